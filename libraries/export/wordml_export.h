@@ -127,18 +127,19 @@ int Export_RunPr_write(const struct RunPr *runPr, struct XmlWriter *writer);
 int Export_ParagraphPr_write(const struct ParagraphPr *pPr, const struct RunPr *markRPr,
                              const struct SectionPr *sectPr, struct XmlWriter *writer);
 int Export_SectionPr_write(const struct SectionPr *sectPr, struct XmlWriter *writer);
-// A tracked deletion's attributes (each null when absent).
-typedef struct Export_Deletion {
+// A tracked change's attributes (each null when absent).
+typedef struct Export_Revision {
   const char *id, *author, *date;
-} Export_Deletion;
-// Starts a w:del with the deletion's attributes (an id of 0 and an empty
-// author stand in for missing ones) and leaves it open.
-int Export_Deletion_start(const Export_Deletion *deletion, struct XmlWriter *writer);
-// Export_ParagraphPr_write for a paragraph whose mark is a tracked deletion
-// (markDeletion null: it is not).
+} Export_Revision;
+// Starts a w:del (or a w:ins) with the change's attributes (an id of 0 and
+// an empty author stand in for missing ones) and leaves it open.
+int Export_Deletion_start(const Export_Revision *deletion, struct XmlWriter *writer);
+int Export_Insertion_start(const Export_Revision *insertion, struct XmlWriter *writer);
+// Export_ParagraphPr_write for a paragraph whose mark is a tracked
+// insertion or deletion (markInsertion, markDeletion null: it is not).
 int Export_ParagraphPr_writeMarked(const struct ParagraphPr *pPr, const struct RunPr *markRPr,
-                                   const Export_Deletion *markDeletion, const struct SectionPr *sectPr,
-                                   struct XmlWriter *writer);
+                                   const Export_Revision *markInsertion, const Export_Revision *markDeletion,
+                                   const struct SectionPr *sectPr, struct XmlWriter *writer);
 
 const char *Export_Schema_MapSt_numberFormat(int32_t value);
 const char *Export_Schema_MapSt_multiLevelType(int32_t value);

@@ -29,12 +29,35 @@
 
 namespace {
 
-// The traversal: the context and the stack of element counts to close.
+// The tracked changes a run (or a drawing, or a hyperlink) stands in,
+// outermost first: its insertion, then its deletion.
+struct Revisions {
+  int count;
+  bool insertion[2];
+  Export_Revision change[2];
+};
+
+// The tracked changes open around an object: all of them, of which the
+// first above were opened by the hyperlink holding it.
+struct RevisionFrame {
+  Revisions around;
+  int above;
+};
+
+// The traversal: the context and the stack of element counts to close,
+// with each open object's tracked changes beside.
 struct Walk {
   BlockWriterContext ctx;
   uint8_t *closes;
+  RevisionFrame *frames;
   int depth, capacity;
   int error;
+  RevisionFrame frame; // the object being started, pushed with its closes
+  // The changes the last run or hyperlink left open for its next sibling
+  // (the first held.count of them; none open when 0), with how many of
+  // them the hyperlink holding both opened.
+  Revisions held;
+  int heldAbove;
 };
 
 int pushCloses(Walk *w, int n) {
@@ -43,8 +66,12 @@ int pushCloses(Walk *w, int n) {
     uint8_t *bigger = (uint8_t *)Pal_Mem_realloc(w->closes, (size_t)capacity);
     if (bigger == nullptr) return Error_OutOfMemory;
     w->closes = bigger;
+    RevisionFrame *frames = (RevisionFrame *)Pal_Mem_realloc(w->frames, (size_t)capacity * sizeof *frames);
+    if (frames == nullptr) return Error_OutOfMemory;
+    w->frames = frames;
     w->capacity = capacity;
   }
+  w->frames[w->depth] = w->frame;
   w->closes[w->depth++] = (uint8_t)n;
   return 0;
 }
@@ -152,14 +179,173 @@ bool isRunType(int32_t t) {
   return t == Wordml_Group_TextGroup || t == Wordml_Group_ColumnBreak || t == Wordml_Group_PageBreak;
 }
 
-/* ---- run properties follow the run's current style ---- */
+/* ---- tracked changes around runs and hyperlinks ---- */
 
-// The start of a w:del around a deleted run, with the attributes it was
-// read with.
-int writeDeletionStart(XmlWriter *x, const Wordml_Run *run) {
-  Export_Deletion d = {run->deletionId, run->deletionAuthor, run->deletionDate};
-  return Export_Deletion_start(&d, x);
+Revisions revisionsOf(const Wordml_Run *run) {
+  Revisions r = {};
+  if (run != nullptr && (run->flags & Wordml_Run_Inserted)) {
+    r.insertion[r.count] = true;
+    r.change[r.count++] = {run->insertionId, run->insertionAuthor, run->insertionDate};
+  }
+  if (run != nullptr && (run->flags & Wordml_Run_Deleted)) {
+    r.insertion[r.count] = false;
+    r.change[r.count++] = {run->deletionId, run->deletionAuthor, run->deletionDate};
+  }
+  return r;
 }
+
+bool sameText(const char *a, const char *b) {
+  return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
+}
+
+// How many changes, from the outermost, a and b share.
+int sharedRevisions(const Revisions &a, const Revisions &b) {
+  int n = 0;
+  while (n < a.count && n < b.count && a.insertion[n] == b.insertion[n] && sameText(a.change[n].id, b.change[n].id) &&
+         sameText(a.change[n].author, b.change[n].author) && sameText(a.change[n].date, b.change[n].date))
+    n++;
+  return n;
+}
+
+// Whether the walk writes obj as a run of its own (a text run, a break
+// run, a drawing or a picture) with its record in *record (null without
+// one).
+bool isRevisionRun(Edr *doc, Edr_Obj obj, const Wordml_Run **record) {
+  *record = nullptr;
+  int32_t type = groupType(doc, obj);
+  switch (type) {
+  case Wordml_Group_ColumnBreak:
+  case Wordml_Group_PageBreak:
+  case Wordml_Group_TextGroup:
+    if ((type != Wordml_Group_TextGroup && isRunType(parentType(doc, obj))) || isParagraphMarker(doc, obj)) return false;
+    *record = recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+    return true;
+  case Wordml_Group_DrawingCanvas:
+  case Wordml_Group_DrawingChart:
+  case Wordml_Group_DrawingDiagram:
+  case Wordml_Group_DrawingPicture:
+  case Wordml_Group_Picture:
+    *record = recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+    return true;
+  case 0:
+    *record = recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+    if (*record != nullptr && (*record)->tree != nullptr) return true;
+    *record = nullptr;
+    return false;
+  default:
+    return false;
+  }
+}
+
+// Bookmark starts and ends may stand inside a tracked change: they neither
+// open nor close one.
+bool isRevisionNeutral(Edr *doc, Edr_Obj obj) {
+  int32_t type = groupType(doc, obj);
+  return type == Wordml_Group_AnchorGroup || type == Wordml_Group_AnchorGroupEnd;
+}
+
+// The tracked changes that go around obj: a run's own; for a hyperlink
+// holding only runs (and bookmarks), the changes all its runs share (so one
+// w:ins holds the whole link, as it was read); none for anything else.
+// *bearing (may be null) tells whether obj is a run or a hyperlink at all.
+Revisions revisionsAround(Edr *doc, Edr_Obj obj, bool *bearing = nullptr) {
+  const Wordml_Run *record = nullptr;
+  if (bearing != nullptr) *bearing = true;
+  if (isRevisionRun(doc, obj, &record)) return revisionsOf(record);
+  Revisions shared = {};
+  if (groupType(doc, obj) != Wordml_Group_Hyperlink) {
+    if (bearing != nullptr) *bearing = false;
+    return shared;
+  }
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  bool first = true, none = false;
+  while (child != nullptr && !none) {
+    if (isRevisionRun(doc, child, &record)) {
+      if (first) shared = revisionsOf(record);
+      else shared.count = sharedRevisions(shared, revisionsOf(record));
+      first = false;
+      none = shared.count == 0;
+    } else if (!isRevisionNeutral(doc, child)) {
+      none = true;
+    }
+    Edr_Obj next = nullptr;
+    if (!none && Edr_Obj_getNextSibling(doc, child, &next) != 0) {
+      Error_setIgnoreErrOom();
+      none = true;
+    }
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+  if (none) shared.count = 0;
+  return shared;
+}
+
+// obj's next sibling past bookmarks, claimed, or null.
+Edr_Obj nextForRevisions(Edr *doc, Edr_Obj obj) {
+  Edr_Obj next = nullptr;
+  if (Edr_Obj_getNextSibling(doc, obj, &next) != 0) Error_setIgnoreErrOom();
+  while (next != nullptr && isRevisionNeutral(doc, next)) {
+    Edr_Obj after = nullptr;
+    if (Edr_Obj_getNextSibling(doc, next, &after) != 0) Error_setIgnoreErrOom();
+    Edr_Obj_releaseHandle(doc, next);
+    next = after;
+  }
+  return next;
+}
+
+// At the start of any object: closes what the sibling before left open and
+// obj does not share, then opens the rest of obj's changes (the w:ins and
+// w:del around a run or hyperlink, with the attributes they were read with)
+// and notes them for its end.
+int openRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
+  w->frame = {};
+  if (isRevisionNeutral(doc, obj)) return 0;
+  Revisions r = revisionsAround(doc, obj);
+  int above = w->depth > 0 ? w->frames[w->depth - 1].around.count : 0;
+  if (above > r.count) above = r.count;
+  int from = above, err = 0;
+  if (w->held.count > 0) {
+    int keep = sharedRevisions(w->held, r);
+    if (keep < w->heldAbove) keep = w->heldAbove;
+    for (int i = keep; i < w->held.count && err == 0; i++) err = XmlWriter_endElement(w->ctx.writer);
+    if (keep > from) from = keep;
+    w->held.count = 0;
+  }
+  for (int i = from; i < r.count && err == 0; i++)
+    err = r.insertion[i] ? Export_Insertion_start(&r.change[i], w->ctx.writer)
+                         : Export_Deletion_start(&r.change[i], w->ctx.writer);
+  w->frame = {r, above};
+  return err;
+}
+
+// At the end of any object: closes the changes it opened but those its next
+// sibling (past bookmarks) shares, which stay open for it (one w:ins around
+// a whole inserted stretch).
+int closeRevisions(Walk *w, Edr *doc, Edr_Obj obj, const RevisionFrame *frame) {
+  const Revisions &r = frame->around;
+  if (r.count == 0) return 0;
+  Edr_Obj next = nextForRevisions(doc, obj);
+  int shared = 0;
+  if (next != nullptr) {
+    bool bearing = false;
+    Revisions after = revisionsAround(doc, next, &bearing);
+    if (bearing) shared = sharedRevisions(r, after);
+    Edr_Obj_releaseHandle(doc, next);
+  }
+  if (shared < frame->above) shared = frame->above;
+  int err = 0;
+  for (int i = shared; i < r.count && err == 0; i++) err = XmlWriter_endElement(w->ctx.writer);
+  if (err == 0 && shared > frame->above) {
+    w->held = r;
+    w->held.count = shared;
+    w->heldAbove = frame->above;
+  }
+  return err;
+}
+
+/* ---- run properties follow the run's current style ---- */
 
 // Whether the run holding a text object is a tracked deletion.
 bool inDeletedRun(Edr *doc, Edr_Obj text) {
@@ -424,9 +610,14 @@ int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
 int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   BlockWriterContext *c = &w->ctx;
   XmlWriter *x = c->writer;
+  // Tracked changes go around a run or hyperlink before anything of it:
+  // deleted text goes back as a deletion, never as live text, and inserted
+  // text inside its insertion.
+  int err = openRevisions(w, doc, obj);
+  if (err != 0) return err;
   if (Edr_Obj_isText(doc, obj)) {
     bool inRun = isRunType(parentType(doc, obj));
-    int extra = 0, err = 0;
+    int extra = 0;
     // Text typed outside a run gets one.
     if (!inRun) {
       err = XmlWriter_startElement(x, "w:r");
@@ -438,7 +629,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     return err;
   }
   int32_t type = groupType(doc, obj);
-  int closes = 0, err = 0;
+  int closes = 0;
   switch (type) {
   case Wordml_Group_AnchorGroup: {
     const char *id = textData(doc, obj);
@@ -475,12 +666,8 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
       break;
     }
     bool mark = isParagraphMarker(doc, obj);
-    // Deleted text goes back as a deletion, never as live text.
-    const Wordml_Run *kept = mark ? nullptr : recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
-    bool deleted = kept != nullptr && (kept->flags & Wordml_Run_Deleted);
-    if (deleted) err = writeDeletionStart(x, kept);
-    if (err == 0) err = WordML_Export_textRunWriter(c, obj, skip);
-    closes = mark ? 0 : deleted ? 2 : 1;
+    err = WordML_Export_textRunWriter(c, obj, skip);
+    closes = mark ? 0 : 1;
     break;
   }
   case Wordml_Group_ColumnSection:
@@ -573,6 +760,7 @@ int endObject(Walk *w, Edr *doc, Edr_Obj obj) {
   XmlWriter *x = c->writer;
   if (w->depth == 0) return Error_BadArgument;
   int closes = w->closes[--w->depth];
+  RevisionFrame frame = w->frames[w->depth];
   int32_t type = groupType(doc, obj);
   int err = 0;
   if (type == Wordml_Group_TableCell) {
@@ -584,6 +772,7 @@ int endObject(Walk *w, Edr *doc, Edr_Obj obj) {
     if (!paragraph) err = Export_writeElementWithAttrs(x, "w:p", 0);
   }
   for (int i = 0; i < closes && err == 0; i++) err = XmlWriter_endElement(x);
+  if (err == 0) err = closeRevisions(w, doc, obj, &frame);
   if (err != 0) return err;
   if (type == Wordml_Group_Paragraph) {
     if (!c->heldOpen && c->paragraphOpen) {
@@ -656,6 +845,7 @@ int WordML_Export_blockLevelWriter(ExportInfo *info, Edr_Obj root, XmlWriter *wr
   // A paragraph still held open at the end closes with the walk.
   if (err == 0 && w.ctx.paragraphOpen) err = XmlWriter_endElement(writer);
   Pal_Mem_free(w.closes);
+  Pal_Mem_free(w.frames);
   return err;
 }
 
@@ -690,18 +880,23 @@ int WordML_Export_paragraphWriter(BlockWriterContext *c, Edr_Obj paragraph) {
     }
   }
   if (err != 0) return err;
-  Export_Deletion markDeletion = {};
-  if (p != nullptr) markDeletion = {p->markDeletionId, p->markDeletionAuthor, p->markDeletionDate};
-  const Export_Deletion *deleted = p != nullptr && p->markDeleted ? &markDeletion : nullptr;
+  Export_Revision markInsertion = {}, markDeletion = {};
+  if (p != nullptr) {
+    markInsertion = {p->markInsertionId, p->markInsertionAuthor, p->markInsertionDate};
+    markDeletion = {p->markDeletionId, p->markDeletionAuthor, p->markDeletionDate};
+  }
+  const Export_Revision *inserted = p != nullptr && p->markInserted ? &markInsertion : nullptr;
+  const Export_Revision *deleted = p != nullptr && p->markDeleted ? &markDeletion : nullptr;
   if (c->pendingSection != nullptr && !c->sectionWritten && isLastOfSection(doc, paragraph)) {
     err = Export_ParagraphPr_writeMarked(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
-                                         deleted, c->pendingSection, x);
+                                         inserted, deleted, c->pendingSection, x);
     c->sectionWritten = 1;
   } else if (p != nullptr && ((p->pPr.mask & ~(uint32_t)ParagraphPr_SnapToGrid) != 0 || p->pPr.snapToGrid == 0 ||
-                                p->markRPr.mask[0] != 0 || p->markRPr.mask[1] != 0 || deleted != nullptr)) {
+                                p->markRPr.mask[0] != 0 || p->markRPr.mask[1] != 0 || inserted != nullptr ||
+                                deleted != nullptr)) {
     // A record that holds no properties (one an edit made and its undo
     // emptied again) writes none.
-    err = Export_ParagraphPr_writeMarked(&p->pPr, &p->markRPr, deleted, nullptr, x);
+    err = Export_ParagraphPr_writeMarked(&p->pPr, &p->markRPr, inserted, deleted, nullptr, x);
   }
   return err;
 }

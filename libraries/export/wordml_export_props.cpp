@@ -186,11 +186,10 @@ int valElement(XmlWriter *w, const char *name, const char *value) {
   return Export_writeElementWithAttrs(w, name, 1, "w:val", value);
 }
 
-} // namespace
-
-int Export_Deletion_start(const Export_Deletion *d, XmlWriter *w) {
+// A w:del or w:ins start with the change's attributes, left open.
+int startRevision(const Export_Revision *d, const char *element, XmlWriter *w) {
   if (d == nullptr || w == nullptr) return Error_MissingArgument;
-  int err = start(w, "w:del");
+  int err = start(w, element);
   const char *values[3] = {d->id != nullptr ? d->id : "0", d->author != nullptr ? d->author : "", d->date};
   static const char *const names[3] = {"w:id", "w:author", "w:date"};
   for (int i = 0; i < 3 && err == 0; i++) {
@@ -203,12 +202,23 @@ int Export_Deletion_start(const Export_Deletion *d, XmlWriter *w) {
   return err;
 }
 
+} // namespace
+
+int Export_Deletion_start(const Export_Revision *d, XmlWriter *w) { return startRevision(d, "w:del", w); }
+
+int Export_Insertion_start(const Export_Revision *d, XmlWriter *w) { return startRevision(d, "w:ins", w); }
+
 namespace {
 
-// The run properties; a paragraph mark's deletion (when given) comes first.
-int writeRunPr(const RunPr *r, const Export_Deletion *deletion, XmlWriter *w) {
-  if (!RunPr_isSet(r, RunPr_Any) && deletion == nullptr) return 0;
+// The run properties; a paragraph mark's insertion and deletion (when
+// given) come first.
+int writeRunPr(const RunPr *r, const Export_Revision *insertion, const Export_Revision *deletion, XmlWriter *w) {
+  if (!RunPr_isSet(r, RunPr_Any) && insertion == nullptr && deletion == nullptr) return 0;
   int err = start(w, "w:rPr");
+  if (err == 0 && insertion != nullptr) {
+    err = Export_Insertion_start(insertion, w);
+    if (err == 0) err = end(w);
+  }
   if (err == 0 && deletion != nullptr) {
     err = Export_Deletion_start(deletion, w);
     if (err == 0) err = end(w);
@@ -302,15 +312,15 @@ int writeRunPr(const RunPr *r, const Export_Deletion *deletion, XmlWriter *w) {
 
 int Export_RunPr_write(const RunPr *r, XmlWriter *w) {
   if (r == nullptr || w == nullptr) return Error_MissingArgument;
-  return writeRunPr(r, nullptr, w);
+  return writeRunPr(r, nullptr, nullptr, w);
 }
 
 int Export_ParagraphPr_write(const ParagraphPr *p, const RunPr *mark, const SectionPr *sectPr, XmlWriter *w) {
-  return Export_ParagraphPr_writeMarked(p, mark, nullptr, sectPr, w);
+  return Export_ParagraphPr_writeMarked(p, mark, nullptr, nullptr, sectPr, w);
 }
 
-int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, const Export_Deletion *markDeletion,
-                                   const SectionPr *sectPr, XmlWriter *w) {
+int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, const Export_Revision *markInsertion,
+                                   const Export_Revision *markDeletion, const SectionPr *sectPr, XmlWriter *w) {
   if (w == nullptr) return Error_MissingArgument;
   int err = start(w, "w:pPr");
   Num a;
@@ -393,10 +403,10 @@ int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, cons
     }
     if (err == 0 && (p->mask & ParagraphPr_SnapToGrid) && p->snapToGrid == 0) err = valElement(w, "w:snapToGrid", "0");
   }
-  if (err == 0 && (mark != nullptr || markDeletion != nullptr)) {
+  if (err == 0 && (mark != nullptr || markInsertion != nullptr || markDeletion != nullptr)) {
     RunPr none;
     RunPr_initialise(&none);
-    err = writeRunPr(mark != nullptr ? mark : &none, markDeletion, w);
+    err = writeRunPr(mark != nullptr ? mark : &none, markInsertion, markDeletion, w);
     RunPr_finalise(&none);
   }
   if (err == 0 && sectPr != nullptr) err = Export_SectionPr_write(sectPr, w);

@@ -884,6 +884,62 @@ Edr_Obj lastLeaf(Edr_Obj obj) {
   return found;
 }
 
+// Text typed inside a tracked insertion, at its edges or over it is saved
+// with the rest: every paragraph's live text (w:t) is what the document
+// shows, and the insertion's w:ins keeps its author around what stays of
+// it (text typed into its run joins it; text typed at the start of the run
+// after it stays out of it). The saved file reads again.
+TEST_F(DocxEdit, TypingAtATrackedInsertionIsSaved) {
+  writePackage("ins.docx",
+               {{"/word/document.xml",
+                 document("<w:p><w:r><w:t xml:space=\"preserve\">before </w:t></w:r><w:ins w:id=\"21\" w:author=\"Ann\" "
+                          "w:date=\"2021-02-03T04:05:06Z\"><w:r><w:t>added</w:t></w:r></w:ins>"
+                          "<w:r><w:t xml:space=\"preserve\"> after</w:t></w:r></w:p>")}});
+  struct Case {
+    const char *name;
+    int r0, o0, r1, o1; // the selection: (run, offset) to (run, offset)
+    const char16_t *typed;
+    const char *saved; // per paragraph: live text, then each w:ins as [author:text]
+  } cases[] = {
+      {"inside", 1, 2, 1, 2, u"XY", "before adXYded after[Ann:adXYded]\n"},
+      {"at its end", 1, 5, 1, 5, u"!", "before added! after[Ann:added!]\n"},
+      {"at its start", 1, 0, 1, 0, u"<", "before <added after[Ann:<added]\n"},
+      {"after it", 2, 0, 2, 0, u"|", "before added| after[Ann:added]\n"},
+      {"over part of it", 1, 1, 1, 4, u"-", "before a-d after[Ann:a-d]\n"},
+      {"over all of it", 1, 0, 1, 5, u"new", "before new after[Ann:new]\n"},
+      {"over its start", 0, 3, 1, 2, u"Z", "befZded after[Ann:ded]\n"},
+      {"a new paragraph inside", 1, 2, 1, 2, u"1\n2", "before ad1[Ann:ad1]\n2ded after[Ann:2ded]\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int saved = -1;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "ins.docx"), 0);
+      Edr_Obj first = childAt(doc, root, {0, 0, c.r0, 0}), last = childAt(doc, root, {0, 0, c.r1, 0});
+      ASSERT_NE(first, nullptr);
+      ASSERT_NE(last, nullptr);
+      Edr_Sel *sel = nullptr;
+      ASSERT_EQ(Edr_Sel_Internal_createRangeSelection(doc, first, c.o0, last, c.o1, &sel), 0);
+      ASSERT_EQ(Edr_Sel_set(doc, sel), 0);
+      Edr_Obj_releaseHandle(doc, first);
+      Edr_Obj_releaseHandle(doc, last);
+      ASSERT_EQ(Edr_Sel_setText(doc, (const uint16_t *)c.typed), 0);
+      saved = save(doc, "out.docx");
+    });
+    ASSERT_EQ(saved, 0);
+    EXPECT_EQ(shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+                    "w='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+                    "x=etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))\n"
+                    "for p in x.iter(w+'p'):\n"
+                    "  t=lambda e: ''.join(n.text or '' for n in e.iter(w+'t'))\n"
+                    "  print(t(p)+''.join('['+i.get(w+'author')+':'+t(i)+']' for i in p.iter(w+'ins')))\" '" +
+                    dir + "/out.docx' 2>&1"),
+              c.saved);
+    std::string reread = readerTree("out.docx");
+    EXPECT_EQ(reread.find("error"), std::string::npos) << reread;
+  }
+}
+
 // An inline picture, selected by a tap on it, copied and pasted into
 // another document's text: the drawing's own groups are blocks, yet the
 // copy takes the whole run that holds the drawing (with its record), so the

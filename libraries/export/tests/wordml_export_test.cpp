@@ -547,11 +547,169 @@ TEST_F(DocxSave, TrackedDeletionsStayDeleted) {
     // The live text is what it was.
     EXPECT_EQ(xml.find("gone", end), std::string::npos) << xml;
     EXPECT_NE(xml.find(">new</w:t>", end), std::string::npos) << xml;
+    // The live text as python-docx reads it (the inserted run stands in
+    // its w:ins, so the text is taken from every w:t of the paragraph).
     if (havePythonDocx())
-      EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; print(docx.Document(sys.argv[1]).paragraphs[0].text)\" '" +
-                      dir + "/" + name + "'"),
+      EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys\nfrom docx.oxml.ns import qn\n"
+                      "p=docx.Document(sys.argv[1]).paragraphs[0]._p\n"
+                      "print(''.join(t.text or '' for t in p.iter(qn('w:t'))))\" '" + dir + "/" + name + "'"),
                 "keep new\n");
   }
+}
+
+// The w:ins elements of each XML part of the package at path, as
+// "part=count" lines for the parts holding any (nothing for a package or
+// part that does not parse); with authors, each line also lists the
+// distinct author and date pairs of the part's w:ins.
+std::string insertionCounts(const std::string &path, bool authors = false) {
+  return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+               "w='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+               "try: z=zipfile.ZipFile(sys.argv[1])\nexcept Exception: sys.exit(0)\n"
+               "for n in sorted(z.namelist()):\n"
+               "  if not n.endswith('.xml'): continue\n"
+               "  try: e=list(etree.fromstring(z.read(n)).iter(w+'ins'))\n"
+               "  except Exception: continue\n"
+               "  a=sorted(set((i.get(w+'author') or '')+'@'+(i.get(w+'date') or '') for i in e))\n"
+               "  if e: print(n+'='+str(len(e))+(' '+'|'.join(a) if sys.argv[2]=='1' else ''))\" '" +
+               path + "' " + (authors ? "1" : "0") + " 2>&1");
+}
+
+// What a save under allocation failures needs.
+struct OomSave {
+  Kelda_Context *ctx;
+  Edr *doc;
+};
+
+// A document of tracked insertions and deletions side by side, written to
+// dir/name: seven w:ins and three w:del around runs and in paragraph marks,
+// one w:ins around a whole link and one inside a link.
+class DocxTracked : public DocxSave {
+protected:
+  void writeTracked(const std::string &name) {
+    std::string body =
+        "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
+        "<w:ins w:id=\"11\" w:author=\"Ann &amp; Bo\" w:date=\"2021-02-03T04:05:06Z\"><w:r><w:rPr><w:b/></w:rPr>"
+        "<w:t xml:space=\"preserve\">added </w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"here\"/><w:r><w:t>twice</w:t>"
+        "</w:r><w:bookmarkEnd w:id=\"0\"/></w:ins>"
+        "<w:del w:id=\"12\" w:author=\"Cy\" w:date=\"2021-02-03T04:05:07Z\"><w:r><w:delText>gone</w:delText></w:r></w:del>"
+        "<w:ins w:id=\"13\" w:author=\"Dee\"><w:del w:id=\"14\" w:author=\"Eve\"><w:r><w:delText>brief</w:delText></w:r>"
+        "</w:del></w:ins><w:ins w:id=\"15\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> last</w:t></w:r></w:ins></w:p>"
+        "<w:p><w:pPr><w:rPr><w:ins w:id=\"16\" w:author=\"Ann\" w:date=\"2021-02-03T04:05:08Z\"/></w:rPr></w:pPr>"
+        "<w:r><w:t>split</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:rPr><w:ins w:id=\"17\" w:author=\"Ann\"/><w:del w:id=\"18\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>"
+        "</w:p>"
+        "<w:p><w:ins w:id=\"19\" w:author=\"Cy\"><w:hyperlink r:id=\"rId9\"><w:r><w:t>link</w:t></w:r><w:r><w:t>ed</w:t>"
+        "</w:r></w:hyperlink></w:ins><w:hyperlink r:id=\"rId9\"><w:r><w:t>plain</w:t></w:r><w:ins w:id=\"20\" "
+        "w:author=\"Cy\"><w:r><w:t>more</w:t></w:r></w:ins></w:hyperlink></w:p>";
+    writePackage(name, {{"/word/document.xml", document(body)},
+                        {"/word/_rels/document.xml.rels",
+                         rels(rel("rId1", "styles", "styles.xml") + rel("rId9", "hyperlink", "http://example.com/", true))}});
+  }
+};
+
+// Tracked insertions go back as insertions beside the deletions: the runs
+// of one insertion inside one w:ins with its id, author and date (across a
+// bookmark, and around a link inserted whole too), text inserted and then deleted inside both, and
+// inserted paragraph marks (one deleted too) in their properties; a second
+// save keeps them so.
+TEST_F(DocxTracked, InsertionsStayInserted) {
+  writeTracked("in.docx");
+  ASSERT_EQ(insertionCounts(dir + "/in.docx"), "word/document.xml=7\n");
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  for (const char *name : {"out.docx", "again.docx"}) {
+    SCOPED_TRACE(name);
+    std::string xml = part(name, "word/document.xml");
+    for (const char *kept : {
+             "<w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
+             "<w:ins w:id=\"11\" w:author=\"Ann &amp; Bo\" w:date=\"2021-02-03T04:05:06Z\"><w:r><w:rPr><w:b/></w:rPr>"
+             "<w:t xml:space=\"preserve\">added </w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"here\"/><w:r>"
+             "<w:t xml:space=\"preserve\">twice</w:t></w:r></w:ins><w:bookmarkEnd w:id=\"0\"/>"
+             "<w:del w:id=\"12\" w:author=\"Cy\" w:date=\"2021-02-03T04:05:07Z\"><w:r>"
+             "<w:delText xml:space=\"preserve\">gone</w:delText></w:r></w:del>"
+             "<w:ins w:id=\"13\" w:author=\"Dee\"><w:del w:id=\"14\" w:author=\"Eve\"><w:r>"
+             "<w:delText xml:space=\"preserve\">brief</w:delText></w:r></w:del></w:ins>"
+             "<w:ins w:id=\"15\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> last</w:t></w:r></w:ins>",
+             "<w:pPr><w:rPr><w:ins w:id=\"16\" w:author=\"Ann\" w:date=\"2021-02-03T04:05:08Z\"/></w:rPr></w:pPr>"
+             "<w:r><w:t xml:space=\"preserve\">split</w:t></w:r>",
+             "<w:pPr><w:rPr><w:ins w:id=\"17\" w:author=\"Ann\"/><w:del w:id=\"18\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>",
+             // A link inserted whole stays inside one w:ins; an insertion
+             // inside a link stays inside it.
+             "<w:ins w:id=\"19\" w:author=\"Cy\"><w:hyperlink ",
+             "<w:r><w:t xml:space=\"preserve\">link</w:t></w:r><w:r><w:t xml:space=\"preserve\">ed</w:t></w:r></w:hyperlink>"
+             "</w:ins><w:hyperlink ",
+             "<w:r><w:t xml:space=\"preserve\">plain</w:t></w:r><w:ins w:id=\"20\" w:author=\"Cy\"><w:r>"
+             "<w:t xml:space=\"preserve\">more</w:t></w:r></w:ins></w:hyperlink>"})
+      EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
+    EXPECT_EQ(insertionCounts(dir + "/" + name), "word/document.xml=7\n");
+    // Read back, the runs carry their changes as they were read.
+    EXPECT_EQ(readerTree(name), readerTree("in.docx"));
+  }
+}
+
+// Every allocation failure while saving tracked changes ends with an
+// error and frees what the save made; the clean run writes every w:ins.
+TEST_F(DocxTracked, EveryAllocationFailureEndsCleanly) {
+  writeTracked("in.docx");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    ASSERT_EQ(save(doc, "out.docx"), 0);
+    OomSave data = {ctx, doc};
+    Pal_Mem_Test_Report report = {};
+    int fault = Pal_Mem_Test_everyFailure(
+        [](void *d) {
+          OomSave *o = (OomSave *)d;
+          Url *u = Url_createFromUtf8("file://localhost/in.docx");
+          int err = u == nullptr ? 1 : WordML_Export_save(o->ctx, o->doc, u);
+          Url_destroy(u);
+          return err;
+        },
+        &data, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report);
+    EXPECT_EQ(fault, 0) << "allocation " << report.failedAt << " fault " << report.fault << " result "
+                        << report.result << " leaked " << report.leakedBytes;
+  });
+  EXPECT_EQ(insertionCounts(dir + "/in.docx"), "word/document.xml=7\n");
+  EXPECT_EQ(readerTree("in.docx"), readerTree("out.docx"));
+}
+
+// An inserted picture goes back inside its w:ins and a deleted one inside
+// its w:del, never as a live picture.
+TEST_F(DocxSave, TrackedPicturesKeepTheirChanges) {
+  auto drawing = [](const char *id) {
+    return std::string("<w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"914400\"/><wp:docPr id=\"") + id +
+           "\" name=\"Picture\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+           "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic xmlns:pic=\""
+           "http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"a.png\"/>"
+           "<pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/></a:stretch>"
+           "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+           "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+           "</wp:inline></w:drawing></w:r>";
+  };
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  std::string body = "<w:p><w:ins w:id=\"31\" w:author=\"Ann\">" + drawing("1") + "</w:ins><w:del w:id=\"32\" "
+                     "w:author=\"Bo\" w:date=\"2021-02-03T04:05:06Z\">" + drawing("2") + "</w:del></w:p>";
+  writePackage("in.docx", {{"/word/document.xml",
+                            std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+                                "<w:body>" + body + "</w:body></w:document>"},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                           {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  // Each picture's run stands in its change: the first inserted, the
+  // second deleted.
+  const std::string run = "<w:r><w:drawing>", insertion = "<w:ins w:id=\"31\" w:author=\"Ann\">",
+                    deletion = "<w:del w:id=\"32\" w:author=\"Bo\" w:date=\"2021-02-03T04:05:06Z\">";
+  size_t first = xml.find(run), second = xml.find(run, first + 1);
+  ASSERT_NE(second, std::string::npos) << xml;
+  EXPECT_EQ(xml.find(run, second + 1), std::string::npos) << xml;
+  EXPECT_EQ(xml.compare(first - insertion.size(), insertion.size(), insertion), 0) << xml;
+  EXPECT_EQ(xml.compare(second - deletion.size(), deletion.size(), deletion), 0) << xml;
+  EXPECT_EQ(insertionCounts(dir + "/out.docx"), "word/document.xml=1\n");
 }
 
 // A picture read from the file is written back from its kept markup: its
@@ -800,11 +958,6 @@ TEST_F(DocxSave, DrawingFromAnotherDocument) {
             "Target\n");
 }
 
-struct OomSave {
-  Kelda_Context *ctx;
-  Edr *doc;
-};
-
 // Every allocation failure of a small save ends with an error, frees what
 // the save made and leaves source and folder as they were.
 TEST_F(DocxSaveFixture, EveryAllocationFailureEndsCleanly) {
@@ -842,6 +995,25 @@ std::vector<std::string> corpusDocx() {
   for (const std::string &p : CorpusPackages())
     if (p.compare(0, 5, "docx/") == 0 && p.size() > 5 && p.substr(p.size() - 5) == ".docx") out.push_back(p.substr(5));
   return out;
+}
+
+// Every readable corpus document holding tracked insertions keeps them
+// when saved unchanged: as many w:ins in each part, with the same authors
+// and dates.
+TEST_F(DocxSave, CorpusInsertionsSurviveSaving) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  int checked = 0;
+  for (const std::string &name : corpusDocx()) {
+    std::string source = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
+    std::string before = insertionCounts(source, true);
+    if (before.empty()) continue;
+    Spit(dir + "/in.docx", Slurp(source));
+    if (readerTree("in.docx").compare(0, 6, "error ") == 0) continue;
+    ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0) << name;
+    EXPECT_EQ(insertionCounts(dir + "/out.docx", true), before) << name;
+    checked++;
+  }
+  if (checked == 0) GTEST_SKIP() << "no readable corpus document holds tracked insertions";
 }
 
 // Every readable corpus document, saved unchanged, reads the same in

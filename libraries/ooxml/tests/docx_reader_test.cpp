@@ -430,7 +430,7 @@ TEST_F(DocxReader, BreaksStandAtRunLevelAndSplitParagraphs) {
 
 TEST_F(DocxReader, DeletedRunsAreKeptAndStruck) {
   ASSERT_EQ(translateXml("<w:p><w:del w:id=\"1\" w:author=\"a\"><w:r><w:delText>gone</w:delText></w:r></w:del>"
-                         "<w:ins w:id=\"2\" w:author=\"a\"><w:r><w:t>new</w:t></w:r></w:ins></w:p>",
+                         "<w:ins w:id=\"2\" w:author=\"a\" w:date=\"2020-01-02T03:04:05Z\"><w:r><w:t>new</w:t></w:r></w:ins></w:p>",
                          [](Edr *doc, Edr_Obj root) {
                            Node n = read(doc, root);
                            const Node *p = find(n, Wordml_Group_Paragraph);
@@ -459,8 +459,16 @@ TEST_F(DocxReader, DeletedRunsAreKeptAndStruck) {
                            EXPECT_STREQ(rec->deletionAuthor, "a");
                            EXPECT_EQ(rec->deletionDate, nullptr);
                            EXPECT_FALSE(RunPr_isSet(&rec->rPr, RunPr_Strike));
+                           // The inserted run is live text marked as an
+                           // insertion with its attributes, for saving.
                            const Node &added = p->children[1];
-                           EXPECT_TRUE(added.record == nullptr || !(((const Wordml_Run *)added.record)->flags & Wordml_Run_Deleted));
+                           ASSERT_EQ(added.destroy, Wordml_Run_destroy);
+                           const Wordml_Run *ins = (const Wordml_Run *)added.record;
+                           EXPECT_EQ(ins->flags & (Wordml_Run_Deleted | Wordml_Run_Inserted), (uint32_t)Wordml_Run_Inserted);
+                           EXPECT_STREQ(ins->insertionId, "2");
+                           EXPECT_STREQ(ins->insertionAuthor, "a");
+                           EXPECT_STREQ(ins->insertionDate, "2020-01-02T03:04:05Z");
+                           EXPECT_EQ(rec->insertionId, nullptr);
                            for (Edr_Obj o : {run, para, section}) Edr_Obj_releaseHandle(doc, o);
                          }),
             0);

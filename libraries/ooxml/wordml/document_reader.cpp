@@ -67,7 +67,8 @@ struct Block {
   // run
   RunPr rPr;
   char *symFont;
-  int deleted; // the run's parent is w:del
+  int deleted;  // the run's parent is w:del
+  int inserted; // the run stands in a w:ins
   // table
   Table *table;
   Edr_Obj row, rowGroup, tableGroup; // claimed
@@ -125,6 +126,9 @@ struct Parse {
   // The open w:del's id, author and date, kept on the runs it deletes.
   char *delId, *delAuthor, *delDate;
   int delDepth;
+  // The same of the open w:ins, kept on the runs it inserts.
+  char *insId, *insAuthor, *insDate;
+  int insDepth;
   // Reader levels of the open w:moveFrom elements (moved-away text, read
   // like a deletion), innermost last.
   int moveFromLevels[8];
@@ -530,6 +534,7 @@ int startRun(Parse *p) {
     for (int n = 0; n < 8; n++) {
       OoxmlTagId t = Wordml_Reader_parent(&p->reader, n);
       if (t == W_del) b->deleted = 1;
+      if (t == W_ins) b->inserted = 1;
       if (t == W_p || t == 0) break;
     }
     if (p->moveFromCount > 0) b->deleted = 1;
@@ -1149,6 +1154,8 @@ int Document_rEnd(Parse *p) {
     }
     // Deleted text stays, marked as a deletion for saving.
     if (err == 0 && r->deleted) err = Opaque_Edr_RunDeleted(doc, r->obj, p->delId, p->delAuthor, p->delDate);
+    // So does an insertion, saved inside its w:ins again.
+    if (err == 0 && r->inserted) err = Opaque_Edr_RunInserted(doc, r->obj, p->insId, p->insAuthor, p->insDate);
     if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
   }
   Block_destroy(r);
@@ -1851,6 +1858,33 @@ void endDel(Parse *p) {
   if (p->delDepth > 0 && --p->delDepth == 0) clearDeletion(p);
 }
 
+void clearInsertion(Parse *p) {
+  Pal_Mem_free(p->insId);
+  Pal_Mem_free(p->insAuthor);
+  Pal_Mem_free(p->insDate);
+  p->insId = p->insAuthor = p->insDate = nullptr;
+}
+
+// A w:ins: its attributes go to the runs inside it, or to the paragraph
+// mark it stands in.
+int startInsertion(Parse *p, const char **a) {
+  int err = startIns(p);
+  if (err != 0) return err;
+  p->insDepth++;
+  clearInsertion(p);
+  err = Opaque_Edr_copyString(att(p, W_id, a), &p->insId);
+  if (err == 0) err = Opaque_Edr_copyString(attByLocalName(p, "author", a), &p->insAuthor);
+  if (err == 0) err = Opaque_Edr_copyString(attByLocalName(p, "date", a), &p->insDate);
+  Block *b = top(p);
+  if (err == 0 && parentTag(p) == W_rPr && b != nullptr && b->type == Block_Paragraph && p->rPrT == &b->markRPr)
+    err = Opaque_Edr_ParagraphMarkInserted(p->tc->document, b->obj, p->insId, p->insAuthor, p->insDate);
+  return err;
+}
+
+void endInsertion(Parse *p) {
+  if (p->insDepth > 0 && --p->insDepth == 0) clearInsertion(p);
+}
+
 // A w:moveFrom: the text moved away from here shows and saves as deleted.
 int startMoveFrom(Parse *p, const char **a) {
   int count = p->moveFromCount;
@@ -1981,7 +2015,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_rPr:
     return startRPr(p);
   case W_ins:
-    return Document_ins(p);
+    return startInsertion(p, a);
   case W_del:
     return startDel(p, a);
   case W_sectPr:
@@ -2121,6 +2155,7 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   case W_hyperlink: err = endHyperlink(p); break;
   case W_fldSimple: err = endFldSimple(p); break;
   case W_del: endDel(p); break;
+  case W_ins: endInsertion(p); break;
   case Ooxml_TagId_Unknown: endMoveFrom(p); break;
   case W_tbl: err = endTable(p); break;
   case W_tblPr: err = endTblPr(p); break;
@@ -2185,6 +2220,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   Edr_StyleRule_destroy(p->background);
   XmlTree_destroy(p->kept);
   clearDeletion(p);
+  clearInsertion(p);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);

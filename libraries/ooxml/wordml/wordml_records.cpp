@@ -131,6 +131,9 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Pal_Mem_free(r->deletionId);
   Pal_Mem_free(r->deletionAuthor);
   Pal_Mem_free(r->deletionDate);
+  Pal_Mem_free(r->insertionId);
+  Pal_Mem_free(r->insertionAuthor);
+  Pal_Mem_free(r->insertionDate);
   Pal_Mem_free(r->package);
   Url_destroy(r->image);
   Wordml_ImageBytes_release(r->imageBytes);
@@ -193,6 +196,9 @@ int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
   if (err == 0) err = Opaque_Edr_copyString(source->deletionId, &copy->deletionId);
   if (err == 0) err = Opaque_Edr_copyString(source->deletionAuthor, &copy->deletionAuthor);
   if (err == 0) err = Opaque_Edr_copyString(source->deletionDate, &copy->deletionDate);
+  if (err == 0) err = Opaque_Edr_copyString(source->insertionId, &copy->insertionId);
+  if (err == 0) err = Opaque_Edr_copyString(source->insertionAuthor, &copy->insertionAuthor);
+  if (err == 0) err = Opaque_Edr_copyString(source->insertionDate, &copy->insertionDate);
   if (err == 0 && source->package != nullptr && (copy->package = ustrdup(source->package)) == nullptr)
     err = Error_OutOfMemory;
   if (err == 0 && source->image != nullptr && (copy->image = Url_copy(source->image)) == nullptr)
@@ -244,6 +250,9 @@ void Wordml_Paragraph_destroy(void *data, Edr_Obj, uint32_t) {
   Pal_Mem_free(p->markDeletionId);
   Pal_Mem_free(p->markDeletionAuthor);
   Pal_Mem_free(p->markDeletionDate);
+  Pal_Mem_free(p->markInsertionId);
+  Pal_Mem_free(p->markInsertionAuthor);
+  Pal_Mem_free(p->markInsertionDate);
   if (p->readPPr != nullptr) ParagraphPr_finalise(p->readPPr);
   Pal_Mem_free(p->readPPr);
   Edr_StyleRule_destroy(p->readRule);
@@ -265,6 +274,10 @@ int Wordml_Paragraph_copy(void *data, void **newData, Edr *, Edr_Obj) {
   if (err == 0) err = Opaque_Edr_copyString(source->markDeletionId, &copy->markDeletionId);
   if (err == 0) err = Opaque_Edr_copyString(source->markDeletionAuthor, &copy->markDeletionAuthor);
   if (err == 0) err = Opaque_Edr_copyString(source->markDeletionDate, &copy->markDeletionDate);
+  copy->markInserted = source->markInserted;
+  if (err == 0) err = Opaque_Edr_copyString(source->markInsertionId, &copy->markInsertionId);
+  if (err == 0) err = Opaque_Edr_copyString(source->markInsertionAuthor, &copy->markInsertionAuthor);
+  if (err == 0) err = Opaque_Edr_copyString(source->markInsertionDate, &copy->markInsertionDate);
   if (err != 0) {
     Wordml_Paragraph_destroy(copy, nullptr, 0);
     return err;
@@ -546,44 +559,73 @@ static int copyRevision(const char *id, const char *author, const char *date, ch
   return err;
 }
 
-int Opaque_Edr_RunDeleted(Edr *document, Edr_Obj run, const char *id, const char *author, const char *date) {
+namespace {
+
+// Replaces the revision kept in fields[0..2] by copies of id, author and
+// date; on failure the fields stay as they were.
+int keepRevision(const char *id, const char *author, const char *date, char **fields[3]) {
+  char *copies[3] = {nullptr, nullptr, nullptr};
+  int err = copyRevision(id, author, date, copies);
+  if (err != 0) return err;
+  for (int i = 0; i < 3; i++) {
+    Pal_Mem_free(*fields[i]);
+    *fields[i] = copies[i];
+  }
+  return 0;
+}
+
+// The run's record (made when absent) with a tracked deletion (flag
+// Wordml_Run_Deleted) or insertion (Wordml_Run_Inserted) kept on it.
+int markRun(Edr *document, Edr_Obj run, uint32_t flag, const char *id, const char *author, const char *date) {
   if (document == nullptr || run == nullptr) return Error_MissingArgument;
   Wordml_Run *r = nullptr;
   int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
                                  [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
   if (err != 0) return err;
-  char *copies[3] = {nullptr, nullptr, nullptr};
-  err = copyRevision(id, author, date, copies);
-  if (err != 0) return err;
-  Pal_Mem_free(r->deletionId);
-  Pal_Mem_free(r->deletionAuthor);
-  Pal_Mem_free(r->deletionDate);
-  r->deletionId = copies[0];
-  r->deletionAuthor = copies[1];
-  r->deletionDate = copies[2];
-  r->flags |= Wordml_Run_Deleted;
-  return 0;
+  bool deletion = flag == Wordml_Run_Deleted;
+  char **fields[3] = {deletion ? &r->deletionId : &r->insertionId, deletion ? &r->deletionAuthor : &r->insertionAuthor,
+                      deletion ? &r->deletionDate : &r->insertionDate};
+  err = keepRevision(id, author, date, fields);
+  if (err == 0) r->flags |= flag;
+  return err;
 }
 
-int Opaque_Edr_ParagraphMarkDeleted(Edr *document, Edr_Obj paragraph, const char *id, const char *author,
-                                    const char *date) {
+// The same for the paragraph's mark: deletion 1 for a deletion, 0 for an
+// insertion.
+int markParagraphMark(Edr *document, Edr_Obj paragraph, int deletion, const char *id, const char *author,
+                      const char *date) {
   if (document == nullptr || paragraph == nullptr) return Error_MissingArgument;
   Wordml_Paragraph *p = nullptr;
   int err = attached<Wordml_Paragraph>(
       document, paragraph, Wordml_Paragraph_destroy, Wordml_Paragraph_copy, Wordml_Paragraph_dump,
       [document](Wordml_Paragraph **o) { return Wordml_Paragraph_create(document, o); }, &p);
   if (err != 0) return err;
-  char *copies[3] = {nullptr, nullptr, nullptr};
-  err = copyRevision(id, author, date, copies);
-  if (err != 0) return err;
-  Pal_Mem_free(p->markDeletionId);
-  Pal_Mem_free(p->markDeletionAuthor);
-  Pal_Mem_free(p->markDeletionDate);
-  p->markDeletionId = copies[0];
-  p->markDeletionAuthor = copies[1];
-  p->markDeletionDate = copies[2];
-  p->markDeleted = 1;
-  return 0;
+  char **fields[3] = {deletion ? &p->markDeletionId : &p->markInsertionId,
+                      deletion ? &p->markDeletionAuthor : &p->markInsertionAuthor,
+                      deletion ? &p->markDeletionDate : &p->markInsertionDate};
+  err = keepRevision(id, author, date, fields);
+  if (err == 0) *(deletion ? &p->markDeleted : &p->markInserted) = 1;
+  return err;
+}
+
+} // namespace
+
+int Opaque_Edr_RunDeleted(Edr *document, Edr_Obj run, const char *id, const char *author, const char *date) {
+  return markRun(document, run, Wordml_Run_Deleted, id, author, date);
+}
+
+int Opaque_Edr_RunInserted(Edr *document, Edr_Obj run, const char *id, const char *author, const char *date) {
+  return markRun(document, run, Wordml_Run_Inserted, id, author, date);
+}
+
+int Opaque_Edr_ParagraphMarkDeleted(Edr *document, Edr_Obj paragraph, const char *id, const char *author,
+                                    const char *date) {
+  return markParagraphMark(document, paragraph, 1, id, author, date);
+}
+
+int Opaque_Edr_ParagraphMarkInserted(Edr *document, Edr_Obj paragraph, const char *id, const char *author,
+                                     const char *date) {
+  return markParagraphMark(document, paragraph, 0, id, author, date);
 }
 
 int Opaque_Edr_Paragraph(Edr *document, Edr_Obj paragraph, const ParagraphPr *pPr, const RunPr *markRPr,

@@ -42,10 +42,12 @@ enum { Wordml_ImageBytes_MaxLength = 16 * 1024 * 1024 };
 typedef struct Wordml_Run {
   RunPr rPr;
   void *tree;     // opaque markup of drawing runs, or null
-  uint32_t flags; // bit 0: follows a rendered page break; bit 1: a tracked deletion
+  uint32_t flags; // bit 0: follows a rendered page break; bit 1: a tracked deletion; bit 2: a tracked insertion
   // The tracked deletion's id, author and date as read (8-bit copies, each
   // null when absent), written back around the run.
   char *deletionId, *deletionAuthor, *deletionDate;
+  // The same of the tracked insertion the run stands in.
+  char *insertionId, *insertionAuthor, *insertionDate;
   // The pack URI of the package the kept markup was read from (its ids
   // name that package's relationships), or null; for a picture, the Url of
   // the image part its markup embeds there, or null.
@@ -61,7 +63,7 @@ typedef struct Wordml_Run {
   struct Edr_StyleRule *readRule;
 } Wordml_Run;
 
-enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2 };
+enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2, Wordml_Run_Inserted = 4 };
 
 typedef struct Wordml_Paragraph {
   ParagraphPr pPr;
@@ -71,6 +73,9 @@ typedef struct Wordml_Paragraph {
   // date as read (8-bit copies, each null when absent).
   int32_t markDeleted;
   char *markDeletionId, *markDeletionAuthor, *markDeletionDate;
+  // The same of a tracked insertion of the paragraph mark.
+  int32_t markInserted;
+  char *markInsertionId, *markInsertionAuthor, *markInsertionDate;
   // The properties the paragraph was read with and the rule it showed then,
   // taken by its first edit (both null before): an edit that shows the
   // alignment or left margin read again gives it back the w:jc or w:ind
@@ -178,6 +183,12 @@ int Opaque_Edr_RunDeleted(struct Edr *document, struct Edr_Object *run, const ch
 // Marks the paragraph's mark as a tracked deletion with its attributes.
 int Opaque_Edr_ParagraphMarkDeleted(struct Edr *document, struct Edr_Object *paragraph, const char *id,
                                     const char *author, const char *date);
+// The same two for a tracked insertion: the run (or the paragraph's mark)
+// is saved inside a w:ins with these attributes (each may be null).
+int Opaque_Edr_RunInserted(struct Edr *document, struct Edr_Object *run, const char *id, const char *author,
+                           const char *date);
+int Opaque_Edr_ParagraphMarkInserted(struct Edr *document, struct Edr_Object *paragraph, const char *id,
+                                     const char *author, const char *date);
 int Opaque_Edr_Paragraph(struct Edr *document, struct Edr_Object *paragraph, const ParagraphPr *pPr,
                          const RunPr *markRPr, int32_t value);
 int Opaque_Edr_Table(struct Edr *document, struct Edr_Object *rowGroup, const TablePr *tblPr,
