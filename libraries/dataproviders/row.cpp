@@ -273,7 +273,7 @@ int DataProvider_Row_Internal_useColumnForBitmapImage(DRow *self, void *control,
     bytes = (uint8_t *)Pal_Mem_malloc(length > 0 ? (size_t)length : 1);
     if (bytes == nullptr) {
       h->dataBlobDestroy(&blob);
-      return 0;
+      return Error_OutOfMemory;
     }
     err = Single_Row_getBlob(self->data->values, column, &length, bytes);
   }

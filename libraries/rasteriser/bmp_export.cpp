@@ -115,8 +115,13 @@ int Wasp_Bitmap_writeBmp(const Wasp_Bitmap *bitmap, const Url *url, Kelda_Contex
 
   Url *temporary = temporaryBeside(url);
   if (temporary == nullptr) return Error_OutOfMemory;
+  // A file that replaces nothing gets the permissions any new file gets;
+  // one that replaces a file is written privately and takes the replaced
+  // file's permissions when it is renamed over it.
+  int exists = 0;
+  uint32_t shared = File_exists(context, url, &exists) == 0 && exists != 0 ? 0 : File_Mode_Shared;
   File *file = nullptr;
-  int err = File_open(temporary, File_Mode_Write, &file, nullptr, context);
+  int err = File_open(temporary, File_Mode_Write | shared, &file, nullptr, context);
   if (err == 0) {
     err = writeBody(file, bitmap, (uint32_t)rowSize, (uint32_t)fileSize);
     int closed = File_close(file);

@@ -8,7 +8,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "apps/tablet-alien/src/alien_context.h"
@@ -190,6 +192,24 @@ static int copyBytes(int in, int out, char *buffer, size_t size) {
   }
 }
 
+// Creates a new file of the name whose last six characters are replaced by
+// random letters and digits, with the permission mode given (less the
+// umask, as for any new file). The descriptor, or -1.
+static int createTemporary(char *name, mode_t mode) {
+  static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  size_t length = strlen(name);
+  if (length < 6) return -1;
+  char *x = name + length - 6;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    uint64_t r = 0;
+    if (getrandom(&r, sizeof r, 0) != (ssize_t)sizeof r) r = (uint64_t)time(nullptr) * 2654435761u + (uint64_t)attempt;
+    for (int i = 0; i < 6; i++, r /= 62) x[i] = Letters[r % 62];
+    int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 int AlienFile_copy(Alien_Context *ac, const char *name, const char *newname) {
   (void)ac;
   name = hostPath(name);
@@ -214,20 +234,29 @@ int AlienFile_copy(Alien_Context *ac, const char *name, const char *newname) {
 
   int result = -1;
   int out = -1;
+  bool replacing = false, copied = false;
   int in = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   struct stat from, to;
   if (in < 0 || fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) goto done;
   // Copying a file onto itself (under any of its names) is refused: the
   // destination would be the source.
-  if (stat(newname, &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) goto done;
+  replacing = stat(newname, &to) == 0;
+  if (replacing && to.st_dev == from.st_dev && to.st_ino == from.st_ino) goto done;
+  replacing = replacing && S_ISREG(to.st_mode);
   {
     int fl = fcntl(in, F_GETFL);
     if (fl != -1) fcntl(in, F_SETFL, fl & ~O_NONBLOCK);
   }
 
-  out = mkostemp(temporary, O_CLOEXEC);
+  // A new file gets the permissions any new file gets (0666 less the
+  // umask). One that replaces a file is written privately and takes the
+  // replaced file's permissions before the rename (a failure to give them,
+  // on another owner's file, leaves the private ones).
+  out = createTemporary(temporary, replacing ? 0600 : 0666);
   if (out < 0) goto done;
-  if (copyBytes(in, out, buffer, ChunkSize) == 0 && close(out) == 0) {
+  copied = copyBytes(in, out, buffer, ChunkSize) == 0;
+  if (copied && replacing) (void)fchmod(out, to.st_mode & 0777);
+  if (copied && close(out) == 0) {
     out = -1;
     if (rename(temporary, newname) == 0) result = 0;
   }

@@ -171,7 +171,8 @@ int ResultSet_Common_writeDirRow(int dateFormat, struct ArrayListPtr *rows, int3
 // Seconds since 1970 (UTC) of an RFC 2822 (format 1) or ISO 8601 (format 2)
 // date with its zone; 0 for a malformed one.
 int64_t parseDate(int dateFormat, const char *text);
-// A size text ("2.5 MB", "225.4KB") in bytes.
+// A size text ("2.5 MB", "225.4KB", "1.2 GB") in bytes: K, M and G are
+// powers of 1024; a size beyond INT64_MAX gives INT64_MAX.
 uint64_t Cloud_parseSize(const char *text);
 
 int Cloud_MetaData_Internal_setTable(DataProvider_ResultSet *resultSet, const char *displayName, const char *country,

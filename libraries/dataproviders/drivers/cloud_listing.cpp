@@ -182,13 +182,15 @@ int ResultSet_Common_createColumnNames(Single_Row **namesRow, int32_t **columnTy
 }
 
 uint64_t Cloud_parseSize(const char *t) {
+  const uint64_t Largest = (uint64_t)INT64_MAX;
   uint64_t v = 0;
   int fraction = -1;
+  bool tooLarge = false;
   const char *p = t != nullptr ? t : "";
   for (; *p != 0; p++) {
     if (*p >= '0' && *p <= '9') {
-      if (v > (UINT64_MAX - 9) / 10) break;
-      v = v * 10 + (uint64_t)(*p - '0');
+      if (v > (UINT64_MAX - 9) / 10) tooLarge = true;
+      else v = v * 10 + (uint64_t)(*p - '0');
       if (fraction >= 0) fraction++;
     } else if (*p == '.' && fraction < 0) {
       fraction = 0;
@@ -197,11 +199,19 @@ uint64_t Cloud_parseSize(const char *t) {
     }
   }
   while (*p == ' ') p++;
-  if (*p == 'K' || *p == 'k') v *= 1024;
-  else if (*p == 'M' || *p == 'm') v *= 1048576;
+  uint64_t scale = 1;
+  if (*p == 'K' || *p == 'k') scale = (uint64_t)1 << 10;
+  else if (*p == 'M' || *p == 'm') scale = (uint64_t)1 << 20;
+  else if (*p == 'G' || *p == 'g') scale = (uint64_t)1 << 30;
+  uint64_t divisor = 1;
   if (fraction > 0 && fraction <= 9)
-    for (int i = 0; i < fraction; i++) v /= 10;
-  return v;
+    for (int i = 0; i < fraction; i++) divisor *= 10;
+  // v × scale ÷ divisor, split so that no step overflows where the result
+  // fits: the remainder is below 10^9 and the scale at most 2^30.
+  uint64_t whole = v / divisor, rest = v % divisor;
+  if (tooLarge || whole > Largest / scale) return Largest;
+  uint64_t bytes = whole * scale + rest * scale / divisor;
+  return bytes > Largest ? Largest : bytes;
 }
 
 int64_t parseDate(int format, const char *t) {

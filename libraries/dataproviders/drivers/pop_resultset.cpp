@@ -296,8 +296,25 @@ char *cacheKey(Pop_ConnectionData *d, const char *uid) {
   return key;
 }
 
-int giveText(const char *text, size_t length, char *buffer, int32_t *out) {
+// The result set's driver record: the statement's word, then the message
+// number and the length last handed out by a call without a buffer.
+enum { Pop_Record_Word = 0, Pop_Record_Number = 1, Pop_Record_Length = 2, Pop_Record_Words = 3 };
+
+// Gives a message's text the two-call way. A call without a buffer hands
+// out the length (text and terminator) and remembers it for the message; a
+// call with a buffer copies the text only when its length is the one handed
+// out for that message (the caller sized the buffer with it), and refuses
+// any other length: the text may have been fetched anew in between.
+int giveText(RSet *resultSet, int64_t number, const char *text, size_t length, char *buffer, int32_t *out) {
   if (length + 1 > 0x7FFFFFFF) return Pop_Err_Protocol;
+  void **record = resultSet->driver;
+  if (buffer == nullptr) {
+    record[Pop_Record_Number] = (void *)(intptr_t)number;
+    record[Pop_Record_Length] = (void *)(intptr_t)(length + 1);
+  } else if ((int64_t)(intptr_t)record[Pop_Record_Number] == number &&
+             (intptr_t)record[Pop_Record_Length] != (intptr_t)(length + 1)) {
+    return Pop_Err_Protocol;
+  }
   *out = (int32_t)(length + 1);
   if (buffer != nullptr) memcpy(buffer, text, length + 1);
   return 0;
@@ -491,7 +508,7 @@ void Pop_ResultSet_Internal_destroy(DataProvider_Base *object) { ReadOnly_Result
 
 int Pop_ResultSet_Private_executeQuery(RSet *resultSet, DataProvider_Statement *statement) {
   return ReadOnly_ResultSet_setUp(resultSet, statement, (int)DataProvider_Class_DriverResultSet + DataProvider_Driver_Pop,
-                                  Pop_ResultSet_Class_initVtable, 1, Pop_initialLoad, Pop_writeRow, Pop_deleteRow);
+                                  Pop_ResultSet_Class_initVtable, Pop_Record_Words, Pop_initialLoad, Pop_writeRow, Pop_deleteRow);
 }
 
 int Pop_ResultSet_Internal_getRow(RSet *resultSet, DataProvider_Row *rowObject) {
@@ -524,15 +541,17 @@ int Pop_ResultSet_Internal_getString(RSet *resultSet, int column, char *buffer, 
   if (column != 7 && column != 8) return ResultSetWindow_getString(resultSet->window, column, buffer, length);
   if (length != nullptr) *length = 0;
   Pop_ConnectionData *d = dataOf(resultSet);
-  if (d == nullptr || length == nullptr) return Pop_Err_Protocol;
+  if (d == nullptr || length == nullptr || resultSet->driver == nullptr) return Pop_Err_Protocol;
   Single_Row *row = ResultSetWindow_currentRow(resultSet->window);
   if (row == nullptr) return DataProvider_Err_NoRow;
   if (column == 7) {
     Single_Row_Element *e = Single_Row_element(row, 7);
     if (e == nullptr) return DataProvider_Err_NoRow;
     if (e->type == SingleRow_Type_String && e->data != nullptr &&
-        Pal_strncmp((const char *)e->data, " multipart/mixed;", 17) == 0)
-      return giveText("yes", 3, buffer, length);
+        Pal_strncmp((const char *)e->data, " multipart/mixed;", 17) == 0) {
+      *length = 4;
+      if (buffer != nullptr) memcpy(buffer, "yes", 4);
+    }
     return 0;
   }
   int64_t number = intOf(row, 1);
@@ -552,7 +571,7 @@ int Pop_ResultSet_Internal_getString(RSet *resultSet, int column, char *buffer, 
   MessageCache_get(engine->messageCache, key, &cached, &cachedLength);
   if (cached != nullptr) {
     Pal_Mem_free(key);
-    return giveText((const char *)cached, cachedLength - 1, buffer, length);
+    return giveText(resultSet, number, (const char *)cached, cachedLength - 1, buffer, length);
   }
   if (d->state != Pop_State_LoggedIn || d->tcp == nullptr) {
     Pal_Mem_free(key);
@@ -567,7 +586,7 @@ int Pop_ResultSet_Internal_getString(RSet *resultSet, int column, char *buffer, 
     Pal_Mem_free(text);
     return err;
   }
-  return giveText(text, textLength, buffer, length);
+  return giveText(resultSet, number, text, textLength, buffer, length);
 }
 
 int Pop_ResultSet_Internal_getStringByName(RSet *resultSet, const char *name, char *buffer, int32_t *length) {

@@ -351,8 +351,11 @@ int Sqlite_Statement_Internal_setParameterString(DataProvider_Statement *stateme
 int Sqlite_Statement_Internal_execute(DataProvider_Statement *statement) {
   Sqlite_StatementData *d = stmtData(statement);
   if (d == nullptr || d->statement == nullptr) return DataProvider_Err_Execute;
-  stepAll(d->statement);
-  return sqlite3_reset(d->statement) != SQLITE_OK ? DataProvider_Err_Execute : 0;
+  // stepAll resets a statement whose step failed and gives that error: the
+  // reset below then answers OK, so the steps' own end decides too.
+  int rc = stepAll(d->statement);
+  int reset = sqlite3_reset(d->statement);
+  return rc != SQLITE_DONE || reset != SQLITE_OK ? DataProvider_Err_Execute : 0;
 }
 
 int Sqlite_Statement_Internal_executeQuery(DataProvider_Statement *statement, DataProvider_ResultSet *resultSet) {

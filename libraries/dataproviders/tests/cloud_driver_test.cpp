@@ -40,8 +40,23 @@ TEST(CloudTexts, FolderPathsSizesAndDates) {
   const struct {
     const char *text;
     uint64_t bytes;
-  } sizes[] = {{"0 bytes", 0}, {"1023 KB", 1047552}, {"2.5 MB", 2621440}, {"225.4KB", 230809},
-               {"1.2 GB", 1},  {"none", 0},        {"5000 MB", 5242880000ull}};
+  } sizes[] = {{"0 bytes", 0},
+               {"1023 KB", 1047552},
+               {"2.5 MB", 2621440},
+               {"225.4KB", 230809},
+               {"1.2 GB", 1288490188},
+               {"1 g", 1073741824},
+               {"3.75 GB", 4026531840ull},
+               {"16 GB", 17179869184ull},
+               {"none", 0},
+               {"5000 MB", 5242880000ull},
+               // The largest sizes: what fits is exact, beyond it INT64_MAX.
+               {"8589934591 GB", 9223372035781033984ull},
+               {"8589934592 GB", 9223372036854775807ull},
+               {"8796093022207.9 MB", 9223372036854670950ull},
+               {"99999999999999999999 KB", 9223372036854775807ull},
+               {"18446744073709551615", 9223372036854775807ull},
+               {"9223372036854775807 bytes", 9223372036854775807ull}};
   for (const auto &s : sizes) EXPECT_EQ(Cloud_parseSize(s.text), s.bytes) << s.text;
   // Zoned dates are read as the instants they name.
   EXPECT_EQ(parseDate(1, "Tue, 15 Dec 2026 10:00:00 +0000"), 1797328800);

@@ -78,7 +78,14 @@ def serve(conn):
             if n < 1 or n > len(msgs):
                 out("-ERR no such message\r\n")
                 continue
-            lines = crlf(msgs[n - 1]["text"]).split("\r\n")
+            text = msgs[n - 1]["text"]
+            # "retr": the texts successive RETRs of the message give, the last repeated.
+            texts = msgs[n - 1].get("retr")
+            if cmd == "RETR" and texts:
+                served = msgs[n - 1].get("served", 0)
+                text = texts[min(served, len(texts) - 1)]
+                msgs[n - 1]["served"] = served + 1
+            lines = crlf(text).split("\r\n")
             if lines and lines[-1] == "":
                 lines.pop()
             if cmd == "TOP":

@@ -335,6 +335,42 @@ TEST_F(PopDriver, ListsAMailboxAndFetchesEachMessageOnce) {
   EXPECT_EQ(server.count("PASS a&b=c+d%e\\r\\n"), 1);
 }
 
+// The text is read in two calls: its length, then into a buffer of that
+// length. When the message left the cache in between and the server gives
+// a longer text the second time, the copy is refused and the buffer left
+// alone; asking the length again gives the new text.
+TEST_F(PopDriver, ATextLongerThanTheLengthHandedOutIsRefused) {
+  Pop3Server server(dir, 0, R"JSON({"accounts": {"ann": {"pass": "pw", "messages": [
+    {"uid": "grows", "text": "Subject: s\n\nshort\n",
+     "retr": ["Subject: s\n\nshort\n", "Subject: s\n\nshort, then longer\n"]}]}}})JSON");
+  ASSERT_GT(server.port, 0) << server.why;
+  ASSERT_TRUE(live([&] {
+    DataProvider_DataSource *d = dataSource("POP:");
+    int err = 0;
+    DataProvider_Connection *c = connect(d, params(server.port, "ann", "pw"), &err);
+    ASSERT_EQ(err, 0);
+    DataProvider_ResultSet *r = query(c, "", &err);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(DataProvider_ResultSet_Call_first(r), 0);
+    int32_t n = 0;
+    ASSERT_EQ(DataProvider_ResultSet_Call_getString(r, 8, nullptr, &n), 0);
+    ASSERT_EQ(n, (int32_t)strlen("Subject: s\r\n\r\nshort\r\n.\r\n") + 1);
+    int amount = 1 << 20;
+    MessageCache_evict(ctx->messageCache, &amount, 0);
+    std::vector<char> buffer((size_t)n + 64, 'X');
+    int32_t second = -1;
+    EXPECT_EQ(DataProvider_ResultSet_Call_getString(r, 8, buffer.data(), &second), Pop_Err_Protocol);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(buffer.size(), 'X'));
+    EXPECT_EQ(message(r, &err), "Subject: s\r\n\r\nshort, then longer\r\n.\r\n");
+    EXPECT_EQ(err, 0);
+    release(&r->base);
+    release(&c->base);
+    release(&d->base);
+  }));
+  EXPECT_EQ(server.count("RETR 1"), 2);
+}
+
 TEST_F(PopDriver, LoginFailuresAndRefusedValues) {
   Pop3Server server(dir, 0, kMailbox);
   ASSERT_GT(server.port, 0) << server.why;

@@ -418,4 +418,38 @@ TEST_F(WindowTest, ImageColumnsMoveBytesBetweenBitmapsAndBlobs) {
   engine->dataProviderControls = nullptr;
 }
 
+// A row's image column shown through the hooks, with each of its engine
+// allocations failing in turn: every failure is reported, nothing leaks.
+struct ImageRowWork {
+  DataProviderContext *ctx;
+  std::string shown;
+};
+int showImageColumn(void *data) {
+  ImageRowWork *w = (ImageRowWork *)data;
+  DataProvider_Row *row = nullptr;
+  int err = DataProvider_Row_create(w->ctx, &row);
+  if (err != 0) return err;
+  static const char Jpeg[] = "\xFF\xD8jpeg bytes";
+  err = DataProvider_Row_Call_setBlob(row, 1, Jpeg, (int32_t)sizeof Jpeg);
+  FakeBitmap bitmap;
+  if (err == 0) err = DataProvider_Row_Call_useColumnForBitmapImage(row, &bitmap, 1);
+  if (err == 0) w->shown = bitmap.source;
+  DataProvider_Base_destroy(&row->base);
+  return err;
+}
+
+TEST_F(WindowTest, ARowImageColumnReportsEachAllocationFailure) {
+  engine->dataProviderControls = &FakeHooks;
+  ImageRowWork work{ctx, ""};
+  // A first run makes the row class's table, which the context keeps.
+  ASSERT_EQ(showImageColumn(&work), 0);
+  work.shown.clear();
+  Pal_Mem_Test_Report report;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(showImageColumn, &work, 0, &report), 0)
+      << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
+  EXPECT_EQ(work.shown, std::string("\xFF\xD8jpeg bytes", 13));
+  EXPECT_EQ(blobsAlive, 0);
+  engine->dataProviderControls = nullptr;
+}
+
 } // namespace

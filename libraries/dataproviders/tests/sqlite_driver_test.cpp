@@ -358,6 +358,35 @@ TEST_F(SqliteDriver, ABusyDatabaseIsRetriedThenReported) {
   EXPECT_EQ(rows("busy.db", "SELECT a FROM t"), "1\n2\n");
 }
 
+// A statement whose table another connection dropped fails when it steps
+// (SQLite re-prepares it and finds no table): execute reports it, whatever
+// the statement is, rather than the clean reset that follows.
+TEST_F(SqliteDriver, ExecuteReportsARuntimeErrorAfterTheTableWasDropped) {
+  makeDb("drop.db", "CREATE TABLE t(a); INSERT INTO t VALUES (1);");
+  static const char *const Statements[] = {"INSERT INTO t VALUES (2)", "SELECT a FROM t", "DELETE FROM t"};
+  for (const char *sql : Statements) {
+    SCOPED_TRACE(sql);
+    makeDb("drop.db", "CREATE TABLE IF NOT EXISTS t(a);");
+    int execute = -1;
+    ASSERT_TRUE(drive([&] {
+      DataProvider_DataSource *d = source("SQLite:drop.db");
+      DataProvider_Connection *other = nullptr, *c = nullptr;
+      ASSERT_EQ(connect(d, nullptr, &other), 0);
+      ASSERT_EQ(connect(d, nullptr, &c), 0);
+      DataProvider_Statement *s = nullptr;
+      ASSERT_EQ(DataProvider_Statement_create(dp, &s), 0);
+      ASSERT_EQ(DataProvider_Connection_Call_prepareStatement(c, sql, s), 0);
+      ASSERT_EQ(exec(other, "DROP TABLE t"), 0);
+      execute = DataProvider_Statement_Call_execute(s);
+      DataProvider_Base_destroy(&s->base);
+      DataProvider_Base_destroy(&c->base);
+      DataProvider_Base_destroy(&other->base);
+      DataProvider_Base_destroy(&d->base);
+    }));
+    EXPECT_EQ(execute, DataProvider_Err_Execute);
+  }
+}
+
 int countRows(sqlite3_stmt *, void *data) {
   ++*(int *)data;
   return 0;

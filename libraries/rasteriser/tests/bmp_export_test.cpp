@@ -148,6 +148,38 @@ TEST_F(BmpExport, WideBitmapReadsBack) {
   Wasp_Bitmap_destroy(b);
 }
 
+// A new file gets the permissions any new file gets (0666 less the umask);
+// one written over an existing file keeps that file's.
+TEST_F(BmpExport, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+  const struct {
+    mode_t umask;
+    int existing; // -1: no file there yet
+    mode_t expect;
+  } cases[] = {{022, -1, 0644}, {027, -1, 0640}, {077, -1, 0600}, {002, -1, 0664},
+               {022, 0600, 0600}, {022, 0640, 0640}, {077, 0664, 0664}};
+  Wasp_Bitmap *b = bitmapOf(1, 1, 1, {0x80});
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << " existing " << c.existing);
+    std::string host = dir + "/mode.bmp";
+    unlink(host.c_str());
+    if (c.existing >= 0) {
+      FILE *f = fopen(host.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      fclose(f);
+      ASSERT_EQ(chmod(host.c_str(), (mode_t)c.existing), 0);
+    }
+    mode_t old = umask(c.umask);
+    int err = write(b, "mode.bmp");
+    umask(old);
+    ASSERT_EQ(err, 0);
+    struct stat st;
+    ASSERT_EQ(stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expect);
+    EXPECT_EQ(slurp(host).size(), 58u);
+  }
+  Wasp_Bitmap_destroy(b);
+}
+
 // Unsupported formats and failures part-way leave the earlier file as it was
 // and no temporary behind.
 TEST_F(BmpExport, FailuresKeepTheEarlierFile) {

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <atomic>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "libraries/network/tests/http_server.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/tests/net_app_fixture.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -577,6 +581,62 @@ TEST_F(UrlFetch, CancelStopsAStalledFetchAndQueuedCallsAreDropped) {
   drain();
   std::lock_guard<std::mutex> g(progress.lock);
   EXPECT_EQ(progress.steps.size(), seen);
+}
+
+// Many fetches in one engine, of replies that redirect, end early or are
+// damaged: what the engine keeps between them stays bounded.
+TEST_F(UrlFetch, ManyDamagedAndRedirectingRepliesLeaveNothingBehind) {
+  static const char *const Replies[] = {
+      "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n",
+      "HTTP/1.1 301 Moved\r\nLocation: http://127.0.0.1:1/x\r\n\r\n",
+      "HTTP/1.1 307 Temp\r\nLocation: /again?x=2\r\nConnection: keep-alive\r\nContent-Length: 3\r\n\r\nabc",
+      "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort",
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\n",
+      "HTTP/1.1 200 OK\r\nSet-Cookie: a=b; path=/\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nhi",
+      "garbage\r\n\r\n",
+      "HTTP/1.0 200 OK\r\nCache-Control: max-age=1000\r\n\r\n<html>",
+  };
+  std::atomic<int> served{0};
+  ScriptServer server([&](const std::string &, int, int) {
+    ScriptReply r;
+    r.bytes = Replies[served++ % (sizeof Replies / sizeof *Replies)];
+    r.close = true;
+    return r;
+  });
+  auto batch = [&](int count) {
+    for (int i = 0; i < count; i++) {
+      Progress progress;
+      UE2UrlRequest *r = fetch(server.url("/fuzz/doc?x=1"), &progress);
+      ASSERT_NE(r, nullptr);
+      ASSERT_TRUE(until([&] { return progress.ended(); }));
+      drain();
+      run([&] { EXPECT_EQ(UE2UrlRequest_cancel(r), nullptr); });
+      destroy(r);
+    }
+  };
+  // The engine's sockets to the server still open (the server keeps its
+  // own ends until it goes): rows of /proc/net/tcp whose remote port is the
+  // server's and that still have an inode.
+  auto engineSockets = [&] {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    size_t n = 0;
+    char remote[16];
+    snprintf(remote, sizeof remote, ":%04X", server.port);
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, peer, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> peer >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (peer.size() > 5 && peer.compare(peer.size() - 5, 5, remote) == 0 && inode != "0") n++;
+    }
+    return n;
+  };
+  batch(40);
+  size_t bytes = Pal_Mem_Test_allocatedBytes(), sockets = engineSockets();
+  batch(160);
+  EXPECT_LT(Pal_Mem_Test_allocatedBytes(), bytes + 16 * 1024);
+  EXPECT_LE(engineSockets(), sockets + 2);
 }
 
 } // namespace

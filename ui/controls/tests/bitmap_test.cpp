@@ -5,7 +5,13 @@
 
 #include <string.h>
 
+#include "libraries/dataproviders/dataprovider_classes.h"
+#include "libraries/dataproviders/resultset.h"
+#include "libraries/images/jpeg/jpeg_encoder.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "ui/controls/bitmap.h"
+#include "ui/controls/data_blob.h"
+#include "ui/controls/dataprovider_hooks.h"
 
 namespace {
 
@@ -130,6 +136,52 @@ TEST_F(Bitmap, DataBlobsDecodeAndTellOpaqueFromAlpha) {
       EXPECT_EQ(w, 6);
       drop(copy);
     }
+  });
+}
+
+// A JPEG stored in an image column, as the document index keeps a
+// thumbnail, shown through the data layer's hooks: the bitmap opens it as
+// an image of the picture's size; its JPEG data go back into a column.
+TEST_F(Bitmap, AnImageColumnsJpegOpensAsTheBitmapsImage) {
+  ImageRig_run([this] {
+    openScreen();
+    ASSERT_EQ(ctx->dataProviderControls, &UIControl_DataProviderHooks);
+    Wasp_Bitmap *picture = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&picture, 6, 4, 5, 1), 0); // b5g6r5
+    for (int y = 0; y < 4; y++) memset(Wasp_Bitmap_pixelAt(picture, 0, y), 0x80 + 16 * y, 6 * 2);
+    uint8_t *jpeg = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(Jpeg_fromBitmap(picture, &jpeg, &length, 90), 0);
+    Wasp_Bitmap_destroy(picture);
+    std::string bytes((const char *)jpeg, length);
+    Pal_Mem_free(jpeg);
+
+    DataProviderContext *dp = nullptr;
+    ASSERT_EQ(DataProviderContext_initialise(ctx, &dp), 0);
+    DataProvider_Row *row = nullptr;
+    ASSERT_EQ(DataProvider_Row_create(dp, &row), 0);
+    ASSERT_EQ(DataProvider_Row_Call_setBlob(row, 4, bytes.data(), (int32_t)bytes.size()), 0);
+    UIControl_Bitmap *b = make();
+    EXPECT_EQ(DataProvider_Row_Call_useColumnForBitmapImage(row, b, 4), 0);
+    ASSERT_NE(b->blob, nullptr);
+    EXPECT_EQ(std::string((const char *)b->blob->bytes, b->blob->length), bytes);
+    int32_t w = 0, h = 0;
+    int known = 0;
+    UIControl_Bitmap_getDimensions(b, &w, &h, &known, nullptr);
+    EXPECT_EQ(UIControl_Bitmap_getType(b, 0), UIControl_Bitmap_Image);
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(known, 1);
+    // The decoded picture back into another column: JPEG data again.
+    EXPECT_EQ(DataProvider_Row_Call_useBitmapImageForColumn(row, b, 5), 0);
+    int32_t back = 0;
+    EXPECT_EQ(DataProvider_Row_Call_getBlob(row, 5, &back, nullptr), 0);
+    std::string again((size_t)back, '\0');
+    EXPECT_EQ(DataProvider_Row_Call_getBlob(row, 5, &back, again.data()), 0);
+    EXPECT_EQ(again.substr(0, 2), "\xFF\xD8");
+    drop(b);
+    DataProvider_Base_destroy(&row->base);
+    DataProviderContext_finalise(dp);
   });
 }
 

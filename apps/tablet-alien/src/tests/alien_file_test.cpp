@@ -289,6 +289,37 @@ TEST_F(AlienFileTest, Copy) {
   for (const std::string &n : names) EXPECT_EQ(n.find(".copy-"), std::string::npos) << n;
 }
 
+// A copy to a new name gets the permissions any new file gets (0666 less
+// the umask); one over an existing file keeps that file's.
+TEST_F(AlienFileTest, CopiesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+  const struct {
+    mode_t umask;
+    int existing; // -1: no file there yet
+    mode_t expect;
+  } cases[] = {{022, -1, 0644}, {027, -1, 0640}, {077, -1, 0600}, {002, -1, 0664},
+               {022, 0600, 0600}, {022, 0640, 0640}, {077, 0664, 0664}, {022, 0400, 0400}};
+  put("src", "content");
+  ASSERT_EQ(chmod(path("src").c_str(), 0600), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << " existing " << c.existing);
+    std::string to = path("to");
+    unlink(to.c_str());
+    if (c.existing >= 0) {
+      put("to", "old");
+      ASSERT_EQ(chmod(to.c_str(), (mode_t)c.existing), 0);
+    }
+    mode_t old = umask(c.umask);
+    int result = AlienFile_copy(ac, path("src").c_str(), to.c_str());
+    umask(old);
+    ASSERT_EQ(result, 0);
+    struct stat st;
+    ASSERT_EQ(stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expect);
+    EXPECT_EQ(get(to), "content");
+  }
+  EXPECT_EQ(listing().size(), 4u); // . .. src to
+}
+
 TEST(AlienFilesys, Volumes) {
   Alien_Context *ac = KeldaTest_host();
   int numRoots = 0;
