@@ -9,7 +9,9 @@
 // which is where the pixel checks look. The screenshots are kept with
 // KELDA_OPEN_KEEP for a person to look at. Where LibreOffice is installed it
 // is the outside reader: its PDF of the copy places a word to tap, and it
-// reads the saved document back.
+// reads the saved document back. On slides, a double tap selects a word of
+// a .pptx title or cloud, and a word of the first slide of every corpus
+// .ppt.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
