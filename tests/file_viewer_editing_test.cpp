@@ -9,7 +9,9 @@
 // which is where the pixel checks look. The screenshots are kept with
 // KELDA_OPEN_KEEP for a person to look at. Where LibreOffice is installed it
 // is the outside reader: its PDF of the copy places a word to tap, and it
-// reads the saved document back.
+// reads the saved document back. On slides, a double tap selects a word of
+// a .pptx title or cloud, and a word of the first slide of every corpus
+// .ppt.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -766,4 +768,113 @@ TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedDottedAndSav
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   ASSERT_TRUE(OpenHarness_readPng((folder / "again.png").string(), &shot));
   EXPECT_GT(paperColumns(shot, x0, x1, line.t - 4, line.b + 4), (x1 - x0) / 5);
+}
+
+namespace {
+
+// A word on the first slide of each corpus presentation, where the viewer
+// shows it (tablet layout, the slide fitted under the top bar): a title's,
+// a subtitle's, a text box's or a shape's. The presentations the reader
+// refuses, and those whose first slide holds no word, have none.
+struct SlideWord {
+  const char *file;
+  int x, y; // 0, 0: no word to tap
+  const char *why;
+};
+
+const SlideWord SlideWords[] = {
+    {"42474-2.ppt", 176, 202, "the title's \"Unrestricted\""},
+    {"54880_chinese.ppt", 254, 332, "the text box's \"Single\""},
+    {"57272_corrupted_usereditatom.ppt", 0, 0, "a picture only on the first slide"},
+    {"PPT95.ppt", 0, 0, "refused"},
+    {"Password_Protected-hello.ppt", 0, 0, "refused"},
+    {"WithMacros.ppt", 0, 0, "an empty slide"},
+    {"alterman_security.ppt", 216, 300, "the title's \"Government\""},
+    {"backgrounds.ppt", 0, 0, "pictures and shapes only"},
+    {"basic_test_ppt_file.ppt", 270, 328, "the title's \"This\""},
+    {"br.com.tvcamboriu.www_pps_Pensar_5b1_5d.ppt", 184, 544, "the shape's \"Avance\""},
+    {"bug45124.ppt", 176, 362, "the title's \"THIS\""},
+    {"bullets.ppt", 380, 140, "the title's \"Title\""},
+    {"clusterfuzz-testcase-minimized-POIHSLFFuzzer-6614960949821440.ppt", 0, 0, "refused"},
+    {"headers_footers.ppt", 0, 0, "footers only"},
+    {"ole2-embedding-2003.ppt", 496, 168, "the title's \"Embedding\""},
+    {"pictures.ppt", 0, 0, "a picture only"},
+    {"ppt_with_png_encrypted.ppt", 0, 0, "refused"},
+    {"sound.ppt", 0, 0, "a sound icon only"},
+    {"table_test.ppt", 0, 0, "an empty table"},
+    {"with_textbox.ppt", 156, 246, "the text box's \"Plain\""},
+};
+
+} // namespace
+
+// A double tap on a word of the first slide of every corpus presentation
+// selects that word (one process opens them in turn, tablet layout): the
+// range reported covers the place tapped, one line high, and no sanitizer
+// or engine finding comes of any of them.
+TEST(FileViewerPresentationWords, ADoubleTapSelectsAWordOnTheFirstSlideOfEachPresentation) {
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "ppt";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/kelda-fvpptword-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path shots = dir;
+  std::vector<OpenHarness_File> files;
+  std::vector<const SlideWord *> words;
+  for (const auto &entry : fs::directory_iterator(corpus)) {
+    if (entry.path().extension() != ".ppt") continue;
+    std::string name = entry.path().filename().string();
+    const SlideWord *word = nullptr;
+    for (const SlideWord &w : SlideWords)
+      if (name == w.file) word = &w;
+    if (word == nullptr) {
+      ADD_FAILURE() << name << " is new to the corpus: give it a word of its first slide";
+      continue;
+    }
+    std::string after;
+    if (word->x != 0) {
+      std::string p = std::to_string(word->x) + " " + std::to_string(word->y);
+      after = "0 touch down 0 " + p + "\n0 touch up 0 " + p + "\n0 touch down 0 " + p + "\n0 touch up 0 " + p +
+              "\n0 wait idle 30000\n0 screenshot " + (shots / (name + ".png")).string() + "\n";
+    }
+    files.push_back({"ppt/" + name, "", after});
+    words.push_back(word);
+  }
+  ASSERT_FALSE(files.empty());
+  OpenHarness_Batch b = OpenHarness_openEach(KELDA_CORPUS_DIR, files, true);
+  ASSERT_TRUE(b.ran) << b.output;
+  EXPECT_EQ(b.findings, "") << b.output;
+  ASSERT_EQ(b.files.size(), files.size());
+  int selected = 0;
+  for (size_t i = 0; i < files.size(); i++) {
+    const SlideWord &w = *words[i];
+    if (w.x == 0) continue;
+    const OpenHarness_Opened &o = b.files[i];
+    EXPECT_TRUE(o.ended && o.loadCode == 0) << w.file << ": " << o.trace;
+    std::vector<Report> ranges;
+    for (const Report &r : reports(o.trace))
+      if ((r.flags & 3) == 1) ranges.push_back(r);
+    if (ranges.empty()) {
+      ADD_FAILURE() << w.file << ": no word selected at " << w.x << "," << w.y << " (" << w.why << ")\n" << o.trace;
+      continue;
+    }
+    const Report &r = ranges.back();
+    EXPECT_TRUE(r.l <= w.x && w.x <= r.r && r.t <= w.y && w.y <= r.b)
+        << w.file << " (" << w.why << "): box " << r.l << "," << r.t << " " << r.r << "," << r.b;
+    // A word, not its shape or paragraph.
+    EXPECT_GT(r.r - r.l, 10) << w.file;
+    EXPECT_LT(r.r - r.l, 400) << w.file;
+    EXPECT_LT(r.b - r.t, 160) << w.file;
+    // The selection tints the word's box: much of it changed from the
+    // screen before the tap (the paper is not always white; the box may
+    // reach past the word to the line's height).
+    OpenHarness_Image before, shot;
+    ASSERT_TRUE(OpenHarness_readPng(o.png, &before)) << w.file;
+    ASSERT_TRUE(OpenHarness_readPng((shots / (std::string(w.file) + ".png")).string(), &shot)) << w.file;
+    int changed = 0;
+    for (int y = r.t; y <= r.b; y++)
+      for (int x = r.l; x <= r.r; x++) changed += !OpenHarness_nearColour(shot.at(x, y), before.at(x, y));
+    EXPECT_GT(changed, (r.r - r.l + 1) * (r.b - r.t + 1) / 5) << w.file;
+    selected++;
+  }
+  EXPECT_GE(selected, 9);
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(shots);
 }

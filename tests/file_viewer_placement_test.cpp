@@ -2,15 +2,17 @@
 // through the host's real entry, headless: a tapped spreadsheet cell's
 // selection box lies on that cell, a page fitted at opening starts below the
 // top bar, and a sheet chosen from the sheet tabs starts below the column
-// header. Copies of corpus documents (each test skips itself without them)
-// or a workbook made by python3-xlsxwriter; with KELDA_VIEW_PNG naming a
-// folder the screenshots are kept there.
+// header, and each paragraph of a slide's text box starts a line of its
+// own. Copies of corpus documents (each test skips itself without them), a
+// workbook made by python3-xlsxwriter or a deck made by the project's guide
+// writer; with KELDA_VIEW_PNG naming a folder the screenshots are kept there.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,7 +123,65 @@ bool makeWorkbook(const fs::path &path) {
   return system(command.c_str()) == 0 && fs::exists(path);
 }
 
+// A deck written by the project's own guide writer (scripts/make_help.py):
+// one slide with a title box and a body text box of the given lines, each
+// line a paragraph of its own, on white.
+bool makeGuideDeck(const fs::path &path, const std::vector<std::string> &lines) {
+  std::string list;
+  for (const std::string &line : lines) list += (list.empty() ? "'" : ", '") + line + "'";
+  std::string command = "/usr/bin/python3 -c \"import sys\nsys.path.insert(0, sys.argv[1])\nimport make_help\n"
+                        "make_help.write_pptx(sys.argv[2], [('Lines', [" + list + "])], 'FFFFFF')\" " +
+                        std::string(KELDA_SOURCE_DIR) + "/scripts " + path.string() + " >/dev/null 2>&1";
+  return system(command.c_str()) == 0 && fs::exists(path);
+}
+
 } // namespace
+
+// Each paragraph of a text box starts a line of its own, as an office
+// suite shows it: the body box of a guide deck (a text box at 0.75 inch
+// from the slide's left and 3 inches from its top, without text styles)
+// holds three short paragraphs that would fit on one line together, and
+// the slide shows three lines of text there, one under the other, each
+// starting at the box's left.
+TEST(FileViewerPlacement, EachParagraphOfATextBoxStartsALineOfItsOwn) {
+  PlacementRun r;
+  r.folder = newFolder();
+  ASSERT_FALSE(r.folder.empty());
+  if (!makeGuideDeck(r.folder / "lines.pptx", {"North wind", "East wind", "South wind"}))
+    GTEST_SKIP() << "the deck could not be written";
+  runViewer(&r, "lines.pptx", {{"0 screenshot %s/open.png"}}, 1024, 768);
+  expectClean(r);
+  OpenHarness_Image open;
+  ASSERT_TRUE(OpenHarness_readPng((r.folder / "open.png").string(), &open)) << r.viewer.out;
+  // The slide is 864 pixels wide (86.4 to the inch) under the bar: the
+  // title ends above y 290, the body box starts at x 65 with its inset
+  // inside. Rows of text ink across the slide below the title, grouped
+  // into lines.
+  struct Line {
+    int top, bottom, left;
+  };
+  std::vector<Line> lines;
+  for (int y = 290; y < 640; y++) {
+    int left = -1;
+    for (int x = 20; x < 850 && left < 0; x++)
+      if (darkIn(open, x, y, x, y) > 0) left = x;
+    if (left < 0) continue;
+    if (!lines.empty() && lines.back().bottom >= y - 2) {
+      lines.back().bottom = y;
+      lines.back().left = std::min(lines.back().left, left);
+    } else {
+      lines.push_back({y, y, left});
+    }
+  }
+  ASSERT_EQ(lines.size(), 3u) << "lines of ink below the title";
+  for (const Line &l : lines) {
+    EXPECT_GT(l.bottom - l.top, 8) << l.top;     // a line of 24-point text, not a stray mark
+    EXPECT_NEAR(l.left, lines[0].left, 4) << l.top; // every line starts at the box's left
+    EXPECT_NEAR(l.left, 75, 12) << l.top;
+  }
+  EXPECT_GT(lines[0].top, 300);
+  finish(r, "paragraphs-");
+}
 
 // On a phone a tap on A1 selects it: the box the view reports, and the
 // light blue it is filled with, lie on the cell that holds "North", not on

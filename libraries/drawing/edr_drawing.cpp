@@ -447,6 +447,18 @@ int Edr_Object_isShape(Edr *doc, Edr_Obj object, int *kind) {
   return 0;
 }
 
+void Edr_Object_noteShapeForEdit(Edr *doc, Edr_EditObjData *data, Edr_Obj shape, int kind) {
+  if (data == nullptr || shape == nullptr) return;
+  if (kind == 2 && Edr_Object_claimReference(doc, shape) == 0) {
+    if ((data->kind == 2 || data->kind == 3) && data->third != nullptr) Edr_Object_releaseReference(doc, data->third);
+    data->third = shape;
+    data->kind = 3;
+  } else if (kind == 3 && data->second == nullptr && Edr_Object_claimReference(doc, shape) == 0) {
+    data->second = shape;
+    data->kind = 3;
+  }
+}
+
 /* ---- blips ---- */
 
 uint32_t Edr_Drawing_getBlipCount(Edr *doc) {

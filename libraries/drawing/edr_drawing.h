@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 struct Edr;
+struct Edr_EditObjData;
 struct Edr_Object;
 struct Image_Handle;
 struct Wasp_Transform;
@@ -104,6 +105,15 @@ int Edr_Drawing_findShape(struct Edr *doc, uint32_t id, struct Edr_Object **obje
 struct Edr_Object *Edr_Drawing_findShapeInternal(struct Edr *doc, uint32_t id);
 // kind: 0 not a shape, 1 a shape, 2 anchored on its page, 3 in a group.
 int Edr_Object_isShape(struct Edr *doc, struct Edr_Object *object, int *kind);
+// What the presentation readers' isObjEditable hooks note of a shape met on
+// the way up from the object asked about, kind as Edr_Object_isShape gives
+// it, in the caller's record (null: nothing is noted). A shape anchored on
+// its slide (2) becomes the record's third handle, the one a tap selects,
+// in place of any held; a shape inside a group shape (3) becomes its second
+// when that is empty. Either sets the record's kind to 3; each handle
+// stored is claimed for the caller, who releases it. A shape that cannot
+// be claimed is not stored.
+void Edr_Object_noteShapeForEdit(struct Edr *doc, struct Edr_EditObjData *data, struct Edr_Object *shape, int kind);
 
 /* ---- blips (index = blip number - 1) ---- */
 

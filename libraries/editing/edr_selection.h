@@ -22,6 +22,7 @@
 #include <stdint.h>
 
 #include "libraries/edr/edr_hooks.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/rasteriser/box.h"
 
 struct Edr;
@@ -109,15 +110,8 @@ struct Edr_Sel {
   Edr_Sel *next;          // owned (chained mode)
 };
 
-// What the document's editing hooks say of an object: the object
-// (claimed), the edit kind (0 the object, 1 the second handle, 2 and 3 a
-// shape) and two further claimed handles.
-typedef struct Edr_EditObjData {
-  struct Edr_Object *object;
-  intptr_t kind;
-  struct Edr_Object *second;
-  struct Edr_Object *third;
-} Edr_EditObjData;
+// Edr_EditObjData, what the editing hooks say of an object, is declared
+// with the hooks in edr_translation.h.
 
 /* ---- records ---------------------------------------------------------------------------- */
 

@@ -10,6 +10,21 @@
 
 struct Url;
 
+// What an importer's isObjEditable hook says of an object, in the record
+// its last argument points at (null when the caller wants no more than
+// the verdict): the object itself (claimed by the caller), the edit kind
+// (0 the object, 1 the second handle, 2 and 3 a shape) and two further
+// handles, each claimed by the hook that stores it (Edr_Object_claimReference)
+// and released by the caller: second for kinds 1 to 3, third (the slide
+// shape a tap selects) for kinds 2 and 3. One definition serves every
+// importer and the selection code that reads it.
+typedef struct Edr_EditObjData {
+  struct Edr_Object *object;
+  intptr_t kind;
+  struct Edr_Object *second;
+  struct Edr_Object *third;
+} Edr_EditObjData;
+
 // The importer's editing hooks. editable is 1 in every table an importer
 // installs; any function may be null. Every hook but the last takes the
 // document first.

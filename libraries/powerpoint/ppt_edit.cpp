@@ -27,18 +27,10 @@ namespace {
 
 enum { NoSuchObject = 0x601, SlideType = 6, EditText = 1, EditIndent = 2 };
 
-// The caller's selection information: a kind, a secondary and a primary
-// shape.
-struct SelectionInfo {
-  intptr_t kind;
-  Edr_Obj secondary;
-  Edr_Obj primary;
-};
-
 struct EditableSearch {
   int32_t levels[PPT_Levels];
   int result;
-  SelectionInfo *selection;
+  Edr_EditObjData *selection; // the caller's record, or null
 };
 
 int levelIndex(const int32_t levels[PPT_Levels], int32_t type) {
@@ -77,22 +69,19 @@ int handleIsEditable(Edr *doc, Edr_Obj obj, int *found, void *data) {
   int kind = 0;
   err = Edr_Object_isShape(doc, obj, &kind);
   if (err != 0) return err;
+  // The slide shape ends the walk: a tap selects it.
   if (kind == 2) {
     s->result = 1;
     *found = 1;
-    if (s->selection != nullptr) {
-      s->selection->primary = obj;
-      s->selection->kind = 3;
-    }
-  } else if (kind == 3 && s->selection != nullptr && s->selection->secondary == nullptr) {
-    s->selection->secondary = obj;
-    s->selection->kind = 3;
   }
+  Edr_Object_noteShapeForEdit(doc, s->selection, obj, kind);
   return 0;
 }
 
 // The editable ancestor of obj (itself included), claimed; 6151 when none.
-int findEditable(Edr *doc, Edr_Obj obj, SelectionInfo *selection, Edr_Obj *ancestor, int *result) {
+// Shapes met on the way are noted in selection (may be null) as the
+// presentation hooks note them.
+int findEditable(Edr *doc, Edr_Obj obj, Edr_EditObjData *selection, Edr_Obj *ancestor, int *result) {
   *ancestor = nullptr;
   EditableSearch s;
   memset(&s, 0, sizeof s);
@@ -301,7 +290,7 @@ int isObjEditable(Edr *doc, Edr_Obj obj, int *editable, void *selection) {
   *editable = 0;
   Edr_Obj found = nullptr;
   int result = 0;
-  int err = findEditable(doc, obj, (SelectionInfo *)selection, &found, &result);
+  int err = findEditable(doc, obj, (Edr_EditObjData *)selection, &found, &result);
   if (found != nullptr) Edr_Obj_releaseHandle(doc, found);
   if (err == PPT_Err_NotEditableText) return 0;
   if (err == Error_OutOfMemory) {

@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include "libraries/drawing/edr_drawing.h"
-#include "libraries/editing/edr_selection.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_dict.h"
@@ -327,17 +326,8 @@ int shapeStep(Edr *doc, Edr_Obj obj, int *found, void *data) {
   if (kind == 2) {
     w->editable = 1;
     *found = 1;
-    if (w->info != nullptr && Edr_Object_claimReference(doc, obj) == 0) {
-      if ((w->info->kind == 2 || w->info->kind == 3) && w->info->third != nullptr)
-        Edr_Object_releaseReference(doc, w->info->third);
-      w->info->third = obj;
-      w->info->kind = 3;
-    }
-  } else if (kind == 3 && w->info != nullptr && w->info->second == nullptr &&
-             Edr_Object_claimReference(doc, obj) == 0) {
-    w->info->second = obj;
-    w->info->kind = 3;
   }
+  Edr_Object_noteShapeForEdit(doc, w->info, obj, kind);
   return 0;
 }
 

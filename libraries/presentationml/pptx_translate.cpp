@@ -63,6 +63,7 @@ typedef struct Pptx_Presentation {
   Edr_StyleSheet *sheet;
   int32_t slideWidth, slideHeight;
   int32_t firstSlideNumber;
+  int levelsStyled; // 1 once the deck's default text style gave every level its rule
 } Pptx_Presentation;
 
 typedef struct Pptx_Section {
@@ -342,12 +343,13 @@ void Pptx_Common_textStyleEnd(Drml_Parser_Node *node) {
                          : tag == Drml_P("otherStyle") ? "TxOther" : nullptr;
   Edr_StyleSheet **target = nullptr;
   int32_t master = 0;
+  Pptx_Presentation *deck = nullptr;
   if (kindName != nullptr) {
     Pptx_Section *s = sectionOf(node);
     if (s != nullptr) target = &s->sheet, master = s->masterName;
   } else if (tag == Drml_P("defaultTextStyle")) {
-    Pptx_Presentation *p = presentationOf(node);
-    if (p != nullptr) target = &p->sheet;
+    deck = presentationOf(node);
+    if (deck != nullptr) target = &deck->sheet;
   }
   bool complete = true;
   for (Edr_StyleRule *r : t->rules) complete = complete && r != nullptr;
@@ -367,6 +369,7 @@ void Pptx_Common_textStyleEnd(Drml_Parser_Node *node) {
       if (err == 0) err = Edr_StyleSheet_addRule(*target, &rule);
       Edr_StyleRule_destroy(rule);
     }
+    if (err == 0 && deck != nullptr) deck->levelsStyled = 1;
     Drml_Parser_checkError(node, err);
   }
   for (Edr_StyleRule *&r : t->rules) {
@@ -685,7 +688,8 @@ int addLength(Edr_StyleRule *rule, int32_t type, int32_t value) {
   return Edr_StyleRule_addProperty(rule, &p);
 }
 
-// The "Slide" and "Drawing" rules of the presentation's style sheet.
+// The "Slide", "Drawing" and paragraph rules of the presentation's style
+// sheet.
 int addPresentationRules(Pptx_Presentation *p, Drml_Theme_State *theme) {
   Edr_StyleRule *rule = nullptr;
   int err = Edr_StyleRule_create(&rule);
@@ -713,6 +717,18 @@ int addPresentationRules(Pptx_Presentation *p, Drml_Theme_State *theme) {
   if (err == 0) err = Drml_Theme_apply(rule, theme);
   if (err == 0) err = addRule(p->sheet, &rule, Name_Drawing);
   Edr_StyleRule_destroy(rule);
+  // Every paragraph is a block of its own, in a deck without a default
+  // text style too (whose rules would make it one). The rules carry no
+  // weight: a level's rule of a master's or a shape's text style outweighs
+  // them wherever it stands in the sheets, and its bullets make list items.
+  for (int n = 1; err == 0 && !p->levelsStyled && n <= 9; n++) {
+    rule = nullptr;
+    err = Edr_StyleRule_create(&rule);
+    if (err == 0) err = Drml_addKeyword(rule, Edr_StyleP_Display, Edr_StyleV_Block);
+    if (err == 0) err = Edr_StyleRule_addSelector(rule, Name_Slide + 1 + n, 0, 0); // TxLevel-n
+    if (err == 0) err = Edr_StyleSheet_addRule(p->sheet, &rule);
+    Edr_StyleRule_destroy(rule);
+  }
   return err;
 }
 

@@ -2,7 +2,8 @@
 // the document model (texts, runs, fields, masters, headers and footers,
 // transitions, damaged lists), and every corpus presentation translated,
 // its slides counted against an independent decode and its texts found in
-// catppt's output.
+// catppt's output; words of crafted and corpus slides selected through the
+// edit hooks as a double tap selects them.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -24,8 +25,10 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/editing/edr_selection.h"
 #include "libraries/files/file.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/images/image.h"
@@ -451,7 +454,17 @@ struct PptParts {
   bool emptyParagraph = false;   // the slide's text "One\r\rTwo", a character run per paragraph
   uint16_t field = PPT_RT_FooterMetaCharAtom; // the meta character at the start of the own text
   bool symbolFontRun = false; // the Wingdings character's run names Arial and, as its symbol font, Wingdings
+  bool titleSlide = false; // the slide holds a title, a subtitle, a text box and a labelled ellipse instead
 };
+
+// A text of one paragraph and one character run: the header, the
+// characters and their runs (each one longer than the text, as writers
+// count the end).
+Bytes plainText(uint32_t type, const char16_t *text) {
+  uint32_t n = (uint32_t)std::char_traits<char16_t>::length(text) + 1;
+  return join({record(PPT_RT_TextHeaderAtom, 0, words({type})), record(PPT_RT_TextCharsAtom, 0, utf16(text)),
+               styleText({n}, {{n, words({0})}})});
+}
 
 // A presentation of one master and one slide: the slide's list entry holds
 // "Hello\rWorld" (paragraph runs 3 and 9, one character run), its drawing
@@ -476,7 +489,12 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
     put16(wingdingsRun, 0);
     put16(wingdingsRun, 1);
   }
-  Bytes slides = container(
+  // The title slide's list entry: a title (type 0) and a subtitle
+  // (centred body, type 5).
+  Bytes titleTexts = join({plainText(0, u"Quarterly results"), plainText(5, u"Second quarter")});
+  Bytes slides = parts.titleSlide ? container(PPT_RT_SlideListWithText,
+                                              {record(PPT_RT_SlidePersistAtom, 0, words({3, 0, 2, 256, 0})), titleTexts}, 0)
+                                  : container(
       PPT_RT_SlideListWithText,
       {record(PPT_RT_SlidePersistAtom, 0, words({3, 0, 1, 256, 0})), record(PPT_RT_TextHeaderAtom, 0, words({1})),
        parts.emptyParagraph ? record(PPT_RT_TextCharsAtom, 0, utf16(u"One\r\rTwo"))
@@ -505,7 +523,24 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   Bytes anchor = pptWords16({72, 144, 1296, 216}); // top, left, right, bottom
   Bytes ownText = join({record(PPT_RT_TextHeaderAtom, 0, words({4})), record(PPT_RT_TextCharsAtom, 0, utf16(u"*\uF0FCx")),
                         styleText({4}, {{1, words({0})}, {1, wingdingsRun}, {2, words({0})}}), record(parts.field, 0, words({0}))});
-  Bytes dg = container(
+  // The title slide: the two list texts in placeholder rectangles, a text
+  // box and an ellipse with texts of their own.
+  auto anchorAt = [](uint32_t top) { return pptWords16({top, 144, 1296, top + 144}); };
+  auto listText = [](uint32_t index) {
+    return record(Escher_ClientTextbox, 0, record(PPT_RT_OutlineTextRefAtom, 0, words({index})));
+  };
+  Bytes titleDg = container(
+      Escher_DgContainer,
+      {record(Escher_FDG, 1, words({5, 1028})),
+       container(Escher_SpgrContainer,
+                 {container(Escher_SpContainer, {record(Escher_FSPGR, 1, words({0, 0, 0, 0})), fsp(0, 1024, 5)}),
+                  container(Escher_SpContainer, {fsp(1, 1025, 0xA00), record(Escher_ClientAnchor, 0, anchorAt(72)), listText(0)}),
+                  container(Escher_SpContainer, {fsp(1, 1026, 0xA00), record(Escher_ClientAnchor, 0, anchorAt(288)), listText(1)}),
+                  container(Escher_SpContainer, {fsp(202, 1027, 0xA00), record(Escher_ClientAnchor, 0, anchorAt(504)),
+                                                 record(Escher_ClientTextbox, 0, plainText(4, u"Plain box"))}),
+                  container(Escher_SpContainer, {fsp(3, 1028, 0xA00), record(Escher_ClientAnchor, 0, anchorAt(720)),
+                                                 record(Escher_ClientTextbox, 0, plainText(4, u"Oval label"))})})});
+  Bytes dg = parts.titleSlide ? titleDg : container(
       Escher_DgContainer,
       {record(Escher_FDG, 1, words({3, 1027})),
        container(Escher_SpgrContainer,
@@ -693,6 +728,125 @@ TEST_F(PptCrafted, DamagedPartsEndWithTheirCodes) {
   ASSERT_EQ(m.slides.size(), 1u);
   EXPECT_EQ(m.slides[0].drawingAttributes.at("Date"), "<none>");
   EXPECT_EQ(m.slides[0].drawingAttributes.at("Footer"), "<none>");
+}
+
+// The first word of every paragraph of the slides selected as a double tap
+// selects it (a word selection at its first letter), with the selection's
+// text trimmed of the space after the word.
+struct WordPick {
+  std::u16string word, selected;
+  int err = -1;
+};
+
+bool isSpace(char16_t c) { return c <= 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x2029 || c == 0x3000; }
+
+std::vector<WordPick> pickFirstWords(Edr *doc) {
+  std::vector<WordPick> picks;
+  int32_t levels[PPT_Levels] = {};
+  PPT_getTextLevelRefs(levels, doc);
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    for (Edr_Obj o = Edr_getGroupData(g)->first; o != nullptr; o = o->next) {
+      if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+      int32_t type = Edr_getGroupData(o)->type;
+      if (type < levels[0] || type > levels[PPT_Levels - 1]) {
+        walk(o);
+        continue;
+      }
+      // A paragraph: its text, and the text object it starts with.
+      Edr_Obj first = nullptr;
+      std::u16string text;
+      for (Edr_Obj span = Edr_getGroupData(o)->first; span != nullptr; span = span->next)
+        for (Edr_Obj t = Edr_getObjectType(span) == Edr_ObjectType_Group ? Edr_getGroupData(span)->first : nullptr;
+             t != nullptr; t = t->next)
+          if (Edr_getObjectType(t) == Edr_ObjectType_Text && Edr_getTextData(t)->length > 0) {
+            if (first == nullptr) first = t;
+            text.append((const char16_t *)Edr_getTextData(t)->chars, (size_t)Edr_getTextData(t)->length);
+          }
+      // Bullets, fields and marks are no words.
+      if (first == nullptr || isSpace(text[0]) || (text[0] < 0x80 && !isalnum(text[0]))) continue;
+      WordPick pick;
+      size_t end = 0;
+      while (end < text.size() && !isSpace(text[end])) end++;
+      pick.word = text.substr(0, end);
+      pick.err = Edr_Sel_select(doc, first, 0, 0, nullptr, 0, Edr_Sel_Mode_Word);
+      uint16_t *sel = nullptr;
+      if (pick.err == 0 && Edr_Sel_getAsText(doc, &sel) == 0 && sel != nullptr)
+        pick.selected = (const char16_t *)sel;
+      Pal_Mem_free(sel);
+      while (!pick.selected.empty() && isSpace(pick.selected.back())) pick.selected.pop_back();
+      Edr_Sel_clear(doc);
+      picks.push_back(pick);
+    }
+  };
+  for (Edr_Obj s = Edr_getGroupData(doc->root)->first; s != nullptr; s = s->next)
+    if (Edr_getObjectType(s) == Edr_ObjectType_Group) walk(s);
+  return picks;
+}
+
+// A double tap on the first word of a title, a subtitle, a text box and an
+// ellipse's label selects that word; a tap on each of those shapes is
+// answered by the edit hook in the caller's record: the object asked about
+// kept, the shape as the handle a tap selects, claimed for the caller who
+// releases it.
+TEST_F(PptCrafted, FirstWordsOfTitleSubtitleTextBoxAndShapeLabelAreSelected) {
+  PptParts parts;
+  parts.titleSlide = true;
+  std::vector<WordPick> picks;
+  int shapes = 0;
+  ASSERT_EQ(translate(compound(pptFile(parts)), nullptr, [&](Edr *doc) {
+              picks = pickFirstWords(doc);
+              Edr_Obj slide = Edr_getSectionGroup(doc, 0);
+              ASSERT_NE(slide, nullptr);
+              Edr_Obj drawing = Edr_getGroupData(slide)->last, patriarch = Edr_getGroupData(drawing)->first;
+              ASSERT_NE(patriarch, nullptr);
+              for (Edr_Obj shape = Edr_getGroupData(patriarch)->first; shape != nullptr; shape = shape->next) {
+                int kind = 0;
+                Claimed c(doc, shape);
+                if (Edr_Object_isShape(doc, shape, &kind) != 0 || kind != 2) continue;
+                shapes++;
+                Edr_EditObjData ed;
+                ASSERT_EQ(Edr_EditObjData_initialise(doc, shape, &ed), 0);
+                int valid = 0;
+                EXPECT_EQ(Edr_Document_Edit_isObjEditable(doc, shape, &valid, &ed), 0);
+                EXPECT_EQ(valid, 1);
+                EXPECT_EQ(ed.object, shape);
+                EXPECT_EQ(ed.kind, 3);
+                EXPECT_EQ(ed.second, nullptr);
+                EXPECT_EQ(ed.third, shape);
+                if (ed.object == shape) Edr_EditObjData_finalise(doc, &ed);
+              }
+              Edr_Obj_releaseHandle(doc, slide);
+            }),
+            0);
+  EXPECT_EQ(shapes, 4);
+  std::vector<std::u16string> words, selected;
+  for (const WordPick &p : picks) {
+    EXPECT_EQ(p.err, 0) << utf8(p.word);
+    words.push_back(p.word);
+    selected.push_back(p.selected);
+  }
+  EXPECT_EQ(words, (std::vector<std::u16string>{u"Quarterly", u"Second", u"Plain", u"Oval"}));
+  EXPECT_EQ(selected, words);
+}
+
+// The first word of every paragraph of every corpus presentation is
+// selected by a double tap (a word may end at a hyphen or a stop).
+TEST_F(PptReader, FirstWordsOfEveryCorpusPresentationAreSelected) {
+  if (!fs::is_directory(pptCorpus())) GTEST_SKIP() << "no corpus";
+  size_t total = 0;
+  for (const auto &entry : fs::directory_iterator(pptCorpus())) {
+    std::string name = entry.path().filename().string();
+    std::vector<WordPick> picks;
+    if (translate(readBytes(entry.path()), nullptr, [&](Edr *doc) { picks = pickFirstWords(doc); }) != 0) continue;
+    for (const WordPick &p : picks) {
+      std::string what = name + ": " + utf8(p.word) + " / " + utf8(p.selected);
+      EXPECT_EQ(p.err, 0) << what;
+      EXPECT_FALSE(p.selected.empty()) << what;
+      EXPECT_EQ(p.word.compare(0, p.selected.size(), p.selected), 0) << what;
+    }
+    total += picks.size();
+  }
+  EXPECT_GT(total, 100u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "libraries/drawing/edr_transition.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/platform/time/pal_calendar.h"
 #include "libraries/presentationml/pptx_internal.h"
@@ -43,6 +44,33 @@ void collect(Edr *doc, Edr_Obj g, int depth, Walk &w) {
     w.groups.push_back({depth, k});
     collect(doc, k, depth + 1, w);
   }
+}
+
+// The display in force for the group o, as the cascade of the document's
+// sheets computes it down the chain of its ancestors.
+uint16_t DisplayInForce(Edr *doc, Edr_Obj o) {
+  std::vector<Edr_Obj> chain;
+  for (Edr_Obj a = o; a != nullptr; a = a->parent) chain.insert(chain.begin(), a);
+  uint16_t display = 0;
+  Edr_readLockDocument(doc);
+  Edr_StyleSheets_lock(doc, nullptr);
+  Edr_Style_Context *ctx = nullptr;
+  int err = 0;
+  for (Edr_Obj a : chain) {
+    Edr_Style_Context *child = nullptr;
+    err = Edr_Style_Context_create(doc, &child, ctx, a);
+    Edr_Style_Context_destroy(ctx);
+    ctx = child;
+    if (err != 0) break;
+  }
+  if (err == 0 && ctx != nullptr) {
+    const Edr_Style_Property *p = Edr_Style_getPropertyInForce(ctx, Edr_StyleP_Display);
+    if (p != nullptr) display = p->valueCode;
+  }
+  Edr_Style_Context_destroy(ctx);
+  Edr_StyleSheets_unlock(doc);
+  Edr_readUnlockDocument(doc);
+  return display;
 }
 
 class PptxTextTest : public PptxTest {
@@ -240,6 +268,43 @@ TEST_F(PptxTextTest, BulletsSpacingAndDefaults) {
               EXPECT_EQ(RuleProperty(doc, ps[0], Edr_StyleP_MarginBottom).type, -1) << "only the first attribute counts";
             }),
             0);
+}
+
+// Every paragraph of a text body is a block of its own, as an office suite
+// shows it, whether or not a text style of the deck covers its level; the
+// bullets of the deck's, the shape's or the paragraph's own list style
+// still make list items of theirs.
+TEST_F(PptxTextTest, EveryParagraphIsABlockUnlessAListStyleMakesItAnItem) {
+  const std::string Bullet = "<a:buChar char=\"\xE2\x80\xA2\"/>";
+  const std::string Three = "<a:p><a:r><a:t>one</a:t></a:r></a:p><a:p><a:r><a:t>two</a:t></a:r></a:p>"
+                            "<a:p><a:r><a:t>three</a:t></a:r></a:p>";
+  struct Case {
+    const char *what;
+    std::string body, presentationExtra;
+    uint16_t display; // of each of the three paragraphs
+  } cases[] = {
+      {"no text style anywhere", "<a:bodyPr/><a:lstStyle/>" + Three, "", Edr_StyleV_Block},
+      {"levels in the deck's default text style", "<a:bodyPr/>" + Three,
+       "<p:defaultTextStyle><a:lvl1pPr algn=\"l\"/></p:defaultTextStyle>", Edr_StyleV_Block},
+      {"bullets of the deck's default text style", "<a:bodyPr/>" + Three,
+       "<p:defaultTextStyle><a:lvl1pPr>" + Bullet + "</a:lvl1pPr></p:defaultTextStyle>", Edr_StyleV_ListItem},
+      {"bullets of the shape's list style",
+       "<a:bodyPr/><a:lstStyle><a:lvl1pPr>" + Bullet + "</a:lvl1pPr></a:lstStyle>" + Three, "", Edr_StyleV_ListItem},
+      {"bullets of each paragraph",
+       "<a:bodyPr/><a:p><a:pPr>" + Bullet + "</a:pPr><a:r><a:t>one</a:t></a:r></a:p><a:p><a:pPr>" + Bullet +
+           "</a:pPr><a:r><a:t>two</a:t></a:r></a:p><a:p><a:pPr>" + Bullet + "</a:pPr><a:r><a:t>three</a:t></a:r></a:p>",
+       "", Edr_StyleV_ListItem},
+  };
+  for (const Case &c : cases) {
+    writeDeck({SlidePart(TextShape(c.body))}, ThemePart(), "", "", c.presentationExtra);
+    ASSERT_EQ(onSlide([&](Edr *doc, const Walk &w) {
+                std::vector<Edr_Obj> ps = paragraphs(doc, w);
+                ASSERT_EQ(ps.size(), 3u) << c.what;
+                for (Edr_Obj p : ps) EXPECT_EQ(DisplayInForce(doc, p), c.display) << c.what << ": " << ParagraphText(doc, p);
+              }),
+              0)
+        << c.what;
+  }
 }
 
 // The list styles of a shape become rules selected by its own style name
