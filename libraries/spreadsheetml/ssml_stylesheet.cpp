@@ -1,7 +1,10 @@
 // The styles part: number formats, fonts (each with a style rule), fills,
 // borders, cell formats, differential formats, table styles and the
 // palette, read into the workbook; then the cell formats completed from
-// the records their ids name, and one style rule per cell format.
+// the records their ids name, and one style rule per cell format. The
+// fonts, fills and borders are also kept in their order with their colours
+// as the part named them, beside the number of named-style formats, for
+// the writer (CompactTable_KeptStyles).
 #include <stdlib.h>
 #include <string.h>
 
