@@ -145,6 +145,7 @@ typedef struct CompactTable_ColourRef {
 typedef struct CompactTable_KeptFont {
   uint8_t colour[4];
   uint8_t hasColour; // the font's rule holds a colour
+  uint8_t named;     // ref names the colour (else it is written by RGB)
   CompactTable_ColourRef ref;
 } CompactTable_KeptFont;
 

@@ -104,7 +104,11 @@ typedef struct Ssml_Font {
   int32_t vertAlign; // 0 baseline, 1 superscript, 2 subscript
   int32_t underline; // 0, 1, 2, 33, 34
   uint16_t flags;
-  CompactTable_ColourRef colourRef; // the colour as the part named it
+  // The colour as the part named it, and the colour and index read with
+  // it (a font whose colour was changed since no longer has that name).
+  CompactTable_ColourRef colourRef;
+  uint8_t namedColour[4];
+  uint8_t namedIndex;
   uint8_t hasName;
   uint16_t name[1]; // NUL-terminated when hasName
 } Ssml_Font;

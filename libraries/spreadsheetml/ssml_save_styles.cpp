@@ -7,8 +7,6 @@
 // index, as automatic or by RGB); an edited one is written by its RGB.
 #include <string.h>
 
-#include <initializer_list>
-
 #include "libraries/excel/compact_table.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_scan.h"
@@ -129,7 +127,8 @@ int writeFontPropsOf(Ssml_SaveContext *ctx, const Edr_StyleRule *rule, const cha
   uint8_t rgba[4] = {0, 0, 0, 255};
   int has = Ssml_Stylesheet_fontRuleColour(rule, rgba);
   if (!has && ctx->workbook != nullptr) memcpy(rgba, ctx->workbook->palette[0], 4);
-  bool same = kept != nullptr && kept->hasColour == has && (!has || memcmp(kept->colour, rgba, 4) == 0);
+  bool same =
+      kept != nullptr && kept->named && kept->hasColour == has && (!has || memcmp(kept->colour, rgba, 4) == 0);
   if (err == 0) err = colourOrKept(ctx, "color", rgba, same ? &kept->ref : nullptr);
   p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily) : nullptr;
   uint16_t *family = p != nullptr ? Edr_Style_getPropertyString(p) : nullptr;
@@ -373,8 +372,9 @@ int writeListStyles(Ssml_SaveContext *ctx) {
     const char *pattern = f.key.pattern < sizeof Patterns / sizeof Patterns[0] ? Patterns[f.key.pattern] : "";
     if (err == 0) err = Ssml_Save_open(ctx, "patternFill", nullptr);
     if (err == 0) err = Ssml_Save_attr(ctx, "patternType", i == 0 ? "none" : i == 1 ? "gray125" : pattern);
-    if (err == 0 && i >= 2) err = colourOrKept(ctx, "fgColor", f.key.fore, f.kept != nullptr ? &f.kept->foreRef : nullptr);
-    if (err == 0 && i >= 2) err = colourOrKept(ctx, "bgColor", f.key.back, f.kept != nullptr ? &f.kept->backRef : nullptr);
+    const CompactTable_KeptFill *kept = f.kept;
+    if (err == 0 && i >= 2) err = colourOrKept(ctx, "fgColor", f.key.fore, kept != nullptr ? &kept->foreRef : nullptr);
+    if (err == 0 && i >= 2) err = colourOrKept(ctx, "bgColor", f.key.back, kept != nullptr ? &kept->backRef : nullptr);
     if (err == 0) err = Ssml_Save_close(ctx);
     if (err == 0) err = Ssml_Save_close(ctx);
   }
@@ -468,12 +468,16 @@ int cellFormatsOnce(Ssml_SaveContext *ctx) {
   return writeCellFormats(ctx);
 }
 
-bool isOneOf(const char *local, std::initializer_list<const char *> names) {
+// The lists the model writes at the root's start.
+bool isList(const char *local) {
+  static const char *const Lists[] = {"numFmts", "fonts", "fills", "borders"};
   if (local == nullptr) return false;
-  for (const char *o : names)
+  for (const char *o : Lists)
     if (strcmp(o, local) == 0) return true;
   return false;
 }
+
+bool is(const char *local, const char *name) { return local != nullptr && strcmp(local, name) == 0; }
 
 // The source's children of the root: the lists the model writes are
 // replaced (at the root's start), the named styles and their names copied
@@ -496,10 +500,10 @@ void XMLCALL stylesStart(void *user, const char *name, const char **attributes) 
     ctx->partFlag = StylesRootWritten;
   } else if (ctx->depth == 2) {
     const char *local = Ssml_Save_localName(ctx, name);
-    bool skip = isOneOf(local, {"numFmts", "fonts", "fills", "borders", "cellXfs"});
-    if (isOneOf(local, {"cellStyleXfs"})) {
+    bool skip = isList(local) || is(local, "cellXfs");
+    if (is(local, "cellStyleXfs")) {
       skip = styleXfCount(ctx) == 0; // then a plain one is written
-    } else if (!isOneOf(local, {"numFmts", "fonts", "fills", "borders"})) {
+    } else if (!isList(local)) {
       err = cellFormatsOnce(ctx);
     }
     if (skip) {

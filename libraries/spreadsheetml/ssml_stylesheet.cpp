@@ -163,6 +163,7 @@ int keepFont(Ssml_Context *c, int32_t index, const Ssml_Font *font) {
   CompactTable_KeptFont *f = &k->fonts[k->fontCount++];
   memset(f, 0, sizeof *f);
   f->ref = font->colourRef;
+  f->named = memcmp(font->colour, font->namedColour, 4) == 0 && font->colourIndex == font->namedIndex;
   f->hasColour = (uint8_t)Ssml_Stylesheet_fontRuleColour(c->workbook->fontRules[index], f->colour);
   return 0;
 }
@@ -316,6 +317,8 @@ void colourElement(Ssml_Context *c, const char **attributes) {
     f->colourIndex = index;
     f->flags |= Ssml_Font_ColourGiven;
     colourRef(attributes, &f->colourRef);
+    setColour(f->namedColour, rgba);
+    f->namedIndex = index;
     if (automatic && inDxf(c)) f->flags |= Ssml_Font_AutoColour;
     break;
   }
@@ -568,8 +571,9 @@ Ssml_Font *Ssml_Font_create(void) {
   if (f == nullptr) return nullptr;
   f->size = 220;
   f->weight = 31;
-  f->colourIndex = CompactTable_OwnColour;
+  f->colourIndex = f->namedIndex = CompactTable_OwnColour;
   setColour(f->colour, Black);
+  setColour(f->namedColour, Black);
   return f;
 }
 
@@ -705,6 +709,8 @@ int Ssml_Stylesheet_setFontProperty(Ssml_Context *c, const char **attributes, Ss
     (*holder)->colourIndex = index;
     (*holder)->flags |= Ssml_Font_ColourGiven;
     colourRef(attributes, &(*holder)->colourRef);
+    setColour((*holder)->namedColour, rgba);
+    (*holder)->namedIndex = index;
     return 0;
   }
   Ssml_Stylesheet_setFontGrbit(c, attributes, *holder, type, 0);

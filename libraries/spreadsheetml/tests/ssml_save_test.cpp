@@ -1177,6 +1177,41 @@ TEST_F(SsmlSaveStyles, EditedColoursWinOverTheirReferences) {
   for (const char *line : seen) EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
 }
 
+// A table style gives the header cell a bold white copy of its font, whose
+// colour the styles part named by theme 1: the copy is saved by its own
+// RGB, not under the name of the colour it was copied from.
+TEST_F(SsmlSaveStyles, FontsRecolouredWhileReadingKeepTheirOwnColour) {
+  std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                      "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>h</t></is></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>"
+                      "<tableParts count=\"1\"><tablePart r:id=\"t1\"/></tableParts></worksheet>";
+  std::string tablePart = std::string("<?xml version=\"1.0\"?><table ") + SsmlNs() +
+                          " id=\"1\" name=\"T\" ref=\"A1:A2\"><tableColumns count=\"1\"><tableColumn id=\"1\" "
+                          "name=\"h\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" "
+                          "showRowStripes=\"true\"/></table>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/ws1.xml:worksheet", sheet},
+                 {"!/xl/_rels/ws1.xml.rels",
+                  "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                  "relationships\"><Relationship Id=\"t1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                  "2006/relationships/table\" Target=\"table1.xml\"/></Relationships>"},
+                 {"!/xl/table1.xml", tablePart},
+                 {"/xl/styles.xml:styles",
+                  "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                  "<fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/></font></fonts>"
+                  "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+                  "patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border/></borders>"
+                  "<cellXfs count=\"1\"><xf/></cellXfs></styleSheet>"}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+  ASSERT_EQ(save, 0);
+  std::string css = member("out.xlsx", "xl/styles.xml");
+  EXPECT_NE(css.find("<fonts count=\"2\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/></font>"
+                     "<font><b/><sz val=\"11\"/><color rgb=\"FFFFFFFF\"/>"),
+            std::string::npos)
+      << css;
+}
+
 // Every allocation of a save that writes named styles and kept colours may
 // fail: the save reports it and leaves the source as it was.
 TEST_F(SsmlSaveStyles, EveryAllocationFailureLeavesTheSource) {
