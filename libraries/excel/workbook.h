@@ -1,10 +1,11 @@
 // The spreadsheet workbook model: what the sheets of a workbook share (the
 // ordered sheet list, shared strings with reference counts, number-format
 // strings, cell formats (XFs), style rules, differential formats, the
-// palette, external-sheet tables, strings removed by edits and the kept
-// source records). Each worksheet's cells live in a CompactTable
-// (compact_table.h) that points back here. A workbook is kept on a document
-// as the private data of its root.
+// palette, external-sheet tables, strings removed by edits, the kept
+// source records and the kept lists of an .xlsx source's styles part).
+// Each worksheet's cells live in a CompactTable (compact_table.h) that
+// points back here. A workbook is kept on a document as the private data
+// of its root.
 #pragma once
 
 #include <stddef.h>
