@@ -3,8 +3,9 @@
 # source.
 #   xlsx_styles.py dump WORKBOOK
 # Lines: the named style names in order; each named style's font colour,
-# fill and border colours; then each cell with a format unlike a plain
-# cell's: its style name, font colour, fill and border colours. A colour is "type:value:tint" or "-" when absent.
+# fill and border colours; then per sheet a plain cell's style name, font
+# colour, fill and border colours, and the same of each cell with a format
+# unlike a plain cell's. A colour is "type:value:tint" or "-" when absent.
 import sys
 import warnings
 
@@ -39,6 +40,7 @@ def dump(path):
         # a writer may drop s="0".
         plain = ws.cell(row=ws.max_row + 1, column=1)
         plain = '%s: %s' % (plain.style, look(plain.font, plain.fill, plain.border))
+        out.append('%s plain %s' % (ws.title, plain))
         for row in ws.iter_rows():
             for c in row:
                 if not c.has_style:
