@@ -1,7 +1,8 @@
 // The single-control format blades as a person uses them, through the
 // host's real entry headless on a phone-sized screen (480 x 800), with
-// real taps and drags: a word's text colour from the colour picker blade,
-// and spreadsheet cells aligned, merged and sized from the cell blades.
+// real taps and drags: a word's and a spreadsheet cell's text colour from
+// the colour picker blade, and spreadsheet cells aligned, merged and sized
+// from the cell blades.
 // Each run leaves through the save question's "Save", and the saved file is
 // read back by python3-docx or python3-openpyxl (skipped without them).
 // Screenshots are taken once the viewer reports itself idle and kept with
@@ -319,6 +320,54 @@ TEST(FileViewerFormatControls, SpreadsheetCellsAlignedMergedAndSizedAreSaved) {
                              folder / "cells.xlsx");
   EXPECT_EQ(cells, "['A1:B1'] North center South None 7\nwide\n") << out;
   finish(folder, "cells-");
+}
+
+
+// The workbook: "North" and "South" in the first column, both written in
+// a theme colour with a tint on a theme-coloured fill (python3-openpyxl).
+bool makeThemedWorkbook(const fs::path &path) {
+  std::string command = "/usr/bin/python3 -c \"import sys, openpyxl\n"
+                        "from openpyxl.styles import Color, Font, PatternFill\n"
+                        "b = openpyxl.Workbook(); s = b.active\n"
+                        "for c, text in (('A1', 'North'), ('A2', 'South')):\n"
+                        "  s[c] = text\n"
+                        "  s[c].font = Font(color=Color(theme=4, tint=-0.25))\n"
+                        "  s[c].fill = PatternFill('solid', fgColor=Color(theme=5, tint=0.6))\n"
+                        "b.save(sys.argv[1])\" " +
+                        path.string() + " >/dev/null 2>&1";
+  return system(command.c_str()) == 0 && fs::exists(path);
+}
+
+// A cell's text coloured from the colour picker blade is saved in that
+// colour; the cell below, left alone, keeps the theme colours it was
+// given, and the edited cell its theme-coloured fill.
+TEST(FileViewerFormatControls, ACellColouredFromThePickerIsSavedOverItsThemeColour) {
+  if (!havePython("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+  fs::path folder = newFolder("fvcellcolour");
+  ASSERT_FALSE(folder.empty());
+  ASSERT_TRUE(makeThemedWorkbook(folder / "themed.xlsx"));
+  const int A1x = 85, A1y = 261;
+  // A1, its selection blade's cell format option, the cell blades' text
+  // format option, its colour option and the picker's seventh swatch of
+  // the top row, #0070C0.
+  Script s{folder};
+  s.tap(A1x, A1y);
+  s.tap(48, OptionRowY);
+  s.tap(48, OptionRowY);
+  s.tap(80, 748);
+  s.shoot("picker");
+  s.tap(345, 678);
+  s.shoot("coloured");
+  s.exitSaving();
+  std::string out = s.run("themed.xlsx");
+  std::string cells = python("import openpyxl,sys\n"
+                             "s=openpyxl.load_workbook(sys.argv[1]).active\n"
+                             "for c in ('A1','A2'):\n"
+                             "  f=s[c].font.color; g=s[c].fill.fgColor\n"
+                             "  print(c, s[c].value, f.type, f.value, round(f.tint, 2), g.type, g.value, round(g.tint, 2))",
+                             folder / "themed.xlsx");
+  EXPECT_EQ(cells, "A1 North rgb FF0070C0 0.0 theme 5 0.6\nA2 South theme 4 -0.25 theme 5 0.6\n") << out;
+  finish(folder, "cellcolour-");
 }
 
 } // namespace

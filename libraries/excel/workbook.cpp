@@ -311,6 +311,12 @@ void CompactTable_Workbook_destroy(CompactTable_Workbook *wb) {
     b = next;
   }
   Pal_Mem_free(wb->externalSheets);
+  if (wb->keptStyles != nullptr) {
+    Pal_Mem_free(wb->keptStyles->fonts);
+    Pal_Mem_free(wb->keptStyles->fills);
+    Pal_Mem_free(wb->keptStyles->borders);
+    Pal_Mem_free(wb->keptStyles);
+  }
   for (CompactTable_DeletedString *d = wb->deletedStrings; d != nullptr;) {
     CompactTable_DeletedString *next = d->next;
     Pal_Mem_free(d->text);
@@ -681,7 +687,7 @@ int CompactTable_XF_isEqual(const CompactTable_XF *a, const CompactTable_XF *b) 
   if (a->font != b->font || a->fontRef != b->fontRef || a->ifmt != b->ifmt || !textEqual(a->pfmt, b->pfmt) ||
       a->parent != b->parent || a->editFlags != b->editFlags || a->style != b->style || a->grbit2 != b->grbit2 ||
       a->cIndent != b->cIndent || a->order != b->order || a->fls != b->fls || a->icvFore != b->icvFore ||
-      a->icvBack != b->icvBack)
+      a->icvBack != b->icvBack || a->styleXf != b->styleXf)
     return 0;
   if (a->icvFore == CompactTable_OwnColour && memcmp(a->rgbFore, b->rgbFore, 4) != 0) return 0;
   if (a->icvBack == CompactTable_OwnColour && memcmp(a->rgbBack, b->rgbBack, 4) != 0) return 0;
@@ -897,5 +903,25 @@ int CompactTable_getLinkedWorksheetIndices(CompactTable_Workbook *wb, const Comp
       *count = n;
     }
   }
+  return 0;
+}
+
+CompactTable_KeptStyles *CompactTable_Workbook_keptStyles(CompactTable_Workbook *wb) {
+  if (wb == nullptr) return nullptr;
+  if (wb->keptStyles == nullptr)
+    wb->keptStyles = (CompactTable_KeptStyles *)Pal_Mem_calloc(1, sizeof(CompactTable_KeptStyles));
+  return wb->keptStyles;
+}
+
+int CompactTable_KeptStyles_reserve(void **list, int32_t *capacity, int32_t count, size_t size) {
+  if (list == nullptr || capacity == nullptr || count < 0) return 16;
+  if (count < *capacity) return 0;
+  if (count >= 0x1000000) return 1;
+  int32_t next = *capacity < 8 ? 8 : *capacity * 2;
+  void *grown = Pal_Mem_realloc(*list, (size_t)next * size);
+  if (grown == nullptr) return 1;
+  memset((char *)grown + (size_t)*capacity * size, 0, (size_t)(next - *capacity) * size);
+  *list = grown;
+  *capacity = next;
   return 0;
 }

@@ -1,12 +1,14 @@
 // The spreadsheet workbook model: what the sheets of a workbook share (the
 // ordered sheet list, shared strings with reference counts, number-format
 // strings, cell formats (XFs), style rules, differential formats, the
-// palette, external-sheet tables, strings removed by edits and the kept
-// source records). Each worksheet's cells live in a CompactTable
-// (compact_table.h) that points back here. A workbook is kept on a document
-// as the private data of its root.
+// palette, external-sheet tables, strings removed by edits, the kept
+// source records and the kept lists of an .xlsx source's styles part).
+// Each worksheet's cells live in a CompactTable (compact_table.h) that
+// points back here. A workbook is kept on a document as the private data
+// of its root.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "libraries/excel/kept_records.h"
@@ -108,7 +110,68 @@ typedef struct CompactTable_XF {
   uint8_t borderIndex[6];
   uint8_t borderColour[6][4];
   uint32_t borderStyle[6];
+  // Of a format read from an .xlsx styles part: the named style's format it
+  // derives from (its xfId), and the fill and border of the part it took
+  // (id + 1; 0 none), whose colours as named there a writer may reuse.
+  uint16_t styleXf;
+  uint32_t fillSource, borderSource;
 } CompactTable_XF;
+
+// A colour as a styles part named it, kept so that a writer names it the
+// same way: each attribute the element gave (CompactTable_ColourRef_*
+// bits), an element read without attributes, or none read at all (0).
+enum {
+  CompactTable_ColourRef_Rgb = 1,
+  CompactTable_ColourRef_Indexed = 2,
+  CompactTable_ColourRef_Theme = 4,
+  CompactTable_ColourRef_Tint = 8,
+  CompactTable_ColourRef_Auto = 16,
+  CompactTable_ColourRef_Read = 32 // the element was there
+};
+
+typedef struct CompactTable_ColourRef {
+  uint8_t given;     // CompactTable_ColourRef_* bits
+  uint8_t automatic; // auto's value
+  char rgb[10];      // the hex digits as written
+  int32_t indexed;
+  int32_t theme;
+  char tint[32]; // the number as written
+} CompactTable_ColourRef;
+
+// The font, fill and border lists of the styles part a workbook was read
+// from, in their order, each with the colour the model took from it and
+// the colours as the part named them; and the number of named-style
+// formats the part held. A writer names a colour as the part did only
+// while the model still holds the colour it took.
+typedef struct CompactTable_KeptFont {
+  uint8_t colour[4];
+  uint8_t hasColour; // the font's rule holds a colour
+  uint8_t named;     // ref names the colour (else it is written by RGB)
+  CompactTable_ColourRef ref;
+} CompactTable_KeptFont;
+
+typedef struct CompactTable_KeptFill {
+  uint32_t pattern;
+  uint8_t fore[4], back[4];
+  CompactTable_ColourRef foreRef, backRef;
+} CompactTable_KeptFill;
+
+typedef struct CompactTable_KeptBorder {
+  uint8_t index[6];
+  uint8_t colour[6][4];
+  uint32_t style[6];
+  CompactTable_ColourRef ref[6];
+} CompactTable_KeptBorder;
+
+typedef struct CompactTable_KeptStyles {
+  CompactTable_KeptFont *fonts;
+  int32_t fontCount, fontCapacity;
+  CompactTable_KeptFill *fills;
+  int32_t fillCount, fillCapacity;
+  CompactTable_KeptBorder *borders;
+  int32_t borderCount, borderCapacity;
+  int32_t styleXfCount;
+} CompactTable_KeptStyles;
 
 // A differential format: four owned parts.
 typedef struct CompactTable_Dxf {
@@ -188,6 +251,7 @@ typedef struct CompactTable_Workbook {
   int32_t xfCapacity;
   CompactTable_IndexHash *stringIndex;
   CompactTable_IndexHash *xfIndex;
+  CompactTable_KeptStyles *keptStyles; // owned, or null
 } CompactTable_Workbook;
 
 /* ---- creation, attachment, destruction ---- */
@@ -282,7 +346,8 @@ const uint16_t *CompactTable_Workbook_getFormatStringByIndex(const CompactTable_
 // a null argument, out of memory or a full list.
 int CompactTable_Workbook_XF_getIndex(CompactTable_Workbook *workbook, const CompactTable_XF *xf,
                                       int search);
-// Whether two XFs are equal; own colours count only where their index is 240.
+// Whether two XFs are equal; own colours count only where their index is
+// 240. The fill and border sources are not compared.
 int CompactTable_XF_isEqual(const CompactTable_XF *a, const CompactTable_XF *b);
 // The shared append behind every XF lookup: 0 and *index, 14 when the list
 // is full (0xFFFF stays free to mean none), 1 out of memory. The workbook
@@ -302,6 +367,12 @@ void CompactTable_XF_setRotationAngle(CompactTable_XF *xf, int degrees);
 // The WhiteSpace style value: Wrap or Nowrap.
 int CompactTable_XF_getWrap(const CompactTable_XF *xf);
 int CompactTable_Workbook_addStyle(CompactTable_Workbook *workbook, uint32_t value);
+// The workbook's kept styles, made empty when it has none; null for a null
+// workbook or out of memory.
+CompactTable_KeptStyles *CompactTable_Workbook_keptStyles(CompactTable_Workbook *workbook);
+// Room for one more entry in a kept list of count entries of size bytes
+// (capacity grows geometrically): 0, 1 out of memory or too many.
+int CompactTable_KeptStyles_reserve(void **list, int32_t *capacity, int32_t count, size_t size);
 int CompactTable_createDxfList(CompactTable_Workbook *workbook, int list, int initialCount);
 CompactTable_Dxf *CompactTable_addDxf(CompactTable_Workbook *workbook, int list);
 CompactTable_Dxf *CompactTable_nthDxf(CompactTable_Workbook *workbook, int list, int index);

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "libraries/edr/edr.h"
+#include "libraries/excel/workbook.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/spreadsheetml/spreadsheetml.h"
 
@@ -47,7 +48,7 @@ enum {
   Ssml_El_Worksheet = 25, Ssml_El_F = 26, Ssml_El_EvenFooter = 27, Ssml_El_EvenHeader = 28,
   Ssml_El_FirstFooter = 29, Ssml_El_FirstHeader = 30, Ssml_El_DefinedName = 43, Ssml_El_Chartsheet = 44,
   Ssml_El_RowItems = 45, Ssml_El_ColItems = 46, Ssml_El_Anchor = 47, Ssml_El_NoteRow = 48,
-  Ssml_El_NoteColumn = 49
+  Ssml_El_NoteColumn = 49, Ssml_El_CellStyleXfs = 50
 };
 
 // 8-bit text: inline while it fits 24 bytes with its terminator, else a
@@ -103,6 +104,11 @@ typedef struct Ssml_Font {
   int32_t vertAlign; // 0 baseline, 1 superscript, 2 subscript
   int32_t underline; // 0, 1, 2, 33, 34
   uint16_t flags;
+  // The colour as the part named it, and the colour and index read with
+  // it (a font whose colour was changed since no longer has that name).
+  CompactTable_ColourRef colourRef;
+  uint8_t namedColour[4];
+  uint8_t namedIndex;
   uint8_t hasName;
   uint16_t name[1]; // NUL-terminated when hasName
 } Ssml_Font;
@@ -404,6 +410,9 @@ typedef struct Ssml_Context {
   Ssml_Font **fontHolder; // the font being read (a slot, a DXF's, or the spare)
   Ssml_Font *spareFont;   // a font past the last slot, read and dropped
   Ssml_Fill *fill;        // the fill being read
+  // The colours of the fill (foreground, background) and border of the
+  // part's lists being read, as the part named them.
+  CompactTable_ColourRef fillRefs[2], borderRefs[6];
   struct CompactTable_XF *xf; // the cell format being read, until its end
   int32_t xfsCompleted;       // cell formats already completed
   // The font records completion gave cell formats, freed with the styles:
@@ -521,6 +530,9 @@ int Ssml_Stylesheet_getDefaultCharWidth(const Ssml_Font *font, int32_t *out);
 int Ssml_Stylesheet_getFontIndex(Ssml_Context *c, Ssml_Font *font, int32_t *out);
 int Ssml_Stylesheet_setFontProperty(Ssml_Context *c, const char **attributes, Ssml_Font **holder, int type);
 void Ssml_Stylesheet_adjustThemeIndex(int32_t *index);
+// 1 when a font's style rule holds a colour, which goes into out (red
+// first); else 0 and out is left alone.
+int Ssml_Stylesheet_fontRuleColour(const struct Edr_StyleRule *rule, uint8_t out[4]);
 void Ssml_Stylesheet_initialiseFill(Ssml_Fill *fill);
 void Ssml_Stylesheet_initialiseBorder(Ssml_Context *c, Ssml_Border *border, int32_t style);
 void Ssml_Stylesheet_addBorder(Ssml_Context *c, const char **attributes);

@@ -1,6 +1,10 @@
 // The styles writer of the .xlsx save: number formats, fonts, fills,
 // borders and cell formats from the workbook model; everything else of the
-// source styles part (differential formats, table styles, colours) copied.
+// source styles part (named styles, differential formats, table styles,
+// colours) copied. The source's fills and borders keep their positions,
+// which its named styles refer to, and a colour the model still holds as
+// it was read is named as the source named it (by theme and tint, palette
+// index, as automatic or by RGB); an edited one is written by its RGB.
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"
@@ -46,7 +50,45 @@ int colourElement(Ssml_SaveContext *ctx, const char *name, const uint8_t rgba[4]
   return Ssml_Save_leaf(ctx, name, pairs);
 }
 
-int writeFontPropsOf(Ssml_SaveContext *ctx, const Edr_StyleRule *rule, const char *nameElement) {
+// A colour element as the source named it; nothing when the source had no
+// such element.
+int keptColourElement(Ssml_SaveContext *ctx, const char *name, const CompactTable_ColourRef *ref) {
+  if ((ref->given & CompactTable_ColourRef_Read) == 0) return 0;
+  char indexed[16], theme[16];
+  const char *pairs[11];
+  int n = 0;
+  if (ref->given & CompactTable_ColourRef_Auto) pairs[n++] = "auto", pairs[n++] = ref->automatic ? "1" : "0";
+  if (ref->given & CompactTable_ColourRef_Indexed) {
+    Pal_sprintf(indexed, "%d", (int)ref->indexed);
+    pairs[n++] = "indexed", pairs[n++] = indexed;
+  }
+  if (ref->given & CompactTable_ColourRef_Rgb) pairs[n++] = "rgb", pairs[n++] = ref->rgb;
+  if (ref->given & CompactTable_ColourRef_Theme) {
+    Pal_sprintf(theme, "%d", (int)ref->theme);
+    pairs[n++] = "theme", pairs[n++] = theme;
+  }
+  if (ref->given & CompactTable_ColourRef_Tint) pairs[n++] = "tint", pairs[n++] = ref->tint;
+  pairs[n] = nullptr;
+  return Ssml_Save_leaf(ctx, name, pairs);
+}
+
+// The colour as the source named it (ref given), else by its RGB.
+int colourOrKept(Ssml_SaveContext *ctx, const char *name, const uint8_t rgba[4], const CompactTable_ColourRef *ref) {
+  return ref != nullptr ? keptColourElement(ctx, name, ref) : colourElement(ctx, name, rgba);
+}
+
+const CompactTable_KeptStyles *keptStyles(const Ssml_SaveContext *ctx) {
+  return ctx->workbook != nullptr ? ctx->workbook->keptStyles : nullptr;
+}
+
+// The source font of the index, or null.
+const CompactTable_KeptFont *keptFont(const Ssml_SaveContext *ctx, int32_t index) {
+  const CompactTable_KeptStyles *k = keptStyles(ctx);
+  return k != nullptr && index >= 0 && index < k->fontCount ? &k->fonts[index] : nullptr;
+}
+
+int writeFontPropsOf(Ssml_SaveContext *ctx, const Edr_StyleRule *rule, const char *nameElement,
+                     const CompactTable_KeptFont *kept) {
   int err = 0;
   int weight = rule != nullptr ? Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_FontWeight) : 0;
   if (weight == Edr_StyleV_Bold || weight == Edr_StyleV_Bolder || (weight >= Edr_StyleV_W600 && weight <= Edr_StyleV_W900))
@@ -80,11 +122,14 @@ int writeFontPropsOf(Ssml_SaveContext *ctx, const Edr_StyleRule *rule, const cha
   Pal_sprintf(b, "%d", (int)points);
   const char *size[] = {"val", b, nullptr};
   if (err == 0) err = Ssml_Save_leaf(ctx, "sz", size);
-  p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_Color) : nullptr;
+  // The colour as the source named it while the rule still holds the
+  // colour read from there; an edited colour by its RGB.
   uint8_t rgba[4] = {0, 0, 0, 255};
-  if (p != nullptr && Edr_Style_getPropertyValue(p) == Edr_StyleV__Color) memcpy(rgba, Edr_Style_getPropertyColor(p), 4);
-  else if (ctx->workbook != nullptr) memcpy(rgba, ctx->workbook->palette[0], 4);
-  if (err == 0) err = colourElement(ctx, "color", rgba);
+  int has = Ssml_Stylesheet_fontRuleColour(rule, rgba);
+  if (!has && ctx->workbook != nullptr) memcpy(rgba, ctx->workbook->palette[0], 4);
+  bool same =
+      kept != nullptr && kept->named && kept->hasColour == has && (!has || memcmp(kept->colour, rgba, 4) == 0);
+  if (err == 0) err = colourOrKept(ctx, "color", rgba, same ? &kept->ref : nullptr);
   p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily) : nullptr;
   uint16_t *family = p != nullptr ? Edr_Style_getPropertyString(p) : nullptr;
   char *name = nullptr;
@@ -96,37 +141,53 @@ int writeFontPropsOf(Ssml_SaveContext *ctx, const Edr_StyleRule *rule, const cha
   return err;
 }
 
-int writeBorderLine(Ssml_SaveContext *ctx, const CompactTable_XF *xf, int side, const char *name) {
-  uint32_t style = xf->borderStyle[side];
-  int err = Ssml_Save_open(ctx, name, nullptr);
-  if (err == 0 && style >= 1 && style <= 13) {
-    err = Ssml_Save_attr(ctx, "style", BorderStyles[style]);
-    if (err == 0) err = colourElement(ctx, "color", xf->borderColour[side]);
-  }
-  if (err == 0) err = Ssml_Save_close(ctx);
-  return err;
-}
-
 struct FillKey {
   uint32_t pattern;
   uint8_t fore[4], back[4];
 };
 
-bool sameBorder(const CompactTable_XF *a, const CompactTable_XF *b) {
+// A written fill: its pattern and colours, and the source fill whose
+// colours it names as the source did (or null: by RGB).
+struct FillEntry {
+  FillKey key;
+  const CompactTable_KeptFill *kept;
+};
+
+// What tells borders apart: the six line styles and palette indexes, and
+// the colours of the sides that have their own.
+struct BorderKey {
+  uint8_t style[6];
+  uint8_t index[6];
+  uint8_t colour[6][4];
+};
+
+struct BorderEntry {
+  BorderKey key;
+  uint32_t style[6];
+  uint8_t colour[6][4];
+  const CompactTable_KeptBorder *kept;
+};
+
+void borderEntry(const uint32_t style[6], const uint8_t index[6], const uint8_t colour[6][4], BorderEntry *out) {
+  memset(out, 0, sizeof *out);
   for (int s = 0; s < 6; s++) {
-    if (a->borderStyle[s] != b->borderStyle[s] || a->borderIndex[s] != b->borderIndex[s]) return false;
-    if (a->borderIndex[s] == CompactTable_OwnColour && memcmp(a->borderColour[s], b->borderColour[s], 4) != 0) return false;
+    out->key.style[s] = (uint8_t)style[s];
+    out->key.index[s] = index[s];
+    if (index[s] == CompactTable_OwnColour) memcpy(out->key.colour[s], colour[s], 4);
+    out->style[s] = style[s];
+    memcpy(out->colour[s], colour[s], 4);
   }
-  return true;
 }
 
-// Fills and borders collected from the cell formats: the index of each
-// format's entry, written in first-use order.
+// Fills and borders: the source's lists in their order (so that what
+// names them by position, the source's named styles, still finds them),
+// then those of cell formats that no longer match their source entry, each
+// written once; the index of each format's entry.
 struct Collected {
-  FillKey *fills;
+  FillEntry *fills;
   int32_t fillCount;
   int32_t *fillOf;
-  int32_t *borderFirst; // the first XF of each border
+  BorderEntry *borders;
   int32_t borderCount;
   int32_t *borderOf;
 };
@@ -134,7 +195,7 @@ struct Collected {
 void freeCollected(Collected *c) {
   Pal_Mem_free(c->fills);
   Pal_Mem_free(c->fillOf);
-  Pal_Mem_free(c->borderFirst);
+  Pal_Mem_free(c->borders);
   Pal_Mem_free(c->borderOf);
 }
 
@@ -146,77 +207,111 @@ uint32_t hashBytes(const void *p, size_t n) {
   return h;
 }
 
+// An open-addressed table of the indexes of entries, by their keys.
+template <typename Entry, typename Key>
+struct Index {
+  int32_t *slots;
+  uint32_t mask;
+  Entry *entries;
+
+  void place(int32_t at) {
+    uint32_t h = hashBytes(&entries[at].key, sizeof(Key)) & mask;
+    while (slots[h] != -1) h = (h + 1) & mask;
+    slots[h] = at;
+  }
+  // The index of an entry of the key, or -1 with *slot where it would go.
+  int32_t find(const Key &key, uint32_t *slot) const {
+    uint32_t h = hashBytes(&key, sizeof key) & mask;
+    while (slots[h] != -1) {
+      if (memcmp(&entries[slots[h]].key, &key, sizeof key) == 0) return slots[h];
+      h = (h + 1) & mask;
+    }
+    *slot = h;
+    return -1;
+  }
+};
+
+bool sameFill(const FillKey &key, const CompactTable_KeptFill &kept) {
+  return key.pattern == kept.pattern && memcmp(key.fore, kept.fore, 4) == 0 && memcmp(key.back, kept.back, 4) == 0;
+}
+
 int collect(const CompactTable_Workbook *wb, Collected *c) {
+  const CompactTable_KeptStyles *k = wb->keptStyles;
+  int32_t keptFills = k != nullptr ? k->fillCount : 0, keptBorders = k != nullptr ? k->borderCount : 0;
   int32_t n = wb->xfCount;
-  int32_t capacity = 2 + n;
+  int32_t fillCapacity = 2 + keptFills + n, borderCapacity = keptBorders + n;
   int32_t slots = 16;
-  while (slots < capacity * 2) slots *= 2;
-  c->fills = (FillKey *)Pal_Mem_calloc((size_t)capacity, sizeof(FillKey));
+  while (slots < (fillCapacity > borderCapacity ? fillCapacity : borderCapacity) * 2) slots *= 2;
+  c->fills = (FillEntry *)Pal_Mem_calloc((size_t)fillCapacity, sizeof(FillEntry));
   c->fillOf = (int32_t *)Pal_Mem_calloc((size_t)n + 1, sizeof(int32_t));
-  c->borderFirst = (int32_t *)Pal_Mem_calloc((size_t)n + 1, sizeof(int32_t));
+  c->borders = (BorderEntry *)Pal_Mem_calloc((size_t)borderCapacity + 1, sizeof(BorderEntry));
   c->borderOf = (int32_t *)Pal_Mem_calloc((size_t)n + 1, sizeof(int32_t));
   int32_t *fillSlots = (int32_t *)Pal_Mem_malloc((size_t)slots * sizeof(int32_t));
   int32_t *borderSlots = (int32_t *)Pal_Mem_malloc((size_t)slots * sizeof(int32_t));
   int err = 0;
-  if (c->fills == nullptr || c->fillOf == nullptr || c->borderFirst == nullptr || c->borderOf == nullptr ||
+  if (c->fills == nullptr || c->fillOf == nullptr || c->borders == nullptr || c->borderOf == nullptr ||
       fillSlots == nullptr || borderSlots == nullptr)
     err = Error_OutOfMemory;
   if (err == 0) {
     for (int32_t i = 0; i < slots; i++) fillSlots[i] = borderSlots[i] = -1;
-    c->fills[0] = {0, {0}, {0}};
-    c->fills[1] = {5, {0}, {0}};
-    for (int k = 0; k < 2; k++) {
-      memcpy(c->fills[k].fore, wb->palette[0], 4);
-      memcpy(c->fills[k].back, wb->palette[1], 4);
+    Index<FillEntry, FillKey> fills = {fillSlots, (uint32_t)(slots - 1), c->fills};
+    Index<BorderEntry, BorderKey> borders = {borderSlots, (uint32_t)(slots - 1), c->borders};
+    // The first two fills are always none and gray125, without colours;
+    // the source's first two stand for them only where they are the same.
+    static const uint32_t Fixed[2] = {0, 5};
+    for (int i = 0; i < 2; i++) {
+      c->fills[i].key.pattern = Fixed[i];
+      memcpy(c->fills[i].key.fore, wb->palette[0], 4);
+      memcpy(c->fills[i].key.back, wb->palette[1], 4);
     }
     c->fillCount = 2;
-    for (int k = 0; k < 2; k++) {
-      uint32_t h = hashBytes(&c->fills[k], sizeof(FillKey)) & (uint32_t)(slots - 1);
-      while (fillSlots[h] != -1) h = (h + 1) & (uint32_t)(slots - 1);
-      fillSlots[h] = k;
+    for (int32_t i = 2; i < keptFills; i++) {
+      const CompactTable_KeptFill *f = &k->fills[i];
+      c->fills[i].key.pattern = f->pattern;
+      memcpy(c->fills[i].key.fore, f->fore, 4);
+      memcpy(c->fills[i].key.back, f->back, 4);
+      c->fills[i].kept = f;
+      c->fillCount++;
     }
+    for (int32_t i = 0; i < c->fillCount; i++) fills.place(i);
+    for (int32_t i = 0; i < keptBorders; i++) {
+      const CompactTable_KeptBorder *b = &k->borders[i];
+      borderEntry(b->style, b->index, b->colour, &c->borders[i]);
+      c->borders[i].kept = b;
+      borders.place(i);
+    }
+    c->borderCount = keptBorders;
     for (int32_t i = 0; i < n; i++) {
       const CompactTable_XF *xf = &wb->xfs[i];
       FillKey key = {};
       key.pattern = xf->fls;
       resolve(wb, xf->icvFore, xf->rgbFore, key.fore);
       resolve(wb, xf->icvBack, xf->rgbBack, key.back);
-      uint32_t h = hashBytes(&key, sizeof key) & (uint32_t)(slots - 1);
-      int32_t found = -1;
-      while (fillSlots[h] != -1) {
-        if (memcmp(&c->fills[fillSlots[h]], &key, sizeof key) == 0) {
-          found = fillSlots[h];
-          break;
-        }
-        h = (h + 1) & (uint32_t)(slots - 1);
+      // The format's own source fill while it still holds what was read.
+      int32_t found = -1, source = (int32_t)xf->fillSource - 1;
+      if (source >= 0 && source < keptFills && sameFill(key, k->fills[source])) {
+        const CompactTable_KeptFill *f = &k->fills[source];
+        if (source >= 2 || ((f->foreRef.given | f->backRef.given) == 0 && f->pattern == Fixed[source])) found = source;
       }
+      uint32_t slot = 0;
+      if (found < 0) found = fills.find(key, &slot);
       if (found < 0) {
         found = c->fillCount++;
-        c->fills[found] = key;
-        fillSlots[h] = found;
+        c->fills[found].key = key;
+        fillSlots[slot] = found;
       }
       c->fillOf[i] = found;
-      // Borders: hashed by styles and indexes, own colours compared after.
-      uint8_t bkey[6 * 5];
-      for (int s = 0; s < 6; s++) {
-        bkey[s * 5] = (uint8_t)xf->borderStyle[s];
-        bkey[s * 5 + 1] = xf->borderIndex[s];
-        if (xf->borderIndex[s] == CompactTable_OwnColour) memcpy(bkey + s * 5 + 2, xf->borderColour[s], 3);
-        else memset(bkey + s * 5 + 2, 0, 3);
-      }
-      h = hashBytes(bkey, sizeof bkey) & (uint32_t)(slots - 1);
+      BorderEntry b;
+      borderEntry(xf->borderStyle, xf->borderIndex, xf->borderColour, &b);
       found = -1;
-      while (borderSlots[h] != -1) {
-        if (sameBorder(&wb->xfs[c->borderFirst[borderSlots[h]]], xf)) {
-          found = borderSlots[h];
-          break;
-        }
-        h = (h + 1) & (uint32_t)(slots - 1);
-      }
+      source = (int32_t)xf->borderSource - 1;
+      if (source >= 0 && source < keptBorders && memcmp(&c->borders[source].key, &b.key, sizeof b.key) == 0)
+        found = source;
+      if (found < 0) found = borders.find(b.key, &slot);
       if (found < 0) {
         found = c->borderCount++;
-        c->borderFirst[found] = i;
-        borderSlots[h] = found;
+        c->borders[found] = b;
+        borderSlots[slot] = found;
       }
       c->borderOf[i] = found;
     }
@@ -226,7 +321,20 @@ int collect(const CompactTable_Workbook *wb, Collected *c) {
   return err;
 }
 
-int writeModelStyles(Ssml_SaveContext *ctx) {
+int writeBorderLine(Ssml_SaveContext *ctx, const BorderEntry *border, int side, const char *name) {
+  uint32_t style = border->style[side];
+  int err = Ssml_Save_open(ctx, name, nullptr);
+  if (err == 0 && style >= 1 && style <= 13) {
+    err = Ssml_Save_attr(ctx, "style", BorderStyles[style]);
+    const CompactTable_ColourRef *ref = border->kept != nullptr ? &border->kept->ref[side] : nullptr;
+    if (err == 0) err = colourOrKept(ctx, "color", border->colour[side], ref);
+  }
+  if (err == 0) err = Ssml_Save_close(ctx);
+  return err;
+}
+
+// The number formats, fonts, fills and borders.
+int writeListStyles(Ssml_SaveContext *ctx) {
   const CompactTable_Workbook *wb = ctx->workbook;
   int err = 0;
   int32_t formats = 0;
@@ -250,7 +358,7 @@ int writeModelStyles(Ssml_SaveContext *ctx) {
   if (err == 0) err = Ssml_Save_attrInt(ctx, "count", wb->fontRuleCount);
   for (int32_t i = 0; i < wb->fontRuleCount && err == 0; i++) {
     err = Ssml_Save_open(ctx, "font", nullptr);
-    if (err == 0) err = writeFontPropsOf(ctx, wb->fontRules[i], "name");
+    if (err == 0) err = writeFontPropsOf(ctx, wb->fontRules[i], "name", keptFont(ctx, i));
     if (err == 0) err = Ssml_Save_close(ctx);
   }
   if (err == 0) err = Ssml_Save_close(ctx);
@@ -260,12 +368,13 @@ int writeModelStyles(Ssml_SaveContext *ctx) {
   if (err == 0) err = Ssml_Save_attrInt(ctx, "count", c.fillCount);
   for (int32_t i = 0; i < c.fillCount && err == 0; i++) {
     err = Ssml_Save_open(ctx, "fill", nullptr);
-    const FillKey &f = c.fills[i];
-    const char *pattern = f.pattern < sizeof Patterns / sizeof Patterns[0] ? Patterns[f.pattern] : "";
+    const FillEntry &f = c.fills[i];
+    const char *pattern = f.key.pattern < sizeof Patterns / sizeof Patterns[0] ? Patterns[f.key.pattern] : "";
     if (err == 0) err = Ssml_Save_open(ctx, "patternFill", nullptr);
     if (err == 0) err = Ssml_Save_attr(ctx, "patternType", i == 0 ? "none" : i == 1 ? "gray125" : pattern);
-    if (err == 0 && i >= 2) err = colourElement(ctx, "fgColor", f.fore);
-    if (err == 0 && i >= 2) err = colourElement(ctx, "bgColor", f.back);
+    const CompactTable_KeptFill *kept = f.kept;
+    if (err == 0 && i >= 2) err = colourOrKept(ctx, "fgColor", f.key.fore, kept != nullptr ? &kept->foreRef : nullptr);
+    if (err == 0 && i >= 2) err = colourOrKept(ctx, "bgColor", f.key.back, kept != nullptr ? &kept->backRef : nullptr);
     if (err == 0) err = Ssml_Save_close(ctx);
     if (err == 0) err = Ssml_Save_close(ctx);
   }
@@ -274,20 +383,45 @@ int writeModelStyles(Ssml_SaveContext *ctx) {
     err = Ssml_Save_open(ctx, "borders", nullptr);
     if (err == 0) err = Ssml_Save_attrInt(ctx, "count", c.borderCount);
     for (int32_t i = 0; i < c.borderCount && err == 0; i++) {
-      const CompactTable_XF *xf = &wb->xfs[c.borderFirst[i]];
+      const BorderEntry *b = &c.borders[i];
       auto drawn = [](uint32_t s) { return s != 0 && s != 14; };
       err = Ssml_Save_open(ctx, "border", nullptr);
-      if (err == 0 && drawn(xf->borderStyle[4])) err = Ssml_Save_attr(ctx, "diagonalUp", "1");
-      if (err == 0 && drawn(xf->borderStyle[5])) err = Ssml_Save_attr(ctx, "diagonalDown", "1");
-      if (err == 0) err = writeBorderLine(ctx, xf, 2, "left");
-      if (err == 0) err = writeBorderLine(ctx, xf, 3, "right");
-      if (err == 0) err = writeBorderLine(ctx, xf, 1, "top");
-      if (err == 0) err = writeBorderLine(ctx, xf, 0, "bottom");
-      if (err == 0) err = writeBorderLine(ctx, xf, drawn(xf->borderStyle[5]) ? 5 : 4, "diagonal");
+      if (err == 0 && drawn(b->style[4])) err = Ssml_Save_attr(ctx, "diagonalUp", "1");
+      if (err == 0 && drawn(b->style[5])) err = Ssml_Save_attr(ctx, "diagonalDown", "1");
+      if (err == 0) err = writeBorderLine(ctx, b, 2, "left");
+      if (err == 0) err = writeBorderLine(ctx, b, 3, "right");
+      if (err == 0) err = writeBorderLine(ctx, b, 1, "top");
+      if (err == 0) err = writeBorderLine(ctx, b, 0, "bottom");
+      if (err == 0) err = writeBorderLine(ctx, b, drawn(b->style[5]) ? 5 : 4, "diagonal");
       if (err == 0) err = Ssml_Save_close(ctx);
     }
     if (err == 0) err = Ssml_Save_close(ctx);
   }
+  freeCollected(&c);
+  return err;
+}
+
+// The number of named-style formats the source had (copied with it).
+int32_t styleXfCount(const Ssml_SaveContext *ctx) {
+  const CompactTable_KeptStyles *k = keptStyles(ctx);
+  return k != nullptr ? k->styleXfCount : 0;
+}
+
+// The cell formats, each naming its named style; a source without named
+// styles gets the one plain style they all name.
+int writeCellFormats(Ssml_SaveContext *ctx) {
+  const CompactTable_Workbook *wb = ctx->workbook;
+  int32_t styles = styleXfCount(ctx);
+  int err = 0;
+  if (styles == 0) {
+    err = Ssml_Save_open(ctx, "cellStyleXfs", nullptr);
+    if (err == 0) err = Ssml_Save_attr(ctx, "count", "1");
+    const char *plain[] = {"numFmtId", "0", "fontId", "0", "fillId", "0", "borderId", "0", nullptr};
+    if (err == 0) err = Ssml_Save_leaf(ctx, "xf", plain);
+    if (err == 0) err = Ssml_Save_close(ctx);
+  }
+  Collected c = {};
+  if (err == 0) err = collect(wb, &c);
   if (err == 0) err = Ssml_Save_open(ctx, "cellXfs", nullptr);
   if (err == 0) err = Ssml_Save_attrInt(ctx, "count", wb->xfCount);
   for (int32_t i = 0; i < wb->xfCount && err == 0; i++) {
@@ -298,7 +432,7 @@ int writeModelStyles(Ssml_SaveContext *ctx) {
     if (err == 0) err = Ssml_Save_attrInt(ctx, "fontId", font);
     if (err == 0) err = Ssml_Save_attrInt(ctx, "fillId", c.fillOf[i]);
     if (err == 0) err = Ssml_Save_attrInt(ctx, "borderId", c.borderOf[i]);
-    if (err == 0) err = Ssml_Save_attr(ctx, "xfId", "0");
+    if (err == 0) err = Ssml_Save_attrInt(ctx, "xfId", xf->styleXf < styles ? xf->styleXf : 0);
     if (err == 0 && (xf->editFlags & 4)) err = Ssml_Save_attr(ctx, "quotePrefix", "1");
     if (err == 0 && xf->ifmt != 0) err = Ssml_Save_attr(ctx, "applyNumberFormat", "1");
     if (err == 0 && font != 0) err = Ssml_Save_attr(ctx, "applyFont", "1");
@@ -325,14 +459,31 @@ int writeModelStyles(Ssml_SaveContext *ctx) {
   return err;
 }
 
-bool ownedByModel(const char *local) {
-  static const char *const Owned[] = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs", "cellXfs", "cellStyles"};
+// Filter states of the source part (partFlag bits).
+enum { StylesRootWritten = 1, StylesCellFormatsWritten = 2 };
+
+int cellFormatsOnce(Ssml_SaveContext *ctx) {
+  if (ctx->partFlag & StylesCellFormatsWritten) return 0;
+  ctx->partFlag |= StylesCellFormatsWritten;
+  return writeCellFormats(ctx);
+}
+
+// The lists the model writes at the root's start.
+bool isList(const char *local) {
+  static const char *const Lists[] = {"numFmts", "fonts", "fills", "borders"};
   if (local == nullptr) return false;
-  for (const char *o : Owned)
+  for (const char *o : Lists)
     if (strcmp(o, local) == 0) return true;
   return false;
 }
 
+bool is(const char *local, const char *name) { return local != nullptr && strcmp(local, name) == 0; }
+
+// The source's children of the root: the lists the model writes are
+// replaced (at the root's start), the named styles and their names copied
+// as they are, the cell formats written in place of the source's (or
+// before the first child that follows them, or at the root's end), and
+// everything else copied.
 void XMLCALL stylesStart(void *user, const char *name, const char **attributes) {
   auto *ctx = (Ssml_SaveContext *)user;
   if (ctx->error != 0) return;
@@ -345,18 +496,40 @@ void XMLCALL stylesStart(void *user, const char *name, const char **attributes) 
     // part in the source's prefix.
     err = Ssml_Save_rootPrefix(ctx, attributes);
     if (err == 0) err = Ssml_Save_startElement(ctx, name, attributes);
-    if (err == 0) err = writeModelStyles(ctx);
-    ctx->partFlag = 1;
-  } else if (ctx->depth == 2 && ownedByModel(Ssml_Save_localName(ctx, name))) {
-    ctx->skipping = 1;
-    ctx->skipDepth = ctx->depth - 1;
+    if (err == 0) err = writeListStyles(ctx);
+    ctx->partFlag = StylesRootWritten;
+  } else if (ctx->depth == 2) {
+    const char *local = Ssml_Save_localName(ctx, name);
+    bool skip = isList(local) || is(local, "cellXfs");
+    if (is(local, "cellStyleXfs")) {
+      skip = styleXfCount(ctx) == 0; // then a plain one is written
+    } else if (!isList(local)) {
+      err = cellFormatsOnce(ctx);
+    }
+    if (skip) {
+      ctx->skipping = 1;
+      ctx->skipDepth = ctx->depth - 1;
+    } else if (err == 0) {
+      err = Ssml_Save_startElement(ctx, name, attributes);
+    }
   } else {
     err = Ssml_Save_startElement(ctx, name, attributes);
   }
   Ssml_Save_fail(ctx, err);
 }
 
-void installStyles(XML_Parser parser) { XML_SetElementHandler(parser, stylesStart, Ssml_Save_copyEnd); }
+void XMLCALL stylesEnd(void *user, const char *name) {
+  auto *ctx = (Ssml_SaveContext *)user;
+  if (ctx->error != 0) return;
+  if (ctx->depth == 1 && !ctx->skipping) {
+    Ssml_Utils_freeTempBuffer(&ctx->text);
+    Ssml_Save_fail(ctx, cellFormatsOnce(ctx));
+    if (ctx->error != 0) return;
+  }
+  Ssml_Save_copyEnd(user, name);
+}
+
+void installStyles(XML_Parser parser) { XML_SetElementHandler(parser, stylesStart, stylesEnd); }
 
 } // namespace
 
@@ -365,7 +538,7 @@ int Ssml_Save_Stylesheet_writeFontProps(Ssml_SaveContext *ctx, int fontIndex) {
   const Edr_StyleRule *rule = ctx->workbook != nullptr && fontIndex >= 0 && fontIndex < ctx->workbook->fontRuleCount
                                   ? ctx->workbook->fontRules[fontIndex]
                                   : nullptr;
-  return writeFontPropsOf(ctx, rule, "rFont");
+  return writeFontPropsOf(ctx, rule, "rFont", keptFont(ctx, fontIndex));
 }
 
 int Ssml_Save_Stylesheet_savePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
@@ -390,7 +563,8 @@ int Ssml_Save_Stylesheet_savePart(Ssml_SaveContext *ctx, const uint16_t *partNam
     } else {
       err = XmlWriter_defaultNamespace(ctx->writer, ctx->mainNamespace);
       if (err == 0) err = XmlWriter_startElement(ctx->writer, "styleSheet");
-      if (err == 0) err = writeModelStyles(ctx);
+      if (err == 0) err = writeListStyles(ctx);
+      if (err == 0) err = writeCellFormats(ctx);
       if (err == 0) err = Ssml_Save_close(ctx);
     }
     int closeErr = Ssml_Save_closePart(ctx);

@@ -1,7 +1,10 @@
 // The styles part: number formats, fonts (each with a style rule), fills,
 // borders, cell formats, differential formats, table styles and the
 // palette, read into the workbook; then the cell formats completed from
-// the records their ids name, and one style rule per cell format.
+// the records their ids name, and one style rule per cell format. The
+// fonts, fills and borders are also kept in their order with their colours
+// as the part named them, beside the number of named-style formats, for
+// the writer (CompactTable_KeptStyles).
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,7 +17,10 @@
 #include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/spreadsheetml/ssml_tags.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -107,6 +113,89 @@ int readColour(Ssml_Context *c, const char **attributes, uint8_t rgba[4], uint8_
   return 0;
 }
 
+// A colour element's attributes as written, for a writer to name the
+// colour the same way: values it could not write back as they were are
+// left out.
+void colourRef(const char **attributes, CompactTable_ColourRef *ref) {
+  memset(ref, 0, sizeof *ref);
+  ref->given = CompactTable_ColourRef_Read;
+  for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+    const char *name = attributes[i], *value = attributes[i + 1];
+    size_t n = strlen(value);
+    bool digits = n > 0 && n < 10 && strspn(value, "0123456789") == n;
+    if (strcmp(name, "rgb") == 0) {
+      if (n == 0 || n > 8 || strspn(value, "0123456789abcdefABCDEF") != n) continue;
+      memcpy(ref->rgb, value, n + 1);
+      ref->given |= CompactTable_ColourRef_Rgb;
+    } else if (strcmp(name, "indexed") == 0 && digits) {
+      ref->indexed = readInt(value);
+      ref->given |= CompactTable_ColourRef_Indexed;
+    } else if (strcmp(name, "theme") == 0 && digits) {
+      ref->theme = readInt(value);
+      ref->given |= CompactTable_ColourRef_Theme;
+    } else if (strcmp(name, "tint") == 0) {
+      if (n == 0 || n >= sizeof ref->tint || strspn(value, "0123456789+-.eE") != n) continue;
+      memcpy(ref->tint, value, n + 1);
+      ref->given |= CompactTable_ColourRef_Tint;
+    } else if (strcmp(name, "auto") == 0) {
+      ref->automatic = (uint8_t)Ssml_Utils_readBool(value, 0);
+      ref->given |= CompactTable_ColourRef_Auto;
+    }
+  }
+}
+
+// The kept styles of the workbook being read; null (the import failed)
+// when memory runs out.
+CompactTable_KeptStyles *kept(Ssml_Context *c) {
+  CompactTable_KeptStyles *k = CompactTable_Workbook_keptStyles(c->workbook);
+  if (k == nullptr) Ssml_fail(c, Error_OutOfMemory);
+  return k;
+}
+
+// Keeps the font of the index (its rule just built) with its colour as
+// named; fonts are kept in index order. 0 or 1 out of memory.
+int keepFont(Ssml_Context *c, int32_t index, const Ssml_Font *font) {
+  CompactTable_KeptStyles *k = CompactTable_Workbook_keptStyles(c->workbook);
+  if (k == nullptr) return Error_OutOfMemory;
+  if (index != k->fontCount) return 0;
+  if (CompactTable_KeptStyles_reserve((void **)&k->fonts, &k->fontCapacity, k->fontCount, sizeof *k->fonts) != 0)
+    return Error_OutOfMemory;
+  CompactTable_KeptFont *f = &k->fonts[k->fontCount++];
+  memset(f, 0, sizeof *f);
+  f->ref = font->colourRef;
+  f->named = memcmp(font->colour, font->namedColour, 4) == 0 && font->colourIndex == font->namedIndex;
+  f->hasColour = (uint8_t)Ssml_Stylesheet_fontRuleColour(c->workbook->fontRules[index], f->colour);
+  return 0;
+}
+
+void keepFill(Ssml_Context *c, const Ssml_Fill *fill) {
+  CompactTable_KeptStyles *k = kept(c);
+  if (k == nullptr) return;
+  if (CompactTable_KeptStyles_reserve((void **)&k->fills, &k->fillCapacity, k->fillCount, sizeof *k->fills) != 0)
+    return Ssml_fail(c, Error_OutOfMemory);
+  CompactTable_KeptFill *f = &k->fills[k->fillCount++];
+  f->pattern = (uint32_t)fill->pattern;
+  memcpy(f->fore, fill->foreground, 4);
+  memcpy(f->back, fill->background, 4);
+  f->foreRef = c->fillRefs[0];
+  f->backRef = c->fillRefs[1];
+}
+
+void keepBorder(Ssml_Context *c, const Ssml_Border *border) {
+  CompactTable_KeptStyles *k = kept(c);
+  if (k == nullptr) return;
+  if (CompactTable_KeptStyles_reserve((void **)&k->borders, &k->borderCapacity, k->borderCount,
+                                      sizeof *k->borders) != 0)
+    return Ssml_fail(c, Error_OutOfMemory);
+  CompactTable_KeptBorder *b = &k->borders[k->borderCount++];
+  for (int s = 0; s < 6; s++) {
+    b->index[s] = border->colourIndex[s];
+    memcpy(b->colour[s], border->colour[s], 4);
+    b->style[s] = (uint32_t)border->style[s];
+    b->ref[s] = c->borderRefs[s];
+  }
+}
+
 // Grows an array of records to hold need entries: to the announced count
 // first, then geometrically as a part holds more than it announced.
 template <typename T>
@@ -187,6 +276,7 @@ void endFont(Ssml_Context *c) {
   c->fontHolder = nullptr;
   int err = (*holder)->hasName ? 0 : setFontName(holder, "Calibri");
   if (err == 0) err = buildFontRule(c, *holder, c->fontCount);
+  if (err == 0) err = keepFont(c, c->fontCount, *holder);
   if (err != 0) return Ssml_fail(c, err);
   c->fontCount++;
 }
@@ -226,6 +316,9 @@ void colourElement(Ssml_Context *c, const char **attributes) {
     setColour(f->colour, rgba);
     f->colourIndex = index;
     f->flags |= Ssml_Font_ColourGiven;
+    colourRef(attributes, &f->colourRef);
+    setColour(f->namedColour, rgba);
+    f->namedIndex = index;
     if (automatic && inDxf(c)) f->flags |= Ssml_Font_AutoColour;
     break;
   }
@@ -235,6 +328,7 @@ void colourElement(Ssml_Context *c, const char **attributes) {
     if (err != 0) return Ssml_fail(c, err);
     setColour(c->fill->foreground, rgba);
     c->fill->foregroundIndex = index;
+    colourRef(attributes, &c->fillRefs[0]);
     break;
   case Ssml_El_Border: {
     Ssml_Border *b = c->border;
@@ -246,6 +340,10 @@ void colourElement(Ssml_Context *c, const char **attributes) {
     if (b->side == 5 && b->diagonalUp) {
       setColour(b->colour[4], rgba);
       b->colourIndex[4] = index;
+    }
+    if (!inDxf(c)) {
+      colourRef(attributes, &c->borderRefs[b->side]);
+      if (b->side == 5 && b->diagonalUp) c->borderRefs[4] = c->borderRefs[5];
     }
     break;
   }
@@ -264,6 +362,7 @@ void fillColourElement(Ssml_Context *c, const char **attributes, bool foreground
   }
   setColour(foreground ? c->fill->foreground : c->fill->background, rgba);
   (foreground ? c->fill->foregroundIndex : c->fill->backgroundIndex) = index;
+  colourRef(attributes, &c->fillRefs[foreground ? 0 : 1]);
 }
 
 // The next fill record of the list or the DXF's, initialised; null when
@@ -285,6 +384,7 @@ Ssml_Fill *nextFill(Ssml_Context *c) {
       return nullptr;
     }
     fill = &c->fills[c->fillCount];
+    memset(c->fillRefs, 0, sizeof c->fillRefs);
   } else {
     return nullptr;
   }
@@ -304,7 +404,10 @@ void gradientStop(Ssml_Context *c, const char **attributes) {
 
 void endFill(Ssml_Context *c) {
   Ssml_Utils_popElement(&c->stack);
-  if (top(c) == Ssml_El_Fills) c->fillCount++;
+  if (top(c) == Ssml_El_Fills) {
+    keepFill(c, &c->fills[c->fillCount]);
+    c->fillCount++;
+  }
   c->fill = nullptr;
 }
 
@@ -468,8 +571,9 @@ Ssml_Font *Ssml_Font_create(void) {
   if (f == nullptr) return nullptr;
   f->size = 220;
   f->weight = 31;
-  f->colourIndex = CompactTable_OwnColour;
+  f->colourIndex = f->namedIndex = CompactTable_OwnColour;
   setColour(f->colour, Black);
+  setColour(f->namedColour, Black);
   return f;
 }
 
@@ -604,6 +708,9 @@ int Ssml_Stylesheet_setFontProperty(Ssml_Context *c, const char **attributes, Ss
     setColour((*holder)->colour, rgba);
     (*holder)->colourIndex = index;
     (*holder)->flags |= Ssml_Font_ColourGiven;
+    colourRef(attributes, &(*holder)->colourRef);
+    setColour((*holder)->namedColour, rgba);
+    (*holder)->namedIndex = index;
     return 0;
   }
   Ssml_Stylesheet_setFontGrbit(c, attributes, *holder, type, 0);
@@ -630,6 +737,7 @@ void Ssml_Stylesheet_addBorder(Ssml_Context *c, const char **attributes) {
   } else if (t == Ssml_El_Borders) {
     if (growTo(&c->borders, &c->borderCapacity, c->borderCount + 1) != 0) return Ssml_fail(c, Error_OutOfMemory);
     b = &c->borders[c->borderCount];
+    memset(c->borderRefs, 0, sizeof c->borderRefs);
   } else {
     return;
   }
@@ -663,7 +771,9 @@ void Ssml_Stylesheet_addXf(Ssml_Context *c, const char **attributes) {
     } else if (strcmp(name, "fillId") == 0) xf->fls = (uint32_t)readInt(value);
     else if (strcmp(name, "borderId") == 0) xf->borderStyle[0] = (uint32_t)readInt(value);
     else if (strcmp(name, "xfId") == 0) {
-      if (readInt(value) > 0) xf->grbit2 |= 0x80;
+      int32_t id = readInt(value);
+      if (id > 0) xf->grbit2 |= 0x80;
+      xf->styleXf = (uint16_t)(id < 0 ? 0 : id > 0xFFFF ? 0xFFFF : id);
     } else if (strcmp(name, "quotePrefix") == 0) {
       if (on) xf->editFlags |= 0x04;
     } else if (strcmp(name, "applyAlignment") == 0) {
@@ -765,7 +875,16 @@ void Ssml_Stylesheet_startElementHandler(void *ctx, const char *name, const char
   case S_horizontal: innerBorderElement(c, attributes, 1); break;
   case S_vertical: innerBorderElement(c, attributes, 2); break;
   case S_cellXfs: Ssml_Utils_pushElement(&c->stack, Ssml_El_CellXfs); break;
-  case S_xf: Ssml_Stylesheet_addXf(c, attributes); break;
+  case S_cellStyleXfs: Ssml_Utils_pushElement(&c->stack, Ssml_El_CellStyleXfs); break;
+  case S_xf:
+    // A named style's format is only counted: the writer copies them.
+    if (top(c) == Ssml_El_CellStyleXfs) {
+      CompactTable_KeptStyles *k = kept(c);
+      if (k != nullptr && k->styleXfCount < 0xFFFF) k->styleXfCount++;
+    } else {
+      Ssml_Stylesheet_addXf(c, attributes);
+    }
+    break;
   case S_alignment: alignmentElement(c, attributes); break;
   case S_dxfs: startDxfs(c, attributes); break;
   case S_dxf: startDxf(c); break;
@@ -805,7 +924,10 @@ void Ssml_Stylesheet_endElementHandler(void *ctx, const char *name) {
   case S_border:
     if (top(c) != Ssml_El_Border) break;
     Ssml_Utils_popElement(&c->stack);
-    if (top(c) == Ssml_El_Borders) c->borderCount++;
+    if (top(c) == Ssml_El_Borders) {
+      keepBorder(c, c->border);
+      c->borderCount++;
+    }
     c->border = nullptr;
     break;
   case S_horizontal: case S_vertical: {
@@ -815,6 +937,9 @@ void Ssml_Stylesheet_endElementHandler(void *ctx, const char *name) {
   }
   case S_cellXfs:
     if (top(c) == Ssml_El_CellXfs) Ssml_Utils_popElement(&c->stack);
+    break;
+  case S_cellStyleXfs:
+    if (top(c) == Ssml_El_CellStyleXfs) Ssml_Utils_popElement(&c->stack);
     break;
   case S_xf: endXf(c); break;
   case S_dxf:
@@ -861,6 +986,7 @@ int Ssml_Stylesheet_completeXf(Ssml_Context *c) {
     if (c->fillCount > 0) {
       uint32_t id = xf->fls < (uint32_t)c->fillCount ? xf->fls : 0;
       const Ssml_Fill *f = &c->fills[id];
+      xf->fillSource = id + 1;
       xf->fls = (uint32_t)f->pattern;
       setColour(xf->rgbFore, f->foreground);
       setColour(xf->rgbBack, f->background);
@@ -870,6 +996,7 @@ int Ssml_Stylesheet_completeXf(Ssml_Context *c) {
     if (c->borderCount > 0) {
       uint32_t id = xf->borderStyle[0] < (uint32_t)c->borderCount ? xf->borderStyle[0] : 0;
       const Ssml_Border *b = &c->borders[id];
+      xf->borderSource = id + 1;
       for (int s = 0; s < 6; s++) {
         xf->borderIndex[s] = b->colourIndex[s];
         setColour(xf->borderColour[s], b->colour[s]);
@@ -912,6 +1039,7 @@ int Ssml_Stylesheet_addDefaults(Ssml_Context *c) {
     Ssml_Stylesheet_addBorder(c, none);
     if (!c->stop) {
       Ssml_Utils_popElement(&c->stack);
+      keepBorder(c, c->border);
       c->borderCount++;
       c->border = nullptr;
     }
@@ -997,7 +1125,7 @@ int Ssml_Stylesheet_getFontIndex(Ssml_Context *c, Ssml_Font *font, int32_t *out)
   }
   c->fonts[c->fontCount] = font;
   *out = c->fontCount++;
-  return 0;
+  return keepFont(c, *out, font);
 }
 
 void Ssml_Stylesheet_destroy(Ssml_Context *c) {
@@ -1045,4 +1173,11 @@ int Ssml_themeColour(Ssml_Context *c, int32_t index, uint8_t rgba[4]) {
   rgba[0] = (uint8_t)(Scheme[index] >> 16), rgba[1] = (uint8_t)(Scheme[index] >> 8), rgba[2] = (uint8_t)Scheme[index];
   rgba[3] = 255;
   return 0;
+}
+
+int Ssml_Stylesheet_fontRuleColour(const Edr_StyleRule *rule, uint8_t out[4]) {
+  const Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_Color) : nullptr;
+  if (p == nullptr || Edr_Style_getPropertyValue(p) != Edr_StyleV__Color) return 0;
+  memcpy(out, Edr_Style_getPropertyColor(p), 4);
+  return 1;
 }

@@ -23,6 +23,9 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_save.h"
 #include "libraries/spreadsheetml/tests/ssml_fixture.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
 
 namespace {
 
@@ -619,7 +622,11 @@ TEST_F(SsmlSave, CellsRowsColumnsAndFormulasAsWritten) {
       << sst;
   std::string css = member("out.xlsx", "xl/styles.xml");
   EXPECT_NE(css.find("<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs>"), std::string::npos) << css;
-  EXPECT_EQ(css.find("cellStyleXfs"), std::string::npos) << css;
+  // A source without named styles gets the plain one every xfId="0" names.
+  EXPECT_NE(css.find("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+                     "</cellStyleXfs><cellXfs"),
+            std::string::npos)
+      << css;
   EXPECT_NE(css.find("<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"),
             std::string::npos)
       << css;
@@ -1014,6 +1021,226 @@ TEST_F(SsmlSave, EveryAllocationFailureOfAChartSaveLeavesTheSource) {
   SaveWithEveryAllocationFailing(this, dir);
   // The last, successful save rewrote the charts.
   EXPECT_NE(member("in.xlsx", "xl/charts/chart1.xml").find("<c:f>'Year''s end'!$A$1:$C$1</c:f>"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A styles part with named styles (one of them the only user of a fill and
+// with alignment and protection of its own) and colours given by theme
+// with tint, palette index, as automatic and by RGB, on fonts, fills and
+// borders.
+const char *const NamedStyles =
+    "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/></numFmts>"
+    "<fonts count=\"4\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/></font>"
+    "<font><u/><sz val=\"11\"/><color theme=\"10\"/><name val=\"Calibri\"/></font>"
+    "<font><b/><sz val=\"11\"/><color theme=\"4\" tint=\"-0.249977111117893\"/><name val=\"Calibri\"/></font>"
+    "<font><sz val=\"11\"/><color auto=\"1\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"5\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
+    "<fill><patternFill patternType=\"solid\"><fgColor theme=\"5\" tint=\"0.79998168889431442\"/><bgColor indexed=\"64\"/>"
+    "</patternFill></fill>"
+    "<fill><patternFill patternType=\"solid\"><fgColor indexed=\"13\"/><bgColor indexed=\"64\"/></patternFill></fill>"
+    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF92D050\"/><bgColor indexed=\"64\"/></patternFill></fill>"
+    "</fills><borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+    "<border><left style=\"thin\"><color auto=\"1\"/></left><right style=\"thin\"><color indexed=\"10\"/></right>"
+    "<top style=\"thin\"><color theme=\"3\" tint=\"0.5\"/></top><bottom style=\"medium\"><color rgb=\"FF00B050\"/></bottom>"
+    "<diagonal/></border></borders>"
+    "<cellStyleXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" applyNumberFormat=\"0\" applyFill=\"0\" applyBorder=\"0\" "
+    "applyAlignment=\"0\" applyProtection=\"0\"/>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" applyFont=\"0\"><alignment horizontal=\"right\"/>"
+    "<protection locked=\"0\"/></xf><xf numFmtId=\"0\" fontId=\"0\" fillId=\"4\" borderId=\"1\"/></cellStyleXfs>"
+    "<cellXfs count=\"6\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"1\" applyFont=\"1\"/>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"2\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"0\" fontId=\"2\" fillId=\"2\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyFill=\"1\" "
+    "applyBorder=\"1\"/>"
+    "<xf numFmtId=\"0\" fontId=\"3\" fillId=\"3\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" applyFill=\"1\"/>"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"3\"/></cellXfs>"
+    "<cellStyles count=\"4\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+    "<cellStyle name=\"Hyperlink\" xfId=\"1\" builtinId=\"8\"/><cellStyle name=\"Currency\" xfId=\"2\" builtinId=\"4\"/>"
+    "<cellStyle name=\"Accent\" xfId=\"3\"/></cellStyles><dxfs count=\"0\"/>"
+    "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight16\"/>"
+    "</styleSheet>";
+
+std::string StylesDump(const std::string &path) {
+  return shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/spreadsheetml/tests/xlsx_styles.py' dump '" + path +
+               "' 2>&1");
+}
+
+bool HaveOpenpyxl() { return shell("/usr/bin/python3 -c 'import openpyxl; print(1)' 2>/dev/null") == "1\n"; }
+
+class SsmlSaveStyles : public SsmlSave {
+protected:
+  // dir/in.xlsx: cells A1-A6 of one format each (plain, Hyperlink,
+  // Currency, theme colours, automatic and indexed ones, Accent) and B4
+  // like A4.
+  void writeStyledWorkbook() {
+    writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                  {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                    Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" s=\"1\"><v>2</v></c></row>"
+                          "<row r=\"3\"><c r=\"A3\" s=\"2\"><v>12.5</v></c></row>"
+                          "<row r=\"4\"><c r=\"A4\" s=\"3\"><v>4</v></c><c r=\"B4\" s=\"3\"><v>5</v></c></row>"
+                          "<row r=\"5\"><c r=\"A5\" s=\"4\"><v>5</v></c></row><row r=\"6\"><c r=\"A6\" s=\"5\"><v>6</v></c></row>")},
+                   {"/xl/styles.xml:styles", NamedStyles}});
+    addOverrides();
+  }
+};
+
+// The named styles and every colour reference read back by openpyxl as
+// they were: names and the cells' styles, theme colours with their tints,
+// palette indexes, automatic colours and RGB, on fonts, fills and borders
+// of cells and of named styles; the cell formats still name their styles.
+TEST_F(SsmlSaveStyles, NamedStylesAndColourReferencesSurvive) {
+  writeStyledWorkbook();
+  int save = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+  ASSERT_EQ(save, 0);
+  std::string css = member("out.xlsx", "xl/styles.xml");
+  // The source's fills and borders keep their places, the named styles and
+  // their names come through as they were.
+  EXPECT_NE(css.find("<cellStyleXfs count=\"4\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"),
+            std::string::npos)
+      << css;
+  EXPECT_NE(css.find("<protection locked=\"0\"/></xf><xf numFmtId=\"0\" fontId=\"0\" fillId=\"4\" borderId=\"1\"/>"
+                     "</cellStyleXfs><cellXfs count=\"6\">"),
+            std::string::npos)
+      << css;
+  EXPECT_NE(css.find("<cellStyle name=\"Accent\" xfId=\"3\"/></cellStyles>"), std::string::npos) << css;
+  EXPECT_NE(css.find("<fills count=\"5\">"), std::string::npos) << css;
+  EXPECT_NE(css.find("<fgColor theme=\"5\" tint=\"0.79998168889431442\"/><bgColor indexed=\"64\"/>"), std::string::npos)
+      << css;
+  EXPECT_NE(css.find("<color theme=\"4\" tint=\"-0.249977111117893\"/>"), std::string::npos) << css;
+  EXPECT_NE(css.find("<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"2\""), std::string::npos)
+      << css;
+  EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/out.xlsx"), "OK\n");
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "no openpyxl";
+  std::string before = StylesDump(dir + "/in.xlsx");
+  const char *const seen[] = {
+      "named: ['Normal', 'Hyperlink', 'Currency', 'Accent']",
+      "style Accent: font theme:1:0.0 | fill solid rgb:FF92D050:0.0 indexed:64:0.0 | left thin auto:True:0.0",
+      "One!A2 Hyperlink: font theme:10:0.0",
+      "One!A3 Currency: font theme:1:0.0",
+      ("One!A4 Normal: font theme:4:-0.249977111117893 | fill solid theme:5:0.7999816888943144 indexed:64:0.0 | "
+       "left thin auto:True:0.0 | right thin indexed:10:0.0 | top thin theme:3:0.5 | bottom medium rgb:FF00B050:0.0"),
+      "One!A5 Normal: font auto:True:0.0 | fill solid indexed:13:0.0 indexed:64:0.0",
+      "One!A6 Accent: font theme:1:0.0",
+  };
+  for (const char *line : seen) EXPECT_NE(before.find(line), std::string::npos) << line << "\n" << before;
+  EXPECT_EQ(StylesDump(dir + "/out.xlsx"), before);
+}
+
+// Colours edited as the viewer edits them (a cell's rule with its fill,
+// merged with the new colour, set back on the cell) are saved as edited,
+// by RGB; what the edit left alone keeps its reference, and an edited
+// cell keeps its named style.
+TEST_F(SsmlSaveStyles, EditedColoursWinOverTheirReferences) {
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "no openpyxl";
+  writeStyledWorkbook();
+  auto paint = [&](CompactTable *sheet, int32_t row, int32_t column, int32_t property, const uint8_t rgba[4]) {
+    CompactTable_CellAddress at = {row, column};
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(CompactTable_getCellAttributes(sheet, &at, &rule, 0), 0);
+    if (rule == nullptr) ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyColor(&p, property, rgba);
+    int added = 0;
+    ASSERT_EQ(Edr_StyleRule_addPropertyUnique(rule, &p, &added), 0);
+    ASSERT_EQ(CompactTable_setCellAttributes(ctx, sheet, &at, &rule, nullptr), 0);
+  };
+  const uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255}, green[4] = {0x12, 0x34, 0x56, 255};
+  int save = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable *one = (CompactTable *)CompactTable_Workbook_retrieveFromEdrLocked(doc)->sheets->content;
+              paint(one, 3, 0, Edr_StyleP_Color, red);             // A4's text
+              paint(one, 4, 0, Edr_StyleP_BackgroundColor, blue);  // A5's fill
+              paint(one, 2, 0, Edr_StyleP_BackgroundColor, green); // A3's fill
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string after = StylesDump(dir + "/out.xlsx");
+  const char *const seen[] = {
+      "One!A3 Currency: font theme:1:0.0 | fill solid rgb:FF123456:0.0",
+      ("One!A4 Normal: font rgb:FFFF0000:0.0 | fill solid theme:5:0.7999816888943144 indexed:64:0.0 | "
+       "left thin auto:True:0.0 | right thin indexed:10:0.0 | top thin theme:3:0.5 | bottom medium rgb:FF00B050:0.0"),
+      ("One!B4 Normal: font theme:4:-0.249977111117893 | fill solid theme:5:0.7999816888943144 indexed:64:0.0 | "
+       "left thin auto:True:0.0"),
+      "One!A5 Normal: font auto:True:0.0 | fill solid rgb:FF0000FF:0.0",
+      "style Accent: font theme:1:0.0 | fill solid rgb:FF92D050:0.0 indexed:64:0.0",
+  };
+  for (const char *line : seen) EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
+}
+
+// A table style gives the header cell a bold white copy of its font, whose
+// colour the styles part named by theme 1: the copy is saved by its own
+// RGB, not under the name of the colour it was copied from.
+TEST_F(SsmlSaveStyles, FontsRecolouredWhileReadingKeepTheirOwnColour) {
+  std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                      "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>h</t></is></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>"
+                      "<tableParts count=\"1\"><tablePart r:id=\"t1\"/></tableParts></worksheet>";
+  std::string tablePart = std::string("<?xml version=\"1.0\"?><table ") + SsmlNs() +
+                          " id=\"1\" name=\"T\" ref=\"A1:A2\"><tableColumns count=\"1\"><tableColumn id=\"1\" "
+                          "name=\"h\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" "
+                          "showRowStripes=\"true\"/></table>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/ws1.xml:worksheet", sheet},
+                 {"!/xl/_rels/ws1.xml.rels",
+                  "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                  "relationships\"><Relationship Id=\"t1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                  "2006/relationships/table\" Target=\"table1.xml\"/></Relationships>"},
+                 {"!/xl/table1.xml", tablePart},
+                 {"/xl/styles.xml:styles",
+                  "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                  "<fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/></font></fonts>"
+                  "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+                  "patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border/></borders>"
+                  "<cellXfs count=\"1\"><xf/></cellXfs></styleSheet>"}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+  ASSERT_EQ(save, 0);
+  std::string css = member("out.xlsx", "xl/styles.xml");
+  EXPECT_NE(css.find("<fonts count=\"2\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/></font>"
+                     "<font><b/><sz val=\"11\"/><color rgb=\"FFFFFFFF\"/>"),
+            std::string::npos)
+      << css;
+}
+
+// Every allocation of a save that writes named styles and kept colours may
+// fail: the save reports it and leaves the source as it was.
+TEST_F(SsmlSaveStyles, EveryAllocationFailureLeavesTheSource) {
+  writeStyledWorkbook();
+  unlink((dir + "/p.xlsx").c_str());
+  SaveWithEveryAllocationFailing(this, dir);
+}
+
+// Corpus workbooks saved unchanged: openpyxl reads the same named styles,
+// cell styles and colour references from the saved copy as from the source.
+TEST_F(SsmlSaveStyles, CorpusNamedStylesAndColoursSurvive) {
+  std::vector<std::string> files = corpus();
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "no openpyxl";
+  int compared = 0;
+  for (const std::string &f : files) {
+    SCOPED_TRACE(f);
+    copyPackage(std::string(KELDA_CORPUS_DIR) + "/xlsx/" + f);
+    Spit(dir + "/in.xlsx", Slurp(dir + "/p.xlsx"));
+    int save = -1;
+    if (withWorkbook("in.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }) != 0) continue;
+    ASSERT_EQ(save, 0);
+    std::string before = StylesDump(dir + "/in.xlsx");
+    if (before.rfind("named: ", 0) != 0) continue; // a source openpyxl does not read
+    compared++;
+    EXPECT_EQ(StylesDump(dir + "/out.xlsx"), before);
+    unlink((dir + "/out.xlsx").c_str());
+  }
+  EXPECT_GT(compared, 0);
 }
 
 } // namespace
