@@ -411,8 +411,13 @@ int goesOn(const Run &a, const Run &b) {
   return a.object == b.object || (a.object->source != nullptr && a.object->source == b.object->source);
 }
 
+// A unit as matched: a non-breaking space is a space and a non-breaking
+// hyphen a hyphen.
+uint16_t matchedAs(uint16_t c) { return c == 0xA0 ? 0x20 : c == 0x2011 ? 0x2D : c; }
+
 // The length in units of a match of the folded pattern at unit i, or 0. A
 // match stays within one paragraph, which may go on over a page break. A
+// soft hyphen inside the match, which shows nothing, is passed over. A
 // kana that ends the match and is followed by a separate sound mark (in the
 // same run or the next one) is another letter: no match.
 int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t length) {
@@ -421,7 +426,11 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
     if (j >= u->count) return 0;
     const Unit &n = u->items[j];
     if (j > i && n.run != u->items[i].run && !goesOn(runOf(u, i), runOf(u, j))) return 0;
-    if (n.folded != pattern[k]) return 0;
+    if (k > 0 && n.folded == 0xAD && pattern[k] != 0xAD) {
+      j++;
+      continue;
+    }
+    if (matchedAs(n.folded) != matchedAs(pattern[k])) return 0;
     k++;
     if (n.mark != 0) {
       if (k >= length || pattern[k] != n.mark) return 0;

@@ -108,6 +108,7 @@ enum {
   Font_Flag_Kern = 0x08,
   Font_Flag_Collapse = 0x10,
   Font_Flag_RightToLeft = 0x20,
+  Font_Flag_HideSoftHyphens = 0x100, // a soft hyphen (U+00AD) takes no room and is not drawn
   Font_Flag_OtherDecoration = 0x200
 };
 

@@ -178,7 +178,7 @@ int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, i
         inSpace = true;
       } else inSpace = false;
     }
-    if (c >= 0x200C && c <= 0x200F && !keepJoiners) {
+    if ((c >= 0x200C && c <= 0x200F && !keepJoiners) || (c == 0xAD && (flags & Font_Flag_HideSoftHyphens))) {
       w.glyphs[i] = 0xFFFF;
       remaining--;
     }

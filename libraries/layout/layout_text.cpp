@@ -93,7 +93,8 @@ int Layout_getTextAttrs(Layout_State *state, const Edr_Style_Context *style,
   if (variant == Edr_StyleV_Expert) attrs->fontStyle |= 0x20;
   if (valueOf(style, Edr_StyleP_KeldaFontMetrics) == Edr_StyleV_Adobe) attrs->fontStyle |= 0x1000;
 
-  attrs->decoration = Layout_Text_Kern | Layout_Text_Collapse;
+  // Text never breaks at a soft hyphen, so it never shows one.
+  attrs->decoration = Layout_Text_Kern | Layout_Text_Collapse | Layout_Text_HideSoftHyphens;
   attrs->underlineCount = 1;
   attrs->underlineSpaces = 1;
   switch (valueOf(style, Edr_StyleP_TextDecoration)) {

@@ -28,6 +28,7 @@ enum {
   Layout_Text_Collapse = 0x10,
   Layout_Text_Rtl = 0x20,
   Layout_Text_HideMissing = 0x40,
+  Layout_Text_HideSoftHyphens = 0x100, // a document's soft hyphens are not shown
   Layout_Text_DoubleLineThrough = 0x200,
   Layout_Text_Outset = 0x400,
   Layout_Text_Inset = 0x800,

@@ -630,6 +630,7 @@ int mapSymbols(wordDocInfo *info, const WordCHP *chp, uint16_t *text, int32_t co
   for (int32_t i = 0; i < count; i++) {
     uint16_t c = text[i];
     if (c > 0xFF && (c < 0xF000 || c > 0xF0FF)) continue;
+    if (c == 0xA0 || c == 0xAD) continue; // Word's own spaces and hyphens, not the font's
     uint8_t byte = (uint8_t)c;
     uint16_t out[2] = {c, 0};
     size_t consumed = 0, produced = 0;
@@ -918,10 +919,12 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       }
       continue;
     }
+    // A non-breaking hyphen and an optional hyphen keep their own
+    // characters (the writer turns them back into Word's), as does a
+    // non-breaking space (U+00A0 in the text already).
     if (c == 0x0B) c = 0x0A;
-    else if (c == 0x1E) c = '-';
-    else if (c == 0x1F) continue;
-    else if (c == 0xA0) c = ' ';
+    else if (c == 0x1E) c = 0x2011;
+    else if (c == 0x1F) c = 0xAD;
     else if (c < 0x20 && c != 0x09 && c != 0x0A) continue;
     p->pending[p->pendingCount++] = c;
   }

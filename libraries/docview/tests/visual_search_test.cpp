@@ -250,6 +250,36 @@ TEST_F(Search, FoldingIgnoresCaseAndWidthUnlessCaseMatters) {
   });
 }
 
+// A non-breaking space is found by a space and a non-breaking hyphen by a
+// hyphen (and each by itself); a soft hyphen inside a word shows nothing and
+// is passed over by a search for the word.
+TEST_F(Search, NonBreakingSpacesAndHyphensAndSoftHyphens) {
+  run([&] {
+    Paragraphs p(ctx, {{"x"}});
+    static uint16_t texts[3][3] = {{'a', 0xA0, 'b'}, {'c', 0x2011, 'd'}, {'e', 0xAD, 'f'}};
+    Edr_Obj s = p.d.section();
+    for (int i = 0; i < 3; i++) {
+      Edr_Obj o = p.d.text(p.d.group(s), "xxx");
+      Edr_Layout_StaticObject *r = p.d.run(p.d.page(1 + i, 0), o, boxAt(1, 1, 1, 0.25));
+      Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(r);
+      t->text = texts[i];
+      t->length = 3;
+    }
+    p.d.commit();
+    struct Case {
+      const char16_t *needle;
+      int page; // -1: not found
+    } cases[] = {{u"a b", 1}, {u"a\u00A0b", 1}, {u"c-d", 2}, {u"c\u2011d", 2}, {u"ef", 3}, {u"e\u00ADf", 3}, {u"e-f", -1}};
+    for (const Case &k : cases) {
+      ASSERT_EQ(p.start(k.needle), 0);
+      Layout_SearchResultInfo info = p.step(0);
+      EXPECT_EQ(info.kind == Layout_Search_Found ? info.page : -1, k.page)
+          << std::string(k.needle, k.needle + std::char_traits<char16_t>::length(k.needle));
+    }
+    p.cancel();
+  });
+}
+
 // Kana with sound marks, written whole or as a letter and a separate mark
 // (here in the next run), and the yen sign, which is the backslash in
 // Japanese.

@@ -1043,3 +1043,33 @@ TEST_F(FontHostFolders, RequestsChooseTheSameFacesFromTheFourHostFolders) {
 }
 
 } // namespace
+
+// With Font_Flag_HideSoftHyphens a soft hyphen takes no room and has no
+// glyph to draw; without it (text such as a PDF's, where the code is a
+// printed hyphen) it is measured as the font draws it.
+TEST_F(FontEngine, SoftHyphensAreHiddenOnlyWhenAsked) {
+  Font_Handle *h = open("Arial");
+  ASSERT_NE(h, nullptr);
+  const int32_t size = 12 << 16;
+  auto width = [&](const std::u16string &t, uint32_t flags) {
+    int32_t box[4] = {};
+    EXPECT_EQ(Font_measureText(h, size, flags, nullptr, Font_NoLimit, (const uint16_t *)t.data(), (int)t.size(), 0, 0,
+                               nullptr, box),
+              0);
+    return box[2] - box[0];
+  };
+  EXPECT_EQ(width(u"a\u00ADb", Font_Flag_HideSoftHyphens), width(u"ab", Font_Flag_HideSoftHyphens));
+  EXPECT_GT(width(u"a\u00ADb", 0), width(u"ab", 0));
+  Font_lock(h);
+  std::u16string t = u"a\u00ADb";
+  uint16_t *glyphs = nullptr;
+  int n = 0;
+  ASSERT_EQ(Font_calculateWidths(h, Font_Flag_HideSoftHyphens, (const uint16_t *)t.data(), 3, nullptr, &glyphs, nullptr,
+                                 nullptr, nullptr, nullptr, &n),
+            0);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(glyphs[1], 0xFFFF);
+  EXPECT_NE(glyphs[2], 0xFFFF);
+  Font_unlock(h);
+  Font_close(h);
+}

@@ -352,6 +352,41 @@ TEST_F(Flow, LinesIndentsAndWhiteSpace) {
   });
 }
 
+// A non-breaking space or hyphen holds its words on one line; a soft
+// hyphen takes no room (the line never breaks there).
+TEST_F(Flow, NoBreakAtNonBreakingSpacesAndHyphens) {
+  auto lay = [&](const char *text, std::vector<TextRun> &out) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:1.5in; font-family:Arial; font-size:12pt");
+      b.para(s, "", text);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      out = runs(doc);
+    });
+  };
+  struct Case {
+    const char *text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one two three four\u00A0five", {"one two three", "four\xA0" "five"}},
+      {"one two three four\u2011five", {"one two three", "four\x11" "five"}},
+      {"one two three four\u00ADfive", {"one two three", "four\xAD" "five"}},
+  };
+  for (const Case &c : cases) {
+    std::vector<TextRun> r;
+    lay(c.text, r);
+    std::vector<std::string> got;
+    for (const TextRun &t : r) got.push_back(t.text);
+    EXPECT_EQ(got, c.lines) << c.text;
+  }
+  std::vector<TextRun> soft, plain;
+  lay("four\u00ADfive", soft);
+  lay("fourfive", plain);
+  ASSERT_EQ(soft.size(), 1u);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(soft[0].w, plain[0].w);
+}
+
 TEST_F(Flow, LineHeights) {
   // The distance between the baselines of two lines of Arial.
   struct Case {

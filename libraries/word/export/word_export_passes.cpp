@@ -201,17 +201,29 @@ int mark(EdrParser_Walk *w, uint16_t unit) {
   return err;
 }
 
-// Text as written: a line break of the document (U+000A) is Word's line
-// break (U+000B), which the reader turns back into U+000A.
+// Word's code for a character of the document that Word writes with one of
+// its own: a line break (U+000A) as U+000B, a non-breaking hyphen (U+2011)
+// as U+001E and an optional hyphen (U+00AD) as U+001F, which the reader
+// turns back; 0 for a character written as it is.
+uint16_t wordCode(uint16_t c) {
+  switch (c) {
+  case 0x0A: return 0x0B;
+  case 0x2011: return 0x1E;
+  case 0xAD: return 0x1F;
+  default: return 0;
+  }
+}
+
+// Text as written, with Word's codes for the characters that have them.
 int units(EdrParser_Walk *w, const uint16_t *text, int32_t n) {
   int err = 0;
   for (int32_t i = 0; err == 0 && i < n;) {
     int32_t j = i;
-    while (j < n && text[j] != 0x0A) j++;
+    while (j < n && wordCode(text[j]) == 0) j++;
     err = writeUnicodeString(w->out, text + i, j - i);
     if (err == 0 && j < n) {
-      static const uint16_t lineBreak = 0x0B;
-      err = writeUnicodeString(w->out, &lineBreak, 1);
+      const uint16_t code = wordCode(text[j]);
+      err = writeUnicodeString(w->out, &code, 1);
       j++;
     }
     i = j;

@@ -919,6 +919,92 @@ TEST_F(WordSave, Word95CodePageReadsAndSavesItsCharacters) {
   }
 }
 
+// A run holding a non-breaking space, a non-breaking hyphen and an optional
+// hyphen (Word's 0xA0, 0x1E and 0x1F) reads as U+00A0, U+2011 and U+00AD,
+// also in the Symbol font, and a save writes Word's codes back at the same
+// places, so the saved document reads back with the same text.
+TEST_F(WordSave, NonBreakingSpaceAndHyphensSurviveASave) {
+  auto le = [](std::vector<uint8_t> &b, size_t at, uint32_t v, int bytes) {
+    if (b.size() < at + bytes) b.resize(at + bytes);
+    for (int i = 0; i < bytes; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+  };
+  auto append = [&](std::vector<uint8_t> &b, std::initializer_list<uint32_t> words16) {
+    for (uint32_t v : words16) le(b, b.size(), v, 2);
+  };
+  const std::vector<uint8_t> text = {'a', 0xA0, 'b', 0x1E, 'c', 0x1F, 'd', '\r'};
+  std::vector<uint8_t> w(1024, 0);
+  le(w, 0, 0xA5DC, 2), le(w, 2, 101, 2), le(w, 6, 1033, 2);
+  w.insert(w.end(), text.begin(), text.end());
+  le(w, 24, 1024, 4), le(w, 28, 1024 + (uint32_t)text.size(), 4), le(w, 52, (uint32_t)text.size(), 4);
+  auto pair = [&](int index, const std::vector<uint8_t> &table) {
+    if (w.size() & 1) w.push_back(0);
+    le(w, 88 + 8 * (size_t)index, (uint32_t)w.size(), 4);
+    le(w, 92 + 8 * (size_t)index, (uint32_t)table.size(), 4);
+    w.insert(w.end(), table.begin(), table.end());
+  };
+  std::vector<uint8_t> stsh;
+  append(stsh, {14, 1, 8, 0, 0, 0, 0, 0});
+  std::vector<uint8_t> std6;
+  append(std6, {0x0000, 0xFFF1, 0x0002, 0});
+  for (char c : std::string("\6Normal")) std6.push_back((uint8_t)c);
+  std6.push_back(0);
+  if (std6.size() & 1) std6.push_back(0);
+  append(std6, {2, 0, 0}); // the paragraph UPX (its istd), then an empty character UPX
+  append(stsh, {(uint32_t)std6.size()});
+  stsh.insert(stsh.end(), std6.begin(), std6.end());
+  pair(1, stsh);
+  // In the Symbol font the letters are Greek; the spaces and hyphens stay Word's.
+  const struct {
+    std::string face;
+    std::u16string read, saved;
+  } faces[] = {{"Arial", u"a\u00A0b\u2011c\u00ADd", u"a\u00A0b\u001Ec\u001Fd\u000D"},
+               {"Symbol", u"\u03B1\u00A0\u03B2\u2011\u03C7\u00AD\u03B4", u"\u03B1\u00A0\u03B2\u001E\u03C7\u001F\u03B4\u000D"}};
+  const std::vector<uint8_t> withoutFonts = w;
+  for (const auto &f : faces) {
+    w = withoutFonts;
+    std::vector<uint8_t> ffn = {(uint8_t)(6 + f.face.size()), 0, 0x90, 0x01, 0, 0};
+    ffn.insert(ffn.end(), f.face.begin(), f.face.end());
+    ffn.push_back(0);
+    std::vector<uint8_t> fonts;
+    append(fonts, {(uint32_t)(ffn.size() + 2)});
+    fonts.insert(fonts.end(), ffn.begin(), ffn.end());
+    pair(15, fonts);
+    fs::path source = dir / "nbsp.doc", target = dir / "saved.doc";
+    run([&] {
+      Url *url = fileUrl(source);
+      Ole_docFile *out = nullptr;
+      ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
+      Url_destroy(url);
+      Ole_stream *word = nullptr;
+      ASSERT_EQ(streamCreate(out, &word, (const uint16_t *)StreamNames[0].c_str()), 0);
+      ASSERT_EQ(Ole_stream_writeGeneric(word, w.data(), (uint32_t)w.size()), 0);
+      Ole_stream_close(&word);
+      ASSERT_EQ(Ole_docFile_sync(out), 0);
+      ASSERT_EQ(Ole_docFile_close(&out), 0);
+    });
+    Styled before, after;
+    std::u16string written;
+    int err = -1;
+    run([&] {
+      ASSERT_EQ(load(source, [&](Edr *doc) {
+                  styledText(doc, doc->root, "", before);
+                  Url *url = fileUrl(target);
+                  err = Export_save(ctx, doc, url);
+                  Url_destroy(url);
+                }),
+                0);
+      ASSERT_EQ(err, 0);
+      Url *url = fileUrl(target);
+      written = mainText(ctx, url, f.saved.size());
+      Url_destroy(url);
+      ASSERT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+    });
+    EXPECT_TRUE(written == f.saved) << f.face << " " << std::string(written.begin(), written.end());
+    for (const Styled *s : {&before, &after})
+      EXPECT_NE(s->text.find(f.read), std::u16string::npos) << f.face << " " << std::string(s->text.begin(), s->text.end());
+  }
+}
+
 // A Word 95 document in the Western code page (its language English) whose
 // runs are in fonts of other character sets: each run's bytes are read by
 // its font's set (Cyrillic, Central European, Greek), a font of the ANSI
