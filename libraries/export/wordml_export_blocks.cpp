@@ -962,6 +962,25 @@ int Wordml_Export_closeTextRunWriter(BlockWriterContext *c, Edr_Obj run) {
   return XmlWriter_endElement(c->writer);
 }
 
+namespace {
+
+// The run element a character of the text is written as, or null for one
+// written inside w:t: a tab, a line break, a carriage return (also for a
+// line feed), a non-breaking hyphen (U+2011) or a soft hyphen (U+00AD).
+const char *pieceElement(uint16_t ch) {
+  switch (ch) {
+  case 9: return "w:tab";
+  case 11: return "w:br";
+  case 10:
+  case 13: return "w:cr";
+  case 0x2011: return "w:noBreakHyphen";
+  case 0xAD: return "w:softHyphen";
+  default: return nullptr;
+  }
+}
+
+} // namespace
+
 int WordML_Export_textWriter(BlockWriterContext *c, Edr_Obj text, XmlWriter *writer) {
   if (c == nullptr || writer == nullptr || c->info == nullptr) return Error_MissingArgument;
   Edr *doc = c->info->document;
@@ -979,8 +998,8 @@ int WordML_Export_textWriter(BlockWriterContext *c, Edr_Obj text, XmlWriter *wri
   size_t n = Export_filterUnicode(raw, count, clean);
   Pal_Mem_free(raw);
   const char *textElement = inDeletedRun(doc, text) ? "w:delText" : "w:t";
-  // Pieces: stretches of text and the break each control stands for; all
-  // but the last closed at once.
+  // Pieces: stretches of text and the element each control or hyphen
+  // stands for; all but the last closed at once.
   size_t i = 0;
   bool open = false;
   while (err == 0 && i < n) {
@@ -989,15 +1008,15 @@ int WordML_Export_textWriter(BlockWriterContext *c, Edr_Obj text, XmlWriter *wri
       open = false;
       if (err != 0) break;
     }
-    uint16_t ch = clean[i];
-    if (ch == 9 || ch == 10 || ch == 11 || ch == 13) {
-      err = XmlWriter_startElement(writer, ch == 9 ? "w:tab" : ch == 11 ? "w:br" : "w:cr");
+    const char *element = pieceElement(clean[i]);
+    if (element != nullptr) {
+      err = XmlWriter_startElement(writer, element);
       open = err == 0;
       i++;
       continue;
     }
     size_t j = i;
-    while (j < n && clean[j] != 9 && clean[j] != 10 && clean[j] != 11 && clean[j] != 13) j++;
+    while (j < n && pieceElement(clean[j]) == nullptr) j++;
     uint16_t saved = j < n ? clean[j] : 0;
     clean[j < n ? j : n] = 0;
     char *utf8 = nullptr;

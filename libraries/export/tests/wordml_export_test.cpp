@@ -672,6 +672,64 @@ TEST_F(DocxTracked, EveryAllocationFailureEndsCleanly) {
   EXPECT_EQ(readerTree("in.docx"), readerTree("out.docx"));
 }
 
+// The text of every text object under obj, in document order.
+std::u16string modelText(Edr *doc, Edr_Obj obj) {
+  if (Edr_Obj_isText(doc, obj)) {
+    uint16_t *t = nullptr;
+    Edr_Obj_getText(doc, obj, &t);
+    std::u16string out = t != nullptr ? std::u16string((const char16_t *)t) : u"";
+    Pal_Mem_free(t);
+    return out;
+  }
+  std::u16string out;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  while (child != nullptr) {
+    out += modelText(doc, child);
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  return out;
+}
+
+// A non-breaking hyphen and a soft hyphen read as U+2011 and U+00AD in the
+// run's text, beside a non-breaking space kept as U+00A0, also next to each
+// other, at a run's ends and in a deleted run; a save writes the two
+// elements back at their places (never the characters inside w:t), keeps
+// the space as it was, and the saved document reads back the same.
+TEST_F(DocxSave, HyphensAndNonBreakingSpacesSurviveASave) {
+  std::string body = "<w:p><w:r><w:t>co</w:t><w:noBreakHyphen/><w:t>op</w:t><w:softHyphen/>"
+                     "<w:t xml:space=\"preserve\">er\xC2\xA0" "ate</w:t></w:r>"
+                     "<w:r><w:softHyphen/><w:noBreakHyphen/><w:tab/><w:t>x</w:t><w:noBreakHyphen/></w:r>"
+                     "<w:del w:id=\"3\" w:author=\"Ann\"><w:r><w:delText>de</w:delText><w:softHyphen/>"
+                     "<w:delText>l</w:delText></w:r></w:del></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", document(body)}});
+  auto readText = [&](const std::string &name) {
+    std::u16string text;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, name), 0);
+      text = modelText(doc, root);
+    });
+    return text;
+  };
+  const std::u16string expected = u"co\u2011op\u00ADer\u00A0" u"ate" u"\u00AD\u2011\tx\u2011" u"de\u00ADl\u2029";
+  EXPECT_EQ(readText("in.docx"), expected);
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  for (const char *kept :
+       {"<w:r><w:t xml:space=\"preserve\">co</w:t><w:noBreakHyphen/><w:t xml:space=\"preserve\">op</w:t>"
+        "<w:softHyphen/><w:t xml:space=\"preserve\">er\xC2\xA0" "ate</w:t></w:r>",
+        "<w:r><w:softHyphen/><w:noBreakHyphen/><w:tab/><w:t xml:space=\"preserve\">x</w:t><w:noBreakHyphen/></w:r>",
+        "<w:r><w:delText xml:space=\"preserve\">de</w:delText><w:softHyphen/>"
+        "<w:delText xml:space=\"preserve\">l</w:delText></w:r>"})
+    EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
+  EXPECT_EQ(xml.find("\xE2\x80\x91"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("\xC2\xAD"), std::string::npos) << xml;
+  EXPECT_EQ(readText("out.docx"), expected);
+}
+
 // An inserted picture goes back inside its w:ins and a deleted one inside
 // its w:del, never as a live picture.
 TEST_F(DocxSave, TrackedPicturesKeepTheirChanges) {
@@ -1014,6 +1072,40 @@ TEST_F(DocxSave, CorpusInsertionsSurviveSaving) {
     checked++;
   }
   if (checked == 0) GTEST_SKIP() << "no readable corpus document holds tracked insertions";
+}
+
+// The w:noBreakHyphen and w:softHyphen elements of each XML part of the
+// package at path, as "part=count count" lines for the parts holding any.
+std::string hyphenCounts(const std::string &path) {
+  return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+               "w='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+               "try: z=zipfile.ZipFile(sys.argv[1])\nexcept Exception: sys.exit(0)\n"
+               "for n in sorted(z.namelist()):\n"
+               "  if not n.endswith('.xml'): continue\n"
+               "  try: x=etree.fromstring(z.read(n))\n"
+               "  except Exception: continue\n"
+               "  c=[len(list(x.iter(w+e))) for e in ('noBreakHyphen','softHyphen')]\n"
+               "  if any(c): print(n+'='+' '.join(map(str,c)))\" '" +
+               path + "' 2>&1");
+}
+
+// Every readable corpus document holding non-breaking or soft hyphens
+// keeps as many of each in each part when saved unchanged.
+TEST_F(DocxSave, CorpusHyphensSurviveSaving) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  int checked = 0;
+  for (const std::string &name : corpusDocx()) {
+    std::string source = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
+    std::string before = hyphenCounts(source);
+    if (before.empty()) continue;
+    Spit(dir + "/in.docx", Slurp(source));
+    if (readerTree("in.docx").compare(0, 6, "error ") == 0) continue;
+    ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0) << name;
+    EXPECT_EQ(hyphenCounts(dir + "/out.docx"), before) << name;
+    checked++;
+  }
+  if (checked == 0) GTEST_SKIP() << "no readable corpus document holds these hyphens";
 }
 
 // Every readable corpus document, saved unchanged, reads the same in

@@ -26,9 +26,22 @@ def tri(v):
     return '-' if v is None else ('1' if v else '0')
 
 
+# A non-breaking hyphen and a soft hyphen read as U+2011 and U+00AD, as
+# the reader keeps them: each element becomes a w:t holding its character.
+HYPHENS = {qn('w:noBreakHyphen'): '\u2011', qn('w:softHyphen'): '\u00ad'}
+
+
+def hyphens_as_text(body):
+    for e in [e for e in body.iter(*HYPHENS)]:
+        t = e.makeelement(qn('w:t'), {})
+        t.text = HYPHENS[e.tag]
+        e.getparent().replace(e, t)
+
+
 def main(path):
     document = docx.Document(path)
     body = document.element.body
+    hyphens_as_text(body)
     out = []
     for p in body.iter(qn('w:p')):
         if inside(p, body):

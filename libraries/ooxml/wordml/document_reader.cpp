@@ -1776,6 +1776,16 @@ int startVml(Parse *p, OoxmlTagId tag) {
   return err;
 }
 
+// A w:noBreakHyphen or w:softHyphen in a run: a non-breaking hyphen
+// (U+2011) or a soft hyphen (U+00AD) joins the run's text; the writer turns
+// each back into its element.
+int addHyphen(Parse *p, bool soft) {
+  Block *r = runBlock(p);
+  if (r == nullptr) return 0;
+  const char *utf8 = soft ? "\xC2\xAD" : "\xE2\x80\x91";
+  return Document_addPrimitiveText(p->tc, utf8, (int)strlen(utf8), r->obj);
+}
+
 // An element inside a VML drawing: VML elements go to the VML reader.
 int startInVml(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *handled) {
   uint32_t slot = Ooxml_TagId_slot(tag);
@@ -1983,6 +1993,9 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
       return Document_ins(p); // moved text stands here: read like an insertion
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveFrom"))
       return startMoveFrom(p, a);
+    else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && parentTag(p) == W_r && runBlock(p) != nullptr &&
+             (localNameIs(name, "noBreakHyphen") || localNameIs(name, "softHyphen")))
+      return addHyphen(p, localNameIs(name, "softHyphen"));
     else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
     return 0;
   }
