@@ -114,6 +114,11 @@ void processError(SimpleLib *lib, const Edr_ErrorEvent *e) {
   if (row.error != 0) sendError(lib, doc, row.error, cause);
 }
 
+// The content type of a URL text for a slot (none: embedded content).
+int contentType(SimpleDocument *doc, const char *urlText) {
+  return SimpleLib_identifyContentType(doc != nullptr ? doc->doc : nullptr, urlText);
+}
+
 /* ---- confirmations ---------------------------------------------------------------------- */
 
 // Answer functions of the blocking questions. Each runs once, on the thread
@@ -233,9 +238,8 @@ void processConfirm(SimpleLib *lib, Event *event) {
     r.insecure = c->word[2] != nullptr;
     r.httpStatus = (int)(intptr_t)c->word[3];
     r.postData = c->word[4] != nullptr;
-    SimpleDocument *doc = view != nullptr ? SimpleDocument_fromQuarelView(lib, view) : nullptr;
-    r.contentType = (QuarelContentType)SimpleLib_identifyContentType(doc != nullptr ? doc->doc : nullptr,
-                                                                     r.sourceUrl);
+    r.contentType = (QuarelContentType)contentType(
+        view != nullptr ? SimpleDocument_fromQuarelView(lib, view) : SimpleDocument_getCurrent(lib), r.sourceUrl);
     ask(lib, view, QuarelUserRequest_Type_Redirect, &r, confirmCallbackFn, c->answer);
     break;
   }
@@ -275,8 +279,9 @@ void processNotify(SimpleLib *lib, const NotifyEvent *n) {
   switch (n->kind) {
   case 0: {
     if (n->word[3] == nullptr) return;
-    intptr_t d[5] = {(intptr_t)view, v, n->word[2] != nullptr, (intptr_t)n->word[3], 0x10000};
-    if (doc != nullptr) doc->statusCode = (int)v;
+    int type = contentType(doc, (const char *)n->word[3]);
+    intptr_t d[5] = {(intptr_t)view, v, n->word[2] != nullptr, (intptr_t)n->word[3], type};
+    if (doc != nullptr && type == QuarelContentType_MainDocument) doc->statusCode = (int)v;
     if (v != 0) sendInfo(lib, 0x1001A, d);
     break;
   }
@@ -290,9 +295,10 @@ void processNotify(SimpleLib *lib, const NotifyEvent *n) {
     break;
   }
   case 2: {
-    intptr_t d[6] = {(intptr_t)view, (intptr_t)n->word[1], (intptr_t)n->word[2], 0x10000,
+    int type = contentType(doc, (const char *)n->word[1]);
+    intptr_t d[6] = {(intptr_t)view, (intptr_t)n->word[1], (intptr_t)n->word[2], type,
                      (intptr_t)n->word[3], (intptr_t)n->word[4]};
-    if (doc != nullptr && n->word[2] != nullptr) {
+    if (doc != nullptr && n->word[2] != nullptr && type == QuarelContentType_MainDocument) {
       if (n->word[4] != nullptr) SimpleDocument_setFlags(doc, SimpleDoc_Redirected, 1);
       Url *url = nullptr;
       if (Url_fromFilename((const char *)n->word[2], &url, 1) == 0)
@@ -304,19 +310,21 @@ void processNotify(SimpleLib *lib, const NotifyEvent *n) {
     break;
   }
   case 3: {
-    intptr_t d[5] = {(intptr_t)view, v >= 0 && v <= 3 ? 0x10000 + v : 0, (intptr_t)n->word[2], 0x10000,
-                     (intptr_t)n->word[3]};
+    intptr_t d[5] = {(intptr_t)view, v >= 0 && v <= 3 ? 0x10000 + v : 0, (intptr_t)n->word[2],
+                     contentType(doc, (const char *)n->word[2]), (intptr_t)n->word[3]};
     sendInfo(lib, 0x1001F, d);
     break;
   }
   case 4: {
-    intptr_t d[4] = {(intptr_t)view, v >= 0 && v <= 2 ? 0x10000 + v : 0, (intptr_t)n->word[2], 0x10000};
+    intptr_t d[4] = {(intptr_t)view, v >= 0 && v <= 2 ? 0x10000 + v : 0, (intptr_t)n->word[2],
+                     contentType(doc, (const char *)n->word[2])};
     sendInfo(lib, 0x10020, d);
     break;
   }
   case 5: {
     if (v == 0) return;
-    intptr_t d[4] = {(intptr_t)view, v >= 1 && v <= 14 ? 0x10000 + v - 1 : 0, (intptr_t)n->word[2], 0x10000};
+    intptr_t d[4] = {(intptr_t)view, v >= 1 && v <= 14 ? 0x10000 + v - 1 : 0, (intptr_t)n->word[2],
+                     contentType(doc, (const char *)n->word[2])};
     sendInfo(lib, 0x10024, d);
     break;
   }
@@ -336,7 +344,8 @@ void processNotify(SimpleLib *lib, const NotifyEvent *n) {
       if (doc == nullptr || v <= doc->networkStage) return;
       doc->networkStage = (int)v;
     }
-    intptr_t d[5] = {(intptr_t)view, v, (intptr_t)n->word[2], 0x10000, (intptr_t)n->word[3]};
+    intptr_t d[5] = {(intptr_t)view, v, (intptr_t)n->word[2], contentType(doc, (const char *)n->word[2]),
+                     (intptr_t)n->word[3]};
     sendInfo(lib, 0x10030, d);
     break;
   }
@@ -404,7 +413,74 @@ int AppSimple_registerEventHandlers(SimpleLib *lib, int on) {
   return 0;
 }
 
+namespace {
+
+// The documents of one tracker record, each held by a weak reference of
+// its own, gathered so that they are read once the tracker is let go.
+struct TrackedDocs {
+  Edr **weak;
+  int count, capacity;
+  int failed;
+};
+
+int identifyContentTypeCb(void *user, Edr *weak) {
+  auto *l = (TrackedDocs *)user;
+  if (l->count == l->capacity) {
+    int capacity = l->capacity == 0 ? 8 : l->capacity * 2;
+    auto **grown = (Edr **)Pal_Mem_realloc(l->weak, (size_t)capacity * sizeof(Edr *));
+    if (grown == nullptr) {
+      l->failed = 1;
+      return 1;
+    }
+    l->weak = grown;
+    l->capacity = capacity;
+  }
+  Edr_WeakRef_createReference(weak);
+  l->weak[l->count++] = weak;
+  return 0;
+}
+
+// Whether the document's source URL is equivalent to url.
+bool sameSource(Edr *doc, const Url *url) {
+  Url *source = nullptr;
+  if (Edr_getSourceUrl(doc, &source) != 0) {
+    Error_setIgnoreErrOom();
+    return false;
+  }
+  bool same = source != nullptr && Url_cmpEquivalent(source, url) != 0;
+  Url_destroy(source);
+  return same;
+}
+
+} // namespace
+
 int SimpleLib_identifyContentType(Edr *doc, const char *urlText) {
-  (void)doc;
-  return urlText == nullptr ? 0x10002 : 0x10000;
+  if (doc == nullptr || urlText == nullptr) return QuarelContentType_EmbeddedContent;
+  Url *url = Url_createFromUtf8(urlText);
+  if (url == nullptr) return QuarelContentType_EmbeddedContent;
+  int type = QuarelContentType_EmbeddedContent;
+  if (sameSource(doc, url)) {
+    type = QuarelContentType_MainDocument;
+  } else {
+    // Another document of the same record (a frame) loaded from it.
+    Kelda_Context *ctx = Edr_getContext(doc);
+    DocTracker *tracker = ctx != nullptr ? ctx->docTracker : nullptr;
+    uint32_t id = tracker != nullptr ? DocTracker_getIdFromEdr(tracker, 0, doc) : 0;
+    TrackedDocs docs = {};
+    if (id != 0) DocTracker_iterateEdrs(tracker, id, identifyContentTypeCb, &docs, 0);
+    if (docs.failed) Error_setIgnoreErrOom();
+    for (int i = 0; i < docs.count; i++) {
+      Edr *other = nullptr;
+      Edr_WeakRef_getEdr(docs.weak[i], &other);
+      if (other != nullptr) {
+        if (type == QuarelContentType_EmbeddedContent && other != doc && sameSource(other, url))
+          type = QuarelContentType_FrameDocument;
+        Edr_destroy(other);
+      }
+      Edr_WeakRef_destroy(docs.weak[i]);
+    }
+    Pal_Mem_free(docs.weak);
+  }
+  Url_destroy(url);
+  return type;
 }

@@ -1463,12 +1463,28 @@ struct RecordingHost {
 // with the event's words; the answer cell is cleared first, so anything
 // but an acceptance (a refusal, an error, a host that takes no questions)
 // leaves it at 0. A question about a view of no slot of the handle is not
-// asked at all.
+// asked at all. A redirect says whether it moves the shown document, one of
+// its frames or something else.
 TEST_F(Services, ConfirmationsReachTheHostAndRefuseUnlessAccepted) {
   RecordingHost recording(host, core);
   char *resultText = nullptr; // the result-text slot of a file-name question
   Edr_WeakRef weak = nullptr;
-  onCore([&] { Edr_WeakRef_create(&weak, doc->doc); });
+  // The slot shows https://a.test/ with a frame from https://a.test/frame.
+  Edr *frame = nullptr;
+  onCore([&] {
+    Edr_WeakRef_create(&weak, doc->doc);
+    Url *page = Url_createFromUtf8("https://a.test/"), *inner = Url_createFromUtf8("https://a.test/frame");
+    ASSERT_EQ(Edr_setSourceUrl(doc->doc, page), 0);
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &frame, &root), 0);
+    Edr_Obj_releaseHandle(frame, root);
+    ASSERT_EQ(Edr_setSourceUrl(frame, inner), 0);
+    uint32_t id = DocTracker_getIdFromEdr(ctx->docTracker, 0, doc->doc);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(DocTracker_addSubEdr(ctx->docTracker, id, frame), 0);
+    Url_destroy(page);
+    Url_destroy(inner);
+  });
   Edr_ConfirmRecord referrer = {1, weak, 0, (char *)"https://a.test/page", (char *)"http://b.test/img", 0};
   Edr_ConfirmRecord insecure = {2, weak, 0, (char *)"https://a.test/page", nullptr, 0};
   void *view = SimpleDocument_toQuarelView(doc);
@@ -1512,8 +1528,13 @@ TEST_F(Services, ConfirmationsReachTheHostAndRefuseUnlessAccepted) {
        nullptr},
       {"redirected POST, refused", 1, nullptr, {(void *)"http://a.test/f", (void *)"http://a.test/g", w(0), w(307), w(1)},
        true, No, nullptr, Valid, QuarelUserRequest_Type_Redirect,
-       {"http://a.test/f", "http://a.test/g", "0", "307", "1", std::to_string(QuarelContentType_MainDocument)}, 0,
+       {"http://a.test/f", "http://a.test/g", "0", "307", "1", std::to_string(QuarelContentType_EmbeddedContent)}, 0,
        nullptr},
+      {"redirect of a frame", 1, nullptr,
+       {(void *)"https://a.test/frame", (void *)"https://b.test/", w(0), w(301), w(0)}, true, Yes, nullptr, Valid,
+       QuarelUserRequest_Type_Redirect,
+       {"https://a.test/frame", "https://b.test/", "0", "301", "0", std::to_string(QuarelContentType_FrameDocument)},
+       1, nullptr},
       {"redirect, no one to ask", 1, nullptr, {(void *)"https://a.test/", (void *)"http://a.test/", w(1), w(301), w(0)},
        false, Yes, nullptr, Valid, 0, {}, 0, nullptr},
       {"redirect about another view", 1, &stranger,
@@ -1573,7 +1594,12 @@ TEST_F(Services, ConfirmationsReachTheHostAndRefuseUnlessAccepted) {
     EXPECT_EQ(shownText(resultText), shownText(c.text));
     Pal_Mem_free(resultText);
   }
-  onCore([&] { Edr_WeakRef_destroy(weak); });
+  onCore([&] {
+    Edr_WeakRef_destroy(weak);
+    uint32_t id = DocTracker_getIdFromEdr(ctx->docTracker, 0, doc->doc);
+    DocTracker_removeSubEdr(ctx->docTracker, id, frame);
+    Edr_destroy(frame);
+  });
 }
 
 // Redirects reach the host through the engine's own path: the HTTP client
@@ -1645,7 +1671,7 @@ TEST_F(Services, RedirectsAskTheHostBeforeTheyAreFollowed) {
       EXPECT_EQ(hostQuestions[0].type, QuarelUserRequest_Type_Redirect);
       EXPECT_EQ(hostQuestions[0].shown,
                 (std::vector<std::string>{source, target, c.post ? "0" : "1", c.post ? "307" : "302",
-                                          c.post ? "1" : "0", std::to_string(QuarelContentType_MainDocument)}));
+                                          c.post ? "1" : "0", std::to_string(QuarelContentType_EmbeddedContent)}));
     } else {
       EXPECT_TRUE(hostQuestions.empty());
     }
@@ -1666,4 +1692,79 @@ TEST_F(Services, RedirectsAskTheHostBeforeTheyAreFollowed) {
   }
   ctx->deterministicClock = clock;
   certs.remove();
+}
+
+namespace {
+
+std::vector<std::vector<intptr_t>> networkInfos; // {code, status or 0, content type}
+
+int recordNetwork(Quarel_Context *, int code, void *data, void *) {
+  auto *d = (const intptr_t *)data;
+  if (code == 0x1001A) networkInfos.push_back({code, d[1], d[4]});
+  if (code == 0x1001E) networkInfos.push_back({code, 0, d[3]});
+  return 0;
+}
+
+} // namespace
+
+// Network notifications say whether they concern the shown document: only
+// its own status code is kept, and only its own redirect moves the slot to
+// the new address; a picture's leaves the slot alone.
+TEST_F(Services, NetworkNotificationsTellTheShownDocumentFromOtherContent) {
+  onCore([&] {
+    Url *page = Url_createFromUtf8("https://a.test/");
+    ASSERT_EQ(Edr_setSourceUrl(doc->doc, page), 0);
+    SimpleDocument_setUrl(doc, page); // the slot takes it
+    ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordNetwork, nullptr, 1, nullptr), 0);
+  });
+  struct Case {
+    const char *name;
+    int kind;
+    const char *url, *destination;
+    int status;
+    int type;
+    int statusKept;
+    const char *slotUrl;
+  };
+  const Case cases[] = {
+      {"a picture's status", 0, "https://a.test/a.png", nullptr, 404, QuarelContentType_EmbeddedContent, 0,
+       "https://a.test/"},
+      {"the page's status", 0, "https://a.test/", nullptr, 200, QuarelContentType_MainDocument, 200,
+       "https://a.test/"},
+      {"a picture's redirect", 2, "https://a.test/a.png", "https://b.test/a.png", 0,
+       QuarelContentType_EmbeddedContent, 200, "https://a.test/"},
+      {"the page's redirect", 2, "https://a.test/", "https://b.test/", 0, QuarelContentType_MainDocument, 200,
+       "https://b.test/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    networkInfos.clear();
+    std::string slotUrl;
+    onCore([&] {
+      NotifyEvent n = {};
+      n.kind = c.kind;
+      if (c.kind == 0) {
+        n.word[1] = (void *)(intptr_t)c.status;
+        n.word[3] = (void *)c.url;
+      } else {
+        n.word[1] = (void *)c.url;
+        n.word[2] = (void *)c.destination;
+      }
+      Event e = {};
+      e.type = Event_Type_Notify;
+      e.payload = &n;
+      SimpleLib_processEvent(lib, &e);
+      char *text = nullptr;
+      AppSimple_getFileUrl(doc, &text);
+      slotUrl = text != nullptr ? text : "<none>";
+      Pal_Mem_free(text);
+    });
+    ASSERT_EQ(networkInfos.size(), 1u);
+    EXPECT_EQ(networkInfos[0][0], c.kind == 0 ? 0x1001A : 0x1001E);
+    EXPECT_EQ(networkInfos[0][1], c.kind == 0 ? c.status : 0);
+    EXPECT_EQ(networkInfos[0][2], c.type);
+    EXPECT_EQ(doc->statusCode, c.statusKept);
+    EXPECT_EQ(slotUrl, c.slotUrl);
+  }
+  onCore([&] { OsHooks_removeInfoEventCbFn(core, recordNetwork); });
 }
