@@ -1702,6 +1702,14 @@ int recordNetwork(Quarel_Context *, int code, void *data, void *) {
   auto *d = (const intptr_t *)data;
   if (code == 0x1001A) networkInfos.push_back({code, d[1], d[4]});
   if (code == 0x1001E) networkInfos.push_back({code, 0, d[3]});
+  if (code == 0x10024 || code == 0x10030) networkInfos.push_back({code, d[1], d[3]});
+  if (code == 0x10018) networkInfos.push_back({code, d[0], 0});
+  return 0;
+}
+
+std::vector<std::vector<intptr_t>> hostErrors; // {error, cause}
+int recordError(Quarel_Context *, int code, void *data, void *) {
+  hostErrors.push_back({code, ((QuarelErrorData *)data)->errorCause});
   return 0;
 }
 
@@ -1767,4 +1775,104 @@ TEST_F(Services, NetworkNotificationsTellTheShownDocumentFromOtherContent) {
     EXPECT_EQ(slotUrl, c.slotUrl);
   }
   onCore([&] { OsHooks_removeInfoEventCbFn(core, recordNetwork); });
+}
+
+// Network errors map their values onto the host's (value 0 reports
+// nothing); with reduced activity reports a level goes out only when it is
+// higher than any reported for the document before, and never outside 0-3.
+TEST_F(Services, NetworkErrorsAndActivityLevelsAsReported) {
+  onCore([&] {
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_ReducedNotifyNetworkActivity", 1, 0);
+    ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordNetwork, nullptr, 1, nullptr), 0);
+  });
+  networkInfos.clear();
+  const std::pair<int, int> sent[] = {{5, 0}, {5, 1}, {5, 14}, {8, 1}, {8, 1}, {8, 2}, {8, 4}, {8, 0}};
+  onCore([&] {
+    for (auto [kind, value] : sent) {
+      NotifyEvent n = {};
+      n.kind = kind;
+      n.word[1] = (void *)(intptr_t)value;
+      n.word[2] = (void *)"https://a.test/x";
+      Event e = {};
+      e.type = Event_Type_Notify;
+      e.payload = &n;
+      SimpleLib_processEvent(lib, &e);
+    }
+  });
+  const intptr_t Embedded = QuarelContentType_EmbeddedContent;
+  EXPECT_EQ(networkInfos, (std::vector<std::vector<intptr_t>>{{0x10024, 0x10000, Embedded},
+                                                              {0x10024, 0x1000D, Embedded},
+                                                              {0x10030, 1, Embedded},
+                                                              {0x10030, 2, Embedded}}));
+  onCore([&] {
+    OsHooks_removeInfoEventCbFn(core, recordNetwork);
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_ReducedNotifyNetworkActivity", 0, 0);
+  });
+}
+
+// Document errors reach the host only for the slot's top-level documents:
+// a translation failure of a document still loading (kind 18) marks the slot
+// and ends the load; a frame's errors are silent, except the edit results.
+TEST_F(Services, DocumentErrorsReachTheHostOnlyForTopLevelDocuments) {
+  Edr *pending = nullptr, *frame = nullptr;
+  uint32_t id = 0;
+  onCore([&] {
+    id = DocTracker_getIdFromEdr(ctx->docTracker, 0, doc->doc);
+    ASSERT_NE(id, 0u);
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &pending, &root), 0);
+    Edr_Obj_releaseHandle(pending, root);
+    ASSERT_EQ(Edr_create(ctx, &frame, &root), 0);
+    Edr_Obj_releaseHandle(frame, root);
+    ASSERT_EQ(DocTracker_setPending(ctx->docTracker, id, pending), 0);
+    ASSERT_EQ(DocTracker_addSubEdr(ctx->docTracker, id, frame), 0);
+    ASSERT_EQ(OsHooks_addErrorEventCbFn(core, recordError, nullptr, 1, nullptr), 0);
+    ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordNetwork, nullptr, 1, nullptr), 0);
+  });
+  struct Case {
+    const char *name;
+    Edr *edr;
+    int kind;
+    std::vector<std::vector<intptr_t>> errors;
+    std::vector<std::vector<intptr_t>> infos;
+    int flags; // of the slot afterwards
+  };
+  const Case cases[] = {
+      {"a frame's failure", frame, 3, {}, {}, 0},
+      {"a frame's edit result", frame, 21, {}, {{0x10018, 0x1000, 0}}, 0},
+      {"the pending document's failure", pending, 18,
+       {{QuarelDocumentError_DocumentTranslationFailed, QuarelErrorCause_Unknown}}, {},
+       SimpleDoc_KeptError | SimpleDoc_PendingError},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    hostErrors.clear();
+    networkInfos.clear();
+    int flags = 0;
+    onCore([&] {
+      SimpleDocument_setFlags(doc, SimpleDoc_KeptError | SimpleDoc_PendingError, 0);
+      Edr_ErrorEvent error = {};
+      error.category = c.kind;
+      Edr_WeakRef_create(&error.weak, c.edr);
+      Event e = {};
+      e.type = Event_Type_Error;
+      e.payload = &error;
+      SimpleLib_processEvent(lib, &e);
+      Edr_WeakRef_destroy(error.weak);
+      for (int f : {SimpleDoc_KeptError, SimpleDoc_PendingError})
+        if (SimpleDocument_checkFlags(doc, f)) flags |= f;
+    });
+    EXPECT_EQ(hostErrors, c.errors);
+    EXPECT_EQ(networkInfos, c.infos);
+    EXPECT_EQ(flags, c.flags);
+  }
+  onCore([&] {
+    SimpleDocument_setFlags(doc, SimpleDoc_KeptError | SimpleDoc_PendingError, 0);
+    OsHooks_removeErrorEventCbFn(core, recordError);
+    OsHooks_removeInfoEventCbFn(core, recordNetwork);
+    DocTracker_removeSubEdr(ctx->docTracker, id, frame);
+    DocTracker_cancelPending(ctx->docTracker, id);
+    Edr_destroy(frame);
+    Edr_destroy(pending);
+  });
 }
