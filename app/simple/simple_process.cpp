@@ -114,9 +114,16 @@ void processError(SimpleLib *lib, const Edr_ErrorEvent *e) {
   if (row.error != 0) sendError(lib, doc, row.error, cause);
 }
 
-// The content type of a URL text for a slot (none: embedded content).
+// The content type of a URL text for a slot (none: embedded content). The
+// address the slot shows or is loading is its main document too: a load
+// under way has no document of its own yet.
 int contentType(SimpleDocument *doc, const char *urlText) {
-  return SimpleLib_identifyContentType(doc != nullptr ? doc->doc : nullptr, urlText);
+  if (doc == nullptr || urlText == nullptr) return QuarelContentType_EmbeddedContent;
+  Url *url = Url_createFromUtf8(urlText);
+  bool own =
+      url != nullptr && (Url_cmpEquivalent(url, doc->load->url) || Url_cmpEquivalent(url, doc->load->pendingUrl));
+  Url_destroy(url);
+  return own ? QuarelContentType_MainDocument : SimpleLib_identifyContentType(doc->doc, urlText);
 }
 
 /* ---- confirmations ---------------------------------------------------------------------- */

@@ -1743,6 +1743,9 @@ TEST_F(Services, NetworkNotificationsTellTheShownDocumentFromOtherContent) {
        QuarelContentType_EmbeddedContent, 200, "https://a.test/"},
       {"the page's redirect", 2, "https://a.test/", "https://b.test/", 0, QuarelContentType_MainDocument, 200,
        "https://b.test/"},
+      // The slot's new address before a document has been read from it.
+      {"the new address's status", 0, "https://b.test/", nullptr, 201, QuarelContentType_MainDocument, 201,
+       "https://b.test/"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
