@@ -328,6 +328,10 @@ int SimpleApp_getCurrentLink(struct Quarel_Context *core, char *buffer, size_t *
 int AppSimple_registerEventHandlers(SimpleLib *lib, int on);
 int SimpleLib_processEvent(SimpleLib *lib, struct Event *event);
 SimpleDocument *AppSimple_getSimpleDocFromEvent(SimpleLib *lib, struct Edr *weak, struct Edr *doc);
+// What a URL text is to a document (QuarelContentType): the main document
+// when it names the document's own source, a frame when it names another
+// document of the same tracker record, else (also for a null argument)
+// embedded content.
 int SimpleLib_identifyContentType(struct Edr *doc, const char *urlText);
 
 // Sends host error 0x10002 for a view with cause 0x10001 when code is 1,

@@ -1,8 +1,9 @@
 // Engine event processing: a filter copies the engine events the framework
 // listens to onto the handle's queue, and the core thread processes them one
 // at a time (errors to host errors, information to SimpleApp_handleInformation,
-// the translation's go-ahead question to the pending-load machine,
-// network notifications to information events).
+// the translation's go-ahead question to the pending-load machine, the
+// other confirmations to questions put to the host, network notifications
+// to information events).
 #include "app/simple/simple_internal.h"
 
 #include <string.h>
@@ -10,6 +11,7 @@
 #include "libraries/core/dispatcher.h"
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/core/user_request.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_properties.h"
@@ -20,6 +22,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 
@@ -111,22 +114,162 @@ void processError(SimpleLib *lib, const Edr_ErrorEvent *e) {
   if (row.error != 0) sendError(lib, doc, row.error, cause);
 }
 
+// The content type of a URL text for a slot (none: embedded content). The
+// address the slot shows or is loading is its main document too: a load
+// under way has no document of its own yet.
+int contentType(SimpleDocument *doc, const char *urlText) {
+  if (doc == nullptr || urlText == nullptr) return QuarelContentType_EmbeddedContent;
+  Url *url = Url_createFromUtf8(urlText);
+  bool own =
+      url != nullptr && (Url_cmpEquivalent(url, doc->load->url) || Url_cmpEquivalent(url, doc->load->pendingUrl));
+  Url_destroy(url);
+  return own ? QuarelContentType_MainDocument : SimpleLib_identifyContentType(doc->doc, urlText);
+}
+
+/* ---- confirmations ---------------------------------------------------------------------- */
+
+// Answer functions of the blocking questions. Each runs once, on the thread
+// that answers, before the question returns; the answer cell was cleared
+// before asking, so anything but an acceptance leaves it refused.
+
+// Accepted: 1.
+void confirmCallbackFn(QuarelUserRequest_Request *request, void *userData, void *) {
+  auto *cell = (int *)userData;
+  if (request->result == QuarelUserRequest_Result_Accepted) *cell = 1;
+}
+
+// Accepted with a file name: a copy of the name into the question's
+// result-text slot, and 1.
+void reqFileSelectCallbackFn(QuarelUserRequest_Request *request, void *userData, void *) {
+  auto *c = (ConfirmEvent *)userData;
+  auto *r = (const QuarelUserRequest_ChooseFileName *)request->requestData;
+  auto **slot = (char **)c->word[2];
+  if (request->result != QuarelUserRequest_Result_Accepted || r == nullptr || r->fileName == nullptr ||
+      slot == nullptr)
+    return;
+  char *copy = Ustring_strdup(r->fileName);
+  if (copy == nullptr) {
+    Error_setIgnoreErrOom();
+    return;
+  }
+  Pal_Mem_free(*slot);
+  *slot = copy;
+  *c->answer = 1;
+}
+
+// Accepted and not rejected by the host's response: 2 to ignore, else 1.
+void reqFileValidateCallbackFn(QuarelUserRequest_Request *request, void *userData, void *) {
+  auto *cell = (int *)userData;
+  auto *r = (const QuarelUserRequest_ValidateFileName *)request->requestData;
+  if (request->result != QuarelUserRequest_Result_Accepted || r == nullptr ||
+      r->response == QuarelUserRequest_Validate_Rejected)
+    return;
+  *cell = r->response == QuarelUserRequest_Validate_Ignore ? 2 : 1;
+}
+
+// Puts one question to the host, blocking; the answer function writes the
+// cell.
+void ask(SimpleLib *lib, void *view, QuarelUserRequest_Type type, void *data, CommonUserRequest_AnswerFn answer,
+         void *userData) {
+  CommonUserRequest_request(lib->core, (Quarel_View *)view, type, data, answer, userData);
+}
+
+// The document model's questions (kind 5): word 4 holds its record, whose
+// document must be a slot of this handle. The translation's go-ahead is
+// held for the pending-load machine; a referrer and insecure content are
+// asked.
+void processDocumentConfirm(SimpleLib *lib, Event *event, ConfirmEvent *c) {
+  auto *q = (const Edr_ConfirmRecord *)c->word[0];
+  if (q == nullptr) return;
+  SimpleDocument *doc = SimpleDocument_fromWeakEdr(lib, q->weak);
+  if (doc == nullptr) return;
+  switch (q->kind) {
+  case 0: {
+    int flags = SimpleDocument_getEdrFlags(lib, q->weak);
+    if (SimpleDocument_checkFlags(doc, SimpleDoc_Busy) && (flags & DocTracker_Main)) {
+      SimpleDocument_holdConfirmEvent(doc, event);
+      SimpleDocument_handlePendingEvent(doc, SimpleLoad_Confirm);
+    }
+    break;
+  }
+  case 1: {
+    *c->answer = 0;
+    QuarelUserRequest_HttpReferrer r = {q->text1, q->text2};
+    ask(lib, c->identifier, QuarelUserRequest_Type_HttpReferrer, &r, confirmCallbackFn, c->answer);
+    break;
+  }
+  case 2: {
+    *c->answer = 0;
+    QuarelUserRequest_InsecureObjects r = {q->text1};
+    ask(lib, c->identifier, QuarelUserRequest_Type_InsecureObjects, &r, confirmCallbackFn, c->answer);
+    break;
+  }
+  default:
+    break;
+  }
+}
+
 void processConfirm(SimpleLib *lib, Event *event) {
   auto *c = (ConfirmEvent *)event->payload;
-  if (c != nullptr && c->kind == 4) {
+  if (c == nullptr || c->answer == nullptr) return;
+  if (c->kind == 4) {
     SimpleApp_processPasswordQuestion(lib, c);
     return;
   }
-  if (c == nullptr || c->kind != 5) return;
-  // The document model's question: word 4 holds its record.
-  auto *q = (const Edr_ConfirmRecord *)c->word[0];
-  if (q == nullptr || q->kind != 0) return;
-  SimpleDocument *doc = SimpleDocument_fromWeakEdr(lib, q->weak);
-  if (doc == nullptr) return;
-  int flags = SimpleDocument_getEdrFlags(lib, q->weak);
-  if (SimpleDocument_checkFlags(doc, SimpleDoc_Busy) && (flags & DocTracker_Main)) {
-    SimpleDocument_holdConfirmEvent(doc, event);
-    SimpleDocument_handlePendingEvent(doc, SimpleLoad_Confirm);
+  if (c->kind == 5) {
+    processDocumentConfirm(lib, event, c);
+    return;
+  }
+  // A question about a view that is not one of this handle's is not ours.
+  void *view = c->identifier;
+  if (view != nullptr && SimpleDocument_fromQuarelView(lib, view) == nullptr) return;
+  switch (c->kind) {
+  case 0: {
+    *c->answer = 0;
+    QuarelUserRequest_Cookie r = {};
+    r.name = (const char *)c->word[2];
+    r.domain = (const char *)c->word[3];
+    r.data = (const char *)c->word[4];
+    r.action = c->word[0] != nullptr   ? QuarelUserRequest_Cookie_Send
+               : c->word[1] != nullptr ? QuarelUserRequest_Cookie_ReceiveReplace
+                                       : QuarelUserRequest_Cookie_Receive;
+    r.type = c->word[5] != nullptr ? QuarelUserRequest_Cookie_Javascript : QuarelUserRequest_Cookie_Server;
+    ask(lib, view, QuarelUserRequest_Type_Cookie, &r, confirmCallbackFn, c->answer);
+    break;
+  }
+  case 1: {
+    *c->answer = 0;
+    QuarelUserRequest_Redirect r = {};
+    r.sourceUrl = (const char *)c->word[0];
+    r.destinationUrl = (const char *)c->word[1];
+    r.insecure = c->word[2] != nullptr;
+    r.httpStatus = (int)(intptr_t)c->word[3];
+    r.postData = c->word[4] != nullptr;
+    r.contentType = (QuarelContentType)contentType(
+        view != nullptr ? SimpleDocument_fromQuarelView(lib, view) : SimpleDocument_getCurrent(lib), r.sourceUrl);
+    ask(lib, view, QuarelUserRequest_Type_Redirect, &r, confirmCallbackFn, c->answer);
+    break;
+  }
+  case 2: {
+    *c->answer = 0;
+    if (c->word[0] == nullptr) {
+      QuarelUserRequest_ChooseFileName r = {(const char *)c->word[1], nullptr};
+      ask(lib, view, QuarelUserRequest_Type_ChooseFileName, &r, reqFileSelectCallbackFn, c);
+    } else {
+      QuarelUserRequest_ValidateFileName r = {(const char *)c->word[1], QuarelUserRequest_Validate_Rejected};
+      ask(lib, view, QuarelUserRequest_Type_ValidateFileName, &r, reqFileValidateCallbackFn, c->answer);
+    }
+    break;
+  }
+  case 3: {
+    *c->answer = 0;
+    QuarelUserRequest_FormAutoComplete r = {c->word[0] != nullptr ? QuarelUserRequest_FormAutoComplete_Save
+                                                                  : QuarelUserRequest_FormAutoComplete_Fill};
+    ask(lib, view, QuarelUserRequest_Type_FormAutoComplete, &r, confirmCallbackFn, c->answer);
+    break;
+  }
+  default:
+    break;
   }
 }
 
@@ -143,8 +286,9 @@ void processNotify(SimpleLib *lib, const NotifyEvent *n) {
   switch (n->kind) {
   case 0: {
     if (n->word[3] == nullptr) return;
-    intptr_t d[5] = {(intptr_t)view, v, n->word[2] != nullptr, (intptr_t)n->word[3], 0x10000};
-    if (doc != nullptr) doc->statusCode = (int)v;
+    int type = contentType(doc, (const char *)n->word[3]);
+    intptr_t d[5] = {(intptr_t)view, v, n->word[2] != nullptr, (intptr_t)n->word[3], type};
+    if (doc != nullptr && type == QuarelContentType_MainDocument) doc->statusCode = (int)v;
     if (v != 0) sendInfo(lib, 0x1001A, d);
     break;
   }
@@ -158,9 +302,10 @@ void processNotify(SimpleLib *lib, const NotifyEvent *n) {
     break;
   }
   case 2: {
-    intptr_t d[6] = {(intptr_t)view, (intptr_t)n->word[1], (intptr_t)n->word[2], 0x10000,
+    int type = contentType(doc, (const char *)n->word[1]);
+    intptr_t d[6] = {(intptr_t)view, (intptr_t)n->word[1], (intptr_t)n->word[2], type,
                      (intptr_t)n->word[3], (intptr_t)n->word[4]};
-    if (doc != nullptr && n->word[2] != nullptr) {
+    if (doc != nullptr && n->word[2] != nullptr && type == QuarelContentType_MainDocument) {
       if (n->word[4] != nullptr) SimpleDocument_setFlags(doc, SimpleDoc_Redirected, 1);
       Url *url = nullptr;
       if (Url_fromFilename((const char *)n->word[2], &url, 1) == 0)
@@ -172,19 +317,21 @@ void processNotify(SimpleLib *lib, const NotifyEvent *n) {
     break;
   }
   case 3: {
-    intptr_t d[5] = {(intptr_t)view, v >= 0 && v <= 3 ? 0x10000 + v : 0, (intptr_t)n->word[2], 0x10000,
-                     (intptr_t)n->word[3]};
+    intptr_t d[5] = {(intptr_t)view, v >= 0 && v <= 3 ? 0x10000 + v : 0, (intptr_t)n->word[2],
+                     contentType(doc, (const char *)n->word[2]), (intptr_t)n->word[3]};
     sendInfo(lib, 0x1001F, d);
     break;
   }
   case 4: {
-    intptr_t d[4] = {(intptr_t)view, v >= 0 && v <= 2 ? 0x10000 + v : 0, (intptr_t)n->word[2], 0x10000};
+    intptr_t d[4] = {(intptr_t)view, v >= 0 && v <= 2 ? 0x10000 + v : 0, (intptr_t)n->word[2],
+                     contentType(doc, (const char *)n->word[2])};
     sendInfo(lib, 0x10020, d);
     break;
   }
   case 5: {
     if (v == 0) return;
-    intptr_t d[4] = {(intptr_t)view, v >= 1 && v <= 14 ? 0x10000 + v - 1 : 0, (intptr_t)n->word[2], 0x10000};
+    intptr_t d[4] = {(intptr_t)view, v >= 1 && v <= 14 ? 0x10000 + v - 1 : 0, (intptr_t)n->word[2],
+                     contentType(doc, (const char *)n->word[2])};
     sendInfo(lib, 0x10024, d);
     break;
   }
@@ -204,7 +351,8 @@ void processNotify(SimpleLib *lib, const NotifyEvent *n) {
       if (doc == nullptr || v <= doc->networkStage) return;
       doc->networkStage = (int)v;
     }
-    intptr_t d[5] = {(intptr_t)view, v, (intptr_t)n->word[2], 0x10000, (intptr_t)n->word[3]};
+    intptr_t d[5] = {(intptr_t)view, v, (intptr_t)n->word[2], contentType(doc, (const char *)n->word[2]),
+                     (intptr_t)n->word[3]};
     sendInfo(lib, 0x10030, d);
     break;
   }
@@ -272,7 +420,74 @@ int AppSimple_registerEventHandlers(SimpleLib *lib, int on) {
   return 0;
 }
 
+namespace {
+
+// The documents of one tracker record, each held by a weak reference of
+// its own, gathered so that they are read once the tracker is let go.
+struct TrackedDocs {
+  Edr **weak;
+  int count, capacity;
+  int failed;
+};
+
+int identifyContentTypeCb(void *user, Edr *weak) {
+  auto *l = (TrackedDocs *)user;
+  if (l->count == l->capacity) {
+    int capacity = l->capacity == 0 ? 8 : l->capacity * 2;
+    auto **grown = (Edr **)Pal_Mem_realloc(l->weak, (size_t)capacity * sizeof(Edr *));
+    if (grown == nullptr) {
+      l->failed = 1;
+      return 1;
+    }
+    l->weak = grown;
+    l->capacity = capacity;
+  }
+  Edr_WeakRef_createReference(weak);
+  l->weak[l->count++] = weak;
+  return 0;
+}
+
+// Whether the document's source URL is equivalent to url.
+bool sameSource(Edr *doc, const Url *url) {
+  Url *source = nullptr;
+  if (Edr_getSourceUrl(doc, &source) != 0) {
+    Error_setIgnoreErrOom();
+    return false;
+  }
+  bool same = source != nullptr && Url_cmpEquivalent(source, url) != 0;
+  Url_destroy(source);
+  return same;
+}
+
+} // namespace
+
 int SimpleLib_identifyContentType(Edr *doc, const char *urlText) {
-  (void)doc;
-  return urlText == nullptr ? 0x10002 : 0x10000;
+  if (doc == nullptr || urlText == nullptr) return QuarelContentType_EmbeddedContent;
+  Url *url = Url_createFromUtf8(urlText);
+  if (url == nullptr) return QuarelContentType_EmbeddedContent;
+  int type = QuarelContentType_EmbeddedContent;
+  if (sameSource(doc, url)) {
+    type = QuarelContentType_MainDocument;
+  } else {
+    // Another document of the same record (a frame) loaded from it.
+    Kelda_Context *ctx = Edr_getContext(doc);
+    DocTracker *tracker = ctx != nullptr ? ctx->docTracker : nullptr;
+    uint32_t id = tracker != nullptr ? DocTracker_getIdFromEdr(tracker, 0, doc) : 0;
+    TrackedDocs docs = {};
+    if (id != 0) DocTracker_iterateEdrs(tracker, id, identifyContentTypeCb, &docs, 0);
+    if (docs.failed) Error_setIgnoreErrOom();
+    for (int i = 0; i < docs.count; i++) {
+      Edr *other = nullptr;
+      Edr_WeakRef_getEdr(docs.weak[i], &other);
+      if (other != nullptr) {
+        if (type == QuarelContentType_EmbeddedContent && other != doc && sameSource(other, url))
+          type = QuarelContentType_FrameDocument;
+        Edr_destroy(other);
+      }
+      Edr_WeakRef_destroy(docs.weak[i]);
+    }
+    Pal_Mem_free(docs.weak);
+  }
+  Url_destroy(url);
+  return type;
 }

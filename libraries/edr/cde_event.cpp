@@ -520,7 +520,7 @@ int CDE_checkAllowUnsecuredObj(Kelda_Context *ctx, Edr *top, const Url *target, 
     Edr_ConfirmRecord q = {};
     q.kind = 2;
     q.text1 = Url_toUtf8String(target, Url_All);
-    q.answer = 1;
+    q.answer = 0; // unanswered (no one asked the user) refuses
     allowed = q.text1 != nullptr && Edr_Event_dispatchEdrConfirm(top, ctx, &q) == 0 && q.answer == 1;
     Pal_Mem_free(q.text1);
     if (Edr_setAllowInsecure(top, allowed ? Cde_Insecure_Allowed : Cde_Insecure_Refused) != 0) allowed = 0;

@@ -18,7 +18,7 @@ int Event_validateRedirection(Kelda_Context *ctx, const Url *from, const Url *to
   char *target = Url_toUtf8String(to, Url_All);
   int allowed = source != nullptr && target != nullptr;
   if (allowed && (policy == 1 || (policy == 2 && insecure) || postData != 0)) {
-    int answer = 1;
+    int answer = 0; // unanswered (no one asked the user) refuses
     ConfirmEvent confirm = {};
     confirm.kind = Redirect_ConfirmKind;
     confirm.identifier = Url_getIdentifier(to);

@@ -3,8 +3,9 @@
 // Property "Quarel_httpRedirectionPolicy" (default 2): 1 asks the user about
 // every redirect, 2 about redirects from https to another scheme and those
 // that keep a POST body, anything else only about those that keep a POST
-// body. The question is a confirmation event of kind 1; every redirect
-// allowed is announced by a notify event of kind 2.
+// body. The question is a confirmation event of kind 1; a question that no
+// one answers "yes" refuses the redirect. Every redirect allowed is
+// announced by a notify event of kind 2.
 #pragma once
 
 #include "libraries/platform/alien_types.h"

@@ -2,8 +2,8 @@
 // through a temporary file and the edit results it reports, sending (a copy
 // made for the send, never the source), the copy loop over short loans,
 // the names a send accepts, search reports, the selection region, the
-// pointer and the focusable rectangle, the history hooks and the
-// authentication questions. The display facade and its document views are
+// pointer and the focusable rectangle, the history hooks, the
+// authentication questions and the confirmations put to the host. The display facade and its document views are
 // recording stand-ins; files live in the test's own folder.
 #include <gtest/gtest.h>
 #include <string.h>
@@ -57,6 +57,7 @@
 #include "libraries/network/netman.h"
 #include "libraries/network/tcp.h"
 #include "libraries/network/tests/http_server.h"
+#include "libraries/network/tests/tls_peer.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
@@ -1267,6 +1268,7 @@ namespace {
 struct Fetch {
   Kelda_Context *ctx = nullptr;
   std::string url, body;
+  std::string post; // a POST body to send, when not empty
   int error = 0;
   std::atomic<bool> done{false};
 };
@@ -1274,6 +1276,12 @@ void runFetch(void *data) {
   auto *f = (Fetch *)data;
   Kelda_Context *ctx = f->ctx;
   Url *url = Url_createFromUtf8(f->url.c_str());
+  if (url != nullptr && !f->post.empty()) {
+    auto *body = (unsigned char *)Pal_Mem_malloc(f->post.size());
+    if (body != nullptr) memcpy(body, f->post.data(), f->post.size());
+    Url_setMethod(url, 1);
+    Url_setPostBuffer(url, nullptr, nullptr, body, body != nullptr ? (uint32_t)f->post.size() : 0);
+  }
   File *file = nullptr;
   int err = url == nullptr ? Error_OutOfMemory : File_open(url, File_Mode_Read, &file, nullptr, ctx);
   while (err == 0) {
@@ -1361,4 +1369,513 @@ TEST_F(Services, ABasicChallengeIsAnsweredThroughTheHost) {
   }
   onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Authentication); });
   ctx->deterministicClock = clock;
+}
+
+namespace {
+
+// The host's side of the blocking questions: the recording stand-in the
+// host offers every request first. It takes the confirmations (while it is
+// installed), notes what each showed and answers as the test says; what it
+// does not take the host refuses.
+struct HostQuestion {
+  int type;
+  std::vector<std::string> shown;
+};
+std::vector<HostQuestion> hostQuestions;
+bool HostTakesQuestions = true;
+QuarelUserRequest_Result HostResult = QuarelUserRequest_Result_Accepted;
+const char *HostFileName = nullptr;
+QuarelUserRequest_Validate HostValidation = QuarelUserRequest_Validate_Accepted;
+
+std::string shownText(const char *s) { return s != nullptr ? s : "<none>"; }
+
+int answerConfirmation(Alien_Context *ac, QuarelUserRequest_Request *r) {
+  std::vector<std::string> shown;
+  void *d = r->requestData;
+  switch (r->type) {
+  case QuarelUserRequest_Type_Cookie: {
+    auto *c = (QuarelUserRequest_Cookie *)d;
+    shown = {shownText(c->name), shownText(c->domain), shownText(c->data), std::to_string(c->action),
+             std::to_string(c->type)};
+    break;
+  }
+  case QuarelUserRequest_Type_Redirect: {
+    auto *c = (QuarelUserRequest_Redirect *)d;
+    shown = {shownText(c->sourceUrl), shownText(c->destinationUrl), std::to_string(c->insecure),
+             std::to_string(c->httpStatus), std::to_string(c->postData), std::to_string(c->contentType)};
+    break;
+  }
+  case QuarelUserRequest_Type_ChooseFileName: {
+    auto *c = (QuarelUserRequest_ChooseFileName *)d;
+    shown = {shownText(c->defaultFileName)};
+    c->fileName = (char *)HostFileName;
+    break;
+  }
+  case QuarelUserRequest_Type_ValidateFileName: {
+    auto *c = (QuarelUserRequest_ValidateFileName *)d;
+    shown = {shownText(c->fileName), std::to_string(c->response)};
+    c->response = HostValidation;
+    break;
+  }
+  case QuarelUserRequest_Type_FormAutoComplete:
+    shown = {std::to_string(((QuarelUserRequest_FormAutoComplete *)d)->type)};
+    break;
+  case QuarelUserRequest_Type_HttpReferrer: {
+    auto *c = (QuarelUserRequest_HttpReferrer *)d;
+    shown = {shownText(c->referrerUrl), shownText(c->targetUrl)};
+    break;
+  }
+  case QuarelUserRequest_Type_InsecureObjects:
+    shown = {shownText(((QuarelUserRequest_InsecureObjects *)d)->parentUrl)};
+    break;
+  default:
+    return 0;
+  }
+  if (!HostTakesQuestions) return 0;
+  hostQuestions.push_back({r->type, shown});
+  r->result = HostResult;
+  QuarelUserRequest_notify(ac->quarelContext, r);
+  return 1;
+}
+
+// Installs the stand-in, with the host's answers routed to the broker, for
+// the length of a test.
+struct RecordingHost {
+  RecordingHost(Alien_Context *host, Quarel_Context *core) : host(host), core(core) {
+    saved = core->hooks->handlers.userRequestNotify;
+    core->hooks->handlers.userRequestNotify = CommonUserRequest_hostNotify;
+    host->userRequestObserver = answerConfirmation;
+    hostQuestions.clear();
+    HostTakesQuestions = true;
+  }
+  ~RecordingHost() {
+    host->userRequestObserver = nullptr;
+    core->hooks->handlers.userRequestNotify = saved;
+  }
+  Alien_Context *host;
+  Quarel_Context *core;
+  OsHooks_Handler saved;
+};
+
+} // namespace
+
+// Each confirmation the engine sends reaches the host as its own question,
+// with the event's words; the answer cell is cleared first, so anything
+// but an acceptance (a refusal, an error, a host that takes no questions)
+// leaves it at 0. A question about a view of no slot of the handle is not
+// asked at all. A redirect says whether it moves the shown document, one of
+// its frames or something else.
+TEST_F(Services, ConfirmationsReachTheHostAndRefuseUnlessAccepted) {
+  RecordingHost recording(host, core);
+  char *resultText = nullptr; // the result-text slot of a file-name question
+  Edr_WeakRef weak = nullptr;
+  // The slot shows https://a.test/ with a frame from https://a.test/frame.
+  Edr *frame = nullptr;
+  onCore([&] {
+    Edr_WeakRef_create(&weak, doc->doc);
+    Url *page = Url_createFromUtf8("https://a.test/"), *inner = Url_createFromUtf8("https://a.test/frame");
+    ASSERT_EQ(Edr_setSourceUrl(doc->doc, page), 0);
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &frame, &root), 0);
+    Edr_Obj_releaseHandle(frame, root);
+    ASSERT_EQ(Edr_setSourceUrl(frame, inner), 0);
+    uint32_t id = DocTracker_getIdFromEdr(ctx->docTracker, 0, doc->doc);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(DocTracker_addSubEdr(ctx->docTracker, id, frame), 0);
+    Url_destroy(page);
+    Url_destroy(inner);
+  });
+  Edr_ConfirmRecord referrer = {1, weak, 0, (char *)"https://a.test/page", (char *)"http://b.test/img", 0};
+  Edr_ConfirmRecord insecure = {2, weak, 0, (char *)"https://a.test/page", nullptr, 0};
+  void *view = SimpleDocument_toQuarelView(doc);
+  int stranger = 0; // a view of no slot
+  auto w = [](intptr_t v) { return (void *)v; };
+  const std::string Acc = std::to_string(QuarelUserRequest_Result_Accepted);
+  struct Case {
+    const char *name;
+    int kind;
+    void *identifier;
+    std::vector<void *> words;
+    bool takes;
+    QuarelUserRequest_Result result;
+    const char *fileName;
+    QuarelUserRequest_Validate validation;
+    int type; // the question the host saw (0: none)
+    std::vector<std::string> shown;
+    int answer;
+    const char *text; // in the result-text slot
+  };
+  const auto Yes = QuarelUserRequest_Result_Accepted, No = QuarelUserRequest_Result_Rejected,
+             Err = QuarelUserRequest_Result_Error;
+  const auto Valid = QuarelUserRequest_Validate_Accepted;
+  const Case cases[] = {
+      {"cookie received, replacing, from a script", 0, view, {w(0), w(1), (void *)"id", (void *)"a.test", (void *)"42", w(1)},
+       true, Yes, nullptr, Valid, QuarelUserRequest_Type_Cookie,
+       {"id", "a.test", "42", std::to_string(QuarelUserRequest_Cookie_ReceiveReplace),
+        std::to_string(QuarelUserRequest_Cookie_Javascript)}, 1, nullptr},
+      {"cookie sent, refused", 0, nullptr, {w(1), w(1), (void *)"id", (void *)"a.test", nullptr, w(0)}, true, No,
+       nullptr, Valid, QuarelUserRequest_Type_Cookie,
+       {"id", "a.test", "<none>", std::to_string(QuarelUserRequest_Cookie_Send),
+        std::to_string(QuarelUserRequest_Cookie_Server)}, 0, nullptr},
+      {"cookie received", 0, nullptr, {w(0), w(0), (void *)"id", (void *)"a.test", (void *)"1", w(0)}, true, Err,
+       nullptr, Valid, QuarelUserRequest_Type_Cookie,
+       {"id", "a.test", "1", std::to_string(QuarelUserRequest_Cookie_Receive),
+        std::to_string(QuarelUserRequest_Cookie_Server)}, 0, nullptr},
+      {"insecure redirect, accepted", 1, view,
+       {(void *)"https://a.test/", (void *)"http://a.test/", w(1), w(302), w(0)}, true, Yes, nullptr, Valid,
+       QuarelUserRequest_Type_Redirect,
+       {"https://a.test/", "http://a.test/", "1", "302", "0", std::to_string(QuarelContentType_MainDocument)}, 1,
+       nullptr},
+      {"redirected POST, refused", 1, nullptr, {(void *)"http://a.test/f", (void *)"http://a.test/g", w(0), w(307), w(1)},
+       true, No, nullptr, Valid, QuarelUserRequest_Type_Redirect,
+       {"http://a.test/f", "http://a.test/g", "0", "307", "1", std::to_string(QuarelContentType_EmbeddedContent)}, 0,
+       nullptr},
+      {"redirect of a frame", 1, nullptr,
+       {(void *)"https://a.test/frame", (void *)"https://b.test/", w(0), w(301), w(0)}, true, Yes, nullptr, Valid,
+       QuarelUserRequest_Type_Redirect,
+       {"https://a.test/frame", "https://b.test/", "0", "301", "0", std::to_string(QuarelContentType_FrameDocument)},
+       1, nullptr},
+      {"redirect, no one to ask", 1, nullptr, {(void *)"https://a.test/", (void *)"http://a.test/", w(1), w(301), w(0)},
+       false, Yes, nullptr, Valid, 0, {}, 0, nullptr},
+      {"redirect about another view", 1, &stranger,
+       {(void *)"https://a.test/", (void *)"http://a.test/", w(1), w(301), w(0)}, true, Yes, nullptr, Valid, 0, {}, 1,
+       nullptr},
+      {"file name chosen", 2, nullptr, {w(0), (void *)"a.txt", &resultText}, true, Yes, "b.txt", Valid,
+       QuarelUserRequest_Type_ChooseFileName, {"a.txt"}, 1, "b.txt"},
+      {"file name refused", 2, nullptr, {w(0), (void *)"a.txt", &resultText}, true, No, "b.txt", Valid,
+       QuarelUserRequest_Type_ChooseFileName, {"a.txt"}, 0, nullptr},
+      {"file name validated", 2, nullptr, {w(1), (void *)"c.txt", &resultText}, true, Yes, nullptr, Valid,
+       QuarelUserRequest_Type_ValidateFileName, {"c.txt", std::to_string(QuarelUserRequest_Validate_Rejected)}, 1,
+       nullptr},
+      {"file name to be ignored", 2, nullptr, {w(1), (void *)"c.txt", &resultText}, true, Yes, nullptr,
+       QuarelUserRequest_Validate_Ignore, QuarelUserRequest_Type_ValidateFileName,
+       {"c.txt", std::to_string(QuarelUserRequest_Validate_Rejected)}, 2, nullptr},
+      {"file name rejected", 2, nullptr, {w(1), (void *)"c.txt", &resultText}, true, Yes, nullptr,
+       QuarelUserRequest_Validate_Rejected, QuarelUserRequest_Type_ValidateFileName,
+       {"c.txt", std::to_string(QuarelUserRequest_Validate_Rejected)}, 0, nullptr},
+      {"form saved", 3, nullptr, {w(1)}, true, Yes, nullptr, Valid, QuarelUserRequest_Type_FormAutoComplete,
+       {std::to_string(QuarelUserRequest_FormAutoComplete_Save)}, 1, nullptr},
+      {"form filled, refused", 3, nullptr, {w(0)}, true, No, nullptr, Valid, QuarelUserRequest_Type_FormAutoComplete,
+       {std::to_string(QuarelUserRequest_FormAutoComplete_Fill)}, 0, nullptr},
+      {"referrer", 5, nullptr, {&referrer}, true, Yes, nullptr, Valid, QuarelUserRequest_Type_HttpReferrer,
+       {"https://a.test/page", "http://b.test/img"}, 1, nullptr},
+      {"insecure content, refused", 5, nullptr, {&insecure}, true, No, nullptr, Valid,
+       QuarelUserRequest_Type_InsecureObjects, {"https://a.test/page"}, 0, nullptr},
+      {"insecure content, no one to ask", 5, nullptr, {&insecure}, false, Yes, nullptr, Valid, 0, {}, 0, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    hostQuestions.clear();
+    HostTakesQuestions = c.takes;
+    HostResult = c.result;
+    HostFileName = c.fileName;
+    HostValidation = c.validation;
+    int cell = 1; // a sender's "yes" must not stand unasked
+    resultText = nullptr;
+    onCore([&] {
+      ConfirmEvent confirm = {};
+      confirm.kind = c.kind;
+      confirm.identifier = c.identifier;
+      confirm.answer = &cell;
+      for (size_t i = 0; i < c.words.size(); i++) confirm.word[i] = c.words[i];
+      Event e = {};
+      e.type = Event_Type_Confirmation;
+      e.payload = &confirm;
+      SimpleLib_processEvent(lib, &e);
+    });
+    EXPECT_EQ(cell, c.answer);
+    if (c.type == 0) {
+      EXPECT_TRUE(hostQuestions.empty());
+    } else {
+      ASSERT_EQ(hostQuestions.size(), 1u);
+      EXPECT_EQ(hostQuestions[0].type, c.type);
+      EXPECT_EQ(hostQuestions[0].shown, c.shown);
+    }
+    EXPECT_EQ(shownText(resultText), shownText(c.text));
+    Pal_Mem_free(resultText);
+  }
+  onCore([&] {
+    Edr_WeakRef_destroy(weak);
+    uint32_t id = DocTracker_getIdFromEdr(ctx->docTracker, 0, doc->doc);
+    DocTracker_removeSubEdr(ctx->docTracker, id, frame);
+    Edr_destroy(frame);
+  });
+}
+
+// Redirects reach the host through the engine's own path: the HTTP client
+// on its thread asks with a confirmation event, the framework's filter
+// queues it and the core thread puts it to the host. An https page that
+// redirects to http is followed only when the host says yes; a "no", or a
+// host that takes no questions, stops the load before the http server is
+// reached. A redirect that keeps a POST body asks as well.
+TEST_F(Services, RedirectsAskTheHostBeforeTheyAreFollowed) {
+  TestCertificates certs;
+  ASSERT_TRUE(certs.make());
+  ASSERT_EQ(Tcp_initialise(ctx), 0);
+  ownsTcp = true;
+  int clock = ctx->deterministicClock;
+  ctx->deterministicClock = 0;
+  onCore([&] {
+    ASSERT_NE(ctx->netMan, nullptr);
+    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+  });
+  drain();
+  RecordingHost recording(host, core);
+  ScriptServer plain([](const std::string &request, int, int) {
+    if (request.rfind("POST /form ", 0) == 0)
+      return reply("HTTP/1.1 307 Again\r\nLocation: /done\r\nContent-Length: 0\r\n\r\n");
+    return reply(ok("plain page"));
+  });
+  struct Case {
+    const char *name;
+    bool post;
+    bool takes;
+    QuarelUserRequest_Result result;
+    bool followed;
+  };
+  const Case cases[] = {{"https to http, yes", false, true, QuarelUserRequest_Result_Accepted, true},
+                        {"https to http, no", false, true, QuarelUserRequest_Result_Rejected, false},
+                        {"https to http, no one to ask", false, false, QuarelUserRequest_Result_Accepted, false},
+                        {"POST kept, yes", true, true, QuarelUserRequest_Result_Accepted, true},
+                        {"POST kept, no", true, true, QuarelUserRequest_Result_Rejected, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TlsPeer origin({certs.pair("good"), "redirect=302," + plain.url("/page")});
+    ASSERT_GT(origin.port, 0);
+    hostQuestions.clear();
+    HostTakesQuestions = c.takes;
+    HostResult = c.result;
+    size_t served = plain.requests().size();
+    Fetch f;
+    f.ctx = ctx;
+    std::string source = c.post ? plain.url("/form") : "https://127.0.0.1:" + std::to_string(origin.port) + "/start";
+    std::string target = c.post ? plain.url("/done") : plain.url("/page");
+    f.url = source;
+    if (c.post) f.post = "a=1";
+    onCore([&] {
+      Pal_Thread *t = nullptr;
+      ASSERT_EQ(Pal_Thread_create(ctx, &t, 5, runFetch, &f, "fetch", 0), 0);
+      ASSERT_EQ(Pal_Thread_detach(t), 0);
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!f.done && std::chrono::steady_clock::now() < deadline) {
+      drain();
+      onCore([] {});
+      pthread_mutex_unlock(&host->lock);
+      std::this_thread::yield();
+      pthread_mutex_lock(&host->lock);
+    }
+    ASSERT_TRUE(f.done);
+    if (c.takes) {
+      ASSERT_EQ(hostQuestions.size(), 1u);
+      EXPECT_EQ(hostQuestions[0].type, QuarelUserRequest_Type_Redirect);
+      EXPECT_EQ(hostQuestions[0].shown,
+                (std::vector<std::string>{source, target, c.post ? "0" : "1", c.post ? "307" : "302",
+                                          c.post ? "1" : "0", std::to_string(QuarelContentType_EmbeddedContent)}));
+    } else {
+      EXPECT_TRUE(hostQuestions.empty());
+    }
+    std::vector<std::string> requests = plain.requests();
+    size_t reached = requests.size() - served - (c.post ? 1 : 0); // the target's requests
+    if (c.followed) {
+      EXPECT_EQ(f.error, 0);
+      EXPECT_EQ(f.body, "plain page");
+      EXPECT_EQ(reached, 1u);
+      if (c.post) {
+        EXPECT_TRUE(requests.back().rfind("POST /done ", 0) == 0) << requests.back();
+      }
+    } else {
+      EXPECT_NE(f.error, 0);
+      EXPECT_EQ(f.body, "");
+      EXPECT_EQ(reached, 0u);
+    }
+  }
+  ctx->deterministicClock = clock;
+  certs.remove();
+}
+
+namespace {
+
+std::vector<std::vector<intptr_t>> networkInfos; // {code, status or 0, content type}
+
+int recordNetwork(Quarel_Context *, int code, void *data, void *) {
+  auto *d = (const intptr_t *)data;
+  if (code == 0x1001A) networkInfos.push_back({code, d[1], d[4]});
+  if (code == 0x1001E) networkInfos.push_back({code, 0, d[3]});
+  if (code == 0x10024 || code == 0x10030) networkInfos.push_back({code, d[1], d[3]});
+  if (code == 0x10018) networkInfos.push_back({code, d[0], 0});
+  return 0;
+}
+
+std::vector<std::vector<intptr_t>> hostErrors; // {error, cause}
+int recordError(Quarel_Context *, int code, void *data, void *) {
+  hostErrors.push_back({code, ((QuarelErrorData *)data)->errorCause});
+  return 0;
+}
+
+} // namespace
+
+// Network notifications say whether they concern the shown document: only
+// its own status code is kept, and only its own redirect moves the slot to
+// the new address; a picture's leaves the slot alone.
+TEST_F(Services, NetworkNotificationsTellTheShownDocumentFromOtherContent) {
+  onCore([&] {
+    Url *page = Url_createFromUtf8("https://a.test/");
+    ASSERT_EQ(Edr_setSourceUrl(doc->doc, page), 0);
+    SimpleDocument_setUrl(doc, page); // the slot takes it
+    ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordNetwork, nullptr, 1, nullptr), 0);
+  });
+  struct Case {
+    const char *name;
+    int kind;
+    const char *url, *destination;
+    int status;
+    int type;
+    int statusKept;
+    const char *slotUrl;
+  };
+  const Case cases[] = {
+      {"a picture's status", 0, "https://a.test/a.png", nullptr, 404, QuarelContentType_EmbeddedContent, 0,
+       "https://a.test/"},
+      {"the page's status", 0, "https://a.test/", nullptr, 200, QuarelContentType_MainDocument, 200,
+       "https://a.test/"},
+      {"a picture's redirect", 2, "https://a.test/a.png", "https://b.test/a.png", 0,
+       QuarelContentType_EmbeddedContent, 200, "https://a.test/"},
+      {"the page's redirect", 2, "https://a.test/", "https://b.test/", 0, QuarelContentType_MainDocument, 200,
+       "https://b.test/"},
+      // The slot's new address before a document has been read from it.
+      {"the new address's status", 0, "https://b.test/", nullptr, 201, QuarelContentType_MainDocument, 201,
+       "https://b.test/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    networkInfos.clear();
+    std::string slotUrl;
+    onCore([&] {
+      NotifyEvent n = {};
+      n.kind = c.kind;
+      if (c.kind == 0) {
+        n.word[1] = (void *)(intptr_t)c.status;
+        n.word[3] = (void *)c.url;
+      } else {
+        n.word[1] = (void *)c.url;
+        n.word[2] = (void *)c.destination;
+      }
+      Event e = {};
+      e.type = Event_Type_Notify;
+      e.payload = &n;
+      SimpleLib_processEvent(lib, &e);
+      char *text = nullptr;
+      AppSimple_getFileUrl(doc, &text);
+      slotUrl = text != nullptr ? text : "<none>";
+      Pal_Mem_free(text);
+    });
+    ASSERT_EQ(networkInfos.size(), 1u);
+    EXPECT_EQ(networkInfos[0][0], c.kind == 0 ? 0x1001A : 0x1001E);
+    EXPECT_EQ(networkInfos[0][1], c.kind == 0 ? c.status : 0);
+    EXPECT_EQ(networkInfos[0][2], c.type);
+    EXPECT_EQ(doc->statusCode, c.statusKept);
+    EXPECT_EQ(slotUrl, c.slotUrl);
+  }
+  onCore([&] { OsHooks_removeInfoEventCbFn(core, recordNetwork); });
+}
+
+// Network errors map their values onto the host's (value 0 reports
+// nothing); with reduced activity reports a level goes out only when it is
+// higher than any reported for the document before, and never outside 0-3.
+TEST_F(Services, NetworkErrorsAndActivityLevelsAsReported) {
+  onCore([&] {
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_ReducedNotifyNetworkActivity", 1, 0);
+    ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordNetwork, nullptr, 1, nullptr), 0);
+  });
+  networkInfos.clear();
+  const std::pair<int, int> sent[] = {{5, 0}, {5, 1}, {5, 14}, {8, 1}, {8, 1}, {8, 2}, {8, 4}, {8, 0}};
+  onCore([&] {
+    for (auto [kind, value] : sent) {
+      NotifyEvent n = {};
+      n.kind = kind;
+      n.word[1] = (void *)(intptr_t)value;
+      n.word[2] = (void *)"https://a.test/x";
+      Event e = {};
+      e.type = Event_Type_Notify;
+      e.payload = &n;
+      SimpleLib_processEvent(lib, &e);
+    }
+  });
+  const intptr_t Embedded = QuarelContentType_EmbeddedContent;
+  EXPECT_EQ(networkInfos, (std::vector<std::vector<intptr_t>>{{0x10024, 0x10000, Embedded},
+                                                              {0x10024, 0x1000D, Embedded},
+                                                              {0x10030, 1, Embedded},
+                                                              {0x10030, 2, Embedded}}));
+  onCore([&] {
+    OsHooks_removeInfoEventCbFn(core, recordNetwork);
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_ReducedNotifyNetworkActivity", 0, 0);
+  });
+}
+
+// Document errors reach the host only for the slot's top-level documents:
+// a translation failure of a document still loading (kind 18) marks the slot
+// and ends the load; a frame's errors are silent, except the edit results.
+TEST_F(Services, DocumentErrorsReachTheHostOnlyForTopLevelDocuments) {
+  Edr *pending = nullptr, *frame = nullptr;
+  uint32_t id = 0;
+  onCore([&] {
+    id = DocTracker_getIdFromEdr(ctx->docTracker, 0, doc->doc);
+    ASSERT_NE(id, 0u);
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &pending, &root), 0);
+    Edr_Obj_releaseHandle(pending, root);
+    ASSERT_EQ(Edr_create(ctx, &frame, &root), 0);
+    Edr_Obj_releaseHandle(frame, root);
+    ASSERT_EQ(DocTracker_setPending(ctx->docTracker, id, pending), 0);
+    ASSERT_EQ(DocTracker_addSubEdr(ctx->docTracker, id, frame), 0);
+    ASSERT_EQ(OsHooks_addErrorEventCbFn(core, recordError, nullptr, 1, nullptr), 0);
+    ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordNetwork, nullptr, 1, nullptr), 0);
+  });
+  struct Case {
+    const char *name;
+    Edr *edr;
+    int kind;
+    std::vector<std::vector<intptr_t>> errors;
+    std::vector<std::vector<intptr_t>> infos;
+    int flags; // of the slot afterwards
+  };
+  const Case cases[] = {
+      {"a frame's failure", frame, 3, {}, {}, 0},
+      {"a frame's edit result", frame, 21, {}, {{0x10018, 0x1000, 0}}, 0},
+      {"the pending document's failure", pending, 18,
+       {{QuarelDocumentError_DocumentTranslationFailed, QuarelErrorCause_Unknown}}, {},
+       SimpleDoc_KeptError | SimpleDoc_PendingError},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    hostErrors.clear();
+    networkInfos.clear();
+    int flags = 0;
+    onCore([&] {
+      SimpleDocument_setFlags(doc, SimpleDoc_KeptError | SimpleDoc_PendingError, 0);
+      Edr_ErrorEvent error = {};
+      error.category = c.kind;
+      Edr_WeakRef_create(&error.weak, c.edr);
+      Event e = {};
+      e.type = Event_Type_Error;
+      e.payload = &error;
+      SimpleLib_processEvent(lib, &e);
+      Edr_WeakRef_destroy(error.weak);
+      for (int f : {SimpleDoc_KeptError, SimpleDoc_PendingError})
+        if (SimpleDocument_checkFlags(doc, f)) flags |= f;
+    });
+    EXPECT_EQ(hostErrors, c.errors);
+    EXPECT_EQ(networkInfos, c.infos);
+    EXPECT_EQ(flags, c.flags);
+  }
+  onCore([&] {
+    SimpleDocument_setFlags(doc, SimpleDoc_KeptError | SimpleDoc_PendingError, 0);
+    OsHooks_removeErrorEventCbFn(core, recordError);
+    OsHooks_removeInfoEventCbFn(core, recordNetwork);
+    DocTracker_removeSubEdr(ctx->docTracker, id, frame);
+    DocTracker_cancelPending(ctx->docTracker, id);
+    Edr_destroy(frame);
+    Edr_destroy(pending);
+  });
 }

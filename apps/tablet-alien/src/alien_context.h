@@ -47,6 +47,10 @@ struct Alien_Context {
   // normally (test programs record the events through it).
   void (*informationObserver)(Alien_Context *ac, int event, void *eventData);
   struct MemoryScreen *memoryScreen; // the headless screen (no GL); null with GL
+  // Offered every user request first; null normally (test programs answer
+  // requests through it). Nonzero when it took the request: it then answers
+  // through QuarelUserRequest_notify, as the host does.
+  int (*userRequestObserver)(Alien_Context *ac, QuarelUserRequest_Request *request);
 };
 
 // The global host context, written once by main (or a test harness) before

@@ -115,6 +115,7 @@ void AlienDebug_output(const char *string) {
 
 void AlienUserRequest_request(Alien_Context *alienContext, QuarelUserRequest_Request *request) {
   if (alienContext == nullptr || request == nullptr) return;
+  if (alienContext->userRequestObserver != nullptr && alienContext->userRequestObserver(alienContext, request)) return;
 
   if (request->type == QuarelUserRequest_Type_Transition && request->requestData != nullptr) {
     auto *transition = (QuarelUserRequest_Transition *)request->requestData;

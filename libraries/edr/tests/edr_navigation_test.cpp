@@ -480,4 +480,19 @@ TEST_F(Navigation, InsecureContentIsAskedOnceAndTheAnswerKept) {
   });
 }
 
+// A question about insecure content that no one answers (no one asks the
+// user) refuses the content.
+TEST_F(Navigation, InsecureContentNoOneAllowsIsRefused) {
+  run([&] {
+    Event_deregisterHandler(ctx->events, Event_Type_Confirmation, confirmer, nullptr);
+    Edr *top = make("https://example.com/");
+    Url *plain = Url_createFromUtf8("http://example.com/plain");
+    EXPECT_EQ(CDE_checkAllowUnsecuredObj(ctx, top, plain, 0), 0);
+    EXPECT_EQ(Edr_getAllowInsecure(top), Cde_Insecure_Refused);
+    Url_destroy(plain);
+    release();
+    ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Confirmation, confirmer, nullptr), 0);
+  });
+}
+
 } // namespace

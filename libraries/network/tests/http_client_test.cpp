@@ -13,6 +13,7 @@
 #include "libraries/network/http_veneer.h"
 #include "libraries/network/tests/host_jobs.h"
 #include "libraries/network/tests/http_server.h"
+#include "libraries/network/tests/tls_peer.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/event/event.h"
@@ -800,59 +801,14 @@ class TunnelProxy {
   std::mutex lock;
 };
 
-// The TLS peer of tls_server.py, started and stopped by process id.
-class TlsPeer {
- public:
-  explicit TlsPeer(const std::vector<std::string> &pairs) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      ::close(out[0]);
-      std::vector<std::string> args = {"/usr/bin/python3", KELDA_SOURCE_DIR "/libraries/network/tests/tls_server.py"};
-      for (const std::string &p : pairs) args.push_back(p);
-      std::vector<char *> argv;
-      for (auto &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    ::close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c; // the port, once it listens
-    ::close(out[0]);
-    port = atoi(line.c_str());
-  }
-  ~TlsPeer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  pid_t pid = -1;
-  int port = 0;
-};
-
 class HttpsTest : public HttpClientTest {
  protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/kelda_https_XXXXXX";
-    folder = mkdtemp(pattern);
-    std::string command = "sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + folder;
-    ASSERT_EQ(system(command.c_str()), 0);
-    Tablet_Tcp_setTrustedCertificates((folder + "/ca.pem").c_str());
-  }
-  static void TearDownTestSuite() {
-    Tablet_Tcp_setTrustedCertificates(nullptr);
-    std::string command = "rm -rf " + folder;
-    (void)!system(command.c_str());
-  }
-  static std::string pair(const char *name) { return folder + "/" + name + ".pem," + folder + "/" + name + ".key"; }
-  static std::string folder;
+  static void SetUpTestSuite() { ASSERT_TRUE(certs.make()); }
+  static void TearDownTestSuite() { certs.remove(); }
+  static std::string pair(const char *name) { return certs.pair(name); }
+  static TestCertificates certs;
 };
-std::string HttpsTest::folder;
+TestCertificates HttpsTest::certs;
 
 TEST_F(HttpsTest, CertificatesAreCheckedOnEveryConnection) {
   TlsPeer good({pair("good")});

@@ -106,6 +106,17 @@ TEST_F(RedirectPolicy, DecidesByPolicySchemesAndPostBodies) {
   }
 }
 
+// A question that no handler answers (no one asks the user) refuses.
+TEST_F(RedirectPolicy, AnUnansweredQuestionRefuses) {
+  run([this] { Event_deregisterHandler(ctx->events, Event_Type_Confirmation, confirming, nullptr); });
+  notified = 0;
+  EXPECT_EQ(validate(u"https://a.test/", u"http://a.test/", 0), 0);
+  EXPECT_EQ(validate(u"http://a.test/", u"http://b.test/", 1), 0);
+  EXPECT_EQ(notified, 0);
+  EXPECT_EQ(validate(u"http://a.test/", u"https://a.test/", 0), 1); // not asked
+  run([this] { ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Confirmation, confirming, nullptr), 0); });
+}
+
 TEST_F(RedirectPolicy, AFailedQuestionRefusesAndAFailedAnnouncementStillAllows) {
   Url *https = Url_create((const uint16_t *)u"https://a.test/");
   Url *http = Url_create((const uint16_t *)u"http://a.test/");

@@ -4,13 +4,20 @@ Serves one request per connection on 127.0.0.1 (port printed on the first
 line), presenting the certificate pairs given as arguments in turn: the
 first connection gets the first pair, and so on, the last pair staying.
 The answer's body names the request line and whether a Proxy-Authorization
-header reached it.
+header reached it. An argument "redirect=STATUS,LOCATION" makes every answer
+that redirect instead (with an empty body).
 """
 import socket
 import ssl
 import sys
 
-pairs = [a.split(",") for a in sys.argv[1:]]
+redirect = None
+pairs = []
+for a in sys.argv[1:]:
+    if a.startswith("redirect="):
+        redirect = a[len("redirect="):].split(",", 1)
+    else:
+        pairs.append(a.split(","))
 contexts = []
 for cert, key in pairs:
     c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -33,6 +40,11 @@ while True:
             if not d:
                 break
             data += d
+        if redirect is not None:
+            t.sendall(("HTTP/1.1 %s Moved\r\nLocation: %s\r\nConnection: close\r\n"
+                       "Content-Length: 0\r\n\r\n" % (redirect[0], redirect[1])).encode())
+            t.close()
+            continue
         mark = b"PA" if b"proxy-authorization" in data.lower() else b"-"
         body = b"secure:" + data.split(b"\r\n")[0] + b"|" + mark
         t.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
