@@ -117,6 +117,19 @@ TEST_F(TextSel, AWordTypedOverKeepsTheSpaceAfterIt) {
   }
 }
 
+// Text typed where there is no caret goes nowhere, and says so.
+TEST_F(TextSel, TypingWithoutACaretFails) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"ab"});
+    ASSERT_FALSE(Edr_Sel_exists(doc));
+    EXPECT_EQ(setText(doc, u"Zebra"), Error_NotFound);
+    EXPECT_EQ(p.text(), "ab~");
+    ASSERT_EQ(Edr_Sel_select(doc, p.runs[0][0], 2, 2, nullptr, 0, Edr_Sel_Mode_Caret), 0);
+    EXPECT_EQ(setText(doc, u"Zebra"), 0);
+    EXPECT_EQ(p.text(), "abZebra~");
+  });
+}
+
 TEST_F(TextSel, ParagraphAndAutomaticSelections) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     Paras p(doc, root, {"ab", "c/d"});
