@@ -402,6 +402,36 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
         dx = (cx - px) / 16;
       }
       break;
+    case 4: {
+      // Innermost group: a group (outside any drawing) under the point
+      // holds the candidates, and among them the vertical distance decides
+      // first, so that a point beside a line finds that line's text.
+      int inside = px >= x0 && px < x1 && py >= y0 && py < y1;
+      int group = 0, inDrawing = 0, outsideGroup = 0;
+      Edr_readLockDocument(doc);
+      int claimed = Edr_Object_claimReference(doc, o->source) == 0;
+      if (claimed) {
+        group = Edr_getObjectType(o->source) == Edr_ObjectType_Group;
+        for (Edr_Obj a = Edr_getParentObject(o->source); a != nullptr && !inDrawing; a = Edr_getParentObject(a))
+          inDrawing = Edr_getObjectType(a) == Edr_ObjectType_Group && Edr_getManagerType(a) == Edr_Manager_Drawing;
+        outsideGroup = n->containingGroup != nullptr && !Edr_Object_isAncestor(o->source, n->containingGroup);
+      }
+      Edr_readUnlockDocument(doc);
+      if (claimed) Edr_Obj_releaseHandle(doc, o->source);
+      if (!claimed) return 0;
+      if (group && !inDrawing && inside) {
+        n->containingGroup = o->source;
+        n->best = 0x7FFFFFFF;
+        n->bestArea = nullptr;
+        return 0;
+      }
+      if (outsideGroup) return 0;
+      int64_t ey = py < y0 ? y0 - py : py > y1 ? py - y1 : 0;
+      int64_t ex = px < x0 ? x0 - px : px > x1 ? px - x1 : 0;
+      dy = ey >= (1 << 23) ? 0x7FFF0000 : (ey & 0x7FFF00) << 8;
+      dx = ex >= (1 << 24) ? 0xFFFF : ex >> 8;
+      break;
+    }
     default:
       if (px >= x0 && px < x1 && py >= y0 && py < y1) {
         dx = dy = 0;
