@@ -130,6 +130,35 @@ TEST_F(TextSel, TypingWithoutACaretFails) {
   });
 }
 
+// A caret put after the last character of a paragraph or cell that has no
+// mark of its own (as binary word-processing files and text boxes give
+// them) stays at the end of that text: typing goes there, not into the
+// next paragraph.
+TEST_F(TextSel, ACaretAfterTheLastCharacterOfAParagraphStaysInIt) {
+  struct Case {
+    int paragraph;
+    int32_t offset;
+    const char *text;
+  } cases[] = {
+      {0, 8, "This textZebra|Cell"},  // the next paragraph follows
+      {1, 3, "This text|CellZebra"},  // nothing follows
+      {0, 3, "ThisZebra text|Cell"},  // inside the text: after the character
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      installHooks(doc);
+      Edr_Obj section = b.section();
+      Edr_Obj texts[2] = {b.text(b.span(b.block(section)), "This text"), b.text(b.span(b.block(section)), "Cell")};
+      Edr_Obj obj = texts[c.paragraph];
+      ASSERT_EQ(Edr_Sel_select(doc, obj, c.offset, c.offset + 1, nullptr, 0, Edr_Sel_Mode_Caret), 0);
+      EXPECT_TRUE(Edr_Sel_isCaret(doc));
+      ASSERT_EQ(setText(doc, u"Zebra"), 0);
+      EXPECT_EQ(dump(doc, section), c.text);
+    });
+  }
+}
+
 TEST_F(TextSel, ParagraphAndAutomaticSelections) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     Paras p(doc, root, {"ab", "c/d"});
