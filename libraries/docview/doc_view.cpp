@@ -16,6 +16,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/locking.h"
@@ -667,6 +668,13 @@ Point UnidispDocView_getViewPanOffset(UnidispDocView *v, intptr_t a, intptr_t b)
   return DocViewItem_getViewPanOffset(v->item, a, b);
 }
 
+// Whether a tap found text for a caret: nothing, or a group other than a
+// drawing's (a paragraph, a cell, the body), is no place for one.
+static int hitsText(Edr *doc, Edr_Object *obj) {
+  if (obj == nullptr) return 0;
+  return !Edr_Obj_isGroup(doc, obj) || Edr_getManagerType(obj) == Edr_Manager_Drawing;
+}
+
 int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y1,
                                 int refuseGroups, int exact, int mode) {
   if (v == nullptr) return UnidispDocView_Error_NullView;
@@ -680,6 +688,23 @@ int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y
   int after = 0;
   f->ops.findObjectAtScreenPoint(f, &obj, &doc, &docPoint, nullptr, &box, nullptr, &offset, &after,
                                  x0, y0, flags);
+  if (exact && mode == Edr_Sel_Mode_Caret && !hitsText(doc, obj)) {
+    // A caret goes into text: a tap beside a line (beyond its end, or in
+    // the margin of its paragraph or cell) lands on the text of that line.
+    Edr_Object *nearest = nullptr;
+    Edr *nearestDoc = nullptr;
+    Point nearestPoint = {0, 0};
+    BoundingBox nearestBox = {0, 0, 0, 0};
+    int32_t nearestOffset = 0;
+    int nearestAfter = 0;
+    f->ops.findObjectAtScreenPoint(f, &nearest, &nearestDoc, &nearestPoint, nullptr, &nearestBox, nullptr,
+                                   &nearestOffset, &nearestAfter, x0, y0, 0x804);
+    if (nearest != nullptr) {
+      if (obj != nullptr) Edr_Obj_releaseHandle(doc, obj);
+      obj = nearest, doc = nearestDoc, docPoint = nearestPoint, box = nearestBox;
+      offset = nearestOffset, after = nearestAfter;
+    }
+  }
   if (obj == nullptr) return 19;
   if (refuseGroups && Edr_Obj_isGroup(doc, obj)) {
     Edr_Obj_releaseHandle(doc, obj);

@@ -263,6 +263,7 @@ struct Nearest {
   Point bestOrigin;
   BoundingBox bestBox;
   Edr_Obj containingGroup;
+  int bestInDrawing; // the best is a drawing or lies in one (mode 4)
   int err;
 };
 
@@ -320,6 +321,7 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
   int strict = (n->flags & Edr_Nearest_Strict) != 0;
   int64_t dx = 0, dy = 0;
   int64_t score;
+  int candidateInDrawing = 0;
   const int64_t big = 1LL << 30;
   if (n->geometric && (n->flags & Edr_Nearest_Geometric)) {
     BoundingBox b = {(int32_t)x0, (int32_t)y0, (int32_t)x1, (int32_t)y1};
@@ -402,6 +404,46 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
         dx = (cx - px) / 16;
       }
       break;
+    case 4: {
+      // Innermost group: a group under the point holds the candidates, and
+      // among them the vertical distance decides first, so that a point
+      // beside a line finds that line's text. Drawings and what they hold
+      // stay candidates whatever group holds the point.
+      int inside = px >= x0 && px < x1 && py >= y0 && py < y1;
+      int group = 0, inDrawing = 0, outsideGroup = 0;
+      Edr_readLockDocument(doc);
+      int claimed = Edr_Object_claimReference(doc, o->source) == 0;
+      if (claimed) {
+        group = Edr_getObjectType(o->source) == Edr_ObjectType_Group;
+        for (Edr_Obj a = o->source; a != nullptr && !inDrawing; a = Edr_getParentObject(a))
+          inDrawing = Edr_getObjectType(a) == Edr_ObjectType_Group && Edr_getManagerType(a) == Edr_Manager_Drawing;
+        outsideGroup = n->containingGroup != nullptr && !Edr_Object_isAncestor(o->source, n->containingGroup);
+      }
+      Edr_readUnlockDocument(doc);
+      if (claimed) Edr_Obj_releaseHandle(doc, o->source);
+      if (!claimed) return 0;
+      if (group && !inDrawing && inside) {
+        n->containingGroup = o->source;
+        if (!n->bestInDrawing) {
+          n->best = 0x7FFFFFFF;
+          n->bestArea = nullptr;
+        }
+        return 0;
+      }
+      candidateInDrawing = inDrawing;
+      if (inDrawing) {
+        // Shapes and their text by their centres, as in mode 0: a thin
+        // connector is found beside the point as well as a tall shape.
+        if (!inside) dx = px - cx, dy = py - cy;
+        break;
+      }
+      if (outsideGroup) return 0;
+      int64_t ey = py < y0 ? y0 - py : py > y1 ? py - y1 : 0;
+      int64_t ex = px < x0 ? x0 - px : px > x1 ? px - x1 : 0;
+      dy = ey >= (1 << 23) ? 0x7FFF0000 : (ey & 0x7FFF00) << 8;
+      dx = ex >= (1 << 24) ? 0xFFFF : ex >> 8;
+      break;
+    }
     default:
       if (px >= x0 && px < x1 && py >= y0 && py < y1) {
         dx = dy = 0;
@@ -421,6 +463,7 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
   if (score < n->best || (score == n->best && laterWins && n->bestArea != nullptr)) {
     n->best = (int32_t)score;
     n->bestArea = o;
+    n->bestInDrawing = candidateInDrawing;
     n->bestDoc = doc;
     n->bestOrigin = Point{(int32_t)(ox - o->dx), (int32_t)(oy - o->dy)};
     n->bestBox = BoundingBox{(int32_t)x0, (int32_t)y0, (int32_t)x1, (int32_t)y1};

@@ -284,6 +284,17 @@ int Edr_Visual_getEdrTextOffset(Edr *doc, Edr_Obj textObj, Edr_Layout_StaticObje
   return 0;
 }
 
+// Whether the character at offset of the text object ends its line (a
+// paragraph mark or a line break): a point beyond the line's end then lies
+// before it, still on the line, not after it on the next.
+static int endsLine(Edr_Obj obj, int32_t offset) {
+  if (obj == nullptr || Edr_getObjectType(obj) != Edr_ObjectType_Text) return 0;
+  const Edr_Text *text = Edr_getTextData(obj);
+  if (text == nullptr || text->chars == nullptr || offset < 0 || offset >= text->length) return 0;
+  uint16_t c = text->chars[offset];
+  return c == 0x2029 || c == 0x2028 || c == 10 || c == 11 || c == 13;
+}
+
 int Edr_Visual_getTextOffsetAtObjPoint(Edr *doc, Edr_Layout_StaticObject *run,
                                        Edr_Layout_Page *firstPage, int32_t x, int32_t y,
                                        int32_t *offset, int *after) {
@@ -315,6 +326,7 @@ int Edr_Visual_getTextOffsetAtObjPoint(Edr *doc, Edr_Layout_StaticObject *run,
       index = t->length - 1;
       past = 1;
     }
+    if (past && endsLine(run->source, start + index)) past = 0;
   }
   *offset = start + index;
   *after = past;

@@ -1715,6 +1715,28 @@ int newSelection(Edr *, Edr_Sel_VTable **vt) {
   return makeBlock(vt);
 }
 
+// Whether obj is the last selectable object of its block (paragraph or
+// cell): no selectable object follows it, or the next one lies in another
+// block.
+int endsBlock(Edr *doc, Edr_Obj obj, int *ends) {
+  *ends = 0;
+  Edr_Obj next = nullptr;
+  int err = nearest(doc, 1, obj, &next);
+  if (err != 0) return err;
+  if (next == nullptr) {
+    *ends = 1;
+    return 0;
+  }
+  Edr_Obj block = nullptr, nextBlock = nullptr;
+  Edr_readLockDocument(doc);
+  err = Edr_Internal_Obj_findAncestorBlock(doc, obj, &block);
+  if (err == 0) err = Edr_Internal_Obj_findAncestorBlock(doc, next, &nextBlock);
+  Edr_readUnlockDocument(doc);
+  Edr_Object_releaseReference(doc, next);
+  if (err == 0) *ends = block != nextBlock;
+  return err;
+}
+
 int finish(Edr *doc, Edr_Sel_VTable *vt, int err, Edr_Sel **out) {
   if (err != 0) {
     textDestroy(doc, vt);
@@ -1750,9 +1772,17 @@ int Edr_Sel_Internal_createCaretSelection(Edr *doc, Edr_Obj obj, int32_t offset,
   Edr_Sel_VTable *vt = nullptr;
   int err = newSelection(doc, &vt);
   if (err != 0) return err;
-  err = setSingle(doc, dataOf(vt), obj, offset, offset);
-  if (err == 0 && after) err = moveForward(doc, dataOf(vt), 1, 1);
-  if (err == 0 && after) err = moveForward(doc, dataOf(vt), 0, 1);
+  int ends = 0;
+  if (after && isText(obj) && offset == lengthOf(doc, obj) - 1) err = endsBlock(doc, obj, &ends);
+  if (err == 0 && ends) {
+    // After the last character of a paragraph or cell without a mark of
+    // its own: the caret stays at the end of that text.
+    err = setSingle(doc, dataOf(vt), obj, offset + 1, offset + 1);
+  } else if (err == 0) {
+    err = setSingle(doc, dataOf(vt), obj, offset, offset);
+    if (err == 0 && after) err = moveForward(doc, dataOf(vt), 1, 1);
+    if (err == 0 && after) err = moveForward(doc, dataOf(vt), 0, 1);
+  }
   return finish(doc, vt, err, out);
 }
 
@@ -1809,8 +1839,11 @@ int Edr_Sel_Internal_createWordSelection(Edr *doc, Edr_Obj obj, int32_t offset, 
         if (err != 0 || (d->first == was && d->start == wasStart)) break;
       }
     }
+    // A word is selected alone, so that text typed over it keeps its
+    // distance from the next word; a space or punctuation mark tapped takes
+    // the white space after it along.
     if (err == 0 && !wordBoundary(c)) err = extendEndTo(doc, d, wordBoundary);
-    if (err == 0) err = extendEndTo(doc, d, isNotSpace);
+    else if (err == 0) err = extendEndTo(doc, d, isNotSpace);
   }
   return finish(doc, vt, err, out);
 }

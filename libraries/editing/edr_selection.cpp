@@ -1157,7 +1157,9 @@ int Edr_Sel_setText(Edr *doc, const uint16_t *text) {
   Edr_ChangeSet_lockEdits(doc);
   Edr_Sel *sel = nullptr;
   int err = Edr_Sel_get(doc, &sel);
-  if (err != 0 || sel == nullptr) {
+  // Text typed with no caret and no selection goes nowhere: say so.
+  if (err == 0 && sel == nullptr) err = Error_NotFound;
+  if (err != 0) {
     Edr_ChangeSet_unlockEdits(doc);
     return err;
   }

@@ -196,6 +196,8 @@ int Edr_Sel_addImageToSlideFromUrl(struct Edr *doc, const struct Url *url, int32
 
 int Edr_Sel_getAsText(struct Edr *doc, uint16_t **text);
 int Edr_Sel_getStyleRule(struct Edr *doc, struct Edr_Object *obj, struct Edr_StyleRule **rule);
+// Replaces the selected content by text, leaving a caret after it; 19
+// (Error_NotFound) when the document has no selection or caret.
 int Edr_Sel_setText(struct Edr *doc, const uint16_t *text);
 int Edr_Sel_setStyle(struct Edr *doc, const uint16_t *css);
 int Edr_Sel_setDimensions(struct Edr *doc, int32_t width, int32_t height);

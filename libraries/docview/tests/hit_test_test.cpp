@@ -4,6 +4,7 @@
 
 #include "libraries/docview/geo_nav.h"
 #include "libraries/docview/hit_test.h"
+#include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde_event.h"
@@ -203,6 +204,58 @@ TEST_F(HitTest, PointsInsideAFrameFindTheFramedDocumentsObjects) {
     }
     Edr_Hittest_destroy(t);
     child.close();
+  });
+}
+
+// A point beside a line, in its paragraph's box beyond the line's end, is
+// nearest (mode 4, the innermost group) to that line's text, not to the
+// paragraph holding it nor the line below; past the paragraph mark ending
+// the line, the offset is the mark's, before it, not after it.
+TEST_F(HitTest, APointBesideALineFindsTheEndOfThatLine) {
+  run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) GTEST_SKIP() << "Liberation Mono is not installed";
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    VisualDoc d(ctx);
+    Edr_Obj section = d.section();
+    Layout_Container *r = d.page(0, 0);
+    Edr_Obj paras[2], marks[2];
+    const char *lines[2] = {"short", "a longer line"};
+    for (int i = 0; i < 2; i++) {
+      paras[i] = d.group(section);
+      Edr_Obj line = d.text(paras[i], lines[i]);
+      const uint16_t mark = 0x2029;
+      ASSERT_EQ(Edr_Primitive_text(d.doc, paras[i], 2, &marks[i], &mark, 1), 0);
+      d.held.push_back(marks[i]);
+      // The paragraph's box spans the page's width; its line and mark lie
+      // at its left.
+      double width = 0.1 * (double)strlen(lines[i]);
+      d.block(r, paras[i], boxAt(0, 1 + i, 6, 1));
+      d.run(r, line, boxAt(0, 1 + i, width, 1));
+      d.run(r, marks[i], boxAt(width, 1 + i, 0.1, 1));
+      for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o != nullptr; o = o->next)
+        if (o->kind == LayoutObject_Text) ((Layout_TextPart *)Edr_Layout_StaticObject_part(o))->attrs = &attrs;
+    }
+    d.commit();
+    for (int i = 0; i < 2; i++) {
+      Point p = {in(5), -in(1.5 + i)};
+      Edr_Obj obj = nullptr;
+      Edr *objDoc = nullptr;
+      int32_t offset = -1;
+      int after = -1;
+      ASSERT_EQ(Edr_Layout_getNearestLinkObject(d.doc, &obj, &p, nullptr, nullptr, &offset, &after, d.pageAt(0),
+                                                nullptr, Edr_Nearest_Groups, &objDoc),
+                0);
+      EXPECT_EQ(obj, marks[i]) << "line " << i;
+      EXPECT_EQ(offset, 0);
+      EXPECT_EQ(after, 0);
+      if (obj != nullptr) Edr_Obj_releaseHandle(objDoc, obj);
+      if (objDoc != nullptr) Edr_destroy(objDoc);
+    }
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Text) ((Layout_TextPart *)Edr_Layout_StaticObject_part(o))->attrs = nullptr;
   });
 }
 

@@ -1,0 +1,192 @@
+// Typing into a document through the host's real entry, headless, on the
+// tablet layout (1024 x 768), as a reader does it, and what is saved: a
+// word double tapped and typed over is replaced alone, so the next word
+// keeps its space; a word typed after a tap right of a line's end goes at
+// that line's end, in a word-processing document (OOXML and binary, in a
+// paragraph and in a table cell), a spreadsheet cell (through the cell's
+// text entry) and a presentation's shape. Each run ends by leaving the
+// document and answering "Save"; the saved file is read back with Python's
+// zipfile or olefile. The OOXML documents are made by the tests; the binary
+// document and the presentation are copies of corpus files (those rows
+// skip themselves without the corpus).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/made_documents.h"
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paragraphs of 24-point text.
+std::string wordDocument(const std::vector<std::string> &paragraphs) {
+  std::string body;
+  for (const std::string &p : paragraphs)
+    body += "<w:p><w:r><w:rPr><w:sz w:val=\"48\"/></w:rPr><w:t xml:space=\"preserve\">" + p + "</w:t></w:r></w:p>";
+  return MadeDocuments_wordPackage(body);
+}
+
+// A workbook whose first sheet holds "Hello" in A1 and "World" in A2, in a
+// wide first column.
+std::string workbook() {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string type = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  return MadeDocuments_zip(
+      {{"[Content_Types].xml",
+        head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+               "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + type + "sheet.main+xml\"/>"
+               "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + type + "worksheet+xml\"/>"
+               "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" + type + "sharedStrings+xml\"/></Types>"},
+       {"_rels/.rels", head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                              "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                              "</Relationships>"},
+       {"xl/workbook.xml", head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheets>"
+                                  "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+               "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+               "</Relationships>"},
+       {"xl/worksheets/sheet1.xml",
+        head + "<worksheet xmlns=\"" + main + "\"><cols><col min=\"1\" max=\"1\" width=\"40\" customWidth=\"1\"/>"
+               "</cols><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+               "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row></sheetData></worksheet>"},
+       {"xl/sharedStrings.xml", head + "<sst xmlns=\"" + main + "\" count=\"2\" uniqueCount=\"2\">"
+                                       "<si><t>Hello</t></si><si><t>World</t></si></sst>"}});
+}
+
+// The text a reader finds in the saved document: every part of an OOXML
+// package's XML with its tags dropped, or the WordDocument stream of a
+// binary file decoded both ways; written one piece a line on stdout.
+const char *const ReadBack =
+    "import sys,re,zipfile\n"
+    "p=sys.argv[1]\n"
+    "if p.endswith('.doc'):\n"
+    "  import olefile\n"
+    "  d=olefile.OleFileIO(p).openstream('WordDocument').read()\n"
+    "  print(d.decode('utf-16-le','replace')); print(d.decode('latin-1'))\n"
+    "else:\n"
+    "  z=zipfile.ZipFile(p)\n"
+    "  for n in z.namelist():\n"
+    "    if n.endswith('.xml'): print(re.sub('<[^>]*>','',z.read(n).decode('utf-8','replace')))\n";
+
+struct Typing {
+  const char *name;   // the row, and the document's name in the folder
+  const char *corpus; // a corpus document to copy, or null for one made here
+  std::vector<std::string> steps;
+  const char *expected; // a piece of the saved text
+};
+
+void PrintTo(const Typing &t, std::ostream *os) { *os << t.name; }
+
+class FileViewerTyping : public ::testing::TestWithParam<Typing> {
+protected:
+  void TearDown() override {
+    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  }
+  fs::path folder;
+};
+
+std::string tap(int x, int y) {
+  std::string p = std::to_string(x) + " " + std::to_string(y);
+  return "touch down 0 " + p + "\n60 touch up 0 " + p;
+}
+
+TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
+  const Typing &row = GetParam();
+  if (system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile is missing";
+  char dir[] = "/tmp/kelda-fvtyping-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  folder = dir;
+  fs::path document = folder / row.name;
+  if (row.corpus != nullptr) {
+    fs::path source = fs::path(KELDA_CORPUS_DIR) / row.corpus;
+    if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+    fs::copy_file(source, document);
+    fs::permissions(document, fs::perms::owner_read | fs::perms::owner_write);
+  } else if (document.extension() == ".xlsx") {
+    std::ofstream(document, std::ios::binary) << workbook();
+  } else {
+    std::ofstream(document, std::ios::binary)
+        << wordDocument({"Short line", "Another short line", "This is a big title", "Third"});
+  }
+  // Each step waits for the viewer to settle first; leaving asks whether
+  // to keep the changes, and "Save" is the right button of the sheet at the
+  // bottom.
+  std::string script = "0 wait idle 120000\n20000 wait idle 60000\n";
+  for (const std::string &step : row.steps) script += "1900 " + step + "\n1500 wait idle 60000\n";
+  script += "0 screenshot " + (folder / "typed.png").string() + "\n";
+  script += "0 exit\n0 wait idle 20000\n0 " + tap(938, 730) + "\n";
+  // The lines above count milliseconds from the line before; the viewer's
+  // script counts them from its start.
+  {
+    std::ofstream out(folder / "script");
+    std::istringstream in(script);
+    long at = 0;
+    for (std::string line; std::getline(in, line);) {
+      size_t space = line.find(' ');
+      at += std::stol(line.substr(0, space));
+      out << at << line.substr(space) << "\n";
+    }
+  }
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
+                                  row.name},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  std::ofstream(folder / "read.py") << ReadBack;
+  std::string saved =
+      ViewerRun_output("/usr/bin/python3 '" + (folder / "read.py").string() + "' '" + document.string() + "'");
+  EXPECT_NE(saved.find(row.expected), std::string::npos) << row.name << " saved:\n" << saved << run.out;
+}
+
+std::string doubleTap(int x, int y) { return tap(x, y) + "\n100 " + tap(x, y); }
+
+// Keys typed one by one.
+std::string type(const std::string &text) {
+  std::string keys;
+  for (char c : text) keys += std::string(keys.empty() ? "" : "\n50 ") + "key down " + c + "\n50 key up " + c;
+  return keys;
+}
+
+// Where the made word-processing document's lines lie on the screen (24
+// points a line from y 67) and where "big" is; the binary document's last
+// paragraph and its table's second cell; the presentation's title; the
+// workbook's first cell and the cell's text entry (above the keyboard once
+// it is up) with its OK button.
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FileViewerTyping,
+    ::testing::Values(
+        Typing{"word.docx", nullptr, {doubleTap(352, 114), type("NEW")}, "This is a NEW title"},
+        Typing{"line.docx", nullptr, {tap(600, 90), type("Zebra")}, "Another short lineZebra"},
+        Typing{"caret.docx", nullptr, {tap(300, 67), tap(300, 67), tap(300, 67), tap(600, 90), type("Zebra")},
+               "Another short lineZebra"},
+        Typing{"line.doc", "doc/simple-table.doc", {tap(600, 168), type("Zebra")},
+               "This text is below the table.Zebra"},
+        Typing{"cell.doc", "doc/simple-table.doc", {tap(540, 146), type("Zebra")}, "Cell 1,2Zebra"},
+        Typing{"cell.xlsx", nullptr, {doubleTap(300, 137), tap(500, 640), type("Zebra"), tap(937, 474)},
+               "HelloZebra"},
+        Typing{"shape.pptx", "pptx/hello-world-signed.pptx", {tap(600, 362), type("Zebra")}, "HelloZebra"}),
+    [](const ::testing::TestParamInfo<Typing> &info) {
+      std::string name = info.param.name;
+      for (char &c : name)
+        if (c == '.') c = '_';
+      return name;
+    });
+
+} // namespace
