@@ -57,3 +57,141 @@ std::string MadeDocuments_wordPackage(const std::string &bodyXml) {
         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
             bodyXml + "</w:body></w:document>"}});
 }
+
+std::string MadeDocuments_sheetPackage(const std::vector<MadeDocuments_Sheet> &sheets) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  std::string types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+      "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+  std::string book = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                     "\"><sheets>";
+  std::string bookRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::vector<std::pair<std::string, std::string>> parts;
+  static const char *const States[3] = {"", " state=\"hidden\"", " state=\"veryHidden\""};
+  for (size_t i = 0; i < sheets.size(); i++) {
+    std::string n = std::to_string(i + 1), part = "worksheets/sheet" + n + ".xml";
+    const MadeDocuments_Sheet &s = sheets[i];
+    types += "<Override PartName=\"/xl/" + part +
+             "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    book += "<sheet name=\"" + s.name + "\" sheetId=\"" + n + "\"" + States[s.visibility % 3] + " r:id=\"rId" + n +
+            "\"/>";
+    bookRels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"" + part + "\"/>";
+    parts.push_back({"xl/" + part, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main +
+                                       "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + s.text +
+                                       "</t></is></c></row></sheetData></worksheet>"});
+  }
+  std::vector<std::pair<std::string, std::string>> members = {
+      {"[Content_Types].xml", types + "</Types>"},
+      {"_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+                      "Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml", book + "</sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", bookRels + "</Relationships>"}};
+  members.insert(members.end(), parts.begin(), parts.end());
+  return MadeDocuments_zip(members);
+}
+
+namespace {
+
+void le16(std::string &s, uint32_t v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); }
+void le32(std::string &s, uint32_t v) { le16(s, v & 0xFFFF), le16(s, v >> 16); }
+
+void biffRecord(std::string &s, uint16_t type, const std::string &body) {
+  le16(s, type);
+  le16(s, (uint32_t)body.size());
+  s += body;
+}
+
+// A beginning-of-substream record of BIFF8: workbook globals (5) or a
+// worksheet (0x10).
+std::string biffBof(uint16_t type) {
+  std::string b;
+  le16(b, 0x0600), le16(b, type), le32(b, 0), le32(b, 0), le32(b, 0);
+  return b;
+}
+
+// A compound file of 512-byte sectors holding one stream of at least 4096
+// bytes (so that it lies in sectors of its own, not in the mini stream):
+// sector 0 the allocation table, 1 the directory, 2 on the stream.
+std::string compoundFile(const std::string &name, std::string stream) {
+  if (stream.size() < 4096) stream.resize(4096, '\0');
+  stream.resize((stream.size() + 511) / 512 * 512, '\0');
+  const uint32_t Free = 0xFFFFFFFFu, End = 0xFFFFFFFEu, FatSector = 0xFFFFFFFDu;
+  uint32_t sectors = (uint32_t)(stream.size() / 512);
+  std::string header = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  header.append(16, '\0');                           // class id
+  le16(header, 0x3E), le16(header, 3);               // minor and major version
+  le16(header, 0xFFFE), le16(header, 9), le16(header, 6); // byte order, sector and mini sector shifts
+  header.append(6, '\0');
+  le32(header, 0), le32(header, 1), le32(header, 1); // directory sectors, FAT sectors, first directory sector
+  le32(header, 0), le32(header, 4096);               // transaction, mini stream cutoff
+  le32(header, End), le32(header, 0), le32(header, End), le32(header, 0); // no mini FAT, no DIFAT
+  le32(header, 0);                                   // the first FAT sector
+  while (header.size() < 512) le32(header, Free);
+  std::string fat;
+  le32(fat, FatSector), le32(fat, End);
+  for (uint32_t i = 0; i < sectors; i++) le32(fat, i + 1 < sectors ? 3 + i : End);
+  while (fat.size() < 512) le32(fat, Free);
+  auto entry = [&](const std::u16string &n, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {
+    std::string e;
+    for (char16_t c : n) le16(e, c);
+    e.append(64 - e.size(), '\0');
+    le16(e, n.empty() ? 0 : (uint32_t)(n.size() + 1) * 2);
+    e += (char)type, e += (char)1; // black
+    le32(e, Free), le32(e, Free), le32(e, child);
+    e.append(16 + 4 + 16, '\0'); // class id, state bits, times
+    le32(e, start), le32(e, size), le32(e, 0);
+    return e;
+  };
+  std::u16string wide(name.begin(), name.end());
+  std::string directory = entry(u"Root Entry", 5, 1, End, 0) + entry(wide, 2, Free, 2, (uint32_t)stream.size());
+  while (directory.size() < 512) directory += entry(u"", 0, Free, 0, 0);
+  return header + fat + directory + stream;
+}
+
+} // namespace
+
+std::string MadeDocuments_binaryWorkbook(const std::vector<MadeDocuments_Sheet> &sheets) {
+  std::string globals, substreams;
+  biffRecord(globals, 0x0809, biffBof(5));
+  // One font, 10 points, and the 16 cell formats every workbook has (15
+  // styles, then the cells' own, 15), all in that font.
+  std::string font;
+  le16(font, 200), le16(font, 0), le16(font, 0x7FFF), le16(font, 400), le16(font, 0), le32(font, 0);
+  font += (char)5, font += (char)0, font += "Arial";
+  biffRecord(globals, 0x0031, font);
+  for (int i = 0; i < 16; i++) {
+    std::string xf;
+    le16(xf, 0), le16(xf, 0), le16(xf, i < 15 ? 0xFFF5 : 0x0001); // font, format, style or cell
+    le16(xf, 0x20), le32(xf, 0), le32(xf, 0), le16(xf, 0), le16(xf, 0x20C0); // bottom aligned, no borders
+    biffRecord(globals, 0x00E0, xf);
+  }
+  std::vector<size_t> offsets; // where each sheet record's stream position goes
+  for (const MadeDocuments_Sheet &s : sheets) {
+    std::string body;
+    le32(body, 0); // the sheet's position, set below
+    body += (char)(s.visibility & 3), body += (char)0; // visibility, worksheet
+    body += (char)s.name.size(), body += (char)0;       // an 8-bit name
+    body += s.name;
+    offsets.push_back(globals.size() + 4);
+    biffRecord(globals, 0x0085, body);
+  }
+  biffRecord(globals, 0x000A, "");
+  for (size_t i = 0; i < sheets.size(); i++) {
+    uint32_t at = (uint32_t)(globals.size() + substreams.size());
+    for (int k = 0; k < 4; k++) globals[offsets[i] + k] = (char)(at >> (8 * k) & 0xFF);
+    biffRecord(substreams, 0x0809, biffBof(0x10));
+    std::string label; // A1: row 0, column 0, format 15, an 8-bit string
+    le16(label, 0), le16(label, 0), le16(label, 15), le16(label, (uint32_t)sheets[i].text.size());
+    label += (char)0;
+    label += sheets[i].text;
+    biffRecord(substreams, 0x0204, label);
+    biffRecord(substreams, 0x000A, "");
+  }
+  return compoundFile("Workbook", globals + substreams);
+}

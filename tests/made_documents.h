@@ -12,3 +12,20 @@ std::string MadeDocuments_zip(const std::vector<std::pair<std::string, std::stri
 // A minimal word-processing package (content types, relationships and the
 // main part) whose body holds the given WordprocessingML paragraphs.
 std::string MadeDocuments_wordPackage(const std::string &bodyXml);
+
+// One sheet of a made workbook: its name, its visibility (0 visible, 1
+// hidden, 2 very hidden) and the text of its cell A1 (ASCII).
+struct MadeDocuments_Sheet {
+  std::string name;
+  int visibility = 0;
+  std::string text;
+};
+
+// A minimal spreadsheet package with the sheets in order, hidden ones
+// marked with the workbook's sheet state.
+std::string MadeDocuments_sheetPackage(const std::vector<MadeDocuments_Sheet> &sheets);
+
+// A minimal binary workbook (BIFF8 records in the "Workbook" stream of a
+// compound file) with the sheets in order, hidden ones marked in their
+// sheet records.
+std::string MadeDocuments_binaryWorkbook(const std::vector<MadeDocuments_Sheet> &sheets);

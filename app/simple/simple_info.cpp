@@ -82,6 +82,12 @@ void handleFlowModeComplete(SimpleLib *lib, SimpleDocument *doc) {
   }
 }
 
+// Whether the slot's view shows its document but none of its laid-out pages.
+bool viewsNoPage(SimpleDocument *doc) {
+  Edr *shown = nullptr;
+  return AppSimple_viewPage(doc, &shown) < 0 && shown != nullptr && shown == doc->doc;
+}
+
 void applyInitialZoom(SimpleLib *lib, SimpleDocument *doc) {
   AppSimple_setZoom(doc, doc->initialZoom, 12, 0, 0, 2, 0);
   AppSimple_sendZoomInfo(lib, 0, 0x10006);
@@ -218,7 +224,11 @@ void SimpleApp_handleInformation(Kelda_Context *, Event *event, SimpleLib *lib) 
     }
     break;
   case 6:
-    if (shown) {
+    // An update that left the view on its document but on no page (it
+    // starts on the first section, which lays out none when it is hidden)
+    // is not the first layout: while loading, the zoom and the place wait
+    // for an update that shows a page.
+    if (shown && !(SimpleDocument_checkFlags(doc, SimpleDoc_Loading) && viewsNoPage(doc))) {
       if (SimpleDocument_checkFlags(doc, SimpleDoc_Loading)) {
         if (doc->initialZoom != 0)
           applyInitialZoom(lib, doc);

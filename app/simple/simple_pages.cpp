@@ -138,6 +138,18 @@ void AppSimple_updatePage(SimpleLib *lib, SimpleDocument *doc) {
   if (lib == nullptr || lib->ctx == nullptr || lib->dispman == nullptr || viewOf(doc) == nullptr) return;
   Edr *shown = nullptr;
   int page = shownPage(doc, &shown);
+  // The view starts on the document's first section, which has no page
+  // when it is hidden (a workbook whose first sheet is hidden): until the
+  // slot has recorded a page, a view on no laid-out page while others are
+  // laid out goes to the first of them instead of reporting no page.
+  int count = 0;
+  if (shown != nullptr && shown == doc->doc && page < 0 && doc->pageCount <= 0 &&
+      AppSimple_getPageCount(doc, &count) == 0 && count > 0) {
+    // The slot's page was recorded with no pages laid out: no page is shown.
+    doc->currentPage = -1;
+    viewIgnoreOom(AppSimple_gotoFirstVisiblePage(lib, doc));
+    return;
+  }
   if (shown != nullptr && shown == doc->doc) {
     AppSimple_pageChange(lib, doc, page);
     // Laid-out pages end a block made while paging into placeholders.

@@ -1117,8 +1117,10 @@ int PdfExport_export(Edr *doc, const Url *target, intptr_t mode, intptr_t pageLi
   Kelda_Context *ctx = Edr_getKeldaContext(doc);
   PdfExportContext *pc = PdfExportContext_create(ctx);
   if (pc == nullptr) return PdfExport_Err_NoMemory;
+  // The list is held through its first page, whichever section it is of:
+  // a hidden first section (a workbook's hidden first sheet) has no page.
   Edr_Layout_Page *first = nullptr;
-  int err = Edr_Layout_getPage(&first, doc, 0, 0, Edr_Layout_Lock_Read);
+  int err = Edr_Layout_getPageContainer(&first, doc, 0, Edr_Layout_Lock_Read);
   if (err) {
     PdfExportContext_destroy(pc);
     return err;

@@ -203,6 +203,28 @@ TEST_F(PdfExportTest, PageListPicksPagesAndAnUnlistedListGivesNoKids) {
   expectClean();
 }
 
+// A hidden first section (a workbook whose first sheets are hidden) lays
+// out no page: the pages of the sections after it are written, and page 1
+// of a list is the first laid-out page.
+TEST_F(PdfExportTest, PagesAfterAFirstSectionWithNoPageAreWritten) {
+  for (bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "page list {1}" : "every page");
+    run([&] {
+      VisualDoc d(ctx);
+      d.page(2, 0, 5, 4);
+      d.page(3, 0, 8.5, 11);
+      d.commit();
+      const int32_t first[] = {1};
+      ASSERT_EQ(exportDoc(d.doc, listed ? first : nullptr, listed ? 1 : 0), 0);
+    });
+    std::string f = slurp(path);
+    EXPECT_NE(f.find(listed ? "/Count 1\n" : "/Count 2\n"), std::string::npos);
+    EXPECT_NE(f.find("/MediaBox [0 0 360 288]"), std::string::npos);
+    EXPECT_EQ(f.find("/MediaBox [0 0 612 792]") != std::string::npos, !listed);
+    expectClean();
+  }
+}
+
 TEST_F(PdfExportTest, PathsBoxesAndTransparency) {
   run([&] {
     VisualDoc d(ctx);
