@@ -168,8 +168,7 @@ UE2Error *setBitmap(UE2Control *c, UE2Bitmap *bitmap) {
 
 // The index's thumbnail of a file: its size from the Thumbnail row, its
 // picture the row's image column bound to a new bitmap the caller destroys.
-// A row that is missing or whose picture does not decode gives an error and
-// no bitmap.
+// A row that is missing or holds no picture gives an error and no bitmap.
 UE2Error *indexThumbnail(VisualExplorer *x, int32_t fileId, int32_t *width, int32_t *height, UE2Bitmap **out) {
   *width = *height = 0;
   *out = nullptr;
@@ -185,7 +184,7 @@ UE2Error *indexThumbnail(VisualExplorer *x, int32_t fileId, int32_t *width, int3
   if (e == nullptr) e = UE2ResultSet_getInt(rows, 3, height);
   if (e == nullptr) e = UE2Bitmap_create(x->application, nullptr, &bitmap);
   if (e == nullptr) e = UE2ResultSet_useColumnForBitmapImage(rows, bitmap, 4);
-  // The picture opens here: one that does not decode has no size.
+  // The picture opens here: an empty column gives no size.
   int32_t bw = 0, bh = 0;
   if (e == nullptr) e = UE2Bitmap_getDimensions(bitmap, &bw, &bh);
   if (e == nullptr && (bw < 1 || bh < 1)) e = UE2Error_createErrorNum(x->client, 19);
