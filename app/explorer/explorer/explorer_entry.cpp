@@ -152,6 +152,55 @@ UE2Error *setImage(UE2Control *c, const char *url) {
   return e;
 }
 
+// A picture held by a bitmap (an index row's image column) as the
+// control's background image: a background of its own carries it, since a
+// bitmap without a path cannot travel through the control's pending values.
+UE2Error *setBitmap(UE2Control *c, UE2Bitmap *bitmap) {
+  UE2Background *background = nullptr;
+  UE2Error *e = UE2Background_create(c->application, nullptr, &background);
+  if (e == nullptr) e = UE2Background_setImage(background, bitmap);
+  if (e == nullptr) e = UE2Background_setImageAlpha(background, 255);
+  if (e == nullptr) e = UE2Background_setColourAlpha(background, 0);
+  if (e == nullptr) e = UE2Control_setBackground(c, background);
+  UE2Background_destroy(background);
+  return e;
+}
+
+// The index's thumbnail of a file: its size from the Thumbnail row, its
+// picture the row's image column bound to a new bitmap the caller destroys.
+// A row that is missing or holds no picture gives an error and no bitmap.
+UE2Error *indexThumbnail(VisualExplorer *x, int32_t fileId, int32_t *width, int32_t *height, UE2Bitmap **out) {
+  *width = *height = 0;
+  *out = nullptr;
+  char sql[64];
+  snprintf(sql, sizeof sql, "SELECT * FROM Thumbnail WHERE file_id = %d", fileId);
+  UE2Statement *statement = nullptr;
+  UE2ResultSet *rows = nullptr;
+  UE2Bitmap *bitmap = nullptr;
+  UE2Error *e = VisualExplorer_execQuery(x, sql, &statement, &rows);
+  if (e == nullptr && rows == nullptr) e = UE2Error_createErrorNum(x->client, 19);
+  if (e == nullptr) e = UE2ResultSet_first(rows);
+  if (e == nullptr) e = UE2ResultSet_getInt(rows, 2, width);
+  if (e == nullptr) e = UE2ResultSet_getInt(rows, 3, height);
+  if (e == nullptr) e = UE2Bitmap_create(x->application, nullptr, &bitmap);
+  if (e == nullptr) e = UE2ResultSet_useColumnForBitmapImage(rows, bitmap, 4);
+  // The picture opens here: an empty column gives no size.
+  int32_t bw = 0, bh = 0;
+  if (e == nullptr) e = UE2Bitmap_getDimensions(bitmap, &bw, &bh);
+  if (e == nullptr && (bw < 1 || bh < 1)) e = UE2Error_createErrorNum(x->client, 19);
+  UE2ResultSet_destroy(rows);
+  UE2Statement_destroy(statement);
+  if (e != nullptr) {
+    UE2Bitmap_destroy(bitmap);
+    *width = *height = 0;
+    return e;
+  }
+  // A row without a recorded size takes the picture's.
+  if (*width < 1 || *height < 1) *width = bw, *height = bh;
+  *out = bitmap;
+  return nullptr;
+}
+
 /* ---- row helpers ---- */
 
 // The index the row's result-set row has, 1-based, past the special rows.
@@ -743,6 +792,7 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
     int32_t pw = 0, ph = 0, tw = 0, th = 0;
     UE2Error_destroy(UE2Control_getDimensions(thumbPanel, &pw, &ph));
     bool shown = false;
+    UE2Bitmap *bitmap = nullptr;
     if (info->preview != nullptr) {
       // A preview that cannot be shown leaves the grey placeholder.
       UE2Error *p = setImage(thumb, info->preview);
@@ -750,23 +800,12 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
       UE2Error_destroy(p);
       UE2Error_destroy(UE2Control_getDimensions(thumb, &tw, &th));
     } else {
-      // The index's thumbnail: its size from the Thumbnail row. Binding the
-      // row's image column to a bitmap is not done: the data provider's
-      // binding takes a control where the client hands a bitmap element,
-      // so the grey placeholder below stands in for every stored picture.
-      char sql[64];
-      snprintf(sql, sizeof sql, "SELECT * FROM Thumbnail WHERE file_id = %d", info->id);
-      UE2Statement *statement = nullptr;
-      UE2ResultSet *rows = nullptr;
-      UE2Error *t = VisualExplorer_execQuery(x, sql, &statement, &rows);
-      if (t == nullptr && rows == nullptr) t = UE2Error_createErrorNum(x->client, 19);
-      if (t == nullptr) t = UE2ResultSet_first(rows);
-      if (t == nullptr) t = UE2ResultSet_getInt(rows, 2, &tw);
-      if (t == nullptr) t = UE2ResultSet_getInt(rows, 3, &th);
-      if (t != nullptr) tw = th = 0;
+      // The index's thumbnail; one that cannot be read leaves the grey
+      // placeholder.
+      UE2Error *t = indexThumbnail(x, info->id, &tw, &th, &bitmap);
+      if (t == nullptr) t = setBitmap(thumb, bitmap);
+      shown = t == nullptr;
       UE2Error_destroy(t);
-      UE2ResultSet_destroy(rows);
-      UE2Statement_destroy(statement);
     }
     if (e == nullptr && !shown) {
       // No picture: a grey placeholder the size of the panel.
@@ -788,7 +827,14 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
       }
       e = UE2Control_setDimensions(thumb, (int32_t)w, (int32_t)h);
       if (e == nullptr) e = UE2Control_setPosition(thumb, (int32_t)((pw - w) / 2), (int32_t)((ph - h) / 2));
+      // Drawn by the GPU, a recent document's picture is scaled once, inside
+      // a margin.
+      if (e == nullptr && shown && bitmap != nullptr && x->ui.gpu && modeIs(x, VisualExplorer_Mode_Recent)) {
+        e = UE2Bitmap_setScaleDimensions(bitmap, (int32_t)w, (int32_t)h);
+        if (e == nullptr) e = UE2Bitmap_setPadding(bitmap, 4);
+      }
     }
+    UE2Bitmap_destroy(bitmap);
   }
 
   // 8. The templates view's icon beside the thumbnail.

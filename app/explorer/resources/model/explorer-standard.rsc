@@ -115,7 +115,7 @@ textparams:0xFFFFFF
 label:
 END:label
 END:panel
-BEGIN;id=1005;position=0,0;size=160,210;origin=80,105:panel
+BEGIN;id=1005;position=0,0;size=160,210;origin=0,105:panel
 BEGIN;id=4;position=10,0;size=140,150:panel
 background;tint=255:,0xF0F0F0
 BEGIN;id=1;position=4,4;size=132,142:image
