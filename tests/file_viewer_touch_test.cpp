@@ -3,7 +3,8 @@
 // finger went, a pinch scales the view about the fingers' centre, a
 // press-and-hold shows the zoom indicator, zooming far out sets the pages
 // in columns and springs back to whole pages, and a turn of the screen
-// re-lays the chrome. Each run waits for the application's own report that
+// re-lays the chrome; plus and minus zoom about the view's centre and Page
+// Down and Page Up turn the pages. Each run waits for the application's own report that
 // it has settled (which includes the top bar's hiding itself after the
 // load); the screenshots are kept with KELDA_OPEN_KEEP for a person to look
 // at.
@@ -104,6 +105,29 @@ double match(const OpenHarness_Image &before, const OpenHarness_Image &after, do
   if (n < 100) return 0;
   double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
   return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
+}
+
+// The picture's grey levels averaged over squares of 2r + 1 pixels: text
+// drawn afresh at another zoom still matches the scaled picture there.
+OpenHarness_Image blurred(const OpenHarness_Image &image, int r) {
+  const int W = image.width, H = image.height;
+  std::vector<double> sum((size_t)(W + 1) * (H + 1), 0.0);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++)
+      sum[(size_t)(y + 1) * (W + 1) + x + 1] = grey(image.at(x, y)) + sum[(size_t)y * (W + 1) + x + 1] +
+                                                sum[(size_t)(y + 1) * (W + 1) + x] - sum[(size_t)y * (W + 1) + x];
+  OpenHarness_Image out;
+  out.width = W, out.height = H;
+  out.rgb.resize((size_t)W * H * 3);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      int x0 = std::max(0, x - r), y0 = std::max(0, y - r), x1 = std::min(W, x + r + 1), y1 = std::min(H, y + r + 1);
+      double total = sum[(size_t)y1 * (W + 1) + x1] - sum[(size_t)y0 * (W + 1) + x1] - sum[(size_t)y1 * (W + 1) + x0] +
+                     sum[(size_t)y0 * (W + 1) + x0];
+      uint8_t g = (uint8_t)std::lround(total / ((x1 - x0) * (y1 - y0)));
+      for (int c = 0; c < 3; c++) out.rgb[((size_t)y * W + x) * 3 + c] = g;
+    }
+  return out;
 }
 
 // The gestures start this long after the viewer's start, when the paper
@@ -297,6 +321,65 @@ TEST_F(FileViewerTouch, AHoldShowsTheZoomIndicatorAndFarOutThePagesStandInColumn
   int across = pagesAcross(columns, pages.y0 + 12);
   EXPECT_GE(across, 2);
   EXPECT_LE(across, 3);
+}
+
+// Plus zooms in about the view's centre: the zoom grows by the key's step
+// and what showed at the centre stays there; minus zooms out again. Page
+// Down shows the second page and Page Up the first again, where it was.
+TEST_F(FileViewerTouch, ZoomKeysZoomAboutTheCentreAndPageKeysTurnThePages) {
+  auto press = [](int ms, const std::string &key, const char *shot) {
+    return std::vector<std::string>{at(ms, "key down " + key), at(ms + 100, "key up " + key),
+                                    at(ms + 100, "wait idle 60000"), at(ms + 100, std::string("screenshot %s/") + shot)};
+  };
+  std::vector<std::string> lines;
+  for (auto step : {press(0, "+", "in.png"), press(1000, "-", "out.png"), press(2000, "0xF056", "down.png"),
+                    press(3000, "0xF055", "up.png")})
+    lines.insert(lines.end(), step.begin(), step.end());
+  ViewerRun r = run(lines);
+  ASSERT_TRUE(clean(r)) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  // The zoom the page was shown at, the one plus came to and minus's.
+  std::vector<long> z = zooms(r.out);
+  ASSERT_GE(z.size(), 3u) << r.out;
+  const long shown = z[z.size() - 3], in = z[z.size() - 2], out = z.back();
+  const double ratio = (double)in / shown;
+  EXPECT_GT(ratio, 1.3) << r.out;
+  EXPECT_LT(out, in) << r.out;
+  // The point the zoom kept in place: the centre whose scaling about it
+  // best maps the shown page onto the zoomed one.
+  OpenHarness_Image after = shot("in.png");
+  OpenHarness_Image before = blurred(shot("shown.png"), 4), grown = blurred(after, 4);
+  const int W = after.width, H = after.height;
+  int cx = 0, cy = 0;
+  double best = -1;
+  for (int y = H / 2 - 12; y <= H / 2 + 12; y += 2)
+    for (int x = W / 2 - 12; x <= W / 2 + 12; x += 2) {
+      double score = match(before, grown, ratio, 0, x, y, W / 4, H / 4, W * 3 / 4, H * 3 / 4);
+      if (score > best) best = score, cx = x, cy = y;
+    }
+  EXPECT_GT(best, 0.85) << cx << " " << cy;
+  EXPECT_NEAR(cx, W / 2, 4);
+  EXPECT_NEAR(cy, H / 2, 4);
+  // Zoomed out, the page is narrower than zoomed in.
+  EXPECT_LT(pageAcross(shot("out.png"), W / 2, H / 2).width(), pageAcross(after, W / 2, H / 2).width());
+  // The pages the viewer reported last: the second, then the first.
+  std::vector<std::string> pages = OpenHarness_linesWith(r.out, {"FileViewer: page "});
+  ASSERT_GE(pages.size(), 2u) << r.out;
+  EXPECT_EQ(pages[pages.size() - 2], "FileViewer: page 2/14") << r.out;
+  EXPECT_EQ(pages.back(), "FileViewer: page 1/14") << r.out;
+  // Below the top bar's strip the first page fills the middle column; after
+  // Page Down the gap before the second page crosses it, and Page Up brings
+  // back the screen Page Down left.
+  auto gapAcrossTheMiddle = [](const OpenHarness_Image &image) {
+    int run = 0;
+    for (int y = TopBarHeight + 8; y < image.height && run < 4; y++)
+      run = OpenHarness_nearColour(image.at(image.width / 2, y), Surround) ? run + 1 : 0;
+    return run >= 4;
+  };
+  OpenHarness_Image zoomedOut = shot("out.png"), down = shot("down.png"), up = shot("up.png");
+  EXPECT_FALSE(gapAcrossTheMiddle(zoomedOut));
+  EXPECT_TRUE(gapAcrossTheMiddle(down));
+  EXPECT_GT(match(zoomedOut, up, 1.0, 0, 0, 0, 0, TopBarHeight + 40, W - 40, H - 40), 0.95);
 }
 
 // The hidden top bar comes back with a tap on its strip; turned, the

@@ -219,8 +219,9 @@ int errorNumber(UE2Error *error) {
 int UE2FileViewerApp_panPositionEvent(Quarel_Context *core, intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
   return forward(core, [&](SimpleLib *lib) { SimpleLib_panPositionEvent(lib, (int)x, (int)y); return 0; });
 }
-int UE2FileViewerApp_zoomEvent(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t, intptr_t) {
-  return forward(core, [&](SimpleLib *lib) { SimpleLib_zoomEvent(lib, nullptr, a, b, c); return 0; });
+// A zoom event carries the zoom, the centre x and y and the phase.
+int UE2FileViewerApp_zoomEvent(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_zoomEvent(lib, (void *)a, b, c, d); return 0; });
 }
 int UE2FileViewerApp_getZoom(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
   return forward(core, [](SimpleLib *lib) { SimpleLib_getZoom(lib, 0x10006); return 0; });

@@ -282,6 +282,9 @@ void AppSimple_handleKeyRelease(SimpleLib *lib, int key, int *handled) {
     SimpleControl_completeOperations(doc, zoom ? 2 : 1);
     if (keys && KeyHandler_getRepeats(lib->ctx) > 0 && lib->core != nullptr)
       OsHooks_clearControlEvents(lib->core, zoom ? 19 : 16, 0);
+    // The release ends a key zoom as the end phase ends a gesture's: the
+    // application hears the zoom it came to.
+    if (zoom) AppSimple_sendZoomInfo(lib, 0, 0x10006);
   }
   AppSimple_updateCachedInformation(lib);
   if (handled != nullptr) *handled = used;

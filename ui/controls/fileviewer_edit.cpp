@@ -280,12 +280,29 @@ static int backspace(UIControl_FvSimple *c) {
   return err;
 }
 
+// The library's key for a page or zoom key of the UI: page up and page down
+// pan by a screen; plus and minus zoom in and out about the view's centre
+// where they type nothing (a document that cannot be edited). 0 for any
+// other key.
+static int32_t viewKey(const UIControl_FvSimple *c, int32_t key) {
+  switch (key) {
+  case 0xFFFF13: return 0x10013;
+  case 0xFFFF14: return 0x10014;
+  case '+': return c->editable ? 0 : 0x10007;
+  case '-': return c->editable ? 0 : 0x10009;
+  default: return 0;
+  }
+}
+
 int FvSimple_processKey(UIControl_FvSimple *c, const UIControl_UIEvent *e) {
   int32_t key = (int32_t)e->data[0];
   intptr_t word = e->data[1];
   int handled = 0;
+  int32_t view = viewKey(c, key);
   if (e->type == 0) {
-    if (key == 0xFFFF01 || key == 0xFFFF02) {
+    if (view != 0) {
+      LIBCALL(c, handleKeyEvent, view, word, &handled);
+    } else if (key == 0xFFFF01 || key == 0xFFFF02) {
       LIBCALL(c, handleKeyEvent, key == 0xFFFF01 ? 0x10003 : 0x10004, word, &handled);
     } else if (key == 0xFFFF03 || key == 0xFFFF04) {
       if (!c->selectionIsCaret) {
@@ -313,7 +330,9 @@ int FvSimple_processKey(UIControl_FvSimple *c, const UIControl_UIEvent *e) {
       }
     }
   } else if (e->type == 1) {
-    if (key == 0xFFFF01 || key == 0xFFFF02)
+    if (view != 0)
+      LIBCALL(c, handleKeyRelease, view, &handled);
+    else if (key == 0xFFFF01 || key == 0xFFFF02)
       LIBCALL(c, handleKeyRelease, key == 0xFFFF01 ? 0x10003 : 0x10004, &handled);
     else if ((key == 0xFFFF03 || key == 0xFFFF04) && !c->selectionIsCaret)
       LIBCALL(c, handleKeyRelease, key == 0xFFFF03 ? 0x10005 : 0x10006, &handled);

@@ -124,7 +124,9 @@ enum {
   TabletKey_Left = 0xF051,
   TabletKey_Up = 0xF052,
   TabletKey_Right = 0xF053,
-  TabletKey_Down = 0xF054
+  TabletKey_Down = 0xF054,
+  TabletKey_PageUp = 0xF055,
+  TabletKey_PageDown = 0xF056
 };
 
 // On-screen keyboard codes.

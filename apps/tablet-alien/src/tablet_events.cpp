@@ -119,6 +119,10 @@ static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
         symbol = 3;
       else if (symbol == TabletKey_Down)
         symbol = 4;
+      else if (symbol == TabletKey_PageUp)
+        symbol = Tablet_PageUpKey;
+      else if (symbol == TabletKey_PageDown)
+        symbol = Tablet_PageDownKey;
       else if (symbol == TabletKey_Escape)
         symbol = Tablet_BackKey; // the device keys the window system lacks
       else if (symbol == TabletKey_F3)

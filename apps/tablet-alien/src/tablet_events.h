@@ -16,6 +16,8 @@ void Tablet_handleEvent(Alien_Context *ac, const TabletEvent *event);
 // The engine key codes the stand-in gives the device's back, search and
 // menu keys (Escape, F3 and F10 on the window system).
 enum { Tablet_BackKey = 0x101DA, Tablet_SearchKey = 0x101DB, Tablet_MenuKey = 0x10234 };
+// The engine key codes of Page Up and Page Down.
+enum { Tablet_PageUpKey = 0x101D5, Tablet_PageDownKey = 0x101D6 };
 
 // Turns the window to angle (degrees): a quarter turn swaps the buffer's
 // width and height and tells the engine the new size; a half turn only asks

@@ -365,6 +365,27 @@ TEST_F(FileViewerTest, TypingComposingAndDeleting) {
   EXPECT_EQ(fv->selectionIsCaret, 1);
 }
 
+// Page Up and Page Down go to the library as its screen pans, pressed and
+// released; plus and minus as its zoom keys while the document cannot be
+// edited, and as typed characters once it can.
+TEST_F(FileViewerTest, PageAndZoomKeysReachTheLibraryUnlessTyped) {
+  const intptr_t keys[] = {0xFFFF13, 0xFFFF14, '+', '-'};
+  for (intptr_t key : keys) {
+    ui(UIControl_UIEvent_Key, 0, key);
+    ui(UIControl_UIEvent_Key, 1, key);
+  }
+  EXPECT_EQ(fake.calls, (Calls{"handleKeyEvent(65555)", "handleKeyRelease(65555)", "handleKeyEvent(65556)",
+                               "handleKeyRelease(65556)", "handleKeyEvent(65543)", "handleKeyRelease(65543)",
+                               "handleKeyEvent(65545)", "handleKeyRelease(65545)"}));
+  fake.calls.clear();
+  fv->editable = 1;
+  fake.selection = "";
+  ui(UIControl_UIEvent_Key, 0, '+');
+  ui(UIControl_UIEvent_Key, 1, '+');
+  EXPECT_EQ(fake.count("handleKeyEvent") + fake.count("handleKeyRelease"), 0);
+  EXPECT_EQ(callsNamed("setSelectionText"), (Calls{"setSelectionText(\"+\")"}));
+}
+
 TEST_F(FileViewerTest, PageAndTableKinds) {
   struct { int (*fn)(UIControl_FvSimple *, int); int kind; const char *call; } cases[] = {
       {UIControl_FvSimple_tableInsertRowColumn, 0x10003, "tableInsertRowColumn(65539)"},

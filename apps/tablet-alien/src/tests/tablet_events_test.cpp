@@ -186,6 +186,24 @@ TEST_F(TabletEventsTest, DeviceKeysAndTheWindowsActivationReachTheEngine) {
   EXPECT_EQ(KeldaTest_call(3).args[0], 0x10234);
 }
 
+// Page Up and Page Down reach the engine as its page keys, pressed and
+// released; the cursor keys keep their codes.
+TEST_F(TabletEventsTest, PageUpAndPageDownReachTheEngineAsItsPageKeys) {
+  ASSERT_EQ(start("0 key down 0xF055\n"
+                  "0 key up 0xF055\n"
+                  "1 key down 0xF056\n"
+                  "1 key up 0xF056\n"
+                  "2 key down 0xF054\n"
+                  "3 exit\n"),
+            0);
+  ASSERT_TRUE(runLoop());
+  std::vector<std::string> expected = {"QuarelApp_keyPress", "QuarelApp_keyRelease", "QuarelApp_keyPress",
+                                       "QuarelApp_keyRelease", "QuarelApp_keyPress"};
+  ASSERT_EQ(entries(), expected);
+  const int codes[] = {0x101D5, 0x101D5, 0x101D6, 0x101D6, 4};
+  for (int i = 0; i < 5; i++) EXPECT_EQ(KeldaTest_call(i).args[0], codes[i]) << i;
+}
+
 int notifiedResult;
 std::string notifiedImage;
 int recordImage(Quarel_Context *, QuarelUserRequest_Request *request) {

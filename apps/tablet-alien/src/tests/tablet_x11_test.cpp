@@ -166,6 +166,8 @@ TEST_F(TabletX11Test, InputBecomesEngineCalls) {
   XSendEvent(peer, window, False, KeyPressMask, &e);
   e.xkey.keycode = XKeysymToKeycode(peer, XK_Left);  // the engine key code 1
   XSendEvent(peer, window, False, KeyPressMask, &e);
+  e.xkey.keycode = XKeysymToKeycode(peer, XK_Next);  // Page Down, the engine's 0x101D6
+  XSendEvent(peer, window, False, KeyPressMask, &e);
 
   // Turned to portrait: a quarter turn.
   XResizeWindow(peer, window, 64, 96);
@@ -194,7 +196,8 @@ TEST_F(TabletX11Test, InputBecomesEngineCalls) {
   }
   std::vector<std::string> expected = {"QuarelPointer_down", "QuarelPointer_move",
                                        "QuarelPointer_up", "QuarelApp_keyPress",
-                                       "QuarelApp_keyPress", "QuarelScreen_resizeRotate"};
+                                       "QuarelApp_keyPress", "QuarelApp_keyPress",
+                                       "QuarelScreen_resizeRotate"};
   ASSERT_EQ(names, expected);
   for (int i = 0; i < KeldaTest_callCount(); i++) {
     KeldaTest_Call call = KeldaTest_call(i);
@@ -206,7 +209,7 @@ TEST_F(TabletX11Test, InputBecomesEngineCalls) {
     } else if (name == "QuarelPointer_up") {
       EXPECT_EQ(call.args[1], 9);
     } else if (name == "QuarelApp_keyPress") {
-      EXPECT_TRUE(call.args[0] == 10 || call.args[0] == 1) << call.args[0];
+      EXPECT_TRUE(call.args[0] == 10 || call.args[0] == 1 || call.args[0] == 0x101D6) << call.args[0];
     } else if (name == "QuarelScreen_resizeRotate") {
       EXPECT_EQ(call.args[0], 64);
       EXPECT_EQ(call.args[1], 96);
