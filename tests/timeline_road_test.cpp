@@ -15,6 +15,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
@@ -106,12 +107,26 @@ protected:
     std::error_code ignored;
     if (getenv("KELDA_TIMELINE_KEEP") == nullptr) fs::remove_all(folder, ignored);
   }
-  ViewerRun run(const std::string &script) {
+  ViewerRun run(const std::string &script, bool infoView = true) {
     std::ofstream(folder / "script") << script;
-    return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
-                          {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
-                           "KELDA_DIRECTORY=" + root.string(), "KELDA_START_INFO_VIEW=1",
-                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    std::vector<std::string> env = {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                    "KELDA_DIRECTORY=" + root.string(),
+                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+    if (infoView) env.push_back("KELDA_START_INFO_VIEW=1");
+    return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()}, env);
+  }
+  // The first two bytes of the report's picture in the index, in hex.
+  std::string reportThumbnailStart() {
+    std::string query = "/usr/bin/python3 -c \"import sqlite3; c = sqlite3.connect('" +
+                        (root / "home" / ".config" / "kelda" / "files.db").string() +
+                        "'); print(c.execute(\\\"SELECT hex(substr(thumb, 1, 2)) FROM Thumbnail JOIN File ON "
+                        "File.id = Thumbnail.file_id WHERE name = 'report.docx'\\\").fetchone()[0])\"";
+    FILE *p = popen(query.c_str(), "r");
+    if (p == nullptr) return "";
+    char line[64] = {};
+    if (fgets(line, sizeof line, p) == nullptr) line[0] = 0;
+    pclose(p);
+    return line;
   }
   fs::path folder, root, documents;
 };
@@ -155,16 +170,7 @@ TEST_F(TimelineRoad, AClosedDocumentsEntryShowsItsFirstPage) {
   EXPECT_NE(second.out.find("FileViewer: loaded file://localhost/home/Documents/report.docx"), std::string::npos)
       << second.out;
   // The index holds the report's first page, a JPEG picture.
-  std::string query = "/usr/bin/python3 -c \"import sqlite3; c = sqlite3.connect('" +
-                      (root / "home" / ".config" / "kelda" / "files.db").string() +
-                      "'); print(c.execute(\\\"SELECT hex(substr(thumb, 1, 2)) FROM Thumbnail JOIN File ON "
-                      "File.id = Thumbnail.file_id WHERE name = 'report.docx'\\\").fetchone()[0])\"";
-  FILE *p = popen(query.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char line[64] = {};
-  if (fgets(line, sizeof line, p) == nullptr) line[0] = 0;
-  pclose(p);
-  EXPECT_STREQ(line, "FFD8\n");
+  EXPECT_EQ(reportThumbnailStart(), "FFD8\n");
   OpenHarness_Image after;
   ASSERT_TRUE(OpenHarness_readPng((folder / "after.png").string(), &after)) << second.out;
 
@@ -185,6 +191,33 @@ TEST_F(TimelineRoad, AClosedDocumentsEntryShowsItsFirstPage) {
     EXPECT_GT(first, 2) << (image == &before ? "before" : "after");
     EXPECT_GT(last - first, 30) << (image == &before ? "before" : "after");
   }
+}
+
+// Without the information view a tap on the entry opens the document at
+// once; its load records the first page, so once the back key has closed
+// it the entry shows paper with black type.
+TEST_F(TimelineRoad, ADocumentOpenedFromItsEntryLeavesItsFirstPageThere) {
+  int t = 0;
+  std::string script = std::to_string(++t) + " wait idle 60000\n";
+  touch(script, &t, TimelineX, TimelineY);
+  shot(script, &t, folder / "before.png");
+  touch(script, &t, ReportX, EntryY);
+  shot(script, &t, folder / "document.png");
+  script += std::to_string(++t) + " key down 0xF01B\n";
+  script += std::to_string(++t) + " key up 0xF01B\n";
+  shot(script, &t, folder / "after.png");
+  script += std::to_string(++t) + " exit\n";
+  ViewerRun r = run(script, false);
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  ASSERT_NE(r.out.find("FileViewer: loaded file://localhost/home/Documents/report.docx"), std::string::npos) << r.out;
+  EXPECT_EQ(reportThumbnailStart(), "FFD8\n");
+  OpenHarness_Image before, after;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "before.png").string(), &before)) << r.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "after.png").string(), &after)) << r.out;
+  const int x0 = ReportX - 110, x1 = ReportX + 110;
+  EXPECT_LT(ink(before, x0, PicturesTop, x1, PicturesBottom), 10);
+  EXPECT_GT(ink(after, x0, PicturesTop, x1, PicturesBottom), 40);
 }
 
 } // namespace

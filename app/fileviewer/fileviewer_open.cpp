@@ -300,6 +300,14 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
     return;
   }
   drop(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+  // A document opened anew goes into the index with its first page as its
+  // picture (the views' counts only while its information view is not
+  // showing); one reopened from its restore record is there already.
+  if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
+    int infoShown = app->infoViewEnabled && app->explorerInfoView != nullptr &&
+                    DocumentInfoView_isVisible(app->explorerInfoView);
+    drop(UE2FileViewerExplorer_setMetaData(app, app->documentPath, 1, infoShown ? 0 : 1));
+  }
   // The pages reported while loading are all in the grid now.
   if (app->pageCount > 0) drop(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
   catchUpPages(app);
