@@ -42,6 +42,18 @@ std::string documentXml(const fs::path &docx) {
   return ViewerRun_output(command);
 }
 
+// The document's text: what its elements hold, their tags left out.
+std::string documentText(const fs::path &docx) {
+  std::string xml = documentXml(docx), text;
+  bool inTag = false;
+  for (char c : xml) {
+    if (c == '<') inTag = true;
+    else if (c == '>') inTag = false;
+    else if (!inTag) text += c;
+  }
+  return text;
+}
+
 std::vector<std::string> tap(int x, int y) {
   std::string at = std::to_string(x) + " " + std::to_string(y);
   return {"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
@@ -110,8 +122,8 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
   // document: the settings folder under HOME must be reached all the same.
   std::vector<std::string> env = {"HOME=" + home.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
 
-  // An edit in the first line (the page is fitted below the top bar), then
-  // the background.
+  // A tap under the text puts the caret in its last line, where "Z" is
+  // typed; then the background.
   writeScript(folder / "edit",
               {{"0 wait idle 120000"}, tap(W / 2, 20), tap(442, 207), {"0 key down Z", "0 key up Z", "0 wait idle 30000"},
                {"0 screenshot %s/edited.png", "0 window inactive", "0 wait idle 30000", "120000 exit"}},
@@ -124,7 +136,7 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
                                      spawnEnv, "FileViewer: unsaved edits kept");
   ASSERT_NE(first.find("FileViewer: unsaved edits kept"), std::string::npos) << first;
   EXPECT_TRUE(fs::exists(copy)) << first;
-  EXPECT_EQ(documentXml(letter).find(">Z"), std::string::npos) << "the letter itself is untouched";
+  EXPECT_EQ(documentText(letter).find('Z'), std::string::npos) << "the letter itself is untouched";
 
   // The next start: the letter with its edit, saved from the top bar (the
   // save question answered "save"), then a normal exit.
@@ -144,7 +156,7 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loading file://localhost" + copy.string()), 1) << run.out;
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loaded file://localhost" + letter.string()), 1) << run.out;
   EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action 109"}).size(), 1u) << run.out;
-  EXPECT_NE(documentXml(letter).find(">Z"), std::string::npos) << run.out;
+  EXPECT_NE(documentText(letter).find('Z'), std::string::npos) << run.out;
   // The record went once the letter had loaded: the next start opens
   // nothing of it (the property file holds 16-bit text).
   std::ifstream in(home / ".config/kelda/property.dat", std::ios::binary);
