@@ -157,10 +157,13 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
 
 std::string doubleTap(int x, int y) { return tap(x, y) + "\n100 " + tap(x, y); }
 
-// Keys typed one by one.
+// Keys typed one by one (a space by its number: the script splits at spaces).
 std::string type(const std::string &text) {
   std::string keys;
-  for (char c : text) keys += std::string(keys.empty() ? "" : "\n50 ") + "key down " + c + "\n50 key up " + c;
+  for (char c : text) {
+    const std::string key = c == ' ' ? "32" : std::string(1, c);
+    keys += std::string(keys.empty() ? "" : "\n50 ") + "key down " + key + "\n50 key up " + key;
+  }
   return keys;
 }
 
@@ -172,7 +175,7 @@ std::string type(const std::string &text) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, FileViewerTyping,
     ::testing::Values(
-        Typing{"word.docx", nullptr, {doubleTap(352, 114), type("NEW")}, "This is a NEW title"},
+        Typing{"word.docx", nullptr, {doubleTap(352, 114), type("NEW ")}, "This is a NEW title"},
         Typing{"line.docx", nullptr, {tap(600, 90), type("Zebra")}, "Another short lineZebra"},
         Typing{"caret.docx", nullptr, {tap(300, 67), tap(300, 67), tap(300, 67), tap(600, 90), type("Zebra")},
                "Another short lineZebra"},

@@ -1839,11 +1839,8 @@ int Edr_Sel_Internal_createWordSelection(Edr *doc, Edr_Obj obj, int32_t offset, 
         if (err != 0 || (d->first == was && d->start == wasStart)) break;
       }
     }
-    // A word is selected alone, so that text typed over it keeps its
-    // distance from the next word; a space or punctuation mark tapped takes
-    // the white space after it along.
     if (err == 0 && !wordBoundary(c)) err = extendEndTo(doc, d, wordBoundary);
-    else if (err == 0) err = extendEndTo(doc, d, isNotSpace);
+    if (err == 0) err = extendEndTo(doc, d, isNotSpace);
   }
   return finish(doc, vt, err, out);
 }

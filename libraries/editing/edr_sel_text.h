@@ -43,8 +43,6 @@ int Edr_Sel_Internal_createCharacterSelection(struct Edr *doc, struct Edr_Object
                                               Edr_Sel **out);
 int Edr_Sel_Internal_createCaretSelection(struct Edr *doc, struct Edr_Object *obj, int32_t offset, int after,
                                           Edr_Sel **out);
-// The word at offset alone; at a space, the word before it with the white
-// space; at a punctuation mark, the mark and the white space after it.
 int Edr_Sel_Internal_createWordSelection(struct Edr *doc, struct Edr_Object *obj, int32_t offset, Edr_Sel **out);
 int Edr_Sel_Internal_Text_createGroupSelection(struct Edr *doc, struct Edr_Object *obj, Edr_Sel **out);
 int Edr_Sel_Internal_createAutoSelection(struct Edr *doc, struct Edr_Object *obj, Edr_Sel **out);
