@@ -909,20 +909,10 @@ static int charsetEncoding(WMF_Context *c, int32_t charset) {
     return enc;
   }
   case 2: return Uconv_Encoding_Symbol;
-  case 128: return Uconv_Encoding_ShiftJis;
-  case 129: return Uconv_Encoding_Cp949;
-  case 134: return Uconv_Encoding_Gb;
-  case 136: return Uconv_Encoding_Big5;
-  case 161: return 12;
-  case 162: return 13;
-  case 163: return 17;
-  case 177: return 14;
-  case 178: return 15;
-  case 186: return 16;
-  case 204: return 10;
-  case 222: return 8;
-  case 238: return 9;
-  default: return Uconv_Encoding_Cp1252;
+  default: {
+    const int enc = Uconv_encodingOfCharset(charset);
+    return enc >= 0 ? enc : Uconv_Encoding_Cp1252;
+  }
   }
 }
 

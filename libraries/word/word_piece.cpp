@@ -259,24 +259,7 @@ static int decoderEncoding(int codepage) {
   return Uconv_Encoding_Cp1252;
 }
 
-int MSWord_charsetCodepage(int chs) {
-  switch (chs) {
-  case 128: return Uconv_Encoding_ShiftJis;
-  case 129: return Uconv_Encoding_Cp949;
-  case 134: return Uconv_Encoding_Gb;
-  case 136: return Uconv_Encoding_Big5;
-  case 161: return 12;
-  case 162: return 13;
-  case 163: return Uconv_Encoding_Cp1258;
-  case 177: return 14;
-  case 178: return 15;
-  case 186: return 16;
-  case 204: return 10;
-  case 222: return Uconv_Encoding_Cp874;
-  case 238: return Uconv_Encoding_Cp1250;
-  default: return -1;
-  }
-}
+int MSWord_charsetCodepage(int chs) { return Uconv_encodingOfCharset(chs); }
 
 int MSWord_runCodepage(const wordDocInfo *info, const WordCHP *chp) {
   int codepage = -1;

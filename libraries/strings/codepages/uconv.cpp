@@ -634,6 +634,25 @@ int Uconv_checkEncodingChar(const char *name, int *number) { return findCharset(
 
 int Uconv_checkEncoding(const uint16_t *name, int *number) { return findCharset(name, number); }
 
+int Uconv_encodingOfCharset(int charset) {
+  switch (charset) {
+  case 128: return Uconv_Encoding_ShiftJis;
+  case 129: return Uconv_Encoding_Cp949;
+  case 134: return Uconv_Encoding_Gb;
+  case 136: return Uconv_Encoding_Big5;
+  case 161: return Uconv_Encoding_Cp1250 + 3; // windows-1253
+  case 162: return Uconv_Encoding_Cp1250 + 4; // windows-1254
+  case 163: return Uconv_Encoding_Cp1258;
+  case 177: return Uconv_Encoding_Cp1250 + 5; // windows-1255
+  case 178: return Uconv_Encoding_Cp1250 + 6; // windows-1256
+  case 186: return Uconv_Encoding_Cp1250 + 7; // windows-1257
+  case 204: return Uconv_Encoding_Cp1250 + 1; // windows-1251
+  case 222: return Uconv_Encoding_Cp874;
+  case 238: return Uconv_Encoding_Cp1250;
+  default: return -1;
+  }
+}
+
 const char *Uconv_getEncodingName(int number) {
   for (const Uconv_Charset &row : Uconv_charsets)
     if (row.encoding == number) return row.name;

@@ -120,6 +120,11 @@ int Uconv_checkEncodingChar(const char *name, int *number);
 int Uconv_checkEncoding(const uint16_t *name, int *number);
 // First charset name of a number, or "unknown".
 const char *Uconv_getEncodingName(int number);
+// The encoding of a Windows font character set (the charset byte of a font
+// record): the code page of a national set (161 Greek, 204 Cyrillic, 238
+// Central European …) or the CJK encoding; -1 for ANSI (0), default (1),
+// symbol (2) and the sets this engine has no table for (OEM, Mac …).
+int Uconv_encodingOfCharset(int charset);
 // The display name of the encoding for the user ("WINDOWS-1252" when none).
 const uint16_t *Uconv_convertLocaleEncodingToString(int number);
 
