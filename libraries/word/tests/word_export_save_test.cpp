@@ -358,6 +358,63 @@ std::vector<uint8_t> tableBlock(Kelda_Context *ctx, const Url *url, WordFcLcb at
   return bytes;
 }
 
+// A Word 6/95 main stream built in memory: the header (magic, version 101
+// and the language) with the text at offset 1024, then tables appended and
+// named in the header's offset and length pairs.
+struct Word95Stream {
+  std::vector<uint8_t> w = std::vector<uint8_t>(1024, 0);
+  explicit Word95Stream(uint32_t language) {
+    le(w, 0, 0xA5DC, 2), le(w, 2, 101, 2), le(w, 6, language, 2);
+  }
+  static void le(std::vector<uint8_t> &b, size_t at, uint32_t v, int bytes) {
+    if (b.size() < at + bytes) b.resize(at + bytes);
+    for (int i = 0; i < bytes; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+  }
+  static void append(std::vector<uint8_t> &b, std::initializer_list<uint32_t> words16) {
+    for (uint32_t v : words16) le(b, b.size(), v, 2);
+  }
+  // The text, at 1024: its first and last byte and its length in the header.
+  void text(const std::vector<uint8_t> &bytes) {
+    w.insert(w.end(), bytes.begin(), bytes.end());
+    le(w, 24, 1024, 4), le(w, 28, 1024 + (uint32_t)bytes.size(), 4), le(w, 52, (uint32_t)bytes.size(), 4);
+  }
+  // Table index of the header's pairs (1 the style sheet, 15 the fonts …).
+  void pair(int index, const std::vector<uint8_t> &table) {
+    if (w.size() & 1) w.push_back(0);
+    le(w, 88 + 8 * (size_t)index, (uint32_t)w.size(), 4);
+    le(w, 92 + 8 * (size_t)index, (uint32_t)table.size(), 4);
+    w.insert(w.end(), table.begin(), table.end());
+  }
+  // A style sheet of one paragraph style, the normal one, named name.
+  void styles(const std::vector<uint8_t> &name) {
+    std::vector<uint8_t> stsh, std6;
+    append(stsh, {14, 1, 8, 0, 0, 0, 0, 0});
+    append(std6, {0x0000, 0xFFF1, 0x0002, 0});
+    std6.push_back((uint8_t)name.size());
+    std6.insert(std6.end(), name.begin(), name.end());
+    std6.push_back(0);
+    if (std6.size() & 1) std6.push_back(0);
+    append(std6, {2, 0, 0}); // the paragraph UPX (its istd), then an empty character UPX
+    append(stsh, {(uint32_t)std6.size()});
+    stsh.insert(stsh.end(), std6.begin(), std6.end());
+    pair(1, stsh);
+  }
+  // A font table of the faces with their character sets.
+  void fonts(const std::vector<std::pair<std::vector<uint8_t>, uint8_t>> &faces, uint8_t family = 0) {
+    std::vector<uint8_t> table(2, 0);
+    for (const auto &[name, chs] : faces) {
+      std::vector<uint8_t> ffn = {(uint8_t)(6 + name.size()), family, 0x90, 0x01, chs, 0};
+      ffn.insert(ffn.end(), name.begin(), name.end());
+      ffn.push_back(0);
+      table.insert(table.end(), ffn.begin(), ffn.end());
+    }
+    le(table, 0, (uint32_t)table.size(), 2);
+    pair(15, table);
+  }
+};
+
+std::vector<uint8_t> bytesOf(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
 class WordSave : public EdrTest {
 protected:
   fs::path dir;
@@ -379,6 +436,22 @@ protected:
     });
     fs::remove_all(dir);
     EdrTest::TearDown();
+  }
+
+  // Writes a compound file holding the main stream bytes alone at path.
+  void writeWordStream(const fs::path &path, const std::vector<uint8_t> &bytes) {
+    run([&] {
+      Url *url = fileUrl(path);
+      Ole_docFile *out = nullptr;
+      ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
+      Url_destroy(url);
+      Ole_stream *word = nullptr;
+      ASSERT_EQ(streamCreate(out, &word, (const uint16_t *)StreamNames[0].c_str()), 0);
+      ASSERT_EQ(Ole_stream_writeGeneric(word, bytes.data(), (uint32_t)bytes.size()), 0);
+      Ole_stream_close(&word);
+      ASSERT_EQ(Ole_docFile_sync(out), 0);
+      ASSERT_EQ(Ole_docFile_close(&out), 0);
+    });
   }
 
   // Loads path into a new document, runs body on it, destroys it.
@@ -805,72 +878,30 @@ TEST_F(WordSave, NestedTablesKeepTheirLevels) {
 // page, and the saved document holds the same characters, not Latin-1
 // readings of the bytes.
 TEST_F(WordSave, Word95CodePageReadsAndSavesItsCharacters) {
-  auto le = [](std::vector<uint8_t> &b, size_t at, uint32_t v, int bytes) {
-    if (b.size() < at + bytes) b.resize(at + bytes);
-    for (int i = 0; i < bytes; i++) b[at + i] = (uint8_t)(v >> (8 * i));
-  };
-  auto append = [&](std::vector<uint8_t> &b, std::initializer_list<uint32_t> words16) {
-    for (uint32_t v : words16) le(b, b.size(), v, 2);
-  };
   // windows-1251: "Привет мир", "Обычный", "Arial Кир", "метка".
   const std::vector<uint8_t> text = {0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, ' ', 0xEC, 0xE8, 0xF0, '\r'};
   const std::vector<uint8_t> style = {0xCE, 0xE1, 0xFB, 0xF7, 0xED, 0xFB, 0xE9};
   const std::vector<uint8_t> font = {'A', 'r', 'i', 'a', 'l', ' ', 0xCA, 0xE8, 0xF0};
   const std::vector<uint8_t> mark = {0xEC, 0xE5, 0xF2, 0xEA, 0xE0};
-  std::vector<uint8_t> w(1024, 0);
-  le(w, 0, 0xA5DC, 2), le(w, 2, 101, 2), le(w, 6, 1049, 2);
-  w.insert(w.end(), text.begin(), text.end());
-  le(w, 24, 1024, 4), le(w, 28, 1024 + (uint32_t)text.size(), 4), le(w, 52, (uint32_t)text.size(), 4);
+  Word95Stream doc(1049);
+  doc.text(text);
   // Word 6 pairs: the style sheet (1), the font table (15), the bookmark
   // names, starts and ends (21-23), all in the WordDocument stream.
-  auto pair = [&](int index, const std::vector<uint8_t> &table) {
-    if (w.size() & 1) w.push_back(0);
-    le(w, 88 + 8 * (size_t)index, (uint32_t)w.size(), 4);
-    le(w, 92 + 8 * (size_t)index, (uint32_t)table.size(), 4);
-    w.insert(w.end(), table.begin(), table.end());
-  };
-  std::vector<uint8_t> stsh;
-  append(stsh, {14, 1, 8, 0, 0, 0, 0, 0});
-  std::vector<uint8_t> std6;
-  append(std6, {0x0000, 0xFFF1, 0x0002, 0});
-  std6.push_back((uint8_t)style.size());
-  std6.insert(std6.end(), style.begin(), style.end());
-  std6.push_back(0);
-  if (std6.size() & 1) std6.push_back(0);
-  append(std6, {2, 0, 0}); // the paragraph UPX (its istd), then an empty character UPX
-  append(stsh, {(uint32_t)std6.size()});
-  stsh.insert(stsh.end(), std6.begin(), std6.end());
-  pair(1, stsh);
-  std::vector<uint8_t> ffn = {(uint8_t)(6 + font.size()), 0, 0x90, 0x01, 204, 0};
-  ffn.insert(ffn.end(), font.begin(), font.end());
-  ffn.push_back(0);
-  std::vector<uint8_t> fonts;
-  append(fonts, {(uint32_t)(ffn.size() + 2)});
-  fonts.insert(fonts.end(), ffn.begin(), ffn.end());
-  pair(15, fonts);
+  doc.styles(style);
+  doc.fonts({{font, 204}});
   std::vector<uint8_t> names;
-  append(names, {(uint32_t)(mark.size() + 3)});
+  Word95Stream::append(names, {(uint32_t)(mark.size() + 3)});
   names.push_back((uint8_t)mark.size());
   names.insert(names.end(), mark.begin(), mark.end());
-  pair(21, names);
+  doc.pair(21, names);
   std::vector<uint8_t> starts, ends;
-  append(starts, {0, 0, (uint32_t)text.size(), 0, 0, 0});
-  append(ends, {6, 0, (uint32_t)text.size(), 0});
-  pair(22, starts);
-  pair(23, ends);
+  Word95Stream::append(starts, {0, 0, (uint32_t)text.size(), 0, 0, 0});
+  Word95Stream::append(ends, {6, 0, (uint32_t)text.size(), 0});
+  doc.pair(22, starts);
+  doc.pair(23, ends);
+  const std::vector<uint8_t> &w = doc.w;
   fs::path source = dir / "w95.doc", target = dir / "saved.doc";
-  run([&] {
-    Url *url = fileUrl(source);
-    Ole_docFile *out = nullptr;
-    ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
-    Url_destroy(url);
-    Ole_stream *word = nullptr;
-    ASSERT_EQ(streamCreate(out, &word, (const uint16_t *)StreamNames[0].c_str()), 0);
-    ASSERT_EQ(Ole_stream_writeGeneric(word, w.data(), (uint32_t)w.size()), 0);
-    Ole_stream_close(&word);
-    ASSERT_EQ(Ole_docFile_sync(out), 0);
-    ASSERT_EQ(Ole_docFile_close(&out), 0);
-  });
+  writeWordStream(source, w);
   struct Seen {
     std::u16string text, style, font, mark;
   };
@@ -924,64 +955,20 @@ TEST_F(WordSave, Word95CodePageReadsAndSavesItsCharacters) {
 // also in the Symbol font, and a save writes Word's codes back at the same
 // places, so the saved document reads back with the same text.
 TEST_F(WordSave, NonBreakingSpaceAndHyphensSurviveASave) {
-  auto le = [](std::vector<uint8_t> &b, size_t at, uint32_t v, int bytes) {
-    if (b.size() < at + bytes) b.resize(at + bytes);
-    for (int i = 0; i < bytes; i++) b[at + i] = (uint8_t)(v >> (8 * i));
-  };
-  auto append = [&](std::vector<uint8_t> &b, std::initializer_list<uint32_t> words16) {
-    for (uint32_t v : words16) le(b, b.size(), v, 2);
-  };
-  const std::vector<uint8_t> text = {'a', 0xA0, 'b', 0x1E, 'c', 0x1F, 'd', '\r'};
-  std::vector<uint8_t> w(1024, 0);
-  le(w, 0, 0xA5DC, 2), le(w, 2, 101, 2), le(w, 6, 1033, 2);
-  w.insert(w.end(), text.begin(), text.end());
-  le(w, 24, 1024, 4), le(w, 28, 1024 + (uint32_t)text.size(), 4), le(w, 52, (uint32_t)text.size(), 4);
-  auto pair = [&](int index, const std::vector<uint8_t> &table) {
-    if (w.size() & 1) w.push_back(0);
-    le(w, 88 + 8 * (size_t)index, (uint32_t)w.size(), 4);
-    le(w, 92 + 8 * (size_t)index, (uint32_t)table.size(), 4);
-    w.insert(w.end(), table.begin(), table.end());
-  };
-  std::vector<uint8_t> stsh;
-  append(stsh, {14, 1, 8, 0, 0, 0, 0, 0});
-  std::vector<uint8_t> std6;
-  append(std6, {0x0000, 0xFFF1, 0x0002, 0});
-  for (char c : std::string("\6Normal")) std6.push_back((uint8_t)c);
-  std6.push_back(0);
-  if (std6.size() & 1) std6.push_back(0);
-  append(std6, {2, 0, 0}); // the paragraph UPX (its istd), then an empty character UPX
-  append(stsh, {(uint32_t)std6.size()});
-  stsh.insert(stsh.end(), std6.begin(), std6.end());
-  pair(1, stsh);
+  Word95Stream base(1033);
+  base.text({'a', 0xA0, 'b', 0x1E, 'c', 0x1F, 'd', '\r'});
+  base.styles(bytesOf("Normal"));
   // In the Symbol font the letters are Greek; the spaces and hyphens stay Word's.
   const struct {
     std::string face;
     std::u16string read, saved;
   } faces[] = {{"Arial", u"a\u00A0b\u2011c\u00ADd", u"a\u00A0b\u001Ec\u001Fd\u000D"},
                {"Symbol", u"\u03B1\u00A0\u03B2\u2011\u03C7\u00AD\u03B4", u"\u03B1\u00A0\u03B2\u001E\u03C7\u001F\u03B4\u000D"}};
-  const std::vector<uint8_t> withoutFonts = w;
   for (const auto &f : faces) {
-    w = withoutFonts;
-    std::vector<uint8_t> ffn = {(uint8_t)(6 + f.face.size()), 0, 0x90, 0x01, 0, 0};
-    ffn.insert(ffn.end(), f.face.begin(), f.face.end());
-    ffn.push_back(0);
-    std::vector<uint8_t> fonts;
-    append(fonts, {(uint32_t)(ffn.size() + 2)});
-    fonts.insert(fonts.end(), ffn.begin(), ffn.end());
-    pair(15, fonts);
+    Word95Stream doc = base;
+    doc.fonts({{bytesOf(f.face), 0}});
     fs::path source = dir / "nbsp.doc", target = dir / "saved.doc";
-    run([&] {
-      Url *url = fileUrl(source);
-      Ole_docFile *out = nullptr;
-      ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
-      Url_destroy(url);
-      Ole_stream *word = nullptr;
-      ASSERT_EQ(streamCreate(out, &word, (const uint16_t *)StreamNames[0].c_str()), 0);
-      ASSERT_EQ(Ole_stream_writeGeneric(word, w.data(), (uint32_t)w.size()), 0);
-      Ole_stream_close(&word);
-      ASSERT_EQ(Ole_docFile_sync(out), 0);
-      ASSERT_EQ(Ole_docFile_close(&out), 0);
-    });
+    writeWordStream(source, doc.w);
     Styled before, after;
     std::u16string written;
     int err = -1;
@@ -1011,10 +998,7 @@ TEST_F(WordSave, NonBreakingSpaceAndHyphensSurviveASave) {
 // set follows the document's code page, and a run that names a set of its
 // own is read by it; the saved document holds the same characters.
 TEST_F(WordSave, Word95RunsReadByTheirFontsCharacterSets) {
-  auto le = [](std::vector<uint8_t> &b, size_t at, uint32_t v, int bytes) {
-    if (b.size() < at + bytes) b.resize(at + bytes);
-    for (int i = 0; i < bytes; i++) b[at + i] = (uint8_t)(v >> (8 * i));
-  };
+  auto le = Word95Stream::le;
   struct Run {
     std::vector<uint8_t> bytes, grpprl; // Word 6 modifiers: 93 the font, 73 the run's own set
   } runs[] = {
@@ -1026,11 +1010,12 @@ TEST_F(WordSave, Word95RunsReadByTheirFontsCharacterSets) {
       {{'\r'}, {}},
   };
   const std::u16string expected = u"Компания Łódź Αθήνα café мир";
-  std::vector<uint8_t> w(1024, 0);
-  le(w, 0, 0xA5DC, 2), le(w, 2, 101, 2), le(w, 6, 1033, 2);
-  for (const Run &r : runs) w.insert(w.end(), r.bytes.begin(), r.bytes.end());
-  uint32_t length = (uint32_t)w.size() - 1024;
-  le(w, 24, 1024, 4), le(w, 28, 1024 + length, 4), le(w, 52, length, 4);
+  Word95Stream doc(1033);
+  std::vector<uint8_t> text;
+  for (const Run &r : runs) text.insert(text.end(), r.bytes.begin(), r.bytes.end());
+  doc.text(text);
+  std::vector<uint8_t> &w = doc.w;
+  const uint32_t length = (uint32_t)text.size();
   // The character runs' page: the runs' FCs, their modifiers' offsets in
   // words, the modifiers (a count byte and the modifiers) and the run count.
   w.resize(2048, 0);
@@ -1049,53 +1034,17 @@ TEST_F(WordSave, Word95RunsReadByTheirFontsCharacterSets) {
   le(page, 4 * crun, fc, 4);
   page[511] = (uint8_t)crun;
   w.insert(w.end(), page.begin(), page.end()); // page 4
-  auto pair = [&](int index, const std::vector<uint8_t> &table) {
-    if (w.size() & 1) w.push_back(0);
-    le(w, 88 + 8 * (size_t)index, (uint32_t)w.size(), 4);
-    le(w, 92 + 8 * (size_t)index, (uint32_t)table.size(), 4);
-    w.insert(w.end(), table.begin(), table.end());
-  };
-  std::vector<uint8_t> stsh;
-  for (uint32_t v : {14, 1, 8, 0, 0, 0, 0, 0}) le(stsh, stsh.size(), v, 2);
-  std::vector<uint8_t> std6;
-  for (uint32_t v : {0x0000, 0xFFF1, 0x0002, 0}) le(std6, std6.size(), v, 2);
-  for (char c : std::string("\6Normal")) std6.push_back((uint8_t)c);
-  std6.push_back(0);
-  if (std6.size() & 1) std6.push_back(0);
-  for (uint32_t v : {2, 0, 0}) le(std6, std6.size(), v, 2); // the paragraph UPX (its istd), an empty character UPX
-  le(stsh, stsh.size(), (uint32_t)std6.size(), 2);
-  stsh.insert(stsh.end(), std6.begin(), std6.end());
-  pair(1, stsh);
-  std::vector<uint8_t> fonts(2, 0);
-  const struct {
-    const char *name;
-    uint8_t chs;
-  } faces[] = {{"Times New Roman", 0}, {"Times New Roman Cyr", 204}, {"Arial CE", 238}, {"Arial Greek", 161}};
-  for (const auto &f : faces) {
-    std::vector<uint8_t> ffn = {(uint8_t)(6 + strlen(f.name)), 0x04, 0x90, 0x01, f.chs, 0};
-    ffn.insert(ffn.end(), f.name, f.name + strlen(f.name) + 1);
-    fonts.insert(fonts.end(), ffn.begin(), ffn.end());
-  }
-  le(fonts, 0, (uint32_t)fonts.size(), 2);
-  pair(15, fonts);
+  doc.styles(bytesOf("Normal"));
+  doc.fonts({{bytesOf("Times New Roman"), 0}, {bytesOf("Times New Roman Cyr"), 204}, {bytesOf("Arial CE"), 238},
+             {bytesOf("Arial Greek"), 161}},
+            0x04);
   std::vector<uint8_t> bte;
   for (uint32_t v : {1024u, 1024 + length}) le(bte, bte.size(), v, 4);
   le(bte, bte.size(), 4, 2);
-  pair(12, bte);
+  doc.pair(12, bte);
   le(w, 88 + 8 * 38 + 2, 4, 2), le(w, 88 + 8 * 38 + 6, 1, 2); // pnChpFirst, cpnBteChp
   fs::path source = dir / "w95fonts.doc", target = dir / "saved.doc";
-  run([&] {
-    Url *url = fileUrl(source);
-    Ole_docFile *out = nullptr;
-    ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
-    Url_destroy(url);
-    Ole_stream *word = nullptr;
-    ASSERT_EQ(streamCreate(out, &word, (const uint16_t *)StreamNames[0].c_str()), 0);
-    ASSERT_EQ(Ole_stream_writeGeneric(word, w.data(), (uint32_t)w.size()), 0);
-    Ole_stream_close(&word);
-    ASSERT_EQ(Ole_docFile_sync(out), 0);
-    ASSERT_EQ(Ole_docFile_close(&out), 0);
-  });
+  writeWordStream(source, w);
   Styled before, after;
   int saved = -1;
   run([&] {
