@@ -224,6 +224,25 @@ class Services : public core_test::CoreEngine {
   bool hadDirectory = false;
   std::string oldDirectory;
 
+  // Runs fn(data) on a soft thread of its own and serves the engine until
+  // done is set, 60 s at most. The host's own threads (the connections')
+  // take the host lock the test holds as the host thread: they are let in.
+  void runUntilDone(void (*fn)(void *), void *data, const std::atomic<bool> &done) {
+    onCore([&] {
+      Pal_Thread *t = nullptr;
+      ASSERT_EQ(Pal_Thread_create(ctx, &t, 5, fn, data, "fetch", 0), 0);
+      ASSERT_EQ(Pal_Thread_detach(t), 0);
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      drain();
+      onCore([] {});
+      pthread_mutex_unlock(&host->lock);
+      std::this_thread::yield();
+      pthread_mutex_lock(&host->lock);
+    }
+  }
+
   void SetUp() override {
     // File URLs name paths from the root here.
     const char *old = getenv("KELDA_DIRECTORY");
@@ -1340,21 +1359,7 @@ TEST_F(Services, ABasicChallengeIsAnsweredThroughTheHost) {
     Fetch f;
     f.ctx = ctx;
     f.url = server.url("/private");
-    onCore([&] {
-      Pal_Thread *t = nullptr;
-      ASSERT_EQ(Pal_Thread_create(ctx, &t, 5, runFetch, &f, "fetch", 0), 0);
-      ASSERT_EQ(Pal_Thread_detach(t), 0);
-    });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!f.done && std::chrono::steady_clock::now() < deadline) {
-      drain();
-      onCore([] {});
-      // The host's own threads (the connections') take the host lock the
-      // test holds as the host thread: let them in.
-      pthread_mutex_unlock(&host->lock);
-      std::this_thread::yield();
-      pthread_mutex_lock(&host->lock);
-    }
+    runUntilDone(runFetch, &f, f.done);
     ASSERT_TRUE(f.done);
     EXPECT_EQ(f.body, c.body);
     EXPECT_EQ(f.error, 0);
@@ -1652,19 +1657,7 @@ TEST_F(Services, RedirectsAskTheHostBeforeTheyAreFollowed) {
     std::string target = c.post ? plain.url("/done") : plain.url("/page");
     f.url = source;
     if (c.post) f.post = "a=1";
-    onCore([&] {
-      Pal_Thread *t = nullptr;
-      ASSERT_EQ(Pal_Thread_create(ctx, &t, 5, runFetch, &f, "fetch", 0), 0);
-      ASSERT_EQ(Pal_Thread_detach(t), 0);
-    });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!f.done && std::chrono::steady_clock::now() < deadline) {
-      drain();
-      onCore([] {});
-      pthread_mutex_unlock(&host->lock);
-      std::this_thread::yield();
-      pthread_mutex_lock(&host->lock);
-    }
+    runUntilDone(runFetch, &f, f.done);
     ASSERT_TRUE(f.done);
     if (c.takes) {
       ASSERT_EQ(hostQuestions.size(), 1u);
