@@ -679,43 +679,44 @@ int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y
                                 int refuseGroups, int exact, int mode) {
   if (v == nullptr) return UnidispDocView_Error_NullView;
   CommonDispman *f = v->owner;
-  uint32_t flags = exact ? 0 : 0x804;
-  Edr_Object *obj = nullptr;
-  Edr *doc = nullptr;
-  Point docPoint = {0, 0};
-  BoundingBox box = {0, 0, 0, 0};
-  int32_t offset = 0;
-  int after = 0;
-  f->ops.findObjectAtScreenPoint(f, &obj, &doc, &docPoint, nullptr, &box, nullptr, &offset, &after,
-                                 x0, y0, flags);
-  if (exact && mode == Edr_Sel_Mode_Caret && !hitsText(doc, obj)) {
+  // What one search at the point finds: the object (a handle), its document,
+  // the point in document space and the offset in its text.
+  struct Hit {
+    Edr_Object *obj = nullptr;
+    Edr *doc = nullptr;
+    Point point = {0, 0};
+    int32_t offset = 0;
+    int after = 0;
+  };
+  auto find = [&](uint32_t flags, Hit &h) {
+    BoundingBox box = {0, 0, 0, 0};
+    f->ops.findObjectAtScreenPoint(f, &h.obj, &h.doc, &h.point, nullptr, &box, nullptr, &h.offset, &h.after, x0,
+                                   y0, flags);
+  };
+  Hit hit;
+  find(exact ? 0 : 0x804, hit);
+  if (exact && mode == Edr_Sel_Mode_Caret && !hitsText(hit.doc, hit.obj)) {
     // A caret goes into text: a tap beside a line (beyond its end, or in
     // the margin of its paragraph or cell) lands on the text of that line.
-    Edr_Object *nearest = nullptr;
-    Edr *nearestDoc = nullptr;
-    Point nearestPoint = {0, 0};
-    BoundingBox nearestBox = {0, 0, 0, 0};
-    int32_t nearestOffset = 0;
-    int nearestAfter = 0;
-    f->ops.findObjectAtScreenPoint(f, &nearest, &nearestDoc, &nearestPoint, nullptr, &nearestBox, nullptr,
-                                   &nearestOffset, &nearestAfter, x0, y0, 0x804);
-    if (nearest != nullptr) {
-      if (obj != nullptr) Edr_Obj_releaseHandle(doc, obj);
-      obj = nearest, doc = nearestDoc, docPoint = nearestPoint, box = nearestBox;
-      offset = nearestOffset, after = nearestAfter;
+    Hit nearest;
+    find(0x804, nearest);
+    if (nearest.obj != nullptr) {
+      if (hit.obj != nullptr) Edr_Obj_releaseHandle(hit.doc, hit.obj);
+      hit = nearest;
     }
   }
-  if (obj == nullptr) return 19;
-  if (refuseGroups && Edr_Obj_isGroup(doc, obj)) {
-    Edr_Obj_releaseHandle(doc, obj);
+  if (hit.obj == nullptr) return 19;
+  if (refuseGroups && Edr_Obj_isGroup(hit.doc, hit.obj)) {
+    Edr_Obj_releaseHandle(hit.doc, hit.obj);
     return 0x616;
   }
   (void)x1;
   (void)y1;
-  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
-  int err = hooks != nullptr ? hooks->selSelect(doc, obj, offset, after ? offset + 1 : offset, &docPoint, 1, mode)
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(hit.doc);
+  int err = hooks != nullptr ? hooks->selSelect(hit.doc, hit.obj, hit.offset, hit.after ? hit.offset + 1 : hit.offset,
+                                                &hit.point, 1, mode)
                              : (int)Edr_Hooks_Error_NoEditing;
-  Edr_Obj_releaseHandle(doc, obj);
+  Edr_Obj_releaseHandle(hit.doc, hit.obj);
   return err;
 }
 
