@@ -380,6 +380,26 @@ TEST(FileViewerDragPanel, SheetTabButtonsShowTheirPictures) {
   fs::remove_all(s.folder);
 }
 
+// The current tab's delete button asks before the sheet goes, and the
+// question says what it asks: its message line is written, not blank.
+TEST(FileViewerDragPanel, DeletingASheetAsksInWords) {
+  const int SW = 1024, SH = 768;
+  Session s;
+  if (!start("xlsx/SampleSS.xlsx", "book.xlsx",
+             {{"0 wait idle 120000"}, tap(SW / 2, 20), tap(98, 76), {"0 screenshot %s/question.png", "0 exit"}}, &s,
+             SW, SH, true))
+    GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  keep(s, {"question"}, "sheet-delete-");
+  OpenHarness_Image question;
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "question.png").string(), &question));
+  // The question's panel fills the bottom of the screen; its message sits
+  // right of the orange bar, above the buttons.
+  ASSERT_TRUE(white(question.at(SW / 2, SH - 140))) << std::hex << question.at(SW / 2, SH - 140);
+  EXPECT_GT(find(question, 30, SH - 140, SW - 30, SH - 70, dark).count, 60) << "the question's words";
+  fs::remove_all(s.folder);
+}
+
 // The slide strip as a reader sees it: each slide's number is a small badge
 // over its thumbnail's top-left corner, not a figure as tall as the slide;
 // the current slide is framed; the strip keeps its own dark colour with a
