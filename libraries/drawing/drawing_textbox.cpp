@@ -6,30 +6,27 @@
 
 #include "libraries/drawing/drawing_layout_internal.h"
 #include "libraries/drawing/edr_drawing.h"
-#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
-#include "libraries/platform/kelda_context.h"
-#include "libraries/platform/properties/pal_properties.h"
-#include "libraries/platform/time/pal_calendar.h"
-#include "libraries/platform/time/pal_clock.h"
-#include "libraries/platform/time/time_text.h"
+#include "libraries/edr/edr_object.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_iter.h"
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_maths.h"
+#include "libraries/platform/time/pal_calendar.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/time/time_text.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {
-
-int32_t sat(int64_t v) {
-  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
-}
 
 int applyKeyword(Edr_Style_Context *ctx, int32_t type, uint16_t value) {
   Edr_Style_Property p;
@@ -115,7 +112,7 @@ int drawTextBox(ShapeContext *sc) {
   int32_t flow = Drawing_number(v, Edr_StyleP_Drawing_txflTextFlow, 0);
   if (flow == 1 || flow == 3 || flow == 5) q = (q + 3) & 3;
   if (flow == 2) q = (q + 1) & 3;
-  int32_t t = sat((int64_t)sc->rotation - (int64_t)q * (90 << 16));
+  int32_t t = Pal_saturate32Symmetric((int64_t)sc->rotation - (int64_t)q * (90 << 16));
   BoundingBox box = sc->box;
   if (box.x0 > box.x1) {
     int32_t x = box.x0;
@@ -127,7 +124,8 @@ int drawTextBox(ShapeContext *sc) {
     box.y0 = box.y1;
     box.y1 = y;
   }
-  int32_t width = sat((int64_t)box.x1 - box.x0), height = sat((int64_t)box.y1 - box.y0);
+  int32_t width = Pal_saturate32Symmetric((int64_t)box.x1 - box.x0),
+          height = Pal_saturate32Symmetric((int64_t)box.y1 - box.y0);
   if (q & 1) {
     int32_t d = (width - height) / 2;
     box.x0 += d;
@@ -192,7 +190,7 @@ int drawTextBox(ShapeContext *sc) {
     item.style = ctx;
     item.object = body;
     Layout_State *s = state;
-    err = Layout_processTextBox(&s, &item, box.x0, sat(-(int64_t)box.y0));
+    err = Layout_processTextBox(&s, &item, box.x0, Pal_saturate32Symmetric(-(int64_t)box.y0));
     if (err == 4099 || err == 4104) err = 0;
     if (s->list != nullptr) {
       if (s->list->clipping)

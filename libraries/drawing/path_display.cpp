@@ -16,6 +16,7 @@
 #include "libraries/layout/path_object.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
@@ -54,10 +55,6 @@ int simulateBrightnessContrast(Edr_Style_Property *const *values) {
 }
 
 namespace {
-
-int32_t sat(int64_t v) {
-  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
-}
 
 // Blip number of a picture property (a value whose top 16 bits are all
 // ones counts by its low 16 bits); 0 when none.
@@ -183,7 +180,8 @@ int addImage(ShapeContext *sc, Wasp_Path *path, const BoundingBox *box, const in
       if (sx > 0) w = w * sx >> 16;
       if (sy > 0) h = h * sy >> 16;
       int64_t left = (int64_t)outline.x0 + tx, top = (int64_t)outline.y1 - ty;
-      fill->imageBox = {sat(left), sat(top - (h > 0 ? h : 1)), sat(left + (w > 0 ? w : 1)), sat(top)};
+      fill->imageBox = {Pal_saturate32Symmetric(left), Pal_saturate32Symmetric(top - (h > 0 ? h : 1)),
+                        Pal_saturate32Symmetric(left + (w > 0 ? w : 1)), Pal_saturate32Symmetric(top)};
     }
     if (crop != nullptr && (crop[0] < 0 || crop[1] < 0 || crop[2] < 0 || crop[3] < 0) && !tiling && box != nullptr) {
       // Cut outside its edges: the whole picture lies on box (the cut
@@ -216,7 +214,8 @@ int addImage(ShapeContext *sc, Wasp_Path *path, const BoundingBox *box, const in
   p->resolution = resolution;
   o->flags1 |= Layout_Flag1_OwnsResource;
   o->source = sc->shape;
-  int32_t w = sat((int64_t)box->x1 - box->x0), h = sat((int64_t)box->y1 - box->y0);
+  int32_t w = Pal_saturate32Symmetric((int64_t)box->x1 - box->x0),
+          h = Pal_saturate32Symmetric((int64_t)box->y1 - box->y0);
   err = o->kind->getBBox(sc->dc->ctx, o, &o->box);
   if (err == 0) err = Layout_StaticObject_transform(sc->dc->ctx, o, w, h);
   if (err == 0 && o->transform != nullptr) {
@@ -224,11 +223,11 @@ int addImage(ShapeContext *sc, Wasp_Path *path, const BoundingBox *box, const in
     int flipY = flip == Edr_StyleV_Both || flip == Edr_StyleV_Top;
     if (flipX) {
       o->transform->a = -o->transform->a;
-      o->transform->tx = sat((int64_t)o->transform->tx + w);
+      o->transform->tx = Pal_saturate32Symmetric((int64_t)o->transform->tx + w);
     }
     if (flipY) {
       o->transform->d = -o->transform->d;
-      o->transform->ty = sat((int64_t)o->transform->ty + h);
+      o->transform->ty = Pal_saturate32Symmetric((int64_t)o->transform->ty + h);
     }
     if (flipX || flipY) err = o->kind->getBBox(sc->dc->ctx, o, &o->box);
   }
@@ -390,13 +389,13 @@ int displayPath(ShapeContext *sc, Wasp_Path *path, int picture, const Renderer_P
       int64_t spanX = 65536 - l - rt, spanY = 65536 - t - b;
       if ((l != 0 || rt != 0) && spanX > 1) {
         int64_t k = (((int64_t)box.x1 - box.x0) * 65536 + spanX / 2) / spanX;
-        box.x0 = sat(box.x0 - (k * l >> 16));
-        box.x1 = sat(box.x1 + (k * rt >> 16));
+        box.x0 = Pal_saturate32Symmetric(box.x0 - (k * l >> 16));
+        box.x1 = Pal_saturate32Symmetric(box.x1 + (k * rt >> 16));
       }
       if ((t != 0 || b != 0) && spanY > 1) {
         int64_t k = (((int64_t)box.y1 - box.y0) * 65536 + spanY / 2) / spanY;
-        box.y0 = sat(box.y0 - (k * b >> 16));
-        box.y1 = sat(box.y1 + (k * t >> 16));
+        box.y0 = Pal_saturate32Symmetric(box.y0 - (k * b >> 16));
+        box.y1 = Pal_saturate32Symmetric(box.y1 + (k * t >> 16));
       }
     }
     if (err == 0 && pictureImage != nullptr) {
@@ -421,10 +420,13 @@ int displayPath(ShapeContext *sc, Wasp_Path *path, int picture, const Renderer_P
       int64_t w = (int64_t)b.x1 - b.x0, h = (int64_t)b.y1 - b.y0;
       Wasp_Transform s;
       Wasp_Transform_setId(&s);
-      int32_t cx = sat(((int64_t)b.x0 + b.x1) / 2), cy = sat(((int64_t)b.y0 + b.y1) / 2);
+      int32_t cx = Pal_saturate32Symmetric(((int64_t)b.x0 + b.x1) / 2),
+              cy = Pal_saturate32Symmetric(((int64_t)b.y0 + b.y1) / 2);
       Wasp_Transform_translate(&s, -cx, -cy);
-      if (w > 0) Wasp_Transform_scaleX(&s, sat((w + lw) * 65536 / w));
-      if (h > 0) Wasp_Transform_scaleY(&s, sat((h + lw) * 65536 / h));
+      if (w > 0)
+        Wasp_Transform_scaleX(&s, Pal_saturate32Symmetric((w + lw) * 65536 / w));
+      if (h > 0)
+        Wasp_Transform_scaleY(&s, Pal_saturate32Symmetric((h + lw) * 65536 / h));
       Wasp_Transform_translate(&s, cx, cy);
       err = Wasp_Path_create(&line, 0x10000);
       if (err == 0) err = Wasp_Path_ensureSpaceForCopy(line, src);

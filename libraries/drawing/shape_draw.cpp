@@ -7,12 +7,12 @@
 #include "libraries/drawing/edr_shape_definitions.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_document.h"
-#include "libraries/strings/text/ustrdict.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/powerpoint/escher/escher_dash.h"
 #include "libraries/powerpoint/escher/escher_gradient.h"
@@ -20,6 +20,7 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/text_path_renderer.h"
+#include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -34,10 +35,6 @@ Layout_Colour standard(int n) {
   Edr_Style_Color c = {};
   Edr_Style_setStandardColor(&c, n);
   return Layout_Colour{c.r, c.g, c.b, c.a};
-}
-
-int32_t sat(int64_t v) {
-  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
 }
 
 } // namespace
@@ -89,7 +86,7 @@ int32_t scaledLength(int32_t base, const Edr_Style_Property *p) {
   int32_t n = p != nullptr && p->valueCode == Edr_StyleV__Number ? p->value.i : 0;
   if (n < 0) n = 0;
   if (n > 2) n = 2;
-  return sat((int64_t)base * factor[n]);
+  return Pal_saturate32Symmetric((int64_t)base * factor[n]);
 }
 
 int getOpacity(const Edr_Style_Property *p) {
@@ -202,14 +199,14 @@ void applyFlipsAndRotation(ShapeContext *sc, int group) {
       sc->box.y1 = t;
     }
   }
-  sc->rotation = sat((int64_t)sc->rotation + rotation);
-  sc->width = sat((int64_t)sc->box.x1 - sc->box.x0);
-  sc->height = sat((int64_t)sc->box.y1 - sc->box.y0);
+  sc->rotation = Pal_saturate32Symmetric((int64_t)sc->rotation + rotation);
+  sc->width = Pal_saturate32Symmetric((int64_t)sc->box.x1 - sc->box.x0);
+  sc->height = Pal_saturate32Symmetric((int64_t)sc->box.y1 - sc->box.y0);
 }
 
 int32_t mapEdge(int32_t c, int32_t s0, int32_t s1, int32_t g0, int32_t g1) {
   if (s1 == s0) return g0;
-  return sat(g0 + ((int64_t)c - s0) * ((int64_t)g1 - g0) / ((int64_t)s1 - s0));
+  return Pal_saturate32Symmetric(g0 + ((int64_t)c - s0) * ((int64_t)g1 - g0) / ((int64_t)s1 - s0));
 }
 
 int drawGroup(ShapeContext *sc) {
@@ -219,15 +216,16 @@ int drawGroup(ShapeContext *sc) {
   const Edr_Style_Property *ext = sc->values[Edr_StyleP_Drawing_GroupExtent];
   if (pos != nullptr && ext != nullptr && pos->valueCode == Edr_StyleV__PositionedOrigins &&
       ext->valueCode == Edr_StyleV__PositionedOrigins)
-    space = BoundingBox{pos->value.i, pos->extra.i, sat((int64_t)pos->value.i + ext->value.i),
-                        sat((int64_t)pos->extra.i + ext->extra.i)};
+    space = BoundingBox{pos->value.i, pos->extra.i, Pal_saturate32Symmetric((int64_t)pos->value.i + ext->value.i),
+                        Pal_saturate32Symmetric((int64_t)pos->extra.i + ext->extra.i)};
   int spaceValid = space.x0 <= space.x1 && space.y0 <= space.y1;
   Wasp_Transform turn;
   Wasp_Transform_setId(&turn);
   int rotated = sc->rotation != 0;
   if (rotated) Wasp_Transform_rotate(&turn, sc->rotation);
   BoundingBox g = sc->box;
-  int32_t gcx = sat(((int64_t)g.x0 + g.x1) / 2), gcy = sat(((int64_t)g.y0 + g.y1) / 2);
+  int32_t gcx = Pal_saturate32Symmetric(((int64_t)g.x0 + g.x1) / 2),
+          gcy = Pal_saturate32Symmetric(((int64_t)g.y0 + g.y1) / 2);
   Layout_Container *groupContainer = getContainerContext(sc, 0)->current;
   int err = 0, n = 0;
   for (Edr_Object *o = Edr_getFirstObjectInGroup(sc->shape); o != nullptr && err == 0; o = Edr_getNextObjectInGroup(o)) {
@@ -264,7 +262,8 @@ int drawGroup(ShapeContext *sc) {
       if (rotated) {
         // The child's centre turns with the group about the group's centre.
         // Drawing space grows downwards, so the turn is mirrored.
-        int32_t cx = sat(((int64_t)box.x0 + box.x1) / 2), cy = sat(((int64_t)box.y0 + box.y1) / 2);
+        int32_t cx = Pal_saturate32Symmetric(((int64_t)box.x0 + box.x1) / 2),
+                cy = Pal_saturate32Symmetric(((int64_t)box.y0 + box.y1) / 2);
         Point off = {cx - gcx, -(cy - gcy)};
         Point to;
         Wasp_Transform back;
@@ -408,14 +407,14 @@ int drawLeaf(ShapeContext *sc) {
     Wasp_Transform_scaleX(&shapeT, -0x10000);
     sc->box.x0 = sc->box.x1;
     sc->width = -sc->width;
-    sc->box.x1 = sat((int64_t)sc->box.x0 + sc->width);
+    sc->box.x1 = Pal_saturate32Symmetric((int64_t)sc->box.x0 + sc->width);
   }
   if (sc->height < 0) {
     Wasp_Transform_translate(&shapeT, 0, sc->height);
     Wasp_Transform_scaleY(&shapeT, -0x10000);
     sc->box.y0 = sc->box.y1;
     sc->height = -sc->height;
-    sc->box.y1 = sat((int64_t)sc->box.y0 + sc->height);
+    sc->box.y1 = Pal_saturate32Symmetric((int64_t)sc->box.y0 + sc->height);
   }
   Wasp_Transform_translate(&shapeT, sc->box.x0, sc->box.y0);
 
@@ -487,7 +486,8 @@ int drawLeaf(ShapeContext *sc) {
     if (v[Edr_StyleP_Drawing_lineColor] != nullptr) setColor(sc, v[Edr_StyleP_Drawing_lineColor], 1, &lineColour);
     if (v[Edr_StyleP_Drawing_lineOpacity] != nullptr) lineColour.a = (uint8_t)getOpacity(v[Edr_StyleP_Drawing_lineOpacity]);
   }
-  Point centre = {sat(((int64_t)sc->box.x0 + sc->box.x1) / 2), sat(((int64_t)sc->box.y0 + sc->box.y1) / 2)};
+  Point centre = {Pal_saturate32Symmetric(((int64_t)sc->box.x0 + sc->box.x1) / 2),
+                  Pal_saturate32Symmetric(((int64_t)sc->box.y0 + sc->box.y1) / 2)};
   const Renderer_PathStyle *fa = filled ? &fillAttrs : nullptr;
   const Renderer_PathStyle *la = lined ? &lineAttrs : nullptr;
   if (err == 0 && freeform) {
@@ -504,8 +504,10 @@ int drawLeaf(ShapeContext *sc) {
     Wasp_Transform_setId(&t);
     Wasp_Transform_translate(&t, -geo[0], -geo[1]);
     int64_t gw = (int64_t)geo[2] - geo[0], gh = (int64_t)geo[3] - geo[1];
-    if (gw > 0) Wasp_Transform_scaleX(&t, sat(((int64_t)sc->width * 65536 + gw / 2) / gw));
-    if (gh > 0) Wasp_Transform_scaleY(&t, sat(((int64_t)sc->height * 65536 + gh / 2) / gh));
+    if (gw > 0)
+      Wasp_Transform_scaleX(&t, Pal_saturate32Symmetric(((int64_t)sc->width * 65536 + gw / 2) / gw));
+    if (gh > 0)
+      Wasp_Transform_scaleY(&t, Pal_saturate32Symmetric(((int64_t)sc->height * 65536 + gh / 2) / gh));
     Wasp_Transform_update(&t, &shapeT);
     for (Drawing_PathElement *e = list; e != nullptr && err == 0; e = e->next) {
       if (e->path == nullptr) continue;

@@ -9,6 +9,7 @@
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/powerpoint/escher/escher_emit.h"
 #include "libraries/powerpoint/escher/escher_gradient.h"
 #include "libraries/powerpoint/escher/escher_metadata.h"
@@ -16,8 +17,6 @@
 #include "libraries/styles/edr_style.h"
 
 namespace {
-
-int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 Escher_Properties *propsOf(Escher_Shape *s) {
   if (s->properties == nullptr) s->properties = Escher_Properties_allocate(32);
@@ -321,7 +320,7 @@ void Drawingml_Escher_adjustGroupShapePosition(Drawingml_EscherDrawing *d) {
   if (s == nullptr) return;
   const Escher_Shape *first = &d->drawing->shapes[0];
   if (first == s || !(first->flags & Escher_ShapeFlag_Group) || !(first->flags & Escher_ShapeFlag_FlipH)) return;
-  s->x = saturate((int64_t)0x10000 - s->width - s->x);
+  s->x = Pal_saturate32((int64_t)0x10000 - s->width - s->x);
   s->flags |= Escher_ShapeFlag_FlipH;
 }
 
@@ -334,10 +333,10 @@ void Drawingml_setGraphicFramePosition(Drawingml_EscherDrawing *d, int64_t x, in
   s->x = Drawingml_fixDiv(x - f->x, f->cx), s->y = Drawingml_fixDiv(y - f->y, f->cy);
   s->width = Drawingml_fixDiv(cx, f->cx), s->height = Drawingml_fixDiv(cy, f->cy);
   int64_t left = g->x + (int64_t)s->x * g->width / 65536, top = g->y + (int64_t)s->y * g->height / 65536;
-  box[0] = saturate(left);
-  box[1] = saturate(top);
-  box[2] = saturate(left + (int64_t)s->width * g->width / 65536);
-  box[3] = saturate(top + (int64_t)s->height * g->height / 65536);
+  box[0] = Pal_saturate32(left);
+  box[1] = Pal_saturate32(top);
+  box[2] = Pal_saturate32(left + (int64_t)s->width * g->width / 65536);
+  box[3] = Pal_saturate32(top + (int64_t)s->height * g->height / 65536);
 }
 
 int Drawingml_Escher_setShapeText(Drawingml_EscherDrawing *d, Drawingml_Theme *theme, int32_t page, NodeMngr_Node *body,
@@ -550,8 +549,8 @@ int Drawingml_Escher_emitDrawing(Drawingml_EscherDrawing *d, Edr *doc, Edr_Obj g
   const bool text = first->clientTextbox.data != nullptr && first->width >= 0 && first->height >= 0;
   if (type == 170 || type == 120 || type == 21 || type == Drawingml_ShapeType_Custom ||
       (first->width > 0 && first->height > 0) || text) {
-    BoundingBox box = {first->x, first->y, saturate((int64_t)first->x + first->width),
-                       saturate((int64_t)first->y + first->height)};
+    BoundingBox box = {first->x, first->y, Pal_saturate32((int64_t)first->x + first->width),
+                       Pal_saturate32((int64_t)first->y + first->height)};
     d->escher.doc = doc;
     err = Escher_emitShape(doc, group, &d->escher, d->drawing, 0, &box, 0);
     }

@@ -8,10 +8,11 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
-#include "libraries/strings/text/ustring.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ bool startsWithNoCase(const char *text, const char *word) {
 }
 
 bool startsWith(const char *text, const char *word) { return strncmp(text, word, strlen(word)) == 0; }
-
-int32_t saturate(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
-}
 
 // A decimal number after white space: its 16.16 value (saturated), its
 // integer part and the end of the number.
@@ -56,8 +53,8 @@ Number readNumber(const char *text) {
   double whole = v >= 0 ? (double)(int64_t)v : -(double)(int64_t)-v;
   int64_t integer = (int64_t)whole;
   int64_t fraction = (int64_t)((v - whole) * 65536.0);
-  n.fixed = saturate(integer * 65536 + fraction);
-  n.integer = saturate(integer);
+  n.fixed = Pal_saturate32(integer * 65536 + fraction);
+  n.integer = Pal_saturate32(integer);
   n.end = stop;
   return n;
 }
@@ -154,7 +151,7 @@ void setIf(int32_t *field, int32_t value) {
 
 int32_t scale(int64_t n, int32_t size, int32_t coordSize) {
   if (coordSize == 0) return 0;
-  return saturate(n * size / coordSize);
+  return Pal_saturate32(n * size / coordSize);
 }
 
 bool inGroup(const Vml_Obj *parent) { return parent != nullptr && (parent->width != 0 || parent->height != 0); }
@@ -752,7 +749,8 @@ int Vml_parseFill(Vml_Obj *o, const char **a, Vml_Info *vml) {
   if ((v = attribute(a, "focus")) != nullptr) {
     Number n = readNumber(v);
     if (*n.end == '%') f->focus = n.integer;
-    else if (*n.end == 0) f->focus = saturate((int64_t)n.integer * 100);
+    else if (*n.end == 0)
+      f->focus = Pal_saturate32((int64_t)n.integer * 100);
   }
   if ((v = attribute(a, "focusposition")) != nullptr) {
     Number x = readNumber(v);

@@ -14,6 +14,7 @@
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -91,8 +92,6 @@ int ruleLength(Edr_StyleRule *rule, int32_t type, int32_t length) {
   return ruleAdd(rule, &p);
 }
 
-int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
-
 bool isStrokedKind(const Vml_Obj *o) {
   return o->tag == Vml_Tag_shape || o->tag == Vml_Tag_line || o->tag == Vml_Tag_arc;
 }
@@ -124,14 +123,21 @@ int createArrowStyle(Edr *doc, Edr_Obj g, Vml_Obj *o, int end) {
   int err = styleType(doc, g, end == 0 ? Edr_StyleP_KeldaStartCapStyle : Edr_StyleP_KeldaEndCapStyle, (uint16_t)c);
   int64_t d = (o->strokeWeight > 683 ? o->strokeWeight : 683) + 1365;
   switch (o->arrowLength[end]) {
-  case 0: o->arrowInset[end] = saturate(2 * d); break;
-  case 1: o->arrowInset[end] = saturate(3 * d); break;
-  case 2: o->arrowInset[end] = saturate(5 * d); break;
+  case 0:
+    o->arrowInset[end] = Pal_saturate32(2 * d);
+    break;
+  case 1:
+    o->arrowInset[end] = Pal_saturate32(3 * d);
+    break;
+  case 2:
+    o->arrowInset[end] = Pal_saturate32(5 * d);
+    break;
   default: break;
   }
   if (err == 0) err = styleLength(doc, g, Edr_StyleP_KeldaTriangleCapLength, o->arrowInset[end]);
   int64_t w = o->arrowWidth[end] == 0 ? d : o->arrowWidth[end] == 1 ? 3 * d / 2 : o->arrowWidth[end] == 2 ? 5 * d / 2 : 0;
-  if (err == 0) err = styleLength(doc, g, Edr_StyleP_KeldaTriangleCapWidth, saturate(w));
+  if (err == 0)
+    err = styleLength(doc, g, Edr_StyleP_KeldaTriangleCapWidth, Pal_saturate32(w));
   return err;
 }
 
@@ -254,7 +260,8 @@ int drawPicture(Vml_Obj *o, Vml_Info *vml, Edr_Obj g) {
       err = Edr_Primitive_imageUrl(doc, picture, Edr_InsertPosition_LastChild, nullptr, url, 96, 0, 0, 0, 0, 517);
     if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
   } else if (err == 0 && data != nullptr) {
-    const int32_t box[4] = {o->left, o->top, saturate((int64_t)o->left + o->width), saturate((int64_t)o->top + o->height)};
+    const int32_t box[4] = {o->left, o->top, Pal_saturate32((int64_t)o->left + o->width),
+                            Pal_saturate32((int64_t)o->top + o->height)};
     err = WMF_parse(data, size, doc, g, box, nullptr, 0, 0);
     // A record of unexpected size still draws what came before it; bytes
     // that are no metafile draw nothing.
@@ -275,8 +282,8 @@ int Vml_Edr_TextBox(Vml_Obj *o, Vml_Info *vml, Edr_Obj g, int32_t x, int32_t y) 
   int32_t bx = x, by = y, bw = w, bh = h;
   if (o->layoutFlow == 1) {
     bw = h, bh = w;
-    bx = saturate((int64_t)x + ((int64_t)w - h) / 2);
-    by = saturate((int64_t)y - ((int64_t)w - h) / 2);
+    bx = Pal_saturate32((int64_t)x + ((int64_t)w - h) / 2);
+    by = Pal_saturate32((int64_t)y - ((int64_t)w - h) / 2);
   }
   int err = stylePosition(doc, g, bx, by);
   Edr_Obj box = o->textBox;
@@ -337,9 +344,9 @@ int drawGroup(Vml_Obj *G, Vml_Info *vml, Edr_Obj g, int32_t x, int32_t y, int de
     bool handDown = false;
     err = Edr_Primitive_group(doc, g, Edr_InsertPosition_LastChild, 0, &c);
     if (err != 0) break;
-    int32_t ox = saturate((int64_t)child->marginLeft + child->left);
-    int32_t oy = saturate((int64_t)child->marginTop + child->top);
-    int32_t cx = saturate((int64_t)G->width / 2 - ox), cy = saturate((int64_t)oy - G->height / 2);
+    int32_t ox = Pal_saturate32((int64_t)child->marginLeft + child->left);
+    int32_t oy = Pal_saturate32((int64_t)child->marginTop + child->top);
+    int32_t cx = Pal_saturate32((int64_t)G->width / 2 - ox), cy = Pal_saturate32((int64_t)oy - G->height / 2);
     Wasp_Transform t;
     Wasp_Transform_setId(&t);
     if (G->rotation != 0) {
@@ -353,26 +360,26 @@ int drawGroup(Vml_Obj *G, Vml_Info *vml, Edr_Obj g, int32_t x, int32_t y, int de
     if (!Wasp_Transform_isId(&t)) {
       if (Vml_Obj_isGroup(child)) {
         if (G->rotation != 0) {
-          child->rotation = saturate((int64_t)child->rotation + G->rotation);
-          Point d = {saturate((int64_t)G->width / 2 - child->width / 2 - ox),
-                     saturate((int64_t)G->height / 2 - child->height / 2 - oy)};
+          child->rotation = Pal_saturate32((int64_t)child->rotation + G->rotation);
+          Point d = {Pal_saturate32((int64_t)G->width / 2 - child->width / 2 - ox),
+                     Pal_saturate32((int64_t)G->height / 2 - child->height / 2 - oy)};
           Wasp_Transform r;
           Wasp_Transform_setId(&r);
           Wasp_Transform_rotate(&r, G->rotation);
           Point rd;
           Wasp_Transform_transformPoint(&rd, d, &r);
-          child->left = saturate((int64_t)child->left + d.x - rd.x);
-          child->top = saturate((int64_t)child->top + d.y - rd.y);
-          ox = saturate((int64_t)child->marginLeft + child->left);
-          oy = saturate((int64_t)child->marginTop + child->top);
+          child->left = Pal_saturate32((int64_t)child->left + d.x - rd.x);
+          child->top = Pal_saturate32((int64_t)child->top + d.y - rd.y);
+          ox = Pal_saturate32((int64_t)child->marginLeft + child->left);
+          oy = Pal_saturate32((int64_t)child->marginTop + child->top);
         }
       } else {
         handDown = true;
       }
     }
     if (err == 0)
-      err = drawGraphicObject(child, vml, c, saturate((int64_t)x + ox), saturate((int64_t)y + oy), handDown ? &t : nullptr,
-                              depth + 1);
+      err = drawGraphicObject(child, vml, c, Pal_saturate32((int64_t)x + ox), Pal_saturate32((int64_t)y + oy),
+                              handDown ? &t : nullptr, depth + 1);
     Edr_Obj_releaseHandle(doc, c);
   }
   return err;

@@ -15,8 +15,6 @@ namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
-
 // One element of a number list at p; *p moves past it.
 int32_t readElement(Vml_Obj *object, const char **p) {
   const char *s = *p;
@@ -58,7 +56,7 @@ int32_t wholeDegrees(int32_t a) {
 
 int32_t sinOf(int32_t d) { return sinDegrees((d % 360 + 360) % 360); }
 
-int32_t timesFixed(int32_t v, int32_t f) { return saturate((int64_t)v * f / 65536); }
+int32_t timesFixed(int32_t v, int32_t f) { return Pal_saturate32((int64_t)v * f / 65536); }
 
 int32_t tanOf(int32_t degrees) {
   int32_t d = degrees % 180;
@@ -70,12 +68,17 @@ int32_t namedValue(const Vml_Obj *o, int32_t kind) {
   switch (kind) {
   case 4: return o->coordWidth;
   case 5: return o->coordHeight;
-  case 6: return saturate((int64_t)o->originX + o->coordWidth / 2);
-  case 7: return saturate((int64_t)o->originY + o->coordHeight / 2);
+  case 6:
+    return Pal_saturate32((int64_t)o->originX + o->coordWidth / 2);
+  case 7:
+    return Pal_saturate32((int64_t)o->originY + o->coordHeight / 2);
   case 8: return o->stroked != 0 ? 1 : 0;
-  case 9: return saturate((int64_t)o->strokeWeight * 96);
-  case 10: return saturate((int64_t)o->width * 96);
-  case 11: return saturate((int64_t)o->height * 96);
+  case 9:
+    return Pal_saturate32((int64_t)o->strokeWeight * 96);
+  case 10:
+    return Pal_saturate32((int64_t)o->width * 96);
+  case 11:
+    return Pal_saturate32((int64_t)o->height * 96);
   default: return 0;
   }
 }
@@ -83,17 +86,20 @@ int32_t namedValue(const Vml_Obj *o, int32_t kind) {
 int32_t apply(int32_t op, int32_t v, int32_t p1, int32_t p2) {
   switch (op) {
   case 1: return v;
-  case 2: return saturate((int64_t)v + p1 - p2);
-  case 3: return p2 == 0 ? 0 : saturate((int64_t)v * p1 / p2);
+  case 2:
+    return Pal_saturate32((int64_t)v + p1 - p2);
+  case 3:
+    return p2 == 0 ? 0 : Pal_saturate32((int64_t)v * p1 / p2);
   case 4: return (int32_t)(((int64_t)v + p1) / 2);
-  case 5: return saturate(v < 0 ? -(int64_t)v : v);
+  case 5:
+    return Pal_saturate32(v < 0 ? -(int64_t)v : v);
   case 6: return v < p1 ? v : p1;
   case 7: return v > p1 ? v : p1;
   case 8: return v > 0 ? p1 : p2;
   case 9: {
     uint64_t sum = (uint64_t)((int64_t)v * v) + (uint64_t)((int64_t)p1 * p1) + (uint64_t)((int64_t)p2 * p2);
     uint32_t high = (uint32_t)(sum >> 32);
-    return saturate(Wasp_sqrt64((uint32_t)sum, high));
+    return Pal_saturate32(Wasp_sqrt64((uint32_t)sum, high));
   }
   case 10: {
     double d = Pal_atan2((double)p1, (double)v) * 57.29577951308232 * 65536.0;
@@ -107,14 +113,15 @@ int32_t apply(int32_t op, int32_t v, int32_t p1, int32_t p2) {
     return timesFixed(v, sinOf(d + (op == 13 ? 90 : 0)));
   }
   case 15: return v < 0 ? 0 : (int32_t)integerSqrt((uint32_t)v);
-  case 16: return saturate((int64_t)v + ((int64_t)p1 - p2) * 65536);
+  case 16:
+    return Pal_saturate32((int64_t)v + ((int64_t)p1 - p2) * 65536);
   case 17: {
     if (p1 == 0) return 0;
     double r = (double)v / p1;
     double q = 1.0 - r * r;
     if (q < 0) return 0;
     double e = p2 * Pal_sqrt(q);
-    return saturate((int64_t)e);
+    return Pal_saturate32((int64_t)e);
   }
   case 18: {
     int32_t t = tanOf(wholeDegrees(p1));
@@ -164,8 +171,8 @@ int emitPiece(PathState *s) {
   }
   const Vml_Obj *o = s->o;
   Wasp_Transform t = {};
-  t.a = o->coordWidth == 0 ? 0 : saturate((int64_t)o->width * 65536 / o->coordWidth);
-  t.d = o->coordHeight == 0 ? 0 : saturate((int64_t)o->height * 65536 / o->coordHeight);
+  t.a = o->coordWidth == 0 ? 0 : Pal_saturate32((int64_t)o->width * 65536 / o->coordWidth);
+  t.d = o->coordHeight == 0 ? 0 : Pal_saturate32((int64_t)o->height * 65536 / o->coordHeight);
   err = Wasp_Path_transform(path, path, &t);
   if (err != 0) {
     Wasp_Path_destroy(path);
@@ -257,8 +264,10 @@ int runCommand(PathState *s, char c0, char c1, const int32_t *n, int32_t count) 
         int32_t x = n[2 * k], y = -n[2 * k + 1];
         bool xFirst = c1 == 'x' ? (k & 1) == 0 : (k & 1) == 1;
         int32_t xa, xb, ya, yb;
-        if (xFirst) xa = x, xb = saturate(2 * (int64_t)cx - x), ya = cy, yb = saturate(2 * (int64_t)y - cy);
-        else xa = cx, xb = saturate(2 * (int64_t)x - cx), ya = y, yb = saturate(2 * (int64_t)cy - y);
+        if (xFirst)
+          xa = x, xb = Pal_saturate32(2 * (int64_t)cx - x), ya = cy, yb = Pal_saturate32(2 * (int64_t)y - cy);
+        else
+          xa = cx, xb = Pal_saturate32(2 * (int64_t)x - cx), ya = y, yb = Pal_saturate32(2 * (int64_t)cy - y);
         int32_t x0 = xa < xb ? xa : xb, x1 = xa < xb ? xb : xa, y0 = ya < yb ? ya : yb, y1 = ya < yb ? yb : ya;
         if ((c1 == 'x' && slope < 0) || (c1 == 'y' && slope > 0)) {
           int32_t t = y0;

@@ -9,6 +9,8 @@
 #include "libraries/docview/visual_update.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawing/edr_picture.h"
+#include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_sel_text.h"
 #include "libraries/edr/dom_style.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_clone.h"
@@ -20,18 +22,17 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/editing/edr_changeset.h"
-#include "libraries/editing/edr_sel_text.h"
 #include "libraries/files/file.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/text/string_buffer.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/strings/text/string_buffer.h"
 #include "libraries/strings/text/ustring_text.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/css_tables.h"
@@ -41,8 +42,6 @@
 namespace {
 
 Edr_Sel_AutoshapeData *shapeOf(Edr_Sel_VTable *vt) { return (Edr_Sel_AutoshapeData *)vt->data; }
-
-int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 int notifyEdited(Edr *doc) {
   Error_signalOomIfOom(Edr_setEditedFlag(doc, 1));
@@ -218,7 +217,7 @@ int movePicture(Edr *doc, Edr_Obj shape, int32_t x, int32_t y) {
   Edr_Obj picture = nullptr;
   int err = pictureOf(doc, shape, &picture);
   if (err == 0 && picture != nullptr)
-    err = Edr_Obj_setPicturePosition(doc, picture, Edr_StyleV_Page, Edr_StyleV_Page, saturate(-(int64_t)y), x);
+    err = Edr_Obj_setPicturePosition(doc, picture, Edr_StyleV_Page, Edr_StyleV_Page, Pal_saturate32(-(int64_t)y), x);
   if (picture != nullptr) Edr_Object_releaseReference(doc, picture);
   return err;
 }
@@ -285,7 +284,7 @@ int shapeSetPosition(Edr *doc, Edr_Sel_VTable *vt, int32_t x, int32_t y) {
   if (d->kind != Edr_Sel_Shape_Slide) return Error_Edit_NotSupported;
   return changeAnchor(doc, d->shape, [&](int32_t pos[2], int32_t *) {
     pos[0] = x;
-    pos[1] = saturate(-(int64_t)y);
+    pos[1] = Pal_saturate32(-(int64_t)y);
     return 0;
   });
 }
@@ -320,7 +319,8 @@ int shapeSetBounds(Edr *doc, Edr_Sel_VTable *vt, int32_t x, int32_t y, int32_t w
   if (err == 0)
     err = Edr_Visual_getDecorationLimits(doc, section, 0, 0, &hasFirst, &hasSecond, &first, &second, &attach, &drawn);
   if (err != 0) return err;
-  int32_t drawnWidth = saturate((int64_t)drawn.x1 - drawn.x0), drawnHeight = saturate((int64_t)drawn.y1 - drawn.y0);
+  int32_t drawnWidth = Pal_saturate32((int64_t)drawn.x1 - drawn.x0),
+          drawnHeight = Pal_saturate32((int64_t)drawn.y1 - drawn.y0);
   return changeAnchor(doc, d->shape, [&](int32_t pos[2], int32_t size[2]) {
     Edr_StyleRule *own = nullptr;
     int e = Edr_Internal_Obj_getGroupStyleRule(doc, d->shape, Edr_RuleKind_InlineStyle, &own);
@@ -650,7 +650,7 @@ int pasteAtPositionPpt(Edr *doc, Edr *snippet, Edr_Obj section, int32_t page, in
     if (err == 0) err = Edr_Drawing_assignShapeId(doc, nullptr, copy);
     int32_t size[2] = {0, 0};
     if (err == 0 && anchorSize(doc, copy, size)) {
-      int32_t left = saturate((int64_t)x - size[0] / 2), top = saturate(-((int64_t)y + size[1] / 2));
+      int32_t left = Pal_saturate32((int64_t)x - size[0] / 2), top = Pal_saturate32(-((int64_t)y + size[1] / 2));
       err = changeAnchor(doc, copy, [&](int32_t pos[2], int32_t *) {
         pos[0] = left;
         pos[1] = top;
@@ -684,7 +684,7 @@ int pasteAtPositionWord(Edr *doc, Edr *snippet, Edr_Obj section, int32_t page, i
   if (err == 0) err = pictureOf(doc, copy, &picture);
   if (err == 0 && picture != nullptr) err = Edr_Obj_getPictureSize(doc, picture, &width, &height);
   if (picture != nullptr) Edr_Object_releaseReference(doc, picture);
-  int32_t px = saturate((int64_t)x - width / 2), py = saturate((int64_t)y + height / 2);
+  int32_t px = Pal_saturate32((int64_t)x - width / 2), py = Pal_saturate32((int64_t)y + height / 2);
   Edr_Obj near = nullptr, block = nullptr, ancestor = nullptr;
   Edr *nearDoc = nullptr;
   Edr_Layout_Page *laid = nullptr;
@@ -742,7 +742,7 @@ int shapePasteFromSnippetAtPosition(Edr *doc, Edr_Sel **, Edr_Sel_VTable *vt, Ed
   if (err != 0 && err != Error_NotFound) return err;
   int32_t size[2] = {0, 0};
   if (!anchorSize(doc, shape, size)) return Error_Edit_NotSupported;
-  return Edr_Sel_setPosition(doc, saturate((int64_t)x - size[0] / 2), saturate((int64_t)y + size[1] / 2));
+  return Edr_Sel_setPosition(doc, Pal_saturate32((int64_t)x - size[0] / 2), Pal_saturate32((int64_t)y + size[1] / 2));
 }
 
 const Edr_Sel_VTable shapeKind = {
@@ -889,9 +889,9 @@ void Edr_Sel_Shape_boundsFrame(int32_t pos[2], int32_t size[2], int32_t rotation
   int64_t h = (int64_t)size[1] + (turned ? dw : dh);
   if (w < 1) w = 1;
   if (h < 1) h = 1;
-  w = saturate(w), h = saturate(h);
-  pos[0] = saturate((int64_t)x + (uint32_t)width / 2 - w / 2);
-  pos[1] = saturate((int64_t)((uint32_t)height / 2) - y - h / 2);
+  w = Pal_saturate32(w), h = Pal_saturate32(h);
+  pos[0] = Pal_saturate32((int64_t)x + (uint32_t)width / 2 - w / 2);
+  pos[1] = Pal_saturate32((int64_t)((uint32_t)height / 2) - y - h / 2);
   size[0] = (int32_t)w;
   size[1] = (int32_t)h;
 }
@@ -899,7 +899,7 @@ void Edr_Sel_Shape_boundsFrame(int32_t pos[2], int32_t size[2], int32_t rotation
 int32_t Edr_Sel_Shape_lineWidthEmu(int32_t length) {
   int64_t emu = (int64_t)length * 12700 / 65536 * 72 + 1587;
   emu -= emu % 3175;
-  return saturate(emu);
+  return Pal_saturate32(emu);
 }
 
 int Edr_Sel_createAutoshapeVTable(Edr_Sel_VTable *tmpl, Edr_Sel_VTable **out) {
@@ -977,7 +977,9 @@ int Edr_Sel_autoshapeAddImageToSlideFromUrl(Edr *doc, const Url *url, int32_t he
   int64_t pw = (int64_t)(pageWidth * 65536), ph = (int64_t)(pageHeight * 65536);
   Edr_StyleRule *attr = nullptr, *own = nullptr;
   if (err == 0) err = Edr_StyleRule_create(&attr);
-  if (err == 0) err = addPair(attr, Edr_StyleP_Drawing_ClientAnchorPos, saturate((pw - width) / 2), saturate((ph - height) / 2));
+  if (err == 0)
+    err = addPair(attr, Edr_StyleP_Drawing_ClientAnchorPos, Pal_saturate32((pw - width) / 2),
+                  Pal_saturate32((ph - height) / 2));
   if (err == 0) err = addPair(attr, Edr_StyleP_Drawing_ClientAnchorSize, width, height);
   uint32_t index = Edr_Drawing_getBlipCount(doc);
   int stored = 0;

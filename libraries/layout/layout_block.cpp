@@ -3,25 +3,26 @@
 // free areas of the page's packer.
 #include "libraries/docview/visual_animation.h"
 #include "libraries/edr/edr_event.h"
-#include "libraries/layout/layout_hooks.h"
 #include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_text.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_status.h"
-#include "libraries/layout/reflow_hooks.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/layout_table.h"
 #include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/path_object.h"
+#include "libraries/layout/reflow_hooks.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
@@ -39,10 +40,6 @@ int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
   int32_t v = 0;
   Layout_Style_getValue(style, property, &v);
   return v;
-}
-
-int32_t sat(int64_t v) {
-  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < INT32_MIN ? INT32_MIN : (int32_t)v;
 }
 
 int isGroup(Edr_Obj o) { return o != nullptr && Edr_getObjectType(o) == Edr_ObjectType_Group; }
@@ -337,7 +334,7 @@ int32_t alignMove(const Layout_State *s, const BoundingBox *box, int64_t v, int6
     return 0;
   }
   if (box->x0 + dx < v) dx = v - box->x0;
-  return sat(dx);
+  return Pal_saturate32(dx);
 }
 
 // As alignMove, between the margins in the column.
@@ -460,9 +457,9 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
     // The positioned box (inside the margins and borders) grown back to the
     // block's margin edges.
     const BoundingBox &pb = s->positionedBox;
-    box = BoundingBox{sat((int64_t)pb.x0 - margins.left - b->borders.left), Unbounded,
-                      sat((int64_t)pb.x1 + margins.right + b->borders.right),
-                      sat((int64_t)pb.y1 + margins.top + b->borders.top)};
+    box = BoundingBox{Pal_saturate32((int64_t)pb.x0 - margins.left - b->borders.left), Unbounded,
+                      Pal_saturate32((int64_t)pb.x1 + margins.right + b->borders.right),
+                      Pal_saturate32((int64_t)pb.y1 + margins.top + b->borders.top)};
   } else if (context) {
     // From the first free area, as wide as it at least.
     BoundingBox *free = nullptr;
@@ -471,7 +468,7 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
     int overflowing = (s->flags & Layout_Flag_Overflow) &&
                       !(s->flags & Layout_Flag_OverflowHidden) &&
                       b->display != Edr_StyleV_KeldaNewContextBlock;
-    int32_t x0 = overflowing ? sat((int64_t)la->x0 + b->leftInset) : free != nullptr ? free->x0 : 0;
+    int32_t x0 = overflowing ? Pal_saturate32((int64_t)la->x0 + b->leftInset) : free != nullptr ? free->x0 : 0;
     int64_t w = (s->flags & Layout_Flag_HasWidth) ? (int64_t)b->width + margins.left + margins.right
                                                   : (int64_t)margins.left + margins.right;
     if (s->mode != 0 && !marquee && w > r) w = r;
@@ -481,10 +478,10 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
       // it starts.
       int64_t end = (int64_t)la->x1 - b->rightInset;
       if (free != nullptr && free->x1 < end) end = free->x1;
-      b->freeWidth = end > x0 ? sat(end - x0) : 0;
+      b->freeWidth = end > x0 ? Pal_saturate32(end - x0) : 0;
     }
     if (free != nullptr && x1 < free->x1) x1 = free->x1;
-    box = BoundingBox{x0, Unbounded, sat(x1), free != nullptr ? free->y1 : 0};
+    box = BoundingBox{x0, Unbounded, Pal_saturate32(x1), free != nullptr ? free->y1 : 0};
     b->leftInset = b->rightInset = 0; // the box starts at the parent's content edge
   } else {
     box = BoundingBox{0, Unbounded, (int32_t)(p > r ? p : r), 0};
@@ -555,7 +552,7 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
       const BoundingBox &outer =
           s->shared->top != nullptr ? s->shared->top->positionedBox : s->positionedBox;
       const BoundingBox &pb = s->positionedBox;
-      int32_t containing = sat((int64_t)outer.x1 - outer.x0);
+      int32_t containing = Pal_saturate32((int64_t)outer.x1 - outer.x0);
       int32_t v = 0;
       if (autoAligned) {
         // Between its margins; centred between two offsets, it also moves
@@ -567,14 +564,14 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
         if (b->blockAlign == Edr_StyleV_Center && (s->flags & centred) == centred &&
             Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &l, containing) &&
             Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &rr, containing))
-          m = sat((int64_t)m + ((int64_t)l - rr) / 2);
+          m = Pal_saturate32((int64_t)m + ((int64_t)l - rr) / 2);
         dx += m;
       }
       // Placed by its right offset: the border box ends at the positioned
       // box's right edge.
       if (valueOf(item->style, Edr_StyleP_Left) == Edr_StyleV_Auto &&
           Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &v, containing))
-        dx = sat((int64_t)pb.x1 + b->borders.right - bb.x1 + s->moveX);
+        dx = Pal_saturate32((int64_t)pb.x1 + b->borders.right - bb.x1 + s->moveX);
       if (valueOf(item->style, Edr_StyleP_Top) == Edr_StyleV_Auto &&
           Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing)) {
         // Placed by its bottom offset: the border box sits on the positioned
@@ -585,7 +582,7 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
         int unshrunk = outer.y0 < -1431655763 &&
                        !(Layout_Style_getHeight(item->style, &height, 0, containing) && height > 0);
         int64_t edge = unshrunk ? (int64_t)pb.y0 + margins.bottom : (int64_t)pb.y0 - b->borders.bottom;
-        dy = sat(edge - bb.y0);
+        dy = Pal_saturate32(edge - bb.y0);
       }
       bb.x0 += dx - s->moveX;
       bb.x1 += dx - s->moveX;
@@ -1000,8 +997,8 @@ int placeRegion(Layout_State **state, Layout_Iter *iter, Edr_Obj object,
     if (p->valueCode == Edr_StyleV__Length) *slot = p->value.i;
   }
   const BoundingBox pb = s->positionedBox;
-  BoundingBox region = {sat((int64_t)pb.x0 + left), sat((int64_t)pb.y1 - top - h),
-                        sat((int64_t)pb.x0 + left + w), sat((int64_t)pb.y1 - top)};
+  BoundingBox region = {Pal_saturate32((int64_t)pb.x0 + left), Pal_saturate32((int64_t)pb.y1 - top - h),
+                        Pal_saturate32((int64_t)pb.x0 + left + w), Pal_saturate32((int64_t)pb.y1 - top)};
   Layout_Iter_StopAtInlinePositioning(iter);
   if (region.x0 >= region.x1 || region.y0 >= region.y1) {
     // Nowhere to show it: its content is passed over.
@@ -1165,7 +1162,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
   pl.contentWidth = avail - (pl.contentLeft - cb->leftInset) - (pl.contentRight - cb->rightInset);
   if (pl.fixedWidth) {
     // An absolute block's area is its margin box.
-    int32_t w = absolute ? sat((int64_t)avail - pl.margins.left - pl.margins.right) : cb->width;
+    int32_t w = absolute ? Pal_saturate32((int64_t)avail - pl.margins.left - pl.margins.right) : cb->width;
     pl.contentWidth = w - pl.borders.left - pl.borders.right - pl.padding.left - pl.padding.right;
     pl.contentRight = areaWidth - pl.contentLeft - pl.contentWidth;
     if (pl.contentRight < 0) {
@@ -1224,9 +1221,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       // off the screen: the content makes room for it instead.
       int32_t W = s->shared->markerWidth;
       if (pl.direction == Edr_StyleV_Rtl)
-        pl.contentRight = sat((int64_t)pl.contentRight + W);
+        pl.contentRight = Pal_saturate32((int64_t)pl.contentRight + W);
       else
-        pl.contentLeft = sat((int64_t)pl.contentLeft + W);
+        pl.contentLeft = Pal_saturate32((int64_t)pl.contentLeft + W);
       pl.contentWidth = pl.contentWidth > W ? pl.contentWidth - W : 0;
       cb->contentLeft = pl.contentLeft;
       cb->contentRight = pl.contentRight;
@@ -1349,7 +1346,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     int pendingSpace = 1, tabPending = 0;
     int32_t M = Packer_maxWidth(s->packer);
     int32_t C = la->x0 + pl.contentLeft;
-    int32_t E = sat((int64_t)la->x1 + pl.contentRight - C - M);
+    int32_t E = Pal_saturate32((int64_t)la->x1 + pl.contentRight - C - M);
     int rtl = pl.direction == Edr_StyleV_Rtl;
     int32_t startX = cb->lineStartX, endX = cb->lineEndX;
     if (pl.indent != 0) {
@@ -1807,8 +1804,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         int32_t ox = pos->value.i, oy = pos->extra.i;
         Layout_Iter_flushLine(iter);
         Layout_Iter_StopAtInlinePositioning(iter);
-        err = Layout_handlePositionedOrigins(state, iter, style, sat((int64_t)s->positionedBox.x0 + ox),
-                                             sat((int64_t)oy - s->positionedBox.y1), 0, 0);
+        err = Layout_handlePositionedOrigins(state, iter, style, Pal_saturate32((int64_t)s->positionedBox.x0 + ox),
+                                             Pal_saturate32((int64_t)oy - s->positionedBox.y1), 0, 0);
         Layout_Iter_AllowInlinePositioning(iter);
         Layout_Iter_flushLine(iter);
         s = *state;
@@ -1886,8 +1883,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       } else if (w > pl.available) {
         w = pl.available;
       }
-      pl.contentBox.x1 = sat((int64_t)pl.contentBox.x0 + w);
-      if (pl.height >= 0) pl.contentBox.y0 = sat((int64_t)pl.contentBox.y1 - pl.height);
+      pl.contentBox.x1 = Pal_saturate32((int64_t)pl.contentBox.x0 + w);
+      if (pl.height >= 0)
+        pl.contentBox.y0 = Pal_saturate32((int64_t)pl.contentBox.y1 - pl.height);
       s->rightmostX = s->lowestY = 0;
       BoundingBox clip = {pl.contentBox.x0 - pl.padding.left, pl.contentBox.y0 - pl.padding.bottom,
                           pl.contentBox.x1 + pl.padding.right, pl.contentBox.y1 + pl.padding.top};
@@ -1973,7 +1971,7 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
   // An empty or negative width, or no top: nothing to lay out. A right edge
   // past the integer range stops at its end.
   if (w <= 0 || top == Unbounded) return 0;
-  int32_t x1 = sat((int64_t)x + w);
+  int32_t x1 = Pal_saturate32((int64_t)x + w);
   if (x1 <= x) return 0;
   BoundingBox box = {x, Unbounded, x1, top};
   Packer *packer = nullptr;
@@ -2010,13 +2008,13 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
     if (used > h && Layout_Style_isOverflowHidden(style)) {
       int32_t ascent = 0, descent = 0;
       err = Layout_getFontHeight(s, style, &ascent, &descent);
-      BoundingBox cut = {x, sat((int64_t)top - h - ascent - descent), x1, top};
+      BoundingBox cut = {x, Pal_saturate32((int64_t)top - h - ascent - descent), x1, top};
       if (err == 0) err = Edr_Layout_List_cropToBox(list, &cut, 0);
     }
     if (err == 0 && transform != nullptr) {
       // Turned or scaled about the box's centre.
       if (h == 0x2AAAAAAA) h = used;
-      Point centre = {sat((int64_t)x + w / 2), sat((int64_t)top - h / 2)};
+      Point centre = {Pal_saturate32((int64_t)x + w / 2), Pal_saturate32((int64_t)top - h / 2)};
       err = Edr_Layout_List_transform(s, list, centre, transform);
     }
   }

@@ -10,10 +10,6 @@
 static UIControl_Vtable *T(UIControl_Control *c) { return c->object.vtable; }
 static UIControl_SliderBase *B(UIControl_Control *c) { return (UIControl_SliderBase *)c; }
 
-static int32_t sat(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
-}
-
 static int64_t floorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0)))
@@ -24,7 +20,7 @@ static int64_t floorDiv(int64_t a, int64_t b) {
 int32_t UIControl_Slider_Internal_snap(int32_t value, int32_t step) {
   if (step == 0)
     return value;
-  return sat((int64_t)step * floorDiv((int64_t)value + step / 2, step));
+  return Pal_saturate32((int64_t)step * floorDiv((int64_t)value + step / 2, step));
 }
 
 /* ---- the line ---------------------------------------------------------------------------- */
@@ -143,7 +139,7 @@ static int32_t valueFromPointToLine(UIControl_Control *c, int64_t x, int64_t y) 
   }
   o = optionOut(b->profileOption, f, o);
   int64_t range = (int64_t)b->maximum - b->minimum;
-  return sat(b->minimum + (o * range + 0x8000) / 0x10000);
+  return Pal_saturate32(b->minimum + (o * range + 0x8000) / 0x10000);
 }
 
 int32_t UIControl_SliderBase_getValueFromPoint(UIControl_Control *c, int32_t x, int32_t y) {
@@ -174,7 +170,7 @@ static int setMinEntry(UIControl_Control *c, int32_t v) {
   UIControl_SliderBase *b = B(c);
   b->minimum = v;
   if (b->maximum < v)
-    b->maximum = sat((int64_t)v + b->step);
+    b->maximum = Pal_saturate32((int64_t)v + b->step);
   if (b->value < b->minimum || b->value > b->maximum)
     b->value = b->minimum;
   return 0;
@@ -184,7 +180,7 @@ static int setMaxEntry(UIControl_Control *c, int32_t v) {
   UIControl_SliderBase *b = B(c);
   b->maximum = v;
   if (v < b->minimum)
-    b->minimum = sat((int64_t)v - b->step);
+    b->minimum = Pal_saturate32((int64_t)v - b->step);
   if (b->value < b->minimum || b->value > b->maximum)
     b->value = b->minimum;
   return 0;
@@ -428,17 +424,16 @@ uint32_t UIControl_SliderBase_Internal_onEventhandler(UIControl_Control *c,
     int32_t line[4];
     if (getLine(c, line)) {
       int32_t px, py;
-      UIControl_Interactive_Internal_getNearestPointToLine(c, sat(ax), sat(ay), c->width, c->height,
-                                                           line[0], line[1], line[2], line[3], &px,
-                                                           &py);
+      UIControl_Interactive_Internal_getNearestPointToLine(c, Pal_saturate32(ax), Pal_saturate32(ay), c->width,
+                                                           c->height, line[0], line[1], line[2], line[3], &px, &py);
       ax = px;
       ay = py;
       int32_t v = valueFromPointToLine(c, ax * 65536, ay * 65536);
       if (b->minimum != b->maximum)
         b->value = v < b->minimum ? b->minimum : v > b->maximum ? b->maximum : v;
     }
-    ev.data[0] = sat((int64_t)b->lastDragX + (ax - cx));
-    ev.data[1] = sat((int64_t)b->lastDragY + (ay - cy));
+    ev.data[0] = Pal_saturate32((int64_t)b->lastDragX + (ax - cx));
+    ev.data[1] = Pal_saturate32((int64_t)b->lastDragY + (ay - cy));
     b->lastDragX = (int32_t)ev.data[0];
     b->lastDragY = (int32_t)ev.data[1];
   }
@@ -515,7 +510,7 @@ void UIControl_Slider_Internal_mapUIEvent(UIControl_Control *c, const UIControl_
   }
   if (asks) {
     int32_t before = b->value;
-    if (T(c)->slider.setValue(c, sat(wanted)) == 0 && b->value != before) {
+    if (T(c)->slider.setValue(c, Pal_saturate32(wanted)) == 0 && b->value != before) {
       *a = UIControl_Action{};
       a->code = UIControl_Slider_ValueAction;
       return;

@@ -45,6 +45,12 @@ inline int32_t Pal_saturate32(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
 }
 
+// v narrowed to 32 bits, saturating at -INT32_MAX and INT32_MAX, so that the
+// result can always be negated.
+inline int32_t Pal_saturate32Symmetric(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < -INT32_MAX ? -INT32_MAX : (int32_t)v;
+}
+
 /* ---- bits --------------------------------------------------------------------- */
 
 unsigned countbits(uint32_t x);

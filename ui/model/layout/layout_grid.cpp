@@ -4,6 +4,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "ui/model/layout/layout_helpers.h"
 #include "ui/model/layout/layout_properties.h"
 
@@ -68,10 +69,8 @@ struct Grid {
 
 Grid *grid(LayoutManager *lm) { return (Grid *)lm; }
 
-int32_t sat(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
-
 // Pixels times the 16.16 zoom, signed, rounded to the nearest pixel.
-int32_t zoomed(int32_t v, int32_t zoom) { return sat(((int64_t)v * zoom + 0x8000) >> 16); }
+int32_t zoomed(int32_t v, int32_t zoom) { return Pal_saturate32(((int64_t)v * zoom + 0x8000) >> 16); }
 void defaultConvert(void *, const LayoutPair *in, int32_t zoom, LayoutPair *out) {
   out->x = zoomed(in->x, zoom);
   out->y = zoomed(in->y, zoom);
@@ -126,8 +125,8 @@ int fitting(int configured, int32_t step, int32_t view, int32_t cell, int32_t se
 void finishTotals(Grid *g, LayoutPair view) {
   if ((g->type & 3) == ModeFree) {
     g->marginL = g->marginR = g->marginT = g->marginB = 0;
-    g->rangeX = sat((int64_t)g->totalW - view.x);
-    g->rangeY = sat((int64_t)g->totalH - view.y);
+    g->rangeX = Pal_saturate32((int64_t)g->totalW - view.x);
+    g->rangeY = Pal_saturate32((int64_t)g->totalH - view.y);
   }
 }
 
@@ -144,12 +143,12 @@ int recalcFixed(Grid *g, LayoutPair view, int n) {
   for (int i = 0; i < r; i++) g->rowH[i] = g->cellH;
   g->realCols = c;
   g->realRows = r;
-  g->totalW = sat((int64_t)c * g->cellW + (int64_t)(c - 1) * g->sepX);
-  g->totalH = sat((int64_t)r * g->cellH + (int64_t)(r - 1) * g->sepY);
+  g->totalW = Pal_saturate32((int64_t)c * g->cellW + (int64_t)(c - 1) * g->sepX);
+  g->totalH = Pal_saturate32((int64_t)r * g->cellH + (int64_t)(r - 1) * g->sepY);
   g->marginL = g->marginR = g->cellW / 2;
   g->marginT = g->marginB = g->cellH / 2;
-  g->rangeX = sat((int64_t)g->totalW - g->cellW);
-  g->rangeY = sat((int64_t)g->totalH - g->cellH);
+  g->rangeX = Pal_saturate32((int64_t)g->totalW - g->cellW);
+  g->rangeY = Pal_saturate32((int64_t)g->totalH - g->cellH);
   finishTotals(g, view);
   return 0;
 }
@@ -258,12 +257,12 @@ int recalcSized(Grid *g, LayoutPair view, int n, LayoutContainer *container) {
   for (int j = 0; j < usedRows; j++) totalH += g->rowH[j] + (j > 0 ? g->sepY : 0);
   g->realCols = usedCols;
   g->realRows = usedRows;
-  g->totalW = sat(totalW);
-  g->totalH = sat(totalH);
+  g->totalW = Pal_saturate32(totalW);
+  g->totalH = Pal_saturate32(totalH);
   g->marginL = g->marginR = usedCols > 0 ? (g->totalW / usedCols) / 2 : 0;
   g->marginT = g->marginB = usedRows > 0 ? (g->totalH / usedRows) / 2 : 0;
-  g->rangeX = sat((int64_t)g->totalW - 2 * (int64_t)g->marginL);
-  g->rangeY = sat((int64_t)g->totalH - 2 * (int64_t)g->marginT);
+  g->rangeX = Pal_saturate32((int64_t)g->totalW - 2 * (int64_t)g->marginL);
+  g->rangeY = Pal_saturate32((int64_t)g->totalH - 2 * (int64_t)g->marginT);
   finishTotals(g, view);
   return 0;
 }
@@ -286,7 +285,7 @@ int recalculate(Grid *g, LayoutContainer *c, LayoutPair view, int n) {
 int32_t startOf(const int32_t *sizes, int count, int index, int32_t sep) {
   int64_t s = 0;
   for (int i = 0; i < index && i < count; i++) s += (int64_t)sep + sizes[i];
-  return sat(s);
+  return Pal_saturate32(s);
 }
 
 /* ---- positions (Part of the navigation) ---- */
@@ -320,7 +319,8 @@ void indexForPosition(Grid *g, LayoutPair p, LayoutPair *index, LayoutPair *star
     rowStart = s;
   }
   if (index != nullptr) *index = {col, row};
-  if (start != nullptr) *start = {sat(colStart), sat(rowStart)};
+  if (start != nullptr)
+    *start = {Pal_saturate32(colStart), Pal_saturate32(rowStart)};
 }
 
 void positionForIndex(Grid *g, LayoutPair index, LayoutPair *out) {
@@ -399,12 +399,13 @@ void followDisplay(Grid *g, LayoutPair view, bool follow) {
   int mode = g->type & 3;
   int64_t W = view.x, H = view.y;
   if (mode == ModeCentred) {
-    if (follow) g->drag = {sat(g->display.x - W / 2), sat(g->display.y - H / 2)};
+    if (follow)
+      g->drag = {Pal_saturate32(g->display.x - W / 2), Pal_saturate32(g->display.y - H / 2)};
   } else if (mode == ModeProportional) {
-    g->drag.x = sat(proportional(g->display.x, g->totalW, W, g->rangeX, g->marginL, g->realCols,
-                                 (g->type & TypeStartX) != 0));
-    g->drag.y = sat(proportional(g->display.y, g->totalH, H, g->rangeY, g->marginT, g->realRows,
-                                 (g->type & TypeStartY) != 0));
+    g->drag.x = Pal_saturate32(
+        proportional(g->display.x, g->totalW, W, g->rangeX, g->marginL, g->realCols, (g->type & TypeStartX) != 0));
+    g->drag.y = Pal_saturate32(
+        proportional(g->display.y, g->totalH, H, g->rangeY, g->marginT, g->realRows, (g->type & TypeStartY) != 0));
   } else if (mode == ModeKeepInView) {
     if (follow || g->type == ModeKeepInView) {
       int64_t x = (int64_t)g->display.x - g->marginL;
@@ -417,12 +418,12 @@ void followDisplay(Grid *g, LayoutPair view, bool follow) {
         y = (int64_t)g->display.y + g->marginB + 1 - H;
         if (y < g->drag.y) y = g->drag.y;
       }
-      g->drag = {sat(x), sat(y)};
+      g->drag = {Pal_saturate32(x), Pal_saturate32(y)};
     }
     int64_t b[4];
     boundsOf(g, view, g->elastic, b);
-    g->drag.x = sat(clampInto(g->drag.x, b[0], b[2]));
-    g->drag.y = sat(clampInto(g->drag.y, b[1], b[3]));
+    g->drag.x = Pal_saturate32(clampInto(g->drag.x, b[0], b[2]));
+    g->drag.y = Pal_saturate32(clampInto(g->drag.y, b[1], b[3]));
   }
 }
 
@@ -475,7 +476,8 @@ int getDragPos(LayoutManager *lm, LayoutContainer *c, LayoutPair *drag, int32_t 
   if (bounds != nullptr) {
     int64_t b[4];
     boundsOf(g, viewOf(c), elastic, b);
-    for (int i = 0; i < 4; i++) bounds[i] = sat(b[i]);
+    for (int i = 0; i < 4; i++)
+      bounds[i] = Pal_saturate32(b[i]);
   }
   return 0;
 }
@@ -499,13 +501,16 @@ int setDragPos(LayoutManager *lm, LayoutContainer *c, LayoutPair *drag, int fina
     if (mode != ModeFree && !(g->type & TypeNoFollow)) {
       if (mode == ModeCentred) {
         LayoutPair start;
-        indexForPosition(g, {sat((int64_t)g->drag.x + view.x / 2), sat((int64_t)g->drag.y + view.y / 2)},
-                         nullptr, &start);
+        indexForPosition(
+            g, {Pal_saturate32((int64_t)g->drag.x + view.x / 2), Pal_saturate32((int64_t)g->drag.y + view.y / 2)},
+            nullptr, &start);
         g->display = start;
       } else if (mode == ModeProportional) {
         int64_t dw = (int64_t)g->totalW - view.x, dh = (int64_t)g->totalH - view.y;
-        if (dw > 0) g->display.x = sat((int64_t)g->rangeX * ((int64_t)g->drag.x + g->marginL) / dw);
-        if (dh > 0) g->display.y = sat((int64_t)g->rangeY * ((int64_t)g->drag.y + g->marginT) / dh);
+        if (dw > 0)
+          g->display.x = Pal_saturate32((int64_t)g->rangeX * ((int64_t)g->drag.x + g->marginL) / dw);
+        if (dh > 0)
+          g->display.y = Pal_saturate32((int64_t)g->rangeY * ((int64_t)g->drag.y + g->marginT) / dh);
       } else if (g->realCols > 0 && g->realRows > 0) {
         LayoutPair h;
         indexForPosition(g, g->display, &h, nullptr);
@@ -555,7 +560,7 @@ int calculateDragPos2d(LayoutManager *, LayoutContainer *, int32_t penX, int32_t
                        int32_t dragX, int32_t dragY, int32_t downX, int32_t downY,
                        LayoutPair *out) {
   if (out != nullptr)
-    *out = {sat((int64_t)dragX + downX - penX), sat((int64_t)dragY + downY - penY)};
+    *out = {Pal_saturate32((int64_t)dragX + downX - penX), Pal_saturate32((int64_t)dragY + downY - penY)};
   return 0;
 }
 
@@ -678,8 +683,10 @@ int getScrollForCell(LayoutManager *lm, int index, int32_t *x, int32_t *y) {
   positionForIndex(g, {(int)col, (int)row}, &start);
   LayoutPair child = {g->colW[col], g->rowH[row]};
   if (index >= 0 && index < g->childCount) child = g->childSize[index];
-  if (x != nullptr) *x = sat((int64_t)start.x + (g->colW[col] - (int64_t)child.x) / 2 - g->marginL);
-  if (y != nullptr) *y = sat((int64_t)start.y + (g->rowH[row] - (int64_t)child.y) / 2 - g->marginT);
+  if (x != nullptr)
+    *x = Pal_saturate32((int64_t)start.x + (g->colW[col] - (int64_t)child.x) / 2 - g->marginL);
+  if (y != nullptr)
+    *y = Pal_saturate32((int64_t)start.y + (g->rowH[row] - (int64_t)child.y) / 2 - g->marginT);
   return 0;
 }
 
@@ -717,8 +724,10 @@ int getCellAtPosition(LayoutManager *lm, int32_t px, int32_t py, int *index, int
     ox += (g->colW[col] - (int64_t)g->childSize[i].x) / 2;
     oy += (g->rowH[row] - (int64_t)g->childSize[i].y) / 2;
   }
-  if (outX != nullptr) *outX = sat(ox);
-  if (outY != nullptr) *outY = sat(oy);
+  if (outX != nullptr)
+    *outX = Pal_saturate32(ox);
+  if (outY != nullptr)
+    *outY = Pal_saturate32(oy);
   return 0;
 }
 
@@ -859,12 +868,30 @@ int applyCell(LayoutProperty *p, void *data) {
   int64_t v = type == LayoutValue_Scale ? (raw * extent) >> 16 : raw;
   LayoutPair &s = *cc->size;
   switch (p->kind) {
-  case 12: if (v > s.x) s.x = sat(v); break;
-  case 13: case 20: s.x = sat(v); break;
-  case 14: if (v < s.x) s.x = sat(v); break;
-  case 15: if (v > s.y) s.y = sat(v); break;
-  case 16: case 21: s.y = sat(v); break;
-  case 17: if (v < s.y) s.y = sat(v); break;
+  case 12:
+    if (v > s.x)
+      s.x = Pal_saturate32(v);
+    break;
+  case 13:
+  case 20:
+    s.x = Pal_saturate32(v);
+    break;
+  case 14:
+    if (v < s.x)
+      s.x = Pal_saturate32(v);
+    break;
+  case 15:
+    if (v > s.y)
+      s.y = Pal_saturate32(v);
+    break;
+  case 16:
+  case 21:
+    s.y = Pal_saturate32(v);
+    break;
+  case 17:
+    if (v < s.y)
+      s.y = Pal_saturate32(v);
+    break;
   default: break;
   }
   return 0;
@@ -891,7 +918,7 @@ bool cellGeometry(Grid *g, LayoutElement *e, int i, LayoutPair *pos, LayoutPair 
               g->drag.x - g->marginL;
   int64_t y = startOf(g->rowH, g->realRows, row, g->sepY) + ((int64_t)g->rowH[row] - size->y) / 2 -
               g->drag.y - g->marginT;
-  *pos = {sat(x), sat(y)};
+  *pos = {Pal_saturate32(x), Pal_saturate32(y)};
   return true;
 }
 

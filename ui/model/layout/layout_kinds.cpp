@@ -2,6 +2,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "ui/model/layout/layout_helpers.h"
 #include "ui/model/layout/layout_properties.h"
 
@@ -126,8 +127,6 @@ int32_t mul16(int32_t a, int32_t b) {
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
 }
 
-int32_t sat(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
-
 struct RelativePass {
   int32_t sx, sy;
   bool usedX, usedY, usedW, usedH;
@@ -181,20 +180,56 @@ int applyConstraint(LayoutProperty *p, void *data) {
   bool number = type == LayoutValue_Number;
   LayoutPair &pos = *cp->pos, &size = *cp->size;
   switch (p->kind) {
-  case 8: pos.x = sat(v); break;
-  case 9: pos.x = sat(cp->W + v - size.x); break;
-  case 10: pos.y = sat(cp->H + v - size.y); break;
-  case 11: pos.y = sat(v); break;
-  case 12: if (v > size.x) size.x = sat(v); break;
-  case 13: case 20: size.x = sat(number ? cp->W + v : v); break;
-  case 14: if (v < size.x) size.x = sat(v); break;
-  case 15: if (v > size.y) size.y = sat(v); break;
-  case 16: case 21: size.y = sat(number ? cp->H + v : v); break;
-  case 17: if (v < size.y) size.y = sat(v); break;
-  case 18: pos.y = sat(v - (size.y >> 1)); break;
-  case 19: pos.x = sat(v - (size.x >> 1)); break;
-  case 22: case 23: size.x = sat(size.x + v); break;
-  case 24: case 25: size.y = sat(size.y + v); break;
+  case 8:
+    pos.x = Pal_saturate32(v);
+    break;
+  case 9:
+    pos.x = Pal_saturate32(cp->W + v - size.x);
+    break;
+  case 10:
+    pos.y = Pal_saturate32(cp->H + v - size.y);
+    break;
+  case 11:
+    pos.y = Pal_saturate32(v);
+    break;
+  case 12:
+    if (v > size.x)
+      size.x = Pal_saturate32(v);
+    break;
+  case 13:
+  case 20:
+    size.x = Pal_saturate32(number ? cp->W + v : v);
+    break;
+  case 14:
+    if (v < size.x)
+      size.x = Pal_saturate32(v);
+    break;
+  case 15:
+    if (v > size.y)
+      size.y = Pal_saturate32(v);
+    break;
+  case 16:
+  case 21:
+    size.y = Pal_saturate32(number ? cp->H + v : v);
+    break;
+  case 17:
+    if (v < size.y)
+      size.y = Pal_saturate32(v);
+    break;
+  case 18:
+    pos.y = Pal_saturate32(v - (size.y >> 1));
+    break;
+  case 19:
+    pos.x = Pal_saturate32(v - (size.x >> 1));
+    break;
+  case 22:
+  case 23:
+    size.x = Pal_saturate32(size.x + v);
+    break;
+  case 24:
+  case 25:
+    size.y = Pal_saturate32(size.y + v);
+    break;
   default: break;
   }
   return 0;

@@ -5,6 +5,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "ui/model/layout/layout_helpers.h"
 
 // round(atan(i / 16) × 32768 / π), i = 0..16.
@@ -28,8 +29,6 @@ int64_t sinRaw(int32_t angle) {
   uint32_t i = a >> 10, f = a & 0x3FF;
   return (int64_t)sinTbl[i] * 1024 + (int64_t)f * (sinTbl[i + 1] - sinTbl[i]);
 }
-
-int32_t sat(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 // Reduction toward minus infinity.
 int64_t floorMod(int64_t v, int64_t m) {
@@ -62,9 +61,12 @@ struct PathWalk {
 };
 
 int32_t levelAt(int64_t g, int64_t count, int64_t total) {
-  if ((count - 1) * 256 < g && g < total) return sat(g - (count - 1) * 256);
-  if (g >= 0 && g <= 255) return sat(256 - g);
-  if (g >= -255 && g <= -1) return sat(256 + g);
+  if ((count - 1) * 256 < g && g < total)
+    return Pal_saturate32(g - (count - 1) * 256);
+  if (g >= 0 && g <= 255)
+    return Pal_saturate32(256 - g);
+  if (g >= -255 && g <= -1)
+    return Pal_saturate32(256 + g);
   return 0;
 }
 
@@ -83,7 +85,7 @@ int pathStep(LayoutElement *e, void *data) {
     }
     int32_t level = levelAt(g, w->count, w->total);
     const LayoutManagerMathPath_Methods *t = LayoutManagerMathPath_methods(&w->mp->base);
-    int rc = t->positionElement(&w->mp->base, &w->size, e, sat(g), w->n, -w->mp->displayPos, level);
+    int rc = t->positionElement(&w->mp->base, &w->size, e, Pal_saturate32(g), w->n, -w->mp->displayPos, level);
     if (rc != 0 && w->rc == 0) w->rc = rc;
   }
   e->methods->setVisibility(e, visible ? 1 : 0);
@@ -162,12 +164,13 @@ int mathPathPositionElement(LayoutManager *lm, const LayoutPair *size, LayoutEle
   alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
   int64_t s = 0x10000 - product(m, mp->depthScale);
   if (s < 0) s = 0;
-  int32_t scale = sat(s);
-  int32_t z = sat(-m);
+  int32_t scale = Pal_saturate32(s);
+  int32_t z = Pal_saturate32(-m);
   int32_t alpha32 = (int32_t)alpha;
   LayoutPair dim = {0, 0};
   e->methods->getDimension(e, &dim);
-  LayoutPair pos = {sat(x - (((int64_t)dim.x * scale) >> 17)), sat(y - (((int64_t)dim.y * scale) >> 17))};
+  LayoutPair pos = {Pal_saturate32(x - (((int64_t)dim.x * scale) >> 17)),
+                    Pal_saturate32(y - (((int64_t)dim.y * scale) >> 17))};
   LayoutPair scales = {scale, scale};
   if (!LayoutManager_DragDrop_layoutElement(mp->drag, e, &pos, &z)) {
     LayoutManager_Position_shiftByOrigin(e, &pos);
@@ -197,7 +200,7 @@ int mathPathCalculateDragPos(LayoutManager *lm, LayoutContainer *c, int32_t down
   int64_t r = downPos;
   switch (mp->type) {
   case 0: {
-    int32_t cx = sat(at.x + (int64_t)size.x / 2), cy = sat(at.y + (int64_t)size.y / 2);
+    int32_t cx = Pal_saturate32(at.x + (int64_t)size.x / 2), cy = Pal_saturate32(at.y + (int64_t)size.y / 2);
     int32_t d = ((LayoutManagerMathPath_getLlamaAngle(downX, downY, cx, cy) -
                   LayoutManagerMathPath_getLlamaAngle(x, y, cx, cy)) >> 8) & 0xFF;
     r += n * d;
@@ -220,7 +223,7 @@ int mathPathCalculateDragPos(LayoutManager *lm, LayoutContainer *c, int32_t down
     if (W != 0) r += (n * (dx << 7)) / W;
     break;
   }
-  *out = sat(r);
+  *out = Pal_saturate32(r);
   return 0;
 }
 
@@ -284,8 +287,8 @@ int mathPathGetVisibleRangeChange(LayoutManager *lm, LayoutContainer *c, int *fi
       b = floorMod(b, total);
     }
     if (a != b) {
-      f = sat(a >> 8);
-      l = sat((b + 255) >> 8);
+      f = Pal_saturate32(a >> 8);
+      l = Pal_saturate32((b + 255) >> 8);
       if (f == l) {
         f = 0;
         l = -1;
@@ -383,7 +386,7 @@ int funcPositionElement(LayoutManager *lm, const LayoutPair *, LayoutElement *e,
   LayoutManagerMathPath *mp = mathPath(lm);
   int64_t v = g;
   if (v > (int64_t)mp->rangeEnd * 256 + 128) v -= (int64_t)n * 256;
-  return e->methods->setAnimationProperty(e, 49, sat(v << 8));
+  return e->methods->setAnimationProperty(e, 49, Pal_saturate32(v << 8));
 }
 
 int funcGetSteppedSelectionCoord(LayoutManager *lm, LayoutContainer *, int32_t, int32_t,
@@ -403,7 +406,7 @@ int funcCalculateDragPos(LayoutManager *lm, LayoutContainer *c, int32_t downX, i
   int64_t scale = f->dragScale;
   int64_t r = downPos;
   if (f->dragMode == 2) {
-    int32_t cx = sat(at.x + (int64_t)size.x / 2), cy = sat(at.y + (int64_t)size.y / 2);
+    int32_t cx = Pal_saturate32(at.x + (int64_t)size.x / 2), cy = Pal_saturate32(at.y + (int64_t)size.y / 2);
     int32_t d = ((LayoutManagerMathPath_getLlamaAngle(downX, downY, cx, cy) -
                   LayoutManagerMathPath_getLlamaAngle(x, y, cx, cy)) >> 8) & 0xFF;
     r += (scale * n * d) >> 16;
@@ -415,7 +418,7 @@ int funcCalculateDragPos(LayoutManager *lm, LayoutContainer *c, int32_t downX, i
     int64_t divisor = scale != 0 ? (extent << 16) / scale : 0;
     if (divisor != 0) r += (n * (delta << 7)) / divisor;
   }
-  *out = sat(r);
+  *out = Pal_saturate32(r);
   return 0;
 }
 
@@ -465,7 +468,7 @@ int32_t LayoutManagerMathPath_maxDisplayed(const LayoutManagerMathPath *mp, int3
   if (s == e) return count;
   int64_t r = e > s ? e + 1 - s : (int64_t)count + 1 + e - s;
   if (r == 0 || (r > count && wrap)) return count;
-  return sat(r);
+  return Pal_saturate32(r);
 }
 
 int LayoutManager_is3DMathPathType(int32_t type) {

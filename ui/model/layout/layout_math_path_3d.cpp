@@ -7,6 +7,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "ui/model/layout/layout_helpers.h"
 
@@ -30,15 +31,13 @@ struct MathPath3d {
 
 MathPath3d *path3d(LayoutManager *lm) { return (MathPath3d *)lm; }
 
-int32_t sat(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
-
 int64_t floorMod(int64_t v, int64_t m) {
   if (m <= 0) return v;
   int64_t r = v % m;
   return r < 0 ? r + m : r;
 }
 
-int32_t fix16(int64_t a, int64_t b) { return sat((a * b) >> 16); }
+int32_t fix16(int64_t a, int64_t b) { return Pal_saturate32((a * b) >> 16); }
 
 void destroyCache(MatrixCache *cache) {
   if (cache == nullptr) return;
@@ -95,8 +94,8 @@ void maxDims(LayoutContainer *c, int32_t *W, int32_t *H) {
   DimsWalk d = {0, 0};
   int rc = c->methods->foreach(c, dimsStep, &d);
   if (rc == Error_OutOfMemory) Error_setIgnoreErrOom();
-  *W = sat(d.w);
-  *H = sat(d.h);
+  *W = Pal_saturate32(d.w);
+  *H = Pal_saturate32(d.h);
 }
 
 // The z distance at which the child placed by m enters the camera's view.
@@ -122,7 +121,7 @@ int32_t elementDistance(LayoutElement *e, const Matrix *m, const Camera3d *cam) 
     int64_t d = dx > dy ? dx : dy;
     if (d > best) best = d;
   }
-  return sat(best);
+  return Pal_saturate32(best);
 }
 
 void translation(Matrix *m, int32_t x, int32_t y, int32_t z) {
@@ -169,33 +168,33 @@ bool buildCache(MatrixCache **slot, bool fan, int32_t n, int32_t W, int32_t k,
   if (!fan) {
     for (int32_t j = 0; j < slots; j++) {
       Matrix *m = &cache->matrices[j];
-      int32_t x = sat((int64_t)W * (j - k - 1));
+      int32_t x = Pal_saturate32((int64_t)W * (j - k - 1));
       if (j <= k) {
-        translateThenRotateY(m, sat((int64_t)x + half), 0, Degrees90);
-        m->m[12] = sat((int64_t)m->m[12] - half);
+        translateThenRotateY(m, Pal_saturate32((int64_t)x + half), 0, Degrees90);
+        m->m[12] = Pal_saturate32((int64_t)m->m[12] - half);
       } else if (j == k + 1) {
         translation(m, x, 0, 0);
       } else {
-        translateThenRotateY(m, sat((int64_t)x - half), 0, -Degrees90);
-        m->m[12] = sat((int64_t)m->m[12] + half);
+        translateThenRotateY(m, Pal_saturate32((int64_t)x - half), 0, -Degrees90);
+        m->m[12] = Pal_saturate32((int64_t)m->m[12] + half);
       }
     }
     int64_t x1 = cache->matrices[1].m[12];
     cache->cameraDistance =
-        cam->present ? sat(fix16(x1 < 0 ? -x1 : x1, cam->kx) - (int64_t)cache->matrices[1].m[14]) : 0;
+        cam->present ? Pal_saturate32(fix16(x1 < 0 ? -x1 : x1, cam->kx) - (int64_t)cache->matrices[1].m[14]) : 0;
   } else {
     int32_t step = (n & 1) ? Degrees180 / (n + 1) : Degrees180 / (n + 2);
     int32_t t = tanDegrees((step / 2) >> 16);
-    int32_t r = t != 0 ? sat(-(((int64_t)half) << 16) / t) : 0;
+    int32_t r = t != 0 ? Pal_saturate32(-(((int64_t)half) << 16) / t) : 0;
     for (int32_t j = 0; j < slots; j++)
-      translateThenRotateY(&cache->matrices[j], 0, r, sat((int64_t)step * (j - k - 1)));
+      translateThenRotateY(&cache->matrices[j], 0, r, Pal_saturate32((int64_t)step * (j - k - 1)));
     if (k + 1 < slots && n > 0) cache->matrices[k + 1].m[14] -= 0x10000 / n;
     cache->cameraDistance = 0;
     if (cam->present) {
       Vector v = {-half, 0x8000, 0, 0x10000}, u;
       Matrix_multiplyVector(&v, &cache->matrices[1], &u);
       int64_t ux = u.x < 0 ? -(int64_t)u.x : u.x;
-      cache->cameraDistance = sat(fix16(ux, cam->kx) - (int64_t)u.z);
+      cache->cameraDistance = Pal_saturate32(fix16(ux, cam->kx) - (int64_t)u.z);
     }
   }
   return true;
@@ -216,7 +215,7 @@ int32_t numberBefore(const LayoutManagerMathPath *mp, int32_t n) {
   return mp->rangeStart < mp->rangeEnd ? -mp->rangeStart : n / 2;
 }
 
-int32_t tilt(int32_t W, int32_t H) { return W <= 0 ? 0 : sat(((int64_t)H * 0xF0000) / W); }
+int32_t tilt(int32_t W, int32_t H) { return W <= 0 ? 0 : Pal_saturate32(((int64_t)H * 0xF0000) / W); }
 
 struct DistanceWalk {
   const Matrix *m;
@@ -249,7 +248,7 @@ void rootMatrix(MathPath3d *m3, LayoutContainer *c, int32_t n, int32_t W, int32_
     if (extra > 0x110000) extra = 0x110000;
     int64_t angle = 360 * (0x10000 - ((int64_t)mp->displayPos * 256) / n) + extra;
     Matrix ry, rx;
-    Matrix_setYRotationMatrix(&ry, sat(angle));
+    Matrix_setYRotationMatrix(&ry, Pal_saturate32(angle));
     Matrix_setXRotationMatrix(&rx, tilt(W, H));
     Matrix_multiplyMatrix(&ry, &rx, out);
     if (cam->present) {
@@ -258,13 +257,13 @@ void rootMatrix(MathPath3d *m3, LayoutContainer *c, int32_t n, int32_t W, int32_
       Matrix_multiplyMatrix(&r2, &rx, &probe);
       DistanceWalk w = {&probe, cam, 0, -1, 0};
       c->methods->foreach(c, distanceStep, &w);
-      out->m[14] = sat((int64_t)out->m[14] + w.best + cam->camera.eye.z);
+      out->m[14] = Pal_saturate32((int64_t)out->m[14] + w.best + cam->camera.eye.z);
     }
   } else if (mp->type == 7 || mp->type == 8) {
     const MatrixCache *cache = mp->type == 7 ? m3->row : m3->fan;
     int64_t z = cache != nullptr ? cache->cameraDistance : 0;
     if (cam->present) z += cam->camera.eye.z;
-    out->m[14] = sat(z);
+    out->m[14] = Pal_saturate32(z);
   }
 }
 
@@ -293,9 +292,12 @@ int step3d(LayoutElement *e, void *data) {
       v += w->hi - w->lo;
     }
     int32_t level = 0;
-    if ((w->count - 1) * 256 < o && o < w->total) level = sat(o - (w->count - 1) * 256);
-    else if (o >= 0 && o <= 255) level = sat(256 - o);
-    else if (o >= -255 && o <= -1) level = sat(256 + o);
+    if ((w->count - 1) * 256 < o && o < w->total)
+      level = Pal_saturate32(o - (w->count - 1) * 256);
+    else if (o >= 0 && o <= 255)
+      level = Pal_saturate32(256 - o);
+    else if (o >= -255 && o <= -1)
+      level = Pal_saturate32(256 + o);
     int32_t a = (int32_t)(((o << 8) / w->n) & 0xFFFF);
     Matrix m;
     bool made = true;
@@ -306,7 +308,7 @@ int step3d(LayoutElement *e, void *data) {
     } else {
       int32_t t = tanDegrees(360 / (2 * w->n));
       int64_t z = t != 0 ? -((((int64_t)(w->W / 2)) << 16) / t) : 0;
-      translateThenRotateY(&m, 0, sat(z), sat(((v << 8) / w->n) * 360));
+      translateThenRotateY(&m, 0, Pal_saturate32(z), Pal_saturate32(((v << 8) / w->n) * 360));
     }
     if (made) e->methods->setMatrix3D(e, &m);
     e->methods->setHighlight(e, level);
@@ -360,7 +362,7 @@ int calculateDragPos3d(LayoutManager *lm, LayoutContainer *c, int32_t downX, int
   int64_t W = (2 * (int64_t)sizeOf(c).x) / 3;
   int64_t r = downPos;
   if (W != 0) r += (n * (((int64_t)downX - x) << 7)) / W;
-  *out = sat(r);
+  *out = Pal_saturate32(r);
   return 0;
 }
 
@@ -394,7 +396,8 @@ int get3DBaseMatrixSelectedFillView(LayoutManager *lm, LayoutContainer *c, void 
   if (n <= 0) return 0;
   int32_t s = (int32_t)(((int64_t)mp->displayPos + 128) >> 8);
   if (mp->type != 6 && mp->type != 7 && mp->type != 8) return 0;
-  if (mp->type == 6) Matrix_setYRotationMatrix(m, sat((0x10000 - ((int64_t)s << 16) / n) * 360));
+  if (mp->type == 6)
+    Matrix_setYRotationMatrix(m, Pal_saturate32((0x10000 - ((int64_t)s << 16) / n) * 360));
   Camera3d cam;
   readCamera(c, &cam);
   viewFactors(&cam, sizeOf(c));
@@ -404,7 +407,7 @@ int get3DBaseMatrixSelectedFillView(LayoutManager *lm, LayoutContainer *c, void 
     c->methods->foreach(c, distanceStep, &w);
     z = (int64_t)w.best + cam.camera.eye.z;
   }
-  m->m[14] = sat(z);
+  m->m[14] = Pal_saturate32(z);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "ui/model/layout/layout_helpers.h"
 
 namespace {
@@ -20,8 +21,6 @@ struct TransitionList {
 };
 
 TransitionList *list(LayoutManager *lm) { return (TransitionList *)lm; }
-
-int32_t sat(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 LayoutPair sizeOf(LayoutContainer *c) {
   LayoutPair v = {0, 0};
@@ -81,10 +80,10 @@ int listLayout(LayoutManager *lm, LayoutContainer *c) {
     int64_t f = t->displayPos & 0xFF; // modulo 256 toward minus infinity
     int64_t r = 256 - f;
     bool vertical = t->direction == 1;
-    LayoutPair out = vertical ? LayoutPair{0, sat((-(int64_t)size.y * f) / 256)}
-                              : LayoutPair{sat((-(int64_t)size.x * f) / 256), 0};
-    LayoutPair in = vertical ? LayoutPair{0, sat((r * size.y) / 256)}
-                             : LayoutPair{sat((r * size.x) / 256), 0};
+    LayoutPair out = vertical ? LayoutPair{0, Pal_saturate32((-(int64_t)size.y * f) / 256)}
+                              : LayoutPair{Pal_saturate32((-(int64_t)size.x * f) / 256), 0};
+    LayoutPair in = vertical ? LayoutPair{0, Pal_saturate32((r * size.y) / 256)}
+                             : LayoutPair{Pal_saturate32((r * size.x) / 256), 0};
     placePage(t, w.leaving, out, (int32_t)r);
     placePage(t, w.arriving, in, (int32_t)f);
   }
@@ -133,7 +132,7 @@ int listCalculateDragPos(LayoutManager *lm, LayoutContainer *c, int32_t downX, i
   } else if (size.x != 0) {
     q = (((int64_t)downX - x) << 8) / size.x;
   }
-  *out = sat((int64_t)downPos + ((t->dragScale * q) >> 16));
+  *out = Pal_saturate32((int64_t)downPos + ((t->dragScale * q) >> 16));
   return 0;
 }
 
