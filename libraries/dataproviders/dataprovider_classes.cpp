@@ -60,8 +60,8 @@ int regPop(DataProvider_DataSource *d) { return DataProvider_DataSource_register
 int regZip(DataProvider_DataSource *d) { return DataProvider_DataSource_registerZipDataProvider(d); }
 int regCloud(DataProvider_DataSource *d) { return DataProvider_DataSource_registerCloudDataProvider(d); }
 
-// A missing driver of this build: the scheme is known, the code is not here.
-int notBuilt(DataProvider_DataSource *, const char *, DataProvider_Connection *) {
+// A driver entry added without a connection maker opens nothing: 0x9815.
+int noConnectionMaker(DataProvider_DataSource *, const char *, DataProvider_Connection *) {
   return DataProvider_Err_NotSupported;
 }
 
@@ -159,7 +159,7 @@ int getConnection(DataProvider_DataSource *d, const char *parameters, DataProvid
   DataProviderContext *c = d->base.context;
   for (DataProvider_DriverEntry *e = c != nullptr ? c->drivers : nullptr; e != nullptr; e = e->next) {
     if (Pal_strcasecmp(e->name, d->driverName) != 0) continue;
-    return (e->create != nullptr ? e->create : notBuilt)(d, parameters, connection);
+    return (e->create != nullptr ? e->create : noConnectionMaker)(d, parameters, connection);
   }
   return DataProvider_Err_NoDriver;
 }

@@ -114,8 +114,9 @@ static_assert(DATAPROVIDER_SLOT(DataProvider_MetaDataVtable, getTables) == 6, "s
 static_assert(sizeof(DataProvider_MetaDataVtable) == 7 * sizeof(void (*)(void)), "7 slots");
 static_assert(sizeof(DataProvider_DataProviderVtable) == 14 * sizeof(void (*)(void)), "14 slots");
 
-// The connection makers of the drivers, by driver kind; a null entry is a
-// driver not in this build (its connections fail with 0x9815).
+// The connection makers of the drivers, by driver kind. WMM (kind 2) has
+// no driver, so its entry is null: its data sources register nothing and
+// fail with 0x9815.
 extern DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6];
 
 /* ---- data sources ---------------------------------------------------------------------- */

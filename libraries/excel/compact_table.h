@@ -2,8 +2,10 @@
 // the cells in a sorted array, merge areas, runs of default cell formats,
 // typed cell values, formulas, border segments and objects attached to cell
 // ranges. The document model owns it as the data of a compact-table object;
-// it points to its workbook (workbook.h) for XFs, strings and limits. Also
-// what layout needs of laid-out sheets, in its least form so far.
+// it points to its workbook (workbook.h) for XFs, strings and limits. The
+// second half is the sheet as laid out: the compact-table layout object
+// with its fills, border segments and rulers, how it is laid out, drawn and
+// measured, and the text cursors that extract a laid-out sheet's text.
 #pragma once
 
 #include <stdint.h>

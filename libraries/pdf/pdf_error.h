@@ -44,7 +44,7 @@ enum {
   PDF_Error_EmptyFontProgram = Error_Pdf + 90, // 5978 an embedded font stream decoding to nothing
   PDF_Error_BadType0Encoding = Error_Pdf + 91, // 5979 a Type 0 /Encoding neither name nor stream
   PDF_Error_PasswordCancelled = Error_Pdf + 92, // 5980
-  PDF_Error_NotSupported = Error_Pdf + 93,     // 5981 a part of the reader not present in this build
+  PDF_Error_NotSupported = Error_Pdf + 93,     // 5981 a font set on an interpreter without a graphics state
   PDF_Error_NoPages = Error_Pdf + 94,          // 5982
   PDF_Error_UnknownFunction = Error_Pdf + 95,  // 5983 a function type other than 0, 2, 3
   PDF_Error_BadFunction = Error_Pdf + 96,      // 5984 missing entries, short samples, nesting
