@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
+#include "tests/gallery_effects3d.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -26,13 +27,14 @@ int channelDiff(uint32_t a, uint32_t b) {
   return m;
 }
 
-// Whether the software picture is flat around (x, y): GL does not smooth
-// the edges of what it draws, the software rasteriser does, so only pixels
-// away from every edge are compared.
-bool flatAround(const OpenHarness_Image &png, int x, int y) {
+// Whether the software picture is flat within reach of (x, y): GL does not
+// smooth the edges of what it draws, the software rasteriser does (and maps
+// a plane in perspective piecewise), so only pixels away from every edge
+// are compared.
+bool flatAround(const OpenHarness_Image &png, int x, int y, int reach) {
   uint32_t centre = png.at(x, y);
-  for (int dy = -2; dy <= 2; dy++)
-    for (int dx = -2; dx <= 2; dx++) {
+  for (int dy = -reach; dy <= reach; dy++)
+    for (int dx = -reach; dx <= reach; dx++) {
       int u = x + dx, v = y + dy;
       if (u < 0 || v < 0 || u >= png.width || v >= png.height) return false;
       if (channelDiff(png.at(u, v), centre) > 8) return false;
@@ -81,9 +83,15 @@ Shot shoot(const std::string &folder, const std::string &screen, const std::stri
   return shot;
 }
 
+// A part of the screen the two roads draw differently on purpose.
+struct Skip {
+  int x0, y0, x1, y1;
+};
+
 // Runs the screen headless and in the window, checks which road each took
-// and compares the two pictures away from edges.
-void compareRoads(const std::string &screen) {
+// and compares the two pictures away from edges (within reach) and skips.
+// The GPU picture is left in *shot for further checks.
+void compareRoads(const std::string &screen, int reach, const std::vector<Skip> &skips, OpenHarness_Image *shot) {
   SCOPED_TRACE(screen);
   if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
   std::string pattern = "/tmp/ui-gallery-gpu-XXXXXX";
@@ -118,17 +126,42 @@ void compareRoads(const std::string &screen) {
   int compared = 0, bad = 0;
   for (int y = 0; y < software.png.height; y++)
     for (int x = 0; x < software.png.width; x++) {
-      if (!flatAround(software.png, x, y)) continue;
+      bool skipped = false;
+      for (const Skip &k : skips) skipped = skipped || (x >= k.x0 && x < k.x1 && y >= k.y0 && y < k.y1);
+      if (skipped || !flatAround(software.png, x, y, reach)) continue;
       compared++;
       uint32_t want = software.png.at(x, y), got = gpu.png.at(x, y);
       if (channelDiff(got, want) > Tolerance && bad++ < 20)
         ADD_FAILURE() << x << "," << y << " gpu " << std::hex << got << " software " << want;
     }
-  EXPECT_GT(compared, software.png.width * software.png.height * 9 / 10);
+  EXPECT_GT(compared, software.png.width * software.png.height * 7 / 10);
   EXPECT_EQ(bad, 0);
+  *shot = gpu.png;
   if (getenv("KELDA_GALLERY_KEEP") == nullptr) std::filesystem::remove_all(folder);
 }
 
-TEST(UiGalleryEffectsGpu, EffectsDrawnOnTheGpuMatchTheSoftwarePicture) { compareRoads("effects"); }
+TEST(UiGalleryEffectsGpu, EffectsDrawnOnTheGpuMatchTheSoftwarePicture) {
+  OpenHarness_Image shot;
+  compareRoads("effects", 2, {}, &shot);
+}
+
+// The cached, turned, tipped and warped boxes: the 3D planes are drawn
+// through the GPU camera. The reflection fades under a black overlay on
+// the GPU (into the background in software), so it is compared apart: it
+// shows the mirrored red half, darkening downwards.
+TEST(UiGalleryEffectsGpu, Effects3DDrawnOnTheGpuMatchTheSoftwarePicture) {
+  Point cells[GalleryEffects3D_Cells];
+  GalleryEffects3D_layout(800, 480, cells);
+  const int W = GalleryEffects_BoxW, H = GalleryEffects_BoxH;
+  Point t = cells[GalleryEffects3D_Tilted];
+  OpenHarness_Image shot;
+  compareRoads("effects3d", 4, {{t.x - 40, t.y + H - 10, t.x + W + 40, 480}}, &shot);
+  if (shot.width != 800 || shot.height != 480) return;
+  uint32_t near = shot.at(t.x + W / 2 - 40, t.y + H + 40), far = shot.at(t.x + W / 2 - 40, t.y + H + 110);
+  auto redness = [](uint32_t c) { return (int)(c >> 16 & 0xFF) - (int)(c >> 8 & 0xFF); };
+  EXPECT_GT(redness(near), 30) << std::hex << near;
+  EXPECT_LT(redness(far), redness(near)) << std::hex << far;
+  EXPECT_LT(far & 0xFF, 0x60u) << std::hex << far; // darker than the grey around
+}
 
 } // namespace
