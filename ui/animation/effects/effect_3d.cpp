@@ -322,10 +322,12 @@ int collectChildModels(E *e, Unidisp_WaspContext *dc, Wasp_Screen *target, int32
   Wasp_Context_setModelList(dc, list);
   Point o = {e->origin.x - e->extent.x0, e->origin.y - e->extent.y0};
   BoundingBox box = {0, 0, width(e), height(e)};
+  // Clients that have no models answer 0 as failing ones do: either way a
+  // child that added none is drawn from its snapshot.
   IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(e->child, iidUnidispGpu);
-  if (g != nullptr && !IUnidispGpu_addModelsToList(g, dc, flat, &o, &box, 255, list)) err = Error_OutOfMemory;
+  if (g != nullptr) IUnidispGpu_addModelsToList(g, dc, flat, &o, &box, 255, list);
   IUnidispDisplayable *d = childDisplayable(e);
-  if (err == 0 && list->first == nullptr && d != nullptr)
+  if (list->first == nullptr && d != nullptr)
     err = Unidisp_gpuRenderModel(e->ctx, &e->childModel, &e->childModelValid, d, dc, flat, &o, &box, &box, 255);
   Wasp_Context_setModelList(dc, saved);
   Wasp_Screen_destroy(flat);
