@@ -299,6 +299,13 @@ TEST_F(EffectsGpu, ThreeDPlaneIsDrawnThroughTheCamera) {
   EXPECT_LT(top[1], 0x20);
   EXPECT_LT(low[0], top[0] - 0x40);
   EXPECT_LT(low[1], 0x20);
+  // A child that adds GPU models of its own is drawn from them: no new
+  // snapshot once it has changed.
+  content.answersGpu = true;
+  content.gpu.addModelsToList = addModel;
+  UnidispManager_updateClientArea(client, &content.base, BoundingBox_getMax(), nullptr);
+  frame(255);
+  EXPECT_EQ(content.renders, 1);
   UnidispClient_destroy(client);
   ImageCache_finalise(ctx);
 }
