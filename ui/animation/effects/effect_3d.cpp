@@ -392,7 +392,8 @@ int renderGpu(E *e, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *o
     for (int pass = 0; pass < (e->reflection ? 2 : 1); pass++)
       for (DblList_Node *n = list.first; n != nullptr; n = n->next) {
         Gpu_Model m = *((Gpu_ModelNode *)n)->model;
-        const MatrixF &own = *(const MatrixF *)&m.transform;
+        MatrixF own;
+        memcpy(&own, &m.transform, sizeof own);
         MatrixF placed = times(times(own, pass == 0 ? down : mirror), toView);
         memcpy(&m.transform, &placed, sizeof placed);
         // The colour is premultiplied: every byte takes the opacity.
