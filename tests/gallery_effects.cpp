@@ -6,8 +6,16 @@
 // transition at half progress (these two show the plain box while their
 // renderers are not built).
 //
+// On a host with GL ("Quarel_gpuRendering" set) the screen starts the GPU
+// layer and its display manager draws every frame through it, straight
+// into the host's window: the boxes paint their rectangles as GPU models
+// and the effect layers take their GPU paths. Without GL (headless) it
+// draws in software into the picture and copies that to the host.
+//
 // Lines: "Gallery: effects <cell> <kind>" with the effect kind each layer
-// holds (0 none, 4 Flux, 5 page turn, 6 transform).
+// holds (0 none, 4 Flux, 5 page turn, 6 transform); after each frame
+// "Gallery: effects gpu <draws>" with the GPU layer's count of draws so
+// far when the frame went through the GPU.
 #include <stdint.h>
 #include <string.h>
 
@@ -19,9 +27,11 @@
 #include "libraries/display/animation_prepare.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
+#include "libraries/gpu/gpu.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp_rotate.h"
@@ -30,8 +40,55 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
 #include "tests/gallery_screen.h"
+#include "apps/tablet-alien/platform/tablet_platform.h"
 
 void GalleryEffects_draw(FileViewer_Runtime *rt);
+
+namespace {
+// The GPU layer when an effects screen started it (and so stops it).
+Kelda_Context *gpuStartedFor = nullptr;
+} // namespace
+
+bool GalleryEffects_useGpu(Kelda_Context *ctx) {
+  if (Pal_Properties_getInt(ctx, ctx->properties, "Quarel_gpuRendering", 0) == 0) return false;
+  if (ctx->gpu == nullptr) {
+    if (Gpu_initialise(ctx) != 0) return false;
+    gpuStartedFor = ctx;
+  }
+  return Gpu_isEnabled() != 0;
+}
+
+void GalleryEffects_stopGpu() {
+  if (gpuStartedFor != nullptr) Gpu_finalise(gpuStartedFor);
+  gpuStartedFor = nullptr;
+}
+
+void GalleryEffects_gpuRect(Wasp_Screen *screen, BoundingBox r, const BoundingBox *clip, uint32_t rgb, int opacity) {
+  if (clip != nullptr) BoundingBox_intersect(&r, clip);
+  BoundingBox s = {0, 0, Wasp_Screen_getRotWidth(screen), Wasp_Screen_getRotHeight(screen)};
+  BoundingBox_intersect(&r, &s);
+  if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
+  BoundingBox up;
+  Wasp_Rotate_displayBoxToScreenUp(&r, &up, screen);
+  float x0 = (float)up.x0, y0 = (float)up.y0, x1 = (float)up.x1, y1 = (float)up.y1;
+  float vertices[4][3] = {{x0, y0, 0}, {x1, y0, 0}, {x0, y1, 0}, {x1, y1, 0}};
+  Gpu_VertexBuffer *vb = Gpu_createVertexBuffer(AlienVertexFormat_XYZ, 4, (int)sizeof vertices, vertices, nullptr);
+  if (vb == nullptr) return;
+  uint32_t alpha = (uint32_t)(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity);
+  Gpu_Model model = {};
+  MatrixF_setIdentityMatrix((MatrixF *)&model.transform);
+  model.vertexBuffer = vb;
+  model.colour = Gpu_preMultiplyRGBA((rgb & 0xFFFFFF) << 8 | alpha);
+  model.primitiveType = AlienPrimitiveType_TriangleStrip;
+  // The rectangle is clipped already; whatever box an effect left set
+  // must not clip it.
+  Gpu_setBoundingBox(nullptr);
+  Gpu_setStandard2dCameraTransform();
+  Gpu_setEntireModel(&model);
+  Gpu_drawModel(model.primitiveType);
+  Gpu_setEntireModel(nullptr);
+  Gpu_destroyVertexBuffer(vb);
+}
 
 namespace {
 
@@ -51,8 +108,13 @@ struct Box {
 int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin, const BoundingBox *,
               const BoundingBox *clip, const UnidispChange *, int opacity) {
   Box *b = (Box *)object;
-  if (screen == nullptr || Wasp_Screen_getUsingGpu(screen)) return 0;
+  if (screen == nullptr) return 0;
+  bool gpu = Wasp_Screen_getUsingGpu(screen) != 0;
   auto paint = [&](BoundingBox r, uint32_t rgb) {
+    if (gpu) {
+      GalleryEffects_gpuRect(screen, r, clip, rgb, opacity);
+      return;
+    }
     if (clip != nullptr) BoundingBox_intersect(&r, clip);
     BoundingBox s = {0, 0, Wasp_Screen_getRotWidth(screen), Wasp_Screen_getRotHeight(screen)};
     BoundingBox_intersect(&r, &s);
@@ -121,6 +183,9 @@ struct Scene {
   Box boxes[GalleryEffects_Cells];
   Box partner; // the incoming panel of the transition, not shown
   bool built = false;
+  bool gpu = false; // frames go through the GPU layer
+  int frames = 0;
+  IUnknownBaseClass *component = nullptr;
 };
 Scene *scene = nullptr;
 
@@ -203,19 +268,42 @@ bool buildScene(int W, int H) {
 }
 
 void present() {
-  UnidispManager_commitUpdates(scene->root);
-  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Repeat);
+  if (scene->gpu) {
+    // Each GPU frame draws the whole screen into the host's window.
+    UnidispManager_updateDisplayArea(scene->root, BoundingBox_getMax());
+    UnidispManager_commitUpdates(scene->root);
+    char line[64];
+    usnprintfchar(line, sizeof line, "Gallery: effects gpu %u\n", Gpu_getDrawCount());
+    say(line);
+  } else {
+    UnidispManager_commitUpdates(scene->root);
+    GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Repeat);
+  }
+  scene->frames++;
+}
+
+// With the runtime: the scene goes, then the GPU layer it started.
+void tearDown(IUnknownBaseClass *) {
+  if (scene == nullptr) return;
+  destroyScene();
+  GalleryEffects_stopGpu();
+  delete scene;
+  scene = nullptr;
 }
 
 } // namespace
 
+// Idle once a few frames have been shown.
 void GalleryEffects_draw(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;
+  long ticket = TabletPlatform_idleTicket();
   Comp_lock(ctx);
   if (scene == nullptr) {
     scene = new Scene();
     scene->rt = rt;
     scene->ctx = ctx;
+    scene->gpu = GalleryEffects_useGpu(ctx);
+    scene->component = GalleryScreen_registerComponent(rt, 0x7E570E01, tearDown);
   }
   Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
   if (ks != nullptr) {
@@ -226,5 +314,9 @@ void GalleryEffects_draw(FileViewer_Runtime *rt) {
     }
     if (scene->built) present();
   }
+  bool idle = scene->frames >= 3;
   Comp_unlock(ctx);
+  if (ticket == 0) return;
+  if (idle) TabletPlatform_reportIdle(ticket);
+  else TabletPlatform_reportBusy(ticket);
 }

@@ -5,6 +5,19 @@
 
 #include <stdint.h>
 
+struct BoundingBox;
+struct Kelda_Context;
+struct Wasp_Screen;
+
+// Whether the effects screens draw through the GPU layer: on a host that
+// offers GL ("Quarel_gpuRendering" set) the layer is started for them when
+// nobody has started it. GalleryEffects_stopGpu stops a layer started so.
+bool GalleryEffects_useGpu(Kelda_Context *ctx);
+void GalleryEffects_stopGpu();
+// Paints the y-down box r, clipped to clip (when given) and the screen, in
+// 0xRRGGBB at opacity (0-255) as one GPU model, inside a GPU frame.
+void GalleryEffects_gpuRect(Wasp_Screen *screen, BoundingBox r, const BoundingBox *clip, uint32_t rgb, int opacity);
+
 enum { GalleryEffects_BoxW = 160, GalleryEffects_BoxH = 100 };
 const uint32_t GalleryEffects_Background = 0x808080; // 0xRRGGBB
 

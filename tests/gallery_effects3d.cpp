@@ -8,8 +8,12 @@
 // horizontal axis, the fourth is drawn through a 3 x 3 warp mesh whose
 // middle point is pulled towards the bottom right.
 //
+// On a host with GL the screen draws through the GPU layer as the "effects"
+// screen does (see gallery_effects.cpp).
+//
 // Lines: "Gallery: effects3d <cell> <kind>" with the effect kind each layer
-// holds (1 cache, 3 the 3D plane, 7 the warp).
+// holds (1 cache, 3 the 3D plane, 7 the warp); after each GPU frame
+// "Gallery: effects3d gpu <draws>" with the GPU layer's count of draws.
 #include <stdint.h>
 #include <string.h>
 
@@ -21,6 +25,7 @@
 #include "libraries/display/animation_prepare.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
+#include "libraries/gpu/gpu.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
@@ -33,6 +38,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
 #include "tests/gallery_screen.h"
+#include "apps/tablet-alien/platform/tablet_platform.h"
 
 void GalleryEffects3D_draw(FileViewer_Runtime *rt);
 
@@ -54,9 +60,14 @@ struct Box {
 int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin, const BoundingBox *,
               const BoundingBox *clip, const UnidispChange *, int opacity) {
   Box *b = (Box *)object;
-  if (screen == nullptr || Wasp_Screen_getUsingGpu(screen)) return 0;
+  if (screen == nullptr) return 0;
+  bool gpu = Wasp_Screen_getUsingGpu(screen) != 0;
   b->renders++;
   auto paint = [&](BoundingBox r, uint32_t rgb) {
+    if (gpu) {
+      GalleryEffects_gpuRect(screen, r, clip, rgb, opacity);
+      return;
+    }
     if (clip != nullptr) BoundingBox_intersect(&r, clip);
     BoundingBox s = {0, 0, Wasp_Screen_getRotWidth(screen), Wasp_Screen_getRotHeight(screen)};
     BoundingBox_intersect(&r, &s);
@@ -124,6 +135,9 @@ struct Scene {
   Box background;
   Box boxes[GalleryEffects3D_Cells];
   bool built = false;
+  bool gpu = false; // frames go through the GPU layer
+  int frames = 0;
+  IUnknownBaseClass *component = nullptr;
 };
 Scene *scene = nullptr;
 
@@ -204,19 +218,42 @@ bool buildScene(int W, int H) {
 }
 
 void present() {
-  UnidispManager_commitUpdates(scene->root);
-  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Repeat);
+  if (scene->gpu) {
+    // Each GPU frame draws the whole screen into the host's window.
+    UnidispManager_updateDisplayArea(scene->root, BoundingBox_getMax());
+    UnidispManager_commitUpdates(scene->root);
+    char line[64];
+    usnprintfchar(line, sizeof line, "Gallery: effects3d gpu %u\n", Gpu_getDrawCount());
+    say(line);
+  } else {
+    UnidispManager_commitUpdates(scene->root);
+    GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Repeat);
+  }
+  scene->frames++;
+}
+
+// With the runtime: the scene goes, then the GPU layer it started.
+void tearDown(IUnknownBaseClass *) {
+  if (scene == nullptr) return;
+  destroyScene();
+  GalleryEffects_stopGpu();
+  delete scene;
+  scene = nullptr;
 }
 
 } // namespace
 
+// Idle once a few frames have been shown.
 void GalleryEffects3D_draw(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;
+  long ticket = TabletPlatform_idleTicket();
   Comp_lock(ctx);
   if (scene == nullptr) {
     scene = new Scene();
     scene->rt = rt;
     scene->ctx = ctx;
+    scene->gpu = GalleryEffects_useGpu(ctx);
+    scene->component = GalleryScreen_registerComponent(rt, 0x7E570E02, tearDown);
   }
   Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
   if (ks != nullptr) {
@@ -235,5 +272,9 @@ void GalleryEffects3D_draw(FileViewer_Runtime *rt) {
       say(line);
     }
   }
+  bool idle = scene->frames >= 3;
   Comp_unlock(ctx);
+  if (ticket == 0) return;
+  if (idle) TabletPlatform_reportIdle(ticket);
+  else TabletPlatform_reportBusy(ticket);
 }

@@ -224,6 +224,10 @@ void Gpu_setColour(uint32_t colour);
 // Blends (One, OneMinusSrcAlpha) unless colour, vertices and texture are all
 // opaque, then draws the bound vertex buffer.
 void Gpu_drawModel(AlienPrimitiveType primitiveType);
+// How many draws Gpu_drawModel has handed to the host since the layer
+// started (wrapping); 0 without a state. Says whether a picture really
+// went through the GPU.
+unsigned Gpu_getDrawCount(void);
 void Gpu_setCameraTransformF(const MatrixF *matrix);
 void Gpu_setCameraTransform(const Matrix *matrix);
 void Gpu_setModelTransformF(const MatrixF *matrix);

@@ -42,6 +42,7 @@ struct Gpu_State {
   int active;
   int bracketOpen; // a frame, batch or single-image bracket holds the mutex
   Pal_Thread *bracketOwner; // the soft thread whose bracket is open (null off the scheduler)
+  unsigned drawCount;       // models handed to the host since the start
 };
 
 // The process's state, engine context and host context; null when missing.

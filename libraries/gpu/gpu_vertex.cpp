@@ -376,6 +376,12 @@ void Gpu_drawModel(AlienPrimitiveType primitiveType) {
   else
     AlienGpu_setBlendMode(host, AlienBlendMode_One, AlienBlendMode_OneMinusSrcAlpha);
   AlienGpu_drawModel(host, primitiveType);
+  state->drawCount++;
+}
+
+unsigned Gpu_getDrawCount(void) {
+  Gpu_State *state = Gpu_getState();
+  return state != nullptr ? state->drawCount : 0;
 }
 
 void Gpu_setCameraTransformF(const MatrixF *matrix) {

@@ -6,6 +6,7 @@
 
 #include "libraries/display/animatee.h"
 #include "libraries/display/animation_prepare.h"
+#include "libraries/display/context.h"
 #include "libraries/gpu/gpu.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_scene.h"
@@ -209,7 +210,17 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
   Unidisp_WaspContext dc = {};
   Unidisp_WaspContext_getDc(nullptr, &dc, screen, origin, clip, h);
   dc.clip = &dc.clipBox;
-  FXBuffer *buffer = Fx_Util_fxBufFromDC(&dc, odd ? h : w, odd ? w : h);
+  // An eye of a side-by-side (or over-under) stereo screen holds the panel
+  // squeezed to half its width (or height) as stored.
+  uint32_t stereo = Wasp_Screen_getFlags(screen) & 0x1E;
+  int eye = Wasp_Screen_getStereoId(screen) != 0;
+  int squeezeX = eye && (stereo == 4 || stereo == 10), squeezeY = eye && stereo == 2;
+  int32_t bufferW = odd ? h : w, bufferH = odd ? w : h;
+  if (squeezeX)
+    bufferW = (bufferW + 1) / 2;
+  if (squeezeY)
+    bufferH = (bufferH + 1) / 2;
+  FXBuffer *buffer = Fx_Util_fxBufFromDC(&dc, bufferW, bufferH);
   if (!buffer)
     return 0; // the 3D drawing needs the whole panel on the screen
   UIControl_Scene3D_ensureChildrenUpToDate(s);
@@ -220,20 +231,21 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
     camera->view.m[12] += eyeOffset;
   }
   int32_t b0 = buffer->width, b1 = buffer->height;
+  // The aspect is the unsqueezed panel's: an eye's viewport then squeezes it.
+  int32_t a0 = squeezeX ? 2 * b0 : b0, a1 = squeezeY ? 2 * b1 : b1;
   if (rotation == 0 || rotation == 2) {
     if (rotation == 2) {
       Matrix turn, v;
       Matrix_setZRotationMatrix(&turn, 180 << 16);
       Matrix_multiplyMatrix(&camera->view, &turn, &v);
       camera->view = v;
-    } else {
-      uint32_t stereo = Wasp_Screen_getFlags(screen) & 0x1E;
+    } else if (!eye) {
       if (stereo == 4)
-        b0 /= 2;
+        a0 = b0 /= 2;
       if (stereo == 2)
-        b1 /= 2;
+        a1 = b1 /= 2;
     }
-    Camera_setProjectionMatrix(camera, savedFov, (int32_t)(((int64_t)b1 << 16) / b0),
+    Camera_setProjectionMatrix(camera, savedFov, (int32_t)(((int64_t)a1 << 16) / a0),
                                camera->nearZ, camera->farZ);
     Camera_setViewportMatrix(camera, 0, 0, b0 << 16, b1 << 16);
   } else {
@@ -294,8 +306,22 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   S *s = (S *)object;
   if (!screen)
     return 0;
-  // A stereo screen is drawn once, for both eyes alike.
-  return renderImage(s, dc, screen, origin, clip, opacity, 0);
+  uint32_t mode = 0;
+  Wasp_Screen *left = nullptr, *right = nullptr;
+  Wasp_Screen_getStereo(screen, &mode, &left, &right);
+  if (mode == 0 || !left || !right)
+    return renderImage(s, dc, screen, origin, clip, opacity, 0);
+  // Each eye sees the scene from its own side: the camera moves by the
+  // stereo depth along the view's first axis, one way for each eye.
+  int32_t offset = UnidispContext_getStereoDepth(s->owner->context->engine) * 1024;
+  Point eyeOrigin;
+  BoundingBox eyeClip;
+  Wasp_Screen_updateStereoOriginArea(mode, origin, &eyeOrigin, clip, &eyeClip);
+  int err = renderImage(s, dc, left, &eyeOrigin, &eyeClip, opacity, offset);
+  if (!err)
+    err = renderImage(s, dc, right, &eyeOrigin, &eyeClip, opacity, -offset);
+  Wasp_Screen_stereoRecombine(screen, clip);
+  return err;
 }
 
 int isTransparent(void *object) {

@@ -331,6 +331,22 @@ TEST_F(GpuDrawTest, BlendingFollowsOpacity) {
   Gpu_endRendering();
 }
 
+// The count says how many draws reached the host: each draw once, from 0
+// at the layer's start, and 0 while there is no layer.
+TEST_F(GpuDrawTest, DrawCountFollowsTheDrawsOfTheLayer) {
+  EXPECT_EQ(Gpu_getDrawCount(), 0u);
+  Gpu_beginRendering();
+  Gpu_setEntireModel(nullptr);
+  for (int i = 0; i < 3; i++) Gpu_drawModel(AlienPrimitiveType_TriangleList);
+  Gpu_endRendering();
+  EXPECT_EQ(Gpu_getDrawCount(), 3u);
+  Gpu_finalise(ctx);
+  EXPECT_EQ(Gpu_getDrawCount(), 0u);
+  ASSERT_EQ(Gpu_initialise(ctx), 0);
+  state = ctx->gpu;
+  EXPECT_EQ(Gpu_getDrawCount(), 0u);
+}
+
 TEST_F(GpuDrawTest, CameraIsSetOnceUntilReplaced) {
   Gpu_beginRendering();
   EXPECT_EQ(state->textures.standard2dCameraSet, 0);

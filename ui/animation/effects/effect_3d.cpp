@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "libraries/display/snapshot.h"
 #include "libraries/pixelcores/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
@@ -13,6 +14,7 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_rotate.h"
+#include "libraries/strings/containers/intrusive_lists.h"
 
 typedef UnidispEffect3D E;
 
@@ -85,6 +87,7 @@ void setExtentAndOrigin(E *e, const BoundingBox *extent, const Point *origin) {
   Point no = newEmpty ? Point{0, 0} : Point{origin->x - extent->x0, origin->y - extent->y0};
   if (ow != nw || oh != nh) discardBuffers(e);
   if (oo.x != no.x || oo.y != no.y) e->dirty = {0, 0, nw, nh};
+  if (ow != nw || oh != nh || oo.x != no.x || oo.y != no.y) e->childModelValid = 0;
   e->origin = *origin;
   e->extent = *extent;
 }
@@ -251,22 +254,174 @@ int renderSoftware(E *e, Unidisp_WaspContext *, Wasp_Screen *screen, const Point
   return err;
 }
 
+/* ---- GPU drawing ----------------------------------------------------------------------- */
+
+MatrixF floatMatrix(const Matrix *m) {
+  MatrixF f;
+  MatrixF_setFromFixedPoint(&f, m);
+  return f;
+}
+
+MatrixF floatTranslation(float x, float y) {
+  MatrixF m;
+  MatrixF_setIdentityMatrix(&m);
+  m.m[12] = x;
+  m.m[13] = y;
+  return m;
+}
+
+MatrixF times(const MatrixF &a, const MatrixF &b) {
+  MatrixF out;
+  MatrixF_multiplyMatrix(&a, &b, &out);
+  return out;
+}
+
+// The reflection's overlay: black over the mirrored strip, letting the
+// reflection's strength through at its top and nothing g rows lower.
+void rebuildOverlay(E *e) {
+  Gpu_destroyVertexBuffer(e->overlay.vertexBuffer);
+  e->overlay.vertexBuffer = nullptr;
+  float w = (float)width(e), h = (float)height(e), g = (float)reflectionRows(width(e), height(e));
+  float gap = (float)(width(e) / 30);
+  struct Vertex {
+    float x, y, z;
+    uint8_t rgba[4];
+  };
+  uint8_t top = (uint8_t)(255 - e->reflection);
+  Vertex v[6] = {{0, -2 * h - gap, 0, {0, 0, 0, 255}},   {w, -2 * h - gap, 0, {0, 0, 0, 255}},
+                 {0, -h - gap - g, 0, {0, 0, 0, 255}},   {w, -h - gap - g, 0, {0, 0, 0, 255}},
+                 {0, -h - gap, 0, {0, 0, 0, top}},       {w, -h - gap, 0, {0, 0, 0, top}}};
+  e->overlay.vertexBuffer = Gpu_createVertexBuffer(AlienVertexFormat_XYZ | AlienVertexFormat_DiffuseCol, 6,
+                                                   (int)sizeof v, v, nullptr);
+  MatrixF_setIdentityMatrix((MatrixF *)&e->overlay.transform);
+  e->overlay.texture = nullptr;
+  e->overlay.colour = 0xFFFFFFFF;
+  e->overlay.primitiveType = AlienPrimitiveType_TriangleStrip;
+  if (e->overlay.vertexBuffer != nullptr) e->reflectionDirty = 0;
+}
+
+void dropGpuModels(E *e) {
+  Gpu_destroyVertexBuffer(e->overlay.vertexBuffer);
+  e->overlay.vertexBuffer = nullptr;
+  Gpu_destroyTexture(e->childModel.texture);
+  Gpu_destroyVertexBuffer(e->childModel.vertexBuffer);
+  e->childModel.texture = nullptr;
+  e->childModel.vertexBuffer = nullptr;
+  e->childModelValid = 0;
+}
+
+// Collects the child's models as it would draw at the top-left corner of a
+// flat GPU screen of rw x rh: its own, or one of its snapshot.
+int collectChildModels(E *e, Unidisp_WaspContext *dc, Wasp_Screen *target, int32_t rw, int32_t rh, DblList *list) {
+  Wasp_Screen *flat = nullptr;
+  int err = Wasp_Screen_create(e->ctx, &flat, rw, rh, target->colour.format, target->colour.resolution,
+                               target->colour.pixels);
+  if (err != 0) return err;
+  Wasp_Screen_setUsingGpu(flat, 1);
+  DblList *saved = Wasp_Context_getModelList(dc);
+  Wasp_Context_setModelList(dc, list);
+  Point o = {e->origin.x - e->extent.x0, e->origin.y - e->extent.y0};
+  BoundingBox box = {0, 0, width(e), height(e)};
+  // Clients that have no models answer 0 as failing ones do: either way a
+  // child that added none is drawn from its snapshot.
+  IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(e->child, iidUnidispGpu);
+  if (g != nullptr) IUnidispGpu_addModelsToList(g, dc, flat, &o, &box, 255, list);
+  IUnidispDisplayable *d = childDisplayable(e);
+  if (list->first == nullptr && d != nullptr)
+    err = Unidisp_gpuRenderModel(e->ctx, &e->childModel, &e->childModelValid, d, dc, flat, &o, &box, &box, 255);
+  Wasp_Context_setModelList(dc, saved);
+  Wasp_Screen_destroy(flat);
+  return err;
+}
+
+int renderGpu(E *e, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin, const BoundingBox *clip,
+              int opacity) {
+  if (isEmpty(&e->extent)) return 0;
+  int32_t w = width(e), h = height(e), gap = w / 30;
+  if (e->reflection && (e->reflectionDirty || !Gpu_isCachedVertexBuffer(e->overlay.vertexBuffer))) rebuildOverlay(e);
+  int32_t rw = Wasp_Screen_getRotWidth(screen), rh = Wasp_Screen_getRotHeight(screen);
+  DblList list = {};
+  Unidisp_WaspContext local = {};
+  int err = collectChildModels(e, dc != nullptr ? dc : &local, screen, rw, rh, &list);
+  if (err == 0 && list.first != nullptr) {
+    // The camera looks from (0, 0, -d) along +z, y up; its projection
+    // shows the plane z = 0 at one pixel per unit over a viewport of 2 rw
+    // by 2 (rh - top) centred on the pivot.
+    float d = (float)(e->distance > One ? e->distance : One) / 65536.0f;
+    int32_t top = e->extent.y0, halfHeight = rh - top > 1 ? rh - top : 1;
+    float nearZ = 1.0f, farZ = 10000.0f, q = farZ / (farZ - nearZ);
+    MatrixF projection;
+    MatrixF_setIdentityMatrix(&projection);
+    projection.m[0] = d / (float)rw;
+    projection.m[5] = d / (float)halfHeight;
+    projection.m[10] = q;
+    projection.m[11] = 1;
+    projection.m[14] = -q * nearZ;
+    projection.m[15] = 0;
+    MatrixF view = floatTranslation(0, 0);
+    view.m[14] = d;
+    int r = Wasp_Screen_getRotation(screen);
+    MatrixF turn;
+    MatrixF_setZRotationMatrix(&turn, (float)(r == 1 ? 270 : r == 2 ? 180 : r == -1 ? 90 : 0));
+    MatrixF camera = times(projection, turn);
+    Point centre = *origin;
+    if (e->alignment == 0)
+      centre = {origin->x + (e->extent.x0 + e->extent.x1) / 2 - e->origin.x,
+                origin->y + (e->extent.y0 + e->extent.y1) / 2 - e->origin.y};
+    int32_t cx = 0, cy = 0;
+    Wasp_Rotate_displayPointToScreenUp(centre.x, centre.y, &cx, &cy, screen);
+    int odd = r == 1 || r == -1;
+    int32_t vw = odd ? halfHeight : rw, vh = odd ? rw : halfHeight;
+    BoundingBox device;
+    Wasp_Rotate_displayBoxToScreenUp(clip, &device, screen);
+    Gpu_setBoundingBox(&device);
+    Gpu_setViewport(cx - vw, cy - vh, (unsigned)(2 * vw), (unsigned)(2 * vh));
+    Gpu_setCameraTransformF(&camera);
+    Matrix plane;
+    UnidispEffect3D_gpuPlaneMatrix(e, &plane);
+    MatrixF toView = times(floatMatrix(&plane), view);
+    MatrixF down = floatTranslation(0, (float)-rh);
+    MatrixF mirror = times(times(floatTranslation(0, (float)(h - rh)), [] {
+                             MatrixF m;
+                             MatrixF_setIdentityMatrix(&m);
+                             m.m[5] = -1;
+                             return m;
+                           }()),
+                           floatTranslation(0, (float)-(h + gap)));
+    uint32_t scale = (uint32_t)(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity);
+    for (int pass = 0; pass < (e->reflection ? 2 : 1); pass++)
+      for (DblList_Node *n = list.first; n != nullptr; n = n->next) {
+        Gpu_Model m = *((Gpu_ModelNode *)n)->model;
+        MatrixF own;
+        memcpy(&own, &m.transform, sizeof own);
+        MatrixF placed = times(times(own, pass == 0 ? down : mirror), toView);
+        memcpy(&m.transform, &placed, sizeof placed);
+        // The colour is premultiplied: every byte takes the opacity.
+        uint32_t c = 0;
+        for (int s = 0; s < 32; s += 8) c |= ((m.colour >> s & 0xFF) * scale / 255) << s;
+        m.colour = c;
+        Gpu_setEntireModel(&m);
+        Gpu_drawModel(m.primitiveType);
+      }
+    if (e->reflection && e->overlay.vertexBuffer != nullptr) {
+      Gpu_Model m = e->overlay;
+      memcpy(&m.transform, &toView, sizeof toView);
+      Gpu_setEntireModel(&m);
+      Gpu_drawModel(m.primitiveType);
+    }
+    Gpu_setEntireModel(nullptr);
+  }
+  Gpu_clearModelList(&list);
+  return err;
+}
+
 /* ---- displayable ----------------------------------------------------------------------- */
 
 int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin, const BoundingBox *,
            const BoundingBox *clip, const UnidispChange *, int opacity) {
   E *e = (E *)object;
   if (screen == nullptr || isEmpty(&e->extent)) return 0;
-  if (Wasp_Screen_getUsingGpu(screen)) {
-    // The plane is not drawn through the GPU camera yet: the child is shown
-    // flat, where it would be without the effect.
-    IUnidispDisplayable *d = childDisplayable(e);
-    if (d == nullptr) return 0;
-    BoundingBox area = e->extent;
-    BoundingBox_intersect(&area, clip);
-    if (isEmpty(&area)) return 0;
-    return IUnidispDisplayable_render(d, dc, screen, &e->origin, &e->extent, &area, nullptr, opacity);
-  }
+  if (Wasp_Screen_getUsingGpu(screen)) return renderGpu(e, dc, screen, origin, clip, opacity);
   return renderSoftware(e, dc, screen, origin, clip, opacity);
 }
 
@@ -343,6 +498,7 @@ void updateClientArea(void *object, UnidispClient *client, const BoundingBox *bo
   } else {
     e->dirty = {0, 0, width(e), height(e)};
   }
+  e->childModelValid = 0;
   if (manager(e) != nullptr) UnidispManager_updateClientArea(manager(e), client, BoundingBox_getMax(), change);
 }
 
@@ -409,6 +565,7 @@ void destroy(void *object) {
   E *e = (E *)object;
   if (e->initialised && manager(e) != nullptr) UnidispManager_moveClient(manager(e), e->owner, &e->origin, &e->extent);
   discardBuffers(e);
+  dropGpuModels(e);
   Camera_destroy(e->camera);
   FXCore_finalise(e->core);
   Pal_Mem_free(e);
@@ -416,7 +573,10 @@ void destroy(void *object) {
 
 } // namespace
 
-void UnidispEffect3D_planeMatrix(const UnidispEffect3D *e, Matrix *out) {
+namespace {
+
+// The pivot's translation (16.16) for the extent and alignment.
+void pivot(const UnidispEffect3D *e, Matrix *t) {
   int64_t w = width(e), h = height(e);
   int32_t hw = (int32_t)(w << 15), hh = (int32_t)(h << 15), fw = (int32_t)(w << 16), fh = (int32_t)(h << 16);
   int32_t tx = 0, ty = 0;
@@ -432,16 +592,28 @@ void UnidispEffect3D_planeMatrix(const UnidispEffect3D *e, Matrix *out) {
   case 9: ty = hh; break;
   default: break;
   }
+  translation(t, tx, ty);
+}
+
+} // namespace
+
+void UnidispEffect3D_planeMatrix(const UnidispEffect3D *e, Matrix *out) {
   Matrix t, a;
-  translation(&t, tx, ty);
+  pivot(e, &t);
   Matrix_multiplyMatrix(&t, &e->combined, &a);
   if (e->alignment == 0) {
     Matrix back;
-    translation(&back, hw, -hh);
+    translation(&back, (int32_t)((int64_t)width(e) << 15), -(int32_t)((int64_t)height(e) << 15));
     Matrix_multiplyMatrix(&a, &back, out);
   } else {
     *out = a;
   }
+}
+
+void UnidispEffect3D_gpuPlaneMatrix(const UnidispEffect3D *e, Matrix *out) {
+  Matrix t;
+  pivot(e, &t);
+  Matrix_multiplyMatrix(&t, &e->transform, out);
 }
 
 BoundingBox UnidispEffect3D_transformedExtent(const UnidispEffect3D *e) {

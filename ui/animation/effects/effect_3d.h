@@ -8,13 +8,17 @@
 // it acts as the manager, keeping the child's untransformed origin and
 // extent. In software the child is rendered into an offscreen buffer kept
 // in the image cache (re-rendered only over what changed) and drawn as a
-// textured quad through the FX 3D core.
+// textured quad through the FX 3D core. On a GPU screen the child's own GPU
+// models (or, for a child without any, one model of its snapshot) are drawn
+// each frame through a perspective camera, the reflection as the models
+// mirrored below the plane under a fading overlay.
 #pragma once
 
 #include <stdint.h>
 
 #include "libraries/display/animatee.h"
 #include "libraries/display/client.h"
+#include "libraries/gpu/gpu.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_maths.h"
 #include "libraries/images/image_cache.h"
@@ -60,6 +64,11 @@ struct UnidispEffect3D {
   uint8_t reflection;
   int reflectionDirty;
   int32_t alignment;
+  // GPU screens: the reflection's overlay (a strip fading to black), and
+  // the snapshot model of a child that adds no GPU models itself.
+  Gpu_Model overlay;
+  Gpu_Model childModel;
+  int childModelValid;
 };
 
 // 0, or 1 when memory is exhausted (nothing left allocated).
@@ -68,6 +77,9 @@ int UnidispEffect3D_create(Kelda_Context *ctx, UnidispClient *owner, UnidispClie
 // The plane matrix: the pivot's translation x combined x (pivot type 0) the
 // translation back.
 void UnidispEffect3D_planeMatrix(const UnidispEffect3D *e, Matrix *out);
+// The plane matrix on GPU screens: the pivot's translation x transform (the
+// camera brings the perspective).
+void UnidispEffect3D_gpuPlaneMatrix(const UnidispEffect3D *e, Matrix *out);
 // The extent the plane covers on screen, grown by one pixel; the unbounded
 // box when a corner lies at or behind the eye; zeros for an empty extent.
 BoundingBox UnidispEffect3D_transformedExtent(const UnidispEffect3D *e);

@@ -1,6 +1,6 @@
 // The effect clients on a GPU screen, drawn headless: the effect cache
 // draws its child into a texture once and keeps the texture across frames
-// whatever the caching flags say; the 3D effect shows its child flat.
+// whatever the caching flags say; the 3D effect draws its child from a snapshot.
 #include <gtest/gtest.h>
 
 #include "libraries/gpu/gpu.h"
@@ -69,7 +69,9 @@ TEST_F(EffectCacheGpu, KeepsTheTextureEvenWithoutTheCacheBit) {
   UnidispClient_destroy(client);
 }
 
-TEST_F(EffectCacheGpu, The3DEffectShowsItsChildFlat) {
+// A child whose GPU interface adds no models is drawn once into a snapshot,
+// at its offset in the plane, and the plane goes through the camera.
+TEST_F(EffectCacheGpu, The3DEffectSnapshotsAChildWithoutModels) {
   RecordingManager man;
   RecordingManager_init(&man);
   man.origin = {10, 10};
@@ -93,6 +95,6 @@ TEST_F(EffectCacheGpu, The3DEffectShowsItsChildFlat) {
   ASSERT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &all, &all, nullptr, 255), 0);
   Gpu_endRendering();
   EXPECT_EQ(content.renders, 1);
-  EXPECT_EQ(content.lastOrigin.x, 10);
+  EXPECT_EQ(content.lastOrigin.x, 0);
   UnidispClient_destroy(client);
 }

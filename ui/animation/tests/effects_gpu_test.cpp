@@ -12,7 +12,9 @@
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/images/image_cache.h"
 #include "ui/animation/effect_transform.h"
+#include "ui/animation/effects/effect_3d.h"
 #include "ui/animation/flux_settings.h"
 #include "ui/animation/tests/effect_fixture.h"
 
@@ -239,6 +241,74 @@ TEST_F(EffectsGpu, DirectModelsAreTurnedAboutTheContentsCorner) {
 } // namespace
 
 namespace {
+
+// The 3D plane on a GPU screen: a child without GPU models of its own is
+// drawn from one snapshot, kept across frames, through the transform (here
+// moved 15 pixels right); a reflection shows it mirrored below a gap,
+// darkening downwards.
+TEST_F(EffectsGpu, ThreeDPlaneIsDrawnThroughTheCamera) {
+  ASSERT_EQ(ImageCache_initialise(ctx), 0);
+  RecordingManager man;
+  RecordingManager_init(&man);
+  man.origin = {20, 10};
+  man.extent = {20, 10, 60, 40};
+  PatternClient content;
+  PatternClient_init(&content, 20, 10, 40, 30, 0x0000E0); // red
+  UnidispClient *client = nullptr;
+  ASSERT_EQ(UnidispEffect3D_create(ctx, &content.base, &content.base, &man.base, &client), 0);
+  Animatee *a = (Animatee *)UnidispClient_queryInterface(client, iidUnidispAnimatee);
+  Matrix moved;
+  Matrix_setIdentityMatrix(&moved);
+  moved.m[12] = 15 << 16;
+  ASSERT_EQ(Animatee_sendMessage(a, Effect3D_Alignment, 2, 0), 1);
+  ASSERT_EQ(Animatee_sendMessage(a, Effect3D_Transform, (intptr_t)&moved, (int32_t)sizeof moved), 1);
+  IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(client, iidUnidispDisplayable);
+  Point origin = {20, 10};
+  BoundingBox clip = {0, 0, W, H};
+  Unidisp_WaspContext dc = {};
+  auto frame = [&](int opacity) {
+    Gpu_beginRendering();
+    Gpu_clearScreen(0xFFFFFFFF);
+    EXPECT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &clip, &clip, nullptr, opacity), 0);
+    Gpu_endRendering();
+    return snapshot();
+  };
+  unsigned before = Gpu_getDrawCount();
+  std::vector<uint8_t> shot = frame(255);
+  writePng(shot, "plane");
+  EXPECT_GT(Gpu_getDrawCount(), before);
+  EXPECT_EQ(content.renders, 1);
+  EXPECT_GT(at(shot, 25, 25)[1], 0xF0); // left of the moved plane: white
+  for (auto [x, y] : {std::pair{37, 13}, {70, 37}}) {
+    EXPECT_NEAR(at(shot, x, y)[0], 0xE0, 8) << x << "," << y;
+    EXPECT_LT(at(shot, x, y)[1], 0x10) << x << "," << y;
+  }
+  EXPECT_GT(at(shot, 78, 25)[1], 0xF0); // right of it: white
+  EXPECT_GT(at(shot, 50, 45)[1], 0xF0); // below it: white
+  // Drawn again from the same snapshot, at half opacity.
+  shot = frame(128);
+  EXPECT_EQ(content.renders, 1);
+  EXPECT_NEAR(at(shot, 50, 25)[1], 0x7F, 4);
+  // The reflection: a gap of w / 30 rows, then the mirrored plane under an
+  // overlay that lets its full strength through at the top.
+  ASSERT_EQ(Animatee_sendMessage(a, Effect3D_Reflection, 255, 0), 1);
+  shot = frame(255);
+  writePng(shot, "plane-reflection");
+  const uint8_t *top = at(shot, 50, 42), *low = at(shot, 50, 66);
+  EXPECT_GT(top[0], 0xB0);
+  EXPECT_LT(top[1], 0x20);
+  EXPECT_LT(low[0], top[0] - 0x40);
+  EXPECT_LT(low[1], 0x20);
+  // A child that adds GPU models of its own is drawn from them: no new
+  // snapshot once it has changed.
+  content.answersGpu = true;
+  content.gpu.addModelsToList = addModel;
+  UnidispManager_updateClientArea(client, &content.base, BoundingBox_getMax(), nullptr);
+  frame(255);
+  EXPECT_EQ(content.renders, 1);
+  UnidispClient_destroy(client);
+  ImageCache_finalise(ctx);
+}
 
 // The texture drawn on a turned screen lands where the bitmap drawing does:
 // both compared as stored (unturned) pixels.

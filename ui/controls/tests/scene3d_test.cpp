@@ -5,12 +5,14 @@
 
 #include <math.h>
 
+#include "libraries/display/context.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_scene.h"
 #include "libraries/pixelcores/fx_object.h"
 #include "ui/controls/container.h"
 #include "ui/controls/control_animation.h"
 #include "ui/controls/control_attach.h"
+#include "libraries/rasteriser/screen.h"
 #include "ui/controls/scene3d.h"
 
 namespace {
@@ -131,6 +133,59 @@ TEST_F(Scene3DPanel, DrawsChildrenWhereTheFlatPanelDoes) {
     EXPECT_EQ(centre, ControlsPixel(0x0000FF));
     Wasp_Bitmap_destroy(colour);
     Wasp_Bitmap_destroy(alpha);
+    release(a);
+    release(p);
+  });
+}
+
+// On a side-by-side stereo screen each eye shows the scene from its own
+// side: both halves hold the whole child, squeezed to half width, shifted
+// apart by the stereo depth.
+TEST_F(Scene3DPanel, StereoScreensDrawEachEyeFromItsSide) {
+  ImageRig_run([this] {
+    openScreen(160, 120);
+    bool ownContext = ctx->display == nullptr;
+    if (ownContext) ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    int savedDepth = ctx->display->stereoDepth;
+    ctx->display->stereoDepth = 600;
+    UIControl_Panel *p = rootPanel(0x0000FF, 160, 120);
+    UIControl_Control *a = leaf(0xFF0000, 60, 45, 40, 30);
+    ASSERT_EQ(UIControl_Container_add(C(p), a), 0);
+    ASSERT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
+    commit();
+    std::vector<uint16_t> pixels((size_t)160 * 120, 0);
+    Wasp_Screen *s = nullptr;
+    ASSERT_EQ(Wasp_Screen_create(ctx, &s, 160, 120, Pixel_Format_b5g6r5, 128, pixels.data()), 0);
+    ASSERT_EQ(Wasp_Screen_setStereo(s, 10), 0);
+    IUnidispDisplayable *d =
+        (IUnidispDisplayable *)UnidispClient_queryInterface(C(p)->client, iidUnidispDisplayable);
+    ASSERT_NE(d, nullptr);
+    Unidisp_WaspContext dc = {};
+    Point origin = {0, 0};
+    BoundingBox all = {0, 0, 160, 120};
+    EXPECT_EQ(IUnidispDisplayable_render(d, &dc, s, &origin, &all, &all, nullptr, 255), 0);
+    Wasp_Screen_setStereo(s, 0);
+    // The red span of the middle row in each half, relative to the half.
+    double centre[2] = {0, 0};
+    for (int eye = 0; eye < 2; eye++) {
+      int first = -1, last = -1;
+      for (int x = 0; x < 80; x++) {
+        uint16_t v = *(uint16_t *)Wasp_Bitmap_pixelAt(&s->colour, eye * 80 + x, 60);
+        if (v == ControlsPixel(0xFF0000)) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      }
+      SCOPED_TRACE(eye);
+      ASSERT_GE(first, 0);
+      EXPECT_NEAR(last + 1 - first, 20, 3);
+      centre[eye] = (first + last + 1) / 2.0;
+      EXPECT_NEAR(centre[eye], 40, 10);
+    }
+    EXPECT_GE(fabs(centre[0] - centre[1]), 2) << centre[0] << " " << centre[1];
+    Wasp_Screen_destroy(s);
+    ctx->display->stereoDepth = savedDepth;
+    if (ownContext) UnidispContext_finalise(ctx);
     release(a);
     release(p);
   });
