@@ -228,7 +228,7 @@ int ControlManager_create(Kelda_Context *ctx, UnidispClient *displayManager, int
 void *ControlManager_bitmapControl(void *element) {
   IUnknownBaseClass *o = (IUnknownBaseClass *)element;
   if (o != nullptr && o->interfaceId == IPBitmapClass_ID) return IPBitmapClass_getBitmap((IPBitmapClass *)o);
-  return element;
+  return nullptr;
 }
 
 const DataProvider_ControlHooks *ControlManager_dataProviderHooks(void) {
