@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "libraries/gpu/gpu.h"
 #include "libraries/pixelcores/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
@@ -13,6 +14,7 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_rotate.h"
+#include "libraries/strings/containers/intrusive_lists.h"
 
 typedef UnidispEffect3D E;
 
@@ -251,22 +253,97 @@ int renderSoftware(E *e, Unidisp_WaspContext *, Wasp_Screen *screen, const Point
   return err;
 }
 
+/* ---- GPU drawing ----------------------------------------------------------------------- */
+
+// x' = a x + c y + tx, y' = b x + d y + ty, z and w kept.
+void affineF(MatrixF *m, float a, float b, float c, float d, float tx, float ty) {
+  MatrixF_setIdentityMatrix(m);
+  m->m[0] = a;
+  m->m[1] = b;
+  m->m[4] = c;
+  m->m[5] = d;
+  m->m[12] = tx;
+  m->m[13] = ty;
+}
+
+// The child's own GPU models redrawn on the plane. The child adds them as
+// for a screen of the target's size with the extent's top-left at (0, 0);
+// each is moved down by that height into plane space (y up, the plane from
+// (0, 0) to (w, -h)), carried by the plane matrix, placed with the plane's
+// corner on the origin point as the software drawing places it and turned
+// with the screen. The depth is dropped after the projection, so the
+// standard 2D camera draws the plane in perspective without clipping it.
+int renderGpu(E *e, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin, const BoundingBox *clip,
+              int opacity) {
+  IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(e->child, iidUnidispGpu);
+  if (g == nullptr) return 0;
+  int32_t rw = Wasp_Screen_getRotWidth(screen), rh = Wasp_Screen_getRotHeight(screen);
+  Wasp_Screen *flat = nullptr;
+  int err = Wasp_Screen_create(e->ctx, &flat, rw, rh, screen->colour.format, screen->colour.resolution,
+                               screen->colour.pixels);
+  if (err != 0) return err;
+  Wasp_Screen_setUsingGpu(flat, 1);
+  DblList list = {};
+  Unidisp_WaspContext local = {};
+  Unidisp_WaspContext *ctxDc = dc != nullptr ? dc : &local;
+  DblList *saved = Wasp_Context_getModelList(ctxDc);
+  Wasp_Context_setModelList(ctxDc, &list);
+  Point childOrigin = {e->origin.x - e->extent.x0, e->origin.y - e->extent.y0};
+  BoundingBox box = {0, 0, width(e), height(e)};
+  // The answer says whether every model could be listed: what was listed
+  // is drawn either way.
+  IUnidispGpu_addModelsToList(g, ctxDc, flat, &childOrigin, &box, 255, &list);
+  Wasp_Context_setModelList(ctxDc, saved);
+  Wasp_Screen_destroy(flat);
+
+  Matrix plane;
+  UnidispEffect3D_planeMatrix(e, &plane);
+  MatrixF down, onPlane, place, a, all;
+  affineF(&down, 1, 0, 0, 1, 0, (float)-rh);
+  MatrixF_setFromFixedPoint(&onPlane, &plane);
+  // The plane's point (px, py) lies at (origin x + px, origin y - py) on the
+  // display, y down; the pixels at (0, 0), (1, 0) and (0, 1) of the display
+  // give the steps of that point on the target, y up from its foot, in
+  // whatever turn the screen has.
+  BoundingBox unit[3] = {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}}, up[3];
+  for (int i = 0; i < 3; i++) Wasp_Rotate_displayBoxToScreenUp(&unit[i], &up[i], screen);
+  float cx = (float)(up[0].x0 + up[0].x1) / 2, cy = (float)(up[0].y0 + up[0].y1) / 2;
+  float ex = (float)(up[1].x0 - up[0].x0), ey = (float)(up[1].y0 - up[0].y0);
+  float fx = (float)(up[2].x0 - up[0].x0), fy = (float)(up[2].y0 - up[0].y0);
+  float ox = (float)origin->x - 0.5f, oy = (float)origin->y - 0.5f;
+  affineF(&place, ex, ey, -fx, -fy, cx + ox * ex + oy * fx, cy + ox * ey + oy * fy);
+  MatrixF_multiplyMatrix(&down, &onPlane, &a);
+  MatrixF_multiplyMatrix(&a, &place, &all);
+  for (int i = 2; i < 16; i += 4) all.m[i] = 0;
+  int32_t scale = opacity >= 255 ? 256 : opacity <= 0 ? 0 : opacity + opacity / 128;
+  BoundingBox device;
+  Wasp_Rotate_displayBoxToScreenUp(clip, &device, screen);
+  Gpu_setBoundingBox(&device);
+  Gpu_setStandard2dCameraTransform();
+  for (DblList_Node *n = list.first; n != nullptr; n = n->next) {
+    Gpu_Model m = *((Gpu_ModelNode *)n)->model;
+    if (scale < 256) {
+      uint32_t c = 0;
+      for (int k = 0; k < 32; k += 8) c |= (((m.colour >> k) & 0xFF) * (uint32_t)scale / 256) << k;
+      m.colour = c;
+    }
+    MatrixF placed;
+    MatrixF_multiplyMatrix((const MatrixF *)&m.transform, &all, &placed);
+    memcpy(&m.transform, &placed, sizeof placed);
+    Gpu_setEntireModel(&m);
+    Gpu_drawModel(m.primitiveType);
+  }
+  Gpu_clearModelList(&list);
+  return 0;
+}
+
 /* ---- displayable ----------------------------------------------------------------------- */
 
 int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin, const BoundingBox *,
            const BoundingBox *clip, const UnidispChange *, int opacity) {
   E *e = (E *)object;
   if (screen == nullptr || isEmpty(&e->extent)) return 0;
-  if (Wasp_Screen_getUsingGpu(screen)) {
-    // The plane is not drawn through the GPU camera yet: the child is shown
-    // flat, where it would be without the effect.
-    IUnidispDisplayable *d = childDisplayable(e);
-    if (d == nullptr) return 0;
-    BoundingBox area = e->extent;
-    BoundingBox_intersect(&area, clip);
-    if (isEmpty(&area)) return 0;
-    return IUnidispDisplayable_render(d, dc, screen, &e->origin, &e->extent, &area, nullptr, opacity);
-  }
+  if (Wasp_Screen_getUsingGpu(screen)) return renderGpu(e, dc, screen, origin, clip, opacity);
   return renderSoftware(e, dc, screen, origin, clip, opacity);
 }
 

@@ -8,7 +8,9 @@
 // it acts as the manager, keeping the child's untransformed origin and
 // extent. In software the child is rendered into an offscreen buffer kept
 // in the image cache (re-rendered only over what changed) and drawn as a
-// textured quad through the FX 3D core.
+// textured quad through the FX 3D core. On a GPU screen the child's own GPU
+// models are redrawn through the plane every frame (a child without them
+// shows nothing there); the reflection is drawn in software only.
 #pragma once
 
 #include <stdint.h>

@@ -12,7 +12,10 @@
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/images/image_cache.h"
+#include "libraries/rasteriser/wasp_rotate.h"
 #include "ui/animation/effect_transform.h"
+#include "ui/animation/effects/effect_3d.h"
 #include "ui/animation/flux_settings.h"
 #include "ui/animation/tests/effect_fixture.h"
 
@@ -290,6 +293,109 @@ TEST_F(EffectsGpu, TurnedScreensMatchTheBitmapDrawing) {
   }
   Wasp_Screen_setRotation(gpuScreen, 0);
   UnidispClient_destroy(client);
+}
+
+} // namespace
+
+namespace {
+
+// The pattern's rectangles as GPU models (solid quads, y up from the foot of
+// the screen they are asked for), kept until the test ends.
+std::vector<Gpu_Model> patternModels;
+PatternClient *modelled = nullptr;
+int addPatternModels(void *, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin, const BoundingBox *,
+                     int, void *models) {
+  for (const PatternRect &r : modelled->rects) {
+    BoundingBox b = {r.box.x0 + origin->x, r.box.y0 + origin->y, r.box.x1 + origin->x, r.box.y1 + origin->y}, up;
+    Wasp_Rotate_displayBoxToScreenUp(&b, &up, screen);
+    float v[4][3] = {{(float)up.x0, (float)up.y0, 0}, {(float)up.x1, (float)up.y0, 0},
+                     {(float)up.x0, (float)up.y1, 0}, {(float)up.x1, (float)up.y1, 0}};
+    Gpu_Model m = {};
+    MatrixF_setIdentityMatrix((MatrixF *)&m.transform);
+    m.vertexBuffer = Gpu_createVertexBuffer(AlienVertexFormat_XYZ, 4, sizeof v, v, nullptr);
+    EXPECT_NE(m.vertexBuffer, nullptr);
+    m.colour = Gpu_preMultiplyRGBA((r.colour & 0xFF) << 24 | (r.colour >> 8 & 0xFF) << 16 |
+                                   (r.colour >> 16 & 0xFF) << 8 | r.alpha);
+    m.primitiveType = AlienPrimitiveType_TriangleStrip;
+    patternModels.push_back(m);
+  }
+  // Listed once the vector no longer moves.
+  for (size_t i = patternModels.size() - modelled->rects.size(); i < patternModels.size(); i++)
+    Gpu_appendModelToList(&patternModels[i], (DblList *)models);
+  return 1; // all listed, as display clients answer
+}
+
+// The 3D plane drawn on a GPU screen from the child's own models lands where
+// the software drawing puts it: turned about its vertical axis in
+// perspective, on an upright and on a turned screen, at full and at half
+// opacity.
+TEST_F(EffectsGpu, ThePlaneOnTheGpuMatchesTheSoftwareDrawing) {
+  ASSERT_EQ(ImageCache_initialise(ctx), 0);
+  RecordingManager man;
+  RecordingManager_init(&man);
+  man.origin = {20, 12};
+  man.extent = {20, 12, 80, 52};
+  PatternClient content;
+  PatternClient_init(&content, 20, 12, 60, 40, 0x0000E0);
+  // Rectangles that do not overlap: at half opacity each shows as the
+  // software drawing shows the whole plane.
+  content.rects = {{{0, 0, 60, 10}, 0xE0E0E0, 255}, {{0, 10, 15, 40}, 0x00C000, 255}, {{15, 10, 60, 40}, 0x0000E0, 255}};
+  content.answersGpu = true;
+  content.gpu.addModelsToList = addPatternModels;
+  modelled = &content;
+  patternModels.reserve(64);
+  UnidispClient *client = nullptr;
+  ASSERT_EQ(UnidispEffect3D_create(ctx, &content.base, &content.base, &man.base, &client), 0);
+  Matrix turn;
+  Matrix_setYRotationMatrix(&turn, 35 << 16);
+  ASSERT_EQ(Animatee_sendMessage((Animatee *)UnidispClient_queryInterface(client, iidUnidispAnimatee),
+                                 Effect3D_Transform, (intptr_t)&turn, (int32_t)sizeof turn),
+            1);
+  IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(client, iidUnidispDisplayable);
+  Point origin = {20, 12};
+  Unidisp_WaspContext dc = {};
+  for (int rotation : {0, 2, 1, -1})
+    for (int opacity : {255, 128}) {
+      SCOPED_TRACE("rotation " + std::to_string(rotation) + " opacity " + std::to_string(opacity));
+      Wasp_Screen_setRotation(gpuScreen, rotation);
+      BoundingBox clip = {0, 0, Wasp_Screen_getRotWidth(gpuScreen), Wasp_Screen_getRotHeight(gpuScreen)};
+      int renders = content.renders;
+      Gpu_beginRendering();
+      Gpu_clearScreen(0xFFFFFFFF);
+      ASSERT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &clip, &clip, nullptr, opacity), 0);
+      Gpu_endRendering();
+      EXPECT_EQ(content.renders, renders); // the models, not a flat drawing
+      std::vector<uint8_t> shot = snapshot();
+      writePng(shot, ("plane3d-" + std::to_string(rotation) + "-" + std::to_string(opacity)).c_str());
+      // The software drawing on an upright screen of the same size, each
+      // of its pixels looked up where the turned screen stores it.
+      Wasp_Screen *soft = TestScreen_create(ctx, clip.x1, clip.y1, Pixel_Format_b5g6r5, 0, 0xFFFFFF);
+      ASSERT_EQ(IUnidispDisplayable_render(d, &dc, soft, &origin, &clip, &clip, nullptr, opacity), 0);
+      int inked = 0, differ = 0;
+      for (int y = 0; y < clip.y1; y++)
+        for (int x = 0; x < clip.x1; x++) {
+          uint32_t want = TestScreen_pixel(soft, x, y);
+          BoundingBox px = {x, y, x + 1, y + 1}, up;
+          Wasp_Rotate_displayBoxToScreenUp(&px, &up, gpuScreen);
+          const uint8_t *p = at(shot, up.x0, H - 1 - up.y0);
+          uint32_t got = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+          if (want != 0xFFFFFF) inked++;
+          int worst = 0;
+          for (int k = 0; k < 24; k += 8)
+            worst = std::max(worst, abs((int)((got >> k) & 0xFF) - (int)((want >> k) & 0xFF)));
+          if (worst > 40) differ++;
+        }
+      EXPECT_GT(inked, 1200);
+      // Only edge pixels may differ (the GPU does not anti-alias them).
+      EXPECT_LT(differ, inked / 10) << lastPng;
+      Wasp_Screen_destroy(soft);
+    }
+  Wasp_Screen_setRotation(gpuScreen, 0);
+  UnidispClient_destroy(client);
+  for (Gpu_Model &m : patternModels) Gpu_destroyVertexBuffer(m.vertexBuffer);
+  patternModels.clear();
+  modelled = nullptr;
+  ImageCache_finalise(ctx);
 }
 
 } // namespace
