@@ -75,7 +75,7 @@ typedef IUnknownBaseClass *(*ControlConstructor)(Kelda_Context *ctx);
 
 struct ControlRow {
   InterfaceID id;
-  ControlConstructor make; // null until the class exists: the id then makes nothing
+  ControlConstructor make; // the class's constructor; a null one makes nothing
 };
 
 // The full table: every control class of the application.
