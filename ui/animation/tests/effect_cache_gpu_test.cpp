@@ -69,14 +69,16 @@ TEST_F(EffectCacheGpu, KeepsTheTextureEvenWithoutTheCacheBit) {
   UnidispClient_destroy(client);
 }
 
-TEST_F(EffectCacheGpu, The3DEffectShowsItsChildFlat) {
+// On a GPU screen the 3D effect redraws the child's GPU models: the child is
+// never drawn flat, and a child without GPU models shows nothing.
+TEST_F(EffectCacheGpu, The3DEffectNeverDrawsItsChildFlat) {
   RecordingManager man;
   RecordingManager_init(&man);
   man.origin = {10, 10};
   man.extent = {10, 10, 50, 40};
   PatternClient content;
   PatternClient_init(&content, 10, 10, 40, 30, 0x0000FF);
-  content.answersGpu = true;
+  content.drawsOnGpu = true;
   UnidispClient *client = nullptr;
   ASSERT_EQ(UnidispEffect3D_create(ctx, &content.base, &content.base, &man.base, &client), 0);
   Matrix turn;
@@ -88,11 +90,16 @@ TEST_F(EffectCacheGpu, The3DEffectShowsItsChildFlat) {
   Point origin = {10, 10};
   BoundingBox all = {0, 0, width, height};
   Unidisp_WaspContext dc = {};
-  Gpu_beginRendering();
-  Gpu_clearScreen(0xFFFFFFFF);
-  ASSERT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &all, &all, nullptr, 255), 0);
-  Gpu_endRendering();
-  EXPECT_EQ(content.renders, 1);
-  EXPECT_EQ(content.lastOrigin.x, 10);
+  for (bool answersGpu : {false, true}) {
+    content.answersGpu = answersGpu; // the fixture's GPU interface lists no models
+    Gpu_beginRendering();
+    Gpu_clearScreen(0xFFFFFFFF);
+    ASSERT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &all, &all, nullptr, 255), 0);
+    Gpu_endRendering();
+    EXPECT_EQ(content.renders, 0);
+    std::vector<uint8_t> shot = snapshot();
+    const uint8_t *p = at(shot, 30, 25);
+    EXPECT_EQ((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2], 0xFFFFFFu);
+  }
   UnidispClient_destroy(client);
 }
