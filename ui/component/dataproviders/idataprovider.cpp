@@ -502,7 +502,7 @@ static void fillRow(void *table) {
       .useBitmapImageForColumn = IRowClass_useBitmapImageForColumn};
 }
 
-/* ---- typed-property placeholder ------------------------------------------------------------ */
+/* ---- typed properties: the getters give none, the setters keep nothing ------------------- */
 
 IErrorClass *IDataProviderClass_getPropertyInteger(IDPB *self, int, int32_t *v) {
   if (v == nullptr) return err(self, Error_BadArgument);
