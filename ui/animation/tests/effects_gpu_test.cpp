@@ -326,9 +326,9 @@ int addPatternModels(void *, Unidisp_WaspContext *, Wasp_Screen *screen, const P
 }
 
 // The 3D plane drawn on a GPU screen from the child's own models lands where
-// the software drawing puts it: turned about its vertical axis in
-// perspective, on an upright and on a turned screen, at full and at half
-// opacity.
+// the software drawing puts it on an upright screen: turned about its
+// vertical axis in perspective, on the screen in each of its four turns, at
+// full and at half opacity.
 TEST_F(EffectsGpu, ThePlaneOnTheGpuMatchesTheSoftwareDrawing) {
   ASSERT_EQ(ImageCache_initialise(ctx), 0);
   RecordingManager man;
