@@ -348,7 +348,9 @@ int renderDirect(T *t, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point
   Unidisp_WaspContext *ctxDc = dc != nullptr ? dc : &local;
   DblList *saved = Wasp_Context_getModelList(ctxDc);
   Wasp_Context_setModelList(ctxDc, &list);
-  err = IUnidispGpu_addModelsToList(g, ctxDc, flat, origin, target, 255, &list);
+  // The answer says whether every model could be listed (1), not an error:
+  // what was listed is drawn either way.
+  IUnidispGpu_addModelsToList(g, ctxDc, flat, origin, target, 255, &list);
   Wasp_Context_setModelList(ctxDc, saved);
   Wasp_Screen_destroy(flat);
 
@@ -386,7 +388,7 @@ int renderDirect(T *t, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point
     Gpu_drawModel(m->primitiveType);
   }
   Gpu_clearModelList(&list);
-  return err;
+  return 0;
 }
 
 int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,

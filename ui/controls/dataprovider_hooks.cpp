@@ -36,8 +36,10 @@ int bitmapGetJpegData(void *bitmap, int32_t *length, uint8_t **bytes) {
 
 } // namespace
 
-// The bitmap interface classes are not built yet: the image-column calls
-// are given the bitmap control itself.
+// The control layer's own table: its callers hand the image-column calls
+// the bitmap control itself, so bitmapControl stays empty. The control
+// manager installs a copy whose bitmapControl leads a bitmap element to its
+// bitmap (ControlManager_dataProviderHooks).
 const DataProvider_ControlHooks UIControl_DataProviderHooks = {
     .bitmapControl = nullptr,
     .controlContext = controlContext,

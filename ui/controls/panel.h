@@ -82,8 +82,10 @@ void UIControl_Panel_Internal_getCombinedChildExtent(UIControl_Panel *panel, int
 int32_t UIControl_Panel_Internal_getCaching(UIControl_Control *panel);
 int UIControl_Panel_Internal_setCaching(UIControl_Panel *panel, int32_t value);
 int UIControl_Panel_Internal_get3dMode(UIControl_Panel *panel);
-// 8 while the 3D scene client is not available (switching on); switching
-// off, or to the same truth value, 0.
+// Switches the panel between its own display client and the 3D scene
+// client (a default quad mesh is dropped when switching on): 0, or the
+// error of replacing the client, the mode then unchanged; 8 for a null
+// panel. The same truth value again does nothing (0).
 int UIControl_Panel_Internal_set3dMode(UIControl_Panel *panel, int flag);
 int UIControl_Panel_Internal_getZBuffer(UIControl_Panel *panel);
 int UIControl_Panel_Internal_setZBuffer(UIControl_Panel *panel, int flag);

@@ -75,7 +75,7 @@ typedef IUnknownBaseClass *(*ControlConstructor)(Kelda_Context *ctx);
 
 struct ControlRow {
   InterfaceID id;
-  ControlConstructor make; // null until the class exists: the id then makes nothing
+  ControlConstructor make; // the class's constructor; a null one makes nothing
 };
 
 // The full table: every control class of the application.
@@ -228,7 +228,7 @@ int ControlManager_create(Kelda_Context *ctx, UnidispClient *displayManager, int
 void *ControlManager_bitmapControl(void *element) {
   IUnknownBaseClass *o = (IUnknownBaseClass *)element;
   if (o != nullptr && o->interfaceId == IPBitmapClass_ID) return IPBitmapClass_getBitmap((IPBitmapClass *)o);
-  return element;
+  return nullptr;
 }
 
 const DataProvider_ControlHooks *ControlManager_dataProviderHooks(void) {

@@ -111,8 +111,8 @@ int ControlManager_createCommon(Kelda_Context *ctx, struct UnidispClient *displa
 void ControlManager_fillFeatures(UIControlContext_Features *features);
 // The data layer's hooks a manager installs in the engine context: the
 // controls' own, with bitmap elements (what snapshots hand out) led to
-// their bitmaps by ControlManager_bitmapControl, which passes anything
-// else through as the bitmap itself.
+// their bitmaps by ControlManager_bitmapControl, which gives null for
+// anything else (the image-column call then fails).
 const struct DataProvider_ControlHooks *ControlManager_dataProviderHooks(void);
 void *ControlManager_bitmapControl(void *element);
 void ControlManager_setLockingBase(IControlMgrClass *manager, struct Locking_Base *base);

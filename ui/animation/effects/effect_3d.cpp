@@ -198,23 +198,30 @@ int renderSoftware(E *e, Unidisp_WaspContext *, Wasp_Screen *screen, const Point
     e->quad->colour[3] = (uint8_t)(opacity > 255 ? 255 : opacity < 0 ? 0 : opacity);
     UnidispEffect3D_planeMatrix(e, &e->camera->view);
     Matrix_setIdentityMatrix(&e->camera->projection);
-    // Screen matrix: y flipped, turned with the screen, moved to the origin
-    // in the target's stored (row-down) orientation.
-    int32_t r = Wasp_Screen_getRotation(screen);
-    Matrix flip, turn, move, a;
+    // Screen matrix: y flipped, then the display point (origin x + x,
+    // origin y - y) carried onto the target as stored (row down) in
+    // whatever turn it has: the pixels at (0, 0), (1, 0) and (0, 1) of the
+    // display give the steps, their centres the half pixel.
+    BoundingBox unit[3] = {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}}, u[3];
+    for (int i = 0; i < 3; i++) Wasp_Rotate_unrotateBoxInScreen(&unit[i], &u[i], screen, 1);
+    int32_t ex = u[1].x0 - u[0].x0, ey = u[1].y0 - u[0].y0, fx = u[2].x0 - u[0].x0, fy = u[2].y0 - u[0].y0;
+    int32_t ox2 = 2 * origin->x - 1, oy2 = 2 * origin->y - 1; // twice (origin - half a pixel)
+    Matrix flip, place;
     Matrix_setIdentityMatrix(&flip);
     flip.m[5] = -One;
-    Matrix_setZRotationMatrix(&turn, (r == 1 ? 90 : r == 2 ? 180 : r == -1 ? 270 : 0) << 16);
-    BoundingBox o = {origin->x, origin->y, origin->x + 1, origin->y + 1}, po;
-    Wasp_Rotate_rotateBoxInScreen(&o, &po, screen, 1);
-    int32_t px = po.x0, py = po.y0;
-    if (r == 1 || r == 2) px = po.x1;
-    if (r == 2 || r == -1) py = po.y1;
-    translation(&move, px << 16, py << 16);
-    Matrix_multiplyMatrix(&flip, &turn, &a);
-    Matrix_multiplyMatrix(&a, &move, &e->camera->viewport);
+    Matrix_setIdentityMatrix(&place);
+    place.m[0] = ex * One;
+    place.m[1] = ey * One;
+    place.m[4] = fx * One;
+    place.m[5] = fy * One;
+    // Where the display's x or y runs backwards on the target, the FX
+    // core's pixels land one further on: the move is one pixel more there.
+    int32_t backX = (ex < 0) + (fx < 0), backY = (ey < 0) + (fy < 0);
+    place.m[12] = (u[0].x0 + u[0].x1 + ox2 * ex + oy2 * fx + 2 * backX) << 15;
+    place.m[13] = (u[0].y0 + u[0].y1 + ox2 * ey + oy2 * fy + 2 * backY) << 15;
+    Matrix_multiplyMatrix(&flip, &place, &e->camera->viewport);
     BoundingBox pc;
-    Wasp_Rotate_rotateBoxInScreen(clip, &pc, screen, 1);
+    Wasp_Rotate_unrotateBoxInScreen(clip, &pc, screen, 1);
     FXBuffer *target = Fx_Util_fxBufFromScreen(screen);
     if (target == nullptr) {
       err = Error_OutOfMemory;

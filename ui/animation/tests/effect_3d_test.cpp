@@ -5,6 +5,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/images/image_cache.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -171,6 +173,43 @@ TEST(Effect3D, DestroyRestoresTheOwnersExtent) {
   r.client = nullptr;
   UnidispClient_destroy(c);
   EXPECT_EQ(r.man.count("move"), 0);
+}
+
+// The plane turned in perspective lands on a turned screen where it lands on
+// an upright one: every turn compared pixel by pixel as shown.
+TEST(Effect3D, TurnedScreensShowThePlaneAsAnUprightOneDoes) {
+  Rig r;
+  r.content.rects = {{{0, 0, 60, 8}, 0xE0E0E0, 255}, {{0, 8, 15, 30}, 0x00C000, 255}, {{15, 8, 60, 30}, 0x0000E0, 255}};
+  Matrix turn;
+  Matrix_setYRotationMatrix(&turn, 35 << 16);
+  ASSERT_EQ(r.transform(turn), 1);
+  Unidisp_WaspContext dc = {};
+  Point origin{20, 10};
+  BoundingBox all{0, 0, 90, 70};
+  Wasp_Screen *upright = TestScreen_create(r.ctx, 90, 70, Pixel_Format_b5g6r5, 0, 0xFFFFFF);
+  ASSERT_EQ(IUnidispDisplayable_render(r.displayable(), &dc, upright, &origin, &all, &all, nullptr, 255), 0);
+  for (int rotation : {1, 2, -1}) {
+    SCOPED_TRACE(rotation);
+    bool quarter = rotation != 2;
+    Wasp_Screen *turned =
+        TestScreen_create(r.ctx, quarter ? 70 : 90, quarter ? 90 : 70, Pixel_Format_b5g6r5, rotation, 0xFFFFFF);
+    ASSERT_EQ(Wasp_Screen_getRotWidth(turned), 90);
+    ASSERT_EQ(IUnidispDisplayable_render(r.displayable(), &dc, turned, &origin, &all, &all, nullptr, 255), 0);
+    int inked = 0, differ = 0;
+    for (int y = 0; y < 70; y++)
+      for (int x = 0; x < 90; x++) {
+        uint32_t want = TestScreen_pixel(upright, x, y), got = TestScreen_pixel(turned, x, y);
+        if (want != 0xFFFFFF) inked++;
+        int worst = 0;
+        for (int k = 0; k < 24; k += 8)
+          worst = std::max(worst, abs((int)((got >> k) & 0xFF) - (int)((want >> k) & 0xFF)));
+        if (worst > 40) differ++;
+      }
+    EXPECT_GT(inked, 1000);
+    EXPECT_LT(differ, inked / 20); // edges may round apart
+    Wasp_Screen_destroy(turned);
+  }
+  Wasp_Screen_destroy(upright);
 }
 
 TEST(Effect3D, DrawsThePlaneAndItsReflection) {

@@ -194,7 +194,7 @@ int addModel(void *, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *, 
   MatrixF_setIdentityMatrix((MatrixF *)&contentModel.transform);
   contentModel.colour = 0xFF0000FFu;
   Gpu_appendModelToList(&contentModel, (DblList *)models);
-  return 0;
+  return 1; // all listed, as display clients answer
 }
 
 TEST_F(EffectsGpu, DirectModelsAreTurnedAboutTheContentsCorner) {

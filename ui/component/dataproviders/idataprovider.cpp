@@ -340,6 +340,8 @@ static void fillMetaData(void *table) {
 
 static bool named(const char *name) { return name != nullptr && name[0] != 0; }
 
+// The bitmap control a bitmap interface holds, as the control layer's hooks
+// find it; null for a null interface or one that holds no bitmap.
 static void *controlOf(IDataProviderBaseClass *self, IUnknownBaseClass *bitmap) {
   const DataProvider_ControlHooks *h = self->base.context->dataProviderControls;
   return h != nullptr && h->bitmapControl != nullptr ? h->bitmapControl(bitmap) : (void *)bitmap;
@@ -392,13 +394,14 @@ RS_OP(fireDataChangedByName, (IDPB * self, const char *n), named(n), (impl, n))
 RS_OP(updateRow, (IDPB * self), true, (impl))
 RS_OP(insertRow, (IDPB * self), true, (impl))
 RS_OP(deleteRow, (IDPB * self), true, (impl))
-RS_OP(useColumnForBitmapImage, (IDPB * self, IUnknownBaseClass *b, int c), b != nullptr && c > 0,
+RS_OP(useColumnForBitmapImage, (IDPB * self, IUnknownBaseClass *b, int c), c > 0 && controlOf(self, b) != nullptr,
       (impl, controlOf(self, b), c))
-RS_OP(useColumnByNameForBitmapImage, (IDPB * self, IUnknownBaseClass *b, const char *n), b != nullptr && n != nullptr,
+RS_OP(useColumnByNameForBitmapImage, (IDPB * self, IUnknownBaseClass *b, const char *n),
+      n != nullptr && controlOf(self, b) != nullptr,
       (impl, controlOf(self, b), n))
 RS_OP(loadBlobFromImageFile, (IDPB * self, const char *n, const char *f), n != nullptr && f != nullptr, (impl, n, f))
 RS_OP(loadBlobFromImageFileForColumn, (IDPB * self, const char *f, int c), f != nullptr && c > 0, (impl, f, c))
-RS_OP(useBitmapImageForColumn, (IDPB * self, IUnknownBaseClass *b, int c), b != nullptr && c > 0,
+RS_OP(useBitmapImageForColumn, (IDPB * self, IUnknownBaseClass *b, int c), c > 0 && controlOf(self, b) != nullptr,
       (impl, controlOf(self, b), c))
 
 IErrorClass *IResultSetClass_getSize(IDPB *self, int32_t *count) {
@@ -473,11 +476,11 @@ ROW_OP(fireDataChangedByName, (IDPB * self, const char *n), named(n), (impl, n))
 ROW_OP(fireValidate, (IDPB * self, int c), true, (impl, c))
 ROW_OP(fireTransformString, (IDPB * self, int c, char *b, int32_t *l), true, (impl, c, b, l))
 ROW_OP(update, (IDPB * self), true, (impl))
-ROW_OP(useColumnForBitmapImage, (IDPB * self, IUnknownBaseClass *b, int c), b != nullptr && c > 0,
+ROW_OP(useColumnForBitmapImage, (IDPB * self, IUnknownBaseClass *b, int c), c > 0 && controlOf(self, b) != nullptr,
        (impl, controlOf(self, b), c))
 ROW_OP(useColumnByNameForBitmapImage, (IDPB * self, IUnknownBaseClass *b, const char *n),
-       b != nullptr && named(n), (impl, controlOf(self, b), n))
-ROW_OP(useBitmapImageForColumn, (IDPB * self, IUnknownBaseClass *b, int c), b != nullptr && c > 0,
+       named(n) && controlOf(self, b) != nullptr, (impl, controlOf(self, b), n))
+ROW_OP(useBitmapImageForColumn, (IDPB * self, IUnknownBaseClass *b, int c), c > 0 && controlOf(self, b) != nullptr,
        (impl, controlOf(self, b), c))
 
 static void fillRow(void *table) {
@@ -499,7 +502,7 @@ static void fillRow(void *table) {
       .useBitmapImageForColumn = IRowClass_useBitmapImageForColumn};
 }
 
-/* ---- typed-property placeholder ------------------------------------------------------------ */
+/* ---- typed properties: the getters give none, the setters keep nothing ------------------- */
 
 IErrorClass *IDataProviderClass_getPropertyInteger(IDPB *self, int, int32_t *v) {
   if (v == nullptr) return err(self, Error_BadArgument);

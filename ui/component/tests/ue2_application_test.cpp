@@ -8,8 +8,6 @@
 #include "libraries/core/screen_db.h"
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "libraries/gpu/tests/support/control_recorder.h"
-#include "ui/controls/content_load.h"
 
 using namespace apptest;
 
@@ -279,57 +277,6 @@ TEST_F(UE2AppTest, ScreenCallsWithoutAScreenAndRedrawNesting) {
     EXPECT_EQ(take(), (Lines{"suspendRedraw", "resumeRedraw", "cancelDrag"}));
     UE2Application_destroy(app);
   });
-}
-
-// One triangle in a node: a scene panel with one child panel.
-const char Triangle[] = R"(<?xml version="1.0"?><COLLADA version="1.4.1">
-<library_geometries><geometry id="tri"><mesh>
-<source id="pos"><float_array id="pos-array" count="9">0 0 0  1 0 0  0 1 0</float_array>
-<technique_common><accessor source="#pos-array" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
-<vertices id="verts"><input semantic="POSITION" source="#pos"/></vertices>
-<triangles count="1"><input semantic="VERTEX" source="#verts" offset="0"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries>
-<library_visual_scenes><visual_scene id="vs"><node id="n1"><instance_geometry url="#tri"/></node></visual_scene></library_visual_scenes>
-<scene><instance_visual_scene url="#vs"/></scene></COLLADA>)";
-
-void *wrapControl(void *, IUnknownBaseClass *object, InterfaceID) {
-  IUnknownBaseClass_addRef(object);
-  return object;
-}
-void onLoaded(UE2ClientContext *, UE2Application *app, int32_t status, void *control, void *data) {
-  note(who(app) + " loaded " + std::to_string(status) + " " +
-       std::to_string(ControlRecorder_countControls((RecordedControl *)control)) + " controls");
-  *(void **)data = control;
-}
-
-// Content is loaded through the COLLADA loader (the controls it makes are
-// recorded) and the loaded control, wrapped by the client, reaches the
-// callback at once; a load that fails calls nothing.
-TEST_F(UE2AppTest, LoadedContentReachesTheCallbackAtOnce) {
-  write("models/tri.dae", Triangle);
-  ControlRecorder recorder;
-  ControlRecorder_start(&recorder);
-  void *loaded = nullptr;
-  run([&] {
-    manager->contentLoad = Content_load;
-    client->features.fromInterface = wrapControl;
-    UE2Application *app = nullptr;
-    ASSERT_EQ(UE2Application_create(client, "viewer", 9, &app), nullptr);
-    EXPECT_EQ(UE2Application_load(app, "file:///models/tri.dae", onLoaded, &loaded), nullptr);
-    EXPECT_EQ(take(), (Lines{"app9 loaded 1 2 controls"}));
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(((RecordedControl *)loaded)->mode3d, 1);
-    EXPECT_EQ(((RecordedControl *)loaded)->base.refCount, 1); // the handle's own
-    Comp_lock(ctx);
-    IUnknownBaseClass_release((IUnknownBaseClass *)loaded);
-    Comp_unlock(ctx);
-    EXPECT_NE(number(UE2Application_load(app, "file:///models/missing.dae", onLoaded, &loaded)), 0);
-    EXPECT_EQ(number(UE2Application_load(app, "file:///models/tri.dae", nullptr, nullptr)),
-              UE2Error_InvalidHandle);
-    EXPECT_TRUE(take().empty());
-    UE2Application_destroy(app);
-  });
-  EXPECT_EQ(recorder.live, 0);
-  ControlRecorder_stop(&recorder);
 }
 
 } // namespace

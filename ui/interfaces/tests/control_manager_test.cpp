@@ -172,6 +172,11 @@ TEST_F(ControlManagerTest, TheDataLayerReachesABitmapElementsBitmap) {
   EXPECT_NE(IPBitmapClass_getBitmap(b), nullptr);
   EXPECT_EQ(ControlManager_bitmapControl(b), IPBitmapClass_getBitmap(b));
   EXPECT_EQ(ControlManager_bitmapControl(nullptr), nullptr);
+  // Any other element holds no bitmap.
+  IUnknownBaseClass *border = IControlMgrClass_create(&m->base, 0x1070002, nullptr);
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(ControlManager_bitmapControl(border), nullptr);
+  IUnknown_release(border);
   IUnknown_release(b);
   Comp_unlock(ctx);
 }

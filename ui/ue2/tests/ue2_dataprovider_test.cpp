@@ -13,6 +13,8 @@
 #include "ui/component/tests/app_fixture.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
+#include "ui/interfaces/control_manager.h"
+#include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_dataprovider.h"
 
 using namespace apptest;
@@ -219,6 +221,50 @@ TEST_F(DataProviderClientTest, StringsAndBlobsAnswerTheTwoCallLengthProtocol) {
     UE2Connection_destroy(c);
     UE2DataSource_destroy(ds);
   });
+}
+
+// Picture columns take a bitmap handle's bitmap, as the control manager's
+// hooks find it: a handle over any other element is refused before the data
+// layer sees it, and so is a missing handle.
+TEST_F(DataProviderClientTest, PictureColumnsRefuseAHandleWithoutABitmap) {
+  ctx->dataProviderControls = ControlManager_dataProviderHooks();
+  run([&] {
+    UE2DataSource *ds = fakeSource();
+    UE2Connection *c = nullptr;
+    UE2Statement *s = nullptr;
+    UE2ResultSet *r = fakeRows(ds, &c, &s);
+    ASSERT_EQ(UE2ResultSet_moveTo(r, 3), nullptr);
+    UE2Row *row = nullptr;
+    ASSERT_EQ(UE2ResultSet_getRow(r, &row), nullptr);
+    Comp_lock(ctx);
+    Panel *panel = makePanel(ctx, 1);
+    Comp_unlock(ctx);
+    ASSERT_NE(panel, nullptr);
+    UE2Bitmap *notABitmap = UE2Bitmap_fromInterface(app, &panel->base);
+    ASSERT_NE(notABitmap, nullptr);
+    for (UE2Bitmap *b : {notABitmap, (UE2Bitmap *)nullptr}) {
+      SCOPED_TRACE(b != nullptr ? "a panel's handle" : "no handle");
+      EXPECT_EQ(number(UE2ResultSet_useColumnForBitmapImage(r, b, 3)), Error_BadArgument);
+      EXPECT_EQ(number(UE2ResultSet_useColumnByNameForBitmapImage(r, b, "size")), Error_BadArgument);
+      EXPECT_EQ(number(UE2ResultSet_useBitmapImageForColumn(r, b, 3)), Error_BadArgument);
+      EXPECT_EQ(number(UE2Row_useColumnForBitmapImage(row, b, 3)), Error_BadArgument);
+      EXPECT_EQ(number(UE2Row_useColumnByNameForBitmapImage(row, b, "size")), Error_BadArgument);
+    }
+    // The row is as it was.
+    int32_t size = 0;
+    EXPECT_EQ(UE2ResultSet_getInt(r, 3, &size), nullptr);
+    EXPECT_EQ(size, 30);
+    UE2Bitmap_destroy(notABitmap);
+    Comp_lock(ctx);
+    IUnknown_release(&panel->base);
+    Comp_unlock(ctx);
+    UE2Row_destroy(row);
+    UE2ResultSet_destroy(r);
+    UE2Statement_destroy(s);
+    UE2Connection_destroy(c);
+    UE2DataSource_destroy(ds);
+  });
+  ctx->dataProviderControls = nullptr;
 }
 
 std::string *parameters = nullptr;
