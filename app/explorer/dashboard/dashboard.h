@@ -42,6 +42,9 @@ typedef struct Dashboard_ServiceCategory Dashboard_ServiceCategory;
 
 // The my-documents items, reported through the select callbacks.
 enum { DashboardMyDocs_Hierarchy = 0, DashboardMyDocs_Timeline = 1, DashboardMyDocs_Create = 2 };
+// The choice the help category's heading tile reports through the
+// dashboard's select callback: the application's help.
+enum { Dashboard_Item_Help = 3 };
 
 typedef void (*DashboardMyDocs_SelectCallback)(DashboardMyDocs *section, int32_t item, void *userData);
 

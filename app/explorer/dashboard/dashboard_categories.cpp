@@ -8,12 +8,15 @@
 #include "app/explorer/explorer/visual_explorer_index.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_device_info.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2/ue2_system.h"
 #include "ui/ue2/ue2_grid.h"
+#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_members.h"
 
 namespace {
@@ -84,6 +87,27 @@ int fourStrings(const char *format) {
     }
   }
   return strings == 4;
+}
+
+// Hands a web address to the host's launcher. The system component does
+// not say whether the host could start it, so the host is asked directly:
+// an address no launcher takes is said on screen, in a message naming what
+// could not be opened, rather than leaving the tap without an answer.
+void openAddress(Dashboard *d, UE2FileViewerApp *record, const char *url, const char *what) {
+  hideLozenge(d);
+  int launched = record->engineContext != nullptr && Pal_System_execute(record->engineContext, 0, url) != 0;
+  if (launched) return;
+  char text[256];
+  snprintf(text, sizeof text, "%s cannot be opened: no web browser is available to show %s", what, url);
+  Dash_drop(UE2FileViewerApp_message(d->application, nullptr, 11, 1, 0, text, nullptr, &record->messageDialog));
+}
+
+// A tap on the help category's heading asks the application for its help.
+void helpHeadingTapped(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
+  Dashboard *d = (Dashboard *)data;
+  if (d == nullptr || kind != 1 || d->selectCallback == nullptr) return;
+  hideLozenge(d);
+  d->selectCallback(d, Dashboard_Item_Help, d->selectUserData);
 }
 
 /* ---- community ---- */
@@ -264,6 +288,7 @@ UE2Error *Dashboard_Help_initialise(Dashboard *d) {
   if (d == nullptr) return Dash_error(nullptr, "Dashboard_Help_initialise invalid params");
   UE2Error *e = Dashboard_ServiceCategory_initialise(d, &d->help, &kHelpHeading, kHelpActions, 3, helpActionSelect);
   d->help.id = Dashboard_Help;
+  if (e == nullptr) e = UE2Panel_setOnMouseHandler(d->help.heading->panel, helpHeadingTapped, d, 1);
   if (e == nullptr) e = Dashboard_Services_addCategory(d, &d->help);
   return e;
 }
@@ -287,8 +312,7 @@ void helpActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *dat
       Dash_drop(e);
       return;
     }
-    hideLozenge(d);
-    Dash_drop(UE2System_execute(d->application->client, 0, url));
+    openAddress(d, record, url, id == 0 ? "Online help" : "The support page");
   } else if (id == 1) {
     if (record->gettingStartedPath != nullptr && Dashboard_services.openDocument != nullptr)
       Dashboard_services.openDocument(record, record->gettingStartedPath, 0, nullptr);

@@ -223,11 +223,16 @@ void VisualExplorer_volumeSizeText(int64_t totalSize, int64_t freeSize, char *si
   char usedText[16], totalText[16];
   FilePath_formatFileSize64(usedText, sizeof usedText, (uint64_t)used);
   FilePath_formatFileSize64(totalText, sizeof totalText, (uint64_t)totalSize);
+  // Formatted in full, then cut to the caller's 32 bytes.
+  char text[64];
   if (totalSize != 0)
-    snprintf(sizeText, 32, "%s / %s (%d%%)", usedText, totalText,
+    snprintf(text, sizeof text, "%s / %s (%d%%)", usedText, totalText,
              (int)((unsigned __int128)used * 100 / (uint64_t)totalSize)); // no overflow for any size
   else
-    snprintf(sizeText, 32, "%s / %s", usedText, totalText);
+    snprintf(text, sizeof text, "%s / %s", usedText, totalText);
+  size_t n = strnlen(text, 31);
+  memcpy(sizeText, text, n);
+  sizeText[n] = 0;
 }
 
 UE2Error *VisualExplorer_getVolumeInfo(VisualExplorer *explorer, const char *url, char **account, char **account2,
@@ -553,7 +558,7 @@ UE2Error *VisualExplorer_Template_details(VisualExplorer *explorer, uint32_t typ
 }
 
 uint32_t VisualExplorer_Template_getType(VisualExplorer *explorer) {
-  return explorer != nullptr ? explorer->templatesType : VisualExplorer_Templates_Blanks;
+  return explorer != nullptr ? explorer->templatesType : (uint32_t)VisualExplorer_Templates_Blanks;
 }
 
 void VisualExplorer_Template_setType(VisualExplorer *explorer, uint32_t type) {

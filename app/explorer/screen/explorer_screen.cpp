@@ -77,6 +77,34 @@ int isCloudRoot(VisualExplorer *x) {
          VisualExplorer_isRoot(x, x->cwd);
 }
 
+// Where the save-as chooser opens when the my-documents folder is missing:
+// the nearest folder above it that exists (the home folder for a missing
+// "Documents"), or home when none below the file system's root does. Null
+// while the my-documents folder exists or is not set ("file://mydocs/"
+// then stands); otherwise a new URL the caller frees with Pal_Mem_free.
+char *existingMyDocuments(VisualExplorer *x) {
+  const char *docs = x != nullptr ? x->myDocuments : nullptr;
+  if (docs == nullptr || docs[0] == 0 || VisualExplorer_fileExists(x, docs)) return nullptr;
+  static const char kLocal[] = "file://localhost";
+  size_t n = strlen(docs), home = strlen(kHome);
+  char *url = (char *)Pal_Mem_malloc((n > home ? n : home) + 1);
+  if (url == nullptr) return nullptr;
+  memcpy(url, docs, n + 1);
+  size_t floor = strncmp(url, kLocal, sizeof kLocal - 1) == 0 ? sizeof kLocal - 1 : 0;
+  for (;;) {
+    while (n > floor && url[n - 1] == '/') url[--n] = 0;
+    char *slash = strrchr(url + floor, '/');
+    // Nothing left above the root: home lists the volumes.
+    if (slash == nullptr || slash == url + floor) break;
+    *slash = 0;
+    n = (size_t)(slash - url);
+    if (strspn(url + floor, "/") == n - floor) break;
+    if (VisualExplorer_fileExists(x, url)) return url;
+  }
+  memcpy(url, kHome, home + 1);
+  return url;
+}
+
 // The bars (breadcrumb, tabs) sit under the explorer's own button bar.
 int32_t barBottom(UE2FileViewerApp *app) {
   UE2Control *bar = app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, 2) : nullptr;
@@ -402,10 +430,16 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   if (e == nullptr) e = UE2Control_setDimensions(r, app->screenWidth, app->screenHeight);
   if (e == nullptr) e = VisualExplorer_resize(x, UE2Panel_fromControl(r, 0));
   if (e != nullptr) return e;
-  // The start folder.
+  // The start folder; the save-as chooser's my documents only while that
+  // folder exists, else the nearest folder above it that does.
   const char *start = UE2FileViewerExplorer_startFolder(mode, app->explorerFolderUrl);
-  if (start != app->explorerFolderUrl && setString(&app->explorerFolderUrl, start))
+  char *existing = mode == 3 ? existingMyDocuments(x) : nullptr;
+  if (existing != nullptr) start = existing;
+  if (start != app->explorerFolderUrl && setString(&app->explorerFolderUrl, start)) {
+    Pal_Mem_free(existing);
     return error(app, 1, "Explorer: out of memory");
+  }
+  Pal_Mem_free(existing);
   e = VisualExplorer_setBusyHandler(x, UE2FileViewerExplorer_busyHandler, app);
   if (e == nullptr) e = VisualExplorer_setActionHandler(x, UE2FileViewerExplorer_actionCb, 0, app);
   if (e == nullptr) e = VisualExplorer_setNotifyHandler(x, UE2FileViewerExplorer_notifyCb, app);

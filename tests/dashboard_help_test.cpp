@@ -1,0 +1,164 @@
+// What a new user meets on the dashboard's help page and in the save-as
+// chooser, through the host's own entry, headless on the default 1024 x 768
+// screen, each screenshot after the application's idle report. Online help
+// and Support hand their web addresses to the system's launcher (a stand-in
+// on PATH that says what it was given); with no launcher on PATH the tap
+// answers with a message naming the address instead of doing nothing. The
+// big help tile at the top of the help page opens the help document. The
+// save-as chooser of a user without a Documents folder opens on the home
+// folder, its Cancel and Save options showing their signs, and Save writes
+// the document there.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/made_documents.h"
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The help page is the carousel's first: its heading tile in the middle of
+// the carousel, its actions (online help, getting started, support) in
+// the row under it.
+const int HeadingX = 512, HeadingY = 195, ActionY = 405, OnlineHelpX = 170, SupportX = 852;
+// The message sheet that slides up to the bottom of the screen, light on
+// the dashboard's dark ground.
+const int SheetX = 300, SheetY = 690;
+
+double grey(uint32_t c) { return ((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 3.0; }
+
+struct Script {
+  std::string text = "0 wait idle 60000\n";
+  void tap(int x, int y) {
+    std::string at = std::to_string(x) + " " + std::to_string(y);
+    text += "0 touch down 0 " + at + "\n0 touch up 0 " + at + "\n0 wait idle 30000\n";
+  }
+  void shot(const fs::path &png) { text += "0 screenshot " + png.string() + "\n"; }
+};
+
+class DashboardHelp : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kelda-dashboard-help-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    root = folder / "files";
+    fs::create_directories(root / "home" / ".config" / "kelda");
+    fs::create_directories(folder / "bin");
+  }
+  void TearDown() override {
+    if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  }
+  ViewerRun run(const Script &script, const std::string &path, const std::vector<std::string> &args = {}) {
+    std::ofstream(folder / "script") << script.text << "0 exit\n";
+    std::vector<std::string> all = {"--headless", "--script", (folder / "script").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    ViewerRun r = ViewerRun_exec(KELDA_START_VIEWER, all,
+                                 {"HOME=/home", "TZ=UTC", "PATH=" + path, "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+    EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+    EXPECT_EQ(r.out.find("still busy when the wait for idle ended"), std::string::npos) << r.out;
+    return r;
+  }
+  OpenHarness_Image png(const std::string &name, const ViewerRun &r) {
+    OpenHarness_Image image;
+    EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name << "\n" << r.out;
+    return image;
+  }
+  fs::path folder, root;
+};
+
+TEST_F(DashboardHelp, OnlineHelpAndSupportOpenTheirPagesOrSaySoWithoutABrowser) {
+  // The system's launcher: says what it was asked to open.
+  std::ofstream(folder / "bin" / "xdg-open") << "#!/bin/sh\necho \"launched $1\"\n";
+  fs::permissions(folder / "bin" / "xdg-open", fs::perms::owner_all);
+  fs::create_directories(folder / "nobin");
+  struct Case {
+    int x;
+    const char *shot;
+    const char *address; // the start of the address the tile opens
+  };
+  const Case cases[] = {{OnlineHelpX, "online", "http://docs.kelda.invalid/docs/user-guide/"},
+                        {SupportX, "support", "http://docs.kelda.invalid/support"}};
+  for (const Case &c : cases) {
+    for (bool launcher : {true, false}) {
+      SCOPED_TRACE(std::string(c.shot) + (launcher ? " with a launcher" : " without one"));
+      std::string name = std::string(c.shot) + (launcher ? "-launched.png" : "-refused.png");
+      Script s;
+      s.tap(c.x, ActionY);
+      s.shot(folder / name);
+      ViewerRun r = run(s, (folder / (launcher ? "bin" : "nobin")).string());
+      OpenHarness_Image image = png(name, r);
+      if (launcher) {
+        EXPECT_EQ(OpenHarness_count(r.out, std::string("launched ") + c.address), 1) << r.out;
+        EXPECT_EQ(OpenHarness_count(r.out, "launched "), 1) << r.out;
+        // The launcher took it: no message, the dashboard's dark ground.
+        EXPECT_LT(grey(image.at(SheetX, SheetY)), 100.0);
+        EXPECT_LT(grey(image.at(40, SheetY)), 100.0);
+      } else {
+        // The tap answers: the sheet stands at the bottom, over the tiles.
+        EXPECT_GT(grey(image.at(SheetX, SheetY)), 200.0);
+        EXPECT_GT(grey(image.at(40, SheetY)), 200.0);
+      }
+    }
+  }
+}
+
+TEST_F(DashboardHelp, TheBigHelpTileOpensTheHelpDocument) {
+  Script s;
+  s.tap(HeadingX, HeadingY);
+  s.shot(folder / "help.png");
+  ViewerRun r = run(s, (folder / "bin").string());
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded file://resource/help.mcf/help.pdf"), 1) << r.out;
+  // The document's page in the middle of the screen, where the dashboard's
+  // dark carousel stood.
+  OpenHarness_Image help = png("help.png", r);
+  EXPECT_TRUE(OpenHarness_nearColour(help.at(512, 400), 0xFFFFFF)) << std::hex << help.at(512, 400);
+  EXPECT_TRUE(OpenHarness_nearColour(help.at(700, 300), 0xFFFFFF)) << std::hex << help.at(700, 300);
+}
+
+TEST_F(DashboardHelp, SaveAsWithoutADocumentsFolderOpensOnHomeAndSavesThere) {
+  // The document at the file folder's top; the home folder has no
+  // Documents.
+  std::ofstream(root / "letter.docx", std::ios::binary)
+      << MadeDocuments_wordPackage("<w:p><w:r><w:t>A letter to save elsewhere</w:t></w:r></w:p>");
+  // The bar, its file option, the popup's save-as option; then the blade's
+  // save option.
+  const int BarY = 20, File = 144, PopupY = 90, SaveAsX = 122, BladeY = 676, CancelX = 325, SaveX = 698;
+  Script s;
+  s.text = "0 wait idle 120000\n";
+  s.tap(512, BarY);
+  s.tap(File, BarY);
+  s.tap(SaveAsX, PopupY);
+  s.shot(folder / "chooser.png");
+  s.tap(SaveX, BladeY);
+  s.shot(folder / "saved.png");
+  ViewerRun r = run(s, (folder / "bin").string(), {"letter.docx"});
+  EXPECT_FALSE(fs::exists(root / "home" / "Documents"));
+  // Saved into the home folder, the document's own text.
+  fs::path saved = root / "home" / "letter.docx";
+  ASSERT_TRUE(fs::exists(saved)) << r.out;
+  std::string xml = ViewerRun_output("/usr/bin/unzip -p '" + saved.string() + "' word/document.xml");
+  EXPECT_NE(xml.find("A letter to save elsewhere"), std::string::npos) << xml;
+  // The chooser lists home's one folder (.config) in its first row, and its
+  // Cancel and Save options show their signs (white strokes on the tile).
+  OpenHarness_Image chooser = png("chooser.png", r);
+  EXPECT_FALSE(OpenHarness_nearColour(chooser.at(200, 220), chooser.at(200, 400))) << std::hex << chooser.at(200, 220);
+  for (int x : {CancelX, SaveX}) {
+    int sign = 0;
+    for (int y = BladeY - 20; y <= BladeY + 20; y++)
+      for (int dx = -20; dx <= 20; dx++) sign += grey(chooser.at(x + dx, y)) > 220;
+    EXPECT_GT(sign, 40) << "option at " << x;
+  }
+}
+
+} // namespace
