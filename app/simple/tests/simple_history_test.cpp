@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
+#include "libraries/layout/page_list.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/event/worker.h"
@@ -39,15 +41,27 @@
 
 namespace {
 
-// The stand-in document view: shows what it is opened or reopened on, as
-// page 0.
+// The stand-in document view: shows what it is opened or reopened on, from
+// its page 0 (section 0) until another page is made the one viewed.
 struct View {
   UnidispDocView v;
   Edr *shown;
+  int32_t page;
 };
 void viewDestroy(UnidispDocView *v) { Pal_Mem_free(v); }
 int viewReopen(UnidispDocView *v, Edr *doc) {
   ((View *)v)->shown = doc;
+  ((View *)v)->page = 0;
+  return 0;
+}
+int viewDocPageAndSection(UnidispDocView *v, Edr **doc, int32_t *page, int32_t *section) {
+  *doc = ((View *)v)->shown;
+  *page = ((View *)v)->page;
+  *section = 0;
+  return ((View *)v)->shown != nullptr;
+}
+int viewChangePage(UnidispDocView *v, Edr *, int32_t, int32_t, int32_t page, int) {
+  ((View *)v)->page = page;
   return 0;
 }
 int viewDocAndPage(UnidispDocView *v, Edr **doc, int32_t *page) {
@@ -62,6 +76,8 @@ int createView(CommonDispman *, Edr *doc, UnidispDocView **out) {
   v->v.ops.destroy = viewDestroy;
   v->v.ops.reopen = viewReopen;
   v->v.ops.getDocAndPage = viewDocAndPage;
+  v->v.ops.getViewDocPageAndSection = viewDocPageAndSection;
+  v->v.ops.changePageViewed = viewChangePage;
   *out = &v->v;
   return 0;
 }
@@ -319,6 +335,42 @@ TEST_F(History, BackAndForwardWalkTheSlotsSession) {
   ASSERT_FALSE(navigation.empty());
   EXPECT_EQ(navigation.front(), 1); // first of several
   EXPECT_EQ(navigation.back(), 3);  // last of several
+}
+
+// Following an anchor to another page records, after the entry of the
+// document, the page left ("#page-1" for page 0) and then the address
+// reached, each a new current entry of the slot's session.
+TEST_F(History, AnAnchorJumpAddsThePageLeftAndTheAddressReached) {
+  std::string pdf = std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf";
+  if (access(pdf.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  startEngine(true);
+  create();
+  load(pdf);
+  ASSERT_TRUE(waitShown(pdf));
+  ASSERT_TRUE(reportFirstThumbnail());
+  ASSERT_EQ(sessionUrls(), (std::vector<std::string>{pdf}));
+  std::vector<std::string> whole;
+  onCore([&] {
+    int32_t pages = 0;
+    ASSERT_EQ(Edr_Layout_countPages(doc->doc, &pages), 0);
+    ASSERT_GE(pages, 3);
+    Url *reached = Url_copy(SimpleDocument_getUrl(doc));
+    ASSERT_NE(reached, nullptr);
+    uint16_t *fragment = ustrdupchar("page-3");
+    ASSERT_EQ(Url_alterSegment(reached, 0x10, fragment), 1);
+    EXPECT_EQ(AppSimple_panToAnchorDestination(lib, doc, doc->doc, fragment, reached, 1), 0);
+    Pal_Mem_free(fragment);
+    Url_destroy(reached);
+    int key = (int)SimpleDocument_getSessionKey(doc);
+    for (int i = 0; i < History_Session_getSize(ctx, key); i++) {
+      char *text = History_Session_getUrlUtf8(ctx, key, i);
+      whole.push_back(text != nullptr ? text : "?");
+      Pal_Mem_free(text);
+    }
+  });
+  std::string base = "file://localhost" + pdf;
+  EXPECT_EQ(whole, (std::vector<std::string>{base, base + "#page-1", base + "#page-3"}));
+  EXPECT_EQ(position(), 2);
 }
 
 // Without the history every slot has session 0: back and forward move
