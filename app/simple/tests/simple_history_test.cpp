@@ -373,6 +373,42 @@ TEST_F(History, AnAnchorJumpAddsThePageLeftAndTheAddressReached) {
   EXPECT_EQ(position(), 2);
 }
 
+// The history hears a document reported again (its address, then its
+// file information) as the entry it already has: no second entry is made,
+// and a title given with the report renames the entry. Another address
+// makes a new entry.
+TEST_F(History, AReportRepeatingTheCurrentEntryAddsNone) {
+  startEngine(true);
+  create();
+  onCore([&] {
+    intptr_t key = SimpleDocument_getSessionKey(doc);
+    intptr_t view = (intptr_t)SimpleDocument_toQuarelView(doc);
+    const char *a = "file://localhost/tmp/a.txt", *b = "file://localhost/tmp/b.txt";
+    intptr_t address[2] = {view, (intptr_t)a};
+    History_eventHandler(core, 0x1000C, address, key);
+    History_eventHandler(core, 0x1000C, address, key);
+    intptr_t info[4] = {view, (intptr_t) "Chapter one", (intptr_t)a, (intptr_t) "text/plain"};
+    History_eventHandler(core, 0x1000A, info, key);
+    ASSERT_EQ(History_Session_getSize(ctx, (int)key), 1);
+    char *title = History_Session_getTitle(ctx, (int)key, 0);
+    EXPECT_STREQ(title, "Chapter one");
+    Pal_Mem_free(title);
+    address[1] = (intptr_t)b;
+    History_eventHandler(core, 0x1000C, address, key);
+    EXPECT_EQ(History_Session_getSize(ctx, (int)key), 2);
+  });
+}
+
+// Until the handle registers its own, the history's reloads load into the
+// current slot.
+TEST_F(History, TheContextsReloadLoadsIntoTheCurrentSlot) {
+  startEngine(false);
+  create();
+  std::string a = writeText("a.txt", "Reloaded.\n");
+  onCore([&] { SimpleContext_historyReloadFn(ctx, 1, lib, ("file://localhost" + a).c_str()); });
+  EXPECT_TRUE(waitShown(a));
+}
+
 // Without the history every slot has session 0: back and forward move
 // nothing and reload nothing.
 TEST_F(History, WithoutTheHistoryNothingMoves) {
