@@ -445,6 +445,9 @@ TEST_F(History, SessionsAndHooksLiveWithTheHandle) {
     SimpleDocument_destroy(lib, second);
     EXPECT_EQ(History_getSessionFromKey(ctx, k2), nullptr);
     EXPECT_NE(History_getSessionFromKey(ctx, k1), nullptr);
+    // The handle's own reload, which loads into the slot of the session
+    // that moved, not into whichever slot is current.
+    EXPECT_EQ(ctx->history->reloadFn, SimpleLib_historyReload);
     EXPECT_EQ(ctx->history->reloadData, lib);
     EXPECT_NE(lib->historyShutdownId, 0);
   });
