@@ -279,8 +279,8 @@ Url *historyUrlForPage(SimpleDocument *doc, int page) {
   if (url == nullptr) return nullptr;
   Url *copy = Url_copy(url);
   if (copy == nullptr) return nullptr;
-  char text[sizeof "page-" + 10];
-  snprintf(text, sizeof text, "%s%d", "page-", page + 1);
+  char text[sizeof "page-" + 20];
+  snprintf(text, sizeof text, "%s%lld", "page-", (long long)page + 1);
   uint16_t *wide = ustrdupchar(text);
   int ok = wide != nullptr && Url_alterSegment(copy, 0x10, wide); // 1 on success
   Pal_Mem_free(wide);
