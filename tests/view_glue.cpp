@@ -38,6 +38,10 @@
 // status follows the last load. The framework's error events reach the
 // application as event 4: "ViewGlue: event 4 <kind> <out of memory>".
 //
+// Opened through the framework, the key 'b' steps back in the slot's
+// history ("ViewGlue: back <position>", -1 without a history); the load of
+// the entry it comes to is reported as the first one was.
+//
 // KELDA_VIEW_DIRECT set opens it by the former road instead, for a
 // comparison: the document straight through the dispatcher into a document
 // view over the display facade, without the framework.
@@ -96,6 +100,7 @@
 #include "app/simple/common_dispman_api.h"
 #include "app/simple/simple_internal.h"
 #include "libraries/core/doc_tracker.h"
+#include "libraries/dataproviders/history/history.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/core/dispatcher.h"
@@ -412,6 +417,28 @@ void openNext() {
   say(line);
 }
 
+// One step back in the framework's slot's history; the entry's reload
+// follows on the core thread and is reported as a load.
+void goBack() {
+  if (g.lib == nullptr) return;
+  SimpleDocument *slot = SimpleDocument_getCurrent(g.lib);
+  Edr *loading = slot != nullptr && slot->load != nullptr ? slot->load->pendingDoc : nullptr;
+  History_Session *session = History_getSessionFromKey(g.ctx, (int)SimpleLib_getHistorySessionKey(g.lib, nullptr));
+  int before = session != nullptr ? session->current : -1;
+  int position = SimpleLib_goBack(g.lib, nullptr);
+  if (position >= 0 && position != before) { // a reload follows
+    g.replaced = loading;
+    g.loadCode = 0;
+    g.loadCategory = 0;
+    g.loadDone = 0;
+    g.loadSaid = false;
+    g.idleSaid = 0;
+  }
+  char line[64];
+  usnprintfchar(line, sizeof line, "ViewGlue: back %d\n", position);
+  say(line);
+}
+
 // Starts loading the named file (in the engine's file directory) into a
 // new document, shown while it loads: the document manager lays out a
 // document that has a display.
@@ -664,6 +691,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
   case 0:
     if (a == '+' || a == '-') zoomStep(a == '+');
     if (a == 'n') openNext();
+    if (a == 'b') goBack();
     if (a == 'f' && g.lib != nullptr) ViewGlue_findKey(g.lib);
     if (a == 's' && g.lib != nullptr) ViewGlue_saveKey(g.lib);
     if (a == 'w' && g.lib != nullptr) ViewGlue_selectKey(g.lib);

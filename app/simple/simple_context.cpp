@@ -8,11 +8,13 @@
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/user_request.h"
+#include "libraries/dataproviders/history/history.h"
 #include "libraries/edr/cde_ondemand.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/platform/alien_config.h"
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -154,10 +156,15 @@ int SimpleContext_postInitialise(SimpleLib *lib) {
   lib->tracker = ctx->docTracker;
   if (lib->tracker == nullptr) return Error_MissingArgument;
   lib->background = ctx->properties != nullptr ? SimpleApp_getBackgroundColour(ctx) : 0x808080FFu;
-  // With the history on ("History.enable"), it hears the views' information.
-  if (ctx->history != nullptr && lib->core != nullptr &&
-      OsHooks_addInfoEventCbFn(lib->core, SimpleContext_infoEvent, nullptr, 1, lib) == 0)
-    lib->infoCallbackOn = 1;
+  // With the history on ("History.enable"; the engine's start list brings it
+  // up), it reloads what a view's session moves to, hears the views'
+  // information, and is cut short when the core shuts down under the handle.
+  if (ctx->history != nullptr && lib->core != nullptr) {
+    History_registerReloadFn(ctx, SimpleContext_historyReloadFn, lib);
+    if (OsHooks_addInfoEventCbFn(lib->core, SimpleContext_infoEvent, nullptr, 1, lib) == 0) lib->infoCallbackOn = 1;
+    if (Shutdown_register(lib->core->shutdownList, forceHistoryShutdown, lib, &lib->historyShutdownId) != 0)
+      lib->historyShutdownId = 0;
+  }
   int err = CommonDispman_create(&lib->displayConfig, (const CommonDispman_SharedConfig *)lib->config.docViewHost, ctx,
                                  SimpleScreen_screen(lib->screen), lib->background, &lib->dispman);
   if (err != 0) return err;
@@ -177,6 +184,11 @@ int SimpleContext_finalise(SimpleLib *lib, int finaliseEngine) {
   SimpleZoomInfo_finalise(lib);
   if (lib->infoCallbackOn) OsHooks_removeInfoEventCbFn(lib->core, SimpleContext_infoEvent);
   lib->infoCallbackOn = 0;
+  // The history outlives the handle: its reloads no longer come here.
+  if (ctx != nullptr && ctx->history != nullptr && ctx->history->reloadData == lib)
+    History_registerReloadFn(ctx, nullptr, nullptr);
+  if (lib->historyShutdownId != 0 && lib->core != nullptr) Shutdown_deregister(lib->core->shutdownList, &lib->historyShutdownId);
+  lib->historyShutdownId = 0;
   if (ctx != nullptr && lib->core != nullptr) SimpleContext_freeCustomKeyHandlers(lib);
   if (lib->reflowWeak != nullptr) {
     Edr *doc = nullptr;
@@ -294,4 +306,21 @@ int SimpleContext_infoEvent(Quarel_Context *core, int code, void *data, void *us
   History_eventHandler(core, code, data, SimpleDocument_getSessionKey(doc));
   return 0;
 }
-void SimpleContext_historyReloadFn(void *, intptr_t, SimpleLib *, const char *) {}
+void SimpleContext_historyReloadFn(Kelda_Context *, int, void *data, const char *urlUtf8) {
+  auto *lib = (SimpleLib *)data;
+  SimpleDocument *doc = lib != nullptr ? SimpleDocument_getCurrent(lib) : nullptr;
+  if (doc == nullptr || doc->viewKey == 0 || urlUtf8 == nullptr) return;
+  Url *url = Url_createFromUtf8(urlUtf8);
+  if (url == nullptr) {
+    Error_setIgnoreErrOom();
+    return;
+  }
+  if (SimpleContext_loadNewDocument(lib, SimpleDocument_toQuarelView(doc), url, 0x20, 1) == Error_OutOfMemory)
+    Error_setIgnoreErrOom();
+}
+
+// The core's shutdown list runs this when the core goes down with the
+// handle still up: the history is let go without its property callbacks.
+void forceHistoryShutdown(Quarel_Context *core, void *) {
+  if (core != nullptr) History_finaliseQuick(core->keldaContext);
+}

@@ -6,6 +6,7 @@
 #include "libraries/core/dispatcher.h"
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/dataproviders/history/history.h"
 #include "libraries/docview/visual_search.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
@@ -95,9 +96,19 @@ void cancelNewDoc(SimpleDocument *doc) {
   l->flags &= ~(uint32_t)SimpleDoc_Busy;
 }
 
+// The continuous-scrolling mode hears its view closed and reopened.
+void contScrollClose(SimpleDocument *doc) {
+  ContScroll_Ops *cs = ContScroll_ops(doc->owner);
+  if (cs != nullptr && cs->closeDoc != nullptr) cs->closeDoc(doc);
+}
+void contScrollReopen(SimpleDocument *doc) {
+  ContScroll_Ops *cs = ContScroll_ops(doc->owner);
+  if (cs != nullptr && cs->reopenDoc != nullptr) cs->reopenDoc(doc);
+}
+
 void destroyEdr(SimpleDocument *doc) {
-  SimpleLib *lib = doc->owner;
   CommonDocView_close(doc->load->view);
+  contScrollClose(doc);
   if (doc->doc != nullptr) {
     ignoreOom(Edr_cancelSave(doc->doc));
     Edr_Layout_searchDestroy(doc->doc);
@@ -105,7 +116,6 @@ void destroyEdr(SimpleDocument *doc) {
   }
   doc->progress = doc->networkStage = -1;
   cancelNewDoc(doc);
-  (void)lib;
 }
 
 // Answers the held confirmation: 1 lets the translation go on.
@@ -198,12 +208,15 @@ void swapDocuments(SimpleDocument *doc) {
   setupDefaultValues(doc);
   CommonDispman_setVisible(lib->dispman, 0);
   CommonDocView_close(l->view);
+  contScrollClose(doc);
   if (CommonDocView_reopen(l->view, l->pendingDoc) != 0) {
     SimpleDocument_handlePendingEvent(doc, SimpleLoad_SwapFailed);
     return;
   }
+  contScrollReopen(doc);
   if (DocTracker_replaceWithPending(lib->tracker, doc->viewKey) != 0) {
     ignoreOom(CommonDocView_reopen(l->view, doc->doc));
+    contScrollReopen(doc);
     SimpleDocument_handlePendingEvent(doc, SimpleLoad_SwapFailed);
     return;
   }
@@ -387,6 +400,11 @@ int SimpleDocument_create(SimpleLib *lib, SimpleDocument **out) {
                                                           (uint32_t)lib->config.flowMode);
     load->flowMode = (int32_t)lib->config.flowMode;
   }
+  // With the engine's history on, the slot walks a session of its own.
+  if (err == 0 && lib->ctx->history != nullptr) {
+    load->historyKey = History_Session_create(lib->ctx);
+    if (load->historyKey == 0) err = Error_OutOfMemory;
+  }
   if (err != 0) {
     SimpleDocument_destroy(lib, doc);
     return err;
@@ -407,6 +425,8 @@ void SimpleDocument_destroy(SimpleLib *lib, SimpleDocument *doc) {
   if (l->heldConfirm != nullptr) signalTranslationThread(doc, 0);
   Url_destroy(l->queuedUrl);
   l->queuedUrl = nullptr;
+  if (l->historyKey != 0) History_Session_destroy(lib->ctx, (int)l->historyKey);
+  l->historyKey = 0;
   CommonDocView_destroy(l->view);
   l->view = nullptr;
   Url_destroy(l->url);
@@ -439,6 +459,7 @@ void SimpleDocument_close(SimpleLib *lib, SimpleDocument *doc) {
   destroyEdr(doc);
   ignoreOom(setupEmptyDocument(doc));
   ignoreOom(CommonDocView_reopen(doc->load->view, doc->doc));
+  contScrollReopen(doc);
   ignoreOom(CommonDispman_fullUpdate(lib->dispman));
 }
 
@@ -492,6 +513,28 @@ SimpleDocument *SimpleDocument_fromQuarelView(SimpleLib *lib, void *view) {
   auto *doc = (SimpleDocument *)DocTracker_getDocInfo(lib->tracker, 0, (uint32_t)(uintptr_t)view);
   return doc != nullptr && doc->owner == lib ? doc : nullptr;
 }
+namespace {
+struct SessionSearch {
+  SimpleLib *lib;
+  intptr_t key;
+  SimpleDocument *found;
+};
+int matchSession(void *user, uint32_t, int owner, void *infoRecord) {
+  auto *s = (SessionSearch *)user;
+  auto *doc = (SimpleDocument *)infoRecord;
+  if (owner == 0 && doc != nullptr && s->found == nullptr && doc->owner == s->lib && doc->load->historyKey == s->key)
+    s->found = doc;
+  return 0;
+}
+} // namespace
+
+SimpleDocument *SimpleDocument_fromSessionKey(SimpleLib *lib, intptr_t key) {
+  if (lib == nullptr || lib->tracker == nullptr || key == 0) return nullptr;
+  SessionSearch s = {lib, key, nullptr};
+  DocTracker_iterateDocs(lib->tracker, matchSession, &s);
+  return s.found;
+}
+
 void *SimpleDocument_toQuarelView(SimpleDocument *doc) {
   return doc != nullptr ? (void *)(uintptr_t)doc->viewKey : nullptr;
 }
@@ -516,10 +559,27 @@ UnidispDocView *SimpleDocument_getDocView(SimpleDocument *doc) { return doc != n
 void SimpleDocument_setDocView(SimpleDocument *doc, UnidispDocView *view) {
   if (doc != nullptr) doc->load->view = view;
 }
-UnidispDocView *SimpleDocument_getDocViewAtPoint(SimpleDocument *doc, int, int) {
-  // Continuous scrolling (several views per slot) is not built: the slot's
-  // own view is the nearest.
-  return SimpleDocument_getDocView(doc);
+UnidispDocView *SimpleDocument_getDocViewAtPoint(SimpleDocument *doc, int x, int y) {
+  ContScroll_Ops *cs = doc != nullptr ? ContScroll_ops(doc->owner) : nullptr;
+  if (cs == nullptr || cs->getDocView == nullptr) return SimpleDocument_getDocView(doc);
+  // The views of the column by index: the first whose page holds the point,
+  // else the nearest (horizontal gap plus vertical gap; the first of equals).
+  UnidispDocView *nearest = nullptr;
+  int64_t best = 0;
+  for (int i = 0; i < 4096; i++) {
+    UnidispDocView *v = cs->getDocView(doc, i);
+    if (v == nullptr) break;
+    BoundingBox b = {0, 0, 0, 0};
+    CommonDocView_getPageBoundingBox(v, &b);
+    int64_t dx = x < b.x0 ? (int64_t)b.x0 - x : x > b.x1 ? (int64_t)x - b.x1 : 0;
+    int64_t dy = y < b.y0 ? (int64_t)b.y0 - y : y > b.y1 ? (int64_t)y - b.y1 : 0;
+    if (dx == 0 && dy == 0) return v;
+    if (nearest == nullptr || dx + dy < best) {
+      nearest = v;
+      best = dx + dy;
+    }
+  }
+  return nearest != nullptr ? nearest : SimpleDocument_getDocView(doc);
 }
 
 int SimpleDocument_checkFlags(SimpleDocument *doc, uint32_t mask) {

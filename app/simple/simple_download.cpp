@@ -113,7 +113,7 @@ void stream(Kelda_Context *ctx, ExternalRecord *r, File *file, int64_t length, u
       break;
     }
     // A loan may be longer than asked for: hand out at most one piece.
-    size_t n = got < Piece ? got : Piece;
+    size_t n = got < (size_t)Piece ? got : (size_t)Piece;
     auto *copy = n > 0 ? (unsigned char *)Pal_Mem_malloc(n) : nullptr;
     if (n > 0 && copy == nullptr) {
       File_readDone(file, 0);
@@ -293,7 +293,7 @@ int externalDocHandler(Kelda_Context *ctx, void *requestIn, void *docIn) {
       const unsigned char *data = nullptr;
       size_t got = 0;
       if (File_read(file, Sniff, &data, &got) == 0) {
-        sniffed = (int)(got < Sniff ? got : Sniff);
+        sniffed = (int)(got < (size_t)Sniff ? got : (size_t)Sniff);
         memcpy(sniff, data, (size_t)sniffed);
         File_readDone(file, 0);
       }

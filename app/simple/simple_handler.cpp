@@ -204,7 +204,10 @@ int Simple_EventQ_enqueue(SimpleLib *lib, Event *event) {
   if (q->count < q->capacity) {
     q->events[q->count++] = copy;
     stored = true;
-    if (!q->posted) post = q->posted = 1;
+    if (!q->posted) {
+      q->posted = 1;
+      post = true;
+    }
   }
   Pal_Thread_doMutexUnlock(&q->mutex);
   if (!stored) {

@@ -301,7 +301,17 @@ SimpleLib *SimpleContext_self(struct Quarel_Context *core);
 struct Quarel_Context *SimpleContext_getQuarel(SimpleLib *lib);
 void SimpleContext_freeCustomKeyHandlers(SimpleLib *lib);
 int SimpleContext_infoEvent(struct Quarel_Context *core, int code, void *data, void *userData);
-void SimpleContext_historyReloadFn(void *history, intptr_t unused, SimpleLib *lib, const char *text);
+// Entry of the core's shutdown list while the history is on: the history
+// is finalised quickly (only from the scheduler).
+void forceHistoryShutdown(struct Quarel_Context *core, void *data);
+// The history's reload function until the handle registers its own: loads
+// the URL text into the current slot (data is the handle).
+void SimpleContext_historyReloadFn(struct Kelda_Context *ctx, int key, void *data, const char *urlUtf8);
+// The history's reload function of a created handle (data): queues the load
+// of the URL text into the slot of the session key on the core thread.
+void SimpleLib_historyReload(struct Kelda_Context *ctx, int key, void *data, const char *urlUtf8);
+// The slot whose history session has the key, or null.
+SimpleDocument *SimpleDocument_fromSessionKey(SimpleLib *lib, intptr_t key);
 
 /* ---- application events, information, engine events ------------------------------ */
 
@@ -398,6 +408,7 @@ struct SimpleLib {
   int foreground;    // 1 when initialisation ran the engine's start
   int infoCallbackOn; // SimpleContext_infoEvent is registered
   int ownsUserRequests; // the broker was made by this handle
+  int historyShutdownId; // the history's entry in the core's shutdown list, 0 for none
 };
 
 /* ---- the component lock ------------------------------------------------------------ */

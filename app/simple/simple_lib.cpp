@@ -6,12 +6,14 @@
 
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/user_request.h"
+#include "libraries/dataproviders/history/history.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/ui_hooks.h"
+#include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustring.h"
 
 SimpleLib_EntryLock::SimpleLib_EntryLock(SimpleLib *lib) : SimpleLib_EntryLock(lib != nullptr ? lib->ctx : nullptr) {}
@@ -71,6 +73,8 @@ int SimpleLib_create(Quarel_Context *core, const SimpleLib_Config *config, Kelda
         err = Error_BadArgument;
         break;
       }
+  // The history's reloads come to this handle from now on.
+  if (err == 0 && lib->ctx->history != nullptr) History_registerReloadFn(lib->ctx, SimpleLib_historyReload, lib);
   if (err != 0) {
     removeCreated(lib);
     // The tuning record stays the caller's.
@@ -250,15 +254,88 @@ void *SimpleLib_getFileInfo(SimpleLib *lib, void *view) {
   return nullptr;
 }
 
-// The history service is not part of this engine: sessions are 0 and the
-// history entries do nothing.
 intptr_t SimpleLib_getHistorySessionKey(SimpleLib *lib, void *view) {
   SimpleLib_EntryLock guard(lib);
   return SimpleDocument_getSessionKey(docOf(lib, view));
 }
-int SimpleLib_goForward(SimpleLib *, void *) { return 0; }
-int SimpleLib_goBack(SimpleLib *, void *) { return 0; }
-int SimpleLib_registerForSessionHistoryEvents(SimpleLib *, void *, void *, void *) { return 0; }
+
+namespace {
+int moveInSession(SimpleLib *lib, void *view, int delta) {
+  SimpleLib_EntryLock guard(lib);
+  if (lib == nullptr) return 0;
+  return History_Session_updateCurrentPosition(lib->ctx, (int)SimpleDocument_getSessionKey(docOf(lib, view)), delta);
+}
+} // namespace
+
+int SimpleLib_goForward(SimpleLib *lib, void *view) { return moveInSession(lib, view, 1); }
+int SimpleLib_goBack(SimpleLib *lib, void *view) { return moveInSession(lib, view, -1); }
+
+int SimpleLib_registerForSessionHistoryEvents(SimpleLib *lib, SimpleLib_SessionEventFn fn, void *data, void *view) {
+  SimpleLib_EntryLock guard(lib);
+  if (lib == nullptr) return 0;
+  int key = (int)SimpleDocument_getSessionKey(docOf(lib, view));
+  return key != 0 && History_Session_registerForEvents(lib->ctx, key, fn, data) != nullptr ? 1 : 0;
+}
+
+/* ---- history reloads ------------------------------------------------------------------------ */
+
+namespace {
+
+// A reload waiting for the core thread: the session key and the address.
+struct HistoryReload {
+  int key;
+  Url *url;
+};
+
+void freeReload(HistoryReload *r) {
+  if (r == nullptr) return;
+  Url_destroy(r->url);
+  Pal_Mem_free(r);
+}
+
+void runReload(Quarel_Context *core, void *arg) {
+  auto *r = (HistoryReload *)arg;
+  SimpleLib *lib = SimpleContext_self(core);
+  SimpleDocument *doc = SimpleDocument_fromSessionKey(lib, r->key);
+  if (doc != nullptr) {
+    int err = SimpleLib_loadDocument(lib, SimpleDocument_toQuarelView(doc), r->url, 0x20, 0);
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    r->url = nullptr; // the load took it
+  }
+  freeReload(r);
+}
+
+void discardReload(OsHooks_CoreEvent *record) {
+  if (record != nullptr) freeReload((HistoryReload *)record->data[1]);
+}
+
+} // namespace
+
+void SimpleLib_historyReload(Kelda_Context *, int key, void *data, const char *urlUtf8) {
+  auto *lib = (SimpleLib *)data;
+  if (lib == nullptr || urlUtf8 == nullptr) return;
+  uint16_t *wide = nullptr;
+  int err = Uconv_toUnicode(urlUtf8, &wide, Uconv_Encoding_Utf8, lib->ctx);
+  auto *r = err == 0 && wide != nullptr ? (HistoryReload *)Pal_Mem_calloc(1, sizeof(HistoryReload)) : nullptr;
+  if (r != nullptr) {
+    r->key = key;
+    r->url = Url_createFromUserInput(wide);
+  }
+  Pal_Mem_free(wide);
+  if (r == nullptr || r->url == nullptr) {
+    // Only memory fails here once the text converted.
+    if (err == 0 || err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    freeReload(r);
+    return;
+  }
+  // The position has moved already; the load waits for the core thread's
+  // next turn, outside the caller's walk of the history.
+  err = OsHooks_queueCustomEventCompLock(lib->core, runReload, r, discardReload);
+  if (err != 0) {
+    freeReload(r);
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+  }
+}
 
 /* ---- screen ---------------------------------------------------------------------------------- */
 

@@ -93,10 +93,19 @@ int SimpleLib_getNumberOfRedoOperations(SimpleLib *lib, int *count);
 int SimpleLib_undoOperation(SimpleLib *lib);
 int SimpleLib_redoOperation(SimpleLib *lib);
 void *SimpleLib_getFileInfo(SimpleLib *lib, void *view);
+// The history session of the view's slot: 0 without a document or while
+// the engine runs without its history.
 intptr_t SimpleLib_getHistorySessionKey(SimpleLib *lib, void *view);
+// One step forward or back in the view's session: the slot reloads the
+// entry it comes to (queued on the core thread). The new position, -1 for
+// a view without a session, 0 without a handle.
 int SimpleLib_goForward(SimpleLib *lib, void *view);
 int SimpleLib_goBack(SimpleLib *lib, void *view);
-int SimpleLib_registerForSessionHistoryEvents(SimpleLib *lib, void *fn, void *data, void *view);
+// fn(code, data) hears every move of the view's session: 1 first of
+// several, 2 in between, 3 last of several, 4 the only entry. 1 when
+// registered, 0 when the view has no session (or there is no handle).
+typedef void (*SimpleLib_SessionEventFn)(int navigationCode, void *data);
+int SimpleLib_registerForSessionHistoryEvents(SimpleLib *lib, SimpleLib_SessionEventFn fn, void *data, void *view);
 
 /* ---- screen ------------------------------------------------------------------------ */
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "app/simple/simple_view_internal.h"
+#include "libraries/dataproviders/history/history.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/cde_ondemand.h"
 #include "libraries/edr/edr_properties.h"
@@ -278,8 +279,8 @@ Url *historyUrlForPage(SimpleDocument *doc, int page) {
   if (url == nullptr) return nullptr;
   Url *copy = Url_copy(url);
   if (copy == nullptr) return nullptr;
-  char text[sizeof "page-" + 10];
-  snprintf(text, sizeof text, "%s%d", "page-", page + 1);
+  char text[sizeof "page-" + 20];
+  snprintf(text, sizeof text, "%s%lld", "page-", (long long)page + 1);
   uint16_t *wide = ustrdupchar(text);
   int ok = wide != nullptr && Url_alterSegment(copy, 0x10, wide); // 1 on success
   Pal_Mem_free(wide);
@@ -292,9 +293,8 @@ Url *historyUrlForPage(SimpleDocument *doc, int page) {
 
 } // namespace
 
-// The history entry made before an anchor leaves the page shown (test
-// support; the engine keeps no history of its own, so the entry is
-// handed to no one).
+// The text of the history entry made before an anchor leaves the page
+// shown (the address the history is given).
 char *AppSimple_anchorHistoryText(SimpleDocument *doc, int page) {
   Url *u = historyUrlForPage(doc, page);
   char *text = u != nullptr ? Url_toUtf8String(u, 31) : nullptr;
@@ -317,7 +317,8 @@ int AppSimple_panToAnchorDestination(SimpleLib *lib, SimpleDocument *doc, Edr *e
   if (AppSimple_isValidPageNumber(doc, page) && page != current) {
     if (addHistory && lib->ctx != nullptr && lib->dispman != nullptr && current >= 0) {
       Url *entry = historyUrlForPage(doc, current);
-      Url_destroy(entry); // no history service in this engine
+      if (entry != nullptr) History_cloneEntry(lib->ctx, entry, (int)SimpleDocument_getSessionKey(doc));
+      Url_destroy(entry);
     }
     err = AppSimple_gotoPage(lib, doc, page);
     if (err != 0) return err;
@@ -342,6 +343,8 @@ int AppSimple_panToAnchorDestination(SimpleLib *lib, SimpleDocument *doc, Edr *e
     } else {
       Error_setIgnoreErrOom();
     }
+    // The history keeps its own copy of the address reached.
+    if (addHistory) History_cloneEntry(lib->ctx, url, (int)SimpleDocument_getSessionKey(doc));
   }
   return err;
 }

@@ -14,6 +14,7 @@
 #include "libraries/docview/edr_visual.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_services.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -196,6 +197,33 @@ int SimpleApp_stopImageAnimations(Quarel_Context *core, void *view) { return que
 
 /* ---- history hooks ------------------------------------------------------------------------ */
 
+namespace {
+
+// True when the view session's current entry already records the address:
+// the report repeats what the session holds (a document reported again, or
+// an entry the session walked back or forward to, reloaded). The history
+// would otherwise add an entry for every report that comes before the
+// entry's thumbnail, and a reload would cut the entries ahead of it off. A
+// title given with the repeat becomes the entry's title.
+bool repeatsCurrentEntry(Kelda_Context *ctx, int key, const char *urlUtf8, const char *titleUtf8) {
+  History_Session *s = key > 0 ? History_getSessionFromKey(ctx, key) : nullptr;
+  if (s == nullptr || urlUtf8 == nullptr || History_Session_getSize(ctx, key) <= s->current) return false;
+  Url *current = History_Session_getUrl(ctx, key, s->current);
+  Url *url = current != nullptr ? Url_createFromUtf8(urlUtf8) : nullptr;
+  bool same = url != nullptr && Url_cmpEquivalent(current, url) != 0;
+  Url_destroy(url);
+  Url_destroy(current);
+  if (!same) return false;
+  if (titleUtf8 != nullptr && titleUtf8[0] != 0) {
+    char *title = History_Session_getTitle(ctx, key, s->current);
+    if (title == nullptr || strcmp(title, titleUtf8) != 0) History_Session_setTitleUtf8(ctx, key, s->current, titleUtf8);
+    Pal_Mem_free(title);
+  }
+  return true;
+}
+
+} // namespace
+
 int History_eventHandler(Quarel_Context *core, int code, void *data, intptr_t historyKey) {
   Kelda_Context *ctx = core != nullptr ? core->keldaContext : nullptr;
   if (ctx == nullptr || data == nullptr || ctx->history == nullptr) return 0;
@@ -206,10 +234,12 @@ int History_eventHandler(Quarel_Context *core, int code, void *data, intptr_t hi
   case 0x10007:
     return History_thumbnail(ctx, (const void *)d[1], (int)d[2], (int)d[3], (int)d[6], (int)d[4], view, key);
   case 0x1000A:
-    History_fileInfo(ctx, (const char *)d[2], (const char *)d[1], view, key);
+    if (!repeatsCurrentEntry(ctx, key, (const char *)d[2], (const char *)d[1]))
+      History_fileInfo(ctx, (const char *)d[2], (const char *)d[1], view, key);
     return 0;
   case 0x1000C:
-    History_fileInfo(ctx, (const char *)d[1], nullptr, view, key);
+    if (!repeatsCurrentEntry(ctx, key, (const char *)d[1], nullptr))
+      History_fileInfo(ctx, (const char *)d[1], nullptr, view, key);
     return 0;
   case 0x10027:
     History_reset(ctx, key);

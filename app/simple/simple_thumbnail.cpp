@@ -150,11 +150,17 @@ int32_t AppSimple_thumbnailSide(SimpleLib *lib, const char *key) {
 
 namespace {
 
-void sendThumbnail(SimpleLib *lib, SimpleDocument *doc, Wasp_Bitmap *b, int page) {
+// The thumbnail-ready payload: view, pixels, width, height, page, byte size,
+// stride.
+void thumbnailPayload(SimpleDocument *doc, const Wasp_Bitmap *b, int page, intptr_t data[7]) {
   int64_t bytes = (int64_t)b->height * (b->stride < 0 ? -(int64_t)b->stride : b->stride);
-  intptr_t data[7] = {(intptr_t)SimpleDocument_toQuarelView(doc), (intptr_t)b->pixels, b->width, b->height, page,
-                      (intptr_t)bytes, b->stride};
-  viewSendInfo(lib, 0x10007, data);
+  data[0] = (intptr_t)SimpleDocument_toQuarelView(doc);
+  data[1] = (intptr_t)b->pixels;
+  data[2] = b->width;
+  data[3] = b->height;
+  data[4] = page;
+  data[5] = (intptr_t)bytes;
+  data[6] = b->stride;
 }
 
 } // namespace
@@ -185,9 +191,17 @@ void AppSimple_processThumbnail(SimpleLib *lib, Edr *weak, int section, int page
       return;
     }
   }
-  sendThumbnail(lib, doc, turned, page);
+  // The turned one goes to the application, the one as laid out to the
+  // history of the slot's session.
+  intptr_t data[7];
+  thumbnailPayload(doc, turned, page, data);
+  viewSendInfo(lib, 0x10007, data);
   Wasp_Bitmap_destroy(turned);
-  Wasp_Bitmap_destroy(plain); // no history service in this engine
+  if (plain != nullptr) {
+    thumbnailPayload(doc, plain, page, data);
+    History_eventHandler(lib->core, 0x10007, data, SimpleDocument_getSessionKey(doc));
+  }
+  Wasp_Bitmap_destroy(plain);
   if (lib->ctx != nullptr && lib->dispman != nullptr && viewOf(doc) != nullptr) {
     intptr_t record[1] = {page};
     Handler_call(lib, Handler_RefreshThumbnail, record);

@@ -267,6 +267,47 @@ TEST_F(ViewEngine, ContinuousScrollingOffFreesEveryRecord) {
   });
 }
 
+// The views of a continuous column, as the mode's table hands them out by
+// index; the mode hears its views closed and reopened.
+UnidispDocView *columnViews[2];
+std::vector<std::string> columnCalls;
+UnidispDocView *columnView(SimpleDocument *, int index) { return index >= 0 && index < 2 ? columnViews[index] : nullptr; }
+void columnClose(SimpleDocument *) { columnCalls.push_back("close"); }
+void columnReopen(SimpleDocument *) { columnCalls.push_back("reopen"); }
+void upperPage(UnidispDocView *, BoundingBox *b) { *b = {0, 0, 480, 400}; }
+void lowerPage(UnidispDocView *, BoundingBox *b) { *b = {0, 500, 480, 900}; }
+
+// With continuous scrolling on, the view at a point is the column's view
+// whose page holds it, else the nearest (the first of equals); closing the
+// slot's document closes and reopens the column's view.
+TEST_F(ViewEngine, ContinuousScrollingPicksTheColumnsViewAtAPoint) {
+  create();
+  onCore([&] {
+    ASSERT_EQ(createView(nullptr, nullptr, &columnViews[0]), 0);
+    ASSERT_EQ(createView(nullptr, nullptr, &columnViews[1]), 0);
+    columnViews[0]->ops.getPageBoundingBox = upperPage;
+    columnViews[1]->ops.getPageBoundingBox = lowerPage;
+    ContScroll_Ops table = {};
+    table.getDocView = columnView;
+    table.closeDoc = columnClose;
+    table.reopenDoc = columnReopen;
+    lib->features->slot[FeatureAccess_ContScroll] = &table;
+    struct {
+      int x, y, view;
+    } rows[] = {{10, 100, 0}, {10, 600, 1}, {10, 450, 0}, {10, 480, 1}, {600, 950, 1}};
+    for (const auto &r : rows)
+      EXPECT_EQ(SimpleDocument_getDocViewAtPoint(doc, r.x, r.y), columnViews[r.view]) << r.x << "," << r.y;
+    columnCalls.clear();
+    SimpleDocument_close(lib, doc);
+    EXPECT_EQ(columnCalls, (std::vector<std::string>{"close", "reopen"}));
+    lib->features->slot[FeatureAccess_ContScroll] = nullptr;
+    // Without the mode the slot's own view answers.
+    EXPECT_EQ(SimpleDocument_getDocViewAtPoint(doc, 10, 600), SimpleDocument_getDocView(doc));
+    viewDestroy(columnViews[0]);
+    viewDestroy(columnViews[1]);
+  });
+}
+
 // A glide's next frame waits in the display side's queue, which outlives
 // the handle; destroying the handle withdraws it, so that it never runs on
 // the freed handle.
