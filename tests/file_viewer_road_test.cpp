@@ -25,19 +25,19 @@ protected:
     ASSERT_NE(mkdtemp(dir), nullptr);
     script = std::string(dir) + "/script";
     std::ofstream(script) << "0 wait idle 60000\n0 exit\n";
-    std::ofstream(std::string(dir) + "/notes.txt") << "Notes of the road.\n";
   }
   void TearDown() override {
     std::string rm = std::string("rm -rf '") + dir + "'";
     EXPECT_EQ(system(rm.c_str()), 0);
   }
-  // The viewer started with the build's theme packages on a document.
+  // The viewer started with the build's theme packages, on its home screen:
+  // nothing a document's opening does comes in between.
   ViewerRun start(const std::vector<std::string> &args, const std::vector<std::string> &extra) {
     std::vector<std::string> env = extra, all = args;
     env.push_back(std::string("KELDA_DIRECTORY=") + dir);
     env.push_back(std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR);
     env.push_back("KELDA_START_ROWS=1");
-    for (const std::string &a : {std::string("--script"), script, std::string(dir) + "/notes.txt"}) all.push_back(a);
+    for (const std::string &a : {std::string("--script"), script}) all.push_back(a);
     return ViewerRun_exec(KELDA_START_VIEWER, all, env);
   }
   char dir[40] = "/tmp/kelda-fvroad-XXXXXX";
