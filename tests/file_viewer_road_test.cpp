@@ -68,12 +68,13 @@ TEST_F(FileViewerRoad, EveryEngineRowStartsOnceOrIsLeftOutAndTheApplicationHolds
                           "ImageFormats", "Gpu", "Worker", "Wasp"})
     EXPECT_EQ(rows[row], "on") << row;
   for (const auto &[row, road] : rows) EXPECT_EQ(started[row], road == "on" ? 1 : 0) << row;
-  // The application started and its events reached its own handlers.
-  EXPECT_EQ(lineAfter(run.out, "Start: app event 4 "), "UE2FileViewerApp_onResize") << run.out;
-  EXPECT_EQ(lineAfter(run.out, "Start: app event 7 "), "UE2FileViewerApp_onDeactivate");
-  EXPECT_EQ(lineAfter(run.out, "Start: app event 8 "), "UE2FileViewerApp_onActivate");
-  EXPECT_EQ(lineAfter(run.out, "Start: app event 9 "), "UE2FileViewerApp_onKeyboardVisible");
-  EXPECT_EQ(lineAfter(run.out, "Start: app event 10 "), "UE2FileViewerApp_onActiveRectangle");
+  // The application started and holds its own handlers of the events it
+  // takes; the others have none.
+  const char *held[] = {"none", "none", "none", "none", "UE2FileViewerApp_onResize", "none", "none",
+                        "UE2FileViewerApp_onDeactivate", "UE2FileViewerApp_onActivate",
+                        "UE2FileViewerApp_onKeyboardVisible", "UE2FileViewerApp_onActiveRectangle"};
+  for (int i = 0; i < (int)(sizeof held / sizeof held[0]); i++)
+    EXPECT_EQ(lineAfter(run.out, "Start: app event " + std::to_string(i) + " "), held[i]) << i << run.out;
   // The image system reads the threshold the product set.
   ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(Start: subsample (-?\d+) side (\d+)\n)"))) << run.out;
   EXPECT_GT(std::stoi(m[2]), 0);
