@@ -6,7 +6,9 @@
 // Kelda_initialise_pre_properties, then Kelda_initialise_post_propertiesCommon;
 // Kelda_finalise undoes both. The foundation path (Foundation_initialise,
 // Foundation_prepareShutdown, Foundation_finalise) starts the smaller set a
-// display-manager application needs. One engine never runs both.
+// display-manager application needs first; that application brings up the
+// rest of the engine through the named subsets below. One engine never runs
+// both paths.
 //
 // Each path is a fixed list of steps; a step that fails stops the list, the
 // steps already done are undone in reverse order, and its code is returned
