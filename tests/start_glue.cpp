@@ -105,6 +105,13 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "app/fileviewer/fileviewer_keys.h"
+#include "libraries/gpu/gpu.h"
+#include "libraries/images/image_internal.h"
+#include "libraries/start/kelda_start.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_client.h"
+#include "ui/component/url_engine.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_panel.h"
@@ -121,6 +128,70 @@ namespace {
 void traceStep(int step, void *) {
   char line[48];
   usnprintfchar(line, sizeof line, step > 0 ? "Start: step %d\n" : "Start: shutdown %d\n", step > 0 ? step : -step);
+  AlienDebug_output(line);
+}
+
+// With KELDA_START_ROWS set: the engine's rows as "Row: list <name> <on or
+// off>" (off: the display-manager host's road leaves it out), each row as
+// "Row: start <name>" as it starts, and, at the first idle report, what the
+// application's events are held by ("Start: app event <n> <handler>"),
+// whether the GPU layer is up and enabled, the image system's subsample
+// threshold beside the larger physical screen side, and whether the
+// application's client finds the URL engine component.
+void traceRow(const char *name, int starting, void *) {
+  if (!starting) return;
+  char line[96];
+  usnprintfchar(line, sizeof line, "Row: start %s\n", name);
+  AlienDebug_output(line);
+}
+
+void listRows() {
+  for (int n = 0; Kelda_Start_rowName(n) != nullptr; n++) {
+    const char *name = Kelda_Start_rowName(n);
+    char line[96];
+    usnprintfchar(line, sizeof line, "Row: list %s %s\n", name, Kelda_Start_offRoad(name) != nullptr ? "off" : "on");
+    AlienDebug_output(line);
+  }
+}
+
+const char *handlerName(UE2Event_Fn fn) {
+  if (fn == nullptr) return "none";
+  const struct {
+    void *fn;
+    const char *name;
+  } known[] = {{(void *)UE2FileViewerApp_onResize, "UE2FileViewerApp_onResize"},
+               {(void *)UE2FileViewerApp_onDeactivate, "UE2FileViewerApp_onDeactivate"},
+               {(void *)UE2FileViewerApp_onActivate, "UE2FileViewerApp_onActivate"},
+               {(void *)UE2FileViewerApp_onKeyboardVisible, "UE2FileViewerApp_onKeyboardVisible"},
+               {(void *)UE2FileViewerApp_onActiveRectangle, "UE2FileViewerApp_onActiveRectangle"}};
+  for (const auto &k : known)
+    if (k.fn == (void *)fn) return k.name;
+  return "other";
+}
+
+void traceRoad(Quarel_Context *core, UE2FileViewerApp *app) {
+  static bool done = false;
+  if (done || app == nullptr || getenv("KELDA_START_ROWS") == nullptr) return;
+  done = true;
+  char line[600];
+  if (app->application != nullptr && app->application->sink != nullptr)
+    for (int i = 0; i < UE2AppEvent_Count; i++) {
+      usnprintfchar(line, sizeof line, "Start: app event %d %s\n", i,
+                    handlerName(app->application->sink->records[i].handler));
+      AlienDebug_output(line);
+    }
+  Kelda_Context *e = core->keldaContext;
+  usnprintfchar(line, sizeof line, "Start: gpu up %d enabled %d\n", e->gpu != nullptr ? 1 : 0, Gpu_isEnabled());
+  AlienDebug_output(line);
+  AlienScreenConfiguration screen = {};
+  AlienScreen_getConfiguration(core->alienContext, &screen);
+  int side = screen.physicalScreenWidth > screen.physicalScreenHeight ? screen.physicalScreenWidth
+                                                                      : screen.physicalScreenHeight;
+  usnprintfchar(line, sizeof line, "Start: subsample %d side %d\n",
+                e->images != nullptr ? e->images->subsampleThreshold : -1, side);
+  AlienDebug_output(line);
+  IUnknownBaseClass *urls = app->client != nullptr ? UE2Client_getComponent(app->client, IUrlEngineClass_ID) : nullptr;
+  usnprintfchar(line, sizeof line, "Start: url engine %d\n", urls != nullptr ? 1 : 0);
   AlienDebug_output(line);
 }
 
@@ -688,6 +759,8 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
     usnprintfchar(line, sizeof line, "Start: idle peak %ld\n", (long)Heap_getPeakAlloc());
     AlienDebug_output(line);
   }
+  if (quietRedraws >= 10)
+    traceRoad(core, (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer));
   if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
   else TabletPlatform_reportBusy(ticket);
   return result;
@@ -730,5 +803,9 @@ Quarel_ProductEntry FileViewerStart_entry(void) {
   const char *code = getenv("KELDA_START_FAIL_CODE");
   if (step != nullptr) DispmanApp_failStep(atoi(step), code != nullptr ? atoi(code) : 1);
   if (getenv("KELDA_START_TRACE") != nullptr) DispmanApp_setStepTrace(traceStep, nullptr);
+  if (getenv("KELDA_START_ROWS") != nullptr) {
+    listRows();
+    Kelda_Start_setTrace(traceRow, nullptr);
+  }
   return getenv("KELDA_START_PLAIN") != nullptr ? plainEntry : entry;
 }

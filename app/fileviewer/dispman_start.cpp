@@ -28,12 +28,6 @@
 #include "libraries/images/image.h"
 #include "libraries/images/image_cache.h"
 #include "libraries/images/image_placeholder.h"
-#include "libraries/images/gif/gif_decoder.h"
-#include "libraries/images/jpeg/jpeg_decoder.h"
-#include "libraries/images/png/png_decoder.h"
-#include "libraries/images/bmp/bmp_decoder.h"
-#include "libraries/images/ico/ico_decoder.h"
-#include "libraries/images/wbmp/wbmp_decoder.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/platform/event/command_processor.h"
 #include "libraries/platform/alien_config.h"
@@ -68,6 +62,7 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ui_events.h"
+#include "ui/component/url_engine.h"
 #include "ui/controls/content_load.h"
 #include "ui/interfaces/control_manager.h"
 
@@ -183,7 +178,10 @@ int stFoundation(Bringup *b) {
   b->foundationError = err;
   return err;
 }
-int stRendering(Bringup *b) { return Rendering_initialise(b->app->engine); }
+// Engine modules start through the engine's start list, one named subset
+// per step.
+int subset(Bringup *b, int which) { return Kelda_Start_subset(b->app->engine, which, nullptr); }
+int stRendering(Bringup *b) { return subset(b, Kelda_StartSubset_Rendering); }
 int stAfterRendering(Bringup *b) {
   if (b->app->config.afterRendering != nullptr) b->app->config.afterRendering(b->app->engine);
   return 0;
@@ -201,47 +199,33 @@ int stConfigReady(Bringup *b) {
 int stProduct(Bringup *b) {
   return b->app->productStep != nullptr ? b->app->productStep(b->app->engine) : 0;
 }
-int stScreenDB(Bringup *b) { return ScreenDB_initialise(b->app->engine); }
-int stTargScreen(Bringup *b) {
-  return Kelda_Screen_get(b->app->engine, 0) == nullptr ? TargScreen_initialise(b->app->engine) : 0;
-}
+int stScreenDB(Bringup *b) { return subset(b, Kelda_StartSubset_ScreenDatabase); }
+int stTargScreen(Bringup *b) { return subset(b, Kelda_StartSubset_HostScreen); }
 int stImageProperties(Bringup *b) {
   Kelda_Context *e = b->app->engine;
   Pal_Properties_setInt(e, e->properties, "DynamicSubsampling", 1, 0);
   Pal_Properties_setInt(e, e->properties, "Quarel_Image_Cache_Bytes", 8388608, 0);
   return 0;
 }
-int stImage(Bringup *b) { return Image_initialise(b->app->engine, nullptr, b->app->imageOption == 1 ? 5 : 4, 5); }
-int decoder(Bringup *b, Image_DecoderOps *ops) { return Image_registerDecoder(b->app->engine, ops); }
-int stDecoders(Bringup *b) {
-  struct Row {
-    Image_DecoderOps *(*get)(void);
-    const char *message;
-  } rows[] = {{Image_Gif_getDecoder, "** Image_registerDecoder gif failed"},
-              {Image_Jpeg_getDecoder, "** Image_registerDecoder jpeg failed"},
-              {Image_Png_getDecoder, "** Image_registerDecoder png failed"},
-              {Image_Bmp_getDecoder, "** Image_registerDecoder bmp failed"},
-              {Image_Ico_getDecoder, "** Image_registerDecoder ico failed"},
-              // WBMP has no signature: without its decoder no content test
-              // claims a .wbmp file and the viewer could never open one.
-              {Image_Wbmp_getDecoder, "** Image_registerDecoder wbmp failed"}};
-  for (const Row &row : rows) {
-    int err = decoder(b, row.get());
-    if (err != 0) {
-      say(row.message);
-      return err;
-    }
-  }
-  return 0;
+int stImage(Bringup *b) {
+  Kelda_StartOptions options = {};
+  options.imageFlags = b->app->imageOption == 1 ? 5 : 4;
+  return Kelda_Start_subsetWith(b->app->engine, Kelda_StartSubset_Images, &options);
 }
-int stComplexFill(Bringup *b) { return ComplexFill_initialise(b->app->engine); }
-int stCommand(Bringup *) { return Command_initialise(); }
+// The engine's own list of decoders.
+int stDecoders(Bringup *b) {
+  int err = subset(b, Kelda_StartSubset_ImageFormats);
+  if (err != 0) say("** Image_Formats_initialise failed");
+  return err;
+}
+int stComplexFill(Bringup *b) { return subset(b, Kelda_StartSubset_ComplexFill); }
+int stCommand(Bringup *b) { return subset(b, Kelda_StartSubset_Commands); }
 int stPlaceholder(Bringup *b) {
   size_t n = strlen(ResourceRoot);
   uint16_t *root = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof *root);
   if (root == nullptr) return Error_OutOfMemory;
   for (size_t i = 0; i <= n; i++) root[i] = (unsigned char)ResourceRoot[i];
-  int err = ImagePlaceholder_initialise(b->app->engine, root);
+  int err = Kelda_Start_subset(b->app->engine, Kelda_StartSubset_Placeholders, root);
   Pal_Mem_free(root);
   return err;
 }
@@ -260,7 +244,7 @@ int stFontPost(Bringup *b) {
   if (err == 0 && app->config.hostFontsLoad != nullptr) app->config.hostFontsLoad(app->engine);
   return err;
 }
-int stGpu(Bringup *b) { return Gpu_initialise(b->app->engine); }
+int stGpu(Bringup *b) { return subset(b, Kelda_StartSubset_Gpu); }
 int stFlux(Bringup *b) {
   int err = Flux_initialise(b->app->engine);
   return err != 0 ? err : Flux_registerAllModules(b->app->engine);
@@ -278,13 +262,13 @@ int stInputType(Bringup *b) {
   AlienConfig_setInputType(b->app->engine->core->alienContext, QuarelInputType_Key);
   return 0;
 }
-int stImageCache(Bringup *b) { return ImageCache_initialise(b->app->engine); }
+int stImageCache(Bringup *b) { return subset(b, Kelda_StartSubset_ImageCache); }
 int stUE2Event(Bringup *b) { return UE2Event_initialise(b->app->engine); }
 int stComponentManager(Bringup *b) {
   int err = ComponentManager_create(b->app->engine, 0, &b->app->componentManager);
   return err != 0 ? err : b->app->componentManager == nullptr ? Error_OutOfMemory : 0;
 }
-int stUnidispContext(Bringup *b) { return UnidispContext_initialise(b->app->engine); }
+int stUnidispContext(Bringup *b) { return subset(b, Kelda_StartSubset_DisplayContext); }
 int stPageBuffer(Bringup *b) {
   return Pal_Properties_registerCallback(b->app->engine, "DispmanPageBufferSize", resizeClientBufferCallback, b->app, 1);
 }
@@ -313,6 +297,12 @@ int stAnimation(Bringup *b) {
   b->app->animationEngine = e != nullptr ? &e->base : nullptr;
   return made(err, e);
 }
+int stUrlEngine(Bringup *b) {
+  IUrlEngineClass *e = nullptr;
+  int err = UrlEngine_create(b->app->engine, &e);
+  b->app->urlEngine = e != nullptr ? &e->base : nullptr;
+  return made(err, e);
+}
 int stNewsfeed(Bringup *b) {
   int err = NewsfeedEngine_create(b->app->engine, &b->app->newsfeedEngine);
   return made(err, b->app->newsfeedEngine);
@@ -327,7 +317,7 @@ int stUiEvents(Bringup *b) {
   int err = UIEventsComponent_create(b->app->engine, &b->app->uiEvents);
   return made(err, b->app->uiEvents);
 }
-int stAgents(Bringup *b) { return AgentList_initialise(b->app->engine); }
+int stAgents(Bringup *b) { return subset(b, Kelda_StartSubset_Agents); }
 int stDocuments(Bringup *b) {
   IDocumentMgrClass *d = nullptr;
   int err = DocumentMgr_create(b->app->engine, &d);
@@ -506,7 +496,7 @@ const Step Steps[DispmanApp_StepCount] = {
     {"", stLock},
     {"** Unable to initialise Application Manager", stApplications},
     {"** Unable to initialise Animation Engine", stAnimation},
-    {"** Unable to initialise URL Engine", nullptr},
+    {"** Unable to initialise URL Engine", stUrlEngine},
     {"** Unable to initialise Newsfeed Engine", stNewsfeed},
     {"** Unable to initialise System class", stSystem},
     {"** Unable to initialise UI Events", stUiEvents},
@@ -614,22 +604,24 @@ void stopServices(DispmanApp *app) {
   Kelda_Context *e = app->engine;
   Tiling_Context_destroy(e);
   Pal_Properties_unregisterCallback(e, "DispmanPageBufferSize", resizeClientBufferCallback, app);
-  UnidispContext_finalise(e);
+  Kelda_Stop_subset(e, Kelda_StartSubset_DisplayContext);
   ComponentManager_destroy(e, app->componentManager);
   app->componentManager = nullptr;
   UE2Event_finalise(e);
-  AgentList_finalise(e);
-  ImagePlaceholder_finalise(e);
-  ImageCache_finalise(e);
+  Kelda_Stop_subset(e, Kelda_StartSubset_Agents);
+  Kelda_Stop_subset(e, Kelda_StartSubset_Placeholders);
+  Kelda_Stop_subset(e, Kelda_StartSubset_ImageCache);
   Flux_finalise(e);
-  ComplexFill_finalise(e);
-  Command_finalise();
+  Kelda_Stop_subset(e, Kelda_StartSubset_ComplexFill);
+  Kelda_Stop_subset(e, Kelda_StartSubset_Commands);
   if (app->config.layoutManagersStop != nullptr) app->config.layoutManagersStop(e);
-  Image_finalise(e);
-  ScreenDB_finalise(e);
+  Kelda_Stop_subset(e, Kelda_StartSubset_ImageFormats);
+  Kelda_Stop_subset(e, Kelda_StartSubset_Images);
+  Kelda_Stop_subset(e, Kelda_StartSubset_HostScreen);
+  Kelda_Stop_subset(e, Kelda_StartSubset_ScreenDatabase);
   if (app->config.fontFinalise != nullptr) app->config.fontFinalise(e);
-  Gpu_finalise(e);
-  Rendering_finalise(e);
+  Kelda_Stop_subset(e, Kelda_StartSubset_Gpu);
+  Kelda_Stop_subset(e, Kelda_StartSubset_Rendering);
   if (app->config.spreadsheetStop != nullptr) app->config.spreadsheetStop(e);
   GoogleDocsFss_Translate_destroy(e);
   Foundation_finalise(e, fsRegister);
@@ -784,10 +776,27 @@ int DispmanApp_start(Quarel_Context *core, OsHooks_ProductEntry identity, Dispma
 }
 
 namespace {
-int fontPost(Kelda_Context *e, const Url *fonts) { return Font_initialise_post(e, fonts); }
-int keyHandlerStart(Kelda_Context *e, void *press, void (*release)(Quarel_Context *, int)) {
-  return KeyHandler_initialise(e, press, release);
+// The configuration's engine words start and stop their modules through the
+// engine's start list.
+int fontPre(Kelda_Context *e) { return Kelda_Start_subset(e, Kelda_StartSubset_FontEngine, nullptr); }
+int fontPost(Kelda_Context *e, const Url *fonts) {
+  Kelda_StartOptions options = {};
+  options.fontRoot = fonts;
+  return Kelda_Start_subsetWith(e, Kelda_StartSubset_Fonts, &options);
 }
+void fontStop(Kelda_Context *e) {
+  Kelda_Stop_subset(e, Kelda_StartSubset_Fonts);
+  Kelda_Stop_subset(e, Kelda_StartSubset_FontEngine);
+}
+int keyHandlerStart(Kelda_Context *e, void *press, void (*release)(Quarel_Context *, int)) {
+  Kelda_StartOptions options = {};
+  options.keyPress = press;
+  options.keyRelease = release;
+  return Kelda_Start_subsetWith(e, Kelda_StartSubset_Keys, &options);
+}
+void keyHandlerStop(Kelda_Context *e) { Kelda_Stop_subset(e, Kelda_StartSubset_Keys); }
+int spreadsheetStart(Kelda_Context *e) { return Kelda_Start_subset(e, Kelda_StartSubset_Spreadsheets, nullptr); }
+void spreadsheetStop(Kelda_Context *e) { Kelda_Stop_subset(e, Kelda_StartSubset_Spreadsheets); }
 void layoutStop(Kelda_Context *e) { LayoutManager_finalise(e); }
 int internalNotify(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   return CommonUserRequest_hostNotify(core, a, b, c, d, e);
@@ -814,12 +823,12 @@ int DispmanApp_initialiseCombined(Quarel_Context *core, OsHooks_ProductEntry ide
   table->deactivate = deactivateFn;
   table->activate = activateFn;
   DispmanApp_Config config = {};
-  config.fontInitialisePre = Font_initialise_pre;
+  config.fontInitialisePre = fontPre;
   config.fontInitialisePost = fontPost;
-  config.fontFinalise = Font_finalise;
+  config.fontFinalise = fontStop;
   config.hostFontsLoad = HostFonts_load;
   config.keyHandlerInitialise = keyHandlerStart;
-  config.keyHandlerFinalise = KeyHandler_finalise;
+  config.keyHandlerFinalise = keyHandlerStop;
   config.inputCreate = DispmanInput_create;
   config.inputDestroy = DispmanInput_destroy;
   config.userRequestStart = CommonUserRequest_initialise;
@@ -828,8 +837,8 @@ int DispmanApp_initialiseCombined(Quarel_Context *core, OsHooks_ProductEntry ide
   config.dataProviderManagerCreate = DataProviderManager_create;
   config.layoutManagersStart = LayoutManager_initialise;
   config.layoutManagersStop = layoutStop;
-  config.spreadsheetStart = SSheet_initialise;
-  config.spreadsheetStop = SSheet_finalise;
+  config.spreadsheetStart = spreadsheetStart;
+  config.spreadsheetStop = spreadsheetStop;
   config.ue2Features = UE2Client_UE2Features;
   int result = DispmanApp_start(core, identity, step, newApp, closeApp, cleanup, appData, table, &config, imageOption);
   Pal_Mem_free(table);

@@ -32,10 +32,9 @@
 #include "libraries/core/app_event.h"
 #include "libraries/core/qev.h"
 #include "libraries/files/url.h"
-#include "libraries/ooxml/opc.h"
-#include "libraries/styles/css.h"
-#include "libraries/word/ole/ole.h"
-#include "libraries/files/file_cache_index.h"
+#include "libraries/images/image.h"
+#include "libraries/start/kelda_start.h"
+#include "libraries/files/file.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/alien_config.h"
 #include "libraries/platform/alien_services.h"
@@ -99,23 +98,20 @@ int preShutdownFn(Quarel_Context *core, int commit);
 void platformInitialise(UE2FileViewerApp *record) {
   Kelda_Context *e = record->engineContext;
   Quarel_Context *core = e->core;
-  // The engine's start list has made the style tables already; what is
-  // made here is finalised with the product.
-  int cssMade = e->cssData == nullptr;
-  int err = Css_initialise(e);
-  if (err == 0) err = Ole_initialise();
+  // The engine's modules start through its start list, and stop with the
+  // product.
+  int err = Kelda_Start_subset(e, Kelda_StartSubset_Styles, nullptr);
   if (err != 0) {
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
     return;
   }
-  record->platformCssMade = cssMade;
   // Every document agent the host offers.
   if (core != nullptr && !AlienConfig_initialiseAgents(core, core->alienContext)) {
     AlienDebug_output("** AlienConfig_initialiseAgents failed\n");
     return;
   }
-  err = Fs_configure(e);
-  if (err == 0) err = Opc_initialise();
+  // OPC and the network and cache settings, with the file cache's index.
+  err = Kelda_Start_subset(e, Kelda_StartSubset_Services, nullptr);
   if (err != 0) {
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
     return;
@@ -144,6 +140,14 @@ void platformInitialise(UE2FileViewerApp *record) {
   int physical = screen.physicalScreenWidth > screen.physicalScreenHeight ? screen.physicalScreenWidth
                                                                           : screen.physicalScreenHeight;
   Pal_Properties_setInt(e, e->properties, "subsample.threshold", (uint32_t)(physical > 0 ? physical : 0), 0);
+  // The image system read its settings when it started: it reads them again.
+  Image_config(e);
+  // The history follows its own setting ("History.enable"), set above.
+  err = Kelda_Start_subset(e, Kelda_StartSubset_History, nullptr);
+  if (err != 0) {
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    return;
+  }
   Pal_Properties_registerCallback(e, "Quarel_saveActionOnShutdown", properties_Callback, record, 1);
   Pal_Properties_registerCallback(e, "Quarel_inlineTextEntry", properties_Callback, record, 1);
   if (core == nullptr) return;
@@ -186,10 +190,9 @@ int preShutdownFn(Quarel_Context *core, int commit) {
 
 void platformFinalise(UE2FileViewerApp *record) {
   Kelda_Context *e = record->engineContext;
-  Ole_finalise();
-  if (record->platformCssMade) Css_finalise(e);
-  record->platformCssMade = 0;
-  Opc_finalise();
+  Kelda_Stop_subset(e, Kelda_StartSubset_History);
+  Kelda_Stop_subset(e, Kelda_StartSubset_Services);
+  Kelda_Stop_subset(e, Kelda_StartSubset_Styles);
   if (e->core != nullptr) OsHooks_removeContextItem(e->core, OsHooks_ContextItem_FileViewer);
   if (Pal_Properties_unregisterCallback(e, "Quarel_saveActionOnShutdown", properties_Callback, record) == 1)
     Error_setIgnoreErrOom();

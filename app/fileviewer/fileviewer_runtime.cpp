@@ -2,7 +2,7 @@
 
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
-#include "libraries/rasteriser/targscreen.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -76,7 +76,7 @@ void stopUiEvents(FileViewer_Runtime *rt) {
 
 int startScreen(FileViewer_Runtime *rt) {
   // The component speaks for the engine's first screen: the host's.
-  int err = Kelda_Screen_get(rt->ctx, 0) == nullptr ? TargScreen_initialise(rt->ctx) : 0;
+  int err = Kelda_Start_subset(rt->ctx, Kelda_StartSubset_HostScreen, nullptr);
   if (err == 0) err = Screen_create(rt->ctx, &rt->screen);
   if (err == 0 && (err = registerComponent(rt, &rt->screen->base)) != 0) {
     IUnknown_release(rt->screen);

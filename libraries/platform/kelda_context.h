@@ -182,6 +182,7 @@ struct Kelda_Context {
   struct AgentList *agents;            // the document agents
   struct DocTracker *docTracker;       // the document tracker
   int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
+  uint32_t startSubsetsUp;             // bit n: the start list's subset n is started
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
   struct Font_Context *fonts;          // the font engine; null when stopped
   struct ImageCache *imageCache;       // the image cache; null when stopped

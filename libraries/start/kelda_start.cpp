@@ -4,6 +4,10 @@
 #include "libraries/start/document_hooks.h"
 
 #include "libraries/core/agent_list.h"
+#include "libraries/core/key_handler.h"
+#include "libraries/display/context.h"
+#include "libraries/gpu/gpu.h"
+#include "libraries/platform/event/command_processor.h"
 #include "libraries/word/word_reader.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/powerpoint/ppt_reader.h"
@@ -23,6 +27,8 @@
 #include "libraries/formula/ssheet_language.h"
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
+#include "libraries/images/image_cache.h"
+#include "libraries/images/image_formats.h"
 #include "libraries/images/image_placeholder.h"
 #include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/layout/layout.h"
@@ -72,6 +78,10 @@ struct StartArgs {
   Kelda_EngineFn appInitialise;
   Kelda_EngineFn appFinalise;
   const uint16_t *propertySetName;
+  const Url *fontRoot; // given instead of fontRootUrl
+  int imageFlags;      // 0: the asynchronous queue
+  void *keyPress;
+  KeyHandler_ReleaseFn keyRelease;
 };
 
 typedef int (*StepStart)(Kelda_Context *ctx, const StartArgs *args);
@@ -191,6 +201,8 @@ int startFontPre(Kelda_Context *ctx, const StartArgs *) { return Font_initialise
 void stopFontPre(Kelda_Context *ctx, const StartArgs *) { Font_finalise_pre(ctx); }
 
 int startFontRoot(Kelda_Context *ctx, const StartArgs *a) {
+  if (a->fontRoot != nullptr) return Font_initialise_post(ctx, a->fontRoot);
+  if (a->fontRootUrl == nullptr) return Error_BadArgument;
   Url *url = Url_create(a->fontRootUrl);
   if (url == nullptr) return Error_OutOfMemory;
   int err = Font_initialise_post(ctx, url);
@@ -220,11 +232,15 @@ void stopMimeout(Kelda_Context *ctx, const StartArgs *) { Mimeout_finalise(ctx);
 // on demand (backgrounds and image controls loaded by URL) are served by the
 // queue; the shutdown callbacks stop the threads before the soft threads go.
 int startImage(Kelda_Context *ctx, const StartArgs *a) {
-  return Image_initialise(ctx, a->resourceDirectory, Image_Start_AsyncQueue, Pixel_Format_b5g6r5);
+  int flags = a->imageFlags != 0 ? a->imageFlags : Image_Start_AsyncQueue;
+  return Image_initialise(ctx, a->resourceDirectory, flags, Pixel_Format_b5g6r5);
 }
 void stopImage(Kelda_Context *ctx, const StartArgs *) { Image_finalise(ctx); }
 
-int startImageFormats(Kelda_Context *ctx, const StartArgs *a) { return a->registerImageFormats(ctx); }
+// The caller's registrar, or the engine's own list of decoders.
+int startImageFormats(Kelda_Context *ctx, const StartArgs *a) {
+  return a->registerImageFormats != nullptr ? a->registerImageFormats(ctx) : Image_Formats_initialise(ctx);
+}
 
 // The formula engine's language record (function names and boolean words).
 int startSSheet(Kelda_Context *ctx, const StartArgs *) { return SSheet_initialise(ctx); }
@@ -353,6 +369,23 @@ int startHistory(Kelda_Context *ctx, const StartArgs *) {
 }
 void stopHistory(Kelda_Context *ctx, const StartArgs *) { History_finalise(ctx); }
 
+/* ---- rows only the display-manager host starts ------------------------------------------- */
+
+// The host's screen, unless the host registered one itself.
+int startTargScreen(Kelda_Context *ctx, const StartArgs *) {
+  return Kelda_Screen_get(ctx, 0) == nullptr ? TargScreen_initialise(ctx) : 0;
+}
+int startCommand(Kelda_Context *, const StartArgs *) { return Command_initialise(); }
+void stopCommand(Kelda_Context *, const StartArgs *) { Command_finalise(); }
+int startGpu(Kelda_Context *ctx, const StartArgs *) { return Gpu_initialise(ctx); }
+void stopGpu(Kelda_Context *ctx, const StartArgs *) { Gpu_finalise(ctx); }
+int startKeys(Kelda_Context *ctx, const StartArgs *a) { return KeyHandler_initialise(ctx, a->keyPress, a->keyRelease); }
+void stopKeys(Kelda_Context *ctx, const StartArgs *) { KeyHandler_finalise(ctx); }
+int startImageCache(Kelda_Context *ctx, const StartArgs *) { return ImageCache_initialise(ctx); }
+void stopImageCache(Kelda_Context *ctx, const StartArgs *) { ImageCache_finalise(ctx); }
+int startDisplayContext(Kelda_Context *ctx, const StartArgs *) { return UnidispContext_initialise(ctx); }
+void stopDisplayContext(Kelda_Context *ctx, const StartArgs *) { UnidispContext_finalise(ctx); }
+
 /* ---- the lists -------------------------------------------------------------------------- */
 
 const Step PreSteps[] = {
@@ -399,6 +432,17 @@ const Step PostSteps[] = {
     {"Db", startDb, stopDb},                     // the database layer
     {"HistoryDb", nullptr, stopHistoryDb},
     {"History", startHistory, stopHistory},
+};
+
+// Modules of the display-manager host's road alone; no path runs them,
+// its subsets do.
+const Step HostSteps[] = {
+    {"TargScreen", startTargScreen, nullptr}, // the screen database stops it
+    {"Command", startCommand, stopCommand},
+    {"Gpu", startGpu, stopGpu},
+    {"KeyHandler", startKeys, stopKeys},
+    {"ImageCache", startImageCache, stopImageCache},
+    {"UnidispContext", startDisplayContext, stopDisplayContext},
 };
 
 const Step FoundationSteps[] = {
@@ -468,17 +512,73 @@ int startPath(Kelda_Context *ctx, int path, const StartArgs *args) {
   return 0;
 }
 
-// The rows of the post-properties list a subset starts, in list order.
+// The rows of each subset, by name; they start in the order of allRows.
 const char *const DocumentEngineRows[] = {"Edr", "Cde", "Layout"};
+const char *const RenderingRows[] = {"Wasp"};
+const char *const FontEngineRows[] = {"FontPre"};
+const char *const SpreadsheetRows[] = {"SSheet"};
+const char *const ScreenDatabaseRows[] = {"ScreenDB"};
+const char *const HostScreenRows[] = {"TargScreen"};
+const char *const ImageRows[] = {"Jpeg", "Image"};
+const char *const ImageFormatRows[] = {"ImageFormats"};
+const char *const ComplexFillRows[] = {"ComplexFill"};
+const char *const CommandRows[] = {"Command"};
+const char *const PlaceholderRows[] = {"ImagePlaceholder"};
+const char *const FontRows[] = {"FontPost"};
+const char *const GpuRows[] = {"Gpu"};
+const char *const KeyRows[] = {"KeyHandler"};
+const char *const ImageCacheRows[] = {"ImageCache"};
+const char *const DisplayContextRows[] = {"UnidispContext"};
+const char *const AgentRows[] = {"AgentList"};
+const char *const WorkerRows[] = {"Worker"};
+const char *const RendererRows[] = {"Renderer"};
+const char *const TrackerRows[] = {"DocTracker"};
+const char *const StyleRows[] = {"Ole", "Css"};
+const char *const ServiceRows[] = {"Opc",      "FsConfigure",  "FileCache",   "Mimeout",
+                                   "Wmf",      "Navigator",    "ScreenModule", "MessageCache"};
+const char *const HistoryRows[] = {"Db", "HistoryDb", "History"};
 
 struct Subset {
   const char *const *rows;
   int count;
 };
 
-const Subset Subsets[] = {
-    {DocumentEngineRows, (int)(sizeof DocumentEngineRows / sizeof DocumentEngineRows[0])},
+#define KELDA_SUBSET(rows) {rows, (int)(sizeof rows / sizeof rows[0])}
+const Subset Subsets[Kelda_StartSubset_Count] = {
+    KELDA_SUBSET(DocumentEngineRows), KELDA_SUBSET(RenderingRows),      KELDA_SUBSET(FontEngineRows),
+    KELDA_SUBSET(SpreadsheetRows),    KELDA_SUBSET(ScreenDatabaseRows), KELDA_SUBSET(HostScreenRows),
+    KELDA_SUBSET(ImageRows),          KELDA_SUBSET(ImageFormatRows),    KELDA_SUBSET(ComplexFillRows),
+    KELDA_SUBSET(CommandRows),        KELDA_SUBSET(PlaceholderRows),    KELDA_SUBSET(FontRows),
+    KELDA_SUBSET(GpuRows),            KELDA_SUBSET(KeyRows),            KELDA_SUBSET(ImageCacheRows),
+    KELDA_SUBSET(DisplayContextRows), KELDA_SUBSET(AgentRows),          KELDA_SUBSET(WorkerRows),
+    KELDA_SUBSET(RendererRows),       KELDA_SUBSET(TrackerRows),        KELDA_SUBSET(StyleRows),
+    KELDA_SUBSET(ServiceRows),        KELDA_SUBSET(HistoryRows),
 };
+#undef KELDA_SUBSET
+static_assert(Kelda_StartSubset_Count <= 32, "a subset's started bit is one of 32");
+
+// The rows of the three lists that subsets draw on, one after the other.
+const Path RowLists[] = {
+    {PreSteps, (int)(sizeof PreSteps / sizeof PreSteps[0])},
+    {PostSteps, (int)(sizeof PostSteps / sizeof PostSteps[0])},
+    {HostSteps, (int)(sizeof HostSteps / sizeof HostSteps[0])},
+};
+
+int allRowCount(void) {
+  int n = 0;
+  for (const Path &list : RowLists) n += list.count;
+  return n;
+}
+
+// Row n of the lists taken together, or null.
+const Step *allRows(int n) {
+  if (n < 0) return nullptr;
+  for (const Path &list : RowLists) {
+    if (n < list.count) return &list.steps[n];
+    n -= list.count;
+  }
+  return nullptr;
+}
 
 bool inSubset(const Subset &subset, const char *name) {
   for (int i = 0; i < subset.count; i++)
@@ -486,16 +586,28 @@ bool inSubset(const Subset &subset, const char *name) {
   return false;
 }
 
-// Stops the subset's rows before position end of the post-properties list,
-// in reverse.
+// Stops the subset's rows before position end of allRows, in reverse.
 void stopSubsetRows(Kelda_Context *ctx, const Subset &subset, int end, const StartArgs *args) {
   for (int i = end - 1; i >= 0; i--) {
-    const Step &step = PostSteps[i];
+    const Step &step = *allRows(i);
     if (!inSubset(subset, step.name)) continue;
     trace(step.name, 0);
     if (step.stop != nullptr) step.stop(ctx, args);
   }
 }
+
+// The rows that the display-manager host's road leaves out, and why.
+const struct {
+  const char *row;
+  const char *reason;
+} OffRoad[] = {
+    {"Choices", "the host pushes its configuration (AlienConfig_ready) and the product sets its own; "
+                "the application's resources hold no choices file"},
+    {"AppInitialise", "the simple framework's start hook; the display-manager host runs its product's "
+                      "initialisation step and new-application function instead"},
+    {"AppFinalise", "the simple framework's finalise hook; the display-manager host's product cleans up "
+                    "through its cleanup and close-application functions"},
+};
 
 void seedRandom(void) { Pal_srand(Pal_time(nullptr)); }
 
@@ -605,14 +717,26 @@ void Foundation_finalise(Kelda_Context *engine, Kelda_FsRegistrar registrar) {
 }
 
 int Kelda_Start_subset(Kelda_Context *engine, int subset, const uint16_t *resourceDirectory) {
-  if (engine == nullptr || subset < 0 || subset >= (int)(sizeof Subsets / sizeof Subsets[0]))
-    return Error_BadArgument;
+  Kelda_StartOptions options = {};
+  options.resourceDirectory = resourceDirectory;
+  return Kelda_Start_subsetWith(engine, subset, &options);
+}
+
+int Kelda_Start_subsetWith(Kelda_Context *engine, int subset, const Kelda_StartOptions *options) {
+  if (engine == nullptr || subset < 0 || subset >= Kelda_StartSubset_Count) return Error_BadArgument;
   const Subset &rows = Subsets[subset];
   StartArgs args = {};
-  args.resourceDirectory = resourceDirectory;
-  const int count = Paths[PathPost].count;
+  if (options != nullptr) {
+    args.resourceDirectory = options->resourceDirectory;
+    args.fontRoot = options->fontRoot;
+    args.imageFlags = options->imageFlags;
+    args.registerImageFormats = options->registerImageFormats;
+    args.keyPress = options->keyPress;
+    args.keyRelease = options->keyRelease;
+  }
+  const int count = allRowCount();
   for (int i = 0; i < count; i++) {
-    const Step &step = PostSteps[i];
+    const Step &step = *allRows(i);
     if (!inSubset(rows, step.name)) continue;
     int err = startStep(engine, step, &args);
     if (err != 0) {
@@ -620,13 +744,35 @@ int Kelda_Start_subset(Kelda_Context *engine, int subset, const uint16_t *resour
       return err;
     }
   }
+  engine->startSubsetsUp |= 1u << subset;
   return 0;
 }
 
 void Kelda_Stop_subset(Kelda_Context *engine, int subset) {
-  if (engine == nullptr || subset < 0 || subset >= (int)(sizeof Subsets / sizeof Subsets[0])) return;
+  if (engine == nullptr || subset < 0 || subset >= Kelda_StartSubset_Count) return;
+  if (!(engine->startSubsetsUp & (1u << subset))) return;
+  engine->startSubsetsUp &= ~(1u << subset);
   StartArgs args = {};
-  stopSubsetRows(engine, Subsets[subset], Paths[PathPost].count, &args);
+  stopSubsetRows(engine, Subsets[subset], allRowCount(), &args);
+}
+
+const char *Kelda_Start_rowName(int n) {
+  // A name the lists hold twice counts once, at its first row.
+  for (int i = 0;; i++) {
+    const Step *step = allRows(i);
+    if (step == nullptr) return nullptr;
+    bool seen = false;
+    for (int j = 0; j < i && !seen; j++) seen = Pal_strcmp(allRows(j)->name, step->name) == 0;
+    if (seen) continue;
+    if (n-- == 0) return step->name;
+  }
+}
+
+const char *Kelda_Start_offRoad(const char *row) {
+  if (row == nullptr) return nullptr;
+  for (const auto &entry : OffRoad)
+    if (Pal_strcmp(entry.row, row) == 0) return entry.reason;
+  return nullptr;
 }
 
 /* ---- agents -------------------------------------------------------------------------------- */

@@ -6,7 +6,9 @@
 // Kelda_initialise_pre_properties, then Kelda_initialise_post_propertiesCommon;
 // Kelda_finalise undoes both. The foundation path (Foundation_initialise,
 // Foundation_prepareShutdown, Foundation_finalise) starts the smaller set a
-// display-manager application needs. One engine never runs both.
+// display-manager application needs first; that application brings up the
+// rest of the engine through the named subsets below. One engine never runs
+// both paths.
 //
 // Each path is a fixed list of steps; a step that fails stops the list, the
 // steps already done are undone in reverse order, and its code is returned
@@ -54,21 +56,74 @@ int Foundation_initialise(Kelda_Context *engine, Kelda_FsRegistrar registrar, vo
 void Foundation_prepareShutdown(Kelda_Context *engine);
 void Foundation_finalise(Kelda_Context *engine, Kelda_FsRegistrar registrar);
 
-/* ---- smaller engines ------------------------------------------------------------------ */
+/* ---- smaller engines and the display-manager host ------------------------------------ */
 
-// Rows of the post-properties list that tests, benchmarks and fuzz targets
-// start on their own, over an engine whose lower layers they brought up
-// themselves (soft threads, events, a property store as they need).
+// Named subsets of the lists' rows. Tests, benchmarks and fuzz targets start
+// the document engine on its own, over an engine whose lower layers they
+// brought up themselves; the display-manager host, which starts the
+// foundation path rather than the engine path, brings up every other engine
+// module through the subsets from Rendering on, each at its place in its
+// own bring-up. A subset's rows start in list order (the pre-properties
+// list, then the post-properties list, then the host's rows).
 enum {
   // The document model, the document engine and the layout module's hooks.
-  Kelda_StartSubset_DocumentEngine = 0
+  Kelda_StartSubset_DocumentEngine = 0,
+  Kelda_StartSubset_Rendering,      // the rasteriser's tables
+  Kelda_StartSubset_FontEngine,     // the font engine's first stage
+  Kelda_StartSubset_Spreadsheets,   // the formula engine's language
+  Kelda_StartSubset_ScreenDatabase, // the screen database
+  Kelda_StartSubset_HostScreen,     // the host's screen, unless one is there
+  Kelda_StartSubset_Images,         // the JPEG module and the image system
+  Kelda_StartSubset_ImageFormats,   // the decoders (the engine's own list without a registrar)
+  Kelda_StartSubset_ComplexFill,    // the complex-fill cache
+  Kelda_StartSubset_Commands,       // the command processor
+  Kelda_StartSubset_Placeholders,   // the placeholder pictures
+  Kelda_StartSubset_Fonts,          // the font engine's second stage, over options->fontRoot
+  Kelda_StartSubset_Gpu,            // the GPU layer
+  Kelda_StartSubset_Keys,           // the key handler, with options->keyPress and keyRelease
+  Kelda_StartSubset_ImageCache,     // the decoded-image cache
+  Kelda_StartSubset_DisplayContext, // the display manager's context
+  Kelda_StartSubset_Agents,         // the document agent list
+  Kelda_StartSubset_Workers,        // the worker pool
+  Kelda_StartSubset_Renderer,       // the document renderer
+  Kelda_StartSubset_Tracker,        // the document tracker
+  Kelda_StartSubset_Styles,         // the OLE layer and CSS
+  // OPC, the network and cache settings with the file cache's index, MIME
+  // output, the metafile player, the user-agent settings, the screen
+  // module and the mail cache.
+  Kelda_StartSubset_Services,
+  Kelda_StartSubset_History,        // the database layer, the history and its link-visited hook
+  Kelda_StartSubset_Count
 };
+
+struct Url;
+struct Quarel_Context;
+// What rows of a subset take from their caller; every field may be left 0.
+typedef struct Kelda_StartOptions {
+  const uint16_t *resourceDirectory;   // placeholders, the document engine, the image system
+  const struct Url *fontRoot;          // the fonts folder of the font engine's second stage
+  int imageFlags;                      // the image system's start flags; 0: its asynchronous queue
+  Kelda_EngineFn registerImageFormats; // null: the engine's own decoders
+  void *keyPress;                      // the key handler's press data
+  void (*keyRelease)(struct Quarel_Context *core, int key);
+} Kelda_StartOptions;
+
 // Starts the subset's rows in list order (resourceDirectory may be null);
 // a failing row undoes those before it. 0, 8 (no engine or an unknown
-// subset) or the failing row's code. Kelda_Stop_subset stops them in
-// reverse; null engine: nothing.
+// subset) or the failing row's code. Kelda_Stop_subset stops the rows of a
+// started subset in reverse, and nothing otherwise; null engine: nothing.
 int Kelda_Start_subset(Kelda_Context *engine, int subset, const uint16_t *resourceDirectory);
+// As Kelda_Start_subset, with the values its rows take (null: none).
+int Kelda_Start_subsetWith(Kelda_Context *engine, int subset, const Kelda_StartOptions *options);
 void Kelda_Stop_subset(Kelda_Context *engine, int subset);
+
+// The engine's rows: those of the pre-properties, post-properties and host
+// lists, each name once, in list order; null past the last. The foundation
+// path starts rows of the same names. A row that the display-manager
+// host's road never starts gives the reason through Kelda_Start_offRoad;
+// every other row starts once on that road.
+const char *Kelda_Start_rowName(int n);
+const char *Kelda_Start_offRoad(const char *row);
 
 /* ---- document agents and the MIME-output record ------------------------------------- */
 

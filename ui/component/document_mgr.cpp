@@ -1,15 +1,10 @@
 #include "ui/component/document_mgr.h"
 
-#include "libraries/core/doc_tracker.h"
 #include "libraries/edr/cde.h"
-#include "libraries/edr/edr.h"
-#include "libraries/layout/layout.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/render/renderer.h"
 #include "libraries/render/tiling/edr_thumbnailer.h"
-#include "libraries/start/document_hooks.h"
+#include "libraries/start/kelda_start.h"
 #include "ui/component/component_util.h"
 
 namespace {
@@ -29,34 +24,27 @@ void fill(void *table) {
   t->restore = IComponent_nothing;
 }
 
-// One module: whether it is up, and its start and stop.
+// One module (or modules that are up together): whether it is up, and its
+// start and stop.
 struct Module {
-  uint32_t bit;
+  uint32_t bits;
   bool (*isUp)(Kelda_Context *ctx);
   int (*start)(Kelda_Context *ctx);
   void (*stop)(Kelda_Context *ctx);
 };
 
-// The document model and layout keep no state of their own: they are up
-// exactly when the document engine is.
+// The engine's modules start and stop through the engine's start list.
 bool workersUp(Kelda_Context *ctx) { return ctx->workerPool != nullptr; }
 bool engineUp(Kelda_Context *ctx) { return ctx->cde != nullptr; }
 bool rendererUp(Kelda_Context *ctx) { return ctx->renderer != nullptr; }
 bool trackerUp(Kelda_Context *ctx) { return ctx->docTracker != nullptr; }
-int startEngine(Kelda_Context *ctx) { return Cde_initialise(ctx, nullptr, 0); }
-// The document model comes up with its and layout's hooks into the code
-// above them (sheets, charts, drawings, editing), as the engine's own start
-// list brings it up: without them those objects lay out as nothing.
-int startModel(Kelda_Context *ctx) {
-  DocumentHooks_install(ctx);
-  int err = Edr_initialise(ctx);
-  if (err != 0) DocumentHooks_remove(ctx);
-  return err;
-}
-void stopModel(Kelda_Context *ctx) {
-  Edr_finalise(ctx);
-  DocumentHooks_remove(ctx);
-}
+int startWorkers(Kelda_Context *ctx) { return Kelda_Start_subset(ctx, Kelda_StartSubset_Workers, nullptr); }
+void stopWorkers(Kelda_Context *ctx) { Kelda_Stop_subset(ctx, Kelda_StartSubset_Workers); }
+// The document model (with its and layout's hooks into the code above
+// them), the document engine and layout keep no state apart: they are up
+// exactly when the document engine is.
+int startEngine(Kelda_Context *ctx) { return Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr); }
+void stopEngine(Kelda_Context *ctx) { Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine); }
 // Any plug-in already registered is the engine's own choice and stays.
 bool thumbnailerUp(Kelda_Context *ctx) { return ctx->cde != nullptr && ctx->cde->edrPlugin != nullptr; }
 int startThumbnailer(Kelda_Context *ctx) {
@@ -64,24 +52,24 @@ int startThumbnailer(Kelda_Context *ctx) {
   return 0;
 }
 void stopThumbnailer(Kelda_Context *ctx) { CDE_registerEdrPlugin(ctx, nullptr); }
-int startLayout(Kelda_Context *) { return Layout_initialise(); }
-void stopLayout(Kelda_Context *) { Layout_finalise(); }
+int startRenderer(Kelda_Context *ctx) { return Kelda_Start_subset(ctx, Kelda_StartSubset_Renderer, nullptr); }
+void stopRenderer(Kelda_Context *ctx) { Kelda_Stop_subset(ctx, Kelda_StartSubset_Renderer); }
+int startTracker(Kelda_Context *ctx) { return Kelda_Start_subset(ctx, Kelda_StartSubset_Tracker, nullptr); }
+void stopTracker(Kelda_Context *ctx) { Kelda_Stop_subset(ctx, Kelda_StartSubset_Tracker); }
 
 const Module Modules[] = {
-    {DocumentMgr_Workers, workersUp, Worker_initialise, Worker_finalise},
-    {DocumentMgr_Model, engineUp, startModel, stopModel},
-    {DocumentMgr_Engine, engineUp, startEngine, Cde_finalise},
+    {DocumentMgr_Workers, workersUp, startWorkers, stopWorkers},
+    {DocumentMgr_Model | DocumentMgr_Engine | DocumentMgr_Layout, engineUp, startEngine, stopEngine},
     {DocumentMgr_Thumbnailer, thumbnailerUp, startThumbnailer, stopThumbnailer},
-    {DocumentMgr_Renderer, rendererUp, Edr_Renderer_initialise, Edr_Renderer_finalise},
-    {DocumentMgr_Layout, engineUp, startLayout, stopLayout},
-    {DocumentMgr_Tracker, trackerUp, DocTracker_initialise, DocTracker_finalise},
+    {DocumentMgr_Renderer, rendererUp, startRenderer, stopRenderer},
+    {DocumentMgr_Tracker, trackerUp, startTracker, stopTracker},
 };
 const int ModuleCount = (int)(sizeof Modules / sizeof Modules[0]);
 
 void destroy(IUnknownBaseClass *o) {
   IDocumentMgrClass *d = (IDocumentMgrClass *)o;
   for (int i = ModuleCount - 1; i >= 0; i--)
-    if (d->broughtUp & Modules[i].bit) Modules[i].stop(o->context);
+    if (d->broughtUp & Modules[i].bits) Modules[i].stop(o->context);
   d->broughtUp = 0;
   if (d->hasMutex) Pal_Thread_doMutexDestroy(&d->mutex);
 }
@@ -97,12 +85,12 @@ int DocumentMgr_create(Kelda_Context *ctx, IDocumentMgrClass **out) {
   // share one test.
   uint32_t down = 0;
   for (const Module &m : Modules)
-    if (!m.isUp(ctx)) down |= m.bit;
+    if (!m.isUp(ctx)) down |= m.bits;
   int err = 0;
   for (int i = 0; err == 0 && i < ModuleCount; i++) {
-    if (!(down & Modules[i].bit)) continue;
+    if (!(down & Modules[i].bits)) continue;
     // Marked first: a module whose start failed half-way is taken down too.
-    d->broughtUp |= Modules[i].bit;
+    d->broughtUp |= Modules[i].bits;
     err = Modules[i].start(ctx);
   }
   if (err == 0) {

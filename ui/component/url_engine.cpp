@@ -9,6 +9,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/text/ustring.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/ierror.h"
@@ -175,6 +176,22 @@ IErrorClass *urlSetLocation(IUrlClass *u, const char *text) {
   return u->url != nullptr ? nullptr : urlError(u, Error_OutOfMemory);
 }
 
+// Resolves the "." and ".." segments of the Url's path in place: 0, or 1
+// when out of memory.
+int removeDotSegments(Url *url) {
+  if ((Url_getSegmentsPresent(url) & Url_Path) == 0) return 0;
+  uint16_t *path = Url_toString(url, Url_Path);
+  if (path == nullptr) return Error_OutOfMemory;
+  int length = ustrlen(path);
+  Url_removeDotSegments(path);
+  // Resolving a segment always shortens the path.
+  int err = ustrlen(path) == length || Url_alterSegment(url, Url_Path, path) ? 0 : Error_OutOfMemory;
+  Pal_Mem_free(path);
+  return err;
+}
+
+// The online documents' own form of the location where they have one, with
+// its path's dot segments resolved.
 IErrorClass *urlToCanonicalForm(IUrlClass *u) {
   if (u->url == nullptr) return urlError(u, Error_OutOfMemory);
   Url *result = nullptr;
@@ -185,6 +202,7 @@ IErrorClass *urlToCanonicalForm(IUrlClass *u) {
   } else {
     Url_destroy(result);
   }
+  if (err == 0) err = removeDotSegments(u->url);
   return urlError(u, err);
 }
 

@@ -225,6 +225,34 @@ TEST_F(StartOrder, TheDocumentEngineSubsetStartsItsRowsAlone) {
   EXPECT_EQ(Kelda_Start_subset(nullptr, Kelda_StartSubset_DocumentEngine, nullptr), Error_BadArgument);
 }
 
+// A subset stops only what it started: a stop without a start, a second
+// stop and a stop after a failed start leave the modules alone. A subset
+// may draw rows from more than one list, in list order.
+TEST_F(StartOrder, ASubsetStopsOnlyWhatItStarted) {
+  startTrace.clear();
+  Kelda_Start_setTrace(recordStep, nullptr);
+  int result = -1;
+  onCore([&] {
+    Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
+    result = Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr);
+    Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
+    Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
+  });
+  EXPECT_EQ(result, 0);
+  std::vector<std::string> want = {"+Edr", "+Cde", "+Layout", "-Layout", "-Cde", "-Edr"};
+  EXPECT_EQ(startTrace, want);
+
+  startTrace.clear();
+  Kelda_Start_failStep("FileCache", 77);
+  onCore([&] {
+    result = Kelda_Start_subset(ctx, Kelda_StartSubset_Services, nullptr);
+    Kelda_Stop_subset(ctx, Kelda_StartSubset_Services);
+  });
+  EXPECT_EQ(result, 77);
+  want = {"+Opc", "+FsConfigure", "+FileCache", "-FsConfigure", "-Opc"};
+  EXPECT_EQ(startTrace, want);
+}
+
 // The application's own start runs after the CSS module: it sees the CSS
 // parser's functions registered; shut-down clears them.
 int cssFunctionsSeen = -1;

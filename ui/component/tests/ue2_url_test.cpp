@@ -102,6 +102,23 @@ TEST_F(UrlObject, PartsChangeOneAtATime) {
   IUnknown_release(u);
 }
 
+// The canonical form resolves the path's dot segments and leaves the rest,
+// a query holding "/./" included, as it was.
+TEST_F(UrlObject, TheCanonicalFormResolvesThePathsDotSegments) {
+  struct {
+    const char *text, *canonical;
+  } cases[] = {{"file://localhost/sub/./notes.txt", "file://localhost/sub/notes.txt"},
+               {"file://localhost/a/b/../c/./d.txt", "file://localhost/a/c/d.txt"},
+               {"http://host/a/./b?q=/./x", "http://host/a/b?q=/./x"},
+               {"file://localhost/plain/name%20x.txt", "file://localhost/plain/name%20x.txt"}};
+  for (const auto &c : cases) {
+    IUrlClass *u = make(c.text);
+    EXPECT_EQ(code(m(u)->toCanonicalForm(u)), 0) << c.text;
+    EXPECT_EQ(take(m(u)->getLocation(u)), c.canonical);
+    IUnknown_release(u);
+  }
+}
+
 TEST_F(UrlObject, PostHeadersReplaceEarlierOnesAndMergeLaterOnes) {
   const char body[] = "k=v";
   IUrlClass *u = make("http://h/p");
