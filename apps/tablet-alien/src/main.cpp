@@ -19,8 +19,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "app/fileviewer/fileviewer_app.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/alien_config_dirs.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"
 #include "apps/tablet-alien/src/alien_timer.h"
@@ -63,6 +66,10 @@ int main(int argc, char **argv) {
   }
 
   Tablet_prepareDocumentFolder();
+  // A home the file folder does not hold keeps nothing between runs: said
+  // once, before anything else.
+  std::string homeProblem;
+  if (AlienConfig_checkHome(&homeProblem) != 0) fprintf(stderr, "tablet-alien: %s\n", homeProblem.c_str());
   // The document named on the command line goes to the engine as the start
   // data (its name under the file folder), so that the application starts
   // on it rather than on its home screen; documents invoked later arrive
