@@ -50,6 +50,8 @@ int Tablet_documentName(const char *invoked, char *out, size_t size) {
   return 0;
 }
 
+int (*Tablet_dropEditsHook)(Alien_Context *ac) = nullptr;
+
 void Tablet_prepareDocumentFolder(void) {
   const char *root = getenv("KELDA_DIRECTORY");
   if (root != nullptr && root[0] != '\0') return;
