@@ -37,11 +37,14 @@ run: release
 SANITIZE_CC = if [ ! -f build/test/CMakeCache.txt ] && command -v clang++ >/dev/null; then \
 	export CC=clang CXX=clang++; fi;
 
+# The pictures tests write for a reader to look at go to build/test/tmp
+# (GoogleTest's temporary folder, TEST_TMPDIR), not to /tmp.
 test: setup
 	$(SANITIZE_CC) $(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON \
 		-DKELDA_UNITY_ENGINE=ON $(CMAKE_COMMON)
 	cmake --build build/test -j$(JOBS)
-	@cd build/test && ctest --output-on-failure -j$(JOBS) || { \
+	@mkdir -p build/test/tmp
+	@cd build/test && TEST_TMPDIR=$(CURDIR)/build/test/tmp/ ctest --output-on-failure -j$(JOBS) || { \
 		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }
 
 # The cases that run engine threads on host threads, built with

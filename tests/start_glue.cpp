@@ -9,13 +9,9 @@
 // the shutdown event can be watched on their own.
 //
 // With the file viewer running, a redraw answers the event script's "wait
-// idle" as idle once the splash has gone and the application has no open
-// under way, no busy reason, no dashboard zooming in or out, no dialog
-// moving, no top-bar slide running or waiting, no lozenge or scrollbar on
-// screen, no top-bar flip or popup
-// fade under way, no explorer listing under way, no explorer popup or
-// blade moving and no press still waiting for its hold time, and a few
-// redraws have passed so. A script holds a touch with "touch down",
+// idle" as the viewer program does (apps/tablet-alien/src/viewer_product.h:
+// no splash, open, busy reason, animation or press pending, for a few
+// redraws in a row), and also waits for the test stages below. A script holds a touch with "touch down",
 // "wait idle", "touch up". With KELDA_START_SPLASH_IDLE set,
 // the script's first wait ends instead once the splash has been shown for a
 // few redraws, so that the splash itself can be looked at. With
@@ -98,6 +94,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
+#include "apps/tablet-alien/src/viewer_product.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
@@ -469,46 +466,36 @@ void benchFrame(UE2FileViewerApp *app) {
   UE2Event_post(app->engineContext, benchStep, nullptr, nullptr);
 }
 
-// No blade sliding, no popup fading, no scene waiting to show.
-bool bladesSettled(UE2FileViewerApp *app) {
+// No scene of the blades sequence waiting to show, its popup not fading
+// (the blade manager's own slides are the application's).
+bool stageSettled() {
   if (stage.pending) return false;
-  BladeManager *m = app->bladeManager;
-  if (m != nullptr) {
-    if (BladeManager_getNumHiding(m) > 0) return false;
-    for (int i = 0; i < m->showingCount; i++)
-      if (Blade_isAnimating(m->showing[i])) return false;
-  }
   BasePopup *p = stage.popup != nullptr ? &stage.popup->container.base : nullptr;
   return p == nullptr || (p->showAnim == nullptr && p->hideAnim == nullptr && p->resizeAnim == nullptr);
 }
 
 // Traces the action popup's and the copy, rename and save-as blades'
-// options once each has settled (with KELDA_START_EXPLORER_TRACE set).
-// False while any of them moves.
+// options once each has settled (with KELDA_START_EXPLORER_TRACE set);
+// called once the application has settled.
 struct ExplorerTrace {
   const void *tracedPopup = nullptr, *tracedBlade = nullptr;
 } explorerTrace;
 
-bool explorerFlowSettled(UE2FileViewerApp *app) {
+void traceExplorer(UE2FileViewerApp *app) {
   static const bool trace = getenv("KELDA_START_EXPLORER_TRACE") != nullptr;
+  if (!trace) return;
   OptionPopup *popup = app->explorerPopup;
-  if (popup != nullptr) {
-    BasePopup *p = &popup->container.base;
-    if (p->showAnim != nullptr || p->hideAnim != nullptr || p->resizeAnim != nullptr) return false;
-    if (trace && explorerTrace.tracedPopup != popup && OptionPopup_isVisible(popup)) {
-      explorerTrace.tracedPopup = popup;
-      for (int id : {80, 78, 82}) {
-        int px = 0, py = 0, w = 0, h = 0;
-        UE2Error *e = OptionGrid_getOptionRenderBounds(popup->grid, id, &px, &py, &w, &h);
-        if (e == nullptr) bladesTrace("Explorer: popup option %d %d %d %d %d\n", id, px, py, w, h);
-        dropError(e);
-      }
+  if (popup != nullptr && explorerTrace.tracedPopup != popup && OptionPopup_isVisible(popup)) {
+    explorerTrace.tracedPopup = popup;
+    for (int id : {80, 78, 82}) {
+      int px = 0, py = 0, w = 0, h = 0;
+      UE2Error *e = OptionGrid_getOptionRenderBounds(popup->grid, id, &px, &py, &w, &h);
+      if (e == nullptr) bladesTrace("Explorer: popup option %d %d %d %d %d\n", id, px, py, w, h);
+      dropError(e);
     }
   }
   for (OptionBlade *b : {app->copyBlade, app->renameBlade, app->saveAsBlade}) {
-    if (b == nullptr) continue;
-    if (Blade_isAnimating(&b->base)) return false;
-    if (!trace || explorerTrace.tracedBlade == b) continue;
+    if (b == nullptr || explorerTrace.tracedBlade == b) continue;
     explorerTrace.tracedBlade = b;
     for (int id : {133, 132, 135, 134}) {
       int ox = 0, oy = 0, w = 0, h = 0;
@@ -517,14 +504,12 @@ bool explorerFlowSettled(UE2FileViewerApp *app) {
       dropError(e);
     }
   }
-  return true;
 }
 
-// The document information view's choreographies, its calendar's flip
-// and its strip's reveal have ended. Once they have, the first time for a
-// view, the centres of its preview area (where the calendar comes in) and
-// of its page strip (the current page) are traced ("Start: info view
-// preview <x> <y> strip <x> <y>", screen coordinates).
+// The centres of a settled document information view's preview area
+// (where the calendar comes in) and of its page strip (the current page)
+// are traced once per view ("Start: info view preview <x> <y> strip <x>
+// <y>", screen coordinates); called once the application has settled.
 const void *tracedInfoView = nullptr;
 void centreOnScreen(UE2Control *c, int32_t *x, int32_t *y) {
   int32_t w = 0, h = 0;
@@ -532,53 +517,22 @@ void centreOnScreen(UE2Control *c, int32_t *x, int32_t *y) {
   *x += w / 2;
   *y += h / 2;
 }
-bool infoViewSettled(UE2FileViewerApp *app) {
+void traceInfoView(UE2FileViewerApp *app) {
   DocumentInfoView *v = app->explorerInfoView;
-  if (v == nullptr) return true;
-  if (v->showAnimation != nullptr || v->hideAnimation != nullptr || v->transitionAnimation != nullptr ||
-      v->switchAnimation != nullptr)
-    return false;
-  if (v->calendar != nullptr && v->calendar->flip != nullptr) return false;
-  if (v->preview != nullptr && v->preview->revealAnimation != nullptr) return false;
-  if (tracedInfoView != v && getenv("KELDA_START_INFO_VIEW") != nullptr) {
-    tracedInfoView = v;
-    int32_t cx = 0, cy = 0, sx = 0, sy = 0;
-    UE2Control *preview = nullptr, *strip = nullptr;
-    if (v->preview != nullptr) dropError(DocumentInfoView_Preview_getControl(v->preview, 0, &preview));
-    if (v->preview != nullptr) dropError(DocumentInfoView_Preview_getControl(v->preview, 1, &strip));
-    if (preview != nullptr) centreOnScreen(preview, &cx, &cy);
-    if (strip != nullptr) centreOnScreen(strip, &sx, &sy);
-    bladesTrace("Start: info view preview %d %d strip %d %d\n", (int)cx, (int)cy, (int)sx, (int)sy);
-  }
-  return true;
-}
-
-// A press whose hold time has not run out yet: the long press it may
-// become is still to come.
-bool pressPending(Quarel_Context *core) {
-  DispmanApp *d = DispmanApp_get(core);
-  return d != nullptr && d->input != nullptr && d->input->holdTimer != 0;
+  if (v == nullptr || tracedInfoView == v || getenv("KELDA_START_INFO_VIEW") == nullptr) return;
+  tracedInfoView = v;
+  int32_t cx = 0, cy = 0, sx = 0, sy = 0;
+  UE2Control *preview = nullptr, *strip = nullptr;
+  if (v->preview != nullptr) dropError(DocumentInfoView_Preview_getControl(v->preview, 0, &preview));
+  if (v->preview != nullptr) dropError(DocumentInfoView_Preview_getControl(v->preview, 1, &strip));
+  if (preview != nullptr) centreOnScreen(preview, &cx, &cy);
+  if (strip != nullptr) centreOnScreen(strip, &sx, &sy);
+  bladesTrace("Start: info view preview %d %d strip %d %d\n", (int)cx, (int)cy, (int)sx, (int)sy);
 }
 
 OsHooks_Handler productRedraw = nullptr;
-int quietRedraws = 0;
-long lastTicket = 0;
+ViewerProduct_Quiet quietCount = {};
 std::string busyWhy; // set by settled(): what was still moving or pending
-
-// The top bar's flip and its popups' fades and page changes have ended.
-bool topBarSettled(const UE2FileViewerApp *app) {
-  const TopBar *bar = app->topBar;
-  if (bar == nullptr) return true;
-  auto moving = [](const OptionPopup *p) {
-    const BasePopup *b = p != nullptr ? &p->container.base : nullptr;
-    return b != nullptr && (b->showAnim != nullptr || b->hideAnim != nullptr || b->resizeAnim != nullptr ||
-                            p->container.addAnim != nullptr || p->container.removeAnim != nullptr);
-  };
-  if (bar->animating || bar->flipAnimation != nullptr || moving(bar->undoRedoPopup)) return false;
-  for (const OptionPopup *p : bar->popups)
-    if (moving(p)) return false;
-  return true;
-}
 
 // The news strip shows the items asked for and has stopped moving.
 bool newsSettled(const UE2FileViewerApp *app) {
@@ -626,30 +580,14 @@ bool settled(Quarel_Context *core) {
   busyWhy = " the application's start";
   if (app == nullptr || app->documentView == nullptr) return false;
   traceHome(app);
-  // A scrollbar showing or waiting to fade, a lozenge fading in, shown or
-  // fading out, and the slide strip sliding are still on their way.
-  auto fading = [](const DocumentView *view) {
-    const Scrollbar *s = view != nullptr ? (const Scrollbar *)view->scrollbar : nullptr;
-    return s != nullptr && (s->showAnimation != nullptr || s->hideAnimation != nullptr);
-  };
-  auto still = [](const UE2FileViewerLozenge *l) {
-    return l != nullptr && (l->showAnimation != nullptr || l->hideAnimation != nullptr);
-  };
   // With KELDA_START_LOADED_IDLE set a wait ends once the document is shown,
   // without waiting for the top bar, the lozenges and the scrollbar to go:
   // runs that open many documents in turn.
   static const bool loadedIdle = getenv("KELDA_START_LOADED_IDLE") != nullptr;
-  bool chromeQuiet = loadedIdle || (app->topBarAnimation == nullptr && app->autoHideDelay == nullptr &&
-                                    app->slidesPanelAnimation == nullptr &&
-                                    !still(app->titleLozenge) && !still(app->pageLozenge) &&
-                                    !fading(app->documentView) && topBarSettled(app));
-  // A slideshow's move between two pages runs until its transition ends.
-  bool showQuiet = app->slideshow == nullptr ||
-                   (app->slideshow->transition == nullptr && !app->slideshow->transitionPending);
-  bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-               chromeQuiet && showQuiet && app->splashPanel == nullptr && !UE2FileViewerExplorer_busy(app) &&
-               (app->dashboard == nullptr || app->dashboard->animation == nullptr) &&
-               (app->documentPath != nullptr || newsSettled(app));
+  // What keeps the screen from settling, for the trace of a wait that
+  // lasts (see redraw).
+  std::string why;
+  bool quiet = ViewerProduct_settled(core, !loadedIdle, &why) && (app->documentPath != nullptr || newsSettled(app));
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
       getenv("KELDA_START_BLADES") != nullptr) {
     stage.app = app;
@@ -661,33 +599,21 @@ bool settled(Quarel_Context *core) {
     bench.mode = strcmp(benchMode, "plain") == 0 ? 2 : 1;
   }
   if (stage.app != nullptr) benchFrame(app);
-  bool flow = explorerFlowSettled(app) && infoViewSettled(app);
+  if (quiet) traceExplorer(app);
+  if (quiet) traceInfoView(app);
   // The format controls' stage (format_stage.cpp).
   if (quiet && app->documentPath != nullptr) FormatStage_start(app);
   // The cell format blade's stage (cell_format_stage.cpp).
   if (quiet && app->documentPath != nullptr) CellFormatStage_start(app);
-  bool press = pressPending(core), blades = bladesSettled(app);
-  // What keeps the screen from settling, for the trace of a wait that
-  // lasts (see redraw).
-  busyWhy.clear();
-  auto why = [](bool busy, const char *what) {
+  bool staged = stageSettled();
+  busyWhy = why;
+  auto add = [](bool busy, const char *what) {
     if (busy) busyWhy += std::string(" ") + what;
   };
-  why(app->loadPending, "load");
-  why(app->openStarted || app->pendingOpenPath != nullptr, "open");
-  why(app->busyReasons != 0, "busy-reasons");
-  why(app->topBarAnimation != nullptr || app->autoHideDelay != nullptr || !topBarSettled(app), "top-bar");
-  why(still(app->titleLozenge) || still(app->pageLozenge), "lozenge");
-  why(fading(app->documentView), "scrollbar");
-  why(!showQuiet, "slideshow");
-  why(app->splashPanel != nullptr, "splash");
-  why(UE2FileViewerExplorer_busy(app) || !flow, "explorer");
-  why(app->dashboard != nullptr && app->dashboard->animation != nullptr, "dashboard");
-  why(app->documentPath == nullptr && !newsSettled(app), "news");
-  why(press, "press");
-  why(!blades, "blades");
-  why(bench.mode != 0 || FormatStage_busy() || CellFormatStage_busy(), "stage");
-  return quiet && flow && !press && blades && bench.mode == 0 && !FormatStage_busy() && !CellFormatStage_busy();
+  add(app->documentPath == nullptr && !newsSettled(app), "news");
+  add(!staged, "blades");
+  add(bench.mode != 0 || FormatStage_busy() || CellFormatStage_busy(), "stage");
+  return quiet && staged && bench.mode == 0 && !FormatStage_busy() && !CellFormatStage_busy();
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the
@@ -723,19 +649,19 @@ long monotonicMs() {
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   long ticket = TabletPlatform_idleTicket();
   int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
-  // Each wait counts its own quiet redraws.
+  ViewerProduct_redrawn(core);
   static long waitStart = 0;
   static bool waitTraced = false;
-  if (ticket != lastTicket) {
-    quietRedraws = 0;
-    waitStart = monotonicMs();
-    waitTraced = false;
-  }
-  lastTicket = ticket;
   if (firstTicket < 0 && ticket != 0) firstTicket = ticket;
   bool quiet = ticket != 0 && ticket == firstTicket && getenv("KELDA_START_SPLASH_IDLE") != nullptr ? splashShown(core)
                                                                                      : settled(core);
-  quietRedraws = quiet ? quietRedraws + 1 : 0;
+  // Each wait counts its own quiet redraws.
+  bool fresh = false;
+  int quietRedraws = ViewerProduct_countQuiet(&quietCount, ticket, quiet, &fresh);
+  if (fresh) {
+    waitStart = monotonicMs();
+    waitTraced = false;
+  }
   // A wait still busy after 20 s (a settled screen takes a few) says once
   // what it waits on, so that a wait that runs out can be told apart.
   if (ticket != 0 && !quiet && !waitTraced && monotonicMs() - waitStart > 20000) {
@@ -753,16 +679,15 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
       AlienDebug_output("Start: edited\n");
     }
   }
-  if (quietRedraws == 10) reportFrameCost(core);
-  if (quietRedraws == 10 && getenv("KELDA_START_FIRST_FRAME") != nullptr) {
+  if (quietRedraws == ViewerProduct_QuietRedraws) reportFrameCost(core);
+  if (quietRedraws == ViewerProduct_QuietRedraws && getenv("KELDA_START_FIRST_FRAME") != nullptr) {
     char line[64];
     usnprintfchar(line, sizeof line, "Start: idle peak %ld\n", (long)Heap_getPeakAlloc());
     AlienDebug_output(line);
   }
-  if (quietRedraws >= 10)
+  if (quietRedraws >= ViewerProduct_QuietRedraws)
     traceRoad(core, (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer));
-  if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
-  else TabletPlatform_reportBusy(ticket);
+  ViewerProduct_answerWait(ticket, quietRedraws);
   return result;
 }
 
@@ -789,6 +714,7 @@ int entry(Quarel_Context *core, void *startRecord) {
     core->hooks->handlers.configSet = configSet;
     productRedraw = core->hooks->handlers.redraw;
     core->hooks->handlers.redraw = redraw;
+    ViewerProduct_watch(core, startRecord);
   }
   return started;
 }

@@ -670,6 +670,14 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     }
     if (x == nullptr && app->pendingOpenPath == nullptr)
       x = app->explorerDashboard ? startDashboard(app) : UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+    // Without its home screen the window stays empty: say why.
+    if (x != nullptr) {
+      int number = 0;
+      UE2Error_getNumber(x, &number);
+      char line[96];
+      usnprintfchar(line, sizeof line, "FileViewer: the home screen could not start (error %x)\n", number);
+      AlienDebug_output(line);
+    }
     dropError(x);
   }
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);

@@ -68,13 +68,14 @@ void fillManager(void *table) {
 void sinkNothing(IComponentRegistrationEventClass *, IUnknownBaseClass *, int) {}
 
 // Loads the system model from a folder and says on the debug output how it
-// went: the number of definitions the system model holds, or the failure.
-// Start-up goes on either way; only the load's result is handed back.
+// went, naming the folder: the number of definitions the system model
+// holds, or the failure. Start-up goes on either way; only the load's
+// result is handed back.
 int loadSystemModel(UiModelMan *man, const char *folder) {
   int err = UiModelMan_loadSystem(man, folder);
+  char line[600];
   if (err != 0) {
-    char line[64];
-    usnprintfchar(line, sizeof line, "** UiModelMan_loadSystem failed (%d)\n", err);
+    usnprintfchar(line, sizeof line, "** UiModelMan_loadSystem failed (%d) for %s\n", err, folder);
     AlienDebug_output(line);
     return err;
   }
@@ -83,8 +84,7 @@ int loadSystemModel(UiModelMan *man, const char *folder) {
   for (UiModel_Control *c = UiControlList_getFirst(list); c != nullptr;
        c = UiControlList_getNext(list, c))
     count++;
-  char line[64];
-  usnprintfchar(line, sizeof line, "UiModelMan_loadSystem: %d definitions\n", count);
+  usnprintfchar(line, sizeof line, "UiModelMan_loadSystem: %d definitions from %s\n", count, folder);
   AlienDebug_output(line);
   return 0;
 }

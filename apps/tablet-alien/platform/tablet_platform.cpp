@@ -550,6 +550,11 @@ int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs) {
   }
 }
 
+int TabletPlatform_scriptUsedUp(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  return platform.scriptNext >= platform.script.size() && !platform.waitingIdle && !platform.waitingShot;
+}
+
 long TabletPlatform_idleTicket(void) {
   std::lock_guard<std::mutex> guard(platform.mutex);
   return platform.running && platform.waitingIdle ? platform.waitNumber : 0;

@@ -155,6 +155,9 @@ typedef struct TabletEvent {
 // Waits up to timeoutMs (-1: without limit) for the next event. 1 with *event
 // filled, 0 when none came in time.
 int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs);
+// 1 when the event script (if any) has nothing left to send: every line
+// read and no wait or screenshot step running.
+int TabletPlatform_scriptUsedUp(void);
 // Queues an event as if the platform had sent it; any thread.
 void TabletPlatform_postEvent(const TabletEvent *event);
 // The running "wait idle" step's ticket (0 when none runs), taken by the

@@ -17,13 +17,58 @@ static const char *absoluteEnv(const char *name) {
   return value != nullptr && value[0] == '/' ? value : nullptr;
 }
 
+// The file folder (KELDA_DIRECTORY) as an absolute host path without a
+// trailing slash; empty when it is the whole file system or not set, and
+// 0 when it is relative and cannot be resolved.
+static int fileFolder(std::string *base) {
+  const char *folder = getenv("KELDA_DIRECTORY");
+  *base = folder != nullptr ? folder : "";
+  if (!base->empty() && (*base)[0] != '/') {
+    char resolved[PATH_MAX];
+    if (realpath(folder, resolved) == nullptr) return 0;
+    *base = resolved;
+  }
+  while (!base->empty() && base->back() == '/') base->pop_back();
+  return 1;
+}
+
+// An absolute path as the engine sees it inside its file folder: a host
+// path that lies inside the folder (written as it is, or through links
+// that lead there) loses the folder in front of it; any other path is
+// taken to be written in the folder already.
+static std::string inEngineSpace(const char *path) {
+  std::string base;
+  if (!fileFolder(&base) || base.empty()) return path;
+  auto inside = [](const std::string &host, const std::string &folder, std::string *rest) {
+    if (host.compare(0, folder.size(), folder) != 0 || (host.size() > folder.size() && host[folder.size()] != '/'))
+      return false;
+    *rest = host.substr(folder.size());
+    return true;
+  };
+  // A path that exists is compared once its links and dots are resolved;
+  // one that does not yet is compared as written, without dot-dots.
+  std::string rest;
+  char real[PATH_MAX], realBase[PATH_MAX];
+  if (realpath(path, real) != nullptr)
+    return realpath(base.c_str(), realBase) != nullptr && inside(real, realBase, &rest) ? rest : path;
+  if (strstr(path, "/..") == nullptr && inside(path, base, &rest)) return rest;
+  return path;
+}
+
+int AlienConfig_homeDirectory(std::string *path) {
+  const char *home = absoluteEnv("HOME");
+  if (home == nullptr) return -1;
+  *path = inEngineSpace(home);
+  return 0;
+}
+
 // $variable/kelda, or $HOME/fallback/kelda when the variable is not an
 // absolute path.
 static int xdgDirectory(const char *variable, const char *fallback, std::string *path) {
-  const char *home = absoluteEnv("HOME");
-  if (home == nullptr) return -1;
+  std::string home;
+  if (AlienConfig_homeDirectory(&home) != 0) return -1;
   const char *base = absoluteEnv(variable);
-  *path = base != nullptr ? std::string(base) : std::string(home) + "/" + fallback;
+  *path = base != nullptr ? inEngineSpace(base) : home + "/" + fallback;
   *path += "/";
   *path += kAppName;
   return 0;
@@ -38,9 +83,9 @@ int AlienConfig_dataDirectory(std::string *path) {
 }
 
 int AlienConfig_documentsDirectory(std::string *path) {
-  const char *home = absoluteEnv("HOME");
-  if (home == nullptr) return -1;
-  *path = std::string(home) + "/Documents";
+  std::string home;
+  if (AlienConfig_homeDirectory(&home) != 0) return -1;
+  *path = home + "/Documents";
   return 0;
 }
 
@@ -73,14 +118,8 @@ static int makeDirectories(const std::string &path) {
 // already hold the path's top folder (the home's first folder): a home
 // that lies outside it is not made inside it.
 static int inFileFolder(const std::string &path, std::string *host) {
-  const char *folder = getenv("KELDA_DIRECTORY");
-  std::string base = folder != nullptr ? folder : "";
-  if (!base.empty() && base[0] != '/') {
-    char resolved[PATH_MAX];
-    if (realpath(folder, resolved) == nullptr) return -1;
-    base = resolved;
-  }
-  while (!base.empty() && base.back() == '/') base.pop_back();
+  std::string base;
+  if (!fileFolder(&base)) return -1;
   if (!base.empty()) {
     size_t end = path.find('/', 1);
     struct stat st;
@@ -89,6 +128,19 @@ static int inFileFolder(const std::string &path, std::string *host) {
   }
   *host = base + path;
   return 0;
+}
+
+int AlienConfig_checkHome(std::string *problem) {
+  problem->clear();
+  std::string settings, host, base;
+  if (AlienConfig_settingsDirectory(&settings) != 0) return 0; // no home: settings in memory
+  if (inFileFolder(settings, &host) == 0) return 0;
+  fileFolder(&base);
+  const char *folder = getenv("KELDA_DIRECTORY");
+  *problem = std::string("HOME (") + getenv("HOME") + ") lies neither inside the file folder " +
+             (folder != nullptr ? folder : "") + " nor in it as " + base + getenv("HOME") +
+             ": settings, the document index and unsaved edits cannot be kept";
+  return -1;
 }
 
 int AlienConfig_getPropertiesPath(Alien_Context *ac, char **path) {

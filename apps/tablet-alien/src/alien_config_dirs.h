@@ -1,10 +1,14 @@
 // The host's directories: absolute paths under the user's home, in the XDG
-// layout. Each answers 0 with the path, or -1 (path untouched) when HOME is
-// not set to an absolute path.
+// layout, as the engine names them inside its file folder (KELDA_DIRECTORY).
+// HOME (and an XDG variable) may be written either way: as a host path that
+// lies inside the file folder, or as the path inside it. Each answers 0 with
+// the path, or -1 (path untouched) when HOME is not set to an absolute path.
 #pragma once
 
 #include <string>
 
+// $HOME inside the file folder.
+int AlienConfig_homeDirectory(std::string *path);
 // $XDG_CONFIG_HOME/kelda, or $HOME/.config/kelda: settings and property
 // files.
 int AlienConfig_settingsDirectory(std::string *path);
@@ -16,3 +20,7 @@ int AlienConfig_documentsDirectory(std::string *path);
 // <the program's folder>/uimodel/system: the system UI model installed
 // beside the viewer program. -1 when the program's path cannot be read.
 int AlienConfig_uiModelDirectory(std::string *path);
+// 0 when the settings directory can be reached in the file folder (or there
+// is no home, and settings stay in memory); otherwise -1 with one line
+// that names HOME and the file folder.
+int AlienConfig_checkHome(std::string *problem);

@@ -13,6 +13,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "apps/tablet-alien/src/alien_config_dirs.h"
 #include "apps/tablet-alien/src/alien_context.h"
 
 // A path that begins with two slashes is used from its second character on.
@@ -475,10 +478,11 @@ void AlienFile_getMimeTypeFromFileDescriptor(Alien_Context *ac, int fd, const ch
 
 /* ---- volumes ------------------------------------------------------------------------- */
 
-// This host's one volume: the user's home folder ("/" without one).
-static const char *volumeRoot(void) {
-  const char *home = getenv("HOME");
-  if (home == nullptr || home[0] != '/') return "/";
+// This host's one volume: the user's home folder inside the file folder
+// ("/" without one).
+static std::string volumeRoot(void) {
+  std::string home;
+  if (AlienConfig_homeDirectory(&home) != 0 || home.empty()) return "/";
   return home;
 }
 
@@ -488,7 +492,8 @@ QuarelFilesys_Error AlienFilesys_getVolumes(Alien_Context *ac, QuarelFilesys_Roo
   if (ac == nullptr || numRoots == nullptr) return QuarelFilesys_Error_BadParameter;
   *numRoots = 1;
   if (root == nullptr) return QuarelFilesys_Error_NoError;
-  const char *path = volumeRoot();
+  const std::string home = volumeRoot();
+  const char *path = home.c_str();
   size_t length = strlen(path) + 1;
   if (length > INT_MAX) return QuarelFilesys_Error_Unspecific;
   root->totLen = (int)length;

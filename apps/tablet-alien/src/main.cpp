@@ -19,8 +19,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "app/fileviewer/fileviewer_app.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/alien_config_dirs.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"
 #include "apps/tablet-alien/src/alien_timer.h"
@@ -63,6 +66,10 @@ int main(int argc, char **argv) {
   }
 
   Tablet_prepareDocumentFolder();
+  // A home the file folder does not hold keeps nothing between runs: said
+  // once, before anything else.
+  std::string homeProblem;
+  if (AlienConfig_checkHome(&homeProblem) != 0) fprintf(stderr, "tablet-alien: %s\n", homeProblem.c_str());
   // The document named on the command line goes to the engine as the start
   // data (its name under the file folder), so that the application starts
   // on it rather than on its home screen; documents invoked later arrive
@@ -106,12 +113,28 @@ int main(int argc, char **argv) {
 
   // The engine may hold the exit back while the application finishes (it
   // asks what to do with unsaved edits); it tells the host when it may end,
-  // which asks again. A few refusals in a row end the run as refused.
+  // which asks again. A few refusals in a row end the run as refused. A
+  // headless run has no one to answer the question once its script is used
+  // up: after HeadlessExitGuardMs without an event the product lets the
+  // edits go unsaved (never saved unasked), says so, and asks for the exit
+  // again; a second guard without an exit asks on the host's behalf.
+  const int HeadlessExitGuardMs = 5000;
+  const bool headless = TabletPlatform_backend() == TabletPlatform_Backend_Headless;
   int status = 0;
+  int dropAsked = 0;
   for (int refusals = 0;;) {
     while (!ac->shutdown) {
       TabletEvent event;
-      if (TabletPlatform_getEvent(&event, -1) == 1) Tablet_handleEvent(ac, &event);
+      int guard = headless && refusals > 0 ? HeadlessExitGuardMs : -1;
+      if (TabletPlatform_getEvent(&event, guard) == 1) {
+        Tablet_handleEvent(ac, &event);
+      } else if (guard >= 0 && TabletPlatform_scriptUsedUp()) {
+        pthread_mutex_lock(&ac->lock);
+        int dropping = !dropAsked && Tablet_dropEditsHook != nullptr && Tablet_dropEditsHook(ac) == 1;
+        pthread_mutex_unlock(&ac->lock);
+        dropAsked = 1;
+        if (!dropping) ac->shutdown = 1;
+      }
     }
     // The last engine entry. It is made under the host mutex like every
     // other: the timer thread may still fire and must not enter meanwhile.

@@ -50,6 +50,8 @@ int Tablet_documentName(const char *invoked, char *out, size_t size) {
   return 0;
 }
 
+int (*Tablet_dropEditsHook)(Alien_Context *ac) = nullptr;
+
 void Tablet_prepareDocumentFolder(void) {
   const char *root = getenv("KELDA_DIRECTORY");
   if (root != nullptr && root[0] != '\0') return;
@@ -201,7 +203,8 @@ static void handleOrientationEvent(Alien_Context *ac, const TabletEvent *event) 
 static void handleDialogEvent(Alien_Context *ac, const TabletEvent *event) {
   // The chosen path stays here until the next answer, so the engine may
   // read it after the notification returns.
-  static char chosen[TabletEvent_TextSize];
+  // One byte more than a name: "/" and the longest name fit.
+  static char chosen[TabletEvent_TextSize + 1];
   if (event->dialogId == 0) return;
   pthread_mutex_lock(&ac->lock);
   QuarelUserRequest_Request *request = ac->pendingRequest;

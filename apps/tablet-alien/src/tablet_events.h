@@ -34,3 +34,11 @@ int Tablet_documentName(const char *invoked, char *out, size_t size);
 // document, the explorer's index and the settings under HOME are all
 // reached; a folder already set is kept.
 void Tablet_prepareDocumentFolder(void);
+
+// The product's answer to a headless exit its application holds back (it
+// asks what to do with unsaved edits, and no one is there to answer): it
+// has the application let the edits go unsaved, say so in one line on
+// standard error and ask for the exit again. 1 when that is under way, 0
+// when there were no edits to let go. Called under the host mutex; null
+// when the product has none.
+extern int (*Tablet_dropEditsHook)(Alien_Context *ac);

@@ -48,7 +48,8 @@ struct Rig {
   uint16_t colour(int x, int y) { return ((uint16_t *)(canvas->colour->pixels + y * canvas->colour->stride))[x]; }
   uint8_t alpha(int x, int y) { return canvas->alpha->pixels[y * canvas->alpha->stride + x]; }
   void save(const char *name) {
-    rasterWritePng(canvas->colour, "/tmp/canvas-" + std::string(name) + "-" + std::to_string(getpid()) + ".png");
+    // In the test's temporary folder: `make test` points it into the build tree.
+    rasterWritePng(canvas->colour, ::testing::TempDir() + "canvas-" + std::string(name) + "-" + std::to_string(getpid()) + ".png");
   }
 };
 

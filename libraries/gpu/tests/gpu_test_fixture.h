@@ -84,7 +84,8 @@ class GpuTest : public ::testing::Test {
   void writePng(const std::vector<uint8_t> &pixels, const char *name) {
     std::vector<uint8_t> copy = pixels;
     for (size_t i = 3; i < copy.size(); i += 4) copy[i] = 255;
-    std::string path = std::string("/tmp/gpu-") + name + "-" + std::to_string(getpid()) + ".png";
+    // In the test's temporary folder: `make test` points it into the build tree.
+    std::string path = ::testing::TempDir() + "gpu-" + name + "-" + std::to_string(getpid()) + ".png";
     TabletPlatform_writePng(path.c_str(), copy.data(), width, height, width * 4, 0);
     lastPng = path;
   }

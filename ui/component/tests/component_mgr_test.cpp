@@ -189,8 +189,8 @@ TEST_F(RegistryTest, CreationLoadsTheConfiguredSystemModelAndTellsTheOutcome) {
     const char *said;   // the debug output's line, or null for none
     int definitions;
   } cases[] = {
-      {"good", "UiModelMan_loadSystem: 3 definitions\n", 3},
-      {"bad", "** UiModelMan_loadSystem failed (36610)\n", 0},
+      {"good", "UiModelMan_loadSystem: 3 definitions from /good\n", 3},
+      {"bad", "** UiModelMan_loadSystem failed (36610) for /bad\n", 0},
       {"missing", "** UiModelMan_loadSystem failed", 0},
       {nullptr, nullptr, 0},
   };
@@ -213,8 +213,11 @@ TEST_F(RegistryTest, CreationLoadsTheConfiguredSystemModelAndTellsTheOutcome) {
     for (UiModel_Control *d = UiControlList_getFirst(list); d != nullptr; d = UiControlList_getNext(list, d))
       definitions++;
     EXPECT_EQ(definitions, c.definitions) << c.folder;
+    // The line names the folder it read.
+    std::string said = c.said != nullptr ? c.said : "";
+    if (said.find(" /") != std::string::npos) said.insert(said.find(" /") + 1, dir);
     if (c.said != nullptr)
-      EXPECT_NE(out.find(c.said), std::string::npos) << c.folder << ": " << out;
+      EXPECT_NE(out.find(said), std::string::npos) << c.folder << ": " << out;
     else
       EXPECT_EQ(out.find("UiModelMan"), std::string::npos) << out;
     ComponentManager_destroy(ctx, m);

@@ -217,6 +217,36 @@ TEST_F(HostConfig, PropertiesPathLiesInTheFileFolder) {
   std::filesystem::remove_all(home, ignored);
 }
 
+// HOME written as a host path inside the file folder names the same place
+// as HOME written inside it: the engine is given its paths inside the
+// folder, and nothing is made twice over. A home the folder holds in
+// neither form is named in one line with the folder.
+TEST_F(HostConfig, AHomeInsideTheFileFolderIsTakenInEitherForm) {
+  const std::string files = top + "/files";
+  std::filesystem::create_directories(files + "/home");
+  setenv("KELDA_DIRECTORY", files.c_str(), 1);
+  for (const std::string &home : {files + "/home", std::string("/home"), files + "/../files/home"}) {
+    setenv("HOME", home.c_str(), 1);
+    std::string settings, documents, problem;
+    ASSERT_EQ(AlienConfig_settingsDirectory(&settings), 0);
+    ASSERT_EQ(AlienConfig_documentsDirectory(&documents), 0);
+    EXPECT_EQ(settings, "/home/.config/kelda") << home;
+    EXPECT_EQ(documents, "/home/Documents") << home;
+    EXPECT_EQ(AlienConfig_checkHome(&problem), 0) << problem;
+    char *path = nullptr;
+    ASSERT_EQ(AlienConfig_getPropertiesPath(ac, &path), 0) << home;
+    EXPECT_EQ(std::string(path), files + "/home/.config/kelda");
+    AlienConfig_getPropertiesPathDone(ac, path);
+  }
+  EXPECT_FALSE(std::filesystem::exists(files + files));
+  setenv("HOME", (top + "/elsewhere").c_str(), 1);
+  std::string problem;
+  EXPECT_NE(AlienConfig_checkHome(&problem), 0);
+  EXPECT_NE(problem.find(files), std::string::npos) << problem;
+  EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+  unsetenv("KELDA_DIRECTORY");
+}
+
 TEST_F(HostConfig, WithoutAnAbsoluteHomeNoDirectoryIsOffered) {
   for (const char *home : {(const char *)nullptr, "", "relative/home"}) {
     if (home == nullptr) {

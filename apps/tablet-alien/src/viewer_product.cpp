@@ -1,0 +1,226 @@
+// The file viewer as the viewer programs run it (viewer_product.h).
+#include "apps/tablet-alien/src/viewer_product.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "app/blades/blades/blade_manager.h"
+#include "app/blades/blades/option_blade.h"
+#include "app/blades/popups/option_popup.h"
+#include "app/blades/widgets/top_bar.h"
+#include "app/explorer/dashboard/dashboard.h"
+#include "app/explorer/docinfo/docinfo_calendar.h"
+#include "app/explorer/docinfo/docinfo_preview.h"
+#include "app/explorer/docinfo/docinfo_view.h"
+#include "app/explorer/screen/explorer_screen.h"
+#include "app/fileviewer/dispman_app.h"
+#include "app/fileviewer/dispman_input.h"
+#include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
+#include "app/fileviewer/scrollbar.h"
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/alien_context.h"
+#include "apps/tablet-alien/src/tablet_events.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/platform/kelda_context.h"
+
+namespace {
+
+UE2FileViewerApp *appOf(Quarel_Context *core) {
+  return core != nullptr ? (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer)
+                         : nullptr;
+}
+
+// A press whose hold time has not run out yet: the long press it may
+// become is still to come.
+bool pressPending(Quarel_Context *core) {
+  DispmanApp *d = DispmanApp_get(core);
+  return d != nullptr && d->input != nullptr && d->input->holdTimer != 0;
+}
+
+bool popupMoving(const BasePopup *b) {
+  return b != nullptr && (b->showAnim != nullptr || b->hideAnim != nullptr || b->resizeAnim != nullptr);
+}
+
+// The top bar's flip and its popups' fades and page changes have ended.
+bool topBarSettled(const UE2FileViewerApp *app) {
+  const TopBar *bar = app->topBar;
+  if (bar == nullptr) return true;
+  auto moving = [](const OptionPopup *p) {
+    return p != nullptr && (popupMoving(&p->container.base) || p->container.addAnim != nullptr ||
+                            p->container.removeAnim != nullptr);
+  };
+  if (bar->animating || bar->flipAnimation != nullptr || moving(bar->undoRedoPopup)) return false;
+  for (const OptionPopup *p : bar->popups)
+    if (moving(p)) return false;
+  return true;
+}
+
+// No blade of the blade manager sliding in or out.
+bool bladesSettled(const UE2FileViewerApp *app) {
+  BladeManager *m = app->bladeManager;
+  if (m == nullptr) return true;
+  if (BladeManager_getNumHiding(m) > 0) return false;
+  for (int i = 0; i < m->showingCount; i++)
+    if (Blade_isAnimating(m->showing[i])) return false;
+  return true;
+}
+
+// The explorer's action popup and its copy, rename and save-as blades are
+// still.
+bool explorerSettled(const UE2FileViewerApp *app) {
+  if (app->explorerPopup != nullptr && popupMoving(&app->explorerPopup->container.base)) return false;
+  for (OptionBlade *b : {app->copyBlade, app->renameBlade, app->saveAsBlade})
+    if (b != nullptr && Blade_isAnimating(&b->base)) return false;
+  return true;
+}
+
+// The document information view's choreographies, its calendar's flip
+// and its strip's reveal have ended.
+bool infoViewSettled(const UE2FileViewerApp *app) {
+  const DocumentInfoView *v = app->explorerInfoView;
+  if (v == nullptr) return true;
+  if (v->showAnimation != nullptr || v->hideAnimation != nullptr || v->transitionAnimation != nullptr ||
+      v->switchAnimation != nullptr)
+    return false;
+  if (v->calendar != nullptr && v->calendar->flip != nullptr) return false;
+  return v->preview == nullptr || v->preview->revealAnimation == nullptr;
+}
+
+/* ---- the start document and a headless exit ---- */
+
+bool watching = false; // a document was named at start
+
+// After a start on a named document the exit status follows the document
+// the application shows: ViewerProduct_NotOpened while it is one that
+// failed to open, 0 once one has opened (a failed start document that the
+// user followed with one that opens ends the run as a success).
+void watchDocument(const UE2FileViewerApp *app) {
+  if (!watching || app == nullptr || app->documentPath == nullptr) return;
+  if (app->documentFailed) TabletPlatform_setExitStatus(ViewerProduct_NotOpened);
+  else if (!app->loadPending && !app->openStarted) TabletPlatform_setExitStatus(0);
+}
+
+// On an engine thread, under the component lock: the question goes
+// unanswered and so do the edits, the file as it was; then the exit is
+// asked again.
+void dropEditsNow(Quarel_Context *core, void *) {
+  UE2FileViewerApp *app = appOf(core);
+  if (app != nullptr && app->documentEdited) {
+    UE2FileViewerDialog_close(app->application, &app->questionDialog);
+    app->documentEdited = 0;
+    fprintf(stderr, "tablet-alien: the edits to %s were left unsaved: the file is as it was before them\n",
+            app->documentPath != nullptr ? app->documentPath : "the document");
+  }
+  TabletEvent exit = {};
+  exit.domain = TabletEvent_Navigator;
+  exit.code = TabletNavigator_Exit;
+  TabletPlatform_postEvent(&exit);
+}
+
+int dropEdits(Alien_Context *ac) {
+  Quarel_Context *core = ac != nullptr ? ac->quarelContext : nullptr;
+  UE2FileViewerApp *app = appOf(core);
+  if (app == nullptr || !app->documentEdited) return 0;
+  // A save the user asked for is still running: it is left to finish.
+  if (app->questionDialog != nullptr && app->questionDialog->type == 1000) return 0;
+  return OsHooks_queueCustomEventCompLock(core, dropEditsNow, nullptr, nullptr) == 0 ? 1 : 0;
+}
+
+/* ---- the viewer program's product ---- */
+
+OsHooks_Handler productRedraw = nullptr;
+ViewerProduct_Quiet quiet = {};
+
+int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+  // The ticket is taken before the application looks at its work.
+  long ticket = TabletPlatform_idleTicket();
+  int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
+  ViewerProduct_redrawn(core);
+  bool settled = ticket != 0 && ViewerProduct_settled(core, true, nullptr);
+  ViewerProduct_answerWait(ticket, ViewerProduct_countQuiet(&quiet, ticket, settled, nullptr));
+  return result;
+}
+
+int entry(Quarel_Context *core, void *startRecord) {
+  int started = initialiseUE2FileViewerApp(core, startRecord);
+  if (started && core->hooks != nullptr) {
+    productRedraw = core->hooks->handlers.redraw;
+    core->hooks->handlers.redraw = redraw;
+    ViewerProduct_watch(core, startRecord);
+  }
+  return started;
+}
+
+} // namespace
+
+bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) {
+  const UE2FileViewerApp *app = appOf(core);
+  if (why != nullptr) why->clear();
+  auto busy = [why](bool is, const char *what) {
+    if (is && why != nullptr) *why += std::string(" ") + what;
+    return is;
+  };
+  if (busy(app == nullptr || app->documentView == nullptr, "the application's start")) return false;
+  // A scrollbar showing or waiting to fade, a lozenge fading in, shown or
+  // fading out, and the slide strip sliding are still on their way.
+  const Scrollbar *s = (const Scrollbar *)app->documentView->scrollbar;
+  auto still = [](const UE2FileViewerLozenge *l) {
+    return l != nullptr && (l->showAnimation != nullptr || l->hideAnimation != nullptr);
+  };
+  bool settled = true;
+  settled &= !busy(app->loadPending, "load");
+  settled &= !busy(app->openStarted || app->pendingOpenPath != nullptr, "open");
+  settled &= !busy(app->busyReasons != 0, "busy-reasons");
+  if (chrome) {
+    settled &= !busy(app->topBarAnimation != nullptr || app->autoHideDelay != nullptr ||
+                         app->slidesPanelAnimation != nullptr || !topBarSettled(app),
+                     "top-bar");
+    settled &= !busy(still(app->titleLozenge) || still(app->pageLozenge), "lozenge");
+    settled &= !busy(s != nullptr && (s->showAnimation != nullptr || s->hideAnimation != nullptr), "scrollbar");
+  }
+  // A slideshow's move between two pages runs until its transition ends.
+  settled &= !busy(app->slideshow != nullptr && (app->slideshow->transition != nullptr ||
+                                                 app->slideshow->transitionPending),
+                   "slideshow");
+  settled &= !busy(app->splashPanel != nullptr, "splash");
+  settled &= !busy(UE2FileViewerExplorer_busy((UE2FileViewerApp *)app) || !explorerSettled(app) ||
+                       !infoViewSettled(app),
+                   "explorer");
+  settled &= !busy(app->dashboard != nullptr && app->dashboard->animation != nullptr, "dashboard");
+  settled &= !busy(pressPending(core), "press");
+  settled &= !busy(!bladesSettled(app), "blades");
+  return settled;
+}
+
+int ViewerProduct_countQuiet(ViewerProduct_Quiet *q, long ticket, bool settled, bool *fresh) {
+  // Each wait counts its own quiet redraws.
+  if (fresh != nullptr) *fresh = ticket != q->ticket;
+  if (ticket != q->ticket) q->redraws = 0;
+  q->ticket = ticket;
+  q->redraws = settled ? q->redraws + 1 : 0;
+  return q->redraws;
+}
+
+void ViewerProduct_answerWait(long ticket, int quietRedraws) {
+  if (quietRedraws >= ViewerProduct_QuietRedraws) TabletPlatform_reportIdle(ticket);
+  else TabletPlatform_reportBusy(ticket);
+}
+
+void ViewerProduct_watch(Quarel_Context *core, void *startRecord) {
+  (void)core;
+  // The start data names the document in the start record's fourth word.
+  const OsHooks_HostEvent *start = (const OsHooks_HostEvent *)startRecord;
+  const char *document = start != nullptr ? (const char *)start->data[1] : nullptr;
+  watching = document != nullptr && document[0] != '\0';
+  Tablet_dropEditsHook = dropEdits;
+}
+
+void ViewerProduct_redrawn(Quarel_Context *core) { watchDocument(appOf(core)); }
+
+Quarel_ProductEntry ViewerProduct_entry(void) { return entry; }

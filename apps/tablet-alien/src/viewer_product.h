@@ -1,0 +1,49 @@
+// The file viewer as the viewer programs run it: when its screen has
+// settled (what an event script's "wait idle" waits for), what its start
+// document's failure makes of the exit status, and what a headless exit
+// does with unsaved edits. The viewer program and the test builds that run
+// the file viewer share it.
+#pragma once
+
+#include <string>
+
+#include "libraries/core/quarel_api.h"
+
+typedef struct Alien_Context Alien_Context;
+
+// True when the file viewer has nothing moving or pending: no open or load
+// under way, no busy reason, no splash, no top bar, lozenge, scrollbar,
+// slideshow, dashboard, explorer, blade, popup or information-view
+// animation, no press waiting for its hold time. With chrome false the top
+// bar, lozenges and scrollbar are not waited for. why (may be null) gets
+// the names of what was still busy, each after a space.
+bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why);
+
+// The quiet redraws a running "wait idle" has seen in a row: a redraw that
+// took ticket (TabletPlatform_idleTicket) counts quiet or not; a new ticket
+// (a wait that has just begun, reported through *fresh when not null)
+// starts the count again. Gives the count.
+typedef struct ViewerProduct_Quiet {
+  long ticket;
+  int redraws;
+} ViewerProduct_Quiet;
+int ViewerProduct_countQuiet(ViewerProduct_Quiet *quiet, long ticket, bool settled, bool *fresh);
+// Answers the wait of ticket: idle after ViewerProduct_QuietRedraws quiet
+// redraws in a row, busy before.
+enum { ViewerProduct_QuietRedraws = 10 };
+void ViewerProduct_answerWait(long ticket, int quietRedraws);
+
+// Watches the start: after a start on a named document (start data) the
+// exit status is ViewerProduct_NotOpened while the document shown is one
+// that failed to open, 0 once one has opened; and the host's headless exit
+// may let unsaved edits go (Tablet_dropEditsHook). Call once the product
+// has started.
+enum { ViewerProduct_NotOpened = 3 };
+void ViewerProduct_watch(Quarel_Context *core, void *startRecord);
+// The watch's look at the application after each redraw: the product's
+// redraw handler calls it.
+void ViewerProduct_redrawn(Quarel_Context *core);
+
+// The viewer program's product: the file viewer, with idle and busy
+// answered to event scripts and the start watched as above.
+Quarel_ProductEntry ViewerProduct_entry(void);

@@ -1,0 +1,116 @@
+// The viewer program itself (the one `make run` starts), headless, as a new
+// user meets it: its home under a file folder written either way, the
+// script's "wait idle" answered by the file viewer, a document that does
+// not open ending the run with a non-zero status, and a headless exit that
+// finds unsaved edits ending all the same, saying what became of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ViewerProgram : public ::testing::Test {
+protected:
+  fs::path folder;
+
+  void SetUp() override {
+    char dir[] = "/tmp/kelda-program-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // Runs program headless on the script's lines under a bound (timeout's
+  // status 124 when it does not end), with the packed resources.
+  ViewerRun run(const std::string &program, const std::vector<std::string> &lines, const std::vector<std::string> &args,
+                const std::vector<std::string> &env) {
+    std::string script = (folder / "script").string();
+    std::ofstream out(script);
+    for (const std::string &line : lines) out << line << "\n";
+    out.close();
+    std::vector<std::string> all = {"120", program, "--headless", "--script", script};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> extra = env;
+    extra.push_back(std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR);
+    return ViewerRun_exec("/usr/bin/timeout", all, extra);
+  }
+};
+
+int exitStatus(const ViewerRun &r) { return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1; }
+
+// HOME written as the host path of a folder inside the file folder, or as
+// its path inside it, is one home: the home screen starts on it (its index
+// is kept there, nothing is made at the folder's own path inside itself),
+// and the script's wait for idle is answered before its limit. A home the
+// file folder does not hold is named, with the folder, in one line.
+TEST_F(ViewerProgram, TheHomeIsFoundInEitherFormAndTheWaitForIdleEnds) {
+  const fs::path files = folder / "files";
+  fs::create_directories(files / "home");
+  for (const std::string &home : {(files / "home").string(), std::string("/home")}) {
+    ViewerRun r = run(KELDA_PRODUCT_VIEWER, {"0 wait idle 60000", "0 exit"}, {},
+                      {"HOME=" + home, "KELDA_DIRECTORY=" + files.string()});
+    EXPECT_EQ(exitStatus(r), 0) << r.out;
+    EXPECT_EQ(r.out.find("still busy when the wait for idle ended"), std::string::npos) << home << "\n" << r.out;
+    EXPECT_EQ(r.out.find("home screen could not start"), std::string::npos) << home << "\n" << r.out;
+    EXPECT_EQ(r.out.find("lies neither inside"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(files / "home/.config/kelda/files.db")) << home << "\n" << r.out;
+    EXPECT_FALSE(fs::exists(files / folder.relative_path())) << home;
+  }
+  ViewerRun r = run(KELDA_PRODUCT_VIEWER, {"0 exit"}, {},
+                    {"HOME=" + (folder / "elsewhere").string(), "KELDA_DIRECTORY=" + files.string()});
+  std::istringstream lines(r.out);
+  int named = 0;
+  for (std::string line; std::getline(lines, line);)
+    named += line.find("lies neither inside the file folder " + files.string()) != std::string::npos;
+  EXPECT_EQ(named, 1) << r.out;
+}
+
+// A document that does not open (missing, empty, cut short, of another
+// format than its name says) ends the run with status 3; one that opens
+// ends it with 0.
+TEST_F(ViewerProgram, ADocumentThatDoesNotOpenEndsTheRunWithStatusThree) {
+  const fs::path files = folder / "files";
+  fs::create_directories(files / "home");
+  std::ofstream(files / "empty.docx").close();
+  std::ofstream(files / "cut.pdf") << "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R";
+  std::ofstream(files / "other.xlsx") << "plain text, not a workbook\n";
+  std::ofstream(files / "notes.txt") << "Notes to keep.\n";
+  const struct {
+    const char *name;
+    int status;
+  } cases[] = {{"missing.pdf", 3}, {"empty.docx", 3}, {"cut.pdf", 3}, {"other.xlsx", 3}, {"notes.txt", 0}};
+  for (const auto &c : cases) {
+    ViewerRun r = run(KELDA_PRODUCT_VIEWER, {"0 wait idle 60000", "0 exit"}, {(files / c.name).string()},
+                      {"HOME=/home", "KELDA_DIRECTORY=" + files.string()});
+    EXPECT_EQ(exitStatus(r), c.status) << c.name << "\n" << r.out;
+  }
+}
+
+// Unsaved edits when a headless run's script has ended with its exit: no
+// one can answer the question, so the run ends within its guard, the edits
+// unsaved and the file as it was, and one line says so.
+TEST_F(ViewerProgram, AHeadlessExitWithUnsavedEditsEndsAndSaysSo) {
+  const fs::path files = folder / "files";
+  fs::create_directories(files / "home");
+  std::ofstream(files / "notes.txt") << "Notes to keep.\n";
+  ViewerRun r = run(KELDA_START_VIEWER, {"0 wait idle 60000", "0 exit"}, {"notes.txt"},
+                    {"HOME=/home", "KELDA_DIRECTORY=" + files.string(), "KELDA_START_EDITED=1"});
+  ASSERT_NE(r.out.find("Start: edited"), std::string::npos) << r.out;
+  EXPECT_EQ(exitStatus(r), 0) << r.out;
+  EXPECT_NE(r.out.find("notes.txt were left unsaved"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("refused to shut down"), std::string::npos) << r.out;
+  std::ifstream in(files / "notes.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Notes to keep.\n");
+}
+
+} // namespace
