@@ -191,6 +191,40 @@ TEST_P(HiddenSheets, TheFirstVisibleSheetIsShownAndExported) {
     EXPECT_EQ(text.find(gone), std::string::npos) << gone << " in:\n" << text;
 }
 
+// The current tab's delete button, confirmed, deletes the sheet on that
+// tab ("Shown", the first tab), not the hidden sheet before it: one page
+// is left, the last visible sheet's, and it is shown.
+TEST_P(HiddenSheets, DeletingTheFirstTabsSheetKeepsTheHiddenSheets) {
+  const Format &f = GetParam();
+  Folder folder;
+  ASSERT_FALSE(folder.path.empty());
+  std::string name = std::string("tabs.") + f.name;
+  std::string path = folder.write(name, f.make(Sheets));
+  OpenHarness_Options options;
+  options.width = Width;
+  options.height = Height;
+  options.clearScreen = true; // the taps come once the screen has settled
+  auto tap = [](int x, int y) {
+    std::string at = std::to_string(x) + " " + std::to_string(y);
+    return "0 touch down 0 " + at + "\n0 touch up 0 " + at + "\n0 wait idle 30000\n";
+  };
+  // The top bar comes back with the tabs ("Shown" first with its delete
+  // button, then "Last"); the delete button, then the question's
+  // confirming button, the rightmost of the sheet at the bottom.
+  const int ConfirmX = Width - 16 - 70, ConfirmY = Height - 16 - 22;
+  options.then = tap(Width / 2, 20) + tap(75, 76) + tap(ConfirmX, ConfirmY);
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  ASSERT_TRUE(r.ran) << r.output;
+  EXPECT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings;
+  std::vector<std::pair<int, int>> reports = pageReports(r.output);
+  ASSERT_FALSE(reports.empty()) << r.output;
+  EXPECT_EQ(reports.back(), std::make_pair(1, 1)) << r.output;
+  OpenHarness_Image screen;
+  ASSERT_TRUE(OpenHarness_readPng(r.thenPng, &screen)) << r.output;
+  EXPECT_GT(paperOf(screen).pixels, (long)Width * Height / 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HiddenSheets,
                          ::testing::Values(Format{"xls", MadeDocuments_binaryWorkbook},
                                            Format{"xlsx", MadeDocuments_sheetPackage}),

@@ -139,16 +139,18 @@ void AppSimple_updatePage(SimpleLib *lib, SimpleDocument *doc) {
   if (lib == nullptr || lib->ctx == nullptr || lib->dispman == nullptr || viewOf(doc) == nullptr) return;
   Edr *shown = nullptr;
   int page = shownPage(doc, &shown);
-  // The view starts on the document's first section, which has no page
-  // when it is hidden (a workbook whose first sheet is hidden): until the
-  // slot has recorded a page, a view on no laid-out page while others are
-  // laid out goes to the first of them instead of reporting no page.
+  // A view on a section that has no page while others are laid out (it
+  // starts on the first section, which has none when it is hidden, and a
+  // deleted sheet leaves it on the next, which may be hidden) goes to a
+  // page: the first laid out until the slot has recorded one, else the
+  // page at the slot's place, or the last.
   int count = 0;
-  if (shown != nullptr && shown == doc->doc && page < 0 && doc->pageCount <= 0 &&
-      AppSimple_getPageCount(doc, &count) == 0 && count > 0) {
-    // The slot's page was recorded with no pages laid out: no page is shown.
+  if (shown != nullptr && shown == doc->doc && page < 0 && AppSimple_getPageCount(doc, &count) == 0 &&
+      count > 0) {
+    int target = doc->pageCount <= 0 ? -1 : doc->currentPage < count ? doc->currentPage : count - 1;
+    // No page is shown: the slot's record of one is stale.
     doc->currentPage = -1;
-    viewIgnoreOom(AppSimple_gotoFirstVisiblePage(lib, doc));
+    viewIgnoreOom(target < 0 ? AppSimple_gotoFirstVisiblePage(lib, doc) : AppSimple_gotoPage(lib, doc, target));
     return;
   }
   if (shown != nullptr && shown == doc->doc) {
@@ -356,6 +358,20 @@ Edr *editDoc(SimpleLib *lib) {
   SimpleDocument *doc = lib != nullptr ? SimpleDocument_getCurrent(lib) : nullptr;
   return doc != nullptr ? doc->doc : nullptr;
 }
+
+// The section (sheet or slide) of the 1-based page: a section that lays
+// out no page (a hidden sheet) has no page number, so the page's place in
+// the page list says which section it is. With end set, the page after
+// the last is the place after the last page's section. 0 or the page
+// list's error.
+int sectionOfPage(Edr *edr, int page, bool end, int32_t *section) {
+  int32_t inSection = 0;
+  int err = Edr_Layout_getSectionAndPage(section, &inSection, edr, page - 1);
+  if (err == 0 || !end || page < 2) return err;
+  err = Edr_Layout_getSectionAndPage(section, &inSection, edr, page - 2);
+  if (err == 0) (*section)++;
+  return err;
+}
 } // namespace
 
 int AppSimple_addPage(SimpleLib *lib, int position) {
@@ -371,19 +387,27 @@ int AppSimple_deletePage(SimpleLib *lib, int page) {
   Edr *edr = editDoc(lib);
   if (edr == nullptr) return 19;
   if (page == 0) return Error_BadArgument;
-  return Edr_Document_Edit_deleteSection(edr, page - 1);
+  int32_t section = 0;
+  int err = sectionOfPage(edr, page, false, &section);
+  return err != 0 ? err : Edr_Document_Edit_deleteSection(edr, section);
 }
 
 int AppSimple_duplicatePage(SimpleLib *lib, int page, int position) {
   Edr *edr = editDoc(lib);
   if (edr == nullptr) return 19;
   if (page == 0 || position == 0) return Error_BadArgument;
-  return Edr_Document_Edit_duplicateSection(edr, page - 1, position - 1);
+  int32_t from = 0, to = 0;
+  int err = sectionOfPage(edr, page, false, &from);
+  if (err == 0) err = sectionOfPage(edr, position, true, &to);
+  return err != 0 ? err : Edr_Document_Edit_duplicateSection(edr, from, to);
 }
 
 int AppSimple_movePage(SimpleLib *lib, int page, int position) {
   Edr *edr = editDoc(lib);
   if (edr == nullptr) return 19;
   if (page == 0 || position == 0) return Error_BadArgument;
-  return Edr_Document_Edit_moveSection(edr, page - 1, position - 1);
+  int32_t from = 0, to = 0;
+  int err = sectionOfPage(edr, page, false, &from);
+  if (err == 0) err = sectionOfPage(edr, position, true, &to);
+  return err != 0 ? err : Edr_Document_Edit_moveSection(edr, from, to);
 }
