@@ -389,6 +389,27 @@ TEST_F(Commands, CloseCancelsTheSelectionAndTheViewStateComesBackOnReopen) {
   EXPECT_EQ(calls(), Lines{});
 }
 
+// Help keeps its own record when it closes: its path, the screen mode and
+// where the view was, for its next opening; the last document's record
+// becomes current again.
+TEST_F(Commands, ClosingHelpKeepsItsScreenModeAndViewForItsNextOpening) {
+  char help[] = "file://localhost/res/help.mcf/help.pdf";
+  record.helpDocumentPath = help;
+  open(help);
+  record.screenMode = 3;
+  record.currentRestore = &record.helpRestore;
+  run([&] { EXPECT_EQ(number(closeView(&record)), 0); });
+  record.helpDocumentPath = nullptr;
+  ASSERT_NE(record.helpRestore.path, nullptr);
+  EXPECT_STREQ(record.helpRestore.path, help);
+  EXPECT_EQ(record.helpRestore.screenMode, 3);
+  ASSERT_NE(record.helpRestore.viewState, nullptr);
+  EXPECT_EQ(record.helpRestore.viewState->values[0], 3);
+  EXPECT_EQ(record.helpRestore.reopened, 0);
+  EXPECT_EQ(record.currentRestore, &record.lastDocumentRestore);
+  EXPECT_EQ(record.lastDocumentRestore.path, nullptr);
+}
+
 TEST_F(Commands, TypedNamesBecomeTargetsInsideTheirFolder) {
   const struct {
     const char *folder, *name, *extension;
