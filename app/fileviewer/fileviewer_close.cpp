@@ -168,8 +168,13 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
 UE2Error *closeView(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   UE2FileViewerApp_hideBusy(app, 1);
-  UE2FileViewerApp_cancelSelection(app);
-  closeDrop(UE2FileViewerApp_setSelectionHandles(app, 0));
+  // A selection in the document goes with it (without a document, or in
+  // the explorer, there is none on screen to hold one).
+  int explorerActive = UE2FileViewerExplorer_isActive(app);
+  if (app->documentPath != nullptr && !explorerActive) {
+    UE2FileViewerApp_cancelSelection(app);
+    closeDrop(UE2FileViewerApp_setSelectionHandles(app, 0));
+  }
   // An edited document, or one whose save-as is choosing its target, asks
   // again at the next close.
   int unsaved = app->documentEdited || app->saveAsInProgress;
@@ -178,7 +183,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     UE2FileViewerApp_openPending(app);
     return nullptr;
   }
-  if (UE2FileViewerExplorer_isActive(app) && unsaved) {
+  if (explorerActive && unsaved) {
     // The document stays open under the explorer, which moves off.
     app->closeAction = 0;
     closeDrop(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
