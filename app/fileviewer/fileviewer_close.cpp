@@ -307,7 +307,10 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
       // the chooser offers another place, and that save closes the view.
       UE2Error *e = UE2FileViewer_save(app, app->documentPath, 1, 1);
       if (e == nullptr) {
+        // The close waits on the chooser; given up there, the document
+        // stays open with its bar and asks again at the next close.
         app->closeAction = 0;
+        enableTopBar(app, 1);
         break;
       }
       UE2Error_destroy(e);

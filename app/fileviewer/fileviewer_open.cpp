@@ -180,6 +180,11 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
   // document opens without it.
   if (app->documentFailed) UE2FileViewerDialog_close(app->application, &app->messageDialog);
   drop(openStep(app, path, presenting));
+  // A close may have left the bar disabled: the new document uses it.
+  if (app->topBar != nullptr) {
+    drop(TopBar_setEnabled(app->topBar, 1));
+    drop(TopBar_reset(app->topBar));
+  }
   UE2FileViewerExplorer_destroy(app);
 }
 

@@ -5,14 +5,21 @@
 // cancel, and the tap on the top strip.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "app/blades/blades/blade.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_save.h"
+#include "app/explorer/screen/explorer_screen.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "app/fileviewer/fileviewer_theme.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "ui/animation/animation.h"
@@ -27,6 +34,8 @@
 #include "ui/ue2/ue2_panel.h"
 
 namespace chrome {
+
+void closeDrop(UE2Error *e) { UE2Error_destroy(e); }
 
 
 class Chrome : public fvtest::ModelTest {
@@ -155,6 +164,38 @@ TEST_F(Chrome, AShownBladeFollowsATurnAndTheFocusEndsAboveIt) {
   run([&] {
     UE2FileViewerApp_destroyBlades(&record);
   });
+}
+
+// The bar takes no taps while a document closes, and the next document
+// opened has it back.
+TEST_F(Chrome, TheBarIsDisabledWhileClosingAndEnabledByTheNextOpen) {
+  build(480, 800);
+  auto enabled = [&] {
+    int32_t on = -1;
+    run([&] { EXPECT_EQ(UE2Control_getEnabled((UE2Control *)record.topBar->mainPanel, &on), nullptr); });
+    return on;
+  };
+  EXPECT_EQ(enabled(), 1);
+  record.closeAction = 2;
+  run([&] { closeDrop(closeDocumentHandler(&record)); });
+  EXPECT_EQ(enabled(), 0);
+  run([&] { UE2FileViewerApp_openDocument(&record, "file:///next.txt", 0, nullptr); });
+  EXPECT_EQ(enabled(), 1);
+  // A save before closing that fails hands over to the save-as chooser:
+  // the document stays open meanwhile, with its bar.
+  record.closeAction = 2;
+  run([&] { closeDrop(closeDocumentHandler(&record)); });
+  EXPECT_EQ(enabled(), 0);
+  record.documentPath = (char *)Pal_Mem_malloc(20);
+  strcpy(record.documentPath, "file:///locked.txt");
+  UE2FileViewer_saveAsChooser = [](UE2FileViewerApp *, const char *, void (*)(const char *, const char *, void *),
+                                   void *) -> UE2Error * { return nullptr; };
+  run([&] { UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, 3, &record); });
+  UE2FileViewer_saveAsChooser = UE2FileViewerExplorer_saveAs;
+  EXPECT_EQ(enabled(), 1);
+  EXPECT_EQ(record.closeAction, 0);
+  Pal_Mem_free(record.documentPath);
+  record.documentPath = nullptr;
 }
 
 TEST_F(Chrome, ASlideTakesItsTimeAndASecondToggleWhileMovingDoesNothing) {
