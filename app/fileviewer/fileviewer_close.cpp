@@ -129,8 +129,10 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   if (app->closeAction == 3) return nullptr;
   storeViewState(app);
-  // No option of the bar may start anything while the document closes.
-  enableTopBar(app, 0);
+  // No option of the bar may start anything while the document closes. (In
+  // the explorer the bar is not on screen, and a document left open under
+  // it keeps its bar.)
+  if (!UE2FileViewerExplorer_isActive(app)) enableTopBar(app, 0);
   switch (app->closeAction) {
   case 1:
     if (app->documentEdited) {
