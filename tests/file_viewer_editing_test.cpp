@@ -49,6 +49,10 @@ std::vector<Report> reports(const std::string &out) {
                &p.sy, &p.ex, &p.ey, &p.l, &p.t, &p.r, &p.b) == 10)
       all.push_back(p);
   }
+  // Closing the document cancels its selection: the reports of nothing that
+  // end the run come from the close, not from the editing.
+  while (!all.empty() && all.back().flags == 0 && all.back().caps == 0 && all.back().r == 0 && all.back().b == 0)
+    all.pop_back();
   return all;
 }
 

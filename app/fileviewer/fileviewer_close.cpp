@@ -3,12 +3,19 @@
 // document-closed event (see fileviewer_document.h).
 #include <string.h>
 
+#include "app/blades/blades/blade.h"
+#include "app/blades/widgets/drag_panel.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_help.h"
+#include "app/fileviewer/fileviewer_restore.h"
+#include "app/fileviewer/fileviewer_save.h"
+#include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -31,6 +38,36 @@ UE2FileViewerApp *closingRecord(UE2Application *application) {
 void forget(char **field) {
   Pal_Mem_free(*field);
   *field = nullptr;
+}
+
+// The open document's page, zoom and position go into the document index,
+// with the times of its last send, print and show that are known, so that
+// it opens there next time.
+void storeViewState(UE2FileViewerApp *app) {
+  if (app->documentPath == nullptr || app->fileViewer == nullptr || UE2FileViewerExplorer_isActive(app) ||
+      UE2FileViewerApp_isSystemDocument(app, app->documentPath))
+    return;
+  UE2FileViewer_SingleViewState *state = nullptr;
+  UE2Error *e = UE2FileViewer_getSingleViewState(app->fileViewer, 1, &state);
+  if (e == nullptr && state != nullptr) {
+    UE2FileViewerExplorer_ViewState view = {};
+    view.page = state->values[0];
+    view.flowMode = state->values[1];
+    view.zoomLevel = state->values[2];
+    view.xScroll = state->values[3];
+    view.yScroll = state->values[4];
+    view.layoutWidth = state->values[5];
+    const uint32_t *send = app->docSendTime != 0 ? &app->docSendTime : nullptr;
+    const uint32_t *print = app->docPrintTime != 0 ? &app->docPrintTime : nullptr;
+    const uint32_t *present = app->docPresentTime != 0 ? &app->docPresentTime : nullptr;
+    e = UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, &view, send, print, present);
+  }
+  closeDrop(e);
+  freeSingleViewStateData(&state);
+}
+
+void enableTopBar(UE2FileViewerApp *app, int on) {
+  if (app->topBar != nullptr) closeDrop(TopBar_setEnabled(app->topBar, on));
 }
 
 // The explorer has gone: the dashboard comes back.
@@ -68,6 +105,7 @@ void questionAnswered(UE2Application *application, UE2Panel *, void *, int answe
     }
   } else if (answer == 3) {
     forget(&app->pendingOpenPath);
+    enableTopBar(app, 1);
     UE2FileViewerDialog_hide(application, slot);
     app->closeAction = 0;
   } else {
@@ -89,8 +127,13 @@ int closeQuestionOrSaveUp(const UE2FileViewerApp *app) {
 
 UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
+  if (app->closeAction == 3) return nullptr;
+  storeViewState(app);
+  // No option of the bar may start anything while the document closes. (In
+  // the explorer the bar is not on screen, and a document left open under
+  // it keeps its bar.)
+  if (!UE2FileViewerExplorer_isActive(app)) enableTopBar(app, 0);
   switch (app->closeAction) {
-  case 3: return nullptr;
   case 1:
     if (app->documentEdited) {
       UE2Error *e = startSave(app, UE2FileViewerApp_silentSaveResult);
@@ -117,7 +160,9 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
     }
     [[fallthrough]];
   default:
-    app->closeAction = 3;
+    // Without a dashboard the close ends in the explorer or leaves the
+    // application: a second request meanwhile is ignored.
+    if (!app->explorerDashboard) app->closeAction = 3;
     return closeView(app);
   }
 }
@@ -125,10 +170,40 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
 UE2Error *closeView(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   UE2FileViewerApp_hideBusy(app, 1);
+  // A selection in the document goes with it (without a document, or in
+  // the explorer, there is none on screen to hold one).
+  int explorerActive = UE2FileViewerExplorer_isActive(app);
+  if (app->documentPath != nullptr && !explorerActive) {
+    UE2FileViewerApp_cancelSelection(app);
+    closeDrop(UE2FileViewerApp_setSelectionHandles(app, 0));
+  }
+  // An edited document, or one whose save-as is choosing its target, asks
+  // again at the next close.
+  int unsaved = app->documentEdited || app->saveAsInProgress;
   if (app->pendingOpenPath != nullptr) {
-    if (app->documentEdited) app->closeAction = 0;
+    if (unsaved) app->closeAction = 0;
     UE2FileViewerApp_openPending(app);
     return nullptr;
+  }
+  if (explorerActive && unsaved) {
+    // The document stays open under the explorer, which moves off.
+    app->closeAction = 0;
+    closeDrop(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
+    return nullptr;
+  }
+  if (app->documentPath != nullptr && UE2FileViewerApp_isHelpDocument(app, app->documentPath)) {
+    // Help opens again where it was left, in the same screen mode.
+    UE2FileViewerApp_RestoreRecord *help = &app->helpRestore;
+    clearRestoreFile(app, help);
+    size_t n = strlen(app->documentPath) + 1;
+    help->path = (char *)Pal_Mem_malloc(n);
+    if (help->path != nullptr) memcpy(help->path, app->documentPath, n);
+    help->screenMode = app->screenMode;
+    if (app->fileViewer != nullptr) {
+      closeDrop(UE2FileViewer_getSingleViewState(app->fileViewer, 1, &help->viewState));
+      if (help->viewState != nullptr && help->viewState->values[0] <= 0) freeSingleViewStateData(&help->viewState);
+    }
+    app->currentRestore = &app->lastDocumentRestore;
   }
   // Guides and help opened from the dashboard, and a breadcrumb that asked
   // for it, lead back there.
@@ -138,8 +213,31 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   int explorerToDashboard = app->explorerDashboard && UE2FileViewerExplorer_isActive(app);
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
   closeDrop(e);
+  // A document asked to open again (help whose open had not begun, or
+  // failed) opens once more instead of the view being left.
+  UE2FileViewerApp_RestoreRecord *restore = app->currentRestore;
+  if (restore != nullptr && restore->path != nullptr && !restore->reopened) {
+    enableTopBar(app, 1);
+    e = UE2FileViewerApp_openAgain(app, restore->path);
+    if (e != nullptr) return e;
+    restore->reopened = 1;
+    return nullptr;
+  }
   DocumentView_clear(app->documentView);
   forget(&app->documentPassword);
+  int leaving = app->shutdownArgument == 0 && !UE2FileViewerExplorer_isActive(app);
+  if (leaving) {
+    // The document's chrome goes with it.
+    UE2FileViewerApp_hideAllBlades(app);
+    Blade_destroy((Blade *)app->scrapbookBlade);
+    app->scrapbookBlade = nullptr;
+    if (app->slidesDragPanel != nullptr) {
+      closeDrop(DragPanel_cacheImage(app->slidesDragPanel, 1));
+      closeDrop(DragPanel_removeAllPages(app->slidesDragPanel));
+      app->restoreSlidesPanel = 0;
+    }
+    if (app->topBar != nullptr) closeDrop(TopBar_reset(app->topBar));
+  }
   if (app->shutdownArgument == 0 && toDashboard) {
     if (app->topBarShown) closeDrop(UE2FileViewerApp_toggleTopBar(app, 300));
     e = showDashboard(app);
@@ -167,7 +265,10 @@ void closeViewIfNoDialogs(UE2FileViewerApp *app) {
 }
 
 void saveEditsOnDocumentClosure(UE2FileViewerApp *app) {
-  if (app != nullptr) app->closeAction = 0;
+  if (app == nullptr) return;
+  // The document stays open: the next close asks again.
+  app->closeAction = 0;
+  enableTopBar(app, 1);
 }
 
 void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uintptr_t kind, void *data) {
@@ -185,6 +286,12 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
     break;
   case 2:
     UE2FileViewerDialog_close(a, &app->questionDialog);
+    // Saved under the name chosen: the document is that file now.
+    if (app->saveAsTarget != nullptr) {
+      Pal_Mem_free(app->documentPath);
+      app->documentPath = app->saveAsTarget;
+      app->saveAsTarget = nullptr;
+    }
     // A warning strip raised while the save ran (a tap on the document
     // being saved) must not hold the close back.
     UE2FileViewerDialog_close(a, &app->warningDialog);
@@ -194,8 +301,23 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
     break;
   case 3:
   case 4:
-    // The document stays open, edited; the next close asks again.
     UE2FileViewerDialog_close(a, &app->questionDialog);
+    if (app->saveAsTarget != nullptr) {
+      forget(&app->saveAsTarget);
+    } else if (app->documentPath != nullptr) {
+      // The document could not be written where it is (read-only, say):
+      // the chooser offers another place, and that save closes the view.
+      UE2Error *e = UE2FileViewer_save(app, app->documentPath, 1, 1);
+      if (e == nullptr) {
+        // The close waits on the chooser; given up there, the document
+        // stays open with its bar and asks again at the next close.
+        app->closeAction = 0;
+        enableTopBar(app, 1);
+        break;
+      }
+      UE2Error_destroy(e);
+    }
+    // The document stays open, edited; the next close asks again.
     saveEditsOnDocumentClosure(app);
     closeDrop(UE2FileViewerApp_message(a, nullptr, 11, 1, 21, nullptr, saveFailedAnswered,
                                        &app->messageDialog));

@@ -153,8 +153,17 @@ void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path
 int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *path);
 
 // Opens a document chosen in the application (presenting: non-zero for a
-// show or printing); viewState is not used yet and is freed.
+// show or printing). viewState, owned by the call (or null), is the
+// document index's record of where the document was left
+// (UE2FileViewerExplorer_ViewState): the view returns there once the
+// document has the page it names.
 void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState);
+// Starts loading path into the view again, without the explorer or the
+// chrome's reset (a closing view reopening a document asked for).
+struct UE2Error *UE2FileViewerApp_openAgain(UE2FileViewerApp *app, const char *path);
+// Applies the current restore record: its screen mode, and its view state
+// once (the state is freed).
+void restoreDocumentView(UE2FileViewerApp *app);
 // Opens a document the host asked for (null: the current one again).
 struct UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *path);
 // Opens the pending open path: at once, or once the explorer on screen has

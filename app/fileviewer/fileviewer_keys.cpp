@@ -26,8 +26,10 @@
 #include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/page_selector.h"
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
@@ -225,8 +227,15 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
                                int32_t originX, int32_t originY, int32_t rotation, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || kind != 2) return;
+  char line[80];
   // The top strip and the blades showing must still fit.
-  if (height < app->documentAreaY + app->screenHeight - app->bladeTopEdge) return;
+  if (height < app->documentAreaY + app->screenHeight - app->bladeTopEdge) {
+    usnprintfchar(line, sizeof line, "FileViewer: resize %d %d refused\n", (int)width, (int)height);
+    AlienDebug_output(line);
+    return;
+  }
+  usnprintfchar(line, sizeof line, "FileViewer: resize %d %d\n", (int)width, (int)height);
+  AlienDebug_output(line);
   UE2Error *e = UE2Application_suspendRedraw(app->application);
   if (e != nullptr) {
     keysDrop(e);

@@ -6,7 +6,16 @@
 
 #include "app/blades/widgets/top_bar.h"
 
+#include "app/blades/blades/blade.h"
+#include "app/blades/blades/blade_manager.h"
+#include "app/blades/popups/context_popup.h"
+#include "app/blades/widgets/background_panel.h"
 #include "app/blades/widgets/drag_panel.h"
+#include "app/explorer/docinfo/docinfo_view.h"
+#include "app/explorer/screen/breadcrumb.h"
+#include "app/fileviewer/fileviewer_blades.h"
+#include "app/fileviewer/fileviewer_keys.h"
+#include "app/fileviewer/fileviewer_livescrap.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
@@ -60,6 +69,8 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   if (e == nullptr) app->screenRotation = rotation;
   if (e == nullptr && app->mainWindow != nullptr)
     e = UE2Window_setDimensions((UE2Window *)app->mainWindow, app->screenWidth, app->screenHeight);
+  // The explorer screen, its bars and its blades follow a new size.
+  if (e == nullptr && full) e = UE2FileViewerExplorer_resize(app);
   if (e != nullptr) return e;
   // The top bar: across the screen.
   int32_t tbw = app->screenWidth, tbh = 0;
@@ -74,6 +85,9 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     e = UE2Panel_getPosition(app->topBarPanel, &px, &py);
     if (e != nullptr) return e;
   }
+  // The bar shows the file name itself: the title lozenge would repeat it.
+  if (app->topBar != nullptr && app->titleLozenge != nullptr && TopBar_showingFilename(app->topBar))
+    UE2FileViewerLozenge_hide(app->application, 0, &app->titleLozenge);
   // The sheet tabs under the bar, while they show and the page selector
   // does not.
   int32_t total = tbh, dh = 0;
@@ -99,9 +113,44 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     if (e == nullptr) e = UE2Panel_setPosition(app->dropDownPanel, 0, barY + total - dh);
     if (e != nullptr) return e;
   }
+  // The search blade and replace dialog, a slideshow and the print view
+  // fill the new screen.
+  e = Search_resize(app);
+  if (e == nullptr && app->slideshow != nullptr) e = UE2FileViewerSlideshow_resize(app, app->slideshow);
+  if (e == nullptr && app->printing != nullptr) {
+    int code = UE2FileViewerPrint_resize(app, app->screenWidth, app->screenHeight);
+    if (code != 0) e = UE2Error_createErrorNum(app->client, code);
+  }
+  if (e != nullptr) return e;
+  // Every editing blade takes the new screen's width (and with it the
+  // height of its rows).
+  Blade *blades[] = {(Blade *)app->insertionBlade,         (Blade *)app->selectionBlade,
+                     (Blade *)app->spreadsheetSelectionBlade, (Blade *)app->autoshapesSelectionBlade,
+                     (Blade *)app->linePropertiesBlade,    (Blade *)app->colourPickerBlade,
+                     (Blade *)app->spreadsheetFormatBlade, (Blade *)app->formattingBlade,
+                     (Blade *)app->spreadsheetTextFormatBlade, (Blade *)app->cellFormatBlade,
+                     (Blade *)app->scrapbookBlade,         (Blade *)app->rowColBlade,
+                     (Blade *)app->alignBlade,             (Blade *)app->cellDimensionsBlade,
+                     (Blade *)app->autoshapesBlade,        (Blade *)app->addBlade,
+                     (Blade *)app->arrangeBlade,           (Blade *)app->opacitySliderBlade,
+                     (Blade *)app->lineTypeBlade,          (Blade *)app->lineCappingBlade,
+                     (Blade *)app->lineThicknessBlade};
+  for (Blade *blade : blades)
+    if (blade != nullptr) {
+      e = Blade_resize(blade, app->screenWidth, app->screenHeight);
+      if (e != nullptr) return e;
+    }
   app->documentAreaX = 0;
   app->documentAreaY = app->topBarShown ? tbh + (app->fileType == 9 ? dh : 0) : 0;
   app->reservedTopHeight = app->documentAreaY;
+  // The blades showing rest on the new bottom edge; the manager reports
+  // their top, and with it the document area, through its callback.
+  if (app->bladeManager != nullptr) {
+    e = BladeManager_repositionBlades(app->bladeManager, app->screenWidth, app->screenHeight);
+    if (e != nullptr) return e;
+  } else {
+    updateFVSizeCallback(app->application, app->screenHeight);
+  }
   if (app->contentPanel != nullptr) {
     e = UE2Panel_setPosition(app->contentPanel, 0, 0);
     if (e != nullptr) return e;
@@ -110,9 +159,21 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     e = UE2Panel_setPosition(app->slidesPanel, 0, 0);
     if (e != nullptr) return e;
   }
-  // No blades are built: the blade area's top is the screen's bottom.
-  app->bladeTopEdge = app->screenHeight;
-  updateFVSizeCallback(app->application, app->bladeTopEdge);
+  // The page selector covers the document area (a shown one is built
+  // again at its new size).
+  if (app->pageSelector != nullptr) {
+    e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->documentAreaY);
+    if (e == nullptr)
+      e = UE2PageSelector_setDimensions(app->pageSelector, app->documentAreaWidth, app->documentAreaHeight);
+    if (e != nullptr) return e;
+  }
+  // The information view, the splash, the dialogs and the lozenges.
+  if (app->infoViewEnabled && app->explorerInfoView != nullptr) {
+    e = DocumentInfoView_resize(app->explorerInfoView, app->screenWidth, app->screenHeight);
+    if (e != nullptr) return e;
+  }
+  int code = UE2FileViewerApp_resizeSplashScreen(app, app->screenWidth, app->screenHeight, rotation);
+  if (code != 0) return UE2Error_createErrorNum(app->client, code);
   UE2FileViewerDialog **dialogs[] = {&app->messageDialog, &app->warningDialog, &app->questionDialog};
   for (UE2FileViewerDialog **slot : dialogs)
     if (*slot != nullptr) {
@@ -125,30 +186,39 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
       e = UE2FileViewerLozenge_resize(app->application, slot, app->screenWidth, app->screenHeight, rotation);
       if (e != nullptr) return e;
     }
-  // The page selector covers the document area (a shown one is built
-  // again at its new size).
-  if (app->pageSelector != nullptr) {
-    e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->documentAreaY);
-    if (e == nullptr)
-      e = UE2PageSelector_setDimensions(app->pageSelector, app->documentAreaWidth, app->documentAreaHeight);
+  // A scrap being dragged keeps its place on the turned screen.
+  if (app->liveScrap != nullptr) {
+    e = LiveScrap_resize(app->application, app->liveScrap, app->screenWidth, app->screenHeight, rotation);
     if (e != nullptr) return e;
   }
-  if (full && app->fileViewer != nullptr) {
-    e = UE2FileViewer_enforceFocusableRectangle(app->fileViewer, 0);
+  // The cut, copy and paste popup stays beside its option (the last of
+  // the selection blades that exists).
+  if (app->optionPopup != nullptr) {
+    const struct {
+      OptionBlade *blade;
+      int option;
+    } anchors[] = {{app->spreadsheetSelectionBlade, 30}, {app->selectionBlade, 13}, {app->autoshapesSelectionBlade, 13}};
+    for (const auto &anchor : anchors)
+      if (anchor.blade != nullptr) {
+        e = positionPopup(app, anchor.blade, anchor.option, app->optionPopup);
+        if (e != nullptr) return e;
+      }
+  }
+  if (app->explorerBackground != nullptr) {
+    e = BackgroundPanel_resize(app->explorerBackground, app->screenWidth, app->screenHeight);
     if (e != nullptr) return e;
   }
-  // The explorer screen, its bars and its blades follow the new size.
-  e = UE2FileViewerExplorer_resize(app);
-  if (e == nullptr) e = Search_resize(app);
-  if (e != nullptr) return e;
   // The dashboard lays its sections out for the new screen.
   if (app->dashboard != nullptr) {
     e = Dashboard_resize(app->dashboard, app->screenWidth, app->screenHeight);
     if (e != nullptr) return e;
   }
-  // A slideshow fills the new screen.
-  if (app->slideshow != nullptr) {
-    e = UE2FileViewerSlideshow_resize(app, app->slideshow);
+  if (app->explorerBreadCrumb != nullptr && app->explorerInfoView == nullptr) {
+    e = BreadCrumb_resize(app->explorerBreadCrumb, app->screenWidth, app->screenHeight);
+    if (e != nullptr) return e;
+  }
+  if (full && app->fileViewer != nullptr) {
+    e = UE2FileViewer_enforceFocusableRectangle(app->fileViewer, 0);
     if (e != nullptr) return e;
   }
   UE2FileViewerApp_resizeBusy(app);
@@ -206,7 +276,11 @@ void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
       UE2Error_destroy(e);
       return;
     }
-    if (app->followSelection) drop(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+    if (app->followSelection)
+      drop(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+    else if (app->contextPopup != nullptr && ContextPopup_isVisible(app->contextPopup))
+      // The popup follows the selection to its new place.
+      drop(UE2FileViewer_requestSelectionRegion(app->fileViewer));
   }
 }
 

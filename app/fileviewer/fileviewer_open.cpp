@@ -96,6 +96,8 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   drop(UE2System_setIntegerProperty(client, "render.on.demand", app->onDemandRendering, 0));
   drop(UE2System_setIntegerProperty(client, "Quarel_useCachedFullDecodeThreshold",
                                     settings.cachedFullDecodeThreshold, 0));
+  // Help keeps its own restore record; any other document the last one.
+  app->currentRestore = UE2FileViewerApp_isHelpDocument(app, path) ? &app->helpRestore : &app->lastDocumentRestore;
   app->presentingShow = presenting != 0; // printing (2) presents too
   drop(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
   UE2FileviewerTouchscreen_resetZoomLimits(app->touchscreen, settings.continuousScrolling);
@@ -137,9 +139,39 @@ void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path
 
 /* ---- opening ------------------------------------------------------------------------------------- */
 
+// The index's record of where a document was left, as the control's view
+// state (page, flow mode, zoom, position, layout width); null without a page
+// or memory.
+static UE2FileViewer_SingleViewState *singleViewStateOf(const UE2FileViewerExplorer_ViewState *view) {
+  if (view == nullptr || view->page <= 0) return nullptr;
+  UE2FileViewer_SingleViewState *s = (UE2FileViewer_SingleViewState *)UE2Mem_calloc(1, sizeof *s);
+  if (s == nullptr) return nullptr;
+  if (view->url != nullptr) {
+    s->name = UE2String_duplicate(view->url);
+    if (s->name == nullptr) {
+      UE2Mem_free(s);
+      return nullptr;
+    }
+  }
+  int32_t values[6] = {view->page, view->flowMode, view->zoomLevel, view->xScroll, view->yScroll, view->layoutWidth};
+  memcpy(s->values, values, sizeof values);
+  return s;
+}
+
 void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState) {
-  Pal_Mem_free(viewState);
-  if (app == nullptr) return;
+  UE2FileViewerExplorer_ViewState *view = (UE2FileViewerExplorer_ViewState *)viewState;
+  if (app == nullptr) {
+    UE2FileViewerExplorer_freeViewState(view);
+    return;
+  }
+  if (view != nullptr) {
+    // The document opens where it was left.
+    clearRestoreFile(app, &app->lastDocumentRestore);
+    app->currentRestore = &app->lastDocumentRestore;
+    app->lastDocumentRestore.viewState = singleViewStateOf(view);
+    app->lastDocumentRestore.screenMode = 0;
+    UE2FileViewerExplorer_freeViewState(view);
+  }
   // Help opened from the dashboard returns there; anything else opened
   // after it does not.
   if (app->explorerDashboard && !isHelpDoc(app, path)) app->helpFromDashboard = 0;
@@ -148,7 +180,27 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
   // document opens without it.
   if (app->documentFailed) UE2FileViewerDialog_close(app->application, &app->messageDialog);
   drop(openStep(app, path, presenting));
+  // A close may have left the bar disabled: the new document uses it.
+  if (app->topBar != nullptr) {
+    drop(TopBar_setEnabled(app->topBar, 1));
+    drop(TopBar_reset(app->topBar));
+  }
   UE2FileViewerExplorer_destroy(app);
+}
+
+UE2Error *UE2FileViewerApp_openAgain(UE2FileViewerApp *app, const char *path) {
+  if (app == nullptr || path == nullptr) return nullptr;
+  return openStep(app, path, 0);
+}
+
+void restoreDocumentView(UE2FileViewerApp *app) {
+  UE2FileViewerApp_RestoreRecord *record = app != nullptr ? app->currentRestore : nullptr;
+  if (record == nullptr) return;
+  if (app->screenMode != record->screenMode) drop(setScreenMode(app, record->screenMode));
+  if (record->viewState != nullptr && app->fileViewer != nullptr) {
+    drop(UE2FileViewer_setSingleViewState(app->fileViewer, 1, record->viewState));
+    freeSingleViewStateData(&record->viewState);
+  }
 }
 
 UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *path) {
@@ -179,7 +231,11 @@ void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
     pending = app->explorerPendingUrl;
     app->explorerPendingUrl = nullptr;
   }
-  UE2FileViewerApp_openDocument(app, pending, 0, nullptr);
+  // Where the document was left, as the index knows it.
+  UE2FileViewerExplorer_ViewState *state = nullptr;
+  if (!app->explorerDashboard)
+    drop(UE2FileViewerExplorer_getDocMetaData(app, pending, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
+  UE2FileViewerApp_openDocument(app, pending, 0, state);
   Pal_Mem_free(pending);
 }
 
@@ -318,6 +374,9 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);
   UE2FileViewerApp_restoreLoaded(app);
+  // Where the document was left, then the record is spent.
+  restoreDocumentView(app);
+  if (app->currentRestore != nullptr) clearRestoreFile(app, app->currentRestore);
   drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
   // The information view shows every page now.
   if (app->explorerInfoView != nullptr) drop(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
@@ -483,6 +542,11 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   }
   UE2FileViewerApp_dragPanelsOnPageChange(app, (int)current, (int)count);
   UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
+  // A view state waits for the page it names.
+  UE2FileViewerApp_RestoreRecord *restore = app->currentRestore;
+  if (count >= 2 && restore != nullptr && restore->viewState != nullptr &&
+      restore->viewState->values[0] <= (int32_t)count)
+    restoreDocumentView(app);
 }
 
 void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, uintptr_t minimum, uintptr_t maximum,

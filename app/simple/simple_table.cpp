@@ -64,10 +64,46 @@ int cancelTransaction(SimpleLib *h, void *view) {
   SimpleLib_cancelTransaction(h, view);
   return 0;
 }
-int setSingleViewState(SimpleLib *h, int, SimpleLib_ViewState *) { return h != nullptr ? Error_BadArgument : Error_MissingArgument; }
+// The control's view-state record and the view-state feature's hold the
+// same name and values in different orders: the control's values are flow
+// mode, zoom, page, x and y scroll, reflow width. The record passes to the
+// library on success.
+int setSingleViewState(SimpleLib *h, int index, SimpleLib_ViewState *state) {
+  HANDLE(h);
+  if (state == nullptr) return Error_BadArgument;
+  auto *s = (SimpleViewState *)Pal_Mem_calloc(1, sizeof(SimpleViewState));
+  if (s == nullptr) return Error_OutOfMemory;
+  *s = {state->name, state->values[0], state->values[1], state->values[2],
+        state->values[3], state->values[4], state->values[5]};
+  int err;
+  {
+    SimpleLib_EntryLock guard(h);
+    err = AppSimple_setSingleViewState(h, index, s);
+  }
+  if (err != 0) {
+    Pal_Mem_free(s);
+    return err;
+  }
+  Pal_Mem_free(state);
+  return 0;
+}
 int getSingleViewState(SimpleLib *h, int, SimpleLib_ViewState **state) {
   if (state != nullptr) *state = nullptr;
-  return h != nullptr ? Error_BadArgument : Error_MissingArgument;
+  HANDLE(h);
+  if (state == nullptr) return Error_BadArgument;
+  void *record = nullptr;
+  SimpleLib_getSingleViewState(h, &record);
+  auto *s = (SimpleViewState *)record;
+  if (s == nullptr) return Error_BadArgument; // no document, or nothing to capture
+  auto *out = (SimpleLib_ViewState *)Pal_Mem_calloc(1, sizeof(SimpleLib_ViewState));
+  if (out == nullptr) {
+    AppSimple_freeViewState(h, s);
+    return Error_OutOfMemory;
+  }
+  *out = {s->url, {s->flowMode, s->zoom, s->page, s->scrollX, s->scrollY, s->reflowWidth}};
+  Pal_Mem_free(s);
+  *state = out;
+  return 0;
 }
 int positionChanged(SimpleLib *h, intptr_t word) {
   HANDLE(h);

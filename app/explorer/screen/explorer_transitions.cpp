@@ -405,8 +405,7 @@ void UE2FileViewerExplorer_animatedOffCb(uintptr_t, uintptr_t, uintptr_t event, 
     if (!app->explorerDashboard)
       drop(UE2FileViewerExplorer_getDocMetaData(app, url, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
     // The application owns the view state from here.
-    UE2FileViewerApp_openDocument(app, url, 0, nullptr);
-    UE2FileViewerExplorer_freeViewState(state);
+    UE2FileViewerApp_openDocument(app, url, 0, state);
     UE2Mem_free(url);
   }
   if (app->saveAsInProgress) {

@@ -5,10 +5,21 @@
 // cancel, and the tap on the top strip.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
+#include "app/blades/blades/blade.h"
+#include "app/blades/blades/blade_manager.h"
+#include "app/blades/blades/option_blade.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_save.h"
+#include "app/explorer/screen/explorer_screen.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "app/fileviewer/fileviewer_theme.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "ui/animation/animation.h"
@@ -18,10 +29,13 @@
 #include "app/fileviewer/tests/fileviewer_screen_fixture.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 #include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 
 namespace chrome {
+
+void closeDrop(UE2Error *e) { UE2Error_destroy(e); }
 
 
 class Chrome : public fvtest::ModelTest {
@@ -108,6 +122,80 @@ TEST_F(Chrome, TheLayoutGivesTheDocumentWhatTheBarLeaves) {
     EXPECT_EQ(record.documentAreaY, 0);
     EXPECT_EQ(record.documentAreaHeight, s.h);
   }
+}
+
+void noSelect(OptionBlade *, int, void *) {}
+
+// A blade showing when the screen turns takes the new width and rests on
+// the new bottom edge; the document may take the focus down to it only.
+TEST_F(Chrome, AShownBladeFollowsATurnAndTheFocusEndsAboveIt) {
+  build(480, 800);
+  run([&] {
+    ASSERT_EQ(UE2FileViewerApp_initialiseBlades(&record), nullptr);
+    ASSERT_EQ(OptionBlade_create(app, "insert", record.mainWindow, nullptr, noSelect, nullptr, nullptr, nullptr,
+                                 nullptr, 0, &record, &record.insertionBlade),
+              nullptr);
+    for (int id = 1; id <= 4; id++) ASSERT_EQ(OptionBlade_addOption(record.insertionBlade, "blade-copy", 0, id, 0), nullptr);
+    ASSERT_EQ(OptionBlade_setRowCount(record.insertionBlade, -1), nullptr);
+    ASSERT_EQ(Blade_resize(&record.insertionBlade->base, 480, 800), nullptr);
+    ASSERT_EQ(BladeManager_showBlade(record.bladeManager, &record.insertionBlade->base), nullptr);
+    ASSERT_EQ(positionControls(&record, 1), nullptr);
+  });
+  Blade *blade = &record.insertionBlade->base;
+  ASSERT_GT(blade->height, 0);
+  EXPECT_EQ(record.bladeTopEdge, 800 - blade->height);
+  EXPECT_EQ(record.focusableHeight, 800 - blade->height - 56);
+  fvtest::screenWidth = 800, fvtest::screenHeight = 480;
+  run([&] { ASSERT_EQ(positionControls(&record, 1), nullptr); });
+  EXPECT_EQ(blade->screenWidth, 800);
+  EXPECT_EQ(blade->screenHeight, 480);
+  int32_t x = -1, y = -1, w = 0, h = 0;
+  run([&] {
+    EXPECT_EQ(UE2Control_getPosition((UE2Control *)blade->panel, &x, &y), nullptr);
+    EXPECT_EQ(UE2Control_getDimensions((UE2Control *)blade->contentPanel, &w, &h), nullptr);
+  });
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 480 - blade->height);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(record.bladeTopEdge, 480 - blade->height);
+  EXPECT_EQ(record.documentAreaWidth, 800);
+  EXPECT_EQ(record.focusableWidth, 800);
+  EXPECT_EQ(record.focusableHeight, 480 - blade->height - 56);
+  run([&] {
+    UE2FileViewerApp_destroyBlades(&record);
+  });
+}
+
+// The bar takes no taps while a document closes, and the next document
+// opened has it back.
+TEST_F(Chrome, TheBarIsDisabledWhileClosingAndEnabledByTheNextOpen) {
+  build(480, 800);
+  auto enabled = [&] {
+    int32_t on = -1;
+    run([&] { EXPECT_EQ(UE2Control_getEnabled((UE2Control *)record.topBar->mainPanel, &on), nullptr); });
+    return on;
+  };
+  EXPECT_EQ(enabled(), 1);
+  record.closeAction = 2;
+  run([&] { closeDrop(closeDocumentHandler(&record)); });
+  EXPECT_EQ(enabled(), 0);
+  run([&] { UE2FileViewerApp_openDocument(&record, "file:///next.txt", 0, nullptr); });
+  EXPECT_EQ(enabled(), 1);
+  // A save before closing that fails hands over to the save-as chooser:
+  // the document stays open meanwhile, with its bar.
+  record.closeAction = 2;
+  run([&] { closeDrop(closeDocumentHandler(&record)); });
+  EXPECT_EQ(enabled(), 0);
+  record.documentPath = (char *)Pal_Mem_malloc(20);
+  strcpy(record.documentPath, "file:///locked.txt");
+  UE2FileViewer_saveAsChooser = [](UE2FileViewerApp *, const char *, void (*)(const char *, const char *, void *),
+                                   void *) -> UE2Error * { return nullptr; };
+  run([&] { UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, 3, &record); });
+  UE2FileViewer_saveAsChooser = UE2FileViewerExplorer_saveAs;
+  EXPECT_EQ(enabled(), 1);
+  EXPECT_EQ(record.closeAction, 0);
+  Pal_Mem_free(record.documentPath);
+  record.documentPath = nullptr;
 }
 
 TEST_F(Chrome, ASlideTakesItsTimeAndASecondToggleWhileMovingDoesNothing) {

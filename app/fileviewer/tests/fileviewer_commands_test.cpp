@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/explorer/screen/explorer_screen.h"
@@ -19,6 +20,7 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_events.h"
 #include "app/fileviewer/fileviewer_keys.h"
+#include "app/fileviewer/fileviewer_restore.h"
 #include "app/fileviewer/fileviewer_save.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
@@ -67,6 +69,21 @@ void fvFill(void *table) {
   t->cancelSelection = [](B *o) -> IErrorClass * { return said(o, "cancel selection"); };
   t->getNumberOfUndoOperations = [](B *, int32_t *n) -> IErrorClass * { return *n = 0, nullptr; };
   t->getNumberOfRedoOperations = [](B *, int32_t *n) -> IErrorClass * { return *n = 0, nullptr; };
+  // The view is on page 3 at twice the size, scrolled to (10, 20).
+  t->getSingleViewState = [](B *o, int32_t index, intptr_t *name, int32_t *page, int32_t *flow, int32_t *zoom,
+                             int32_t *x, int32_t *y, int32_t *width) -> IErrorClass * {
+    note("get view " + std::to_string(index));
+    *name = 0;
+    *page = 3, *flow = 0x10000, *zoom = 0x20000, *x = 10, *y = 20, *width = 0;
+    return said(o, "view state");
+  };
+  t->setSingleViewState = [](B *o, int32_t index, intptr_t, int32_t page, int32_t flow, int32_t zoom, int32_t x,
+                             int32_t y, int32_t width) -> IErrorClass * {
+    char line[96];
+    snprintf(line, sizeof line, "view %d: page %d flow %x zoom %x at %d %d width %d", index, page, flow, zoom, x, y,
+             width);
+    return said(o, line);
+  };
 }
 
 IUnknownBaseClass *createFileViewers(IUnknownBaseClass *self, CtrlRunTimeContext *rt, InterfaceID id, int32_t cid,
@@ -132,6 +149,8 @@ protected:
       for (UE2FileViewerDialog **slot : {&record.questionDialog, &record.warningDialog, &record.messageDialog})
         UE2FileViewerDialog_close(app, slot);
       UE2FileViewerApp_destroyBusy(&record);
+      clearRestoreFile(&record, &record.lastDocumentRestore);
+      clearRestoreFile(&record, &record.helpRestore);
       for (char **p : {&record.documentPath, &record.displayName, &record.saveAsTarget, &record.saveAsExtension,
                        &record.exportExtension})
         Pal_Mem_free(*p);
@@ -155,7 +174,8 @@ protected:
   Lines calls() {
     Lines out;
     for (const std::string &line : take())
-      for (const char *word : {"save ", "export ", "send ", "flow ", "undo", "redo", "cancel selection", "print"})
+      for (const char *word :
+           {"save ", "export ", "send ", "flow ", "undo", "redo", "cancel selection", "print", "view "})
         if (line.rfind(word, 0) == 0) out.push_back(line);
     return out;
   }
@@ -283,6 +303,111 @@ TEST_F(Commands, DocumentsThatCannotBeWrittenInPlaceGoToSaveAs) {
   result(3);
   EXPECT_EQ(chooserCalls, 1);
   EXPECT_EQ(record.messageDialog, nullptr);
+}
+
+// A document that cannot be saved where it is (read-only) is saved under
+// another name and closed in one go: the failed save before closing starts
+// the chooser, whose save then closes the view under the new name.
+TEST_F(Commands, AFailedSaveBeforeCloseOffersAnotherPlaceWhoseSaveCloses) {
+  open(dir + "/notes.docx");
+  record.documentEdited = 1;
+  record.closeAction = 0;
+  run([&] { EXPECT_EQ(number(closeDocumentHandler(&record)), 0); });
+  ASSERT_NE(record.questionDialog, nullptr);
+  calls();
+  run([&] { UE2FileViewerDialog_answer(record.questionDialog, 1); });
+  EXPECT_EQ(calls(), (Lines{"save " + dir + "/notes.docx"}));
+  for (int failed : {3, 4}) {
+    SCOPED_TRACE(failed);
+    chooserCalls = 0;
+    run([&] {
+      UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, 0, &record);
+      UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, failed, &record);
+    });
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_EQ(proposed, "notes.docx");
+    EXPECT_EQ(record.messageDialog, nullptr);
+    EXPECT_EQ(record.closeAction, 0);
+    EXPECT_EQ(record.documentEdited, 1);
+  }
+  // The chooser's target is saved to, with the close's own results.
+  record.saveAsTarget = dup((dir + "/copy.docx").c_str());
+  run([&] {
+    UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, 0, &record);
+    UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, 2, &record);
+    UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, 1, &record);
+  });
+  EXPECT_STREQ(record.documentPath, (dir + "/copy.docx").c_str());
+  EXPECT_EQ(record.saveAsTarget, nullptr);
+  EXPECT_EQ(record.documentEdited, 0);
+  EXPECT_EQ(record.closeAction, 2);
+  // The save to the chosen target failing too: the document stays, the
+  // failure shows and the next close asks again.
+  record.documentEdited = 1;
+  record.saveAsTarget = dup((dir + "/copy2.docx").c_str());
+  chooserCalls = 0;
+  run([&] { UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, 3, &record); });
+  EXPECT_EQ(chooserCalls, 0);
+  EXPECT_EQ(record.saveAsTarget, nullptr);
+  ASSERT_NE(record.messageDialog, nullptr);
+  EXPECT_EQ(record.messageDialog->stringId, 21);
+  EXPECT_EQ(record.closeAction, 0);
+}
+
+// Closing stores where the view was (page, flow mode, zoom, position) and
+// leaves the selection; a document reopened from the index returns there
+// once it has the page.
+TEST_F(Commands, CloseCancelsTheSelectionAndTheViewStateComesBackOnReopen) {
+  open(dir + "/notes.docx");
+  record.closeAction = 2;
+  run([&] { EXPECT_EQ(number(closeDocumentHandler(&record)), 0); });
+  Lines seen = calls();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "view state"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "cancel selection"), seen.end());
+  EXPECT_EQ(record.closeAction, 3);
+  // With a dashboard a close leaves the record able to close again.
+  record.explorerDashboard = 1;
+  record.closeAction = 2;
+  run([&] { EXPECT_EQ(number(closeDocumentHandler(&record)), 0); });
+  EXPECT_EQ(record.closeAction, 2);
+  record.explorerDashboard = 0;
+  calls();
+
+  // The index's record arrives with the open and is applied once.
+  UE2FileViewerExplorer_ViewState *view =
+      (UE2FileViewerExplorer_ViewState *)UE2Mem_calloc(1, sizeof(UE2FileViewerExplorer_ViewState));
+  ASSERT_NE(view, nullptr);
+  view->url = UE2String_duplicate((dir + "/notes.docx").c_str());
+  view->page = 3, view->flowMode = 0x10000, view->zoomLevel = 0x20000, view->xScroll = 10, view->yScroll = 20;
+  run([&] { UE2FileViewerApp_openDocument(&record, (dir + "/notes.docx").c_str(), 0, view); });
+  ASSERT_EQ(record.currentRestore, &record.lastDocumentRestore);
+  ASSERT_NE(record.lastDocumentRestore.viewState, nullptr);
+  run([&] { restoreDocumentView(&record); });
+  EXPECT_EQ(calls(), Lines{"view 1: page 3 flow 10000 zoom 20000 at 10 20 width 0"});
+  EXPECT_EQ(record.lastDocumentRestore.viewState, nullptr);
+  run([&] { restoreDocumentView(&record); });
+  EXPECT_EQ(calls(), Lines{});
+}
+
+// Help keeps its own record when it closes: its path, the screen mode and
+// where the view was, for its next opening; the last document's record
+// becomes current again.
+TEST_F(Commands, ClosingHelpKeepsItsScreenModeAndViewForItsNextOpening) {
+  char help[] = "file://localhost/res/help.mcf/help.pdf";
+  record.helpDocumentPath = help;
+  open(help);
+  record.screenMode = 3;
+  record.currentRestore = &record.helpRestore;
+  run([&] { EXPECT_EQ(number(closeView(&record)), 0); });
+  record.helpDocumentPath = nullptr;
+  ASSERT_NE(record.helpRestore.path, nullptr);
+  EXPECT_STREQ(record.helpRestore.path, help);
+  EXPECT_EQ(record.helpRestore.screenMode, 3);
+  ASSERT_NE(record.helpRestore.viewState, nullptr);
+  EXPECT_EQ(record.helpRestore.viewState->values[0], 3);
+  EXPECT_EQ(record.helpRestore.reopened, 0);
+  EXPECT_EQ(record.currentRestore, &record.lastDocumentRestore);
+  EXPECT_EQ(record.lastDocumentRestore.path, nullptr);
 }
 
 TEST_F(Commands, TypedNamesBecomeTargetsInsideTheirFolder) {

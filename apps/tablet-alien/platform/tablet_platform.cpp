@@ -233,6 +233,15 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
     }
     return 1;
   }
+  if (strcmp(command, "resize") == 0) {
+    ev = blankEvent(TabletEvent_Screen, TabletScreen_Resize);
+    if (!parseInt(a, &ev.width) || !parseInt(b, &ev.height) || ev.width <= 0 || ev.height <= 0 ||
+        c != nullptr) {
+      *why = "resize takes a width and a height in pixels";
+      return 0;
+    }
+    return 1;
+  }
   if (strcmp(command, "keyboard") == 0) {
     int show = a != nullptr && strcmp(a, "show") == 0;
     int hide = a != nullptr && strcmp(a, "hide") == 0;

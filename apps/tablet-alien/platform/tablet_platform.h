@@ -21,6 +21,7 @@
 //                              between a finger's moves)
 //   key down|up <symbol>      (a number such as 0xF00D or 97, or one character)
 //   rotate <angle>            (the orientation sensor reports the angle)
+//   resize <width> <height>   (the window system gives the window a new size)
 //   keyboard show|hide        (the on-screen keyboard appears or goes)
 //   window active|inactive    (the application comes to the foreground or
 //                              goes to the background)
@@ -106,6 +107,7 @@ enum {
 enum {
   TabletScreen_Keyboard = 7,
   TabletScreen_Redraw = 8, // the window needs drawing again
+  TabletScreen_Resize = 9, // the window has a new size (width and height)
   TabletScreen_TouchDown = 100,
   TabletScreen_TouchMove = 101,
   TabletScreen_TouchUp = 102
@@ -146,7 +148,8 @@ typedef struct TabletEvent {
   int x, y;      // touch position in window pixels
   int keyFlags;  // keyboard events
   int keySym;
-  int height;    // on-screen keyboard information
+  int width;     // window resize: the new width
+  int height;    // on-screen keyboard information; window resize: the new height
   int dialogId;  // dialog events: the dialog answered (0: none)
   int button;    // dialog events: 1 when a file was chosen, 0 when cancelled
   char text[TabletEvent_TextSize]; // invoke: the document; dialog: the file chosen

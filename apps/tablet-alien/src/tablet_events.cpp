@@ -162,6 +162,17 @@ static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
       QuarelScreen_redraw(ac->quarelContext);
       pthread_mutex_unlock(&ac->lock);
       return;
+    case TabletScreen_Resize:
+      // The buffer takes the window's size; the engine lays its screen out
+      // again (the application may refuse a size it cannot use).
+      if (event->width <= 0 || event->height <= 0) return;
+      pthread_mutex_lock(&ac->lock);
+      Tablet_resizeOpenGLES(ac, event->width, event->height);
+      ac->screenWidth = event->width;
+      ac->screenHeight = event->height;
+      QuarelScreen_resizeRotate(ac->quarelContext, event->width, event->height, 0, 0, (QuarelRotation)1);
+      pthread_mutex_unlock(&ac->lock);
+      return;
     default:
       return;
   }

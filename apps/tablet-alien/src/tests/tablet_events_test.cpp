@@ -163,6 +163,23 @@ TEST_F(TabletEventsTest, ScriptDrivesTheEngineEntries) {
   EXPECT_EQ(KeldaTest_call(12).args[1], 200);
 }
 
+// A scripted window resize gives the buffer and the engine's screen the
+// new size, unturned.
+TEST_F(TabletEventsTest, AScriptedResizeResizesTheBufferAndTheEnginesScreen) {
+  ASSERT_EQ(start("0 resize 150 90\n"
+                  "5 exit\n"),
+            0);
+  ASSERT_TRUE(runLoop());
+  ASSERT_EQ(entries(), (std::vector<std::string>{"QuarelScreen_resizeRotate"}));
+  EXPECT_EQ(KeldaTest_call(0).args[0], 150);
+  EXPECT_EQ(KeldaTest_call(0).args[1], 90);
+  EXPECT_EQ(KeldaTest_call(0).args[4], 1);
+  int w = 0, h = 0;
+  ASSERT_EQ(TabletPlatform_getBufferSize(&w, &h), 0);
+  EXPECT_EQ(w, 150);
+  EXPECT_EQ(h, 90);
+}
+
 // The device keys the window system lacks: Escape is back, F3 search and
 // F10 menu; other function keys stay out. The window's coming and going
 // activate and deactivate the application.
@@ -428,6 +445,10 @@ TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
       "0 key down\n",             // no symbol
       "0 key press a\n",          // neither down nor up
       "0 rotate 45\n",            // not a quarter
+      "0 resize 100\n",           // no height
+      "0 resize 0 100\n",         // an empty window
+      "0 resize 100 -5\n",
+      "0 resize 100 100 1\n",     // too many
       "0 keyboard maybe\n",
       "0 window minimised\n",
       "0 window active now\n",

@@ -1,0 +1,261 @@
+// The viewer across closing, turning and resizing, through the host's own
+// entry, headless, on corpus documents (each test skips itself without
+// them):
+// - a document moved to page 3 and zoomed by a pinch, closed with the back
+//   key and handed over again, opens on page 3 at that zoom and height
+//   (an edition build with the dashboard off, whose explorer keeps the
+//   document index);
+// - a blade open over a word-processing document on a phone (480 x 800)
+//   takes the turned screen's width and rests on its new bottom edge, the
+//   document ending above it;
+// - a presentation with its slide strip shown follows a window resize (the
+//   script's "resize"): the strip at the new right edge, the bar across the
+//   new width; a size too small for the top strip is refused, and the
+//   screen back at its first size is laid out as before.
+// Screenshots are taken once the viewer reports itself idle; with
+// KELDA_OPEN_KEEP their folder is kept for a person to look at.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint32_t BladeBackground = 0x22303C; // a blade's background picture
+const uint32_t Strip = 0x293442;           // the slide strip between its cells
+
+class FileViewerScreenChange : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kelda-fvscreen-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+  }
+  void TearDown() override {
+    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  }
+  // Copies a corpus document to target; false without the corpus.
+  bool copy(const std::string &corpusFile, const fs::path &target) {
+    fs::path source = fs::path(KELDA_CORPUS_DIR) / corpusFile;
+    if (access(source.c_str(), R_OK) != 0) return false;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(source, target);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    return true;
+  }
+  // Writes the script ("%s" is the folder) and runs the viewer with it.
+  ViewerRun run(const std::vector<std::string> &lines, std::vector<std::string> args,
+                const std::vector<std::string> &env) {
+    std::ofstream script(folder / "script");
+    for (std::string line : lines) {
+      size_t at = line.find("%s");
+      if (at != std::string::npos) line.replace(at, 2, folder.string());
+      script << line << "\n";
+    }
+    script.close();
+    args.insert(args.begin(), {"300", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string()});
+    // Bounded: a viewer that never hears its exit may wait for ever.
+    return ViewerRun_exec("/usr/bin/timeout", args, env);
+  }
+  OpenHarness_Image shot(const std::string &name, const ViewerRun &r) {
+    OpenHarness_Image image;
+    EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name << "\n" << r.out;
+    return image;
+  }
+  fs::path folder;
+};
+
+// The zooms the viewer reported, in order.
+std::vector<long> zooms(const std::string &out) {
+  std::vector<long> z;
+  for (const std::string &line : OpenHarness_linesWith(out, {"FileViewer: zoom "})) {
+    size_t at = line.find("zoom ") + 5;
+    if (line.find_first_not_of("0123456789abcdef", at) == std::string::npos) z.push_back(std::stol(line.substr(at), nullptr, 16));
+  }
+  return z;
+}
+
+bool paper(uint32_t c) { return (c & 0xFF) > 235 && (c >> 8 & 0xFF) > 235 && (c >> 16 & 0xFF) > 235; }
+bool ink(uint32_t c) { return (c & 0xFF) < 120 && (c >> 8 & 0xFF) < 120 && (c >> 16 & 0xFF) < 120; }
+
+// The first and last columns of the first stretch of paper on a row (-1
+// without paper).
+std::pair<int, int> paperAcross(const OpenHarness_Image &img, int y) {
+  int first = 0;
+  while (first < img.width && !paper(img.at(first, y))) first++;
+  if (first == img.width) return {-1, -1};
+  int last = first;
+  while (last + 1 < img.width && paper(img.at(last + 1, y))) last++;
+  return {first, last};
+}
+
+// Rows of type inside the paper's columns [x0, x1): 1 where a row has ink.
+std::vector<int> typeRows(const OpenHarness_Image &img, int x0, int x1, int y0, int y1) {
+  std::vector<int> rows;
+  for (int y = y0; y < y1; y++) {
+    int n = 0;
+    for (int x = x0; x < x1; x++) n += ink(img.at(x, y));
+    rows.push_back(n > 2);
+  }
+  return rows;
+}
+
+TEST_F(FileViewerScreenChange, AReopenedDocumentReturnsToThePageAndZoomItWasLeftAt) {
+  fs::path home = folder / "home", document = home / "Documents" / "paper.pdf";
+  if (!copy("pdf/tracemonkey.pdf", document)) GTEST_SKIP() << "no corpus";
+  fs::create_directories(home / ".config" / "kelda");
+  {
+    // The settings: an edition build's dashboard off (UTF-16 with its mark).
+    std::ofstream settings(home / ".config" / "kelda" / "property.dat", std::ios::binary);
+    settings.put((char)0xFF).put((char)0xFE);
+    for (char c : std::string("[default]\r\nQuarelConfigKyl_enableDashboard=0\r\n")) settings.put(c).put(0);
+  }
+  const std::string Escape = "0xF01B", PageDown = "0xF056";
+  std::vector<std::string> lines = {"0 wait idle 120000", "0 invoke " + document.string(), "0 wait idle 120000"};
+  for (int i = 0; i < 2; i++)
+    lines.insert(lines.end(), {"0 key down " + PageDown, "0 key up " + PageDown, "0 wait idle 30000"});
+  // Two fingers 100 apart move to 200 apart.
+  lines.insert(lines.end(), {"0 touch down 0 462 420", "0 touch down 1 562 420"});
+  for (int d = 60; d <= 100; d += 10)
+    lines.insert(lines.end(), {"0 wait idle 2000", "0 touch move 0 " + std::to_string(512 - d) + " 420",
+                               "0 touch move 1 " + std::to_string(512 + d) + " 420"});
+  lines.insert(lines.end(), {"0 wait idle 2000", "0 touch up 0 412 420", "0 touch up 1 612 420", "0 wait idle 30000",
+                             "0 screenshot %s/left.png", "0 key down " + Escape, "0 key up " + Escape,
+                             "0 wait idle 30000", "0 invoke " + document.string(), "0 wait idle 60000",
+                             "0 screenshot %s/reopened.png", "0 exit"});
+  ViewerRun r = run(lines, {}, {"HOME=" + home.string(), "TZ=UTC", "KELDA_DIRECTORY=/",
+                                std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_EDITION=1"});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+
+  const std::string loading = "FileViewer: loading file://localhost" + document.string() + "\n";
+  size_t first = r.out.find(loading);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  size_t second = r.out.find(loading, first + 1);
+  ASSERT_NE(second, std::string::npos) << r.out;
+  std::string one = r.out.substr(first, second - first), two = r.out.substr(second);
+  ASSERT_NE(one.find("FileViewer: page 3/14"), std::string::npos) << one;
+  // The zoom the pinch left, above the fit the document opened at.
+  std::vector<long> before = zooms(one), after = zooms(two);
+  ASSERT_GE(before.size(), 2u) << one;
+  ASSERT_FALSE(after.empty()) << two;
+  long pinched = before.back();
+  size_t was = before.size() - 1;
+  while (was > 0 && before[was] == pinched) was--;
+  EXPECT_GT(pinched, before[was] + 0x1000) << one;
+  // Opened again: on page 3 from the start, at the pinched zoom.
+  EXPECT_EQ(after.back(), pinched) << two;
+  std::vector<std::string> pages = OpenHarness_linesWith(two, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << two;
+  EXPECT_EQ(pages.back(), "FileViewer: page 3/14") << two;
+  EXPECT_EQ(two.find("FileViewer: page 1/14"), std::string::npos) << two;
+
+  // The screen shows the same part of page 3: the paper as wide, the rows
+  // of type at the same heights.
+  OpenHarness_Image left = shot("left.png", r), reopened = shot("reopened.png", r);
+  ASSERT_EQ(left.height, reopened.height);
+  auto a = paperAcross(left, 700), b = paperAcross(reopened, 700);
+  ASSERT_GE(a.first, 0);
+  ASSERT_GE(b.first, 0);
+  EXPECT_NEAR(b.second - b.first, a.second - a.first, 8);
+  std::vector<int> rowsLeft = typeRows(left, a.first, a.second, 80, left.height),
+                   rowsReopened = typeRows(reopened, b.first, b.second, 80, reopened.height);
+  int differ = 0, typed = 0;
+  for (size_t i = 0; i < rowsLeft.size(); i++) differ += rowsLeft[i] != rowsReopened[i], typed += rowsLeft[i];
+  EXPECT_GT(typed, 100);
+  EXPECT_LT(differ, typed / 10) << "rows of type at other heights";
+}
+
+TEST_F(FileViewerScreenChange, AnOpenBladeFollowsARotationAndTheDocumentEndsAboveIt) {
+  fs::path documents = folder / "documents";
+  if (!copy("docx/sample.docx", documents / "sample.docx")) GTEST_SKIP() << "no corpus";
+  // A double tap on "Aenean" selects it, and the selection blade comes up.
+  // Script times count from the start: the document has long loaded by
+  // then.
+  std::vector<std::string> lines = {"0 wait idle 120000",       "20000 touch down 0 168 190", "20060 touch up 0 168 190",
+                                    "20160 touch down 0 168 190", "20220 touch up 0 168 190", "21700 wait idle 60000",
+                                    "21700 screenshot %s/upright.png", "21800 rotate 90",     "23300 wait idle 60000",
+                                    "23300 screenshot %s/turned.png", "23400 exit"};
+  ViewerRun r = run(lines, {"--size", "480x800", "sample.docx"},
+                    {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  OpenHarness_Image upright = shot("upright.png", r), turned = shot("turned.png", r);
+  ASSERT_EQ(upright.width, 480);
+  ASSERT_EQ(turned.width, 800);
+  ASSERT_EQ(turned.height, 480);
+  // The blade's top on the upright screen: its background from there down.
+  int top = upright.height - 1;
+  while (top > 0 && OpenHarness_nearColour(upright.at(5, top - 1), BladeBackground)) top--;
+  int height = upright.height - top;
+  ASSERT_GT(height, 60);
+  ASSERT_LT(height, 300);
+  // Turned, it spans the new width and rests on the new bottom edge, as
+  // tall as before.
+  for (int x : {5, 400, 600, 795})
+    for (int y : {turned.height - height + 2, turned.height - 2})
+      EXPECT_TRUE(OpenHarness_nearColour(turned.at(x, y), BladeBackground))
+          << x << "," << y << " " << std::hex << turned.at(x, y);
+  // The page above it, with its type: the document ends at the blade.
+  int x0 = paperAcross(turned, turned.height - height - 10).first;
+  EXPECT_GT(x0, 0) << "no paper just above the blade";
+  int typed = 0;
+  for (int y = 0; y < turned.height - height; y++)
+    for (int x = 0; x < turned.width; x++) typed += ink(turned.at(x, y));
+  EXPECT_GT(typed, 1000);
+}
+
+TEST_F(FileViewerScreenChange, AWindowResizeMovesTheSlideStripAndATooSmallOneIsRefused) {
+  fs::path documents = folder / "documents";
+  if (!copy("pptx/shapes.pptx", documents / "deck.pptx")) GTEST_SKIP() << "no corpus";
+  // A tap on the top strip brings the bar and the slide strip back.
+  std::vector<std::string> lines = {"0 wait idle 120000",        "0 touch down 0 640 20", "0 touch up 0 640 20",
+                                    "0 wait idle 30000",         "0 screenshot %s/wide.png", "0 resize 1024 700",
+                                    "0 wait idle 30000",         "0 screenshot %s/smaller.png", "0 resize 1024 40",
+                                    "0 wait idle 30000",         "0 resize 1280 800",     "0 wait idle 30000",
+                                    "0 screenshot %s/again.png", "0 exit"};
+  ViewerRun r = run(lines, {"--size", "1280x800", "deck.pptx"},
+                    {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  EXPECT_EQ(OpenHarness_linesWith(r.out, {"FileViewer: resize"}),
+            (std::vector<std::string>{"FileViewer: resize 1024 700", "FileViewer: resize 1024 40 refused",
+                                      "FileViewer: resize 1280 800"}))
+      << r.out;
+  OpenHarness_Image wide = shot("wide.png", r), smaller = shot("smaller.png", r), again = shot("again.png", r);
+  ASSERT_EQ(smaller.width, 1024);
+  ASSERT_EQ(smaller.height, 700);
+  // The strip's left edge on the row between its first two cells: 160
+  // from the right edge, whatever the width.
+  auto stripLeft = [](const OpenHarness_Image &img) {
+    int x = img.width - 1;
+    while (x > 0 && OpenHarness_nearColour(img.at(x - 1, 176), Strip)) x--;
+    return x;
+  };
+  EXPECT_NEAR(stripLeft(wide), 1280 - 160, 4);
+  EXPECT_NEAR(stripLeft(smaller), 1024 - 160, 4);
+  // The strip reaches down to the new bottom edge (the gap under its fifth
+  // cell); the bar spans the new width.
+  EXPECT_TRUE(OpenHarness_nearColour(smaller.at(1015, 656), Strip)) << std::hex << smaller.at(1015, 656);
+  EXPECT_TRUE(OpenHarness_nearColour(smaller.at(1000, 30), smaller.at(600, 30))) << std::hex << smaller.at(1000, 30);
+  EXPECT_FALSE(OpenHarness_nearColour(smaller.at(1000, 30), Strip)) << std::hex << smaller.at(1000, 30);
+  // Back at the first size the screen is laid out as it was.
+  ASSERT_EQ(again.width, wide.width);
+  ASSERT_EQ(again.height, wide.height);
+  int differ = 0;
+  for (int y = 0; y < wide.height; y++)
+    for (int x = 0; x < wide.width; x++) differ += !OpenHarness_nearColour(again.at(x, y), wide.at(x, y));
+  EXPECT_LT(differ, wide.width * wide.height / 100);
+}
+
+} // namespace
