@@ -279,8 +279,8 @@ static int launchableUrl(const char *url) {
 
 int AlienSystem_execute(Alien_Context *alienContext, AlienSystem_Task task,
                         const char *parameters) {
-  (void)alienContext;
-  (void)task;
+  if (alienContext != nullptr && alienContext->taskObserver != nullptr)
+    alienContext->taskObserver(alienContext, task, parameters);
   if (parameters == nullptr || !launchableUrl(parameters)) return 0;
   return TabletPlatform_invokeUrl(parameters) == 0 ? 1 : 0;
 }
