@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <pthread.h>
@@ -21,15 +22,32 @@ static unsigned buttonsDown; // bit n: button n + 1 held
 static pthread_mutex_t clipboardLock = PTHREAD_MUTEX_INITIALIZER;
 static std::string clipboardText;
 
+static XErrorHandler previousErrorHandler;
+
+// A client that asked for the clipboard may close its window before the
+// answer reaches it: writing the answer there fails, which is no reason to
+// end the program. Every other error goes to the handler there was before.
+static int onXError(Display *d, XErrorEvent *error) {
+  if (error->error_code == BadWindow &&
+      (error->request_code == X_ChangeProperty || error->request_code == X_SendEvent))
+    return 0;
+  return previousErrorHandler != nullptr ? previousErrorHandler(d, error) : 0;
+}
+
 int TabletX11_open(void) {
   XInitThreads();
   display = XOpenDisplay(nullptr);
-  return display != nullptr ? 0 : -1;
+  if (display == nullptr) return -1;
+  previousErrorHandler = XSetErrorHandler(onXError);
+  return 0;
 }
 
 void TabletX11_close(void) {
   TabletX11_destroyWindow();
-  if (display != nullptr) XCloseDisplay(display);
+  if (display != nullptr) {
+    XSetErrorHandler(previousErrorHandler);
+    XCloseDisplay(display);
+  }
   display = nullptr;
 }
 
@@ -138,9 +156,13 @@ static void answerSelection(XSelectionRequestEvent *request) {
       std::string text = clipboardText;
       pthread_mutex_unlock(&clipboardLock);
       if (request->target == XA_STRING) text = latin1Of(text);
-      XChangeProperty(display, request->requestor, property, request->target, 8, PropModeReplace,
-                      (const unsigned char *)text.data(), (int)text.size());
-      reply.property = property;
+      // A text larger than one request can carry is refused, not cut.
+      long words = XExtendedMaxRequestSize(display) > 0 ? XExtendedMaxRequestSize(display) : XMaxRequestSize(display);
+      if (text.size() + 1024 <= (size_t)words * 4) {
+        XChangeProperty(display, request->requestor, property, request->target, 8, PropModeReplace,
+                        (const unsigned char *)text.data(), (int)text.size());
+        reply.property = property;
+      }
     }
   }
   XSendEvent(display, request->requestor, False, NoEventMask, (XEvent *)&reply);
@@ -228,12 +250,6 @@ static void translate(XEvent *xe) {
     }
     case SelectionRequest:
       answerSelection(&xe->xselectionrequest);
-      return;
-    case SelectionClear:
-      // Another client took the clipboard: its text is no longer ours.
-      pthread_mutex_lock(&clipboardLock);
-      clipboardText.clear();
-      pthread_mutex_unlock(&clipboardLock);
       return;
     case Expose:
       if (xe->xexpose.count == 0) {

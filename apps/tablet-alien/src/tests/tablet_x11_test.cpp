@@ -290,3 +290,19 @@ TEST_F(TabletX11Test, ClipboardTextIsOfferedAsTheDesktopSelection) {
   AlienEvent_information(ac, AlienInformation_ClipboardText, (void *)"second");
   EXPECT_EQ(readClipboard("UTF8_STRING", &type), "second");
 }
+
+// A client that asks for the clipboard and closes its window before the
+// answer does not bring the program down; the next client is answered.
+TEST_F(TabletX11Test, AClipboardRequesterThatLeftEarlyIsNoHarm) {
+  AlienEvent_information(ac, AlienInformation_ClipboardText, (void *)"kept");
+  XSync((Display *)TabletPlatform_eglNativeDisplay(), False);
+  Window gone = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+  XConvertSelection(peer, XInternAtom(peer, "CLIPBOARD", False), XInternAtom(peer, "UTF8_STRING", False),
+                    XInternAtom(peer, "KELDA_TEST_CLIP", False), gone, CurrentTime);
+  XDestroyWindow(peer, gone);
+  XSync(peer, False);
+  Atom type = 0;
+  EXPECT_EQ(readClipboard("UTF8_STRING", &type), "kept");
+  XSync((Display *)TabletPlatform_eglNativeDisplay(), False);
+  EXPECT_EQ(readClipboard("STRING", &type), "kept");
+}
