@@ -297,6 +297,13 @@ TEST(FileViewerDragPanel, DraggingSlideTwoToFiveReordersTheSavedDeck) {
   EXPECT_EQ(OpenHarness_linesWith(s.run.out, {"top bar action"}), (std::vector<std::string>{"top bar action 109"}))
       << s.run.out;
   keep(s, {"strip", "moved"}, "slides-");
+  // The view follows the moved slide: the press shows slide 2, the drop
+  // slide 5, and no other page is reported.
+  std::vector<std::string> pages = OpenHarness_linesWith(s.run.out, {"FileViewer: page "});
+  ASSERT_GE(pages.size(), 2u) << s.run.out;
+  EXPECT_EQ(std::vector<std::string>(pages.end() - 2, pages.end()),
+            (std::vector<std::string>{"FileViewer: page 2/6", "FileViewer: page 5/6"}))
+      << s.run.out;
 
   // Read back by the engine: the saved deck's slides are the original's
   // in the order 1, 3, 4, 5, 2, 6.

@@ -568,7 +568,8 @@ typedef enum AlienInformation_Event {
   AlienInformation_CoreLast = 65538,
   AlienInformation_ShutdownReady = 65545, // the application has finished and may end
   AlienInformation_SetRequestedOrientation = 65587,
-  AlienInformation_InlineTextEntry = 65597
+  AlienInformation_InlineTextEntry = 65597,
+  AlienInformation_ClipboardText = 65598 // data: the UTF-8 text to put on the host's clipboard
 } AlienInformation_Event;
 
 typedef enum AlienScreenOrientation {

@@ -1,9 +1,14 @@
 #include "apps/tablet-alien/platform/tablet_x11.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <pthread.h>
 #include <string.h>
+
+#include <string>
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
 
@@ -12,15 +17,37 @@ static Window window;
 static Atom deleteWindow;
 static unsigned buttonsDown; // bit n: button n + 1 held
 
+// The text offered as the CLIPBOARD selection: set from the engine's
+// thread, read when another client asks for it on the event thread.
+static pthread_mutex_t clipboardLock = PTHREAD_MUTEX_INITIALIZER;
+static std::string clipboardText;
+
+static XErrorHandler previousErrorHandler;
+
+// A client that asked for the clipboard may close its window before the
+// answer reaches it: writing the answer there fails, which is no reason to
+// end the program. Every other error goes to the handler there was before.
+static int onXError(Display *d, XErrorEvent *error) {
+  if (error->error_code == BadWindow &&
+      (error->request_code == X_ChangeProperty || error->request_code == X_SendEvent))
+    return 0;
+  return previousErrorHandler != nullptr ? previousErrorHandler(d, error) : 0;
+}
+
 int TabletX11_open(void) {
   XInitThreads();
   display = XOpenDisplay(nullptr);
-  return display != nullptr ? 0 : -1;
+  if (display == nullptr) return -1;
+  previousErrorHandler = XSetErrorHandler(onXError);
+  return 0;
 }
 
 void TabletX11_close(void) {
   TabletX11_destroyWindow();
-  if (display != nullptr) XCloseDisplay(display);
+  if (display != nullptr) {
+    XSetErrorHandler(previousErrorHandler);
+    XCloseDisplay(display);
+  }
   display = nullptr;
 }
 
@@ -44,6 +71,9 @@ int TabletX11_createWindow(int width, int height) {
 }
 
 void TabletX11_destroyWindow(void) {
+  pthread_mutex_lock(&clipboardLock);
+  clipboardText.clear();
+  pthread_mutex_unlock(&clipboardLock);
   if (display == nullptr || window == 0) return;
   XDestroyWindow(display, window);
   XSync(display, False);
@@ -66,6 +96,78 @@ int TabletX11_fd(void) { return display != nullptr ? ConnectionNumber(display) :
 void *TabletX11_display(void) { return display; }
 
 void *TabletX11_window(void) { return window != 0 ? (void *)&window : nullptr; }
+
+void TabletX11_setClipboardText(const char *text) {
+  if (text == nullptr || display == nullptr || window == 0) return;
+  pthread_mutex_lock(&clipboardLock);
+  clipboardText = text;
+  pthread_mutex_unlock(&clipboardLock);
+  XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False), window, CurrentTime);
+  XFlush(display);
+}
+
+// STRING is Latin-1: the UTF-8 text with every character beyond it (and
+// every broken sequence) as a question mark.
+static std::string latin1Of(const std::string &utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = (unsigned char)utf8[i];
+    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    bool whole = n != 0 && i + n <= utf8.size();
+    for (size_t k = 1; whole && k < n; k++) whole = ((unsigned char)utf8[i + k] & 0xC0) == 0x80;
+    if (!whole) {
+      out += '?';
+      i++;
+      continue;
+    }
+    unsigned code = n == 1 ? c : n == 2 ? ((c & 0x1Fu) << 6) | ((unsigned char)utf8[i + 1] & 0x3Fu) : 0x100;
+    out += code < 0x100 ? (char)code : '?';
+    i += n;
+  }
+  return out;
+}
+
+// Answers another client's request for the CLIPBOARD selection: its text as
+// UTF8_STRING or STRING, or the list of those targets; anything else, or a
+// selection not ours, is refused (no property in the reply).
+static void answerSelection(XSelectionRequestEvent *request) {
+  XSelectionEvent reply;
+  memset(&reply, 0, sizeof reply);
+  reply.type = SelectionNotify;
+  reply.display = request->display;
+  reply.requestor = request->requestor;
+  reply.selection = request->selection;
+  reply.target = request->target;
+  reply.time = request->time;
+  reply.property = 0;
+  Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom targets = XInternAtom(display, "TARGETS", False);
+  // Old clients name no property: the target's name is used instead.
+  Atom property = request->property != 0 ? request->property : request->target;
+  if (request->selection == clipboard && request->owner == window) {
+    if (request->target == targets) {
+      Atom offered[] = {targets, utf8, XA_STRING};
+      XChangeProperty(display, request->requestor, property, XA_ATOM, 32, PropModeReplace,
+                      (const unsigned char *)offered, 3);
+      reply.property = property;
+    } else if (request->target == utf8 || request->target == XA_STRING) {
+      pthread_mutex_lock(&clipboardLock);
+      std::string text = clipboardText;
+      pthread_mutex_unlock(&clipboardLock);
+      if (request->target == XA_STRING) text = latin1Of(text);
+      // A text larger than one request can carry is refused, not cut.
+      long words = XExtendedMaxRequestSize(display) > 0 ? XExtendedMaxRequestSize(display) : XMaxRequestSize(display);
+      if (text.size() + 1024 <= (size_t)words * 4) {
+        XChangeProperty(display, request->requestor, property, request->target, 8, PropModeReplace,
+                        (const unsigned char *)text.data(), (int)text.size());
+        reply.property = property;
+      }
+    }
+  }
+  XSendEvent(display, request->requestor, False, NoEventMask, (XEvent *)&reply);
+  XFlush(display);
+}
 
 // The platform's symbol for an X key: characters by their Unicode value,
 // other keys in 0xF000 and above (X's 0xFFxx keys keep their low byte);
@@ -146,6 +248,9 @@ static void translate(XEvent *xe) {
       }
       return;
     }
+    case SelectionRequest:
+      answerSelection(&xe->xselectionrequest);
+      return;
     case Expose:
       if (xe->xexpose.count == 0) {
         ev.domain = TabletEvent_Screen;

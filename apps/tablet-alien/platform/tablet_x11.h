@@ -19,3 +19,7 @@ void TabletX11_pump(void);
 void *TabletX11_display(void);
 // Address of the window's id (what EGL's X11 platform takes), or null.
 void *TabletX11_window(void);
+// Offers a copy of the UTF-8 text as the desktop's CLIPBOARD selection from
+// the window (any thread); the window answers requests for it while it
+// owns the selection. Nothing without a window; null text is ignored.
+void TabletX11_setClipboardText(const char *text);

@@ -51,6 +51,9 @@ struct Alien_Context {
   // requests through it). Nonzero when it took the request: it then answers
   // through QuarelUserRequest_notify, as the host does.
   int (*userRequestObserver)(Alien_Context *ac, QuarelUserRequest_Request *request);
+  // Told of every system task the engine asks the host to run, before the
+  // host runs it; null normally (test programs record the tasks through it).
+  void (*taskObserver)(Alien_Context *ac, AlienSystem_Task task, const char *parameters);
 };
 
 // The global host context, written once by main (or a test harness) before

@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/platform/tablet_x11.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/core/quarel_api.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
@@ -86,6 +87,14 @@ void AlienEvent_information(Alien_Context *ac, AlienInformation_Event event, voi
       TabletPlatform_showKeyboard();
     else
       TabletPlatform_hideKeyboard();
+  } else if (event == AlienInformation_ClipboardText) {
+    // The text copied in the application goes to the desktop's clipboard
+    // when there is a window to offer it from.
+    const char *text = (const char *)eventData;
+    printUptimePrefix();
+    printf("Host: clipboard %zu bytes\n", strlen(text));
+    fflush(stdout);
+    if (TabletPlatform_backend() == TabletPlatform_Backend_X11) TabletX11_setClipboardText(text);
   }
 }
 
@@ -270,8 +279,8 @@ static int launchableUrl(const char *url) {
 
 int AlienSystem_execute(Alien_Context *alienContext, AlienSystem_Task task,
                         const char *parameters) {
-  (void)alienContext;
-  (void)task;
+  if (alienContext != nullptr && alienContext->taskObserver != nullptr)
+    alienContext->taskObserver(alienContext, task, parameters);
   if (parameters == nullptr || !launchableUrl(parameters)) return 0;
   return TabletPlatform_invokeUrl(parameters) == 0 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/edr/cde.h"
@@ -355,6 +356,43 @@ TEST_F(SystemComponents, ClientFetchesEachCachedComponentOnceAndRunsTheSystemCal
     UE2Client_finaliseAll(ctx);
     EXPECT_EQ(ctx->ue2Clients, nullptr);
     EXPECT_EQ(sys->base.refCount, 1);
+    IUnknown_release(sys);
+  });
+}
+
+std::vector<std::pair<int, std::string>> tasksSeen;
+void recordTask(Alien_Context *, AlienSystem_Task task, const char *parameters) {
+  tasksSeen.push_back({(int)task, parameters != nullptr ? parameters : "(null)"});
+}
+
+// Task 0 is the host's URL launcher; any other task reaches the host as
+// 0x10000 with its parameters, and the call succeeds whatever the host
+// answers.
+TEST_F(SystemComponents, ExecuteHandsTheHostTheLauncherOrTaskNone) {
+  run([&] {
+    ISystemClass *sys = nullptr;
+    ASSERT_EQ(SystemClass_create(ctx, &sys), 0);
+    Comp_lock(ctx);
+    ASSERT_EQ(ComponentManager_registerComponent(manager, &sys->base), nullptr);
+    Comp_unlock(ctx);
+    UE2ClientContext *client = UE2Client_initialise();
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(UE2Client_initialiseLocal(ctx, manager, client, nullptr, nullptr, nullptr, nullptr), 1);
+    Alien_Context *host = ctx->core->alienContext;
+    tasksSeen.clear();
+    host->taskObserver = recordTask;
+    // Parameters the host will not launch: nothing leaves the process.
+    EXPECT_EQ(UE2System_execute(client, 1, "not a url"), nullptr);
+    EXPECT_EQ(UE2System_execute(client, 0, "no-scheme"), nullptr);
+    EXPECT_EQ(UE2System_execute(client, 7, nullptr), nullptr);
+    host->taskObserver = nullptr;
+    EXPECT_EQ(tasksSeen, (std::vector<std::pair<int, std::string>>{
+                             {0x10000, "not a url"}, {0, "no-scheme"}, {0x10000, "(null)"}}));
+    UE2Client_finalise(client);
+    Comp_lock(ctx);
+    ComponentManager_unregisterComponent(manager, &sys->base);
+    Comp_unlock(ctx);
+    UE2Client_finaliseAll(ctx);
     IUnknown_release(sys);
   });
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 // clang-format on
@@ -25,6 +26,7 @@
 #include "apps/tablet-alien/src/tests/engine_double.h"
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/alien_services.h"
 
 extern char **environ;
 
@@ -75,6 +77,42 @@ class TabletX11Test : public ::testing::Test {
     else
       unsetenv("DISPLAY");
     KeldaTest_resetEntries();
+  }
+
+  // Asks for the CLIPBOARD in target from a window of another client, the
+  // host handling its X events meanwhile; the reply's type (None when
+  // refused) and bytes.
+  std::string readClipboard(const char *target, Atom *type) {
+    *type = 0;
+    Window requestor = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+    Atom property = XInternAtom(peer, "KELDA_TEST_CLIP", False);
+    XConvertSelection(peer, XInternAtom(peer, "CLIPBOARD", False), XInternAtom(peer, target, False), property,
+                      requestor, CurrentTime);
+    XFlush(peer);
+    XEvent e;
+    bool answered = false;
+    for (int i = 0; i < 400 && !answered; i++) {
+      TabletEvent ev;
+      TabletPlatform_getEvent(&ev, 25);
+      answered = XCheckTypedWindowEvent(peer, requestor, SelectionNotify, &e);
+    }
+    std::string text;
+    if (answered && e.xselection.property != 0) {
+      Atom actual = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char *data = nullptr;
+      if (XGetWindowProperty(peer, requestor, property, 0, 1 << 16, True, AnyPropertyType, &actual, &format, &count,
+                             &after, &data) == Success) {
+        *type = actual;
+        size_t bytes = format == 32 ? count * sizeof(long) : count * (size_t)format / 8;
+        if (data != nullptr) text.assign((const char *)data, bytes);
+        XFree(data);
+      }
+    }
+    XDestroyWindow(peer, requestor);
+    EXPECT_TRUE(answered) << target;
+    return text;
   }
 
   pid_t server = 0;
@@ -226,3 +264,45 @@ TEST_F(TabletX11Test, InputBecomesEngineCalls) {
 }
 
 }  // namespace
+
+// Text the engine hands over for the clipboard becomes the desktop's
+// CLIPBOARD selection, owned by the window: other clients read it as
+// UTF-8, as Latin-1 and see the targets on offer; one they cannot have is
+// refused; a new text replaces the old.
+TEST_F(TabletX11Test, ClipboardTextIsOfferedAsTheDesktopSelection) {
+  Atom clipboard = XInternAtom(peer, "CLIPBOARD", False);
+  EXPECT_EQ(XGetSelectionOwner(peer, clipboard), (Window)0);
+  AlienEvent_information(ac, AlienInformation_ClipboardText, (void *)"Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC" "1");
+  XSync((Display *)TabletPlatform_eglNativeDisplay(), False);
+  EXPECT_EQ(XGetSelectionOwner(peer, clipboard), window);
+  Atom type = 0;
+  EXPECT_EQ(readClipboard("UTF8_STRING", &type), "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC" "1");
+  EXPECT_EQ(type, XInternAtom(peer, "UTF8_STRING", False));
+  EXPECT_EQ(readClipboard("STRING", &type), "Gr\xFC\xDF" " ?1");
+  EXPECT_EQ(type, XA_STRING);
+  std::string targets = readClipboard("TARGETS", &type);
+  EXPECT_EQ(type, XA_ATOM);
+  std::vector<Atom> offered((const Atom *)targets.data(), (const Atom *)(targets.data() + targets.size()));
+  EXPECT_EQ(offered, (std::vector<Atom>{XInternAtom(peer, "TARGETS", False), XInternAtom(peer, "UTF8_STRING", False),
+                                        XA_STRING}));
+  EXPECT_EQ(readClipboard("image/png", &type), "");
+  EXPECT_EQ(type, (Atom)0);
+  AlienEvent_information(ac, AlienInformation_ClipboardText, (void *)"second");
+  EXPECT_EQ(readClipboard("UTF8_STRING", &type), "second");
+}
+
+// A client that asks for the clipboard and closes its window before the
+// answer does not bring the program down; the next client is answered.
+TEST_F(TabletX11Test, AClipboardRequesterThatLeftEarlyIsNoHarm) {
+  AlienEvent_information(ac, AlienInformation_ClipboardText, (void *)"kept");
+  XSync((Display *)TabletPlatform_eglNativeDisplay(), False);
+  Window gone = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
+  XConvertSelection(peer, XInternAtom(peer, "CLIPBOARD", False), XInternAtom(peer, "UTF8_STRING", False),
+                    XInternAtom(peer, "KELDA_TEST_CLIP", False), gone, CurrentTime);
+  XDestroyWindow(peer, gone);
+  XSync(peer, False);
+  Atom type = 0;
+  EXPECT_EQ(readClipboard("UTF8_STRING", &type), "kept");
+  XSync((Display *)TabletPlatform_eglNativeDisplay(), False);
+  EXPECT_EQ(readClipboard("STRING", &type), "kept");
+}
