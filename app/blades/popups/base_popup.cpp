@@ -15,17 +15,6 @@ const char *const ArrowImages[5] = {"image.optionspopupArrowUp", "image.optionsp
                                     "image.optionspopupArrowLeft", "image.optionspopupArrowRight",
                                     "image.optionspopupArrowNone"};
 
-// A UI-model value; 0 where the model has none.
-int32_t modelInt(UE2Application *application, const char *control, const char *property) {
-  int32_t v = 0;
-  UE2Error *e = UE2Application_getModelInt(application, control, property, &v);
-  if (e != nullptr) {
-    UE2Error_destroy(e);
-    return 0;
-  }
-  return v;
-}
-
 struct Insets {
   int32_t bx, by, bw, bh, up, down, horizontal;
 };
@@ -34,14 +23,14 @@ void readInsets(BasePopup *p, Insets *in) {
   const char *border = (p->flags & BasePopup_DialogBorder) != 0  ? "panel.dialogpopupBorder"
                        : (p->flags & BasePopup_TightBorder) != 0 ? "panel.optionspopupTightBorder"
                                                                  : "panel.optionspopupBorder";
-  in->bx = modelInt(p->application, border, "x");
-  in->by = modelInt(p->application, border, "y");
-  in->bw = modelInt(p->application, border, "width");
-  in->bh = modelInt(p->application, border, "height");
-  in->up = modelInt(p->application, "panel.optionspopupUpArrowOffset", "y");
-  in->down = modelInt(p->application, "panel.optionspopupDownArrowOffset", "y");
+  in->bx = UE2Application_modelInt(p->application, border, "x");
+  in->by = UE2Application_modelInt(p->application, border, "y");
+  in->bw = UE2Application_modelInt(p->application, border, "width");
+  in->bh = UE2Application_modelInt(p->application, border, "height");
+  in->up = UE2Application_modelInt(p->application, "panel.optionspopupUpArrowOffset", "y");
+  in->down = UE2Application_modelInt(p->application, "panel.optionspopupDownArrowOffset", "y");
   in->horizontal = p->arrowType == BasePopup_ArrowLeft || p->arrowType == BasePopup_ArrowRight
-                       ? modelInt(p->application, "panel.optionspopupHorizArrowOffset", "x")
+                       ? UE2Application_modelInt(p->application, "panel.optionspopupHorizArrowOffset", "x")
                        : 0;
 }
 

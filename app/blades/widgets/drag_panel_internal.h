@@ -10,15 +10,6 @@
 namespace dragpanel {
 
 inline UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-inline int32_t modelInt(UE2Application *application, const char *control, const char *property) {
-  int32_t v = 0;
-  UE2Error *e = UE2Application_getModelInt(application, control, property, &v);
-  if (e != nullptr) {
-    UE2Error_destroy(e);
-    return 0;
-  }
-  return v;
-}
 UE2Error *error(DragPanel *p, const char *text);
 // The application's viewer-only setting: no add tab, no editing.
 int viewerOnly(DragPanel *p);

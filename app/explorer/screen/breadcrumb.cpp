@@ -49,18 +49,6 @@ UE2Error *bcInvalid(UE2Application *application, const char *operation) {
 
 UE2Application *applicationOf(BreadCrumb *b) { return b != nullptr ? b->application : nullptr; }
 
-// A layout constant of the UI model: the width or height of a "dummy.*"
-// control; 0 where the model has none.
-int32_t modelInt(UE2Application *application, const char *control, const char *property) {
-  int32_t v = 0;
-  UE2Error *e = UE2Application_getModelInt(application, control, property, &v);
-  if (e != nullptr) {
-    UE2Error_destroy(e);
-    return 0;
-  }
-  return v;
-}
-
 // The picture a style names in the UI model ("image", joined to the
 // model's folder), with the style's nine-patch margins, as the control's
 // background; nothing when the style names none or the picture cannot be
@@ -73,10 +61,11 @@ UE2Error *applyPicture(UE2Application *application, UE2Control *control, const c
     UE2Mem_free(path);
     return nullptr;
   }
-  e = UE2Control_setBackgroundProperties(control, 3, path, 4, 255, 2, 0, 11, modelInt(application, style, "patchmargin-left"),
-                                         12, modelInt(application, style, "patchmargin-right"), 13,
-                                         modelInt(application, style, "patchmargin-bottom"), 14,
-                                         modelInt(application, style, "patchmargin-top"), 0);
+  e = UE2Control_setBackgroundProperties(control, 3, path, 4, 255, 2, 0, 11,
+                                         UE2Application_modelInt(application, style, "patchmargin-left"), 12,
+                                         UE2Application_modelInt(application, style, "patchmargin-right"), 13,
+                                         UE2Application_modelInt(application, style, "patchmargin-bottom"), 14,
+                                         UE2Application_modelInt(application, style, "patchmargin-top"), 0);
   UE2Mem_free(path);
   // A picture that cannot be had leaves the control as the style made it.
   Blades_discard(e);
@@ -340,10 +329,10 @@ UE2Error *setTextAndAutosize(BreadCrumb *b, uint32_t index, const char *text) {
   if (b == nullptr || text == nullptr)
     return Blades_error(applicationOf(b), "Breadcrumb setTextAndAutosize invalid params");
   if (index < 1 || index > b->levels) return Blades_error(b->application, "Breadcrumb setTextAndAutosize out of range");
-  int32_t left = modelInt(b->application, "dummy.breadCrumbMargins", "width");
-  int32_t right = modelInt(b->application, "dummy.breadCrumbMargins", "height");
-  int32_t minimum = modelInt(b->application, "dummy.breadCrumbMinMaxWidth", "width");
-  int32_t maximum = modelInt(b->application, "dummy.breadCrumbMinMaxWidth", "height");
+  int32_t left = UE2Application_modelInt(b->application, "dummy.breadCrumbMargins", "width");
+  int32_t right = UE2Application_modelInt(b->application, "dummy.breadCrumbMargins", "height");
+  int32_t minimum = UE2Application_modelInt(b->application, "dummy.breadCrumbMinMaxWidth", "width");
+  int32_t maximum = UE2Application_modelInt(b->application, "dummy.breadCrumbMinMaxWidth", "height");
   UE2Label *label = nullptr;
   char *cut = nullptr;
   int32_t measured = 0;
@@ -698,12 +687,12 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
     b->levels = countDirLevels(b->displayPath);
   }
   b->pendingShrink = -1;
-  b->overlap = modelInt(application, "dummy.breadCrumbOverlap", "width");
-  b->paddingX = modelInt(application, "dummy.breadCrumb.padding", "width");
-  b->paddingY = modelInt(application, "dummy.breadCrumb.padding", "height");
-  b->clipIndent = modelInt(application, "dummy.breadCrumb.clipIndent", "width");
-  b->gap = modelInt(application, "dummy.breadCrumb.gap", "width");
-  b->driveCrumbWidth = modelInt(application, "dummy.breadCrumb.driveIconCrumb", "width");
+  b->overlap = UE2Application_modelInt(application, "dummy.breadCrumbOverlap", "width");
+  b->paddingX = UE2Application_modelInt(application, "dummy.breadCrumb.padding", "width");
+  b->paddingY = UE2Application_modelInt(application, "dummy.breadCrumb.padding", "height");
+  b->clipIndent = UE2Application_modelInt(application, "dummy.breadCrumb.clipIndent", "width");
+  b->gap = UE2Application_modelInt(application, "dummy.breadCrumb.gap", "width");
+  b->driveCrumbWidth = UE2Application_modelInt(application, "dummy.breadCrumb.driveIconCrumb", "width");
   int32_t screenWidth = b->app != nullptr ? b->app->screenWidth : 0;
   int32_t screenHeight = b->app != nullptr ? b->app->screenHeight : 0;
   const char *barStyle = screenHeight < screenWidth ? "panel.breadCrumbLandscape" : "panel.breadCrumb";
