@@ -121,16 +121,6 @@ UE2Error *applyTargets(BasePopup *p) {
   return e;
 }
 
-// Stopping may run the end handler at once: the slot lets go first, so
-// that the handler finds the animation no longer the popup's own.
-void releaseAnim(UE2Animation **slot) {
-  UE2Animation *a = *slot;
-  if (a == nullptr) return;
-  *slot = nullptr;
-  Blades_discard(UE2Animation_stop(a));
-  UE2Animation_destroy(a);
-}
-
 // Joins anim to the running-together set in *slot; anim is consumed.
 UE2Error *addParallel(UE2Animation **slot, UE2Animation *anim) {
   if (*slot == nullptr) {
@@ -353,9 +343,9 @@ UE2Error *BasePopup_init(BasePopup *p, const char *name, UE2Application *applica
 void BasePopup_destroy(BasePopup *p) {
   if (p == nullptr || p->application == nullptr) return;
   removeClickHandlers(p);
-  releaseAnim(&p->showAnim);
-  releaseAnim(&p->hideAnim);
-  releaseAnim(&p->resizeAnim);
+  UE2Animation_release(&p->showAnim);
+  UE2Animation_release(&p->hideAnim);
+  UE2Animation_release(&p->resizeAnim);
   UE2Image_destroy(p->arrowImage);
   UE2Image_destroy(p->bodyImage);
   UE2Panel_destroy(p->contentsPanel);
@@ -389,8 +379,8 @@ int BasePopup_hide(BasePopup *p) {
 
 void BasePopup_hideImmediate(BasePopup *p) {
   if (p == nullptr) return;
-  releaseAnim(&p->showAnim);
-  releaseAnim(&p->hideAnim);
+  UE2Animation_release(&p->showAnim);
+  UE2Animation_release(&p->hideAnim);
   removeClickHandlers(p);
   UE2Error *e = UE2Control_setVisible(ctl(p->popupPanel), 0);
   if (e == nullptr) e = UE2Control_setAlpha(ctl(p->popupPanel), 0);
@@ -403,7 +393,7 @@ void BasePopup_hideImmediate(BasePopup *p) {
 
 UE2Error *BasePopup_defaultShow(BasePopup *p, UE2Control *, UE2Control *) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_defaultShow invalid params");
-  releaseAnim(&p->hideAnim);
+  UE2Animation_release(&p->hideAnim);
   UE2Error *e = UE2Control_setVisible(ctl(p->popupPanel), 1);
   if (e != nullptr || p->showAnim != nullptr) return e;
   if (p->aboveControl != nullptr) e = UE2Control_positionAbove(ctl(p->popupPanel), p->aboveControl);
@@ -452,7 +442,7 @@ UE2Error *BasePopup_defaultShow(BasePopup *p, UE2Control *, UE2Control *) {
 UE2Error *BasePopup_defaultHide(BasePopup *p, int32_t, int32_t, int *consumed) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_defaultHide invalid params");
   if (consumed != nullptr) *consumed = (p->flags & BasePopup_CloseOnBars) != 0 ? 1 : 0;
-  releaseAnim(&p->showAnim);
+  UE2Animation_release(&p->showAnim);
   if (p->hideAnim != nullptr) return nullptr;
   UE2Error *e = nullptr;
   if (p->hideKind == BasePopup_AnimFade) e = createFadeAnimation(p->application, ctl(p->popupPanel), 0, &p->hideAnim);
@@ -489,7 +479,7 @@ UE2Error *BasePopup_sizeToControl(BasePopup *p, UE2Control *control, int32_t dur
     return Blades_error(p != nullptr ? p->application : nullptr, "BasePopup_sizeToControl invalid params");
   UE2Error *e = nullptr;
   if (p->resizeAnim != nullptr) {
-    releaseAnim(&p->resizeAnim);
+    UE2Animation_release(&p->resizeAnim);
     e = applyTargets(p);
     if (e == nullptr && p->keepCentred) e = UE2Control_setPosition(ctl(p->popupPanel), p->targetX, p->targetY);
     if (e != nullptr) return e;
@@ -523,7 +513,7 @@ UE2Error *BasePopup_sizeToControl(BasePopup *p, UE2Control *control, int32_t dur
     if (e == nullptr && p->resizeAnim != nullptr) e = UE2Animation_start(p->resizeAnim, p->animSizeCallback, p);
   }
   if (e != nullptr) {
-    releaseAnim(&p->resizeAnim);
+    UE2Animation_release(&p->resizeAnim);
     return e;
   }
   if (width != nullptr) *width = p->popupWidth;
@@ -605,7 +595,7 @@ UE2Error *BasePopup_movePopupWithAnim(BasePopup *p, int32_t x, int32_t y, int32_
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_movePopupWithAnim invalid params");
   UE2Error *e = moveAnim(p, ctl(p->popupPanel), x, y, duration, false);
   if (e == nullptr) e = UE2Animation_start(p->resizeAnim, p->animSizeCallback, p);
-  if (e != nullptr) releaseAnim(&p->resizeAnim);
+  if (e != nullptr) UE2Animation_release(&p->resizeAnim);
   return e;
 }
 

@@ -104,14 +104,6 @@ void *pressEffect(DragPanel *p) {
   return v != nullptr ? v->pressEffect : nullptr;
 }
 
-void stopAnimation(UE2Animation **slot) {
-  if (*slot == nullptr) return;
-  UE2Animation *a = *slot;
-  *slot = nullptr;
-  Blades_discard(UE2Animation_stop(a));
-  UE2Animation_destroy(a);
-}
-
 UE2Error *updateGridDimensions(DragPanel *p) {
   int32_t w = 0, h = 0;
   UE2Error *e = UE2Control_getDimensions(ctl(p->mainPanel), &w, &h);
@@ -368,10 +360,10 @@ void DragPanel_destroy(DragPanel *p) {
   Pal_Mem_free(p->tabs);
   p->tabs = nullptr;
   p->count = 0;
-  stopAnimation(&p->morph);
-  stopAnimation(&p->upFade);
-  stopAnimation(&p->downFade);
-  stopAnimation(&p->delay);
+  UE2Animation_release(&p->morph);
+  UE2Animation_release(&p->upFade);
+  UE2Animation_release(&p->downFade);
+  UE2Animation_release(&p->delay);
   UE2Control_destroy(p->draggedControl);
   OptionPopup_destroy(p->popup);
   PageSelectorPopulator_destroy(p->populator);

@@ -16,7 +16,6 @@ int viewerOnly(DragPanel *p);
 // The last entry is the add tab.
 int hasAddTab(DragPanel *p);
 void *pressEffect(DragPanel *p);
-void stopAnimation(UE2Animation **slot);
 UE2Error *updateGridDimensions(DragPanel *p);
 // Makes index current: with moveDocument the document goes there, else
 // the grid's highlight does.

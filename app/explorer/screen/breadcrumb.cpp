@@ -168,21 +168,12 @@ UE2Error *restyle(UE2Application *application, UE2Control *control, const char *
   return e;
 }
 
-// Stopping may run the end handler at once: the slot lets go first.
-void releaseAnim(UE2Animation **slot) {
-  UE2Animation *a = *slot;
-  if (a == nullptr) return;
-  *slot = nullptr;
-  Blades_discard(UE2Animation_stop(a));
-  UE2Animation_destroy(a);
-}
-
 // The end of either slide.
 void animSlideCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || (event != 2 && event != 3)) return;
-  if ((UE2Animation *)animation == b->lastCrumbSlide) releaseAnim(&b->lastCrumbSlide);
-  else if ((UE2Animation *)animation == b->stripSlide) releaseAnim(&b->stripSlide);
+  if ((UE2Animation *)animation == b->lastCrumbSlide) UE2Animation_release(&b->lastCrumbSlide);
+  else if ((UE2Animation *)animation == b->stripSlide) UE2Animation_release(&b->stripSlide);
 }
 
 // A 200 ms slide of control's x from from to to, started at once with the
@@ -208,7 +199,7 @@ UE2Error *createSlideAnimation(BreadCrumb *b, UE2Control *control, int32_t from,
 
 // Starts a slide into slot, stopping the one there.
 UE2Error *slide(BreadCrumb *b, UE2Animation **slot, UE2Control *control, int32_t from, int32_t to) {
-  releaseAnim(slot);
+  UE2Animation_release(slot);
   UE2Animation *a = nullptr;
   UE2Error *e = createSlideAnimation(b, control, from, to, &a);
   if (e != nullptr) return e;
@@ -395,8 +386,8 @@ UE2Error *createButtons(BreadCrumb *b) {
 
 // Takes every crumb down (the drive crumb too) with both slides.
 void destroyButtons(BreadCrumb *b) {
-  releaseAnim(&b->lastCrumbSlide);
-  releaseAnim(&b->stripSlide);
+  UE2Animation_release(&b->lastCrumbSlide);
+  UE2Animation_release(&b->stripSlide);
   if (b->crumbs != nullptr) {
     for (uint32_t i = 0; i <= b->levels; i++) {
       if (b->crumbs[i] == nullptr) continue;
@@ -450,14 +441,14 @@ void destroyButtonsByIndex(BreadCrumb *b, uint32_t k) {
 void animShrinkCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || (event != 2 && event != 3) || (UE2Animation *)animation != b->shrink) return;
-  releaseAnim(&b->shrink);
+  UE2Animation_release(&b->shrink);
   if (b->pendingShrink >= 0) destroyButtonsByIndex(b, (uint32_t)b->pendingShrink);
   b->pendingShrink = -1;
 }
 
 // Slides crumbs k + 1..n in under crumb k, fading them, then removes them.
 UE2Error *shrinkCrumbs(BreadCrumb *b, uint32_t k) {
-  releaseAnim(&b->shrink);
+  UE2Animation_release(&b->shrink);
   if (b->crumbs == nullptr || k > b->levels) return nullptr;
   b->pendingShrink = (int32_t)k;
   int32_t wk = 0, hk = 0, xk = 0, yk = 0;
@@ -608,7 +599,7 @@ void sortByCallback(SortBy *, int32_t value, void *data) {
 void animBreadcrumbTransCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || (event != 2 && event != 3) || (UE2Animation *)animation != b->showHide) return;
-  releaseAnim(&b->showHide);
+  UE2Animation_release(&b->showHide);
   if (b->sortBy == nullptr) {
     b->transitionDirection = 0;
     return;
@@ -763,8 +754,8 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
 void BreadCrumb_destroy(BreadCrumb *b) {
   if (b == nullptr) return;
   destroyButtons(b);
-  releaseAnim(&b->showHide);
-  releaseAnim(&b->shrink);
+  UE2Animation_release(&b->showHide);
+  UE2Animation_release(&b->shrink);
   UE2Image_destroy(b->corners);
   UE2Panel_destroy(b->strip);
   UE2Panel_destroy(b->indentPanel);
@@ -886,7 +877,7 @@ UE2Error *BreadCrumb_animate(BreadCrumb *b, int32_t direction) {
     targetY = b->paddingY, targetAlpha = 255;
   }
   if (y == targetY && alpha == targetAlpha) return nullptr;
-  releaseAnim(&b->showHide);
+  UE2Animation_release(&b->showHide);
   UE2Animation *a = nullptr;
   e = UE2PropertyAnimation_create(b->application, nullptr, &a);
   if (e == nullptr) e = UE2PropertyAnimation_setDuration(a, 300);
