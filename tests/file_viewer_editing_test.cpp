@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/open_harness.h"
+#include "tests/pdftotext_words.h"
 #include "tests/viewer_run.h"
 
 namespace fs = std::filesystem;
@@ -60,33 +61,12 @@ std::vector<Report> reports(const std::string &out) {
 const char *const Office = "/usr/bin/libreoffice";
 const char *const PdfText = "/usr/bin/pdftotext";
 
-struct Word {
-  std::string text;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // points, y down from the page's top
-};
+typedef PdfTextWord Word;
 
 // The words of a PDF's first page with their boxes, in the text's order,
 // and the page's width in points, as pdftotext -bbox gives them.
 std::vector<Word> firstPageWords(const fs::path &pdf, double *pageWidth) {
-  std::string html = ViewerRun_output(std::string(PdfText) + " -bbox -f 1 -l 1 '" + pdf.string() + "' -");
-  std::vector<Word> words;
-  size_t page = html.find("<page ");
-  if (page == std::string::npos) return words;
-  auto value = [&](size_t from, const char *name) {
-    size_t at = html.find(std::string(name) + "=\"", from);
-    return at == std::string::npos ? 0.0 : atof(html.c_str() + at + strlen(name) + 2);
-  };
-  *pageWidth = value(page, "width");
-  for (size_t at = page; (at = html.find("<word ", at)) != std::string::npos;) {
-    size_t close = html.find('>', at), end = html.find("</word>", at);
-    if (close == std::string::npos || end == std::string::npos || end < close) break;
-    Word w;
-    w.text = html.substr(close + 1, end - close - 1);
-    w.x0 = value(at, "xMin"), w.y0 = value(at, "yMin"), w.x1 = value(at, "xMax"), w.y1 = value(at, "yMax");
-    words.push_back(w);
-    at = end;
-  }
-  return words;
+  return PdfTextWords_run(std::string(PdfText) + " -bbox -f 1 -l 1 '" + pdf.string() + "' -", pageWidth);
 }
 
 // Where the viewer shows the page on a screenshot: the white paper's left

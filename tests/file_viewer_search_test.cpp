@@ -20,6 +20,7 @@
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
+#include "tests/pdftotext_words.h"
 #include "tests/viewer_run.h"
 
 namespace fs = std::filesystem;
@@ -30,45 +31,14 @@ const int W = 480, H = 1600;
 // The highlight's fill, and the grey between the pages.
 const uint32_t Highlight = 0xC6EBE7, Between = 0x848284;
 
-struct Box {
-  int page = -1;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
+typedef PdfTextWord Box;
 
 // The boxes of the word, in the document's order, and the pages' width, from
 // pdftotext's layout (points, y down from the page's top).
 std::vector<Box> wordBoxes(const fs::path &pdf, const std::string &word, double *pageWidth) {
-  std::string command = "/usr/bin/pdftotext -bbox-layout '" + pdf.string() + "' -";
-  std::string html;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[8192];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) html.append(buffer, n);
-    pclose(p);
-  }
   std::vector<Box> boxes;
-  int page = -1;
-  for (size_t at = 0; at < html.size();) {
-    size_t nextPage = html.find("<page ", at), nextWord = html.find("<word ", at);
-    if (nextPage == std::string::npos && nextWord == std::string::npos) break;
-    if (nextPage < nextWord) {
-      page++;
-      if (page == 0) *pageWidth = atof(html.c_str() + html.find("width=\"", nextPage) + 7);
-      at = nextPage + 6;
-      continue;
-    }
-    size_t close = html.find('>', nextWord), end = html.find("</word>", nextWord);
-    if (close == std::string::npos || end == std::string::npos) break;
-    if (html.substr(close + 1, end - close - 1) == word) {
-      Box b;
-      b.page = page;
-      auto value = [&](const char *name) {
-        return atof(html.c_str() + html.find(std::string(name) + "=\"", nextWord) + strlen(name) + 2);
-      };
-      b.x0 = value("xMin"), b.y0 = value("yMin"), b.x1 = value("xMax"), b.y1 = value("yMax");
-      boxes.push_back(b);
-    }
-    at = end;
-  }
+  for (const PdfTextWord &w : PdfTextWords_run("/usr/bin/pdftotext -bbox-layout '" + pdf.string() + "' -", pageWidth))
+    if (w.text == word) boxes.push_back(w);
   return boxes;
 }
 

@@ -36,6 +36,7 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 #include "tests/gallery_effects.h"
+#include "tests/gallery_effects_box.h"
 #include "ui/animation/animation_effects.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
@@ -92,24 +93,12 @@ void GalleryEffects_gpuRect(Wasp_Screen *screen, BoundingBox r, const BoundingBo
 
 namespace {
 
-// A box client: paints the pattern relative to its origin.
-struct Box {
-  UnidispClient base;
-  IUnidispRefMan refMan;
-  IUnidispChangeMan changeMan;
-  IUnidispDisplayable displayable;
-  IUnidispShowing showing;
-  IUnidispExtent extent;
-  Point origin;
-  BoundingBox area;
-  bool background;
-};
-
 int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin, const BoundingBox *,
               const BoundingBox *clip, const UnidispChange *, int opacity) {
-  Box *b = (Box *)object;
+  GalleryEffectsBox *b = (GalleryEffectsBox *)object;
   if (screen == nullptr) return 0;
   bool gpu = Wasp_Screen_getUsingGpu(screen) != 0;
+  b->renders++;
   auto paint = [&](BoundingBox r, uint32_t rgb) {
     if (gpu) {
       GalleryEffects_gpuRect(screen, r, clip, rgb, opacity);
@@ -136,7 +125,7 @@ int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Po
 }
 
 void *boxQuery(void *object, UnidispIid iid) {
-  Box *b = (Box *)object;
+  GalleryEffectsBox *b = (GalleryEffectsBox *)object;
   if (iid == iidUnidispDisplayable) return &b->displayable;
   if (iid == iidUnidispShowing) return &b->showing;
   if (iid == iidUnidispExtent) return &b->extent;
@@ -145,7 +134,9 @@ void *boxQuery(void *object, UnidispIid iid) {
   return nullptr;
 }
 
-void initBox(Box *b, bool background) {
+} // namespace
+
+void GalleryEffectsBox_initialise(GalleryEffectsBox *b, bool background) {
   memset(b, 0, sizeof *b);
   b->background = background;
   UnidispClient_initialise(&b->base, boxQuery, [](void *) {});
@@ -155,22 +146,26 @@ void initBox(Box *b, bool background) {
   IUnidispDisplayable_defaultInit(&b->displayable, b, boxRender, 0);
   b->showing.object = b;
   b->showing.getFullExtent = [](void *o, Point *origin, BoundingBox *area) {
-    *origin = ((Box *)o)->origin;
-    *area = ((Box *)o)->area;
+    *origin = ((GalleryEffectsBox *)o)->origin;
+    *area = ((GalleryEffectsBox *)o)->area;
     return 0;
   };
   b->showing.getExtent = [](void *o, BoundingBox *area) {
-    *area = ((Box *)o)->area;
+    *area = ((GalleryEffectsBox *)o)->area;
     return 0;
   };
   b->extent = {b,
                [](void *o, const Point *origin, const BoundingBox *area) {
-                 ((Box *)o)->origin = *origin;
-                 ((Box *)o)->area = *area;
+                 ((GalleryEffectsBox *)o)->origin = *origin;
+                 ((GalleryEffectsBox *)o)->area = *area;
                  return 0;
                },
                [](void *, int, int) { return 0; }};
 }
+
+namespace {
+
+typedef GalleryEffectsBox Box;
 
 struct Scene {
   FileViewer_Runtime *rt = nullptr;
@@ -227,15 +222,15 @@ bool buildScene(int W, int H) {
       UnidispManager_displayAttach(scene->root, scene->display) != 1)
     return false;
   scene->built = true;
-  initBox(&scene->background, true);
+  GalleryEffectsBox_initialise(&scene->background, true);
   Point zero = {0, 0};
   UnidispManager_addClient(scene->root, &scene->background.base, 4, nullptr, -10, &zero, BoundingBox_getMax());
   GalleryEffects_Cell cells[GalleryEffects_Cells];
   GalleryEffects_layout(W, H, cells);
-  initBox(&scene->partner, false);
+  GalleryEffectsBox_initialise(&scene->partner, false);
   for (int i = 0; i < GalleryEffects_Cells; i++) {
     Box *b = &scene->boxes[i];
-    initBox(b, false);
+    GalleryEffectsBox_initialise(b, false);
     IUnidispRefMan_setManager(&b->refMan, scene->root);
     if (UnidispAnimation_prepareForAnimation(ctx, &b->base) != 0) return false;
     Point o = {cells[i].x, cells[i].y};

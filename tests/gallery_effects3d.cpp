@@ -34,6 +34,7 @@
 #include "libraries/rasteriser/wasp_rotate.h"
 #include "tests/gallery_effects.h"
 #include "tests/gallery_effects3d.h"
+#include "tests/gallery_effects_box.h"
 #include "ui/animation/animation_effects.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
@@ -44,86 +45,7 @@ void GalleryEffects3D_draw(FileViewer_Runtime *rt);
 
 namespace {
 
-struct Box {
-  UnidispClient base;
-  IUnidispRefMan refMan;
-  IUnidispChangeMan changeMan;
-  IUnidispDisplayable displayable;
-  IUnidispShowing showing;
-  IUnidispExtent extent;
-  Point origin;
-  BoundingBox area;
-  bool background;
-  int renders;
-};
-
-int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin, const BoundingBox *,
-              const BoundingBox *clip, const UnidispChange *, int opacity) {
-  Box *b = (Box *)object;
-  if (screen == nullptr) return 0;
-  bool gpu = Wasp_Screen_getUsingGpu(screen) != 0;
-  b->renders++;
-  auto paint = [&](BoundingBox r, uint32_t rgb) {
-    if (gpu) {
-      GalleryEffects_gpuRect(screen, r, clip, rgb, opacity);
-      return;
-    }
-    if (clip != nullptr) BoundingBox_intersect(&r, clip);
-    BoundingBox s = {0, 0, Wasp_Screen_getRotWidth(screen), Wasp_Screen_getRotHeight(screen)};
-    BoundingBox_intersect(&r, &s);
-    if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
-    BoundingBox up;
-    Wasp_Rotate_displayBoxToScreenUp(&r, &up, screen);
-    uint32_t rgbx = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
-    Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, rgbx, (uint32_t)(opacity > 255 ? 255 : opacity), &up);
-  };
-  if (b->background) {
-    paint(BoundingBox{-100000, -100000, 100000, 100000}, GalleryEffects_Background);
-    return 0;
-  }
-  const int w = GalleryEffects_BoxW, h = GalleryEffects_BoxH, x = origin->x, y = origin->y;
-  paint({x, y, x + w, y + h / 5}, GalleryEffects_boxColour(0, 0));
-  paint({x, y + h / 5, x + w / 2, y + h}, GalleryEffects_boxColour(0, h - 1));
-  paint({x + w / 2, y + h / 5, x + w, y + h}, GalleryEffects_boxColour(w - 1, h - 1));
-  return 0;
-}
-
-void *boxQuery(void *object, UnidispIid iid) {
-  Box *b = (Box *)object;
-  if (iid == iidUnidispDisplayable) return &b->displayable;
-  if (iid == iidUnidispShowing) return &b->showing;
-  if (iid == iidUnidispExtent) return &b->extent;
-  if (iid == iidUnidispRefMan) return &b->refMan;
-  if (iid == iidUnidispChangeMan) return &b->changeMan;
-  return nullptr;
-}
-
-void initBox(Box *b, bool background) {
-  memset(b, 0, sizeof *b);
-  b->background = background;
-  UnidispClient_initialise(&b->base, boxQuery, [](void *) {});
-  b->base.object = b;
-  IUnidispRefMan_initialise(&b->refMan, nullptr);
-  IUnidispChangeMan_defaultInit(&b->changeMan, &b->refMan);
-  IUnidispDisplayable_defaultInit(&b->displayable, b, boxRender, 0);
-  b->showing.object = b;
-  b->showing.getFullExtent = [](void *o, Point *origin, BoundingBox *area) {
-    *origin = ((Box *)o)->origin;
-    *area = ((Box *)o)->area;
-    return 0;
-  };
-  b->showing.getExtent = [](void *o, BoundingBox *area) {
-    *area = ((Box *)o)->area;
-    return 0;
-  };
-  b->extent = {b,
-               [](void *o, const Point *origin, const BoundingBox *area) {
-                 ((Box *)o)->origin = *origin;
-                 ((Box *)o)->area = *area;
-                 return 0;
-               },
-               [](void *, int, int) { return 0; }};
-}
+typedef GalleryEffectsBox Box;
 
 struct Scene {
   FileViewer_Runtime *rt = nullptr;
@@ -179,14 +101,14 @@ bool buildScene(int W, int H) {
       UnidispManager_displayAttach(scene->root, scene->display) != 1)
     return false;
   scene->built = true;
-  initBox(&scene->background, true);
+  GalleryEffectsBox_initialise(&scene->background, true);
   Point zero = {0, 0};
   UnidispManager_addClient(scene->root, &scene->background.base, 4, nullptr, -10, &zero, BoundingBox_getMax());
   Point cells[GalleryEffects3D_Cells];
   GalleryEffects3D_layout(W, H, cells);
   for (int i = 0; i < GalleryEffects3D_Cells; i++) {
     Box *b = &scene->boxes[i];
-    initBox(b, false);
+    GalleryEffectsBox_initialise(b, false);
     IUnidispRefMan_setManager(&b->refMan, scene->root);
     if (UnidispAnimation_prepareForAnimation(ctx, &b->base) != 0) return false;
     Point o = cells[i];

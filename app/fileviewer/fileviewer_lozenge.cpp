@@ -38,13 +38,6 @@ void lozengeDrop(UE2Error *e) {
   if (e != nullptr) UE2Error_destroy(e);
 }
 
-void endAnimation(UE2Animation **slot) {
-  if (*slot == nullptr) return;
-  lozengeDrop(UE2Animation_stop(*slot));
-  UE2Animation_destroy(*slot);
-  *slot = nullptr;
-}
-
 UE2Error *showLozenge(UE2Application *application, UE2FileViewerLozenge **reference);
 UE2Error *hideLozenge(UE2Application *application, int animate, UE2FileViewerLozenge **reference);
 
@@ -76,7 +69,7 @@ UE2Error *showLozenge(UE2Application *application, UE2FileViewerLozenge **refere
   if (l == nullptr) return lozengeInvalid(application, "UE2FileViewerLozenge_show invalid params");
   // A fade-in (or its display time) under way goes on as it is.
   if (l->showAnimation != nullptr) return nullptr;
-  endAnimation(&l->hideAnimation);
+  UE2Animation_release(&l->hideAnimation);
   uint8_t alpha = 0;
   UE2Error *e = UE2Panel_setVisible(l->panel, 1);
   if (e == nullptr) e = UE2Panel_getAlpha(l->panel, &alpha);
@@ -107,7 +100,7 @@ UE2Error *hideLozenge(UE2Application *application, int animate, UE2FileViewerLoz
     if (l->hideAnimation != nullptr) return nullptr;
     // A fade-in still under way would raise the alpha again behind the
     // fade-out: it ends here.
-    endAnimation(&l->showAnimation);
+    UE2Animation_release(&l->showAnimation);
     uint8_t alpha = 0;
     UE2Animation *fade = nullptr;
     UE2Error *e = UE2Panel_getAlpha(l->panel, &alpha);
@@ -124,8 +117,8 @@ UE2Error *hideLozenge(UE2Application *application, int animate, UE2FileViewerLoz
     }
     return e;
   }
-  endAnimation(&l->hideAnimation);
-  endAnimation(&l->showAnimation);
+  UE2Animation_release(&l->hideAnimation);
+  UE2Animation_release(&l->showAnimation);
   UE2Error *e = UE2Panel_setAlpha(l->panel, 0);
   if (e == nullptr) e = UE2Panel_setVisible(l->panel, 0);
   if (e == nullptr && l->hiddenOp != nullptr) e = l->hiddenOp(application, reference, 0);
@@ -256,8 +249,8 @@ UE2Error *UE2FileViewerLozenge_addToMoveAnimation(UE2FileViewerLozenge *lozenge,
 UE2Error *UE2FileViewerLozenge_destroy(UE2Application *, UE2FileViewerLozenge **reference) {
   UE2FileViewerLozenge *l = reference != nullptr ? *reference : nullptr;
   if (l == nullptr || l->panel == nullptr) return nullptr;
-  endAnimation(&l->showAnimation);
-  endAnimation(&l->hideAnimation);
+  UE2Animation_release(&l->showAnimation);
+  UE2Animation_release(&l->hideAnimation);
   if (l->label != nullptr) {
     UE2Error *e = UE2Panel_removeControl(l->panel, (UE2Control *)l->label);
     if (e != nullptr) return e;

@@ -66,13 +66,6 @@ UE2Error *isVisible(void *control, int *visible) {
   return e;
 }
 
-void stopAnimation(UE2Animation **slot) {
-  if (*slot == nullptr) return;
-  drop(UE2Animation_stop(*slot));
-  UE2Animation_destroy(*slot);
-  *slot = nullptr;
-}
-
 // Puts control last (on top) among its parent's children.
 UE2Error *raise(UE2Panel *parent, void *control) {
   if (parent == nullptr || control == nullptr) return nullptr;
@@ -149,7 +142,7 @@ void animCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
 UE2Error *animateHandle(UE2FileViewerApp *app, int type, int mode) {
   SelectionHandle *h = &app->handles[type];
   if (h->panel == nullptr) return nullptr;
-  stopAnimation(&h->animation);
+  UE2Animation_release(&h->animation);
   int32_t pw = 0, ph = 0, sx = 0, sy = 0, tx = 0, ty = 0;
   int16_t rotation = 0;
   UE2Error *e = UE2Control_getDimensions(C(h->panel), &pw, &ph);
@@ -441,13 +434,13 @@ UE2Error *UE2FileViewerApp_createSelection(UE2FileViewerApp *app) {
 void UE2FileViewerApp_destroySelection(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   for (SelectionHandle &h : app->handles) {
-    stopAnimation(&h.animation);
+    UE2Animation_release(&h.animation);
     UE2Image_destroy(h.image);
     UE2Panel_destroy(h.panel);
     h.image = nullptr;
     h.panel = nullptr;
   }
-  stopAnimation(&app->dragHandleAnimation);
+  UE2Animation_release(&app->dragHandleAnimation);
   if (app->liveScrap != nullptr) {
     LiveScrap_destroyControl(app->liveScrap, 1, 1);
     app->liveScrap = nullptr;
@@ -757,7 +750,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
       }
     } else {
       // A range after a caret with the keyboard up closes the keyboard.
-      stopAnimation(&app->textEntryDelay);
+      UE2Animation_release(&app->textEntryDelay);
       if (!(F & 0x10000) && (S & Selection_Caret) && app->keyboardVisible) UE2FileViewerApp_cancelHostTextEntry(app);
     }
   }
@@ -860,7 +853,7 @@ UE2Error *layoutDragHandle(UE2FileViewerApp *app, int animate) {
   int32_t tw = 0, th = 0;
   UE2Error *e = UE2Control_getDimensions(C(app->dragTail), &tw, &th);
   if (e == nullptr) e = UE2Control_setDimensions(C(app->dragTail), tw, app->dragTailLength);
-  stopAnimation(&app->dragHandleAnimation);
+  UE2Animation_release(&app->dragHandleAnimation);
   int32_t targets[2][2] = {{app->dragAnchorX, app->dragAnchorY}, {0, 0}};
   if (e == nullptr) e = getScrapPanelPosition(app, &targets[1][0], &targets[1][1]);
   UE2Control *controls[2] = {C(app->dragTail), C(app->scrapPanel)};

@@ -22,13 +22,6 @@ void scrollbarDrop(UE2Error *e) {
   if (e != nullptr) UE2Error_destroy(e);
 }
 
-void scrollbarEnd(UE2Animation **slot) {
-  if (*slot == nullptr) return;
-  scrollbarDrop(UE2Animation_stop(*slot));
-  UE2Animation_destroy(*slot);
-  *slot = nullptr;
-}
-
 void hideEnded(uintptr_t, uintptr_t handle, uintptr_t event, void *data) {
   Scrollbar *s = (Scrollbar *)data;
   if (s == nullptr || event != 2 || s->hideAnimation == nullptr || (uintptr_t)s->hideAnimation != handle) return;
@@ -96,8 +89,8 @@ UE2Error *Scrollbar_create(UE2Application *application, Scrollbar **out) {
 
 void Scrollbar_destroy(Scrollbar *s) {
   if (s == nullptr) return;
-  scrollbarEnd(&s->showAnimation);
-  scrollbarEnd(&s->hideAnimation);
+  UE2Animation_release(&s->showAnimation);
+  UE2Animation_release(&s->hideAnimation);
   if (s->track != nullptr) UE2Label_destroy(s->track);
   if (s->slider != nullptr) UE2Slider_destroy(s->slider);
   Pal_Mem_free(s);
@@ -120,7 +113,7 @@ UE2Error *Scrollbar_fitTo(Scrollbar *s, int32_t, int32_t y, int32_t width, int32
 
 UE2Error *Scrollbar_show(Scrollbar *s) {
   if (s == nullptr) return scrollbarInvalid(s, "Scrollbar_show invalid params");
-  scrollbarEnd(&s->hideAnimation);
+  UE2Animation_release(&s->hideAnimation);
   s->hidePending = 0;
   uint8_t alpha = 0;
   UE2Error *e = UE2Slider_getAlpha(s->slider, &alpha);

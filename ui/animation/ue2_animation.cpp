@@ -135,6 +135,14 @@ void UE2Animation_destroy(UE2Animation *handle) {
   if (handle != nullptr && handle->destroy != nullptr) handle->destroy(handle);
 }
 
+void UE2Animation_release(UE2Animation **slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  UE2Animation *a = *slot;
+  *slot = nullptr;
+  UE2Error_destroy(UE2Animation_stop(a));
+  UE2Animation_destroy(a);
+}
+
 UE2Error *UE2Animation_getAnimationInterface(void *application, const char *definition,
                                              InterfaceID type, IUnknownBaseClass **out) {
   if (out != nullptr) *out = nullptr;

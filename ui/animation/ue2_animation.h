@@ -42,6 +42,11 @@ struct UE2Animation {
 UE2Error *UE2Animation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData);
 UE2Error *UE2Animation_stop(UE2Animation *handle);
 void UE2Animation_destroy(UE2Animation *handle);
+// Lets go of the animation an owner keeps in *slot: empties the slot first
+// (so that an end handler finds the animation no longer the owner's), then
+// stops the animation, dropping the stop's error, and destroys the handle.
+// Nothing for a null or empty slot.
+void UE2Animation_release(UE2Animation **slot);
 
 // A new animation of type from the animation engine, reading the named
 // definition (may be null), with one reference for the caller. 0x10000005

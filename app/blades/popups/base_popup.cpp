@@ -15,17 +15,6 @@ const char *const ArrowImages[5] = {"image.optionspopupArrowUp", "image.optionsp
                                     "image.optionspopupArrowLeft", "image.optionspopupArrowRight",
                                     "image.optionspopupArrowNone"};
 
-// A UI-model value; 0 where the model has none.
-int32_t modelInt(UE2Application *application, const char *control, const char *property) {
-  int32_t v = 0;
-  UE2Error *e = UE2Application_getModelInt(application, control, property, &v);
-  if (e != nullptr) {
-    UE2Error_destroy(e);
-    return 0;
-  }
-  return v;
-}
-
 struct Insets {
   int32_t bx, by, bw, bh, up, down, horizontal;
 };
@@ -34,14 +23,14 @@ void readInsets(BasePopup *p, Insets *in) {
   const char *border = (p->flags & BasePopup_DialogBorder) != 0  ? "panel.dialogpopupBorder"
                        : (p->flags & BasePopup_TightBorder) != 0 ? "panel.optionspopupTightBorder"
                                                                  : "panel.optionspopupBorder";
-  in->bx = modelInt(p->application, border, "x");
-  in->by = modelInt(p->application, border, "y");
-  in->bw = modelInt(p->application, border, "width");
-  in->bh = modelInt(p->application, border, "height");
-  in->up = modelInt(p->application, "panel.optionspopupUpArrowOffset", "y");
-  in->down = modelInt(p->application, "panel.optionspopupDownArrowOffset", "y");
+  in->bx = UE2Application_modelInt(p->application, border, "x");
+  in->by = UE2Application_modelInt(p->application, border, "y");
+  in->bw = UE2Application_modelInt(p->application, border, "width");
+  in->bh = UE2Application_modelInt(p->application, border, "height");
+  in->up = UE2Application_modelInt(p->application, "panel.optionspopupUpArrowOffset", "y");
+  in->down = UE2Application_modelInt(p->application, "panel.optionspopupDownArrowOffset", "y");
   in->horizontal = p->arrowType == BasePopup_ArrowLeft || p->arrowType == BasePopup_ArrowRight
-                       ? modelInt(p->application, "panel.optionspopupHorizArrowOffset", "x")
+                       ? UE2Application_modelInt(p->application, "panel.optionspopupHorizArrowOffset", "x")
                        : 0;
 }
 
@@ -130,16 +119,6 @@ UE2Error *applyTargets(BasePopup *p) {
   if (e == nullptr) e = UE2Control_setPosition(ctl(p->bodyImage), p->bodyX, p->bodyY);
   if (e == nullptr) e = UE2Control_setPosition(ctl(p->contentsPanel), p->contentsX, p->contentsY);
   return e;
-}
-
-// Stopping may run the end handler at once: the slot lets go first, so
-// that the handler finds the animation no longer the popup's own.
-void releaseAnim(UE2Animation **slot) {
-  UE2Animation *a = *slot;
-  if (a == nullptr) return;
-  *slot = nullptr;
-  Blades_discard(UE2Animation_stop(a));
-  UE2Animation_destroy(a);
 }
 
 // Joins anim to the running-together set in *slot; anim is consumed.
@@ -364,9 +343,9 @@ UE2Error *BasePopup_init(BasePopup *p, const char *name, UE2Application *applica
 void BasePopup_destroy(BasePopup *p) {
   if (p == nullptr || p->application == nullptr) return;
   removeClickHandlers(p);
-  releaseAnim(&p->showAnim);
-  releaseAnim(&p->hideAnim);
-  releaseAnim(&p->resizeAnim);
+  UE2Animation_release(&p->showAnim);
+  UE2Animation_release(&p->hideAnim);
+  UE2Animation_release(&p->resizeAnim);
   UE2Image_destroy(p->arrowImage);
   UE2Image_destroy(p->bodyImage);
   UE2Panel_destroy(p->contentsPanel);
@@ -400,8 +379,8 @@ int BasePopup_hide(BasePopup *p) {
 
 void BasePopup_hideImmediate(BasePopup *p) {
   if (p == nullptr) return;
-  releaseAnim(&p->showAnim);
-  releaseAnim(&p->hideAnim);
+  UE2Animation_release(&p->showAnim);
+  UE2Animation_release(&p->hideAnim);
   removeClickHandlers(p);
   UE2Error *e = UE2Control_setVisible(ctl(p->popupPanel), 0);
   if (e == nullptr) e = UE2Control_setAlpha(ctl(p->popupPanel), 0);
@@ -414,7 +393,7 @@ void BasePopup_hideImmediate(BasePopup *p) {
 
 UE2Error *BasePopup_defaultShow(BasePopup *p, UE2Control *, UE2Control *) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_defaultShow invalid params");
-  releaseAnim(&p->hideAnim);
+  UE2Animation_release(&p->hideAnim);
   UE2Error *e = UE2Control_setVisible(ctl(p->popupPanel), 1);
   if (e != nullptr || p->showAnim != nullptr) return e;
   if (p->aboveControl != nullptr) e = UE2Control_positionAbove(ctl(p->popupPanel), p->aboveControl);
@@ -463,7 +442,7 @@ UE2Error *BasePopup_defaultShow(BasePopup *p, UE2Control *, UE2Control *) {
 UE2Error *BasePopup_defaultHide(BasePopup *p, int32_t, int32_t, int *consumed) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_defaultHide invalid params");
   if (consumed != nullptr) *consumed = (p->flags & BasePopup_CloseOnBars) != 0 ? 1 : 0;
-  releaseAnim(&p->showAnim);
+  UE2Animation_release(&p->showAnim);
   if (p->hideAnim != nullptr) return nullptr;
   UE2Error *e = nullptr;
   if (p->hideKind == BasePopup_AnimFade) e = createFadeAnimation(p->application, ctl(p->popupPanel), 0, &p->hideAnim);
@@ -500,7 +479,7 @@ UE2Error *BasePopup_sizeToControl(BasePopup *p, UE2Control *control, int32_t dur
     return Blades_error(p != nullptr ? p->application : nullptr, "BasePopup_sizeToControl invalid params");
   UE2Error *e = nullptr;
   if (p->resizeAnim != nullptr) {
-    releaseAnim(&p->resizeAnim);
+    UE2Animation_release(&p->resizeAnim);
     e = applyTargets(p);
     if (e == nullptr && p->keepCentred) e = UE2Control_setPosition(ctl(p->popupPanel), p->targetX, p->targetY);
     if (e != nullptr) return e;
@@ -534,7 +513,7 @@ UE2Error *BasePopup_sizeToControl(BasePopup *p, UE2Control *control, int32_t dur
     if (e == nullptr && p->resizeAnim != nullptr) e = UE2Animation_start(p->resizeAnim, p->animSizeCallback, p);
   }
   if (e != nullptr) {
-    releaseAnim(&p->resizeAnim);
+    UE2Animation_release(&p->resizeAnim);
     return e;
   }
   if (width != nullptr) *width = p->popupWidth;
@@ -616,7 +595,7 @@ UE2Error *BasePopup_movePopupWithAnim(BasePopup *p, int32_t x, int32_t y, int32_
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_movePopupWithAnim invalid params");
   UE2Error *e = moveAnim(p, ctl(p->popupPanel), x, y, duration, false);
   if (e == nullptr) e = UE2Animation_start(p->resizeAnim, p->animSizeCallback, p);
-  if (e != nullptr) releaseAnim(&p->resizeAnim);
+  if (e != nullptr) UE2Animation_release(&p->resizeAnim);
   return e;
 }
 

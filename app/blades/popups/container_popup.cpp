@@ -8,16 +8,6 @@ namespace {
 
 UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
 
-// Stopping may run the end handler at once: the slot lets go first, so
-// that the handler finds the animation no longer the popup's own.
-void releaseAnim(UE2Animation **slot) {
-  UE2Animation *a = *slot;
-  if (a == nullptr) return;
-  *slot = nullptr;
-  Blades_discard(UE2Animation_stop(a));
-  UE2Animation_destroy(a);
-}
-
 void animRemoveDestroyCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   ContainerPopup *p = (ContainerPopup *)data;
   if (event != 2 || (UE2Animation *)animation != p->removeAnim) return;
@@ -117,7 +107,7 @@ UE2Error *positionFor(ContainerPopup *p, int32_t w, int32_t h, int32_t *x, int32
 // Completes a transition that is still running.
 void finishTransition(ContainerPopup *p) {
   if (p->removeAnim != nullptr) {
-    releaseAnim(&p->removeAnim);
+    UE2Animation_release(&p->removeAnim);
     UE2Control *c = p->removingControl;
     p->removingControl = nullptr;
     if (c != nullptr) {
@@ -128,7 +118,7 @@ void finishTransition(ContainerPopup *p) {
     }
   }
   if (p->addAnim != nullptr) {
-    releaseAnim(&p->addAnim);
+    UE2Animation_release(&p->addAnim);
     UE2Control *c = p->addingControl;
     p->addingControl = nullptr;
     if (c != nullptr) {
@@ -260,8 +250,8 @@ UE2Error *ContainerPopup_init(ContainerPopup *p, const char *name, UE2Applicatio
 void ContainerPopup_destroy(ContainerPopup *p) {
   if (p == nullptr) return;
   BasePopup_destroy(&p->base);
-  releaseAnim(&p->removeAnim);
-  releaseAnim(&p->addAnim);
+  UE2Animation_release(&p->removeAnim);
+  UE2Animation_release(&p->addAnim);
 }
 
 UE2Error *ContainerPopup_addControl(ContainerPopup *p, UE2Control *control) {

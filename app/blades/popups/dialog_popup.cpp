@@ -46,16 +46,6 @@ TypeButtons buttonsOf(int type) {
   }
 }
 
-int32_t modelInt(UE2Application *application, const char *control, const char *property) {
-  int32_t v = 0;
-  UE2Error *e = UE2Application_getModelInt(application, control, property, &v);
-  if (e != nullptr) {
-    UE2Error_destroy(e);
-    return 0;
-  }
-  return v;
-}
-
 UE2Error *makeButton(DialogPopup *d, int i) {
   DialogPopup_ButtonSpec *spec = &d->buttonSpecs[i];
   UE2Button *button = nullptr;
@@ -135,8 +125,8 @@ void DialogPopup_destroy(DialogPopup *d) {
 UE2Error *DialogPopup_resize(DialogPopup *d) {
   if (d == nullptr || d->dialogPanel == nullptr || d->contentPanel == nullptr)
     return dialogError(d, "DialogPopup_resize invalid params");
-  int32_t mx = modelInt(d->application, "dialogPopupButtonPanel-margin", "x");
-  int32_t my = modelInt(d->application, "dialogPopupButtonPanel-margin", "y");
+  int32_t mx = UE2Application_modelInt(d->application, "dialogPopupButtonPanel-margin", "x");
+  int32_t my = UE2Application_modelInt(d->application, "dialogPopupButtonPanel-margin", "y");
   int32_t pw = 0, ph = 0, cw = 0, ch = 0, bw = 0, bh = 0;
   UE2Error *e = UE2Control_getDimensions(ctl(d->parentPanel), &pw, &ph);
   if (e == nullptr) e = UE2Control_getDimensions(ctl(d->contentPanel), &cw, &ch);

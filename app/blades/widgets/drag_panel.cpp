@@ -104,14 +104,6 @@ void *pressEffect(DragPanel *p) {
   return v != nullptr ? v->pressEffect : nullptr;
 }
 
-void stopAnimation(UE2Animation **slot) {
-  if (*slot == nullptr) return;
-  UE2Animation *a = *slot;
-  *slot = nullptr;
-  Blades_discard(UE2Animation_stop(a));
-  UE2Animation_destroy(a);
-}
-
 UE2Error *updateGridDimensions(DragPanel *p) {
   int32_t w = 0, h = 0;
   UE2Error *e = UE2Control_getDimensions(ctl(p->mainPanel), &w, &h);
@@ -234,8 +226,8 @@ namespace {
 
 UE2Error *createPopulator(DragPanel *p) {
   if (p->populator != nullptr) return nullptr;
-  int32_t mx = modelInt(p->application, "panel.dragPanel.slideMargins", "width");
-  int32_t my = modelInt(p->application, "panel.dragPanel.slideMargins", "height");
+  int32_t mx = UE2Application_modelInt(p->application, "panel.dragPanel.slideMargins", "width");
+  int32_t my = UE2Application_modelInt(p->application, "panel.dragPanel.slideMargins", "height");
   int32_t W = 0, H = 0;
   UE2Error *e = UE2Control_getDimensions(ctl(p->mainPanel), &W, &H);
   if (e != nullptr) return e;
@@ -295,9 +287,9 @@ UE2Error *build(DragPanel *p) {
     if (e == nullptr) e = UE2Control_getDimensions(ctl(active), &p->tabWidth, &p->tabHeight);
     if (e == nullptr) e = readMargins(p, ctl(active));
     UE2Panel_destroy(active);
-    p->tabGap = modelInt(p->application, "panel.dragPanel.tabs-margins", "x");
-    p->tabTop = modelInt(p->application, "panel.dragPanel.tabs-margins", "y");
-    p->tabIndent = modelInt(p->application, "panel.dragPanel.tabs-margins", "width");
+    p->tabGap = UE2Application_modelInt(p->application, "panel.dragPanel.tabs-margins", "x");
+    p->tabTop = UE2Application_modelInt(p->application, "panel.dragPanel.tabs-margins", "y");
+    p->tabIndent = UE2Application_modelInt(p->application, "panel.dragPanel.tabs-margins", "width");
     if (e == nullptr) e = UE2Button_create(p->application, "button.dragPanel.tabs-delete", 0, 0, 0, &p->deleteButton);
     if (e == nullptr) e = UE2Button_setOnMouseHandler(p->deleteButton, DragPanel_deleteButtonMouse, p, 76);
   }
@@ -368,10 +360,10 @@ void DragPanel_destroy(DragPanel *p) {
   Pal_Mem_free(p->tabs);
   p->tabs = nullptr;
   p->count = 0;
-  stopAnimation(&p->morph);
-  stopAnimation(&p->upFade);
-  stopAnimation(&p->downFade);
-  stopAnimation(&p->delay);
+  UE2Animation_release(&p->morph);
+  UE2Animation_release(&p->upFade);
+  UE2Animation_release(&p->downFade);
+  UE2Animation_release(&p->delay);
   UE2Control_destroy(p->draggedControl);
   OptionPopup_destroy(p->popup);
   PageSelectorPopulator_destroy(p->populator);
@@ -630,8 +622,8 @@ UE2Error *DragPanel_getWidthForOrientation(DragPanel *p, int32_t width, int32_t 
   if (out != nullptr) *out = 0;
   if (p == nullptr || out == nullptr) return error(p, "DragPanel_getWidthForOrientation invalid params");
   int portrait = width == p->width ? p->portrait : width < height;
-  *out = modelInt(p->application, portrait ? "panel.dragPanel.main.portrait" : "panel.dragPanel.main.landscape",
-                  "width");
+  *out = UE2Application_modelInt(
+      p->application, portrait ? "panel.dragPanel.main.portrait" : "panel.dragPanel.main.landscape", "width");
   return nullptr;
 }
 

@@ -10,22 +10,12 @@
 namespace dragpanel {
 
 inline UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-inline int32_t modelInt(UE2Application *application, const char *control, const char *property) {
-  int32_t v = 0;
-  UE2Error *e = UE2Application_getModelInt(application, control, property, &v);
-  if (e != nullptr) {
-    UE2Error_destroy(e);
-    return 0;
-  }
-  return v;
-}
 UE2Error *error(DragPanel *p, const char *text);
 // The application's viewer-only setting: no add tab, no editing.
 int viewerOnly(DragPanel *p);
 // The last entry is the add tab.
 int hasAddTab(DragPanel *p);
 void *pressEffect(DragPanel *p);
-void stopAnimation(UE2Animation **slot);
 UE2Error *updateGridDimensions(DragPanel *p);
 // Makes index current: with moveDocument the document goes there, else
 // the grid's highlight does.

@@ -261,7 +261,7 @@ void overChild(DragPanel *p, int32_t j) {
   }
   p->dragIndex = j;
   if (e == nullptr) {
-    stopAnimation(&p->morph);
+    UE2Animation_release(&p->morph);
     e = UE2MorphAnimation_run(p->application, nullptr, DragPanel_MorphMs, 0, ctl(temporary), ctl(p->grid), 0, 0,
                               morphEnded, p, &p->morph);
   }
@@ -363,7 +363,7 @@ void DragPanel_gridSelect(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void
 void DragPanel_tabDragOver(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *data) {
   DragPanel *p = (DragPanel *)data;
   if (p == nullptr) return;
-  stopAnimation(&p->delay);
+  UE2Animation_release(&p->delay);
   int32_t index = -1;
   if (p->mode == DragPanel_Tabs) index = tabIndexOf(p, (UE2Control *)control);
   else if (p->populator != nullptr)
@@ -374,7 +374,7 @@ void DragPanel_tabDragOver(uintptr_t, uintptr_t control, uintptr_t kind, uintptr
     p->pendingIndex = index;
     UE2Error *e = UE2Animation_createDelay(p->application, DragPanel_HoverMs, &p->delay);
     if (e == nullptr) e = UE2Animation_start(p->delay, delayEnded, p);
-    if (e != nullptr) stopAnimation(&p->delay);
+    if (e != nullptr) UE2Animation_release(&p->delay);
     Blades_discard(e);
   } else if (kind == 4 && p->mode == DragPanel_Slides && p->populator != nullptr) {
     Blades_discard(PageSelectorPopulator_setDragOverControl(p->populator, nullptr));
@@ -454,7 +454,7 @@ UE2Error *DragPanel_visibleRange(UE2Application *, PageSelectorPopulator *, int3
   UE2Error *e = nullptr;
   for (const Arrow &a : arrows) {
     if (e != nullptr || a.panel == nullptr || *a.alpha == a.target) continue;
-    stopAnimation(a.fade);
+    UE2Animation_release(a.fade);
     *a.alpha = a.target;
     e = UE2FadeAnimation_run(p->application, nullptr, DragPanel_FadeMs, ctl(a.panel), a.target, fadeEnded, p, a.fade);
   }

@@ -118,11 +118,3 @@ UE2Error *DocInfo_sequence(UE2Animation **stages, int count, UE2Animation **out)
     if (stages[i] != nullptr) e = AnimHelper_appendAnim(out, &stages[i]);
   return e;
 }
-
-void DocInfo_killAnimation(UE2Animation **slot) {
-  if (slot == nullptr || *slot == nullptr) return;
-  UE2Animation *a = *slot;
-  *slot = nullptr;
-  DocInfo_drop(UE2Animation_stop(a));
-  UE2Animation_destroy(a);
-}

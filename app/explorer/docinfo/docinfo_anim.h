@@ -49,6 +49,3 @@ struct UE2Error *appendBounceAnimation(struct UE2Application *application, struc
 // Joins the stages given (nulls skipped) into one sequence in *out, taking
 // them over (each is cleared); *out stays null when every stage is.
 struct UE2Error *DocInfo_sequence(struct UE2Animation **stages, int count, struct UE2Animation **out);
-
-// Stops and destroys *slot's animation and clears it; null does nothing.
-void DocInfo_killAnimation(struct UE2Animation **slot);

@@ -27,7 +27,7 @@ void DocumentInfoView_Preview_revealEnded(uintptr_t, uintptr_t animation, uintpt
   DocumentInfoView_Preview *p = (DocumentInfoView_Preview *)data;
   if (p == nullptr || (event != 2 && event != 3)) return;
   if (p->revealAnimation == nullptr || (uintptr_t)p->revealAnimation != animation) return;
-  DocInfo_killAnimation(&p->revealAnimation);
+  UE2Animation_release(&p->revealAnimation);
   if (twoPageDocument(p)) return;
   UE2Error *e = UE2MathPath_resumeAnimation(p->strip);
   if (e == nullptr) e = UE2MathPath_setHighlight(p->strip, p->currentIndex);
@@ -124,7 +124,7 @@ UE2Error *reveal(DocumentInfoView_Preview *p) {
     UE2Animation_destroy(sequence);
     return e;
   }
-  DocInfo_killAnimation(&p->revealAnimation);
+  UE2Animation_release(&p->revealAnimation);
   p->revealAnimation = sequence;
   p->revealed = 1;
   return nullptr;

@@ -7,6 +7,7 @@
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "app/fileviewer/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_collection.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"
@@ -205,7 +206,7 @@ UE2Error *DocumentInfoView_Preview_create(UE2Application *application, UE2FileVi
 
 void DocumentInfoView_Preview_destroy(DocumentInfoView_Preview *p) {
   if (p == nullptr) return;
-  DocInfo_killAnimation(&p->revealAnimation);
+  UE2Animation_release(&p->revealAnimation);
   Pal_Mem_free(p->pageNumberLabelStyle);
   PageSelectorPopulator_destroy(p->populator);
   if (p->strip != nullptr) {

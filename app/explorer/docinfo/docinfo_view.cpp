@@ -25,6 +25,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/time/pal_calendar.h"
 #include "libraries/platform/time/time_text.h"
+#include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/ue2_fileviewer.h"
@@ -232,10 +233,10 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
 void DocumentInfoView_destroy(DocumentInfoView *view) {
   if (view == nullptr) return;
   UE2FileViewerApp *record = recordOf(view->application);
-  DocInfo_killAnimation(&view->switchAnimation);
-  DocInfo_killAnimation(&view->transitionAnimation);
-  DocInfo_killAnimation(&view->showAnimation);
-  DocInfo_killAnimation(&view->hideAnimation);
+  UE2Animation_release(&view->switchAnimation);
+  UE2Animation_release(&view->transitionAnimation);
+  UE2Animation_release(&view->showAnimation);
+  UE2Animation_release(&view->hideAnimation);
   if (record == nullptr || !record->explorerDashboard || view->breadCrumb != record->explorerBreadCrumb)
     BreadCrumb_destroy(view->breadCrumb);
   UE2Panel_destroy(view->pagesPanel);
@@ -417,7 +418,7 @@ UE2Error *DocumentInfoView_resize(DocumentInfoView *view, int32_t W, int32_t H) 
   if (pw0 == W && ph0 == H) return nullptr;
   if (view->showAnimation != nullptr) {
     // A rotation ends the show at once with every part in place.
-    DocInfo_killAnimation(&view->showAnimation);
+    UE2Animation_release(&view->showAnimation);
     UE2Control *metadata = nullptr, *action = nullptr;
     if (e == nullptr && view->preview != nullptr) e = DocumentInfoView_Preview_setVisible(view->preview, 1);
     if (e == nullptr && view->preview != nullptr) e = previewControl(view, 2, &metadata);

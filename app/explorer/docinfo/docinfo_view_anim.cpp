@@ -101,7 +101,7 @@ bool current(UE2Animation *member, uintptr_t animation) {
 
 UE2Error *DocumentInfoView_show(DocumentInfoView *view) {
   if (view == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_show invalid params");
-  DocInfo_killAnimation(&view->showAnimation);
+  UE2Animation_release(&view->showAnimation);
   Screen s = screenOf(view);
   UE2Animation *stages[3] = {};
   UE2Error *e = nullptr;
@@ -142,7 +142,7 @@ UE2Error *DocumentInfoView_show(DocumentInfoView *view) {
 void DocumentInfoView_animShowCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   DocumentInfoView *view = (DocumentInfoView *)data;
   if (view == nullptr || (event != 2 && event != 3) || !current(view->showAnimation, animation)) return;
-  DocInfo_killAnimation(&view->showAnimation);
+  UE2Animation_release(&view->showAnimation);
   UE2Error *e = view->preview != nullptr ? DocumentInfoView_Preview_setVisible(view->preview, 1) : nullptr;
   if (e == nullptr) e = DocumentInfoView_Action_setVisible(view->actionBar, 1);
   DocInfo_drop(e);
@@ -150,7 +150,7 @@ void DocumentInfoView_animShowCallback(uintptr_t, uintptr_t animation, uintptr_t
 
 UE2Error *DocumentInfoView_hideAndClose(DocumentInfoView *view, DocumentInfoView_Callback callback, void *userData) {
   if (view == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_hideAndClose invalid params");
-  DocInfo_killAnimation(&view->hideAnimation);
+  UE2Animation_release(&view->hideAnimation);
   Screen s = screenOf(view);
   UE2Animation *stages[3] = {};
   UE2Error *e = nullptr;
@@ -194,7 +194,7 @@ UE2Error *DocumentInfoView_hideAndClose(DocumentInfoView *view, DocumentInfoView
 void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   DocumentInfoView *view = (DocumentInfoView *)data;
   if (view == nullptr || (event != 2 && event != 3) || !current(view->hideAnimation, animation)) return;
-  DocInfo_killAnimation(&view->hideAnimation);
+  UE2Animation_release(&view->hideAnimation);
   UE2FileViewerApp *record = recordOf(view->application);
   if (record != nullptr) {
     UE2FileViewerApp_enableAdjustBusyPosition(record, 0);
@@ -206,7 +206,7 @@ void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t animation, uintptr_t
 
 UE2Error *transitionToDocumentView(DocumentInfoView *view) {
   if (view == nullptr) return DocInfo_error(nullptr, "transitionToDocumentView invalid params");
-  DocInfo_killAnimation(&view->transitionAnimation);
+  UE2Animation_release(&view->transitionAnimation);
   Screen s = screenOf(view);
   UE2Animation *stages[3] = {};
   UE2Error *e = nullptr;
@@ -237,7 +237,7 @@ UE2Error *transitionToDocumentView(DocumentInfoView *view) {
 void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   DocumentInfoView *view = (DocumentInfoView *)data;
   if (view == nullptr || (event != 2 && event != 3) || !current(view->transitionAnimation, animation)) return;
-  DocInfo_killAnimation(&view->transitionAnimation);
+  UE2Animation_release(&view->transitionAnimation);
   UE2FileViewerApp *record = recordOf(view->application);
   if (record == nullptr) return;
   if (record->explorerBackground != nullptr) DocInfo_drop(BackgroundPanel_setVisible(record->explorerBackground, 0));
@@ -277,7 +277,7 @@ namespace {
 UE2Error *switchTo(DocumentInfoView *view, int32_t mode, UE2Control *incoming, int32_t inKind, UE2Control *outgoing,
                    int32_t outKind) {
   view->mode = mode;
-  DocInfo_killAnimation(&view->switchAnimation);
+  UE2Animation_release(&view->switchAnimation);
   // The slides run from and to the faces' current places: the face that
   // left last time lies off screen (or part way there when its switch was
   // cut short), so both go back to their laid-out place first.
@@ -318,7 +318,7 @@ void animSwitchCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *d
   DocumentInfoView *view = (DocumentInfoView *)data;
   if (view == nullptr || (event != 2 && event != 3)) return;
   if (view->switchAnimation == nullptr || !UE2Animation_equals(view->switchAnimation, (UE2Animation *)animation)) return;
-  DocInfo_killAnimation(&view->switchAnimation);
+  UE2Animation_release(&view->switchAnimation);
   UE2Control *calendar = calendarControl(view), *preview = part(view, 0);
   UE2Error *e = nullptr;
   if (view->mode == DocumentInfoView_ModeCalendar) {

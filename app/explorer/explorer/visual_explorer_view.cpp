@@ -70,14 +70,6 @@ void releaseButtons(VisualExplorer *x) {
   }
 }
 
-void stopAnimation(UE2Animation **slot) {
-  if (*slot == nullptr) return;
-  UE2Animation *a = *slot;
-  *slot = nullptr;
-  UE2Error_destroy(UE2Animation_stop(a));
-  UE2Animation_destroy(a);
-}
-
 void sliderCb(uintptr_t, uintptr_t, uintptr_t value, uintptr_t, void *data) {
   VisualExplorer *x = (VisualExplorer *)data;
   if (x == nullptr) return;
@@ -234,9 +226,9 @@ UE2Error *VisualExplorer_setMode(VisualExplorer *x, uint32_t options) {
 
 UE2Error *VisualExplorer_resize(VisualExplorer *x, UE2Panel *parent) {
   if (x == nullptr) return nullptr;
-  stopAnimation(&x->ui.cdAnimation);
+  UE2Animation_release(&x->ui.cdAnimation);
   if (x->ui.templateAnimation != nullptr) {
-    stopAnimation(&x->ui.templateAnimation);
+    UE2Animation_release(&x->ui.templateAnimation);
     UE2Error_destroy(VisualExplorer_finishTemplateView(x));
   }
   int32_t a = 0, b = 0;
@@ -257,10 +249,10 @@ void VisualExplorer_destroy(VisualExplorer *x) {
   Pal_Mem_free(x->ui.slots);
   x->ui.slots = nullptr;
   x->ui.slotCount = x->ui.slotCapacity = 0;
-  stopAnimation(&x->ui.selectAnimation);
-  stopAnimation(&x->ui.templateAnimation);
-  stopAnimation(&x->ui.cdAnimation);
-  stopAnimation(&x->ui.propertyAnimation);
+  UE2Animation_release(&x->ui.selectAnimation);
+  UE2Animation_release(&x->ui.templateAnimation);
+  UE2Animation_release(&x->ui.cdAnimation);
+  UE2Animation_release(&x->ui.propertyAnimation);
   UE2ResultSet_destroy(x->resultSet);
   UE2Statement_destroy(x->statement);
   x->resultSet = nullptr;

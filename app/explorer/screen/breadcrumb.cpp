@@ -49,18 +49,6 @@ UE2Error *bcInvalid(UE2Application *application, const char *operation) {
 
 UE2Application *applicationOf(BreadCrumb *b) { return b != nullptr ? b->application : nullptr; }
 
-// A layout constant of the UI model: the width or height of a "dummy.*"
-// control; 0 where the model has none.
-int32_t modelInt(UE2Application *application, const char *control, const char *property) {
-  int32_t v = 0;
-  UE2Error *e = UE2Application_getModelInt(application, control, property, &v);
-  if (e != nullptr) {
-    UE2Error_destroy(e);
-    return 0;
-  }
-  return v;
-}
-
 // The picture a style names in the UI model ("image", joined to the
 // model's folder), with the style's nine-patch margins, as the control's
 // background; nothing when the style names none or the picture cannot be
@@ -73,10 +61,11 @@ UE2Error *applyPicture(UE2Application *application, UE2Control *control, const c
     UE2Mem_free(path);
     return nullptr;
   }
-  e = UE2Control_setBackgroundProperties(control, 3, path, 4, 255, 2, 0, 11, modelInt(application, style, "patchmargin-left"),
-                                         12, modelInt(application, style, "patchmargin-right"), 13,
-                                         modelInt(application, style, "patchmargin-bottom"), 14,
-                                         modelInt(application, style, "patchmargin-top"), 0);
+  e = UE2Control_setBackgroundProperties(control, 3, path, 4, 255, 2, 0, 11,
+                                         UE2Application_modelInt(application, style, "patchmargin-left"), 12,
+                                         UE2Application_modelInt(application, style, "patchmargin-right"), 13,
+                                         UE2Application_modelInt(application, style, "patchmargin-bottom"), 14,
+                                         UE2Application_modelInt(application, style, "patchmargin-top"), 0);
   UE2Mem_free(path);
   // A picture that cannot be had leaves the control as the style made it.
   Blades_discard(e);
@@ -179,21 +168,12 @@ UE2Error *restyle(UE2Application *application, UE2Control *control, const char *
   return e;
 }
 
-// Stopping may run the end handler at once: the slot lets go first.
-void releaseAnim(UE2Animation **slot) {
-  UE2Animation *a = *slot;
-  if (a == nullptr) return;
-  *slot = nullptr;
-  Blades_discard(UE2Animation_stop(a));
-  UE2Animation_destroy(a);
-}
-
 // The end of either slide.
 void animSlideCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || (event != 2 && event != 3)) return;
-  if ((UE2Animation *)animation == b->lastCrumbSlide) releaseAnim(&b->lastCrumbSlide);
-  else if ((UE2Animation *)animation == b->stripSlide) releaseAnim(&b->stripSlide);
+  if ((UE2Animation *)animation == b->lastCrumbSlide) UE2Animation_release(&b->lastCrumbSlide);
+  else if ((UE2Animation *)animation == b->stripSlide) UE2Animation_release(&b->stripSlide);
 }
 
 // A 200 ms slide of control's x from from to to, started at once with the
@@ -219,7 +199,7 @@ UE2Error *createSlideAnimation(BreadCrumb *b, UE2Control *control, int32_t from,
 
 // Starts a slide into slot, stopping the one there.
 UE2Error *slide(BreadCrumb *b, UE2Animation **slot, UE2Control *control, int32_t from, int32_t to) {
-  releaseAnim(slot);
+  UE2Animation_release(slot);
   UE2Animation *a = nullptr;
   UE2Error *e = createSlideAnimation(b, control, from, to, &a);
   if (e != nullptr) return e;
@@ -340,10 +320,10 @@ UE2Error *setTextAndAutosize(BreadCrumb *b, uint32_t index, const char *text) {
   if (b == nullptr || text == nullptr)
     return Blades_error(applicationOf(b), "Breadcrumb setTextAndAutosize invalid params");
   if (index < 1 || index > b->levels) return Blades_error(b->application, "Breadcrumb setTextAndAutosize out of range");
-  int32_t left = modelInt(b->application, "dummy.breadCrumbMargins", "width");
-  int32_t right = modelInt(b->application, "dummy.breadCrumbMargins", "height");
-  int32_t minimum = modelInt(b->application, "dummy.breadCrumbMinMaxWidth", "width");
-  int32_t maximum = modelInt(b->application, "dummy.breadCrumbMinMaxWidth", "height");
+  int32_t left = UE2Application_modelInt(b->application, "dummy.breadCrumbMargins", "width");
+  int32_t right = UE2Application_modelInt(b->application, "dummy.breadCrumbMargins", "height");
+  int32_t minimum = UE2Application_modelInt(b->application, "dummy.breadCrumbMinMaxWidth", "width");
+  int32_t maximum = UE2Application_modelInt(b->application, "dummy.breadCrumbMinMaxWidth", "height");
   UE2Label *label = nullptr;
   char *cut = nullptr;
   int32_t measured = 0;
@@ -406,8 +386,8 @@ UE2Error *createButtons(BreadCrumb *b) {
 
 // Takes every crumb down (the drive crumb too) with both slides.
 void destroyButtons(BreadCrumb *b) {
-  releaseAnim(&b->lastCrumbSlide);
-  releaseAnim(&b->stripSlide);
+  UE2Animation_release(&b->lastCrumbSlide);
+  UE2Animation_release(&b->stripSlide);
   if (b->crumbs != nullptr) {
     for (uint32_t i = 0; i <= b->levels; i++) {
       if (b->crumbs[i] == nullptr) continue;
@@ -461,14 +441,14 @@ void destroyButtonsByIndex(BreadCrumb *b, uint32_t k) {
 void animShrinkCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || (event != 2 && event != 3) || (UE2Animation *)animation != b->shrink) return;
-  releaseAnim(&b->shrink);
+  UE2Animation_release(&b->shrink);
   if (b->pendingShrink >= 0) destroyButtonsByIndex(b, (uint32_t)b->pendingShrink);
   b->pendingShrink = -1;
 }
 
 // Slides crumbs k + 1..n in under crumb k, fading them, then removes them.
 UE2Error *shrinkCrumbs(BreadCrumb *b, uint32_t k) {
-  releaseAnim(&b->shrink);
+  UE2Animation_release(&b->shrink);
   if (b->crumbs == nullptr || k > b->levels) return nullptr;
   b->pendingShrink = (int32_t)k;
   int32_t wk = 0, hk = 0, xk = 0, yk = 0;
@@ -619,7 +599,7 @@ void sortByCallback(SortBy *, int32_t value, void *data) {
 void animBreadcrumbTransCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || (event != 2 && event != 3) || (UE2Animation *)animation != b->showHide) return;
-  releaseAnim(&b->showHide);
+  UE2Animation_release(&b->showHide);
   if (b->sortBy == nullptr) {
     b->transitionDirection = 0;
     return;
@@ -698,12 +678,12 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
     b->levels = countDirLevels(b->displayPath);
   }
   b->pendingShrink = -1;
-  b->overlap = modelInt(application, "dummy.breadCrumbOverlap", "width");
-  b->paddingX = modelInt(application, "dummy.breadCrumb.padding", "width");
-  b->paddingY = modelInt(application, "dummy.breadCrumb.padding", "height");
-  b->clipIndent = modelInt(application, "dummy.breadCrumb.clipIndent", "width");
-  b->gap = modelInt(application, "dummy.breadCrumb.gap", "width");
-  b->driveCrumbWidth = modelInt(application, "dummy.breadCrumb.driveIconCrumb", "width");
+  b->overlap = UE2Application_modelInt(application, "dummy.breadCrumbOverlap", "width");
+  b->paddingX = UE2Application_modelInt(application, "dummy.breadCrumb.padding", "width");
+  b->paddingY = UE2Application_modelInt(application, "dummy.breadCrumb.padding", "height");
+  b->clipIndent = UE2Application_modelInt(application, "dummy.breadCrumb.clipIndent", "width");
+  b->gap = UE2Application_modelInt(application, "dummy.breadCrumb.gap", "width");
+  b->driveCrumbWidth = UE2Application_modelInt(application, "dummy.breadCrumb.driveIconCrumb", "width");
   int32_t screenWidth = b->app != nullptr ? b->app->screenWidth : 0;
   int32_t screenHeight = b->app != nullptr ? b->app->screenHeight : 0;
   const char *barStyle = screenHeight < screenWidth ? "panel.breadCrumbLandscape" : "panel.breadCrumb";
@@ -774,8 +754,8 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
 void BreadCrumb_destroy(BreadCrumb *b) {
   if (b == nullptr) return;
   destroyButtons(b);
-  releaseAnim(&b->showHide);
-  releaseAnim(&b->shrink);
+  UE2Animation_release(&b->showHide);
+  UE2Animation_release(&b->shrink);
   UE2Image_destroy(b->corners);
   UE2Panel_destroy(b->strip);
   UE2Panel_destroy(b->indentPanel);
@@ -897,7 +877,7 @@ UE2Error *BreadCrumb_animate(BreadCrumb *b, int32_t direction) {
     targetY = b->paddingY, targetAlpha = 255;
   }
   if (y == targetY && alpha == targetAlpha) return nullptr;
-  releaseAnim(&b->showHide);
+  UE2Animation_release(&b->showHide);
   UE2Animation *a = nullptr;
   e = UE2PropertyAnimation_create(b->application, nullptr, &a);
   if (e == nullptr) e = UE2PropertyAnimation_setDuration(a, 300);

@@ -224,14 +224,8 @@ UE2Control *root(UE2FileViewerApp *app) {
 UE2Panel *mainPanel(UE2FileViewerApp *app) { return app != nullptr ? (UE2Panel *)app->mainWindow : nullptr; }
 
 int32_t modelInt(UE2FileViewerApp *app, const char *name, const char *property) {
-  int32_t value = 0;
   if (app == nullptr || app->application == nullptr) return 0;
-  UE2Error *e = UE2Application_getModelInt(app->application, name, property, &value);
-  if (e != nullptr) {
-    UE2Error_destroy(e);
-    return 0;
-  }
-  return value;
+  return UE2Application_modelInt(app->application, name, property);
 }
 
 int setString(char **slot, const char *text) {

@@ -68,6 +68,7 @@
 #include "libraries/start/file_registrars.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/strings/text/ustring.h"
+#include "tests/pdftotext_words.h"
 
 namespace {
 
@@ -1029,42 +1030,13 @@ TEST_F(Services, QuestionsOfTheNetworkLayerReachTheHostAndReturn) {
 
 namespace {
 
-// The words of one page as pdftotext lays them out: text and box in points,
-// y down from the page's top.
-struct PdfWord {
-  int page; // from 0
-  std::string text;
-  double x0, y0, x1, y1;
-};
-
-double attribute(const std::string &line, const char *name) {
-  size_t at = line.find(std::string(name) + "=\"");
-  return at == std::string::npos ? -1 : atof(line.c_str() + at + strlen(name) + 2);
-}
+// The words of the first pages as pdftotext lays them out: page, text and
+// box in points, y down from the page's top.
+typedef PdfTextWord PdfWord;
 
 std::vector<PdfWord> pdftotextWords(const std::string &pdf, int lastPage) {
-  std::vector<PdfWord> words;
-  std::string cmd = "pdftotext -bbox-layout -l " + std::to_string(lastPage) + " '" + pdf + "' - 2>/dev/null";
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return words;
-  std::string all;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) all.append(buffer, n);
-  pclose(p);
-  std::istringstream in(all);
-  std::string line;
-  int page = -1;
-  while (std::getline(in, line)) {
-    if (line.find("<page ") != std::string::npos) page++;
-    size_t w = line.find("<word ");
-    if (w == std::string::npos) continue;
-    size_t open = line.find('>', w), close = line.find("</word>", w);
-    if (open == std::string::npos || close == std::string::npos) continue;
-    words.push_back({page, line.substr(open + 1, close - open - 1), attribute(line, "xMin"),
-                     attribute(line, "yMin"), attribute(line, "xMax"), attribute(line, "yMax")});
-  }
-  return words;
+  return PdfTextWords_run("pdftotext -bbox-layout -l " + std::to_string(lastPage) + " '" + pdf + "' - 2>/dev/null",
+                          nullptr);
 }
 
 std::vector<std::vector<intptr_t>> listReports; // 0x11001: status, cause, direction, page, id, offset

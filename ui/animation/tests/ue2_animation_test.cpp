@@ -100,6 +100,34 @@ TEST_F(UE2AnimationTest, StartingWithoutAHandlerRegistersNothingUntilOneIsGiven)
   run([&] { UE2Animation_destroy(fade); });
 }
 
+// An animation handle of its own kind that notes how it is stopped and
+// destroyed: whether the owner's slot still held it when it was stopped
+// (an end handler may run as soon as the stop lets the lock go).
+struct ReleaseProbe {
+  UE2Animation handle;
+  UE2Animation **slot;
+  std::vector<std::string> calls;
+};
+
+TEST_F(UE2AnimationTest, ReleasingASlotEmptiesItBeforeTheStopThenDestroys) {
+  ReleaseProbe probe = {};
+  probe.handle.stop = [](UE2Animation *h) {
+    ReleaseProbe *p = (ReleaseProbe *)h;
+    p->calls.push_back(*p->slot == nullptr ? "stop, slot empty" : "stop, slot held");
+    return UE2Error_createErrorNum(nullptr, UE2Error_BadArgument); // dropped by the release
+  };
+  probe.handle.destroy = [](UE2Animation *h) { ((ReleaseProbe *)h)->calls.push_back("destroy"); };
+  UE2Animation *slot = &probe.handle;
+  probe.slot = &slot;
+  run([&] {
+    UE2Animation_release(&slot);
+    EXPECT_EQ(slot, nullptr);
+    UE2Animation_release(&slot); // empty: nothing
+    UE2Animation_release(nullptr);
+  });
+  EXPECT_EQ(probe.calls, (std::vector<std::string>{"stop, slot empty", "destroy"}));
+}
+
 TEST_F(UE2AnimationTest, ASequenceOfOneAnimationStartsAndStopsThatAnimation) {
   UE2Control *a = control(0), *b = control(0);
   UE2Animation *first = nullptr, *second = nullptr, *one = nullptr, *both = nullptr;

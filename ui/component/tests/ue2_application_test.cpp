@@ -279,4 +279,20 @@ TEST_F(UE2AppTest, ScreenCallsWithoutAScreenAndRedrawNesting) {
   });
 }
 
+// The plain-value read of a model integer: the value where the model has
+// it, 0 (with the error let go) where it has not or there is no application.
+TEST_F(UE2AppTest, AModelIntegerReadsAsZeroWhereTheModelHasNone) {
+  write("app/app.model", "#metadata {\n name: app;\n}\nbutton.main {\n width: 20;\n}\n");
+  run([&] {
+    UE2Application *app = nullptr;
+    ASSERT_EQ(UE2Application_create(client, "m", 9, &app), nullptr);
+    ASSERT_EQ(UE2Application_loadModel(app, "file:///app/app.model"), nullptr);
+    EXPECT_EQ(UE2Application_modelInt(app, "button.main", "width"), 20);
+    EXPECT_EQ(UE2Application_modelInt(app, "button.main", "height"), 0);
+    EXPECT_EQ(UE2Application_modelInt(app, "button.other", "width"), 0);
+    EXPECT_EQ(UE2Application_modelInt(nullptr, "button.main", "width"), 0);
+    UE2Application_destroy(app);
+  });
+}
+
 } // namespace

@@ -566,6 +566,15 @@ UE2Error *UE2Application_getModelInt(UE2Application *app, const char *control, c
   LOCKED(app, e = slots(app)->getModelInt(app->application, control, property, out));
   return fromInterface(app, e);
 }
+int32_t UE2Application_modelInt(UE2Application *app, const char *control, const char *property) {
+  int32_t value = 0;
+  UE2Error *e = UE2Application_getModelInt(app, control, property, &value);
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return 0;
+  }
+  return value;
+}
 UE2Error *UE2Application_getModelString(UE2Application *app, const char *control,
                                         const char *property, char **out) {
   if (out != nullptr) *out = nullptr;

@@ -126,6 +126,9 @@ UE2Error *UE2Application_setResourceLocale(UE2Application *app, const char *loca
 UE2Error *UE2Application_getResourceString(UE2Application *app, int32_t id, char **out);
 UE2Error *UE2Application_getModelInt(UE2Application *app, const char *control,
                                      const char *property, int32_t *out);
+// The integer property of a UI-model control as a plain value: 0 where the
+// model has none or the call fails (the error is destroyed here).
+int32_t UE2Application_modelInt(UE2Application *app, const char *control, const char *property);
 UE2Error *UE2Application_getModelString(UE2Application *app, const char *control,
                                         const char *property, char **out);
 UE2Error *UE2Application_getResourceDefinition(UE2Application *app, const char *name,
