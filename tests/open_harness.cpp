@@ -162,9 +162,12 @@ void openInApplication(const std::string &path, bool remote, const fs::path &fil
   if (r.ran && r.loadCode != 0) r.category = (int)r.loadCode;
   r.stillBusy = run.out.find(StillBusy) != std::string::npos;
   r.findings = OpenHarness_findings(run.out);
-  if (r.exitStatus != 0 && r.findings.empty())
+  // The viewer ends with status 3 when the document it was started on did
+  // not load, after a clean shut-down; with 0 when it loaded.
+  int expected = r.ran && r.loadCode != 0 ? 3 : 0;
+  if (r.exitStatus != expected && r.findings.empty())
     r.findings = "the viewer ended with status " + std::to_string(r.exitStatus) + "\n";
-  r.clean = r.exitStatus == 0 && r.findings.empty();
+  r.clean = r.exitStatus == expected && r.findings.empty();
   if (!options.then.empty() && fs::exists(thenShot)) r.thenPng = thenShot;
   if (fs::exists(shot)) {
     r.png = shot;

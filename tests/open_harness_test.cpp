@@ -128,7 +128,7 @@ TEST_F(OpenHarness, TheApplicationShowsAFileOrReportsItsError) {
     ASSERT_TRUE(r.ran) << r.output;
     EXPECT_FALSE(r.framework);
     EXPECT_EQ(r.loadCode == 0, c.loads) << r.loadCode << "\n" << r.output;
-    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_EQ(r.exitStatus, c.loads ? 0 : 3) << r.output;
     EXPECT_TRUE(r.clean) << r.findings << r.output;
     OpenHarness_Image screen;
     ASSERT_TRUE(OpenHarness_readPng(r.png, &screen)) << r.output;

@@ -19,8 +19,6 @@
 
 namespace {
 
-void cmdDrop(UE2Error *e) { UE2Error_destroy(e); }
-
 UE2FileViewerApp *cmdApp(void *data) { return (UE2FileViewerApp *)data; }
 
 UE2Error *show(UE2FileViewerApp *app, void *blade) {
@@ -94,11 +92,11 @@ void insertionBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case 2: cmdDrop(showFormatting(app)); break;
-  case 4: cmdDrop(editText(app)); break;
-  case 5: cmdDrop(pasteClip(app)); break;
-  case 6: cmdDrop(showAdd(app)); break;
-  case 7: cmdDrop(showScrapbook(app)); break;
+  case 2: UE2Error_destroy(showFormatting(app)); break;
+  case 4: UE2Error_destroy(editText(app)); break;
+  case 5: UE2Error_destroy(pasteClip(app)); break;
+  case 6: UE2Error_destroy(showAdd(app)); break;
+  case 7: UE2Error_destroy(showScrapbook(app)); break;
   default: break;
   }
 }
@@ -107,22 +105,22 @@ void selectionBladeCallback(OptionBlade *blade, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case 8: cmdDrop(showFormatting(app)); break;
+  case 8: UE2Error_destroy(showFormatting(app)); break;
   case 10:
     if (app->inlineTextEntry) {
       // The text is typed in place: a caret at the selection's start.
-      cmdDrop(UE2FileViewer_cancelSelection(app->fileViewer));
+      UE2Error_destroy(UE2FileViewer_cancelSelection(app->fileViewer));
       UE2Error *e = UE2FileViewer_setSelectionPoint(app->fileViewer, 5, app->startX, app->startY);
       if (e != nullptr) {
-        cmdDrop(e);
+        UE2Error_destroy(e);
         break;
       }
     }
-    cmdDrop(editText(app));
+    UE2Error_destroy(editText(app));
     break;
-  case 13: cmdDrop(openCCPPopup(app, blade, 13)); break;
-  case 14: cmdDrop(showAdd(app)); break;
-  case 15: cmdDrop(showScrapbook(app)); break;
+  case 13: UE2Error_destroy(openCCPPopup(app, blade, 13)); break;
+  case 14: UE2Error_destroy(showAdd(app)); break;
+  case 15: UE2Error_destroy(showScrapbook(app)); break;
   default: break;
   }
 }
@@ -131,22 +129,23 @@ void selectionSpreadsheetBladeCallback(OptionBlade *blade, int optionId, void *d
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case 15: cmdDrop(showScrapbook(app)); break;
+  case 15: UE2Error_destroy(showScrapbook(app)); break;
   case 25:
-    if (app->layoutSize == 600) cmdDrop(showSpreadsheetTextFormat(app));
+    if (app->layoutSize == 600)
+      UE2Error_destroy(showSpreadsheetTextFormat(app));
     else
-      cmdDrop(showOptionBlade(app, &app->spreadsheetFormatBlade, "Spreadsheet Format Blade",
-                              spreadsheetFormatBladeCallback, app->bladeStyle,
-                              FileViewerBlades_spreadsheetFormatOptions, 4));
+      UE2Error_destroy(showOptionBlade(app, &app->spreadsheetFormatBlade, "Spreadsheet Format Blade",
+                                       spreadsheetFormatBladeCallback, app->bladeStyle,
+                                       FileViewerBlades_spreadsheetFormatOptions, 4));
     break;
   case 26:
-    cmdDrop(showOptionBlade(app, &app->rowColBlade, "Spreadsheet Row/Col Blade", spreadsheetRowColBladeCallback, 1,
-                            FileViewerBlades_rowColOptions, 6));
+    UE2Error_destroy(showOptionBlade(app, &app->rowColBlade, "Spreadsheet Row/Col Blade",
+                                     spreadsheetRowColBladeCallback, 1, FileViewerBlades_rowColOptions, 6));
     break;
   case 27: UE2FileViewerApp_editCell(app); break;
-  case 28: cmdDrop(UE2FileViewer_setSelectionText(app->fileViewer, nullptr)); break;
-  case 30: cmdDrop(openCCPPopup(app, blade, 30)); break;
-  case 31: cmdDrop(pasteClip(app)); break;
+  case 28: UE2Error_destroy(UE2FileViewer_setSelectionText(app->fileViewer, nullptr)); break;
+  case 30: UE2Error_destroy(openCCPPopup(app, blade, 30)); break;
+  case 31: UE2Error_destroy(pasteClip(app)); break;
   default: break;
   }
 }
@@ -155,21 +154,22 @@ void selectionAutoshapesBladeCallback(OptionBlade *blade, int optionId, void *da
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case 13: cmdDrop(openCCPPopup(app, blade, 13)); break;
-  case 15: cmdDrop(showScrapbook(app)); break;
+  case 13: UE2Error_destroy(openCCPPopup(app, blade, 13)); break;
+  case 15: UE2Error_destroy(showScrapbook(app)); break;
   case 32:
-    cmdDrop(showOptionBlade(app, &app->linePropertiesBlade, "Line Properties Blade", linePropertiesBladeCallback,
-                            app->bladeStyle, FileViewerBlades_linePropertiesOptions, 4));
+    UE2Error_destroy(showOptionBlade(app, &app->linePropertiesBlade, "Line Properties Blade",
+                                     linePropertiesBladeCallback, app->bladeStyle,
+                                     FileViewerBlades_linePropertiesOptions, 4));
     break;
   case 37: {
     UE2Error *e = createColourPickerBlade(app, 3);
     if (e == nullptr) e = show(app, app->colourPickerBlade);
-    cmdDrop(e);
+    UE2Error_destroy(e);
     break;
   }
   case 38:
-    cmdDrop(showOptionBlade(app, &app->arrangeBlade, "Arrange Blade", arrangeBladeCallback, app->bladeStyle,
-                            FileViewerBlades_arrangeOptions, 4));
+    UE2Error_destroy(showOptionBlade(app, &app->arrangeBlade, "Arrange Blade", arrangeBladeCallback, app->bladeStyle,
+                                     FileViewerBlades_arrangeOptions, 4));
     break;
   default: break;
   }
@@ -181,34 +181,34 @@ void linePropertiesBladeCallback(OptionBlade *, int optionId, void *data) {
   if (optionId == 36) {
     UE2Error *e = createColourPickerBlade(app, 2);
     if (e == nullptr) e = show(app, app->colourPickerBlade);
-    cmdDrop(e);
+    UE2Error_destroy(e);
     return;
   }
-  cmdDrop(UE2FileViewerApp_showLineStyleBlade(app, optionId));
+  UE2Error_destroy(UE2FileViewerApp_showLineStyleBlade(app, optionId));
 }
 
 void spreadsheetFormatBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   if (optionId == 41) {
-    cmdDrop(showSpreadsheetTextFormat(app));
+    UE2Error_destroy(showSpreadsheetTextFormat(app));
   } else if (optionId == 44) {
     UE2Error *e = nullptr;
     if (app->cellFormatBlade == nullptr)
       e = CellFormatBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->cellFormatBlade);
     if (e == nullptr) e = show(app, app->cellFormatBlade);
-    cmdDrop(e);
+    UE2Error_destroy(e);
   } else {
-    cmdDrop(UE2FileViewerApp_showCellBlade(app, optionId));
+    UE2Error_destroy(UE2FileViewerApp_showCellBlade(app, optionId));
   }
 }
 
 void spreadsheetRowColBladeCallback(OptionBlade *, int optionId, void *data) {
-  if (data != nullptr) cmdDrop(UE2FileViewerApp_insertRowCol(cmdApp(data), optionId));
+  if (data != nullptr) UE2Error_destroy(UE2FileViewerApp_insertRowCol(cmdApp(data), optionId));
 }
 
 void arrangeBladeCallback(OptionBlade *, int optionId, void *data) {
-  if (data != nullptr) cmdDrop(UE2FileViewerApp_changeShapeArrange(cmdApp(data), optionId));
+  if (data != nullptr) UE2Error_destroy(UE2FileViewerApp_changeShapeArrange(cmdApp(data), optionId));
 }
 
 /* ---- document edits ---- */
@@ -254,13 +254,13 @@ UE2Error *editText(UE2FileViewerApp *app) {
 void UE2FileViewerApp_editCell(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   char *text = nullptr;
-  cmdDrop(UE2FileViewer_getSelectionText(app->fileViewer, &text));
+  UE2Error_destroy(UE2FileViewer_getSelectionText(app->fileViewer, &text));
   UE2FileViewerApp_openTextEntryDialogue(app, text, 11, 1, 0, 0, 1, editTextDialogCompleteCb, app);
   UE2Mem_free(text);
 }
 
 void editTextDialogCompleteCb(char *text, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
-  if (app != nullptr && text != nullptr) cmdDrop(UE2FileViewer_setSelectionText(app->fileViewer, text));
+  if (app != nullptr && text != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionText(app->fileViewer, text));
   Pal_Mem_free(text);
 }

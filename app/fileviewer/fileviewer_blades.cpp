@@ -19,8 +19,6 @@
 
 namespace {
 
-void bladesDrop(UE2Error *e) { UE2Error_destroy(e); }
-
 int isShowing(UE2FileViewerApp *app, void *blade) {
   return blade != nullptr && BladeManager_isShowing(app->bladeManager, (Blade *)blade);
 }
@@ -292,15 +290,15 @@ UE2Error *updateBladesForCapabilities(UE2FileViewerApp *app, int32_t c) {
 
 void UE2FileViewerApp_enableScrapbook(UE2FileViewerApp *app, int on) {
   if (app == nullptr || app->fileType == BladeFile_Sheet) return;
-  if (app->selectionBlade != nullptr) bladesDrop(OptionBlade_enableOption(app->selectionBlade, 15, on != 0));
-  if (app->insertionBlade != nullptr) bladesDrop(OptionBlade_enableOption(app->insertionBlade, 7, on != 0));
+  if (app->selectionBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->selectionBlade, 15, on != 0));
+  if (app->insertionBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->insertionBlade, 7, on != 0));
 }
 
 /* ---- hidden and dismissed ---- */
 
 void UE2FileViewerApp_hideAllBlades(UE2FileViewerApp *app) {
   if (app == nullptr || app->bladeManager == nullptr) return;
-  bladesDrop(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
+  UE2Error_destroy(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
 }
 
 void bladeHiddenCallback(Blade *blade, void *data) {
@@ -353,7 +351,7 @@ void bladeDismissedCallback(Blade *blade, void *data) {
   } else {
     e = BladeManager_hideBlade(app->bladeManager, blade, bladeHiddenCallback);
   }
-  bladesDrop(e);
+  UE2Error_destroy(e);
 }
 
 /* ---- the context popup ---- */
@@ -416,7 +414,7 @@ void UE2FileViewerApp_destroyBlades(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   // Everything showing goes first, without the callbacks that would free
   // blades one by one.
-  if (app->bladeManager != nullptr) bladesDrop(BladeManager_hideAllBlades(app->bladeManager, nullptr, nullptr));
+  if (app->bladeManager != nullptr) UE2Error_destroy(BladeManager_hideAllBlades(app->bladeManager, nullptr, nullptr));
   OptionPopup_destroy(app->optionPopup);
   app->optionPopup = nullptr;
   ContextPopup_destroy(app->contextPopup);

@@ -18,8 +18,6 @@
 
 namespace {
 
-void ccpDrop(UE2Error *e) { UE2Error_destroy(e); }
-
 } // namespace
 
 UE2Error *cutCopySelection(UE2FileViewerApp *app, int cut) {
@@ -76,9 +74,9 @@ void ccpPopupCallback(OptionPopup *, int optionId, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   switch (optionId) {
-  case 77: ccpDrop(cutCopySelection(app, 1)); break;
-  case 78: ccpDrop(cutCopySelection(app, 0)); break;
-  case 79: ccpDrop(pasteClip(app)); break;
+  case 77: UE2Error_destroy(cutCopySelection(app, 1)); break;
+  case 78: UE2Error_destroy(cutCopySelection(app, 0)); break;
+  case 79: UE2Error_destroy(pasteClip(app)); break;
   default: break;
   }
 }
@@ -112,11 +110,11 @@ UE2Error *positionPopup(UE2FileViewerApp *app, OptionBlade *blade, int optionId,
 
 void selectionBladeDragEnterCallback(OptionBlade *blade, int optionId, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr && optionId == 15) ccpDrop(OptionBlade_applyEffectToOption(blade, 15, app->dropShadow));
+  if (app != nullptr && optionId == 15) UE2Error_destroy(OptionBlade_applyEffectToOption(blade, 15, app->dropShadow));
 }
 
 void selectionBladeDragExitCallback(OptionBlade *blade, int optionId, void *) {
-  if (optionId == 15) ccpDrop(OptionBlade_applyEffectToOption(blade, 15, nullptr));
+  if (optionId == 15) UE2Error_destroy(OptionBlade_applyEffectToOption(blade, 15, nullptr));
 }
 
 void selectionBladeDragDropCallback(OptionBlade *blade, int optionId, void *data) {
@@ -140,5 +138,5 @@ void selectionBladeDragDropCallback(OptionBlade *blade, int optionId, void *data
     if (e == nullptr) e = OptionBlade_updateOptionImage(blade, "blade-actions-scrapbook", 15);
     if (e == nullptr) e = BladeManager_hideBlade(app->bladeManager, &blade->base, bladeHiddenCallback);
   }
-  ccpDrop(e);
+  UE2Error_destroy(e);
 }

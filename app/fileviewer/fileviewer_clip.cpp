@@ -15,11 +15,11 @@ Kelda_Context *engineOf(UE2FileViewerClip *clip) { return clip->interfaceObject-
 IClipClass *checked(UE2FileViewerClip *clip, UE2Error **error) {
   *error = nullptr;
   if (clip == nullptr) {
-    *error = UE2Error_createErrorNum(nullptr, UE2FileViewerClip_ErrorBadHandle);
+    *error = UE2Error_createErrorNum(nullptr, UE2Error_InvalidHandle);
     return nullptr;
   }
   if (clip->application == nullptr || clip->interfaceObject == nullptr) {
-    *error = UE2Error_createErrorNum(clip->clientContext, UE2FileViewerClip_ErrorBadHandle);
+    *error = UE2Error_createErrorNum(clip->clientContext, UE2Error_InvalidHandle);
     return nullptr;
   }
   return (IClipClass *)clip->interfaceObject;
@@ -48,12 +48,12 @@ UE2FileViewerClip *UE2FileViewerClip_fromInterface(UE2Application *application, 
 UE2Error *UE2FileViewerClip_create(UE2Application *application, const char *, UE2FileViewerClip **out) {
   UE2ClientContext *client = application != nullptr ? application->client : nullptr;
   if (out != nullptr) *out = nullptr;
-  if (client == nullptr || out == nullptr) return UE2Error_createErrorNum(client, UE2FileViewerClip_ErrorBadArgument);
-  if (client->engine == nullptr) return UE2Error_createErrorNum(client, UE2FileViewerClip_ErrorNoComponent);
+  if (client == nullptr || out == nullptr) return UE2Error_createErrorNum(client, UE2Error_BadArgument);
+  if (client->engine == nullptr) return UE2Error_createErrorNum(client, UE2Error_NoComponent);
   Comp_lock(client->engine);
   IUnknownBaseClass *object = (IUnknownBaseClass *)IClipClass_create(client->engine, nullptr);
   Comp_unlock(client->engine);
-  if (object == nullptr) return UE2Error_createErrorNum(client, UE2FileViewerClip_ErrorNoClip);
+  if (object == nullptr) return UE2Error_createErrorNum(client, UE2Error_FactoryFailed);
   UE2FileViewerClip *clip = UE2FileViewerClip_fromInterface(application, object);
   Comp_lock(client->engine);
   IUnknown_release(object); // the creation reference; the handle holds its own
@@ -113,7 +113,7 @@ UE2Error *UE2FileViewerClip_getVisualRepresentation(UE2FileViewerClip *clip, UE2
   UE2Error *error;
   IClipClass *c = checked(clip, &error);
   if (c == nullptr) return error;
-  if (bitmap == nullptr) return UE2Error_createErrorNum(clip->clientContext, UE2FileViewerClip_ErrorBadArgument);
+  if (bitmap == nullptr) return UE2Error_createErrorNum(clip->clientContext, UE2Error_BadArgument);
   *bitmap = nullptr;
   IPBitmapClass *picture = nullptr;
   Comp_lock(engineOf(clip));

@@ -22,15 +22,8 @@ struct UE2FileViewerClip {
   IUnknownBaseClass *interfaceObject; // one reference
 };
 
-enum {
-  UE2FileViewerClip_ErrorBadHandle = 0x10000002,
-  UE2FileViewerClip_ErrorBadArgument = 0x10000003,
-  UE2FileViewerClip_ErrorNoComponent = 0x10000005,
-  UE2FileViewerClip_ErrorNoClip = 0x10000006
-};
-
 // A new empty clip of the application's engine; the name is not used.
-// 0x10000003 for a missing application or out; out of memory when it cannot
+// UE2Error_BadArgument for a missing application or out; out of memory when it cannot
 // be made. The caller owns one reference.
 UE2Error *UE2FileViewerClip_create(struct UE2Application *application, const char *name, UE2FileViewerClip **out);
 // A handle over an existing clip interface (one reference added to it), or

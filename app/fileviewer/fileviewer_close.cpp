@@ -25,10 +25,6 @@
 
 namespace {
 
-void closeDrop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 UE2FileViewerApp *closingRecord(UE2Application *application) {
   void *data = nullptr;
   if (application != nullptr) UE2Application_getUserData(application, &data);
@@ -62,12 +58,12 @@ void storeViewState(UE2FileViewerApp *app) {
     const uint32_t *present = app->docPresentTime != 0 ? &app->docPresentTime : nullptr;
     e = UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, &view, send, print, present);
   }
-  closeDrop(e);
+  UE2Error_destroy(e);
   freeSingleViewStateData(&state);
 }
 
 void enableTopBar(UE2FileViewerApp *app, int on) {
-  if (app->topBar != nullptr) closeDrop(TopBar_setEnabled(app->topBar, on));
+  if (app->topBar != nullptr) UE2Error_destroy(TopBar_setEnabled(app->topBar, on));
 }
 
 // The explorer has gone: the dashboard comes back.
@@ -112,7 +108,7 @@ void questionAnswered(UE2Application *application, UE2Panel *, void *, int answe
     UE2FileViewerDialog_close(application, slot);
     app->documentEdited = 0;
     app->closeAction = 2;
-    closeDrop(closeView(app));
+    UE2Error_destroy(closeView(app));
   }
 }
 
@@ -152,9 +148,9 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
       UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, 1013, 22, nullptr, questionAnswered,
                                              &app->questionDialog);
       if (e == nullptr && app->questionDialog != nullptr) {
-        closeDrop(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 1, 2, 3, nullptr));
-        closeDrop(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 1, 4, nullptr));
-        closeDrop(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 3, 2, nullptr));
+        UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 1, 2, 3, nullptr));
+        UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 1, 4, nullptr));
+        UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 3, 2, nullptr));
       }
       return e;
     }
@@ -175,7 +171,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   int explorerActive = UE2FileViewerExplorer_isActive(app);
   if (app->documentPath != nullptr && !explorerActive) {
     UE2FileViewerApp_cancelSelection(app);
-    closeDrop(UE2FileViewerApp_setSelectionHandles(app, 0));
+    UE2Error_destroy(UE2FileViewerApp_setSelectionHandles(app, 0));
   }
   // An edited document, or one whose save-as is choosing its target, asks
   // again at the next close.
@@ -188,7 +184,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   if (explorerActive && unsaved) {
     // The document stays open under the explorer, which moves off.
     app->closeAction = 0;
-    closeDrop(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
     return nullptr;
   }
   if (app->documentPath != nullptr && UE2FileViewerApp_isHelpDocument(app, app->documentPath)) {
@@ -200,7 +196,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     if (help->path != nullptr) memcpy(help->path, app->documentPath, n);
     help->screenMode = app->screenMode;
     if (app->fileViewer != nullptr) {
-      closeDrop(UE2FileViewer_getSingleViewState(app->fileViewer, 1, &help->viewState));
+      UE2Error_destroy(UE2FileViewer_getSingleViewState(app->fileViewer, 1, &help->viewState));
       if (help->viewState != nullptr && help->viewState->values[0] <= 0) freeSingleViewStateData(&help->viewState);
     }
     app->currentRestore = &app->lastDocumentRestore;
@@ -212,7 +208,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   // home: to the dashboard when there is one.
   int explorerToDashboard = app->explorerDashboard && UE2FileViewerExplorer_isActive(app);
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
-  closeDrop(e);
+  UE2Error_destroy(e);
   // A document asked to open again (help whose open had not begun, or
   // failed) opens once more instead of the view being left.
   UE2FileViewerApp_RestoreRecord *restore = app->currentRestore;
@@ -232,23 +228,24 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     Blade_destroy((Blade *)app->scrapbookBlade);
     app->scrapbookBlade = nullptr;
     if (app->slidesDragPanel != nullptr) {
-      closeDrop(DragPanel_cacheImage(app->slidesDragPanel, 1));
-      closeDrop(DragPanel_removeAllPages(app->slidesDragPanel));
+      UE2Error_destroy(DragPanel_cacheImage(app->slidesDragPanel, 1));
+      UE2Error_destroy(DragPanel_removeAllPages(app->slidesDragPanel));
       app->restoreSlidesPanel = 0;
     }
-    if (app->topBar != nullptr) closeDrop(TopBar_reset(app->topBar));
+    if (app->topBar != nullptr) UE2Error_destroy(TopBar_reset(app->topBar));
   }
   if (app->shutdownArgument == 0 && toDashboard) {
-    if (app->topBarShown) closeDrop(UE2FileViewerApp_toggleTopBar(app, 300));
+    if (app->topBarShown) UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
     e = showDashboard(app);
     if (e == nullptr) app->returnToDashboard = 0;
-    closeDrop(e);
+    UE2Error_destroy(e);
   } else if (app->shutdownArgument == 0 && explorerToDashboard) {
-    if (app->explorerBreadCrumb != nullptr) closeDrop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
-    closeDrop(UE2FileViewerExplorer_animate(app, 0, dashboardAfterExplorer, app));
+    if (app->explorerBreadCrumb != nullptr)
+      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, dashboardAfterExplorer, app));
   } else if (app->shutdownArgument == 0) {
     // The explorer comes in over the closed document.
-    closeDrop(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr));
   } else if (app->engineContext != nullptr && app->engineContext->core != nullptr) {
     // The host may end the application now.
     OsHooks_sendInfoEvent(app->engineContext->core, 0x10009, nullptr);
@@ -261,7 +258,7 @@ UE2Error *UE2FileViewerApp_closeView(UE2FileViewerApp *app) { return closeView(a
 void closeViewIfNoDialogs(UE2FileViewerApp *app) {
   if (app == nullptr || app->questionDialog != nullptr || app->warningDialog != nullptr || app->messageDialog != nullptr)
     return;
-  closeDrop(closeView(app));
+  UE2Error_destroy(closeView(app));
 }
 
 void saveEditsOnDocumentClosure(UE2FileViewerApp *app) {
@@ -278,7 +275,8 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
   switch (kind) {
   case 0:
     UE2FileViewerDialog_close(a, &app->questionDialog);
-    closeDrop(UE2FileViewerApp_message(a, nullptr, 11, 1000, 0, nullptr, savingNoticeAnswered, &app->questionDialog));
+    UE2Error_destroy(
+        UE2FileViewerApp_message(a, nullptr, 11, 1000, 0, nullptr, savingNoticeAnswered, &app->questionDialog));
     UE2FileViewerApp_showBusy(app, 8);
     break;
   case 1:
@@ -319,8 +317,7 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
     }
     // The document stays open, edited; the next close asks again.
     saveEditsOnDocumentClosure(app);
-    closeDrop(UE2FileViewerApp_message(a, nullptr, 11, 1, 21, nullptr, saveFailedAnswered,
-                                       &app->messageDialog));
+    UE2Error_destroy(UE2FileViewerApp_message(a, nullptr, 11, 1, 21, nullptr, saveFailedAnswered, &app->messageDialog));
     break;
   default:
     break;
@@ -335,7 +332,7 @@ void UE2FileViewerApp_silentSaveResult(uintptr_t, uintptr_t, uintptr_t kind, voi
   } else if (kind == 1) {
     UE2FileViewerApp_hideBusy(app, 8);
     app->closeAction = 2;
-    closeDrop(closeView(app));
+    UE2Error_destroy(closeView(app));
   }
 }
 
@@ -345,14 +342,14 @@ void UE2FileViewerApp_requestShutdown(UE2FileViewerApp *app, intptr_t argument) 
   if (app == nullptr) return;
   app->shutdownArgument = argument;
   if (argument != 0) app->closeAction = app->shutdownCloseAction;
-  closeDrop(closeDocumentHandler(app));
+  UE2Error_destroy(closeDocumentHandler(app));
 }
 
 void UE2FileViewerApp_errorDialogAnswered(UE2Application *application, UE2Panel *, void *, int, void *,
                                          UE2FileViewerDialog **slot) {
   UE2FileViewerDialog_hide(application, slot);
   UE2FileViewerApp *app = closingRecord(application);
-  if (app != nullptr) closeDrop(closeView(app));
+  if (app != nullptr) UE2Error_destroy(closeView(app));
 }
 
 UE2Error *UE2FileViewerApp_message(UE2Application *application, UE2Panel *parent, int kind, int type, int stringId,

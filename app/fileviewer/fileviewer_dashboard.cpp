@@ -23,12 +23,8 @@
 
 namespace fvdash {
 
-void drop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 UE2Error *invalid(UE2FileViewerApp *app, const char *text) {
-  return UE2Error_create(app != nullptr ? app->client : nullptr, 4, 0x10000003, text, nullptr);
+  return UE2Error_create(app != nullptr ? app->client : nullptr, 4, UE2Error_BadArgument, text, nullptr);
 }
 
 // *slot becomes a copy of text: 0, or 1 without memory (the old value kept).
@@ -45,13 +41,15 @@ int setCopy(char **slot, const char *text) {
 int sameFolder(const char *a, const char *b) { return a != nullptr && strcasecmp(a, b) == 0; }
 
 // The explorer comes in once the folder is shown.
-void showExplorer(void *, int, UE2FileViewerApp *app) { drop(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr)); }
+void showExplorer(void *, int, UE2FileViewerApp *app) {
+  UE2Error_destroy(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr));
+}
 
 typedef void (*Completion)(Dashboard *, int32_t, int32_t, void *);
 
 // Slides the dashboard away with completion.
 void slideOff(UE2FileViewerApp *app, Completion completion) {
-  if (app->dashboard != nullptr) drop(Dashboard_animate(app->dashboard, Dashboard_Hide, completion, app));
+  if (app->dashboard != nullptr) UE2Error_destroy(Dashboard_animate(app->dashboard, Dashboard_Hide, completion, app));
 }
 
 // The common part of every slide-off completion: 1 when the dashboard slid
@@ -62,7 +60,7 @@ int slidOff(UE2FileViewerApp *app, Dashboard *dashboard, int32_t kind) {
   int32_t item = app->dashboardServicesItem;
   if (e == nullptr) e = Dashboard_getServicesItem(dashboard, &item);
   if (e != nullptr) {
-    drop(e);
+    UE2Error_destroy(e);
     return 0;
   }
   app->dashboardServicesItem = item;
@@ -81,21 +79,21 @@ void foldersTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) 
   if (app == nullptr || kind != Dashboard_Hide) return;
   const char *folder = UE2FileViewerApp_dashboardFolder(app->explorerFolderUrl);
   if (setCopy(&app->explorerFolderUrl, folder)) return;
-  drop(UE2FileViewerExplorer_changeCwd(app, 2, 0, folder, showExplorer, app));
+  UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 2, 0, folder, showExplorer, app));
 }
 
 void timelineTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
-  drop(UE2FileViewerExplorer_changeCwd(app, 11, 0, app->explorerFolderUrl, showExplorer, app));
+  UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 11, 0, app->explorerFolderUrl, showExplorer, app));
 }
 
 void newDocumentTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
-  drop(UE2FileViewerExplorer_showDocumentCreate(app, 0, showExplorer));
+  UE2Error_destroy(UE2FileViewerExplorer_showDocumentCreate(app, 0, showExplorer));
 }
 
 void helpTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
@@ -110,14 +108,14 @@ void helpTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
     UE2FileViewerApp_cancelSelection(app);
     app->restoreSlidesPanel = 0;
   }
-  drop(UE2FileViewerApp_showHelp(app));
+  UE2Error_destroy(UE2FileViewerApp_showHelp(app));
   if (app->topBar != nullptr) {
-    drop(TopBar_setEnabled(app->topBar, 1));
-    drop(TopBar_reset(app->topBar));
+    UE2Error_destroy(TopBar_setEnabled(app->topBar, 1));
+    UE2Error_destroy(TopBar_reset(app->topBar));
   }
   UE2Error *e = app->contentPanel != nullptr ? UE2Panel_setCaching(app->contentPanel, 0) : nullptr;
   if (e == nullptr && app->explorerBackground != nullptr) e = BackgroundPanel_setVisible(app->explorerBackground, 0);
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 void explorerAfterDashboard(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
@@ -127,13 +125,13 @@ void explorerAfterDashboard(Dashboard *dashboard, int32_t kind, int32_t event, v
   UE2Error *e = UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
   if (e == nullptr && app->explorerBreadCrumb != nullptr && !sameFolder(app->explorerFolderUrl, "file://recentdocs/"))
     e = BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show);
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 void showDashboardDone(void *data) { showDashboardCB((UE2FileViewerApp *)data); }
 
 // A cloud folder the dashboard asked for is shown: the dashboard goes.
-void cloudFolderShown(void *, int, UE2FileViewerApp *app) { drop(UE2FileViewerApp_animateDashboard(app)); }
+void cloudFolderShown(void *, int, UE2FileViewerApp *app) { UE2Error_destroy(UE2FileViewerApp_animateDashboard(app)); }
 
 } // namespace fvdash
 
@@ -161,7 +159,7 @@ UE2Error *showDashboard(UE2FileViewerApp *app) {
   return e;
 }
 
-void showDashboardCB(UE2FileViewerApp *app) { drop(showDashboard(app)); }
+void showDashboardCB(UE2FileViewerApp *app) { UE2Error_destroy(showDashboard(app)); }
 
 UE2Error *UE2FileViewerApp_animateDashboard(UE2FileViewerApp *app) {
   if (app == nullptr || app->dashboard == nullptr) return nullptr;
@@ -175,7 +173,8 @@ void dashboardSelected(Dashboard *, int32_t tile, void *data) {
   case 0: slideOff(app, foldersTile); break;
   case 1:
     slideOff(app, timelineTile);
-    if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+    if (app->explorerBreadCrumb != nullptr)
+      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
     break;
   case 2: slideOff(app, newDocumentTile); break;
   case 3: slideOff(app, helpTile); break;
@@ -192,16 +191,18 @@ void UE2FileViewerApp_breadCrumbClicked(BreadCrumb *crumb, int32_t level, const 
     if (app->explorerAnimation != nullptr) return;
     if (app->explorerInfoView != nullptr) {
       app->returnToDashboard = 1;
-      drop(UE2FileViewerApp_closeView(app));
+      UE2Error_destroy(UE2FileViewerApp_closeView(app));
       return;
     }
     UE2Error *e = crumb != nullptr ? BreadCrumb_animate(crumb, BreadCrumb_Hide) : nullptr;
     if (e == nullptr) e = UE2FileViewerExplorer_animate(app, 0, showDashboardDone, app);
-    drop(e);
+    UE2Error_destroy(e);
     return;
   }
-  if (app->explorerInfoView != nullptr) drop(DocumentInfoView_hideAndClose(app->explorerInfoView, nullptr, nullptr));
-  else drop(UE2FileViewerExplorer_changeCwd(app, 2, 2, path, nullptr, nullptr));
+  if (app->explorerInfoView != nullptr)
+    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorerInfoView, nullptr, nullptr));
+  else
+    UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 2, 2, path, nullptr, nullptr));
 }
 
 int UE2FileViewerApp_returnsToDashboard(const UE2FileViewerApp *app) {

@@ -21,10 +21,6 @@
 
 namespace {
 
-void dismissError(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 UE2FileViewerApp *recordOf(UE2Application *application) {
   void *data = nullptr;
   if (application != nullptr) UE2Application_getUserData(application, &data);
@@ -51,7 +47,7 @@ void defaultButtons(int type, int ids[3]) {
 UE2Control *childOf(UE2Control *container, int32_t id) {
   UE2Control *c = nullptr;
   UE2Panel *panel = container != nullptr ? UE2Panel_fromControl(container, 0) : nullptr;
-  if (panel != nullptr) dismissError(UE2Panel_getControl(panel, id, &c));
+  if (panel != nullptr) UE2Error_destroy(UE2Panel_getControl(panel, id, &c));
   return c;
 }
 
@@ -64,9 +60,9 @@ UE2Error *addEntryField(UE2FileViewerDialog *d, UE2TextField *message) {
   int32_t mx = 0, my = 0, mw = 0, mh = 0;
   UE2Font *font = nullptr;
   if (message != nullptr) {
-    dismissError(UE2Control_getPosition((UE2Control *)message, &mx, &my));
-    dismissError(UE2Control_getDimensions((UE2Control *)message, &mw, &mh));
-    dismissError(UE2TextField_getFont(message, &font));
+    UE2Error_destroy(UE2Control_getPosition((UE2Control *)message, &mx, &my));
+    UE2Error_destroy(UE2Control_getDimensions((UE2Control *)message, &mw, &mh));
+    UE2Error_destroy(UE2TextField_getFont(message, &font));
   }
   UE2TextField *field = nullptr;
   UE2Error *e = UE2TextField_create(d->application, "blade-input-box-formula-textfield", 5, mx, my + mh, &field);
@@ -86,20 +82,20 @@ UE2Error *addEntryField(UE2FileViewerDialog *d, UE2TextField *message) {
   }
   d->entryField = field;
   int32_t px = 0, py = 0, pw = 0, ph = 0;
-  dismissError(UE2Panel_getPosition(d->panel, &px, &py));
-  dismissError(UE2Panel_getDimensions(d->panel, &pw, &ph));
-  dismissError(UE2Panel_setDimensions(d->panel, pw, ph + Row));
-  dismissError(UE2Panel_setPosition(d->panel, px, py - Row));
+  UE2Error_destroy(UE2Panel_getPosition(d->panel, &px, &py));
+  UE2Error_destroy(UE2Panel_getDimensions(d->panel, &pw, &ph));
+  UE2Error_destroy(UE2Panel_setDimensions(d->panel, pw, ph + Row));
+  UE2Error_destroy(UE2Panel_setPosition(d->panel, px, py - Row));
   for (int32_t id = 1; id <= 4; id++) {
     UE2Control *child = childOf((UE2Control *)d->panel, id);
     int32_t cx = 0, cy = 0;
     // The buttons go down under the field; the message area stays.
     if (id <= 3 && child != nullptr && UE2Control_getPosition(child, &cx, &cy) == nullptr)
-      dismissError(UE2Control_setPosition(child, cx, cy + Row));
+      UE2Error_destroy(UE2Control_setPosition(child, cx, cy + Row));
     UE2Control_destroy(child);
   }
   // Keys typed go to the field.
-  dismissError(UE2Control_setFocus((UE2Control *)field));
+  UE2Error_destroy(UE2Control_setFocus((UE2Control *)field));
   return nullptr;
 }
 
@@ -117,7 +113,7 @@ void destroyDialog(UE2FileViewerDialog *d) {
   if (d->panel != nullptr) ResourceDialog_close(d->application, d->panel);
   d->panel = nullptr;
   if (d->parentPanel != nullptr && d->modalCover != nullptr)
-    dismissError(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->modalCover));
+    UE2Error_destroy(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->modalCover));
   UE2Panel_destroy(d->modalCover);
   if (slot != nullptr && *slot == d) *slot = nullptr;
   Pal_Mem_free(d);
@@ -129,7 +125,7 @@ void buttonPressed(UE2Application *, UE2Panel *, UE2Control *control, int32_t id
   UE2FileViewerDialog **slot = (UE2FileViewerDialog **)data;
   UE2FileViewerDialog *d = slot != nullptr ? *slot : nullptr;
   if (d == nullptr || event->kind != ResourceDialog_ButtonPressed || id < 1 || id > 3) return;
-  dismissError(UE2Control_setEnabled(control, 0));
+  UE2Error_destroy(UE2Control_setEnabled(control, 0));
   UE2FileViewerDialog_answer(d, id);
 }
 
@@ -202,7 +198,7 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
                                       UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = recordOf(application);
   if (slot == nullptr || application == nullptr)
-    return UE2Error_create(nullptr, 4, 0x10000003, "UE2FileViewerDialog_message invalid params", nullptr);
+    return UE2Error_create(nullptr, 4, UE2Error_BadArgument, "UE2FileViewerDialog_message invalid params", nullptr);
   UE2FileViewerDialog *old = *slot;
   if (old != nullptr) {
     bool same = !old->hidden && old->kind == kind && old->type == type && old->stringId == stringId &&
@@ -244,7 +240,7 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
       UE2Control *area = childOf((UE2Control *)d->panel, 4);
       d->message = childOf(area, 1);
       UE2Control *mark = childOf(area, kind == 11 ? 3 : 2);
-      if (mark != nullptr) dismissError(UE2Control_setVisible(mark, 1));
+      if (mark != nullptr) UE2Error_destroy(UE2Control_setVisible(mark, 1));
       UE2Control_destroy(mark);
       UE2Control_destroy(area);
       for (int i = 0; i < 3; i++) {
@@ -257,8 +253,10 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
     UE2TextField *message = d->message != nullptr ? UE2TextField_fromControl((UE2Control *)d->message, 0) : nullptr;
     if (e == nullptr && message != nullptr) {
       // A text the field cannot take leaves the message blank.
-      if (d->stringId > 0) dismissError(UE2TextField_setTextFromResourceId(message, d->stringId));
-      else if (d->text != nullptr) dismissError(UE2TextField_setText(message, d->text));
+      if (d->stringId > 0)
+        UE2Error_destroy(UE2TextField_setTextFromResourceId(message, d->stringId));
+      else if (d->text != nullptr)
+        UE2Error_destroy(UE2TextField_setText(message, d->text));
     }
     if (e == nullptr && (type == 9 || type == 10) && d->panel != nullptr) e = addEntryField(d, message);
     for (int i = 1; i <= 3 && e == nullptr; i++) e = UE2FileViewerDialog_setButton(application, d, i, -1, -1, nullptr);
@@ -288,8 +286,8 @@ UE2Error *UE2FileViewerDialog_setButton(UE2Application *application, UE2FileView
   if (e == nullptr) e = UE2Button_setBackgroundProperties(button, 1, colour, 2, 255, 0);
   if (e == nullptr) {
     char *resourceText = nullptr;
-    if (text == nullptr && id > 0) dismissError(UE2Application_getResourceString(application, id, &resourceText));
-    dismissError(UE2Button_setText(button, text != nullptr ? text : resourceText != nullptr ? resourceText : ""));
+    if (text == nullptr && id > 0) UE2Error_destroy(UE2Application_getResourceString(application, id, &resourceText));
+    UE2Error_destroy(UE2Button_setText(button, text != nullptr ? text : resourceText != nullptr ? resourceText : ""));
     UE2Mem_free(resourceText);
   }
   return e;
@@ -315,8 +313,8 @@ void UE2FileViewerDialog_hide(UE2Application *, UE2FileViewerDialog **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   UE2FileViewerDialog *d = *slot;
   d->hidden = 1;
-  if (d->panel != nullptr) dismissError(UE2Panel_setVisible(d->panel, 0));
-  if (d->modalCover != nullptr) dismissError(UE2Panel_setVisible(d->modalCover, 0));
+  if (d->panel != nullptr) UE2Error_destroy(UE2Panel_setVisible(d->panel, 0));
+  if (d->modalCover != nullptr) UE2Error_destroy(UE2Panel_setVisible(d->modalCover, 0));
   takeDown(d);
 }
 
@@ -324,7 +322,7 @@ void UE2FileViewerDialog_hideModal(UE2Application *, UE2FileViewerDialog **slot)
   if (slot == nullptr || *slot == nullptr) return;
   UE2FileViewerDialog *d = *slot;
   d->hidden = 1;
-  if (d->panel != nullptr) dismissError(UE2Panel_setVisible(d->panel, 0));
+  if (d->panel != nullptr) UE2Error_destroy(UE2Panel_setVisible(d->panel, 0));
 }
 
 void UE2FileViewerDialog_close(UE2Application *, UE2FileViewerDialog **slot) {
@@ -343,9 +341,9 @@ UE2Error *UE2FileViewerDialog_resize(UE2Application *application, UE2FileViewerD
                                      int) {
   UE2FileViewerDialog *d = slot != nullptr ? *slot : nullptr;
   if (d == nullptr)
-    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileViewerDialog_resizeError invalid params", nullptr);
-  if (d->modalCover != nullptr) dismissError(UE2Panel_setDimensions(d->modalCover, width, height));
+  if (d->modalCover != nullptr) UE2Error_destroy(UE2Panel_setDimensions(d->modalCover, width, height));
   if (d->panel == nullptr) return nullptr;
   UE2Error *e = layOut(d, width, height);
   if (e == nullptr) e = UE2Panel_setVisible(d->panel, 1);
@@ -364,7 +362,7 @@ UE2Error *UE2FileViewerDialog_move(UE2Application *, UE2FileViewerDialog **slot,
 
 UE2Error *UE2FileViewerDialog_adaptToScreenMode(UE2Application *application, UE2FileViewerDialog **slot, int) {
   if (slot == nullptr || *slot == nullptr)
-    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileViewerDialog_adaptToScreenMode invalid params", nullptr);
   // The greyed look of the presenting mode is not drawn yet.
   return nullptr;
@@ -373,7 +371,7 @@ UE2Error *UE2FileViewerDialog_adaptToScreenMode(UE2Application *application, UE2
 UE2Error *UE2FileViewerDialog_getText(UE2Application *application, UE2FileViewerDialog **slot, char **text) {
   if (text != nullptr) *text = nullptr;
   if (slot == nullptr || *slot == nullptr || text == nullptr)
-    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileViewerDialog_getText invalid params", nullptr);
   // The typed answer; without an entry field the text the dialog was given.
   if ((*slot)->entryField != nullptr) return UE2TextField_getText((*slot)->entryField, text);

@@ -30,11 +30,7 @@ UE2ClientContext *clientOf(DocumentView *view) {
 }
 
 UE2Error *invalid(DocumentView *view, const char *text) {
-  return UE2Error_create(clientOf(view), 4, 0x10000003, text, nullptr);
-}
-
-void discard(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
+  return UE2Error_create(clientOf(view), 4, UE2Error_BadArgument, text, nullptr);
 }
 
 Kelda_Context *engineOf(DocumentView *view) {
@@ -56,7 +52,7 @@ UE2Control *pagePanel(DocumentView *view, int i) {
   PageSelectorPopulator *p = populatorOf(view);
   UE2Control *item = nullptr;
   if (p == nullptr || i < 0 || i >= p->count) return nullptr;
-  discard(PageSelectorPopulator_getPage(p, i, &item));
+  UE2Error_destroy(PageSelectorPopulator_getPage(p, i, &item));
   return item;
 }
 
@@ -70,7 +66,7 @@ UE2Error *getPageFromPanel(DocumentView *view, UE2Control *panel, UE2Page **page
   int32_t id = 0;
   if (first == nullptr || UE2Control_getID(first, &id) != nullptr || id != PageSelectorPopulator_PageControlId) {
     UE2Control_destroy(first);
-    return UE2Error_create(clientOf(view), 4, 0x10000003, "Page not in the panel", nullptr);
+    return UE2Error_create(clientOf(view), 4, UE2Error_BadArgument, "Page not in the panel", nullptr);
   }
   *page = (UE2Page *)first;
   return nullptr;
@@ -103,7 +99,7 @@ void firstPageBox(DocumentView *view, int32_t W, int32_t *pw, int32_t *ph) {
   if (e == nullptr) e = UE2Page_setPage(page, 0);
   if (e == nullptr) e = UE2Page_fitTo(page, W, 4000);
   if (e == nullptr) e = UE2Page_getDimensions(page, pw, ph);
-  discard(e);
+  UE2Error_destroy(e);
   UE2Page_destroy(page);
 }
 
@@ -154,8 +150,8 @@ void destroyGrid(DocumentView *view) {
   view->populator = nullptr;
   if (view->pageGrid != nullptr) {
     if (view->scrollbar != nullptr)
-      discard(viewerChild(view, (UE2Control *)Scrollbar_getSliderControl(scrollbarOf(view)), 0));
-    discard(viewerChild(view, (UE2Control *)view->pageGrid, 0));
+      UE2Error_destroy(viewerChild(view, (UE2Control *)Scrollbar_getSliderControl(scrollbarOf(view)), 0));
+    UE2Error_destroy(viewerChild(view, (UE2Control *)view->pageGrid, 0));
     UE2Grid_destroy((UE2Grid *)view->pageGrid);
     view->pageGrid = nullptr;
   }
@@ -170,7 +166,7 @@ UE2Error *DocumentView_create(UE2Application *application, DocumentView **out) {
   if (out != nullptr) *out = nullptr;
   UE2ClientContext *client = application != nullptr ? application->client : nullptr;
   if (application == nullptr || out == nullptr)
-    return UE2Error_create(client, 4, 0x10000003, "DocumentView_create invalid params", nullptr);
+    return UE2Error_create(client, 4, UE2Error_BadArgument, "DocumentView_create invalid params", nullptr);
   DocumentView *view = (DocumentView *)Pal_Mem_calloc(1, sizeof *view);
   if (view == nullptr) return UE2Error_createOutOfMemory(client);
   view->application = application;
@@ -260,7 +256,7 @@ UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int
 
 UE2Error *DocumentView_setDimensions(DocumentView *view, int32_t width, int32_t height) {
   if (view == nullptr) return invalid(view, "DocumentView_setDimensions invalid params");
-  if (view->pageGrid != nullptr) discard(UE2Grid_setDimensions((UE2Grid *)view->pageGrid, width, height));
+  if (view->pageGrid != nullptr) UE2Error_destroy(UE2Grid_setDimensions((UE2Grid *)view->pageGrid, width, height));
   UE2Error *e = UE2FileViewer_setDimensions(view->fileViewer, width, height);
   if (e != nullptr || view->scrollbar == nullptr) return e;
   return Scrollbar_fitTo(scrollbarOf(view), 0, 0, width, height);
@@ -347,7 +343,7 @@ UE2Error *DocumentView_onPageChange(DocumentView *view, int page, int pageCount)
   if (e == nullptr && view->populator != nullptr) {
     // A page not laid out yet has no size: it and the pages after it wait
     // for the next page change or the end of the load.
-    discard(PageSelectorPopulator_updatePageCount(populatorOf(view), pageCount));
+    UE2Error_destroy(PageSelectorPopulator_updatePageCount(populatorOf(view), pageCount));
     e = PageSelectorPopulator_updateCurrentPage(populatorOf(view), page);
   }
   view->pageCount = pageCount;
@@ -358,8 +354,8 @@ void DocumentView_relayPages(DocumentView *view) {
   PageSelectorPopulator *p = view != nullptr ? populatorOf(view) : nullptr;
   if (p == nullptr) return;
   // The live pages take the grid's zoom.
-  discard(PageSelectorPopulator_setItemSize(p, p->itemWidth, p->itemHeight));
-  discard(UE2Panel_update((UE2Panel *)view->pageGrid));
+  UE2Error_destroy(PageSelectorPopulator_setItemSize(p, p->itemWidth, p->itemHeight));
+  UE2Error_destroy(UE2Panel_update((UE2Panel *)view->pageGrid));
 }
 
 namespace {
@@ -410,7 +406,7 @@ UE2Error *DocumentView_getBoundsOfPage(DocumentView *view, int page, int32_t *x0
   if (view == nullptr) return invalid(view, "DocumentView_getBoundsOfPage invalid params");
   if (view->pageGrid == nullptr) return nullptr;
   if (page < 1 || page > view->pageCount)
-    return UE2Error_create(clientOf(view), 4, 0x10000003, "Page does not exist", nullptr);
+    return UE2Error_create(clientOf(view), 4, UE2Error_BadArgument, "Page does not exist", nullptr);
   int32_t none = (int32_t)0x80000000u;
   int32_t x = 0, y = 0, w = 0, h = 0;
   UE2Error *e = nullptr;

@@ -14,20 +14,16 @@
 
 namespace {
 
-void drop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 struct RedrawHold {
   UE2Application *application;
   bool held;
   explicit RedrawHold(UE2Application *a) : application(a), held(false) {
     UE2Error *e = UE2Application_suspendRedraw(a);
     held = e == nullptr;
-    drop(e);
+    UE2Error_destroy(e);
   }
   ~RedrawHold() {
-    if (held) drop(UE2Application_resumeRedraw(application));
+    if (held) UE2Error_destroy(UE2Application_resumeRedraw(application));
   }
 };
 
@@ -39,7 +35,7 @@ void slidesAnimEnded(uintptr_t, uintptr_t animation, uintptr_t status, void *dat
   app->slidesPanelAnimation = nullptr;
   UE2Error *e = DragPanel_setVisible(app->slidesDragPanel, app->slidesPanelShown);
   if (e == nullptr) updateFVSizeCallback(app->application, app->bladeTopEdge);
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 // The panel the slide strip is made in.
@@ -53,7 +49,7 @@ void destroySlidesStrip(UE2FileViewerApp *app) {
   if (app->slidesDragPanel == nullptr) return;
   UE2Panel *panel = DragPanel_getPanel(app->slidesDragPanel);
   UE2Panel *parent = slidesParent(app);
-  if (panel != nullptr && parent != nullptr) drop(UE2Panel_removeControl(parent, &panel->control));
+  if (panel != nullptr && parent != nullptr) UE2Error_destroy(UE2Panel_removeControl(parent, &panel->control));
   DragPanel_destroy(app->slidesDragPanel);
   app->slidesDragPanel = nullptr;
 }
@@ -91,7 +87,7 @@ UE2Error *UE2FileViewerApp_buildPagesDragPanel(UE2FileViewerApp *app) {
 void UE2FileViewerApp_destroyDragPanels(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   if (app->slidesPanelAnimation != nullptr) {
-    drop(UE2Animation_stop(app->slidesPanelAnimation));
+    UE2Error_destroy(UE2Animation_stop(app->slidesPanelAnimation));
     UE2Animation_destroy(app->slidesPanelAnimation);
     app->slidesPanelAnimation = nullptr;
   }
@@ -152,7 +148,7 @@ UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullD
   uint32_t ms = hs > 0 ? (uint32_t)((uint64_t)fullDuration * (uint32_t)travel / (uint32_t)hs) : 0;
   if (ms > fullDuration) ms = fullDuration;
   if (app->slidesPanelAnimation != nullptr) {
-    drop(UE2Animation_stop(app->slidesPanelAnimation));
+    UE2Error_destroy(UE2Animation_stop(app->slidesPanelAnimation));
     UE2Animation_destroy(app->slidesPanelAnimation);
     app->slidesPanelAnimation = nullptr;
   }
@@ -184,12 +180,12 @@ void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current,
     int page = DragPanel_isAddingNewPage(app->pagesDragPanel) ? count : current;
     if (e == nullptr && page >= 1 && page <= count) e = DragPanel_setCurrentPage(app->pagesDragPanel, page);
     if (e == nullptr) e = positionControls(app, 0);
-    drop(e);
+    UE2Error_destroy(e);
   }
   if (app->fileType == 10 && app->slidesDragPanel != nullptr) {
     UE2Error *e = DragPanel_setNumberOfPages(app->slidesDragPanel, count);
     if (e == nullptr && current >= 1 && current <= count) e = DragPanel_setCurrentPage(app->slidesDragPanel, current);
-    drop(e);
+    UE2Error_destroy(e);
   }
 }
 
@@ -198,15 +194,15 @@ void UE2FileViewerApp_resetDragPanels(UE2FileViewerApp *app) {
   // The slide strip belongs to the document it showed: made again on its
   // next showing.
   if (app->slidesPanelAnimation != nullptr) {
-    drop(UE2Animation_stop(app->slidesPanelAnimation));
+    UE2Error_destroy(UE2Animation_stop(app->slidesPanelAnimation));
     UE2Animation_destroy(app->slidesPanelAnimation);
     app->slidesPanelAnimation = nullptr;
   }
   destroySlidesStrip(app);
   app->slidesPanelShown = 0;
   if (app->pagesDragPanel != nullptr) {
-    drop(DragPanel_removeAllPages(app->pagesDragPanel));
-    drop(DragPanel_setVisible(app->pagesDragPanel, 0));
+    UE2Error_destroy(DragPanel_removeAllPages(app->pagesDragPanel));
+    UE2Error_destroy(DragPanel_setVisible(app->pagesDragPanel, 0));
   }
-  drop(positionControls(app, 0));
+  UE2Error_destroy(positionControls(app, 0));
 }

@@ -525,10 +525,6 @@ UE2Error *UE2FileViewerApp_resumeSplashScreen(UE2FileViewerApp *app) {
 
 namespace {
 
-void dropError(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 // The main window over the screen, the content panel in it and the document
 // view in that, with the document control's handlers.
 UE2Error *buildWindow(UE2FileViewerApp *app) {
@@ -567,13 +563,13 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e == nullptr) e = DocumentView_create(application, &app->documentView);
   if (e == nullptr) {
     app->fileViewer = DocumentView_getFileViewerControl(app->documentView);
-    dropError(DocumentView_setBackgroundColour(app->documentView, colour));
+    UE2Error_destroy(DocumentView_setBackgroundColour(app->documentView, colour));
     e = DocumentView_setDimensions(app->documentView, app->screenWidth, app->screenHeight);
   }
   if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->fileViewer, 1, colour, 2, 255, 0);
   if (e == nullptr) e = UE2FileViewerApp_installDocumentHandlers(app);
   if (e == nullptr) {
-    dropError(UE2FileViewer_requestFlowMode(app->fileViewer));
+    UE2Error_destroy(UE2FileViewer_requestFlowMode(app->fileViewer));
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->fileViewer);
   }
@@ -587,9 +583,10 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   // The engine's password requests come to the application.
   if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
   if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
-  if (e == nullptr) dropError(UE2FileViewer_setFocus(app->fileViewer));
+  if (e == nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->fileViewer));
   // The splash stays in front of everything built under it.
-  if (e == nullptr && app->splashPanel != nullptr) dropError(UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr));
+  if (e == nullptr && app->splashPanel != nullptr)
+    UE2Error_destroy(UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr));
   return e;
 }
 
@@ -609,7 +606,7 @@ void pageSelectorDismissed(UE2PageSelector *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   // The document comes back and the bar leaves its pages view.
-  if (app->documentView != nullptr) dropError(DocumentView_setVisible(app->documentView, 1));
+  if (app->documentView != nullptr) UE2Error_destroy(DocumentView_setVisible(app->documentView, 1));
   UE2Error *e = app->slidesDragPanel != nullptr ? DragPanel_restore(app->slidesDragPanel) : nullptr;
   if (app->topBar != nullptr) {
     TopBar *t = app->topBar;
@@ -625,7 +622,7 @@ void pageSelectorDismissed(UE2PageSelector *, void *data) {
     if (e == nullptr) e = TopBar_setIsPagesView(t, 0);
     if (e == nullptr) e = TopBar_enableReflow(t, 1);
   }
-  dropError(e);
+  UE2Error_destroy(e);
   if (app->application != nullptr) UE2FileViewerApp_focusFileviewer(app->application);
 }
 
@@ -666,7 +663,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     if (x == nullptr && app->explorerDashboard && app->newsfeed == nullptr) {
       UE2Error *n = UE2FileViewerNewsfeed_create(application, &app->newsfeed);
       if (n == nullptr) UE2FileViewerNewsfeed_read(app->newsfeed);
-      dropError(n);
+      UE2Error_destroy(n);
     }
     if (x == nullptr && app->pendingOpenPath == nullptr)
       x = app->explorerDashboard ? startDashboard(app) : UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
@@ -678,7 +675,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
       usnprintfchar(line, sizeof line, "FileViewer: the home screen could not start (error %x)\n", number);
       AlienDebug_output(line);
     }
-    dropError(x);
+    UE2Error_destroy(x);
   }
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
   if (e == nullptr) UE2FileViewerApp_fillDashboardServices();
@@ -689,7 +686,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr && app->pendingOpenPath != nullptr) {
     char *pending = app->pendingOpenPath;
     app->pendingOpenPath = nullptr;
-    dropError(UE2FileViewerApp_animateAndLoad(app, pending));
+    UE2Error_destroy(UE2FileViewerApp_animateAndLoad(app, pending));
     Pal_Mem_free(pending);
   }
   return e;
@@ -708,10 +705,10 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
   // A normal end drops the kept edits and their copy.
-  dropError(clearEditRestoreData(app, 1));
-  dropError(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
+  UE2Error_destroy(clearEditRestoreData(app, 1));
+  UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
   if (app->dashboard != nullptr && app->mainWindow != nullptr)
-    dropError(Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard));
+    UE2Error_destroy(Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard));
   Dashboard_destroy(app->dashboard);
   app->dashboard = nullptr;
   UE2FileViewerNewsfeed_destroy(app->newsfeed);
@@ -726,7 +723,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2PageSelector_destroy(app->pageSelector);
   app->pageSelector = nullptr;
   UE2FileViewerExplorer_destroy(app);
-  dropError(UE2FileViewerExplorer_finalise(app));
+  UE2Error_destroy(UE2FileViewerExplorer_finalise(app));
   UE2FileViewerApp_finaliseWidgets(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
                       &app->enteredPassword, &app->saveAsTarget};
@@ -742,12 +739,12 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   Pal_Mem_free(app->deletePath);
   app->deletePath = nullptr;
   if (app->contentPanel != nullptr && app->fileViewer != nullptr)
-    dropError(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->fileViewer));
+    UE2Error_destroy(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->fileViewer));
   DocumentView_destroy(app->documentView);
   app->documentView = nullptr;
   app->fileViewer = nullptr;
   if (app->mainWindow != nullptr && app->contentPanel != nullptr)
-    dropError(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->contentPanel));
+    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->contentPanel));
   UE2Panel_destroy(app->contentPanel);
   app->contentPanel = nullptr;
   UE2Window_destroy((UE2Window *)app->mainWindow);

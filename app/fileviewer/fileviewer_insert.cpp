@@ -13,8 +13,6 @@
 
 namespace {
 
-void insertDrop(UE2Error *e) { UE2Error_destroy(e); }
-
 struct Autoshape {
   int optionId;
   const char *name, *extra;
@@ -89,7 +87,7 @@ void addBladeCallback(OptionBlade *, int optionId, void *data) {
     else app->autoshapesBlade = b;
   }
   if (e == nullptr) e = BladeManager_showBlade(app->bladeManager, &app->autoshapesBlade->base);
-  insertDrop(e);
+  UE2Error_destroy(e);
 }
 
 UE2Error *UE2FileViewerApp_insertAutoshape(UE2FileViewerApp *app, int optionId, int32_t x, int32_t y, int automatic) {
@@ -133,7 +131,7 @@ UE2Error *insertAutoshapeHelper(UE2FileViewerApp *app, int32_t x, int32_t y, int
 }
 
 void insertionAutoshapesBladeCallback(OptionBlade *, int optionId, void *data) {
-  if (data != nullptr) insertDrop(UE2FileViewerApp_insertAutoshape((UE2FileViewerApp *)data, optionId, 0, 0, 1));
+  if (data != nullptr) UE2Error_destroy(UE2FileViewerApp_insertAutoshape((UE2FileViewerApp *)data, optionId, 0, 0, 1));
 }
 
 void insertionAutoshapesOptionMouseCallback(OptionBlade *blade, UE2Control *, int optionId, int kind,
@@ -144,7 +142,7 @@ void insertionAutoshapesOptionMouseCallback(OptionBlade *blade, UE2Control *, in
   UE2Error *e = OptionBlade_getControl(blade, &control);
   if (e == nullptr) e = UE2FileViewerApp_insertAutoshapesMouseCb(app, control, optionId, kind, event);
   UE2Control_destroy(control);
-  insertDrop(e);
+  UE2Error_destroy(e);
 }
 
 UE2Error *UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Control *bladeControl, int optionId,
@@ -159,7 +157,7 @@ UE2Error *UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Con
     if (over) return nullptr;
   }
   if (kind == 128) {
-    insertDrop(UE2FileViewer_setInsertionPoint(app->fileViewer, x, y));
+    UE2Error_destroy(UE2FileViewer_setInsertionPoint(app->fileViewer, x, y));
     return nullptr;
   }
   return UE2FileViewerApp_insertAutoshape(app, optionId, x, y, 0);
@@ -174,9 +172,9 @@ void addImagesPhotos(UE2FileViewerApp *app, int optionId) {
   char *url = ((char *(*)(void *, int))request.function)(request.userData, optionId == 100 ? 1 : 0);
   if (url == nullptr) return;
   if (app->fileType == BladeFile_Word) {
-    insertDrop(UE2FileViewer_insertImage(app->fileViewer, url));
+    UE2Error_destroy(UE2FileViewer_insertImage(app->fileViewer, url));
   } else if (app->fileType == BladeFile_Slides && plainUrl(url)) {
-    insertDrop(insertAutoshapeHelper(app, 0, 0, 1, "url", url));
+    UE2Error_destroy(insertAutoshapeHelper(app, 0, 0, 1, "url", url));
   }
   Pal_Mem_free(url);
 }

@@ -38,10 +38,6 @@
 
 namespace {
 
-void keysDrop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 int selectionShown(const UE2FileViewerApp *app) { return (app->selectionState & Selection_Shown) != 0; }
 
 int bladeShowing(UE2FileViewerApp *app, OptionBlade *blade) {
@@ -114,15 +110,19 @@ void backKey(UE2FileViewerApp *app) {
   case UE2FileViewerApp_Back_DismissWarning: UE2FileViewerDialog_dismiss(app->application, &app->warningDialog); break;
   case UE2FileViewerApp_Back_DismissMessage: UE2FileViewerDialog_dismiss(app->application, &app->messageDialog); break;
   case UE2FileViewerApp_Back_HideReplace: ReplaceDialogPopup_hide(app->replaceDialog); break;
-  case UE2FileViewerApp_Back_EndSlideshow: keysDrop(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0)); break;
-  case UE2FileViewerApp_Back_CancelCopy: keysDrop(UE2FileViewerExplorer_cancelCopy(app)); break;
-  case UE2FileViewerApp_Back_CancelRename: keysDrop(UE2FileViewerExplorer_cancelRename(app)); break;
-  case UE2FileViewerApp_Back_CancelSaveAs: keysDrop(UE2FileViewerExplorer_cancelSaveAs(app)); break;
-  case UE2FileViewerApp_Back_Close: keysDrop(closeDocumentHandler(app)); break;
+  case UE2FileViewerApp_Back_EndSlideshow:
+    UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
+    break;
+  case UE2FileViewerApp_Back_CancelCopy: UE2Error_destroy(UE2FileViewerExplorer_cancelCopy(app)); break;
+  case UE2FileViewerApp_Back_CancelRename: UE2Error_destroy(UE2FileViewerExplorer_cancelRename(app)); break;
+  case UE2FileViewerApp_Back_CancelSaveAs: UE2Error_destroy(UE2FileViewerExplorer_cancelSaveAs(app)); break;
+  case UE2FileViewerApp_Back_Close: UE2Error_destroy(closeDocumentHandler(app)); break;
   case UE2FileViewerApp_Back_EndPrint: UE2FileViewerPrint_destroy(app, &app->printing); break;
-  case UE2FileViewerApp_Back_HideInfo: keysDrop(DocumentInfoView_hideAndClose(app->explorerInfoView, 0, 0)); break;
-  case UE2FileViewerApp_Back_HidePageSelector: keysDrop(UE2PageSelector_hide(app->pageSelector)); break;
-  case UE2FileViewerApp_Back_HideTopBar: keysDrop(UE2FileViewerApp_toggleTopBar(app, 300)); break;
+  case UE2FileViewerApp_Back_HideInfo:
+    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorerInfoView, 0, 0));
+    break;
+  case UE2FileViewerApp_Back_HidePageSelector: UE2Error_destroy(UE2PageSelector_hide(app->pageSelector)); break;
+  case UE2FileViewerApp_Back_HideTopBar: UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300)); break;
   default: break;
   }
 }
@@ -133,8 +133,8 @@ void menuKey(UE2FileViewerApp *app) {
     return;
   if (app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app)) return;
   UE2FileViewerApp_cancelTopbarAutohide(app);
-  keysDrop(toggleInsertionBlade(app));
-  keysDrop(UE2FileViewerApp_toggleTopBar(app, 300));
+  UE2Error_destroy(toggleInsertionBlade(app));
+  UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
 }
 
 } // namespace
@@ -173,7 +173,7 @@ void UE2FileViewerApp_keyCallback(uintptr_t, uintptr_t, uintptr_t key, uintptr_t
   case UE2FileViewerApp_BackKey: backKey(app); break;
   case UE2FileViewerApp_MenuKey: menuKey(app); break;
   case UE2FileViewerApp_SearchKey:
-    if (app->visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(app)) keysDrop(Search_start(app));
+    if (app->visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(app)) UE2Error_destroy(Search_start(app));
     break;
   default: break;
   }
@@ -206,21 +206,21 @@ void UE2FileViewerApp_onActivate(UE2ClientContext *, UE2Application *, void *dat
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || app->viewerOnly) return;
   // Back in front: the edits kept at deactivation are not needed.
-  keysDrop(clearEditRestoreData(app, 0));
+  UE2Error_destroy(clearEditRestoreData(app, 0));
   const UE2FileViewerApp_HostCallback &clip = app->hostCallbacks[UE2FileViewerApp_ClipboardRequest];
   if (clip.function == nullptr) return;
   char *text = ((char *(*)(void *))clip.function)(clip.userData);
   if (text == nullptr) return;
   UE2Error *e = createScrapbookBlade(app);
   if (e == nullptr) e = setScrapbookPlainText(app, text);
-  keysDrop(e);
+  UE2Error_destroy(e);
   Pal_Mem_free(text);
 }
 
 void UE2FileViewerApp_onDeactivate(UE2ClientContext *, UE2Application *, void *data) {
   // An edited document is copied aside for the next start.
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr) keysDrop(UE2FileViewerApp_keepUnsavedEdits(app));
+  if (app != nullptr) UE2Error_destroy(UE2FileViewerApp_keepUnsavedEdits(app));
 }
 
 void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kind, int32_t width, int32_t height,
@@ -238,7 +238,7 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   AlienDebug_output(line);
   UE2Error *e = UE2Application_suspendRedraw(app->application);
   if (e != nullptr) {
-    keysDrop(e);
+    UE2Error_destroy(e);
     return;
   }
   app->screenRotation = rotation;
@@ -251,11 +251,11 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_requestDocumentPosition(app->fileViewer);
   if (e == nullptr && app->inlineTextEntry && selectionShown(app) && app->followSelection)
     e = UE2FileViewer_panToSelection(app->fileViewer, 0x10002);
-  keysDrop(e);
-  keysDrop(UE2Application_resumeRedraw(app->application));
+  UE2Error_destroy(e);
+  UE2Error_destroy(UE2Application_resumeRedraw(app->application));
   if (app->splashRedrawSuspended) {
-    keysDrop(UE2FileViewerApp_resumeSplashScreen(app));
-    keysDrop(UE2FileViewerApp_suspendSplashScreen(app));
+    UE2Error_destroy(UE2FileViewerApp_resumeSplashScreen(app));
+    UE2Error_destroy(UE2FileViewerApp_suspendSplashScreen(app));
   }
 }
 
@@ -274,8 +274,8 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
   int32_t dw = 0;
   if (app->slidesDragPanel != nullptr) {
     int32_t visible = 0, w = 0, h = 0;
-    keysDrop(DragPanel_getVisible(app->slidesDragPanel, &visible));
-    if (visible) keysDrop(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
+    UE2Error_destroy(DragPanel_getVisible(app->slidesDragPanel, &visible));
+    if (visible) UE2Error_destroy(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
     dw = w;
   }
   int64_t fh = (int64_t)y + height - app->documentAreaY;
@@ -292,14 +292,14 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
       UE2Error *e = DocumentView_setFocusableRectangle(app->documentView, left, top, left + (int32_t)fw,
                                                        top + (int32_t)fh);
       if (e != nullptr) {
-        keysDrop(e);
+        UE2Error_destroy(e);
         return;
       }
     }
     app->focusableWidth = (int32_t)fw;
     app->focusableHeight = (int32_t)fh;
     if (app->inlineTextEntry && selectionShown(app) && app->followSelection)
-      keysDrop(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+      UE2Error_destroy(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
   }
   if (width != app->activeWidth || height != app->activeHeight || x != app->activeX || y != app->activeY) {
     app->activeWidth = width;
@@ -309,7 +309,7 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
     UE2Error *e = UE2FileViewerDialog_move(app->application, &app->messageDialog, width, height, app->screenRotation);
     if (e == nullptr)
       e = UE2FileViewerDialog_move(app->application, &app->questionDialog, width, height, app->screenRotation);
-    keysDrop(e);
+    UE2Error_destroy(e);
   }
 }
 

@@ -20,8 +20,6 @@ namespace {
 
 enum { PropX = 0, PropY = 1, PropRotation = 6, MouseKinds = 424 };
 
-void drop(UE2Error *e) { UE2Error_destroy(e); }
-
 UE2FileViewerApp *appOf(UE2Control *control) {
   UE2Application *application = nullptr;
   UE2Control_getApplication(control, &application);
@@ -37,7 +35,7 @@ void releaseLiveScrap(LiveScrap *scrap) {
 }
 
 void finaliseScrap(LiveScrap *scrap) {
-  drop(UE2Control_setDragSupport(scrap->control, 1));
+  UE2Error_destroy(UE2Control_setDragSupport(scrap->control, 1));
   if (scrap->onDrop != nullptr) scrap->onDrop(scrap->control, scrap->userData);
 }
 
@@ -52,11 +50,11 @@ void finishDrag(UE2FileViewerApp *app, LiveScrap *scrap, int finalise, int keepS
   }
   if (app->touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->touchscreen);
   UE2FileViewer *control = app->fileViewer;
-  drop(UE2FileViewer_panDocumentPosition(control, 0, 0x10001));
+  UE2Error_destroy(UE2FileViewer_panDocumentPosition(control, 0, 0x10001));
   // The scrap may be gone after finaliseScrap: the blade is read from app.
   ScrapbookBlade *book = app->scrapbookBlade;
   if (finalise) finaliseScrap(scrap);
-  if (!keepSelection) drop(UE2FileViewer_requestSelectionRegion(control));
+  if (!keepSelection) UE2Error_destroy(UE2FileViewer_requestSelectionRegion(control));
   ScrapbookBlade_setLiveScrapOverBlade(book, 0);
 }
 
@@ -72,7 +70,7 @@ void animHomeCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
 
 UE2Error *flyHome(LiveScrap *scrap) {
   if (scrap->homeAnimation != nullptr) {
-    drop(UE2Animation_stop(scrap->homeAnimation));
+    UE2Error_destroy(UE2Animation_stop(scrap->homeAnimation));
     UE2Animation_destroy(scrap->homeAnimation);
     scrap->homeAnimation = nullptr;
   }
@@ -157,12 +155,13 @@ UE2Error *LiveScrap_createControl(UE2Control *control, LiveScrap_DropFn onDrop, 
       ScrapbookBlade_isVisible(app->scrapbookBlade)) {
     UE2Error *over = UE2Control_addDragOverCandidate((UE2Control *)ScrapbookBlade_getPanel(app->scrapbookBlade), control);
     scrap->overScrapbook = over == nullptr;
-    drop(over);
+    UE2Error_destroy(over);
   }
   UE2Error *e = UE2Control_setOnMouseHandler(control, LiveScrap_onMouse, scrap, MouseKinds);
   if (e != nullptr) {
     if (scrap->overScrapbook)
-      drop(UE2Control_removeDragOverCandidate((UE2Control *)ScrapbookBlade_getPanel(app->scrapbookBlade), control));
+      UE2Error_destroy(
+          UE2Control_removeDragOverCandidate((UE2Control *)ScrapbookBlade_getPanel(app->scrapbookBlade), control));
     releaseLiveScrap(scrap); // ownsClip is still 0: the caller keeps its clip
     return e;
   }
@@ -189,12 +188,12 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
   const int32_t *w = scrap->event.words;
   int32_t px = 0, py = 0, pw = 0, ph = 0;
   if ((app->selectionCapabilities & SelectionCap_Shape) && app->scrapImage != nullptr) {
-    drop(UE2Control_getPosition((UE2Control *)app->scrapImage, &px, &py));
-    drop(UE2Control_getDimensions((UE2Control *)app->scrapImage, &pw, &ph));
+    UE2Error_destroy(UE2Control_getPosition((UE2Control *)app->scrapImage, &px, &py));
+    UE2Error_destroy(UE2Control_getDimensions((UE2Control *)app->scrapImage, &pw, &ph));
   } else {
-    if (app->scrapPanel != nullptr) drop(UE2Control_getDimensions((UE2Control *)app->scrapPanel, &pw, &ph));
+    if (app->scrapPanel != nullptr) UE2Error_destroy(UE2Control_getDimensions((UE2Control *)app->scrapPanel, &pw, &ph));
     if (scrap->ownsClip) {
-      if (app->scrapPanel != nullptr) drop(UE2Control_getPosition((UE2Control *)app->scrapPanel, &px, &py));
+      if (app->scrapPanel != nullptr) UE2Error_destroy(UE2Control_getPosition((UE2Control *)app->scrapPanel, &px, &py));
       px += app->scrapDropOffsetX, py += app->scrapDropOffsetY;
     } else {
       px = w[0] + w[2], py = w[1] + w[3] - app->dragTailLength;
@@ -204,11 +203,11 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
   if (kind == LiveScrap_Drag) {
     app->scrapDragActive = 1;
     scrap->lastX = px, scrap->lastY = py;
-    drop(UE2FileViewer_setInsertionPoint(viewer, px, py));
+    UE2Error_destroy(UE2FileViewer_setInsertionPoint(viewer, px, py));
     UE2Error *e = UE2FileViewer_panDocumentPosition(viewer, LiveScrap_scrollCode(app, w[0] + w[2], w[1] + w[3]),
                                                     0x10001);
     if (e != nullptr) {
-      drop(e);
+      UE2Error_destroy(e);
       if (scrap->onError != nullptr) scrap->onError(scrap->control, scrap->userData);
     }
     return;
@@ -229,7 +228,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
       int above = 0;
       if (scrap->fromScrapbook && UE2Control_getPosition(scrap->control, &cx, &cy) == nullptr) above = cy > 0;
       if (above || scrap->lastY > app->documentAreaHeight) {
-        drop(UE2FileViewer_cancelSelection(viewer));
+        UE2Error_destroy(UE2FileViewer_cancelSelection(viewer));
       } else {
         if (app->selectionCapabilities & SelectionCap_Shape) {
           int page = -1;
@@ -241,8 +240,8 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
           }
         }
         if (e == nullptr)
-          drop(UE2FileViewer_pasteClip(viewer, scrap->clip, 1, px + (int32_t)((uint32_t)pw >> 1),
-                                       py + (int32_t)((uint32_t)ph >> 1), &pasted));
+          UE2Error_destroy(UE2FileViewer_pasteClip(viewer, scrap->clip, 1, px + (int32_t)((uint32_t)pw >> 1),
+                                                   py + (int32_t)((uint32_t)ph >> 1), &pasted));
       }
     }
   }
@@ -257,7 +256,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
     if (e == nullptr) finishDrag(app, scrap, 0, pasted);
   }
   if (e != nullptr) {
-    drop(e);
+    UE2Error_destroy(e);
     if (scrap->onError != nullptr) scrap->onError(scrap->control, scrap->userData);
   }
 }
@@ -266,15 +265,15 @@ void LiveScrap_destroyControl(LiveScrap *scrap, int notify, int force) {
   if (scrap == nullptr) return;
   if (scrap->homeAnimation != nullptr) {
     if (!force) return;
-    drop(UE2Animation_stop(scrap->homeAnimation));
+    UE2Error_destroy(UE2Animation_stop(scrap->homeAnimation));
     UE2Animation_destroy(scrap->homeAnimation);
     scrap->homeAnimation = nullptr;
   }
-  if (notify && scrap->onDestroy != nullptr) drop(scrap->onDestroy(scrap->userData));
+  if (notify && scrap->onDestroy != nullptr) UE2Error_destroy(scrap->onDestroy(scrap->userData));
   if (scrap->overScrapbook && scrap->app != nullptr)
-    drop(UE2Control_removeDragOverCandidate((UE2Control *)ScrapbookBlade_getPanel(scrap->app->scrapbookBlade),
-                                            scrap->control));
-  drop(UE2Control_setOnMouseHandler(scrap->control, nullptr, nullptr, MouseKinds));
+    UE2Error_destroy(UE2Control_removeDragOverCandidate(
+        (UE2Control *)ScrapbookBlade_getPanel(scrap->app->scrapbookBlade), scrap->control));
+  UE2Error_destroy(UE2Control_setOnMouseHandler(scrap->control, nullptr, nullptr, MouseKinds));
   releaseLiveScrap(scrap);
 }
 
@@ -298,5 +297,5 @@ UE2Error *LiveScrap_resize(void *, LiveScrap *scrap, int32_t width, int32_t heig
 void LiveScrap_removeFromWindow(void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || app->liveScrap == nullptr || app->mainWindow == nullptr) return;
-  drop(UE2Panel_removeControl((UE2Panel *)app->mainWindow, app->liveScrap->control));
+  UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, app->liveScrap->control));
 }

@@ -41,10 +41,6 @@ namespace {
 
 void catchUpPages(UE2FileViewerApp *app);
 
-void drop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 UE2FileViewerApp *recordOf(uintptr_t application) {
   void *data = nullptr;
   if (application != 0) UE2Application_getUserData((UE2Application *)application, &data);
@@ -92,14 +88,14 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   UE2ClientContext *client = app->client;
   // Page-by-page loading stays off: the engine's on-demand pass cannot yet
   // reopen a local document's file (the load then fails with "cannot open").
-  drop(UE2System_setIntegerProperty(client, "page.on.demand", 0, 0));
-  drop(UE2System_setIntegerProperty(client, "render.on.demand", app->onDemandRendering, 0));
-  drop(UE2System_setIntegerProperty(client, "Quarel_useCachedFullDecodeThreshold",
-                                    settings.cachedFullDecodeThreshold, 0));
+  UE2Error_destroy(UE2System_setIntegerProperty(client, "page.on.demand", 0, 0));
+  UE2Error_destroy(UE2System_setIntegerProperty(client, "render.on.demand", app->onDemandRendering, 0));
+  UE2Error_destroy(UE2System_setIntegerProperty(client, "Quarel_useCachedFullDecodeThreshold",
+                                                settings.cachedFullDecodeThreshold, 0));
   // Help keeps its own restore record; any other document the last one.
   app->currentRestore = UE2FileViewerApp_isHelpDocument(app, path) ? &app->helpRestore : &app->lastDocumentRestore;
   app->presentingShow = presenting != 0; // printing (2) presents too
-  drop(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
+  UE2Error_destroy(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
   UE2FileviewerTouchscreen_resetZoomLimits(app->touchscreen, settings.continuousScrolling);
   app->closeAction = 2;
   // The edited document's path opens its kept copy while that is restored.
@@ -179,11 +175,11 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
   // The error sheet of a load that failed belongs to that load: the next
   // document opens without it.
   if (app->documentFailed) UE2FileViewerDialog_close(app->application, &app->messageDialog);
-  drop(openStep(app, path, presenting));
+  UE2Error_destroy(openStep(app, path, presenting));
   // A close may have left the bar disabled: the new document uses it.
   if (app->topBar != nullptr) {
-    drop(TopBar_setEnabled(app->topBar, 1));
-    drop(TopBar_reset(app->topBar));
+    UE2Error_destroy(TopBar_setEnabled(app->topBar, 1));
+    UE2Error_destroy(TopBar_reset(app->topBar));
   }
   UE2FileViewerExplorer_destroy(app);
 }
@@ -196,9 +192,9 @@ UE2Error *UE2FileViewerApp_openAgain(UE2FileViewerApp *app, const char *path) {
 void restoreDocumentView(UE2FileViewerApp *app) {
   UE2FileViewerApp_RestoreRecord *record = app != nullptr ? app->currentRestore : nullptr;
   if (record == nullptr) return;
-  if (app->screenMode != record->screenMode) drop(setScreenMode(app, record->screenMode));
+  if (app->screenMode != record->screenMode) UE2Error_destroy(setScreenMode(app, record->screenMode));
   if (record->viewState != nullptr && app->fileViewer != nullptr) {
-    drop(UE2FileViewer_setSingleViewState(app->fileViewer, 1, record->viewState));
+    UE2Error_destroy(UE2FileViewer_setSingleViewState(app->fileViewer, 1, record->viewState));
     freeSingleViewStateData(&record->viewState);
   }
 }
@@ -226,7 +222,7 @@ void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
   if (UE2FileViewerExplorer_isActive(app)) {
     // The explorer moves off first; its transition's end opens the document.
     replace(&app->explorerPendingUrl, pending);
-    drop(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
     if (app->explorerAnimation != nullptr || app->explorerPendingUrl == nullptr) return;
     pending = app->explorerPendingUrl;
     app->explorerPendingUrl = nullptr;
@@ -234,7 +230,8 @@ void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
   // Where the document was left, as the index knows it.
   UE2FileViewerExplorer_ViewState *state = nullptr;
   if (!app->explorerDashboard)
-    drop(UE2FileViewerExplorer_getDocMetaData(app, pending, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
+    UE2Error_destroy(
+        UE2FileViewerExplorer_getDocMetaData(app, pending, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
   UE2FileViewerApp_openDocument(app, pending, 0, state);
   Pal_Mem_free(pending);
 }
@@ -245,7 +242,7 @@ UE2Error *UE2FileViewerApp_loadOnClose(UE2FileViewerApp *app, char *path) {
     return nullptr;
   }
   if (path == nullptr && app->documentPath != nullptr) path = copy(app->documentPath);
-  if (path == nullptr) return UE2Error_createErrorDetails(app->client, 0x10000003, "NULL document path");
+  if (path == nullptr) return UE2Error_createErrorDetails(app->client, UE2Error_BadArgument, "NULL document path");
   replace(&app->pendingOpenPath, path);
   return nullptr;
 }
@@ -269,7 +266,8 @@ int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intp
   if (flags & 0x40) {
     // Opens once the current document's view has closed; the path is the
     // callee's.
-    e = app != nullptr ? UE2FileViewerApp_loadOnClose(app, text) : UE2Error_createErrorNum(nullptr, 0x10000003);
+    e = app != nullptr ? UE2FileViewerApp_loadOnClose(app, text)
+                       : UE2Error_createErrorNum(nullptr, UE2Error_BadArgument);
     if (app == nullptr) Pal_Mem_free(text);
     text = nullptr;
   } else if (app != nullptr && app->documentView == nullptr && text != nullptr) {
@@ -277,7 +275,8 @@ int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intp
     replace(&app->pendingOpenPath, text);
     return 1;
   } else {
-    e = app != nullptr ? UE2FileViewerApp_animateAndLoad(app, text) : UE2Error_createErrorNum(nullptr, 0x10000003);
+    e = app != nullptr ? UE2FileViewerApp_animateAndLoad(app, text)
+                       : UE2Error_createErrorNum(nullptr, UE2Error_BadArgument);
   }
   Pal_Mem_free(text);
   if (e == nullptr) return 1;
@@ -305,7 +304,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
         Dashboard_destroy(app->dashboard);
         app->dashboard = nullptr;
       }
-      drop(e);
+      UE2Error_destroy(e);
     }
     UE2FileViewerExplorer_destroy(app);
     app->pageCount = 0;
@@ -321,7 +320,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     if (app->topBar != nullptr) {
       UE2Error *e = TopBar_setPagesSlides(app->topBar, 0);
       if (e != nullptr) {
-        drop(e);
+        UE2Error_destroy(e);
         app->openStarted = 0;
         return;
       }
@@ -337,7 +336,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->topBarAutoHide = 1;
     if (app->topBar != nullptr && path != nullptr) {
       const char *slash = strrchr(path, '/');
-      drop(TopBar_setFilename(app->topBar, slash != nullptr ? slash + 1 : path));
+      UE2Error_destroy(TopBar_setFilename(app->topBar, slash != nullptr ? slash + 1 : path));
     }
     const char *name = app->displayName != nullptr ? app->displayName
                        : app->documentPath != nullptr ? app->documentPath
@@ -355,17 +354,18 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
     UE2FileViewerApp_hideBusy(app, 1);
     return;
   }
-  drop(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+  UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
   // A document opened anew goes into the index with its first page as its
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already.
   if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
     int infoShown = app->infoViewEnabled && app->explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorerInfoView);
-    drop(UE2FileViewerExplorer_setMetaData(app, app->documentPath, 1, infoShown ? 0 : 1));
+    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, app->documentPath, 1, infoShown ? 0 : 1));
   }
   // The pages reported while loading are all in the grid now.
-  if (app->pageCount > 0) drop(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
+  if (app->pageCount > 0)
+    UE2Error_destroy(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
   catchUpPages(app);
   // A password answers this load only.
   replace(&app->enteredPassword, nullptr);
@@ -377,9 +377,10 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // Where the document was left, then the record is spent.
   restoreDocumentView(app);
   if (app->currentRestore != nullptr) clearRestoreFile(app, app->currentRestore);
-  drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
+  UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
   // The information view shows every page now.
-  if (app->explorerInfoView != nullptr) drop(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
+  if (app->explorerInfoView != nullptr)
+    UE2Error_destroy(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
 }
 
 void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t, uintptr_t mime, uintptr_t url,
@@ -393,8 +394,8 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
   }
   app->fileType = UE2FileViewerApp_fileTypeFromMime((const char *)mime);
   if (app->topBar != nullptr) {
-    drop(TopBar_setFileType(app->topBar, app->fileType));
-    drop(TopBar_enablePagesSlides(app->topBar, 1));
+    UE2Error_destroy(TopBar_setFileType(app->topBar, app->fileType));
+    UE2Error_destroy(TopBar_enablePagesSlides(app->topBar, 1));
   }
   if (app->fileType == 10 && !app->presentingShow) {
     const char *dot = strrchr((const char *)url, '.');
@@ -403,7 +404,7 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
          strcmp((const char *)mime, "application/vnd.openxmlformats-officedocument.presentationml.slideshow") == 0))
       app->presentingShow = 1;
   }
-  drop(UE2FileViewerApp_showDragPanelsForType(app));
+  UE2Error_destroy(UE2FileViewerApp_showDragPanelsForType(app));
   // Presentations on the tablet layout open with the slide strip in (the
   // pages option then slides it up); elsewhere the option brings it down.
   if (app->topBar != nullptr) {
@@ -412,14 +413,14 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
       mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorerInfoView == nullptr ? 1 : 2;
     if (mode == 1 && !app->slidesPanelShown) {
       UE2FileViewerApp_cancelTopbarAutohide(app);
-      drop(animateDragPanelSlides(app, 1, 300));
+      UE2Error_destroy(animateDragPanelSlides(app, 1, 300));
     }
-    drop(TopBar_setPagesSlides(app->topBar, mode));
+    UE2Error_destroy(TopBar_setPagesSlides(app->topBar, mode));
   }
   // Pictures show whole, at the smallest zoom, once one has been reported.
   if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
                                 (app->fileType >= 2 && app->fileType <= 7 && app->fileType != 3)))
-    drop(UE2FileViewer_setDocumentZoom(app->fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
+    UE2Error_destroy(UE2FileViewer_setDocumentZoom(app->fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
 }
 
 namespace {
@@ -485,10 +486,12 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   traceNumber("FileViewer: error %d\n", (int)code);
   UE2Application *a = (UE2Application *)application;
   if (warning) {
-    drop(UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));
+    UE2Error_destroy(
+        UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));
     return;
   }
-  drop(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr, UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+  UE2Error_destroy(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr,
+                                               UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
   app->documentFailed = 1;
 }
 
@@ -523,22 +526,22 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   UE2FileViewerApp_pageText((int)current, (int)count, text);
   int titleWidth = 0, pageWidth = 0;
   UE2FileViewerApp_lozengeWidths(text, &titleWidth, &pageWidth);
-  drop(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, titleWidth));
-  drop(UE2FileViewerLozenge_setWidth(app->application, &app->pageLozenge, pageWidth));
+  UE2Error_destroy(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, titleWidth));
+  UE2Error_destroy(UE2FileViewerLozenge_setWidth(app->application, &app->pageLozenge, pageWidth));
   if (app->pageLozenge != nullptr && count != 0 && !app->slidesPanelShown)
-    drop(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr, (UE2Control *)app->topBarPanel, text,
-                                   1000));
+    UE2Error_destroy(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr,
+                                               (UE2Control *)app->topBarPanel, text, 1000));
   int pagesChanged = app->pageCount != (int)count;
   app->currentPage = (int)current;
   app->pageCount = (int)count;
-  if (pagesChanged) drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
-  drop(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
+  if (pagesChanged) UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
+  UE2Error_destroy(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
   if (DocumentInfoView *info = app->explorerInfoView) {
     // Thumbnails made while the document still loads hold its layout up:
     // the strip hears of the pages once the load is over.
-    if (!app->loadPending) drop(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
+    if (!app->loadPending) UE2Error_destroy(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
     // The view may go on into the document view here and destroy itself.
-    drop(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
+    UE2Error_destroy(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
   }
   UE2FileViewerApp_dragPanelsOnPageChange(app, (int)current, (int)count);
   UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
@@ -598,8 +601,8 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
   UE2FileViewerLozenge_hide(a, 0, &app->pageLozenge);
   // The bar's popups and its "more" page go with the document.
   if (app->topBar != nullptr) {
-    drop(TopBar_reset(app->topBar));
-    drop(TopBar_setFileOpen(app->topBar, 0));
+    UE2Error_destroy(TopBar_reset(app->topBar));
+    UE2Error_destroy(TopBar_setFileOpen(app->topBar, 0));
   }
   UE2FileViewerPrint_onDocumentClose(app);
 }
@@ -621,7 +624,7 @@ UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_focusFileviewer(UE2Application *application) {
   UE2FileViewerApp *app = recordOf((uintptr_t)application);
-  if (app != nullptr && app->fileViewer != nullptr) drop(UE2FileViewer_setFocus(app->fileViewer));
+  if (app != nullptr && app->fileViewer != nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->fileViewer));
 }
 
 /* ---- busy indicator --------------------------------------------------------------------------- */
@@ -655,13 +658,14 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
   app->busyImage = image;
   int32_t w = 0, h = 0;
   int x = 0, y = 0;
-  drop(UE2Image_getDimensions(image, &w, &h));
-  drop(UE2Image_setVisible(image, 0));
+  UE2Error_destroy(UE2Image_getDimensions(image, &w, &h));
+  UE2Error_destroy(UE2Image_setVisible(image, 0));
   busyPosition(app, &x, &y);
-  drop(UE2Image_setPosition(image, x, y));
-  drop(UE2Image_setInteractionStyle(image, 0));
-  drop(UE2Image_setOrigin(image, (int32_t)((uint32_t)w / 2), (int32_t)((uint32_t)h / 2)));
-  if (app->mainWindow != nullptr) drop(UE2Window_addControl((UE2Window *)app->mainWindow, (UE2Control *)image));
+  UE2Error_destroy(UE2Image_setPosition(image, x, y));
+  UE2Error_destroy(UE2Image_setInteractionStyle(image, 0));
+  UE2Error_destroy(UE2Image_setOrigin(image, (int32_t)((uint32_t)w / 2), (int32_t)((uint32_t)h / 2)));
+  if (app->mainWindow != nullptr)
+    UE2Error_destroy(UE2Window_addControl((UE2Window *)app->mainWindow, (UE2Control *)image));
   UE2FileViewerApp_bringBusyToFront(app);
   UE2Animation *delay = nullptr;
   e = UE2Animation_createDelay(app->application, UE2FileViewerApp_BusyDelayMs, &delay);
@@ -732,7 +736,7 @@ void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {
     app->busyAnimation = nullptr;
   }
   if (status == 2 && app->busyImage != nullptr) {
-    drop(UE2Image_setVisible(app->busyImage, 1));
+    UE2Error_destroy(UE2Image_setVisible(app->busyImage, 1));
     AlienDebug_output("FileViewer: busy shown\n");
     startBusySpin(app);
   }
@@ -741,7 +745,7 @@ void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {
 int UE2FileViewerApp_busyVisible(const UE2FileViewerApp *app) {
   if (app == nullptr || app->busyImage == nullptr) return 0;
   int32_t visible = 0;
-  drop(UE2Image_getVisible(app->busyImage, &visible));
+  UE2Error_destroy(UE2Image_getVisible(app->busyImage, &visible));
   return visible != 0;
 }
 
@@ -762,7 +766,7 @@ void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons) {
 void UE2FileViewerApp_destroyBusy(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   if (app->busyAnimation != nullptr) {
-    drop(UE2Animation_stop(app->busyAnimation));
+    UE2Error_destroy(UE2Animation_stop(app->busyAnimation));
     UE2Animation_destroy(app->busyAnimation);
     app->busyAnimation = nullptr;
   }
@@ -774,7 +778,7 @@ void UE2FileViewerApp_resizeBusy(UE2FileViewerApp *app) {
   if (app == nullptr || app->busyImage == nullptr) return;
   int x = 0, y = 0;
   busyPosition(app, &x, &y);
-  drop(UE2Image_setPosition(app->busyImage, x, y));
+  UE2Error_destroy(UE2Image_setPosition(app->busyImage, x, y));
 }
 
 void UE2FileViewerApp_setBusyPosition(UE2FileViewerApp *app, int x, int y) {
@@ -790,5 +794,5 @@ void UE2FileViewerApp_enableAdjustBusyPosition(UE2FileViewerApp *app, int flag) 
 
 void UE2FileViewerApp_bringBusyToFront(UE2FileViewerApp *app) {
   if (app == nullptr || app->busyImage == nullptr) return;
-  drop(UE2Control_positionBelow((UE2Control *)app->busyImage, nullptr));
+  UE2Error_destroy(UE2Control_positionBelow((UE2Control *)app->busyImage, nullptr));
 }

@@ -19,10 +19,6 @@
 
 namespace {
 
-void printDrop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 // A new copy of length bytes of text, terminated; null without memory.
 char *copyOf(const char *text, size_t length) {
   char *out = (char *)UE2Mem_malloc(length + 1);
@@ -33,8 +29,8 @@ char *copyOf(const char *text, size_t length) {
 }
 
 void printMessage(UE2FileViewerApp *app, int kind, int stringId, const char *text) {
-  printDrop(UE2FileViewerDialog_message(app->application, nullptr, kind, 1, stringId, text, nullptr, nullptr,
-                                        &app->messageDialog));
+  UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, kind, 1, stringId, text, nullptr, nullptr,
+                                               &app->messageDialog));
 }
 
 // The build accounts whose builds are the development line's.
@@ -70,7 +66,7 @@ UE2Error *UE2FileViewerApp_print(UE2FileViewerApp *app) {
 
 void UE2FileViewerPrint_destroy(UE2FileViewerApp *app, UE2FileViewerPrint **print) {
   if (app == nullptr || print == nullptr || *print == nullptr) return;
-  printDrop(UE2Application_setRequestedOrientation(app->application, 0));
+  UE2Error_destroy(UE2Application_setRequestedOrientation(app->application, 0));
   UE2FileViewerPrint *job = *print;
   *print = nullptr;
   app->printing = nullptr;
@@ -96,9 +92,9 @@ void onPrintCb(uintptr_t, uintptr_t, uintptr_t result, uintptr_t text, void *dat
   if (result == QuarelUserRequest_Result_Accepted) {
     app->docPrintTime = Pal_time(nullptr);
     if (app->explorerInfoView != nullptr) {
-      printDrop(DocumentInfoView_updateMetaDataTime(app->explorerInfoView, 409, app->docPrintTime));
-      printDrop(UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, nullptr, nullptr, &app->docPrintTime,
-                                                     nullptr));
+      UE2Error_destroy(DocumentInfoView_updateMetaDataTime(app->explorerInfoView, 409, app->docPrintTime));
+      UE2Error_destroy(
+          UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, nullptr, nullptr, &app->docPrintTime, nullptr));
     }
     if (message != nullptr) printMessage(app, 12, -1, message);
   } else if (result != QuarelUserRequest_Result_Rejected) {

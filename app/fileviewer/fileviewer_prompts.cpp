@@ -16,10 +16,6 @@
 
 namespace {
 
-void promptDrop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 UE2FileViewerApp *promptRecord(UE2Application *application) {
   void *data = nullptr;
   if (application != nullptr) UE2Application_getUserData(application, &data);
@@ -37,7 +33,7 @@ void deleteFileAnswered(UE2Application *application, UE2Panel *, void *, int, vo
 void deletePageAnswered(UE2Application *application, UE2Panel *, void *, int answer, void *,
                         UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = promptRecord(application);
-  if (answer == 1 && app != nullptr) promptDrop(UE2FileViewer_deletePage(app->fileViewer, app->pageToDelete));
+  if (answer == 1 && app != nullptr) UE2Error_destroy(UE2FileViewer_deletePage(app->fileViewer, app->pageToDelete));
   UE2FileViewerDialog_hide(application, slot);
 }
 
@@ -50,7 +46,7 @@ void textEntryAnswered(UE2Application *application, UE2Panel *, void *, int answ
   char *text = nullptr;
   if (answer == 1 && slot != nullptr && *slot != nullptr) {
     char *typed = nullptr;
-    promptDrop(UE2FileViewerDialog_getText(application, slot, &typed));
+    UE2Error_destroy(UE2FileViewerDialog_getText(application, slot, &typed));
     if (typed != nullptr) {
       size_t n = strlen(typed);
       text = (char *)Pal_Mem_malloc(n + 1);
@@ -72,7 +68,7 @@ void textEntryAnswered(UE2Application *application, UE2Panel *, void *, int answ
 // load only.
 void passwordEntered(char *text, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  promptDrop(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, text));
+  UE2Error_destroy(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, text));
   Pal_Mem_free(app->enteredPassword);
   app->enteredPassword = text;
 }
@@ -105,21 +101,22 @@ void UE2FileViewerApp_showNotEditableWarning(UE2FileViewerApp *app) {
   if (app == nullptr || app->notEditableWarningShown || app->documentEditable || app->documentFailed ||
       UE2FileViewerApp_isHelpDocument(app, app->documentPath))
     return;
-  promptDrop(UE2FileViewerApp_message(app->application, nullptr, 12, 1010, 58, nullptr, nullptr, &app->warningDialog));
+  UE2Error_destroy(
+      UE2FileViewerApp_message(app->application, nullptr, 12, 1010, 58, nullptr, nullptr, &app->warningDialog));
   app->notEditableWarningShown = 1;
 }
 
 void UE2FileViewerApp_showDeleteFileDialog(UE2FileViewerApp *app, const char *fileName) {
   if (app == nullptr || fileName == nullptr) return;
   char *format = nullptr;
-  promptDrop(UE2Application_getResourceString(app->application, 64, &format));
+  UE2Error_destroy(UE2Application_getResourceString(app->application, 64, &format));
   size_t size = (format != nullptr ? strlen(format) : 0) + strlen(fileName) + 1;
   char *text = (char *)Pal_Mem_malloc(size);
   // The file name goes in as it stands; a format with anything but its
   // one "%s" is not used.
   if (text != nullptr && UE2FileViewerApp_deleteQuestionText(format, fileName, text, size))
-    promptDrop(UE2FileViewerApp_message(app->application, nullptr, 12, 5, 0, text, deleteFileAnswered,
-                                        &app->questionDialog));
+    UE2Error_destroy(
+        UE2FileViewerApp_message(app->application, nullptr, 12, 5, 0, text, deleteFileAnswered, &app->questionDialog));
   Pal_Mem_free(text);
   UE2Mem_free(format);
 }
@@ -127,15 +124,15 @@ void UE2FileViewerApp_showDeleteFileDialog(UE2FileViewerApp *app, const char *fi
 void UE2FileViewerApp_showDeleteSlideDialog(UE2FileViewerApp *app, int index) {
   if (app == nullptr) return;
   app->pageToDelete = index;
-  promptDrop(UE2FileViewerApp_message(app->application, nullptr, 12, 6, 61, nullptr, deletePageAnswered,
-                                      &app->questionDialog));
+  UE2Error_destroy(UE2FileViewerApp_message(app->application, nullptr, 12, 6, 61, nullptr, deletePageAnswered,
+                                            &app->questionDialog));
 }
 
 void UE2FileViewerApp_showDeleteWorksheetDialog(UE2FileViewerApp *app, int index) {
   if (app == nullptr) return;
   app->pageToDelete = index;
-  promptDrop(UE2FileViewerApp_message(app->application, nullptr, 12, 6, 60, nullptr, deletePageAnswered,
-                                      &app->questionDialog));
+  UE2Error_destroy(UE2FileViewerApp_message(app->application, nullptr, 12, 6, 60, nullptr, deletePageAnswered,
+                                            &app->questionDialog));
 }
 
 int UE2FileViewerApp_openTextEntryDialogue(UE2FileViewerApp *app, const char *initialText, int promptStringId,
@@ -143,7 +140,8 @@ int UE2FileViewerApp_openTextEntryDialogue(UE2FileViewerApp *app, const char *in
                                            void (*callback)(char *text, void *userData), void *userData) {
   if (app == nullptr || callback == nullptr) return 0;
   char *prompt = nullptr;
-  if (promptStringId != 0) promptDrop(UE2Application_getResourceString(app->application, promptStringId, &prompt));
+  if (promptStringId != 0)
+    UE2Error_destroy(UE2Application_getResourceString(app->application, promptStringId, &prompt));
   const UE2FileViewerApp_HostCallback &host = app->hostCallbacks[UE2FileViewerApp_StringRequest];
   int started = 0;
   if (useHost && host.function != nullptr) {
@@ -164,7 +162,7 @@ int UE2FileViewerApp_openTextEntryDialogue(UE2FileViewerApp *app, const char *in
     UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, password ? 10 : 9, promptStringId,
                                            initialText, textEntryAnswered, &app->questionDialog);
     started = e == nullptr && app->questionDialog != nullptr;
-    promptDrop(e);
+    UE2Error_destroy(e);
     if (!started) app->textEntryCallback = nullptr;
   }
   UE2Mem_free(prompt);
@@ -179,11 +177,11 @@ void UE2FileViewerApp_passwordRequested(uintptr_t, uintptr_t reserved, uintptr_t
     AlienDebug_output("FileViewer: password asked\n");
     if (!UE2FileViewerApp_openTextEntryDialogue(app, (const char *)defaultPassword, 10, 0, 1, 0, 0, passwordEntered,
                                                 app))
-      promptDrop(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, nullptr));
+      UE2Error_destroy(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, nullptr));
     return;
   }
   // The password this document opened with answers once more, then goes.
-  promptDrop(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, app->documentPassword));
+  UE2Error_destroy(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, app->documentPassword));
   Pal_Mem_free(app->enteredPassword);
   app->enteredPassword = app->documentPassword;
   app->documentPassword = nullptr;

@@ -31,10 +31,6 @@ UE2FileViewer_SaveAsChooser UE2FileViewer_saveAsChooser = UE2FileViewerExplorer_
 
 namespace {
 
-void drop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 UE2FileViewerApp *recordOf(UE2Application *application) {
   void *data = nullptr;
   if (application != nullptr) UE2Application_getUserData(application, &data);
@@ -134,7 +130,8 @@ void saveFailed(UE2FileViewerApp *app) { UE2FileViewerApp_updateTopBar(app); }
 void displaySaveStatusCb(void *app) { UE2FileViewer_displaySaveStatus((UE2FileViewerApp *)app); }
 
 void showSaveFailed(UE2FileViewerApp *app, UE2FileViewerDialog_AnswerFn answered) {
-  drop(UE2FileViewerApp_message(app->application, nullptr, 11, 1, 21, nullptr, answered, &app->messageDialog));
+  UE2Error_destroy(
+      UE2FileViewerApp_message(app->application, nullptr, 11, 1, 21, nullptr, answered, &app->messageDialog));
 }
 
 } // namespace
@@ -234,7 +231,7 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
   e = UE2FileViewer_saveDocument(app->fileViewer, substitute != nullptr ? substitute : path);
   UE2Mem_free(substitute);
   if (e == nullptr && recordInIndex && !UE2FileViewerApp_isSystemDocument(app, path))
-    drop(UE2FileViewerExplorer_setMetaData(app, path, 1, 1));
+    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, path, 1, 1));
   return e;
 }
 
@@ -255,21 +252,21 @@ void topbarSaveDocument(UE2FileViewerApp *app, int saveAs) {
   hideBladesAndSelection(app);
   if (saveAs) {
     if (app->topBar != nullptr) TopBar_popupBack(app->topBar);
-    drop(saveDocument(app, 1));
+    UE2Error_destroy(saveDocument(app, 1));
     return;
   }
   if (!writableInPlace(app) || isTemplateDocument(app)) {
-    drop(saveDocument(app, 1));
+    UE2Error_destroy(saveDocument(app, 1));
     return;
   }
   UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, 1013, 22, nullptr, saveQuestionAnswered,
                                          &app->questionDialog);
   if (e == nullptr && app->questionDialog != nullptr) {
-    drop(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 1, 2, 3, nullptr));
-    drop(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 2, 24, nullptr));
-    drop(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 1, 4, nullptr));
+    UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 1, 2, 3, nullptr));
+    UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 2, 24, nullptr));
+    UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 1, 4, nullptr));
   }
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 void saveQuestionAnswered(UE2Application *application, UE2Panel *, void *, int answer, void *,
@@ -284,12 +281,12 @@ void saveQuestionAnswered(UE2Application *application, UE2Panel *, void *, int a
       UE2FileViewerDialog_hideModal(application, slot);
       return;
     }
-    drop(e);
+    UE2Error_destroy(e);
     UE2FileViewerDialog_hide(application, slot);
     showSaveFailed(app, messageAnswered);
     return;
   }
-  if (answer == 1 || answer == 2) drop(saveDocument(app, 1));
+  if (answer == 1 || answer == 2) UE2Error_destroy(saveDocument(app, 1));
   UE2FileViewerDialog_hide(application, slot);
   if (answer != 1 && answer != 2) UE2FileViewerApp_focusFileviewer(application);
 }
@@ -302,7 +299,8 @@ void onEditResultSaveDocumentCallback(uintptr_t application, uintptr_t, uintptr_
   switch (result) {
   case 0:
     UE2FileViewerDialog_close(a, &app->questionDialog);
-    drop(UE2FileViewerApp_message(a, nullptr, 11, 1000, 0, nullptr, savingNoticeAnswered, &app->questionDialog));
+    UE2Error_destroy(
+        UE2FileViewerApp_message(a, nullptr, 11, 1000, 0, nullptr, savingNoticeAnswered, &app->questionDialog));
     UE2FileViewerApp_showBusy(app, 8);
     return;
   case 1: UE2FileViewerApp_hideBusy(app, 8); return;
@@ -323,7 +321,7 @@ void onEditResultSaveDocumentCallback(uintptr_t application, uintptr_t, uintptr_
         app->documentPath = app->saveAsTarget;
         app->saveAsTarget = nullptr;
         if (app->visualExplorer != nullptr)
-          drop(VisualExplorer_updateDisplayName(app->visualExplorer, app->documentPath, &app->displayName));
+          UE2Error_destroy(VisualExplorer_updateDisplayName(app->visualExplorer, app->documentPath, &app->displayName));
       } else {
         forget(&app->saveAsTarget);
       }
@@ -331,7 +329,7 @@ void onEditResultSaveDocumentCallback(uintptr_t application, uintptr_t, uintptr_
       // The document could not be written where it is: offer another place.
       UE2Error *e = UE2FileViewer_save(app, app->documentPath, 1, 1);
       if (e == nullptr) return;
-      drop(e);
+      UE2Error_destroy(e);
     }
     UE2FileViewer_setSaveStatusParams(app, result == 2, nullptr, saveSucceeded, saveFailed);
   }
@@ -360,7 +358,7 @@ void filenameCb(const char *folderUrl, const char *fileName, void *data) {
         UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, 5, 65, nullptr, filenameExistsCb,
                                                &app->questionDialog);
         if (e == nullptr) asking = 1;
-        drop(e);
+        UE2Error_destroy(e);
       } else {
         filenameSaveFinal(app);
       }
@@ -375,10 +373,10 @@ void filenameSaveFinal(UE2FileViewerApp *app) {
   UE2Error *e = app->exportingPdf ? UE2FileViewer_exportDocument(app->fileViewer, app->saveAsTarget)
                                   : UE2FileViewer_saveDocument(app->fileViewer, app->saveAsTarget);
   if (e == nullptr && !UE2FileViewerApp_isSystemDocument(app, app->saveAsTarget))
-    drop(UE2FileViewerExplorer_setMetaData(app, app->saveAsTarget, 1, 1));
+    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, app->saveAsTarget, 1, 1));
   if (e != nullptr) {
     // Nothing was started: the failure shows as a failed save would.
-    drop(e);
+    UE2Error_destroy(e);
     forget(&app->saveAsTarget);
     onEditResultSaveDocumentCallback((uintptr_t)app->application, 0, 3, app);
     return;
@@ -394,7 +392,7 @@ void filenameExistsCb(UE2Application *application, UE2Panel *, void *, int answe
       forget(&app->saveAsExtension);
     } else {
       forget(&app->saveAsTarget);
-      drop(UE2FileViewerExplorer_showSaveAsBlade(app));
+      UE2Error_destroy(UE2FileViewerExplorer_showSaveAsBlade(app));
     }
   }
   UE2FileViewerDialog_hide(application, slot);
@@ -403,7 +401,7 @@ void filenameExistsCb(UE2Application *application, UE2Panel *, void *, int answe
 void documentSaveFailedCb(UE2Application *application, UE2Panel *, void *, int answer, void *,
                           UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = recordOf(application);
-  if (app != nullptr && answer == 1) drop(UE2FileViewerExplorer_showSaveAsBlade(app));
+  if (app != nullptr && answer == 1) UE2Error_destroy(UE2FileViewerExplorer_showSaveAsBlade(app));
   UE2FileViewerDialog_hide(application, slot);
 }
 
@@ -421,7 +419,7 @@ void UE2FileViewer_setSaveStatusParams(UE2FileViewerApp *app, int succeeded, voi
 void closeExplorerAfterSaveDocument(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   if (app->explorerDashboard && app->explorerBreadCrumb != nullptr)
-    drop(BreadCrumb_animate(app->explorerBreadCrumb, 1));
+    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, 1));
   // Without an explorer to move (or with one already moving) the outcome
   // shows now.
   if (app->visualExplorer == nullptr || app->explorerAnimation != nullptr) {
@@ -430,7 +428,7 @@ void closeExplorerAfterSaveDocument(UE2FileViewerApp *app) {
   }
   UE2Error *e = UE2FileViewerExplorer_animate(app, 0, displaySaveStatusCb, app);
   if (e != nullptr) {
-    drop(e);
+    UE2Error_destroy(e);
     UE2FileViewer_displaySaveStatus(app);
   }
 }
@@ -442,12 +440,12 @@ void UE2FileViewer_displaySaveStatus(UE2FileViewerApp *app) {
   if (app->exportingPdf) {
     if (app->saveSucceeded) {
       char *text = nullptr;
-      drop(UE2Application_getResourceString(app->application, 448, &text));
+      UE2Error_destroy(UE2Application_getResourceString(app->application, 448, &text));
       if (text != nullptr) UE2FileViewer_showFilename(app, text, 1000);
       UE2Mem_free(text);
     } else {
-      drop(UE2FileViewerApp_message(app->application, nullptr, 11, 1, 449, nullptr, messageAnswered,
-                                    &app->messageDialog));
+      UE2Error_destroy(UE2FileViewerApp_message(app->application, nullptr, 11, 1, 449, nullptr, messageAnswered,
+                                                &app->messageDialog));
     }
   } else if (app->saveSucceeded) {
     UE2FileViewer_showFilename(app, app->displayName != nullptr ? app->displayName : app->documentPath, 1000);
@@ -491,7 +489,7 @@ void UE2FileViewerApp_onSend(uintptr_t, uintptr_t, uintptr_t result, uintptr_t t
   if (info != nullptr) {
     UE2Error *e = DocumentInfoView_enableActionBar(info, 1);
     if (e != nullptr) {
-      drop(e);
+      UE2Error_destroy(e);
       return;
     }
   }
@@ -499,15 +497,15 @@ void UE2FileViewerApp_onSend(uintptr_t, uintptr_t, uintptr_t result, uintptr_t t
   if (result == 0x10000) {
     app->docSendTime = Pal_time(nullptr);
     if (app->documentPath != nullptr)
-      drop(UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, nullptr, &app->docSendTime, nullptr,
-                                                nullptr));
-    if (info != nullptr) drop(DocumentInfoView_updateMetaDataTime(info, 408, app->docSendTime));
+      UE2Error_destroy(
+          UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, nullptr, &app->docSendTime, nullptr, nullptr));
+    if (info != nullptr) UE2Error_destroy(DocumentInfoView_updateMetaDataTime(info, 408, app->docSendTime));
     if (words != nullptr && words[0] != 0)
-      drop(UE2FileViewerApp_message(app->application, nullptr, 12, 1, 0, words, messageAnswered,
-                                    &app->messageDialog));
+      UE2Error_destroy(
+          UE2FileViewerApp_message(app->application, nullptr, 12, 1, 0, words, messageAnswered, &app->messageDialog));
   } else if (result != 0x10001) {
     int said = words != nullptr && words[0] != 0;
-    drop(UE2FileViewerApp_message(app->application, nullptr, 11, 1, said ? 0 : 38, said ? words : nullptr,
-                                  messageAnswered, &app->messageDialog));
+    UE2Error_destroy(UE2FileViewerApp_message(app->application, nullptr, 11, 1, said ? 0 : 38, said ? words : nullptr,
+                                              messageAnswered, &app->messageDialog));
   }
 }

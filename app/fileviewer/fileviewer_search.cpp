@@ -23,10 +23,6 @@
 
 namespace {
 
-void drop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 UE2FileViewerApp *recordOf(uintptr_t application) {
   void *data = nullptr;
   if (application != 0) UE2Application_getUserData((UE2Application *)application, &data);
@@ -116,8 +112,8 @@ UE2Error *searchFailed(UE2FileViewerApp *app, int32_t reason) {
   UE2FileViewerApp_hideBusy(app, Search_BusyReason);
   int message = Search_failureString(reason);
   if (message != 0)
-    drop(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, message, nullptr, nullptr,
-                                     nullptr, &app->warningDialog));
+    UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, message, nullptr, nullptr,
+                                                 nullptr, &app->warningDialog));
   app->searchRunning = 0;
   return UE2FileViewer_searchCancel(app->fileViewer);
 }
@@ -146,7 +142,7 @@ void Search_initialise(UE2FileViewerApp *app) {
 }
 
 UE2Error *Search_start(UE2FileViewerApp *app) {
-  if (app == nullptr) return UE2Error_create(nullptr, 4, 0x10000003, "Search_start invalid params", nullptr);
+  if (app == nullptr) return UE2Error_create(nullptr, 4, UE2Error_BadArgument, "Search_start invalid params", nullptr);
   UE2Error *e = UE2FileViewer_setOnSearchHandler(app->fileViewer, searchCallback, nullptr);
   if (e == nullptr && app->inputRequest != nullptr)
     e = UE2InputRequest_setSearchNextPageHandler(app->inputRequest, searchNextPageCallback, app);
@@ -167,12 +163,14 @@ UE2Error *Search_cancel(UE2FileViewerApp *app) {
     e = UE2FileViewer_searchCancel(app->fileViewer);
     UE2Error *h = UE2FileViewer_setOnSearchHandler(app->fileViewer, nullptr, nullptr);
     if (e == nullptr) e = h;
-    else drop(h);
+    else
+      UE2Error_destroy(h);
   }
   if (app->inputRequest != nullptr) {
     UE2Error *h = UE2InputRequest_setSearchNextPageHandler(app->inputRequest, nullptr, nullptr);
     if (e == nullptr) e = h;
-    else drop(h);
+    else
+      UE2Error_destroy(h);
   }
   app->searchRunning = 0;
   UE2FileViewerApp_hideBusy(app, Search_BusyReason);
@@ -184,7 +182,7 @@ void Search_stop(UE2FileViewerApp *app) {
   // Cleared first: the stop's completion finds nothing to do.
   UE2Animation *delay = app->searchDelay;
   app->searchDelay = nullptr;
-  drop(UE2Animation_stop(delay));
+  UE2Error_destroy(UE2Animation_stop(delay));
   UE2Animation_destroy(delay);
 }
 
@@ -218,7 +216,7 @@ void searchDialogCompleteCb(char *text, void *data) {
     Pal_Mem_free(text);
     return;
   }
-  drop(UE2FileViewer_cancelSelection(app->fileViewer));
+  UE2Error_destroy(UE2FileViewer_cancelSelection(app->fileViewer));
   app->searchFound = 0;
   app->searchRunning = 1;
   UE2Error *e = UE2FileViewer_searchStart(app->fileViewer, text, 0, 8, 24);
@@ -226,11 +224,11 @@ void searchDialogCompleteCb(char *text, void *data) {
     // The previous text stays.
     app->searchRunning = 0;
     Pal_Mem_free(text);
-    drop(e);
+    UE2Error_destroy(e);
     return;
   }
   UE2FileViewerApp_showBusy(app, Search_BusyReason);
-  drop(UE2FileViewer_searchForward(app->fileViewer));
+  UE2Error_destroy(UE2FileViewer_searchForward(app->fileViewer));
   Pal_Mem_free(app->searchString);
   app->searchString = text;
   Search_stop(app);
@@ -241,7 +239,7 @@ void searchDialogCompleteCb(char *text, void *data) {
   if (e != nullptr) {
     if (app->searchDelay == delay) app->searchDelay = nullptr;
     UE2Animation_destroy(delay);
-    drop(e);
+    UE2Error_destroy(e);
   }
 }
 
@@ -254,7 +252,7 @@ void searchDelayAnimComplete(uintptr_t, uintptr_t animation, uintptr_t status, v
   if (status != 2) return;
   UE2Error *e = enableSteps(app, 0);
   if (e == nullptr) e = showSearchBlade(app);
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 void searchCallback(uintptr_t application, uintptr_t, uintptr_t type, uintptr_t reason, uintptr_t direction,
@@ -287,7 +285,7 @@ void searchCallback(uintptr_t application, uintptr_t, uintptr_t type, uintptr_t 
   default: app->searchRunning = 0; break;
   }
   if (e != nullptr) {
-    drop(e);
+    UE2Error_destroy(e);
     return;
   }
   app->searchDirection = (int32_t)direction;
@@ -301,17 +299,20 @@ void dialogKeepSearchingPromptCallback(UE2Application *application, UE2Panel *, 
   UE2FileViewerApp *app = recordOf((uintptr_t)application);
   if (app == nullptr) return;
   if (button == 1) {
-    if (app->searchDirection == Search_Forward) drop(step(app, 0));
-    else if (app->searchDirection == Search_Backward) drop(step(app, 1));
+    if (app->searchDirection == Search_Forward)
+      UE2Error_destroy(step(app, 0));
+    else if (app->searchDirection == Search_Backward)
+      UE2Error_destroy(step(app, 1));
     return;
   }
   UE2Error *e = hideSearchBlade(app);
   app->searchRunning = 0;
   UE2Error *c = UE2FileViewer_searchCancel(app->fileViewer);
   if (e == nullptr) e = c;
-  else drop(c);
+  else
+    UE2Error_destroy(c);
   UE2FileViewerApp_hideBusy(app, Search_BusyReason);
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 void searchNextPageCallback(uintptr_t, uintptr_t request, uintptr_t, void *data) {
@@ -322,8 +323,8 @@ void searchNextPageCallback(uintptr_t, uintptr_t request, uintptr_t, void *data)
                                          dialogSearchNextPageCallback, &app->questionDialog);
   if (e == nullptr && app->questionDialog != nullptr) return;
   // Without the question the search does not go on.
-  drop(e);
-  drop(UE2InputRequest_setSearchNextPageValue(app->inputRequest, (intptr_t)request, 0));
+  UE2Error_destroy(e);
+  UE2Error_destroy(UE2InputRequest_setSearchNextPageValue(app->inputRequest, (intptr_t)request, 0));
 }
 
 void dialogSearchNextPageCallback(UE2Application *application, UE2Panel *, void *, int button, void *,
@@ -331,7 +332,7 @@ void dialogSearchNextPageCallback(UE2Application *application, UE2Panel *, void 
   UE2FileViewerDialog_hide(application, slot);
   UE2FileViewerApp *app = recordOf((uintptr_t)application);
   if (app == nullptr) return;
-  drop(UE2InputRequest_setSearchNextPageValue(app->inputRequest, app->pendingRequest, button == 1));
+  UE2Error_destroy(UE2InputRequest_setSearchNextPageValue(app->inputRequest, app->pendingRequest, button == 1));
 }
 
 /* ---- the blade ---- */
@@ -352,21 +353,22 @@ void searchBladeCallback(OptionBlade *, int optionId, void *data) {
     UE2Error *hidden = hideSearchBlade(app);
     e = UE2FileViewer_searchCancel(app->fileViewer);
     if (e == nullptr) e = hidden;
-    else drop(hidden);
+    else
+      UE2Error_destroy(hidden);
     app->searchRunning = 0;
     UE2FileViewerApp_hideBusy(app, Search_BusyReason);
     break;
   }
   default: break;
   }
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 void searchBladeDismissedCallback(Blade *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
-  drop(hideSearchBlade(app));
-  drop(Search_cancel(app));
+  UE2Error_destroy(hideSearchBlade(app));
+  UE2Error_destroy(Search_cancel(app));
 }
 
 void searchBladeHiddenCallback(Blade *blade, void *data) {

@@ -44,12 +44,11 @@ UE2Control *C(void *control) { return (UE2Control *)control; }
 // show only their pictures.
 UE2Error *clear(UE2Panel *panel) { return UE2Panel_setBackgroundProperties(panel, 1, 0, 2, 0, 0); }
 
-void drop(UE2Error *e) { UE2Error_destroy(e); }
-
 // Keeps the first error of a sequence; later ones are destroyed.
 void keep(UE2Error **first, UE2Error *e) {
   if (*first == nullptr) *first = e;
-  else drop(e);
+  else
+    UE2Error_destroy(e);
 }
 
 // Controls that are not there (a record without furniture) are skipped.
@@ -94,8 +93,9 @@ UE2Error *suspend(UE2FileViewerApp *app) {
   return app->application != nullptr ? UE2Application_suspendRedraw(app->application) : nullptr;
 }
 void resume(UE2FileViewerApp *app, UE2Error *suspended) {
-  if (suspended == nullptr && app->application != nullptr) drop(UE2Application_resumeRedraw(app->application));
-  drop(suspended);
+  if (suspended == nullptr && app->application != nullptr)
+    UE2Error_destroy(UE2Application_resumeRedraw(app->application));
+  UE2Error_destroy(suspended);
 }
 
 void cancelDrag(UE2FileViewerApp *app) {
@@ -136,7 +136,7 @@ void animCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
     UE2Animation_destroy(h->animation);
     h->animation = nullptr;
   }
-  if (event == 2 && app->handlesEnabled) drop(setVisible(h->panel, 1));
+  if (event == 2 && app->handlesEnabled) UE2Error_destroy(setVisible(h->panel, 1));
 }
 
 UE2Error *animateHandle(UE2FileViewerApp *app, int type, int mode) {
@@ -227,7 +227,7 @@ UE2Error *layoutSelectionHandles(UE2FileViewerApp *app, int animate) {
 
 void recalcAndMoveHandles(UE2FileViewerApp *app, int mode) {
   if (!app->handlesEnabled) return;
-  drop(layoutSelectionHandles(app, (app->selectionState & Selection_Dragging) != 0));
+  UE2Error_destroy(layoutSelectionHandles(app, (app->selectionState & Selection_Dragging) != 0));
   int32_t caps = app->selectionCapabilities;
   int first = 1, last = 4;
   if (mode == Jump || mode == FlyIn) {
@@ -242,7 +242,7 @@ void recalcAndMoveHandles(UE2FileViewerApp *app, int mode) {
     if (app->selectionState & app->handles[type].dragMask) continue;
     UE2Error *e = animateHandle(app, type, mode);
     if (e != nullptr) {
-      drop(e);
+      UE2Error_destroy(e);
       return;
     }
   }
@@ -314,7 +314,7 @@ void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
       if (e != nullptr) {
         // The next report then counts as a change and puts the handles right.
         app->startX += 1;
-        drop(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+        UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
       }
       UE2FileViewerApp_destroyScrapClip(app);
     } else {
@@ -323,7 +323,7 @@ void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
     }
     app->draggedHandle = Selection_NoHandle;
   }
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 /* ---- building ---- */
@@ -697,12 +697,12 @@ UE2Error *UE2FileViewerApp_positionSelection(UE2FileViewerApp *app) {
 }
 
 void UE2FileViewerApp_setSelection(UE2FileViewerApp *app, int32_t x, int32_t y) {
-  if (app != nullptr) drop(UE2FileViewer_setSelectionPoint(app->fileViewer, 4, x, y));
+  if (app != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->fileViewer, 4, x, y));
 }
 
 
 void UE2FileViewerApp_cancelSelection(UE2FileViewerApp *app) {
-  if (app != nullptr) drop(UE2FileViewer_cancelSelection(app->fileViewer));
+  if (app != nullptr) UE2Error_destroy(UE2FileViewer_cancelSelection(app->fileViewer));
 }
 
 /* ---- the selection-region handler ---- */
@@ -758,7 +758,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
   if (e == nullptr) UE2FileViewerApp_enableScrapbook(app, 1);
   if (e == nullptr && (F & 0x1)) {
     app->selectionState |= Selection_HandlesWanted;
-    drop(UE2FileViewerApp_setSelectionHandles(app, 1));
+    UE2Error_destroy(UE2FileViewerApp_setSelectionHandles(app, 1));
     if (app->layoutSize == 600) {
       ContextPopup *popup = app->contextPopup;
       if ((F & 0x10002) || r < 0 || l > app->screenWidth || b < app->documentAreaY || t > app->screenHeight) {
@@ -767,7 +767,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
         if (ContextPopup_isBeingHidden(popup)) ContextPopup_hideImmediate(popup);
         if (!ContextPopup_hasContents(app->contextPopup)) {
           e = UE2FileViewerApp_createContextPopup(app);
-          if (e == nullptr) drop(ContextPopup_setControls(app->contextPopup));
+          if (e == nullptr) UE2Error_destroy(ContextPopup_setControls(app->contextPopup));
         }
         if (e == nullptr && app->contextPopup != nullptr &&
             ((caps & BladeCap_Format) ||
@@ -783,7 +783,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
             usnprintfchar(line, sizeof line, "FileViewer: context popup %d %d %d %d\n", px, py, pw, ph);
             AlienDebug_output(line);
           }
-          drop(where);
+          UE2Error_destroy(where);
         }
       }
     }
@@ -811,7 +811,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
   }
   if (e == nullptr) e = updateBladesForCapabilities(app, caps);
   if (e == nullptr && app->topBar != nullptr) e = TopBar_updateForCapabilities(app->topBar, (uint32_t)caps);
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 /* ---- drag handle ---- */
@@ -993,7 +993,7 @@ UE2Error *UE2FileViewerApp_positionScrapClip(UE2FileViewerApp *app, int mode) {
 
 void UE2FileViewerApp_destroyScrapClip(UE2FileViewerApp *app) {
   if (app == nullptr || app->scrapImage == nullptr) return;
-  if (app->selectionPanel != nullptr) drop(UE2Panel_removeControl(app->selectionPanel, C(app->scrapImage)));
+  if (app->selectionPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(app->selectionPanel, C(app->scrapImage)));
   UE2Image_destroy(app->scrapImage);
   app->scrapImage = nullptr;
 }
@@ -1012,7 +1012,7 @@ UE2Error *setScrapImage(UE2FileViewerApp *app, UE2Image *image) {
   UE2Error *e = UE2Panel_addControl(app->scrapPanel, C(image));
   if (e == nullptr) e = raise(app->scrapPanel, image);
   if (e != nullptr) {
-    if (app->scrapPanel != nullptr) drop(UE2Panel_removeControl(app->scrapPanel, C(image)));
+    if (app->scrapPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(app->scrapPanel, C(image)));
     UE2Image_destroy(image);
     return e;
   }
@@ -1040,7 +1040,7 @@ UE2Error *onDestroyLiveScrapCallback(void *data) {
     if (e == nullptr) e = setVisible(shown ? (void *)app->dragTail : (void *)app->scrapTailPanel, shown);
   }
   app->liveScrap = nullptr;
-  drop(e);
+  UE2Error_destroy(e);
   return nullptr;
 }
 
@@ -1090,9 +1090,9 @@ void scrapDragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) 
     return;
   }
   // A half-started drag is undone: no scrap, no picture, the furniture back.
-  drop(e);
+  UE2Error_destroy(e);
   UE2Image_destroy(image);
-  drop(setScrapImage(app, nullptr));
+  UE2Error_destroy(setScrapImage(app, nullptr));
   UE2FileViewerClip_destroy(clip);
   cancelDrag(app);
   if (app->liveScrap != nullptr) {
@@ -1151,21 +1151,21 @@ void rotateHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   if (kind == 64) {
-    drop(UE2FileViewerApp_createScrapClip(app, 2));
+    UE2Error_destroy(UE2FileViewerApp_createScrapClip(app, 2));
   } else if (kind == 128 && event != 0) {
     const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
     int32_t pw = 0, ph = 0;
     UE2Error *e = UE2Control_getDimensions(C(app->handles[0].panel), &pw, &ph);
     if (e == nullptr) e = UE2FileViewerApp_rotateScrapClip(app, p->words[0] - (int32_t)((uint32_t)pw >> 1),
                                                            p->words[1] - ph);
-    drop(e);
+    UE2Error_destroy(e);
   } else if (kind == 256) {
     UE2Error *e = UE2FileViewerApp_rotateSelection(app);
     if (e == nullptr) {
       app->startX += 1;
-      drop(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+      UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
     }
-    drop(e);
+    UE2Error_destroy(e);
     UE2FileViewerApp_destroyScrapClip(app);
   }
 }

@@ -30,12 +30,8 @@ namespace fvshow {
 const int32_t EndLabelHeight = 100;
 const int BackwardFlip = 0x1009, ZoomFlip = 0x1008, PlusWipe = 0x3010;
 
-void drop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 UE2Error *invalid(UE2FileViewerApp *app, const char *text) {
-  return UE2Error_create(app != nullptr ? app->client : nullptr, 4, 0x10000003, text, nullptr);
+  return UE2Error_create(app != nullptr ? app->client : nullptr, 4, UE2Error_BadArgument, text, nullptr);
 }
 
 UE2FileViewerApp *recordOf(void *data) { return (UE2FileViewerApp *)data; }
@@ -166,8 +162,8 @@ UE2Error *runFlip(UE2FileViewerApp *app, int code, int duration, UE2Animation **
 // Leaves the show's layers as they were before it: no orientation asked,
 // no full screen.
 void releaseScreen(UE2FileViewerApp *app) {
-  drop(UE2Application_setRequestedOrientation(app->application, 0));
-  drop(UE2Application_setFullScreen(app->application, 0));
+  UE2Error_destroy(UE2Application_setRequestedOrientation(app->application, 0));
+  UE2Error_destroy(UE2Application_setFullScreen(app->application, 0));
 }
 
 // Takes the show's controls down and frees it.
@@ -175,11 +171,11 @@ void teardown(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
   if (show->transition != nullptr) {
     UE2Animation *a = show->transition;
     show->transition = nullptr;
-    drop(UE2Animation_stop(a));
+    UE2Error_destroy(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   if (show->showPanel != nullptr && app->mainWindow != nullptr)
-    drop(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)show->showPanel));
+    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)show->showPanel));
   UE2Image_destroy(show->outgoingImage);
   UE2Page_destroy(show->pageControl);
   UE2Label_destroy(show->endLabel);
@@ -192,14 +188,14 @@ void teardown(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
 UE2Error *move(UE2FileViewerApp *app, UE2FileViewerSlideshow *show, int target) {
   int type = 0, duration = 500, direction = 0;
   // A declaration that cannot be read moves on with the plain transition.
-  drop(getTransitionToNextPage(app, show, &type, &duration, &direction, target));
+  UE2Error_destroy(getTransitionToNextPage(app, show, &type, &duration, &direction, target));
   return UE2FileViewerSlideshow_gotoPage(app, show, type, duration, direction, target);
 }
 
 UE2Error *resumeAfter(UE2FileViewerApp *app, UE2Error *e) {
   UE2Error *r = UE2Application_resumeRedraw(app->application);
   if (e == nullptr) return r;
-  drop(r);
+  UE2Error_destroy(r);
   return e;
 }
 
@@ -298,7 +294,7 @@ UE2Error *UE2FileViewerSlideshow_create(UE2FileViewerApp *app, UE2FileViewerSlid
   if (e == nullptr) {
     // Without its string the end screen is plain: the show goes on.
     char *text = nullptr;
-    drop(UE2Application_getResourceString(app->application, 66, &text));
+    UE2Error_destroy(UE2Application_getResourceString(app->application, 66, &text));
     if (text != nullptr) e = UE2Label_setText(show->endLabel, text);
     UE2Mem_free(text);
   }
@@ -335,7 +331,7 @@ UE2Error *UE2FileViewerSlideshow_destroy(UE2FileViewerApp *app, UE2FileViewerSli
     app->returnToDashboard = 1;
     e = UE2FileViewerApp_closeView(app);
   }
-  drop(UE2Application_suspendRedraw(app->application));
+  UE2Error_destroy(UE2Application_suspendRedraw(app->application));
   teardown(app, show);
   releaseScreen(app);
   return resumeAfter(app, e);
@@ -418,10 +414,11 @@ UE2Error *UE2FileViewerSlideshow_gotoPage(UE2FileViewerApp *app, UE2FileViewerSl
       show->transition = nullptr;
       UE2Animation_destroy(animation);
       show->transitionPending = 0;
-      drop(UE2Panel_removeControl(show->showPanel, (UE2Control *)show->outgoingImage));
+      UE2Error_destroy(UE2Panel_removeControl(show->showPanel, (UE2Control *)show->outgoingImage));
       UE2Image_destroy(show->outgoingImage);
       show->outgoingImage = nullptr;
-      if (show->pageControl != nullptr && show->shownPage == target) drop(UE2Page_setVisible(show->pageControl, 1));
+      if (show->pageControl != nullptr && show->shownPage == target)
+        UE2Error_destroy(UE2Page_setVisible(show->pageControl, 1));
     }
   }
   return resumeAfter(app, e);
@@ -436,21 +433,23 @@ void gotoPage_animateCb(uintptr_t, uintptr_t animation, uintptr_t status, void *
   show->transition = nullptr;
   show->transitionPending = 0;
   if (show->outgoingImage != nullptr) {
-    drop(UE2Panel_removeControl(show->showPanel, (UE2Control *)show->outgoingImage));
+    UE2Error_destroy(UE2Panel_removeControl(show->showPanel, (UE2Control *)show->outgoingImage));
     UE2Image_destroy(show->outgoingImage);
     show->outgoingImage = nullptr;
   }
   // The page stays on show whatever the transition left visible.
   if (show->pageControl != nullptr && show->shownPage >= 0 && show->shownPage < app->pageCount)
-    drop(UE2Page_setVisible(show->pageControl, 1));
+    UE2Error_destroy(UE2Page_setVisible(show->pageControl, 1));
 }
 
 void onGestureCb(uintptr_t, uintptr_t, uintptr_t gesture, uintptr_t, void *data) {
   UE2FileViewerApp *app = recordOf(data);
   if (app == nullptr || app->slideshow == nullptr) return;
   app->slideshow->tapArmed = 0;
-  if (gesture == 2) drop(move(app, app->slideshow, UE2FileViewerSlideshow_Next));
-  else if (gesture == 3) drop(move(app, app->slideshow, UE2FileViewerSlideshow_Previous));
+  if (gesture == 2)
+    UE2Error_destroy(move(app, app->slideshow, UE2FileViewerSlideshow_Next));
+  else if (gesture == 3)
+    UE2Error_destroy(move(app, app->slideshow, UE2FileViewerSlideshow_Previous));
 }
 
 void onMouseCb(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
@@ -461,10 +460,12 @@ void onMouseCb(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
     show->tapArmed = 1;
   } else if (kind == 8 && show->tapArmed) {
     show->tapArmed = 0;
-    if (show->shownPage == app->pageCount) drop(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
-    else drop(move(app, show, UE2FileViewerSlideshow_Next));
+    if (show->shownPage == app->pageCount)
+      UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
+    else
+      UE2Error_destroy(move(app, show, UE2FileViewerSlideshow_Next));
   } else if (kind == 32) {
-    drop(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
+    UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
   }
 }
 

@@ -21,7 +21,7 @@ UE2Error *UE2FileViewer_modelSize(UE2Application *application, const char *name,
   if (width != nullptr) *width = 0;
   if (height != nullptr) *height = 0;
   if (application == nullptr || name == nullptr || width == nullptr || height == nullptr)
-    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileViewer_modelSize invalid params", nullptr);
   *width = modelNumber(application, name, "width");
   *height = modelNumber(application, name, "height");
@@ -32,7 +32,7 @@ UE2Error *UE2FileViewer_modelPosition(UE2Application *application, const char *n
   if (x != nullptr) *x = 0;
   if (y != nullptr) *y = 0;
   if (application == nullptr || name == nullptr || x == nullptr || y == nullptr)
-    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileViewer_modelPosition invalid params", nullptr);
   *x = modelNumber(application, name, "x");
   *y = modelNumber(application, name, "y");

@@ -31,10 +31,6 @@
 
 namespace {
 
-void drop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 // A move of control to (x, y) over ms with the slide's easing, added to
 // the parallel animation in *all.
 UE2Error *addMove(UE2FileViewerApp *app, UE2Control *control, int32_t x, int32_t y, uint32_t ms, int32_t curve,
@@ -71,12 +67,12 @@ UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   if (e != nullptr) return e;
   uint32_t ms = UE2FileViewerApp_slideDuration(y0 - target, H, fullDuration);
   if (app->topBarAnimation != nullptr) {
-    drop(UE2Animation_stop(app->topBarAnimation));
+    UE2Error_destroy(UE2Animation_stop(app->topBarAnimation));
     UE2Animation_destroy(app->topBarAnimation);
     app->topBarAnimation = nullptr;
   }
-  drop(UE2Panel_setCaching(app->topBarPanel, 14));
-  drop(UE2Panel_setEnabled(app->topBarPanel, 0));
+  UE2Error_destroy(UE2Panel_setCaching(app->topBarPanel, 14));
+  UE2Error_destroy(UE2Panel_setEnabled(app->topBarPanel, 0));
   int32_t curve = show ? 24 : 4;
   UE2Animation *all = nullptr;
   e = addMove(app, (UE2Control *)app->topBarPanel, x0, target, ms, curve, &all);
@@ -95,8 +91,8 @@ UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   if (e != nullptr) {
     if (all != nullptr) UE2Animation_destroy(all);
     // The bar stays where it was: back to input.
-    drop(UE2Panel_setEnabled(app->topBarPanel, 1));
-    drop(UE2Panel_setCaching(app->topBarPanel, 0));
+    UE2Error_destroy(UE2Panel_setEnabled(app->topBarPanel, 1));
+    UE2Error_destroy(UE2Panel_setCaching(app->topBarPanel, 0));
     return e;
   }
   app->topBarAnimation = all;
@@ -122,8 +118,8 @@ UE2Error *animateTopBar(UE2FileViewerApp *app, int show, uint32_t fullDuration) 
   if (app == nullptr || app->topBarPanel == nullptr) return nullptr;
   UE2Error *suspended = UE2Application_suspendRedraw(app->application);
   UE2Error *e = slide(app, show, fullDuration);
-  if (suspended == nullptr) drop(UE2Application_resumeRedraw(app->application));
-  drop(suspended);
+  if (suspended == nullptr) UE2Error_destroy(UE2Application_resumeRedraw(app->application));
+  UE2Error_destroy(suspended);
   return e;
 }
 
@@ -136,8 +132,8 @@ void topBarAnimCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   }
   if (app->topBarShown) updateFVSizeCallback(app->application, app->bladeTopEdge);
   if (app->topBarPanel != nullptr) {
-    drop(UE2Panel_setEnabled(app->topBarPanel, 1));
-    drop(UE2Panel_setCaching(app->topBarPanel, 0));
+    UE2Error_destroy(UE2Panel_setEnabled(app->topBarPanel, 1));
+    UE2Error_destroy(UE2Panel_setCaching(app->topBarPanel, 0));
   }
 }
 
@@ -159,7 +155,7 @@ void UE2FileViewerApp_cancelTopbarAutohide(UE2FileViewerApp *app) {
   if (app->autoHideDelay != nullptr) {
     UE2Animation *delay = app->autoHideDelay;
     app->autoHideDelay = nullptr;
-    drop(UE2Animation_stop(delay));
+    UE2Error_destroy(UE2Animation_stop(delay));
     UE2Animation_destroy(delay);
   }
 }
@@ -184,7 +180,8 @@ void animationDelayTopbarCallback(uintptr_t, uintptr_t, uintptr_t status, void *
   if (app->autoHideDelay == nullptr) return;
   UE2Animation_destroy(app->autoHideDelay);
   app->autoHideDelay = nullptr;
-  if (status == 2 && app->topBarShown) drop(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
+  if (status == 2 && app->topBarShown)
+    UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
 }
 
 void topBarSelectCallback(void *, int32_t, void *, void *app) {
@@ -197,8 +194,8 @@ int topbarAreaFvClicked(void *, int32_t, int32_t y, void *data) {
   int32_t h = UE2FileViewerApp_topBarHeight(app);
   if (y < 0 || y >= h || app->topBarShown) return 0;
   // The insertion blade comes with the bar.
-  drop(UE2FileViewerApp_toggleInsertionBlade(app));
-  drop(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
+  UE2Error_destroy(UE2FileViewerApp_toggleInsertionBlade(app));
+  UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
   return 1;
 }
 
@@ -295,8 +292,8 @@ UE2Error *commandPages(UE2FileViewerApp *app) {
   }
   UE2Error *suspended = UE2Application_suspendRedraw(app->application);
   UE2Error *e = showPageSelector(app);
-  if (suspended == nullptr) drop(UE2Application_resumeRedraw(app->application));
-  drop(suspended);
+  if (suspended == nullptr) UE2Error_destroy(UE2Application_resumeRedraw(app->application));
+  UE2Error_destroy(suspended);
   return e;
 }
 
@@ -356,7 +353,7 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     default: break;
     }
   }
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 UE2Error *topBarSelectOptionCallback(void *, int32_t optionId, void *, void *app) {
@@ -367,17 +364,17 @@ UE2Error *topBarSelectOptionCallback(void *, int32_t optionId, void *, void *app
 void topBarSelectNotify(TopBar *, void *data) { UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)data); }
 
 void topBarAction(TopBar *topBar, int optionId, void *data) {
-  drop(topBarSelectOptionCallback(topBar, optionId, nullptr, data));
+  UE2Error_destroy(topBarSelectOptionCallback(topBar, optionId, nullptr, data));
 }
 
 void UE2FileViewerApp_updateTopBar(UE2FileViewerApp *app) {
   if (app == nullptr || app->topBar == nullptr) return;
   int32_t undo = 0, redo = 0;
   if (app->fileViewer != nullptr) {
-    drop(UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo));
-    drop(UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo));
+    UE2Error_destroy(UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo));
+    UE2Error_destroy(UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo));
   }
-  drop(TopBar_enableSave(app->topBar, app->documentEdited));
-  drop(TopBar_enableUndo(app->topBar, undo > 0, redo > 0));
-  if (app->pagesDragPanel != nullptr) drop(DragPanel_refresh(app->pagesDragPanel));
+  UE2Error_destroy(TopBar_enableSave(app->topBar, app->documentEdited));
+  UE2Error_destroy(TopBar_enableUndo(app->topBar, undo > 0, redo > 0));
+  if (app->pagesDragPanel != nullptr) UE2Error_destroy(DragPanel_refresh(app->pagesDragPanel));
 }

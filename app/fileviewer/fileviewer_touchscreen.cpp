@@ -41,10 +41,8 @@ const int32_t GreyWeight = 21825;
 
 UE2ClientContext *clientOf(const Handler *h) { return h != nullptr && h->app != nullptr ? h->app->client : nullptr; }
 
-UE2Error *invalid(const Handler *h, const char *text) { return UE2Error_create(clientOf(h), 4, 0x10000003, text, nullptr); }
-
-void drop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
+UE2Error *invalid(const Handler *h, const char *text) {
+  return UE2Error_create(clientOf(h), 4, UE2Error_BadArgument, text, nullptr);
 }
 
 UE2Control *C(void *handle) { return (UE2Control *)handle; }
@@ -85,22 +83,22 @@ void freeAllSlots(Handler *h) {
 uint32_t itemFlagsAt(Handler *h, int32_t x, int32_t y) {
   uint32_t flags = 0;
   if (h->app == nullptr || h->app->documentView == nullptr) return 0;
-  drop(DocumentView_getDocumentItemTypeAtPosition(h->app->documentView, x, y, 5, &flags));
+  UE2Error_destroy(DocumentView_getDocumentItemTypeAtPosition(h->app->documentView, x, y, 5, &flags));
   return flags;
 }
 
 /* ---- zoom indicator ---- */
 
 void hideZoomIndicator(Handler *h) {
-  if (h->indicatorPanel != nullptr) drop(UE2Panel_setVisible(h->indicatorPanel, 0));
+  if (h->indicatorPanel != nullptr) UE2Error_destroy(UE2Panel_setVisible(h->indicatorPanel, 0));
 }
 
 void adjustZoomIndicator(Handler *h, int32_t y) {
   int32_t a = y + h->holdBaseY - h->holdStartY;
   int32_t up = (a < -h->barHeight ? a : -h->barHeight) + h->barCentre - h->upHeight;
   int32_t down = (a > h->barHeight ? a : h->barHeight) + h->barCentre;
-  drop(UE2Control_setPosition(C(h->upImage), 0, up));
-  drop(UE2Control_setPosition(C(h->downImage), 0, down));
+  UE2Error_destroy(UE2Control_setPosition(C(h->upImage), 0, up));
+  UE2Error_destroy(UE2Control_setPosition(C(h->downImage), 0, down));
 }
 
 UE2Error *showZoomIndicator(Handler *h, int32_t x, int32_t y) {
@@ -123,22 +121,23 @@ UE2Error *showZoomIndicator(Handler *h, int32_t x, int32_t y) {
 
 void greyImage(Handler *h, UE2Control *image, int grey) {
   if (image == nullptr || h->app == nullptr) return;
-  drop(UE2Control_applyEffect(image, nullptr));
+  UE2Error_destroy(UE2Control_applyEffect(image, nullptr));
   if (!grey) return;
   UE2EffectGrey *effect = nullptr;
   UE2Error *e = UE2EffectGrey_create(h->app->application, nullptr, &effect);
   if (e == nullptr) e = UE2EffectGrey_setWeights(effect, GreyWeight, GreyWeight, GreyWeight);
   if (e == nullptr) e = UE2Control_applyEffect(image, effect);
-  drop(e);
+  UE2Error_destroy(e);
   UE2EffectGrey_destroy(effect);
 }
 
 void finaliseZoomIndicator(Handler *h) {
   if (h->indicatorPanel != nullptr && h->app != nullptr && h->app->mainWindow != nullptr)
-    drop(UE2Window_removeControl((UE2Window *)h->app->mainWindow, C(h->indicatorPanel)));
+    UE2Error_destroy(UE2Window_removeControl((UE2Window *)h->app->mainWindow, C(h->indicatorPanel)));
   UE2Image **parts[] = {&h->upImage, &h->barImage, &h->downImage};
   for (UE2Image **p : parts) {
-    if (*p != nullptr && h->indicatorPanel != nullptr) drop(UE2Panel_removeControl(h->indicatorPanel, C(*p)));
+    if (*p != nullptr && h->indicatorPanel != nullptr)
+      UE2Error_destroy(UE2Panel_removeControl(h->indicatorPanel, C(*p)));
     UE2Image_destroy(*p);
     *p = nullptr;
   }
@@ -183,7 +182,7 @@ UE2Error *buildZoomIndicator(Handler *h) {
 
 /* ---- state ---- */
 
-void autoGesture(Handler *h, int32_t mode) { drop(UE2FileViewer_setAutoGesture(h->fileViewer, mode)); }
+void autoGesture(Handler *h, int32_t mode) { UE2Error_destroy(UE2FileViewer_setAutoGesture(h->fileViewer, mode)); }
 
 void setState(Handler *h, int32_t state, int32_t x, int32_t y) {
   if (state == h->state) return;
@@ -191,9 +190,9 @@ void setState(Handler *h, int32_t state, int32_t x, int32_t y) {
   switch (state) {
   case UE2FileviewerTouchscreen_Idle:
     if (from == UE2FileviewerTouchscreen_Magnifier) {
-      drop(UE2FileViewer_panDocumentPosition(h->fileViewer, 0, 0x10001));
-      drop(UE2FileViewer_setDocumentZoom(h->fileViewer, h->magnifierZoom, x, y + h->caretOffset, 0x10006, 0x10004,
-                                         500));
+      UE2Error_destroy(UE2FileViewer_panDocumentPosition(h->fileViewer, 0, 0x10001));
+      UE2Error_destroy(
+          UE2FileViewer_setDocumentZoom(h->fileViewer, h->magnifierZoom, x, y + h->caretOffset, 0x10006, 0x10004, 500));
     } else if (from == UE2FileviewerTouchscreen_ZoomIndicator) {
       hideZoomIndicator(h);
     }
@@ -210,11 +209,11 @@ void setState(Handler *h, int32_t state, int32_t x, int32_t y) {
     h->magnifierZoom = h->app != nullptr ? h->app->currentZoom : 0x10000;
     h->magnifierX = x;
     h->magnifierY = y;
-    drop(UE2FileViewer_setDocumentZoom(h->fileViewer, h->magnifierZoom * 2, x, y + h->caretOffset, 0x10006, 0x10004,
-                                       500));
+    UE2Error_destroy(UE2FileViewer_setDocumentZoom(h->fileViewer, h->magnifierZoom * 2, x, y + h->caretOffset, 0x10006,
+                                                   0x10004, 500));
     break;
   case UE2FileviewerTouchscreen_ZoomIndicator:
-    drop(showZoomIndicator(h, x, y));
+    UE2Error_destroy(showZoomIndicator(h, x, y));
     autoGesture(h, 0x10002);
     h->state = state;
     break;
@@ -265,9 +264,9 @@ void multiColUpdate(Handler *h) {
   // the bound only guards a grid whose zoom does not follow.
   for (int i = 0; i < 6 && multiColStep(h, &e); i++) {
   }
-  drop(e);
-  if (suspended == nullptr) drop(UE2Application_resumeRedraw(h->app->application));
-  drop(suspended);
+  UE2Error_destroy(e);
+  if (suspended == nullptr) UE2Error_destroy(UE2Application_resumeRedraw(h->app->application));
+  UE2Error_destroy(suspended);
 }
 
 void resetColumns(Handler *h) {
@@ -280,7 +279,7 @@ void resetColumns(Handler *h) {
 
 void clearPendingLink(Handler *h) {
   if (h->linkDelay != nullptr) {
-    drop(UE2Animation_stop(h->linkDelay));
+    UE2Error_destroy(UE2Animation_stop(h->linkDelay));
     UE2Animation_destroy(h->linkDelay);
     h->linkDelay = nullptr;
   }
@@ -310,7 +309,7 @@ char *copyText(const char *s, size_t n) {
 void tapLink(Handler *h, int32_t x, int32_t y) {
   UE2FileViewerApp *app = h->app;
   char *url = nullptr;
-  drop(DocumentView_getLinkUrlAtPosition(app->documentView, x, y, 5, &url));
+  UE2Error_destroy(DocumentView_getLinkUrlAtPosition(app->documentView, x, y, 5, &url));
   if (url == nullptr) return;
   clearPendingLink(h);
   const char *hash = strchr(url, '#');
@@ -325,7 +324,7 @@ void tapLink(Handler *h, int32_t x, int32_t y) {
   UE2Error *e = UE2Animation_createDelay(app->application, UE2FileviewerTouchscreen_LinkDelay, &h->linkDelay);
   if (e == nullptr) e = UE2Animation_start(h->linkDelay, linkDelayDone, h);
   if (e != nullptr) {
-    drop(e);
+    UE2Error_destroy(e);
     clearPendingLink(h);
   }
 }
@@ -359,23 +358,23 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     if (h->pendingLink != nullptr) return;
   }
   if (app->viewerOnly) {
-    drop(UE2FileViewerApp_toggleTopBar(app, 300));
+    UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
     return;
   }
   if (!(t->itemFlags & 0x10000)) {
-    drop(UE2FileViewer_cancelSelection(h->fileViewer));
+    UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
     t->itemFlags = 0;
     return;
   }
   int32_t S = app->selectionState;
   if ((S & Selection_Shown) && !((t->itemFlags & 0x20000) && (S & Selection_Bit2))) {
     if (S & Selection_Marked) {
-      drop(UE2FileViewer_cancelSelection(h->fileViewer));
+      UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
       t->itemFlags = 0;
       return;
     }
     int near = 0;
-    drop(UE2FileViewerApp_nearCaretPosition(app, x, y, &near));
+    UE2Error_destroy(UE2FileViewerApp_nearCaretPosition(app, x, y, &near));
     int editCell = app->fileType == 9 && (t->itemFlags & 0x20000) && (app->selectionCapabilities & 0x2);
     if ((S & Selection_Caret) && near && !app->keyboardVisible) {
       // A tap on the caret keeps it where it is.
@@ -383,18 +382,19 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
       y = (app->startY + app->endY) / 2;
     } else if (!(S & Selection_Caret) && app->layoutSize == 600) {
       if (editCell) UE2FileViewerApp_editCell(app);
-      else drop(UE2FileViewer_cancelSelection(h->fileViewer));
+      else
+        UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
       return;
     } else if (!(S & Selection_Caret)) {
       if (editCell) {
         UE2FileViewerApp_editCell(app);
       } else if (app->fileType != 9) {
-        drop(UE2FileViewer_cancelSelection(h->fileViewer));
+        UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
         UE2FileViewerApp_hideAllBlades(app);
       }
     }
   }
-  drop(UE2FileViewer_setSelectionPoint(app->fileViewer, 5, x, y));
+  UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->fileViewer, 5, x, y));
   app->selectionState |= Selection_TouchRequest;
   t->itemFlags = 0;
 }
@@ -434,7 +434,7 @@ void press(Handler *h, Touch *t, int32_t x, int32_t y) {
   t->pressX = t->lastX = x;
   t->pressY = t->lastY = y;
   int32_t count = 0;
-  drop(UE2FileViewer_getTouchCount(h->fileViewer, &count));
+  UE2Error_destroy(UE2FileViewer_getTouchCount(h->fileViewer, &count));
   if (count == 1) {
     h->firstTouch = t;
     h->secondTouch = nullptr;
@@ -442,7 +442,7 @@ void press(Handler *h, Touch *t, int32_t x, int32_t y) {
     // is down.
     if (h->app != nullptr) {
       UE2FileViewerLozenge_hide(h->app->application, 1, &h->app->pageLozenge);
-      drop(DocumentView_showScrollbar(h->app->documentView));
+      UE2Error_destroy(DocumentView_showScrollbar(h->app->documentView));
     }
     t->itemFlags = itemFlagsAt(h, x, y);
     if ((t->itemFlags & 0x140000) == 0x140000) setState(h, UE2FileviewerTouchscreen_OnSelection, x, y);
@@ -462,9 +462,9 @@ void press(Handler *h, Touch *t, int32_t x, int32_t y) {
 
 void hold(Handler *h, Touch *t, int32_t x, int32_t y) {
   int32_t count = 0;
-  drop(UE2FileViewer_getTouchCount(h->fileViewer, &count));
+  UE2Error_destroy(UE2FileViewer_getTouchCount(h->fileViewer, &count));
   if (count == 1 && (t->itemFlags & 0x140000) != 0x140000) {
-    if (h->app != nullptr) drop(DocumentView_showScrollbar(h->app->documentView));
+    if (h->app != nullptr) UE2Error_destroy(DocumentView_showScrollbar(h->app->documentView));
     setState(h, UE2FileviewerTouchscreen_ZoomIndicator, x, y);
     multiColUpdate(h);
   }
@@ -472,7 +472,7 @@ void hold(Handler *h, Touch *t, int32_t x, int32_t y) {
 }
 
 void registerMask(Handler *h, uint32_t mask) {
-  drop(UE2FileViewer_setOnMouseHandler(h->fileViewer, UE2FileviewerTouchscreen_mouseHandler, h, mask));
+  UE2Error_destroy(UE2FileViewer_setOnMouseHandler(h->fileViewer, UE2FileviewerTouchscreen_mouseHandler, h, mask));
 }
 
 void dragStart(Handler *h, Touch *t, int32_t x, int32_t y) {
@@ -487,7 +487,7 @@ void drag(Handler *h, Touch *t, int32_t x, int32_t y) {
   t->lastY = y;
   switch (h->state) {
   case UE2FileviewerTouchscreen_Magnifier: {
-    drop(UE2FileViewer_setInsertionPoint(h->fileViewer, x, y - h->caretOffset));
+    UE2Error_destroy(UE2FileViewer_setInsertionPoint(h->fileViewer, x, y - h->caretOffset));
     int32_t W = h->app->focusableWidth, H = h->app->focusableHeight;
     int32_t mx = W * h->panMarginX / 100, my = H * h->panMarginY / 100;
     int code = x < mx ? 1 : x > W - mx ? 2 : 0;
@@ -504,7 +504,7 @@ void drag(Handler *h, Touch *t, int32_t x, int32_t y) {
     case 10: position = 0x10017; break;
     default: break;
     }
-    drop(UE2FileViewer_panDocumentPosition(h->fileViewer, position, 0x10001));
+    UE2Error_destroy(UE2FileViewer_panDocumentPosition(h->fileViewer, position, 0x10001));
     break;
   }
   case UE2FileviewerTouchscreen_ZoomIndicator:
@@ -518,7 +518,7 @@ void drag(Handler *h, Touch *t, int32_t x, int32_t y) {
 
 void release(Handler *h, Touch *t) {
   if (t->itemFlags & 0x20000) t->itemFlags = 0;
-  if (h->app != nullptr) drop(DocumentView_hideScrollbar(h->app->documentView));
+  if (h->app != nullptr) UE2Error_destroy(DocumentView_hideScrollbar(h->app->documentView));
   switch (h->state) {
   case UE2FileviewerTouchscreen_Magnifier:
     autoGesture(h, 0x10000);
@@ -533,15 +533,15 @@ void release(Handler *h, Touch *t) {
       UE2Error *e = DocumentView_getCurrentZoom(h->app->documentView, &z);
       if (e == nullptr) e = DocumentView_getFitZoom(h->app->documentView, nullptr, &fitPage);
       if (e == nullptr && fitPage != 0) {
-        drop(UE2FileViewer_setDocumentZoom(h->fileViewer, z > fitPage ? z : fitPage, t->pressX, t->pressY, 0x10006,
-                                           0x10001, z < fitPage ? 150 : 0));
+        UE2Error_destroy(UE2FileViewer_setDocumentZoom(h->fileViewer, z > fitPage ? z : fitPage, t->pressX, t->pressY,
+                                                       0x10006, 0x10001, z < fitPage ? 150 : 0));
         if (z < fitPage) {
           char line[64];
           usnprintfchar(line, sizeof line, "FileViewer: spring back %x to %x\n", (unsigned)z, (unsigned)fitPage);
           AlienDebug_output(line);
         }
       }
-      drop(e);
+      UE2Error_destroy(e);
     }
     autoGesture(h, 0x10000);
     setState(h, UE2FileviewerTouchscreen_Idle, t->lastX, t->lastY);
@@ -598,7 +598,7 @@ namespace {
 // the default stays where the model gives none.
 void themePosition(Handler *h, const char *name, int32_t *x, int32_t *y) {
   int32_t px = 0, py = 0;
-  drop(UE2FileViewer_modelPosition(h->app->application, name, &px, &py));
+  UE2Error_destroy(UE2FileViewer_modelPosition(h->app->application, name, &px, &py));
   if (x != nullptr && px != 0) *x = px;
   if (y != nullptr && py != 0) *y = py;
 }
@@ -608,7 +608,7 @@ void themePosition(Handler *h, const char *name, int32_t *x, int32_t *y) {
 UE2Error *UE2FileviewerTouchscreen_initialise(UE2FileViewer *fileViewer, Kelda_Context *engineContext,
                                               UE2FileViewerApp *app, Handler **handler) {
   if (fileViewer == nullptr || engineContext == nullptr || app == nullptr || handler == nullptr)
-    return UE2Error_create(app != nullptr ? app->client : nullptr, 4, 0x10000003,
+    return UE2Error_create(app != nullptr ? app->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileviewerTouchscreen_initialise invalid params", nullptr);
   Handler *h = (Handler *)Pal_Mem_calloc(1, sizeof *h);
   if (h == nullptr)
@@ -616,7 +616,7 @@ UE2Error *UE2FileviewerTouchscreen_initialise(UE2FileViewer *fileViewer, Kelda_C
   h->fileViewer = fileViewer;
   h->engineContext = engineContext;
   h->app = app;
-  drop(UE2FileViewer_setAutoGesture(fileViewer, 0x10001));
+  UE2Error_destroy(UE2FileViewer_setAutoGesture(fileViewer, 0x10001));
   h->state = UE2FileviewerTouchscreen_Idle;
   UE2Error *e = UE2FileViewer_setOnMouseHandler(fileViewer, UE2FileviewerTouchscreen_mouseHandler, h,
                                                 UE2FileviewerTouchscreen_IdleMask);
@@ -626,8 +626,8 @@ UE2Error *UE2FileviewerTouchscreen_initialise(UE2FileViewer *fileViewer, Kelda_C
 fileViewer, UE2FileviewerTouchscreen_rollOutHandler, h);
   if (e == nullptr) e = buildZoomIndicator(h);
   if (e != nullptr) {
-    drop(UE2FileViewer_setOnMouseHandler(fileViewer, nullptr, nullptr, UE2FileviewerTouchscreen_IdleMask));
-    drop(UE2FileViewer_setOnRolloutHandler(fileViewer, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewer_setOnMouseHandler(fileViewer, nullptr, nullptr, UE2FileviewerTouchscreen_IdleMask));
+    UE2Error_destroy(UE2FileViewer_setOnRolloutHandler(fileViewer, nullptr, nullptr));
     finaliseZoomIndicator(h);
     Pal_Mem_free(h);
     return e;
@@ -648,8 +648,8 @@ fileViewer, UE2FileviewerTouchscreen_rollOutHandler, h);
 void UE2FileviewerTouchscreen_finalise(Handler **handler) {
   if (handler == nullptr || *handler == nullptr) return;
   Handler *h = *handler;
-  drop(UE2FileViewer_setOnMouseHandler(h->fileViewer, nullptr, nullptr, UE2FileviewerTouchscreen_DragMask));
-  drop(UE2FileViewer_setOnRolloutHandler(h->fileViewer, nullptr, nullptr));
+  UE2Error_destroy(UE2FileViewer_setOnMouseHandler(h->fileViewer, nullptr, nullptr, UE2FileviewerTouchscreen_DragMask));
+  UE2Error_destroy(UE2FileViewer_setOnRolloutHandler(h->fileViewer, nullptr, nullptr));
   while (h->clickCallbacks != nullptr) {
     UE2FileviewerTouchscreen_ClickNode *next = h->clickCallbacks->next;
     Pal_Mem_free(h->clickCallbacks);
@@ -689,7 +689,7 @@ void UE2FileviewerTouchscreen_updateMultiCol(Handler *handler) {
   if (handler->columns > handler->maximumColumns && handler->app != nullptr &&
       handler->app->documentView != nullptr) {
     handler->columns = handler->maximumColumns;
-    drop(DocumentView_setColumnCount(handler->app->documentView, handler->columns));
+    UE2Error_destroy(DocumentView_setColumnCount(handler->app->documentView, handler->columns));
   }
 }
 
@@ -752,11 +752,15 @@ void UE2FileviewerTouchscreen_linkSelectionDelayCb(Handler *h) {
   }
   if (h->pendingLink != nullptr && h->app != nullptr) {
     if (h->linkIsAnchor) {
-      drop(UE2FileViewer_panToAnchor(h->fileViewer, h->pendingLink));
+      UE2Error_destroy(UE2FileViewer_panToAnchor(h->fileViewer, h->pendingLink));
     } else {
       switch (UE2FileviewerTouchscreen_linkRoad(h->pendingLink)) {
-      case UE2FileviewerTouchscreen_LinkLauncher: drop(UE2System_execute(h->app->client, 0, h->pendingLink)); break;
-      case UE2FileviewerTouchscreen_LinkLoad: drop(UE2FileViewerApp_animateAndLoad(h->app, h->pendingLink)); break;
+      case UE2FileviewerTouchscreen_LinkLauncher:
+        UE2Error_destroy(UE2System_execute(h->app->client, 0, h->pendingLink));
+        break;
+      case UE2FileviewerTouchscreen_LinkLoad:
+        UE2Error_destroy(UE2FileViewerApp_animateAndLoad(h->app, h->pendingLink));
+        break;
       default: break;
       }
     }

@@ -56,17 +56,18 @@ UE2ClientContext *clientOf(UE2FileViewerApp *app) { return app != nullptr ? app-
 // without a host, or when base and path do not fit the buffer together.
 UE2Error *address(UE2FileViewerApp *app, char *buffer, size_t size, const char *base, const char *path,
                   const char *what) {
-  if (buffer == nullptr || size == 0) return UE2Error_create(clientOf(app), 4, 0x10000003, what, nullptr);
+  if (buffer == nullptr || size == 0) return UE2Error_create(clientOf(app), 4, UE2Error_BadArgument, what, nullptr);
   buffer[0] = '\0';
   if (base != nullptr) {
     size_t n = strlen(base);
     while (n > 0 && base[n - 1] == '/') n--;
-    if (n + strlen(path) >= size) return UE2Error_create(clientOf(app), 4, 0x10000003, what, "address too long");
+    if (n + strlen(path) >= size)
+      return UE2Error_create(clientOf(app), 4, UE2Error_BadArgument, what, "address too long");
     UE2String_snprintf(buffer, size, "%.*s%s", (int)n, base, path);
     return nullptr;
   }
   if (UE2FileViewerApp_documentationHost == nullptr || UE2FileViewerApp_documentationHost[0] == '\0')
-    return UE2Error_create(clientOf(app), 4, 0x10000003, what, "no documentation host");
+    return UE2Error_create(clientOf(app), 4, UE2Error_BadArgument, what, "no documentation host");
   UE2String_snprintf(buffer, size, "http://%s%s", UE2FileViewerApp_documentationHost, path);
   return nullptr;
 }
@@ -76,7 +77,7 @@ UE2Error *versioned(UE2FileViewerApp *app, char *buffer, size_t size, const char
   char *version = UE2FileViewer_getVersionNumberString();
   if (version == nullptr) {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
-    return UE2Error_create(clientOf(app), 4, 0x10000003, failure, nullptr);
+    return UE2Error_create(clientOf(app), 4, UE2Error_BadArgument, failure, nullptr);
   }
   const char *locale = Pal_getDeviceLocale();
   char path[256];

@@ -18,7 +18,8 @@ const char *const DotStyle = "image.pageIndicator.indicator";
 const char *const HighlightStyle = "image.pageIndicator.indicator.highlight";
 
 UE2Error *indicatorInvalid(UE2Application *application, const char *text) {
-  return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003, text, nullptr);
+  return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument, text,
+                         nullptr);
 }
 
 const char *panelStyle(int32_t type) {
@@ -43,7 +44,7 @@ UE2Error *PageIndicator_create(UE2Application *application, int32_t current, int
   UE2ClientContext *client = application->client;
   PageIndicator *p = (PageIndicator *)Pal_Mem_calloc(1, sizeof *p);
   if (p == nullptr)
-    return UE2Error_create(client, 4, 0x10000001, "PageIndicator_create PageIndicator calloc failed", nullptr);
+    return UE2Error_create(client, 4, UE2Error_NoMemory, "PageIndicator_create PageIndicator calloc failed", nullptr);
   if (count < 0) count = 0;
   if (count > PageIndicator_MaxDots) count = PageIndicator_MaxDots;
   p->application = application;
@@ -53,7 +54,7 @@ UE2Error *PageIndicator_create(UE2Application *application, int32_t current, int
   if (e == nullptr && count > 0) {
     p->dots = (UE2Image **)Pal_Mem_calloc((size_t)count, sizeof *p->dots);
     if (p->dots == nullptr)
-      e = UE2Error_create(client, 4, 0x10000001, "PageIndicator_create PageIndicator indicators calloc failed",
+      e = UE2Error_create(client, 4, UE2Error_NoMemory, "PageIndicator_create PageIndicator indicators calloc failed",
                           nullptr);
   }
   if (e == nullptr) e = UE2Panel_create(application, panelStyle(type), 0, 0, 0, &p->panel);

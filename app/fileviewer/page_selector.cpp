@@ -11,10 +11,6 @@
 
 namespace {
 
-void discard(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 /* ---- the carousel's functions ---- */
 
 UE2Error *createCarousel(UE2PageSelector *s) {
@@ -48,11 +44,11 @@ int32_t getPosCarousel(UE2PageSelector *s) {
   int32_t index = 0;
   UE2Error *e = UE2MathPath_getHighlight(s->panel, &index);
   if (e != nullptr) index = 0;
-  discard(e);
+  UE2Error_destroy(e);
   return index;
 }
 
-void setPosCarousel(UE2PageSelector *s, int32_t index) { discard(UE2MathPath_setHighlight(s->panel, index)); }
+void setPosCarousel(UE2PageSelector *s, int32_t index) { UE2Error_destroy(UE2MathPath_setHighlight(s->panel, index)); }
 
 UE2Error *setupCarousel(UE2PageSelector *s) {
   UE2Error *e = UE2MathPath_update(s->panel);
@@ -68,25 +64,25 @@ void resetCarousel(UE2PageSelector *) {}
 void dismissSelector(UE2PageSelector *s) {
   UE2Error *e = UE2Application_suspendRedraw(s->application);
   bool suspended = e == nullptr;
-  discard(e);
-  if (s->panel != nullptr) discard(UE2MathPath_setVisible(s->panel, 0));
+  UE2Error_destroy(e);
+  if (s->panel != nullptr) UE2Error_destroy(UE2MathPath_setVisible(s->panel, 0));
   s->animation = nullptr;
   s->propertyFunction = nullptr;
   if (s->active) {
     s->active = 0;
-    if (s->flowMode != 1) discard(s->document->setFlowMode(s->fileViewer, s->flowMode));
+    if (s->flowMode != 1) UE2Error_destroy(s->document->setFlowMode(s->fileViewer, s->flowMode));
   }
   if (s->panel != nullptr) {
     s->reset(s);
     PageSelectorPopulator_destroy(s->populator);
     s->populator = nullptr;
-    discard(UE2Window_removeControl(s->window, (UE2Control *)s->panel));
+    UE2Error_destroy(UE2Window_removeControl(s->window, (UE2Control *)s->panel));
     s->destroy(s);
     s->panel = nullptr;
   }
-  discard(s->document->setVisible(s->fileViewer, 1));
+  UE2Error_destroy(s->document->setVisible(s->fileViewer, 1));
   if (s->onDismissed != nullptr) s->onDismissed(s, s->userData);
-  if (suspended) discard(UE2Application_resumeRedraw(s->application));
+  if (suspended) UE2Error_destroy(UE2Application_resumeRedraw(s->application));
 }
 
 UE2Error *showSelector(UE2PageSelector *s, int32_t flowMode) {
@@ -181,7 +177,7 @@ UE2Error *UE2PageSelector_setDimensions(UE2PageSelector *s, int32_t width, int32
   s->onDismissed = told;
   UE2Error *e = showSelector(s, s->flowMode);
   if (e != nullptr || s->panel == nullptr) return e;
-  discard(UE2MathPath_setVisible(s->panel, 0));
+  UE2Error_destroy(UE2MathPath_setVisible(s->panel, 0));
   s->setPosition(s, position);
   return UE2MathPath_setVisible(s->panel, 1);
 }
@@ -217,11 +213,11 @@ void UE2PageSelector_showPageCarousel(uintptr_t, uintptr_t, uintptr_t, uintptr_t
   UE2PageSelector *s = (UE2PageSelector *)data;
   if (s == nullptr) return;
   s->currentPage = (int32_t)index;
-  discard(s->document->setDocumentPageFromSource(s->fileViewer, 0x10002, (int32_t)index + 1));
-  discard(s->document->panDocumentPosition(s->fileViewer, 0x10003, 0x10000));
+  UE2Error_destroy(s->document->setDocumentPageFromSource(s->fileViewer, 0x10002, (int32_t)index + 1));
+  UE2Error_destroy(s->document->panDocumentPosition(s->fileViewer, 0x10003, 0x10000));
   if (s->panel != nullptr) {
-    discard(UE2MathPath_setEnabled(s->panel, 0));
-    discard(UE2MathPath_pauseAnimation(s->panel));
+    UE2Error_destroy(UE2MathPath_setEnabled(s->panel, 0));
+    UE2Error_destroy(UE2MathPath_pauseAnimation(s->panel));
   }
   dismissSelector(s);
 }

@@ -32,13 +32,9 @@ UE2Error *invalid(PageSelectorPopulator *p, const char *text) {
   return UE2Error_create(p != nullptr ? p->clientContext : nullptr, 0, UE2Error_BadArgument, text, nullptr);
 }
 
-void discard(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
-
 UE2Error *first(UE2Error *kept, UE2Error *next) {
   if (kept == nullptr) return next;
-  discard(next);
+  UE2Error_destroy(next);
   return kept;
 }
 
@@ -62,7 +58,7 @@ UE2Error *updateContainer(PageSelectorPopulator *p) {
 UE2Control *highlightParent(PageSelectorPopulator *p) {
   if (p->highlightLabel == nullptr) return nullptr;
   UE2Control *parent = nullptr;
-  discard(UE2Control_getParent((UE2Control *)p->highlightLabel, &parent));
+  UE2Error_destroy(UE2Control_getParent((UE2Control *)p->highlightLabel, &parent));
   return parent;
 }
 
@@ -71,7 +67,7 @@ void takeHighlightOut(PageSelectorPopulator *p, UE2Control *parent, UE2Control *
   UE2Control_addRef((UE2Control *)p->highlightLabel); // the panel's list drops one
   UE2Error *e = UE2Panel_removeControl((UE2Panel *)item, (UE2Control *)p->highlightLabel);
   if (e != nullptr) UE2Control_destroy((UE2Control *)p->highlightLabel);
-  discard(e);
+  UE2Error_destroy(e);
 }
 
 intptr_t pageOf(UE2Control *item) {
@@ -96,7 +92,7 @@ void pageOnLoadingCallback(uintptr_t, uintptr_t page, uintptr_t state, void *dat
   PageSelectorPopulator *p = (PageSelectorPopulator *)data;
   if (p == nullptr || p->loadingHandler == nullptr) return;
   int32_t number = -1;
-  discard(UE2Page_getPage((UE2Page *)page, &number));
+  UE2Error_destroy(UE2Page_getPage((UE2Page *)page, &number));
   p->loadingHandler(p, number, (int32_t)state, p->loadingData);
 }
 
@@ -154,7 +150,7 @@ UE2Error *createSelectorPage(PageSelectorPopulator *p, int highlighted, UE2Contr
 
 UE2Control *childAt(UE2Control *item, int32_t index) {
   UE2Control *child = nullptr;
-  discard(UE2Panel_getControlByIndex((UE2Panel *)item, index, &child));
+  UE2Error_destroy(UE2Panel_getControlByIndex((UE2Panel *)item, index, &child));
   return child;
 }
 
@@ -174,7 +170,8 @@ UE2Error *sizePage(PageSelectorPopulator *p, UE2Page *page, int32_t index) {
     int32_t shown = -1;
     if (e == nullptr) {
       UE2Error *unknown = UE2Page_getPage(page, &shown);
-      if (unknown != nullptr) discard(unknown);
+      if (unknown != nullptr)
+        UE2Error_destroy(unknown);
       else if (shown >= 0) index = shown;
     }
     if (e == nullptr) e = UE2FileViewer_getPageDimensions(p->fileViewer, index + 1, 0, &pw, &ph);
@@ -322,13 +319,13 @@ UE2Error *setDisplayPageAndSize(PageSelectorPopulator *p, UE2Control *item, int3
 UE2Error *relayAll(PageSelectorPopulator *p) {
   UE2Error *e = UE2Application_suspendRedraw(p->application);
   bool suspended = e == nullptr;
-  discard(e);
+  UE2Error_destroy(e);
   e = nullptr;
   for (int32_t i = 0; i < p->count && e == nullptr; i++) {
     if (p->items[i] == nullptr) continue;
     e = p->itemFunctions->lay(p, p->items[i], shownPage(p->items[i], i), 1);
   }
-  if (suspended) discard(UE2Application_resumeRedraw(p->application));
+  if (suspended) UE2Error_destroy(UE2Application_resumeRedraw(p->application));
   return e;
 }
 
@@ -421,9 +418,9 @@ void PageSelectorPopulator_destroy(PageSelectorPopulator *p) {
   Pal_Mem_free(p->items);
   if (p->container != nullptr) {
     if (isPath(p))
-      discard(UE2MathPath_setOnVisibleRangeChangeHandler((UE2MathPath *)p->container, nullptr, nullptr));
+      UE2Error_destroy(UE2MathPath_setOnVisibleRangeChangeHandler((UE2MathPath *)p->container, nullptr, nullptr));
     else if (p->type != 5)
-      discard(UE2Grid_setOnVisibleRangeChangeHandler((UE2Grid *)p->container, nullptr, nullptr));
+      UE2Error_destroy(UE2Grid_setOnVisibleRangeChangeHandler((UE2Grid *)p->container, nullptr, nullptr));
   }
   UE2Label_destroy(p->highlightLabel);
   UE2ControlCollection *children = nullptr;

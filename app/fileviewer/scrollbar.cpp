@@ -15,11 +15,7 @@ namespace {
 
 UE2Error *scrollbarInvalid(Scrollbar *s, const char *text) {
   UE2ClientContext *client = s != nullptr && s->application != nullptr ? s->application->client : nullptr;
-  return UE2Error_create(client, 4, 0x10000003, text, nullptr);
-}
-
-void scrollbarDrop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
+  return UE2Error_create(client, 4, UE2Error_BadArgument, text, nullptr);
 }
 
 void hideEnded(uintptr_t, uintptr_t handle, uintptr_t event, void *data) {
@@ -55,7 +51,7 @@ void showEnded(uintptr_t, uintptr_t handle, uintptr_t event, void *data) {
   s->showAnimation = nullptr;
   if (s->hidePending) {
     s->hidePending = 0;
-    scrollbarDrop(startFadeOut(s));
+    UE2Error_destroy(startFadeOut(s));
   }
 }
 
@@ -65,7 +61,7 @@ UE2Error *Scrollbar_create(UE2Application *application, Scrollbar **out) {
   if (out != nullptr) *out = nullptr;
   UE2ClientContext *client = application != nullptr ? application->client : nullptr;
   if (application == nullptr || out == nullptr)
-    return UE2Error_create(client, 4, 0x10000003, "Scrollbar_create invalid params", nullptr);
+    return UE2Error_create(client, 4, UE2Error_BadArgument, "Scrollbar_create invalid params", nullptr);
   Scrollbar *s = (Scrollbar *)Pal_Mem_calloc(1, sizeof *s);
   if (s == nullptr) return UE2Error_createOutOfMemory(client);
   s->application = application;

@@ -261,7 +261,7 @@ UE2Error *VisualExplorer_Dialogs_dialogCreate(VisualExplorer *x, const char *res
   UE2Error *e = nullptr;
   d->root = loadRoot(x, resourceFile, kind);
   if (d->root == nullptr) {
-    e = UE2Error_create(x->client, 0, 0x10000003, "VisualExplorer_Dialogs_dialogCreate no resource", nullptr);
+    e = UE2Error_create(x->client, 0, UE2Error_BadArgument, "VisualExplorer_Dialogs_dialogCreate no resource", nullptr);
   } else {
     e = UE2Control_setVisible(d->root, 0);
     if (e == nullptr && x->ui.root != nullptr) e = UE2Panel_addControl(x->ui.root, d->root);

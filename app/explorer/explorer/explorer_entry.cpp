@@ -218,7 +218,7 @@ UE2Error *readString(VisualExplorer *x, const char *name, char **out) {
   int32_t length = 0;
   if (UE2Error *e = UE2ResultSet_getStringByName(x->resultSet, name, nullptr, &length)) return e;
   if (length < 0 || length > VisualExplorer_MaxIndexString)
-    return UE2Error_create(x->client, 0, 0x10000003, "VisualExplorer_Entry_results bad row", nullptr);
+    return UE2Error_create(x->client, 0, UE2Error_BadArgument, "VisualExplorer_Entry_results bad row", nullptr);
   char *text = (char *)Pal_Mem_calloc(1, (size_t)length + 1);
   if (text == nullptr) return outOfMemory(x);
   int32_t size = length + 1;
@@ -346,7 +346,7 @@ const char *VisualExplorer_Entry_icon(uint32_t type, const char *name) {
 
 UE2Error *VisualExplorer_Entry_initialise(VisualExplorer *x, int32_t, const char *resourceFile) {
   if (x == nullptr || resourceFile == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_Entry_initialise invalid params", nullptr);
   VisualExplorerEntries *en = &x->ui.entries;
   en->file.growth = en->folder.growth = en->thumbnail.growth = 20;
@@ -397,7 +397,7 @@ void VisualExplorer_Entry_finalise(VisualExplorer *x) {
 UE2Error *VisualExplorer_Entry_create(VisualExplorer *x, VisualExplorerEntryInfo *info, UE2Control **out) {
   if (out != nullptr) *out = nullptr;
   if (x == nullptr || info == nullptr || out == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_Entry_create invalid params", nullptr);
   switch (info->type) {
   case VisualExplorer_Entry_Volume:
@@ -511,8 +511,8 @@ UE2Error *VisualExplorer_Entry_size(VisualExplorer *x, int32_t kind, int32_t *wi
   if (width != nullptr) *width = 0;
   if (height != nullptr) *height = 0;
   if (x == nullptr || width == nullptr || height == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003, "VisualExplorer_Entry_size invalid params",
-                           nullptr);
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
+                           "VisualExplorer_Entry_size invalid params", nullptr);
   int32_t which = kind == 7    ? VisualExplorer_Template_Thumbnail
                   : kind == 0  ? VisualExplorer_Template_FileRow
                   : kind == 19 ? VisualExplorer_Template_Header
@@ -537,7 +537,7 @@ void VisualExplorer_Entry_clear(VisualExplorer *x, VisualExplorerEntryInfo *info
 UE2Error *VisualExplorer_Entry_results(VisualExplorer *x, int32_t resultRow, char *buffer, int32_t size,
                                        VisualExplorerEntryInfo *info) {
   if (info == nullptr || x == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_Entry_results invalid params", nullptr);
   memset(info, 0, sizeof *info);
   if (x->resultSet == nullptr)
@@ -597,7 +597,7 @@ UE2Error *VisualExplorer_Entry_results(VisualExplorer *x, int32_t resultRow, cha
 
 UE2Error *VisualExplorer_Entry_details(VisualExplorer *x, int32_t row, VisualExplorerEntryInfo *info) {
   if (x == nullptr || info == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_Entry_details invalid params", nullptr);
   memset(info, 0, sizeof *info);
   info->row = row;
@@ -648,7 +648,7 @@ UE2Error *VisualExplorer_Entry_details(VisualExplorer *x, int32_t row, VisualExp
 
 UE2Error *VisualExplorer_Entry_getDate(VisualExplorer *x, VisualExplorerEntryInfo *info, int32_t size, char *text) {
   if (x == nullptr || info == nullptr || text == nullptr || size < 1)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_Entry_getDate invalid params", nullptr);
   text[0] = 0;
   uint32_t t = modeIs(x, VisualExplorer_Mode_Recent) && info->accessTime != 0 ? info->accessTime : info->modifiedTime;
@@ -674,7 +674,7 @@ UE2Error *VisualExplorer_Entry_getDisplayName(VisualExplorer *x, const char *url
   if (kind != nullptr) *kind = 0;
   if (text != nullptr) *text = nullptr;
   if (x == nullptr || url == nullptr || kind == nullptr || text == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_Entry_getDisplayName invalid params", nullptr);
   const char *rest = nullptr;
   int string = 0;
@@ -721,7 +721,7 @@ UE2Error *VisualExplorer_Entry_getDisplayName(VisualExplorer *x, const char *url
 UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryInfo *info, UE2Control *control,
                                         int32_t templateLook) {
   if (x == nullptr || info == nullptr || control == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_Entry_decorate invalid params", nullptr);
   // 1. The text.
   const char *path = info->path != nullptr ? info->path : "";
@@ -928,7 +928,7 @@ UE2Error *VisualExplorer_Entry_createTransAnim(VisualExplorer *x, UE2Control *co
                                                UE2Animation **out) {
   if (out != nullptr) *out = nullptr;
   if (x == nullptr || control == nullptr || out == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_Entry_createTransAnim invalid params", nullptr);
   bool look = type == VisualExplorer_Templates_Designs;
   // The turn's set-up properties belong to panels in three-dimensional
@@ -984,7 +984,7 @@ UE2Error *VisualExplorer_Entry_createTransAnim(VisualExplorer *x, UE2Control *co
 UE2Error *VisualExplorer_getEntry(VisualExplorer *x, int32_t index, UE2Control **control) {
   if (control != nullptr) *control = nullptr;
   if (x == nullptr || control == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_getEntry incorrect parameters", nullptr);
   if (index < 0 || index >= x->ui.slotCount || x->ui.slots[index].control == nullptr) return nullptr;
   UE2Control_addRef(x->ui.slots[index].control);
@@ -994,7 +994,7 @@ UE2Error *VisualExplorer_getEntry(VisualExplorer *x, int32_t index, UE2Control *
 
 UE2Error *VisualExplorer_getEntryDetails(VisualExplorer *x, int32_t index, VisualExplorerEntryInfo *info) {
   if (x == nullptr || info == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument,
                            "VisualExplorer_getEntryDetails invalid params", nullptr);
   return VisualExplorer_Entry_details(x, index, info);
 }

@@ -453,9 +453,11 @@ UE2Error *VisualExplorer_finishTemplateView(VisualExplorer *x) {
 
 UE2Error *VisualExplorer_transformTemplateView(VisualExplorer *x, uint32_t type) {
   if (x == nullptr)
-    return UE2Error_create(nullptr, 0, 0x10000003, "VisualExplorer_transformTemplateView invalid parameters", nullptr);
+    return UE2Error_create(nullptr, 0, UE2Error_BadArgument, "VisualExplorer_transformTemplateView invalid parameters",
+                           nullptr);
   if (!modeIs(x, VisualExplorer_Mode_Templates))
-    return UE2Error_create(x->client, 0, 0x10000003, "VisualExplorer_transformTemplateView not templates view", nullptr);
+    return UE2Error_create(x->client, 0, UE2Error_BadArgument,
+                           "VisualExplorer_transformTemplateView not templates view", nullptr);
   if (x->templatesType == type) return nullptr;
   if (x->ui.templateAnimation != nullptr) {
     UE2Animation *a = x->ui.templateAnimation;

@@ -133,7 +133,7 @@ UE2Error *column(UE2ResultSet *r, const char *name, char **out) {
   int32_t length = 0;
   UE2Error *e = UE2ResultSet_getStringByName(r, name, nullptr, &length);
   if (e != nullptr || length <= 1) return e;
-  if (length > kMaxStored) return UE2Error_createErrorNum(nullptr, 0x10000003);
+  if (length > kMaxStored) return UE2Error_createErrorNum(nullptr, UE2Error_BadArgument);
   char *text = (char *)Pal_Mem_calloc(1, (size_t)length + 1);
   if (text == nullptr) return UE2Error_createOutOfMemory(nullptr);
   int32_t size = length + 1;
@@ -401,7 +401,7 @@ UE2Error *details(VisualExplorer *x, int kind, int index, char *buffer, int size
   const char *what = kind == VisualExplorer_Cloud_Storage ? "VisualExplorer_Dropbox_details invalid params"
                                                           : "VisualExplorer_GoogleDocs_details invalid params";
   if (x == nullptr || buffer == nullptr || size <= 0 || entry == nullptr)
-    return VisualExplorer_error(x, 0x10000003, what);
+    return VisualExplorer_error(x, UE2Error_BadArgument, what);
   Service s = serviceOf(x, kind);
   VisualExplorerCloud *c = s.cloud;
   entry->id = -1;
@@ -751,7 +751,8 @@ char *VisualExplorer_Cloud_documentsUser(VisualExplorer *x, const char *user) {
 }
 
 UE2Error *VisualExplorer_setMessageHandler(VisualExplorer *x, VisualExplorer_MessageFn fn, void *context) {
-  if (x == nullptr) return VisualExplorer_error(nullptr, 0x10000003, "VisualExplorer_setMessageHandler invalid params");
+  if (x == nullptr)
+    return VisualExplorer_error(nullptr, UE2Error_BadArgument, "VisualExplorer_setMessageHandler invalid params");
   x->messageFn = fn;
   x->messageContext = context;
   return nullptr;
@@ -806,7 +807,7 @@ void linkCommand(VisualExplorer *x, void *argument) {
 }
 
 UE2Error *VisualExplorer_Cloud_unlink(VisualExplorer *x, int service) {
-  if (x == nullptr) return VisualExplorer_error(nullptr, 0x10000003, "unlinkCommand invalid params");
+  if (x == nullptr) return VisualExplorer_error(nullptr, UE2Error_BadArgument, "unlinkCommand invalid params");
   Service s = serviceOf(x, service);
   char *sql = format("UPDATE Cloud SET token=NULL, secret=NULL WHERE name='%s';", s.row);
   UE2DataSource *ds = nullptr;
@@ -844,7 +845,7 @@ UE2Error *VisualExplorer_Dropbox_details(VisualExplorer *x, int, int index, char
 
 UE2Error *VisualExplorer_Dropbox_getFileToLoad(VisualExplorer *x, VisualExplorerEntryInfo *entry, char **url) {
   if (entry == nullptr || url == nullptr)
-    return VisualExplorer_error(x, 0x10000003, "VisualExplorer_Dropbox_getFileToLoad invalid params");
+    return VisualExplorer_error(x, UE2Error_BadArgument, "VisualExplorer_Dropbox_getFileToLoad invalid params");
   if (*url != nullptr || entry->path == nullptr) return nullptr;
   char *root = VisualExplorer_dropboxRoot(x);
   char *content = VisualExplorer_dropboxContentRoot(x);
@@ -888,7 +889,7 @@ UE2Error *VisualExplorer_GoogleDocs_details(VisualExplorer *x, int, int index, c
 
 UE2Error *VisualExplorer_GoogleDocs_getFileToLoad(VisualExplorer *x, VisualExplorerEntryInfo *entry, char **url) {
   if (entry == nullptr || url == nullptr)
-    return VisualExplorer_error(x, 0x10000003, "VisualExplorer_GoogleDocs_getFileToLoad invalid params");
+    return VisualExplorer_error(x, UE2Error_BadArgument, "VisualExplorer_GoogleDocs_getFileToLoad invalid params");
   if (*url != nullptr || entry->path == nullptr || entry->extra == nullptr) return nullptr;
   *url = FilePath_googleDocsStandardPathOn(engineOf(x), entry->path, entry->extra,
                                            entry->displayName != nullptr ? entry->displayName : "", entry->extra);

@@ -80,7 +80,7 @@ UE2Error *vxSeedGroup(VisualExplorer *explorer, const char *folder, uint32_t gro
   int32_t width = 0, height = 0;
   if (!vxPngSize(explorer, image, &width, &height)) {
     Pal_Mem_free(image);
-    return UE2Error_createErrorDetails(explorer->client, 0x10000003, picture);
+    return UE2Error_createErrorDetails(explorer->client, UE2Error_BadArgument, picture);
   }
   // The first thumbnail-less row of the group gets the picture (the key
   // column first: the row is written back by it) ...
@@ -121,7 +121,7 @@ UE2Error *vxSeedGroup(VisualExplorer *explorer, const char *folder, uint32_t gro
 
 UE2Error *VisualExplorer_loadDirectoryMetaData(VisualExplorer *explorer, const char *folder) {
   if (explorer == nullptr || !UE2String_isValid(folder))
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_loadDirectoryMetaData invalid params");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_loadDirectoryMetaData invalid params");
   if (explorer->connection == nullptr) return nullptr;
   UE2Error *e = VisualExplorer_query(explorer, folder, nullptr, 9);
   char *path = e == nullptr ? VisualExplorer_folderPath(folder) : nullptr;
@@ -159,7 +159,7 @@ UE2Error *VisualExplorer_initialise(UE2Application *application, const char *pla
                                     VisualExplorer **explorer) {
   if (explorer != nullptr) *explorer = nullptr;
   if (application == nullptr || explorer == nullptr)
-    return UE2Error_create(nullptr, 0, 0x10000003, "Explorer[initialise]", nullptr);
+    return UE2Error_create(nullptr, 0, UE2Error_BadArgument, "Explorer[initialise]", nullptr);
   UE2ClientContext *client = UE2Application_getClientContext(application);
   VisualExplorer *x = (VisualExplorer *)Pal_Mem_calloc(1, sizeof *x);
   if (x == nullptr) return UE2Error_createOutOfMemory(client);

@@ -245,7 +245,7 @@ char *VisualExplorer_folderPath(const char *folder) {
 UE2Error *VisualExplorer_partialEscape(VisualExplorer *explorer, const char *text, char **result) {
   if (result != nullptr) *result = nullptr;
   if (text == nullptr || result == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_partialEscape invalid params");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_partialEscape invalid params");
   static const char hex[] = "0123456789ABCDEF";
   size_t n = 0;
   for (const unsigned char *p = (const unsigned char *)text; *p != 0; p++) {
@@ -386,7 +386,7 @@ UE2Error *vxZipListing(VisualExplorer *explorer, const char *path) {
   explorer->zipConnection = nullptr;
   explorer->zipDataSource = nullptr;
   if (explorer->archiveUrl == nullptr || strlen(explorer->archiveUrl) < 5)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_query invalid params");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_query invalid params");
   VxText name = {};
   vxAppend(&name, "ZIP:");
   vxAppend(&name, explorer->archiveUrl + 5);
@@ -416,13 +416,14 @@ UE2Error *vxZipListing(VisualExplorer *explorer, const char *path) {
 } // namespace
 
 UE2Error *VisualExplorer_query(VisualExplorer *explorer, const char *path, const char *filter, int sortOrder) {
-  if (explorer == nullptr) return VisualExplorer_error(nullptr, 0x10000003, "VisualExplorer_query invalid params");
+  if (explorer == nullptr)
+    return VisualExplorer_error(nullptr, UE2Error_BadArgument, "VisualExplorer_query invalid params");
   vxDropListing(explorer);
   UE2Error *e = nullptr;
   if ((explorer->mode & VisualExplorer_Mode_Zip) != 0) {
     e = vxZipListing(explorer, path);
   } else if (explorer->connection == nullptr) {
-    e = VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_query invalid params");
+    e = VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_query invalid params");
   } else if ((explorer->mode & VisualExplorer_Mode_Recent) != 0) {
     char *sql = VisualExplorer_statement(explorer, nullptr, nullptr, 9);
     e = sql == nullptr ? vxNoMemory(explorer)
@@ -515,7 +516,7 @@ UE2Error *vxFindFile(VisualExplorer *explorer, int32_t dirId, const char *name, 
 
 UE2Error *VisualExplorer_newMetaData(VisualExplorer *explorer, VisualExplorerMetaData *record) {
   if (record == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_newMetaData invalid params");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_newMetaData invalid params");
   record->fileId = -1;
   if (explorer == nullptr || explorer->connection == nullptr || record->url == nullptr) return nullptr;
   const char *slash = strrchr(record->url, '/');
@@ -584,7 +585,7 @@ UE2Error *VisualExplorer_newMetaData(VisualExplorer *explorer, VisualExplorerMet
 
 UE2Error *VisualExplorer_getMetaData(VisualExplorer *explorer, int flags, VisualExplorerMetaData *record) {
   if (record == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_getMetaData invalid params");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_getMetaData invalid params");
   if ((flags & VisualExplorer_Meta_ThumbnailIfNone) != 0) record->thumbBitmap = nullptr;
   if (explorer == nullptr || explorer->connection == nullptr || record->fileId == -1)
     return UE2Error_createErrorNum(explorer != nullptr ? explorer->client : nullptr, VisualExplorer_Err_NotFound);
@@ -706,7 +707,7 @@ UE2Error *vxWriteThumbnail(VisualExplorer *explorer, int flags, VisualExplorerMe
 
 UE2Error *VisualExplorer_setMetaData(VisualExplorer *explorer, int flags, VisualExplorerMetaData *record) {
   if (record == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_setMetaData invalid params");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_setMetaData invalid params");
   if (explorer == nullptr || explorer->connection == nullptr || record->fileId == -1) return nullptr;
   UE2Error *e = nullptr;
   char sql[256];

@@ -31,7 +31,7 @@ namespace {
 const char kOverride[] = "file://localhost/visualexplorer.rsc";
 
 UE2Error *invalid(VisualExplorer *x, const char *text) {
-  return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003, text, nullptr);
+  return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument, text, nullptr);
 }
 
 // The child of panel with control id, with a reference; null when none.
@@ -172,9 +172,9 @@ UE2Error *VisualExplorer_configure(VisualExplorer *x) {
 
 UE2Error *VisualExplorer_create(VisualExplorer *x, const char *resourceFile, int32_t resourceId, uint32_t options) {
   if (x == nullptr || resourceFile == nullptr || x->application == nullptr)
-    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003, "Explorer[create]", nullptr);
+    return UE2Error_create(x != nullptr ? x->client : nullptr, 0, UE2Error_BadArgument, "Explorer[create]", nullptr);
   if (x->dataSource == nullptr || x->connection == nullptr)
-    return UE2Error_create(x->client, 0, 0x10000003, "Explorer[datasource]", nullptr);
+    return UE2Error_create(x->client, 0, UE2Error_BadArgument, "Explorer[datasource]", nullptr);
   x->ui.slotCapacity = 0;
   x->ui.baseId = 1000;
   x->ui.localOverride = 1;
@@ -207,7 +207,8 @@ UE2Error *VisualExplorer_create(VisualExplorer *x, const char *resourceFile, int
 }
 
 UE2Error *VisualExplorer_setMode(VisualExplorer *x, uint32_t options) {
-  if (x == nullptr) return UE2Error_create(nullptr, 0, 0x10000003, "VisualExplorer_setMode invalid resource", nullptr);
+  if (x == nullptr)
+    return UE2Error_create(nullptr, 0, UE2Error_BadArgument, "VisualExplorer_setMode invalid resource", nullptr);
   x->options = options;
   UE2Error *e = VisualExplorer_clear(x);
   // Each pooled entry is laid out once with the new options.

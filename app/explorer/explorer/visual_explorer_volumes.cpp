@@ -37,7 +37,8 @@ UE2Error *vvString(UE2ResultSet *r, const char *name, char **out) {
   int32_t length = 0;
   UE2Error *e = UE2ResultSet_getStringByName(r, name, nullptr, &length);
   if (e != nullptr) return e;
-  if (length < 0 || length > VisualExplorer_MaxIndexString) return UE2Error_createErrorNum(nullptr, 0x10000003);
+  if (length < 0 || length > VisualExplorer_MaxIndexString)
+    return UE2Error_createErrorNum(nullptr, UE2Error_BadArgument);
   char *text = (char *)Pal_Mem_calloc(1, (size_t)length + 1);
   if (text == nullptr) return UE2Error_createOutOfMemory(nullptr);
   int32_t size = length + 1;
@@ -72,7 +73,8 @@ void VisualExplorer_destroyVolumeInfo(void *volume) {
 }
 
 UE2Error *VisualExplorer_findVolumes(VisualExplorer *explorer, ArrayListPtr **list) {
-  if (list == nullptr) return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_findVolumes invalid params");
+  if (list == nullptr)
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_findVolumes invalid params");
   *list = nullptr;
   if (ArrayListPtr_create(5, 5, VisualExplorer_destroyVolumeInfo, list) != 0)
     return UE2Error_createOutOfMemory(explorer != nullptr ? explorer->client : nullptr);
@@ -149,7 +151,7 @@ int VisualExplorer_loginRequired(VisualExplorer *explorer, const char *url) {
 
 UE2Error *VisualExplorer_volumeLogin(VisualExplorer *explorer, const char *url) {
   if (explorer == nullptr || url == nullptr || VisualExplorer_findVolume(explorer, url) == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_volumeLogin invalid resource");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_volumeLogin invalid resource");
   if (!VisualExplorer_loginRequired(explorer, url)) return nullptr;
   // The external login's first step; queued behind a dialog already open.
   if (explorer->dialog != nullptr) {
@@ -240,7 +242,8 @@ UE2Error *VisualExplorer_getVolumeInfo(VisualExplorer *explorer, const char *url
   if (account != nullptr) *account = nullptr;
   if (account2 != nullptr) *account2 = nullptr;
   VisualExplorerVolumeInfo *v = VisualExplorer_findVolume(explorer, url);
-  if (v == nullptr) return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_volumeLogin invalid resource");
+  if (v == nullptr)
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_volumeLogin invalid resource");
   const char *name = v->accountName != nullptr ? v->accountName : "";
   if (account != nullptr && (*account = UE2String_duplicate(name)) == nullptr)
     return UE2Error_createOutOfMemory(explorer->client);
@@ -260,7 +263,7 @@ UE2Error *VisualExplorer_getVolumeInfo(VisualExplorer *explorer, const char *url
 UE2Error *VisualExplorer_Home_getDirectory(VisualExplorer *explorer, const char *propertyName, char **url) {
   if (url != nullptr) *url = nullptr;
   if (explorer == nullptr || propertyName == nullptr || url == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_Home_getDirectory invalid params");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_Home_getDirectory invalid params");
   Kelda_Context *ctx = explorer->client != nullptr ? explorer->client->engine : nullptr;
   uint16_t empty[1] = {0};
   uint16_t *wide = ctx != nullptr ? Pal_Properties_getString(ctx, ctx->properties, propertyName, empty) : nullptr;
@@ -297,7 +300,7 @@ UE2Error *VisualExplorer_Home_getDirectory(VisualExplorer *explorer, const char 
 
 UE2Error *VisualExplorer_Home_initialise(VisualExplorer *explorer) {
   if (explorer == nullptr)
-    return VisualExplorer_error(nullptr, 0x10000003, "VisualExplorer_Home_initialise invalid params");
+    return VisualExplorer_error(nullptr, UE2Error_BadArgument, "VisualExplorer_Home_initialise invalid params");
   Pal_Mem_free(explorer->myDocuments);
   explorer->myDocuments = nullptr;
   return VisualExplorer_Home_getDirectory(explorer, "Quarel_userDocumentsFolder", &explorer->myDocuments);
@@ -385,7 +388,7 @@ int VisualExplorer_Home_count(VisualExplorer *explorer, uint32_t options) {
 UE2Error *VisualExplorer_Home_details(VisualExplorer *explorer, uint32_t options, int index, char *buffer, int size,
                                       VisualExplorerEntryInfo *entry) {
   if (explorer == nullptr || buffer == nullptr || size <= 0 || entry == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_Home_details invalid params");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_Home_details invalid params");
   entry->id = -1;
   entry->row = index;
   entry->buffer = buffer;
@@ -495,7 +498,7 @@ const char *VisualExplorer_Template_name(int row) { return row >= 0 && row < 18 
 
 UE2Error *VisualExplorer_Template_initialise(VisualExplorer *explorer) {
   if (explorer == nullptr)
-    return VisualExplorer_error(nullptr, 0x10000003, "VisualExplorer_Template_initialise invalid params");
+    return VisualExplorer_error(nullptr, UE2Error_BadArgument, "VisualExplorer_Template_initialise invalid params");
   explorer->templatesType = VisualExplorer_Templates_Blanks;
   Pal_Mem_free(explorer->templatesRoot);
   explorer->templatesRoot = nullptr;
@@ -515,7 +518,7 @@ int VisualExplorer_Template_count(VisualExplorer *, uint32_t type) {
 UE2Error *VisualExplorer_Template_details(VisualExplorer *explorer, uint32_t type, int index, char *buffer, int size,
                                           VisualExplorerEntryInfo *entry) {
   if (explorer == nullptr || buffer == nullptr || size <= 0 || entry == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_Template_details invalid params");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_Template_details invalid params");
   entry->id = -1;
   entry->row = index;
   entry->buffer = buffer;
@@ -586,14 +589,14 @@ int VisualExplorer_pagesInDocument(const char *url) {
 
 UE2Error *VisualExplorer_getTemplatesType(VisualExplorer *explorer, uint32_t *type) {
   if (explorer == nullptr || type == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_getTemplatesType invalid parameters");
+    return VisualExplorer_error(explorer, UE2Error_BadArgument, "VisualExplorer_getTemplatesType invalid parameters");
   *type = VisualExplorer_Template_getType(explorer);
   return nullptr;
 }
 
 UE2Error *VisualExplorer_setTemplatesType(VisualExplorer *explorer, uint32_t type) {
   if (explorer == nullptr)
-    return VisualExplorer_error(nullptr, 0x10000003, "VisualExplorer_setTemplatesType invalid parameters");
+    return VisualExplorer_error(nullptr, UE2Error_BadArgument, "VisualExplorer_setTemplatesType invalid parameters");
   VisualExplorer_Template_setType(explorer, type);
   return nullptr;
 }

@@ -62,7 +62,7 @@ const GridOptionProperties kSaveAsBlade[] = {
 UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
 
 void enableCrumbHome(UE2FileViewerApp *app, int on) {
-  if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_enableHomeButton(app->explorerBreadCrumb, on));
+  if (app->explorerBreadCrumb != nullptr) UE2Error_destroy(BreadCrumb_enableHomeButton(app->explorerBreadCrumb, on));
 }
 
 BladeManager *manager(UE2FileViewerApp *app) {
@@ -73,7 +73,7 @@ BladeManager *manager(UE2FileViewerApp *app) {
       app->bladeManager = m;
       app->explorerOwnsBladeManager = 1;
     }
-    drop(e);
+    UE2Error_destroy(e);
   }
   return app->bladeManager;
 }
@@ -81,12 +81,13 @@ BladeManager *manager(UE2FileViewerApp *app) {
 // The name in the name field: a new string or null.
 char *fieldText(UE2FileViewerApp *app) {
   char *text = nullptr;
-  if (app->explorerNameField != nullptr) drop(UE2TextField_getText(app->explorerNameField, &text));
+  if (app->explorerNameField != nullptr) UE2Error_destroy(UE2TextField_getText(app->explorerNameField, &text));
   return text;
 }
 
 void setFieldText(UE2FileViewerApp *app, const char *text) {
-  if (app->explorerNameField != nullptr) drop(UE2TextField_setText(app->explorerNameField, text != nullptr ? text : ""));
+  if (app->explorerNameField != nullptr)
+    UE2Error_destroy(UE2TextField_setText(app->explorerNameField, text != nullptr ? text : ""));
 }
 
 // A name the user typed stays inside the chosen folder: no separator and
@@ -112,7 +113,7 @@ void hideBlade(UE2FileViewerApp *app, OptionBlade *blade) {
   if (m != nullptr && (BladeManager_isShowing(m, &blade->base) || BladeManager_isHiding(m, &blade->base))) {
     UE2Error *e = BladeManager_hideBlade(m, &blade->base, bladeHiddenCallback);
     if (e == nullptr) return;
-    drop(e);
+    UE2Error_destroy(e);
   }
   bladeHiddenCallback(&blade->base, app);
 }
@@ -148,9 +149,9 @@ void hideDocInfoViewCallback(void *data) {
   if (app == nullptr) return;
   setFieldText(app, app->selectedName);
   if (app->renameFromInfo)
-    drop(showBlade(app, app->renameBlade));
+    UE2Error_destroy(showBlade(app, app->renameBlade));
   else if (app->copyFromInfo)
-    drop(showBlade(app, app->copyBlade));
+    UE2Error_destroy(showBlade(app, app->copyBlade));
   updateConfirm(app);
 }
 
@@ -177,10 +178,10 @@ void endFlow(UE2FileViewerApp *app, int rename, int reopenInfo) {
   int *fromInfo = rename ? &app->renameFromInfo : &app->copyFromInfo;
   OptionBlade *blade = rename ? app->renameBlade : app->copyBlade;
   if (app->infoViewEnabled && *fromInfo && reopenInfo) {
-    drop(UE2FileViewerExplorer_openDocumentInfoView(app));
+    UE2Error_destroy(UE2FileViewerExplorer_openDocumentInfoView(app));
     *fromInfo = 0;
   } else {
-    drop(UE2FileViewerExplorer_setDisplayMode(app, 1));
+    UE2Error_destroy(UE2FileViewerExplorer_setDisplayMode(app, 1));
   }
   hideBlade(app, blade);
   enableCrumbHome(app, 1);
@@ -205,7 +206,7 @@ int perform(UE2FileViewerApp *app, const char *source, const char *folder, const
   } else {
     UE2Error *e = rename ? VisualExplorer_renameFile(x, source, target) : VisualExplorer_copyFile(x, source, target);
     if (e != nullptr) {
-      drop(e);
+      UE2Error_destroy(e);
       result = rename ? UE2FileViewerExplorer_Msg_RenameFailed : UE2FileViewerExplorer_Msg_CopyFailed;
     }
   }
@@ -256,7 +257,7 @@ UE2Error *popupHiddenCallback(BasePopup *, void *data) {
   if (app == nullptr) return nullptr;
   OptionPopup *p = app->explorerPopup;
   app->explorerPopup = nullptr;
-  if (app->visualExplorer != nullptr) drop(VisualExplorer_enableScrollHandler(app->visualExplorer, 0));
+  if (app->visualExplorer != nullptr) UE2Error_destroy(VisualExplorer_enableScrollHandler(app->visualExplorer, 0));
   OptionPopup_destroy(p);
   return nullptr;
 }
@@ -288,7 +289,7 @@ namespace ExplorerScreen {
 void hidePopup(UE2FileViewerApp *app) {
   if (app->explorerPopup != nullptr) OptionPopup_hide(app->explorerPopup);
   app->explorerReshowPopup = 0;
-  if (app->explorerDismissButton != nullptr) drop(UE2Button_setVisible(app->explorerDismissButton, 0));
+  if (app->explorerDismissButton != nullptr) UE2Error_destroy(UE2Button_setVisible(app->explorerDismissButton, 0));
 }
 
 UE2Error *showPopup(UE2FileViewerApp *app, UE2Control *entry) {
@@ -318,7 +319,7 @@ void UE2FileViewerExplorer_mouseHoldCb(VisualExplorer *x, UE2Control *entryContr
   if (e == nullptr && root(app) != nullptr) e = UE2Control_getDimensions(root(app), &rw, &rh);
   app->explorerPopupAbove = ey < rh / 4 ? 1 : 0;
   if (e == nullptr) e = showPopup(app, entryControl);
-  drop(e);
+  UE2Error_destroy(e);
 }
 
 void UE2FileViewerExplorer_popupOption(UE2FileViewerApp *app, int optionId) {
@@ -330,14 +331,14 @@ void UE2FileViewerExplorer_popupOption(UE2FileViewerApp *app, int optionId) {
   if (app->explorerPopup != nullptr) OptionPopup_hide(app->explorerPopup);
   app->explorerReshowPopup = 0;
   if (optionId == 80 || optionId == 82 || optionId == 78) {
-    if (app->explorerDismissButton != nullptr) drop(UE2Button_setVisible(app->explorerDismissButton, 0));
+    if (app->explorerDismissButton != nullptr) UE2Error_destroy(UE2Button_setVisible(app->explorerDismissButton, 0));
   }
   if (optionId == 80)
     UE2FileViewerApp_showDeleteFileDialog(app, copy);
   else if (optionId == 82)
-    drop(UE2FileViewerExplorer_renameAs(app, copy));
+    UE2Error_destroy(UE2FileViewerExplorer_renameAs(app, copy));
   else if (optionId == 78)
-    drop(UE2FileViewerExplorer_copyTo(app, copy));
+    UE2Error_destroy(UE2FileViewerExplorer_copyTo(app, copy));
   UE2Mem_free(copy);
 }
 
@@ -345,20 +346,20 @@ void UE2FileViewerExplorer_bladeOption(UE2FileViewerApp *app, int optionId) {
   if (app == nullptr || app->visualExplorer == nullptr) return;
   if (optionId == 133) {
     if (app->copyBlade != nullptr)
-      drop(UE2FileViewerExplorer_cancelCopy(app));
+      UE2Error_destroy(UE2FileViewerExplorer_cancelCopy(app));
     else if (app->renameBlade != nullptr)
-      drop(UE2FileViewerExplorer_cancelRename(app));
+      UE2Error_destroy(UE2FileViewerExplorer_cancelRename(app));
     else if (app->saveAsBlade != nullptr)
-      drop(UE2FileViewerExplorer_cancelSaveAs(app));
+      UE2Error_destroy(UE2FileViewerExplorer_cancelSaveAs(app));
     return;
   }
   char *name = fieldText(app);
   char *folder = nullptr;
-  drop(VisualExplorer_getCwd(app->visualExplorer, &folder));
+  UE2Error_destroy(VisualExplorer_getCwd(app->visualExplorer, &folder));
   if (optionId == 132) {
-    drop(UE2FileViewerExplorer_copyFile(app, app->selectedUrl, folder, name));
+    UE2Error_destroy(UE2FileViewerExplorer_copyFile(app, app->selectedUrl, folder, name));
   } else if (optionId == 135) {
-    drop(UE2FileViewerExplorer_renameFile(app, app->selectedUrl, folder, name));
+    UE2Error_destroy(UE2FileViewerExplorer_renameFile(app, app->selectedUrl, folder, name));
   } else if (optionId == 134 && name != nullptr && folder != nullptr) {
     if (!nameAcceptable(name)) {
       message(app, UE2FileViewerExplorer_Msg_BadName);
@@ -381,9 +382,9 @@ void onEditingFinishCallback(uintptr_t, uintptr_t, void *data) {
   int ok = nameAcceptable(name) && !isHome(app->visualExplorer);
   if (!nameAcceptable(name)) message(app, UE2FileViewerExplorer_Msg_BadName);
   UE2Mem_free(name);
-  if (app->saveAsBlade != nullptr) drop(OptionBlade_enableOption(app->saveAsBlade, 134, ok));
-  if (app->copyBlade != nullptr) drop(OptionBlade_enableOption(app->copyBlade, 132, ok));
-  if (app->renameBlade != nullptr) drop(OptionBlade_enableOption(app->renameBlade, 135, ok));
+  if (app->saveAsBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->saveAsBlade, 134, ok));
+  if (app->copyBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->copyBlade, 132, ok));
+  if (app->renameBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->renameBlade, 135, ok));
 }
 
 int UE2FileViewerExplorer_lastMessage(UE2FileViewerApp *app) { return app != nullptr ? app->explorerMessage : 0; }
@@ -394,12 +395,12 @@ UE2Error *UE2FileViewerExplorer_deleteFile(UE2FileViewerApp *app, const char *ur
   UE2Error *e = VisualExplorer_deleteFile(app->visualExplorer, url, nullptr, &deleted);
   // A failed delete is not a deleted file, whatever the flag says.
   if (e != nullptr) deleted = 0;
-  drop(e);
+  UE2Error_destroy(e);
   char *folder = nullptr;
-  drop(VisualExplorer_getCwd(app->visualExplorer, &folder));
+  UE2Error_destroy(VisualExplorer_getCwd(app->visualExplorer, &folder));
   if (deleted) {
     app->explorerMessage = 0;
-    if (folder != nullptr) drop(VisualExplorer_cd(app->visualExplorer, 0, folder, nullptr));
+    if (folder != nullptr) UE2Error_destroy(VisualExplorer_cd(app->visualExplorer, 0, folder, nullptr));
   } else {
     message(app, UE2FileViewerExplorer_Msg_DeleteFailed);
   }
@@ -431,7 +432,8 @@ UE2Error *UE2FileViewerExplorer_cancelSaveAs(UE2FileViewerApp *app) {
   app->exportMode = 0;
   app->exportingPdf = 0;
   hideBlade(app, app->saveAsBlade);
-  if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+  if (app->explorerBreadCrumb != nullptr)
+    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
   enableCrumbHome(app, 1);
   return UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr);
 }
@@ -450,7 +452,7 @@ UE2Error *UE2FileViewerExplorer_saveAs(UE2FileViewerApp *app, const char *propos
     const char *ext = FilePath_getExtension(app->documentPath, nullptr);
     if (ext != nullptr) setString(&app->saveAsExtension, ext);
   }
-  if (app->explorerBackground != nullptr) drop(BackgroundPanel_setVisible(app->explorerBackground, 1));
+  if (app->explorerBackground != nullptr) UE2Error_destroy(BackgroundPanel_setVisible(app->explorerBackground, 1));
   UE2Error *e = makeBlade(app, "Save As/Cancel Blade", kSaveAsBlade, 5, &app->saveAsBlade);
   if (e != nullptr) return e;
   UE2FileViewerApp_showBusy(app, 4);

@@ -68,7 +68,7 @@ UE2Control *child(UE2Panel *panel, int32_t id) {
 void setChildVisible(UE2Panel *panel, int32_t id, int visible) {
   UE2Control *c = child(panel, id);
   if (c == nullptr) return;
-  drop(UE2Control_setVisible(c, visible));
+  UE2Error_destroy(UE2Control_setVisible(c, visible));
   UE2Control_destroy(c);
 }
 
@@ -113,7 +113,7 @@ int32_t barBottom(UE2FileViewerApp *app) {
   UE2Error *e = UE2Control_getPosition(bar, &x, &y);
   if (e == nullptr) e = UE2Control_getDimensions(bar, &w, &h);
   if (e != nullptr) {
-    drop(e);
+    UE2Error_destroy(e);
     return 0;
   }
   return y + h;
@@ -123,7 +123,7 @@ void dismissMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || kind != 8) return;
   hidePopup(app);
-  if (app->visualExplorer != nullptr) drop(VisualExplorer_setFocus(app->visualExplorer));
+  if (app->visualExplorer != nullptr) UE2Error_destroy(VisualExplorer_setFocus(app->visualExplorer));
 }
 
 void errorDlgCb(UE2Application *application, UE2Panel *, void *, int, void *, UE2FileViewerDialog **slot) {
@@ -142,16 +142,16 @@ void showBarsForFolder(UE2FileViewerApp *app) {
   static const int animated = 0;
   (void)animated;
   if (inFolder(x, kRecent)) {
-    drop(BreadCrumb_setPath(app->explorerBreadCrumb, 11, x->cwd, nullptr));
-    drop(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
-    drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
+    UE2Error_destroy(BreadCrumb_setPath(app->explorerBreadCrumb, 11, x->cwd, nullptr));
+    UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
+    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
   } else if (inFolder(x, kTemplates)) {
-    drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
-    drop(ExplorerTabs_animate(app->explorerTabs, 2, nullptr));
+    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+    UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 2, nullptr));
   } else {
-    drop(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
-    drop(BreadCrumb_setPath(app->explorerBreadCrumb, 2, x->cwd, nullptr));
-    drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
+    UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
+    UE2Error_destroy(BreadCrumb_setPath(app->explorerBreadCrumb, 2, x->cwd, nullptr));
+    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
   }
 }
 
@@ -215,8 +215,6 @@ UE2Error *error(UE2FileViewerApp *app, int number, const char *text) {
   return UE2Error_create(app != nullptr ? app->client : nullptr, 4, number, text, nullptr);
 }
 
-void drop(UE2Error *e) { UE2Error_destroy(e); }
-
 UE2Control *root(UE2FileViewerApp *app) {
   return app != nullptr && app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, 0) : nullptr;
 }
@@ -251,11 +249,11 @@ int inFolder(VisualExplorer *x, const char *url) {
 }
 
 void suspend(UE2FileViewerApp *app) {
-  if (app->application != nullptr) drop(UE2Application_suspendRedraw(app->application));
+  if (app->application != nullptr) UE2Error_destroy(UE2Application_suspendRedraw(app->application));
 }
 
 void resume(UE2FileViewerApp *app) {
-  if (app->application != nullptr) drop(UE2Application_resumeRedraw(app->application));
+  if (app->application != nullptr) UE2Error_destroy(UE2Application_resumeRedraw(app->application));
 }
 
 void message(UE2FileViewerApp *app, int number) {
@@ -263,18 +261,18 @@ void message(UE2FileViewerApp *app, int number) {
   if (app->application == nullptr) return;
   // Over the whole window: the bars across the top of the listing would
   // cover a message held by the listing's own panel.
-  drop(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, number, nullptr, nullptr, nullptr,
-                                   &app->explorerFileDialog));
+  UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, number, nullptr, nullptr, nullptr,
+                                               &app->explorerFileDialog));
 }
 
 void updateConfirm(UE2FileViewerApp *app) {
   char *name = nullptr;
-  if (app->explorerNameField != nullptr) drop(UE2TextField_getText(app->explorerNameField, &name));
+  if (app->explorerNameField != nullptr) UE2Error_destroy(UE2TextField_getText(app->explorerNameField, &name));
   int ok = FilePath_isFilenameValid(name) && !isHome(app->visualExplorer);
   UE2Mem_free(name);
-  if (app->copyBlade != nullptr) drop(OptionBlade_enableOption(app->copyBlade, 132, ok));
-  if (app->saveAsBlade != nullptr) drop(OptionBlade_enableOption(app->saveAsBlade, 134, ok));
-  if (app->renameBlade != nullptr) drop(OptionBlade_enableOption(app->renameBlade, 135, ok));
+  if (app->copyBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->copyBlade, 132, ok));
+  if (app->saveAsBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->saveAsBlade, 134, ok));
+  if (app->renameBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->renameBlade, 135, ok));
 }
 
 void destroyBlades(UE2FileViewerApp *app) {
@@ -402,18 +400,18 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
     UE2Panel *exitPanel = UE2Panel_fromControl(exit, 0);
     if (exitPanel != nullptr) {
       int32_t count = 0;
-      drop(UE2Panel_getControlCount(exitPanel, &count));
+      UE2Error_destroy(UE2Panel_getControlCount(exitPanel, &count));
       for (int32_t i = 0; i < count; i++) {
         UE2Control *c = nullptr;
         if (UE2Panel_getControlByIndex(exitPanel, i, &c) == nullptr && c != nullptr) {
           UE2Label *label = UE2Label_fromControl(c, 0);
-          if (label != nullptr) drop(UE2Label_setText(label, ""));
+          if (label != nullptr) UE2Error_destroy(UE2Label_setText(label, ""));
           UE2Control_destroy(c);
         }
       }
-      drop(UE2Control_setEnabled(exit, 0));
+      UE2Error_destroy(UE2Control_setEnabled(exit, 0));
     } else {
-      drop(UE2Panel_removeControl(bar, exit));
+      UE2Error_destroy(UE2Panel_removeControl(bar, exit));
     }
     UE2Control_destroy(exit);
   }
@@ -456,7 +454,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   // The tabs, hidden until the templates folder shows.
   if (e == nullptr && app->explorerTabs == nullptr) {
     uint32_t type = 0;
-    drop(VisualExplorer_getTemplatesType(x, &type));
+    UE2Error_destroy(VisualExplorer_getTemplatesType(x, &type));
     e = ExplorerTabs_create(app->application, type == 0xFFFD, &app->explorerTabs);
     if (e == nullptr) e = ExplorerTabs_setPosition(app->explorerTabs, 0, barBottom(app));
     if (e == nullptr) e = ExplorerTabs_animate(app->explorerTabs, 1, app);
@@ -487,8 +485,8 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   if (app->explorerTabs != nullptr) {
     UE2Control *c = nullptr;
-    drop(ExplorerTabs_getControl(app->explorerTabs, &c));
-    if (c != nullptr && app->mainWindow != nullptr) drop(UE2Panel_removeControl(mainPanel(app), c));
+    UE2Error_destroy(ExplorerTabs_getControl(app->explorerTabs, &c));
+    if (c != nullptr && app->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), c));
     ExplorerTabs_destroy(app->explorerTabs);
     app->explorerTabs = nullptr;
   }
@@ -496,7 +494,7 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   // the explorer's place, holds it.
   bool crumbInInfoView = app->explorerInfoView != nullptr && app->explorerInfoView->breadCrumb == app->explorerBreadCrumb;
   if (app->explorerBreadCrumb != nullptr && !crumbInInfoView)
-    drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
   OptionPopup_destroy(app->explorerPopup);
   app->explorerPopup = nullptr;
   app->explorerReshowPopup = 0;
@@ -505,20 +503,21 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   freeString(&app->selectedFolder);
   app->selectedIndex = -1;
   if (app->explorerDismissButton != nullptr) {
-    if (app->mainWindow != nullptr) drop(UE2Panel_removeControl(mainPanel(app), ctl(app->explorerDismissButton)));
+    if (app->mainWindow != nullptr)
+      UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), ctl(app->explorerDismissButton)));
     UE2Button_destroy(app->explorerDismissButton);
     app->explorerDismissButton = nullptr;
   }
   if (app->explorerAnimation != nullptr) {
     UE2Animation *a = app->explorerAnimation;
     app->explorerAnimation = nullptr;
-    drop(UE2Animation_stop(a));
+    UE2Error_destroy(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   if (app->explorerTransitionControl != nullptr) {
     UE2Control *t = app->explorerTransitionControl;
     app->explorerTransitionControl = nullptr;
-    if (app->mainWindow != nullptr) drop(UE2Panel_removeControl(mainPanel(app), t));
+    if (app->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), t));
     UE2Control_destroy(t);
   }
   freeString(&app->explorerFolderUrl);
@@ -528,7 +527,7 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   }
   if (app->visualExplorer != nullptr) {
     UE2Control *r = root(app);
-    if (r != nullptr && app->mainWindow != nullptr) drop(UE2Panel_removeControl(mainPanel(app), r));
+    if (r != nullptr && app->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), r));
     VisualExplorer_destroy(app->visualExplorer);
   }
   freeString(&app->explorerPendingUrl);
@@ -543,7 +542,7 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
     UE2Error *e = UE2Url_create(app->application, text, &url);
     if (e == nullptr && url != nullptr) e = UE2Url_toCanonicalForm(url);
     if (e == nullptr && url != nullptr) e = UE2Url_getLocation(url, &location);
-    drop(e);
+    UE2Error_destroy(e);
     UE2Url_destroy(url);
     if (location != nullptr && strcmp(location, text) != 0) {
       if (target != nullptr) {
@@ -677,7 +676,7 @@ int UE2FileViewerExplorer_isActive(UE2FileViewerApp *app) {
   int32_t on = 0;
   UE2Error *e = UE2Control_getEnabled(r, &on);
   if (e != nullptr) {
-    drop(e);
+    UE2Error_destroy(e);
     return 0;
   }
   return on != 0;
@@ -912,11 +911,11 @@ void UE2FileViewerExplorer_actionCb(VisualExplorer *explorer, UE2Control *, int3
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || app->explorerShowPending || app->explorerAnimation != nullptr) return;
   if (type == 17) {
-    drop(VisualExplorer_dismissDialog(explorer));
+    UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
     UE2FileViewerApp_requestShutdown(app, 1);
   } else if (type == 16) {
-    drop(VisualExplorer_dismissDialog(explorer));
-    drop(UE2FileViewerApp_showHelp(app));
+    UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
+    UE2Error_destroy(UE2FileViewerApp_showHelp(app));
   }
 }
 
@@ -938,7 +937,7 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
       void (*done)(void *) = app->explorerDoneCallback;
       void *argument = app->explorerDoneArgument;
       app->explorerDoneCallback = nullptr;
-      drop(UE2FileViewerExplorer_animate(app, 1, done, argument));
+      UE2Error_destroy(UE2FileViewerExplorer_animate(app, 1, done, argument));
     }
     updateConfirm(app);
     showBarsForFolder(app);
@@ -963,7 +962,7 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
     }
     if (consumed) {
       if (e != nullptr) {
-        drop(e);
+        UE2Error_destroy(e);
         return 0;
       }
       return 1;
@@ -971,7 +970,7 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
     if (app->explorerDashboard &&
         (inFolder(x, kHome) || inFolder(x, kTemplates) || inFolder(x, kRecent) ||
          (app->explorerFromCloudTile && isCloudRoot(x)))) {
-      drop(UE2FileViewerApp_closeView(app));
+      UE2Error_destroy(UE2FileViewerApp_closeView(app));
       return 1;
     }
     return 0;
@@ -979,9 +978,9 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
   case 5: {
     if (!app->explorerReshowPopup) return 0;
     UE2Control *entry = nullptr;
-    drop(VisualExplorer_getEntry(x, app->selectedIndex, &entry));
+    UE2Error_destroy(VisualExplorer_getEntry(x, app->selectedIndex, &entry));
     if (entry != nullptr && VisualExplorer_isInVisibleRange(x, app->selectedIndex)) {
-      drop(showPopup(app, entry));
+      UE2Error_destroy(showPopup(app, entry));
     } else {
       hidePopup(app);
     }
@@ -1000,7 +999,7 @@ void UE2FileViewerExplorer_scrollCb(VisualExplorer *x, int32_t, int32_t delta, i
   int32_t magnitude = delta < 0 ? -delta : delta;
   if (magnitude < app->explorerPopupThreshold) return;
   hidePopup(app);
-  drop(VisualExplorer_setFocus(x));
+  UE2Error_destroy(VisualExplorer_setFocus(x));
 }
 
 void UE2FileViewerExplorer_errorCb(VisualExplorer *explorer, UE2Error *err, void *data) {
@@ -1012,8 +1011,8 @@ void UE2FileViewerExplorer_errorCb(VisualExplorer *explorer, UE2Error *err, void
     UE2Error_getNumber(err, &number);
     UE2Error_getError(err, &text);
   }
-  drop(UE2FileViewerApp_message(app->application, mainPanel(app), 11, 1, 0, text, errorDlgCb,
-                                &app->explorerErrorDialog));
+  UE2Error_destroy(UE2FileViewerApp_message(app->application, mainPanel(app), 11, 1, 0, text, errorDlgCb,
+                                            &app->explorerErrorDialog));
   UE2Mem_free(text);
 }
 
@@ -1087,21 +1086,21 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
     UE2Panel *entryPanel = UE2Panel_fromControl(entryControl, 0);
     UE2Control *holder = child(entryPanel, 4);
     uint8_t alpha = 255;
-    if (holder != nullptr) drop(UE2Control_getAlpha(holder, &alpha));
+    if (holder != nullptr) UE2Error_destroy(UE2Control_getAlpha(holder, &alpha));
     if (holder == nullptr || alpha == 0) {
       UE2Control_destroy(holder);
       holder = child(entryPanel, 8);
     }
     UE2Panel *holderPanel = holder != nullptr ? UE2Panel_fromControl(holder, 0) : nullptr;
     UE2Control *thumb = nullptr;
-    if (holderPanel != nullptr) drop(UE2Panel_getControlByIndex(holderPanel, 0, &thumb));
+    if (holderPanel != nullptr) UE2Error_destroy(UE2Panel_getControlByIndex(holderPanel, 0, &thumb));
     if (thumb != nullptr) {
       int16_t rotation = 0;
       int32_t ox = 0, oy = 0, bx = 0, by = 0, bw = 0, bh = 0;
-      drop(UE2Control_setBorder(thumb, nullptr));
-      drop(UE2Control_getRotation(holder, &rotation));
-      drop(UE2Control_getOrigin(holder, &ox, &oy));
-      if (rotation != 0) drop(UE2Control_setRotation(holder, 0));
+      UE2Error_destroy(UE2Control_setBorder(thumb, nullptr));
+      UE2Error_destroy(UE2Control_getRotation(holder, &rotation));
+      UE2Error_destroy(UE2Control_getOrigin(holder, &ox, &oy));
+      if (rotation != 0) UE2Error_destroy(UE2Control_setRotation(holder, 0));
       e = UE2Control_getRenderBounds(thumb, &bx, &by, &bw, &bh);
       if (e == nullptr) e = UE2Panel_removeControl(entryPanel, holder);
       if (e == nullptr) e = UE2Panel_removeControl(holderPanel, thumb);
@@ -1134,24 +1133,26 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
     if (app->infoViewEnabled) {
       e = parseAndSaveFileInfo(app, index, entry);
       if (e == nullptr && isTemplate) {
-        if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+        if (app->explorerBreadCrumb != nullptr)
+          UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
         e = UE2FileViewerExplorer_animate(app, kind, nullptr, nullptr);
-        if (app->explorerBackground != nullptr) drop(BackgroundPanel_setVisible(app->explorerBackground, 0));
+        if (app->explorerBackground != nullptr)
+          UE2Error_destroy(BackgroundPanel_setVisible(app->explorerBackground, 0));
       } else if (e == nullptr) {
         e = UE2FileViewerExplorer_openDocumentInfoView(app);
       }
     } else {
       e = UE2FileViewerExplorer_animate(app, kind, nullptr, nullptr);
-      if (app->explorerBackground != nullptr) drop(BackgroundPanel_setVisible(app->explorerBackground, 0));
+      if (app->explorerBackground != nullptr) UE2Error_destroy(BackgroundPanel_setVisible(app->explorerBackground, 0));
     }
   }
   resume(app);
   if (e != nullptr) {
-    drop(e);
+    UE2Error_destroy(e);
     if (app->explorerTransitionControl != nullptr) {
       UE2Control *t = app->explorerTransitionControl;
       app->explorerTransitionControl = nullptr;
-      drop(UE2Panel_removeControl(mainPanel(app), t));
+      UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), t));
       UE2Control_destroy(t);
     }
   }

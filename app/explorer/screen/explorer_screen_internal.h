@@ -14,7 +14,6 @@ namespace ExplorerScreen {
 
 UE2Error *invalid(UE2FileViewerApp *app, const char *operation);
 UE2Error *error(UE2FileViewerApp *app, int number, const char *text);
-void drop(UE2Error *e);
 // The visual explorer's root panel (null when the screen is not built).
 UE2Control *root(UE2FileViewerApp *app);
 struct UE2Panel *mainPanel(UE2FileViewerApp *app);

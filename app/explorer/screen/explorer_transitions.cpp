@@ -63,16 +63,16 @@ UE2Control *namedPanel(UE2FileViewerApp *app, const char *name) {
   if (app->mainWindow == nullptr) return nullptr;
   UE2Panel *main = mainPanel(app);
   int32_t count = 0;
-  drop(UE2Panel_getControlCount(main, &count));
+  UE2Error_destroy(UE2Panel_getControlCount(main, &count));
   for (int32_t i = 0; i < count; i++) {
     UE2Control *c = nullptr;
     UE2Error *e = UE2Panel_getControlByIndex(main, i, &c);
     if (e != nullptr || c == nullptr) {
-      drop(e);
+      UE2Error_destroy(e);
       continue;
     }
     char *n = nullptr;
-    drop(UE2Control_getName(c, &n));
+    UE2Error_destroy(UE2Control_getName(c, &n));
     int match = n != nullptr && strcmp(n, name) == 0;
     UE2Mem_free(n);
     if (match) return c;
@@ -85,14 +85,14 @@ UE2Control *documentPanel(UE2FileViewerApp *app) { return (UE2Control *)app->con
 
 void setCaching(UE2Control *control, int mode) {
   UE2Panel *p = control != nullptr ? UE2Panel_fromControl(control, 0) : nullptr;
-  if (p != nullptr) drop(UE2Panel_setCaching(p, mode));
+  if (p != nullptr) UE2Error_destroy(UE2Panel_setCaching(p, mode));
 }
 
 void stopExplorerAnimation(UE2FileViewerApp *app) {
   if (app->explorerAnimation == nullptr) return;
   UE2Animation *a = app->explorerAnimation;
   app->explorerAnimation = nullptr;
-  drop(UE2Animation_stop(a));
+  UE2Error_destroy(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
 
@@ -115,7 +115,7 @@ void callDone(UE2FileViewerApp *app) {
 
 UE2Control *infoControl(UE2FileViewerApp *app) {
   UE2Control *c = nullptr;
-  if (app->explorerInfoView != nullptr) drop(DocumentInfoView_getControl(app->explorerInfoView, &c));
+  if (app->explorerInfoView != nullptr) UE2Error_destroy(DocumentInfoView_getControl(app->explorerInfoView, &c));
   return c;
 }
 
@@ -123,10 +123,10 @@ void switchToDocumentInfoViewCallback(uintptr_t, uintptr_t, uintptr_t event, voi
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (!ended(app, event)) return;
   UE2Control *info = infoControl(app);
-  if (info != nullptr) drop(UE2Control_setEnabled(info, 1));
-  drop(DocumentInfoView_openDocument(app->explorerInfoView, app->explorerPendingUrl));
+  if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 1));
+  UE2Error_destroy(DocumentInfoView_openDocument(app->explorerInfoView, app->explorerPendingUrl));
   freeString(&app->explorerPendingUrl);
-  drop(DocumentInfoView_show(app->explorerInfoView));
+  UE2Error_destroy(DocumentInfoView_show(app->explorerInfoView));
   UE2FileViewerExplorer_destroy(app);
 }
 
@@ -136,8 +136,8 @@ void switchToExplorerCallback(uintptr_t, uintptr_t, uintptr_t event, void *data)
   setCaching(documentPanel(app), 0);
   UE2Control *r = root(app);
   if (r != nullptr) {
-    drop(UE2Control_setEnabled(r, 1));
-    drop(UE2Control_setFocus(r));
+    UE2Error_destroy(UE2Control_setEnabled(r, 1));
+    UE2Error_destroy(UE2Control_setFocus(r));
   }
   DocumentInfoView_destroy(app->explorerInfoView);
   app->explorerInfoView = nullptr;
@@ -301,9 +301,9 @@ UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, vo
   if (!UE2FileViewerExplorer_isAllowed(app)) {
     if (direction == 1) {
       if (r != nullptr) {
-        drop(UE2Control_setVisible(r, 1));
+        UE2Error_destroy(UE2Control_setVisible(r, 1));
         UE2Control *bar = VisualExplorer_control(app->visualExplorer, 2);
-        if (bar != nullptr) drop(UE2Control_setVisible(bar, 1));
+        if (bar != nullptr) UE2Error_destroy(UE2Control_setVisible(bar, 1));
       }
       UE2FileViewerExplorer_animatedOnCb(0, 0, 2, app);
     } else {
@@ -311,7 +311,7 @@ UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, vo
     }
     return nullptr;
   }
-  if (r != nullptr) drop(UE2Control_setEnabled(r, 0));
+  if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
   suspend(app);
   UE2Error *e = nullptr;
   UE2Animation *animation = nullptr;
@@ -321,8 +321,8 @@ UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, vo
       e = UE2FileViewerExplorer_create(app, 1);
       r = root(app);
       if (r != nullptr) {
-        drop(UE2Control_setVisible(r, 0));
-        drop(UE2Control_setEnabled(r, 0));
+        UE2Error_destroy(UE2Control_setVisible(r, 0));
+        UE2Error_destroy(UE2Control_setEnabled(r, 0));
       }
       if (e == nullptr) app->explorerShowPending = 1;
     } else {
@@ -334,12 +334,12 @@ UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, vo
     }
   } else {
     if (app->explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorerInfoView)) {
-      drop(DocumentInfoView_close(app->explorerInfoView));
-      drop(DocumentInfoView_setVisible(app->explorerInfoView, 0));
+      UE2Error_destroy(DocumentInfoView_close(app->explorerInfoView));
+      UE2Error_destroy(DocumentInfoView_setVisible(app->explorerInfoView, 0));
       DocumentInfoView_destroy(app->explorerInfoView);
       app->explorerInfoView = nullptr;
     }
-    drop(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
+    UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
     if (r == nullptr) {
       resume(app);
       UE2FileViewerExplorer_animatedOffCb(0, 0, 2, app);
@@ -375,20 +375,20 @@ void UE2FileViewerExplorer_animatedOnCb(uintptr_t, uintptr_t, uintptr_t event, v
     UE2Error *e = UE2Control_setEnabled(r, 1);
     if (e == nullptr) e = VisualExplorer_setFocus(app->visualExplorer);
     ok = e == nullptr;
-    drop(e);
+    UE2Error_destroy(e);
   }
   if (ok) setCaching(documentPanel(app), 0);
   VisualExplorer *x = app->visualExplorer;
   if (app->explorerBreadCrumb != nullptr && x != nullptr) {
     if (inFolder(x, "file://recentdocs/")) {
-      drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
-      drop(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
+      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
+      UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
     } else if (inFolder(x, "file://templates/")) {
-      drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
-      drop(ExplorerTabs_animate(app->explorerTabs, 2, nullptr));
+      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+      UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 2, nullptr));
     } else {
-      drop(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
-      drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
+      UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
+      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
     }
   }
   callDone(app);
@@ -403,13 +403,14 @@ void UE2FileViewerExplorer_animatedOffCb(uintptr_t, uintptr_t, uintptr_t event, 
     app->explorerPendingUrl = nullptr;
     UE2FileViewerExplorer_ViewState *state = nullptr;
     if (!app->explorerDashboard)
-      drop(UE2FileViewerExplorer_getDocMetaData(app, url, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
+      UE2Error_destroy(
+          UE2FileViewerExplorer_getDocMetaData(app, url, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
     // The application owns the view state from here.
     UE2FileViewerApp_openDocument(app, url, 0, state);
     UE2Mem_free(url);
   }
   if (app->saveAsInProgress) {
-    if (app->explorerBackground != nullptr) drop(BackgroundPanel_setVisible(app->explorerBackground, 0));
+    if (app->explorerBackground != nullptr) UE2Error_destroy(BackgroundPanel_setVisible(app->explorerBackground, 0));
     app->saveAsInProgress = 0;
   }
   UE2FileViewerExplorer_destroy(app);
@@ -433,8 +434,8 @@ UE2Error *UE2FileViewerExplorer_openDocumentInfoView(UE2FileViewerApp *app) {
     e = fadeControl(app, &animation, r, 255, 0);
   }
   if (e == nullptr) {
-    if (r != nullptr) drop(UE2Control_setEnabled(r, 0));
-    if (info != nullptr) drop(UE2Control_setEnabled(info, 0));
+    if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
+    if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 0));
     if (animation != nullptr) {
       app->explorerAnimation = animation;
       e = UE2Animation_start(animation, switchToDocumentInfoViewCallback, app);
@@ -456,7 +457,7 @@ UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp *app, int
   if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_closeDocumentInfoView");
   stopExplorerAnimation(app);
   suspend(app);
-  drop(DocumentInfoView_close(app->explorerInfoView));
+  UE2Error_destroy(DocumentInfoView_close(app->explorerInfoView));
   UE2Error *e = root(app) != nullptr ? UE2FileViewerExplorer_setDisplayMode(app, displayMode)
                                      : UE2FileViewerExplorer_create(app, displayMode);
   UE2Control *r = root(app), *info = infoControl(app);
@@ -471,8 +472,8 @@ UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp *app, int
     e = fadeControl(app, &animation, r, 0, 255);
   }
   if (e == nullptr) {
-    if (r != nullptr) drop(UE2Control_setEnabled(r, 0));
-    if (info != nullptr) drop(UE2Control_setEnabled(info, 0));
+    if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
+    if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 0));
     if (animation != nullptr) {
       app->explorerAnimation = animation;
       e = UE2Animation_start(animation, switchToExplorerCallback, app);

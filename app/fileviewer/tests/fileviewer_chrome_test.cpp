@@ -35,9 +35,6 @@
 
 namespace chrome {
 
-void closeDrop(UE2Error *e) { UE2Error_destroy(e); }
-
-
 class Chrome : public fvtest::ModelTest {
 protected:
   void SetUp() override {
@@ -177,14 +174,14 @@ TEST_F(Chrome, TheBarIsDisabledWhileClosingAndEnabledByTheNextOpen) {
   };
   EXPECT_EQ(enabled(), 1);
   record.closeAction = 2;
-  run([&] { closeDrop(closeDocumentHandler(&record)); });
+  run([&] { UE2Error_destroy(closeDocumentHandler(&record)); });
   EXPECT_EQ(enabled(), 0);
   run([&] { UE2FileViewerApp_openDocument(&record, "file:///next.txt", 0, nullptr); });
   EXPECT_EQ(enabled(), 1);
   // A save before closing that fails hands over to the save-as chooser:
   // the document stays open meanwhile, with its bar.
   record.closeAction = 2;
-  run([&] { closeDrop(closeDocumentHandler(&record)); });
+  run([&] { UE2Error_destroy(closeDocumentHandler(&record)); });
   EXPECT_EQ(enabled(), 0);
   record.documentPath = (char *)Pal_Mem_malloc(20);
   strcpy(record.documentPath, "file:///locked.txt");

@@ -348,21 +348,18 @@ TEST_F(FileViewerClipTest, HandleOverARealClip) {
     UE2Bitmap *bitmap = (UE2Bitmap *)clip;
     EXPECT_EQ(ue2test::number(UE2FileViewerClip_getVisualRepresentation(clip, &bitmap)), 0);
     EXPECT_EQ(bitmap, nullptr);
-    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getVisualRepresentation(clip, nullptr)),
-              UE2FileViewerClip_ErrorBadArgument);
+    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getVisualRepresentation(clip, nullptr)), UE2Error_BadArgument);
     UE2FileViewerClip_destroy(clip);
     // Null handles: the bad-handle error, nothing touched.
     char *text = nullptr;
     int32_t l, t, r, b;
     intptr_t when;
-    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getText(nullptr, &text)), UE2FileViewerClip_ErrorBadHandle);
-    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getBounds(nullptr, &l, &t, &r, &b)),
-              UE2FileViewerClip_ErrorBadHandle);
-    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getCaptureTime(nullptr, &when)), UE2FileViewerClip_ErrorBadHandle);
-    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getVisualRepresentation(nullptr, &bitmap)),
-              UE2FileViewerClip_ErrorBadHandle);
-    EXPECT_EQ(ue2test::number(UE2FileViewerClip_dumpClipboard(nullptr)), UE2FileViewerClip_ErrorBadHandle);
-    EXPECT_EQ(ue2test::number(UE2FileViewerClip_create(app, nullptr, nullptr)), UE2FileViewerClip_ErrorBadArgument);
+    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getText(nullptr, &text)), UE2Error_InvalidHandle);
+    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getBounds(nullptr, &l, &t, &r, &b)), UE2Error_InvalidHandle);
+    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getCaptureTime(nullptr, &when)), UE2Error_InvalidHandle);
+    EXPECT_EQ(ue2test::number(UE2FileViewerClip_getVisualRepresentation(nullptr, &bitmap)), UE2Error_InvalidHandle);
+    EXPECT_EQ(ue2test::number(UE2FileViewerClip_dumpClipboard(nullptr)), UE2Error_InvalidHandle);
+    EXPECT_EQ(ue2test::number(UE2FileViewerClip_create(app, nullptr, nullptr)), UE2Error_BadArgument);
     UE2FileViewerClip_destroy(nullptr);
     EXPECT_EQ(UE2FileViewerClip_getInterface(nullptr), nullptr);
   });

@@ -20,7 +20,7 @@ int32_t ease(Kelda_Context *ctx, int32_t progress, int32_t profile) {
 
 int registerFrame(Kelda_Context *ctx, Conductor_StepFn step, Conductor_ShutdownFn shutdown, void *data) {
   const Kelda_ConductorHooks *h = ctx != nullptr ? ctx->conductorHooks : nullptr;
-  return h != nullptr ? h->registerConductee(ctx, step, shutdown, data) : LayoutManager_ErrNoContext;
+  return h != nullptr ? h->registerConductee(ctx, step, shutdown, data) : Error_BadArgument;
 }
 
 void deregisterFrame(Kelda_Context *ctx, Conductor_StepFn step, void *data) {
@@ -126,7 +126,7 @@ int LayoutManager_Helper_animateIn(Kelda_Context *ctx, LayoutContainer *c,
                                    LayoutAnimateInData *data, int32_t profile, int32_t reserved,
                                    int32_t duration, int32_t stagger, void *userData,
                                    LayoutManager_DoneFn done) {
-  if (data == nullptr || c == nullptr) return LayoutManager_ErrMissingArgument;
+  if (data == nullptr || c == nullptr) return Error_MissingArgument;
   if (data->active) LayoutManager_Helper_destroy(data);
   if (duration < 0) duration = 0;
   if (stagger < 0 || duration == 0) stagger = 0;

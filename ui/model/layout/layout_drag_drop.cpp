@@ -33,7 +33,7 @@ int findDragged(LayoutDragDrop *s, int index) {
 
 int LayoutManager_DragDrop_create(LayoutContainer *c, int index, int32_t x, int32_t y,
                                   LayoutDragDrop **out) {
-  if (out == nullptr || c == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr || c == nullptr) return Error_MissingArgument;
   *out = nullptr;
   LayoutDragDrop *s = (LayoutDragDrop *)Pal_Mem_calloc(1, sizeof(LayoutDragDrop));
   if (s == nullptr) return Error_OutOfMemory;
@@ -61,7 +61,7 @@ void LayoutManager_DragDrop_drag(LayoutDragDrop *s, int32_t x, int32_t y) {
 }
 
 int LayoutManager_DragDrop_switch(LayoutDragDrop *s, int index) {
-  if (s == nullptr) return LayoutManager_ErrMissingArgument;
+  if (s == nullptr) return Error_MissingArgument;
   if (index == -1) {
     s->element = nullptr;
     return 0;

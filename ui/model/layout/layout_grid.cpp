@@ -651,13 +651,13 @@ int adjustNudge(LayoutManager *lm, LayoutContainer *c, const LayoutPair *display
 }
 
 int getPositionForIndex(LayoutManager *lm, const LayoutPair *index, LayoutPair *out) {
-  if (index == nullptr || out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (index == nullptr || out == nullptr) return Error_MissingArgument;
   positionForIndex(grid(lm), *index, out);
   return 0;
 }
 
 int getIndexForPosition(LayoutManager *lm, const LayoutPair *position, LayoutPair *out) {
-  if (position == nullptr || out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (position == nullptr || out == nullptr) return Error_MissingArgument;
   indexForPosition(grid(lm), *position, out, nullptr);
   return 0;
 }
@@ -675,10 +675,10 @@ int setElasticMargins(LayoutManager *lm, int32_t left, int32_t right, int32_t ma
 int getScrollForCell(LayoutManager *lm, int index, int32_t *x, int32_t *y) {
   Grid *g = grid(lm);
   uint32_t k = (uint32_t)g->cols;
-  if (k == 0 || g->realCols <= 0 || g->realRows <= 0) return LayoutManager_ErrNoContext;
+  if (k == 0 || g->realCols <= 0 || g->realRows <= 0) return Error_BadArgument;
   uint32_t i = (uint32_t)index;
   uint32_t row = i / k, col = i % k;
-  if (row >= (uint32_t)g->realRows || col >= (uint32_t)g->realCols) return LayoutManager_ErrNoContext;
+  if (row >= (uint32_t)g->realRows || col >= (uint32_t)g->realCols) return Error_BadArgument;
   LayoutPair start;
   positionForIndex(g, {(int)col, (int)row}, &start);
   LayoutPair child = {g->colW[col], g->rowH[row]};
@@ -810,7 +810,7 @@ int setUnitConverter(LayoutManager *lm, LayoutManagerGrid_UnitConverterFn fn, vo
 }
 int setCellSizeByIndex(LayoutManager *lm, int index, int32_t width, int32_t height) {
   Grid *g = grid(lm);
-  if (index < 0 || index > MaxCellIndex) return LayoutManager_ErrNoContext;
+  if (index < 0 || index > MaxCellIndex) return Error_BadArgument;
   if (index >= g->overrideCap) {
     int old = g->overrideCap;
     int n = index + 128;
@@ -1209,9 +1209,9 @@ int LayoutManager_createLayoutManagerGrid(Kelda_Context *ctx, int type, int rows
                                           int32_t stepX, int32_t stepY,
                                           LayoutManagerGrid_HighlightFn highlightCallback,
                                           void *userData, LayoutManager **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return LayoutManager_ErrNoContext;
+  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
   Grid *g = (Grid *)Pal_Mem_calloc(1, sizeof(Grid));
   if (g == nullptr) return Error_OutOfMemory;
   LayoutManagerImpl_instantiate(ctx, &g->base);

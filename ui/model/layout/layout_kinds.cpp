@@ -416,8 +416,8 @@ LayoutAnimateInData *animateInOf(LayoutManager *lm) {
 }
 
 template <typename T> int createKind(Kelda_Context *ctx, LayoutManager **out, T **instance) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return LayoutManager_ErrNoContext;
+  if (out == nullptr) return Error_MissingArgument;
+  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
   T *lm = (T *)Pal_Mem_calloc(1, sizeof(T));
   if (lm == nullptr) return Error_OutOfMemory;
   *instance = lm;

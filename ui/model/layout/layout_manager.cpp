@@ -9,7 +9,7 @@
 #include "ui/model/layout/layout_properties.h"
 
 int LayoutManager_initialise(Kelda_Context *ctx) {
-  if (ctx == nullptr) return LayoutManager_ErrNoContext;
+  if (ctx == nullptr) return Error_BadArgument;
   LayoutManagerContext *lmc =
       (LayoutManagerContext *)Pal_Mem_calloc(1, sizeof(LayoutManagerContext));
   if (lmc == nullptr) return Error_OutOfMemory;
@@ -47,7 +47,7 @@ void LayoutManagerImpl_initialise(LayoutManager_Methods *table) {
 }
 
 int LayoutManagerImpl_instantiate(Kelda_Context *ctx, LayoutManager *lm) {
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return LayoutManager_ErrNoContext;
+  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
   lm->context = ctx;
   ctx->layoutManagers->liveManagers++;
   return 0;

@@ -35,13 +35,6 @@ struct LayoutElement;
 struct LayoutProperty;
 struct LayoutProperties;
 
-// Error codes of the layout managers (the engine's common numbers).
-enum {
-  LayoutManager_ErrOutOfMemory = 1,
-  LayoutManager_ErrNoContext = 8,
-  LayoutManager_ErrMissingArgument = 16
-};
-
 struct LayoutPair {
   int32_t x; // or width
   int32_t y; // or height

@@ -540,9 +540,9 @@ void LayoutManagerMathPathFunc_initialise(LayoutManagerMathPathFunc_Methods *t) 
 }
 
 int LayoutManager_createLayoutManagerMathPath(Kelda_Context *ctx, int32_t type, LayoutManager **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return LayoutManager_ErrNoContext;
+  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
   LayoutManagerMathPath *mp = (LayoutManagerMathPath *)Pal_Mem_calloc(1, sizeof(*mp));
   if (mp == nullptr) return Error_OutOfMemory;
   LayoutManagerMathPathImpl_instantiate(ctx, mp, type);
@@ -553,9 +553,9 @@ int LayoutManager_createLayoutManagerMathPath(Kelda_Context *ctx, int32_t type, 
 int LayoutManager_createLayoutManagerMathPathFunc(Kelda_Context *ctx, int32_t type,
                                                   int32_t dragMode, int32_t dragScale,
                                                   LayoutManager **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return LayoutManager_ErrNoContext;
+  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
   LayoutManagerMathPathFunc *f = (LayoutManagerMathPathFunc *)Pal_Mem_calloc(1, sizeof(*f));
   if (f == nullptr) return Error_OutOfMemory;
   LayoutManagerMathPathImpl_instantiate(ctx, &f->mathPath, type);

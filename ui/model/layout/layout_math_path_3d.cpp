@@ -373,7 +373,7 @@ int getSteppedSelectionCoord3d(LayoutManager *lm, LayoutContainer *, int32_t, in
 
 int get3DBaseMatrixNormal(LayoutManager *lm, LayoutContainer *c, void *out) {
   Matrix *m = (Matrix *)out;
-  if (m == nullptr) return LayoutManager_ErrMissingArgument;
+  if (m == nullptr) return Error_MissingArgument;
   Matrix_setIdentityMatrix(m);
   int count = c->methods->getNumElements(c);
   if (count <= 0) return 0;
@@ -389,7 +389,7 @@ int get3DBaseMatrixNormal(LayoutManager *lm, LayoutContainer *c, void *out) {
 
 int get3DBaseMatrixSelectedFillView(LayoutManager *lm, LayoutContainer *c, void *out) {
   Matrix *m = (Matrix *)out;
-  if (m == nullptr) return LayoutManager_ErrMissingArgument;
+  if (m == nullptr) return Error_MissingArgument;
   LayoutManagerMathPath *mp = &path3d(lm)->mp;
   Matrix_setIdentityMatrix(m);
   int n = c->methods->getNumElements(c);
@@ -434,9 +434,9 @@ void LayoutManagerMathPath3d_initialise(LayoutManagerMathPath3d_Methods *t) {
 
 int LayoutManager_createLayoutManagerMathPath3d(Kelda_Context *ctx, int32_t type,
                                                 LayoutManager **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return LayoutManager_ErrNoContext;
+  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
   MathPath3d *m3 = (MathPath3d *)Pal_Mem_calloc(1, sizeof(MathPath3d));
   if (m3 == nullptr) return Error_OutOfMemory;
   LayoutManagerMathPathImpl_instantiate(ctx, &m3->mp, type);

@@ -64,7 +64,7 @@ int LayoutProperties_matches(const LayoutProperty *property, const LayoutPropert
 }
 
 int LayoutProperties_create(Kelda_Context *ctx, LayoutProperties **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
   LayoutProperties *set = (LayoutProperties *)Pal_Mem_calloc(1, sizeof(LayoutProperties));
   if (set == nullptr) return Error_OutOfMemory;
@@ -85,7 +85,7 @@ void LayoutProperties_destroy(LayoutProperties *set) {
 }
 
 int LayoutProperties_addProperty(LayoutProperties *set, LayoutProperty *property) {
-  if (set == nullptr || property == nullptr) return LayoutManager_ErrMissingArgument;
+  if (set == nullptr || property == nullptr) return Error_MissingArgument;
   for (LayoutProperty *p = set->head; p != nullptr; p = p->next) {
     if (p->kind == LayoutKind_Repeatable1 || p->kind == LayoutKind_Repeatable2) continue;
     if (p->kind != property->kind) continue;
@@ -108,7 +108,7 @@ int LayoutProperties_addProperty(LayoutProperties *set, LayoutProperty *property
 }
 
 int LayoutProperties_removeProperty(LayoutProperties *set, LayoutProperty *property) {
-  if (set == nullptr || property == nullptr) return LayoutManager_ErrMissingArgument;
+  if (set == nullptr || property == nullptr) return Error_MissingArgument;
   for (LayoutPropertyEnumerator *e = set->enumerators; e != nullptr; e = e->next)
     if (e->current == property) e->current = property->prev;
   if (property->prev != nullptr)
@@ -154,11 +154,11 @@ int LayoutProperties_disableProperties(LayoutProperties *set, const LayoutProper
 
 int LayoutProperties_getProperties(LayoutProperties *set, const LayoutProperty *filter,
                                    Enumerator **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (set == nullptr) return LayoutManager_ErrMissingArgument;
+  if (set == nullptr) return Error_MissingArgument;
   LayoutManagerContext *lmc = set->owner != nullptr ? set->owner->layoutManagers : nullptr;
-  if (lmc == nullptr) return LayoutManager_ErrNoContext;
+  if (lmc == nullptr) return Error_BadArgument;
   LayoutPropertyEnumerator *e =
       (LayoutPropertyEnumerator *)Pal_Mem_calloc(1, sizeof(LayoutPropertyEnumerator));
   if (e == nullptr) return Error_OutOfMemory;
@@ -182,7 +182,7 @@ int LayoutProperties_queryProperties(LayoutProperties *set, const LayoutProperty
 }
 
 int LayoutProperties_createFilter(int32_t kind, LayoutElement *element, LayoutProperty **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = newRecord(kind);
   if (*out == nullptr) return Error_OutOfMemory;
   (*out)->element = element;
@@ -191,7 +191,7 @@ int LayoutProperties_createFilter(int32_t kind, LayoutElement *element, LayoutPr
 
 int LayoutProperties_createValueConstraint(int32_t kind, const LayoutValue *value,
                                            LayoutProperty **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
   LayoutProperty *p = newRecord(kind);
   if (p == nullptr) return Error_OutOfMemory;
@@ -204,7 +204,7 @@ int LayoutProperties_createValueConstraint(int32_t kind, const LayoutValue *valu
 }
 
 int LayoutProperties_createTypeConstraint(int32_t kind, LayoutProperty **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = newRecord(kind);
   return *out == nullptr ? Error_OutOfMemory : 0;
 }
@@ -227,7 +227,7 @@ void LayoutProperties_destroyProperty(LayoutProperty *property) {
 }
 
 int LayoutProperties_copyValue(LayoutValue *destination, const LayoutValue *source) {
-  if (destination == nullptr) return LayoutManager_ErrMissingArgument;
+  if (destination == nullptr) return Error_MissingArgument;
   destination->type = LayoutValue_None;
   destination->length = 0;
   destination->data.word = 0;
@@ -314,7 +314,7 @@ LayoutValue LayoutValue_percentage(int32_t percent) {
 /* ---- enumerators ---- */
 
 int LayoutPropertyEnumeratorImpl_reset(Enumerator *e) {
-  if (e == nullptr) return LayoutManager_ErrMissingArgument;
+  if (e == nullptr) return Error_MissingArgument;
   asEnum(e)->current = nullptr;
   return 0;
 }
@@ -333,7 +333,7 @@ int LayoutPropertyEnumeratorImpl_move(Enumerator *, int) { return 0; }
 } // namespace
 
 int LayoutPropertyEnumeratorImpl_getCurrent(Enumerator *e, void **out) {
-  if (e == nullptr || out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (e == nullptr || out == nullptr) return Error_MissingArgument;
   *out = asEnum(e)->current;
   return 0;
 }

@@ -205,9 +205,9 @@ void LayoutManagerTransitionList_initialise(LayoutManagerTransitionList_Methods 
 }
 
 int LayoutManager_createLayoutManagerTransitionList(Kelda_Context *ctx, LayoutManager **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return LayoutManager_ErrNoContext;
+  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
   TransitionList *t = (TransitionList *)Pal_Mem_calloc(1, sizeof(TransitionList));
   if (t == nullptr) return Error_OutOfMemory;
   LayoutManagerImpl_instantiate(ctx, &t->base);
