@@ -3,8 +3,10 @@
 // application has started, fitted to the window (also in a real window
 // under Xvfb); an invoked document
 // replaces it; a damaged one shows the error dialog and the next one still
-// opens. Each run waits for the application's own report that its open has
-// settled (the test build answers the script's "wait idle" with it).
+// opens; a long PDF loads page by page and Page Down takes the view to its
+// last page without the page turns counting as new loads. Each run waits
+// for the application's own report that its open has settled (the test
+// build answers the script's "wait idle" with it).
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -444,6 +446,83 @@ TEST_F(FileViewerOpen, APictureOpensAsAPageOfItsSizeFittedAndWhole) {
               << "quadrant " << row << "," << column << " at " << x << "," << y << ": " << std::hex << shot.at(x, y);
         }
   }
+}
+
+// The box of the picture's part of the page that reaches the top edge: the
+// bottom of a page the view has scrolled up, as far as its rows go.
+Box topPageBox(const OpenHarness_Image &image) {
+  Box b;
+  for (int y = 0; y < image.height; y++) {
+    bool any = false;
+    for (int x = 0; x < image.width; x++)
+      if (!OpenHarness_nearColour(image.at(x, y), Surround)) {
+        any = true;
+        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+      }
+    if (!any) break;
+    b.y0 = 0, b.y1 = y;
+  }
+  return b;
+}
+
+// The paper's fourteen pages load page by page (a PDF is loaded so); Page
+// Down, pressed until the view has passed the last page's top, shows the
+// bottom of that page, as pdftoppm draws it. Turning pages asks for pages
+// of the open document, which is no new load: the application hears of one
+// load only.
+TEST_F(FileViewerOpen, ALongPdfLoadsPageByPageAndPageDownReachesItsLastPage) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  if (access((corpus / "pdf/tracemonkey.pdf").c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "no pdftoppm";
+  fs::path documents = folder / "documents";
+  ASSERT_TRUE(OpenHarness_copyFolders(corpus.string(), {"pdf"}, documents.string()));
+  // 768 pixels a press: fourteen take the view past the top of the last page.
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  for (int i = 0; i < 14; i++) lines.insert(lines.end(), {"0 key down 0xF056", "0 key up 0xF056", "0 wait idle 60000"});
+  lines.insert(lines.end(), {"0 screenshot %s/last.png", "0 exit"});
+  ViewerRun run = open(documents, "pdf/tracemonkey.pdf", lines);
+  ASSERT_TRUE(clean(run)) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: on-demand loading 1"), std::string::npos) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loading "), 1) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loaded "), 1) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << run.out;
+  EXPECT_EQ(pages.back(), "FileViewer: page 14/14") << run.out;
+
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "last.png").string(), &shot)) << run.out;
+  Box box = topPageBox(shot);
+  ASSERT_FALSE(box.empty()) << "no page at the top";
+  const int w = box.x1 - box.x0 + 1, shown = box.y1 + 1;
+  EXPECT_NEAR(w, 550, 60);
+  const int h = (int)std::lround(w * 792.0 / 612.0);
+  ASSERT_GT(h, shown) << "the whole page is shown";
+  // The pages drawn by pdftoppm at the shown width: the bottom of the last
+  // one matches what is shown, better than the bottom of the one before.
+  auto bottomCorrelation = [&](int page) {
+    std::string ref = (folder / ("ref" + std::to_string(page))).string();
+    std::string command = "pdftoppm -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                          " -png -singlefile -scale-to-x " + std::to_string(w) + " -scale-to-y " + std::to_string(h) +
+                          " '" + (corpus / "pdf/tracemonkey.pdf").string() + "' '" + ref + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+    OpenHarness_Image reference;
+    EXPECT_TRUE(OpenHarness_readPng(ref + ".png", &reference));
+    if (reference.height < h) return 0.0;
+    // The reference's bottom rows as a picture the size of what is shown.
+    OpenHarness_Image bottom = reference;
+    bottom.height = shown;
+    bottom.rgb.assign(reference.rgb.begin() + (long)(reference.height - shown) * reference.width * 3,
+                      reference.rgb.end());
+    return correlation(shot, box, bottom);
+  };
+  double last = bottomCorrelation(14), before = bottomCorrelation(13);
+  EXPECT_GE(last, 0.8) << before;
+  EXPECT_GT(last, before + 0.2) << before;
+  if (getenv("KELDA_VIEW_PNG") != nullptr)
+    fs::copy_file(folder / "last.png", fs::path(getenv("KELDA_VIEW_PNG")) / "ondemand-last.png",
+                  fs::copy_options::overwrite_existing);
 }
 
 // Closing the window with an edited document asks first (the host's

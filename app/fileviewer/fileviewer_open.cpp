@@ -86,9 +86,9 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   UE2FileViewerApp_openSettings(app, path, &settings);
   app->onDemandRendering = settings.onDemandRendering;
   UE2ClientContext *client = app->client;
-  // Page-by-page loading stays off: the engine's on-demand pass cannot yet
-  // reopen a local document's file (the load then fails with "cannot open").
-  UE2Error_destroy(UE2System_setIntegerProperty(client, "page.on.demand", 0, 0));
+  // Texts and PDFs load page by page and draw their pages as they come.
+  UE2Error_destroy(UE2System_setIntegerProperty(client, "page.on.demand", app->onDemandRendering, 0));
+  traceNumber("FileViewer: on-demand loading %d\n", app->onDemandRendering);
   UE2Error_destroy(UE2System_setIntegerProperty(client, "render.on.demand", app->onDemandRendering, 0));
   UE2Error_destroy(UE2System_setIntegerProperty(client, "Quarel_useCachedFullDecodeThreshold",
                                                 settings.cachedFullDecodeThreshold, 0));

@@ -38,6 +38,7 @@ struct CdeTranslation {
   const uint16_t *mimeType;
   int result;
   int flags;
+  int serving; // the document already loads on demand: the run only serves pages
 };
 
 bool encrypted(int code) {
@@ -56,7 +57,8 @@ void translate(void *data) {
   CdeTranslation *t = (CdeTranslation *)data;
   Kelda_Context *ctx = t->context;
   Edr *doc = t->doc;
-  Error_signalOomIfOom(Edr_Event_dispatchInfoActual(ctx, 0, doc, 0));
+  // Serving pages is no new load: the application hears of none.
+  if (!t->serving) Error_signalOomIfOom(Edr_Event_dispatchInfoActual(ctx, 0, doc, 0));
   t->started = 1;
   Url *referrer = nullptr;
   int result = 0;
@@ -178,7 +180,9 @@ void cleanup(void *data) {
   Edr_Obj_releaseHandle(doc, t->root);
   t->root = nullptr;
   bool finished = false;
-  if ((code == 0 && t->started) || code == 25088) {
+  if (code == 0 && t->serving) {
+    // Pages served, or nothing to serve: the document's load ended long ago.
+  } else if ((code == 0 && t->started) || code == 25088) {
     finished = true;
   } else if (code == 0) {
     sendError(ctx, doc, 5, 0, Event_Mem_ustrdupchar(ctx, "Aborted"));
@@ -246,6 +250,7 @@ int Cde_loadDoc(Kelda_Context *ctx, Edr *doc, Url *url, Kelda_AgentLoadData *loa
   t->doc = doc;
   t->loadData = loadData;
   t->flags = flags;
+  t->serving = Edr_getOnDemandLoading(doc);
   int err = Edr_getRoot(doc, &t->root);
   if (err == 0 && t->root == nullptr) err = 0x601;
   if (err == 0) {
@@ -254,7 +259,7 @@ int Cde_loadDoc(Kelda_Context *ctx, Edr *doc, Url *url, Kelda_AgentLoadData *loa
     Edr_Obj_releaseHandle(doc, t->root);
   }
   int result = Edr_Event_dispatchErrorActual(doc, ctx, encrypted(err) ? 4 : 3, err, generic(ctx));
-  if (result != 0) Edr_DocManager_activityCompleted(doc);
+  if (result != 0 && !t->serving) Edr_DocManager_activityCompleted(doc);
   Edr_unlockDaWorker(doc);
   Url_destroy(url);
   Kelda_AgentLoadData_destroy(&t->loadData);

@@ -5,6 +5,7 @@
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/kelda_context.h"
@@ -46,8 +47,12 @@ void Edr_clearDaActive(Edr *doc) { Edr_unlockDaWorker(doc); }
 int Edr_isAbortedDa(Edr *doc) { return doc->daAborted; }
 
 int Edr_startDa(Edr *doc, Edr_TranslateFn translate, void *data, Edr_TranslateFn cleanup) {
-  Edr_DocManager_resetState(doc);
-  Edr_DocManager_activityStarted(doc);
+  // A run on a document that already loads its pages on demand only serves
+  // pages: the document stays loaded, so the manager's state is kept.
+  if (!Edr_getOnDemandLoading(doc)) {
+    Edr_DocManager_resetState(doc);
+    Edr_DocManager_activityStarted(doc);
+  }
   Pal_Thread_doMutexLock(&doc->daMutex);
   doc->daActive = 1;
   Worker *job = nullptr;

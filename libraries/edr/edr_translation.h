@@ -60,8 +60,10 @@ typedef int (*Edr_SaveAsCallback)(Kelda_Context *ctx, Edr *doc, const struct Url
 enum { Edr_Info_Editable = 40, Edr_Info_Edited = 41, Edr_Info_NotEdited = 42 };
 
 // Starts the translation job "docTranslate" running translate(data), with
-// cleanup(data) after it; counts one activity of the document manager. 0,
-// or the pool's error (the run's state is then clear again).
+// cleanup(data) after it; counts one activity of the document manager,
+// except on a document that already loads its pages on demand (the run then
+// only serves pages and the manager's state is left alone). 0, or the
+// pool's error (the run's state is then clear again).
 typedef void (*Edr_TranslateFn)(void *data);
 int Edr_startDa(Edr *doc, Edr_TranslateFn translate, void *data, Edr_TranslateFn cleanup);
 // Asks the run to stop (Edr_isAbortedDa turns 1); does not wait. The

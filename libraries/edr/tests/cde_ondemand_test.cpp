@@ -1,6 +1,6 @@
 // Page-on-demand loading driven by a fake agent that fills one page at a
 // time: load order, window mode after running out of memory, parking on
-// shut-down, and page requests.
+// shut-down, page requests, and the runs that only serve pages.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +9,7 @@
 #include "libraries/edr/cde_load.h"
 #include "libraries/edr/cde_ondemand.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
@@ -273,6 +274,79 @@ TEST_F(OnDemandTogether, FourDocumentsLoadingOnDemandAllFinishTheirFirstPass) {
   run([&] {
     for (Edr *doc : docs) Edr_destroy(doc);
   });
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::pair<int, int>> heard; // (event type, information kind or error category)
+
+void hear(Kelda_Context *, Event *e, void *, int *) {
+  if (e->type == Event_Type_Information) heard.push_back({e->type, ((Edr_InfoEvent *)e->payload)->kind});
+  else heard.push_back({e->type, ((Edr_ErrorEvent *)e->payload)->category});
+}
+
+void notePage(void *data, CdeOnDemandRequest *, int page) { *(int *)data = page; }
+
+class OnDemandServing : public OnDemand {
+protected:
+  void SetUp() override {
+    OnDemand::SetUp();
+    startEvents();
+    run([this] {
+      for (int type : {Event_Type_Information, Event_Type_Error})
+        ASSERT_EQ(Event_registerHandler(ctx, ctx->events, type, hear, nullptr), 0);
+    });
+    startWorkers();
+    heard.clear();
+  }
+  void TearDown() override {
+    run([this] {
+      for (int type : {Event_Type_Information, Event_Type_Error})
+        Event_deregisterHandler(ctx->events, type, hear, nullptr);
+    });
+    OnDemand::TearDown();
+  }
+};
+
+// Once a document loading on demand has loaded, turning to another page and
+// asking for a page start its run again only to serve pages: the pages come
+// in, and nobody hears of a new load (no translation started or finished,
+// no completion, no error), and the document stays loaded.
+TEST_F(OnDemandServing, TurningAPageOrAskingForOneStartsNoNewLoad) {
+  Edr *doc = nullptr;
+  CdeOnDemandRequest *request = nullptr;
+  int served = -1;
+  run([&] {
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+    paged_doc(doc, root, 6);
+    Edr_Obj_releaseHandle(doc, root);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    od->before = od->after = 1;
+    od->mode = Cde_OnDemand_Window; // memory ran short in the first pass
+    od->reload = 0;
+    doc->loadingState = 2; // loaded, and its completion reported
+    Cde_setPage(doc, 4);
+  });
+  EXPECT_EQ(paged.loaded, (std::vector<int>{4, 5, 3}));
+  run([&] {
+    int pending = 0;
+    ASSERT_EQ(Cde_requestPageBegin(doc, notePage, &served, 0, &request, &pending), 0);
+    EXPECT_EQ(pending, 1);
+  });
+  EXPECT_EQ(served, 0); // the run now waits for the page to be let go
+  run([&] { Cde_requestPageEnd(doc, request); });
+  EXPECT_EQ(paged.loaded, (std::vector<int>{4, 5, 3, 0}));
+  run([&] { Event_waitQueueEmpty(ctx->events); });
+  for (const std::pair<int, int> &e : heard) {
+    EXPECT_NE(e.first, Event_Type_Error) << "category " << e.second;
+    if (e.first == Event_Type_Information)
+      EXPECT_TRUE(e.second != 0 && e.second != 9 && e.second != 15 && e.second != 16) << "kind " << e.second;
+  }
+  EXPECT_EQ(doc->loadingState, 2);
+  run([&] { Edr_destroy(doc); });
 }
 
 } // namespace
