@@ -73,8 +73,10 @@ void AlienConfig_ready(Alien_Context *ac) {
 
   QuarelApp_setTimeSlice(pc, 1, 40);
 
-  std::string settings, data, documents, models;
-  int haveDirs = AlienConfig_settingsDirectory(&settings) == 0 &&
+  // A home the file folder cannot reach keeps nothing: the engine is given
+  // no folders there, so it writes nothing into the documents' folder.
+  std::string settings, data, documents, models, homeProblem;
+  int haveDirs = AlienConfig_checkHome(&homeProblem) == 0 && AlienConfig_settingsDirectory(&settings) == 0 &&
                  AlienConfig_dataDirectory(&data) == 0 &&
                  AlienConfig_documentsDirectory(&documents) == 0;
   // The application's resources (its theme packages): the read-only
