@@ -11,7 +11,6 @@ namespace pageselector {
 
 // An error 0x10000003 with that text.
 UE2Error *invalid(PageSelectorPopulator *p, const char *text);
-void discard(UE2Error *e);
 // kept when set (next destroyed), else next.
 UE2Error *first(UE2Error *kept, UE2Error *next);
 // Kinds 2 to 4 fill a math path, the others a grid.

@@ -28,10 +28,10 @@ struct Redraw {
   explicit Redraw(UE2Application *app) : application(app) {
     UE2Error *e = UE2Application_suspendRedraw(app);
     suspended = e == nullptr;
-    discard(e);
+    UE2Error_destroy(e);
   }
   ~Redraw() {
-    if (suspended) discard(UE2Application_resumeRedraw(application));
+    if (suspended) UE2Error_destroy(UE2Application_resumeRedraw(application));
   }
 };
 
@@ -125,21 +125,21 @@ UE2Error *PageSelectorPopulator_onVisibleRangeChange(UE2Application *application
       e = PageSelectorPopulator_makeControlDroppable(p, p->dragOverControl);
     if (p->notifyHandler != nullptr) p->notifyHandler(p, 0, p->notifyData);
   }
-  discard(e);
+  UE2Error_destroy(e);
   if (p->rangeHandler == nullptr) return nullptr;
   return p->rangeHandler(application, p, firstShown, lastShown, total, p->rangeData);
 }
 
 void PageSelectorPopulator_onVisibleRangeChangeGrid(uintptr_t application, uintptr_t, uintptr_t firstShown,
                                                     uintptr_t lastShown, uintptr_t total, void *populator) {
-  discard(PageSelectorPopulator_onVisibleRangeChange((UE2Application *)application, (int32_t)firstShown,
+  UE2Error_destroy(PageSelectorPopulator_onVisibleRangeChange((UE2Application *)application, (int32_t)firstShown,
                                                      (int32_t)lastShown, (int32_t)total,
                                                      (PageSelectorPopulator *)populator));
 }
 
 void PageSelectorPopulator_onVisibleRangeChangeMathpath(uintptr_t application, uintptr_t, uintptr_t firstShown,
                                                         uintptr_t lastShown, uintptr_t total, void *populator) {
-  discard(PageSelectorPopulator_onVisibleRangeChange((UE2Application *)application, (int32_t)firstShown,
+  UE2Error_destroy(PageSelectorPopulator_onVisibleRangeChange((UE2Application *)application, (int32_t)firstShown,
                                                      (int32_t)lastShown, (int32_t)total,
                                                      (PageSelectorPopulator *)populator));
 }
@@ -211,7 +211,7 @@ UE2Error *PageSelectorPopulator_updateCurrentPage(PageSelectorPopulator *p, int3
   e = first(e, updateContainer(p));
   UE2ControlCollection_destroy(children);
   if (p->dragOverControl != nullptr) e = first(e, PageSelectorPopulator_makeControlDroppable(p, p->dragOverControl));
-  discard(e);
+  UE2Error_destroy(e);
   return nullptr;
 }
 

@@ -350,6 +350,24 @@ static void resizeStart(SimpleLib *lib, void *data) {
   lib->resize = state;
 }
 
+// Fits the document again the way the resize state recorded it fitted
+// (whole page, width or height); 0 when it was not fitted and nothing ran.
+static int refitByMask(SimpleLib *lib, SimpleDocument *doc, const SimpleApp_ResizeState *state) {
+  BoundingBox page = {};
+  CommonDocView_getPageBoundingBox(SimpleDocument_getDocView(doc), &page);
+  int flag = state->height <= page.y1 - page.y0;
+  if ((state->fitMask & 1) && lib->pageFit != 2 && lib->pageFit != 4)
+    AppSimple_fitPage(lib, doc, 1, 0);
+  else if (state->fitMask & 2)
+    AppSimple_fitPage(lib, doc, (state->fitMask & 4) && lib->pageFit == 4 ? 4 : 2,
+                      (state->fitMask & 4) && lib->pageFit == 4 ? 0 : flag);
+  else if (state->fitMask & 4)
+    AppSimple_fitPage(lib, doc, 4, 0);
+  else
+    return 0;
+  return 1;
+}
+
 static void resizeEnd(SimpleLib *lib, void *data) {
   SimpleApp_ResizeState *state = lib->resize;
   SimpleDocument *doc = SimpleDocument_getCurrent(lib);
@@ -375,6 +393,14 @@ static void resizeEnd(SimpleLib *lib, void *data) {
   }
   int value = (int)Pal_Properties_getInt(lib->ctx, lib->ctx->properties, "FV_zoomAfterResize", 1);
   if (value == 3) {
+    // A page laid out for a width re-flows by itself. A fixed page the
+    // user has not zoomed (view state 2, fitted) is fitted to the new
+    // screen as it was fitted when it opened; the fit check alone misses
+    // it when the margins took their new place before the screen did.
+    if (flow == 0x10000 && !refitByMask(lib, doc, state) && doc->viewState == 2) {
+      uint32_t fitDefault = Pal_Properties_getInt(lib->ctx, lib->ctx->properties, "FV_pageFitDefault", 0);
+      AppSimple_fitPage(lib, doc, fitDefault != 0 ? 2 : 1, 0);
+    }
     AppSimple_setPanLimitsForDoc(doc);
     if (inertial != nullptr) SimpleScreen_blockUpdates(lib->screen, 0);
   } else {
@@ -391,21 +417,9 @@ static void resizeEnd(SimpleLib *lib, void *data) {
       }
     } else if (value == 0) {
       if (!relaid) keepCentre(lib, doc, state->centreX, state->centreY);
-    } else if (flow == 0x10000) {
-      BoundingBox page = {};
-      CommonDocView_getPageBoundingBox(SimpleDocument_getDocView(doc), &page);
-      int flag = state->height <= page.y1 - page.y0;
-      if ((state->fitMask & 1) && lib->pageFit != 2 && lib->pageFit != 4)
-        AppSimple_fitPage(lib, doc, 1, 0);
-      else if (state->fitMask & 2)
-        AppSimple_fitPage(lib, doc, (state->fitMask & 4) && lib->pageFit == 4 ? 4 : 2,
-                          (state->fitMask & 4) && lib->pageFit == 4 ? 0 : flag);
-      else if (state->fitMask & 4)
-        AppSimple_fitPage(lib, doc, 4, 0);
-      else {
-        if (keepCentre(lib, doc, state->centreX, state->centreY)) Pal_Thread_yield(lib->ctx);
-        AppSimple_adjustZoom(lib, doc, 0);
-      }
+    } else if (flow == 0x10000 && !refitByMask(lib, doc, state)) {
+      if (keepCentre(lib, doc, state->centreX, state->centreY)) Pal_Thread_yield(lib->ctx);
+      AppSimple_adjustZoom(lib, doc, 0);
     }
     AppSimple_setPanLimitsForDoc(doc);
     if (inertial != nullptr) {
