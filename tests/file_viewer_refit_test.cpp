@@ -1,9 +1,9 @@
 // A document opened on a landscape screen (1024 x 768) and turned to
 // portrait ("rotate 90") is fitted to the portrait screen, through the
 // host's own entry, headless, on corpus documents (skipping without them):
-// a workbook and a picture take the zoom, and the look, they have when they
-// open on a portrait screen; a slide deck shrinks from its landscape fit to
-// the portrait width. With KELDA_OPEN_KEEP the screenshots are kept.
+// a slide deck, a workbook and a picture take the zoom they have when they
+// open on a portrait screen; the deck's slide lies left of the slide strip
+// as on that screen. With KELDA_OPEN_KEEP the screenshots are kept.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +24,10 @@ namespace {
 struct RefitCase {
   const char *corpusFile;
   const char *name;
-  bool sameAsPortrait; // the turned screen looks as the portrait start does
+  // The turned screen is the portrait start's, pixel for pixel (else the
+  // document only shows as large, its place up or down may differ by the
+  // top bar's height).
+  bool sameScreen;
 };
 
 class FileViewerRefit : public ::testing::TestWithParam<RefitCase> {
@@ -118,31 +121,29 @@ TEST_P(FileViewerRefit, ATurnedScreenFitsTheDocumentToItsNewWidth) {
   OpenHarness_Image image = shot("turned-after.png", turned), start = shot("upright-after.png", upright);
   ASSERT_EQ(image.width, 768);
   ASSERT_EQ(image.height, 1024);
-  if (!c.sameAsPortrait) {
-    // Smaller than the landscape fit, and no smaller than the portrait one.
-    long landscape = zoomsAfter(turned.out.substr(0, turned.out.find("FileViewer: resize 768 1024")), "").back();
-    EXPECT_LT(after.back(), landscape) << turned.out;
-    EXPECT_GE(after.back(), portrait.back()) << turned.out;
-    return;
-  }
   EXPECT_EQ(after.back(), portrait.back()) << turned.out << upright.out;
-  // The document shows as large as on the portrait start: as tall down the
-  // middle column and as wide across its middle row (its place up or down
-  // may differ by the top bar's height).
   ASSERT_EQ(start.width, image.width);
   ASSERT_EQ(start.height, image.height);
+  if (c.sameScreen) {
+    // A deck: the slide left of the slide strip, beside the same thumbnails.
+    int differ = 0;
+    for (int y = 0; y < image.height; y++)
+      for (int x = 0; x < image.width; x++) differ += !OpenHarness_nearColour(image.at(x, y), start.at(x, y));
+    EXPECT_LT(differ, image.width * image.height / 100);
+    return;
+  }
+  // As tall down the middle column and as wide across its middle row.
   Extent a = extent(image), b = extent(start);
   ASSERT_GT(a.height, 100);
   ASSERT_GT(a.width, 100);
   EXPECT_NEAR(a.height, b.height, 4);
   EXPECT_NEAR(a.width, b.width, 4);
-  EXPECT_LE(a.width, image.width);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, FileViewerRefit,
-                         ::testing::Values(RefitCase{"pptx/shapes.pptx", "deck.pptx", false},
-                                           RefitCase{"xlsx/SampleSS.xlsx", "book.xlsx", true},
-                                           RefitCase{"jpeg/Landscape_0.jpg", "picture.jpg", true}),
+                         ::testing::Values(RefitCase{"pptx/shapes.pptx", "deck.pptx", true},
+                                           RefitCase{"xlsx/SampleSS.xlsx", "book.xlsx", false},
+                                           RefitCase{"jpeg/Landscape_0.jpg", "picture.jpg", false}),
                          [](const ::testing::TestParamInfo<RefitCase> &info) {
                            std::string n = info.param.name;
                            return n.substr(0, n.find('.'));
