@@ -377,6 +377,10 @@ struct SimpleLib {
   SimpleLib_Config config;
   Simple_EventQ *eventQ;
   int fitAfterResize;
+  // The fit (kind and flag) a resize applied, applied once more when the
+  // focusable rectangle next changes: the application moves its panels to
+  // the new screen only after the resize; 0 when none is due.
+  int refitKind, refitFlag;
   int pageFit;
   SimpleLib_KeyHandlerNode *keyHandlers;
   struct DocTracker *tracker;

@@ -174,7 +174,17 @@ int SimpleApp_Focus_setFocusableRectangle(SimpleLib *lib, const BoundingBox *r) 
   if (r->x0 < 0 || r->y0 < 0 || r->x1 > W || r->y1 > H || r->x0 > r->x1 || r->y0 > r->y1) return 0;
   CommonDispman_setFocusRectangle(lib->dispman, r);
   SimpleDocument *doc = SimpleDocument_getCurrent(lib);
-  if (doc != nullptr) AppSimple_setPanLimitsForDoc(doc);
+  if (doc != nullptr) {
+    // The first new rectangle after a resize that fitted the document
+    // fits it again, unless the user has zoomed it since.
+    int kind = lib->refitKind;
+    lib->refitKind = 0;
+    if (kind != 0 && doc->viewState != 1) {
+      AppSimple_fitPage(lib, doc, kind, lib->refitFlag);
+      AppSimple_adjustPage(lib, doc, 2, 0);
+    }
+    AppSimple_setPanLimitsForDoc(doc);
+  }
   return 1;
 }
 

@@ -322,6 +322,7 @@ int AppSimple_physicalRotation(SimpleLib *lib, int rotation) {
 
 static void resizeStart(SimpleLib *lib, void *data) {
   if (lib->resize != nullptr) return;
+  lib->refitKind = 0;
   auto *state = (SimpleApp_ResizeState *)Pal_Mem_calloc(1, sizeof(SimpleApp_ResizeState));
   if (state == nullptr) {
     Error_setIgnoreErrOom();
@@ -350,6 +351,21 @@ static void resizeStart(SimpleLib *lib, void *data) {
   lib->resize = state;
 }
 
+// The fit kind the resize state recorded the document fitted at (1 whole
+// page, 2 width, 4 height) and its flag; 0 when it was not fitted.
+static int fitKindByMask(SimpleLib *lib, SimpleDocument *doc, const SimpleApp_ResizeState *state, int *flag) {
+  BoundingBox page = {};
+  CommonDocView_getPageBoundingBox(SimpleDocument_getDocView(doc), &page);
+  *flag = 0;
+  if ((state->fitMask & 1) && lib->pageFit != 2 && lib->pageFit != 4) return 1;
+  if (state->fitMask & 2) {
+    if ((state->fitMask & 4) && lib->pageFit == 4) return 4;
+    *flag = state->height <= page.y1 - page.y0;
+    return 2;
+  }
+  return state->fitMask & 4 ? 4 : 0;
+}
+
 static void resizeEnd(SimpleLib *lib, void *data) {
   SimpleApp_ResizeState *state = lib->resize;
   SimpleDocument *doc = SimpleDocument_getCurrent(lib);
@@ -375,6 +391,20 @@ static void resizeEnd(SimpleLib *lib, void *data) {
   }
   int value = (int)Pal_Properties_getInt(lib->ctx, lib->ctx->properties, "FV_zoomAfterResize", 1);
   if (value == 3) {
+    // A page laid out for a width re-flows by itself. A fixed page that
+    // was fitted, by the fit check or as the page the user has not zoomed
+    // (view state 2), is fitted to the new screen, and again once the
+    // application has moved its panels (the focusable rectangle) there.
+    if (flow == 0x10000) {
+      int flag = 0, kind = fitKindByMask(lib, doc, state, &flag);
+      if (kind == 0 && doc->viewState == 2)
+        kind = Pal_Properties_getInt(lib->ctx, lib->ctx->properties, "FV_pageFitDefault", 0) != 0 ? 2 : 1;
+      if (kind != 0) {
+        AppSimple_fitPage(lib, doc, kind, flag);
+        lib->refitKind = kind;
+        lib->refitFlag = flag;
+      }
+    }
     AppSimple_setPanLimitsForDoc(doc);
     if (inertial != nullptr) SimpleScreen_blockUpdates(lib->screen, 0);
   } else {
@@ -392,17 +422,10 @@ static void resizeEnd(SimpleLib *lib, void *data) {
     } else if (value == 0) {
       if (!relaid) keepCentre(lib, doc, state->centreX, state->centreY);
     } else if (flow == 0x10000) {
-      BoundingBox page = {};
-      CommonDocView_getPageBoundingBox(SimpleDocument_getDocView(doc), &page);
-      int flag = state->height <= page.y1 - page.y0;
-      if ((state->fitMask & 1) && lib->pageFit != 2 && lib->pageFit != 4)
-        AppSimple_fitPage(lib, doc, 1, 0);
-      else if (state->fitMask & 2)
-        AppSimple_fitPage(lib, doc, (state->fitMask & 4) && lib->pageFit == 4 ? 4 : 2,
-                          (state->fitMask & 4) && lib->pageFit == 4 ? 0 : flag);
-      else if (state->fitMask & 4)
-        AppSimple_fitPage(lib, doc, 4, 0);
-      else {
+      int flag = 0, kind = fitKindByMask(lib, doc, state, &flag);
+      if (kind != 0) {
+        AppSimple_fitPage(lib, doc, kind, flag);
+      } else {
         if (keepCentre(lib, doc, state->centreX, state->centreY)) Pal_Thread_yield(lib->ctx);
         AppSimple_adjustZoom(lib, doc, 0);
       }

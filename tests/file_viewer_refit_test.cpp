@@ -1,0 +1,152 @@
+// A document opened on a landscape screen (1024 x 768) and turned to
+// portrait ("rotate 90") is fitted to the portrait screen, through the
+// host's own entry, headless, on corpus documents (skipping without them):
+// a slide deck, a workbook and a picture take the zoom they have when they
+// open on a portrait screen; the deck's slide lies left of the slide strip
+// as on that screen. With KELDA_OPEN_KEEP the screenshots are kept.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RefitCase {
+  const char *corpusFile;
+  const char *name;
+  // The turned screen is the portrait start's, pixel for pixel (else the
+  // document only shows as large, its place up or down may differ by the
+  // top bar's height).
+  bool sameScreen;
+};
+
+class FileViewerRefit : public ::testing::TestWithParam<RefitCase> {
+protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kelda-fvrefit-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+  }
+  void TearDown() override {
+    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  }
+  // Runs the viewer on the document at size ("WxH"): waits, takes
+  // before.png, turns the screen when asked, waits, takes after.png.
+  ViewerRun run(const std::string &tag, const std::string &size, bool rotate) {
+    fs::path script = folder / (tag + ".script");
+    std::ofstream out(script);
+    out << "0 wait idle 120000\n0 screenshot " << (folder / (tag + "-before.png")).string() << "\n";
+    if (rotate) out << "0 rotate 90\n0 wait idle 60000\n";
+    out << "0 screenshot " << (folder / (tag + "-after.png")).string() << "\n0 exit\n";
+    out.close();
+    std::vector<std::string> args = {"300",   KELDA_START_VIEWER, "--headless", "--script",
+                                     script.string(), "--size", size, GetParam().name};
+    return ViewerRun_exec("/usr/bin/timeout", args,
+                          {"KELDA_DIRECTORY=" + (folder / "documents").string(),
+                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  }
+  OpenHarness_Image shot(const std::string &name, const ViewerRun &r) {
+    OpenHarness_Image image;
+    EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name << "\n" << r.out;
+    return image;
+  }
+  fs::path folder;
+};
+
+// The zooms the viewer reported after the line holding mark (all of them
+// with an empty mark), in order.
+std::vector<long> zoomsAfter(const std::string &out, const std::string &mark) {
+  size_t from = mark.empty() ? 0 : out.find(mark);
+  std::vector<long> z;
+  if (from == std::string::npos) return z;
+  for (const std::string &line : OpenHarness_linesWith(out.substr(from), {"FileViewer: zoom "})) {
+    size_t at = line.find("zoom ") + 5;
+    if (line.find_first_not_of("0123456789abcdef", at) == std::string::npos)
+      z.push_back(std::stol(line.substr(at), nullptr, 16));
+  }
+  return z;
+}
+
+// The longest run of document (not the background of the screen's bottom
+// middle) down the middle column, and across the row through its middle.
+struct Extent {
+  int width = 0, height = 0;
+};
+Extent extent(const OpenHarness_Image &img) {
+  uint32_t background = img.at(img.width / 2, img.height - 4);
+  auto longest = [&](int n, auto at, int *middle) {
+    int best = 0, run = 0;
+    for (int i = 0; i < n; i++) {
+      run = OpenHarness_nearColour(at(i), background) ? 0 : run + 1;
+      if (run > best) best = run, *middle = i - run / 2;
+    }
+    return best;
+  };
+  Extent e;
+  int y = 0, x = 0;
+  e.height = longest(img.height, [&](int i) { return img.at(img.width / 2, i); }, &y);
+  e.width = longest(img.width, [&](int i) { return img.at(i, y); }, &x);
+  return e;
+}
+
+TEST_P(FileViewerRefit, ATurnedScreenFitsTheDocumentToItsNewWidth) {
+  const RefitCase &c = GetParam();
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / c.corpusFile, target = folder / "documents" / c.name;
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  fs::create_directories(target.parent_path());
+  fs::copy_file(source, target);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+
+  ViewerRun turned = run("turned", "1024x768", true);
+  ASSERT_TRUE(WIFEXITED(turned.status) && WEXITSTATUS(turned.status) == 0) << turned.out;
+  EXPECT_EQ(OpenHarness_findings(turned.out), "") << turned.out;
+  ViewerRun upright = run("upright", "768x1024", false);
+  ASSERT_TRUE(WIFEXITED(upright.status) && WEXITSTATUS(upright.status) == 0) << upright.out;
+
+  std::vector<long> all = zoomsAfter(turned.out, ""), after = zoomsAfter(turned.out, "FileViewer: resize 768 1024");
+  std::vector<long> portrait = zoomsAfter(upright.out, "");
+  ASSERT_FALSE(all.empty()) << turned.out;
+  ASSERT_FALSE(portrait.empty()) << upright.out;
+  ASSERT_FALSE(after.empty()) << "no fit after the turn\n" << turned.out;
+  OpenHarness_Image image = shot("turned-after.png", turned), start = shot("upright-after.png", upright);
+  ASSERT_EQ(image.width, 768);
+  ASSERT_EQ(image.height, 1024);
+  EXPECT_EQ(after.back(), portrait.back()) << turned.out << upright.out;
+  ASSERT_EQ(start.width, image.width);
+  ASSERT_EQ(start.height, image.height);
+  if (c.sameScreen) {
+    // A deck: the slide left of the slide strip, beside the same thumbnails.
+    int differ = 0;
+    for (int y = 0; y < image.height; y++)
+      for (int x = 0; x < image.width; x++) differ += !OpenHarness_nearColour(image.at(x, y), start.at(x, y));
+    EXPECT_LT(differ, image.width * image.height / 100);
+    return;
+  }
+  // As tall down the middle column and as wide across its middle row.
+  Extent a = extent(image), b = extent(start);
+  ASSERT_GT(a.height, 100);
+  ASSERT_GT(a.width, 100);
+  EXPECT_NEAR(a.height, b.height, 4);
+  EXPECT_NEAR(a.width, b.width, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FileViewerRefit,
+                         ::testing::Values(RefitCase{"pptx/shapes.pptx", "deck.pptx", true},
+                                           RefitCase{"xlsx/SampleSS.xlsx", "book.xlsx", false},
+                                           RefitCase{"jpeg/Landscape_0.jpg", "picture.jpg", false}),
+                         [](const ::testing::TestParamInfo<RefitCase> &info) {
+                           std::string n = info.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
+
+} // namespace
