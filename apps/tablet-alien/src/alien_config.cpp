@@ -73,10 +73,8 @@ void AlienConfig_ready(Alien_Context *ac) {
 
   QuarelApp_setTimeSlice(pc, 1, 40);
 
-  // A home the file folder cannot reach keeps nothing: the engine is given
-  // no folders there, so it writes nothing into the documents' folder.
   std::string settings, data, documents, models, homeProblem;
-  int haveDirs = AlienConfig_checkHome(&homeProblem) == 0 && AlienConfig_settingsDirectory(&settings) == 0 &&
+  int haveDirs = AlienConfig_settingsDirectory(&settings) == 0 &&
                  AlienConfig_dataDirectory(&data) == 0 &&
                  AlienConfig_documentsDirectory(&documents) == 0;
   // The application's resources (its theme packages): the read-only
@@ -92,7 +90,10 @@ void AlienConfig_ready(Alien_Context *ac) {
   QuarelConfig_setInt(pc, "QuarelInt_wanderThreshold", 30);
   QuarelConfig_setInt(pc, "Quarel_rotatedScreens", QuarelConfig_Rotation_Ac90);
   if (haveDirs) {
-    QuarelConfig_setString(pc, "Quarel_settingsPath", settings.c_str());
+    // A home the file folder cannot reach keeps nothing: the engine gets no
+    // settings folder, so it writes nothing into the documents' folder.
+    if (AlienConfig_checkHome(&homeProblem) == 0)
+      QuarelConfig_setString(pc, "Quarel_settingsPath", settings.c_str());
     QuarelConfig_setString(pc, "Quarel_resourcePath", resources.c_str());
     QuarelConfig_setString(pc, "Quarel_userDocumentsFolder", documents.c_str());
   }
