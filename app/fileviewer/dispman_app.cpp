@@ -82,7 +82,7 @@ int DispmanApp_pointerButton(int button) {
 int64_t DispmanApp_reserveSize(int width, int height) {
   if (width <= 0 || height <= 0) return 0;
   int64_t size = (((int64_t)width * 1024) / 480) * height / 800 * 512;
-  return size > DispmanApp_ReserveCap ? DispmanApp_ReserveCap : size;
+  return size > DispmanApp_ReserveCap ? (int64_t)DispmanApp_ReserveCap : size;
 }
 
 int DispmanApp_displayRotation(int rotation) {

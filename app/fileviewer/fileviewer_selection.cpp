@@ -680,7 +680,7 @@ UE2Error *UE2FileViewerApp_getSelectionBoundingBox(UE2FileViewerApp *app, int32_
   if (app == nullptr || left == nullptr || top == nullptr || right == nullptr || bottom == nullptr)
     return invalid(app, "UE2FileViewerApp_getSelectionBoundingBox invalid param");
   int pair = app->draggedHandle == 3 || app->draggedHandle == 4 ? 3 : 1;
-  int32_t x1, y1, x2, y2;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   UE2Error *e = panelPosition(&app->handles[pair], &x1, &y1);
   if (e == nullptr) e = panelPosition(&app->handles[pair + 1], &x2, &y2);
   if (e != nullptr) return e;
@@ -690,7 +690,7 @@ UE2Error *UE2FileViewerApp_getSelectionBoundingBox(UE2FileViewerApp *app, int32_
 }
 
 UE2Error *UE2FileViewerApp_positionSelection(UE2FileViewerApp *app) {
-  int32_t l, t, r, b;
+  int32_t l = 0, t = 0, r = 0, b = 0;
   UE2Error *e = UE2FileViewerApp_getSelectionBoundingBox(app, &l, &t, &r, &b);
   if (e == nullptr) e = UE2FileViewer_setSelectionBounds(app->fileViewer, l, t, r - l, b - t);
   return e;
@@ -942,7 +942,7 @@ UE2Error *UE2FileViewerApp_createScrapClip(UE2FileViewerApp *app, int mode) {
 UE2Error *UE2FileViewerApp_positionScrapClip(UE2FileViewerApp *app, int mode) {
   if (app == nullptr) return invalid(app, "UE2FileViewerApp_positionScrapClip invalid param");
   UE2Error *suspended = suspend(app);
-  int32_t L, T, R, B;
+  int32_t L = 0, T = 0, R = 0, B = 0;
   UE2Error *e = UE2FileViewerApp_getSelectionBoundingBox(app, &L, &T, &R, &B);
   if (e == nullptr && app->scrapImage != nullptr) {
     UE2Control *image = C(app->scrapImage);

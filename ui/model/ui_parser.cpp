@@ -37,7 +37,7 @@ int ensure(UiParser *p, size_t need) {
       p->count -= keep;
       if (p->mark >= 0) p->mark -= (ptrdiff_t)keep;
     }
-    size_t want = p->remaining < LoanSize ? (size_t)p->remaining : LoanSize;
+    size_t want = p->remaining < LoanSize ? (size_t)p->remaining : (size_t)LoanSize;
     if (want == 0) {
       p->started = 1;
       p->count = 0;
