@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/simple/simple_internal.h"
+#include "app/simple/tests/fake_display.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/history_db.h"
@@ -81,32 +82,7 @@ int createView(CommonDispman *, Edr *doc, UnidispDocView **out) {
   *out = &v->v;
   return 0;
 }
-void facadeDestroy(CommonDispman *f) { Pal_Mem_free(f); }
-int facadeCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *, Kelda_Screen *screen, uint32_t colour,
-                 CommonDispman **out) {
-  auto *f = (CommonDispman *)Pal_Mem_calloc(1, sizeof(CommonDispman));
-  if (f == nullptr) return Error_OutOfMemory;
-  f->context = ctx;
-  f->screen = screen;
-  f->colour = colour;
-  f->ops.destroy = facadeDestroy;
-  f->ops.createDocView = createView;
-  *out = f;
-  return 0;
-}
-void displayConfig(void *record) {
-  auto *config = (SimpleApp_DisplayConfig *)record;
-  memset(config, 0, sizeof *config);
-  config->create = facadeCreate;
-}
-
-Kelda_Screen Screen = [] {
-  Kelda_Screen s = {};
-  s.width = 480;
-  s.height = 800;
-  s.resolution = 160;
-  return s;
-}();
+Kelda_Screen Screen = FakeDisplay::screen();
 
 std::vector<int> navigation; // the session's navigation codes, in order
 void recordNavigation(int code, void *) { navigation.push_back(code); }
@@ -163,7 +139,8 @@ class History : public core_test::CoreEngine {
       c.flowMode = 0x10000;
       c.renderBuffers = 1;
       c.autoDisplay = 1;
-      c.displayConfig = displayConfig;
+      FakeDisplay::use(createView);
+      c.displayConfig = FakeDisplay::config;
       c.scriptSetting = 2;
       c.featureTuning = SimpleApp_FeatureTuning_createDefaults(nullptr);
       ASSERT_EQ(SimpleLib_create(core, &c, &Screen, &lib), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/simple/simple_internal.h"
+#include "app/simple/tests/fake_display.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/screen_db.h"
@@ -81,34 +82,13 @@ void facadeManager(CommonDispman *, UnidispClient **manager, Locking_Base **lock
   *shared = 0;
 }
 
-void facadeDestroy(CommonDispman *f) { Pal_Mem_free(f); }
-int facadeCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *, Kelda_Screen *screen, uint32_t colour,
-                 CommonDispman **out) {
-  auto *f = (CommonDispman *)Pal_Mem_calloc(1, sizeof(CommonDispman));
-  if (f == nullptr) return Error_OutOfMemory;
-  f->context = ctx;
-  f->screen = screen;
-  f->colour = colour;
-  f->ops.destroy = facadeDestroy;
-  f->ops.createDocView = createView;
+// The facade's display manager and a column's item manager (never read here).
+void finishFacade(CommonDispman *f) {
   f->ops.getUnidispManager = facadeManager;
-  f->itemManager = (DocViewItemManager *)f; // a column is laid out (never read here)
-  *out = f;
-  return 0;
-}
-void displayConfig(void *record) {
-  auto *config = (SimpleApp_DisplayConfig *)record;
-  memset(config, 0, sizeof *config);
-  config->create = facadeCreate;
+  f->itemManager = (DocViewItemManager *)f;
 }
 
-Kelda_Screen Screen = [] {
-  Kelda_Screen s = {};
-  s.width = 480;
-  s.height = 800;
-  s.resolution = 160;
-  return s;
-}();
+Kelda_Screen Screen = FakeDisplay::screen();
 
 // Takes every queued control event of the code off the queue: {a, b, c}.
 struct Taken {
@@ -163,7 +143,8 @@ class ViewEngine : public core_test::CoreEngine {
       c.smartScrolling = 1;
       c.renderBuffers = 1;
       c.autoDisplay = 1;
-      c.displayConfig = displayConfig;
+      FakeDisplay::use(createView, nullptr, finishFacade);
+      c.displayConfig = FakeDisplay::config;
       c.scriptSetting = 2;
       c.featureTuning = SimpleApp_FeatureTuning_createDefaults(nullptr);
       if (tune != nullptr) tune(c.featureTuning);
