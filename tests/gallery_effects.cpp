@@ -64,6 +64,21 @@ void GalleryEffects_stopGpu() {
   gpuStartedFor = nullptr;
 }
 
+void GalleryEffects_present(UnidispClient *root, bool gpu, FileViewer_Runtime *rt, const uint16_t *pixels, int width,
+                            int height, const char *name) {
+  if (gpu) {
+    // Each GPU frame draws the whole screen into the host's window.
+    UnidispManager_updateDisplayArea(root, BoundingBox_getMax());
+    UnidispManager_commitUpdates(root);
+    char line[96];
+    usnprintfchar(line, sizeof line, "Gallery: %s gpu %u\n", name, Gpu_getDrawCount());
+    AlienDebug_output(line);
+  } else {
+    UnidispManager_commitUpdates(root);
+    GalleryScreen_present565(rt, pixels, width, height, GalleryScreen_Repeat);
+  }
+}
+
 void GalleryEffects_gpuRect(Wasp_Screen *screen, BoundingBox r, const BoundingBox *clip, uint32_t rgb, int opacity) {
   if (clip != nullptr) BoundingBox_intersect(&r, clip);
   BoundingBox s = {0, 0, Wasp_Screen_getRotWidth(screen), Wasp_Screen_getRotHeight(screen)};
@@ -263,17 +278,8 @@ bool buildScene(int W, int H) {
 }
 
 void present() {
-  if (scene->gpu) {
-    // Each GPU frame draws the whole screen into the host's window.
-    UnidispManager_updateDisplayArea(scene->root, BoundingBox_getMax());
-    UnidispManager_commitUpdates(scene->root);
-    char line[64];
-    usnprintfchar(line, sizeof line, "Gallery: effects gpu %u\n", Gpu_getDrawCount());
-    say(line);
-  } else {
-    UnidispManager_commitUpdates(scene->root);
-    GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Repeat);
-  }
+  GalleryEffects_present(scene->root, scene->gpu, scene->rt, scene->pixels.data(), scene->width, scene->height,
+                         "effects");
   scene->frames++;
 }
 

@@ -14,6 +14,14 @@ struct Wasp_Screen;
 // nobody has started it. GalleryEffects_stopGpu stops a layer started so.
 bool GalleryEffects_useGpu(Kelda_Context *ctx);
 void GalleryEffects_stopGpu();
+// Shows one frame of an effects screen whose display tree hangs from root:
+// on the GPU the whole screen is drawn into the host's window and the
+// layer's draw count is traced as "Gallery: <name> gpu <count>"; in
+// software the tree's 5-6-5 pixels are handed to the host.
+struct UnidispClient;
+struct FileViewer_Runtime;
+void GalleryEffects_present(UnidispClient *root, bool gpu, FileViewer_Runtime *rt, const uint16_t *pixels, int width,
+                            int height, const char *name);
 // Paints the y-down box r, clipped to clip (when given) and the screen, in
 // 0xRRGGBB at opacity (0-255) as one GPU model, inside a GPU frame.
 void GalleryEffects_gpuRect(Wasp_Screen *screen, BoundingBox r, const BoundingBox *clip, uint32_t rgb, int opacity);

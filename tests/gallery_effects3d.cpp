@@ -140,17 +140,8 @@ bool buildScene(int W, int H) {
 }
 
 void present() {
-  if (scene->gpu) {
-    // Each GPU frame draws the whole screen into the host's window.
-    UnidispManager_updateDisplayArea(scene->root, BoundingBox_getMax());
-    UnidispManager_commitUpdates(scene->root);
-    char line[64];
-    usnprintfchar(line, sizeof line, "Gallery: effects3d gpu %u\n", Gpu_getDrawCount());
-    say(line);
-  } else {
-    UnidispManager_commitUpdates(scene->root);
-    GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Repeat);
-  }
+  GalleryEffects_present(scene->root, scene->gpu, scene->rt, scene->pixels.data(), scene->width, scene->height,
+                         "effects3d");
   scene->frames++;
 }
 
