@@ -69,8 +69,11 @@ TEST(FrameworkHistory, BackAfterASecondFileShowsTheFirstAgain) {
           "300 key down b\n"
           "320 key up b\n"
           "400 wait idle 60000\n"
-          "500 screenshot %s/back.png\n"
-          "700 exit\n",
+          // The reload waits for the core thread's next turn: a second
+          // wait, well after it, sees it through.
+          "1500 wait idle 60000\n"
+          "1600 screenshot %s/back.png\n"
+          "1800 exit\n",
           folder.c_str(), folder.c_str());
   fclose(f);
   OpenHarness_Copy copy(KELDA_CORPUS_DIR, {"pdf"});
