@@ -96,7 +96,7 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
     if (err == 0) err = AppSimple_initPrefs(lib);
     if (err == 0) {
       AlienConfig_ready(core->alienContext);
-      if (lib->config.word11 != 0) ((void (*)(Kelda_Context *))lib->config.word11)(ctx);
+      if (lib->config.propertiesReady != nullptr) lib->config.propertiesReady(ctx);
       Pal_Properties_setInt(ctx, ctx->properties, "translateFileSize", (uint32_t)lib->config.translateFileSize, 0);
       Pal_Properties_setInt(ctx, ctx->properties, "OptimiseTextDaForTessalin", 1, 0);
     }
@@ -172,7 +172,7 @@ int SimpleContext_postInitialise(SimpleLib *lib) {
   if (err == 0) err = AppSimple_registerEventHandlers(lib, 1);
   if (err != 0) return err;
   SimpleZoomInfo_init(lib);
-  return lib->config.word19 != 0 ? ((int (*)(Kelda_Context *))lib->config.word19)(ctx) : 0;
+  return lib->config.postInitialise != nullptr ? lib->config.postInitialise(ctx) : 0;
 }
 
 int SimpleContext_finalise(SimpleLib *lib, int finaliseEngine) {

@@ -120,7 +120,7 @@ void handleDocLoadEnd(SimpleLib *lib, SimpleDocument *doc, int trackerFlags) {
     doc->viewState = 0;
     handlePageSizeUpdate(lib, doc);
   }
-  if (lib->config.word0 == 0 && prop(lib, "FV_blockScreenUpdatesOnStartup", 0) != 0) {
+  if (lib->config.keepStartupUpdates == 0 && prop(lib, "FV_blockScreenUpdatesOnStartup", 0) != 0) {
     SimpleScreen_blockUpdates(lib->screen, 0);
     SimpleScreen_update(lib->screen, 1);
     Pal_Thread_yieldToHostEnvironment(lib->ctx);

@@ -82,7 +82,7 @@ int AppSimple_setDocProperties(SimpleLib *lib, Url *url) {
   if (lib == nullptr || lib->ctx == nullptr || lib->ctx->properties == nullptr) return 0;
   char *text = url != nullptr ? Url_toUtf8String(url, 31) : nullptr;
   const char *t = text != nullptr ? text : "1";
-  setInt(lib, "LowMemoryAnimations", lib->config.word12 != 0 || containsNoCase(t, ".gif") ? 0 : 1, 0);
+  setInt(lib, "LowMemoryAnimations", lib->config.lowMemoryAnimationsOff != 0 || containsNoCase(t, ".gif") ? 0 : 1, 0);
   static const char *const images[] = {".bmp", ".gif", ".jpg", ".jpeg", ".png", ".wbmp"};
   bool image = false;
   for (const char *e : images) image = image || endsWithNoCase(t, e);

@@ -33,10 +33,10 @@ static int rawWidth(SimpleScreen *s) { return s != nullptr && s->screen != nullp
 static int rawHeight(SimpleScreen *s) { return s != nullptr && s->screen != nullptr ? s->screen->height : 0; }
 // The screen's largest size (its own size when it records none).
 static int rawMaxWidth(SimpleScreen *s) {
-  return s != nullptr && s->screen != nullptr && s->screen->word10 > 0 ? (int)s->screen->word10 : rawWidth(s);
+  return s != nullptr && s->screen != nullptr && s->screen->viewWidth > 0 ? (int)s->screen->viewWidth : rawWidth(s);
 }
 static int rawMaxHeight(SimpleScreen *s) {
-  return s != nullptr && s->screen != nullptr && s->screen->word11 > 0 ? (int)s->screen->word11 : rawHeight(s);
+  return s != nullptr && s->screen != nullptr && s->screen->viewHeight > 0 ? (int)s->screen->viewHeight : rawHeight(s);
 }
 static bool drawOdd(SimpleScreen *s) { return s != nullptr && (s->drawRotation & 1) != 0; }
 static bool ownOdd(SimpleScreen *s) {

@@ -52,7 +52,7 @@ struct Kelda_Screen {
   int resolution; // dots per inch
   int width;      // in the current orientation
   int height;
-  intptr_t word10, word11;
+  intptr_t viewWidth, viewHeight; // the area shown (the physical screen or the control over it); 0: width, height
   void *base;        // or, with Indirect, a void ** holding it
   void *alphaBase;
   void *stereoBase;

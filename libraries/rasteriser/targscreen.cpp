@@ -174,8 +174,8 @@ int TargScreen_initialiseCommon(Kelda_Context *engine, TargScreen_UpdateHook hoo
     screen->resolution = (int)resolution;
     screen->width = fullScreen ? c.physicalScreenWidth : c.quarelScreenWidth;
     screen->height = fullScreen ? c.physicalScreenHeight : c.quarelScreenHeight;
-    screen->word10 = c.physicalScreenWidth;
-    screen->word11 = c.physicalScreenHeight;
+    screen->viewWidth = c.physicalScreenWidth;
+    screen->viewHeight = c.physicalScreenHeight;
     screen->control = Screen_access;
     screen->finalise = Screen_destroy;
     screen->request = Screen_ioctl;

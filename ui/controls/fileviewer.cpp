@@ -249,7 +249,7 @@ static int FvSimple_init(UIControl_Control *control, UIControlContext *context) 
       c->screen.resolution = s0->resolution;
     }
     c->screen.width = control->width, c->screen.height = control->height;
-    c->screen.word10 = control->width, c->screen.word11 = control->height;
+    c->screen.viewWidth = control->width, c->screen.viewHeight = control->height;
     // No pixel memory: the library only reads the geometry, and nothing may
     // draw through this description.
     c->screen.base = nullptr;
@@ -305,7 +305,7 @@ static int FvSimple_setDimensions(UIControl_Control *control, int32_t width, int
   UIControl_Object_addRef(&control->object);
   LIBCALL(c, handlerCallResizeStart, &c->screen, 1, 0, 1);
   c->screen.width = width, c->screen.height = height;
-  c->screen.word10 = width, c->screen.word11 = height;
+  c->screen.viewWidth = width, c->screen.viewHeight = height;
   Error_signalOomIfOom(LIBCALL(c, changeScreen, &c->screen, 0) == 1 ? 1 : 0);
   LIBCALL(c, handlerCallResizeEnd, &c->screen, 1, 0, 1);
   // At height 0 the sensitivity keeps its previous value.

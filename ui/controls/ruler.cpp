@@ -221,7 +221,7 @@ static int createRuler(UIControl_Control *parent, int orientation, UIControl_Rul
     length = parent->height - UIControl_Ruler_Thickness;
   Kelda_Screen *s = Kelda_Screen_get(parent->context->engine, 0);
   if (s != nullptr) {
-    int32_t v[4] = {s->width, s->height, (int32_t)s->word10, (int32_t)s->word11};
+    int32_t v[4] = {s->width, s->height, (int32_t)s->viewWidth, (int32_t)s->viewHeight};
     for (int i = 0; i < 4; i++)
       if (v[i] > length) length = v[i];
   } else {

@@ -130,22 +130,25 @@ typedef struct SimpleLib_DocViewHost {
 // The configuration record handed to create (copied by the library; the
 // feature tuning passes to the library on success).
 typedef struct SimpleLib_Config {
-  intptr_t word0;
+  intptr_t keepStartupUpdates;    // non-zero: no screen-update block at the end of loading
   intptr_t flowMode;              // initial flow mode; also picks the thumbnail size
-  intptr_t word2;
+  intptr_t scrollIndicator;       // the scroll-indicator option
   intptr_t flowModeTextSize;      // 16.16
   intptr_t smartScrolling;
   intptr_t word5;
   intptr_t translateFileSize;
   SimpleApp_FeatureTuning *featureTuning;
   intptr_t hqInterruptions;
-  intptr_t word9, word10, word11, word12;
+  intptr_t word9, word10;
+  void (*propertiesReady)(struct Kelda_Context *engine); // called once the property handlers exist; may be null
+  intptr_t lowMemoryAnimationsOff;                       // non-zero keeps "LowMemoryAnimations" off
   intptr_t thumbnailsMax;
   intptr_t imageCacheBytes;       // -1 leaves the default
   intptr_t cacheMaxSize;
   intptr_t renderBuffers;
   intptr_t autoDisplay;
-  intptr_t word18, word19;
+  intptr_t word18;
+  int (*postInitialise)(struct Kelda_Context *engine); // called at the end of post-initialisation; may be null
   int (*registerFileSystems)(struct Kelda_Context *engine, int flag);
   void (*displayConfig)(void *displayConfigRecord);
   SimpleLib_DocViewHost *docViewHost;

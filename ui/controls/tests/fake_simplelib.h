@@ -121,7 +121,7 @@ struct FakeSimpleLib {
     return F.record("handlerCallResizeEnd", {s->width, s->height});
   }
   static int changeScreen(SimpleLib *, Kelda_Screen *s, int) {
-    return F.record("changeScreen", {s->width, s->height, (intptr_t)s->word10, (intptr_t)s->word11});
+    return F.record("changeScreen", {s->width, s->height, (intptr_t)s->viewWidth, (intptr_t)s->viewHeight});
   }
   static int panEvent(SimpleLib *, uint32_t, int32_t dx, int32_t dy, int kind) {
     return F.record("panEvent", {dx, dy, kind});
