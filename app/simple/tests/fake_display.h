@@ -8,8 +8,12 @@
 #include <string.h>
 
 #include "app/simple/simple_internal.h"
+#include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace FakeDisplay {
 
@@ -58,6 +62,28 @@ inline Kelda_Screen screen() {
   s.height = 800;
   s.resolution = 160;
   return s;
+}
+
+// On the core thread: the installed fonts (standing in for fonts a file
+// does not embed) and the image framework, for laying documents out, each
+// started only when the engine has none; *ownsFonts and *ownsImages say
+// which the caller is to stop. 0 or the first failing start's code.
+inline int startLayoutServices(Kelda_Context *ctx, bool *ownsFonts, bool *ownsImages) {
+  if (ctx->fonts == nullptr) {
+    uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+    Url *fonts = Url_createPrivate(wide);
+    Pal_Mem_free(wide);
+    int err = Font_initialise(ctx, fonts);
+    Url_destroy(fonts);
+    if (err != 0) return err;
+    *ownsFonts = true;
+  }
+  if (ctx->images == nullptr) {
+    int err = Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5);
+    if (err != 0) return err;
+    *ownsImages = true;
+  }
+  return 0;
 }
 
 } // namespace FakeDisplay

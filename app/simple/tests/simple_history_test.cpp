@@ -213,18 +213,7 @@ class History : public core_test::CoreEngine {
   bool reportFirstThumbnail() {
     bool ok = false;
     onCore([&] {
-      if (ctx->fonts == nullptr) {
-        uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
-        Url *fonts = Url_createPrivate(wide);
-        Pal_Mem_free(wide);
-        ASSERT_EQ(Font_initialise(ctx, fonts), 0);
-        Url_destroy(fonts);
-        ownsFonts = true;
-      }
-      if (ctx->images == nullptr) {
-        ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
-        ownsImages = true;
-      }
+      ASSERT_EQ(FakeDisplay::startLayoutServices(ctx, &ownsFonts, &ownsImages), 0);
       Edr_readLockDocument(doc->doc);
       int err = Layout_walkEdr(doc->doc, nullptr);
       Edr_readUnlockDocument(doc->doc);

@@ -308,20 +308,7 @@ class Services : public core_test::CoreEngine {
   }
   // On the core thread: the installed fonts (standing in for fonts a file
   // does not embed) and the image framework, for laying documents out.
-  void layoutServices() {
-    if (ctx->fonts == nullptr) {
-      uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
-      Url *fonts = Url_createPrivate(wide);
-      Pal_Mem_free(wide);
-      ASSERT_EQ(Font_initialise(ctx, fonts), 0);
-      Url_destroy(fonts);
-      ownsFonts = true;
-    }
-    if (ctx->images == nullptr) {
-      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
-      ownsImages = true;
-    }
-  }
+  void layoutServices() { ASSERT_EQ(FakeDisplay::startLayoutServices(ctx, &ownsFonts, &ownsImages), 0); }
   // On the core thread: lays shown out and puts it in the slot's place (the
   // stand-in view shows it) until the test ends.
   void showLaidOut(Edr *shown) {
