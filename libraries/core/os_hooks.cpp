@@ -344,6 +344,12 @@ static int dispatchHostEvent(Quarel_Context *core, const AppEvent *event, int *g
   }
 }
 
+// A refused shut-down leaves the engine running as it was before the host
+// asked (QevCore_shutDown raised the flag on its way in).
+static void refusedShutdown(Quarel_Context *core) {
+  if (core->keldaContext != nullptr) core->keldaContext->shutdownStarted = 0;
+}
+
 int OsHooks_appEventSend(const OsHooks_HostEvent *event) {
   if (event == nullptr) return 0;
   if (event->code == AppEvent_Host_Start) return startEngine(event);
@@ -356,6 +362,7 @@ int OsHooks_appEventSend(const OsHooks_HostEvent *event) {
   OsHooks_State *h = core->hooks;
   if (h->inEventSend) {
     AlienDebug_output("SERIOUS ERROR, QuarelApp_eventSend called from 2 threads\n");
+    if (event->code == AppEvent_Host_ShutDown) refusedShutdown(core);
     return 0;
   }
   h->inEventSend = 1;
@@ -367,6 +374,7 @@ int OsHooks_appEventSend(const OsHooks_HostEvent *event) {
   int gone = 0;
   int result = dispatchHostEvent(core, &local, &gone);
   if (!gone) h->inEventSend = 0;
+  if (!gone && local.e.code == AppEvent_Host_ShutDown) refusedShutdown(core);
   return result;
 }
 

@@ -108,11 +108,9 @@ int QevCore_shutDown(Quarel_Context *core) {
   }
   if (core->mainThread != nullptr) Error_signalOomIfOom(Pal_Thread_shutdown(core->mainThread));
   core->keldaContext->shutdownStarted = 1;
-  int result = door(AppEvent_Host_ShutDown, core);
-  // A refused shut-down leaves the engine as it was; an accepted one
-  // leaves no core to touch.
-  if (result == 0) core->keldaContext->shutdownStarted = 0;
-  return result;
+  // The door clears the flag again when the shut-down is refused; after an
+  // accepted one, or an abort on the way, no core is left to touch.
+  return door(AppEvent_Host_ShutDown, core);
 }
 
 void QevCore_suspend(Quarel_Context *core) {

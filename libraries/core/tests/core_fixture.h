@@ -21,6 +21,7 @@
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"
 #include "apps/tablet-alien/src/alien_timer.h"
+#include "libraries/platform/runtime/pal_abort.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
@@ -36,6 +37,7 @@ namespace core_test {
 inline std::vector<std::string> Recorded;
 inline bool WantCoreThread;
 inline int RefuseShutdown; // shutdownPermission answers 0 while set
+inline int AbortInShutdown; // shutdownPermission aborts the engine while set
 inline int TakeConfig;     // configSet answers this
 inline std::vector<int> RegisterDuringShutdown;
 
@@ -96,6 +98,7 @@ inline int shutDownEventHandler(Quarel_Context *core, intptr_t, intptr_t, intptr
 inline int shutdownPermissionHandler(Quarel_Context *, intptr_t, intptr_t, intptr_t, intptr_t,
                                      intptr_t) {
   Recorded.push_back("shutdownPermission");
+  if (AbortInShutdown) Pal_abort();
   return RefuseShutdown ? 0 : 1;
 }
 

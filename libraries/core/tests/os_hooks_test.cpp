@@ -176,6 +176,16 @@ TEST_F(CoreEngine, RefusedShutDownChangesNothing) {
   EXPECT_GE(committed, 1);
 }
 
+// An abort while the product shuts down tears the engine down from the
+// abort handler: the door reports it and nothing touches the core after.
+TEST_F(CoreEngine, AnAbortDuringShutDownLeavesNoCoreBehind) {
+  AbortInShutdown = 1;
+  EXPECT_EQ(QuarelApp_shutDown(core), 0);
+  AbortInShutdown = 0;
+  core = nullptr;
+  EXPECT_EQ(host->quarelContext, nullptr);
+}
+
 TEST_F(CoreEngine, ShutDownReturnsEveryHeapBlockToTheHost) {
   EXPECT_EQ(shutDown(), 1);
   EXPECT_EQ(host->quarelContext, nullptr);
