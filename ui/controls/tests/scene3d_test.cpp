@@ -326,3 +326,63 @@ TEST_F(Scene3DPanel, OperationStackAndTransformsReachTheNode) {
     release(p);
   });
 }
+
+// A panel partly off the screen still draws its scene in the part that
+// shows: each visible pixel is the one the panel draws fully on screen.
+TEST_F(Scene3DPanel, PartlyOffScreenShowsTheSceneInTheVisiblePart) {
+  ImageRig_run([this] {
+    openScreen(160, 120);
+    const int W = 120, H = 90;
+    UIControl_Panel *p = rootPanel(0x0000FF, W, H);
+    UIControl_Control *a = leaf(0xFF0000, 40, 30, 50, 40);
+    UIControl_Control *b = leaf(0x00FF00, 10, 5, 20, 20);
+    ASSERT_EQ(UIControl_Container_add(C(p), a), 0);
+    ASSERT_EQ(UIControl_Container_add(C(p), b), 0);
+    ASSERT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
+    auto drawAt = [&](int x, int y) {
+      UIControl_Control_setPosition(C(p), x, y);
+      commit();
+      host.colour.assign(host.colour.size(), 0);
+      UnidispManager_updateClientArea(root, C(p)->client, BoundingBox_getMax(), nullptr);
+      commit();
+    };
+    drawAt(0, 0);
+    std::vector<uint16_t> whole(host.colour);
+    ASSERT_EQ(whole[(size_t)50 * 160 + 65], ControlsPixel(0xFF0000));
+    struct {
+      const char *edge;
+      int x, y;
+    } cases[] = {{"left", -60, 0}, {"top", 0, -45}, {"top left", -60, -45}, {"right bottom", 100, 75}};
+    for (auto &k : cases) {
+      SCOPED_TRACE(k.edge);
+      drawAt(k.x, k.y);
+      int shown = 0, red = 0, wrong = 0;
+      for (int y = 0; y < 120; y++)
+        for (int x = 0; x < 160; x++) {
+          int px = x - k.x, py = y - k.y;
+          if (px < 0 || py < 0 || px >= W || py >= H)
+            continue;
+          uint16_t want = whole[(size_t)py * 160 + px];
+          shown++;
+          red += at(x, y) == ControlsPixel(0xFF0000);
+          if (at(x, y) != want && wrong++ == 0)
+            ADD_FAILURE() << "(" << x << "," << y << ") " << at(x, y) << " != " << want;
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(shown, 0);
+      EXPECT_GT(red, 0);
+      // Hits still go by the panel's own coordinates after such a drawing.
+      UnidispHitData *hits = nullptr;
+      ASSERT_EQ(UnidispHitData_create(&hits), 0);
+      IUnidispDisplayable *d =
+          (IUnidispDisplayable *)UnidispClient_queryInterface(C(p)->client, iidUnidispDisplayable);
+      IUnidispDisplayable_hitTest(d, 65, 50, 0, hits);
+      EXPECT_EQ(UnidispHitData_getCount(hits), 2);
+      EXPECT_EQ(UnidispHitData_getClient(hits, 0), a->client);
+      UnidispHitData_destroy(hits);
+    }
+    release(a);
+    release(b);
+    release(p);
+  });
+}
