@@ -244,14 +244,14 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
     return 0;
   int32_t rotation = Wasp_Screen_getRotation(screen);
   int odd = rotation == 1 || rotation == -1;
-  Unidisp_WaspContext dc = {};
-  Unidisp_WaspContext_getDc(nullptr, &dc, screen, origin, clip, h);
-  dc.clip = &dc.clipBox;
   // An eye of a side-by-side (or over-under) stereo screen holds the panel
   // squeezed to half its width (or height) as stored.
   uint32_t stereo = Wasp_Screen_getFlags(screen) & 0x1E;
   int eye = Wasp_Screen_getStereoId(screen) != 0;
   int squeezeX = eye && (stereo == 4 || stereo == 10), squeezeY = eye && stereo == 2;
+  Unidisp_WaspContext dc = {};
+  Unidisp_WaspContext_getDc(nullptr, &dc, screen, origin, clip, squeezeY ? (h + 1) / 2 : h);
+  dc.clip = &dc.clipBox;
   int32_t bufferW = odd ? h : w, bufferH = odd ? w : h;
   if (squeezeX)
     bufferW = (bufferW + 1) / 2;
