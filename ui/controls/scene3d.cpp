@@ -363,10 +363,16 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   Point eyeOrigin;
   BoundingBox eyeClip;
   Wasp_Screen_updateStereoOriginArea(mode, origin, &eyeOrigin, clip, &eyeClip);
+  // Eyes that are pictures of their own start from what the screen shows,
+  // so that the clip around the panel survives recombining; splitting and
+  // recombining take the clip as the screen stores it (y up).
+  Unidisp_WaspContext stored = {};
+  Unidisp_WaspContext_getDc(nullptr, &stored, screen, origin, clip, 0);
+  Wasp_Screen_stereoDecombine(screen, &stored.clipBox);
   int err = renderImage(s, dc, left, &eyeOrigin, &eyeClip, opacity, offset);
   if (!err)
     err = renderImage(s, dc, right, &eyeOrigin, &eyeClip, opacity, -offset);
-  Wasp_Screen_stereoRecombine(screen, clip);
+  Wasp_Screen_stereoRecombine(screen, &stored.clipBox);
   return err;
 }
 

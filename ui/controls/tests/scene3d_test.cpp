@@ -410,6 +410,7 @@ TEST_F(Scene3DPanel, StereoEyesSqueezeThePanelsOwnLayerWithTheScene) {
       BoundingBox panel, child; // in each eye
     } cases[] = {
         {10, {10, 20, 60, 100}, {25, 40, 45, 80}}, // side by side
+        {4, {10, 20, 60, 100}, {25, 40, 45, 80}},  // interleaved columns
         {2, {20, 10, 120, 50}, {50, 20, 90, 40}},  // over and under
     };
     for (auto &k : cases) {
@@ -452,6 +453,50 @@ TEST_F(Scene3DPanel, StereoEyesSqueezeThePanelsOwnLayerWithTheScene) {
     ctx->display->stereoDepth = savedDepth;
     if (ownContext) UnidispContext_finalise(ctx);
     release(a);
+    release(p);
+  });
+}
+
+// On stereo screens whose eyes are pictures of their own (interleaved
+// columns, anaglyph, colour code) the panel lands in the rows it covers,
+// and what the screen showed around it, inside the area drawn and outside
+// it, stays.
+TEST_F(Scene3DPanel, StereoRecombiningKeepsTheScreenAroundThePanel) {
+  ImageRig_run([this] {
+    openScreen(160, 120);
+    bool ownContext = ctx->display == nullptr;
+    if (ownContext) ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    int savedDepth = ctx->display->stereoDepth;
+    ctx->display->stereoDepth = 0;
+    UIControl_Panel *p = rootPanel(0x0000FF, 100, 60);
+    ASSERT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
+    commit();
+    IUnidispDisplayable *d =
+        (IUnidispDisplayable *)UnidispClient_queryInterface(C(p)->client, iidUnidispDisplayable);
+    const uint16_t green = ControlsPixel(0x00FF00);
+    for (uint32_t mode : {4u, 6u, 12u}) {
+      SCOPED_TRACE(mode);
+      std::vector<uint16_t> pixels((size_t)160 * 120, green);
+      Wasp_Screen *s = nullptr;
+      ASSERT_EQ(Wasp_Screen_create(ctx, &s, 160, 120, Pixel_Format_b5g6r5, 128, pixels.data()), 0);
+      ASSERT_EQ(Wasp_Screen_setStereo(s, mode), 0);
+      Unidisp_WaspContext dc = {};
+      Point origin = {20, 0};
+      BoundingBox band = {0, 0, 160, 60}, all = {0, 0, 160, 120};
+      EXPECT_EQ(IUnidispDisplayable_render(d, &dc, s, &origin, &all, &band, nullptr, 255), 0);
+      int changed = 0;
+      for (int y = 0; y < 120; y++)
+        for (int x = 0; x < 160; x++) {
+          bool panel = y < 60 && x >= 20 && x < 122;
+          if (!panel && pixels[(size_t)y * 160 + x] != green && changed++ == 0)
+            ADD_FAILURE() << "(" << x << "," << y << ") " << pixels[(size_t)y * 160 + x];
+        }
+      EXPECT_EQ(changed, 0);
+      EXPECT_NE(pixels[(size_t)30 * 160 + 70], green);
+      Wasp_Screen_destroy(s);
+    }
+    ctx->display->stereoDepth = savedDepth;
+    if (ownContext) UnidispContext_finalise(ctx);
     release(p);
   });
 }
