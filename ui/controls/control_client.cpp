@@ -13,6 +13,7 @@
 #include "libraries/pixelcores/convolve.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 #include "ui/controls/colour.h"
@@ -30,8 +31,14 @@ int UIControl_Control_Internal_renderTree(UIControl_Control *c, Wasp_Screen *scr
                                           int opacity) {
   if (!c->tree)
     return 0;
+  // An eye of a side-by-side or over-under screen holds the picture
+  // squeezed to half its width or height (its origin and clip come halved).
+  Wasp_Transform squeeze;
+  Wasp_Screen_getStereoTransform(screen, &squeeze);
+  int eye = Wasp_Screen_getStereoId(screen) != 0;
+  int32_t height = eye && squeeze.d != 0x10000 ? (c->height + 1) / 2 : c->height;
   Unidisp_WaspContext dc = {};
-  Unidisp_WaspContext_getDc(nullptr, &dc, screen, origin, clip, c->height);
+  Unidisp_WaspContext_getDc(nullptr, &dc, screen, origin, clip, height);
   DispTree_Object_setOpacity(c->tree, c->root, (opacity * 129 * c->effectiveAlpha) >> 15);
   Wasp_Transform saved, t;
   DispTree_Object_getTransform(c->root, &saved);
@@ -39,6 +46,8 @@ int UIControl_Control_Internal_renderTree(UIControl_Control *c, Wasp_Screen *scr
   const Wasp_Transform *rot = Wasp_Rotate_getRotTxFromScreen(screen);
   if (rot)
     Wasp_Transform_update(&t, rot);
+  if (eye)
+    Wasp_Transform_update(&t, &squeeze);
   DispTree_Object_setTransform(c->tree, c->root, &t);
   DispTree_Target target = {dc.screen, &dc.clipBox, dc.originX, dc.originY};
   int err = DispTree_Object_render(c->tree, c->root, &target);

@@ -18,7 +18,9 @@ struct UIControl_ControlClient {
 };
 
 // Draws the control's display-tree node at origin (its transform combined
-// with the screen's rotation for the drawing); the tree's result.
+// with the screen's rotation for the drawing, and squeezed to half width or
+// height on an eye of a side-by-side or over-under stereo screen, whose
+// origin and clip the caller has halved); the tree's result.
 int UIControl_Control_Internal_renderTree(UIControl_Control *control, Wasp_Screen *screen,
                                           const Point *origin, const BoundingBox *clip,
                                           int opacity);

@@ -194,6 +194,43 @@ int childCount(S *s) {
 
 /* ---- displayable ------------------------------------------------------------------------- */
 
+// Wraps the part of the panel's w × h window (as Fx_Util_fxBufFromDC places
+// it for dc) that lies on the screen; (*dx, *dy) is where that part starts
+// in the window. Null when none of the window is on the screen.
+FXBuffer *visibleWindow(Unidisp_WaspContext *dc, int32_t w, int32_t h, int32_t *dx,
+                        int32_t *dy) {
+  *dx = *dy = 0;
+  const Wasp_Bitmap &c = dc->screen->colour;
+  int64_t W = c.width, H = c.height, ox = dc->originX, oy = dc->originY;
+  int32_t rotation = Wasp_Screen_getRotation(dc->screen);
+  int64_t x, y;
+  switch (rotation) {
+  case 1: x = ox - h, y = H - oy - w; break;
+  case 2: x = W - ox, y = H - oy; break;
+  case -1: x = ox, y = H - oy; break;
+  default: x = ox, y = H - oy - h; break;
+  }
+  int64_t x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+  int64_t x1 = x + w > W ? W : x + w, y1 = y + h > H ? H : y + h;
+  if (x0 >= x1 || y0 >= y1)
+    return nullptr;
+  int32_t vw = (int32_t)(x1 - x0), vh = (int32_t)(y1 - y0);
+  // The origin that places a vw × vh window at (x0, y0).
+  Unidisp_WaspContext part = *dc;
+  switch (rotation) {
+  case 1: part.originX = (int32_t)(x0 + vh), part.originY = (int32_t)(H - y0 - vw); break;
+  case 2: part.originX = (int32_t)(W - x0), part.originY = (int32_t)(H - y0); break;
+  case -1: part.originX = (int32_t)x0, part.originY = (int32_t)(H - y0); break;
+  default: part.originX = (int32_t)x0, part.originY = (int32_t)(H - y0 - vh); break;
+  }
+  FXBuffer *buffer = Fx_Util_fxBufFromDC(&part, vw, vh);
+  if (buffer) {
+    *dx = (int32_t)(x0 - x);
+    *dy = (int32_t)(y0 - y);
+  }
+  return buffer;
+}
+
 int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin,
                 const BoundingBox *clip, int opacity, int32_t eyeOffset) {
   if (!s->scene && !s->snapshot)
@@ -207,22 +244,25 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
     return 0;
   int32_t rotation = Wasp_Screen_getRotation(screen);
   int odd = rotation == 1 || rotation == -1;
-  Unidisp_WaspContext dc = {};
-  Unidisp_WaspContext_getDc(nullptr, &dc, screen, origin, clip, h);
-  dc.clip = &dc.clipBox;
   // An eye of a side-by-side (or over-under) stereo screen holds the panel
   // squeezed to half its width (or height) as stored.
   uint32_t stereo = Wasp_Screen_getFlags(screen) & 0x1E;
   int eye = Wasp_Screen_getStereoId(screen) != 0;
   int squeezeX = eye && (stereo == 4 || stereo == 10), squeezeY = eye && stereo == 2;
+  Unidisp_WaspContext dc = {};
+  Unidisp_WaspContext_getDc(nullptr, &dc, screen, origin, clip, squeezeY ? (h + 1) / 2 : h);
+  dc.clip = &dc.clipBox;
   int32_t bufferW = odd ? h : w, bufferH = odd ? w : h;
   if (squeezeX)
     bufferW = (bufferW + 1) / 2;
   if (squeezeY)
     bufferH = (bufferH + 1) / 2;
-  FXBuffer *buffer = Fx_Util_fxBufFromDC(&dc, bufferW, bufferH);
+  // Of a panel partly off the screen only the part on it is wrapped; the
+  // viewport keeps the whole panel's size and moves by the part's offset.
+  int32_t dx = 0, dy = 0;
+  FXBuffer *buffer = visibleWindow(&dc, bufferW, bufferH, &dx, &dy);
   if (!buffer)
-    return 0; // the 3D drawing needs the whole panel on the screen
+    return 0;
   UIControl_Scene3D_ensureChildrenUpToDate(s);
   Camera *camera = s->scene->camera;
   Matrix savedView = camera->view, savedProjection = camera->projection;
@@ -230,7 +270,7 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
   if (eyeOffset) {
     camera->view.m[12] += eyeOffset;
   }
-  int32_t b0 = buffer->width, b1 = buffer->height;
+  int32_t b0 = bufferW, b1 = bufferH, viewW, viewH;
   // The aspect is the unsqueezed panel's: an eye's viewport then squeezes it.
   int32_t a0 = squeezeX ? 2 * b0 : b0, a1 = squeezeY ? 2 * b1 : b1;
   if (rotation == 0 || rotation == 2) {
@@ -247,7 +287,8 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
     }
     Camera_setProjectionMatrix(camera, savedFov, (int32_t)(((int64_t)a1 << 16) / a0),
                                camera->nearZ, camera->farZ);
-    Camera_setViewportMatrix(camera, 0, 0, b0 << 16, b1 << 16);
+    viewW = b0;
+    viewH = b1;
   } else {
     Matrix turn, v;
     Matrix_setZRotationMatrix(&turn, (rotation == 1 ? 270 : 90) << 16);
@@ -257,8 +298,10 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
     int32_t fov = (int32_t)(((int64_t)savedFov * a) >> 16);
     Camera_setProjectionMatrix(camera, fov, a, camera->nearZ, camera->farZ);
     camera->fieldOfView = savedFov;
-    Camera_setViewportMatrix(camera, 0, 0, b1 << 16, b0 << 16);
+    viewW = b1;
+    viewH = b0;
   }
+  Camera_setViewportMatrix(camera, -dx * One, -dy * One, viewW << 16, viewH << 16);
   Scene3D_Node *root = s->scene->root;
   uint8_t savedAlpha = root->alpha;
   root->alpha = (uint8_t)((root->alpha * (opacity < 0 ? 0 : opacity > 255 ? 255 : opacity)) / 255);
@@ -294,6 +337,9 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
   camera->projection = savedProjection;
   camera->fieldOfView = savedFov;
   camera->aspect = savedAspect;
+  // Hit tests map the panel's own points through the viewport.
+  if (dx || dy)
+    Camera_setViewportMatrix(camera, 0, 0, viewW << 16, viewH << 16);
   root->alpha = savedAlpha;
   FXCore_enableZBuffer(s->core, 0);
   buffer->zBuffer = nullptr;
@@ -317,10 +363,16 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   Point eyeOrigin;
   BoundingBox eyeClip;
   Wasp_Screen_updateStereoOriginArea(mode, origin, &eyeOrigin, clip, &eyeClip);
+  // Eyes that are pictures of their own start from what the screen shows,
+  // so that the clip around the panel survives recombining; splitting and
+  // recombining take the clip as the screen stores it (y up).
+  Unidisp_WaspContext stored = {};
+  Unidisp_WaspContext_getDc(nullptr, &stored, screen, origin, clip, 0);
+  Wasp_Screen_stereoDecombine(screen, &stored.clipBox);
   int err = renderImage(s, dc, left, &eyeOrigin, &eyeClip, opacity, offset);
   if (!err)
     err = renderImage(s, dc, right, &eyeOrigin, &eyeClip, opacity, -offset);
-  Wasp_Screen_stereoRecombine(screen, clip);
+  Wasp_Screen_stereoRecombine(screen, &stored.clipBox);
   return err;
 }
 

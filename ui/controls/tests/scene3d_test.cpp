@@ -326,3 +326,177 @@ TEST_F(Scene3DPanel, OperationStackAndTransformsReachTheNode) {
     release(p);
   });
 }
+
+// A panel partly off the screen still draws its scene in the part that
+// shows: each visible pixel is the one the panel draws fully on screen.
+TEST_F(Scene3DPanel, PartlyOffScreenShowsTheSceneInTheVisiblePart) {
+  ImageRig_run([this] {
+    openScreen(160, 120);
+    const int W = 120, H = 90;
+    UIControl_Panel *p = rootPanel(0x0000FF, W, H);
+    UIControl_Control *a = leaf(0xFF0000, 40, 30, 50, 40);
+    UIControl_Control *b = leaf(0x00FF00, 10, 5, 20, 20);
+    ASSERT_EQ(UIControl_Container_add(C(p), a), 0);
+    ASSERT_EQ(UIControl_Container_add(C(p), b), 0);
+    ASSERT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
+    auto drawAt = [&](int x, int y) {
+      UIControl_Control_setPosition(C(p), x, y);
+      commit();
+      host.colour.assign(host.colour.size(), 0);
+      UnidispManager_updateClientArea(root, C(p)->client, BoundingBox_getMax(), nullptr);
+      commit();
+    };
+    drawAt(0, 0);
+    std::vector<uint16_t> whole(host.colour);
+    ASSERT_EQ(whole[(size_t)50 * 160 + 65], ControlsPixel(0xFF0000));
+    struct {
+      const char *edge;
+      int x, y;
+    } cases[] = {{"left", -60, 0}, {"top", 0, -45}, {"top left", -60, -45}, {"right bottom", 100, 75}};
+    for (auto &k : cases) {
+      SCOPED_TRACE(k.edge);
+      drawAt(k.x, k.y);
+      int shown = 0, red = 0, wrong = 0;
+      for (int y = 0; y < 120; y++)
+        for (int x = 0; x < 160; x++) {
+          int px = x - k.x, py = y - k.y;
+          if (px < 0 || py < 0 || px >= W || py >= H)
+            continue;
+          uint16_t want = whole[(size_t)py * 160 + px];
+          shown++;
+          red += at(x, y) == ControlsPixel(0xFF0000);
+          if (at(x, y) != want && wrong++ == 0)
+            ADD_FAILURE() << "(" << x << "," << y << ") " << at(x, y) << " != " << want;
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(shown, 0);
+      EXPECT_GT(red, 0);
+      // Hits still go by the panel's own coordinates after such a drawing.
+      UnidispHitData *hits = nullptr;
+      ASSERT_EQ(UnidispHitData_create(&hits), 0);
+      IUnidispDisplayable *d =
+          (IUnidispDisplayable *)UnidispClient_queryInterface(C(p)->client, iidUnidispDisplayable);
+      IUnidispDisplayable_hitTest(d, 65, 50, 0, hits);
+      EXPECT_EQ(UnidispHitData_getCount(hits), 2);
+      EXPECT_EQ(UnidispHitData_getClient(hits, 0), a->client);
+      UnidispHitData_destroy(hits);
+    }
+    release(a);
+    release(b);
+    release(p);
+  });
+}
+
+// Each eye of a side-by-side or over-under screen holds the whole panel
+// squeezed to half its width or height: the panel's own 2D layer (its blue
+// background) and the scene (the red child) alike, the same in both eyes.
+TEST_F(Scene3DPanel, StereoEyesSqueezeThePanelsOwnLayerWithTheScene) {
+  ImageRig_run([this] {
+    openScreen(160, 120);
+    bool ownContext = ctx->display == nullptr;
+    if (ownContext) ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    int savedDepth = ctx->display->stereoDepth;
+    ctx->display->stereoDepth = 0;
+    UIControl_Panel *p = rootPanel(0x0000FF, 100, 80);
+    UIControl_Control *a = leaf(0xFF0000, 30, 20, 40, 40);
+    ASSERT_EQ(UIControl_Container_add(C(p), a), 0);
+    ASSERT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
+    commit();
+    IUnidispDisplayable *d =
+        (IUnidispDisplayable *)UnidispClient_queryInterface(C(p)->client, iidUnidispDisplayable);
+    ASSERT_NE(d, nullptr);
+    struct {
+      uint32_t mode;
+      BoundingBox panel, child; // in each eye
+    } cases[] = {
+        {10, {10, 20, 60, 100}, {25, 40, 45, 80}}, // side by side
+        {4, {10, 20, 60, 100}, {25, 40, 45, 80}},  // interleaved columns
+        {2, {20, 10, 120, 50}, {50, 20, 90, 40}},  // over and under
+    };
+    for (auto &k : cases) {
+      SCOPED_TRACE(k.mode);
+      std::vector<uint16_t> pixels((size_t)160 * 120, 0);
+      Wasp_Screen *s = nullptr;
+      ASSERT_EQ(Wasp_Screen_create(ctx, &s, 160, 120, Pixel_Format_b5g6r5, 128, pixels.data()), 0);
+      ASSERT_EQ(Wasp_Screen_setStereo(s, k.mode), 0);
+      Unidisp_WaspContext dc = {};
+      Point origin = {20, 20};
+      BoundingBox all = {0, 0, 160, 120};
+      EXPECT_EQ(IUnidispDisplayable_render(d, &dc, s, &origin, &all, &all, nullptr, 255), 0);
+      // The bounds of what the panel drew, and of the child, in each eye.
+      BoundingBox found[2][2];
+      for (int e = 0; e < 2; e++) {
+        const Wasp_Bitmap *eye = &(e == 0 ? s->left : s->right)->colour;
+        found[e][0] = found[e][1] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int y = 0; y < eye->height; y++)
+          for (int x = 0; x < eye->width; x++) {
+            uint16_t v = *(uint16_t *)Wasp_Bitmap_pixelAt(eye, x, y);
+            for (int part = 0; part < 2; part++) {
+              if (part == 0 ? v == 0 : v != ControlsPixel(0xFF0000))
+                continue;
+              BoundingBox &b = found[e][part];
+              b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+            }
+          }
+      }
+      for (int e = 0; e < 2; e++)
+        for (int part = 0; part < 2; part++) {
+          SCOPED_TRACE(testing::Message() << "eye " << e << (part ? " child" : " panel"));
+          const BoundingBox &want = part ? k.child : k.panel, &got = found[e][part];
+          EXPECT_NEAR(got.x0, want.x0, 1);
+          EXPECT_NEAR(got.y0, want.y0, 1);
+          EXPECT_NEAR(got.x1, want.x1, 1);
+          EXPECT_NEAR(got.y1, want.y1, 1);
+        }
+      Wasp_Screen_destroy(s);
+    }
+    ctx->display->stereoDepth = savedDepth;
+    if (ownContext) UnidispContext_finalise(ctx);
+    release(a);
+    release(p);
+  });
+}
+
+// On stereo screens whose eyes are pictures of their own (interleaved
+// columns, anaglyph, colour code) the panel lands in the rows it covers,
+// and what the screen showed around it, inside the area drawn and outside
+// it, stays.
+TEST_F(Scene3DPanel, StereoRecombiningKeepsTheScreenAroundThePanel) {
+  ImageRig_run([this] {
+    openScreen(160, 120);
+    bool ownContext = ctx->display == nullptr;
+    if (ownContext) ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    int savedDepth = ctx->display->stereoDepth;
+    ctx->display->stereoDepth = 0;
+    UIControl_Panel *p = rootPanel(0x0000FF, 100, 60);
+    ASSERT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
+    commit();
+    IUnidispDisplayable *d =
+        (IUnidispDisplayable *)UnidispClient_queryInterface(C(p)->client, iidUnidispDisplayable);
+    const uint16_t green = ControlsPixel(0x00FF00);
+    for (uint32_t mode : {4u, 6u, 12u}) {
+      SCOPED_TRACE(mode);
+      std::vector<uint16_t> pixels((size_t)160 * 120, green);
+      Wasp_Screen *s = nullptr;
+      ASSERT_EQ(Wasp_Screen_create(ctx, &s, 160, 120, Pixel_Format_b5g6r5, 128, pixels.data()), 0);
+      ASSERT_EQ(Wasp_Screen_setStereo(s, mode), 0);
+      Unidisp_WaspContext dc = {};
+      Point origin = {20, 0};
+      BoundingBox band = {0, 0, 160, 60}, all = {0, 0, 160, 120};
+      EXPECT_EQ(IUnidispDisplayable_render(d, &dc, s, &origin, &all, &band, nullptr, 255), 0);
+      int changed = 0;
+      for (int y = 0; y < 120; y++)
+        for (int x = 0; x < 160; x++) {
+          bool panel = y < 60 && x >= 20 && x < 122;
+          if (!panel && pixels[(size_t)y * 160 + x] != green && changed++ == 0)
+            ADD_FAILURE() << "(" << x << "," << y << ") " << pixels[(size_t)y * 160 + x];
+        }
+      EXPECT_EQ(changed, 0);
+      EXPECT_NE(pixels[(size_t)30 * 160 + 70], green);
+      Wasp_Screen_destroy(s);
+    }
+    ctx->display->stereoDepth = savedDepth;
+    if (ownContext) UnidispContext_finalise(ctx);
+    release(p);
+  });
+}
