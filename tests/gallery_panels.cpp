@@ -142,17 +142,10 @@ UIControl_Control *add(UIControl_Control *parent, const char *name, bool isPanel
   } else {
     // A plain interactive control: the abstract level made concrete with the
     // unused type number 0.
-    UIControl_Interactive *i =
-        (UIControl_Interactive *)Pal_Mem_calloc(1, sizeof(UIControl_Interactive));
-    if (i == nullptr)
+    if (UIControl_Control_Internal_make(uc, sizeof(UIControl_Interactive), 0, 40,
+                                        UIControl_Interactive_Internal_create,
+                                        UIControl_Interactive_Internal_destroy, &c) != 0)
       return nullptr;
-    c = &i->control;
-    if (UIControl_Object_Internal_setVtable(&c->object, uc, 0, 40) != 0) {
-      Pal_Mem_free(i);
-      return nullptr;
-    }
-    UIControl_Interactive_Internal_create(uc, c);
-    c->object.vtable->destroy = UIControl_Interactive_Internal_destroy;
   }
   UIControl_Shape *s = nullptr;
   if (UIControl_Control_init(c, uc) != 0 || UIControl_Control_getShape(c, 1, &s) != 0) {

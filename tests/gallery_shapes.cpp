@@ -175,16 +175,11 @@ template <typename F> bool writeBmp(const char *name, int w, int h, F colour) {
 int makeDispEng(Kelda_Context *ctx, DispEng **out) { return DispEng_initialise(ctx, out); }
 
 UIControl_Control *leaf() {
-  UIControl_Interactive *i = (UIControl_Interactive *)Pal_Mem_calloc(1, sizeof(UIControl_Interactive));
-  if (i == nullptr)
+  UIControl_Control *c = nullptr;
+  if (UIControl_Control_Internal_make(state.uc, sizeof(UIControl_Interactive), 0, 40,
+                                      UIControl_Interactive_Internal_create,
+                                      UIControl_Interactive_Internal_destroy, &c) != 0)
     return nullptr;
-  UIControl_Control *c = &i->control;
-  if (UIControl_Object_Internal_setVtable(&c->object, state.uc, 0, 40) != 0) {
-    Pal_Mem_free(i);
-    return nullptr;
-  }
-  UIControl_Interactive_Internal_create(state.uc, c);
-  c->object.vtable->destroy = UIControl_Interactive_Internal_destroy;
   return c;
 }
 

@@ -169,17 +169,11 @@ UIControl_Control *label(UIControl_Control *parent, const char *name, const char
 
 UIControl_Control *leaf(UIControl_Control *parent, const char *name, uint32_t colour, int x, int y,
                         int w, int h) {
-  UIControl_Interactive *i =
-      (UIControl_Interactive *)Pal_Mem_calloc(1, sizeof(UIControl_Interactive));
-  if (i == nullptr)
+  UIControl_Control *c = nullptr;
+  if (UIControl_Control_Internal_make(scene->uc, sizeof(UIControl_Interactive), 0, 40,
+                                      UIControl_Interactive_Internal_create,
+                                      UIControl_Interactive_Internal_destroy, &c) != 0)
     return nullptr;
-  UIControl_Control *c = &i->control;
-  if (UIControl_Object_Internal_setVtable(&c->object, scene->uc, 0, 40) != 0) {
-    Pal_Mem_free(i);
-    return nullptr;
-  }
-  UIControl_Interactive_Internal_create(scene->uc, c);
-  c->object.vtable->destroy = UIControl_Interactive_Internal_destroy;
   return place(c, parent, name, colour, x, y, w, h);
 }
 

@@ -11,6 +11,7 @@
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -92,11 +93,11 @@ void insertionBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case 2: UE2Error_destroy(showFormatting(app)); break;
-  case 4: UE2Error_destroy(editText(app)); break;
-  case 5: UE2Error_destroy(pasteClip(app)); break;
-  case 6: UE2Error_destroy(showAdd(app)); break;
-  case 7: UE2Error_destroy(showScrapbook(app)); break;
+  case FileViewerOption_InsertionFormat: UE2Error_destroy(showFormatting(app)); break;
+  case FileViewerOption_InsertionEditText: UE2Error_destroy(editText(app)); break;
+  case FileViewerOption_InsertionPaste: UE2Error_destroy(pasteClip(app)); break;
+  case FileViewerOption_InsertionAdd: UE2Error_destroy(showAdd(app)); break;
+  case FileViewerOption_InsertionScrapbook: UE2Error_destroy(showScrapbook(app)); break;
   default: break;
   }
 }
@@ -105,8 +106,8 @@ void selectionBladeCallback(OptionBlade *blade, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case 8: UE2Error_destroy(showFormatting(app)); break;
-  case 10:
+  case FileViewerOption_Format: UE2Error_destroy(showFormatting(app)); break;
+  case FileViewerOption_EditText:
     if (app->inlineTextEntry) {
       // The text is typed in place: a caret at the selection's start.
       UE2Error_destroy(UE2FileViewer_cancelSelection(app->fileViewer));
@@ -118,9 +119,9 @@ void selectionBladeCallback(OptionBlade *blade, int optionId, void *data) {
     }
     UE2Error_destroy(editText(app));
     break;
-  case 13: UE2Error_destroy(openCCPPopup(app, blade, 13)); break;
-  case 14: UE2Error_destroy(showAdd(app)); break;
-  case 15: UE2Error_destroy(showScrapbook(app)); break;
+  case FileViewerOption_CutCopyPaste: UE2Error_destroy(openCCPPopup(app, blade, FileViewerOption_CutCopyPaste)); break;
+  case FileViewerOption_Add: UE2Error_destroy(showAdd(app)); break;
+  case FileViewerOption_Scrapbook: UE2Error_destroy(showScrapbook(app)); break;
   default: break;
   }
 }
@@ -129,8 +130,8 @@ void selectionSpreadsheetBladeCallback(OptionBlade *blade, int optionId, void *d
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case 15: UE2Error_destroy(showScrapbook(app)); break;
-  case 25:
+  case FileViewerOption_Scrapbook: UE2Error_destroy(showScrapbook(app)); break;
+  case FileViewerOption_CellFormat:
     if (app->layoutSize == 600)
       UE2Error_destroy(showSpreadsheetTextFormat(app));
     else
@@ -138,14 +139,16 @@ void selectionSpreadsheetBladeCallback(OptionBlade *blade, int optionId, void *d
                                        spreadsheetFormatBladeCallback, app->bladeStyle,
                                        FileViewerBlades_spreadsheetFormatOptions, 4));
     break;
-  case 26:
+  case FileViewerOption_CellInsertRowColumn:
     UE2Error_destroy(showOptionBlade(app, &app->rowColBlade, "Spreadsheet Row/Col Blade",
                                      spreadsheetRowColBladeCallback, 1, FileViewerBlades_rowColOptions, 6));
     break;
-  case 27: UE2FileViewerApp_editCell(app); break;
-  case 28: UE2Error_destroy(UE2FileViewer_setSelectionText(app->fileViewer, nullptr)); break;
-  case 30: UE2Error_destroy(openCCPPopup(app, blade, 30)); break;
-  case 31: UE2Error_destroy(pasteClip(app)); break;
+  case FileViewerOption_CellEdit: UE2FileViewerApp_editCell(app); break;
+  case FileViewerOption_CellClear: UE2Error_destroy(UE2FileViewer_setSelectionText(app->fileViewer, nullptr)); break;
+  case FileViewerOption_CellCutCopyPaste:
+    UE2Error_destroy(openCCPPopup(app, blade, FileViewerOption_CellCutCopyPaste));
+    break;
+  case FileViewerOption_CellPaste: UE2Error_destroy(pasteClip(app)); break;
   default: break;
   }
 }
@@ -154,20 +157,20 @@ void selectionAutoshapesBladeCallback(OptionBlade *blade, int optionId, void *da
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case 13: UE2Error_destroy(openCCPPopup(app, blade, 13)); break;
-  case 15: UE2Error_destroy(showScrapbook(app)); break;
-  case 32:
+  case FileViewerOption_CutCopyPaste: UE2Error_destroy(openCCPPopup(app, blade, FileViewerOption_CutCopyPaste)); break;
+  case FileViewerOption_Scrapbook: UE2Error_destroy(showScrapbook(app)); break;
+  case FileViewerOption_LineProperties:
     UE2Error_destroy(showOptionBlade(app, &app->linePropertiesBlade, "Line Properties Blade",
                                      linePropertiesBladeCallback, app->bladeStyle,
                                      FileViewerBlades_linePropertiesOptions, 4));
     break;
-  case 37: {
+  case FileViewerOption_ShapeColour: {
     UE2Error *e = createColourPickerBlade(app, 3);
     if (e == nullptr) e = show(app, app->colourPickerBlade);
     UE2Error_destroy(e);
     break;
   }
-  case 38:
+  case FileViewerOption_ShapeArrange:
     UE2Error_destroy(showOptionBlade(app, &app->arrangeBlade, "Arrange Blade", arrangeBladeCallback, app->bladeStyle,
                                      FileViewerBlades_arrangeOptions, 4));
     break;
@@ -178,7 +181,7 @@ void selectionAutoshapesBladeCallback(OptionBlade *blade, int optionId, void *da
 void linePropertiesBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
-  if (optionId == 36) {
+  if (optionId == FileViewerOption_LineColour) {
     UE2Error *e = createColourPickerBlade(app, 2);
     if (e == nullptr) e = show(app, app->colourPickerBlade);
     UE2Error_destroy(e);
@@ -190,9 +193,9 @@ void linePropertiesBladeCallback(OptionBlade *, int optionId, void *data) {
 void spreadsheetFormatBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
-  if (optionId == 41) {
+  if (optionId == FileViewerOption_CellTextFormat) {
     UE2Error_destroy(showSpreadsheetTextFormat(app));
-  } else if (optionId == 44) {
+  } else if (optionId == FileViewerOption_CellNumberFormat) {
     UE2Error *e = nullptr;
     if (app->cellFormatBlade == nullptr)
       e = CellFormatBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->cellFormatBlade);
@@ -216,10 +219,10 @@ void arrangeBladeCallback(OptionBlade *, int optionId, void *data) {
 int UE2FileViewerApp_arrangeDeclaration(int optionId, char out[44]) {
   const char *order = nullptr;
   switch (optionId) {
-  case 73: order = "back"; break;
-  case 74: order = "backwards"; break;
-  case 75: order = "forwards"; break;
-  case 76: order = "front"; break;
+  case FileViewerOption_ArrangeBack: order = "back"; break;
+  case FileViewerOption_ArrangeBackward: order = "backwards"; break;
+  case FileViewerOption_ArrangeForward: order = "forwards"; break;
+  case FileViewerOption_ArrangeFront: order = "front"; break;
   default: return 0;
   }
   snprintf(out, 44, "shape-zorder:%.20s", order);
@@ -233,9 +236,11 @@ UE2Error *UE2FileViewerApp_changeShapeArrange(UE2FileViewerApp *app, int optionI
 }
 
 UE2Error *UE2FileViewerApp_insertRowCol(UE2FileViewerApp *app, int optionId) {
-  if (app == nullptr || optionId < 45 || optionId > 50) return nullptr;
-  if (optionId <= 48) return UE2FileViewer_tableInsertRowColumn(app->fileViewer, 0x10003 + (optionId - 45));
-  return UE2FileViewer_tableDeleteRowColumn(app->fileViewer, 0x10003 + (optionId - 49));
+  if (app == nullptr || optionId < FileViewerOption_InsertRowAbove || optionId > FileViewerOption_DeleteColumn)
+    return nullptr;
+  if (optionId <= FileViewerOption_InsertColumnRight)
+    return UE2FileViewer_tableInsertRowColumn(app->fileViewer, 0x10003 + (optionId - FileViewerOption_InsertRowAbove));
+  return UE2FileViewer_tableDeleteRowColumn(app->fileViewer, 0x10003 + (optionId - FileViewerOption_DeleteRow));
 }
 
 /* ---- text ---- */

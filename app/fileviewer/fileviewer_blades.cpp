@@ -10,6 +10,7 @@
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -58,48 +59,78 @@ UE2Error *makeOptionBlade(UE2FileViewerApp *app, const char *name, Blade_Dismiss
 #define OPTION(image, label, id, separator) {image, label, id, separator, 0}
 
 const GridOptionProperties FileViewerBlades_insertionOptions[6] = {
-    OPTION("blade-actions-format", 75, 2, 1),   OPTION("blade-actions-textedit", 76, 4, 1),
-    OPTION("blade-actions-paste", 79, 5, 1),    OPTION("blade-actions-add", 112, 6, 1),
-    OPTION("spacer", 0, 1, 0),                  OPTION("blade-actions-empty-scrapbook", 80, 7, 2)};
+    OPTION("blade-actions-format", 75, FileViewerOption_InsertionFormat, 1),
+    OPTION("blade-actions-textedit", 76, FileViewerOption_InsertionEditText, 1),
+    OPTION("blade-actions-paste", 79, FileViewerOption_InsertionPaste, 1),
+    OPTION("blade-actions-add", 112, FileViewerOption_InsertionAdd, 1),
+    OPTION("spacer", 0, FileViewerOption_Spacer, 0),
+    OPTION("blade-actions-empty-scrapbook", 80, FileViewerOption_InsertionScrapbook, 2)};
 const GridOptionProperties FileViewerBlades_selectionOptions[6] = {
-    OPTION("blade-actions-format", 75, 8, 1),   OPTION("blade-actions-textedit", 76, 10, 1),
-    OPTION("blade-actions-cutPaste", 100, 13, 1), OPTION("blade-actions-add", 112, 14, 1),
-    OPTION("spacer", 0, 1, 0),                  OPTION("blade-actions-empty-scrapbook", 80, 15, 2)};
+    OPTION("blade-actions-format", 75, FileViewerOption_Format, 1),
+    OPTION("blade-actions-textedit", 76, FileViewerOption_EditText, 1),
+    OPTION("blade-actions-cutPaste", 100, FileViewerOption_CutCopyPaste, 1),
+    OPTION("blade-actions-add", 112, FileViewerOption_Add, 1),
+    OPTION("spacer", 0, FileViewerOption_Spacer, 0),
+    OPTION("blade-actions-empty-scrapbook", 80, FileViewerOption_Scrapbook, 2)};
 const GridOptionProperties FileViewerBlades_spreadsheetSelectionOptions[5] = {
-    OPTION("blade-actions-cell-format", 75, 25, 1), OPTION("blade-actions-insert-row-column", 77, 26, 1),
-    OPTION("blade-actions-cell-edit", 76, 27, 1),   OPTION("blade-actions-cutPaste", 100, 30, 1),
-    OPTION("spacer", 0, 1, 0)};
+    OPTION("blade-actions-cell-format", 75, FileViewerOption_CellFormat, 1),
+    OPTION("blade-actions-insert-row-column", 77, FileViewerOption_CellInsertRowColumn, 1),
+    OPTION("blade-actions-cell-edit", 76, FileViewerOption_CellEdit, 1),
+    OPTION("blade-actions-cutPaste", 100, FileViewerOption_CellCutCopyPaste, 1),
+    OPTION("spacer", 0, FileViewerOption_Spacer, 0)};
 const GridOptionProperties FileViewerBlades_autoshapesSelectionOptions[6] = {
-    OPTION("blade-actions-line-properties", 106, 32, 1), OPTION("blade-actions-shape-colour", 111, 37, 1),
-    OPTION("blade-actions-shape-arrange", 110, 38, 1),   OPTION("blade-actions-cutPaste", 100, 13, 0),
-    OPTION("spacer", 0, 1, 0),                           OPTION("blade-actions-empty-scrapbook", 80, 15, 2)};
-const GridOptionProperties FileViewerBlades_addOptions[3] = {OPTION("blade-actions-insert-shape", 101, 98, 1),
-                                                             OPTION("blade-actions-insert-image", 113, 99, 1),
-                                                             OPTION("blade-actions-insert-photo", 114, 100, 0)};
+    OPTION("blade-actions-line-properties", 106, FileViewerOption_LineProperties, 1),
+    OPTION("blade-actions-shape-colour", 111, FileViewerOption_ShapeColour, 1),
+    OPTION("blade-actions-shape-arrange", 110, FileViewerOption_ShapeArrange, 1),
+    OPTION("blade-actions-cutPaste", 100, FileViewerOption_CutCopyPaste, 0),
+    OPTION("spacer", 0, FileViewerOption_Spacer, 0),
+    OPTION("blade-actions-empty-scrapbook", 80, FileViewerOption_Scrapbook, 2)};
+const GridOptionProperties FileViewerBlades_addOptions[3] = {
+    OPTION("blade-actions-insert-shape", 101, FileViewerOption_InsertShape, 1),
+    OPTION("blade-actions-insert-image", 113, FileViewerOption_InsertImage, 1),
+    OPTION("blade-actions-insert-photo", 114, FileViewerOption_InsertPhoto, 0)};
 const GridOptionProperties FileViewerBlades_spreadsheetFormatOptions[4] = {
-    OPTION("blade-actions-text-format", 93, 41, 1), OPTION("blade-actions-alignment", 90, 42, 1),
-    OPTION("blade-actions-cell-size", 91, 43, 1), OPTION("blade-actions-number-format", 381, 44, 0)};
+    OPTION("blade-actions-text-format", 93, FileViewerOption_CellTextFormat, 1),
+    OPTION("blade-actions-alignment", 90, FileViewerOption_CellAlignment, 1),
+    OPTION("blade-actions-cell-size", 91, FileViewerOption_CellSize, 1),
+    OPTION("blade-actions-number-format", 381, FileViewerOption_CellNumberFormat, 0)};
 const GridOptionProperties FileViewerBlades_rowColOptions[6] = {
-    OPTION("blade-actions-insert-row-above", 0, 45, 0),   OPTION("blade-actions-insert-row-below", 0, 46, 0),
-    OPTION("blade-actions-insert-column-left", 0, 47, 0), OPTION("blade-actions-insert-column-right", 0, 48, 0),
-    OPTION("blade-actions-delete-row", 0, 49, 0),         OPTION("blade-actions-delete-column", 0, 50, 0)};
+    OPTION("blade-actions-insert-row-above", 0, FileViewerOption_InsertRowAbove, 0),
+    OPTION("blade-actions-insert-row-below", 0, FileViewerOption_InsertRowBelow, 0),
+    OPTION("blade-actions-insert-column-left", 0, FileViewerOption_InsertColumnLeft, 0),
+    OPTION("blade-actions-insert-column-right", 0, FileViewerOption_InsertColumnRight, 0),
+    OPTION("blade-actions-delete-row", 0, FileViewerOption_DeleteRow, 0),
+    OPTION("blade-actions-delete-column", 0, FileViewerOption_DeleteColumn, 0)};
 const GridOptionProperties FileViewerBlades_linePropertiesOptions[4] = {
-    OPTION("blade-actions-line-type", 211, 34, 1), OPTION("blade-actions-line-colour", 81, 36, 1),
-    OPTION("blade-actions-line-thickness", 108, 35, 1), OPTION("spacer", 0, 1, 0)};
+    OPTION("blade-actions-line-type", 211, FileViewerOption_LineType, 1),
+    OPTION("blade-actions-line-colour", 81, FileViewerOption_LineColour, 1),
+    OPTION("blade-actions-line-thickness", 108, FileViewerOption_LineThickness, 1),
+    OPTION("spacer", 0, FileViewerOption_Spacer, 0)};
 const GridOptionProperties FileViewerBlades_arrangeOptions[4] = {
-    OPTION("blade-actions-shape-arrange-back", 0, 73, 0), OPTION("blade-actions-shape-arrange-backward", 0, 74, 0),
-    OPTION("blade-actions-shape-arrange-forward", 0, 75, 0), OPTION("blade-actions-shape-arrange-front", 0, 76, 0)};
+    OPTION("blade-actions-shape-arrange-back", 0, FileViewerOption_ArrangeBack, 0),
+    OPTION("blade-actions-shape-arrange-backward", 0, FileViewerOption_ArrangeBackward, 0),
+    OPTION("blade-actions-shape-arrange-forward", 0, FileViewerOption_ArrangeForward, 0),
+    OPTION("blade-actions-shape-arrange-front", 0, FileViewerOption_ArrangeFront, 0)};
 const GridOptionProperties FileViewerBlades_autoshapesOptions[15] = {
-    OPTION("autoshapes-diamond", 0, 84, 0),       OPTION("autoshapes-ellipsewedgecallout", 0, 86, 0),
-    OPTION("autoshapes-rectwedgecallout", 0, 88, 0), OPTION("autoshapes-pentagon", 0, 92, 0),
-    OPTION("autoshapes-star", 0, 96, 0),          OPTION("autoshapes-ellipse", 0, 85, 0),
-    OPTION("autoshapes-isocelestriangle", 0, 87, 0), OPTION("autoshapes-righttriangle", 0, 94, 0),
-    OPTION("autoshapes-arrow", 0, 83, 0),         OPTION("autoshapes-leftrightarrow", 0, 89, 0),
-    OPTION("autoshapes-textbox", 0, 97, 0),       OPTION("autoshapes-line", 0, 90, 0),
-    OPTION("autoshapes-linewitharrow", 0, 91, 0), OPTION("autoshapes-rect", 0, 93, 0),
-    OPTION("autoshapes-roundrect", 0, 95, 0)};
+    OPTION("autoshapes-diamond", 0, FileViewerOption_ShapeDiamond, 0),
+    OPTION("autoshapes-ellipsewedgecallout", 0, FileViewerOption_ShapeEllipseCallout, 0),
+    OPTION("autoshapes-rectwedgecallout", 0, FileViewerOption_ShapeRectCallout, 0),
+    OPTION("autoshapes-pentagon", 0, FileViewerOption_ShapePentagon, 0),
+    OPTION("autoshapes-star", 0, FileViewerOption_ShapeStar, 0),
+    OPTION("autoshapes-ellipse", 0, FileViewerOption_ShapeEllipse, 0),
+    OPTION("autoshapes-isocelestriangle", 0, FileViewerOption_ShapeTriangle, 0),
+    OPTION("autoshapes-righttriangle", 0, FileViewerOption_ShapeRightTriangle, 0),
+    OPTION("autoshapes-arrow", 0, FileViewerOption_ShapeArrow, 0),
+    OPTION("autoshapes-leftrightarrow", 0, FileViewerOption_ShapeLeftRightArrow, 0),
+    OPTION("autoshapes-textbox", 0, FileViewerOption_ShapeTextBox, 0),
+    OPTION("autoshapes-line", 0, FileViewerOption_ShapeLine, 0),
+    OPTION("autoshapes-linewitharrow", 0, FileViewerOption_ShapeLineArrow, 0),
+    OPTION("autoshapes-rect", 0, FileViewerOption_ShapeRect, 0),
+    OPTION("autoshapes-roundrect", 0, FileViewerOption_ShapeRoundRect, 0)};
 const GridOptionProperties FileViewerBlades_ccpOptions[3] = {
-    OPTION("callout-cut", 78, 77, 0), OPTION("callout-copy", 99, 78, 0), OPTION("callout-paste", 79, 79, 0)};
+    OPTION("callout-cut", 78, FileViewerOption_Cut, 0),
+    OPTION("callout-copy", 99, FileViewerOption_Copy, 0),
+    OPTION("callout-paste", 79, FileViewerOption_Paste, 0)};
 
 #undef OPTION
 
@@ -138,9 +169,10 @@ UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on) {
       for (int id : wordOff)
         if (e == nullptr) e = OptionBlade_enableOption(b, id, 0);
     }
-    if (e == nullptr && target == &app->selectionBlade) e = OptionBlade_setVisibleOption(b, 14, wordOrSlides(app));
+    if (e == nullptr && target == &app->selectionBlade)
+      e = OptionBlade_setVisibleOption(b, FileViewerOption_Add, wordOrSlides(app));
     if (e == nullptr && target != &app->spreadsheetSelectionBlade && UE2FileViewerApp_hasScrap(app))
-      e = OptionBlade_updateOptionImage(b, scrapImage, 15);
+      e = OptionBlade_updateOptionImage(b, scrapImage, FileViewerOption_Scrapbook);
     if (e != nullptr) {
       OptionBlade_destroy(b);
       return e;
@@ -167,9 +199,10 @@ UE2Error *createInsertionBlade(UE2FileViewerApp *app) {
     if (e != nullptr) return e;
     app->insertionBlade = b;
   }
-  e = OptionBlade_setVisibleOption(app->insertionBlade, 6, wordOrSlides(app));
+  e = OptionBlade_setVisibleOption(app->insertionBlade, FileViewerOption_InsertionAdd, wordOrSlides(app));
   if (e == nullptr) e = updateBladesForCapabilities(app, app->selectionCapabilities);
-  if (e == nullptr && UE2FileViewerApp_hasScrap(app)) e = OptionBlade_updateOptionImage(app->insertionBlade, scrapImage, 7);
+  if (e == nullptr && UE2FileViewerApp_hasScrap(app))
+    e = OptionBlade_updateOptionImage(app->insertionBlade, scrapImage, FileViewerOption_InsertionScrapbook);
   if (e == nullptr) e = Blade_resize(&app->insertionBlade->base, app->screenWidth, app->screenHeight);
   return e;
 }
@@ -290,8 +323,10 @@ UE2Error *updateBladesForCapabilities(UE2FileViewerApp *app, int32_t c) {
 
 void UE2FileViewerApp_enableScrapbook(UE2FileViewerApp *app, int on) {
   if (app == nullptr || app->fileType == BladeFile_Sheet) return;
-  if (app->selectionBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->selectionBlade, 15, on != 0));
-  if (app->insertionBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->insertionBlade, 7, on != 0));
+  if (app->selectionBlade != nullptr)
+    UE2Error_destroy(OptionBlade_enableOption(app->selectionBlade, FileViewerOption_Scrapbook, on != 0));
+  if (app->insertionBlade != nullptr)
+    UE2Error_destroy(OptionBlade_enableOption(app->insertionBlade, FileViewerOption_InsertionScrapbook, on != 0));
 }
 
 /* ---- hidden and dismissed ---- */

@@ -9,6 +9,7 @@
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_livescrap.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "ui/component/ue2_error.h"
@@ -35,9 +36,10 @@ UE2Error *cutCopySelection(UE2FileViewerApp *app, int cut) {
   UE2FileViewerClip_destroy(clip);
   int paste = UE2FileViewerApp_hasScrap(app);
   if (e == nullptr && app->topBar != nullptr) e = TopBar_enablePaste(app->topBar, paste);
-  if (e == nullptr && app->optionPopup != nullptr) e = OptionPopup_enableOption(app->optionPopup, 79, paste);
+  if (e == nullptr && app->optionPopup != nullptr)
+    e = OptionPopup_enableOption(app->optionPopup, FileViewerOption_Paste, paste);
   if (e == nullptr && paste && app->selectionBlade != nullptr)
-    e = OptionBlade_updateOptionImage(app->selectionBlade, "blade-actions-scrapbook", 15);
+    e = OptionBlade_updateOptionImage(app->selectionBlade, "blade-actions-scrapbook", FileViewerOption_Scrapbook);
   if (e != nullptr) UE2FileViewerApp_enableScrapbook(app, 1);
   return e;
 }
@@ -61,7 +63,7 @@ UE2Error *createCCPPopup(UE2FileViewerApp *app) {
                                    ccpPopupCallback, nullptr, 0, app, 0, &popup);
   if (e == nullptr) e = OptionPopup_addOptions(popup, FileViewerBlades_ccpOptions, 3);
   if (e == nullptr) e = OptionPopup_resetDimensions(popup);
-  if (e == nullptr) e = OptionPopup_enableOption(popup, 79, UE2FileViewerApp_hasScrap(app));
+  if (e == nullptr) e = OptionPopup_enableOption(popup, FileViewerOption_Paste, UE2FileViewerApp_hasScrap(app));
   if (e != nullptr) {
     OptionPopup_destroy(popup);
     return e;
@@ -74,9 +76,9 @@ void ccpPopupCallback(OptionPopup *, int optionId, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   switch (optionId) {
-  case 77: UE2Error_destroy(cutCopySelection(app, 1)); break;
-  case 78: UE2Error_destroy(cutCopySelection(app, 0)); break;
-  case 79: UE2Error_destroy(pasteClip(app)); break;
+  case FileViewerOption_Cut: UE2Error_destroy(cutCopySelection(app, 1)); break;
+  case FileViewerOption_Copy: UE2Error_destroy(cutCopySelection(app, 0)); break;
+  case FileViewerOption_Paste: UE2Error_destroy(pasteClip(app)); break;
   default: break;
   }
 }
@@ -110,16 +112,18 @@ UE2Error *positionPopup(UE2FileViewerApp *app, OptionBlade *blade, int optionId,
 
 void selectionBladeDragEnterCallback(OptionBlade *blade, int optionId, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr && optionId == 15) UE2Error_destroy(OptionBlade_applyEffectToOption(blade, 15, app->dropShadow));
+  if (app != nullptr && optionId == FileViewerOption_Scrapbook)
+    UE2Error_destroy(OptionBlade_applyEffectToOption(blade, FileViewerOption_Scrapbook, app->dropShadow));
 }
 
 void selectionBladeDragExitCallback(OptionBlade *blade, int optionId, void *) {
-  if (optionId == 15) UE2Error_destroy(OptionBlade_applyEffectToOption(blade, 15, nullptr));
+  if (optionId == FileViewerOption_Scrapbook)
+    UE2Error_destroy(OptionBlade_applyEffectToOption(blade, FileViewerOption_Scrapbook, nullptr));
 }
 
 void selectionBladeDragDropCallback(OptionBlade *blade, int optionId, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || optionId != 15) return;
+  if (app == nullptr || optionId != FileViewerOption_Scrapbook) return;
   UE2FileViewerClip *clip = nullptr;
   LiveScrap_transferClip(app->liveScrap, &clip);
   if (app->touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->touchscreen);
@@ -134,8 +138,8 @@ void selectionBladeDragDropCallback(OptionBlade *blade, int optionId, void *data
   app->liveScrap = nullptr;
   LiveScrap_destroyControl(scrap, 1, 0);
   if (e == nullptr) {
-    e = OptionBlade_applyEffectToOption(blade, 15, nullptr);
-    if (e == nullptr) e = OptionBlade_updateOptionImage(blade, "blade-actions-scrapbook", 15);
+    e = OptionBlade_applyEffectToOption(blade, FileViewerOption_Scrapbook, nullptr);
+    if (e == nullptr) e = OptionBlade_updateOptionImage(blade, "blade-actions-scrapbook", FileViewerOption_Scrapbook);
     if (e == nullptr) e = BladeManager_hideBlade(app->bladeManager, &blade->base, bladeHiddenCallback);
   }
   UE2Error_destroy(e);

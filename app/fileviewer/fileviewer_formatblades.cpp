@@ -3,6 +3,7 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/format_blades.h"
 #include "app/fileviewer/fileviewer_blades.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "ui/component/ue2_error.h"
 
 namespace {
@@ -33,18 +34,18 @@ UE2Error *UE2FileViewerApp_showLineStyleBlade(UE2FileViewerApp *app, int optionI
   Blade *blade = nullptr;
   UE2Error *e = nullptr;
   switch (optionId) {
-  case 33:
+  case FileViewerOption_LineCapping:
     if (app->lineCappingBlade == nullptr)
       e = LineCappingBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
                                   &app->lineCappingBlade);
     if (app->lineCappingBlade != nullptr) blade = &app->lineCappingBlade->base;
     break;
-  case 34:
+  case FileViewerOption_LineType:
     if (app->lineTypeBlade == nullptr)
       e = LineTypeBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->lineTypeBlade);
     if (app->lineTypeBlade != nullptr) blade = &app->lineTypeBlade->base;
     break;
-  case 35:
+  case FileViewerOption_LineThickness:
     if (app->lineThicknessBlade == nullptr)
       e = LineThicknessBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
                                     &app->lineThicknessBlade);
@@ -60,11 +61,11 @@ UE2Error *UE2FileViewerApp_showCellBlade(UE2FileViewerApp *app, int optionId) {
   if (app == nullptr) return nullptr;
   Blade *blade = nullptr;
   UE2Error *e = nullptr;
-  if (optionId == 42) {
+  if (optionId == FileViewerOption_CellAlignment) {
     if (app->alignBlade == nullptr)
       e = AlignBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->alignBlade);
     if (app->alignBlade != nullptr) blade = &app->alignBlade->base;
-  } else if (optionId == 43) {
+  } else if (optionId == FileViewerOption_CellSize) {
     if (app->cellDimensionsBlade == nullptr)
       e = CellDimensionsBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
                                      &app->cellDimensionsBlade);

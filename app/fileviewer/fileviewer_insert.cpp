@@ -4,6 +4,7 @@
 #include "app/blades/blades/option_blade.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
@@ -19,11 +20,21 @@ struct Autoshape {
 };
 
 const Autoshape autoshapes[] = {
-    {83, "Arrow", nullptr},           {84, "Diamond", nullptr},          {85, "Ellipse", nullptr},
-    {86, "WedgeEllipseCallout", nullptr}, {87, "Triangle", nullptr},     {88, "WedgeRectCallout", nullptr},
-    {89, "LeftRightArrow", nullptr},  {90, "Line", nullptr},             {91, "Line", "end-decoration:arrow"},
-    {92, "Pentagon", nullptr},        {93, "Rect", nullptr},             {94, "RtTriangle", nullptr},
-    {95, "RoundRect", nullptr},       {96, "Star", nullptr},             {97, "TextBox", nullptr}};
+    {FileViewerOption_ShapeArrow, "Arrow", nullptr},
+    {FileViewerOption_ShapeDiamond, "Diamond", nullptr},
+    {FileViewerOption_ShapeEllipse, "Ellipse", nullptr},
+    {FileViewerOption_ShapeEllipseCallout, "WedgeEllipseCallout", nullptr},
+    {FileViewerOption_ShapeTriangle, "Triangle", nullptr},
+    {FileViewerOption_ShapeRectCallout, "WedgeRectCallout", nullptr},
+    {FileViewerOption_ShapeLeftRightArrow, "LeftRightArrow", nullptr},
+    {FileViewerOption_ShapeLine, "Line", nullptr},
+    {FileViewerOption_ShapeLineArrow, "Line", "end-decoration:arrow"},
+    {FileViewerOption_ShapePentagon, "Pentagon", nullptr},
+    {FileViewerOption_ShapeRect, "Rect", nullptr},
+    {FileViewerOption_ShapeRightTriangle, "RtTriangle", nullptr},
+    {FileViewerOption_ShapeRoundRect, "RoundRect", nullptr},
+    {FileViewerOption_ShapeStar, "Star", nullptr},
+    {FileViewerOption_ShapeTextBox, "TextBox", nullptr}};
 
 // (x, y) pulled inside the page's right and bottom edges.
 void clampIntoPage(int32_t right, int32_t bottom, int32_t *x, int32_t *y) {
@@ -69,11 +80,11 @@ int UE2FileViewerApp_autoshapeName(int optionId, const char **name, const char *
 void addBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
-  if (optionId == 99 || optionId == 100) {
+  if (optionId == FileViewerOption_InsertImage || optionId == FileViewerOption_InsertPhoto) {
     addImagesPhotos(app, optionId);
     return;
   }
-  if (optionId != 98) return;
+  if (optionId != FileViewerOption_InsertShape) return;
   UE2Error *e = nullptr;
   if (app->autoshapesBlade == nullptr) {
     OptionBlade *b = nullptr;
@@ -166,10 +177,11 @@ UE2Error *UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Con
 void addImagesPhotos(UE2FileViewerApp *app, int optionId) {
   if (app == nullptr) return;
   if (app->keyboardVisible) UE2FileViewerApp_cancelHostTextEntry(app);
-  if (optionId != 99 && optionId != 100) return;
+  if (optionId != FileViewerOption_InsertImage && optionId != FileViewerOption_InsertPhoto) return;
   const UE2FileViewerApp_HostCallback &request = app->hostCallbacks[UE2FileViewerApp_ImageRequest];
   if (request.function == nullptr) return;
-  char *url = ((char *(*)(void *, int))request.function)(request.userData, optionId == 100 ? 1 : 0);
+  char *url =
+      ((char *(*)(void *, int))request.function)(request.userData, optionId == FileViewerOption_InsertPhoto ? 1 : 0);
   if (url == nullptr) return;
   if (app->fileType == BladeFile_Word) {
     UE2Error_destroy(UE2FileViewer_insertImage(app->fileViewer, url));

@@ -21,6 +21,7 @@
 #include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "app/fileviewer/fileviewer_restore.h"
 #include "app/fileviewer/fileviewer_search.h"
 #include "app/fileviewer/fileviewer_slideshow.h"
@@ -351,7 +352,8 @@ UE2Error *setScrapbookPlainText(UE2FileViewerApp *app, const char *text) {
   UE2FileViewerClip_destroy(clip);
   int p = UE2FileViewerApp_hasScrap(app);
   if (e == nullptr && app->topBar != nullptr) e = TopBar_enablePaste(app->topBar, p);
-  if (e == nullptr && app->optionPopup != nullptr) e = OptionPopup_enableOption(app->optionPopup, 79, p);
+  if (e == nullptr && app->optionPopup != nullptr)
+    e = OptionPopup_enableOption(app->optionPopup, FileViewerOption_Paste, p);
   if (e != nullptr) UE2FileViewerApp_enableScrapbook(app, 1);
   return e;
 }

@@ -38,8 +38,6 @@ namespace {
 enum { PropX = 0, PropY = 1, PropRotation = 6, PropAlpha = 9 };
 enum { Jump = 1, FlyIn = 2, FlyOut = 3, Settle = 0 };
 
-UE2Control *C(void *control) { return (UE2Control *)control; }
-
 // Panels draw a background unless told otherwise; the furniture's panels
 // show only their pictures.
 UE2Error *clear(UE2Panel *panel) { return UE2Panel_setBackgroundProperties(panel, 1, 0, 2, 0, 0); }
@@ -53,14 +51,14 @@ void keep(UE2Error **first, UE2Error *e) {
 
 // Controls that are not there (a record without furniture) are skipped.
 UE2Error *setVisible(void *control, int visible) {
-  return control != nullptr ? UE2Control_setVisible(C(control), visible) : nullptr;
+  return control != nullptr ? UE2Control_setVisible(UE2Control_from(control), visible) : nullptr;
 }
 
 UE2Error *isVisible(void *control, int *visible) {
   *visible = 0;
   if (control == nullptr) return nullptr;
   int32_t v = 0;
-  UE2Error *e = UE2Control_getVisible(C(control), &v);
+  UE2Error *e = UE2Control_getVisible(UE2Control_from(control), &v);
   *visible = v;
   return e;
 }
@@ -68,10 +66,10 @@ UE2Error *isVisible(void *control, int *visible) {
 // Puts control last (on top) among its parent's children.
 UE2Error *raise(UE2Panel *parent, void *control) {
   if (parent == nullptr || control == nullptr) return nullptr;
-  UE2Control_addRef(C(control));
-  UE2Error *e = UE2Panel_removeControl(parent, C(control));
-  if (e == nullptr) e = UE2Panel_addControl(parent, C(control));
-  UE2Control_destroy(C(control));
+  UE2Control_addRef(UE2Control_from(control));
+  UE2Error *e = UE2Panel_removeControl(parent, UE2Control_from(control));
+  if (e == nullptr) e = UE2Panel_addControl(parent, UE2Control_from(control));
+  UE2Control_destroy(UE2Control_from(control));
   return e;
 }
 
@@ -82,7 +80,7 @@ UE2Error *raise(UE2Panel *parent, void *control) {
 // other handles in the content panel).
 UE2Error *stackScrapPanel(UE2FileViewerApp *app) {
   if (app->scrapPanel == nullptr || app->contentPanel == nullptr) return nullptr;
-  return UE2Control_positionAbove(C(app->scrapPanel), C(app->contentPanel));
+  return UE2Control_positionAbove(UE2Control_from(app->scrapPanel), UE2Control_from(app->contentPanel));
 }
 
 UE2Error *invalid(UE2FileViewerApp *app, const char *text) {
@@ -145,15 +143,15 @@ UE2Error *animateHandle(UE2FileViewerApp *app, int type, int mode) {
   UE2Animation_release(&h->animation);
   int32_t pw = 0, ph = 0, sx = 0, sy = 0, tx = 0, ty = 0;
   int16_t rotation = 0;
-  UE2Error *e = UE2Control_getDimensions(C(h->panel), &pw, &ph);
-  if (e == nullptr) e = UE2Control_getRotation(C(h->panel), &rotation);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(h->panel), &pw, &ph);
+  if (e == nullptr) e = UE2Control_getRotation(UE2Control_from(h->panel), &rotation);
   if (e != nullptr) return e;
   if (mode == FlyIn) {
     cornerOf(app, type, pw, ph, &sx, &sy);
-    e = UE2Control_setPosition(C(h->panel), sx, sy);
+    e = UE2Control_setPosition(UE2Control_from(h->panel), sx, sy);
     if (e == nullptr) e = setVisible(h->panel, 1);
   } else {
-    e = UE2Control_getPosition(C(h->panel), &sx, &sy);
+    e = UE2Control_getPosition(UE2Control_from(h->panel), &sx, &sy);
   }
   if (e != nullptr) return e;
   if (mode == FlyOut) cornerOf(app, type, pw, ph, &tx, &ty);
@@ -161,27 +159,27 @@ UE2Error *animateHandle(UE2FileViewerApp *app, int type, int mode) {
   int32_t R = (app->selectionState & Selection_Swapped) ? 180 : 0;
   if (sx == tx && sy == ty && rotation == R) return mode == FlyOut ? nullptr : setVisible(h->panel, 1);
   if (mode == Jump) {
-    e = UE2Control_setRotation(C(h->image), R);
-    if (e == nullptr) e = UE2Control_setPosition(C(h->panel), tx, ty);
-    if (e == nullptr) e = UE2Control_setRotation(C(h->panel), R);
-    if (e == nullptr) e = UE2Control_setAlpha(C(h->panel), 255);
+    e = UE2Control_setRotation(UE2Control_from(h->image), R);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(h->panel), tx, ty);
+    if (e == nullptr) e = UE2Control_setRotation(UE2Control_from(h->panel), R);
+    if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(h->panel), 255);
     if (e == nullptr) e = setVisible(h->panel, 1);
     return e;
   }
   UE2Animation *a = nullptr, *b = nullptr;
   int32_t fromAlpha = mode == FlyIn ? 0 : 255, toAlpha = mode == FlyOut ? 0 : 255;
   void *application = app->application;
-  e = AnimHelper_addPropertyAnim(application, C(h->panel), PropX, sx, tx, 1, 4, 200, AnimHelper_Concurrent, &a);
+  e = AnimHelper_addPropertyAnim(application, UE2Control_from(h->panel), PropX, sx, tx, 1, 4, 200, AnimHelper_Concurrent, &a);
   if (e == nullptr)
-    e = AnimHelper_addPropertyAnim(application, C(h->panel), PropY, sy, ty, 1, 4, 200, AnimHelper_Concurrent, &a);
+    e = AnimHelper_addPropertyAnim(application, UE2Control_from(h->panel), PropY, sy, ty, 1, 4, 200, AnimHelper_Concurrent, &a);
   if (e == nullptr)
-    e = AnimHelper_addPropertyAnim(application, C(h->panel), PropAlpha, fromAlpha, toAlpha, 1, 4, 200,
+    e = AnimHelper_addPropertyAnim(application, UE2Control_from(h->panel), PropAlpha, fromAlpha, toAlpha, 1, 4, 200,
                                    AnimHelper_Concurrent, &a);
   if (e == nullptr)
-    e = AnimHelper_addPropertyAnim(application, C(h->panel), PropRotation, rotation, R, 1, 4, 200,
+    e = AnimHelper_addPropertyAnim(application, UE2Control_from(h->panel), PropRotation, rotation, R, 1, 4, 200,
                                    AnimHelper_Concurrent, &a);
   if (e == nullptr)
-    e = AnimHelper_addPropertyAnim(application, C(h->image), PropRotation, rotation, R, 1,
+    e = AnimHelper_addPropertyAnim(application, UE2Control_from(h->image), PropRotation, rotation, R, 1,
                                    mode == FlyOut ? 4 : 48, mode == Settle ? 120 : 200, AnimHelper_Concurrent, &b);
   if (e == nullptr) e = AnimHelper_concurrentAnim(&a, &b);
   if (e == nullptr) {
@@ -200,8 +198,8 @@ UE2Error *layoutSelectionHandles(UE2FileViewerApp *app, int animate) {
   SelectionHandle *one = &app->handles[1];
   if (one->panel == nullptr || one->image == nullptr) return nullptr;
   int32_t w = 0, h = 0, pw = 0, ph = 0;
-  UE2Error *e = UE2Control_getDimensions(C(one->image), &w, &h);
-  if (e == nullptr) e = UE2Control_getDimensions(C(one->panel), &pw, &ph);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(one->image), &w, &h);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(one->panel), &pw, &ph);
   if (e != nullptr) return e;
   uint32_t k = (uint32_t)h >> 1, hw = (uint32_t)w >> 1, hh = (uint32_t)h >> 1;
   UE2Error *suspended = suspend(app);
@@ -215,10 +213,10 @@ UE2Error *layoutSelectionHandles(UE2FileViewerApp *app, int animate) {
     case 4: ox = hw + 30, oy = k + 1, ix = hw + 30, iy = k + hh; break;
     default: ox = (uint32_t)pw >> 1, oy = h + 30, ix = (uint32_t)pw >> 1, iy = hh + 30; break;
     }
-    e = UE2Control_setDimensions(C(s->panel), w + 30 + k, h + 30 + k);
-    if (e == nullptr) e = UE2Control_setOrigin(C(s->image), hw, hh);
-    if (e == nullptr) e = UE2Control_setOrigin(C(s->panel), ox, oy);
-    if (e == nullptr) e = UE2Control_setPosition(C(s->image), ix, iy);
+    e = UE2Control_setDimensions(UE2Control_from(s->panel), w + 30 + k, h + 30 + k);
+    if (e == nullptr) e = UE2Control_setOrigin(UE2Control_from(s->image), hw, hh);
+    if (e == nullptr) e = UE2Control_setOrigin(UE2Control_from(s->panel), ox, oy);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->image), ix, iy);
   }
   if (e == nullptr) e = layoutDragHandle(app, animate);
   resume(app, suspended);
@@ -258,7 +256,7 @@ UE2Error *flyAllOut(UE2FileViewerApp *app) {
 
 SelectionHandle *getHandleFromPanel(UE2FileViewerApp *app, UE2Control *control) {
   for (SelectionHandle &h : app->handles)
-    if (h.panel != nullptr && control != nullptr && UE2Control_equals(C(h.panel), control) == 1) return &h;
+    if (h.panel != nullptr && control != nullptr && UE2Control_equals(UE2Control_from(h.panel), control) == 1) return &h;
   return nullptr;
 }
 
@@ -266,7 +264,7 @@ void clickHandler(uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *) {}
 
 UE2Error *panelPosition(SelectionHandle *h, int32_t *x, int32_t *y) {
   *x = *y = 0;
-  return h->panel != nullptr ? UE2Control_getPosition(C(h->panel), x, y) : nullptr;
+  return h->panel != nullptr ? UE2Control_getPosition(UE2Control_from(h->panel), x, y) : nullptr;
 }
 
 void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
@@ -343,20 +341,20 @@ UE2Error *buildHandles(UE2FileViewerApp *app) {
     e = UE2Panel_create(app->application, "selection-handle", 8, -W, -H, &h->panel);
     if (e == nullptr) e = clear(h->panel);
     if (e == nullptr && type > 0) {
-      e = UE2Control_setDragSupport(C(h->panel), 1);
-      if (e == nullptr) e = UE2Control_setOnDragHandler(C(h->panel), dragHandler, app, 15);
+      e = UE2Control_setDragSupport(UE2Control_from(h->panel), 1);
+      if (e == nullptr) e = UE2Control_setOnDragHandler(UE2Control_from(h->panel), dragHandler, app, 15);
       h->dragMask = masks[type];
     } else if (e == nullptr) {
-      e = UE2Control_setOnMouseHandler(C(h->panel), rotateHandler, app, 448);
+      e = UE2Control_setOnMouseHandler(UE2Control_from(h->panel), rotateHandler, app, 448);
     }
     if (e == nullptr) e = UE2Panel_setClipping(h->panel, 0);
-    if (e == nullptr) e = UE2Panel_addControl(app->selectionPanel, C(h->panel));
+    if (e == nullptr) e = UE2Panel_addControl(app->selectionPanel, UE2Control_from(h->panel));
     if (e == nullptr) e = createImage(app, "selection-handle-base", 9, 0, 0, &h->image);
-    if (e == nullptr) e = UE2Panel_addControl(h->panel, C(h->image));
+    if (e == nullptr) e = UE2Panel_addControl(h->panel, UE2Control_from(h->image));
     h->pointIndex = points[type];
     if (e == nullptr && type > 0) {
-      e = UE2Control_setOnMouseHandler(C(h->panel), clickHandler, app, 64);
-      if (e == nullptr) e = UE2Control_setInteractionStyle(C(h->panel), 12);
+      e = UE2Control_setOnMouseHandler(UE2Control_from(h->panel), clickHandler, app, 64);
+      if (e == nullptr) e = UE2Control_setInteractionStyle(UE2Control_from(h->panel), 12);
     }
     h->animation = nullptr;
   }
@@ -373,28 +371,28 @@ UE2Error *buildDragHandle(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_create(app->application, "selection-scrap-panel", 31, -W, -H, &app->scrapPanel);
   if (e == nullptr) e = clear(app->scrapPanel);
   if (e == nullptr) e = createImage(app, "selection-drag-tail", 33, 0, 0, &tailCopy);
-  if (e == nullptr) e = UE2Control_getDimensions(C(tailCopy), &tw, &th);
-  if (e == nullptr) e = UE2Control_setDimensions(C(app->scrapTailPanel), tw, th);
-  if (e == nullptr) e = UE2Panel_addControl(app->scrapTailPanel, C(tailCopy));
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(tailCopy), &tw, &th);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(app->scrapTailPanel), tw, th);
+  if (e == nullptr) e = UE2Panel_addControl(app->scrapTailPanel, UE2Control_from(tailCopy));
   if (e == nullptr) e = setVisible(app->scrapTailPanel, 0);
   if (e == nullptr) e = createImage(app, "selection-drag-tail", 33, -W, -H, &app->dragTail);
   if (e == nullptr) e = setVisible(app->dragTail, 0);
-  if (e == nullptr) e = UE2Panel_addControl(app->selectionPanel, C(app->dragTail));
+  if (e == nullptr) e = UE2Panel_addControl(app->selectionPanel, UE2Control_from(app->dragTail));
   if (e == nullptr) e = createImage(app, "selection-drag-handle", 32, 25, 25, &handleImage);
-  if (e == nullptr) e = UE2Control_getDimensions(C(handleImage), &dw, &dh);
-  if (e == nullptr) e = UE2Control_setDimensions(C(app->scrapPanel), dw + 50, dh + 50);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(handleImage), &dw, &dh);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(app->scrapPanel), dw + 50, dh + 50);
   if (e == nullptr) e = createImage(app, "", 35, 0, 0, &touchArea);
-  if (e == nullptr) e = UE2Panel_addControl(app->scrapPanel, C(touchArea));
-  if (e == nullptr) e = UE2Control_setDimensions(C(touchArea), dw + 50, dh + 50);
-  if (e == nullptr) e = UE2Control_setAlpha(C(touchArea), 0);
-  if (e == nullptr) e = UE2Panel_addControl(app->scrapPanel, C(app->scrapTailPanel));
-  if (e == nullptr) e = UE2Panel_addControl(app->scrapPanel, C(handleImage));
+  if (e == nullptr) e = UE2Panel_addControl(app->scrapPanel, UE2Control_from(touchArea));
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(touchArea), dw + 50, dh + 50);
+  if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(touchArea), 0);
+  if (e == nullptr) e = UE2Panel_addControl(app->scrapPanel, UE2Control_from(app->scrapTailPanel));
+  if (e == nullptr) e = UE2Panel_addControl(app->scrapPanel, UE2Control_from(handleImage));
   if (e == nullptr) e = setVisible(app->scrapPanel, 0);
   if (e == nullptr) e = UE2Panel_setClipping(app->scrapPanel, 0);
-  if (e == nullptr) e = UE2Control_setInteractionStyle(C(app->scrapPanel), 1);
-  if (e == nullptr) e = UE2Control_setDragSupport(C(app->scrapPanel), 1);
-  if (e == nullptr) e = UE2Control_setOnDragHandler(C(app->scrapPanel), scrapDragHandler, app, 15);
-  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->mainWindow, C(app->scrapPanel));
+  if (e == nullptr) e = UE2Control_setInteractionStyle(UE2Control_from(app->scrapPanel), 1);
+  if (e == nullptr) e = UE2Control_setDragSupport(UE2Control_from(app->scrapPanel), 1);
+  if (e == nullptr) e = UE2Control_setOnDragHandler(UE2Control_from(app->scrapPanel), scrapDragHandler, app, 15);
+  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->mainWindow, UE2Control_from(app->scrapPanel));
   if (e == nullptr) e = stackScrapPanel(app);
   // The panels hold their own references to the pictures now.
   UE2Image_destroy(tailCopy);
@@ -417,12 +415,12 @@ UE2Error *UE2FileViewerApp_createSelection(UE2FileViewerApp *app) {
   if (e == nullptr) e = clear(app->selectionPanel);
   // The panel spans the document: touches pass through it to the document,
   // only its handles take them.
-  if (e == nullptr) e = UE2Control_setInteractionStyle(C(app->selectionPanel), 0);
+  if (e == nullptr) e = UE2Control_setInteractionStyle(UE2Control_from(app->selectionPanel), 0);
   if (e == nullptr) e = UE2Panel_setDimensions(app->selectionPanel, app->screenWidth, app->screenHeight);
-  if (e == nullptr) e = UE2Panel_addControl(app->contentPanel, C(app->selectionPanel));
+  if (e == nullptr) e = UE2Panel_addControl(app->contentPanel, UE2Control_from(app->selectionPanel));
   UE2Panel *caret = nullptr;
   if (e == nullptr) e = UE2Panel_create(app->application, "selection-panel-caret", 0, 0, 0, &caret);
-  if (e == nullptr) e = UE2Control_getDimensions(C(caret), &app->caretWidth, &app->caretHeight);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(caret), &app->caretWidth, &app->caretHeight);
   UE2Panel_destroy(caret);
   if (e == nullptr) e = buildHandles(app);
   if (e == nullptr) e = buildDragHandle(app);
@@ -626,7 +624,7 @@ UE2Error *UE2FileViewerApp_enableSelectionDrag(UE2FileViewerApp *app, int enable
   if (app == nullptr) return nullptr;
   for (int type = 1; type < 5; type++) {
     if (app->handles[type].panel == nullptr) continue;
-    UE2Error *e = UE2Control_setDragSupport(C(app->handles[type].panel), enable != 0);
+    UE2Error *e = UE2Control_setDragSupport(UE2Control_from(app->handles[type].panel), enable != 0);
     if (e != nullptr) return e;
   }
   return nullptr;
@@ -818,7 +816,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
 
 UE2Error *getScrapPanelPosition(UE2FileViewerApp *app, int32_t *x, int32_t *y) {
   int32_t w = 0, h = 0;
-  UE2Error *e = app->scrapPanel != nullptr ? UE2Control_getDimensions(C(app->scrapPanel), &w, &h) : nullptr;
+  UE2Error *e = app->scrapPanel != nullptr ? UE2Control_getDimensions(UE2Control_from(app->scrapPanel), &w, &h) : nullptr;
   if (e != nullptr) return e;
   *x = app->dragAnchorX - (int32_t)((uint32_t)w >> 1) + app->documentAreaX;
   *y = app->dragAnchorY + app->dragTailLength - 25;
@@ -851,12 +849,12 @@ void scrapPanelAnimCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
 UE2Error *layoutDragHandle(UE2FileViewerApp *app, int animate) {
   if (app->dragTail == nullptr || app->scrapPanel == nullptr) return nullptr;
   int32_t tw = 0, th = 0;
-  UE2Error *e = UE2Control_getDimensions(C(app->dragTail), &tw, &th);
-  if (e == nullptr) e = UE2Control_setDimensions(C(app->dragTail), tw, app->dragTailLength);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(app->dragTail), &tw, &th);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(app->dragTail), tw, app->dragTailLength);
   UE2Animation_release(&app->dragHandleAnimation);
   int32_t targets[2][2] = {{app->dragAnchorX, app->dragAnchorY}, {0, 0}};
   if (e == nullptr) e = getScrapPanelPosition(app, &targets[1][0], &targets[1][1]);
-  UE2Control *controls[2] = {C(app->dragTail), C(app->scrapPanel)};
+  UE2Control *controls[2] = {UE2Control_from(app->dragTail), UE2Control_from(app->scrapPanel)};
   UE2Animation *moves[2] = {nullptr, nullptr};
   for (int i = 0; i < 2 && e == nullptr; i++) {
     int32_t x = 0, y = 0;
@@ -912,7 +910,7 @@ UE2Error *dressImage(UE2FileViewerApp *app, UE2Image *image, UE2Bitmap *picture)
   UE2Error *e = UE2Background_create(app->application, nullptr, &background);
   if (e == nullptr && picture != nullptr) e = UE2Background_setImage(background, picture);
   if (e == nullptr) e = UE2Image_setBackground(image, background);
-  if (e == nullptr) e = UE2Control_setAlpha(C(image), 100);
+  if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(image), 100);
   UE2Background_destroy(background);
   return e;
 }
@@ -926,7 +924,7 @@ UE2Error *UE2FileViewerApp_createScrapClip(UE2FileViewerApp *app, int mode) {
   int32_t box[4] = {0, 0, 0, 0};
   UE2Error *e = copyPicture(app, 0, &picture, box, nullptr);
   if (e == nullptr) e = createImage(app, "selection-scrap-image", 25, 0, 0, &image);
-  if (e == nullptr) e = UE2Control_setDimensions(C(image), box[2] - box[0], box[3] - box[1]);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(image), box[2] - box[0], box[3] - box[1]);
   if (e == nullptr) e = dressImage(app, image, picture);
   UE2Bitmap_destroy(picture);
   // Whatever image exists by now replaces the old one, so that a half-built
@@ -934,7 +932,7 @@ UE2Error *UE2FileViewerApp_createScrapClip(UE2FileViewerApp *app, int mode) {
   UE2FileViewerApp_destroyScrapClip(app);
   app->scrapImage = image;
   if (e == nullptr) e = UE2FileViewerApp_positionScrapClip(app, mode);
-  if (e == nullptr) e = UE2Panel_addControl(app->selectionPanel, C(image));
+  if (e == nullptr) e = UE2Panel_addControl(app->selectionPanel, UE2Control_from(image));
   if (e == nullptr) e = raise(app->selectionPanel, image);
   return e;
 }
@@ -945,7 +943,7 @@ UE2Error *UE2FileViewerApp_positionScrapClip(UE2FileViewerApp *app, int mode) {
   int32_t L = 0, T = 0, R = 0, B = 0;
   UE2Error *e = UE2FileViewerApp_getSelectionBoundingBox(app, &L, &T, &R, &B);
   if (e == nullptr && app->scrapImage != nullptr) {
-    UE2Control *image = C(app->scrapImage);
+    UE2Control *image = UE2Control_from(app->scrapImage);
     if (mode == 2) {
       e = UE2Control_setOrigin(image, (R - L) / 2, (B - T) / 2);
       if (e == nullptr) e = UE2Control_setPosition(image, (L + R) / 2, (T + B) / 2);
@@ -977,11 +975,11 @@ UE2Error *UE2FileViewerApp_positionScrapClip(UE2FileViewerApp *app, int mode) {
       else if (above) f[0] = L, f[1] = T, s[0] = R, s[1] = B;
       else f[0] = L, f[1] = B, s[0] = R, s[1] = T;
     }
-    if (first->panel != nullptr) e = UE2Control_setPosition(C(first->panel), f[0], f[1]);
-    if (e == nullptr && second->panel != nullptr) e = UE2Control_setPosition(C(second->panel), s[0], s[1]);
+    if (first->panel != nullptr) e = UE2Control_setPosition(UE2Control_from(first->panel), f[0], f[1]);
+    if (e == nullptr && second->panel != nullptr) e = UE2Control_setPosition(UE2Control_from(second->panel), s[0], s[1]);
   }
   if (e == nullptr && app->handles[0].panel != nullptr)
-    e = UE2Control_setPosition(C(app->handles[0].panel), (L + R) / 2, T);
+    e = UE2Control_setPosition(UE2Control_from(app->handles[0].panel), (L + R) / 2, T);
   if (e == nullptr) {
     app->dragAnchorX = (L + R) / 2;
     app->dragAnchorY = B;
@@ -993,14 +991,14 @@ UE2Error *UE2FileViewerApp_positionScrapClip(UE2FileViewerApp *app, int mode) {
 
 void UE2FileViewerApp_destroyScrapClip(UE2FileViewerApp *app) {
   if (app == nullptr || app->scrapImage == nullptr) return;
-  if (app->selectionPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(app->selectionPanel, C(app->scrapImage)));
+  if (app->selectionPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(app->selectionPanel, UE2Control_from(app->scrapImage)));
   UE2Image_destroy(app->scrapImage);
   app->scrapImage = nullptr;
 }
 
 UE2Error *setScrapImage(UE2FileViewerApp *app, UE2Image *image) {
   if (app->scrapImage != nullptr) {
-    UE2Error *e = app->scrapPanel != nullptr ? UE2Panel_removeControl(app->scrapPanel, C(app->scrapImage)) : nullptr;
+    UE2Error *e = app->scrapPanel != nullptr ? UE2Panel_removeControl(app->scrapPanel, UE2Control_from(app->scrapImage)) : nullptr;
     if (e != nullptr) {
       app->scrapImage = nullptr;
       return e;
@@ -1009,10 +1007,10 @@ UE2Error *setScrapImage(UE2FileViewerApp *app, UE2Image *image) {
     app->scrapImage = nullptr;
   }
   if (image == nullptr) return nullptr;
-  UE2Error *e = UE2Panel_addControl(app->scrapPanel, C(image));
+  UE2Error *e = UE2Panel_addControl(app->scrapPanel, UE2Control_from(image));
   if (e == nullptr) e = raise(app->scrapPanel, image);
   if (e != nullptr) {
-    if (app->scrapPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(app->scrapPanel, C(image)));
+    if (app->scrapPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(app->scrapPanel, UE2Control_from(image)));
     UE2Image_destroy(image);
     return e;
   }
@@ -1058,15 +1056,15 @@ void scrapDragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) 
   UE2FileViewerClip *clip = nullptr;
   UE2Bitmap *picture = nullptr;
   UE2Image *image = nullptr;
-  UE2Error *e = UE2Control_getDimensions(C(app->scrapPanel), &sw, &sh);
-  if (e == nullptr) e = UE2Control_getDimensions(C(app->dragTail), &tw, &th);
-  if (e == nullptr) e = UE2Control_setDimensions(C(app->scrapTailPanel), tw, th);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(app->scrapPanel), &sw, &sh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(app->dragTail), &tw, &th);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(app->scrapTailPanel), tw, th);
   int32_t half = (int32_t)((uint32_t)sw >> 1);
-  if (e == nullptr) e = UE2Control_setPosition(C(app->scrapTailPanel), half, 25 - th);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(app->scrapTailPanel), half, 25 - th);
   if (e == nullptr) e = copyPicture(app, 2, &picture, nullptr, &clip);
   int32_t bw = app->selectionBox[2] - app->selectionBox[0], bh = app->selectionBox[3] - app->selectionBox[1];
   if (e == nullptr) e = createImage(app, nullptr, 25, half - bw / 2, 25 - th - bh, &image);
-  if (e == nullptr) e = UE2Control_setDimensions(C(image), bw, bh);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(image), bw, bh);
   if (e == nullptr) e = dressImage(app, image, picture);
   UE2Bitmap_destroy(picture);
   app->scrapDropOffsetX = half;
@@ -1078,7 +1076,7 @@ void scrapDragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) 
   int32_t hx = 0, hy = 0;
   if (e == nullptr) e = getScrapPanelPosition(app, &hx, &hy);
   if (e == nullptr) {
-    e = LiveScrap_createControl(C(app->scrapPanel), onDropLiveScrapCallback, onDropLiveScrapCallback, app,
+    e = LiveScrap_createControl(UE2Control_from(app->scrapPanel), onDropLiveScrapCallback, onDropLiveScrapCallback, app,
                                 onDestroyLiveScrapCallback, hx, hy, 0, clip, 1, 0, &app->liveScrap);
     if (e == nullptr) clip = nullptr; // the scrap owns it now
   }
@@ -1128,7 +1126,7 @@ void Selection_rotationDeclaration(const char *current, int32_t turn, char out[2
 UE2Error *UE2FileViewerApp_rotateScrapClip(UE2FileViewerApp *app, int32_t dx, int32_t dy) {
   if (app == nullptr) return invalid(app, "UE2FileViewerApp_rotateScrapClip invalid param");
   app->scrapRotation = Selection_pointerAngle(dx, dy);
-  return app->scrapImage != nullptr ? UE2Control_setRotation(C(app->scrapImage), (int16_t)app->scrapRotation)
+  return app->scrapImage != nullptr ? UE2Control_setRotation(UE2Control_from(app->scrapImage), (int16_t)app->scrapRotation)
                                     : nullptr;
 }
 
@@ -1155,7 +1153,7 @@ void rotateHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *
   } else if (kind == 128 && event != 0) {
     const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
     int32_t pw = 0, ph = 0;
-    UE2Error *e = UE2Control_getDimensions(C(app->handles[0].panel), &pw, &ph);
+    UE2Error *e = UE2Control_getDimensions(UE2Control_from(app->handles[0].panel), &pw, &ph);
     if (e == nullptr) e = UE2FileViewerApp_rotateScrapClip(app, p->words[0] - (int32_t)((uint32_t)pw >> 1),
                                                            p->words[1] - ph);
     UE2Error_destroy(e);

@@ -9,6 +9,7 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "app/fileviewer/fileviewer_save.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/blades/blades/blade_manager.h"
@@ -311,45 +312,45 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
   usnprintfchar(line, sizeof line, "FileViewer: top bar action %d\n", optionId);
   AlienDebug_output(line);
   UE2Error *e = nullptr;
-  if (optionId >= 83 && optionId <= 97) {
+  if (optionId >= FileViewerOption_ShapeFirst && optionId <= FileViewerOption_ShapeLast) {
     e = UE2FileViewerApp_insertAutoshape(app, optionId, 0, 0, 1);
   } else {
     switch (optionId) {
-    case 15:
+    case FileViewerOption_Scrapbook:
       e = createScrapbookBlade(app);
       if (e == nullptr && app->bladeManager != nullptr && app->scrapbookBlade != nullptr)
         e = BladeManager_showBlade(app->bladeManager, (Blade *)app->scrapbookBlade);
       break;
-    case 77: e = cutCopySelection(app, 1); break;
-    case 78: e = cutCopySelection(app, 0); break;
-    case 79: e = pasteClip(app); break;
-    case 99:
-    case 100: addImagesPhotos(app, optionId); break;
-    case 101: e = commandClose(app); break;
-    case 102:
+    case FileViewerOption_Cut: e = cutCopySelection(app, 1); break;
+    case FileViewerOption_Copy: e = cutCopySelection(app, 0); break;
+    case FileViewerOption_Paste: e = pasteClip(app); break;
+    case FileViewerOption_InsertImage:
+    case FileViewerOption_InsertPhoto: addImagesPhotos(app, optionId); break;
+    case FileViewerOption_Back: e = commandClose(app); break;
+    case FileViewerOption_CloseDocument:
       if (app->documentView != nullptr) e = DocumentView_closeDocument(app->documentView);
       break;
-    case 108: e = commandKeyboard(app); break;
-    case 109:
-    case 110:
+    case FileViewerOption_Keyboard: e = commandKeyboard(app); break;
+    case FileViewerOption_Save:
+    case FileViewerOption_SaveAs:
       // A save or save as is never an export, whatever an abandoned
       // export left behind.
       app->exportingPdf = 0;
-      topbarSaveDocument(app, optionId == 110);
+      topbarSaveDocument(app, optionId == FileViewerOption_SaveAs);
       break;
-    case 111: e = commandUndoRedo(app, 0); break;
-    case 112: e = commandUndoRedo(app, 1); break;
-    case 114: e = commandPages(app); break;
-    case 115: e = commandFlow(app); break;
-    case 116: e = commandScreenMode(app); break;
-    case 117: e = UE2FileViewerApp_rotate(app); break;
-    case 118: e = Search_start(app); break;
-    case 119: e = UE2FileViewerApp_showHelp(app); break;
-    case 120: e = UE2FileViewerApp_print(app); break;
-    case 121: e = UE2FileViewerApp_sendDocument(app); break;
-    case 122: e = UE2FileViewerSlideshow_create(app, &app->slideshow); break;
-    case 125: e = commandExportPdf(app); break;
-    case 126: e = UE2FileViewerApp_exportAndSendDocument(app); break;
+    case FileViewerOption_Undo: e = commandUndoRedo(app, 0); break;
+    case FileViewerOption_Redo: e = commandUndoRedo(app, 1); break;
+    case FileViewerOption_Pages: e = commandPages(app); break;
+    case FileViewerOption_Reflow: e = commandFlow(app); break;
+    case FileViewerOption_ScreenMode: e = commandScreenMode(app); break;
+    case FileViewerOption_Rotate: e = UE2FileViewerApp_rotate(app); break;
+    case FileViewerOption_Search: e = Search_start(app); break;
+    case FileViewerOption_Help: e = UE2FileViewerApp_showHelp(app); break;
+    case FileViewerOption_Print: e = UE2FileViewerApp_print(app); break;
+    case FileViewerOption_Send: e = UE2FileViewerApp_sendDocument(app); break;
+    case FileViewerOption_Slideshow: e = UE2FileViewerSlideshow_create(app, &app->slideshow); break;
+    case FileViewerOption_ExportPdf: e = commandExportPdf(app); break;
+    case FileViewerOption_ExportAndSend: e = UE2FileViewerApp_exportAndSendDocument(app); break;
     default: break;
     }
   }

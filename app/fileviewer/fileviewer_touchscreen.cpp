@@ -45,8 +45,6 @@ UE2Error *invalid(const Handler *h, const char *text) {
   return UE2Error_create(clientOf(h), 4, UE2Error_BadArgument, text, nullptr);
 }
 
-UE2Control *C(void *handle) { return (UE2Control *)handle; }
-
 /* ---- touch slots ---- */
 
 // The slot of a pointer id, or a free one given to it; null when the id is
@@ -97,8 +95,8 @@ void adjustZoomIndicator(Handler *h, int32_t y) {
   int32_t a = y + h->holdBaseY - h->holdStartY;
   int32_t up = (a < -h->barHeight ? a : -h->barHeight) + h->barCentre - h->upHeight;
   int32_t down = (a > h->barHeight ? a : h->barHeight) + h->barCentre;
-  UE2Error_destroy(UE2Control_setPosition(C(h->upImage), 0, up));
-  UE2Error_destroy(UE2Control_setPosition(C(h->downImage), 0, down));
+  UE2Error_destroy(UE2Control_setPosition(UE2Control_from(h->upImage), 0, up));
+  UE2Error_destroy(UE2Control_setPosition(UE2Control_from(h->downImage), 0, down));
 }
 
 UE2Error *showZoomIndicator(Handler *h, int32_t x, int32_t y) {
@@ -110,7 +108,7 @@ UE2Error *showZoomIndicator(Handler *h, int32_t x, int32_t y) {
   if (e == nullptr) e = UE2Panel_setPosition(h->indicatorPanel, x + px, y + py);
   if (e == nullptr) e = UE2Panel_setVisible(h->indicatorPanel, 1);
   // In front of the document and the chrome made after it.
-  if (e == nullptr) e = UE2Control_positionBelow(C(h->indicatorPanel), nullptr);
+  if (e == nullptr) e = UE2Control_positionBelow(UE2Control_from(h->indicatorPanel), nullptr);
   if (e != nullptr) return e;
   h->holdBaseY = py;
   h->holdStartY = y + py;
@@ -133,11 +131,11 @@ void greyImage(Handler *h, UE2Control *image, int grey) {
 
 void finaliseZoomIndicator(Handler *h) {
   if (h->indicatorPanel != nullptr && h->app != nullptr && h->app->mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_removeControl((UE2Window *)h->app->mainWindow, C(h->indicatorPanel)));
+    UE2Error_destroy(UE2Window_removeControl((UE2Window *)h->app->mainWindow, UE2Control_from(h->indicatorPanel)));
   UE2Image **parts[] = {&h->upImage, &h->barImage, &h->downImage};
   for (UE2Image **p : parts) {
     if (*p != nullptr && h->indicatorPanel != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(h->indicatorPanel, C(*p)));
+      UE2Error_destroy(UE2Panel_removeControl(h->indicatorPanel, UE2Control_from(*p)));
     UE2Image_destroy(*p);
     *p = nullptr;
   }
@@ -150,7 +148,7 @@ void finaliseZoomIndicator(Handler *h) {
 UE2Error *makePart(Handler *h, const char *name, UE2Image **out) {
   UE2Error *e = UE2Image_create(h->app->application, name, 0, 0, 0, out);
   if (e == nullptr) e = UE2Image_setInteractionStyle(*out, 0);
-  if (e == nullptr) e = UE2Panel_addControl(h->indicatorPanel, C(*out));
+  if (e == nullptr) e = UE2Panel_addControl(h->indicatorPanel, UE2Control_from(*out));
   return e;
 }
 
@@ -158,7 +156,7 @@ UE2Error *buildZoomIndicator(Handler *h) {
   UE2FileViewerApp *app = h->app;
   if (app->mainWindow == nullptr) return nullptr;
   UE2Error *e = UE2Panel_create(app->application, "zoom-indicator-panel", 0, 0, 0, &h->indicatorPanel);
-  if (e == nullptr) e = UE2Window_addControl((UE2Window *)app->mainWindow, C(h->indicatorPanel));
+  if (e == nullptr) e = UE2Window_addControl((UE2Window *)app->mainWindow, UE2Control_from(h->indicatorPanel));
   int32_t upW = 0, upH = 0, barW = 0, barH = 0, downW = 0, downH = 0;
   if (e == nullptr) e = makePart(h, "zoom-indicator-up", &h->upImage);
   if (e == nullptr) e = makePart(h, "zoom-indicator-bar", &h->barImage);
@@ -700,8 +698,8 @@ void UE2FileviewerTouchscreen_setZoomLevels(Handler *handler, int32_t minimum, i
   uint32_t cur = (uint32_t)current;
   int downWas = handler->zoomMinimum >= handler->zoomCurrent, upWas = handler->zoomCurrent >= handler->zoomMaximum;
   int down = mn >= cur, up = cur >= mx;
-  if (down != downWas) greyImage(handler, C(handler->downImage), down);
-  if (up != upWas) greyImage(handler, C(handler->upImage), up);
+  if (down != downWas) greyImage(handler, UE2Control_from(handler->downImage), down);
+  if (up != upWas) greyImage(handler, UE2Control_from(handler->upImage), up);
   handler->zoomMinimum = mn;
   handler->zoomCurrent = cur;
   handler->zoomMaximum = mx;

@@ -7,12 +7,12 @@
 #include "libraries/platform/properties/pal_properties.h"
 
 void CommonDispman_FnTable_enableUnidisp(SimpleApp_DisplayConfig *config) {
-  config->word0 = config->word1 = 0;
+  config->appInitialise = config->appFinalise = nullptr;
   config->create = CommonDispman_Unidisp_create;
 }
 
 void CommonDispman_FnTable_enableShared(SimpleApp_DisplayConfig *config) {
-  config->word0 = config->word1 = 0;
+  config->appInitialise = config->appFinalise = nullptr;
   config->create = CommonDispman_Shared_create;
 }
 

@@ -16,10 +16,12 @@ typedef int (*CommonDispman_CreateFn)(struct Kelda_Context *ctx,
                                       struct Kelda_Screen *screen, uint32_t colour,
                                       CommonDispman **facade);
 
-// Nine words, cleared before an enable function fills it; word 2 is the
-// create function.
+// Nine words, cleared before an enable function fills it. The first two are
+// the application's own start and stop steps, handed to the engine's start
+// (null for both display set-ups); the third is the create function.
 typedef struct SimpleApp_DisplayConfig {
-  intptr_t word0, word1;
+  int (*appInitialise)(struct Kelda_Context *ctx);
+  int (*appFinalise)(struct Kelda_Context *ctx);
   CommonDispman_CreateFn create;
   intptr_t rest[6];
 } SimpleApp_DisplayConfig;

@@ -115,8 +115,7 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
   if (err == 0 && lib->foreground) {
     Pal_Properties_setInt(ctx, ctx->properties, "Dispman_MaxHqInterrupts", (uint32_t)lib->config.hqInterruptions, 0);
     if (Kelda_initialise_post_propertiesCommon(ctx, nullptr, fonts16, resources16, Image_Formats_initialise,
-                                               (Kelda_EngineFn)lib->displayConfig.word0,
-                                               (Kelda_EngineFn)lib->displayConfig.word1) != 0)
+                                               lib->displayConfig.appInitialise, lib->displayConfig.appFinalise) != 0)
       err = Error_OutOfMemory;
     if (err == 0) err = TargScreen_initialiseCommon(ctx, (TargScreen_UpdateHook)lib->screenInitValue);
   }

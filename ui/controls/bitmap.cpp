@@ -79,14 +79,11 @@ static void bitmapDestroy(UIControl_Object *o) {
 
 int UIControl_Bitmap_create(UIControlContext *context, UIControl_Bitmap **out) {
   *out = nullptr;
-  B *b = (B *)Pal_Mem_calloc(1, sizeof(B));
-  if (!b)
-    return 1;
-  int err = UIControl_Object_Internal_setVtable(&b->object, context, UIControl_Type_Bitmap, 3);
-  if (err) {
-    Pal_Mem_free(b);
+  UIControl_Object *o = nullptr;
+  int err = UIControl_Object_Internal_make(context, sizeof(B), UIControl_Type_Bitmap, 3, &o);
+  if (err)
     return err;
-  }
+  B *b = (B *)o;
   UIControl_Object_Internal_create(context, &b->object);
   b->object.vtable->getType = bitmapGetType;
   b->object.vtable->destroy = bitmapDestroy;

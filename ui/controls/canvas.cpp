@@ -168,22 +168,16 @@ int UIControl_Canvas_create(UIControlContext *context, UIControl_Canvas **out) {
   if (!out)
     return Error_MissingArgument;
   *out = nullptr;
-  UIControl_Canvas *k = (UIControl_Canvas *)Pal_Mem_calloc(1, sizeof(UIControl_Canvas));
-  if (!k)
-    return Error_OutOfMemory;
-  UIControl_Control *c = controlOf(k);
-  int err = UIControl_Object_Internal_setVtable(&c->object, context, UIControl_Type_Canvas, 40);
-  if (err) {
-    Pal_Mem_free(k);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Canvas), UIControl_Type_Canvas, 40,
+                                            UIControl_Interactive_Internal_create, canvasDestroy, &c);
+  if (err)
     return err;
-  }
-  UIControl_Interactive_Internal_create(context, c);
   UIControl_Vtable *t = c->object.vtable;
   t->getType = canvasGetType;
   t->control.init = Canvas_init;
   t->control.setDimensions = Canvas_setDimensions;
-  t->destroy = canvasDestroy;
-  *out = k;
+  *out = (UIControl_Canvas *)c;
   return 0;
 }
 
@@ -319,15 +313,11 @@ int UIControl_CanvasContext2D_createContext(Kelda_Context *engine, UIControl_Can
   if (!engine || !canvas || !control)
     return Error_MissingArgument;
   UIControlContext *uc = controlOf(control)->context;
-  UIControl_CanvasContext2D *k =
-      (UIControl_CanvasContext2D *)Pal_Mem_calloc(1, sizeof(UIControl_CanvasContext2D));
-  if (!k)
-    return Error_OutOfMemory;
-  int err = UIControl_Object_Internal_setVtable(&k->object, uc, UIControl_Type_Canvas2D, 3);
-  if (err) {
-    Pal_Mem_free(k);
+  UIControl_Object *o = nullptr;
+  int err = UIControl_Object_Internal_make(uc, sizeof(UIControl_CanvasContext2D), UIControl_Type_Canvas2D, 3, &o);
+  if (err)
     return err;
-  }
+  UIControl_CanvasContext2D *k = (UIControl_CanvasContext2D *)o;
   UIControl_Object_Internal_create(uc, &k->object);
   k->object.vtable->getType = contextGetType;
   k->object.vtable->destroy = contextDestroy;

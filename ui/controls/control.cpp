@@ -159,6 +159,19 @@ int UIControl_Control_init(UIControl_Control *control, UIControlContext *context
   return T(control)->control.init(control, context);
 }
 
+int UIControl_Control_Internal_make(UIControlContext *context, size_t size, int type, int length,
+                                    void (*create)(UIControlContext *, UIControl_Control *),
+                                    void (*destroy)(UIControl_Object *), UIControl_Control **out) {
+  UIControl_Object *object = nullptr;
+  int err = UIControl_Object_Internal_make(context, size, type, length, &object);
+  *out = (UIControl_Control *)object;
+  if (err)
+    return err;
+  create(context, *out);
+  object->vtable->destroy = destroy;
+  return 0;
+}
+
 int UIControl_Control_Internal_init(UIControl_Control *c, UIControlContext *context) {
   c->flags |= UIControl_Flag_Transparent;
   c->context = context;

@@ -169,6 +169,13 @@ typedef void (*UIControl_ManagerDataDestroy)(void *data);
 /* ---- creation and lifetime -------------------------------------------------------------- */
 
 void UIControl_Control_Internal_create(UIControlContext *context, UIControl_Control *control);
+// Makes a control of the type: UIControl_Object_Internal_make for a record
+// of size bytes, then the type's create step, then destroy as the table's
+// destroy. 0 with *out the control (count 1, not yet initialised); on
+// failure *out is null, nothing stays allocated and the error is returned.
+int UIControl_Control_Internal_make(UIControlContext *context, size_t size, int type, int length,
+                                    void (*create)(UIControlContext *, UIControl_Control *),
+                                    void (*destroy)(UIControl_Object *), UIControl_Control **out);
 int UIControl_Control_init(UIControl_Control *control, UIControlContext *context);
 int UIControl_Control_Internal_init(UIControl_Control *control, UIControlContext *context);
 void UIControl_Control_Internal_destroy(UIControl_Object *control);

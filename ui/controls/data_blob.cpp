@@ -22,14 +22,11 @@ static void blobDestroy(UIControl_Object *object) {
 
 int UIControl_DataBlob_create(UIControlContext *context, UIControl_DataBlob **out) {
   *out = nullptr;
-  UIControl_DataBlob *blob = (UIControl_DataBlob *)Pal_Mem_calloc(1, sizeof(UIControl_DataBlob));
-  if (!blob)
-    return 1;
-  int err = UIControl_Object_Internal_setVtable(&blob->object, context, UIControl_Type_DataBlob, 3);
-  if (err) {
-    Pal_Mem_free(blob);
+  UIControl_Object *o = nullptr;
+  int err = UIControl_Object_Internal_make(context, sizeof(UIControl_DataBlob), UIControl_Type_DataBlob, 3, &o);
+  if (err)
     return err;
-  }
+  UIControl_DataBlob *blob = (UIControl_DataBlob *)o;
   UIControl_Object_Internal_create(context, &blob->object);
   blob->object.vtable->getType = blobGetType;
   blob->object.vtable->destroy = blobDestroy;

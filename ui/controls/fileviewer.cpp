@@ -398,14 +398,11 @@ int UIControl_FvSimple_Internal_create(UIControlContext *context, UIControl_Cont
 int UIControl_FvSimple_create(UIControlContext *context, UIControl_FvSimple **out) {
   if (out == nullptr) return 8;
   *out = nullptr;
-  UIControl_FvSimple *c = (UIControl_FvSimple *)Pal_Mem_calloc(1, sizeof(UIControl_FvSimple));
-  if (c == nullptr) return Error_OutOfMemory;
-  int err = UIControl_Object_Internal_setVtable(&C(c)->object, context,
-                                                UIControl_Type_FileViewer, UIControl_Vtable_Entries);
-  if (err != 0) {
-    Pal_Mem_free(c);
-    return err;
-  }
+  UIControl_Object *o = nullptr;
+  int err = UIControl_Object_Internal_make(context, sizeof(UIControl_FvSimple), UIControl_Type_FileViewer,
+                                           UIControl_Vtable_Entries, &o);
+  if (err != 0) return err;
+  UIControl_FvSimple *c = (UIControl_FvSimple *)o;
   err = UIControl_FvSimple_Internal_create(context, C(c));
   if (err != 0) {
     Pal_Mem_free(c);

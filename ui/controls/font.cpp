@@ -38,16 +38,12 @@ void UIControl_Font_Internal_destroy(UIControl_Object *o) {
 
 int UIControl_Font_create(UIControlContext *context, UIControl_Font **out) {
   *out = nullptr;
-  UIControl_Font *f = (UIControl_Font *)Pal_Mem_calloc(1, sizeof(UIControl_Font));
-  if (!f)
-    return 1;
-  int err = UIControl_Object_Internal_setVtable(&f->object, context, UIControl_Type_Font, 3);
-  if (err) {
-    Pal_Mem_free(f);
+  UIControl_Object *o = nullptr;
+  int err = UIControl_Object_Internal_make(context, sizeof(UIControl_Font), UIControl_Type_Font, 3, &o);
+  if (err)
     return err;
-  }
-  UIControl_Font_Internal_create(context, f);
-  *out = f;
+  UIControl_Font_Internal_create(context, (UIControl_Font *)o);
+  *out = (UIControl_Font *)o;
   return 0;
 }
 
@@ -188,16 +184,12 @@ void UIControl_FontEntry_Internal_destroy(UIControl_Object *o) { UIControl_Font_
 
 int UIControl_FontEntry_create(UIControlContext *context, UIControl_FontEntry **out) {
   *out = nullptr;
-  UIControl_FontEntry *e = (UIControl_FontEntry *)Pal_Mem_calloc(1, sizeof(UIControl_FontEntry));
-  if (!e)
-    return 1;
-  int err = UIControl_Object_Internal_setVtable(&e->font.object, context, UIControl_Type_FontEntry, 3);
-  if (err) {
-    Pal_Mem_free(e);
+  UIControl_Object *o = nullptr;
+  int err = UIControl_Object_Internal_make(context, sizeof(UIControl_FontEntry), UIControl_Type_FontEntry, 3, &o);
+  if (err)
     return err;
-  }
-  UIControl_FontEntry_Internal_create(context, e);
-  *out = e;
+  UIControl_FontEntry_Internal_create(context, (UIControl_FontEntry *)o);
+  *out = (UIControl_FontEntry *)o;
   return 0;
 }
 

@@ -51,17 +51,9 @@ int UIControl_Image_create(UIControlContext *context, UIControl_Image **out) {
   if (!out)
     return 8;
   *out = nullptr;
-  UIControl_Image *image = (UIControl_Image *)Pal_Mem_calloc(1, sizeof(UIControl_Image));
-  if (!image)
-    return 1;
-  UIControl_Control *c = &image->control;
-  int err = UIControl_Object_Internal_setVtable(&c->object, context, UIControl_Type_Image, 40);
-  if (err) {
-    Pal_Mem_free(image);
-    return err;
-  }
-  UIControl_Image_Internal_create(context, c);
-  c->object.vtable->destroy = UIControl_Image_Internal_destroy;
-  *out = image;
-  return 0;
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Image), UIControl_Type_Image, 40,
+                                            UIControl_Image_Internal_create, UIControl_Image_Internal_destroy, &c);
+  *out = (UIControl_Image *)c;
+  return err;
 }

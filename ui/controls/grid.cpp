@@ -621,17 +621,10 @@ void UIControl_Panel_Grid_Internal_create(UIControlContext *context, UIControl_C
 
 int UIControl_Panel_Grid_create(UIControlContext *context, UIControl_Panel_Grid **out) {
   *out = nullptr;
-  UIControl_Panel_Grid *g = (UIControl_Panel_Grid *)Pal_Mem_calloc(1, sizeof(UIControl_Panel_Grid));
-  if (!g)
-    return 1;
-  UIControl_Control *c = (UIControl_Control *)g;
-  int err = UIControl_Object_Internal_setVtable(&c->object, context, UIControl_Type_GridPanel, 60);
-  if (err) {
-    Pal_Mem_free(g);
-    return err;
-  }
-  UIControl_Panel_Grid_Internal_create(context, c);
-  T(c)->destroy = UIControl_Panel_Grid_Internal_destroy;
-  *out = g;
-  return 0;
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Panel_Grid), UIControl_Type_GridPanel, 60,
+                                            UIControl_Panel_Grid_Internal_create,
+                                            UIControl_Panel_Grid_Internal_destroy, &c);
+  *out = (UIControl_Panel_Grid *)c;
+  return err;
 }

@@ -77,19 +77,12 @@ void UIControl_InputRequest_Internal_destroy(UIControl_Object *o) {
 
 int UIControl_InputRequest_create(UIControlContext *context, UIControl_InputRequest **out) {
   *out = nullptr;
-  UIControl_InputRequest *r = (UIControl_InputRequest *)Pal_Mem_calloc(1, sizeof(UIControl_InputRequest));
-  if (!r)
-    return 1;
-  int err = UIControl_Object_Internal_setVtable(&r->control.object, context, UIControl_Type_InputRequest,
-                                                UIControl_Vtable_Entries);
-  if (err) {
-    Pal_Mem_free(r);
-    return err;
-  }
-  UIControl_InputRequest_Internal_create(context, &r->control);
-  r->control.object.vtable->destroy = UIControl_InputRequest_Internal_destroy;
-  *out = r;
-  return 0;
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_InputRequest), UIControl_Type_InputRequest,
+                                            UIControl_Vtable_Entries, UIControl_InputRequest_Internal_create,
+                                            UIControl_InputRequest_Internal_destroy, &c);
+  *out = (UIControl_InputRequest *)c;
+  return err;
 }
 
 void UIControl_InputRequest_Internal_setBroker(UIControl_Control *c,

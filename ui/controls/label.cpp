@@ -92,32 +92,21 @@ void UIControl_Label_Internal_destroy(UIControl_Object *o) {
 }
 void UIControl_Button_Internal_destroy(UIControl_Object *o) { UIControl_Label_Internal_destroy(o); }
 
-template <typename R>
-static int make(UIControlContext *context, int type, void (*create)(UIControlContext *, UIControl_Control *),
-                void (*destroy)(UIControl_Object *), R **out) {
-  *out = nullptr;
-  R *r = (R *)Pal_Mem_calloc(1, sizeof(R));
-  if (!r)
-    return 1;
-  UIControl_Control *c = (UIControl_Control *)r;
-  int err = UIControl_Object_Internal_setVtable(&c->object, context, type, UIControl_Vtable_Entries);
-  if (err) {
-    Pal_Mem_free(r);
-    return err;
-  }
-  create(context, c);
-  T(c)->destroy = destroy;
-  *out = r;
-  return 0;
-}
-
 int UIControl_Label_create(UIControlContext *context, UIControl_Label **out) {
-  return make(context, UIControl_Type_Label, UIControl_Label_Internal_create,
-              UIControl_Label_Internal_destroy, out);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Label), UIControl_Type_Label,
+                                            UIControl_Vtable_Entries, UIControl_Label_Internal_create,
+                                            UIControl_Label_Internal_destroy, &c);
+  *out = (UIControl_Label *)c;
+  return err;
 }
 int UIControl_Button_create(UIControlContext *context, UIControl_Button **out) {
-  return make(context, UIControl_Type_Button, UIControl_Button_Internal_create,
-              UIControl_Button_Internal_destroy, out);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Button), UIControl_Type_Button,
+                                            UIControl_Vtable_Entries, UIControl_Button_Internal_create,
+                                            UIControl_Button_Internal_destroy, &c);
+  *out = (UIControl_Button *)c;
+  return err;
 }
 
 int UIControl_Label_setText(UIControl_Control *c, UIControl_Text *text) {
@@ -514,10 +503,18 @@ void UIControl_RadioButton_Internal_destroy(UIControl_Object *o) {
 }
 
 int UIControl_CheckBox_create(UIControlContext *context, UIControl_CheckBox **out) {
-  return make(context, UIControl_Type_CheckBox, UIControl_CheckBox_Internal_create,
-              UIControl_CheckBox_Internal_destroy, out);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_CheckBox), UIControl_Type_CheckBox,
+                                            UIControl_Vtable_Entries, UIControl_CheckBox_Internal_create,
+                                            UIControl_CheckBox_Internal_destroy, &c);
+  *out = (UIControl_CheckBox *)c;
+  return err;
 }
 int UIControl_RadioButton_create(UIControlContext *context, UIControl_RadioButton **out) {
-  return make(context, UIControl_Type_RadioButton, UIControl_RadioButton_Internal_create,
-              UIControl_RadioButton_Internal_destroy, out);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_RadioButton), UIControl_Type_RadioButton,
+                                            UIControl_Vtable_Entries, UIControl_RadioButton_Internal_create,
+                                            UIControl_RadioButton_Internal_destroy, &c);
+  *out = (UIControl_RadioButton *)c;
+  return err;
 }

@@ -242,16 +242,13 @@ void UIControl_List_Internal_destroy(UIControl_Object *o) {
 
 int UIControl_List_create(UIControlContext *context, UIControl_List **out) {
   *out = nullptr;
-  UIControl_List *l = (UIControl_List *)Pal_Mem_calloc(1, sizeof(UIControl_List));
-  if (!l)
-    return 1;
-  UIControl_Control *c = (UIControl_Control *)l;
-  int err = UIControl_Object_Internal_setVtable(&c->object, context, UIControl_Type_List, 60);
-  if (err) {
-    Pal_Mem_free(l);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_List), UIControl_Type_List, 60,
+                                            UIControl_Panel_Grid_Internal_create, UIControl_List_Internal_destroy,
+                                            &c);
+  if (err)
     return err;
-  }
-  UIControl_Panel_Grid_Internal_create(context, c);
+  UIControl_List *l = (UIControl_List *)c;
   UIControl_Vtable *t = T(c);
   t->getType = listGetType;
   t->control.init = listInit;
@@ -262,7 +259,6 @@ int UIControl_List_create(UIControlContext *context, UIControl_List **out) {
   t->container.changeHighlighted = listChangeHighlighted;
   t->container.select = listSelect;
   t->control.processUIEvent = UIControl_List_processUIEvent;
-  t->destroy = UIControl_List_Internal_destroy;
   l->explicitIndex = -1;
   *out = l;
   return 0;

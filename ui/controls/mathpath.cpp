@@ -257,17 +257,12 @@ void pathDestroy(UIControl_Object *o) {
 
 int create(UIControlContext *context, int type, UIControl_Panel_MathPath **out) {
   *out = nullptr;
-  UIControl_Panel_MathPath *m =
-      (UIControl_Panel_MathPath *)Pal_Mem_calloc(1, sizeof(UIControl_Panel_MathPath));
-  if (!m)
-    return 1;
-  UIControl_Control *c = (UIControl_Control *)m;
-  int err = UIControl_Object_Internal_setVtable(&c->object, context, type, 58);
-  if (err) {
-    Pal_Mem_free(m);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Panel_MathPath), type, 58,
+                                            UIControl_Panel_Internal_create, pathDestroy, &c);
+  if (err)
     return err;
-  }
-  UIControl_Panel_Internal_create(context, c);
+  UIControl_Panel_MathPath *m = (UIControl_Panel_MathPath *)c;
   UIControl_Vtable *t = T(c);
   bool list = type == UIControl_Type_TransitionList;
   t->getType = list ? transitionListGetType : mathPathGetType;
@@ -282,7 +277,6 @@ int create(UIControlContext *context, int type, UIControl_Panel_MathPath **out) 
   t->container.replace = pathReplace;
   t->container.allowDragChildStart = noChildDrag;
   t->container.suggestProperties = noSuggestion;
-  t->destroy = pathDestroy;
   m->reportedHighlight = -1;
   *out = m;
   return 0;

@@ -231,13 +231,10 @@ void meshDestroy(UIControl_Object *object) {
 int UIControl_Mesh_create(UIControlContext *context, UIControl_Mesh **out) {
   if (!out) return 8;
   *out = nullptr;
-  UIControl_Mesh *m = (UIControl_Mesh *)Pal_Mem_calloc(1, sizeof(UIControl_Mesh));
-  if (!m) return 1;
-  int err = UIControl_Object_Internal_setVtable(&m->object, context, UIControl_Type_Mesh, 3);
-  if (err) {
-    Pal_Mem_free(m);
-    return err;
-  }
+  UIControl_Object *o = nullptr;
+  int err = UIControl_Object_Internal_make(context, sizeof(UIControl_Mesh), UIControl_Type_Mesh, 3, &o);
+  if (err) return err;
+  UIControl_Mesh *m = (UIControl_Mesh *)o;
   UIControl_Object_Internal_create(context, &m->object);
   m->object.vtable->getType = meshGetType;
   m->object.vtable->destroy = meshDestroy;

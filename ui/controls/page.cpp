@@ -312,16 +312,12 @@ void UIControl_Page_Internal_destroy(UIControl_Object *object) {
 int UIControl_Page_create(UIControlContext *context, UIControl_Page **out) {
   if (out == nullptr) return 8;
   *out = nullptr;
-  UIControl_Page *p = (UIControl_Page *)Pal_Mem_calloc(1, sizeof(UIControl_Page));
-  if (p == nullptr) return Error_OutOfMemory;
-  int err = UIControl_Object_Internal_setVtable(&C(p)->object, context, UIControl_Type_Page,
-                                                UIControl_Vtable_Entries);
-  if (err != 0) {
-    Pal_Mem_free(p);
-    return err;
-  }
-  UIControl_Page_Internal_create(context, C(p));
-  C(p)->object.vtable->destroy = UIControl_Page_Internal_destroy;
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Page), UIControl_Type_Page,
+                                            UIControl_Vtable_Entries, UIControl_Page_Internal_create,
+                                            UIControl_Page_Internal_destroy, &c);
+  if (err != 0) return err;
+  UIControl_Page *p = (UIControl_Page *)c;
   p->section = p->page = 0;
   *out = p;
   return 0;

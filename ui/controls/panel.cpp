@@ -800,18 +800,12 @@ void UIControl_Panel_Internal_destroy(UIControl_Object *object) {
 int UIControl_Panel_create(UIControlContext *context, UIControl_Panel **out) {
   if (!out)
     return 8;
-  UIControl_Panel *p = (UIControl_Panel *)Pal_Mem_calloc(1, sizeof(UIControl_Panel));
-  if (!p)
-    return 1;
-  int err = UIControl_Object_Internal_setVtable(&p->container.interactive.control.object, context,
-                                                UIControl_Type_Panel, 58);
-  if (err) {
-    Pal_Mem_free(p);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Panel), UIControl_Type_Panel, 58,
+                                            UIControl_Panel_Internal_create, UIControl_Panel_Internal_destroy, &c);
+  if (err)
     return err;
-  }
-  UIControl_Panel_Internal_create(context, C(p));
-  T(C(p))->destroy = UIControl_Panel_Internal_destroy;
-  *out = p;
+  *out = (UIControl_Panel *)c;
   return 0;
 }
 

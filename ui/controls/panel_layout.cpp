@@ -331,19 +331,13 @@ int UIControl_Panel_Border_create(UIControlContext *context, UIControl_Panel **o
   if (!out)
     return 8;
   *out = nullptr;
-  UIControl_Panel *p = (UIControl_Panel *)Pal_Mem_calloc(1, sizeof(UIControl_Panel));
-  if (!p)
-    return 1;
-  int err = UIControl_Object_Internal_setVtable(&PC(p)->object, context, UIControl_Type_BorderPanel,
-                                                58);
-  if (err) {
-    Pal_Mem_free(p);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Panel), UIControl_Type_BorderPanel, 58,
+                                            UIControl_Panel_Internal_create,
+                                            UIControl_Panel_Border_Internal_destroy, &c);
+  if (err)
     return err;
-  }
-  UIControl_Panel_Internal_create(context, PC(p));
-  UIControl_Vtable *t = T(PC(p));
-  t->control.init = UIControl_Panel_Border_Internal_init;
-  t->destroy = UIControl_Panel_Border_Internal_destroy;
-  *out = p;
+  T(c)->control.init = UIControl_Panel_Border_Internal_init;
+  *out = (UIControl_Panel *)c;
   return 0;
 }

@@ -120,18 +120,12 @@ void UIControl_Ruler_Internal_destroy(UIControl_Object *object) {
 int UIControl_Ruler_create(UIControlContext *context, UIControl_Ruler **out) {
   if (out == nullptr) return 8;
   *out = nullptr;
-  UIControl_Ruler *r = (UIControl_Ruler *)Pal_Mem_calloc(1, sizeof(UIControl_Ruler));
-  if (r == nullptr) return Error_OutOfMemory;
-  int err = UIControl_Object_Internal_setVtable(&C(r)->object, context, UIControl_Type_Ruler,
-                                                UIControl_Vtable_Entries);
-  if (err != 0) {
-    Pal_Mem_free(r);
-    return err;
-  }
-  UIControl_Ruler_Internal_create(context, C(r));
-  C(r)->object.vtable->destroy = UIControl_Ruler_Internal_destroy;
-  *out = r;
-  return 0;
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Ruler), UIControl_Type_Ruler,
+                                            UIControl_Vtable_Entries, UIControl_Ruler_Internal_create,
+                                            UIControl_Ruler_Internal_destroy, &c);
+  *out = (UIControl_Ruler *)c;
+  return err;
 }
 
 int UIControl_Ruler_setOrientation(UIControl_Ruler *r, int32_t orientation) {

@@ -441,12 +441,12 @@ static void shapeDestroy(UIControl_Object *o) {
 
 int UIControl_Shape_create(UIControlContext *context, S **out) {
   *out = nullptr;
-  S *s = (S *)Pal_Mem_calloc(1, sizeof(S));
-  if (!s)
-    return 1;
-  int err = UIControl_Object_Internal_setVtable(&s->object, context, UIControl_Type_Shape, 6);
-  if (!err)
-    err = UIControl_Graphic_Internal_create(context, (UIControl_Graphic *)s);
+  UIControl_Object *o = nullptr;
+  int err = UIControl_Object_Internal_make(context, sizeof(S), UIControl_Type_Shape, 6, &o);
+  if (err)
+    return err;
+  S *s = (S *)o;
+  err = UIControl_Graphic_Internal_create(context, (UIControl_Graphic *)s);
   if (err) {
     Pal_Mem_free(s);
     return err;

@@ -330,36 +330,29 @@ void UIControl_SliderBase_Internal_destroy(UIControl_Object *o) {
 void UIControl_Slider_Internal_destroy(UIControl_Object *o) { UIControl_SliderBase_Internal_destroy(o); }
 void UIControl_Scrollbar_Internal_destroy(UIControl_Object *o) { UIControl_SliderBase_Internal_destroy(o); }
 
-template <typename R>
-static int make(UIControlContext *context, int type, void (*create)(UIControlContext *, UIControl_Control *),
-                void (*destroy)(UIControl_Object *), R **out) {
-  *out = nullptr;
-  R *r = (R *)Pal_Mem_calloc(1, sizeof(R));
-  if (!r)
-    return 1;
-  UIControl_Control *c = (UIControl_Control *)r;
-  int err = UIControl_Object_Internal_setVtable(&c->object, context, type, UIControl_Vtable_Entries);
-  if (err) {
-    Pal_Mem_free(r);
-    return err;
-  }
-  create(context, c);
-  T(c)->destroy = destroy;
-  *out = r;
-  return 0;
-}
-
 int UIControl_SliderBase_create(UIControlContext *context, UIControl_SliderBase **out) {
-  return make(context, UIControl_Type_SliderBase, UIControl_SliderBase_Internal_create,
-              UIControl_SliderBase_Internal_destroy, out);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_SliderBase), UIControl_Type_SliderBase,
+                                            UIControl_Vtable_Entries, UIControl_SliderBase_Internal_create,
+                                            UIControl_SliderBase_Internal_destroy, &c);
+  *out = (UIControl_SliderBase *)c;
+  return err;
 }
 int UIControl_Slider_create(UIControlContext *context, UIControl_Slider **out) {
-  return make(context, UIControl_Type_Slider, UIControl_Slider_Internal_create,
-              UIControl_Slider_Internal_destroy, out);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Slider), UIControl_Type_Slider,
+                                            UIControl_Vtable_Entries, UIControl_Slider_Internal_create,
+                                            UIControl_Slider_Internal_destroy, &c);
+  *out = (UIControl_Slider *)c;
+  return err;
 }
 int UIControl_Scrollbar_create(UIControlContext *context, UIControl_Scrollbar **out) {
-  return make(context, UIControl_Type_Scrollbar, UIControl_Scrollbar_Internal_create,
-              UIControl_Scrollbar_Internal_destroy, out);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_Scrollbar), UIControl_Type_Scrollbar,
+                                            UIControl_Vtable_Entries, UIControl_Scrollbar_Internal_create,
+                                            UIControl_Scrollbar_Internal_destroy, &c);
+  *out = (UIControl_Scrollbar *)c;
+  return err;
 }
 
 /* ---- the public setters ------------------------------------------------------------------- */

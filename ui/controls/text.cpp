@@ -88,14 +88,11 @@ void UIControl_Text_Internal_destroy(UIControl_Object *o) {
 
 int UIControl_Text_create(UIControlContext *context, UIControl_Text **out) {
   *out = nullptr;
-  UIControl_Text *t = (UIControl_Text *)Pal_Mem_calloc(1, sizeof(UIControl_Text));
-  if (!t)
-    return 1;
-  int err = UIControl_Object_Internal_setVtable(&t->object, context, UIControl_Type_Text, 4);
-  if (err) {
-    Pal_Mem_free(t);
+  UIControl_Object *o = nullptr;
+  int err = UIControl_Object_Internal_make(context, sizeof(UIControl_Text), UIControl_Type_Text, 4, &o);
+  if (err)
     return err;
-  }
+  UIControl_Text *t = (UIControl_Text *)o;
   UIControl_Text_Internal_create(context, t);
   UIControl_Font *def = UIControlContext_getDefaultFontRef(context);
   if (def) {

@@ -776,18 +776,13 @@ void UIControl_TextField_Internal_destroy(UIControl_Object *o) {
 
 int UIControl_TextField_create(UIControlContext *context, UIControl_TextField **out) {
   *out = nullptr;
-  UIControl_TextField *f = (UIControl_TextField *)Pal_Mem_calloc(1, sizeof(UIControl_TextField));
-  if (!f)
-    return 1;
-  UIControl_Control *c = &f->interactive.control;
-  int err = UIControl_Object_Internal_setVtable(&c->object, context, UIControl_Type_TextField,
-                                                UIControl_Vtable_Entries);
-  if (err) {
-    Pal_Mem_free(f);
+  UIControl_Control *c = nullptr;
+  int err = UIControl_Control_Internal_make(context, sizeof(UIControl_TextField), UIControl_Type_TextField,
+                                            UIControl_Vtable_Entries, UIControl_TextField_Internal_create,
+                                            UIControl_TextField_Internal_destroy, &c);
+  if (err)
     return err;
-  }
-  UIControl_TextField_Internal_create(context, c);
-  T(c)->destroy = UIControl_TextField_Internal_destroy;
+  UIControl_TextField *f = (UIControl_TextField *)c;
   if (UIControl_Font_create(context, &f->font) != 0) {
     UIControl_Object_destroy(&c->object);
     return 1;

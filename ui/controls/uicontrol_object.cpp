@@ -21,6 +21,21 @@ int UIControl_Object_Internal_setVtable(UIControl_Object *object, UIControlConte
   return UIControlContext_addVtable(context, type, length, object);
 }
 
+int UIControl_Object_Internal_make(UIControlContext *context, size_t size, int type, int length,
+                                   UIControl_Object **out) {
+  *out = nullptr;
+  UIControl_Object *object = (UIControl_Object *)Pal_Mem_calloc(1, size);
+  if (!object)
+    return 1;
+  int err = UIControl_Object_Internal_setVtable(object, context, type, length);
+  if (err) {
+    Pal_Mem_free(object);
+    return err;
+  }
+  *out = object;
+  return 0;
+}
+
 void UIControl_Object_Internal_create(UIControlContext *, UIControl_Object *object) {
   object->refCount = 1;
   object->weakCount = 0;

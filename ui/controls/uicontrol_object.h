@@ -208,6 +208,14 @@ struct UIControl_Object {
 // length; 1 when memory is exhausted.
 int UIControl_Object_Internal_setVtable(UIControl_Object *object, UIControlContext *context,
                                         int type, int length);
+// The first step of making any object: allocates a zeroed record of size
+// bytes (starting with its object header) and binds the context's table of
+// the type to it, as UIControl_Object_Internal_setVtable does. 0 with *out
+// the record, ready for its type's create step; on failure *out is null,
+// nothing stays allocated and the error is returned (1 when memory is
+// exhausted, the binding's error otherwise).
+int UIControl_Object_Internal_make(UIControlContext *context, size_t size, int type, int length,
+                                   UIControl_Object **out);
 // Counts 1 and 0, no parent; getType "unknown", notifyChildDestroy nothing.
 void UIControl_Object_Internal_create(UIControlContext *context, UIControl_Object *object);
 void UIControl_Object_Internal_destroy(UIControl_Object *object);

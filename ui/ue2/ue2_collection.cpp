@@ -23,7 +23,6 @@ ICol *o(Col *c) { return (ICol *)c->collectionInterface; }
 UE2Error *badCol(Col *c) {
   return UE2Error_createErrorNum(c != nullptr ? c->clientContext : nullptr, UE2Error_BadArgument);
 }
-UE2Control *C(UE2Panel *p) { return (UE2Control *)p; }
 
 struct Lock {
   Kelda_Context *ctx;
@@ -52,7 +51,7 @@ void dropListRef(UE2Control *h) { UE2Control_destroy(h); }
 // A handle joining the container through the collection (step 5 of the
 // insertions): the list's reference, out of its previous list, parent.
 void join(Col *c, UE2Control *h) {
-  UE2Control *container = C(c->container);
+  UE2Control *container = UE2Control_from(c->container);
   if (c->childList != nullptr) {
     Lock lock(c);
     h->refCount++;
@@ -183,7 +182,7 @@ UE2Control *UE2ControlCollection_detachChildInternal(Col *c, int32_t index, UE2C
   int i = entryOf(c->childList, index, face(control));
   if (i < 0) return nullptr;
   UE2Control *h = (UE2Control *)Collection_removeByIndex(c->childList, i);
-  if (h != nullptr && h->parent != nullptr && UE2Control_equals(h->parent, C(c->container))) h->parent = nullptr;
+  if (h != nullptr && h->parent != nullptr && UE2Control_equals(h->parent, UE2Control_from(c->container))) h->parent = nullptr;
   return h;
 }
 
@@ -215,7 +214,7 @@ UE2Control *UE2ControlCollection_removeByIndex(Col *c, int32_t index) {
     int i = entryOf(c->childList, index, child);
     if (i >= 0) {
       h = (UE2Control *)Collection_removeByIndex(c->childList, i);
-      if (h->parent != nullptr && UE2Control_equals(h->parent, C(c->container))) h->parent = nullptr;
+      if (h->parent != nullptr && UE2Control_equals(h->parent, UE2Control_from(c->container))) h->parent = nullptr;
     }
   }
   if (h == nullptr) h = UE2Control_fromInterface(c->application, child);
@@ -239,7 +238,7 @@ void UE2ControlCollection_removeAll(Col *c) {
       if (Collection_getCount(list) == 0) break;
       h = (UE2Control *)Collection_removeByIndex(list, Collection_getCount(list) - 1);
       if (h == nullptr) continue;
-      if (h->parent == nullptr || !UE2Control_equals(h->parent, C(c->container))) continue;
+      if (h->parent == nullptr || !UE2Control_equals(h->parent, UE2Control_from(c->container))) continue;
       h->parent = nullptr;
     }
     dropListRef(h);
@@ -254,7 +253,7 @@ int UE2ControlCollection_setByIndex(Col *c, int32_t index, UE2Control *control) 
     done = m(c)->setByIndex(o(c), index, face(control));
   }
   if (done != 1) return done;
-  UE2Control *container = C(c->container);
+  UE2Control *container = UE2Control_from(c->container);
   if (c->childList == nullptr) {
     if (control != nullptr && control->parent != nullptr && control->parent != container &&
         UE2Control_detachChild(control->parent, control))

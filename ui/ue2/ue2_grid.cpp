@@ -8,7 +8,6 @@ using namespace ue2control;
 
 namespace {
 
-UE2Control *handleOf(UE2Grid *g) { return (UE2Control *)g; }
 bool isGrid(UE2Control *h) {
   return valid(h) && h->controlInterface->interfaceId == IControlGridClass_ID &&
          h->controlInterface->methodCount >= IControlGrid_SlotCount;
@@ -23,7 +22,7 @@ UE2GridCache *gridCache(UE2Control *h) { return (UE2GridCache *)h->propertyCache
 // operation reports nothing.
 template <typename Store, typename Call>
 UE2Error *cachedSet(UE2Grid *g, uint32_t bit, Store store, Call call) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (!isGrid(h)) return invalid(h);
   Locked lock(h);
   if (UE2GridCache *c = gridCache(h)) {
@@ -39,7 +38,7 @@ UE2Error *cachedSet(UE2Grid *g, uint32_t bit, Store store, Call call) {
 // bit is set, else the grid's.
 template <typename Load, typename Call>
 UE2Error *cachedGet(UE2Grid *g, int32_t *out, uint32_t bit, Load load, Call call) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (out != nullptr) *out = 0;
   if (!isGrid(h)) return invalid(h);
   if (out == nullptr) return bad(h);
@@ -52,7 +51,7 @@ UE2Error *cachedGet(UE2Grid *g, int32_t *out, uint32_t bit, Load load, Call call
 // A two-value getter: both outs required, nothing stored on failure.
 template <typename Load, typename Call>
 UE2Error *cachedGet2(UE2Grid *g, int32_t *a, int32_t *b, uint32_t bit, Load load, Call call) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (!isGrid(h)) return invalid(h);
   if (a == nullptr || b == nullptr) return bad(h);
   Locked lock(h);
@@ -65,7 +64,7 @@ UE2Error *cachedGet2(UE2Grid *g, int32_t *a, int32_t *b, uint32_t bit, Load load
 // An uncached member; call returns the interface's error or null.
 template <typename Call>
 UE2Error *direct(UE2Grid *g, Call call) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (!isGrid(h)) return invalid(h);
   IErrorClass *e = nullptr;
   {
@@ -90,7 +89,7 @@ bool isSliderObject(IUnknownBaseClass *o) {
 /* ---- the cache ---- */
 
 UE2Error *UE2Grid_endPropertyCache(UE2Grid *g) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (!isGrid(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;
   Locked lock(h);
@@ -179,7 +178,7 @@ UE2Error *UE2Grid_setCellSizeUnits(UE2Grid *g, int32_t unit) {
   });
 }
 UE2Error *UE2Grid_setCellSizeByIndex(UE2Grid *g, int32_t index, int32_t width, int32_t height) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (!isGrid(h)) return invalid(h);
   if (index < 0) return bad(h);
   return direct(g, [&](M m, O o) { return m->setCellSizeByIndex(o, index, width, height); });
@@ -191,7 +190,7 @@ UE2Error *UE2Grid_setCellSeparation(UE2Grid *g, int32_t horizontal, int32_t vert
   });
 }
 UE2Error *UE2Grid_getCellSeparation(UE2Grid *g, int32_t *horizontal, int32_t *vertical) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (!isGrid(h)) return invalid(h);
   if (horizontal == nullptr || vertical == nullptr) return bad(h);
   return direct(g, [&](M m, O o) -> IErrorClass * {
@@ -206,7 +205,7 @@ UE2Error *UE2Grid_setZoomFactor(UE2Grid *g, int32_t zoom) {
   });
 }
 UE2Error *UE2Grid_getZoomFactor(UE2Grid *g, int32_t *out) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (!isGrid(h)) return invalid(h);
   if (out == nullptr) return bad(h);
   return direct(g, [&](M m, O o) -> IErrorClass * {
@@ -222,7 +221,7 @@ UE2Error *UE2Grid_getScrollDetails(UE2Grid *g, int32_t *horizontalRange, int32_t
   return direct(g, [&](M m, O o) { return m->getScrollDetails(o, horizontalRange, x, verticalRange, y); });
 }
 UE2Error *UE2Grid_getScrollForCell(UE2Grid *g, int32_t index, int32_t *x, int32_t *y) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (!isGrid(h)) return invalid(h);
   if (x == nullptr || y == nullptr) return bad(h);
   // The outs keep their values when the cell is refused.
@@ -238,7 +237,7 @@ UE2Error *UE2Grid_setActiveArea(UE2Grid *g, int32_t left, int32_t top, int32_t r
   });
 }
 UE2Error *UE2Grid_attachSlider(UE2Grid *g, UE2Slider *slider) {
-  UE2Control *h = handleOf(g);
+  UE2Control *h = UE2Control_from(g);
   if (!isGrid(h)) return invalid(h);
   IUnknownBaseClass *object = nullptr;
   if (slider != nullptr) {

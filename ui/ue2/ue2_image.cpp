@@ -10,7 +10,6 @@ using namespace ue2control;
 
 namespace {
 
-UE2Control *H(UE2Image *handle) { return UE2Control_from(handle); }
 void destroyFn(UE2Control *h) { UE2Image_destroy((UE2Image *)h); }
 IUnknownBaseClass *getInterfaceFn(UE2Control *h) { return UE2Image_getInterface((UE2Image *)h); }
 
@@ -54,7 +53,7 @@ UE2Error *UE2Image_create(UE2Application *application, const char *resourceName,
                                    getInterfaceFn, destroyFn, IControlImageEventClass_new, (UE2Control **)out);
 }
 
-void UE2Image_destroy(UE2Image *handle) { UE2Control_destroyGeneric(H(handle)); }
+void UE2Image_destroy(UE2Image *handle) { UE2Control_destroyGeneric(UE2Control_from(handle)); }
 
 UE2Image *UE2Image_fromInterface(UE2Application *application, IUnknownBaseClass *object) {
   return (UE2Image *)UE2Control_wrapInterface(application, object, sizeof(UE2Image), getInterfaceFn, destroyFn,
@@ -65,22 +64,22 @@ UE2Image *UE2Image_fromControl(UE2Control *handle, int addReference) {
   return (UE2Image *)UE2Control_fromControlOfType(handle, UE2Control_ImageID, addReference);
 }
 
-IUnknownBaseClass *UE2Image_getInterface(UE2Image *handle) { return UE2Control_getInterfaceLocked(H(handle)); }
+IUnknownBaseClass *UE2Image_getInterface(UE2Image *handle) { return UE2Control_getInterfaceLocked(UE2Control_from(handle)); }
 
 /* ---- property cache ----------------------------------------------------------------------- */
 
 UE2Error *UE2Image_beginPropertyCache(UE2Image *handle) {
-  return UE2Control_beginPropertyCacheSized(H(handle), sizeof(UE2ImagePropertyCache));
+  return UE2Control_beginPropertyCacheSized(UE2Control_from(handle), sizeof(UE2ImagePropertyCache));
 }
 
 UE2Error *UE2Image_endPropertyCache(UE2Image *handle) {
-  return UE2Control_endPropertyCacheWith(H(handle), update, nullptr);
+  return UE2Control_endPropertyCacheWith(UE2Control_from(handle), update, nullptr);
 }
 
 /* ---- image settings ----------------------------------------------------------------------- */
 
 UE2Error *UE2Image_setDecodeMode(UE2Image *handle, int32_t mode) {
-  UE2Control *h = H(handle);
+  UE2Control *h = UE2Control_from(handle);
   if (!valid(h)) return invalid(h);
   {
     Locked lock(h);
@@ -95,7 +94,7 @@ UE2Error *UE2Image_setDecodeMode(UE2Image *handle, int32_t mode) {
 
 UE2Error *UE2Image_getDecodeMode(UE2Image *handle, int32_t *out) {
   if (out != nullptr) *out = 0;
-  UE2Control *h = H(handle);
+  UE2Control *h = UE2Control_from(handle);
   if (!valid(h)) return invalid(h);
   if (out == nullptr) return bad(h);
   return onImage(h, [=](const IControlImage_Methods *m, IControlObj *o) {
@@ -106,7 +105,7 @@ UE2Error *UE2Image_getDecodeMode(UE2Image *handle, int32_t *out) {
 }
 
 UE2Error *UE2Image_setThumbnailDisplay(UE2Image *handle, int32_t policy) {
-  UE2Control *h = H(handle);
+  UE2Control *h = UE2Control_from(handle);
   if (!valid(h)) return invalid(h);
   {
     Locked lock(h);
@@ -123,7 +122,7 @@ UE2Error *UE2Image_setThumbnailDisplay(UE2Image *handle, int32_t policy) {
 
 UE2Error *UE2Image_getThumbnailDisplay(UE2Image *handle, int32_t *out) {
   if (out != nullptr) *out = 0;
-  UE2Control *h = H(handle);
+  UE2Control *h = UE2Control_from(handle);
   if (!valid(h)) return invalid(h);
   if (out == nullptr) return bad(h);
   return onImage(h, [=](const IControlImage_Methods *m, IControlObj *o) {
@@ -135,7 +134,7 @@ UE2Error *UE2Image_getThumbnailDisplay(UE2Image *handle, int32_t *out) {
 }
 
 UE2Error *UE2Image_setSubsampleMode(UE2Image *handle, int32_t mode, int32_t first, int32_t second) {
-  UE2Control *h = H(handle);
+  UE2Control *h = UE2Control_from(handle);
   if (!valid(h)) return invalid(h);
   {
     Locked lock(h);
@@ -153,7 +152,7 @@ UE2Error *UE2Image_setSubsampleMode(UE2Image *handle, int32_t mode, int32_t firs
 }
 
 UE2Error *UE2Image_getSubsampleMode(UE2Image *handle, int32_t *mode, int32_t *first, int32_t *second) {
-  UE2Control *h = H(handle);
+  UE2Control *h = UE2Control_from(handle);
   if (!valid(h)) return invalid(h);
   if (mode == nullptr || first == nullptr || second == nullptr) return bad(h);
   return onImage(h, [=](const IControlImage_Methods *m, IControlObj *o) {
@@ -169,11 +168,11 @@ UE2Error *UE2Image_getSubsampleMode(UE2Image *handle, int32_t *mode, int32_t *fi
 }
 
 UE2Error *UE2Image_setAsyncRequest(UE2Image *handle, uint32_t bits) {
-  return onImage(H(handle), [=](const IControlImage_Methods *m, IControlObj *o) { return m->setAsyncRequest(o, bits); });
+  return onImage(UE2Control_from(handle), [=](const IControlImage_Methods *m, IControlObj *o) { return m->setAsyncRequest(o, bits); });
 }
 
 UE2Error *UE2Image_getAsyncRequest(UE2Image *handle, uint32_t *out) {
-  UE2Control *h = H(handle);
+  UE2Control *h = UE2Control_from(handle);
   if (!valid(h)) return invalid(h);
   if (out == nullptr) return bad(h);
   return onImage(h, [=](const IControlImage_Methods *m, IControlObj *o) {
@@ -183,7 +182,7 @@ UE2Error *UE2Image_getAsyncRequest(UE2Image *handle, uint32_t *out) {
 }
 
 UE2Error *UE2Image_setPlaceholder(UE2Image *handle, uint32_t index, const char *url) {
-  UE2Control *h = H(handle);
+  UE2Control *h = UE2Control_from(handle);
   if (!valid(h)) return invalid(h);
   if (index > 3) return bad(h); // unsigned: a negative index is refused too
   return onImage(h, [=](const IControlImage_Methods *m, IControlObj *o) { return m->setPlaceholder(o, index, url); });
@@ -192,7 +191,7 @@ UE2Error *UE2Image_setPlaceholder(UE2Image *handle, uint32_t index, const char *
 UE2Error *UE2Image_setOnDecodeHandler(UE2Image *handle, UE2Image_DecodeHandler handler, void *userData,
                                       uint32_t mask) {
   static const InterfaceID classes[] = {IControlImageEventClass_ID};
-  return UE2Control_setTypedHandler(H(handle), ControlEvent_Own1, (UE2Event_Fn)handler, userData, 0,
+  return UE2Control_setTypedHandler(UE2Control_from(handle), ControlEvent_Own1, (UE2Event_Fn)handler, userData, 0,
                                     mask & IControlImage_DecodeCodes, classes, 1);
 }
 

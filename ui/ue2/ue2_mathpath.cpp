@@ -12,8 +12,6 @@ using namespace ue2control;
 namespace ue2mathpath {
 namespace {
 
-inline UE2Control *C(UE2MathPath *p) { return (UE2Control *)p; }
-
 // A valid handle over a math-path object: only those have its slots.
 bool path(UE2Control *h) {
   return valid(h) && h->controlInterface->interfaceId == IControlMathPathClass_ID &&
@@ -37,7 +35,7 @@ const Pair DepthPair = {&UE2MathPathCache::depthScale, &UE2MathPathCache::depthA
 
 template <typename Call>
 UE2Error *setPair(UE2MathPath *p, const Pair &pair, int32_t a, int32_t b, Call call) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!path(h)) return invalid(h);
   Locked lock(h);
   if (UE2MathPathCache *c = cacheOf(h)) {
@@ -51,7 +49,7 @@ UE2Error *setPair(UE2MathPath *p, const Pair &pair, int32_t a, int32_t b, Call c
 
 template <typename Call>
 UE2Error *getPair(UE2MathPath *p, const Pair &pair, int32_t *a, int32_t *b, Call call) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!path(h)) return invalid(h);
   if (a == nullptr || b == nullptr) return bad(h);
   Locked lock(h);
@@ -66,7 +64,7 @@ UE2Error *getPair(UE2MathPath *p, const Pair &pair, int32_t *a, int32_t *b, Call
 
 template <typename Call>
 UE2Error *plain(UE2MathPath *p, Call call) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!path(h)) return invalid(h);
   Locked lock(h);
   return wrap(h, call(pathSlots(h), (O)object(h)));
@@ -76,7 +74,7 @@ UE2Error *plain(UE2MathPath *p, Call call) {
 UE2Error *matrix(UE2MathPath *p, int32_t *out, bool selectedFillView) {
   if (out != nullptr)
     for (int i = 0; i < 16; i++) out[i] = i % 5 == 0 ? 0x10000 : 0;
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!path(h)) return invalid(h);
   if (out == nullptr) return bad(h);
   static_assert(sizeof(Matrix) == 16 * sizeof(int32_t));
@@ -87,7 +85,7 @@ UE2Error *matrix(UE2MathPath *p, int32_t *out, bool selectedFillView) {
 }
 
 UE2Error *end(UE2MathPath *p) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!valid(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;
   if (!path(h)) return invalid(h);

@@ -21,7 +21,6 @@ using namespace ue2control;
 
 namespace {
 
-inline UE2Control *C(UE2Panel *p) { return (UE2Control *)p; }
 inline UE2Panel *P(UE2Control *h) { return (UE2Panel *)h; }
 
 const IControlPanel_Methods *panelSlots(UE2Control *h) {
@@ -43,7 +42,7 @@ UE2Panel *wrapContainer(UE2Application *application, IUnknownBaseClass *object, 
   if (application == nullptr || application->client == nullptr || object == nullptr) return nullptr;
   UE2Panel *p = (UE2Panel *)Pal_Mem_calloc(1, sizeof *p);
   if (p == nullptr) return nullptr;
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   h->clientContext = application->client;
   h->application = application;
   h->refCount = 1;
@@ -172,14 +171,14 @@ UE2Panel *UE2Panel_fromControl(UE2Control *h, int addReference) {
 
 IUnknownBaseClass *UE2Panel_getInterface(UE2Panel *p) {
   if (p == nullptr) return nullptr;
-  Locked lock(C(p));
-  return C(p)->controlInterface;
+  Locked lock(UE2Control_from(p));
+  return UE2Control_from(p)->controlInterface;
 }
 
-UE2Error *UE2Panel_getID(UE2Panel *p, int32_t *out) { return UE2Control_getID(C(p), out); }
-UE2Error *UE2Panel_getName(UE2Panel *p, char **out) { return UE2Control_getName(C(p), out); }
+UE2Error *UE2Panel_getID(UE2Panel *p, int32_t *out) { return UE2Control_getID(UE2Control_from(p), out); }
+UE2Error *UE2Panel_getName(UE2Panel *p, char **out) { return UE2Control_getName(UE2Control_from(p), out); }
 UE2Error *UE2Panel_setName(UE2Panel *p, const char *name) {
-  UE2Error *e = UE2Control_setName(C(p), name);
+  UE2Error *e = UE2Control_setName(UE2Control_from(p), name);
   if (e != nullptr && p != nullptr && name != nullptr) {
     // The interface's answer is not reported.
     UE2Error_destroy(e);
@@ -190,7 +189,7 @@ UE2Error *UE2Panel_setName(UE2Panel *p, const char *name) {
 
 void UE2Panel_destroy(UE2Panel *p) {
   if (p == nullptr) return;
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   assertSoftThread(engine(h));
   if (!dropRef(h)) return;
   endContainer(h);
@@ -198,7 +197,7 @@ void UE2Panel_destroy(UE2Panel *p) {
 
 void UE2Panel_destroyInternal(UE2Panel *p) {
   if (p == nullptr) return;
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   // Only a container's child list is taken apart; the event object and
   // the interface are released whatever the object is.
   if (UE2Panel_isContainerInterface(h->controlInterface) && p->childList != nullptr) {
@@ -224,7 +223,7 @@ void UE2Panel_destroyInternal(UE2Panel *p) {
 void UE2Panel_detachCollectionRef(UE2Panel *p, UE2ControlCollection *collection) {
   if (p == nullptr || collection == nullptr || p->controlCollection != collection) return;
   p->controlCollection = nullptr;
-  UE2Control_destroy(C(p));
+  UE2Control_destroy(UE2Control_from(p));
 }
 
 /* ---- children ---- */
@@ -245,7 +244,7 @@ int UE2Control_detachChild(UE2Control *container, UE2Control *child) {
 }
 
 UE2Error *UE2Panel_addControl(UE2Panel *p, UE2Control *child) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (h == nullptr || h->controlInterface == nullptr) return UE2Error_createErrorNum(nullptr, UE2Error_InvalidHandle);
   if (!container(h)) return notContainer(h);
   int appended = -1;
@@ -274,7 +273,7 @@ UE2Error *UE2Panel_addControl(UE2Panel *p, UE2Control *child) {
 }
 
 UE2Error *UE2Panel_removeControl(UE2Panel *p, UE2Control *child) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (h == nullptr || h->controlInterface == nullptr) return UE2Error_createErrorNum(nullptr, UE2Error_InvalidHandle);
   if (child == nullptr) return bad(h);
   if (!container(h)) return notContainer(h);
@@ -289,7 +288,7 @@ UE2Error *UE2Panel_removeControl(UE2Panel *p, UE2Control *child) {
 }
 
 UE2Error *UE2Panel_getControl(UE2Panel *p, int32_t controlId, UE2Control **out) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (out != nullptr) *out = nullptr;
   if (!container(h)) return invalid(h);
   if (out == nullptr) return bad(h);
@@ -325,7 +324,7 @@ UE2Error *UE2Panel_getControl(UE2Panel *p, int32_t controlId, UE2Control **out) 
 }
 
 UE2Error *UE2Panel_getControlByIndex(UE2Panel *p, int32_t index, UE2Control **out) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (out != nullptr) *out = nullptr;
   if (!container(h)) return invalid(h);
   if (out == nullptr) return bad(h);
@@ -360,7 +359,7 @@ UE2Error *UE2Panel_getControlByIndex(UE2Panel *p, int32_t index, UE2Control **ou
 }
 
 UE2Error *UE2Panel_getControlCount(UE2Panel *p, int32_t *out) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (out != nullptr) *out = 0;
   if (!container(h)) return invalid(h);
   if (out == nullptr) return bad(h);
@@ -369,7 +368,7 @@ UE2Error *UE2Panel_getControlCount(UE2Panel *p, int32_t *out) {
 }
 
 UE2Error *UE2Panel_enumerateControls(UE2Panel *p, UE2Enumerator **out) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (out != nullptr) *out = nullptr;
   if (!container(h)) return invalid(h);
   if (out == nullptr) return bad(h);
@@ -394,7 +393,7 @@ UE2Error *UE2Panel_enumerateControls(UE2Panel *p, UE2Enumerator **out) {
 }
 
 UE2Error *UE2Panel_getControls(UE2Panel *p, UE2ControlCollection **out) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (out != nullptr) *out = nullptr;
   if (!container(h)) return invalid(h);
   if (out == nullptr) return bad(h);
@@ -433,17 +432,17 @@ UE2Error *UE2Panel_getControls(UE2Panel *p, UE2ControlCollection **out) {
 }
 
 UE2Error *UE2Panel_transferAllControls(UE2Panel *from, UE2Panel *to) {
-  if (UE2Panel_fromControl(C(from), 0) == nullptr) return invalid(C(from));
-  if (UE2Panel_fromControl(C(to), 0) == nullptr) return invalid(C(to));
-  if (from->childList == nullptr || to->childList == nullptr) return bad(C(from));
+  if (UE2Panel_fromControl(UE2Control_from(from), 0) == nullptr) return invalid(UE2Control_from(from));
+  if (UE2Panel_fromControl(UE2Control_from(to), 0) == nullptr) return invalid(UE2Control_from(to));
+  if (from->childList == nullptr || to->childList == nullptr) return bad(UE2Control_from(from));
   if (from == to) return nullptr;
-  Locked lock(C(from));
+  Locked lock(UE2Control_from(from));
   int n = Collection_getCount(from->childList);
   for (int i = 0; i < n; i++) {
     UE2Control *c = (UE2Control *)Collection_get(from->childList, 0);
     int code = Collection_add(to->childList, c);
-    if (code != 0) return convertToUE2Error(C(from)->clientContext, code);
-    if (c != nullptr) c->parent = C(to);
+    if (code != 0) return convertToUE2Error(UE2Control_from(from)->clientContext, code);
+    if (c != nullptr) c->parent = UE2Control_from(to);
     Collection_removeByIndex(from->childList, 0);
   }
   return nullptr;
@@ -459,7 +458,7 @@ UE2PanelCache *cacheOf(UE2Control *h) { return (UE2PanelCache *)h->propertyCache
 // else calls the interface.
 template <typename Store, typename Call>
 UE2Error *cachedSet(UE2Panel *p, uint32_t flag, Store store, Call call) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   Locked lock(h);
   if (UE2PanelCache *c = cacheOf(h)) {
@@ -472,7 +471,7 @@ UE2Error *cachedSet(UE2Panel *p, uint32_t flag, Store store, Call call) {
 
 template <typename Load, typename Call>
 UE2Error *cachedGet(UE2Panel *p, int32_t *out, uint32_t flag, Load load, Call call) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (out != nullptr) *out = 0;
   if (!container(h)) return invalid(h);
   if (out == nullptr) return bad(h);
@@ -484,7 +483,7 @@ UE2Error *cachedGet(UE2Panel *p, int32_t *out, uint32_t flag, Load load, Call ca
 
 template <typename Call>
 UE2Error *plainCall(UE2Panel *p, Call call) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   Locked lock(h);
   return wrap(h, call(panelSlots(h), object(h)));
@@ -541,7 +540,7 @@ UE2Error *UE2Panel_setScrollOffset(UE2Panel *p, int32_t x, int32_t y) {
       [&](M m, O o) { return m->setScrollOffset(o, x, y); });
 }
 UE2Error *UE2Panel_getScrollOffset(UE2Panel *p, int32_t *x, int32_t *y) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   if (x == nullptr || y == nullptr) return bad(h);
   Locked lock(h);
@@ -564,31 +563,31 @@ UE2Error *UE2Panel_update(UE2Panel *p) {
 UE2Error *UE2Panel_get2dEquivCameraViewMatrix(UE2Panel *p, int32_t fieldOfView, int32_t size, int32_t *matrix) {
   if (matrix != nullptr)
     for (int i = 0; i < 16; i++) matrix[i] = i % 5 == 0 ? 0x10000 : 0;
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   if (matrix == nullptr) return bad(h);
   return plainCall(p, [&](M m, O o) { return m->get2dEquivCameraViewMatrix(o, fieldOfView, size, matrix); });
 }
 UE2Error *UE2Panel_getCombinedChildExtent(UE2Panel *p, int32_t *x0, int32_t *y0, int32_t *x1, int32_t *y1) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   if (x0 == nullptr || y0 == nullptr || x1 == nullptr || y1 == nullptr) return bad(h);
   return plainCall(p, [&](M m, O o) { return m->getCombinedChildExtent(o, x0, y0, x1, y1); });
 }
 UE2Error *UE2Panel_setDefaultFocus(UE2Panel *p, UE2Control *child) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   if (!valid(child)) return invalid(child);
   return plainCall(p, [&](M m, O o) { return m->setDefaultFocus(o, child->controlInterface); });
 }
 UE2Error *UE2Panel_setChildProperty(UE2Panel *p, int32_t number, intptr_t value) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   if (number < 0 || number >= UE2Panel_ChildPropertyCount) return bad(h);
   return plainCall(p, [&](M m, O o) { return m->setChildProperty(o, number, value); });
 }
 UE2Error *UE2Panel_setDefaultControlResource(UE2Panel *p, const char *resourceName, intptr_t value) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   Locked lock(h);
   IUnknownBaseClass *manager = UE2Client_getComponent(h->clientContext, 0x106001A);
@@ -628,7 +627,7 @@ static UE2Error *selectorEnd(UE2Control *h, bool *ended) {
 }
 
 UE2Error *UE2Panel_beginPropertyCache(UE2Panel *p) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   if (sliderKeepsOwnCache(h)) return UE2Slider_beginPropertyCache((UE2Slider *)p);
   size_t size = cacheSizeOf(h->controlInterface->interfaceId);
@@ -637,7 +636,7 @@ UE2Error *UE2Panel_beginPropertyCache(UE2Panel *p) {
 }
 
 UE2Error *UE2Panel_endPropertyCache(UE2Panel *p) {
-  UE2Control *h = C(p);
+  UE2Control *h = UE2Control_from(p);
   if (!container(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;
   if (sliderKeepsOwnCache(h)) return UE2Slider_endPropertyCache((UE2Slider *)p);
@@ -678,7 +677,7 @@ namespace {
 const InterfaceID ContainerClasses[] = {IControlPanelEventClass_ID, IControlSliderBaseEventClass_ID,
                                         IControlSelectorEventClass_ID, IControlSelector2dEventClass_ID};
 UE2Error *containerHandler(UE2Panel *p, int record, UE2Event_Fn f, void *u, uint32_t high) {
-  return UE2Control_setTypedHandler(C(p), record, f, u, 0, high, ContainerClasses, 4);
+  return UE2Control_setTypedHandler(UE2Control_from(p), record, f, u, 0, high, ContainerClasses, 4);
 }
 } // namespace
 

@@ -68,8 +68,6 @@ const Kind ListKind = {IControlTransitionListClass_ID,
 static_assert(offsetof(UE2MathPathCache, inputFactor) == offsetof(UE2MathPathCache, inputMode) + 4);
 static_assert(offsetof(UE2TransitionListCache, inputFactor) == offsetof(UE2TransitionListCache, inputAxis) + 4);
 
-UE2Control *C(void *handle) { return (UE2Control *)handle; }
-
 // The handle's object is an interface of the kind.
 bool ofKind(UE2Control *h, const Kind &k) {
   IUnknownBaseClass *o = h->controlInterface;
@@ -238,113 +236,113 @@ using ListM = IControlTransitionList_Methods;
 
 /* ---- the caches ---- */
 
-UE2Error *UE2Grid_beginPropertyCache(UE2Grid *g) { return begin(C(g), GridKind); }
-UE2Error *UE2MathPath_beginPropertyCache(UE2MathPath *p) { return begin(C(p), PathKind); }
-UE2Error *UE2TransitionList_beginPropertyCache(UE2TransitionList *l) { return begin(C(l), ListKind); }
+UE2Error *UE2Grid_beginPropertyCache(UE2Grid *g) { return begin(UE2Control_from(g), GridKind); }
+UE2Error *UE2MathPath_beginPropertyCache(UE2MathPath *p) { return begin(UE2Control_from(p), PathKind); }
+UE2Error *UE2TransitionList_beginPropertyCache(UE2TransitionList *l) { return begin(UE2Control_from(l), ListKind); }
 
 /* ---- grid ---- */
 
-UE2Error *UE2Grid_setHighlight(UE2Grid *g, int32_t index) { return setHighlight(C(g), GridKind, index); }
-UE2Error *UE2Grid_getHighlight(UE2Grid *g, int32_t *out) { return getHighlight(C(g), GridKind, out); }
-UE2Error *UE2Grid_setHighlightStyle(UE2Grid *g, int32_t style) { return setHighlightStyle(C(g), GridKind, style); }
-UE2Error *UE2Grid_getHighlightStyle(UE2Grid *g, int32_t *out) { return getHighlightStyle(C(g), GridKind, out); }
+UE2Error *UE2Grid_setHighlight(UE2Grid *g, int32_t index) { return setHighlight(UE2Control_from(g), GridKind, index); }
+UE2Error *UE2Grid_getHighlight(UE2Grid *g, int32_t *out) { return getHighlight(UE2Control_from(g), GridKind, out); }
+UE2Error *UE2Grid_setHighlightStyle(UE2Grid *g, int32_t style) { return setHighlightStyle(UE2Control_from(g), GridKind, style); }
+UE2Error *UE2Grid_getHighlightStyle(UE2Grid *g, int32_t *out) { return getHighlightStyle(UE2Control_from(g), GridKind, out); }
 UE2Error *UE2Grid_setType(UE2Grid *g, int32_t type) {
-  return cachedSet(C(g), GridKind, GridKind.type, type, 0, 1, [&](UE2Control *c) -> IErrorClass * {
+  return cachedSet(UE2Control_from(g), GridKind, GridKind.type, type, 0, 1, [&](UE2Control *c) -> IErrorClass * {
     table<GridM>(c)->setType(obj(c), type);
     return nullptr;
   });
 }
 UE2Error *UE2Grid_getType(UE2Grid *g, int32_t *out) {
-  return cachedGet(C(g), GridKind, GridKind.type, GridKind.typePreset, out,
+  return cachedGet(UE2Control_from(g), GridKind, GridKind.type, GridKind.typePreset, out,
                    [](UE2Control *c) { return table<GridM>(c)->getType(obj(c)); });
 }
 UE2Error *UE2Grid_setDragMargins(UE2Grid *g, int32_t left, int32_t right, int32_t bottom, int32_t top) {
-  return plain(C(g), GridKind,
+  return plain(UE2Control_from(g), GridKind,
                [&](UE2Control *c) { return table<GridM>(c)->setDragMargins(obj(c), left, right, bottom, top); });
 }
 UE2Error *UE2Grid_getDragMargins(UE2Grid *g, int32_t *left, int32_t *right, int32_t *bottom, int32_t *top) {
-  return plain(C(g), GridKind,
+  return plain(UE2Control_from(g), GridKind,
                [&](UE2Control *c) { return table<GridM>(c)->getDragMargins(obj(c), left, right, bottom, top); });
 }
 
 /* ---- math path ---- */
 
-UE2Error *UE2MathPath_setHighlight(UE2MathPath *p, int32_t index) { return setHighlight(C(p), PathKind, index); }
-UE2Error *UE2MathPath_getHighlight(UE2MathPath *p, int32_t *out) { return getHighlight(C(p), PathKind, out); }
+UE2Error *UE2MathPath_setHighlight(UE2MathPath *p, int32_t index) { return setHighlight(UE2Control_from(p), PathKind, index); }
+UE2Error *UE2MathPath_getHighlight(UE2MathPath *p, int32_t *out) { return getHighlight(UE2Control_from(p), PathKind, out); }
 UE2Error *UE2MathPath_setHighlightStyle(UE2MathPath *p, int32_t style) {
-  return setHighlightStyle(C(p), PathKind, style);
+  return setHighlightStyle(UE2Control_from(p), PathKind, style);
 }
 UE2Error *UE2MathPath_getHighlightStyle(UE2MathPath *p, int32_t *out) {
-  return getHighlightStyle(C(p), PathKind, out);
+  return getHighlightStyle(UE2Control_from(p), PathKind, out);
 }
 UE2Error *UE2MathPath_setType(UE2MathPath *p, int32_t type) {
-  return cachedSet(C(p), PathKind, PathKind.type, type, 0, 1,
+  return cachedSet(UE2Control_from(p), PathKind, PathKind.type, type, 0, 1,
                    [&](UE2Control *c) { return table<PathM>(c)->setType(obj(c), type); });
 }
 UE2Error *UE2MathPath_getType(UE2MathPath *p, int32_t *out) {
-  return cachedGet(C(p), PathKind, PathKind.type, PathKind.typePreset, out,
+  return cachedGet(UE2Control_from(p), PathKind, PathKind.type, PathKind.typePreset, out,
                    [](UE2Control *c) { return table<PathM>(c)->getType(obj(c)); });
 }
 UE2Error *UE2MathPath_setDragMargins(UE2MathPath *p, int32_t start, int32_t end) {
-  return setDragMargins2<PathM>(C(p), PathKind, start, end);
+  return setDragMargins2<PathM>(UE2Control_from(p), PathKind, start, end);
 }
 UE2Error *UE2MathPath_getDragMargins(UE2MathPath *p, int32_t *start, int32_t *end) {
-  return getDragMargins2<PathM>(C(p), PathKind, start, end);
+  return getDragMargins2<PathM>(UE2Control_from(p), PathKind, start, end);
 }
 UE2Error *UE2MathPath_setSettleAnimationType(UE2MathPath *p, int32_t form, int32_t curve) {
-  return setSettleType<PathM>(C(p), PathKind, form, curve);
+  return setSettleType<PathM>(UE2Control_from(p), PathKind, form, curve);
 }
 UE2Error *UE2MathPath_getSettleAnimationType(UE2MathPath *p, int32_t *form, int32_t *curve) {
-  return getSettleType<PathM>(C(p), PathKind, form, curve);
+  return getSettleType<PathM>(UE2Control_from(p), PathKind, form, curve);
 }
 UE2Error *UE2MathPath_setSettleAnimationDuration(UE2MathPath *p, int32_t ms) {
-  return setSettleDuration<PathM>(C(p), PathKind, ms);
+  return setSettleDuration<PathM>(UE2Control_from(p), PathKind, ms);
 }
 UE2Error *UE2MathPath_getSettleAnimationDuration(UE2MathPath *p, int32_t *out) {
-  return getSettleDuration<PathM>(C(p), PathKind, out);
+  return getSettleDuration<PathM>(UE2Control_from(p), PathKind, out);
 }
 UE2Error *UE2MathPath_setInputSettings(UE2MathPath *p, int32_t mode, int32_t factor) {
-  return setInputSettings<PathM>(C(p), PathKind, mode, factor);
+  return setInputSettings<PathM>(UE2Control_from(p), PathKind, mode, factor);
 }
 UE2Error *UE2MathPath_getInputSettings(UE2MathPath *p, int32_t *mode, int32_t *factor) {
-  return getInputSettings<PathM>(C(p), PathKind, mode, factor);
+  return getInputSettings<PathM>(UE2Control_from(p), PathKind, mode, factor);
 }
 
 /* ---- transition list ---- */
 
 UE2Error *UE2TransitionList_setHighlight(UE2TransitionList *l, int32_t index) {
-  return setHighlight(C(l), ListKind, index);
+  return setHighlight(UE2Control_from(l), ListKind, index);
 }
 UE2Error *UE2TransitionList_getHighlight(UE2TransitionList *l, int32_t *out) {
-  return getHighlight(C(l), ListKind, out);
+  return getHighlight(UE2Control_from(l), ListKind, out);
 }
 UE2Error *UE2TransitionList_setHighlightStyle(UE2TransitionList *l, int32_t style) {
-  return setHighlightStyle(C(l), ListKind, style);
+  return setHighlightStyle(UE2Control_from(l), ListKind, style);
 }
 UE2Error *UE2TransitionList_getHighlightStyle(UE2TransitionList *l, int32_t *out) {
-  return getHighlightStyle(C(l), ListKind, out);
+  return getHighlightStyle(UE2Control_from(l), ListKind, out);
 }
 UE2Error *UE2TransitionList_setDragMargins(UE2TransitionList *l, int32_t start, int32_t end) {
-  return setDragMargins2<ListM>(C(l), ListKind, start, end);
+  return setDragMargins2<ListM>(UE2Control_from(l), ListKind, start, end);
 }
 UE2Error *UE2TransitionList_getDragMargins(UE2TransitionList *l, int32_t *start, int32_t *end) {
-  return getDragMargins2<ListM>(C(l), ListKind, start, end);
+  return getDragMargins2<ListM>(UE2Control_from(l), ListKind, start, end);
 }
 UE2Error *UE2TransitionList_setSettleAnimationType(UE2TransitionList *l, int32_t form, int32_t curve) {
-  return setSettleType<ListM>(C(l), ListKind, form, curve);
+  return setSettleType<ListM>(UE2Control_from(l), ListKind, form, curve);
 }
 UE2Error *UE2TransitionList_getSettleAnimationType(UE2TransitionList *l, int32_t *form, int32_t *curve) {
-  return getSettleType<ListM>(C(l), ListKind, form, curve);
+  return getSettleType<ListM>(UE2Control_from(l), ListKind, form, curve);
 }
 UE2Error *UE2TransitionList_setSettleAnimationDuration(UE2TransitionList *l, int32_t ms) {
-  return setSettleDuration<ListM>(C(l), ListKind, ms);
+  return setSettleDuration<ListM>(UE2Control_from(l), ListKind, ms);
 }
 UE2Error *UE2TransitionList_getSettleAnimationDuration(UE2TransitionList *l, int32_t *out) {
-  return getSettleDuration<ListM>(C(l), ListKind, out);
+  return getSettleDuration<ListM>(UE2Control_from(l), ListKind, out);
 }
 UE2Error *UE2TransitionList_setInputSettings(UE2TransitionList *l, int32_t axis, int32_t factor) {
-  return setInputSettings<ListM>(C(l), ListKind, axis, factor);
+  return setInputSettings<ListM>(UE2Control_from(l), ListKind, axis, factor);
 }
 UE2Error *UE2TransitionList_getInputSettings(UE2TransitionList *l, int32_t *axis, int32_t *factor) {
-  return getInputSettings<ListM>(C(l), ListKind, axis, factor);
+  return getInputSettings<ListM>(UE2Control_from(l), ListKind, axis, factor);
 }

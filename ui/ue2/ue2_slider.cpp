@@ -12,8 +12,6 @@ using namespace ue2control;
 namespace ue2slider {
 namespace {
 
-inline UE2Control *C(UE2Slider *s) { return (UE2Control *)s; }
-
 // A valid handle over a slider object: only those have the slider slots.
 bool slider(UE2Control *h) {
   if (!valid(h) || h->controlInterface->methodCount < IControlSlider_SlotCount) return false;
@@ -43,7 +41,7 @@ struct Value {
 int32_t &fieldOf(UE2SliderPropertyCache *c, size_t offset) { return *(int32_t *)((char *)c + offset); }
 
 UE2Error *setValue(UE2Slider *s, const Value &v, int32_t value) {
-  UE2Control *h = C(s);
+  UE2Control *h = UE2Control_from(s);
   if (!slider(h)) return invalid(h);
   Locked lock(h);
   if (UE2SliderPropertyCache *c = cacheOf(h)) {
@@ -55,7 +53,7 @@ UE2Error *setValue(UE2Slider *s, const Value &v, int32_t value) {
 }
 
 UE2Error *getValue(UE2Slider *s, const Value &v, int32_t *out) {
-  UE2Control *h = C(s);
+  UE2Control *h = UE2Control_from(s);
   if (out != nullptr) *out = v.preset;
   if (!slider(h)) return invalid(h);
   if (out == nullptr) return bad(h);
@@ -87,13 +85,13 @@ SLIDER_VALUE(OptionValue, profileOption, UE2SliderCache_ProfileOption, 0, base.s
 /* ---- the cache ---- */
 
 UE2Error *begin(UE2Slider *s) {
-  UE2Control *h = C(s);
+  UE2Control *h = UE2Control_from(s);
   if (!slider(h)) return invalid(h);
   return UE2Control_createCache(h->application, sizeof(UE2SliderPropertyCache), &h->propertyCache);
 }
 
 UE2Error *end(UE2Slider *s) {
-  UE2Control *h = C(s);
+  UE2Control *h = UE2Control_from(s);
   if (!valid(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;
   if (!slider(h)) return invalid(h);
@@ -123,14 +121,14 @@ UE2Error *end(UE2Slider *s) {
 /* ---- profile points ---- */
 
 UE2Error *addPoint(UE2Slider *s, int32_t x, int32_t y) {
-  UE2Control *h = C(s);
+  UE2Control *h = UE2Control_from(s);
   if (!slider(h)) return invalid(h);
   Locked lock(h);
   return wrap(h, sliderSlots(h)->base.addPoint(object(h), x, y));
 }
 
 UE2Error *removePoints(UE2Slider *s) {
-  UE2Control *h = C(s);
+  UE2Control *h = UE2Control_from(s);
   if (!slider(h)) return invalid(h);
   Locked lock(h);
   return wrap(h, sliderSlots(h)->base.removePoints(object(h)));

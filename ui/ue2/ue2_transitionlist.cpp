@@ -8,7 +8,6 @@ using namespace ue2control;
 
 namespace {
 
-UE2Control *handleOf(UE2TransitionList *l) { return (UE2Control *)l; }
 bool isList(UE2Control *h) {
   return h->controlInterface->interfaceId == IControlTransitionListClass_ID &&
          h->controlInterface->methodCount >= IControlTransitionList_SlotCount;
@@ -24,7 +23,7 @@ IControlObj *listObject(UE2Control *h) { return (IControlObj *)h->controlInterfa
 } // namespace
 
 UE2Error *UE2TransitionList_endPropertyCache(UE2TransitionList *l) {
-  UE2Control *h = handleOf(l);
+  UE2Control *h = UE2Control_from(l);
   if (!valid(h) || !isList(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;
   Locked lock(h);
@@ -49,7 +48,7 @@ UE2Error *UE2TransitionList_endPropertyCache(UE2TransitionList *l) {
 }
 
 UE2Error *UE2TransitionList_nudgeHighlight(UE2TransitionList *l, int32_t step) {
-  UE2Control *h = handleOf(l);
+  UE2Control *h = UE2Control_from(l);
   if (!usable(h)) return unusable();
   Locked lock(h);
   listSlots(h)->nudgeHighlight(listObject(h), step);
@@ -57,7 +56,7 @@ UE2Error *UE2TransitionList_nudgeHighlight(UE2TransitionList *l, int32_t step) {
 }
 
 UE2Error *UE2TransitionList_setWrapping(UE2TransitionList *l, int32_t wrapping) {
-  UE2Control *h = handleOf(l);
+  UE2Control *h = UE2Control_from(l);
   if (!usable(h)) return unusable();
   IErrorClass *e = nullptr;
   {
@@ -68,7 +67,7 @@ UE2Error *UE2TransitionList_setWrapping(UE2TransitionList *l, int32_t wrapping) 
 }
 
 UE2Error *UE2TransitionList_getWrapping(UE2TransitionList *l, int32_t *out) {
-  UE2Control *h = handleOf(l);
+  UE2Control *h = UE2Control_from(l);
   if (!usable(h) || out == nullptr || h->clientContext == nullptr) return unusable();
   Locked lock(h);
   *out = listSlots(h)->getWrapping(listObject(h));

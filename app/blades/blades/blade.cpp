@@ -10,8 +10,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *createPanel(UE2Application *application, const char *name, int32_t id, UE2Panel **out) {
   return UE2Panel_create(application, name, id, 0, 0, out);
 }
@@ -46,22 +44,22 @@ UE2Error *Blade_baseInitialise(UE2Application *application, const char *name, co
   e = createPanel(application, panelName, 3, &blade->panel);
   if (e == nullptr) {
     int32_t pw = 0, ph = 0;
-    e = UE2Control_getDimensions(ctl(blade->panel), &pw, &ph);
+    e = UE2Control_getDimensions(UE2Control_from(blade->panel), &pw, &ph);
     blade->height = ph;
   }
   if (e == nullptr) e = createPanel(application, panelName, 4, &blade->backgroundPanel);
-  if (e == nullptr) e = UE2Panel_addControl(blade->panel, ctl(blade->backgroundPanel));
+  if (e == nullptr) e = UE2Panel_addControl(blade->panel, UE2Control_from(blade->backgroundPanel));
   if (e == nullptr) e = createPanel(application, panelName, 5, &blade->contentPanel);
-  if (e == nullptr) e = UE2Panel_addControl(blade->panel, ctl(blade->contentPanel));
+  if (e == nullptr) e = UE2Panel_addControl(blade->panel, UE2Control_from(blade->contentPanel));
   if (e == nullptr) e = createPanel(application, "blade.blockClicks", 6, &blade->clickBlocker);
-  if (e == nullptr) e = UE2Control_setInteractionStyle(ctl(blade->clickBlocker), 0);
-  if (e == nullptr) e = UE2Panel_addControl(blade->panel, ctl(blade->clickBlocker));
+  if (e == nullptr) e = UE2Control_setInteractionStyle(UE2Control_from(blade->clickBlocker), 0);
+  if (e == nullptr) e = UE2Panel_addControl(blade->panel, UE2Control_from(blade->clickBlocker));
   if (e == nullptr) e = UE2Image_create(application, "blade-background", 0, 0, 0, &blade->backgroundImage);
-  if (e == nullptr) e = UE2Panel_addControl(blade->backgroundPanel, ctl(blade->backgroundImage));
+  if (e == nullptr) e = UE2Panel_addControl(blade->backgroundPanel, UE2Control_from(blade->backgroundImage));
   if (e == nullptr) {
     UE2Panel *padding = nullptr;
     e = createPanel(application, "blade.dummyPadding", 0, &padding);
-    if (e == nullptr) e = UE2Control_getPosition(ctl(padding), &blade->insetX, &blade->insetY);
+    if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(padding), &blade->insetX, &blade->insetY);
     UE2Panel_destroy(padding);
   }
   return e;
@@ -70,12 +68,12 @@ UE2Error *Blade_baseInitialise(UE2Application *application, const char *name, co
 UE2Error *Blade_baseResize(Blade *blade) {
   if (blade == nullptr) return Blades_error(nullptr, "Blade_baseResize invalid params");
   int32_t w = blade->screenWidth, h = blade->height;
-  UE2Error *e = UE2Control_setDimensions(ctl(blade->backgroundImage), w, Blade_BackgroundHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(blade->panel), w, h + Blade_OvershootHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(blade->backgroundPanel), w, h + Blade_OvershootHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(blade->clickBlocker), w, h + Blade_OvershootHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(blade->contentPanel), w, h);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(blade->contentPanel), 0, 0);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(blade->backgroundImage), w, Blade_BackgroundHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(blade->panel), w, h + Blade_OvershootHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(blade->backgroundPanel), w, h + Blade_OvershootHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(blade->clickBlocker), w, h + Blade_OvershootHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(blade->contentPanel), w, h);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(blade->contentPanel), 0, 0);
   blade->portrait = blade->screenWidth < blade->screenHeight;
   return e;
 }
@@ -129,8 +127,8 @@ UE2Error *Blade_updateBladeSize(Blade *blade, int32_t height) {
 
 UE2Error *Blade_adaptToScreenMode(Blade *blade, int32_t screenMode) {
   if (blade == nullptr) return Blades_error(nullptr, "Blade_adaptToScreenMode invalid params");
-  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(blade->application, ctl(blade->panel));
-  UE2FileViewerApp_removeDesaturateOfControl(blade->application, ctl(blade->panel));
+  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(blade->application, UE2Control_from(blade->panel));
+  UE2FileViewerApp_removeDesaturateOfControl(blade->application, UE2Control_from(blade->panel));
   return nullptr;
 }
 
@@ -138,7 +136,7 @@ UE2Error *Blade_reposition(Blade *blade, int32_t *y) {
   if (blade == nullptr || y == nullptr)
     return Blades_error(blade != nullptr ? blade->application : nullptr, "Blade_reposition invalid params");
   int32_t at = *y != 0 ? *y : blade->screenHeight - blade->height;
-  UE2Error *e = UE2Control_setPosition(ctl(blade->panel), 0, at);
+  UE2Error *e = UE2Control_setPosition(UE2Control_from(blade->panel), 0, at);
   if (e == nullptr) *y = at;
   return e;
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 int32_t baseLine(BladeManager *m) { return m->viewer != nullptr ? m->viewer->screenHeight : 0; }
 
 // Stopping an animation may run its end handler at once; the handler of an
@@ -25,7 +23,7 @@ void releaseAnimation(Blade *b) {
 
 int32_t yOf(Blade *b) {
   int32_t x = 0, y = 0;
-  Blades_discard(UE2Control_getPosition(ctl(b->panel), &x, &y));
+  Blades_discard(UE2Control_getPosition(UE2Control_from(b->panel), &x, &y));
   return y;
 }
 
@@ -69,7 +67,7 @@ UE2Error *moveAnim(UE2Application *application, UE2Panel *panel, int32_t duratio
   UE2Animation *a = nullptr;
   UE2Error *e = UE2MoveAnimation_create(application, nullptr, &a);
   if (e == nullptr) e = UE2MoveAnimation_setDuration(a, (uint32_t)(startsOnScreen ? duration / 2 : duration));
-  if (e == nullptr) e = UE2MoveAnimation_addControl(a, ctl(panel));
+  if (e == nullptr) e = UE2MoveAnimation_addControl(a, UE2Control_from(panel));
   if (e == nullptr) e = UE2MoveAnimation_addPosition(a, 0, targetY);
   if (e == nullptr) e = UE2MoveAnimation_setType(a, startsOnScreen && endsOnScreen ? 0 : 1, startsOnScreen ? 4 : 24);
   if (e != nullptr) {
@@ -93,9 +91,9 @@ void bladeShown(BladeManager *m, Blade *b, int32_t base, bool report) {
   b->animation = nullptr;
   UE2Animation_destroy(a);
   if (m->bladeClickedCallback != nullptr)
-    Blades_discard(UE2Control_setOnMouseHandler(ctl(b->clickBlocker), mouseHandler, m, 8));
+    Blades_discard(UE2Control_setOnMouseHandler(UE2Control_from(b->clickBlocker), mouseHandler, m, 8));
   else
-    Blades_discard(UE2Control_setInteractionStyle(ctl(b->clickBlocker), 0));
+    Blades_discard(UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 0));
   Blades_discard(UE2Panel_setCaching(b->panel, 0));
   if (report && m->showingCount > 0 && m->showing[m->showingCount - 1] == b) {
     int32_t t = base - b->height;
@@ -121,7 +119,7 @@ void bladeHiddenCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *
     int i = indexIn(m->hiding, m->hidingCount, b);
     if (i >= 0) {
       takeOut(m->hiding, &m->hidingCount, i);
-      Blades_discard(UE2Panel_removeControl(m->parentPanel, ctl(b->panel)));
+      Blades_discard(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
     }
   }
   // The owner may destroy the blade: nothing of it is touched after this.
@@ -146,9 +144,9 @@ UE2Error *animateShowingBlades(BladeManager *m) {
     int32_t by = yOf(b);
     if (b != topBlade && by >= target) continue;
     e = moveAnim(m->application, b->panel, duration, by < base, target < base, target, &b->animation);
-    if (e == nullptr) e = UE2Control_setInteractionStyle(ctl(b->clickBlocker), 8);
+    if (e == nullptr) e = UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 8);
     if (e == nullptr) e = UE2Panel_setCaching(b->panel, 10);
-    if (e == nullptr && by == base && target < base) e = UE2Control_setPosition(ctl(b->panel), 0, base - 1);
+    if (e == nullptr && by == base && target < base) e = UE2Control_setPosition(UE2Control_from(b->panel), 0, base - 1);
   }
   if (e != nullptr) return e;
   if (target > m->top) reportTop(m, target);
@@ -210,11 +208,11 @@ void BladeManager_destroy(BladeManager *m) {
     Blades_RedrawHold hold(m->application);
     for (int32_t i = 0; i < m->showingCount; i++) {
       releaseAnimation(m->showing[i]);
-      Blades_discard(UE2Panel_removeControl(m->parentPanel, ctl(m->showing[i]->panel)));
+      Blades_discard(UE2Panel_removeControl(m->parentPanel, UE2Control_from(m->showing[i]->panel)));
     }
     for (int32_t i = 0; i < m->hidingCount; i++) {
       releaseAnimation(m->hiding[i]);
-      Blades_discard(UE2Panel_removeControl(m->parentPanel, ctl(m->hiding[i]->panel)));
+      Blades_discard(UE2Panel_removeControl(m->parentPanel, UE2Control_from(m->hiding[i]->panel)));
     }
   }
   if (m->viewer != nullptr && m->viewer->bladeManager == m) m->viewer->bladeManager = nullptr;
@@ -231,7 +229,7 @@ UE2Error *BladeManager_showBlade(BladeManager *m, Blade *blade) {
   if (i >= 0) {
     for (int32_t j = i + 1; j < m->showingCount && e == nullptr; j++) {
       m->showing[j - 1] = m->showing[j];
-      e = UE2Control_positionBelow(ctl(m->showing[j]->panel), ctl(blade->panel));
+      e = UE2Control_positionBelow(UE2Control_from(m->showing[j]->panel), UE2Control_from(blade->panel));
     }
     if (e == nullptr) m->showing[m->showingCount - 1] = blade;
   } else {
@@ -242,8 +240,8 @@ UE2Error *BladeManager_showBlade(BladeManager *m, Blade *blade) {
         takeOut(m->hiding, &m->hidingCount, h);
         releaseAnimation(blade);
       } else {
-        e = UE2Control_setPosition(ctl(blade->panel), 0, baseLine(m));
-        if (e == nullptr) e = UE2Panel_addControl(m->parentPanel, ctl(blade->panel));
+        e = UE2Control_setPosition(UE2Control_from(blade->panel), 0, baseLine(m));
+        if (e == nullptr) e = UE2Panel_addControl(m->parentPanel, UE2Control_from(blade->panel));
       }
     }
     if (e == nullptr) m->showing[m->showingCount++] = blade;
@@ -256,7 +254,7 @@ UE2Error *BladeManager_showBlade(BladeManager *m, Blade *blade) {
   }
   if (e == nullptr) e = animateShowingBlades(m);
   if (e != nullptr) {
-    Blades_discard(UE2Panel_removeControl(m->parentPanel, ctl(blade->panel)));
+    Blades_discard(UE2Panel_removeControl(m->parentPanel, UE2Control_from(blade->panel)));
     if (m->showingCount > 0 && m->showing[m->showingCount - 1] == blade) {
       releaseAnimation(blade);
       m->showing[--m->showingCount] = nullptr;
@@ -295,7 +293,7 @@ UE2Error *BladeManager_hideBlade(BladeManager *m, Blade *blade, Blade_HiddenCall
       if (duration > m->slideTime) duration = m->slideTime;
     }
     e = moveAnim(m->application, b->panel, duration, y < base, 0, base, &b->animation);
-    if (e == nullptr) e = UE2Control_setInteractionStyle(ctl(b->clickBlocker), 8);
+    if (e == nullptr) e = UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 8);
     if (e == nullptr) e = UE2Panel_setCaching(b->panel, 10);
     if (e == nullptr) e = UE2Animation_start(b->animation, bladeHiddenCallback, b);
   }
@@ -310,7 +308,7 @@ UE2Error *BladeManager_hideAllBlades(BladeManager *m, Blade_HiddenCallback hidde
   for (int32_t i = 0; i < m->hidingCount; i++) {
     Blade *b = m->hiding[i];
     releaseAnimation(b);
-    Blades_discard(UE2Panel_removeControl(m->parentPanel, ctl(b->panel)));
+    Blades_discard(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
     b->hiddenCallback = hiddenCallback;
   }
   if (hiddenCallback != nullptr) {
@@ -333,7 +331,7 @@ UE2Error *BladeManager_hideAllBlades(BladeManager *m, Blade_HiddenCallback hidde
   for (int32_t i = m->showingCount - 1; i >= 0; i--) {
     Blade *b = m->showing[i];
     releaseAnimation(b);
-    Blades_discard(UE2Panel_removeControl(m->parentPanel, ctl(b->panel)));
+    Blades_discard(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
     b->hiddenCallback = hiddenCallback;
   }
   if (hiddenCallback != nullptr) {
@@ -376,7 +374,7 @@ UE2Error *BladeManager_removeBlade(BladeManager *m, Blade *blade) {
     if (i < 0) return nullptr;
     takeOut(m->hiding, &m->hidingCount, i);
   }
-  Blades_discard(UE2Panel_removeControl(m->parentPanel, ctl(blade->panel)));
+  Blades_discard(UE2Panel_removeControl(m->parentPanel, UE2Control_from(blade->panel)));
   return nullptr;
 }
 
@@ -396,7 +394,7 @@ UE2Error *BladeManager_repositionBlades(BladeManager *m, int32_t, int32_t height
     Blade *b = m->hiding[0];
     takeOut(m->hiding, &m->hidingCount, 0);
     releaseAnimation(b);
-    Blades_discard(UE2Panel_removeControl(m->parentPanel, ctl(b->panel)));
+    Blades_discard(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
     if (b->hiddenCallback != nullptr) b->hiddenCallback(b, b->ownerData);
   }
   int32_t newTop = height;
@@ -405,7 +403,7 @@ UE2Error *BladeManager_repositionBlades(BladeManager *m, int32_t, int32_t height
   for (int32_t i = m->showingCount - 1; i >= 0 && e == nullptr; i--) {
     Blade *b = m->showing[i];
     releaseAnimation(b);
-    e = UE2Control_setPosition(ctl(b->panel), 0, newTop);
+    e = UE2Control_setPosition(UE2Control_from(b->panel), 0, newTop);
     if (e == nullptr) bladeShown(m, b, height, false); // the new top is reported once, below
   }
   if (e != nullptr) return e;
@@ -430,11 +428,11 @@ UE2Error *BladeManager_setBladeClickedCallback(BladeManager *m, BladeManager_Bla
   for (int32_t i = 0; i < m->showingCount; i++) {
     Blade *b = m->showing[i];
     if (callback != nullptr) {
-      Blades_discard(UE2Control_setInteractionStyle(ctl(b->clickBlocker), 8));
-      Blades_discard(UE2Control_setOnMouseHandler(ctl(b->clickBlocker), mouseHandler, m, 8));
+      Blades_discard(UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 8));
+      Blades_discard(UE2Control_setOnMouseHandler(UE2Control_from(b->clickBlocker), mouseHandler, m, 8));
     } else {
-      if (!Blade_isAnimating(b)) Blades_discard(UE2Control_setInteractionStyle(ctl(b->clickBlocker), 0));
-      Blades_discard(UE2Control_setOnMouseHandler(ctl(b->clickBlocker), nullptr, nullptr, 8));
+      if (!Blade_isAnimating(b)) Blades_discard(UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 0));
+      Blades_discard(UE2Control_setOnMouseHandler(UE2Control_from(b->clickBlocker), nullptr, nullptr, 8));
     }
   }
   m->bladeClickedCallback = callback;

@@ -20,8 +20,6 @@
 
 namespace {
 
-UE2Control *C(void *handle) { return (UE2Control *)handle; }
-
 char *copyText(const char *s) {
   if (s == nullptr) return nullptr;
   size_t n = strlen(s);
@@ -52,7 +50,7 @@ int32_t levelsOf(int32_t category) {
 void subDetach(CellFormatSubBlade *s) {
   for (int i = 0; i < 3; i++) {
     if (s->spinners[i] != nullptr) Blades_discard(Spinner_removeFromPanel(s->base.contentPanel, s->spinners[i]));
-    if (s->labels[i] != nullptr) Blades_discard(UE2Panel_removeControl(s->base.contentPanel, C(s->labels[i])));
+    if (s->labels[i] != nullptr) Blades_discard(UE2Panel_removeControl(s->base.contentPanel, UE2Control_from(s->labels[i])));
     s->spinners[i] = nullptr;
     s->labels[i] = nullptr;
   }
@@ -72,7 +70,7 @@ UE2Error *subResize(Blade *blade, int32_t, int32_t) {
   if (e != nullptr || n == 0) return e;
   if (s->labels[0] != nullptr) {
     int32_t lw = 0;
-    e = UE2Control_getDimensions(C(s->labels[0]), &lw, &lh);
+    e = UE2Control_getDimensions(UE2Control_from(s->labels[0]), &lw, &lh);
   }
   int32_t gap = blade->insetY, sw = blade->screenWidth;
   int32_t extra = (sw - w[0] - w[1] - w[2] - (n + 1) * gap) / n;
@@ -86,8 +84,8 @@ UE2Error *subResize(Blade *blade, int32_t, int32_t) {
     int32_t width = widths[i] > 0 ? widths[i] : 0;
     e = Spinner_setDimensions(s->spinners[i], width, h > 0 ? h : 0);
     if (e == nullptr) e = Spinner_setPosition(s->spinners[i], x, gap + lh);
-    if (e == nullptr && s->labels[i] != nullptr) e = UE2Control_setPosition(C(s->labels[i]), x, gap);
-    if (e == nullptr && s->labels[i] != nullptr) e = UE2Control_setDimensions(C(s->labels[i]), width, lh);
+    if (e == nullptr && s->labels[i] != nullptr) e = UE2Control_setPosition(UE2Control_from(s->labels[i]), x, gap);
+    if (e == nullptr && s->labels[i] != nullptr) e = UE2Control_setDimensions(UE2Control_from(s->labels[i]), width, lh);
     x += width + gap;
   }
   return e;
@@ -333,9 +331,9 @@ UE2Error *cellFormatBladeResize(Blade *blade, int32_t, int32_t) {
   CellFormatBlade *b = (CellFormatBlade *)blade;
   UE2Error *e = Blade_baseResize(blade);
   int32_t gap = blade->insetY, lw = 0, lh = 0, sw = blade->screenWidth;
-  if (e == nullptr) e = UE2Control_getDimensions(C(b->categoryLabel), &lw, &lh);
-  if (e == nullptr) e = UE2Control_setPosition(C(b->categoryLabel), gap, gap);
-  if (e == nullptr) e = UE2Control_setDimensions(C(b->categoryLabel), sw - 2 * gap > 0 ? sw - 2 * gap : 0, lh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(b->categoryLabel), &lw, &lh);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->categoryLabel), gap, gap);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->categoryLabel), sw - 2 * gap > 0 ? sw - 2 * gap : 0, lh);
   int32_t h = blade->height - gap - lh;
   if (e == nullptr) e = Spinner_setPosition(b->categorySpinner, gap, gap + lh);
   if (e == nullptr) e = Spinner_setDimensions(b->categorySpinner, sw - 2 * gap > 0 ? sw - 2 * gap : 0, h > 0 ? h : 0);
@@ -356,7 +354,7 @@ void cellFormatBladeDestroy(Blade *blade) {
     if (b->categorySpinner != nullptr && content != nullptr)
       Blades_discard(Spinner_removeFromPanel(content, b->categorySpinner));
     if (b->categoryLabel != nullptr && content != nullptr)
-      Blades_discard(UE2Panel_removeControl(content, C(b->categoryLabel)));
+      Blades_discard(UE2Panel_removeControl(content, UE2Control_from(b->categoryLabel)));
     Spinner_destroy(b->categorySpinner);
     UE2Label_destroy(b->categoryLabel);
     for (int i = 0; i < 3; i++) {
@@ -385,7 +383,7 @@ UE2Error *CellFormatBlade_create(UE2Application *application, UE2Control *window
   if (e == nullptr) e = FormatManager_create(application, &b->formatManager);
   if (e == nullptr) e = UE2Label_create(application, "label.cellFormat", 0, 0, 0, &b->categoryLabel);
   if (e == nullptr) e = UE2Label_setTextFromResourceId(b->categoryLabel, 214);
-  if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, C(b->categoryLabel));
+  if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, UE2Control_from(b->categoryLabel));
   if (e == nullptr)
     e = Spinner_create(application, categorySelectedCallback, b, Spinner_StyleNoMark, 3, &b->categorySpinner);
   if (e == nullptr) e = Spinner_addToPanel(b->base.contentPanel, b->categorySpinner);
@@ -466,7 +464,7 @@ UE2Error *CellFormatSubBlade_setSpinners(CellFormatSubBlade *s, Spinner *spinner
     if (spinners[i] == nullptr) continue;
     e = Spinner_addToPanel(s->base.contentPanel, spinners[i]);
     if (e == nullptr) s->spinners[i] = spinners[i];
-    if (e == nullptr && labels[i] != nullptr) e = UE2Panel_addControl(s->base.contentPanel, C(labels[i]));
+    if (e == nullptr && labels[i] != nullptr) e = UE2Panel_addControl(s->base.contentPanel, UE2Control_from(labels[i]));
     if (e == nullptr) s->labels[i] = labels[i];
   }
   if (e == nullptr) e = subResize(&s->base, s->base.screenWidth, s->base.screenHeight);

@@ -17,14 +17,12 @@
 
 namespace {
 
-UE2Control *ctlOf(UE2Panel *panel) { return (UE2Control *)panel; }
-
 // The size of a UI-model panel (made for the question and destroyed).
 UE2Error *modelPanelSize(UE2Application *application, const char *name, int32_t *width, int32_t *height) {
   UE2Panel *panel = nullptr;
   int32_t w = 0, h = 0;
   UE2Error *e = UE2Panel_create(application, name, 0, 0, 0, &panel);
-  if (e == nullptr) e = UE2Control_getDimensions(ctlOf(panel), &w, &h);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(panel), &w, &h);
   UE2Panel_destroy(panel);
   if (width != nullptr) *width = w;
   if (height != nullptr) *height = h;
@@ -34,7 +32,7 @@ UE2Error *modelPanelSize(UE2Application *application, const char *name, int32_t 
 UE2Error *modelPanelPosition(UE2Application *application, const char *name, int32_t *x, int32_t *y) {
   UE2Panel *panel = nullptr;
   UE2Error *e = UE2Panel_create(application, name, 0, 0, 0, &panel);
-  if (e == nullptr) e = UE2Control_getPosition(ctlOf(panel), x, y);
+  if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(panel), x, y);
   UE2Panel_destroy(panel);
   return e;
 }
@@ -214,8 +212,8 @@ UE2Error *pickerResize(Blade *blade, int32_t, int32_t) {
   UE2Error *e = modelPanelPosition(blade->application, "blade.colourPicker.dummyPadding", &px, &py);
   if (e == nullptr && b->opacityPanel != nullptr) {
     e = modelPanelSize(blade->application, "blade.colourPicker.opacitySlider", nullptr, &oh);
-    if (e == nullptr) e = UE2Control_setPosition(ctlOf(b->opacityPanel), 0, 0);
-    if (e == nullptr) e = UE2Control_setDimensions(ctlOf(b->opacityPanel), W - px > 0 ? W - px : 0, oh);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->opacityPanel), 0, 0);
+    if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->opacityPanel), W - px > 0 ? W - px : 0, oh);
     if (e == nullptr) e = OpacitySlider_resize(b->opacitySlider);
   }
   if (e == nullptr) e = ColourPicker_getRowsForWidth(b->picker, W, &rows);
@@ -423,7 +421,7 @@ UE2Error *ColourPickerBlade_create(UE2Application *application, UE2Control *wind
   if (e == nullptr && (pickerKind == 2 || pickerKind == 3)) {
     e = UE2Panel_create(application, "blade.colourPicker.opacitySlider", 0, 0, 0, &b->opacityPanel);
     if (e == nullptr) e = UE2Panel_setClipping(b->opacityPanel, 0);
-    if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, ctlOf(b->opacityPanel));
+    if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, UE2Control_from(b->opacityPanel));
     if (e == nullptr) e = OpacitySlider_create(application, b->opacityPanel, 1, pickerKind == 2 ? 1 : 0, &b->opacitySlider);
   }
   return finishBlade(b, e, out);

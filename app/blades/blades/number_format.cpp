@@ -23,8 +23,6 @@
 
 namespace {
 
-UE2Control *C(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *invalid(UE2Application *application, const char *function) {
   char text[96];
   Widget_name(text, sizeof text, function, " invalid params");
@@ -49,15 +47,15 @@ char *copyText(const char *s) {
 
 UE2Error *makePanel(UE2Application *application, UE2Panel **out) {
   UE2Error *e = UE2Panel_create(application, "panel.default", 0, 0, 0, out);
-  if (e == nullptr) e = UE2Control_setBorder(C(*out), nullptr);
-  if (e == nullptr) e = UE2Control_setBackground(C(*out), nullptr);
+  if (e == nullptr) e = UE2Control_setBorder(UE2Control_from(*out), nullptr);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(*out), nullptr);
   if (e == nullptr) e = UE2Panel_setClipping(*out, 0);
   return e;
 }
 
 // Takes child out of parent (when both exist); errors do not matter here.
 void detach(UE2Panel *parent, void *child) {
-  if (parent != nullptr && child != nullptr) Blades_discard(UE2Panel_removeControl(parent, C(child)));
+  if (parent != nullptr && child != nullptr) Blades_discard(UE2Panel_removeControl(parent, UE2Control_from(child)));
 }
 
 UE2Error *makeOption(UE2Application *application, UE2Panel *owner, int32_t labelString, int32_t value,
@@ -65,17 +63,17 @@ UE2Error *makeOption(UE2Application *application, UE2Panel *owner, int32_t label
   o->value = value;
   UE2Error *e = UE2Panel_create(application, "panel.numberFormat", 0, 0, 0, &o->panel);
   if (e == nullptr) e = UE2Panel_setClipping(o->panel, 0);
-  if (e == nullptr) e = UE2Panel_addControl(owner, C(o->panel));
+  if (e == nullptr) e = UE2Panel_addControl(owner, UE2Control_from(o->panel));
   if (e == nullptr) e = UE2Button_create(application, "button.numberFormat", 0, 0, 0, &o->button);
   if (e == nullptr) e = UE2Button_setOnMouseHandler(o->button, handler, data, 76);
-  if (e == nullptr) e = UE2Panel_addControl(o->panel, C(o->button));
+  if (e == nullptr) e = UE2Panel_addControl(o->panel, UE2Control_from(o->button));
   if (e == nullptr) e = UE2Label_create(application, "label.numberFormat", 0, 0, 0, &o->label);
   if (e == nullptr) e = UE2Label_setInteractionStyle(o->label, 0);
   if (e == nullptr) e = UE2Label_setTextFromResourceId(o->label, labelString);
-  if (e == nullptr) e = UE2Panel_addControl(o->panel, C(o->label));
+  if (e == nullptr) e = UE2Panel_addControl(o->panel, UE2Control_from(o->label));
   if (e == nullptr) e = UE2Image_create(application, picture, 0, 0, 0, &o->image);
   if (e == nullptr) e = UE2Image_setInteractionStyle(o->image, 0);
-  if (e == nullptr) e = UE2Panel_addControl(o->panel, C(o->image));
+  if (e == nullptr) e = UE2Panel_addControl(o->panel, UE2Control_from(o->image));
   return e;
 }
 
@@ -83,7 +81,7 @@ void destroyOption(UE2Panel *owner, CellNumberFormatOption *o) {
   detach(o->panel, o->button);
   detach(o->panel, o->label);
   detach(o->panel, o->image);
-  UE2Control_destroy(C(o->button));
+  UE2Control_destroy(UE2Control_from(o->button));
   UE2Label_destroy(o->label);
   UE2Image_destroy(o->image);
   detach(owner, o->panel);
@@ -123,7 +121,7 @@ int32_t rowHeight(UE2Application *application, UE2Panel *row) {
   UE2Bitmap_destroy(bitmap);
   UE2Background_destroy(bg);
   if (h <= 0 && row != nullptr) {
-    e = UE2Control_getDimensions(C(row), &w, &h);
+    e = UE2Control_getDimensions(UE2Control_from(row), &w, &h);
     if (e != nullptr) h = 0;
     Blades_discard(e);
   }
@@ -140,19 +138,19 @@ Measures measure(UE2Application *application, const CellNumberFormatOption *firs
   m.ix = modelValue(application, "margin.numberFormat.image", "x");
   m.iy = modelValue(application, "margin.numberFormat.image", "y");
   m.rh = rowHeight(application, first->panel);
-  if (first->image != nullptr) Blades_discard(UE2Control_getDimensions(C(first->image), &m.iw, &m.ih));
+  if (first->image != nullptr) Blades_discard(UE2Control_getDimensions(UE2Control_from(first->image), &m.iw, &m.ih));
   return m;
 }
 
 UE2Error *placeOption(const Measures &m, CellNumberFormatOption *o, int32_t x, int32_t y, int32_t w, int32_t h) {
   int32_t lw = w - m.iw - m.lx - m.ix, lh = h - 2 * m.ly;
-  UE2Error *e = UE2Control_setPosition(C(o->panel), x, y);
-  if (e == nullptr) e = UE2Control_setDimensions(C(o->panel), w, h);
-  if (e == nullptr) e = UE2Control_setPosition(C(o->button), 0, 0);
-  if (e == nullptr) e = UE2Control_setDimensions(C(o->button), w, h);
-  if (e == nullptr) e = UE2Control_setPosition(C(o->label), m.lx, m.ly);
-  if (e == nullptr) e = UE2Control_setDimensions(C(o->label), lw > 0 ? lw : 0, lh > 0 ? lh : 0);
-  if (e == nullptr) e = UE2Control_setPosition(C(o->image), w - m.iw - m.ix, (h - m.ih) / 2);
+  UE2Error *e = UE2Control_setPosition(UE2Control_from(o->panel), x, y);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(o->panel), w, h);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->button), 0, 0);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(o->button), w, h);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->label), m.lx, m.ly);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(o->label), lw > 0 ? lw : 0, lh > 0 ? lh : 0);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->image), w - m.iw - m.ix, (h - m.ih) / 2);
   return e;
 }
 
@@ -215,7 +213,7 @@ CellNumberFormatOption *flipOnRelease(UE2Application *application, CellNumberFor
   if (kind != 8) return nullptr;
   for (int i = 0; i < count; i++) {
     CellNumberFormatOption *o = rows[i];
-    if (o->button == nullptr || !UE2Control_equals(C(o->button), (UE2Control *)control)) continue;
+    if (o->button == nullptr || !UE2Control_equals(UE2Control_from(o->button), (UE2Control *)control)) continue;
     o->ticked = o->ticked == 0 ? 1 : 0;
     Blades_discard(CellNumberFormatOption_updateBackground(application, o, tickPicture(o->ticked)));
     return o;
@@ -226,25 +224,25 @@ CellNumberFormatOption *flipOnRelease(UE2Application *application, CellNumberFor
 template <typename T> UE2Error *getControlOf(T *record, UE2Control **out, const char *function) {
   if (out != nullptr) *out = nullptr;
   if (record == nullptr || out == nullptr) return invalid(record != nullptr ? record->application : nullptr, function);
-  UE2Control_addRef(C(record->panel));
-  *out = C(record->panel);
+  UE2Control_addRef(UE2Control_from(record->panel));
+  *out = UE2Control_from(record->panel);
   return nullptr;
 }
 
 template <typename T> UE2Error *addToPanelOf(UE2Panel *container, T *record, const char *function) {
   if (container == nullptr || record == nullptr) return invalid(record != nullptr ? record->application : nullptr, function);
-  return UE2Panel_addControl(container, C(record->panel));
+  return UE2Panel_addControl(container, UE2Control_from(record->panel));
 }
 
 template <typename T> UE2Error *setPositionOf(T *record, int32_t x, int32_t y, const char *function) {
   if (record == nullptr) return invalid(nullptr, function);
-  return UE2Control_setPosition(C(record->panel), x, y);
+  return UE2Control_setPosition(UE2Control_from(record->panel), x, y);
 }
 
 template <typename T> UE2Error *getDimensionsOf(T *record, int32_t *w, int32_t *h, const char *function) {
   if (record == nullptr || w == nullptr || h == nullptr)
     return invalid(record != nullptr ? record->application : nullptr, function);
-  return UE2Control_getDimensions(C(record->panel), w, h);
+  return UE2Control_getDimensions(UE2Control_from(record->panel), w, h);
 }
 
 // The common start of the detail panels' creates: the zeroed record and its
@@ -288,7 +286,7 @@ void chooserMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event,
   if (event == 0) return;
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
-  UE2Error *e = UE2Control_hitTest(C(o->button), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
+  UE2Error *e = UE2Control_hitTest(UE2Control_from(o->button), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
   Blades_discard(e);
   if (e == nullptr && hit && c->selectCallback != nullptr) c->selectCallback(c, o->value, c->callbackData);
 }
@@ -498,7 +496,7 @@ CellNumberFormatOption *CellNumberFormatOption_findByControl(CellNumberFormatOpt
                                                              UE2Control *control) {
   if (options == nullptr || control == nullptr) return nullptr;
   for (int32_t i = 0; i < count; i++)
-    if (options[i].button != nullptr && UE2Control_equals(C(options[i].button), control)) return &options[i];
+    if (options[i].button != nullptr && UE2Control_equals(UE2Control_from(options[i].button), control)) return &options[i];
   return nullptr;
 }
 
@@ -508,7 +506,7 @@ UE2Error *CellNumberFormatOption_updateBackground(UE2Application *application, C
     return invalid(application, "CellNumberFormatOption_updateBackground");
   UE2Background *bg = nullptr;
   UE2Error *e = UE2Background_create(application, name, &bg);
-  if (e == nullptr) e = UE2Control_setBackground(C(option->image), bg);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(option->image), bg);
   UE2Background_destroy(bg);
   return e;
 }
@@ -635,7 +633,7 @@ UE2Error *CellNumberFormat_setDimensions(CellNumberFormat *c, int32_t W, int32_t
   if (c == nullptr) return invalid(nullptr, "CellNumberFormat_setDimensions");
   Measures m = measure(c->application, &c->options[0]);
   int32_t d = (W - m.mx) / 2, cell = (H - 4 * m.my) / 3;
-  UE2Error *e = UE2Control_setDimensions(C(c->panel), W, H);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(c->panel), W, H);
   for (int i = 0; e == nullptr && i < 6; i++) {
     int32_t x = i % 2 == 0 ? 0 : W - d, line = i / 2;
     e = placeOption(m, &c->options[i], x, line * cell + (line + 1) * m.my, d, cell);
@@ -707,7 +705,7 @@ UE2Error *CellNumberFormatNumber_setDimensions(CellNumberFormatNumber *n, int32_
   if (n == nullptr) return invalid(nullptr, "CellNumberFormatNumber_setDimensions");
   Measures m = measure(n->application, &n->separator);
   int32_t s = H - 2 * m.rh - 4 * m.my;
-  UE2Error *e = UE2Control_setDimensions(C(n->panel), W, H);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(n->panel), W, H);
   if (e == nullptr) e = placeSpinner(n->negatives, 0, m.my, W / 2, s);
   if (e == nullptr) e = placeSpinner(n->decimals, W / 2, m.my, W / 2, s);
   if (e == nullptr) e = placeOption(m, &n->separator, 0, s + 2 * m.my, W, m.rh);
@@ -730,7 +728,7 @@ UE2Error *CellNumberFormatNumber_setControls(CellNumberFormatNumber *n) {
   n->scientific.ticked = 0;
   if (e == nullptr) e = CellNumberFormatOption_updateBackground(n->application, &n->separator, tickPicture(n->separator.ticked));
   if (e == nullptr) e = CellNumberFormatOption_updateBackground(n->application, &n->scientific, tickPicture(0));
-  if (e == nullptr) e = UE2Control_setVisible(C(n->scientific.panel), 1);
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(n->scientific.panel), 1);
   return e;
 }
 
@@ -783,7 +781,7 @@ UE2Error *CellNumberFormatCurrency_setDimensions(CellNumberFormatCurrency *c, in
   if (c == nullptr) return invalid(nullptr, "CellNumberFormatCurrency_setDimensions");
   Measures m = measure(c->application, &c->twoDecimals);
   int32_t s = H - m.rh - 3 * m.my;
-  UE2Error *e = UE2Control_setDimensions(C(c->panel), W, H);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(c->panel), W, H);
   if (e == nullptr) e = placeSpinner(c->currency, 0, m.my, W / 2, s);
   if (e == nullptr) e = placeSpinner(c->negatives, W / 2, m.my, W / 2, s);
   if (e == nullptr) e = placeOption(m, &c->twoDecimals, 0, s + 2 * m.my, W, m.rh);
@@ -853,7 +851,7 @@ UE2Error *CellNumberFormatDate_setDimensions(CellNumberFormatDate *d, int32_t W,
   if (d == nullptr) return invalid(nullptr, "CellNumberFormatDate_setDimensions");
   Measures m = measure(d->application, nullptr);
   int32_t s = (H - 3 * m.my) / 2;
-  UE2Error *e = UE2Control_setDimensions(C(d->panel), W, H);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(d->panel), W, H);
   if (e == nullptr) e = placeSpinner(d->country, 0, m.my, W, s);
   if (e == nullptr) e = placeSpinner(d->codes, 0, s + 2 * m.my, W, s);
   return e;
@@ -919,7 +917,7 @@ UE2Error *CellNumberFormatFraction_getDimensions(CellNumberFormatFraction *f, in
 UE2Error *CellNumberFormatFraction_setDimensions(CellNumberFormatFraction *f, int32_t W, int32_t H) {
   if (f == nullptr) return invalid(nullptr, "CellNumberFormatFraction_setDimensions");
   Measures m = measure(f->application, nullptr);
-  UE2Error *e = UE2Control_setDimensions(C(f->panel), W, H);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(f->panel), W, H);
   if (e == nullptr) e = placeSpinner(f->kind, 0, m.my, W, H - 2 * m.my);
   return e;
 }
@@ -992,7 +990,7 @@ UE2Error *CellNumberFormatCustom_setDimensions(CellNumberFormatCustom *c, int32_
   if (c == nullptr) return invalid(nullptr, "CellNumberFormatCustom_setDimensions");
   Measures m = measure(c->application, &c->add);
   int32_t s = H - 2 * m.rh - 4 * m.my;
-  UE2Error *e = UE2Control_setDimensions(C(c->panel), W, H);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(c->panel), W, H);
   if (e == nullptr) e = placeSpinner(c->codes, 0, m.my, W, s);
   if (e == nullptr) e = placeOption(m, &c->add, 0, s + 2 * m.my, W, m.rh);
   if (e == nullptr) e = placeOption(m, &c->edit, 0, s + m.rh + 3 * m.my, W, m.rh);

@@ -27,8 +27,6 @@ enum { DraggedAlpha = 100, RestingAlpha = 255 };
 // The room kept around a picture much narrower (or lower) than its area.
 const int32_t HolderMargin = 40;
 
-UE2Control *ctl(void *c) { return (UE2Control *)c; }
-
 UE2FileViewerApp *viewerOf(ScrapbookBlade *b) { return Blades_viewerOf(b->base.application); }
 
 bool tabletLayout(ScrapbookBlade *b) { return UE2FileViewerApp_useTablet(viewerOf(b)) != 0; }
@@ -38,8 +36,8 @@ UE2Error *readBox(ScrapbookBlade *b, const char *name, int32_t box[4]) {
   box[0] = box[1] = box[2] = box[3] = 0;
   UE2Panel *p = nullptr;
   UE2Error *e = UE2Panel_create(b->base.application, name, 0, 0, 0, &p);
-  if (e == nullptr) e = UE2Control_getPosition(ctl(p), &box[0], &box[1]);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(p), &box[2], &box[3]);
+  if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(p), &box[0], &box[1]);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(p), &box[2], &box[3]);
   UE2Panel_destroy(p);
   return e;
 }
@@ -48,7 +46,7 @@ uint32_t unsignedSide(int32_t v) { return v > 0 ? (uint32_t)v : 0; }
 
 void removeAndDestroy(ScrapbookBlade *b, void *control, void (*destroy)(void *)) {
   if (control == nullptr) return;
-  Blades_discard(UE2Panel_removeControl(b->base.contentPanel, ctl(control)));
+  Blades_discard(UE2Panel_removeControl(b->base.contentPanel, UE2Control_from(control)));
   destroy(control);
 }
 
@@ -58,9 +56,9 @@ void destroyTextField(void *c) { UE2TextField_destroy((UE2TextField *)c); }
 // The scrap's controls go; the clip stays.
 void destroyScrapControls(ScrapbookBlade *b) {
   if (b->holder != nullptr) {
-    Blades_discard(UE2Control_setOnMouseHandler(ctl(b->holder), nullptr, nullptr, DragStart));
-    if (b->picture != nullptr) Blades_discard(UE2Panel_removeControl(b->holder, ctl(b->picture)));
-    if (b->hitImage != nullptr) Blades_discard(UE2Panel_removeControl(b->holder, ctl(b->hitImage)));
+    Blades_discard(UE2Control_setOnMouseHandler(UE2Control_from(b->holder), nullptr, nullptr, DragStart));
+    if (b->picture != nullptr) Blades_discard(UE2Panel_removeControl(b->holder, UE2Control_from(b->picture)));
+    if (b->hitImage != nullptr) Blades_discard(UE2Panel_removeControl(b->holder, UE2Control_from(b->hitImage)));
   }
   UE2Image_destroy(b->picture);
   UE2Image_destroy(b->hitImage);
@@ -83,7 +81,7 @@ UE2Error *layoutPicture(ScrapbookBlade *b, const int32_t page[4]) {
   if (aw < 0) aw = 0;
   if (ah < 0) ah = 0;
   int32_t pw = 0, ph = 0;
-  e = UE2Control_getDimensions(ctl(b->picture), &pw, &ph);
+  e = UE2Control_getDimensions(UE2Control_from(b->picture), &pw, &ph);
   if (e != nullptr) return e;
   ScrapbookBlade_Fit fit;
   ScrapbookBlade_fitPicture((uint32_t)aw, (uint32_t)ah, unsignedSide(pw), unsignedSide(ph), &fit);
@@ -96,12 +94,12 @@ UE2Error *layoutPicture(ScrapbookBlade *b, const int32_t page[4]) {
   if (gy > HolderMargin) hy = ay + gy - HolderMargin, hh = sh + 2 * HolderMargin, py = HolderMargin;
   b->holderX = hx;
   b->holderY = hy;
-  e = UE2Control_setDimensions(ctl(b->holder), hw, hh);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->hitImage), hw, hh);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(b->holder), hx, hy);
-  if (e == nullptr) e = UE2Control_setScale(ctl(b->picture), (int32_t)fit.scale, (int32_t)fit.scale);
-  if (e == nullptr) e = UE2Control_setRotation(ctl(b->picture), fit.rotation);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(b->picture), px, py);
+  e = UE2Control_setDimensions(UE2Control_from(b->holder), hw, hh);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->hitImage), hw, hh);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->holder), hx, hy);
+  if (e == nullptr) e = UE2Control_setScale(UE2Control_from(b->picture), (int32_t)fit.scale, (int32_t)fit.scale);
+  if (e == nullptr) e = UE2Control_setRotation(UE2Control_from(b->picture), fit.rotation);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->picture), px, py);
   return e;
 }
 
@@ -114,12 +112,12 @@ UE2Error *layoutText(ScrapbookBlade *b, const int32_t page[4]) {
   if (room < 0) room = 0;
   int32_t width = page[2] - inset[0] - inset[2];
   int32_t textHeight = 0;
-  e = UE2Control_setDimensions(ctl(b->textField), width > 0 ? width : 0, room);
+  e = UE2Control_setDimensions(UE2Control_from(b->textField), width > 0 ? width : 0, room);
   if (e == nullptr) e = UE2TextField_getUnboundedControlHeight(b->textField, &textHeight);
   if (e != nullptr) return e;
   int32_t y = page[1] + inset[1] + (textHeight < room ? (room - textHeight) / 2 : 0);
-  e = UE2Control_setPosition(ctl(b->textField), page[0] + inset[0], y);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->textField), width > 0 ? width : 0,
+  e = UE2Control_setPosition(UE2Control_from(b->textField), page[0] + inset[0], y);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->textField), width > 0 ? width : 0,
                                                  textHeight < room ? textHeight : room);
   return e;
 }
@@ -132,14 +130,14 @@ UE2Error *scrapbookResize(Blade *blade, int32_t, int32_t) {
   int32_t d = (W - 4 * h) / 2;
   if (d < 10) d = 10;
   int32_t lw = 0, lh = 0, rw = 0, rh = 0;
-  e = UE2Control_getDimensions(ctl(b->leftPage), &lw, &lh);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(b->rightPage), &rw, &rh);
+  e = UE2Control_getDimensions(UE2Control_from(b->leftPage), &lw, &lh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(b->rightPage), &rw, &rh);
   int32_t left[4] = {d, (h - lh) / 2, W / 2 - d, lh};
   int32_t right[4] = {W / 2, (h - rh) / 2, W / 2 - d, rh};
-  if (e == nullptr) e = UE2Control_setPosition(ctl(b->leftPage), left[0], left[1]);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->leftPage), left[2], left[3]);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(b->rightPage), right[0], right[1]);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->rightPage), right[2], right[3]);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->leftPage), left[0], left[1]);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->leftPage), left[2], left[3]);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->rightPage), right[0], right[1]);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->rightPage), right[2], right[3]);
   if (e != nullptr) return e;
   // The scrap's own layout is best effort: the pages stand either way.
   if (b->holder != nullptr && b->picture != nullptr) Blades_discard(layoutPicture(b, left));
@@ -171,7 +169,7 @@ void setClipping(ScrapbookBlade *b, int on) {
 void holderMouse(uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *);
 
 UE2Error *listenForDragStart(ScrapbookBlade *b) {
-  return UE2Control_setOnMouseHandler(ctl(b->holder), holderMouse, b, DragStart);
+  return UE2Control_setOnMouseHandler(UE2Control_from(b->holder), holderMouse, b, DragStart);
 }
 
 // Ends the application's live scrap and forgets it.
@@ -188,7 +186,7 @@ void liveScrapDropped(UE2Control *, void *data) {
   setClipping(b, 1);
   endLiveScrap(viewerOf(b));
   if (b->holder != nullptr) Blades_discard(listenForDragStart(b));
-  if (b->picture != nullptr) Blades_discard(UE2Control_setAlpha(ctl(b->picture), RestingAlpha));
+  if (b->picture != nullptr) Blades_discard(UE2Control_setAlpha(UE2Control_from(b->picture), RestingAlpha));
 }
 
 void liveScrapFailed(UE2Control *, void *data) { endLiveScrap(viewerOf((ScrapbookBlade *)data)); }
@@ -208,8 +206,8 @@ void holderMouse(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
     viewer->liveScrap = nullptr;
     LiveScrap_destroyControl(running, 1, 1);
   }
-  if (b->picture != nullptr) Blades_discard(UE2Control_setAlpha(ctl(b->picture), DraggedAlpha));
-  UE2Error *e = LiveScrap_createControl(ctl(b->holder), liveScrapDropped, liveScrapFailed, b, liveScrapRemoved,
+  if (b->picture != nullptr) Blades_discard(UE2Control_setAlpha(UE2Control_from(b->picture), DraggedAlpha));
+  UE2Error *e = LiveScrap_createControl(UE2Control_from(b->holder), liveScrapDropped, liveScrapFailed, b, liveScrapRemoved,
                                         b->holderX, b->holderY, 0, b->scrap, 0, 1, &viewer->liveScrap);
   if (e != nullptr) {
     Blades_discard(e);
@@ -251,9 +249,9 @@ UE2Error *buildPicture(ScrapbookBlade *b) {
   Blades_discard(UE2FileViewerClip_getVisualRepresentation(b->scrap, &bitmap));
   UE2Error *e = UE2Panel_create(app, "selection-handle", ScrapbookBlade_HolderId, 0, 0, &b->holder);
   if (e == nullptr) e = UE2Panel_setClipping(b->holder, 0);
-  if (e == nullptr) e = UE2Control_setBackground(ctl(b->holder), nullptr);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(b->holder), nullptr);
   if (e == nullptr) e = UE2Image_create(app, "", ScrapbookBlade_HitImageId, 0, 0, &b->hitImage);
-  if (e == nullptr) e = UE2Control_setAlpha(ctl(b->hitImage), 0);
+  if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(b->hitImage), 0);
   if (e == nullptr) {
     if (bitmap != nullptr) {
       UE2Background *background = nullptr;
@@ -263,7 +261,7 @@ UE2Error *buildPicture(ScrapbookBlade *b) {
       if (e == nullptr) e = UE2Background_setImage(background, bitmap);
       if (e == nullptr) e = UE2Image_setBackground(b->picture, background);
       if (e == nullptr) e = UE2Bitmap_getDimensions(bitmap, &w, &h);
-      if (e == nullptr) e = UE2Control_setDimensions(ctl(b->picture), w, h);
+      if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->picture), w, h);
       UE2Background_destroy(background);
     } else {
       e = UE2Image_create(app, "image.documentInfoView.metaData.location.text", ScrapbookBlade_PictureId, 0, 0,
@@ -271,10 +269,10 @@ UE2Error *buildPicture(ScrapbookBlade *b) {
     }
   }
   UE2Bitmap_destroy(bitmap);
-  if (e == nullptr) e = UE2Panel_addControl(b->holder, ctl(b->picture));
-  if (e == nullptr) e = UE2Panel_addControl(b->holder, ctl(b->hitImage));
-  if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, ctl(b->holder));
-  if (e == nullptr) e = UE2Control_setDragSupport(ctl(b->holder), 1);
+  if (e == nullptr) e = UE2Panel_addControl(b->holder, UE2Control_from(b->picture));
+  if (e == nullptr) e = UE2Panel_addControl(b->holder, UE2Control_from(b->hitImage));
+  if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, UE2Control_from(b->holder));
+  if (e == nullptr) e = UE2Control_setDragSupport(UE2Control_from(b->holder), 1);
   if (e == nullptr) e = listenForDragStart(b);
   return e;
 }
@@ -295,10 +293,10 @@ UE2Error *buildText(ScrapbookBlade *b) {
   if (e == nullptr) e = UE2System_setClipboardText(UE2Application_getClientContext(app), text);
   if (e == nullptr) e = UE2TextField_setText(b->textField, " ");
   if (e == nullptr) e = UE2TextField_getUnboundedControlHeight(b->textField, &lineHeight);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(b->textField), &width, &height);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->textField), width, 3 * lineHeight);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(b->textField), &width, &height);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->textField), width, 3 * lineHeight);
   if (e == nullptr) e = UE2TextField_setText(b->textField, text != nullptr ? text : "");
-  if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, ctl(b->textField));
+  if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, UE2Control_from(b->textField));
   UE2Mem_free(text);
   return e;
 }
@@ -338,12 +336,12 @@ UE2Error *ScrapbookBlade_create(UE2Application *application, UE2Control *window,
     e = UE2Image_create(application, "blade-scrapbook-left", ScrapbookBlade_LeftPageId, 0, 0, &b->leftPage);
     if (e == nullptr)
       e = UE2Image_create(application, "blade-scrapbook-right", ScrapbookBlade_RightPageId, 0, 0, &b->rightPage);
-    if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, ctl(b->leftPage));
-    if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, ctl(b->rightPage));
+    if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, UE2Control_from(b->leftPage));
+    if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, UE2Control_from(b->rightPage));
   }
   if (e == nullptr) e = scrapbookResize(&b->base, b->base.screenWidth, b->base.screenHeight);
   if (e == nullptr)
-    e = UE2Control_setOnDragOverHandler(ctl(b->base.panel), bladeDragOver, b, OverEnter | OverExit | OverDrop);
+    e = UE2Control_setOnDragOverHandler(UE2Control_from(b->base.panel), bladeDragOver, b, OverEnter | OverExit | OverDrop);
   if (e != nullptr) {
     Blade_destroy(&b->base);
     return e;

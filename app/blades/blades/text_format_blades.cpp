@@ -17,8 +17,6 @@
 
 namespace {
 
-UE2Control *tfC(void *handle) { return (UE2Control *)handle; }
-
 // The properties the base reads, and those the formatting blade reads for
 // its alignment.
 const char BaseStyleProperties[] = "color,background-color,font-weight,font-style,-kelda-underline";
@@ -64,7 +62,7 @@ UE2Error *modelHeight(UE2Application *application, const char *name, int32_t *he
   int32_t w = 0;
   *height = 0;
   UE2Error *e = UE2Panel_create(application, name, 0, 0, 0, &panel);
-  if (e == nullptr) e = UE2Control_getDimensions(tfC(panel), &w, height);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(panel), &w, height);
   UE2Panel_destroy(panel);
   return e;
 }
@@ -381,7 +379,7 @@ UE2Error *FormattingBlade_create(UE2Application *application, UE2Control *window
     e = OptionGrid_enableOption(grid, FormattingBlade_ListStyle, 1);
   }
   if (e == nullptr) e = UE2Image_create(application, "blade-actions-separator", SeparatorId, 0, 0, &f->separator);
-  if (e == nullptr) e = UE2Panel_addControl(f->base.base.contentPanel, tfC(f->separator));
+  if (e == nullptr) e = UE2Panel_addControl(f->base.base.contentPanel, UE2Control_from(f->separator));
   if (e == nullptr) e = TextAlign_create(application, 0, &f->textAlign);
   if (e == nullptr) e = TextAlign_addToPanel(f->base.base.contentPanel, f->textAlign);
   if (e == nullptr) e = formattingBladeResize(&f->base.base, f->base.base.screenWidth, f->base.base.screenHeight);

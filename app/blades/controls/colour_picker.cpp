@@ -22,8 +22,6 @@ const int32_t ColourPicker_fixedPalette[18] = {0x000000, 0xFFFFFF, 0xD8D8D8, 0x8
 
 namespace {
 
-UE2Control *cpC(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *cpInvalid(ColourPicker *p, const char *text) {
   return Blades_error(p != nullptr ? p->application : nullptr, text);
 }
@@ -77,8 +75,8 @@ UE2Error *cpAddSwatch(ColourPicker *p, int32_t colour, int32_t kind) {
   s.kind = kind;
   int32_t w = 0, h = 0;
   UE2Error *e = UE2Panel_create(p->application, nullptr, 0, 0, 0, &s.cell);
-  if (e == nullptr) e = UE2Control_setBackground(cpC(s.cell), nullptr);
-  if (e == nullptr) e = UE2Control_setBorder(cpC(s.cell), nullptr);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(s.cell), nullptr);
+  if (e == nullptr) e = UE2Control_setBorder(UE2Control_from(s.cell), nullptr);
   if (e == nullptr)
     e = UE2Image_create(p->application, kind == ColourSwatch_Transparent ? "blade-properties-transparent" : nullptr,
                         0, 0, 0, &s.colourImage);
@@ -87,14 +85,14 @@ UE2Error *cpAddSwatch(ColourPicker *p, int32_t colour, int32_t kind) {
   if (e == nullptr && kind == ColourSwatch_Colour) e = UE2Image_setBackgroundProperties(s.colourImage, 1, colour, 0);
   if (e == nullptr && kind != ColourSwatch_Empty) {
     uint32_t iw = (uint32_t)w * 2 / 3, ih = (uint32_t)h * 2 / 3;
-    e = UE2Panel_addControl(s.cell, cpC(s.colourImage));
-    if (e == nullptr) e = UE2Panel_addControl(s.cell, cpC(s.frame));
-    if (e == nullptr) e = UE2Control_setDimensions(cpC(s.colourImage), (int32_t)iw, (int32_t)ih);
-    if (e == nullptr) e = UE2Control_setPosition(cpC(s.colourImage), (w - (int32_t)iw) / 2, (h - (int32_t)ih) / 2);
+    e = UE2Panel_addControl(s.cell, UE2Control_from(s.colourImage));
+    if (e == nullptr) e = UE2Panel_addControl(s.cell, UE2Control_from(s.frame));
+    if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s.colourImage), (int32_t)iw, (int32_t)ih);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s.colourImage), (w - (int32_t)iw) / 2, (h - (int32_t)ih) / 2);
     if (e == nullptr) e = UE2Panel_setOnMouseHandler(s.cell, ColourPicker_onMouse, p, 12);
   }
-  if (e == nullptr) e = UE2Control_setDimensions(cpC(s.cell), w, h);
-  if (e == nullptr) e = UE2Panel_addControl(&p->grid->panel, cpC(s.cell));
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s.cell), w, h);
+  if (e == nullptr) e = UE2Panel_addControl(&p->grid->panel, UE2Control_from(s.cell));
   if (e != nullptr) {
     cpDestroySwatch(&s);
     return e;
@@ -112,7 +110,7 @@ UE2Error *cpMeasure(ColourPicker *p, int32_t *sw, int32_t *sh, int32_t *mw, int3
   if (e == nullptr)
     e = UE2Panel_create(p->application, p->narrow ? "panel.colourMarginNarrow" : "panel.colourMargin", 0, 0, 0,
                         &margin);
-  if (e == nullptr) e = UE2Control_getDimensions(cpC(margin), mw, mh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(margin), mw, mh);
   UE2Panel_destroy(margin);
   UE2Image_destroy(frame);
   return e;
@@ -125,19 +123,19 @@ void ColourPicker_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_
   if (p == nullptr) return;
   ColourSwatch *s = nullptr;
   for (int32_t i = 0; i < p->count; i++)
-    if (cpC(p->swatches[i].cell) == (UE2Control *)control) s = &p->swatches[i];
+    if (UE2Control_from(p->swatches[i].cell) == (UE2Control *)control) s = &p->swatches[i];
   if (s == nullptr) return;
   if (kind == 4) {
     UE2FileViewerApp *record = Blades_viewerOf(p->application);
-    Blades_discard(UE2Control_applyEffect(cpC(s->cell), record != nullptr ? record->pressEffect : nullptr));
+    Blades_discard(UE2Control_applyEffect(UE2Control_from(s->cell), record != nullptr ? record->pressEffect : nullptr));
     return;
   }
   if (kind != 8) return;
-  Blades_discard(UE2Control_applyEffect(cpC(s->cell), nullptr));
+  Blades_discard(UE2Control_applyEffect(UE2Control_from(s->cell), nullptr));
   if (event == 0) return;
   const ControlEvent_Pointer *pt = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
-  UE2Error *e = UE2Control_hitTest(cpC(s->cell), pt->words[0] + pt->words[2], pt->words[1] + pt->words[3], &hit);
+  UE2Error *e = UE2Control_hitTest(UE2Control_from(s->cell), pt->words[0] + pt->words[2], pt->words[1] + pt->words[3], &hit);
   if (e != nullptr || !hit) {
     Blades_discard(e);
     return;
@@ -203,8 +201,8 @@ UE2Error *ColourPicker_create(UE2Application *application, int32_t target, int32
   p->narrow = narrow;
   UE2Error *e = UE2Grid_create(application, nullptr, 0, 0, 0, &p->grid);
   if (e == nullptr) e = UE2Grid_setType(p->grid, 12290);
-  if (e == nullptr) e = UE2Control_setBorder(cpC(p->grid), nullptr);
-  if (e == nullptr) e = UE2Control_setBackground(cpC(p->grid), nullptr);
+  if (e == nullptr) e = UE2Control_setBorder(UE2Control_from(p->grid), nullptr);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(p->grid), nullptr);
   int32_t colours[18];
   int32_t kinds[18];
   int32_t entries = 0;
@@ -266,24 +264,24 @@ UE2Error *ColourPicker_getNumberOfColour(ColourPicker *p, int32_t *out) {
 
 UE2Error *ColourPicker_getControl(ColourPicker *p, UE2Control **out) {
   if (p == nullptr || out == nullptr) return cpInvalid(p, "ColourPicker_getControl invalid params");
-  *out = cpC(p->grid);
+  *out = UE2Control_from(p->grid);
   return nullptr;
 }
 
 UE2Error *ColourPicker_addToPanel(UE2Panel *panel, ColourPicker *p) {
   if (panel == nullptr || p == nullptr) return cpInvalid(p, "ColourPicker_addToPanel invalid params");
-  return UE2Panel_addControl(panel, cpC(p->grid));
+  return UE2Panel_addControl(panel, UE2Control_from(p->grid));
 }
 
 UE2Error *ColourPicker_setPosition(ColourPicker *p, int32_t x, int32_t y) {
   if (p == nullptr) return cpInvalid(p, "ColourPicker_setPosition invalid params");
-  return UE2Control_setPosition(cpC(p->grid), x, y);
+  return UE2Control_setPosition(UE2Control_from(p->grid), x, y);
 }
 
 UE2Error *ColourPicker_getDimensions(ColourPicker *p, int32_t *width, int32_t *height) {
   if (p == nullptr || width == nullptr || height == nullptr)
     return cpInvalid(p, "ColourPicker_getDimensions invalid params");
-  return UE2Control_getDimensions(cpC(p->grid), width, height);
+  return UE2Control_getDimensions(UE2Control_from(p->grid), width, height);
 }
 
 UE2Error *ColourPicker_getWidthForColumns(ColourPicker *p, int32_t columns, int32_t *width) {
@@ -322,10 +320,10 @@ UE2Error *ColourPicker_setDimensions(ColourPicker *p, int32_t width, int32_t hei
   e = UE2Grid_setCellSize(p->grid, cellW, cellH);
   if (e == nullptr) e = UE2Grid_setColumnCount(p->grid, columns);
   if (e == nullptr) e = UE2Grid_setRowCount(p->grid, rows);
-  if (e == nullptr) e = UE2Control_setDimensions(cpC(p->grid), columns * cellW, rows * cellH);
-  if (e == nullptr) e = UE2Control_getPosition(cpC(p->grid), &x, &y);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->grid), columns * cellW, rows * cellH);
+  if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(p->grid), &x, &y);
   if (e == nullptr)
-    e = UE2Control_setPosition(cpC(p->grid), (width - columns * cellW) / 2, y + (height - rows * cellH) / 2);
+    e = UE2Control_setPosition(UE2Control_from(p->grid), (width - columns * cellW) / 2, y + (height - rows * cellH) / 2);
   return e;
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-UE2Control *ccC(void *handle) { return (UE2Control *)handle; }
-
 // The strip's own option ID and separator in a row.
 enum { StripOption = 0, StripSeparator = 9 };
 enum { AlignOption = 39, ListOption = 40 };
@@ -100,7 +98,7 @@ UE2Error *resetDimensions(ContextControls *c) {
   int32_t gw = 0, gh = 0;
   UE2Panel *gap = nullptr;
   UE2Error *e = UE2Panel_create(c->application, "tablet-separator-gap", 0, 0, 0, &gap);
-  if (e == nullptr) e = UE2Control_getDimensions(ccC(gap), &gw, &gh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(gap), &gw, &gh);
   UE2Panel_destroy(gap);
   int32_t x = gw, h = 0;
   OptionGrid *rows[] = {c->cellsRow, c->slideTextRow, c->shapeRow, c->textRow};
@@ -113,7 +111,7 @@ UE2Error *resetDimensions(ContextControls *c) {
     x += w;
     h = shape ? rh + 2 * gh : rh;
   }
-  if (e == nullptr) e = UE2Control_setDimensions(ccC(c->panel), x + gw, h);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(c->panel), x + gw, h);
   return e;
 }
 
@@ -213,7 +211,7 @@ UE2Error *ContextControls_setControls(ContextControls *c, const char *style) {
 UE2Error *ContextControls_getControl(ContextControls *c, UE2Control **out) {
   if (out != nullptr) *out = nullptr;
   if (c == nullptr || out == nullptr) return Blades_error(nullptr, "ContextControls_getControl invalid params");
-  UE2Control_addRef(ccC(c->panel));
-  *out = ccC(c->panel);
+  UE2Control_addRef(UE2Control_from(c->panel));
+  *out = UE2Control_from(c->panel);
   return nullptr;
 }

@@ -20,8 +20,6 @@ const char *const FontNameSize_builtInFamilies[10] = {"Arial",   "Arial Black", 
 
 namespace {
 
-UE2Control *fnC(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *fnInvalid(FontNameSize *c, const char *text) {
   return Blades_error(c != nullptr ? c->application : nullptr, text);
 }
@@ -184,8 +182,8 @@ UE2Error *FontNameSize_create(UE2Application *application, int32_t compact, Font
   c->compact = compact;
   c->extraSize = -1;
   UE2Error *e = UE2Panel_create(application, nullptr, 0, 0, 0, &c->panel);
-  if (e == nullptr) e = UE2Control_setBorder(fnC(c->panel), nullptr);
-  if (e == nullptr) e = UE2Control_setBackground(fnC(c->panel), nullptr);
+  if (e == nullptr) e = UE2Control_setBorder(UE2Control_from(c->panel), nullptr);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(c->panel), nullptr);
   // The spinners reach the record itself, which stays put for its life.
   if (e == nullptr) e = Spinner_create(application, fnFamilyChanged, c, Spinner_StyleNoMark, Spinner_FlagHighlight,
                                        &c->families);
@@ -265,18 +263,18 @@ UE2Error *FontNameSize_completeTransaction(FontNameSize *c) {
 
 UE2Error *FontNameSize_getControl(FontNameSize *c, UE2Control **out) {
   if (c == nullptr || out == nullptr) return fnInvalid(c, "FontNameSize_getControl invalid params");
-  *out = fnC(c->panel);
+  *out = UE2Control_from(c->panel);
   return nullptr;
 }
 
 UE2Error *FontNameSize_addToPanel(UE2Panel *panel, FontNameSize *c) {
   if (panel == nullptr || c == nullptr) return fnInvalid(c, "FontNameSize_addToPanel invalid params");
-  return UE2Panel_addControl(panel, fnC(c->panel));
+  return UE2Panel_addControl(panel, UE2Control_from(c->panel));
 }
 
 UE2Error *FontNameSize_setPosition(FontNameSize *c, int32_t x, int32_t y) {
   if (c == nullptr) return fnInvalid(c, "FontNameSize_setPosition invalid params");
-  return UE2Control_setPosition(fnC(c->panel), x, y);
+  return UE2Control_setPosition(UE2Control_from(c->panel), x, y);
 }
 
 namespace {
@@ -286,7 +284,7 @@ UE2Error *fnPadding(FontNameSize *c, int32_t *padding) {
   UE2Panel *dummy = nullptr;
   int32_t y = 0;
   UE2Error *e = UE2Panel_create(c->application, "blade.dummyPadding", 0, 0, 0, &dummy);
-  if (e == nullptr) e = UE2Control_getPosition(fnC(dummy), padding, &y);
+  if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(dummy), padding, &y);
   UE2Panel_destroy(dummy);
   return e;
 }
@@ -297,7 +295,7 @@ UE2Error *FontNameSize_setDimensions(FontNameSize *c, int32_t width, int32_t hei
   int32_t padding = 0, w0 = 0, h0 = 0;
   UE2Error *e = fnPadding(c, &padding);
   if (e == nullptr) e = Spinner_getDimensions(c->families, &w0, &h0);
-  if (e == nullptr) e = UE2Control_setDimensions(fnC(c->panel), width, height);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(c->panel), width, height);
   if (e == nullptr) e = Spinner_setDimensions(c->families, width - padding - h0, height);
   if (e == nullptr) e = Spinner_setDimensions(c->sizes, h0, height);
   if (e == nullptr) e = Spinner_setPosition(c->sizes, width - h0, 0);

@@ -18,8 +18,6 @@
 
 namespace {
 
-UE2Control *lsC(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *lsInvalid(LabelSlider *s, const char *text) {
   return Blades_error(s != nullptr ? s->application : nullptr, text);
 }
@@ -126,26 +124,26 @@ UE2Error *LabelSlider_create(UE2Application *application, UE2Panel *parent, int3
   if (e == nullptr) e = UE2Slider_setClipping(s->slider, 0);
   if (e == nullptr) e = UE2Slider_setProfileType(s->slider, 0);
   if (e == nullptr) e = UE2Panel_create(application, "labelSliderTrack", 0, 0, 0, &s->track);
-  if (e == nullptr) e = UE2Panel_addControl(&s->slider->panel, lsC(s->track));
+  if (e == nullptr) e = UE2Panel_addControl(&s->slider->panel, UE2Control_from(s->track));
   if (e == nullptr) e = UE2Button_create(application, "labelSliderThumb", 1, 0, 0, &s->thumb);
   if (e == nullptr && UE2FileViewerApp_useWQVGA(record)) {
     int32_t w = 0, h = 0;
-    e = UE2Control_getDimensions(lsC(s->thumb), &w, &h);
-    if (e == nullptr) e = UE2Control_setDimensions(lsC(s->thumb), w * 80 / 100, h * 80 / 100);
+    e = UE2Control_getDimensions(UE2Control_from(s->thumb), &w, &h);
+    if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->thumb), w * 80 / 100, h * 80 / 100);
   }
-  if (e == nullptr) e = UE2Panel_addControl(&s->slider->panel, lsC(s->thumb));
+  if (e == nullptr) e = UE2Panel_addControl(&s->slider->panel, UE2Control_from(s->thumb));
   const char *names[5] = {"labelSliderTrackLeft", "labelSliderTrackMiddle", "labelSliderTrackRight",
                           "labelSliderTrackTop", "labelSliderTrackBottom"};
   UE2Image **images[5] = {&s->trackLeft, &s->trackMiddle, &s->trackRight, &s->trackTop, &s->trackBottom};
   for (int i = 0; e == nullptr && i < 5; i++) {
     e = UE2Image_create(application, names[i], 2 + i, 0, 0, images[i]);
-    if (e == nullptr) e = UE2Panel_addControl(s->track, lsC(*images[i]));
+    if (e == nullptr) e = UE2Panel_addControl(s->track, UE2Control_from(*images[i]));
   }
-  if (e == nullptr) e = UE2Panel_addControl(s->panel, lsC(s->slider));
+  if (e == nullptr) e = UE2Panel_addControl(s->panel, UE2Control_from(s->slider));
   if (e == nullptr) e = UE2Panel_setClipping(s->panel, 0);
   if (e == nullptr) e = UE2Label_create(application, "labelSliderLabel", 7, 0, 0, &s->label);
-  if (e == nullptr) e = UE2Panel_addControl(s->panel, lsC(s->label));
-  if (e == nullptr && parent != nullptr) e = UE2Panel_addControl(parent, lsC(s->panel));
+  if (e == nullptr) e = UE2Panel_addControl(s->panel, UE2Control_from(s->label));
+  if (e == nullptr && parent != nullptr) e = UE2Panel_addControl(parent, UE2Control_from(s->panel));
   if (e == nullptr) e = UE2Slider_setOnValueChangedHandler(s->slider, LabelSlider_onValueChanged, s);
   if (e == nullptr && parent != nullptr) e = LabelSlider_resize(s);
   if (e == nullptr) e = LabelSlider_setSlider(s);
@@ -161,7 +159,7 @@ void LabelSlider_destroy(LabelSlider *s) {
   if (s == nullptr) return;
   if (s->panel != nullptr) {
     Blades_RedrawHold hold(s->application);
-    if (s->parent != nullptr) Blades_discard(UE2Panel_removeControl(s->parent, lsC(s->panel)));
+    if (s->parent != nullptr) Blades_discard(UE2Panel_removeControl(s->parent, UE2Control_from(s->panel)));
     UE2Image_destroy(s->trackLeft);
     UE2Image_destroy(s->trackMiddle);
     UE2Image_destroy(s->trackRight);
@@ -255,28 +253,28 @@ UE2Error *LabelSlider_setFocus(LabelSlider *s) {
 UE2Error *LabelSlider_addToPanel(LabelSlider *s, UE2Panel *panel) {
   if (s == nullptr || panel == nullptr) return lsInvalid(s, "LabelSlider_addToPanel invalid params");
   s->parent = panel;
-  return UE2Panel_addControl(panel, lsC(s->panel));
+  return UE2Panel_addControl(panel, UE2Control_from(s->panel));
 }
 
 UE2Error *LabelSlider_getDimensions(LabelSlider *s, int32_t *width, int32_t *height) {
   if (s == nullptr || width == nullptr || height == nullptr)
     return lsInvalid(s, "LabelSlider_getDimensions invalid params");
-  return UE2Control_getDimensions(lsC(s->panel), width, height);
+  return UE2Control_getDimensions(UE2Control_from(s->panel), width, height);
 }
 
 UE2Error *LabelSlider_getPosition(LabelSlider *s, int32_t *x, int32_t *y) {
   if (s == nullptr || x == nullptr || y == nullptr) return lsInvalid(s, "LabelSlider_getPosition invalid params");
-  return UE2Control_getPosition(lsC(s->panel), x, y);
+  return UE2Control_getPosition(UE2Control_from(s->panel), x, y);
 }
 
 UE2Error *LabelSlider_setPosition(LabelSlider *s, int32_t x, int32_t y) {
   if (s == nullptr) return lsInvalid(s, "LabelSlider_setPosition invalid params");
-  return UE2Control_setPosition(lsC(s->panel), x, y);
+  return UE2Control_setPosition(UE2Control_from(s->panel), x, y);
 }
 
 UE2Error *LabelSlider_setDimensions(LabelSlider *s, int32_t width, int32_t height) {
   if (s == nullptr) return lsInvalid(s, "LabelSlider_setDimensions invalid params");
-  UE2Error *e = UE2Control_setDimensions(lsC(s->panel), width, height);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(s->panel), width, height);
   if (e == nullptr) e = LabelSlider_resize(s);
   return e;
 }
@@ -296,26 +294,26 @@ UE2Error *LabelSlider_setLabelPosition(LabelSlider *s, int32_t position) {
 UE2Error *LabelSlider_resize(LabelSlider *s) {
   if (s == nullptr || s->parent == nullptr) return lsInvalid(s, "LabelSlider_resize invalid params");
   int32_t pw = 0, ph = 0, px = 0, py = 0, W = 0, H = 0;
-  UE2Error *e = UE2Control_getDimensions(lsC(s->parent), &pw, &ph);
-  if (e == nullptr) e = UE2Control_getPosition(lsC(s->parent), &px, &py);
-  if (e == nullptr) e = UE2Control_getDimensions(lsC(s->panel), &W, &H);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(s->parent), &pw, &ph);
+  if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(s->parent), &px, &py);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->panel), &W, &H);
   if (e != nullptr) return e;
   if (s->sizeType == LabelSlider_FillParent) {
     W = pw, H = ph;
-    e = UE2Control_setDimensions(lsC(s->panel), W, H);
-    if (e == nullptr) e = UE2Control_setPosition(lsC(s->panel), 0, 0);
+    e = UE2Control_setDimensions(UE2Control_from(s->panel), W, H);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->panel), 0, 0);
   } else if (s->sizeType == LabelSlider_Centred) {
-    e = UE2Control_setPosition(lsC(s->panel), (int32_t)((uint32_t)pw / 2 - (uint32_t)W / 2),
+    e = UE2Control_setPosition(UE2Control_from(s->panel), (int32_t)((uint32_t)pw / 2 - (uint32_t)W / 2),
                                (int32_t)((uint32_t)ph / 2 - (uint32_t)H / 2));
   } else {
     return lsInvalid(s, "LabelSlider_resize invalid LabelSlider_SizeType");
   }
   int32_t sw = 0, sh = 0, lw = 0, lh = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(lsC(s->slider), &sw, &sh);
-  if (e == nullptr) e = UE2Control_getDimensions(lsC(s->label), &lw, &lh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->slider), &sw, &sh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->label), &lw, &lh);
   if (e != nullptr) return e;
   sw = s->labelPosition == 0 || s->labelPosition == 1 ? W - lw : W;
-  e = UE2Control_setDimensions(lsC(s->slider), sw, sh);
+  e = UE2Control_setDimensions(UE2Control_from(s->slider), sw, sh);
   uint32_t uW = (uint32_t)W, uH = (uint32_t)H, usw = (uint32_t)sw, ush = (uint32_t)sh, ulw = (uint32_t)lw,
            ulh = (uint32_t)lh;
   int32_t sx = 0, sy = 0, lx = 0, ly = 0;
@@ -326,35 +324,35 @@ UE2Error *LabelSlider_resize(LabelSlider *s) {
   case 3: sx = 0, sy = 0, lx = (int32_t)(uW / 2 - ulw / 2), ly = sh; break;
   default: break;
   }
-  if (e == nullptr) e = UE2Control_setPosition(lsC(s->slider), sx, sy);
-  if (e == nullptr) e = UE2Control_setPosition(lsC(s->label), lx, ly);
-  if (e == nullptr) e = UE2Control_setDimensions(lsC(s->track), sw, sh);
-  if (e == nullptr) e = UE2Control_setPosition(lsC(s->track), 0, 0);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->slider), sx, sy);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->label), lx, ly);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->track), sw, sh);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->track), 0, 0);
   int32_t lW = 0, lH = 0, rW = 0, rH = 0, tW = 0, tH = 0, bW = 0, bH = 0, mW = 0, mH = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(lsC(s->trackLeft), &lW, &lH);
-  if (e == nullptr) e = UE2Control_getDimensions(lsC(s->trackRight), &rW, &rH);
-  if (e == nullptr) e = UE2Control_getDimensions(lsC(s->trackTop), &tW, &tH);
-  if (e == nullptr) e = UE2Control_getDimensions(lsC(s->trackBottom), &bW, &bH);
-  if (e == nullptr) e = UE2Control_getDimensions(lsC(s->trackMiddle), &mW, &mH);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->trackLeft), &lW, &lH);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->trackRight), &rW, &rH);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->trackTop), &tW, &tH);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->trackBottom), &bW, &bH);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->trackMiddle), &mW, &mH);
   if (e != nullptr) return e;
-  e = UE2Control_setPosition(lsC(s->trackLeft), 0, (int32_t)(ush / 2 - (uint32_t)lH / 2));
-  if (e == nullptr) e = UE2Control_setPosition(lsC(s->trackRight), sw - rW, (int32_t)(ush / 2 - (uint32_t)rH / 2));
-  if (e == nullptr) e = UE2Control_setPosition(lsC(s->trackTop), (int32_t)(usw / 2 - (uint32_t)tW / 2), 0);
-  if (e == nullptr) e = UE2Control_setPosition(lsC(s->trackBottom), (int32_t)(usw / 2 - (uint32_t)bW / 2), sh - bH);
+  e = UE2Control_setPosition(UE2Control_from(s->trackLeft), 0, (int32_t)(ush / 2 - (uint32_t)lH / 2));
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->trackRight), sw - rW, (int32_t)(ush / 2 - (uint32_t)rH / 2));
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->trackTop), (int32_t)(usw / 2 - (uint32_t)tW / 2), 0);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->trackBottom), (int32_t)(usw / 2 - (uint32_t)bW / 2), sh - bH);
   if (e != nullptr) return e;
   bool horizontal = s->tracePath == 0 || s->tracePath == 1;
   if (!horizontal && s->tracePath != 2 && s->tracePath != 3)
     return lsInvalid(s, "LabelSlider_resize invalid LabelSlider_TracePath");
-  e = UE2Control_setVisible(lsC(s->trackLeft), horizontal);
-  if (e == nullptr) e = UE2Control_setVisible(lsC(s->trackRight), horizontal);
-  if (e == nullptr) e = UE2Control_setVisible(lsC(s->trackTop), !horizontal);
-  if (e == nullptr) e = UE2Control_setVisible(lsC(s->trackBottom), !horizontal);
+  e = UE2Control_setVisible(UE2Control_from(s->trackLeft), horizontal);
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(s->trackRight), horizontal);
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(s->trackTop), !horizontal);
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(s->trackBottom), !horizontal);
   if (e == nullptr && horizontal) {
-    e = UE2Control_setDimensions(lsC(s->trackMiddle), sw - lW - rW, mH);
-    if (e == nullptr) e = UE2Control_setPosition(lsC(s->trackMiddle), lW, (int32_t)(ush / 2 - (uint32_t)mH / 2));
+    e = UE2Control_setDimensions(UE2Control_from(s->trackMiddle), sw - lW - rW, mH);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->trackMiddle), lW, (int32_t)(ush / 2 - (uint32_t)mH / 2));
   } else if (e == nullptr) {
-    e = UE2Control_setDimensions(lsC(s->trackMiddle), mW, sh - tH - bH);
-    if (e == nullptr) e = UE2Control_setPosition(lsC(s->trackMiddle), (int32_t)(usw / 2 - (uint32_t)mW / 2), tH);
+    e = UE2Control_setDimensions(UE2Control_from(s->trackMiddle), mW, sh - tH - bH);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->trackMiddle), (int32_t)(usw / 2 - (uint32_t)mW / 2), tH);
   }
   // The profile runs along the track, as 16.16 fractions of the slider;
   // an empty slider has no profile to divide by.

@@ -12,8 +12,6 @@
 
 namespace {
 
-UE2Control *npC(void *handle) { return (UE2Control *)handle; }
-
 struct NpSection {
   int32_t titleId;
   const char *icon;
@@ -34,12 +32,12 @@ UE2Error *npSwapSection(NamePanel *n, int32_t kind) {
   UE2Error *e = UE2Label_setTextFromResourceId(n->title, npSections[kind].titleId);
   if (e != nullptr) return e;
   if (n->icon != nullptr) {
-    Widget_drop(UE2Panel_removeControl(n->panel, npC(n->icon)));
+    Widget_drop(UE2Panel_removeControl(n->panel, UE2Control_from(n->icon)));
     UE2Image_destroy(n->icon);
     n->icon = nullptr;
   }
   e = UE2Image_create(n->application, npSections[kind].icon, 0, 0, 0, &n->icon);
-  if (e == nullptr) e = UE2Panel_addControl(n->panel, npC(n->icon));
+  if (e == nullptr) e = UE2Panel_addControl(n->panel, UE2Control_from(n->icon));
   if (e == nullptr) n->kind = kind;
   return e;
 }
@@ -68,7 +66,7 @@ UE2Error *npLayout(NamePanel *n, int32_t g, int32_t h) {
   int32_t tw = cw - iw - g;
   if (e == nullptr) e = UE2Label_setDimensions(n->title, tw > 0 ? tw : 0, ih);
   if (e == nullptr) e = UE2Control_setPosition(n->content, g, ih + 2 * h);
-  if (e == nullptr) e = UE2Control_setDimensions(npC(n->panel), cw + 2 * g, ih + 3 * h + ch);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(n->panel), cw + 2 * g, ih + 3 * h + ch);
   return e;
 }
 
@@ -83,7 +81,7 @@ UE2Error *NamePanel_create(UE2Application *application, NamePanel **out) {
   n->kind = NamePanel_None;
   UE2Error *e = UE2Panel_create(application, "panel.namePanel", 0, 0, 0, &n->panel);
   if (e == nullptr) e = UE2Label_create(application, "label.namePanel", 0, 0, 0, &n->title);
-  if (e == nullptr) e = UE2Panel_addControl(n->panel, npC(n->title));
+  if (e == nullptr) e = UE2Panel_addControl(n->panel, UE2Control_from(n->title));
   if (e != nullptr) {
     NamePanel_destroy(n);
     return e;
@@ -99,7 +97,7 @@ UE2Error *NamePanel_setContents(NamePanel *n, int32_t kind, UE2Control *control)
   int32_t g = 0, h = 0;
   UE2Panel *gap = nullptr;
   UE2Error *e = UE2Panel_create(n->application, "tablet-separator-gap", 0, 0, 0, &gap);
-  if (e == nullptr) e = UE2Control_getDimensions(npC(gap), &g, &h);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(gap), &g, &h);
   UE2Panel_destroy(gap);
   if (e == nullptr && kind != n->kind) e = npSwapSection(n, kind);
   if (e != nullptr) {
@@ -121,8 +119,8 @@ UE2Error *NamePanel_getType(NamePanel *n, int32_t *out) {
 UE2Error *NamePanel_getControl(NamePanel *n, UE2Control **out) {
   if (out != nullptr) *out = nullptr;
   if (n == nullptr || out == nullptr) return Blades_error(nullptr, "NamePanel_getControl invalid params");
-  UE2Control_addRef(npC(n->panel));
-  *out = npC(n->panel);
+  UE2Control_addRef(UE2Control_from(n->panel));
+  *out = UE2Control_from(n->panel);
   return nullptr;
 }
 

@@ -15,16 +15,14 @@
 
 namespace {
 
-UE2Control *rgC(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *rgInvalid(RadioGroup *g, const char *text) {
   return Blades_error(g != nullptr ? g->application : nullptr, text);
 }
 
 // Shows the option's selected or unselected image.
 UE2Error *rgShow(RadioGroupOption *o, bool selected) {
-  UE2Error *e = UE2Control_setVisible(rgC(o->unselected), selected ? 0 : 1);
-  if (e == nullptr) e = UE2Control_setVisible(rgC(o->selected), selected ? 1 : 0);
+  UE2Error *e = UE2Control_setVisible(UE2Control_from(o->unselected), selected ? 0 : 1);
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(o->selected), selected ? 1 : 0);
   return e;
 }
 
@@ -47,10 +45,10 @@ void RadioGroup_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   if (g == nullptr || !g->enabled || (kind != 4 && kind != 8)) return;
   int32_t index = -1;
   for (int32_t i = 0; i < g->count; i++)
-    if (rgC(g->options[i].button) == (UE2Control *)control) index = i;
+    if (UE2Control_from(g->options[i].button) == (UE2Control *)control) index = i;
   if (index < 0) return;
   RadioGroupOption *o = &g->options[index];
-  UE2Control *shown = rgC(index == g->selectedIndex ? o->selected : o->unselected);
+  UE2Control *shown = UE2Control_from(index == g->selectedIndex ? o->selected : o->unselected);
   if (kind == 4) {
     UE2FileViewerApp *record = Blades_viewerOf(g->application);
     Blades_discard(UE2Control_positionBelow(shown, nullptr));
@@ -61,7 +59,7 @@ void RadioGroup_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   if (event == 0) return;
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
-  UE2Error *e = UE2Control_hitTest(rgC(o->button), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
+  UE2Error *e = UE2Control_hitTest(UE2Control_from(o->button), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
   if (e != nullptr || !hit || index == g->selectedIndex) {
     Blades_discard(e);
     return;
@@ -126,21 +124,21 @@ UE2Error *RadioGroup_addOption(RadioGroup *g, const char *unselectedImage, const
   if (e == nullptr) e = UE2Image_setInteractionStyle(o.selected, 0);
   if (e == nullptr && g->separators) {
     int32_t x = 0, y = 0;
-    e = UE2Control_getPosition(rgC(o.unselected), &x, &y);
-    if (e == nullptr) e = UE2Control_setPosition(rgC(o.unselected), x + sw, y);
-    if (e == nullptr) e = UE2Control_getPosition(rgC(o.selected), &x, &y);
-    if (e == nullptr) e = UE2Control_setPosition(rgC(o.selected), x + sw, y);
+    e = UE2Control_getPosition(UE2Control_from(o.unselected), &x, &y);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o.unselected), x + sw, y);
+    if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(o.selected), &x, &y);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o.selected), x + sw, y);
   }
   if (e == nullptr) e = UE2Image_getDimensions(o.unselected, &uw, &uh);
-  if (e == nullptr) e = UE2Control_setDimensions(rgC(o.button), sw + uw, uh);
-  if (e == nullptr) e = UE2Control_setVisible(rgC(o.selected), 0);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(o.button), sw + uw, uh);
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(o.selected), 0);
   if (e == nullptr && g->count > 0) {
     int32_t px = 0, py = 0, pw = 0, ph = 0;
     RadioGroupOption *prev = &g->options[g->count - 1];
-    e = UE2Control_getPosition(rgC(prev->button), &px, &py);
-    if (e == nullptr) e = UE2Control_getDimensions(rgC(prev->button), &pw, &ph);
-    if (e == nullptr) e = UE2Control_setPosition(rgC(o.button), px + pw, 0);
-    if (e == nullptr && g->end != nullptr) e = UE2Control_setPosition(rgC(g->end), px + pw + sw + uw, 0);
+    e = UE2Control_getPosition(UE2Control_from(prev->button), &px, &py);
+    if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(prev->button), &pw, &ph);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o.button), px + pw, 0);
+    if (e == nullptr && g->end != nullptr) e = UE2Control_setPosition(UE2Control_from(g->end), px + pw + sw + uw, 0);
   }
   if (e != nullptr) {
     UE2Button_destroy(o.button);
@@ -168,8 +166,8 @@ UE2Error *RadioGroup_enable(RadioGroup *g, int32_t enable) {
     Blades_RedrawHold hold(g->application);
     int32_t alpha = enable ? 255 : 63;
     for (int32_t i = 0; e == nullptr && i < g->count; i++) {
-      e = UE2Control_setAlpha(rgC(g->options[i].unselected), alpha);
-      if (e == nullptr) e = UE2Control_setAlpha(rgC(g->options[i].selected), alpha);
+      e = UE2Control_setAlpha(UE2Control_from(g->options[i].unselected), alpha);
+      if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(g->options[i].selected), alpha);
     }
   }
   if (e == nullptr) g->enabled = enable != 0;
@@ -186,11 +184,11 @@ UE2Error *RadioGroup_getDimensions(RadioGroup *g, int32_t *width, int32_t *heigh
   if (g == nullptr || width == nullptr || height == nullptr)
     return rgInvalid(g, "RadioGroup_getDimensions invalid params");
   int32_t ew = 0, eh = 0;
-  UE2Error *e = g->end != nullptr ? UE2Control_getDimensions(rgC(g->end), &ew, &eh) : nullptr;
+  UE2Error *e = g->end != nullptr ? UE2Control_getDimensions(UE2Control_from(g->end), &ew, &eh) : nullptr;
   uint32_t rowW = (uint32_t)ew, rowH = (uint32_t)eh, widest = 0, total = 0;
   for (int32_t i = 0; e == nullptr && i < g->count; i++) {
     int32_t bw = 0, bh = 0;
-    e = UE2Control_getDimensions(rgC(g->options[i].button), &bw, &bh);
+    e = UE2Control_getDimensions(UE2Control_from(g->options[i].button), &bw, &bh);
     if ((uint32_t)bh > rowH) rowH = (uint32_t)bh;
     rowW += (uint32_t)bw;
     if (g->columnCount > 0 && (i + 1) % g->columnCount == 0) {
@@ -213,21 +211,21 @@ UE2Error *RadioGroup_setPosition(RadioGroup *g, int32_t x, int32_t y) {
     RadioGroupOption *o = &g->options[i];
     int32_t s = 0, h = 0, uw = 0, uh = 0;
     if (o->separator != nullptr) {
-      e = UE2Control_setPosition(rgC(o->separator), x, y);
-      if (e == nullptr) e = UE2Control_getDimensions(rgC(o->separator), &s, &h);
+      e = UE2Control_setPosition(UE2Control_from(o->separator), x, y);
+      if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(o->separator), &s, &h);
     }
-    if (e == nullptr) e = UE2Control_setPosition(rgC(o->button), x, y);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->button), x, y);
     x += s;
-    if (e == nullptr) e = UE2Control_setPosition(rgC(o->unselected), x, y);
-    if (e == nullptr) e = UE2Control_setPosition(rgC(o->selected), x, y);
-    if (e == nullptr) e = UE2Control_getDimensions(rgC(o->unselected), &uw, &uh);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->unselected), x, y);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->selected), x, y);
+    if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(o->unselected), &uw, &uh);
     x += uw;
     if (g->columnCount > 0 && (i + 1) % g->columnCount == 0) {
       y += uh;
       x = x0;
     }
   }
-  if (e == nullptr && g->end != nullptr) e = UE2Control_setPosition(rgC(g->end), x, y);
+  if (e == nullptr && g->end != nullptr) e = UE2Control_setPosition(UE2Control_from(g->end), x, y);
   return e;
 }
 
@@ -236,12 +234,12 @@ UE2Error *RadioGroup_addToPanel(UE2Panel *panel, RadioGroup *g) {
   UE2Error *e = nullptr;
   for (int32_t i = 0; e == nullptr && i < g->count; i++) {
     RadioGroupOption *o = &g->options[i];
-    if (o->separator != nullptr) e = UE2Panel_addControl(panel, rgC(o->separator));
-    if (e == nullptr) e = UE2Panel_addControl(panel, rgC(o->unselected));
-    if (e == nullptr) e = UE2Panel_addControl(panel, rgC(o->selected));
-    if (e == nullptr) e = UE2Panel_addControl(panel, rgC(o->button));
+    if (o->separator != nullptr) e = UE2Panel_addControl(panel, UE2Control_from(o->separator));
+    if (e == nullptr) e = UE2Panel_addControl(panel, UE2Control_from(o->unselected));
+    if (e == nullptr) e = UE2Panel_addControl(panel, UE2Control_from(o->selected));
+    if (e == nullptr) e = UE2Panel_addControl(panel, UE2Control_from(o->button));
   }
-  if (e == nullptr && g->end != nullptr) e = UE2Panel_addControl(panel, rgC(g->end));
+  if (e == nullptr && g->end != nullptr) e = UE2Panel_addControl(panel, UE2Control_from(g->end));
   return e;
 }
 
@@ -250,12 +248,12 @@ UE2Error *RadioGroup_removeFromPanel(UE2Panel *panel, RadioGroup *g) {
   UE2Error *e = nullptr;
   for (int32_t i = 0; e == nullptr && i < g->count; i++) {
     RadioGroupOption *o = &g->options[i];
-    if (o->separator != nullptr) e = UE2Panel_removeControl(panel, rgC(o->separator));
-    if (e == nullptr) e = UE2Panel_removeControl(panel, rgC(o->unselected));
-    if (e == nullptr) e = UE2Panel_removeControl(panel, rgC(o->selected));
-    if (e == nullptr) e = UE2Panel_removeControl(panel, rgC(o->button));
+    if (o->separator != nullptr) e = UE2Panel_removeControl(panel, UE2Control_from(o->separator));
+    if (e == nullptr) e = UE2Panel_removeControl(panel, UE2Control_from(o->unselected));
+    if (e == nullptr) e = UE2Panel_removeControl(panel, UE2Control_from(o->selected));
+    if (e == nullptr) e = UE2Panel_removeControl(panel, UE2Control_from(o->button));
   }
-  if (e == nullptr && g->end != nullptr) e = UE2Panel_removeControl(panel, rgC(g->end));
+  if (e == nullptr && g->end != nullptr) e = UE2Panel_removeControl(panel, UE2Control_from(g->end));
   return e;
 }
 

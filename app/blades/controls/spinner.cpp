@@ -19,8 +19,6 @@
 
 namespace {
 
-UE2Control *spC(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *spInvalid(Spinner *s, const char *text) { return Blades_error(s != nullptr ? s->application : nullptr, text); }
 
 // The spIndents of the grid inside the frame: the halves of the side margins
@@ -36,7 +34,7 @@ UE2Error *spIndents(Spinner *s, SpIndents *out) {
   int32_t dl = 0, dr = 0, db = 0, dt = 0, bl = 0, br = 0, bb = 0, bt = 0;
   UE2Error *e = UE2Background_create(s->application, "spinner-dummyBackground", &dummy);
   if (e == nullptr) e = UE2Background_getPatchMargins(dummy, &dl, &dr, &db, &dt);
-  if (e == nullptr) e = UE2Control_getBackground(spC(s->highlight), &band);
+  if (e == nullptr) e = UE2Control_getBackground(UE2Control_from(s->highlight), &band);
   if (e == nullptr && band != nullptr) e = UE2Background_getPatchMargins(band, &bl, &br, &bb, &bt);
   UE2Background_destroy(band);
   UE2Background_destroy(dummy);
@@ -52,12 +50,12 @@ UE2Error *spIndents(Spinner *s, SpIndents *out) {
 UE2Error *spLayoutOption(Spinner *s, SpinnerOption *o) {
   if (s->optionWidth < 0 || s->optionHeight < 0) return nullptr;
   int32_t ow = s->optionWidth, oh = s->optionHeight, mw = s->markWidth;
-  UE2Error *e = UE2Control_setDimensions(spC(o->panel), s->gridWidth, oh);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(o->panel), s->gridWidth, oh);
   if (e != nullptr) return e;
   if (o->control == nullptr) {
     if (o->label == nullptr) return spInvalid(s, "populateOptionPanel no contents");
-    e = UE2Control_setDimensions(spC(o->label), ow, oh);
-    if (e == nullptr) e = UE2Control_setPosition(spC(o->label), s->style == Spinner_StyleMarkLeft ? mw : 0, 0);
+    e = UE2Control_setDimensions(UE2Control_from(o->label), ow, oh);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->label), s->style == Spinner_StyleMarkLeft ? mw : 0, 0);
     return e;
   }
   int32_t cw = 0, ch = 0, lw = 0, lh = 0;
@@ -72,7 +70,7 @@ UE2Error *spLayoutOption(Spinner *s, SpinnerOption *o) {
   if (e == nullptr && o->label != nullptr) {
     // Measured at its natural size, then held at the row's height.
     e = UE2Label_setAutoSize(o->label, 1);
-    if (e == nullptr) e = UE2Control_getDimensions(spC(o->label), &lw, &lh);
+    if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(o->label), &lw, &lh);
     if (e == nullptr) e = UE2Label_setAutoSize(o->label, 0);
   }
   if (e != nullptr) return e;
@@ -96,8 +94,8 @@ UE2Error *spLayoutOption(Spinner *s, SpinnerOption *o) {
     break;
   }
   if (o->label != nullptr) {
-    e = UE2Control_setDimensions(spC(o->label), lw, oh);
-    if (e == nullptr) e = UE2Control_setPosition(spC(o->label), labelX, 0);
+    e = UE2Control_setDimensions(UE2Control_from(o->label), lw, oh);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->label), labelX, 0);
   }
   if (e == nullptr && stretch) {
     cw = stretched;
@@ -131,9 +129,9 @@ UE2Error *spSelectIndex(Spinner *s, int32_t index, int32_t force) {
   if (index < 0 || index >= s->count || (!force && index == s->current)) return nullptr;
   SpinnerOption *o = &s->options[index];
   if (s->mark != nullptr) {
-    if (s->markHolder != nullptr) e = UE2Panel_removeControl(s->markHolder, spC(s->mark));
+    if (s->markHolder != nullptr) e = UE2Panel_removeControl(s->markHolder, UE2Control_from(s->mark));
     s->markHolder = nullptr;
-    if (e == nullptr) e = UE2Panel_addControl(o->panel, spC(s->mark));
+    if (e == nullptr) e = UE2Panel_addControl(o->panel, UE2Control_from(s->mark));
     if (e == nullptr) s->markHolder = o->panel;
   }
   if (e == nullptr) s->current = index;
@@ -148,7 +146,7 @@ UE2Error *spSelectIndex(Spinner *s, int32_t index, int32_t force) {
 
 UE2Error *spApplyDragMargins(Spinner *s) {
   int32_t w = 0, h = 0;
-  UE2Error *e = UE2Control_getDimensions(spC(s->grid), &w, &h);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(s->grid), &w, &h);
   int32_t m = s->bounceBack ? h / 3 : 0;
   if (e == nullptr) e = UE2Grid_setDragMargins(s->grid, 0, 0, m, m);
   return e;
@@ -218,7 +216,7 @@ UE2Error *Spinner_create(UE2Application *application, Spinner_Callback callback,
   s->optionWidth = s->optionHeight = -1;
   s->bounceBack = 1;
   UE2Error *e = UE2Panel_create(application, nullptr, 0, 0, 0, &s->panel);
-  if (e == nullptr) e = spNoFrame(spC(s->panel));
+  if (e == nullptr) e = spNoFrame(UE2Control_from(s->panel));
   if (e == nullptr) e = UE2Image_create(application, "spinner-image", 0, 0, 0, &s->frame);
   if (e == nullptr) e = UE2Image_create(application, "spinner-highlight-tile", 0, 0, 0, &s->highlight);
   if (e == nullptr) e = UE2Image_setInteractionStyle(s->highlight, 0);
@@ -236,12 +234,12 @@ UE2Error *Spinner_create(UE2Application *application, Spinner_Callback callback,
   if (e == nullptr) e = UE2Grid_setType(s->grid, 0x4000);
   if (e == nullptr) e = UE2Grid_setColumnCount(s->grid, 1);
   if (e == nullptr) e = UE2Grid_setRowCount(s->grid, 1);
-  if (e == nullptr) e = spNoFrame(spC(s->grid));
+  if (e == nullptr) e = spNoFrame(UE2Control_from(s->grid));
   if (e == nullptr) e = UE2Grid_setInertiaConfig(s->grid, 0x8000, 48);
-  if (e == nullptr) e = UE2Panel_addControl(s->panel, spC(s->frame));
-  if (e == nullptr) e = UE2Panel_addControl(s->panel, spC(s->grid));
-  if (e == nullptr) e = UE2Panel_addControl(s->panel, spC(s->highlight));
-  if (e == nullptr) e = UE2Panel_addControl(s->panel, spC(s->shadow));
+  if (e == nullptr) e = UE2Panel_addControl(s->panel, UE2Control_from(s->frame));
+  if (e == nullptr) e = UE2Panel_addControl(s->panel, UE2Control_from(s->grid));
+  if (e == nullptr) e = UE2Panel_addControl(s->panel, UE2Control_from(s->highlight));
+  if (e == nullptr) e = UE2Panel_addControl(s->panel, UE2Control_from(s->shadow));
   if (e != nullptr) {
     Spinner_destroy(s);
     return e;
@@ -252,9 +250,9 @@ UE2Error *Spinner_create(UE2Application *application, Spinner_Callback callback,
 
 void Spinner_destroy(Spinner *s) {
   if (s == nullptr) return;
-  if (s->mark != nullptr && s->markHolder != nullptr) Blades_discard(UE2Panel_removeControl(s->markHolder, spC(s->mark)));
+  if (s->mark != nullptr && s->markHolder != nullptr) Blades_discard(UE2Panel_removeControl(s->markHolder, UE2Control_from(s->mark)));
   for (int32_t i = s->count - 1; i >= 0; i--) {
-    if (s->grid != nullptr) Blades_discard(UE2Panel_removeControl(&s->grid->panel, spC(s->options[i].panel)));
+    if (s->grid != nullptr) Blades_discard(UE2Panel_removeControl(&s->grid->panel, UE2Control_from(s->options[i].panel)));
     spDestroyOption(&s->options[i]);
   }
   Pal_Mem_free(s->options);
@@ -286,7 +284,7 @@ UE2Error *Spinner_addColourOption(Spinner *s, const char *caption, UE2Control *c
   UE2Error *e = UE2Panel_create(s->application, "spinner-panel", 0, 0, 0, &o.panel);
   if (e == nullptr && caption != nullptr) {
     e = UE2Label_create(s->application, "spinner-label", 0, 0, 0, &o.label);
-    if (e == nullptr) e = UE2Panel_addControl(o.panel, spC(o.label));
+    if (e == nullptr) e = UE2Panel_addControl(o.panel, UE2Control_from(o.label));
     if (e == nullptr) e = UE2Label_setText(o.label, caption);
   }
   if (e == nullptr && control != nullptr) {
@@ -313,11 +311,11 @@ UE2Error *Spinner_addColourOption(Spinner *s, const char *caption, UE2Control *c
     }
   if (e == nullptr) {
     if (at == s->count) {
-      e = UE2Panel_addControl(&s->grid->panel, spC(o.panel));
+      e = UE2Panel_addControl(&s->grid->panel, UE2Control_from(o.panel));
     } else {
       UE2ControlCollection *rows = nullptr;
       e = UE2Panel_getControls(&s->grid->panel, &rows);
-      if (e == nullptr) e = UE2ControlCollection_insertAt(rows, at, spC(o.panel));
+      if (e == nullptr) e = UE2ControlCollection_insertAt(rows, at, UE2Control_from(o.panel));
       UE2ControlCollection_destroy(rows);
     }
   }
@@ -395,10 +393,10 @@ UE2Error *Spinner_removeOption(Spinner *s, int32_t optionId) {
   if (i < 0) return nullptr;
   SpinnerOption *o = &s->options[i];
   if (s->mark != nullptr && s->markHolder == o->panel) {
-    Blades_discard(UE2Panel_removeControl(o->panel, spC(s->mark)));
+    Blades_discard(UE2Panel_removeControl(o->panel, UE2Control_from(s->mark)));
     s->markHolder = nullptr;
   }
-  UE2Error *e = UE2Panel_removeControl(&s->grid->panel, spC(o->panel));
+  UE2Error *e = UE2Panel_removeControl(&s->grid->panel, UE2Control_from(o->panel));
   if (e != nullptr) return e;
   s->count--;
   spDestroyOption(o);
@@ -499,14 +497,14 @@ UE2Error *Spinner_setDimensions(Spinner *s, int32_t width, int32_t height) {
   if (s == nullptr) return spInvalid(s, "Spinner_setDimensions invalid params");
   SpIndents in = {};
   int32_t mw = 0, mh = 0, tw = 0, th = 0;
-  UE2Error *e = UE2Control_setDimensions(spC(s->panel), width, height);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(s->panel), width, height);
   if (e == nullptr) e = spIndents(s, &in);
-  if (e == nullptr) e = UE2Control_setDimensions(spC(s->frame), width, height);
-  if (e == nullptr && s->mark != nullptr) e = UE2Control_getDimensions(spC(s->mark), &mw, &mh);
-  if (e == nullptr) e = UE2Control_getDimensions(spC(s->highlight), &tw, &th);
-  if (e == nullptr) e = UE2Control_setDimensions(spC(s->highlight), width, th);
-  if (e == nullptr) e = UE2Control_setPosition(spC(s->highlight), 0, (height - th) / 2);
-  if (e == nullptr) e = UE2Control_setDimensions(spC(s->shadow), width, height);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->frame), width, height);
+  if (e == nullptr && s->mark != nullptr) e = UE2Control_getDimensions(UE2Control_from(s->mark), &mw, &mh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->highlight), &tw, &th);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->highlight), width, th);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->highlight), 0, (height - th) / 2);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->shadow), width, height);
   if (e != nullptr) return e;
   s->gridWidth = width - in.left - in.right;
   e = UE2Grid_setDimensions(s->grid, s->gridWidth, height - in.top - in.bottom);
@@ -518,7 +516,7 @@ UE2Error *Spinner_setDimensions(Spinner *s, int32_t width, int32_t height) {
   s->optionWidth = s->gridWidth - s->markWidth;
   s->optionHeight = th;
   if (s->mark != nullptr)
-    e = UE2Control_setPosition(spC(s->mark), s->style == Spinner_StyleMarkLeft ? 0 : s->gridWidth - mw, (th - mh) / 2);
+    e = UE2Control_setPosition(UE2Control_from(s->mark), s->style == Spinner_StyleMarkLeft ? 0 : s->gridWidth - mw, (th - mh) / 2);
   for (int32_t i = 0; e == nullptr && i < s->count; i++) e = spLayoutOption(s, &s->options[i]);
   if (e == nullptr) e = UE2Grid_update(s->grid);
   return e;
@@ -526,7 +524,7 @@ UE2Error *Spinner_setDimensions(Spinner *s, int32_t width, int32_t height) {
 
 UE2Error *Spinner_getDimensions(Spinner *s, int32_t *width, int32_t *height) {
   if (s == nullptr || width == nullptr || height == nullptr) return spInvalid(s, "Spinner_getDimensions invalid params");
-  return UE2Control_getDimensions(spC(s->frame), width, height);
+  return UE2Control_getDimensions(UE2Control_from(s->frame), width, height);
 }
 
 UE2Error *Spinner_getMinimumDimensions(Spinner *s, int32_t *width, int32_t *height) {
@@ -549,7 +547,7 @@ UE2Error *Spinner_getMinimumDimensions(Spinner *s, int32_t *width, int32_t *heig
       e = UE2Label_getText(o->label, &text);
       if (e == nullptr) e = UE2Label_setText(probe, text != nullptr ? text : "");
       UE2Mem_free(text);
-      if (e == nullptr) e = UE2Control_getDimensions(spC(probe), &lw, &lh);
+      if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(probe), &lw, &lh);
     }
     if (e == nullptr && o->control != nullptr) e = UE2Control_getDimensions(o->control, &cw, &ch);
     if ((uint32_t)(cw + lw) > wide) wide = (uint32_t)(cw + lw);
@@ -571,7 +569,7 @@ UE2Error *Spinner_normaliseControlsAndLabels(Spinner *s) {
   for (int32_t i = 0; e == nullptr && i < s->count; i++) {
     if (s->options[i].label == nullptr) continue;
     int32_t w = 0, h = 0;
-    e = UE2Control_getDimensions(spC(s->options[i].label), &w, &h);
+    e = UE2Control_getDimensions(UE2Control_from(s->options[i].label), &w, &h);
     if (w > widest) widest = w;
   }
   if (e != nullptr || widest == 0) return e;
@@ -580,17 +578,17 @@ UE2Error *Spinner_normaliseControlsAndLabels(Spinner *s) {
     if (o->label == nullptr || o->control == nullptr || !o->stretch) continue;
     int32_t lw = 0, lh = 0, cw = 0, ch = 0, x = 0, y = 0;
     e = UE2Label_setAutoSize(o->label, 0);
-    if (e == nullptr) e = UE2Control_getDimensions(spC(o->label), &lw, &lh);
+    if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(o->label), &lw, &lh);
     if (e == nullptr) e = UE2Control_getDimensions(o->control, &cw, &ch);
-    if (e == nullptr) e = UE2Control_setDimensions(spC(o->label), widest, lh);
+    if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(o->label), widest, lh);
     if (e == nullptr) e = UE2Control_setDimensions(o->control, lw + cw - widest, ch);
     if (e != nullptr) break;
     if (o->controlAfterLabel) {
       e = UE2Control_getPosition(o->control, &x, &y);
       if (e == nullptr) e = UE2Control_setPosition(o->control, x + widest - lw, y);
     } else {
-      e = UE2Control_getPosition(spC(o->label), &x, &y);
-      if (e == nullptr) e = UE2Control_setPosition(spC(o->label), x - (widest - lw), y);
+      e = UE2Control_getPosition(UE2Control_from(o->label), &x, &y);
+      if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->label), x - (widest - lw), y);
     }
   }
   return e;
@@ -598,25 +596,25 @@ UE2Error *Spinner_normaliseControlsAndLabels(Spinner *s) {
 
 UE2Error *Spinner_setPosition(Spinner *s, int32_t x, int32_t y) {
   if (s == nullptr) return spInvalid(s, "Spinner_setPosition invalid params");
-  return UE2Control_setPosition(spC(s->panel), x, y);
+  return UE2Control_setPosition(UE2Control_from(s->panel), x, y);
 }
 
 UE2Error *Spinner_setVisible(Spinner *s, int32_t visible) {
   if (s == nullptr) return spInvalid(s, "Spinner_setVisible invalid params");
-  return UE2Control_setVisible(spC(s->panel), visible);
+  return UE2Control_setVisible(UE2Control_from(s->panel), visible);
 }
 
 UE2Error *Spinner_getVisible(Spinner *s, int32_t *out) {
   if (s == nullptr || out == nullptr) return spInvalid(s, "Spinner_getVisible invalid params");
-  return UE2Control_getVisible(spC(s->panel), out);
+  return UE2Control_getVisible(UE2Control_from(s->panel), out);
 }
 
 UE2Error *Spinner_addToPanel(UE2Panel *panel, Spinner *s) {
   if (panel == nullptr || s == nullptr) return spInvalid(s, "Spinner_addToPanel invalid params");
-  return UE2Panel_addControl(panel, spC(s->panel));
+  return UE2Panel_addControl(panel, UE2Control_from(s->panel));
 }
 
 UE2Error *Spinner_removeFromPanel(UE2Panel *panel, Spinner *s) {
   if (panel == nullptr || s == nullptr) return spInvalid(s, "Spinner_removeFromPanel invalid params");
-  return UE2Panel_removeControl(panel, spC(s->panel));
+  return UE2Panel_removeControl(panel, UE2Control_from(s->panel));
 }

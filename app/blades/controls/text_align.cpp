@@ -17,8 +17,6 @@
 
 namespace {
 
-UE2Control *taC(void *handle) { return (UE2Control *)handle; }
-
 struct TaOption {
   const char *unselected, *selected;
   int32_t id;
@@ -86,7 +84,7 @@ void TextStyles_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   if (c == nullptr || (kind != 4 && kind != 8)) return;
   int32_t toggle = 0;
   for (int32_t t = 1; t <= 3; t++)
-    if (taC(tsImage(c, t)) == (UE2Control *)control) toggle = t;
+    if (UE2Control_from(tsImage(c, t)) == (UE2Control *)control) toggle = t;
   if (toggle == 0) return;
   UE2Image *image = tsImage(c, toggle);
   void *effect = nullptr;
@@ -95,14 +93,14 @@ void TextStyles_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
     effect = record != nullptr ? record->pressEffect : nullptr;
     if (c->compact) {
       Blades_discard(UE2Image_positionBelow(image, nullptr));
-      Blades_discard(UE2Control_positionBelow(taC(image), nullptr));
+      Blades_discard(UE2Control_positionBelow(UE2Control_from(image), nullptr));
     }
   }
   Blades_discard(UE2Image_applyEffect(image, effect));
   if (kind != 8 || event == 0) return;
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
-  UE2Error *e = UE2Control_hitTest(taC(image), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
+  UE2Error *e = UE2Control_hitTest(UE2Control_from(image), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
   if (e == nullptr && hit) TextStyles_toggle(c, toggle);
   Blades_discard(e);
 }
@@ -205,25 +203,25 @@ UE2Error *TextStyles_create(UE2Application *application, int32_t compact, TextSt
   UE2Panel *measure = nullptr;
   int32_t cell = 0, unused = 0, bw = 0, bh = 0, iw = 0, ih = 0, uw = 0, uh = 0;
   UE2Error *e = UE2Panel_create(application, "panel.optionGridNarrow", 0, 0, 0, &measure);
-  if (e == nullptr) e = UE2Control_getDimensions(taC(measure), &cell, &unused);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(measure), &cell, &unused);
   if (e == nullptr) e = UE2Panel_create(application, "panel.textStyles", 0, 0, 0, &c->panel);
   if (e == nullptr) e = UE2Panel_setClipping(c->panel, 0);
   if (e == nullptr) e = UE2Image_create(application, "blade-properties-bold", 1, 0, 0, &c->bold);
-  if (e == nullptr) e = UE2Panel_addControl(c->panel, taC(c->bold));
+  if (e == nullptr) e = UE2Panel_addControl(c->panel, UE2Control_from(c->bold));
   if (e == nullptr) e = UE2Image_getDimensions(c->bold, &bw, &bh);
   if (e == nullptr) e = UE2Image_setPosition(c->bold, compact ? 0 : (cell - bw) / 2, 0);
   if (e == nullptr) e = UE2Image_create(application, "blade-properties-italic", 2, 0, 0, &c->italic);
-  if (e == nullptr) e = UE2Panel_addControl(c->panel, taC(c->italic));
+  if (e == nullptr) e = UE2Panel_addControl(c->panel, UE2Control_from(c->italic));
   if (e == nullptr) e = UE2Image_getDimensions(c->italic, &iw, &ih);
   if (e == nullptr) e = UE2Image_setPosition(c->italic, compact ? bw : cell + (cell - iw) / 2, 0);
   if (e == nullptr) e = UE2Image_create(application, "blade-properties-underline", 3, 0, 0, &c->underline);
-  if (e == nullptr) e = UE2Panel_addControl(c->panel, taC(c->underline));
+  if (e == nullptr) e = UE2Panel_addControl(c->panel, UE2Control_from(c->underline));
   if (e == nullptr) e = UE2Image_getDimensions(c->underline, &uw, &uh);
   if (e == nullptr) e = UE2Image_setPosition(c->underline, compact ? bw + iw : 2 * cell + (cell - uw) / 2, 0);
   if (e == nullptr) e = UE2Image_setOnMouseHandler(c->bold, TextStyles_onMouse, c, 76);
   if (e == nullptr) e = UE2Image_setOnMouseHandler(c->italic, TextStyles_onMouse, c, 76);
   if (e == nullptr) e = UE2Image_setOnMouseHandler(c->underline, TextStyles_onMouse, c, 76);
-  if (e == nullptr) e = UE2Control_setDimensions(taC(c->panel), compact ? bw + iw + uw : 3 * cell, bh);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(c->panel), compact ? bw + iw + uw : 3 * cell, bh);
   UE2Panel_destroy(measure);
   if (e != nullptr) {
     Blades_discard(TextStyles_destroy(c));
@@ -266,24 +264,24 @@ UE2Error *TextStyles_setControls(TextStyles *c, const char *style) {
 
 UE2Error *TextStyles_getControl(TextStyles *c, UE2Control **out) {
   if (c == nullptr || out == nullptr) return Blades_error(nullptr, "TextStyles_getControl invalid params");
-  *out = taC(c->panel);
+  *out = UE2Control_from(c->panel);
   return nullptr;
 }
 
 UE2Error *TextStyles_addToPanel(UE2Panel *panel, TextStyles *c) {
   if (panel == nullptr || c == nullptr) return Blades_error(nullptr, "TextStyles_addToPanel invalid params");
-  return UE2Panel_addControl(panel, taC(c->panel));
+  return UE2Panel_addControl(panel, UE2Control_from(c->panel));
 }
 
 UE2Error *TextStyles_setPosition(TextStyles *c, int32_t x, int32_t y) {
   if (c == nullptr) return Blades_error(nullptr, "TextStyles_setPosition invalid params");
-  return UE2Control_setPosition(taC(c->panel), x, y);
+  return UE2Control_setPosition(UE2Control_from(c->panel), x, y);
 }
 
 UE2Error *TextStyles_getDimensions(TextStyles *c, int32_t *width, int32_t *height) {
   if (c == nullptr || width == nullptr || height == nullptr)
     return Blades_error(c != nullptr ? c->application : nullptr, "TextStyles_getDimensions invalid params");
-  return UE2Control_getDimensions(taC(c->panel), width, height);
+  return UE2Control_getDimensions(UE2Control_from(c->panel), width, height);
 }
 
 UE2Error *TextStyles_destroy(TextStyles *c) {

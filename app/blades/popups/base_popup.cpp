@@ -9,8 +9,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 const char *const ArrowImages[5] = {"image.optionspopupArrowUp", "image.optionspopupArrowDown",
                                     "image.optionspopupArrowLeft", "image.optionspopupArrowRight",
                                     "image.optionspopupArrowNone"};
@@ -39,14 +37,14 @@ UE2Error *margins(BasePopup *p, int32_t *w, int32_t *h) {
   *w = *h = 0;
   UE2Panel *margin = nullptr;
   UE2Error *e = UE2Panel_create(p->application, "panel.optionspopupMargin", 0, 0, 0, &margin);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(margin), w, h);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(margin), w, h);
   UE2Panel_destroy(margin);
   return e;
 }
 
 void arrowSize(BasePopup *p, int32_t *w, int32_t *h) {
   *w = *h = 0;
-  if (p->arrowImage != nullptr) Blades_discard(UE2Control_getDimensions(ctl(p->arrowImage), w, h));
+  if (p->arrowImage != nullptr) Blades_discard(UE2Control_getDimensions(UE2Control_from(p->arrowImage), w, h));
 }
 
 // Half of a difference that may not be negative.
@@ -112,12 +110,12 @@ UE2Error *calculateSize(BasePopup *p, UE2Control *control, int32_t withArrow, in
 }
 
 UE2Error *applyTargets(BasePopup *p) {
-  UE2Error *e = UE2Control_setDimensions(ctl(p->popupPanel), p->popupWidth, p->popupHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(p->contentsPanel), p->contentsWidth, p->contentsHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(p->bodyImage), p->bodyWidth, p->bodyHeight);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(p->arrowImage), p->arrowX, p->arrowY);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(p->bodyImage), p->bodyX, p->bodyY);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(p->contentsPanel), p->contentsX, p->contentsY);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(p->popupPanel), p->popupWidth, p->popupHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->contentsPanel), p->contentsWidth, p->contentsHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->bodyImage), p->bodyWidth, p->bodyHeight);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(p->arrowImage), p->arrowX, p->arrowY);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(p->bodyImage), p->bodyX, p->bodyY);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(p->contentsPanel), p->contentsX, p->contentsY);
   return e;
 }
 
@@ -205,13 +203,13 @@ void animShowCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *dat
   if ((event != 2 && event != 3) || (UE2Animation *)animation != p->showAnim) return;
   UE2Animation_destroy(p->showAnim);
   p->showAnim = nullptr;
-  Blades_discard(UE2Control_setEnabled(ctl(p->popupPanel), 1));
+  Blades_discard(UE2Control_setEnabled(UE2Control_from(p->popupPanel), 1));
 }
 
 void finishHide(BasePopup *p) {
   removeClickHandlers(p);
-  Blades_discard(UE2Control_setEnabled(ctl(p->popupPanel), 1));
-  Blades_discard(UE2Control_setVisible(ctl(p->popupPanel), 0));
+  Blades_discard(UE2Control_setEnabled(UE2Control_from(p->popupPanel), 1));
+  Blades_discard(UE2Control_setVisible(UE2Control_from(p->popupPanel), 0));
   // The owner may destroy the popup: nothing of it is touched after this.
   if (p->onHide != nullptr) Blades_discard(p->onHide(p, p->userData));
 }
@@ -266,12 +264,12 @@ UE2Error *setPopupArrow(BasePopup *p, int32_t type) {
   if (type == p->arrowType) return nullptr;
   Blades_RedrawHold hold(p->application);
   if (p->arrowImage != nullptr) {
-    Blades_discard(UE2Panel_removeControl(p->popupPanel, ctl(p->arrowImage)));
+    Blades_discard(UE2Panel_removeControl(p->popupPanel, UE2Control_from(p->arrowImage)));
     UE2Image_destroy(p->arrowImage);
     p->arrowImage = nullptr;
   }
   UE2Error *e = UE2Image_create(p->application, ArrowImages[type], 0, 0, 0, &p->arrowImage);
-  if (e == nullptr) e = UE2Panel_addControl(p->popupPanel, ctl(p->arrowImage));
+  if (e == nullptr) e = UE2Panel_addControl(p->popupPanel, UE2Control_from(p->arrowImage));
   if (e == nullptr) p->arrowType = type;
   return e;
 }
@@ -312,23 +310,23 @@ UE2Error *BasePopup_init(BasePopup *p, const char *name, UE2Application *applica
     int32_t w = 0, h = 0;
     screenSize(p, &w, &h);
     e = UE2Panel_create(application, "dialogModalPanel", 0, 0, 0, &p->modalPanel);
-    if (e == nullptr) e = UE2Control_setDimensions(ctl(p->modalPanel), w, h);
-    if (e == nullptr) e = UE2Panel_addControl(parentPanel, ctl(p->modalPanel));
+    if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->modalPanel), w, h);
+    if (e == nullptr) e = UE2Panel_addControl(parentPanel, UE2Control_from(p->modalPanel));
   }
   if (e == nullptr) e = UE2Panel_create(application, "panel.optionspopup", 0, 0, 0, &p->popupPanel);
-  if (e == nullptr && (flags & BasePopup_Draggable5) != 0) e = UE2Control_setDragSupport(ctl(p->popupPanel), 5);
-  if (e == nullptr && (flags & BasePopup_Draggable9) != 0) e = UE2Control_setDragSupport(ctl(p->popupPanel), 9);
-  if (e == nullptr) e = UE2Panel_addControl(parentPanel, ctl(p->popupPanel));
+  if (e == nullptr && (flags & BasePopup_Draggable5) != 0) e = UE2Control_setDragSupport(UE2Control_from(p->popupPanel), 5);
+  if (e == nullptr && (flags & BasePopup_Draggable9) != 0) e = UE2Control_setDragSupport(UE2Control_from(p->popupPanel), 9);
+  if (e == nullptr) e = UE2Panel_addControl(parentPanel, UE2Control_from(p->popupPanel));
   if (e == nullptr)
     e = UE2Image_create(application, bodyImageName != nullptr ? bodyImageName : "image.optionspopupBody", 0, 0, 0,
                         &p->bodyImage);
-  if (e == nullptr) e = UE2Panel_addControl(p->popupPanel, ctl(p->bodyImage));
+  if (e == nullptr) e = UE2Panel_addControl(p->popupPanel, UE2Control_from(p->bodyImage));
   if (e == nullptr) e = setPopupArrow(p, arrowType);
   if (e == nullptr) e = UE2Panel_create(application, "panel.popupcontents", 0, 0, 0, &p->contentsPanel);
-  if (e == nullptr) e = UE2Panel_addControl(p->popupPanel, ctl(p->contentsPanel));
+  if (e == nullptr) e = UE2Panel_addControl(p->popupPanel, UE2Control_from(p->contentsPanel));
   if (e != nullptr) {
-    if (p->modalPanel != nullptr) Blades_discard(UE2Panel_removeControl(parentPanel, ctl(p->modalPanel)));
-    if (p->popupPanel != nullptr) Blades_discard(UE2Panel_removeControl(parentPanel, ctl(p->popupPanel)));
+    if (p->modalPanel != nullptr) Blades_discard(UE2Panel_removeControl(parentPanel, UE2Control_from(p->modalPanel)));
+    if (p->popupPanel != nullptr) Blades_discard(UE2Panel_removeControl(parentPanel, UE2Control_from(p->popupPanel)));
     UE2Panel_destroy(p->modalPanel);
     UE2Image_destroy(p->bodyImage);
     UE2Image_destroy(p->arrowImage);
@@ -349,10 +347,10 @@ void BasePopup_destroy(BasePopup *p) {
   UE2Image_destroy(p->arrowImage);
   UE2Image_destroy(p->bodyImage);
   UE2Panel_destroy(p->contentsPanel);
-  if (p->modalPanel != nullptr) Blades_discard(UE2Panel_removeControl(p->parentPanel, ctl(p->modalPanel)));
+  if (p->modalPanel != nullptr) Blades_discard(UE2Panel_removeControl(p->parentPanel, UE2Control_from(p->modalPanel)));
   UE2Panel_destroy(p->modalPanel);
   // The handle is ours whether or not the parent still held the panel.
-  if (p->popupPanel != nullptr) Blades_discard(UE2Panel_removeControl(p->parentPanel, ctl(p->popupPanel)));
+  if (p->popupPanel != nullptr) Blades_discard(UE2Panel_removeControl(p->parentPanel, UE2Control_from(p->popupPanel)));
   UE2Panel_destroy(p->popupPanel);
   p->arrowImage = p->bodyImage = nullptr;
   p->contentsPanel = p->modalPanel = p->popupPanel = nullptr;
@@ -382,8 +380,8 @@ void BasePopup_hideImmediate(BasePopup *p) {
   UE2Animation_release(&p->showAnim);
   UE2Animation_release(&p->hideAnim);
   removeClickHandlers(p);
-  UE2Error *e = UE2Control_setVisible(ctl(p->popupPanel), 0);
-  if (e == nullptr) e = UE2Control_setAlpha(ctl(p->popupPanel), 0);
+  UE2Error *e = UE2Control_setVisible(UE2Control_from(p->popupPanel), 0);
+  if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(p->popupPanel), 0);
   if (e != nullptr) {
     UE2Error_destroy(e);
     return;
@@ -394,30 +392,30 @@ void BasePopup_hideImmediate(BasePopup *p) {
 UE2Error *BasePopup_defaultShow(BasePopup *p, UE2Control *, UE2Control *) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_defaultShow invalid params");
   UE2Animation_release(&p->hideAnim);
-  UE2Error *e = UE2Control_setVisible(ctl(p->popupPanel), 1);
+  UE2Error *e = UE2Control_setVisible(UE2Control_from(p->popupPanel), 1);
   if (e != nullptr || p->showAnim != nullptr) return e;
-  if (p->aboveControl != nullptr) e = UE2Control_positionAbove(ctl(p->popupPanel), p->aboveControl);
-  if (e == nullptr && p->belowControl != nullptr) e = UE2Control_positionBelow(ctl(p->popupPanel), p->belowControl);
+  if (p->aboveControl != nullptr) e = UE2Control_positionAbove(UE2Control_from(p->popupPanel), p->aboveControl);
+  if (e == nullptr && p->belowControl != nullptr) e = UE2Control_positionBelow(UE2Control_from(p->popupPanel), p->belowControl);
   if (e == nullptr && p->showKind == BasePopup_AnimFade)
-    e = createFadeAnimation(p->application, ctl(p->popupPanel), 255, &p->showAnim);
+    e = createFadeAnimation(p->application, UE2Control_from(p->popupPanel), 255, &p->showAnim);
   if (e == nullptr && p->showKind == BasePopup_AnimSlide) {
     int32_t sw = 0, sh = 0, pw = 0, ph = 0;
     screenSize(p, &sw, &sh);
-    e = UE2Control_getDimensions(ctl(p->popupPanel), &pw, &ph);
+    e = UE2Control_getDimensions(UE2Control_from(p->popupPanel), &pw, &ph);
     if (e == nullptr)
-      e = createSlideAnimation(p->application, ctl(p->popupPanel), -pw, (sh - ph) / 2, (sw - pw) / 2, (sh - ph) / 2,
+      e = createSlideAnimation(p->application, UE2Control_from(p->popupPanel), -pw, (sh - ph) / 2, (sw - pw) / 2, (sh - ph) / 2,
                                &p->showAnim);
-    if (e == nullptr) e = UE2Control_setVisible(ctl(p->popupPanel), 1);
-    if (e == nullptr) e = UE2Control_setAlpha(ctl(p->popupPanel), 255);
+    if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(p->popupPanel), 1);
+    if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(p->popupPanel), 255);
   }
   if (e == nullptr && p->onShow != nullptr) e = p->onShow(p, p->userData);
   if (e == nullptr) installClickHandlers(p);
-  if (e == nullptr) e = UE2Control_setEnabled(ctl(p->popupPanel), 0);
+  if (e == nullptr) e = UE2Control_setEnabled(UE2Control_from(p->popupPanel), 0);
   if (e == nullptr && p->modal && p->modalPanel != nullptr) {
     UE2Animation *dim = nullptr;
     e = UE2PropertyAnimation_create(p->application, nullptr, &dim);
     if (e == nullptr) e = UE2PropertyAnimation_setDuration(dim, BasePopup_DimTime);
-    if (e == nullptr) e = UE2PropertyAnimation_addControl(dim, ctl(p->modalPanel));
+    if (e == nullptr) e = UE2PropertyAnimation_addControl(dim, UE2Control_from(p->modalPanel));
     if (e == nullptr) e = UE2PropertyAnimation_addProperty(dim, 9, 0, BasePopup_DimAlpha);
     UE2Animation *both = nullptr;
     if (e == nullptr) e = UE2Animation_composeSequential(dim, p->showAnim, &both);
@@ -429,7 +427,7 @@ UE2Error *BasePopup_defaultShow(BasePopup *p, UE2Control *, UE2Control *) {
   }
   if (e == nullptr && p->showAnim == nullptr) {
     // Without an animation the popup is shown at once.
-    return UE2Control_setEnabled(ctl(p->popupPanel), 1);
+    return UE2Control_setEnabled(UE2Control_from(p->popupPanel), 1);
   }
   if (e == nullptr) e = UE2Animation_start(p->showAnim, animShowCallback, p);
   if (e != nullptr) {
@@ -445,19 +443,19 @@ UE2Error *BasePopup_defaultHide(BasePopup *p, int32_t, int32_t, int *consumed) {
   UE2Animation_release(&p->showAnim);
   if (p->hideAnim != nullptr) return nullptr;
   UE2Error *e = nullptr;
-  if (p->hideKind == BasePopup_AnimFade) e = createFadeAnimation(p->application, ctl(p->popupPanel), 0, &p->hideAnim);
+  if (p->hideKind == BasePopup_AnimFade) e = createFadeAnimation(p->application, UE2Control_from(p->popupPanel), 0, &p->hideAnim);
   if (p->hideKind == BasePopup_AnimSlide) {
     int32_t x = 0, y = 0, w = 0, h = 0;
-    e = UE2Control_getPosition(ctl(p->popupPanel), &x, &y);
-    if (e == nullptr) e = UE2Control_getDimensions(ctl(p->popupPanel), &w, &h);
-    if (e == nullptr) e = createSlideAnimation(p->application, ctl(p->popupPanel), x, y, -w, y, &p->hideAnim);
+    e = UE2Control_getPosition(UE2Control_from(p->popupPanel), &x, &y);
+    if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(p->popupPanel), &w, &h);
+    if (e == nullptr) e = createSlideAnimation(p->application, UE2Control_from(p->popupPanel), x, y, -w, y, &p->hideAnim);
   }
   if (e == nullptr && p->hideAnim == nullptr) {
     // Without an animation the popup is hidden at once.
     finishHide(p);
     return nullptr;
   }
-  if (e == nullptr) e = UE2Control_setEnabled(ctl(p->popupPanel), 0);
+  if (e == nullptr) e = UE2Control_setEnabled(UE2Control_from(p->popupPanel), 0);
   if (e == nullptr) e = UE2Animation_start(p->hideAnim, animHideCallback, p);
   if (e != nullptr) {
     UE2Animation_destroy(p->hideAnim);
@@ -481,35 +479,35 @@ UE2Error *BasePopup_sizeToControl(BasePopup *p, UE2Control *control, int32_t dur
   if (p->resizeAnim != nullptr) {
     UE2Animation_release(&p->resizeAnim);
     e = applyTargets(p);
-    if (e == nullptr && p->keepCentred) e = UE2Control_setPosition(ctl(p->popupPanel), p->targetX, p->targetY);
+    if (e == nullptr && p->keepCentred) e = UE2Control_setPosition(UE2Control_from(p->popupPanel), p->targetX, p->targetY);
     if (e != nullptr) return e;
   }
   int32_t oldW = 0, oldH = 0, w = 0, h = 0;
-  e = UE2Control_getDimensions(ctl(p->popupPanel), &oldW, &oldH);
+  e = UE2Control_getDimensions(UE2Control_from(p->popupPanel), &oldW, &oldH);
   if (e == nullptr) e = calculateSize(p, control, 1, &w, &h, true);
   if (e != nullptr) return e;
   p->arrowBaseX = p->arrowX;
   p->arrowBaseY = p->arrowY;
   p->arrowX += arrowDx;
   p->arrowY += arrowDy;
-  e = UE2Control_setVisible(ctl(p->arrowImage), 1);
+  e = UE2Control_setVisible(UE2Control_from(p->arrowImage), 1);
   if (e == nullptr && duration <= 0) e = applyTargets(p);
   if (e == nullptr && duration > 0) {
-    e = sizeAnim(p, ctl(p->popupPanel), p->popupWidth, p->popupHeight, duration);
-    if (e == nullptr) e = sizeAnim(p, ctl(p->contentsPanel), p->contentsWidth, p->contentsHeight, duration);
-    if (e == nullptr) e = sizeAnim(p, ctl(p->bodyImage), p->bodyWidth, p->bodyHeight, duration);
-    if (e == nullptr) e = moveAnim(p, ctl(p->arrowImage), p->arrowX, p->arrowY, duration, true);
-    if (e == nullptr) e = moveAnim(p, ctl(p->bodyImage), p->bodyX, p->bodyY, duration, true);
-    if (e == nullptr) e = moveAnim(p, ctl(p->contentsPanel), p->contentsX, p->contentsY, duration, true);
+    e = sizeAnim(p, UE2Control_from(p->popupPanel), p->popupWidth, p->popupHeight, duration);
+    if (e == nullptr) e = sizeAnim(p, UE2Control_from(p->contentsPanel), p->contentsWidth, p->contentsHeight, duration);
+    if (e == nullptr) e = sizeAnim(p, UE2Control_from(p->bodyImage), p->bodyWidth, p->bodyHeight, duration);
+    if (e == nullptr) e = moveAnim(p, UE2Control_from(p->arrowImage), p->arrowX, p->arrowY, duration, true);
+    if (e == nullptr) e = moveAnim(p, UE2Control_from(p->bodyImage), p->bodyX, p->bodyY, duration, true);
+    if (e == nullptr) e = moveAnim(p, UE2Control_from(p->contentsPanel), p->contentsX, p->contentsY, duration, true);
   }
   p->keepCentred = keepCentred;
   if (e == nullptr && keepCentred) {
     int32_t x = 0, y = 0;
-    e = UE2Control_getPosition(ctl(p->popupPanel), &x, &y);
+    e = UE2Control_getPosition(UE2Control_from(p->popupPanel), &x, &y);
     p->targetX = x + (oldW - p->popupWidth) / 2;
     p->targetY = p->arrowType == BasePopup_ArrowDown ? y + oldH - p->popupHeight : y;
-    if (e == nullptr && duration <= 0) e = UE2Control_setPosition(ctl(p->popupPanel), p->targetX, p->targetY);
-    if (e == nullptr && duration > 0) e = moveAnim(p, ctl(p->popupPanel), p->targetX, p->targetY, duration, false);
+    if (e == nullptr && duration <= 0) e = UE2Control_setPosition(UE2Control_from(p->popupPanel), p->targetX, p->targetY);
+    if (e == nullptr && duration > 0) e = moveAnim(p, UE2Control_from(p->popupPanel), p->targetX, p->targetY, duration, false);
     if (e == nullptr && p->resizeAnim != nullptr) e = UE2Animation_start(p->resizeAnim, p->animSizeCallback, p);
   }
   if (e != nullptr) {
@@ -521,7 +519,7 @@ UE2Error *BasePopup_sizeToControl(BasePopup *p, UE2Control *control, int32_t dur
   if (p->modal && p->modalPanel != nullptr) {
     int32_t sw = 0, sh = 0;
     screenSize(p, &sw, &sh);
-    e = UE2Control_setDimensions(ctl(p->modalPanel), sw, sh);
+    e = UE2Control_setDimensions(UE2Control_from(p->modalPanel), sw, sh);
   }
   return e;
 }
@@ -541,7 +539,7 @@ UE2Error *BasePopup_calculatePopupPositionForRect(BasePopup *p, int32_t l, int32
   *dx = *dy = 0;
   int32_t mw = 0, mh = 0, pw = 0, ph = 0;
   UE2Error *e = (p->flags & BasePopup_NoMargins) != 0 ? nullptr : margins(p, &mw, &mh);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(p->parentPanel), &pw, &ph);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(p->parentPanel), &pw, &ph);
   if (e != nullptr) return e;
   switch (p->arrowType) {
   case BasePopup_ArrowUp: *x = (l + r - w) / 2, *y = b - mh; break;
@@ -569,7 +567,7 @@ UE2Error *BasePopup_calculatePopupPositionForRect(BasePopup *p, int32_t l, int32
 UE2Error *BasePopup_positionByRect(BasePopup *p, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_positionByRect invalid params");
   int32_t w = 0, h = 0, x = 0, y = 0, dx = 0, dy = 0;
-  UE2Error *e = UE2Control_getDimensions(ctl(p->popupPanel), &w, &h);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(p->popupPanel), &w, &h);
   if (e == nullptr) e = BasePopup_calculatePopupPositionForRect(p, left, top, right, bottom, w, h, &x, &y, &dx, &dy);
   if (e == nullptr) e = BasePopup_positionAbsolute(p, x, y, dx, dy);
   return e;
@@ -586,14 +584,14 @@ UE2Error *BasePopup_positionByControl(BasePopup *p, UE2Control *control) {
 
 UE2Error *BasePopup_positionAbsolute(BasePopup *p, int32_t x, int32_t y, int32_t arrowDx, int32_t arrowDy) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_positionAbsolute invalid params");
-  UE2Error *e = UE2Control_setPosition(ctl(p->arrowImage), p->arrowBaseX + arrowDx, p->arrowBaseY + arrowDy);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(p->popupPanel), x, y);
+  UE2Error *e = UE2Control_setPosition(UE2Control_from(p->arrowImage), p->arrowBaseX + arrowDx, p->arrowBaseY + arrowDy);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(p->popupPanel), x, y);
   return e;
 }
 
 UE2Error *BasePopup_movePopupWithAnim(BasePopup *p, int32_t x, int32_t y, int32_t duration) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_movePopupWithAnim invalid params");
-  UE2Error *e = moveAnim(p, ctl(p->popupPanel), x, y, duration, false);
+  UE2Error *e = moveAnim(p, UE2Control_from(p->popupPanel), x, y, duration, false);
   if (e == nullptr) e = UE2Animation_start(p->resizeAnim, p->animSizeCallback, p);
   if (e != nullptr) UE2Animation_release(&p->resizeAnim);
   return e;
@@ -603,7 +601,7 @@ UE2Error *BasePopup_setArrow(BasePopup *p, int32_t arrowType, int32_t resize) {
   if (p == nullptr || arrowType < 0 || arrowType >= BasePopup_ArrowUnset)
     return Blades_error(p != nullptr ? p->application : nullptr, "BasePopup_setArrow invalid params");
   UE2Error *e = setPopupArrow(p, arrowType);
-  if (e == nullptr && resize) e = BasePopup_sizeToControl(p, ctl(p->contentsPanel), 0, 0, 0, 0, nullptr, nullptr);
+  if (e == nullptr && resize) e = BasePopup_sizeToControl(p, UE2Control_from(p->contentsPanel), 0, 0, 0, 0, nullptr, nullptr);
   return e;
 }
 
@@ -612,35 +610,35 @@ int32_t BasePopup_getArrowType(BasePopup *p) { return p != nullptr ? p->arrowTyp
 UE2Error *BasePopup_getArrowSize(BasePopup *p, int32_t *width, int32_t *height) {
   if (p == nullptr || width == nullptr || height == nullptr || p->arrowImage == nullptr)
     return Blades_error(p != nullptr ? p->application : nullptr, "BasePopup_getArrowSize invalid params");
-  return UE2Control_getDimensions(ctl(p->arrowImage), width, height);
+  return UE2Control_getDimensions(UE2Control_from(p->arrowImage), width, height);
 }
 
 UE2Error *BasePopup_setPosition(BasePopup *p, int32_t x, int32_t y) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_setPosition invalid params");
-  return UE2Control_setPosition(ctl(p->popupPanel), x, y);
+  return UE2Control_setPosition(UE2Control_from(p->popupPanel), x, y);
 }
 
 UE2Error *BasePopup_getPosition(BasePopup *p, int32_t *x, int32_t *y) {
   if (p == nullptr || x == nullptr || y == nullptr)
     return Blades_error(p != nullptr ? p->application : nullptr, "BasePopup_getPosition invalid params");
-  return UE2Control_getPosition(ctl(p->popupPanel), x, y);
+  return UE2Control_getPosition(UE2Control_from(p->popupPanel), x, y);
 }
 
 UE2Error *BasePopup_getDimensions(BasePopup *p, int32_t *width, int32_t *height) {
   if (p == nullptr || width == nullptr || height == nullptr)
     return Blades_error(p != nullptr ? p->application : nullptr, "BasePopup_getDimensions invalid params");
-  return UE2Control_getDimensions(ctl(p->popupPanel), width, height);
+  return UE2Control_getDimensions(UE2Control_from(p->popupPanel), width, height);
 }
 
 UE2Error *BasePopup_setVisible(BasePopup *p, int32_t visible) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_setVisible invalid params");
-  return UE2Control_setVisible(ctl(p->popupPanel), visible);
+  return UE2Control_setVisible(UE2Control_from(p->popupPanel), visible);
 }
 
 int BasePopup_isVisible(BasePopup *p) {
   if (p == nullptr) return 0;
   int32_t v = 0;
-  UE2Error *e = UE2Control_getVisible(ctl(p->popupPanel), &v);
+  UE2Error *e = UE2Control_getVisible(UE2Control_from(p->popupPanel), &v);
   if (e != nullptr) {
     UE2Error_destroy(e);
     return 0;
@@ -653,7 +651,7 @@ int BasePopup_isBeingHidden(BasePopup *p) { return p != nullptr && p->hideAnim !
 
 UE2Error *BasePopup_adaptToScreenMode(BasePopup *p, int32_t screenMode) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_adaptToScreenMode invalid params");
-  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(p->application, ctl(p->contentsPanel));
-  UE2FileViewerApp_removeDesaturateOfControl(p->application, ctl(p->contentsPanel));
+  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(p->application, UE2Control_from(p->contentsPanel));
+  UE2FileViewerApp_removeDesaturateOfControl(p->application, UE2Control_from(p->contentsPanel));
   return nullptr;
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 void animRemoveDestroyCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   ContainerPopup *p = (ContainerPopup *)data;
   if (event != 2 || (UE2Animation *)animation != p->removeAnim) return;
@@ -44,7 +42,7 @@ UE2Error *calculatePosForSel(ContainerPopup *p, const ContainerPopup_Selection *
                              int32_t h, int32_t *x, int32_t *y) {
   if (sel == nullptr) return nullptr;
   int32_t pw = 0, ph = 0;
-  UE2Error *e = UE2Control_getDimensions(ctl(p->base.parentPanel), &pw, &ph);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(p->base.parentPanel), &pw, &ph);
   if (e != nullptr) return e;
   UE2FileViewerApp *viewer = Blades_viewerOf(p->base.application);
   int32_t T = viewer != nullptr ? viewer->documentAreaY : 0;
@@ -79,9 +77,9 @@ UE2Error *calculatePosForSel(ContainerPopup *p, const ContainerPopup_Selection *
   int32_t mw = 0, mh = 0, aw = 0, ah = 0;
   UE2Panel *margin = nullptr;
   e = UE2Panel_create(p->base.application, "panel.optionspopupMargin", 0, 0, 0, &margin);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(margin), &mw, &mh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(margin), &mw, &mh);
   UE2Panel_destroy(margin);
-  if (e == nullptr && p->base.arrowImage != nullptr) e = UE2Control_getDimensions(ctl(p->base.arrowImage), &aw, &ah);
+  if (e == nullptr && p->base.arrowImage != nullptr) e = UE2Control_getDimensions(UE2Control_from(p->base.arrowImage), &aw, &ah);
   if (e != nullptr) return e;
   int32_t limit = (w - aw) / 2 - mw;
   if (limit < 0) limit = 0;

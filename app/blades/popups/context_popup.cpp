@@ -35,8 +35,6 @@ const int32_t SelectionHitMode = 5;
 // The gap the popup keeps from the selection, above and below.
 const int32_t SelectionClearance = 16;
 
-UE2Control *ctl(void *c) { return (UE2Control *)c; }
-
 UE2Application *applicationOf(ContextPopup *p) { return p != nullptr ? p->container.base.application : nullptr; }
 
 UE2Error *invalid(ContextPopup *p, const char *text) { return Blades_error(applicationOf(p), text); }
@@ -45,8 +43,8 @@ UE2FileViewerApp *viewerOf(ContextPopup *p) { return Blades_viewerOf(application
 
 // The section control's panel, with a reference for the name panel.
 UE2Control *handed(void *panel) {
-  UE2Control_addRef(ctl(panel));
-  return ctl(panel);
+  UE2Control_addRef(UE2Control_from(panel));
+  return UE2Control_from(panel);
 }
 
 // Adds a page to the contents panel, hidden until it is pushed.
@@ -72,7 +70,7 @@ UE2Error *namePanel(ContextPopup *p, NamePanel **slot) {
 }
 
 bool isPanelOf(NamePanel *n, UE2Control *control) {
-  return n != nullptr && control != nullptr && UE2Control_equals(ctl(n->panel), control);
+  return n != nullptr && control != nullptr && UE2Control_equals(UE2Control_from(n->panel), control);
 }
 
 // The font's edit transaction ends once its page is no longer shown, so
@@ -236,7 +234,7 @@ UE2Error *paragraphSection(ContextPopup *p) {
     if (e == nullptr) e = TextAlign_addToPanel(p->textAlignPanel, p->textAlign);
     if (e == nullptr) e = TextAlign_setPosition(p->textAlign, 0, 0);
     if (e == nullptr) e = TextAlign_getDimensions(p->textAlign, &w, &h);
-    if (e == nullptr) e = UE2Control_setDimensions(ctl(p->textAlignPanel), w, h);
+    if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->textAlignPanel), w, h);
     if (e != nullptr) {
       Blades_discard(TextAlign_destroy(p->textAlign));
       UE2Panel_destroy(p->textAlignPanel);
@@ -256,7 +254,7 @@ UE2Error *listSection(ContextPopup *p) {
     int32_t g = 0, gh = 0, lw = 0, lh = 0, iw = 0, ih = 0;
     UE2Panel *gap = nullptr;
     e = UE2Panel_create(app, "tablet-separator-gap", 0, 0, 0, &gap);
-    if (e == nullptr) e = UE2Control_getDimensions(ctl(gap), &g, &gh);
+    if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(gap), &g, &gh);
     UE2Panel_destroy(gap);
     if (e == nullptr) e = UE2Panel_create(app, "panel.default", 0, 0, 0, &p->listPanel);
     if (e == nullptr) e = UE2Panel_setClipping(p->listPanel, 0);
@@ -273,7 +271,7 @@ UE2Error *listSection(ContextPopup *p) {
       e = ListStyles_setPosition(p->listStyles, 0, (int32_t)((uint32_t)(ih - lh) >> 1));
       if (e == nullptr) e = ListIndent_setPosition(p->listIndent, lw + g, 0);
     }
-    if (e == nullptr) e = UE2Control_setDimensions(ctl(p->listPanel), lw + g + iw, lh > ih ? lh : ih);
+    if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->listPanel), lw + g + iw, lh > ih ? lh : ih);
     if (e != nullptr) {
       ListStyles_destroy(p->listStyles);
       ListIndent_destroy(p->listIndent);
@@ -353,22 +351,22 @@ UE2Error *buildColourSection(ContextPopup *p, int32_t target) {
   if (e == nullptr) e = UE2Panel_create(app, "blade.colourPicker", 0, 0, 0, &p->colourPanel);
   if (e == nullptr) e = UE2Panel_setClipping(p->colourPanel, 0);
   // The swatches stand on the popup's own body.
-  if (e == nullptr) e = UE2Control_setBackground(ctl(p->colourPanel), nullptr);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(p->colourPanel), nullptr);
   if (e == nullptr) e = ColourPicker_addToPanel(p->colourPanel, p->colourPicker);
-  if (e == nullptr && p->opacityPanel != nullptr) e = UE2Panel_addControl(p->colourPanel, ctl(p->opacityPanel));
+  if (e == nullptr && p->opacityPanel != nullptr) e = UE2Panel_addControl(p->colourPanel, UE2Control_from(p->opacityPanel));
   if (e == nullptr) e = ColourPicker_getNumberOfColour(p->colourPicker, &n);
   if (e == nullptr) e = ColourPicker_getWidthForColumns(p->colourPicker, ContextPopup_colourColumns(n), &width);
   if (e == nullptr) e = ColourPicker_setWidth(p->colourPicker, width);
   if (e == nullptr) e = ColourPicker_getDimensions(p->colourPicker, &pw, &ph);
-  if (e == nullptr && p->opacityPanel != nullptr) e = UE2Control_getDimensions(ctl(p->opacityPanel), &sw, &sh);
+  if (e == nullptr && p->opacityPanel != nullptr) e = UE2Control_getDimensions(UE2Control_from(p->opacityPanel), &sw, &sh);
   if (e == nullptr && p->opacityPanel != nullptr) {
-    e = UE2Control_setDimensions(ctl(p->opacityPanel), pw, sh);
-    if (e == nullptr) e = UE2Control_setPosition(ctl(p->opacityPanel), 0, 0);
+    e = UE2Control_setDimensions(UE2Control_from(p->opacityPanel), pw, sh);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(p->opacityPanel), 0, 0);
     if (e == nullptr) e = OpacitySlider_resize(p->opacitySlider);
   }
   if (!slider) sh = 0;
   if (e == nullptr) e = ColourPicker_setPosition(p->colourPicker, 0, sh);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(p->colourPanel), pw, ph + sh);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->colourPanel), pw, ph + sh);
   if (e == nullptr) p->colourTarget = target;
   return e;
 }
@@ -380,7 +378,7 @@ UE2Error *colourSection(ContextPopup *p, int32_t target) {
   if (target != p->colourTarget) {
     // The name panel may hold the old colour panel: it lets go first.
     if (p->sectionPanel != nullptr && p->colourPanel != nullptr && p->sectionPanel->content != nullptr &&
-        UE2Control_equals(p->sectionPanel->content, ctl(p->colourPanel))) {
+        UE2Control_equals(p->sectionPanel->content, UE2Control_from(p->colourPanel))) {
       Blades_discard(UE2Panel_removeControl(p->sectionPanel->panel, p->sectionPanel->content));
       UE2Control_destroy(p->sectionPanel->content);
       p->sectionPanel->content = nullptr;

@@ -13,8 +13,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *dialogError(DialogPopup *d, const char *text) {
   return Blades_error(d != nullptr ? d->application : nullptr, text);
 }
@@ -54,11 +52,11 @@ UE2Error *makeButton(DialogPopup *d, int i) {
   d->buttons[i] = button;
   UE2Background *background = nullptr;
   e = UE2Background_create(d->application, spec->backgroundName, &background);
-  if (e == nullptr) e = UE2Control_setBackground(ctl(button), background);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(button), background);
   UE2Background_destroy(background);
   if (e == nullptr) e = UE2Button_setOnSelectHandler(button, DialogPopup_buttonSelectHandler, d);
   if (e == nullptr) e = UE2Button_setOnMouseHandler(button, DialogPopup_buttonMouseHandler, d, 4 | 8 | 64);
-  if (e == nullptr) e = UE2Panel_addControl(d->buttonPanel, ctl(button));
+  if (e == nullptr) e = UE2Panel_addControl(d->buttonPanel, UE2Control_from(button));
   return e;
 }
 
@@ -70,9 +68,9 @@ UE2Error *build(DialogPopup *d, const char *name, int32_t arrowType, BasePopup_N
                                BasePopup_defaultAnimSizeCallback, userData);
   if (e == nullptr) e = UE2Panel_create(d->application, "dialogPopupPanel", 0, 0, 0, &d->dialogPanel);
   if (e == nullptr) e = UE2Panel_create(d->application, "dialogPopupContentPanel", 0, 0, 0, &d->contentPanel);
-  if (e == nullptr) e = UE2Panel_addControl(d->dialogPanel, ctl(d->contentPanel));
+  if (e == nullptr) e = UE2Panel_addControl(d->dialogPanel, UE2Control_from(d->contentPanel));
   if (e != nullptr) return e;
-  if (d->dialogType == DialogPopup_NoButtons) return UE2Panel_addControl(d->base.contentsPanel, ctl(d->dialogPanel));
+  if (d->dialogType == DialogPopup_NoButtons) return UE2Panel_addControl(d->base.contentsPanel, UE2Control_from(d->dialogPanel));
   e = UE2Panel_create(d->application, "dialogPopupButtonPanel", 0, 0, 0, &d->buttonPanel);
   if (e != nullptr) return e;
   TypeButtons type = buttonsOf(d->dialogType);
@@ -84,8 +82,8 @@ UE2Error *build(DialogPopup *d, const char *name, int32_t arrowType, BasePopup_N
   for (int i = 0; i < type.count && e == nullptr; i++) e = makeButton(d, i);
   if (e != nullptr) return e;
   d->buttonCount = type.count;
-  e = UE2Panel_addControl(d->dialogPanel, ctl(d->buttonPanel));
-  if (e == nullptr) e = UE2Panel_addControl(d->base.contentsPanel, ctl(d->dialogPanel));
+  e = UE2Panel_addControl(d->dialogPanel, UE2Control_from(d->buttonPanel));
+  if (e == nullptr) e = UE2Panel_addControl(d->base.contentsPanel, UE2Control_from(d->dialogPanel));
   return e;
 }
 
@@ -128,27 +126,27 @@ UE2Error *DialogPopup_resize(DialogPopup *d) {
   int32_t mx = UE2Application_modelInt(d->application, "dialogPopupButtonPanel-margin", "x");
   int32_t my = UE2Application_modelInt(d->application, "dialogPopupButtonPanel-margin", "y");
   int32_t pw = 0, ph = 0, cw = 0, ch = 0, bw = 0, bh = 0;
-  UE2Error *e = UE2Control_getDimensions(ctl(d->parentPanel), &pw, &ph);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(d->contentPanel), &cw, &ch);
-  if (e == nullptr && d->buttonPanel != nullptr) e = UE2Control_getDimensions(ctl(d->buttonPanel), &bw, &bh);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(d->dialogPanel), cw, ch + bh + my);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(d->parentPanel), &pw, &ph);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(d->contentPanel), &cw, &ch);
+  if (e == nullptr && d->buttonPanel != nullptr) e = UE2Control_getDimensions(UE2Control_from(d->buttonPanel), &bw, &bh);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(d->dialogPanel), cw, ch + bh + my);
   if (e == nullptr && d->buttonPanel != nullptr) {
     bw = cw - 2 * mx > 0 ? cw - 2 * mx : 0;
-    e = UE2Control_setDimensions(ctl(d->buttonPanel), bw, bh);
-    if (e == nullptr) e = UE2Control_setPosition(ctl(d->buttonPanel), mx, ch);
+    e = UE2Control_setDimensions(UE2Control_from(d->buttonPanel), bw, bh);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(d->buttonPanel), mx, ch);
     // Equal slots, each button centred in its own; a type without buttons
     // has no slots.
     int32_t slot = d->buttonCount > 0 ? bw / d->buttonCount : 0;
     for (int i = 0; i < d->buttonCount && e == nullptr; i++) {
       int32_t w = 0, h = 0;
-      e = UE2Control_getDimensions(ctl(d->buttons[i]), &w, &h);
+      e = UE2Control_getDimensions(UE2Control_from(d->buttons[i]), &w, &h);
       if (e == nullptr)
-        e = UE2Control_setPosition(ctl(d->buttons[i]), i * slot + DialogPopup_centreIn(slot, w),
+        e = UE2Control_setPosition(UE2Control_from(d->buttons[i]), i * slot + DialogPopup_centreIn(slot, w),
                                    DialogPopup_centreIn(bh, h));
     }
   }
   int32_t w = 0, h = 0;
-  if (e == nullptr) e = BasePopup_sizeToControl(&d->base, ctl(d->dialogPanel), 0, 0, 0, 0, &w, &h);
+  if (e == nullptr) e = BasePopup_sizeToControl(&d->base, UE2Control_from(d->dialogPanel), 0, 0, 0, 0, &w, &h);
   if (e == nullptr) e = BasePopup_setPosition(&d->base, (pw - w) / 2, (ph - h) / 2);
   return e;
 }
@@ -167,13 +165,13 @@ UE2Error *DialogPopup_removeControl(DialogPopup *d, UE2Control *control) {
 
 UE2Error *DialogPopup_setContentDimensions(DialogPopup *d, int32_t width, int32_t height) {
   if (d == nullptr || d->contentPanel == nullptr) return dialogError(d, "DialogPopup_setContentDimensions invalid params");
-  return UE2Control_setDimensions(ctl(d->contentPanel), width, height);
+  return UE2Control_setDimensions(UE2Control_from(d->contentPanel), width, height);
 }
 
 UE2Error *DialogPopup_getContentDimensions(DialogPopup *d, int32_t *width, int32_t *height) {
   if (d == nullptr || d->contentPanel == nullptr || width == nullptr || height == nullptr)
     return dialogError(d, "DialogPopup_getContentDimensions invalid params");
-  return UE2Control_getDimensions(ctl(d->contentPanel), width, height);
+  return UE2Control_getDimensions(UE2Control_from(d->contentPanel), width, height);
 }
 
 UE2Error *DialogPopup_setOnButtonSelectedHandler(DialogPopup *d, DialogPopup_ButtonSelected handler, void *userData) {
@@ -230,7 +228,7 @@ void DialogPopup_buttonMouseHandler(uintptr_t application, uintptr_t button, uin
   if (kind != 4 && kind != 8) return;
   UE2FileViewerApp *viewer = Blades_viewerOf((UE2Application *)application);
   void *effect = kind == 4 && viewer != nullptr ? viewer->pressEffect : nullptr;
-  Blades_discard(UE2Control_applyEffect(ctl((void *)button), effect));
+  Blades_discard(UE2Control_applyEffect(UE2Control_from((void *)button), effect));
 }
 
 /* ---- replace dialog ------------------------------------------------------------------------------ */
@@ -251,17 +249,17 @@ UE2Error *buildReplace(ReplaceDialogPopup *d, UE2Application *application, UE2Pa
   if (e == nullptr)
     e = UE2Label_setTextFromResourceId(d->topLabel, d->replaceAll ? ReplaceDialogPopup_ReplaceAllText
                                                                   : ReplaceDialogPopup_ReplaceText);
-  if (e == nullptr) e = DialogPopup_addControl(&d->dialog, ctl(d->topLabel));
+  if (e == nullptr) e = DialogPopup_addControl(&d->dialog, UE2Control_from(d->topLabel));
   if (e == nullptr) e = UE2Label_create(application, "dialog-popup-replace-label", 0, 0, 0, &d->replaceLabel);
   if (e == nullptr) e = UE2Label_setTextFromResourceId(d->replaceLabel, ReplaceDialogPopup_WithText);
-  if (e == nullptr) e = DialogPopup_addControl(&d->dialog, ctl(d->replaceLabel));
+  if (e == nullptr) e = DialogPopup_addControl(&d->dialog, UE2Control_from(d->replaceLabel));
   if (e == nullptr) e = UE2TextField_create(application, "dialog-popup-rplace-textfield-search", 0, 0, 0, &d->searchField);
   if (e == nullptr) e = UE2TextField_setEditMode(d->searchField, d->editSearch ? 2 : 0);
-  if (e == nullptr) e = DialogPopup_addControl(&d->dialog, ctl(d->searchField));
+  if (e == nullptr) e = DialogPopup_addControl(&d->dialog, UE2Control_from(d->searchField));
   if (e == nullptr)
     e = UE2TextField_create(application, "dialog-popup-replace-textfield-replace", 0, 0, 0, &d->replaceField);
   if (e == nullptr) e = UE2TextField_setEditMode(d->replaceField, 2);
-  if (e == nullptr) e = DialogPopup_addControl(&d->dialog, ctl(d->replaceField));
+  if (e == nullptr) e = DialogPopup_addControl(&d->dialog, UE2Control_from(d->replaceField));
   return e;
 }
 
@@ -301,23 +299,23 @@ UE2Error *ReplaceDialogPopup_resize(ReplaceDialogPopup *d) {
   int32_t mx = 0, my = 0, w = 0, h1 = 0, h2 = 0, hs = 0, hr = 0, cw = 0, ch = 0;
   UE2Panel *margin = nullptr;
   UE2Error *e = UE2Panel_create(d->dialog.application, "dialog-popup-replace-textfield-dummyMargin", 0, 0, 0, &margin);
-  if (e == nullptr) e = UE2Control_getPosition(ctl(margin), &mx, &my);
+  if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(margin), &mx, &my);
   UE2Panel_destroy(margin);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(d->topLabel), &w, &h1);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(d->replaceLabel), &w, &h2);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(d->searchField), &w, &hs);
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(d->replaceField), &w, &hr);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(d->topLabel), &w, &h1);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(d->replaceLabel), &w, &h2);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(d->searchField), &w, &hs);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(d->replaceField), &w, &hr);
   if (e == nullptr) e = DialogPopup_getContentDimensions(&d->dialog, &cw, &ch);
   if (e != nullptr) return e;
   int32_t fw = cw - 2 * mx > 0 ? cw - 2 * mx : 0;
-  e = UE2Control_setDimensions(ctl(d->topLabel), cw, h1);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(d->topLabel), 0, 0);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(d->searchField), fw, hs);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(d->searchField), mx, h1);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(d->replaceLabel), cw, h2);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(d->replaceLabel), 0, h1 + hs);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(d->replaceField), fw, hr);
-  if (e == nullptr) e = UE2Control_setPosition(ctl(d->replaceField), mx, h1 + hs + h2);
+  e = UE2Control_setDimensions(UE2Control_from(d->topLabel), cw, h1);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(d->topLabel), 0, 0);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(d->searchField), fw, hs);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(d->searchField), mx, h1);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(d->replaceLabel), cw, h2);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(d->replaceLabel), 0, h1 + hs);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(d->replaceField), fw, hr);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(d->replaceField), mx, h1 + hs + h2);
   if (e == nullptr) e = DialogPopup_setContentDimensions(&d->dialog, cw, h1 + hs + h2 + hr + my);
   if (e == nullptr) e = DialogPopup_resize(&d->dialog);
   return e;

@@ -20,7 +20,6 @@ using namespace bladestest;
 namespace {
 
 std::vector<std::string> heard;
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
 
 void onTop(UE2Application *, int32_t top, int32_t previous) {
   heard.push_back("top " + std::to_string(top) + " from " + std::to_string(previous));
@@ -419,11 +418,11 @@ TEST_F(BladeManagerTest, TheBaseBladeLaysOutAndPlacesItself) {
   EXPECT_EQ(b->screenWidth, 600);
   EXPECT_EQ(b->portrait, 1);
   run([&] {
-    EXPECT_EQ(number(UE2Control_getDimensions(ctl(b->panel), &w, &h)), 0);
+    EXPECT_EQ(number(UE2Control_getDimensions(UE2Control_from(b->panel), &w, &h)), 0);
     EXPECT_EQ(w * 10000 + h, 600 * 10000 + 264); // 64 pixels below the resting line
-    EXPECT_EQ(number(UE2Control_getDimensions(ctl(b->contentPanel), &w, &h)), 0);
+    EXPECT_EQ(number(UE2Control_getDimensions(UE2Control_from(b->contentPanel), &w, &h)), 0);
     EXPECT_EQ(w * 10000 + h, 600 * 10000 + 200);
-    EXPECT_EQ(number(UE2Control_getDimensions(ctl(b->backgroundImage), &w, &h)), 0);
+    EXPECT_EQ(number(UE2Control_getDimensions(UE2Control_from(b->backgroundImage), &w, &h)), 0);
     EXPECT_EQ(w * 10000 + h, 600 * 10000 + Blade_BackgroundHeight);
     int32_t y = 0;
     EXPECT_EQ(number(Blade_reposition(b, &y)), 0);
@@ -431,7 +430,7 @@ TEST_F(BladeManagerTest, TheBaseBladeLaysOutAndPlacesItself) {
     y = 100;
     EXPECT_EQ(number(Blade_reposition(b, &y)), 0);
     EXPECT_EQ(y, 100);
-    EXPECT_EQ(number(UE2Control_getPosition(ctl(b->panel), &w, &h)), 0);
+    EXPECT_EQ(number(UE2Control_getPosition(UE2Control_from(b->panel), &w, &h)), 0);
     EXPECT_EQ(h, 100);
     // Without a resize hook the size is kept and nothing else happens.
     EXPECT_EQ(number(Blade_resize(b, 1024, 600)), 0);

@@ -19,7 +19,6 @@ using namespace bladestest;
 namespace {
 
 std::vector<std::string> heard;
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
 
 // Borders, arrow offsets, margins and arrow pictures of a small theme.
 const char *const Model = R"(#metadata {
@@ -125,7 +124,7 @@ protected:
   std::string at2(void *c, bool size = false) {
     int32_t a = 0, b = 0;
     run([&] {
-      UE2Error_destroy(size ? UE2Control_getDimensions(ctl(c), &a, &b) : UE2Control_getPosition(ctl(c), &a, &b));
+      UE2Error_destroy(size ? UE2Control_getDimensions(UE2Control_from(c), &a, &b) : UE2Control_getPosition(UE2Control_from(c), &a, &b));
     });
     return std::to_string(a) + "," + std::to_string(b);
   }
@@ -280,14 +279,14 @@ TEST_F(PopupTest, ShowingWithDimmingAndHidingOnATap) {
   // The background dims first, to 80, while the popup takes no input.
   advance(200);
   run([&] {
-    EXPECT_EQ(number(UE2Control_getAlpha(ctl(base->modalPanel), &alpha)), 0);
-    EXPECT_EQ(number(UE2Control_getEnabled(ctl(base->popupPanel), &enabled)), 0);
+    EXPECT_EQ(number(UE2Control_getAlpha(UE2Control_from(base->modalPanel), &alpha)), 0);
+    EXPECT_EQ(number(UE2Control_getEnabled(UE2Control_from(base->popupPanel), &enabled)), 0);
   });
   EXPECT_EQ(alpha, 80);
   EXPECT_EQ(enabled, 0);
   advance(200);
   EXPECT_EQ(ContainerPopup_isBeingShown(&popup), 0);
-  run([&] { EXPECT_EQ(number(UE2Control_getEnabled(ctl(base->popupPanel), &enabled)), 0); });
+  run([&] { EXPECT_EQ(number(UE2Control_getEnabled(UE2Control_from(base->popupPanel), &enabled)), 0); });
   EXPECT_EQ(enabled, 1);
   EXPECT_EQ(ContainerPopup_isVisible(&popup), 1);
 
@@ -303,7 +302,7 @@ TEST_F(PopupTest, ShowingWithDimmingAndHidingOnATap) {
   EXPECT_EQ(touch.clickCallbacks, nullptr);
   EXPECT_EQ(tapDocument(5, 5), 0);
   // The dimming stays until the popup goes.
-  run([&] { EXPECT_EQ(number(UE2Control_getAlpha(ctl(base->modalPanel), &alpha)), 0); });
+  run([&] { EXPECT_EQ(number(UE2Control_getAlpha(UE2Control_from(base->modalPanel), &alpha)), 0); });
   EXPECT_EQ(alpha, 80);
   EXPECT_EQ(children(parent), 2);
   run([&] { ContainerPopup_destroy(&popup); });

@@ -11,8 +11,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 // Half the room left when a part of size part is centred in total; 0
 // when the part does not fit.
 int32_t centred(int32_t total, int32_t part) { return total > part ? (int32_t)((uint32_t)(total - part) / 2) : 0; }
@@ -29,13 +27,13 @@ UE2Error *BackgroundPanel_create(UE2Application *application, BackgroundPanel **
   if (e == nullptr) e = UE2Panel_setCaching(b->panel, 2);
   if (e == nullptr) b->cached = 1;
   if (e == nullptr) e = UE2Panel_create(application, "panel.backgroundPanel.patternGlow", 0, 0, 0, &b->patternGlowPanel);
-  if (e == nullptr) e = UE2Panel_addControl(b->panel, ctl(b->patternGlowPanel));
+  if (e == nullptr) e = UE2Panel_addControl(b->panel, UE2Control_from(b->patternGlowPanel));
   if (e == nullptr) e = UE2Image_create(application, "image.backgroundPanel.pattern", 0, 0, 0, &b->patternImage);
-  if (e == nullptr) e = UE2Panel_addControl(b->patternGlowPanel, ctl(b->patternImage));
+  if (e == nullptr) e = UE2Panel_addControl(b->patternGlowPanel, UE2Control_from(b->patternImage));
   if (e == nullptr) e = UE2Image_create(application, "image.backgroundPanel.glow", 0, 0, 0, &b->glowImage);
-  if (e == nullptr) e = UE2Panel_addControl(b->patternGlowPanel, ctl(b->glowImage));
+  if (e == nullptr) e = UE2Panel_addControl(b->patternGlowPanel, UE2Control_from(b->glowImage));
   if (e == nullptr) e = UE2Image_create(application, "image.backgroundPanel.lights", 0, 0, 0, &b->lightsImage);
-  if (e == nullptr) e = UE2Panel_addControl(b->panel, ctl(b->lightsImage));
+  if (e == nullptr) e = UE2Panel_addControl(b->panel, UE2Control_from(b->lightsImage));
   if (e == nullptr) {
     UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr);
     e = BackgroundPanel_resize(b, record != nullptr ? record->screenWidth : 0,
@@ -85,13 +83,13 @@ UE2Error *BackgroundPanel_resize(BackgroundPanel *b, int width, int height) {
 
 UE2Error *BackgroundPanel_addToPanel(UE2Panel *parent, BackgroundPanel *b) {
   if (parent == nullptr || b == nullptr) return Widget_error((UE2Application *)nullptr, "BackgroundPanel_addToPanel invalid params");
-  return UE2Panel_addControl(parent, ctl(b->panel));
+  return UE2Panel_addControl(parent, UE2Control_from(b->panel));
 }
 
 UE2Error *BackgroundPanel_removeFromPanel(UE2Panel *parent, BackgroundPanel *b) {
   if (parent == nullptr || b == nullptr)
     return Widget_error((UE2Application *)nullptr, "BackgroundPanel_removeFromPanel invalid params");
-  return UE2Panel_removeControl(parent, ctl(b->panel));
+  return UE2Panel_removeControl(parent, UE2Control_from(b->panel));
 }
 
 UE2Error *BackgroundPanel_positionBelow(BackgroundPanel *b, UE2Control *control) {

@@ -106,11 +106,11 @@ void *pressEffect(DragPanel *p) {
 
 UE2Error *updateGridDimensions(DragPanel *p) {
   int32_t w = 0, h = 0;
-  UE2Error *e = UE2Control_getDimensions(ctl(p->mainPanel), &w, &h);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(p->mainPanel), &w, &h);
   if (e != nullptr) return e;
   if (p->tabsWidth < w) w = p->tabsWidth;
   e = UE2Grid_setColumnCount(p->grid, p->count);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(p->grid), w, h);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->grid), w, h);
   if (e == nullptr) e = UE2Grid_update(p->grid);
   return e;
 }
@@ -155,8 +155,8 @@ UE2Error *setTabBackground(DragPanel *p, UE2Panel *tab, const char *style) {
   UE2Panel *model = nullptr;
   UE2Background *background = nullptr;
   UE2Error *e = UE2Panel_create(p->application, style, 0, 0, 0, &model);
-  if (e == nullptr) e = UE2Control_getBackground(ctl(model), &background);
-  if (e == nullptr) e = UE2Control_setBackground(ctl(tab), background);
+  if (e == nullptr) e = UE2Control_getBackground(UE2Control_from(model), &background);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(tab), background);
   UE2Background_destroy(background);
   UE2Panel_destroy(model);
   return e;
@@ -166,14 +166,14 @@ UE2Error *setTabBackground(DragPanel *p, UE2Panel *tab, const char *style) {
 UE2Error *updateTabDeleteButton(DragPanel *p, DragPanelTab *tab) {
   if (p->deleteButton == nullptr) return nullptr;
   UE2Control *parent = nullptr;
-  UE2Error *e = UE2Control_getParent(ctl(p->deleteButton), &parent);
+  UE2Error *e = UE2Control_getParent(UE2Control_from(p->deleteButton), &parent);
   if (e != nullptr) return e;
-  bool here = parent != nullptr && UE2Control_equals(parent, ctl(tab->panel));
+  bool here = parent != nullptr && UE2Control_equals(parent, UE2Control_from(tab->panel));
   if (parent != nullptr && (!here || p->count <= 2)) {
     UE2Panel *old = UE2Panel_fromControl(parent, 0);
-    if (old != nullptr) e = UE2Panel_removeControl(old, ctl(p->deleteButton));
+    if (old != nullptr) e = UE2Panel_removeControl(old, UE2Control_from(p->deleteButton));
   }
-  if (e == nullptr && !here && p->count > 2) e = UE2Panel_addControl(tab->panel, ctl(p->deleteButton));
+  if (e == nullptr && !here && p->count > 2) e = UE2Panel_addControl(tab->panel, UE2Control_from(p->deleteButton));
   UE2Control_destroy(parent);
   return e;
 }
@@ -184,16 +184,16 @@ UE2Error *sizeTab(DragPanel *p, const char *title, DragPanelTab *tab, int active
   UE2Error *e = nullptr;
   if (active) {
     e = updateTabDeleteButton(p, tab);
-    if (e == nullptr && p->deleteButton != nullptr) e = UE2Control_getDimensions(ctl(p->deleteButton), &bw, &bh);
+    if (e == nullptr && p->deleteButton != nullptr) e = UE2Control_getDimensions(UE2Control_from(p->deleteButton), &bw, &bh);
     top = 0;
     // Without a delete button on the tab it takes no room.
     UE2Control *parent = nullptr;
-    if (e == nullptr && p->deleteButton != nullptr) e = UE2Control_getParent(ctl(p->deleteButton), &parent);
+    if (e == nullptr && p->deleteButton != nullptr) e = UE2Control_getParent(UE2Control_from(p->deleteButton), &parent);
     if (parent == nullptr) bw = bh = 0;
     UE2Control_destroy(parent);
   }
   int32_t pw = 0, ph = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(tab->panel), &pw, &ph);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(tab->panel), &pw, &ph);
   if (e != nullptr) return e;
   if (tab->isAddTab && !viewerOnly(p)) {
     *width = pw;
@@ -203,17 +203,17 @@ UE2Error *sizeTab(DragPanel *p, const char *title, DragPanelTab *tab, int active
   if (tab->label != nullptr) {
     e = UE2Label_setAutoSize(tab->label, 1);
     if (e == nullptr) e = UE2Label_setText(tab->label, title != nullptr ? title : "");
-    if (e == nullptr) e = UE2Control_getDimensions(ctl(tab->label), &lw, &lh);
+    if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(tab->label), &lw, &lh);
     if (e == nullptr) e = UE2Label_setAutoSize(tab->label, 0);
     if (e == nullptr)
-      e = UE2Control_setPosition(ctl(tab->label), p->tabIndent + p->margins[0],
+      e = UE2Control_setPosition(UE2Control_from(tab->label), p->tabIndent + p->margins[0],
                                  top + (int32_t)((uint32_t)(ph - lh - top) >> 1));
   }
   if (e == nullptr && active && bw > 0)
-    e = UE2Control_setPosition(ctl(p->deleteButton), p->tabIndent + p->tabGap + lw + p->margins[0],
+    e = UE2Control_setPosition(UE2Control_from(p->deleteButton), p->tabIndent + p->tabGap + lw + p->margins[0],
                                (int32_t)((uint32_t)(ph - bh) >> 1));
   int32_t w = bw + lw + p->tabIndent + p->tabGap + p->margins[0] + p->margins[1];
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(tab->panel), w, ph);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(tab->panel), w, ph);
   if (e == nullptr) *width = w;
   return e;
 }
@@ -229,7 +229,7 @@ UE2Error *createPopulator(DragPanel *p) {
   int32_t mx = UE2Application_modelInt(p->application, "panel.dragPanel.slideMargins", "width");
   int32_t my = UE2Application_modelInt(p->application, "panel.dragPanel.slideMargins", "height");
   int32_t W = 0, H = 0;
-  UE2Error *e = UE2Control_getDimensions(ctl(p->mainPanel), &W, &H);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(p->mainPanel), &W, &H);
   if (e != nullptr) return e;
   p->cellHeight = (int32_t)((uint32_t)W * 3 / 4);
   e = UE2Grid_setCellSize(p->grid, W, p->cellHeight);
@@ -265,10 +265,10 @@ UE2Error *build(DragPanel *p) {
   int32_t imageHeight = 0;
   if (e == nullptr && !tabs) {
     e = UE2Image_create(p->application, "image.dragPanel.slides", 0, 0, 0, &p->slidesImage);
-    if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, ctl(p->slidesImage));
-    if (e == nullptr) e = readMargins(p, ctl(p->slidesImage));
+    if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, UE2Control_from(p->slidesImage));
+    if (e == nullptr) e = readMargins(p, UE2Control_from(p->slidesImage));
     int32_t w = 0;
-    if (e == nullptr) e = UE2Control_getDimensions(ctl(p->slidesImage), &w, &imageHeight);
+    if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(p->slidesImage), &w, &imageHeight);
     p->tileHeight = imageHeight - p->margins[2] - p->margins[3];
   }
   if (e == nullptr) e = UE2Grid_create(p->application, "grid.dragPanel", 0, 0, 0, &p->grid);
@@ -280,12 +280,12 @@ UE2Error *build(DragPanel *p) {
   if (e == nullptr) e = DragPanel_enablePanelReordering(p, 1);
   if (e == nullptr) e = UE2Grid_setOnSelectHandler(p->grid, DragPanel_gridSelect, p);
   if (e == nullptr) e = UE2Grid_setInertiaConfig(p->grid, 0x20000, 64);
-  if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, ctl(p->grid));
+  if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, UE2Control_from(p->grid));
   if (e == nullptr && tabs) {
     UE2Panel *active = nullptr;
     e = UE2Panel_create(p->application, "panel.dragPanel.tabs-active", 0, 0, 0, &active);
-    if (e == nullptr) e = UE2Control_getDimensions(ctl(active), &p->tabWidth, &p->tabHeight);
-    if (e == nullptr) e = readMargins(p, ctl(active));
+    if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(active), &p->tabWidth, &p->tabHeight);
+    if (e == nullptr) e = readMargins(p, UE2Control_from(active));
     UE2Panel_destroy(active);
     p->tabGap = UE2Application_modelInt(p->application, "panel.dragPanel.tabs-margins", "x");
     p->tabTop = UE2Application_modelInt(p->application, "panel.dragPanel.tabs-margins", "y");
@@ -295,23 +295,23 @@ UE2Error *build(DragPanel *p) {
   }
   if (e == nullptr && !tabs) {
     e = UE2Panel_create(p->application, "panel.arrowBottom", 0, 0, 0, &p->upArrowPanel);
-    if (e == nullptr) e = UE2Control_setAlpha(ctl(p->upArrowPanel), 0);
+    if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(p->upArrowPanel), 0);
     if (e == nullptr) e = UE2Image_create(p->application, "image.uparrow", 0, 0, 0, &p->upArrowImage);
-    if (e == nullptr) e = UE2Panel_addControl(p->upArrowPanel, ctl(p->upArrowImage));
-    if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, ctl(p->upArrowPanel));
+    if (e == nullptr) e = UE2Panel_addControl(p->upArrowPanel, UE2Control_from(p->upArrowImage));
+    if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, UE2Control_from(p->upArrowPanel));
     if (e == nullptr) e = UE2Panel_create(p->application, "panel.arrowTop", 0, 0, 0, &p->downArrowPanel);
-    if (e == nullptr) e = UE2Control_setAlpha(ctl(p->downArrowPanel), 0);
+    if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(p->downArrowPanel), 0);
     if (e == nullptr) e = UE2Image_create(p->application, "image.downarrow", 0, 0, 0, &p->downArrowImage);
-    if (e == nullptr) e = UE2Panel_addControl(p->downArrowPanel, ctl(p->downArrowImage));
-    if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, ctl(p->downArrowPanel));
+    if (e == nullptr) e = UE2Panel_addControl(p->downArrowPanel, UE2Control_from(p->downArrowImage));
+    if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, UE2Control_from(p->downArrowPanel));
     if (e == nullptr) e = createPopulator(p);
   }
   if (e == nullptr) e = UE2Button_create(p->application, "button.dragPanel.dismiss", 0, 0, 0, &p->dismissButton);
   if (e == nullptr) e = UE2Button_setOnMouseHandler(p->dismissButton, DragPanel_dismissMouse, p, 76);
-  if (e == nullptr) e = UE2Control_setVisible(ctl(p->dismissButton), 0);
-  if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, ctl(p->dismissButton));
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(p->dismissButton), 0);
+  if (e == nullptr) e = UE2Panel_addControl(p->mainPanel, UE2Control_from(p->dismissButton));
   int32_t w = 0, h = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(p->mainPanel), &w, &h);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(p->mainPanel), &w, &h);
   if (e == nullptr) e = tabs ? DragPanel_setDimensions(p, p->tabWidth, p->tabHeight)
                              : DragPanel_setDimensions(p, w, h + imageHeight);
   int32_t sw = 0, sh = 0;
@@ -398,16 +398,16 @@ UE2Error *addPageTab(DragPanel *p, int isAddTab) {
   UE2Error *e = UE2Panel_create(p->application, style, 0, 0, 0, &tab.panel);
   if (e == nullptr && (!isAddTab || viewerOnly(p))) {
     e = UE2Label_create(p->application, "label.dragPanel.tabs", 0, 0, 0, &tab.label);
-    if (e == nullptr) e = UE2Panel_addControl(tab.panel, ctl(tab.label));
+    if (e == nullptr) e = UE2Panel_addControl(tab.panel, UE2Control_from(tab.label));
   }
   if (e == nullptr && !isAddTab) {
-    e = UE2Control_setDragSupport(ctl(tab.panel), p->reorderingEnabled ? 5 : 0);
-    if (e == nullptr) e = UE2Control_setOnDragOverHandler(ctl(tab.panel), DragPanel_tabDragOver, p, 1 | 2);
+    e = UE2Control_setDragSupport(UE2Control_from(tab.panel), p->reorderingEnabled ? 5 : 0);
+    if (e == nullptr) e = UE2Control_setOnDragOverHandler(UE2Control_from(tab.panel), DragPanel_tabDragOver, p, 1 | 2);
   } else if (e == nullptr) {
-    e = UE2Control_setDragSupport(ctl(tab.panel), 0);
-    if (e == nullptr) e = UE2Control_setOnMouseHandler(ctl(tab.panel), DragPanel_addTabMouse, p, 76);
+    e = UE2Control_setDragSupport(UE2Control_from(tab.panel), 0);
+    if (e == nullptr) e = UE2Control_setOnMouseHandler(UE2Control_from(tab.panel), DragPanel_addTabMouse, p, 76);
   }
-  if (e == nullptr) e = UE2Grid_addControl(p->grid, ctl(tab.panel));
+  if (e == nullptr) e = UE2Grid_addControl(p->grid, UE2Control_from(tab.panel));
   if (e != nullptr) {
     UE2Label_destroy(tab.label);
     UE2Panel_destroy(tab.panel);
@@ -424,12 +424,12 @@ UE2Error *removeTab(DragPanel *p, int32_t index) {
   UE2Error *e = nullptr;
   if (p->deleteButton != nullptr) {
     UE2Control *parent = nullptr;
-    Blades_discard(UE2Control_getParent(ctl(p->deleteButton), &parent));
-    if (parent != nullptr && UE2Control_equals(parent, ctl(tab.panel)))
-      Blades_discard(UE2Panel_removeControl(tab.panel, ctl(p->deleteButton)));
+    Blades_discard(UE2Control_getParent(UE2Control_from(p->deleteButton), &parent));
+    if (parent != nullptr && UE2Control_equals(parent, UE2Control_from(tab.panel)))
+      Blades_discard(UE2Panel_removeControl(tab.panel, UE2Control_from(p->deleteButton)));
     UE2Control_destroy(parent);
   }
-  e = UE2Grid_removeControl(p->grid, ctl(tab.panel));
+  e = UE2Grid_removeControl(p->grid, UE2Control_from(tab.panel));
   UE2Label_destroy(tab.label);
   UE2Panel_destroy(tab.panel);
   for (int32_t i = index; i + 1 < p->count; i++) p->tabs[i] = p->tabs[i + 1];
@@ -455,7 +455,7 @@ UE2Error *sizeTabs(DragPanel *p) {
   }
   if (e == nullptr) e = updateGridDimensions(p);
   int32_t w = 0, h = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(ctl(p->mainPanel), &w, &h);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(p->mainPanel), &w, &h);
   if (e == nullptr) e = DragPanel_setDimensions(p, w, h);
   return e;
 }
@@ -473,7 +473,7 @@ UE2Error *DragPanel_setNumberOfPages(DragPanel *p, int32_t n) {
     int32_t old = p->slidesHeight;
     p->slidesHeight = n * p->cellHeight;
     int32_t w = 0, h = 0;
-    e = UE2Control_getDimensions(ctl(p->mainPanel), &w, &h);
+    e = UE2Control_getDimensions(UE2Control_from(p->mainPanel), &w, &h);
     if (e == nullptr) e = DragPanel_setDimensions(p, w, h);
     if (e == nullptr && p->populator != nullptr) e = PageSelectorPopulator_updatePageCount(p->populator, n);
     if (e == nullptr) e = UE2Grid_setRowCount(p->grid, n > 0 ? n : 1);
@@ -543,16 +543,16 @@ UE2Error *DragPanel_setCurrentPage(DragPanel *p, int32_t page) {
 UE2Error *DragPanel_setDimensions(DragPanel *p, int32_t W, int32_t H) {
   if (p == nullptr) return error(p, "DragPanel_setDimensions invalid params");
   int32_t oldW = 0, oldH = 0;
-  UE2Error *e = UE2Control_getDimensions(ctl(p->mainPanel), &oldW, &oldH);
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(p->mainPanel), W, H);
-  if (e == nullptr && p->dismissButton != nullptr) e = UE2Control_setDimensions(ctl(p->dismissButton), W, H);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(p->mainPanel), &oldW, &oldH);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->mainPanel), W, H);
+  if (e == nullptr && p->dismissButton != nullptr) e = UE2Control_setDimensions(UE2Control_from(p->dismissButton), W, H);
   if (e != nullptr) return e;
   if (p->mode == DragPanel_Slides) {
     int32_t m3 = p->margins[2], m4 = p->margins[3], t = p->tileHeight;
     // Whole tiles of the background cover the height; a background without
     // tiles is simply the panel's height.
     int32_t imageHeight = t > 0 ? m4 + m3 + t * ((t + H - m4 - m3 + 1) / t) : H;
-    if (p->slidesImage != nullptr) e = UE2Control_setDimensions(ctl(p->slidesImage), W, imageHeight);
+    if (p->slidesImage != nullptr) e = UE2Control_setDimensions(UE2Control_from(p->slidesImage), W, imageHeight);
     struct Arrow {
       UE2Panel *panel;
       UE2Image *image;
@@ -561,11 +561,11 @@ UE2Error *DragPanel_setDimensions(DragPanel *p, int32_t W, int32_t H) {
     for (const Arrow &a : arrows) {
       if (e != nullptr || a.panel == nullptr) continue;
       int32_t aw = 0, ah = 0, iw = 0, ih = 0;
-      e = UE2Control_getDimensions(ctl(a.panel), &aw, &ah);
-      if (e == nullptr) e = UE2Control_getDimensions(ctl(a.image), &iw, &ih);
-      if (e == nullptr) e = UE2Control_setPosition(ctl(a.image), (W - iw) / 2, (ah - ih) / 2);
-      if (e == nullptr) e = UE2Control_setDimensions(ctl(a.panel), W, ah);
-      if (e == nullptr && a.bottom) e = UE2Control_setPosition(ctl(a.panel), 0, H - ah);
+      e = UE2Control_getDimensions(UE2Control_from(a.panel), &aw, &ah);
+      if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(a.image), &iw, &ih);
+      if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(a.image), (W - iw) / 2, (ah - ih) / 2);
+      if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(a.panel), W, ah);
+      if (e == nullptr && a.bottom) e = UE2Control_setPosition(UE2Control_from(a.panel), 0, H - ah);
     }
     if (e == nullptr && W != oldW) {
       PageSelectorPopulator_destroy(p->populator);
@@ -579,39 +579,39 @@ UE2Error *DragPanel_setDimensions(DragPanel *p, int32_t W, int32_t H) {
   } else if (p->tabsWidth < W) {
     W = p->tabsWidth;
   }
-  if (e == nullptr) e = UE2Control_setDimensions(ctl(p->grid), W, H);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->grid), W, H);
   if (e == nullptr && p->mode == DragPanel_Slides) e = UE2Grid_update(p->grid);
   return e;
 }
 
 UE2Error *DragPanel_getDimensions(DragPanel *p, int32_t *width, int32_t *height) {
   if (p == nullptr || width == nullptr || height == nullptr) return error(p, "DragPanel_getDimensions invalid params");
-  return UE2Control_getDimensions(ctl(p->mainPanel), width, height);
+  return UE2Control_getDimensions(UE2Control_from(p->mainPanel), width, height);
 }
 
 UE2Error *DragPanel_getPosition(DragPanel *p, int32_t *x, int32_t *y) {
   if (p == nullptr || x == nullptr || y == nullptr) return error(p, "DragPanel_getPosition invalid params");
-  return UE2Control_getPosition(ctl(p->mainPanel), x, y);
+  return UE2Control_getPosition(UE2Control_from(p->mainPanel), x, y);
 }
 
 UE2Error *DragPanel_setPosition(DragPanel *p, int32_t x, int32_t y) {
   if (p == nullptr) return error(p, "DragPanel_setPosition invalid params");
-  return UE2Control_setPosition(ctl(p->mainPanel), x, y);
+  return UE2Control_setPosition(UE2Control_from(p->mainPanel), x, y);
 }
 
 UE2Error *DragPanel_getVisible(DragPanel *p, int32_t *visible) {
   if (p == nullptr || visible == nullptr) return error(p, "DragPanel_getVisible invalid params");
-  return UE2Control_getVisible(ctl(p->mainPanel), visible);
+  return UE2Control_getVisible(UE2Control_from(p->mainPanel), visible);
 }
 
 UE2Error *DragPanel_setVisible(DragPanel *p, int32_t visible) {
   if (p == nullptr) return error(p, "DragPanel_setVisible invalid params");
-  return UE2Control_setVisible(ctl(p->mainPanel), visible);
+  return UE2Control_setVisible(UE2Control_from(p->mainPanel), visible);
 }
 
 UE2Error *DragPanel_addToPanel(UE2Panel *parent, DragPanel *p) {
   if (p == nullptr || parent == nullptr) return error(p, "DragPanel_addToPanel invalid params");
-  return UE2Panel_addControl(parent, ctl(p->mainPanel));
+  return UE2Panel_addControl(parent, UE2Control_from(p->mainPanel));
 }
 
 UE2Panel *DragPanel_getPanel(DragPanel *p) { return p != nullptr ? p->mainPanel : nullptr; }
@@ -633,7 +633,7 @@ UE2Error *DragPanel_updateWidthForOrientation(DragPanel *p, int32_t width, int32
   p->width = width;
   p->portrait = (uint32_t)width < (uint32_t)height;
   int32_t w = 0, h = 0, newWidth = 0;
-  UE2Error *e = UE2Control_getDimensions(ctl(p->mainPanel), &w, &h);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(p->mainPanel), &w, &h);
   if (e == nullptr) e = DragPanel_getWidthForOrientation(p, width, height, &newWidth);
   if (e == nullptr) e = DragPanel_setDimensions(p, newWidth, h);
   return e;
@@ -649,8 +649,8 @@ UE2Error *DragPanel_adaptToScreenMode(DragPanel *p, int32_t screenMode) {
   if (p->mode == DragPanel_Slides)
     return p->populator != nullptr ? PageSelectorPopulator_adaptToScreenMode(p->populator, screenMode) : nullptr;
   if (p->grid == nullptr) return error(p, "adaptToScreenMode invalid params");
-  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(p->application, ctl(p->grid));
-  UE2FileViewerApp_removeDesaturateOfControl(p->application, ctl(p->grid));
+  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(p->application, UE2Control_from(p->grid));
+  UE2FileViewerApp_removeDesaturateOfControl(p->application, UE2Control_from(p->grid));
   return nullptr;
 }
 

@@ -9,7 +9,6 @@
 
 namespace dragpanel {
 
-inline UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
 UE2Error *error(DragPanel *p, const char *text);
 // The application's viewer-only setting: no add tab, no editing.
 int viewerOnly(DragPanel *p);

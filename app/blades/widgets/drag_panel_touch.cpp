@@ -46,7 +46,7 @@ bool hits(UE2Control *control, uintptr_t pointer) {
 
 int32_t tabIndexOf(DragPanel *p, UE2Control *control) {
   for (int32_t i = 0; i < p->count; i++)
-    if (p->tabs[i].panel != nullptr && UE2Control_equals(ctl(p->tabs[i].panel), control)) return i;
+    if (p->tabs[i].panel != nullptr && UE2Control_equals(UE2Control_from(p->tabs[i].panel), control)) return i;
   return -1;
 }
 
@@ -86,7 +86,7 @@ UE2Error *popupHidden(BasePopup *, void *data) {
   OptionPopup *popup = p->popup;
   p->popup = nullptr;
   OptionPopup_destroy(popup);
-  if (p->dismissButton != nullptr) Blades_discard(UE2Control_setVisible(ctl(p->dismissButton), 0));
+  if (p->dismissButton != nullptr) Blades_discard(UE2Control_setVisible(UE2Control_from(p->dismissButton), 0));
   return nullptr;
 }
 
@@ -106,7 +106,7 @@ UE2Error *showPopup(DragPanel *p, UE2Control *child) {
     }
   }
   if (e == nullptr) e = OptionPopup_positionByControl(p->popup, child);
-  if (e == nullptr) e = UE2Control_setVisible(ctl(p->dismissButton), 1);
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(p->dismissButton), 1);
   if (e == nullptr) e = OptionPopup_show(p->popup, nullptr, nullptr);
   return e;
 }
@@ -156,8 +156,8 @@ int32_t indexUnder(DragPanel *p, UE2Control *child) {
   for (int32_t i = 0; i < p->count; i++) {
     if (i == p->dragIndex) continue;
     int32_t tx = 0, ty = 0, tw = 0, th = 0;
-    Blades_discard(UE2Control_getPosition(ctl(p->tabs[i].panel), &tx, &ty));
-    Blades_discard(UE2Control_getDimensions(ctl(p->tabs[i].panel), &tw, &th));
+    Blades_discard(UE2Control_getPosition(UE2Control_from(p->tabs[i].panel), &tx, &ty));
+    Blades_discard(UE2Control_getDimensions(UE2Control_from(p->tabs[i].panel), &tw, &th));
     if (cx >= tx && cx < tx + tw) return i;
   }
   return -1;
@@ -240,7 +240,7 @@ void overChild(DragPanel *p, int32_t j) {
   UE2Animation *first = nullptr;
   UE2Error *e = UE2Panel_create(p->application, nullptr, 0, 0, 0, &temporary);
   if (e == nullptr)
-    e = UE2MorphAnimation_run(p->application, nullptr, 0, 0, ctl(p->grid), ctl(temporary), 0, 0, nullptr, nullptr,
+    e = UE2MorphAnimation_run(p->application, nullptr, 0, 0, UE2Control_from(p->grid), UE2Control_from(temporary), 0, 0, nullptr, nullptr,
                               &first);
   if (e == nullptr) {
     if (p->mode == DragPanel_Tabs) {
@@ -262,7 +262,7 @@ void overChild(DragPanel *p, int32_t j) {
   p->dragIndex = j;
   if (e == nullptr) {
     UE2Animation_release(&p->morph);
-    e = UE2MorphAnimation_run(p->application, nullptr, DragPanel_MorphMs, 0, ctl(temporary), ctl(p->grid), 0, 0,
+    e = UE2MorphAnimation_run(p->application, nullptr, DragPanel_MorphMs, 0, UE2Control_from(temporary), UE2Control_from(p->grid), 0, 0,
                               morphEnded, p, &p->morph);
   }
   if (p->draggedControl != nullptr) Blades_discard(UE2Control_applyEffect(p->draggedControl, pressEffect(p)));
@@ -282,7 +282,7 @@ UE2Error *DragPanel_enablePanelReordering(DragPanel *p, int on) {
   if (e == nullptr)
     e = UE2Grid_setOnDragOverChildHandler(p->grid, on ? DragPanel_gridDragOverChild : nullptr, on ? p : nullptr, 1);
   for (int32_t i = 0; i < p->count && e == nullptr; i++)
-    e = UE2Control_setDragSupport(ctl(p->tabs[i].panel), on && !p->tabs[i].isAddTab ? 5 : 0);
+    e = UE2Control_setDragSupport(UE2Control_from(p->tabs[i].panel), on && !p->tabs[i].isAddTab ? 5 : 0);
   return e;
 }
 
@@ -291,7 +291,7 @@ UE2Error *DragPanel_makeControlDroppable(DragPanel *p, UE2Control *control) {
   UE2Error *e = nullptr;
   if (p->mode == DragPanel_Tabs) {
     for (int32_t i = 0; i < p->count && e == nullptr; i++)
-      e = UE2Control_addDragOverCandidate(ctl(p->tabs[i].panel), control);
+      e = UE2Control_addDragOverCandidate(UE2Control_from(p->tabs[i].panel), control);
     return e;
   }
   if (p->populator == nullptr) return nullptr;
@@ -303,7 +303,7 @@ UE2Error *DragPanel_makeControlDroppable(DragPanel *p, UE2Control *control) {
 UE2Error *DragPanel_setClickedCallback(DragPanel *p, DragPanel_ClickedCallback callback, void *userData) {
   if (p == nullptr) return error(p, "DragPanel_setClickedCallback invalid params");
   if (callback == p->clickedCallback && userData == p->clickedUserData) return nullptr;
-  UE2Error *e = UE2Control_setVisible(ctl(p->dismissButton), callback != nullptr);
+  UE2Error *e = UE2Control_setVisible(UE2Control_from(p->dismissButton), callback != nullptr);
   if (e != nullptr) return e;
   p->clickedCallback = callback;
   p->clickedUserData = userData;
@@ -408,7 +408,7 @@ void DragPanel_deleteButtonMouse(uintptr_t, uintptr_t button, uintptr_t kind, ui
   DragPanel *p = (DragPanel *)data;
   if (p == nullptr) return;
   UE2Control *c = (UE2Control *)button;
-  UE2Control *tab = p->currentIndex >= 0 && p->currentIndex < p->count ? ctl(p->tabs[p->currentIndex].panel) : nullptr;
+  UE2Control *tab = p->currentIndex >= 0 && p->currentIndex < p->count ? UE2Control_from(p->tabs[p->currentIndex].panel) : nullptr;
   if (kind == 4) {
     Blades_discard(UE2Control_applyEffect(c, pressEffect(p)));
     p->document->cancelTopBarAutoHide(p);
@@ -456,7 +456,7 @@ UE2Error *DragPanel_visibleRange(UE2Application *, PageSelectorPopulator *, int3
     if (e != nullptr || a.panel == nullptr || *a.alpha == a.target) continue;
     UE2Animation_release(a.fade);
     *a.alpha = a.target;
-    e = UE2FadeAnimation_run(p->application, nullptr, DragPanel_FadeMs, ctl(a.panel), a.target, fadeEnded, p, a.fade);
+    e = UE2FadeAnimation_run(p->application, nullptr, DragPanel_FadeMs, UE2Control_from(a.panel), a.target, fadeEnded, p, a.fade);
   }
   return e;
 }

@@ -51,8 +51,6 @@ const char *separatorImageName(int kind) {
 
 int separatorLeads(int kind) { return kind == 2 || kind == 5 || kind == 7; }
 
-UE2Control *C(void *handle) { return (UE2Control *)handle; }
-
 UE2FileViewerApp *appRecord(UE2Application *application) {
   return application != nullptr ? (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr) : nullptr;
 }
@@ -71,7 +69,7 @@ void destroyOption(OptionGrid *grid, GridOption *o) {
   UE2Panel_destroy(o->panel);
   UE2Image_destroy(o->image);
   UE2Image_destroy(o->dragGhost);
-  UE2Control_destroy(C(o->label));
+  UE2Control_destroy(UE2Control_from(o->label));
   UE2Image_destroy(o->separator);
   memset(o, 0, sizeof *o);
 }
@@ -118,7 +116,7 @@ void destroyParts(Parts &p, UE2Control *custom) {
   if (custom != nullptr && p.panel != nullptr) Widget_drop(UE2Panel_removeControl(p.panel, custom));
   UE2Panel_destroy(p.panel);
   UE2Image_destroy(p.image);
-  UE2Control_destroy(C(p.label));
+  UE2Control_destroy(UE2Control_from(p.label));
   UE2Image_destroy(p.separator);
   UE2Panel_destroy(p.gapPanel);
 }
@@ -152,7 +150,7 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
   if (e == nullptr) {
     if (imageName != nullptr) {
       e = UE2Image_create(application, imageName, 0, 0, 0, &p.image);
-      if (e == nullptr) e = UE2Panel_addControl(p.panel, C(p.image));
+      if (e == nullptr) e = UE2Panel_addControl(p.panel, UE2Control_from(p.image));
       if (e == nullptr) e = UE2Image_setInteractionStyle(p.image, (flags & GridOption_Draggable) ? 9 : 0);
     } else if (custom != nullptr) {
       e = UE2Panel_addControl(p.panel, custom);
@@ -168,7 +166,7 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
       if (e == nullptr) e = UE2Panel_getDimensions(p.gapPanel, &gap, &unused);
     }
     if (e == nullptr) e = UE2Image_create(application, separatorImageName(separatorKind), 0, 0, 0, &p.separator);
-    if (e == nullptr) e = UE2Panel_addControl(p.panel, C(p.separator));
+    if (e == nullptr) e = UE2Panel_addControl(p.panel, UE2Control_from(p.separator));
   }
   UE2FileViewerApp *record = appRecord(application);
   if (e == nullptr && content) {
@@ -186,7 +184,7 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
         Pal_Mem_free(text);
       }
     }
-    if (e == nullptr && !UE2FileViewerApp_useWQVGA(record)) e = UE2Panel_addControl(p.panel, C(p.label));
+    if (e == nullptr && !UE2FileViewerApp_useWQVGA(record)) e = UE2Panel_addControl(p.panel, UE2Control_from(p.label));
   }
   if (e == nullptr && grid->style == OptionGrid_StyleExact) {
     int32_t w = 0, h = 0, sw = 0, sh = 0;
@@ -216,7 +214,7 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
     if (e == nullptr) e = UE2Panel_setDimensions(p.panel, pw, ph);
   }
   if (e == nullptr) e = UE2Grid_setDimensions(grid->gridControl, gw + pw, gh > ph ? gh : ph);
-  if (e == nullptr) e = UE2Grid_addControl(grid->gridControl, C(p.panel));
+  if (e == nullptr) e = UE2Grid_addControl(grid->gridControl, UE2Control_from(p.panel));
   if (e == nullptr && (flags & GridOption_Draggable) && p.image != nullptr) {
     e = UE2Panel_setDragSupport(p.panel, 2);
     if (e == nullptr) e = UE2Image_setDragSupport(p.image, 1);
@@ -224,7 +222,7 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
   }
   if (e != nullptr) {
     if (p.panel != nullptr && grid->gridControl != nullptr)
-      Widget_drop(UE2Grid_removeControl(grid->gridControl, C(p.panel)));
+      Widget_drop(UE2Grid_removeControl(grid->gridControl, UE2Control_from(p.panel)));
     destroyParts(p, custom);
     return e;
   }
@@ -253,7 +251,7 @@ UE2Error *positionOption(OptionGrid *grid, GridOption *o) {
   UE2Error *e = UE2Panel_getDimensions(o->panel, &PW, &PH);
   if (e != nullptr) return e;
   UE2FileViewerApp *record = appRecord(grid->application);
-  UE2Control *content = o->customControl != nullptr ? o->customControl : C(o->image);
+  UE2Control *content = o->customControl != nullptr ? o->customControl : UE2Control_from(o->image);
   if ((o->flags & GridOption_Spacer) == 0 && content != nullptr) {
     int32_t cw = 0, ch = 0, lw = 0, lh = 0;
     e = UE2Control_getDimensions(content, &cw, &ch);
@@ -262,7 +260,7 @@ UE2Error *positionOption(OptionGrid *grid, GridOption *o) {
     unsigned d = 2;
     if (!grid->labelsBlank) {
       ch -= 2 * m;
-      if (o->label != nullptr && (e = UE2Control_getDimensions(C(o->label), &lw, &lh)) != nullptr) return e;
+      if (o->label != nullptr && (e = UE2Control_getDimensions(UE2Control_from(o->label), &lw, &lh)) != nullptr) return e;
       d = 3;
     }
     int32_t gap = lh + ch < PH ? (int32_t)((unsigned)(PH - (lh + ch)) / d) : 0;
@@ -273,7 +271,7 @@ UE2Error *positionOption(OptionGrid *grid, GridOption *o) {
     if ((e = UE2Control_setPosition(content, x, y)) != nullptr) return e;
     o->homeX = x;
     o->homeY = y;
-    if (o->label != nullptr && (e = UE2Control_setPosition(C(o->label), (PW - lw) / 2, PH - lh - gap)) != nullptr)
+    if (o->label != nullptr && (e = UE2Control_setPosition(UE2Control_from(o->label), (PW - lw) / 2, PH - lh - gap)) != nullptr)
       return e;
   }
   if (o->separator != nullptr) {
@@ -299,7 +297,7 @@ UE2Error *enable(OptionGrid *grid, GridOption *o, int on) {
   if (o->image != nullptr) e = UE2Image_setAlpha(o->image, alpha);
   if (e == nullptr && o->customControl != nullptr && (o->flags & GridOption_KeepCustomAlpha) == 0)
     e = UE2Control_setAlpha(o->customControl, alpha);
-  if (e == nullptr && o->label != nullptr) e = UE2Control_setAlpha(C(o->label), alpha);
+  if (e == nullptr && o->label != nullptr) e = UE2Control_setAlpha(UE2Control_from(o->label), alpha);
   if (e == nullptr) o->enabled = on;
   (void)grid;
   return e;
@@ -310,7 +308,7 @@ UE2Error *show(GridOption *o, int on) {
   if (o->visible == on) return nullptr;
   UE2Error *e = nullptr;
   if (o->image != nullptr) e = UE2Image_setVisible(o->image, on);
-  if (e == nullptr && o->label != nullptr) e = UE2Control_setVisible(C(o->label), on);
+  if (e == nullptr && o->label != nullptr) e = UE2Control_setVisible(UE2Control_from(o->label), on);
   if (e == nullptr && o->customControl != nullptr) e = UE2Control_setVisible(o->customControl, on);
   if (e == nullptr) o->visible = on;
   return e;
@@ -420,7 +418,7 @@ UE2Error *OptionGrid_removeOption(OptionGrid *grid, int optionId) {
   if (grid == nullptr) return Widget_error(grid, "OptionGrid_removeOption invalid params");
   GridOption *o = findOption(grid, optionId);
   if (o == nullptr) return Widget_error(grid, "OptionGrid_removeOption control not found");
-  UE2Error *e = UE2Grid_removeControl(grid->gridControl, C(o->panel));
+  UE2Error *e = UE2Grid_removeControl(grid->gridControl, UE2Control_from(o->panel));
   if (e != nullptr) return e;
   destroyOption(grid, o);
   unsigned index = (unsigned)(o - grid->options);
@@ -599,13 +597,13 @@ UE2Error *OptionGrid_updateOptionImage(OptionGrid *grid, const char *imageName, 
   // The old picture's drag ends with it.
   OptionGrid_endDrag(grid, o);
   if (o->image != nullptr) {
-    Widget_drop(UE2Panel_removeControl(o->panel, C(o->image)));
+    Widget_drop(UE2Panel_removeControl(o->panel, UE2Control_from(o->image)));
     UE2Image_destroy(o->image);
     o->image = nullptr;
   }
   UE2Image *image = nullptr;
   UE2Error *e = UE2Image_create(grid->application, imageName, 0, 0, 0, &image);
-  if (e == nullptr) e = UE2Panel_addControl(o->panel, C(image));
+  if (e == nullptr) e = UE2Panel_addControl(o->panel, UE2Control_from(image));
   if (e == nullptr) e = UE2Image_setInteractionStyle(image, 0);
   if (e == nullptr && (o->flags & GridOption_Draggable)) {
     e = UE2Image_setInteractionStyle(image, 9);
@@ -613,7 +611,7 @@ UE2Error *OptionGrid_updateOptionImage(OptionGrid *grid, const char *imageName, 
     if (e == nullptr) e = UE2Image_setOnMouseHandler(image, OptionGrid_optionMouseHandler, grid, 64 | 128 | 256);
   }
   if (e != nullptr) {
-    if (image != nullptr) Widget_drop(UE2Panel_removeControl(o->panel, C(image)));
+    if (image != nullptr) Widget_drop(UE2Panel_removeControl(o->panel, UE2Control_from(image)));
     UE2Image_destroy(image);
     return e;
   }
@@ -658,7 +656,7 @@ UE2Error *OptionGrid_getOptionControl(OptionGrid *grid, int optionId, UE2Control
   if (grid == nullptr || out == nullptr) return Widget_error(grid, "OptionGrid_getOptionControl invalid params");
   GridOption *o = findOption(grid, optionId);
   if (o == nullptr) return Widget_error(grid, "OptionGrid_getOptionControl control not found");
-  *out = C(o->panel);
+  *out = UE2Control_from(o->panel);
   return nullptr;
 }
 
@@ -673,7 +671,7 @@ static UE2Error *boundsOf(OptionGrid *grid, int optionId, bool image, int *x, in
     return Widget_error(grid, text);
   }
   GridOption *o = findOption(grid, optionId);
-  UE2Control *c = o == nullptr ? nullptr : image ? C(o->image) : C(o->panel);
+  UE2Control *c = o == nullptr ? nullptr : image ? UE2Control_from(o->image) : UE2Control_from(o->panel);
   if (c == nullptr) {
     Widget_name(text, sizeof text, name, " control not found");
     return Widget_error(grid, text);
@@ -697,32 +695,32 @@ UE2Error *OptionGrid_makeControlDroppable(OptionGrid *grid, UE2Control *control,
   if (grid == nullptr || control == nullptr) return Widget_error(grid, "OptionGrid_makeControlDroppable invalid params");
   GridOption *o = findOption(grid, optionId);
   if (o == nullptr) return Widget_error(grid, "OptionGrid_makeControlDroppable control not found");
-  return UE2Control_addDragOverCandidate(C(o->panel), control);
+  return UE2Control_addDragOverCandidate(UE2Control_from(o->panel), control);
 }
 
 UE2Error *OptionGrid_getControl(OptionGrid *grid, UE2Control **out) {
   if (out != nullptr) *out = nullptr;
   if (grid == nullptr || out == nullptr) return Widget_error(grid, "OptionGrid_getControl invalid params");
-  UE2Control_addRef(C(grid->gridControl));
-  *out = C(grid->gridControl);
+  UE2Control_addRef(UE2Control_from(grid->gridControl));
+  *out = UE2Control_from(grid->gridControl);
   return nullptr;
 }
 
 UE2Error *OptionGrid_addToPanel(UE2Panel *panel, OptionGrid *grid) {
   if (panel == nullptr || grid == nullptr) return Widget_error(grid, "OptionGrid_addToPanel invalid params");
-  return UE2Panel_addControl(panel, C(grid->gridControl));
+  return UE2Panel_addControl(panel, UE2Control_from(grid->gridControl));
 }
 
 UE2Error *OptionGrid_removeFromPanel(UE2Panel *panel, OptionGrid *grid) {
   if (panel == nullptr || grid == nullptr) return Widget_error(grid, "OptionGrid_removeFromPanel invalid params");
-  return UE2Panel_removeControl(panel, C(grid->gridControl));
+  return UE2Panel_removeControl(panel, UE2Control_from(grid->gridControl));
 }
 
 UE2Error *OptionGrid_hitTest(OptionGrid *grid, int x, int y, int *out) {
   if (out != nullptr) *out = 0;
   if (grid == nullptr || out == nullptr) return Widget_error(grid, "OptionGrid_hitTest invalid params");
   int32_t hit = 0;
-  UE2Error *e = UE2Control_hitTest(C(grid->gridControl), x, y, &hit);
+  UE2Error *e = UE2Control_hitTest(UE2Control_from(grid->gridControl), x, y, &hit);
   *out = hit;
   return e;
 }
@@ -743,12 +741,12 @@ UE2Error *OptionGrid_getPosition(OptionGrid *grid, int *x, int *y) {
   if (y != nullptr) *y = 0;
   if (grid == nullptr || x == nullptr || y == nullptr) return Widget_error(grid, "OptionGrid_getPosition invalid params");
   int32_t px = 0, py = 0;
-  UE2Error *e = UE2Control_getPosition(C(grid->gridControl), &px, &py);
+  UE2Error *e = UE2Control_getPosition(UE2Control_from(grid->gridControl), &px, &py);
   *x = px, *y = py;
   return e;
 }
 
 UE2Error *OptionGrid_setPosition(OptionGrid *grid, int x, int y) {
   if (grid == nullptr) return Widget_error(grid, "OptionGrid_setPosition invalid params");
-  return UE2Control_setPosition(C(grid->gridControl), x, y);
+  return UE2Control_setPosition(UE2Control_from(grid->gridControl), x, y);
 }

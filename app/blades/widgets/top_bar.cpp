@@ -10,6 +10,7 @@
 #include "app/blades/widgets/widget_util.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -24,45 +25,84 @@
 /* ---- tables ------------------------------------------------------------------------------------ */
 
 const GridOptionProperties TopBar_actionsStyles[6] = {
-    {"topbar-iconback", 122, 101, 0, 0}, {"topbar-iconfile", 130, 104, 0, 0}, {"topbar-iconundo", 118, 111, 0, 0},
-    {"topbar-iconmore", 117, 113, 0, 0}, {"", 0, 1, 0, 0},                    {"", 128, 114, 5, 0}};
-const GridOptionProperties TopBar_viewerActionsStyles[5] = {{"topbar-iconback", 122, 101, 0, 0},
-                                                            {"topbar-iconsearch", 120, 118, 0, 0},
-                                                            {"", 0, 1, 0, 0},
-                                                            {"topbar-iconmore", 117, 113, 0, 0},
-                                                            {"", 128, 114, 5, 0}};
+    {"topbar-iconback", 122, FileViewerOption_Back, 0, 0},
+    {"topbar-iconfile", 130, FileViewerOption_FilePrintEmailMenu, 0, 0},
+    {"topbar-iconundo", 118, FileViewerOption_Undo, 0, 0},
+    {"topbar-iconmore", 117, FileViewerOption_More, 0, 0},
+    {"", 0, FileViewerOption_Spacer, 0, 0},
+    {"", 128, FileViewerOption_Pages, 5, 0}};
+const GridOptionProperties TopBar_viewerActionsStyles[5] = {
+    {"topbar-iconback", 122, FileViewerOption_Back, 0, 0},
+    {"topbar-iconsearch", 120, FileViewerOption_Search, 0, 0},
+    {"", 0, FileViewerOption_Spacer, 0, 0},
+    {"topbar-iconmore", 117, FileViewerOption_More, 0, 0},
+    {"", 128, FileViewerOption_Pages, 5, 0}};
 const GridOptionProperties TopBar_moreStyles[6] = {
-    {"topbar-iconreflow", 125, 115, 0, 0},    {"topbar-iconstereo", 126, 116, 0, 0}, {"topbar-iconrotate", 124, 117, 0, 0},
-    {"topbar-iconslideshow", 137, 122, 0, 0}, {"", 0, 1, 0, 0},                      {"topbar-iconhelp", 123, 119, 5, 0}};
-const GridOptionProperties TopBar_qorStyles[6] = {{"", 122, 101, 0, 0}, {"", 121, 109, 0, 0}, {"", 118, 111, 0, 0},
-                                                  {"", 117, 113, 0, 0}, {"", 0, 1, 0, 0},     {"", 116, 114, 0, 0}};
+    {"topbar-iconreflow", 125, FileViewerOption_Reflow, 0, 0},
+    {"topbar-iconstereo", 126, FileViewerOption_ScreenMode, 0, 0},
+    {"topbar-iconrotate", 124, FileViewerOption_Rotate, 0, 0},
+    {"topbar-iconslideshow", 137, FileViewerOption_Slideshow, 0, 0},
+    {"", 0, FileViewerOption_Spacer, 0, 0},
+    {"topbar-iconhelp", 123, FileViewerOption_Help, 5, 0}};
+const GridOptionProperties TopBar_qorStyles[6] = {
+    {"", 122, FileViewerOption_Back, 0, 0},
+    {"", 121, FileViewerOption_Save, 0, 0},
+    {"", 118, FileViewerOption_Undo, 0, 0},
+    {"", 117, FileViewerOption_More, 0, 0},
+    {"", 0, FileViewerOption_Spacer, 0, 0},
+    {"", 116, FileViewerOption_Pages, 0, 0}};
 const GridOptionProperties TopBar_qorViewerStyles[4] = {
-    {"", 122, 101, 0, 0}, {"", 0, 1, 0, 0}, {"", 115, 115, 0, 0}, {"", 116, 114, 0, 0}};
-const GridOptionProperties TopBar_qorMoreStyles[3] = {{"", 115, 115, 0, 0}, {"", 120, 118, 0, 0}, {"", 0, 1, 0, 0}};
-#define TOPBAR_TABLET_HEAD                                                                                      \
-  {"topbar-iconback", 122, 101, 0, 0}, {"topbar-iconfile", 130, 103, 0, 0}, {"blade-actions-cutPaste", 100, 106, 0, 0}, \
-      {"topbar-iconview", 134, 107, 0, 0}
+    {"", 122, FileViewerOption_Back, 0, 0},
+    {"", 0, FileViewerOption_Spacer, 0, 0},
+    {"", 115, FileViewerOption_Reflow, 0, 0},
+    {"", 116, FileViewerOption_Pages, 0, 0}};
+const GridOptionProperties TopBar_qorMoreStyles[3] = {
+    {"", 115, FileViewerOption_Reflow, 0, 0},
+    {"", 120, FileViewerOption_Search, 0, 0},
+    {"", 0, FileViewerOption_Spacer, 0, 0}};
+#define TOPBAR_TABLET_HEAD \
+  {"topbar-iconback", 122, FileViewerOption_Back, 0, 0}, \
+  {"topbar-iconfile", 130, FileViewerOption_FileMenu, 0, 0}, \
+  {"blade-actions-cutPaste", 100, FileViewerOption_CutPasteMenu, 0, 0}, \
+  {"topbar-iconview", 134, FileViewerOption_ViewMenu, 0, 0}
 const GridOptionProperties TopBar_tabletOptionsDoc[10] = {
-    TOPBAR_TABLET_HEAD,          {"blade-actions-add", 112, 123, 0, 0}, {"topbar-iconkey", 132, 108, 0, 0},
-    {"", 0, 145, 0, 0},          {"image.undo", 118, 111, 5, 0},        {"image.redo", 119, 112, 5, 0},
-    {"", 128, 114, 5, 0}};
+    TOPBAR_TABLET_HEAD,
+    {"blade-actions-add", 112, FileViewerOption_InsertMenu, 0, 0},
+    {"topbar-iconkey", 132, FileViewerOption_Keyboard, 0, 0},
+    {"", 0, FileViewerOption_FileName, 0, 0},
+    {"image.undo", 118, FileViewerOption_Undo, 5, 0},
+    {"image.redo", 119, FileViewerOption_Redo, 5, 0},
+    {"", 128, FileViewerOption_Pages, 5, 0}};
 const GridOptionProperties TopBar_tabletOptionsPpt[10] = {
-    TOPBAR_TABLET_HEAD,          {"blade-actions-add", 112, 123, 0, 0}, {"topbar-iconkey", 132, 108, 0, 0},
-    {"", 0, 145, 0, 0},          {"image.undo", 118, 111, 5, 0},        {"image.redo", 119, 112, 5, 0},
-    {"", 128, 114, 5, 0}};
+    TOPBAR_TABLET_HEAD,
+    {"blade-actions-add", 112, FileViewerOption_InsertMenu, 0, 0},
+    {"topbar-iconkey", 132, FileViewerOption_Keyboard, 0, 0},
+    {"", 0, FileViewerOption_FileName, 0, 0},
+    {"image.undo", 118, FileViewerOption_Undo, 5, 0},
+    {"image.redo", 119, FileViewerOption_Redo, 5, 0},
+    {"", 128, FileViewerOption_Pages, 5, 0}};
 const GridOptionProperties TopBar_tabletOptionsXls[8] = {
-    TOPBAR_TABLET_HEAD, {"topbar-iconkey", 132, 108, 0, 0}, {"", 0, 145, 0, 0}, {"image.undo", 118, 111, 5, 0},
-    {"image.redo", 119, 112, 5, 0}};
+    TOPBAR_TABLET_HEAD,
+    {"topbar-iconkey", 132, FileViewerOption_Keyboard, 0, 0},
+    {"", 0, FileViewerOption_FileName, 0, 0},
+    {"image.undo", 118, FileViewerOption_Undo, 5, 0},
+    {"image.redo", 119, FileViewerOption_Redo, 5, 0}};
 #undef TOPBAR_TABLET_HEAD
-const GridOptionProperties TopBar_tabletOptionsNonEdit[5] = {{"topbar-iconback", 122, 101, 0, 0},
-                                                             {"topbar-iconfile", 130, 103, 0, 0},
-                                                             {"topbar-iconview", 134, 107, 0, 0},
-                                                             {"", 0, 145, 0, 0},
-                                                             {"topbar-pageBg", 128, 114, 5, 0}};
+const GridOptionProperties TopBar_tabletOptionsNonEdit[5] = {
+    {"topbar-iconback", 122, FileViewerOption_Back, 0, 0},
+    {"topbar-iconfile", 130, FileViewerOption_FileMenu, 0, 0},
+    {"topbar-iconview", 134, FileViewerOption_ViewMenu, 0, 0},
+    {"", 0, FileViewerOption_FileName, 0, 0},
+    {"topbar-pageBg", 128, FileViewerOption_Pages, 5, 0}};
 
 const TopBar_QorOption TopBar_qorOptions[TopBar_QorButtonCount] = {
-    {"topbar-qor-back", 101}, {"topbar-qor-reflow", 115}, {"topbar-qor-pages", 114}, {"topbar-qor-save", 109},
-    {"topbar-qor-undo", 111}, {"topbar-qor-search", 118}, {"topbar-qor-more", 113}};
+    {"topbar-qor-back", FileViewerOption_Back},
+    {"topbar-qor-reflow", FileViewerOption_Reflow},
+    {"topbar-qor-pages", FileViewerOption_Pages},
+    {"topbar-qor-save", FileViewerOption_Save},
+    {"topbar-qor-undo", FileViewerOption_Undo},
+    {"topbar-qor-search", FileViewerOption_Search},
+    {"topbar-qor-more", FileViewerOption_More}};
 
 namespace {
 
@@ -102,7 +142,7 @@ void pagesSlidesLook(TopBar *t, const char **image, int *caption) {
 // One entry of a table into a panel's grid.
 UE2Error *addEntry(TopBar *t, int index, OptionGrid *grid, const GridOptionProperties *o) {
   if (o->imageName[0] != 0) return OptionGrid_addOption(grid, o->imageName, o->captionId, o->optionId, o->separatorKind);
-  if (o->optionId == 1) return OptionGrid_addSpacer(grid);
+  if (o->optionId == FileViewerOption_Spacer) return OptionGrid_addSpacer(grid);
   if (index == TopBar_PanelQor || index == TopBar_PanelQorMore) {
     QorButton *b = qorButtonFor(t, o->optionId);
     if (b != nullptr) {
@@ -113,15 +153,15 @@ UE2Error *addEntry(TopBar *t, int index, OptionGrid *grid, const GridOptionPrope
       return e;
     }
   }
-  if (o->optionId == 145) {
+  if (o->optionId == FileViewerOption_FileName) {
     if (t->filenameLabel == nullptr) return nullptr;
     return OptionGrid_addCustomOption(grid, (UE2Control *)t->filenameLabel, 0, 0, GridOption_Spacer, 0);
   }
-  if (o->optionId == 114) {
+  if (o->optionId == FileViewerOption_Pages) {
     const char *image = nullptr;
     int caption = 0;
     pagesSlidesLook(t, &image, &caption);
-    return OptionGrid_addOption(grid, image, caption, 114, o->separatorKind);
+    return OptionGrid_addOption(grid, image, caption, FileViewerOption_Pages, o->separatorKind);
   }
   return nullptr;
 }
@@ -334,8 +374,8 @@ UE2Error *TopBar_enableControls(TopBar *t, int index) {
                  {106, t->cutPaste}};
   for (const auto &o : options)
     if (e == nullptr) e = OptionGrid_enableOptionIfContained(grid, o.id, o.flag);
-  if (e == nullptr) e = OptionGrid_setVisibleOptionIfContained(grid, 117, t->rotationPermitted);
-  if (e == nullptr) e = OptionGrid_setVisibleOptionIfContained(grid, 122, t->slideshow);
+  if (e == nullptr) e = OptionGrid_setVisibleOptionIfContained(grid, FileViewerOption_Rotate, t->rotationPermitted);
+  if (e == nullptr) e = OptionGrid_setVisibleOptionIfContained(grid, FileViewerOption_Slideshow, t->slideshow);
   return e;
 }
 
@@ -544,7 +584,7 @@ UE2Error *TopBar_setPagesSlides(TopBar *t, int mode) {
   Blades_RedrawHold hold(t->application);
   OptionGrid *grid = t->panels[index].grid;
   int caption = t->qorMode ? 116 : mode != 0 ? 129 : 128;
-  UE2Error *e = OptionGrid_updateOptionLabelId(grid, caption, 114);
+  UE2Error *e = OptionGrid_updateOptionLabelId(grid, caption, FileViewerOption_Pages);
   if (e == nullptr && index != TopBar_PanelQor)
     e = OptionGrid_updateOptionImage(grid, mode == 1 ? "topbar-slidesUp" : mode == 2 ? "topbar-slidesDown" : "topbar-pageBg",
                                      114);
@@ -562,9 +602,9 @@ UE2Error *TopBar_updateForCapabilities(TopBar *t, uint32_t capabilities) {
   UE2Error *e = nullptr;
   OptionPopup *media = t->popups[TopBar_PopupInsertMedia];
   if (media != nullptr) {
-    e = OptionPopup_enableOptionIfContained(media, 98, shape);
-    if (e == nullptr) e = OptionPopup_enableOptionIfContained(media, 100, photo);
-    if (e == nullptr) e = OptionPopup_enableOptionIfContained(media, 99, image);
+    e = OptionPopup_enableOptionIfContained(media, FileViewerOption_InsertShape, shape);
+    if (e == nullptr) e = OptionPopup_enableOptionIfContained(media, FileViewerOption_InsertPhoto, photo);
+    if (e == nullptr) e = OptionPopup_enableOptionIfContained(media, FileViewerOption_InsertImage, image);
   }
   t->insertShape = shape, t->insertImage = image, t->insertPhoto = photo;
   return e;
@@ -579,15 +619,15 @@ UE2Error *TopBar_enableUndo(TopBar *t, int undo, int redo) {
   int index = t->currentPanel;
   if (index == TopBar_NoPanel) return nullptr;
   OptionGrid *grid = t->panels[index].grid;
-  if (index == TopBar_PanelPhone) return OptionGrid_enableOptionIfContained(grid, 111, t->undoOrRedo);
+  if (index == TopBar_PanelPhone) return OptionGrid_enableOptionIfContained(grid, FileViewerOption_Undo, t->undoOrRedo);
   if (index == TopBar_PanelQor) {
     UE2Error *e = qorButtonFor(t, 111) != nullptr ? QorButton_setEnabled(qorButtonFor(t, 111), t->undoOrRedo) : nullptr;
-    if (e == nullptr) e = OptionGrid_enableOptionIfContained(grid, 111, t->undoOrRedo);
+    if (e == nullptr) e = OptionGrid_enableOptionIfContained(grid, FileViewerOption_Undo, t->undoOrRedo);
     return e;
   }
   if (index >= TopBar_PanelTabletDoc && index <= TopBar_PanelTabletXls) {
-    UE2Error *e = OptionGrid_enableOptionIfContained(grid, 111, undo);
-    if (e == nullptr) e = OptionGrid_enableOptionIfContained(grid, 112, redo);
+    UE2Error *e = OptionGrid_enableOptionIfContained(grid, FileViewerOption_Undo, undo);
+    if (e == nullptr) e = OptionGrid_enableOptionIfContained(grid, FileViewerOption_Redo, redo);
     return e;
   }
   return nullptr;
@@ -598,8 +638,8 @@ UE2Error *TopBar_enableCutCopy(TopBar *t, int cut, int copy) {
   t->cut = cut, t->copy = copy;
   OptionPopup *p = t->popups[TopBar_PopupCutPaste];
   if (p == nullptr) return nullptr;
-  UE2Error *e = OptionPopup_enableOptionIfContained(p, 77, cut);
-  if (e == nullptr) e = OptionPopup_enableOptionIfContained(p, 78, copy);
+  UE2Error *e = OptionPopup_enableOptionIfContained(p, FileViewerOption_Cut, cut);
+  if (e == nullptr) e = OptionPopup_enableOptionIfContained(p, FileViewerOption_Copy, copy);
   return e;
 }
 
@@ -607,7 +647,7 @@ UE2Error *TopBar_enablePaste(TopBar *t, int paste) {
   if (t == nullptr) return topBarError(t, "TopBar_enableCutCopyPaste invalid params");
   t->paste = paste;
   OptionPopup *p = t->popups[TopBar_PopupCutPaste];
-  return p != nullptr ? OptionPopup_enableOptionIfContained(p, 79, paste) : nullptr;
+  return p != nullptr ? OptionPopup_enableOptionIfContained(p, FileViewerOption_Paste, paste) : nullptr;
 }
 
 UE2Error *TopBar_enableSave(TopBar *t, int flag) { return setFlag(t, t != nullptr ? &t->save : nullptr, flag); }

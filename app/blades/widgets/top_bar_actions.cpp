@@ -9,6 +9,7 @@
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/animation/ue2_flux_animation.h"
 #include "ui/ue2/ue2_control.h"
@@ -18,56 +19,58 @@
 
 const GridOptionProperties TopBar_popupsOptions[42] = {
     // 0..7: file and save
-    {"topbar-iconsave", 121, 109, 6, 0},
-    {"topbar-iconsaveas", 138, 110, 6, 0},
-    {"topbar-iconsavePdf", 141, 125, 6, 0},
-    {"topbar-iconprint", 135, 120, 6, 0},
-    {"topbar-iconemail", 136, 121, 6, 0},
-    {"topbar-iconsharePdf", 140, 126, 6, 0},
-    {"topbar-iconsearch", 120, 118, 6, 0},
-    {"topbar-iconhelp", 123, 119, 0, 0},
+    {"topbar-iconsave", 121, FileViewerOption_Save, 6, 0},
+    {"topbar-iconsaveas", 138, FileViewerOption_SaveAs, 6, 0},
+    {"topbar-iconsavePdf", 141, FileViewerOption_ExportPdf, 6, 0},
+    {"topbar-iconprint", 135, FileViewerOption_Print, 6, 0},
+    {"topbar-iconemail", 136, FileViewerOption_Send, 6, 0},
+    {"topbar-iconsharePdf", 140, FileViewerOption_ExportAndSend, 6, 0},
+    {"topbar-iconsearch", 120, FileViewerOption_Search, 6, 0},
+    {"topbar-iconhelp", 123, FileViewerOption_Help, 0, 0},
     // 8..14: file with print and email
-    {"topbar-iconsave", 121, 109, 0, 0},
-    {"topbar-iconsaveas", 138, 110, 0, 0},
-    {"topbar-iconsavePdf", 141, 125, 0, 0},
-    {"topbar-iconprint", 135, 120, 0, 0},
-    {"topbar-iconemail", 136, 121, 0, 0},
-    {"topbar-iconshare", 139, 124, 0, 0},
-    {"topbar-iconsearch", 120, 118, 0, 0},
+    {"topbar-iconsave", 121, FileViewerOption_Save, 0, 0},
+    {"topbar-iconsaveas", 138, FileViewerOption_SaveAs, 0, 0},
+    {"topbar-iconsavePdf", 141, FileViewerOption_ExportPdf, 0, 0},
+    {"topbar-iconprint", 135, FileViewerOption_Print, 0, 0},
+    {"topbar-iconemail", 136, FileViewerOption_Send, 0, 0},
+    {"topbar-iconshare", 139, FileViewerOption_SharesMenu, 0, 0},
+    {"topbar-iconsearch", 120, FileViewerOption_Search, 0, 0},
     // 15..17: cut, copy, paste
-    {"callout-cut", 78, 77, 0, 0},
-    {"callout-copy", 99, 78, 6, 0},
-    {"callout-paste", 79, 79, 0, 0},
+    {"callout-cut", 78, FileViewerOption_Cut, 0, 0},
+    {"callout-copy", 99, FileViewerOption_Copy, 6, 0},
+    {"callout-paste", 79, FileViewerOption_Paste, 0, 0},
     // 18..21: view
-    {"topbar-iconrotate", 124, 117, 0, 0},
-    {"topbar-iconreflow", 125, 115, 0, 0},
-    {"topbar-iconslideshow", 137, 122, 6, 0},
-    {"topbar-iconstereo", 126, 116, 0, 0},
+    {"topbar-iconrotate", 124, FileViewerOption_Rotate, 0, 0},
+    {"topbar-iconreflow", 125, FileViewerOption_Reflow, 0, 0},
+    {"topbar-iconslideshow", 137, FileViewerOption_Slideshow, 6, 0},
+    {"topbar-iconstereo", 126, FileViewerOption_ScreenMode, 0, 0},
     // 22..24: insert media
-    {"blade-actions-insert-shape", 101, 98, 0, 0},
-    {"blade-actions-insert-image", 113, 99, 6, 0},
-    {"blade-actions-insert-photo", 114, 100, 0, 0},
+    {"blade-actions-insert-shape", 101, FileViewerOption_InsertShape, 0, 0},
+    {"blade-actions-insert-image", 113, FileViewerOption_InsertImage, 6, 0},
+    {"blade-actions-insert-photo", 114, FileViewerOption_InsertPhoto, 0, 0},
     // 25..39: shapes
-    {"autoshapes-diamond", 0, 84, 0, 0},
-    {"autoshapes-ellipsewedgecallout", 0, 86, 0, 0},
-    {"autoshapes-rectwedgecallout", 0, 88, 0, 0},
-    {"autoshapes-pentagon", 0, 92, 0, 0},
-    {"autoshapes-star", 0, 96, 0, 0},
-    {"autoshapes-ellipse", 0, 85, 0, 0},
-    {"autoshapes-isocelestriangle", 0, 87, 0, 0},
-    {"autoshapes-righttriangle", 0, 94, 0, 0},
-    {"autoshapes-arrow", 0, 83, 0, 0},
-    {"autoshapes-leftrightarrow", 0, 89, 0, 0},
-    {"autoshapes-textbox", 0, 97, 0, 0},
-    {"autoshapes-line", 0, 90, 0, 0},
-    {"autoshapes-linewitharrow", 0, 91, 0, 0},
-    {"autoshapes-rect", 0, 93, 0, 0},
-    {"autoshapes-roundrect", 0, 95, 0, 0},
+    {"autoshapes-diamond", 0, FileViewerOption_ShapeDiamond, 0, 0},
+    {"autoshapes-ellipsewedgecallout", 0, FileViewerOption_ShapeEllipseCallout, 0, 0},
+    {"autoshapes-rectwedgecallout", 0, FileViewerOption_ShapeRectCallout, 0, 0},
+    {"autoshapes-pentagon", 0, FileViewerOption_ShapePentagon, 0, 0},
+    {"autoshapes-star", 0, FileViewerOption_ShapeStar, 0, 0},
+    {"autoshapes-ellipse", 0, FileViewerOption_ShapeEllipse, 0, 0},
+    {"autoshapes-isocelestriangle", 0, FileViewerOption_ShapeTriangle, 0, 0},
+    {"autoshapes-righttriangle", 0, FileViewerOption_ShapeRightTriangle, 0, 0},
+    {"autoshapes-arrow", 0, FileViewerOption_ShapeArrow, 0, 0},
+    {"autoshapes-leftrightarrow", 0, FileViewerOption_ShapeLeftRightArrow, 0, 0},
+    {"autoshapes-textbox", 0, FileViewerOption_ShapeTextBox, 0, 0},
+    {"autoshapes-line", 0, FileViewerOption_ShapeLine, 0, 0},
+    {"autoshapes-linewitharrow", 0, FileViewerOption_ShapeLineArrow, 0, 0},
+    {"autoshapes-rect", 0, FileViewerOption_ShapeRect, 0, 0},
+    {"autoshapes-roundrect", 0, FileViewerOption_ShapeRoundRect, 0, 0},
     // 40..41: shares
-    {"topbar-iconemail", 136, 121, 0, 0},
-    {"topbar-iconsharePdf", 140, 126, 0, 0}};
+    {"topbar-iconemail", 136, FileViewerOption_Send, 0, 0},
+    {"topbar-iconsharePdf", 140, FileViewerOption_ExportAndSend, 0, 0}};
 
-const GridOptionProperties TopBar_undoRedoStyles[2] = {{"image.undo", 118, 111, 0, 0}, {"image.redo", 119, 112, 0, 0}};
+const GridOptionProperties TopBar_undoRedoStyles[2] = {
+    {"image.undo", 118, FileViewerOption_Undo, 0, 0},
+    {"image.redo", 119, FileViewerOption_Redo, 0, 0}};
 
 const TopBar_PopupKind TopBar_popupsIndices[TopBar_PopupCount] = {
     {"FileSave", 0, 8, 1, 0},      {"File", 3, 5, 1, 0},   {"FilePrintEmail", 8, 7, 1, 1},
@@ -102,7 +105,14 @@ UE2Error *popupOnHide(BasePopup *base, void *data) {
 void popupSelect(OptionPopup *p, int optionId, void *data) {
   TopBar *t = (TopBar *)data;
   switch (optionId) {
-  case 102: case 109: case 110: case 118: case 119: case 120: case 121: case 122: {
+  case FileViewerOption_CloseDocument:
+  case FileViewerOption_Save:
+  case FileViewerOption_SaveAs:
+  case FileViewerOption_Search:
+  case FileViewerOption_Help:
+  case FileViewerOption_Print:
+  case FileViewerOption_Send:
+  case FileViewerOption_Slideshow: {
     int k = popupKindOf(t, p);
     if (k >= 0 && TopBar_popupsIndices[k].transitions)
       TransitionPopup_hide((TransitionPopup *)p);
@@ -217,13 +227,13 @@ void undoRedoEnable(TopBar *t) {
     Blades_discard(UE2FileViewer_getNumberOfUndoOperations(fv, &undo));
     Blades_discard(UE2FileViewer_getNumberOfRedoOperations(fv, &redo));
   }
-  Blades_discard(OptionPopup_enableOptionIfContained(t->undoRedoPopup, 111, undo > 0));
-  Blades_discard(OptionPopup_enableOptionIfContained(t->undoRedoPopup, 112, redo > 0));
+  Blades_discard(OptionPopup_enableOptionIfContained(t->undoRedoPopup, FileViewerOption_Undo, undo > 0));
+  Blades_discard(OptionPopup_enableOptionIfContained(t->undoRedoPopup, FileViewerOption_Redo, redo > 0));
 }
 
 void undoRedoSelect(OptionPopup *, int optionId, void *data) {
   TopBar *t = (TopBar *)data;
-  if (optionId == 111 || optionId == 112) actionFor(t, optionId);
+  if (optionId == FileViewerOption_Undo || optionId == FileViewerOption_Redo) actionFor(t, optionId);
   // The popup stays open with its options following the counts.
   if (t->undoRedoPopup != nullptr) undoRedoEnable(t);
 }
@@ -231,7 +241,8 @@ void undoRedoSelect(OptionPopup *, int optionId, void *data) {
 UE2Error *undoRedoOnHide(BasePopup *base, void *data) {
   TopBar *t = (TopBar *)data;
   if (t->currentPanel != TopBar_NoPanel)
-    Blades_discard(OptionGrid_enableOptionIfContained(t->panels[t->currentPanel].grid, 111, t->undoOrRedo));
+    Blades_discard(
+        OptionGrid_enableOptionIfContained(t->panels[t->currentPanel].grid, FileViewerOption_Undo, t->undoOrRedo));
   if ((OptionPopup *)base == t->undoRedoPopup) t->undoRedoPopup = nullptr;
   OptionPopup_destroy((OptionPopup *)base);
   return nullptr;
@@ -264,7 +275,7 @@ UE2Error *handleUndo(TopBar *t) {
   if (e != nullptr) return e;
   undoRedoEnable(t);
   e = OptionPopup_show(t->undoRedoPopup, nullptr, nullptr);
-  if (e == nullptr) e = OptionGrid_enableOptionIfContained(grid, 111, 0);
+  if (e == nullptr) e = OptionGrid_enableOptionIfContained(grid, FileViewerOption_Undo, 0);
   return e;
 }
 
@@ -363,26 +374,46 @@ void TopBar_handleSelection(TopBar *t, int id) {
   UE2Error *e = nullptr;
   int type = t->fileType, viewer = TopBar_viewerMode(t);
   switch (id) {
-  case 15: case 77: case 78: case 79: case 99: case 100: case 101: case 102: case 108: case 110: case 112: case 114:
-  case 116: case 117: case 118: case 120: case 121: case 122: case 125: case 126:
-    actionFor(t, id);
-    break;
-  case 109: if (t->save) actionFor(t, id); break;
-  case 115: if (t->reflow) actionFor(t, id); break;
-  case 119: if (t->helpNotOpen) actionFor(t, id); break;
-  case 103:
+  case FileViewerOption_Scrapbook:
+  case FileViewerOption_Cut:
+  case FileViewerOption_Copy:
+  case FileViewerOption_Paste:
+  case FileViewerOption_InsertImage:
+  case FileViewerOption_InsertPhoto:
+  case FileViewerOption_Back:
+  case FileViewerOption_CloseDocument:
+  case FileViewerOption_Keyboard:
+  case FileViewerOption_SaveAs:
+  case FileViewerOption_Redo:
+  case FileViewerOption_Pages:
+  case FileViewerOption_ScreenMode:
+  case FileViewerOption_Rotate:
+  case FileViewerOption_Search:
+  case FileViewerOption_Print:
+  case FileViewerOption_Send:
+  case FileViewerOption_Slideshow:
+  case FileViewerOption_ExportPdf:
+  case FileViewerOption_ExportAndSend: actionFor(t, id); break;
+  case FileViewerOption_Save: if (t->save) actionFor(t, id); break;
+  case FileViewerOption_Reflow: if (t->reflow) actionFor(t, id); break;
+  case FileViewerOption_Help: if (t->helpNotOpen) actionFor(t, id); break;
+  case FileViewerOption_FileMenu:
     e = openPopup(t, (type == 8 || type == 9 || type == 10) && !viewer ? TopBar_PopupFileSave : TopBar_PopupFile, id);
     break;
-  case 104: e = openPopup(t, TopBar_PopupFilePrintEmail, id); break;
-  case 106: e = openPopup(t, TopBar_PopupCutPaste, id); break;
-  case 107: e = openPopup(t, t->rotationPermitted ? TopBar_PopupViewAll : TopBar_PopupView, id); break;
-  case 123: if (type == 8 || type == 10) e = openPopup(t, TopBar_PopupInsertMedia, id); break;
-  case 98: e = transitionPopupMenu(t, TopBar_PopupInsertMedia, TopBar_PopupShapes, 1); break;
-  case 124: e = transitionPopupMenu(t, TopBar_PopupFilePrintEmail, TopBar_PopupShares, 0); break;
-  case 111: e = handleUndo(t); break;
-  case 113: e = flipForward(t); break;
+  case FileViewerOption_FilePrintEmailMenu: e = openPopup(t, TopBar_PopupFilePrintEmail, id); break;
+  case FileViewerOption_CutPasteMenu: e = openPopup(t, TopBar_PopupCutPaste, id); break;
+  case FileViewerOption_ViewMenu:
+    e = openPopup(t, t->rotationPermitted ? TopBar_PopupViewAll : TopBar_PopupView, id);
+    break;
+  case FileViewerOption_InsertMenu: if (type == 8 || type == 10) e = openPopup(t, TopBar_PopupInsertMedia, id); break;
+  case FileViewerOption_InsertShape: e = transitionPopupMenu(t, TopBar_PopupInsertMedia, TopBar_PopupShapes, 1); break;
+  case FileViewerOption_SharesMenu:
+    e = transitionPopupMenu(t, TopBar_PopupFilePrintEmail, TopBar_PopupShares, 0);
+    break;
+  case FileViewerOption_Undo: e = handleUndo(t); break;
+  case FileViewerOption_More: e = flipForward(t); break;
   default:
-    if (id >= 83 && id <= 97) actionFor(t, id);
+    if (id >= FileViewerOption_ShapeFirst && id <= FileViewerOption_ShapeLast) actionFor(t, id);
     break;
   }
   Blades_discard(e);
@@ -412,7 +443,8 @@ int TopBar_closeAllPopups(TopBar *t) {
     OptionPopup_destroy(p);
   }
   if (t->currentPanel != TopBar_NoPanel)
-    Blades_discard(OptionGrid_enableOptionIfContained(t->panels[t->currentPanel].grid, 111, t->undoOrRedo));
+    Blades_discard(
+        OptionGrid_enableOptionIfContained(t->panels[t->currentPanel].grid, FileViewerOption_Undo, t->undoOrRedo));
   return visible;
 }
 

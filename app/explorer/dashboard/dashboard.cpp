@@ -12,8 +12,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 // Scales the services panel to a whole percentage; with no room left for
 // them (0 %) the services are hidden instead.
 UE2Error *scaleServices(Dashboard *d, int32_t scale) {
@@ -171,7 +169,7 @@ UE2Error *Dashboard_animate(Dashboard *d, int32_t kind, Dashboard_EndCallback ca
   if (e == nullptr) e = UE2PropertyAnimation_create(application, nullptr, &a);
   if (e == nullptr) e = UE2PropertyAnimation_setDuration(a, (uint32_t)d->animationDuration);
   if (e == nullptr) e = UE2PropertyAnimation_setType(a, 0, 0);
-  if (e == nullptr) e = UE2PropertyAnimation_addControl(a, ctl(d->panel));
+  if (e == nullptr) e = UE2PropertyAnimation_addControl(a, UE2Control_from(d->panel));
   if (e == nullptr) e = UE2PropertyAnimation_addProperty(a, 4, scale, target);
   if (e == nullptr) e = UE2PropertyAnimation_addProperty(a, 5, scale, target);
   if (e == nullptr) e = UE2PropertyAnimation_addProperty(a, 9, alphaFrom, alphaTo);
@@ -233,12 +231,12 @@ UE2Error *Dashboard_setVisible(Dashboard *d, int32_t visible) {
 
 UE2Error *Dashboard_addToPanel(UE2Panel *parent, Dashboard *d) {
   if (parent == nullptr || d == nullptr) return Dash_error(nullptr, "Dashboard_addToPanel invalid params");
-  return UE2Panel_addControl(parent, ctl(d->panel));
+  return UE2Panel_addControl(parent, UE2Control_from(d->panel));
 }
 
 UE2Error *Dashboard_removeFromPanel(UE2Panel *parent, Dashboard *d) {
   if (parent == nullptr || d == nullptr) return Dash_error(nullptr, "Dashboard_removeFromPanel invalid params");
-  return UE2Panel_removeControl(parent, ctl(d->panel));
+  return UE2Panel_removeControl(parent, UE2Control_from(d->panel));
 }
 
 DashboardNews *Dashboard_getNews(Dashboard *d) { return d != nullptr ? d->news : nullptr; }

@@ -13,8 +13,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 const RestrictedItemInfo kTiles[3] = {
     {DashboardMyDocs_Hierarchy, "image.dashboard.hierarchy", 430, 1},
     {DashboardMyDocs_Timeline, "image.dashboard.timeline", 431, 1},
@@ -99,15 +97,15 @@ UE2Error *DashboardMyDocs_create(UE2Application *application, DashboardMyDocs_Se
   if (e == nullptr) e = UE2Grid_setOnSelectHandler(s->grid, gridOnSelectCallback, s);
   if (e == nullptr) e = UE2Grid_setFlag(s->grid, kGridFlag, 1);
   if (e == nullptr) e = UE2Grid_setOnMouseHandler(s->grid, onMouseHandler, s, kMouseKinds);
-  if (e == nullptr) e = UE2Panel_addControl(s->panel, ctl(s->grid));
+  if (e == nullptr) e = UE2Panel_addControl(s->panel, UE2Control_from(s->grid));
   if (e == nullptr) e = UE2Panel_create(application, "panel.dashboard.mydocs.subheader", 0, 0, 0, &s->subHeaderPanel);
-  if (e == nullptr) e = UE2Panel_addControl(s->panel, ctl(s->subHeaderPanel));
+  if (e == nullptr) e = UE2Panel_addControl(s->panel, UE2Control_from(s->subHeaderPanel));
   if (e == nullptr) e = UE2Image_create(application, "image.dashboard.mydocs.subheader", 0, 0, 0, &s->subHeaderImage);
   if (e == nullptr) e = UE2Label_create(application, "label.dashboard.mydocs.subheader", 0, 0, 0, &s->subHeaderLabel);
   if (e == nullptr) e = UE2Label_setTextFromResourceId(s->subHeaderLabel, 154);
   if (e == nullptr) e = UE2Label_setAutoSize(s->subHeaderLabel, 1);
-  if (e == nullptr) e = UE2Panel_addControl(s->subHeaderPanel, ctl(s->subHeaderImage));
-  if (e == nullptr) e = UE2Panel_addControl(s->subHeaderPanel, ctl(s->subHeaderLabel));
+  if (e == nullptr) e = UE2Panel_addControl(s->subHeaderPanel, UE2Control_from(s->subHeaderImage));
+  if (e == nullptr) e = UE2Panel_addControl(s->subHeaderPanel, UE2Control_from(s->subHeaderLabel));
   for (int i = 0; e == nullptr && i < 3; i++) {
     e = RestrictedItem_create(application, &kTiles[i], &s->tiles[i]);
     if (e == nullptr) e = RestrictedItem_setDimensions(s->tiles[i], s->cellWidth, s->cellHeight);
@@ -193,12 +191,12 @@ UE2Error *DashboardMyDocs_setVisible(DashboardMyDocs *s, int32_t visible) {
 
 UE2Error *DashboardMyDocs_addToPanel(UE2Panel *parent, DashboardMyDocs *s) {
   if (parent == nullptr || s == nullptr) return Dash_error(nullptr, "DashboardMyDocs_addToPanel invalid params");
-  return UE2Panel_addControl(parent, ctl(s->panel));
+  return UE2Panel_addControl(parent, UE2Control_from(s->panel));
 }
 
 UE2Error *DashboardMyDocs_removeFromPanel(UE2Panel *parent, DashboardMyDocs *s) {
   if (parent == nullptr || s == nullptr) return Dash_error(nullptr, "DashboardMyDocs_removeFromPanel invalid params");
-  return UE2Panel_removeControl(parent, ctl(s->panel));
+  return UE2Panel_removeControl(parent, UE2Control_from(s->panel));
 }
 
 void gridOnSelectCallback(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *data) {

@@ -34,8 +34,6 @@ enum {
   kAnimationStopped = 3
 };
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 // A new copy of text (null stays null); *ok cleared when memory runs out.
 char *copyOf(const char *text, bool *ok) {
   if (text == nullptr) return nullptr;
@@ -425,7 +423,7 @@ UE2Error *fadeNewsItem(DashboardNews_Item *item, int in) {
   UE2Error *e = UE2Panel_getAlpha(item->panel, &alpha);
   if (e == nullptr) e = UE2PropertyAnimation_create(item->section->application, nullptr, &a);
   if (e == nullptr) e = UE2PropertyAnimation_setDuration(a, (uint32_t)item->section->fadeDuration);
-  if (e == nullptr) e = UE2PropertyAnimation_addControl(a, ctl(item->panel));
+  if (e == nullptr) e = UE2PropertyAnimation_addControl(a, UE2Control_from(item->panel));
   if (e == nullptr) e = UE2PropertyAnimation_addProperty(a, kAlpha, alpha, in ? 255 : 0);
   if (e == nullptr) {
     item->fade = a;
@@ -439,8 +437,8 @@ UE2Error *fadeNewsItem(DashboardNews_Item *item, int in) {
 void freeItem(DashboardNews_Item *item) {
   stopFade(item);
   // The image and caption are an entry's: they leave the panel, not the reader.
-  if (item->image != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, ctl(item->image)));
-  if (item->textField != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, ctl(item->textField)));
+  if (item->image != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
+  if (item->textField != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
   UE2Panel_destroy(item->panel);
   Pal_Mem_free(item->id);
   Pal_Mem_free(item->link);
@@ -455,8 +453,8 @@ DashboardNews_Item *itemAt(DashboardNews *s, int32_t index) {
 
 UE2Error *attach(DashboardNews_Item *item, UE2Image *image, UE2TextField *textField) {
   UE2Error *e = nullptr;
-  if (image != nullptr) e = UE2Panel_addControl(item->panel, ctl(image));
-  if (e == nullptr && textField != nullptr) e = UE2Panel_addControl(item->panel, ctl(textField));
+  if (image != nullptr) e = UE2Panel_addControl(item->panel, UE2Control_from(image));
+  if (e == nullptr && textField != nullptr) e = UE2Panel_addControl(item->panel, UE2Control_from(textField));
   if (e == nullptr) {
     item->image = image;
     item->textField = textField;
@@ -476,7 +474,7 @@ UE2Error *newItem(DashboardNews *s, const char *id, const char *link, UE2Image *
   if (e == nullptr) e = UE2Panel_create(application, "panel.dashboard.news.item", 0, 0, 0, &item->panel);
   if (e == nullptr) e = UE2Panel_setData(item->panel, (intptr_t)s);
   if (e == nullptr) e = attach(item, image, textField);
-  if (e == nullptr) e = UE2Grid_addControl(s->grid, ctl(item->panel));
+  if (e == nullptr) e = UE2Grid_addControl(s->grid, UE2Control_from(item->panel));
   if (e != nullptr) {
     freeItem(item);
     return e;
@@ -512,7 +510,7 @@ void revealNews(DashboardNews *s) {
   if (e == nullptr) e = UE2Panel_setVisible(s->container, 1);
   if (e == nullptr) e = UE2PropertyAnimation_create(s->application, nullptr, &a);
   if (e == nullptr) e = UE2PropertyAnimation_setDuration(a, (uint32_t)s->revealDuration);
-  if (e == nullptr) e = UE2PropertyAnimation_addControl(a, ctl(s->container));
+  if (e == nullptr) e = UE2PropertyAnimation_addControl(a, UE2Control_from(s->container));
   if (e == nullptr) e = UE2PropertyAnimation_addProperty(a, kWidth, 0, s->revealWidth);
   if (e == nullptr) {
     s->reveal = a;
@@ -547,10 +545,10 @@ UE2Error *DashboardNews_create(UE2Application *application, DashboardNews **out)
   if (e == nullptr) e = Dash_panelSize(application, "dummy.dashboard.news.item.padding", &s->itemPadding, &unused);
   if (e == nullptr) e = UE2Panel_create(application, "panel.dashboard.news", 0, 0, 0, &s->panel);
   if (e == nullptr) e = UE2Panel_create(application, "panel.dashboard.news.gridContainer", 0, 0, 0, &s->container);
-  if (e == nullptr) e = UE2Panel_addControl(s->panel, ctl(s->container));
+  if (e == nullptr) e = UE2Panel_addControl(s->panel, UE2Control_from(s->container));
   if (e == nullptr) e = UE2Grid_create(application, "grid.dashboard.news", 0, 0, 0, &s->grid);
   if (e == nullptr) e = UE2Grid_setType(s->grid, kGridType);
-  if (e == nullptr) e = UE2Panel_addControl(s->container, ctl(s->grid));
+  if (e == nullptr) e = UE2Panel_addControl(s->container, UE2Control_from(s->grid));
   if (e == nullptr) e = UE2Grid_setCellSize(s->grid, -1, -1);
   if (e == nullptr) e = UE2Grid_setRowCount(s->grid, 1);
   if (e == nullptr) e = UE2Grid_setColumnCount(s->grid, 0);
@@ -592,8 +590,8 @@ UE2Error *DashboardNews_updateEntry(DashboardNews *s, int32_t index, const char 
   DashboardNews_Item *item = itemAt(s, index);
   UE2Error *e = nullptr;
   if (item != nullptr) {
-    if (item->image != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, ctl(item->image)));
-    if (item->textField != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, ctl(item->textField)));
+    if (item->image != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
+    if (item->textField != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
     item->image = nullptr;
     item->textField = nullptr;
     if (!replace(&item->id, id) || !replace(&item->link, link))
@@ -648,12 +646,12 @@ UE2Error *DashboardNews_setVisible(DashboardNews *s, int32_t visible) {
 
 UE2Error *DashboardNews_addToPanel(UE2Panel *parent, DashboardNews *s) {
   if (parent == nullptr || s == nullptr) return Dash_error(nullptr, "DashboardNews_addToPanel invalid params");
-  return UE2Panel_addControl(parent, ctl(s->panel));
+  return UE2Panel_addControl(parent, UE2Control_from(s->panel));
 }
 
 UE2Error *DashboardNews_removeFromPanel(UE2Panel *parent, DashboardNews *s) {
   if (parent == nullptr || s == nullptr) return Dash_error(nullptr, "DashboardNews_removeFromPanel invalid params");
-  return UE2Panel_removeControl(parent, ctl(s->panel));
+  return UE2Panel_removeControl(parent, UE2Control_from(s->panel));
 }
 
 void selectNewsItemCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t columnWord, uintptr_t, void *data) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 enum { kActionGridType = 4098, kInitialCapacity = 5 };
 
 // The position of a category in the carousel, or -1.
@@ -61,10 +59,10 @@ UE2Error *Dashboard_Services_initialise(Dashboard *d, int32_t initialCategory) {
   if (e == nullptr) e = UE2Image_create(application, "image.dashboard.carousel", 0, 0, 0, &d->carouselImage);
   if (e == nullptr) e = UE2Button_create(application, "button.dashboard.nextService", 0, 0, 0, &d->nextButton);
   if (e == nullptr) e = UE2Button_setOnSelectHandler(d->nextButton, nextButtonHandler, d);
-  if (e == nullptr) e = UE2Panel_addControl(d->servicesPanel, ctl(d->carouselImage));
-  if (e == nullptr) e = UE2Panel_addControl(d->servicesPanel, ctl(d->categoryList));
-  if (e == nullptr) e = UE2Panel_addControl(d->servicesPanel, ctl(d->prevButton));
-  if (e == nullptr) e = UE2Panel_addControl(d->servicesPanel, ctl(d->nextButton));
+  if (e == nullptr) e = UE2Panel_addControl(d->servicesPanel, UE2Control_from(d->carouselImage));
+  if (e == nullptr) e = UE2Panel_addControl(d->servicesPanel, UE2Control_from(d->categoryList));
+  if (e == nullptr) e = UE2Panel_addControl(d->servicesPanel, UE2Control_from(d->prevButton));
+  if (e == nullptr) e = UE2Panel_addControl(d->servicesPanel, UE2Control_from(d->nextButton));
   if (e == nullptr) e = Dashboard_Community_initialise(d);
   if (e == nullptr) e = Dashboard_Help_initialise(d);
   if (e == nullptr) e = Dashboard_Cloud_initialise(d);
@@ -86,7 +84,7 @@ UE2Error *Dashboard_Services_initialise(Dashboard *d, int32_t initialCategory) {
     if (index >= 0) e = UE2TransitionList_setHighlight(d->categoryList, index);
   }
   if (e == nullptr) e = UE2Image_positionAbove(d->carouselImage, nullptr);
-  if (e == nullptr) e = UE2Panel_addControl(d->panel, ctl(d->servicesPanel));
+  if (e == nullptr) e = UE2Panel_addControl(d->panel, UE2Control_from(d->servicesPanel));
   return e;
 }
 
@@ -164,7 +162,7 @@ UE2Error *Dashboard_Services_addCategory(Dashboard *d, Dashboard_ServiceCategory
   if (d->lastCategory != nullptr) d->lastCategory->next = category;
   else d->firstCategory = category;
   d->lastCategory = category;
-  UE2Error *e = UE2TransitionList_addControl(d->categoryList, ctl(category->panel));
+  UE2Error *e = UE2TransitionList_addControl(d->categoryList, UE2Control_from(category->panel));
   if (e == nullptr) e = UE2Panel_setVisible(category->panel, 0);
   return e;
 }
@@ -179,7 +177,7 @@ UE2Error *Dashboard_Services_removeCategory(Dashboard *d, Dashboard_ServiceCateg
   else d->lastCategory = category->previous;
   Dashboard_ServiceCategory *after = category->next != nullptr ? category->next : d->firstCategory;
   category->previous = category->next = nullptr;
-  UE2Error *e = UE2TransitionList_removeControl(d->categoryList, ctl(category->panel));
+  UE2Error *e = UE2TransitionList_removeControl(d->categoryList, UE2Control_from(category->panel));
   if (e == nullptr && d->highlighted == category) {
     d->highlighted = after;
     int32_t index = positionOf(d, after);
@@ -212,17 +210,17 @@ UE2Error *Dashboard_Services_addThumbnail(Dashboard *d, Dashboard_ServiceCategor
   if (e == nullptr) e = UE2Background_create(application, nullptr, &background);
   if (e == nullptr) e = UE2Background_setImage(background, bitmap);
   if (e == nullptr) e = UE2Background_setColourAlpha(background, 0);
-  if (e == nullptr) e = UE2Control_setBackground(ctl(image), background);
+  if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(image), background);
   if (e == nullptr) e = UE2Border_create(application, nullptr, &border);
   if (e == nullptr) e = UE2Border_setColour(border, UE2FileViewerApp_fileColourFromName(url));
   if (e == nullptr) e = UE2Border_setThickness(border, 2);
-  if (e == nullptr) e = UE2Control_setBorder(ctl(image), border);
-  if (e == nullptr) e = UE2Panel_addControl(panel, ctl(image));
+  if (e == nullptr) e = UE2Control_setBorder(UE2Control_from(image), border);
+  if (e == nullptr) e = UE2Panel_addControl(panel, UE2Control_from(image));
   int32_t place = 0;
   if (e == nullptr) e = UE2Grid_getControlCount(category->grid, &place);
   if (e == nullptr) e = UE2Panel_setData(panel, place);
   if (e == nullptr) e = UE2Panel_setOnMouseHandler(panel, actionTileTapped, category, 1);
-  if (e == nullptr) e = UE2Grid_addControl(category->grid, ctl(panel));
+  if (e == nullptr) e = UE2Grid_addControl(category->grid, UE2Control_from(panel));
   UE2Border_destroy(border);
   UE2Background_destroy(background);
   UE2Image_destroy(image);
@@ -256,7 +254,7 @@ UE2Error *Dashboard_ServiceCategory_initialise(Dashboard *d, Dashboard_ServiceCa
     return Dash_memoryError(application, "Dashboard_ServiceCategory_initialise subItems calloc failed");
   }
   for (int32_t i = 0; e == nullptr && i < count; i++) e = Dashboard_ServiceCategory_addAction(c, &actions[i]);
-  if (e == nullptr) e = UE2Panel_addControl(c->panel, ctl(c->grid));
+  if (e == nullptr) e = UE2Panel_addControl(c->panel, UE2Control_from(c->grid));
   return e;
 }
 
@@ -302,7 +300,7 @@ UE2Error *Dashboard_ServiceCategory_removeAction(Dashboard_ServiceCategory *c, i
   for (int32_t i = 0; i < c->count; i++) {
     if (c->actions[i]->id != id) continue;
     RestrictedItem *tile = c->actions[i];
-    UE2Error *e = UE2Grid_removeControl(c->grid, ctl(tile->panel));
+    UE2Error *e = UE2Grid_removeControl(c->grid, UE2Control_from(tile->panel));
     if (e == nullptr) e = UE2Grid_update(c->grid);
     RestrictedItem_destroy(tile);
     memmove(c->actions + i, c->actions + i + 1, (size_t)(c->count - i - 1) * sizeof *c->actions);

@@ -39,8 +39,6 @@ UE2FileViewerApp *Dash_record(UE2Application *application) {
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *invalid(const char *operation) {
   char text[80];
   strcpy(text, operation);
@@ -137,18 +135,18 @@ UE2Error *RestrictedItem_create(UE2Application *application, const RestrictedIte
     e = UE2Panel_setOnMouseHandler(t->panel, itemMouseHandler, t, 32);
   }
   if (e == nullptr) e = UE2Image_create(application, info->iconStyle, 0, 0, 0, &t->icon);
-  if (e == nullptr) e = UE2Panel_addControl(t->panel, ctl(t->icon));
+  if (e == nullptr) e = UE2Panel_addControl(t->panel, UE2Control_from(t->icon));
   const char *badge = e == nullptr ? badgeStyle(t, info->iconStyle) : nullptr;
   if (badge != nullptr) {
     e = UE2Image_create(application, badge, 0, 0, 0, &t->badge);
-    if (e == nullptr) e = UE2Panel_addControl(t->panel, ctl(t->badge));
+    if (e == nullptr) e = UE2Panel_addControl(t->panel, UE2Control_from(t->badge));
   }
   if (e == nullptr) e = UE2Panel_create(application, "panel.restrictedItem.text", 0, 0, 0, &t->textPanel);
-  if (e == nullptr) e = UE2Panel_addControl(t->panel, ctl(t->textPanel));
+  if (e == nullptr) e = UE2Panel_addControl(t->panel, UE2Control_from(t->textPanel));
   if (e == nullptr) e = UE2Panel_setVisible(t->textPanel, t->captionVisible);
   if (e == nullptr) e = UE2Label_create(application, "label.restrictedItem.text", 0, 0, 0, &t->caption);
   if (e == nullptr && info->textId != -1) e = UE2Label_setTextFromResourceId(t->caption, info->textId);
-  if (e == nullptr) e = UE2Panel_addControl(t->textPanel, ctl(t->caption));
+  if (e == nullptr) e = UE2Panel_addControl(t->textPanel, UE2Control_from(t->caption));
   if (e == nullptr) e = RestrictedItem_pack(t);
   if (e != nullptr) {
     RestrictedItem_destroy(t);
@@ -179,7 +177,7 @@ UE2Error *RestrictedItem_getID(RestrictedItem *t, int32_t *out) {
 
 UE2Error *RestrictedItem_getControl(RestrictedItem *t, UE2Control **out) {
   if (t == nullptr || out == nullptr) return invalid("RestrictedItem_getControl");
-  *out = ctl(t->panel);
+  *out = UE2Control_from(t->panel);
   return nullptr;
 }
 
@@ -200,12 +198,12 @@ UE2Error *RestrictedItem_setPosition(RestrictedItem *t, int32_t x, int32_t y) {
 
 UE2Error *RestrictedItem_addToPanel(RestrictedItem *t, UE2Panel *panel) {
   if (t == nullptr || panel == nullptr) return invalid("RestrictedItem_addToPanel");
-  return UE2Panel_addControl(panel, ctl(t->panel));
+  return UE2Panel_addControl(panel, UE2Control_from(t->panel));
 }
 
 UE2Error *RestrictedItem_addToGrid(RestrictedItem *t, UE2Grid *grid) {
   if (t == nullptr || grid == nullptr) return invalid("RestrictedItem_addToGrid");
-  return UE2Grid_addControl(grid, ctl(t->panel));
+  return UE2Grid_addControl(grid, UE2Control_from(t->panel));
 }
 
 UE2Error *RestrictedItem_setDimensions(RestrictedItem *t, int32_t width, int32_t height) {

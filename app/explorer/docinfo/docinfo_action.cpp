@@ -12,8 +12,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 const char *styleOf(int32_t type) {
   if (type == 0) return "panel.documentInfoView.action";
   if (type == 1) return "panel.documentInfoView.action.landscape";
@@ -37,7 +35,7 @@ UE2Error *createActionItem(DocumentInfoView_Action *bar, const DocumentInfoView_
   if (e == nullptr) e = UE2Button_create(bar->application, row->style, row->id, 0, 0, &item->button);
   if (e == nullptr) e = UE2Button_setOnSelectHandler(item->button, actionItemselectHandler, bar);
   if (e == nullptr) e = UE2Button_setOnMouseHandler(item->button, actionMouseHandler, bar, 4 | 8 | 64);
-  if (e == nullptr) e = UE2Panel_addControl(item->cell, ctl(item->button));
+  if (e == nullptr) e = UE2Panel_addControl(item->cell, UE2Control_from(item->button));
   if (e != nullptr) {
     destroyItem(item);
     return e;
@@ -171,11 +169,11 @@ UE2Error *DocumentInfoView_Action_create(UE2Application *application, const Docu
     e = createActionItem(bar, &table[i], &item);
     if (e != nullptr) break;
     bar->items[bar->count++] = item;
-    e = UE2Grid_addControl(bar->grid, ctl(item->cell));
+    e = UE2Grid_addControl(bar->grid, UE2Control_from(item->cell));
   }
   if (e == nullptr) e = UE2Grid_setClipping(bar->grid, 0);
   if (e == nullptr) e = UE2Panel_setClipping(bar->panel, 0);
-  if (e == nullptr) e = UE2Panel_addControl(bar->panel, ctl(bar->grid));
+  if (e == nullptr) e = UE2Panel_addControl(bar->panel, UE2Control_from(bar->grid));
   if (e == nullptr) e = layout(bar);
   if (e != nullptr) {
     DocumentInfoView_Action_destroy(bar);
@@ -206,8 +204,8 @@ UE2Error *DocumentInfoView_Action_setPanelEnabled(DocumentInfoView_Action *bar, 
   if (bar == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_Action_setPanelEnabled invalid params");
   UE2Error *e = UE2Panel_setEnabled(bar->panel, enabled);
   if (e != nullptr) return e;
-  if (!enabled) return UE2FileViewerApp_addDesaturateToControl(bar->application, ctl(bar->panel));
-  UE2FileViewerApp_removeDesaturateOfControl(bar->application, ctl(bar->panel));
+  if (!enabled) return UE2FileViewerApp_addDesaturateToControl(bar->application, UE2Control_from(bar->panel));
+  UE2FileViewerApp_removeDesaturateOfControl(bar->application, UE2Control_from(bar->panel));
   return nullptr;
 }
 
@@ -236,7 +234,7 @@ UE2Error *DocumentInfoView_Action_removeAction(DocumentInfoView_Action *bar, int
     return nullptr;
   }
   DocumentInfoView_ActionItem *item = bar->items[i];
-  UE2Error *e = UE2Grid_removeControl(bar->grid, ctl(item->cell));
+  UE2Error *e = UE2Grid_removeControl(bar->grid, UE2Control_from(item->cell));
   if (e == nullptr) e = UE2Grid_update(bar->grid);
   if (e != nullptr) return e;
   destroyItem(item);
@@ -294,14 +292,14 @@ UE2Error *DocumentInfoView_Action_setVisible(DocumentInfoView_Action *bar, int32
 UE2Error *DocumentInfoView_Action_addToPanel(DocumentInfoView_Action *bar, UE2Panel *panel) {
   if (bar == nullptr || panel == nullptr)
     return DocInfo_error(bar != nullptr ? bar->application : nullptr, "DocumentInfoView_Action_addToPanel invalid params");
-  return UE2Panel_addControl(panel, ctl(bar->panel));
+  return UE2Panel_addControl(panel, UE2Control_from(bar->panel));
 }
 
 UE2Error *DocumentInfoView_Action_getControl(DocumentInfoView_Action *bar, UE2Control **out) {
   if (out != nullptr) *out = nullptr;
   if (bar == nullptr || out == nullptr)
     return DocInfo_error(bar != nullptr ? bar->application : nullptr, "DocumentInfoView_Action_getControl invalid params");
-  *out = ctl(bar->panel);
+  *out = UE2Control_from(bar->panel);
   return nullptr;
 }
 

@@ -16,13 +16,11 @@ const uint32_t DocumentInfoView_Calendar_colours[DocumentInfoView_Calendar_ItemC
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *makeLabel(DocumentInfoView_Calendar *c, int32_t i, UE2Panel *face, UE2Label **out) {
   UE2Error *e = UE2Label_create(c->application, "label.documentInfoView.calendar.item", 0, 0, 0, out);
   if (e == nullptr) e = UE2Label_setText(*out, DocumentInfoView_Calendar_texts[i]);
   if (e == nullptr) e = UE2Label_setBackgroundProperties(*out, 1, DocumentInfoView_Calendar_colours[i], 0);
-  if (e == nullptr) e = UE2Panel_addControl(face, ctl(*out));
+  if (e == nullptr) e = UE2Panel_addControl(face, UE2Control_from(*out));
   return e;
 }
 
@@ -106,8 +104,8 @@ UE2Error *createFlipAnimation(DocumentInfoView_Calendar *c, UE2Panel *incoming, 
   UE2Animation *flip = nullptr;
   UE2Error *e = UE2FlipAnimation_create(c->application, nullptr, &flip);
   if (e == nullptr) e = UE2FlipAnimation_setType(flip, 0, 4, variant);
-  if (e == nullptr) e = UE2FlipAnimation_setIncoming(flip, ctl(incoming));
-  if (e == nullptr) e = UE2FlipAnimation_setOutgoing(flip, ctl(outgoing));
+  if (e == nullptr) e = UE2FlipAnimation_setIncoming(flip, UE2Control_from(incoming));
+  if (e == nullptr) e = UE2FlipAnimation_setOutgoing(flip, UE2Control_from(outgoing));
   if (e == nullptr) e = UE2FlipAnimation_setDuration(flip, DocumentInfoView_Calendar_FlipMs);
   if (e != nullptr) {
     UE2Animation_destroy(flip);
@@ -139,8 +137,8 @@ UE2Error *DocumentInfoView_Calendar_create(UE2Application *application, int32_t 
   UE2Error *e = UE2Panel_create(application, "panel.documentInfoView.calendar.container", 0, 0, 0, &c->container);
   if (e == nullptr) e = UE2Panel_create(application, "panel.documentInfoView.calendar", 0, 0, 0, &c->front);
   if (e == nullptr) e = UE2Panel_create(application, "panel.documentInfoview.calendar.flip", 0, 0, 0, &c->back);
-  if (e == nullptr) e = UE2Panel_addControl(c->container, ctl(c->front));
-  if (e == nullptr) e = UE2Panel_addControl(c->container, ctl(c->back));
+  if (e == nullptr) e = UE2Panel_addControl(c->container, UE2Control_from(c->front));
+  if (e == nullptr) e = UE2Panel_addControl(c->container, UE2Control_from(c->back));
   if (e == nullptr) e = UE2Panel_setOnMouseHandler(c->front, calendarSelectHandler, c, 8);
   if (e == nullptr) e = UE2Panel_setOnMouseHandler(c->back, calendarSelectHandler, c, 8);
   for (int32_t i = 0; e == nullptr && i < c->count; i++) {
@@ -206,14 +204,14 @@ UE2Error *DocumentInfoView_Calendar_setVisible(DocumentInfoView_Calendar *c, int
 UE2Error *DocumentInfoView_Calendar_addToPanel(DocumentInfoView_Calendar *c, UE2Panel *panel) {
   if (c == nullptr || panel == nullptr)
     return DocInfo_error(c != nullptr ? c->application : nullptr, "DocumentInfoView_Calendar_addToPanel invalid params");
-  return UE2Panel_addControl(panel, ctl(c->container));
+  return UE2Panel_addControl(panel, UE2Control_from(c->container));
 }
 
 UE2Error *DocumentInfoView_Calendar_getControl(DocumentInfoView_Calendar *c, UE2Control **out) {
   if (out != nullptr) *out = nullptr;
   if (c == nullptr || out == nullptr)
     return DocInfo_error(c != nullptr ? c->application : nullptr, "DocumentInfoView_Calendar_getControl invalid params");
-  *out = ctl(c->container);
+  *out = UE2Control_from(c->container);
   return nullptr;
 }
 
@@ -230,10 +228,10 @@ void calendarSelectHandler(uintptr_t, uintptr_t control, uintptr_t, uintptr_t, v
   if (c == nullptr || control == 0) return;
   UE2Panel *outgoing = nullptr, *incoming = nullptr;
   int32_t direction = 0;
-  if (UE2Control_equals(ctl((void *)control), ctl(c->front))) {
+  if (UE2Control_equals(UE2Control_from((void *)control), UE2Control_from(c->front))) {
     outgoing = c->front;
     incoming = c->back;
-  } else if (UE2Control_equals(ctl((void *)control), ctl(c->back))) {
+  } else if (UE2Control_equals(UE2Control_from((void *)control), UE2Control_from(c->back))) {
     outgoing = c->back;
     incoming = c->front;
     direction = 1;

@@ -12,8 +12,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 void destroyItem(DocumentInfoView_MetadataItem *item) {
   UE2Image_destroy(item->icon);
   UE2Label_destroy(item->title);
@@ -134,16 +132,16 @@ UE2Error *DocumentInfoView_Metadata_create(UE2Application *application, const Do
     m->count = i + 1;
     if (row->iconStyle != nullptr && row->iconStyle[0] != 0) {
       e = UE2Image_create(application, row->iconStyle, 0, 0, 0, &item->icon);
-      if (e == nullptr) e = UE2Panel_addControl(m->panel, ctl(item->icon));
+      if (e == nullptr) e = UE2Panel_addControl(m->panel, UE2Control_from(item->icon));
     }
     if (e == nullptr) e = UE2Label_create(application, "label.documentInfoView.metaData.title", 0, 0, 0, &item->title);
     if (e == nullptr) e = UE2Label_setTextFromResourceId(item->title, row->id);
-    if (e == nullptr) e = UE2Panel_addControl(m->panel, ctl(item->title));
+    if (e == nullptr) e = UE2Panel_addControl(m->panel, UE2Control_from(item->title));
     if (e == nullptr)
       e = UE2TextField_create(application, "textField.documentInfoView.metaData.value", row->id, 0, 0, &item->value);
     if (e == nullptr) e = UE2TextField_setEditMode(item->value, 0);
     if (e == nullptr) e = UE2TextField_setTextFromResourceId(item->value, row->initialText);
-    if (e == nullptr) e = UE2Panel_addControl(m->panel, ctl(item->value));
+    if (e == nullptr) e = UE2Panel_addControl(m->panel, UE2Control_from(item->value));
   }
   if (e == nullptr) e = UE2Panel_setClipping(m->panel, 0);
   if (e == nullptr) e = layout(m);
@@ -201,9 +199,9 @@ UE2Error *DocumentInfoView_Metadata_remove(DocumentInfoView_Metadata *m, int32_t
   }
   DocumentInfoView_MetadataItem *item = &m->items[i];
   UE2Error *e = nullptr;
-  if (item->icon != nullptr) e = UE2Panel_removeControl(m->panel, ctl(item->icon));
-  if (e == nullptr) e = UE2Panel_removeControl(m->panel, ctl(item->title));
-  if (e == nullptr) e = UE2Panel_removeControl(m->panel, ctl(item->value));
+  if (item->icon != nullptr) e = UE2Panel_removeControl(m->panel, UE2Control_from(item->icon));
+  if (e == nullptr) e = UE2Panel_removeControl(m->panel, UE2Control_from(item->title));
+  if (e == nullptr) e = UE2Panel_removeControl(m->panel, UE2Control_from(item->value));
   if (e != nullptr) return e;
   destroyItem(item);
   for (int32_t j = i; j + 1 < m->count; j++) m->items[j] = m->items[j + 1];
@@ -246,13 +244,13 @@ UE2Error *DocumentInfoView_Metadata_setVisible(DocumentInfoView_Metadata *m, int
 UE2Error *DocumentInfoView_Metadata_addToPanel(DocumentInfoView_Metadata *m, UE2Panel *panel) {
   if (m == nullptr || panel == nullptr)
     return DocInfo_error(m != nullptr ? m->application : nullptr, "DocumentInfoView_Metadata_addToPanel invalid params");
-  return UE2Panel_addControl(panel, ctl(m->panel));
+  return UE2Panel_addControl(panel, UE2Control_from(m->panel));
 }
 
 UE2Error *DocumentInfoView_Metadata_getControl(DocumentInfoView_Metadata *m, UE2Control **out) {
   if (out != nullptr) *out = nullptr;
   if (m == nullptr || out == nullptr)
     return DocInfo_error(m != nullptr ? m->application : nullptr, "DocumentInfoView_Metadata_getControl invalid params");
-  *out = ctl(m->panel);
+  *out = UE2Control_from(m->panel);
   return nullptr;
 }

@@ -17,8 +17,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 bool twoPageDocument(const DocumentInfoView_Preview *p) { return p->complete && p->pageCount == 2; }
 
 } // namespace
@@ -103,10 +101,10 @@ UE2Error *reveal(DocumentInfoView_Preview *p) {
   UE2Animation *r1 = nullptr, *r2 = nullptr;
   const int32_t props[4][3] = {{0, bx, x}, {1, by, y}, {2, bw, w}, {3, bh, h}};
   for (int i = 0; e == nullptr && item != nullptr && i < 4; i++)
-    e = AnimHelper_addPropertyAnim(p->application, ctl(p->blankPage), props[i][0], props[i][1], props[i][2], 0, 0,
+    e = AnimHelper_addPropertyAnim(p->application, UE2Control_from(p->blankPage), props[i][0], props[i][1], props[i][2], 0, 0,
                                    DocumentInfoView_Preview_RevealMs, AnimHelper_Concurrent, &r1);
   if (e == nullptr)
-    e = addFadeAnimation(p->application, ctl(p->blankContainer), 0, DocumentInfoView_Preview_RevealMs, &r2);
+    e = addFadeAnimation(p->application, UE2Control_from(p->blankContainer), 0, DocumentInfoView_Preview_RevealMs, &r2);
   if (e == nullptr) e = UE2MathPath_setHighlight(p->strip, 0);
   if (e == nullptr) e = UE2MathPath_pauseAnimation(p->strip);
   UE2Control *strip = nullptr;
@@ -290,7 +288,7 @@ UE2Error *DocumentInfoView_Preview_createPagesAnimation(DocumentInfoView_Preview
   if (e != nullptr) return e;
   if (twoPageDocument(p)) {
     UE2Animation *morph = nullptr;
-    e = UE2MorphAnimation_run(p->application, nullptr, 0, 0, ctl(p->twoPagePanel), ctl(pagesPanel), 0, 0, nullptr,
+    e = UE2MorphAnimation_run(p->application, nullptr, 0, 0, UE2Control_from(p->twoPagePanel), UE2Control_from(pagesPanel), 0, 0, nullptr,
                               nullptr, &morph);
     UE2Animation_destroy(morph);
     UE2Control_destroy(p->firstPage);

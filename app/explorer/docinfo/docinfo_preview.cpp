@@ -20,8 +20,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 int32_t pathTypeOf(int32_t type) {
   if (type == 0 || type == 2) return DocumentInfoView_Preview_PathPortrait;
   if (type == 1 || type == 3) return DocumentInfoView_Preview_PathLandscape;
@@ -113,22 +111,22 @@ UE2Error *DocumentInfoView_Preview_layout(DocumentInfoView_Preview *p) {
   }
   bool known = p->type >= 0 && p->type <= 3;
   if (known) e = UE2MathPath_setType(p->strip, pathTypeOf(p->type));
-  if (e == nullptr) e = known ? setBox(ctl(p->location), pw, 0, A, LH) : UE2Panel_setPosition(p->location, 0, 0);
+  if (e == nullptr) e = known ? setBox(UE2Control_from(p->location), pw, 0, A, LH) : UE2Panel_setPosition(p->location, 0, 0);
   if (e == nullptr && known) e = layLocation(p);
   if (e == nullptr) e = DocumentInfoView_Metadata_setPosition(p->metadata, mx, my);
   if (e == nullptr) e = DocumentInfoView_Metadata_setDimensions(p->metadata, mw, mh);
-  if (e == nullptr) e = setBox(ctl(p->strip), sx, sy, sw, sh);
+  if (e == nullptr) e = setBox(UE2Control_from(p->strip), sx, sy, sw, sh);
   int32_t stripW = 0, stripH = 0;
   if (e == nullptr) e = UE2MathPath_getDimensions(p->strip, &stripW, &stripH);
   if (e != nullptr) return e;
   int32_t D = known ? (int32_t)((byWidth ? stripW : stripH) * factor) : 0;
   p->itemWidth = p->itemHeight = D;
   if (p->populator != nullptr) e = PageSelectorPopulator_setItemSize(p->populator, D, D);
-  if (e == nullptr) e = setBox(ctl(p->blankContainer), sx, sy, sw, sh);
+  if (e == nullptr) e = setBox(UE2Control_from(p->blankContainer), sx, sy, sw, sh);
   int32_t cw = 0, ch = 0;
   if (e == nullptr) e = UE2Panel_getDimensions(p->blankContainer, &cw, &ch);
-  if (e == nullptr) e = setBox(ctl(p->blankPage), DocInfo_centre(cw, D), DocInfo_centre(ch, D), D, D);
-  if (e == nullptr) e = setBox(ctl(p->twoPagePanel), sx, sy, sw, sh);
+  if (e == nullptr) e = setBox(UE2Control_from(p->blankPage), DocInfo_centre(cw, D), DocInfo_centre(ch, D), D, D);
+  if (e == nullptr) e = setBox(UE2Control_from(p->twoPagePanel), sx, sy, sw, sh);
   if (e == nullptr) {
     if (p->complete && p->pageCount == 2) e = DocumentInfoView_Preview_layTwoPages(p);
     else e = UE2MathPath_setHighlight(p->strip, p->currentIndex);
@@ -154,7 +152,7 @@ UE2Error *DocumentInfoView_Preview_create(UE2Application *application, UE2FileVi
     e = UE2Application_getModelInt(application, "dummy.documentInfoView.padding", "height", &p->paddingHeight);
   if (e == nullptr) e = UE2Panel_create(application, "panel.documentInfoView.preview", 0, 0, 0, &p->panel);
   if (e == nullptr) e = UE2Panel_create(application, "panel.documentInfoView.location", 0, 0, 0, &p->location);
-  if (e == nullptr) e = UE2Panel_addControl(p->panel, ctl(p->location));
+  if (e == nullptr) e = UE2Panel_addControl(p->panel, UE2Control_from(p->location));
   int32_t metadataType = type == 0 || type == 1 ? 1 : type == 2 || type == 3 ? 0 : 2;
   if (e == nullptr) e = DocumentInfoView_Metadata_create(application, table, count, metadataType, &p->metadata);
   if (e == nullptr) e = DocumentInfoView_Metadata_addToPanel(p->metadata, p->panel);
@@ -165,10 +163,10 @@ UE2Error *DocumentInfoView_Preview_create(UE2Application *application, UE2FileVi
   DocumentInfoView_PreviewLocation *l = p->locationParts;
   if (e == nullptr)
     e = UE2Image_create(application, "image.documentInfoView.metaData.location.default", 0, 0, 0, &l->icon);
-  if (e == nullptr) e = UE2Panel_addControl(p->location, ctl(l->icon));
+  if (e == nullptr) e = UE2Panel_addControl(p->location, UE2Control_from(l->icon));
   if (e == nullptr) e = UE2Label_create(application, "label.documentInfoView.metaData.location.title", 0, 0, 0, &l->title);
   if (e == nullptr) e = UE2Label_setTextFromResourceId(l->title, 410);
-  if (e == nullptr) e = UE2Panel_addControl(p->location, ctl(l->title));
+  if (e == nullptr) e = UE2Panel_addControl(p->location, UE2Control_from(l->title));
   if (e == nullptr)
     e = UE2TextField_create(application, "textField.documentInfoView.metaData.location.value", 410, 0, 0, &l->value);
   if (e == nullptr) e = UE2TextField_setEditMode(l->value, 0);
@@ -178,22 +176,22 @@ UE2Error *DocumentInfoView_Preview_create(UE2Application *application, UE2FileVi
   if (e == nullptr) e = UE2Grid_setCellSize(p->valueGrid, -1, -1);
   if (e == nullptr) e = UE2Grid_setColumnCount(p->valueGrid, 1);
   if (e == nullptr) e = UE2Grid_setRowCount(p->valueGrid, 1);
-  if (e == nullptr) e = UE2Grid_addControl(p->valueGrid, ctl(l->value));
-  if (e == nullptr) e = UE2Panel_addControl(p->location, ctl(p->valueGrid));
+  if (e == nullptr) e = UE2Grid_addControl(p->valueGrid, UE2Control_from(l->value));
+  if (e == nullptr) e = UE2Panel_addControl(p->location, UE2Control_from(p->valueGrid));
   if (e == nullptr) e = UE2Panel_create(application, "panel.documentInfoView.preview", 0, 0, 0, &p->blankContainer);
   if (e == nullptr) e = UE2Panel_create(application, "panel.documentInfoView.preview.blankPage", 0, 0, 0, &p->blankPage);
-  if (e == nullptr) e = UE2Panel_addControl(p->blankContainer, ctl(p->blankPage));
-  if (e == nullptr) e = UE2Panel_addControl(p->panel, ctl(p->blankContainer));
+  if (e == nullptr) e = UE2Panel_addControl(p->blankContainer, UE2Control_from(p->blankPage));
+  if (e == nullptr) e = UE2Panel_addControl(p->panel, UE2Control_from(p->blankContainer));
   if (e == nullptr) e = UE2Panel_create(application, "panel.default", 0, 0, 0, &p->twoPagePanel);
   if (e == nullptr) e = UE2Panel_setVisible(p->twoPagePanel, 0);
-  if (e == nullptr) e = UE2Panel_addControl(p->panel, ctl(p->twoPagePanel));
+  if (e == nullptr) e = UE2Panel_addControl(p->panel, UE2Control_from(p->twoPagePanel));
   if (e == nullptr) e = UE2MathPath_create(application, "panel.documentInfoView.preview", 0, 0, 0, &p->strip);
   if (e == nullptr) e = UE2MathPath_setDepthProperties(p->strip, 0, 0);
   if (e == nullptr) e = UE2MathPath_setDisplayRange(p->strip, 0, 0);
   if (e == nullptr) e = UE2MathPath_setType(p->strip, pathTypeOf(type));
   if (e == nullptr) e = UE2MathPath_setOnSelectHandler(p->strip, onPreviewPageClickCallback, p);
   if (e == nullptr) e = UE2Panel_update((UE2Panel *)p->strip);
-  if (e == nullptr) e = UE2Panel_addControl(p->panel, ctl(p->strip));
+  if (e == nullptr) e = UE2Panel_addControl(p->panel, UE2Control_from(p->strip));
   if (e == nullptr) e = UE2Panel_setClipping(p->panel, 0);
   if (e == nullptr) e = DocumentInfoView_Preview_layout(p);
   if (e != nullptr) {
@@ -239,7 +237,7 @@ void DocumentInfoView_Preview_destroy(DocumentInfoView_Preview *p) {
 UE2Error *DocumentInfoView_Preview_addToPanel(DocumentInfoView_Preview *p, UE2Panel *panel) {
   if (p == nullptr || panel == nullptr)
     return DocInfo_error(p != nullptr ? p->application : nullptr, "DocumentInfoView_Preview_addToPanel invalid params");
-  return UE2Panel_addControl(panel, ctl(p->panel));
+  return UE2Panel_addControl(panel, UE2Control_from(p->panel));
 }
 
 UE2Error *DocumentInfoView_Preview_setType(DocumentInfoView_Preview *p, int32_t type) {
@@ -278,11 +276,11 @@ UE2Error *DocumentInfoView_Preview_getControl(DocumentInfoView_Preview *p, int32
   if (p == nullptr || out == nullptr)
     return DocInfo_error(p != nullptr ? p->application : nullptr, "DocumentInfoView_Preview_getControl invalid params");
   switch (index) {
-  case 0: *out = ctl(p->panel); break;
-  case 1: *out = p->complete && p->pageCount == 2 ? ctl(p->twoPagePanel) : ctl(p->strip); break;
+  case 0: *out = UE2Control_from(p->panel); break;
+  case 1: *out = p->complete && p->pageCount == 2 ? UE2Control_from(p->twoPagePanel) : UE2Control_from(p->strip); break;
   case 2: return DocumentInfoView_Metadata_getControl(p->metadata, out);
-  case 3: *out = ctl(p->location); break;
-  case 4: *out = ctl(p->blankContainer); break;
+  case 3: *out = UE2Control_from(p->location); break;
+  case 4: *out = UE2Control_from(p->blankContainer); break;
   default: break;
   }
   return nullptr;
@@ -290,7 +288,7 @@ UE2Error *DocumentInfoView_Preview_getControl(DocumentInfoView_Preview *p, int32
 
 int DocumentInfoView_Preview_contains(DocumentInfoView_Preview *p, UE2Control *control) {
   if (p == nullptr || control == nullptr) return 0;
-  if (UE2Control_equals(control, ctl(p->panel)) || UE2Control_equals(control, ctl(p->strip))) return 1;
+  if (UE2Control_equals(control, UE2Control_from(p->panel)) || UE2Control_equals(control, UE2Control_from(p->strip))) return 1;
   return PageSelectorPopulator_contains(p->populator, control) ? 1 : 0;
 }
 

@@ -54,8 +54,6 @@ DocumentInfoView_Services DocumentInfoView_services = {nullptr, nullptr};
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 UE2FileViewerApp *recordOf(UE2Application *application) {
   return application != nullptr ? (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr) : nullptr;
 }
@@ -193,7 +191,7 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
     }
   }
   if (e == nullptr) e = UE2Panel_create(application, "panel.documentInfoView.pages", 0, 0, 0, &view->pagesPanel);
-  if (e == nullptr) e = UE2Panel_addControl(view->panel, ctl(view->pagesPanel));
+  if (e == nullptr) e = UE2Panel_addControl(view->panel, UE2Control_from(view->pagesPanel));
   if (e == nullptr)
     e = DocumentInfoView_Preview_create(application, view->fileViewer, DocumentInfoView_metadataItems, 6,
                                         view->previewType, &view->preview);
@@ -221,7 +219,7 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
   if (e == nullptr) e = DocumentInfoView_Action_setVisible(view->actionBar, 0);
   if (e == nullptr) e = DocumentInfoView_resize(view, W, H);
   if (e == nullptr && record != nullptr && record->mainWindow != nullptr)
-    e = UE2Panel_addControl((UE2Panel *)record->mainWindow, ctl(view->panel));
+    e = UE2Panel_addControl((UE2Panel *)record->mainWindow, UE2Control_from(view->panel));
   if (e != nullptr) {
     DocumentInfoView_destroy(view);
     return e;
@@ -245,7 +243,7 @@ void DocumentInfoView_destroy(DocumentInfoView *view) {
   DocumentInfoView_Action_destroy(view->actionBar);
   PageIndicator_destroy(view->pageIndicator);
   if (record != nullptr && record->mainWindow != nullptr && view->panel != nullptr)
-    DocInfo_drop(UE2Panel_removeControl((UE2Panel *)record->mainWindow, ctl(view->panel)));
+    DocInfo_drop(UE2Panel_removeControl((UE2Panel *)record->mainWindow, UE2Control_from(view->panel)));
   UE2Panel_destroy(view->panel);
   Pal_Mem_free(view->name);
   Pal_Mem_free(view->url);
@@ -523,7 +521,7 @@ int DocumentInfoView_isVisible(DocumentInfoView *view) {
 UE2Error *DocumentInfoView_getControl(DocumentInfoView *view, UE2Control **out) {
   if (out != nullptr) *out = nullptr;
   if (view == nullptr || out == nullptr) return invalid(view, "DocumentInfoView_getControl");
-  *out = ctl(view->panel);
+  *out = UE2Control_from(view->panel);
   return nullptr;
 }
 

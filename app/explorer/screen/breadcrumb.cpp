@@ -36,8 +36,6 @@ enum { PropertyX = 0, PropertyY = 1, PropertyAlpha = 9 };
 // Crumb kinds of addButton.
 enum { CrumbPrevious = 0, CrumbCurrent = 1, CrumbByFileType = 2 };
 
-UE2Control *bcCtl(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *bcInvalid(UE2Application *application, const char *operation) {
   char text[96];
   size_t n = strlen(operation);
@@ -75,14 +73,14 @@ UE2Error *applyPicture(UE2Application *application, UE2Control *control, const c
 // A crumb in its style, picture included.
 UE2Error *makeCrumb(UE2Application *application, const char *style, UE2TextField **out) {
   UE2Error *e = UE2TextField_create(application, style, 0, 0, 0, out);
-  if (e == nullptr) e = applyPicture(application, bcCtl(*out), style);
+  if (e == nullptr) e = applyPicture(application, UE2Control_from(*out), style);
   return e;
 }
 
 // An image control in its style, picture included.
 UE2Error *makeImage(UE2Application *application, const char *style, UE2Image **out) {
   UE2Error *e = UE2Image_create(application, style, 0, 0, 0, out);
-  if (e == nullptr) e = applyPicture(application, bcCtl(*out), style);
+  if (e == nullptr) e = applyPicture(application, UE2Control_from(*out), style);
   return e;
 }
 
@@ -221,10 +219,10 @@ const char *styleOfLast(BreadCrumb *b) {
 // the one before it when slideLast is set, and slides the strip so that its
 // end shows.
 UE2Error *layoutCrumbs(BreadCrumb *b, bool slideLast) {
-  UE2Error *e = UE2Control_setPosition(bcCtl(b->indentPanel), b->clipIndent, 0);
+  UE2Error *e = UE2Control_setPosition(UE2Control_from(b->indentPanel), b->clipIndent, 0);
   int32_t x = 0, previousX = 0;
   for (uint32_t i = 0; e == nullptr && i <= b->levels; i++) {
-    UE2Control *crumb = bcCtl(b->crumbs[i]);
+    UE2Control *crumb = UE2Control_from(b->crumbs[i]);
     if (slideLast && i == b->levels && i > 0) {
       e = slide(b, &b->lastCrumbSlide, crumb, previousX, x);
     } else {
@@ -242,9 +240,9 @@ UE2Error *layoutCrumbs(BreadCrumb *b, bool slideLast) {
     }
   }
   int32_t length = x + b->overlap;
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->strip), length, b->barHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->indentPanel), length, b->barHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->clipPanel), length + b->clipIndent, b->barHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->strip), length, b->barHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->indentPanel), length, b->barHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->clipPanel), length + b->clipIndent, b->barHeight);
   if (e != nullptr) return e;
   int32_t available = b->barWidth - b->crumbsLeft - b->clipIndent;
   if (b->sortBy != nullptr) {
@@ -253,8 +251,8 @@ UE2Error *layoutCrumbs(BreadCrumb *b, bool slideLast) {
   }
   b->stripMinimumX = available - length < 0 ? available - length : 0;
   int32_t sx = 0, sy = 0;
-  e = UE2Control_getPosition(bcCtl(b->strip), &sx, &sy);
-  if (e == nullptr) e = slide(b, &b->stripSlide, bcCtl(b->strip), sx, b->stripMinimumX);
+  e = UE2Control_getPosition(UE2Control_from(b->strip), &sx, &sy);
+  if (e == nullptr) e = slide(b, &b->stripSlide, UE2Control_from(b->strip), sx, b->stripMinimumX);
   return e;
 }
 
@@ -337,7 +335,7 @@ UE2Error *setTextAndAutosize(BreadCrumb *b, uint32_t index, const char *text) {
   if (e == nullptr && needed > maximum) e = cutTitle(b->application, label, text, maximum - left - right, &cut);
   UE2TextField *crumb = b->crumbs[index];
   if (e == nullptr) e = UE2TextField_setMargins(crumb, left, right, 0, 0);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(crumb), width, b->barHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(crumb), width, b->barHeight);
   if (e == nullptr) e = UE2TextField_setText(crumb, cut != nullptr ? cut : text);
   UE2Mem_free(cut);
   UE2Label_destroy(label);
@@ -353,7 +351,7 @@ void homeButtonHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t e
 UE2Error *prepareCrumb(BreadCrumb *b, UE2TextField *crumb) {
   UE2Error *e = UE2TextField_setEditMode(crumb, 0);
   if (e == nullptr) e = UE2TextField_setTextProperties(crumb, 3, 5, 4, 2, 0);
-  if (e == nullptr) e = UE2Control_setOnMouseHandler(bcCtl(crumb), crumbMouseHandler, b, CrumbKinds);
+  if (e == nullptr) e = UE2Control_setOnMouseHandler(UE2Control_from(crumb), crumbMouseHandler, b, CrumbKinds);
   return e;
 }
 
@@ -365,21 +363,21 @@ UE2Error *createButtons(BreadCrumb *b) {
   if (n == 0) return nullptr;
   b->crumbs = (UE2TextField **)UE2Mem_calloc(n + 1, sizeof *b->crumbs);
   if (b->crumbs == nullptr) return Blades_error(b->application, "BreadCrumb_createButtons calloc failed");
-  UE2Error *e = UE2Control_setBackground(bcCtl(b->strip), nullptr);
+  UE2Error *e = UE2Control_setBackground(UE2Control_from(b->strip), nullptr);
   for (uint32_t c = n; e == nullptr && c >= 1; c--) {
     e = makeCrumb(b->application, c == n ? styleOfLast(b) : StylePrevious, &b->crumbs[c]);
     char *level = b->displayPath != nullptr ? getDirLevel(c - 1, b->displayPath) : nullptr;
     const char *text = level != nullptr ? level : b->texts != nullptr ? b->texts[c - 1] : nullptr;
     if (e == nullptr && text != nullptr) e = setTextAndAutosize(b, c, text);
     UE2Mem_free(level);
-    if (e == nullptr) e = UE2Panel_addControl(b->strip, bcCtl(b->crumbs[c]));
+    if (e == nullptr) e = UE2Panel_addControl(b->strip, UE2Control_from(b->crumbs[c]));
   }
   if (e == nullptr) e = makeCrumb(b->application, StylePrevious, &b->crumbs[0]);
-  if (e == nullptr) e = UE2Panel_addControl(b->clipPanel, bcCtl(b->crumbs[0]));
-  if (e == nullptr) e = UE2Control_positionBelow(bcCtl(b->crumbs[0]), nullptr);
+  if (e == nullptr) e = UE2Panel_addControl(b->clipPanel, UE2Control_from(b->crumbs[0]));
+  if (e == nullptr) e = UE2Control_positionBelow(UE2Control_from(b->crumbs[0]), nullptr);
   if (e == nullptr) e = layoutCrumbs(b, true);
   if (e == nullptr) e = UE2TextField_setEditMode(b->crumbs[0], 0);
-  if (e == nullptr) e = UE2Control_setOnMouseHandler(bcCtl(b->crumbs[0]), driveButtonHandler, b, ButtonKinds);
+  if (e == nullptr) e = UE2Control_setOnMouseHandler(UE2Control_from(b->crumbs[0]), driveButtonHandler, b, ButtonKinds);
   for (uint32_t c = 1; e == nullptr && c <= n; c++) e = prepareCrumb(b, b->crumbs[c]);
   return e;
 }
@@ -391,7 +389,7 @@ void destroyButtons(BreadCrumb *b) {
   if (b->crumbs != nullptr) {
     for (uint32_t i = 0; i <= b->levels; i++) {
       if (b->crumbs[i] == nullptr) continue;
-      Blades_discard(UE2Panel_removeControl(i == 0 ? b->clipPanel : b->strip, bcCtl(b->crumbs[i])));
+      Blades_discard(UE2Panel_removeControl(i == 0 ? b->clipPanel : b->strip, UE2Control_from(b->crumbs[i])));
       UE2TextField_destroy(b->crumbs[i]);
     }
     UE2Mem_free(b->crumbs);
@@ -413,10 +411,10 @@ UE2Error *addButton(BreadCrumb *b, int kind, const char *text) {
   UE2Error *e = makeCrumb(b->application, style, &b->crumbs[index]);
   if (e != nullptr) return e;
   b->levels = index;
-  if (index > 1) e = restyle(b->application, bcCtl(b->crumbs[index - 1]), StylePrevious);
+  if (index > 1) e = restyle(b->application, UE2Control_from(b->crumbs[index - 1]), StylePrevious);
   if (e == nullptr && text != nullptr) e = setTextAndAutosize(b, index, text);
-  if (e == nullptr) e = UE2Panel_addControl(b->strip, bcCtl(b->crumbs[index]));
-  if (e == nullptr) e = UE2Control_positionAbove(bcCtl(b->crumbs[index]), nullptr);
+  if (e == nullptr) e = UE2Panel_addControl(b->strip, UE2Control_from(b->crumbs[index]));
+  if (e == nullptr) e = UE2Control_positionAbove(UE2Control_from(b->crumbs[index]), nullptr);
   if (e == nullptr) e = prepareCrumb(b, b->crumbs[index]);
   if (e == nullptr) e = layoutCrumbs(b, true);
   return e;
@@ -427,12 +425,12 @@ void destroyButtonsByIndex(BreadCrumb *b, uint32_t k) {
   Blades_RedrawHold hold(b->application);
   while (b->levels > k) {
     uint32_t j = b->levels;
-    Blades_discard(UE2Panel_removeControl(b->strip, bcCtl(b->crumbs[j])));
+    Blades_discard(UE2Panel_removeControl(b->strip, UE2Control_from(b->crumbs[j])));
     UE2TextField_destroy(b->crumbs[j]);
     b->crumbs[j] = nullptr;
     b->levels--;
   }
-  if (b->crumbs != nullptr) Blades_discard(restyle(b->application, bcCtl(b->crumbs[k]), StyleCurrent));
+  if (b->crumbs != nullptr) Blades_discard(restyle(b->application, UE2Control_from(b->crumbs[k]), StyleCurrent));
   if (b->type == BreadCrumb_TextsFileType) b->type = BreadCrumb_Texts;
   if (b->type == BreadCrumb_Document) b->type = BreadCrumb_Folder;
   if (b->crumbs != nullptr) Blades_discard(layoutCrumbs(b, false));
@@ -452,11 +450,11 @@ UE2Error *shrinkCrumbs(BreadCrumb *b, uint32_t k) {
   if (b->crumbs == nullptr || k > b->levels) return nullptr;
   b->pendingShrink = (int32_t)k;
   int32_t wk = 0, hk = 0, xk = 0, yk = 0;
-  UE2Error *e = UE2Control_getDimensions(bcCtl(b->crumbs[k]), &wk, &hk);
-  if (e == nullptr) e = UE2Control_getPosition(bcCtl(b->crumbs[k]), &xk, &yk);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(b->crumbs[k]), &wk, &hk);
+  if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(b->crumbs[k]), &xk, &yk);
   UE2Animation *all = nullptr;
   for (uint32_t j = b->levels; e == nullptr && j > k; j--) {
-    UE2Control *c = bcCtl(b->crumbs[j]);
+    UE2Control *c = UE2Control_from(b->crumbs[j]);
     int32_t wj = 0, hj = 0, xj = 0, yj = 0;
     e = UE2Control_getDimensions(c, &wj, &hj);
     if (e == nullptr) e = UE2Control_getPosition(c, &xj, &yj);
@@ -490,20 +488,20 @@ UE2Error *shrinkCrumbs(BreadCrumb *b, uint32_t k) {
 
 // The top level: no crumbs, no location.
 UE2Error *setBreadCrumbsTopDir(BreadCrumb *b) {
-  UE2Error *e = UE2Control_setPosition(bcCtl(b->strip), 0, 0);
-  if (e == nullptr) e = UE2Control_setPosition(bcCtl(b->indentPanel), 0, 0);
+  UE2Error *e = UE2Control_setPosition(UE2Control_from(b->strip), 0, 0);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->indentPanel), 0, 0);
   destroyButtons(b);
   UE2Mem_free(b->url);
   UE2Mem_free(b->displayPath);
   b->url = b->displayPath = nullptr;
   const char *style = b->app != nullptr && b->app->screenHeight < b->app->screenWidth ? "panel.breadCrumbLandscape"
                                                                                       : "panel.breadCrumb";
-  if (e == nullptr) e = UE2Control_applyStyle(bcCtl(b->strip), style);
+  if (e == nullptr) e = UE2Control_applyStyle(UE2Control_from(b->strip), style);
   int32_t reserve = b->app != nullptr && b->app->explorerDashboard ? b->sortByShrunkWidth : 0;
   int32_t room = b->barWidth - b->crumbsLeft;
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->strip), room - reserve, b->barHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->indentPanel), room - reserve, b->barHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->clipPanel), room, b->barHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->strip), room - reserve, b->barHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->indentPanel), room - reserve, b->barHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->clipPanel), room, b->barHeight);
   b->type = BreadCrumb_TopLevel;
   return e;
 }
@@ -522,7 +520,7 @@ void crumbMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t e
   }
   if (kind == 128) {
     int32_t sx = 0, sy = 0;
-    if (UE2Error *e = UE2Control_getPosition(bcCtl(b->strip), &sx, &sy)) {
+    if (UE2Error *e = UE2Control_getPosition(UE2Control_from(b->strip), &sx, &sy)) {
       Blades_discard(e);
       return;
     }
@@ -530,12 +528,12 @@ void crumbMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t e
     if (x > 0) x = 0;
     if (x < b->stripMinimumX) x = b->stripMinimumX;
     b->dragX = px;
-    Blades_discard(UE2Control_setPosition(bcCtl(b->strip), x, sy));
+    Blades_discard(UE2Control_setPosition(UE2Control_from(b->strip), x, sy));
     return;
   }
   uint32_t k = 0;
   for (uint32_t i = 1; i < b->levels; i++)
-    if (UE2Control_equals(bcCtl(b->crumbs[i]), (UE2Control *)control)) k = i;
+    if (UE2Control_equals(UE2Control_from(b->crumbs[i]), (UE2Control *)control)) k = i;
   if (k == 0 || b->url == nullptr) return;
   // The location and the path the crumbs show both go back to level k, so
   // that a later tap measures from where the bar now is.
@@ -627,8 +625,8 @@ UE2Error *failed(BreadCrumb *b, UE2Error *e) {
 
 UE2Error *makePanel(BreadCrumb *b, const char *style, UE2Panel **out, bool clearBackground, bool passive) {
   UE2Error *e = UE2Panel_create(b->application, style, 0, 0, 0, out);
-  if (e == nullptr && clearBackground) e = UE2Control_setBackground(bcCtl(*out), nullptr);
-  if (e == nullptr && passive) e = UE2Control_setInteractionStyle(bcCtl(*out), 0);
+  if (e == nullptr && clearBackground) e = UE2Control_setBackground(UE2Control_from(*out), nullptr);
+  if (e == nullptr && passive) e = UE2Control_setInteractionStyle(UE2Control_from(*out), 0);
   return e;
 }
 
@@ -690,14 +688,14 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
 
   e = makePanel(b, "panel.breadCrumb.master", &b->masterPanel, false, false);
   if (e == nullptr) e = makePanel(b, barStyle, &b->barPanel, true, true);
-  if (e == nullptr) e = UE2Panel_addControl(b->masterPanel, bcCtl(b->barPanel));
+  if (e == nullptr) e = UE2Panel_addControl(b->masterPanel, UE2Control_from(b->barPanel));
   if (e == nullptr) e = makePanel(b, barStyle, &b->strip, false, false);
   if (e == nullptr) e = makePanel(b, barStyle, &b->indentPanel, true, true);
   if (e == nullptr) e = makePanel(b, barStyle, &b->clipPanel, true, false);
-  if (e == nullptr) e = UE2Control_getDimensions(bcCtl(b->barPanel), &b->barWidth, &b->barHeight);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(b->barPanel), &b->barWidth, &b->barHeight);
   int32_t mw = 0, mh = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(bcCtl(b->masterPanel), &mw, &mh);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->masterPanel), screenWidth, mh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(b->masterPanel), &mw, &mh);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->masterPanel), screenWidth, mh);
   b->barWidth = screenWidth - 2 * b->paddingX;
   if (e == nullptr && b->app != nullptr && b->app->explorerDashboard) {
     e = SortBy_create(application, 0, SortBy_Hidden, sortByCallback, b, &b->sortBy);
@@ -705,34 +703,34 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
     if (e == nullptr) e = SortBy_getDimensions(b->sortBy, &b->sortByWidth, &b->sortByHeight);
     if (e == nullptr) e = SortBy_getShrunkDimensions(b->sortBy, &b->sortByShrunkWidth, &h);
   }
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->barPanel), b->barWidth, b->barHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->barPanel), b->barWidth, b->barHeight);
   int32_t barY = b->paddingY;
   if (e == nullptr && hidden) {
-    e = UE2Control_setAlpha(bcCtl(b->barPanel), 0);
+    e = UE2Control_setAlpha(UE2Control_from(b->barPanel), 0);
     barY = -b->barHeight;
   }
-  if (e == nullptr) e = UE2Control_setPosition(bcCtl(b->barPanel), b->paddingX, barY);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->barPanel), b->paddingX, barY);
   if (e == nullptr) e = UE2Button_create(application, "button.breadCrumbHomeButton", 0, 0, 0, &b->homeButton);
-  if (e == nullptr) e = UE2Control_setOnMouseHandler(bcCtl(b->homeButton), homeButtonHandler, b, ButtonKinds);
+  if (e == nullptr) e = UE2Control_setOnMouseHandler(UE2Control_from(b->homeButton), homeButtonHandler, b, ButtonKinds);
   if (e == nullptr) e = makePanel(b, "panel.breadCrumb.homeIcon", &b->homeIconPanel, false, false);
   if (e == nullptr) e = makeImage(application, "image.breadCrumbHomeIcon", &b->homeIcon);
   int32_t hw = 0, hh = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(bcCtl(b->homeIconPanel), &hw, &hh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(b->homeIconPanel), &hw, &hh);
   b->crumbsLeft = hw + b->gap;
-  if (e == nullptr) e = UE2Control_setPosition(bcCtl(b->clipPanel), b->crumbsLeft, 0);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->clipPanel), b->barWidth - b->crumbsLeft, b->barHeight);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->clipPanel), b->crumbsLeft, 0);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->clipPanel), b->barWidth - b->crumbsLeft, b->barHeight);
   if (e == nullptr) e = createButtons(b);
   if (e == nullptr) e = makeImage(application, "image.breadCrumbDriveIcon", &b->driveIcon);
-  if (e == nullptr) e = UE2Panel_addControl(b->barPanel, bcCtl(b->clipPanel));
-  if (e == nullptr) e = UE2Panel_addControl(b->barPanel, bcCtl(b->homeIconPanel));
-  if (e == nullptr) e = UE2Panel_addControl(b->clipPanel, bcCtl(b->indentPanel));
-  if (e == nullptr) e = UE2Panel_addControl(b->clipPanel, bcCtl(b->driveIcon));
-  if (e == nullptr) e = UE2Control_positionBelow(bcCtl(b->driveIcon), nullptr);
-  if (e == nullptr) e = UE2Panel_addControl(b->indentPanel, bcCtl(b->strip));
-  if (e == nullptr) e = UE2Panel_addControl(b->homeIconPanel, bcCtl(b->homeButton));
-  if (e == nullptr) e = UE2Panel_addControl(b->homeIconPanel, bcCtl(b->homeIcon));
+  if (e == nullptr) e = UE2Panel_addControl(b->barPanel, UE2Control_from(b->clipPanel));
+  if (e == nullptr) e = UE2Panel_addControl(b->barPanel, UE2Control_from(b->homeIconPanel));
+  if (e == nullptr) e = UE2Panel_addControl(b->clipPanel, UE2Control_from(b->indentPanel));
+  if (e == nullptr) e = UE2Panel_addControl(b->clipPanel, UE2Control_from(b->driveIcon));
+  if (e == nullptr) e = UE2Control_positionBelow(UE2Control_from(b->driveIcon), nullptr);
+  if (e == nullptr) e = UE2Panel_addControl(b->indentPanel, UE2Control_from(b->strip));
+  if (e == nullptr) e = UE2Panel_addControl(b->homeIconPanel, UE2Control_from(b->homeButton));
+  if (e == nullptr) e = UE2Panel_addControl(b->homeIconPanel, UE2Control_from(b->homeIcon));
   if (e == nullptr) e = makeImage(application, "image.breadCrumb.corners", &b->corners);
-  if (e == nullptr) e = UE2Panel_addControl(b->barPanel, bcCtl(b->corners));
+  if (e == nullptr) e = UE2Panel_addControl(b->barPanel, UE2Control_from(b->corners));
   if (e == nullptr && b->sortBy != nullptr) {
     if (isTablet(b)) {
       b->topLevelSortByState = SortBy_Shrunk;
@@ -774,7 +772,7 @@ void BreadCrumb_destroy(BreadCrumb *b) {
 
 UE2Error *BreadCrumb_setPath(BreadCrumb *b, int32_t, const char *url, const char *documentName) {
   if (b == nullptr || url == nullptr) return bcInvalid(applicationOf(b), "BreadCrumb_setPath");
-  UE2Error *e = UE2Control_setVisible(bcCtl(b->clipPanel), strcmp(url, RecentUrl) != 0);
+  UE2Error *e = UE2Control_setVisible(UE2Control_from(b->clipPanel), strcmp(url, RecentUrl) != 0);
   if (e != nullptr) return e;
   if (strcmp(url, HomeUrl) == 0) return setBreadCrumbsTopDir(b);
   if (b->url != nullptr && FilePath_compare(url, b->url)) return nullptr;
@@ -829,7 +827,7 @@ UE2Error *BreadCrumb_setPath(BreadCrumb *b, int32_t, const char *url, const char
   } else {
     e = shrinkCrumbs(b, m);
   }
-  if (e == nullptr && b->driveIcon != nullptr) e = UE2Control_positionBelow(bcCtl(b->driveIcon), nullptr);
+  if (e == nullptr && b->driveIcon != nullptr) e = UE2Control_positionBelow(UE2Control_from(b->driveIcon), nullptr);
   return e;
 }
 
@@ -855,16 +853,16 @@ UE2Error *BreadCrumb_setFileType(BreadCrumb *b, int32_t fileType) {
 
 UE2Error *BreadCrumb_enableHomeButton(BreadCrumb *b, int32_t on) {
   if (b == nullptr) return bcInvalid(nullptr, "BreadCrumb_enableHomeButton");
-  UE2Error *e = UE2Control_setEnabled(bcCtl(b->homeButton), on ? 1 : 0);
-  if (e == nullptr) e = UE2Control_setAlpha(bcCtl(b->homeIcon), on ? 255 : 120);
+  UE2Error *e = UE2Control_setEnabled(UE2Control_from(b->homeButton), on ? 1 : 0);
+  if (e == nullptr) e = UE2Control_setAlpha(UE2Control_from(b->homeIcon), on ? 255 : 120);
   return e;
 }
 
 UE2Error *BreadCrumb_animate(BreadCrumb *b, int32_t direction) {
-  if (b != nullptr && b->masterPanel != nullptr) Blades_discard(UE2Control_setVisible(bcCtl(b->masterPanel), 1));
+  if (b != nullptr && b->masterPanel != nullptr) Blades_discard(UE2Control_setVisible(UE2Control_from(b->masterPanel), 1));
   if (b == nullptr || b->app == nullptr || (direction != BreadCrumb_Hide && direction != BreadCrumb_Show))
     return bcInvalid(applicationOf(b), "BreadCrumb_animate");
-  UE2Control *bar = bcCtl(b->barPanel);
+  UE2Control *bar = UE2Control_from(b->barPanel);
   int32_t alpha = 0, y = 0, w = 0, h = 0;
   UE2Error *e = UE2Control_getProperty(bar, PropertyAlpha, &alpha);
   if (e == nullptr) e = UE2Control_getProperty(bar, PropertyY, &y);
@@ -872,7 +870,7 @@ UE2Error *BreadCrumb_animate(BreadCrumb *b, int32_t direction) {
   if (e != nullptr) return e;
   int32_t targetY = -h, targetAlpha = 0;
   if (direction == BreadCrumb_Show) {
-    e = UE2Control_positionBelow(bcCtl(b->masterPanel), nullptr);
+    e = UE2Control_positionBelow(UE2Control_from(b->masterPanel), nullptr);
     if (e != nullptr) return e;
     targetY = b->paddingY, targetAlpha = 255;
   }
@@ -906,23 +904,23 @@ UE2Error *BreadCrumb_animate(BreadCrumb *b, int32_t direction) {
 
 UE2Error *BreadCrumb_setVisible(BreadCrumb *b, int32_t visible) {
   if (b == nullptr) return bcInvalid(nullptr, "BreadCrumb_setVisible");
-  return UE2Control_setVisible(bcCtl(b->masterPanel), visible);
+  return UE2Control_setVisible(UE2Control_from(b->masterPanel), visible);
 }
 
 UE2Error *BreadCrumb_addToPanel(BreadCrumb *b, UE2Panel *panel) {
   if (b == nullptr || panel == nullptr) return bcInvalid(applicationOf(b), "BreadCrumb_addToPanel");
-  return UE2Panel_addControl(panel, bcCtl(b->masterPanel));
+  return UE2Panel_addControl(panel, UE2Control_from(b->masterPanel));
 }
 
 UE2Error *BreadCrumb_getControl(BreadCrumb *b, UE2Control **out) {
   if (b == nullptr || out == nullptr) return bcInvalid(applicationOf(b), "BreadCrumb_getControl");
-  *out = bcCtl(b->barPanel);
+  *out = UE2Control_from(b->barPanel);
   return nullptr;
 }
 
 UE2Error *BreadCrumb_getPosition(BreadCrumb *b, int32_t *x, int32_t *y) {
   if (b == nullptr || x == nullptr || y == nullptr) return bcInvalid(applicationOf(b), "BreadCrumb_getPosition");
-  UE2Error *e = UE2Control_getPosition(bcCtl(b->masterPanel), x, y);
+  UE2Error *e = UE2Control_getPosition(UE2Control_from(b->masterPanel), x, y);
   if (e != nullptr) return e;
   *x += b->paddingX, *y += b->paddingY;
   return nullptr;
@@ -930,46 +928,46 @@ UE2Error *BreadCrumb_getPosition(BreadCrumb *b, int32_t *x, int32_t *y) {
 
 UE2Error *BreadCrumb_setPosition(BreadCrumb *b, int32_t x, int32_t y) {
   if (b == nullptr) return bcInvalid(nullptr, "BreadCrumb_setPosition");
-  UE2Error *e = UE2Control_setPosition(bcCtl(b->masterPanel), x - b->paddingX, y - b->paddingY);
-  if (e == nullptr) e = UE2Control_setPosition(bcCtl(b->barPanel), b->paddingX, b->paddingY);
+  UE2Error *e = UE2Control_setPosition(UE2Control_from(b->masterPanel), x - b->paddingX, y - b->paddingY);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->barPanel), b->paddingX, b->paddingY);
   return e;
 }
 
 UE2Error *BreadCrumb_getDimensions(BreadCrumb *b, int32_t *width, int32_t *height) {
   if (b == nullptr || width == nullptr || height == nullptr)
     return bcInvalid(applicationOf(b), "BreadCrumb_getDimensions");
-  return UE2Control_getDimensions(bcCtl(b->barPanel), width, height);
+  return UE2Control_getDimensions(UE2Control_from(b->barPanel), width, height);
 }
 
 UE2Error *BreadCrumb_setDimensions(BreadCrumb *b, int32_t width, int32_t height) {
   if (b == nullptr) return bcInvalid(nullptr, "BreadCrumb_setDimensions");
   b->barWidth = width, b->barHeight = height;
-  UE2Error *e = UE2Control_positionBelow(bcCtl(b->driveIcon), nullptr);
+  UE2Error *e = UE2Control_positionBelow(UE2Control_from(b->driveIcon), nullptr);
   if (e == nullptr)
-    e = UE2Control_setDimensions(bcCtl(b->masterPanel), width + 2 * b->paddingX, height + 2 * b->paddingY);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->barPanel), width, height);
+    e = UE2Control_setDimensions(UE2Control_from(b->masterPanel), width + 2 * b->paddingX, height + 2 * b->paddingY);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->barPanel), width, height);
   int32_t cw = 0, ch = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(bcCtl(b->corners), &cw, &ch);
-  if (e == nullptr) e = UE2Control_setPosition(bcCtl(b->corners), width - cw, 0);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(b->corners), &cw, &ch);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->corners), width - cw, 0);
   if (e != nullptr) return e;
   if (b->levels > 0 && b->crumbs != nullptr) {
     Blades_discard(layoutCrumbs(b, false));
     return nullptr;
   }
-  e = UE2Control_setPosition(bcCtl(b->strip), 0, 0);
-  if (e == nullptr) e = UE2Control_setPosition(bcCtl(b->indentPanel), b->clipIndent, 0);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->strip), width - b->crumbsLeft - b->clipIndent, height);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->indentPanel), width - b->crumbsLeft, height);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->clipPanel), width - b->crumbsLeft, height);
+  e = UE2Control_setPosition(UE2Control_from(b->strip), 0, 0);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->indentPanel), b->clipIndent, 0);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->strip), width - b->crumbsLeft - b->clipIndent, height);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->indentPanel), width - b->crumbsLeft, height);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->clipPanel), width - b->crumbsLeft, height);
   return e;
 }
 
 UE2Error *BreadCrumb_resize(BreadCrumb *b, int32_t screenWidth, int32_t) {
   if (b == nullptr) return bcInvalid(nullptr, "BreadCrumb_resize");
-  UE2Error *e = UE2Control_getDimensions(bcCtl(b->barPanel), &b->barWidth, &b->barHeight);
+  UE2Error *e = UE2Control_getDimensions(UE2Control_from(b->barPanel), &b->barWidth, &b->barHeight);
   int32_t mw = 0, mh = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(bcCtl(b->masterPanel), &mw, &mh);
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->masterPanel), screenWidth, mh);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(b->masterPanel), &mw, &mh);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->masterPanel), screenWidth, mh);
   b->barWidth = screenWidth - 2 * b->paddingX;
   int32_t reserve = 0;
   if (e == nullptr && b->sortBy != nullptr) {
@@ -981,23 +979,23 @@ UE2Error *BreadCrumb_resize(BreadCrumb *b, int32_t screenWidth, int32_t) {
     }
     reserve = b->sortByShrunkWidth;
   }
-  if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->barPanel), b->barWidth, b->barHeight);
-  if (e == nullptr) e = UE2Control_positionBelow(bcCtl(b->driveIcon), nullptr);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->barPanel), b->barWidth, b->barHeight);
+  if (e == nullptr) e = UE2Control_positionBelow(UE2Control_from(b->driveIcon), nullptr);
   if (e == nullptr) {
     if (b->levels > 0 && b->crumbs != nullptr) {
       e = layoutCrumbs(b, false);
     } else {
       int32_t room = b->barWidth - b->crumbsLeft;
-      e = UE2Control_setDimensions(bcCtl(b->strip), room - reserve, b->barHeight);
-      if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->indentPanel), room - reserve, b->barHeight);
-      if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->clipPanel), room, b->barHeight);
+      e = UE2Control_setDimensions(UE2Control_from(b->strip), room - reserve, b->barHeight);
+      if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->indentPanel), room - reserve, b->barHeight);
+      if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->clipPanel), room, b->barHeight);
     }
   }
-  if (e == nullptr) e = UE2Control_setVisible(bcCtl(b->corners), 0);
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(b->corners), 0);
   return e;
 }
 
 UE2Error *BreadCrumb_showRoundingMask(BreadCrumb *b, int32_t on) {
   if (b == nullptr) return bcInvalid(nullptr, "BreadCrumb_showRoundingMask");
-  return UE2Control_setVisible(bcCtl(b->corners), on);
+  return UE2Control_setVisible(UE2Control_from(b->corners), on);
 }

@@ -59,8 +59,6 @@ const GridOptionProperties kSaveAsBlade[] = {
     {"spacer", 0, 1, 0, 0},
 };
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 void enableCrumbHome(UE2FileViewerApp *app, int on) {
   if (app->explorerBreadCrumb != nullptr) UE2Error_destroy(BreadCrumb_enableHomeButton(app->explorerBreadCrumb, on));
 }
@@ -299,9 +297,9 @@ UE2Error *showPopup(UE2FileViewerApp *app, UE2Control *entry) {
     e = UE2Button_setVisible(app->explorerDismissButton, 1);
     if (e == nullptr) e = UE2Button_positionBelow(app->explorerDismissButton, nullptr);
   }
-  if (e == nullptr) e = OptionPopup_show(app->explorerPopup, ctl(app->explorerDismissButton), nullptr);
+  if (e == nullptr) e = OptionPopup_show(app->explorerPopup, UE2Control_from(app->explorerDismissButton), nullptr);
   // The dismiss button takes the taps around the popup, never those on it.
-  UE2Control *panel = ctl(app->explorerPopup != nullptr ? app->explorerPopup->container.base.popupPanel : nullptr);
+  UE2Control *panel = UE2Control_from(app->explorerPopup != nullptr ? app->explorerPopup->container.base.popupPanel : nullptr);
   if (e == nullptr && app->explorerDismissButton != nullptr && panel != nullptr)
     e = UE2Button_positionBelow(app->explorerDismissButton, panel);
   return e;

@@ -45,8 +45,6 @@ const char *const kHome = "file://home/";
 const char *const kTemplates = "file://templates/";
 const char *const kRecent = "file://recentdocs/";
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 UE2Panel *explorerPanel(UE2FileViewerApp *app, int n) {
   UE2Control *c = app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, n) : nullptr;
   return c != nullptr ? UE2Panel_fromControl(c, 0) : nullptr;
@@ -446,7 +444,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
       if (e == nullptr)
         e = UE2Button_setOnMouseHandler(app->explorerDismissButton, dismissMouseHandler, app, 76);
       if (e == nullptr) e = UE2Button_setDimensions(app->explorerDismissButton, app->screenWidth, app->screenHeight);
-      if (e == nullptr) e = UE2Panel_addControl(mainPanel(app), ctl(app->explorerDismissButton));
+      if (e == nullptr) e = UE2Panel_addControl(mainPanel(app), UE2Control_from(app->explorerDismissButton));
       if (e == nullptr) e = UE2Button_setVisible(app->explorerDismissButton, 0);
     }
     app->explorerPopupThreshold = modelInt(app, "panel.explorer.popupDismissThreshold", "y");
@@ -504,7 +502,7 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   app->selectedIndex = -1;
   if (app->explorerDismissButton != nullptr) {
     if (app->mainWindow != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), ctl(app->explorerDismissButton)));
+      UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), UE2Control_from(app->explorerDismissButton)));
     UE2Button_destroy(app->explorerDismissButton);
     app->explorerDismissButton = nullptr;
   }
@@ -604,7 +602,7 @@ UE2Error *UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp *app, int mode) 
     e = UE2Button_create(app->application, "button.explorer.dismiss", 0, 0, 0, &app->explorerDismissButton);
     if (e == nullptr) e = UE2Button_setOnMouseHandler(app->explorerDismissButton, dismissMouseHandler, app, 76);
     if (e == nullptr) e = UE2Button_setDimensions(app->explorerDismissButton, app->screenWidth, app->screenHeight);
-    if (e == nullptr) e = UE2Panel_addControl(explorerPanel(app, 0), ctl(app->explorerDismissButton));
+    if (e == nullptr) e = UE2Panel_addControl(explorerPanel(app, 0), UE2Control_from(app->explorerDismissButton));
     if (e == nullptr) e = UE2Button_setVisible(app->explorerDismissButton, 0);
   }
   if (e == nullptr) e = VisualExplorer_setMode(x, info.word);

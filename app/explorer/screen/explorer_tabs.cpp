@@ -16,8 +16,6 @@
 
 namespace {
 
-UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
-
 UE2Error *argError(UE2Application *application, const char *text) {
   return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument, text,
                          nullptr);
@@ -60,13 +58,13 @@ void animTransitionCallback(uintptr_t, uintptr_t animation, uintptr_t event, voi
 void destroyTab(ExplorerTab *tab) {
   if (tab == nullptr) return;
   if (tab->metaPanel != nullptr) {
-    if (tab->icon != nullptr) UE2Error_destroy(UE2Panel_removeControl(tab->metaPanel, ctl(tab->icon)));
-    if (tab->label != nullptr) UE2Error_destroy(UE2Panel_removeControl(tab->metaPanel, ctl(tab->label)));
+    if (tab->icon != nullptr) UE2Error_destroy(UE2Panel_removeControl(tab->metaPanel, UE2Control_from(tab->icon)));
+    if (tab->label != nullptr) UE2Error_destroy(UE2Panel_removeControl(tab->metaPanel, UE2Control_from(tab->label)));
   }
   UE2Image_destroy(tab->icon);
   UE2TextField_destroy(tab->label);
   if (tab->panel != nullptr && tab->metaPanel != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(tab->panel, ctl(tab->metaPanel)));
+    UE2Error_destroy(UE2Panel_removeControl(tab->panel, UE2Control_from(tab->metaPanel)));
   UE2Panel_destroy(tab->metaPanel);
   UE2Panel_destroy(tab->panel);
   Pal_Mem_free(tab);
@@ -109,21 +107,21 @@ UE2Error *ExplorerTabs_create(UE2Application *application, int initialTab, Explo
   UE2Error *e = UE2Panel_create(application, landscape ? "panel.tabsLandscape" : "panel.tabsPortrait", 0, 0, 0,
                                 &t->root);
   // The strip shows its parts, not a background of its own.
-  if (e == nullptr) UE2Error_destroy(UE2Control_setBackground(ctl(t->root), nullptr));
+  if (e == nullptr) UE2Error_destroy(UE2Control_setBackground(UE2Control_from(t->root), nullptr));
   if (e == nullptr) e = UE2Panel_getDimensions(t->root, &t->width, &t->height);
   if (e == nullptr) e = UE2Panel_create(application, "panel.tabsHome", 0, 0, 0, &t->homePanel);
   if (e == nullptr) e = UE2Button_create(application, "button.tabsHome", 0, 0, 0, &t->homeButton);
   if (e == nullptr) e = UE2Image_create(application, "image.tabsHome", 0, 0, 0, &t->homeImage);
-  if (e == nullptr) e = UE2Control_setOnMouseHandler(ctl(t->homeButton), homeMouseHandler, t, 9);
+  if (e == nullptr) e = UE2Control_setOnMouseHandler(UE2Control_from(t->homeButton), homeMouseHandler, t, 9);
   if (e == nullptr) e = UE2Panel_create(application, "panel.tabsBaseLeft", 0, 0, 0, &t->baseLeft);
   if (e == nullptr) e = UE2Panel_create(application, "panel.tabsBaseRight", 0, 0, 0, &t->baseRight);
   if (e == nullptr) e = ExplorerTabs_addTab(t, "image.tabsIconBlank", 218, clickCreateNewCB, t->app);
   if (e == nullptr) e = ExplorerTabs_addTab(t, "image.tabsIconTemplates", 201, clickTemplatesCB, t->app);
-  if (e == nullptr) e = UE2Panel_addControl(t->homePanel, ctl(t->homeButton));
-  if (e == nullptr) e = UE2Panel_addControl(t->homePanel, ctl(t->homeImage));
-  if (e == nullptr) e = UE2Panel_addControl(t->root, ctl(t->homePanel));
-  if (e == nullptr) e = UE2Panel_addControl(t->root, ctl(t->baseLeft));
-  if (e == nullptr) e = UE2Panel_addControl(t->root, ctl(t->baseRight));
+  if (e == nullptr) e = UE2Panel_addControl(t->homePanel, UE2Control_from(t->homeButton));
+  if (e == nullptr) e = UE2Panel_addControl(t->homePanel, UE2Control_from(t->homeImage));
+  if (e == nullptr) e = UE2Panel_addControl(t->root, UE2Control_from(t->homePanel));
+  if (e == nullptr) e = UE2Panel_addControl(t->root, UE2Control_from(t->baseLeft));
+  if (e == nullptr) e = UE2Panel_addControl(t->root, UE2Control_from(t->baseRight));
   if (e == nullptr) e = selectTab(t, initialTab == 1 ? 1 : 0);
   if (e != nullptr) {
     ExplorerTabs_destroy(t);
@@ -163,8 +161,8 @@ UE2Error *ExplorerTabs_addTab(ExplorerTabs *t, const char *icon, int labelId, Ex
   tab->callback = callback;
   tab->userData = userData;
   UE2Error *e = UE2Panel_create(t->application, "panel.tabsInactive", 0, 0, 0, &tab->panel);
-  if (e == nullptr) e = UE2Control_setData(ctl(tab->panel), (intptr_t)tab);
-  if (e == nullptr) e = UE2Control_setOnMouseHandler(ctl(tab->panel), tabMouseHandler, t, 65);
+  if (e == nullptr) e = UE2Control_setData(UE2Control_from(tab->panel), (intptr_t)tab);
+  if (e == nullptr) e = UE2Control_setOnMouseHandler(UE2Control_from(tab->panel), tabMouseHandler, t, 65);
   if (e == nullptr) e = UE2Panel_create(t->application, "panel.tabsMetaInactive", 0, 0, 0, &tab->metaPanel);
   if (e == nullptr) e = UE2Image_create(t->application, icon, 0, 0, 0, &tab->icon);
   // The label's size comes from a measuring label given the same text.
@@ -191,10 +189,10 @@ UE2Error *ExplorerTabs_addTab(ExplorerTabs *t, const char *icon, int labelId, Ex
   if (e == nullptr) e = UE2Image_setPosition(tab->icon, t->marginWidth, t->marginHeight);
   if (e == nullptr)
     e = UE2TextField_setPosition(tab->label, hw + t->marginWidth + t->paddingWidth, (mh - lh) / 2);
-  if (e == nullptr) e = UE2Panel_addControl(tab->metaPanel, ctl(tab->icon));
-  if (e == nullptr) e = UE2Panel_addControl(tab->metaPanel, ctl(tab->label));
-  if (e == nullptr) e = UE2Panel_addControl(tab->panel, ctl(tab->metaPanel));
-  if (e == nullptr) e = UE2Panel_addControl(t->root, ctl(tab->panel));
+  if (e == nullptr) e = UE2Panel_addControl(tab->metaPanel, UE2Control_from(tab->icon));
+  if (e == nullptr) e = UE2Panel_addControl(tab->metaPanel, UE2Control_from(tab->label));
+  if (e == nullptr) e = UE2Panel_addControl(tab->panel, UE2Control_from(tab->metaPanel));
+  if (e == nullptr) e = UE2Panel_addControl(t->root, UE2Control_from(tab->panel));
   if (e != nullptr) {
     destroyTab(tab);
     return e;
@@ -239,10 +237,10 @@ UE2Error *ExplorerTabs_resize(ExplorerTabs *t, int32_t width) {
   for (int i = 0; i < 2 && e == nullptr; i++) {
     ExplorerTab *tab = t->tabs[i];
     int active = i == t->selected;
-    e = UE2Control_setStyle(ctl(tab->panel), active ? "panel.tabsActive" : "panel.tabsInactive");
+    e = UE2Control_setStyle(UE2Control_from(tab->panel), active ? "panel.tabsActive" : "panel.tabsInactive");
     if (e == nullptr) e = UE2Panel_setPosition(tab->panel, hw + i * tw, 0);
     if (e == nullptr) e = UE2Panel_setDimensions(tab->panel, tw, heights[i]);
-    if (e == nullptr) e = UE2Control_setStyle(ctl(tab->metaPanel), active ? "panel.tabsMetaActive" : "panel.tabsMetaInactive");
+    if (e == nullptr) e = UE2Control_setStyle(UE2Control_from(tab->metaPanel), active ? "panel.tabsMetaActive" : "panel.tabsMetaInactive");
     int32_t mw = 0, mh = 0;
     if (e == nullptr) e = UE2Panel_getDimensions(tab->metaPanel, &mw, &mh);
     if (e == nullptr)
@@ -285,7 +283,7 @@ UE2Error *ExplorerTabs_animate(ExplorerTabs *t, int kind, const void *immediate)
   e = UE2PropertyAnimation_create(t->application, nullptr, &a);
   if (e == nullptr) e = UE2PropertyAnimation_setDuration(a, 300);
   if (e == nullptr) e = UE2PropertyAnimation_setType(a, 2, 12);
-  if (e == nullptr) e = UE2PropertyAnimation_addControl(a, ctl(t->root));
+  if (e == nullptr) e = UE2PropertyAnimation_addControl(a, UE2Control_from(t->root));
   if (e == nullptr) e = UE2PropertyAnimation_addProperty(a, 1, y, toY);
   if (e == nullptr) e = UE2PropertyAnimation_addProperty(a, 9, alpha, toAlpha);
   if (e == nullptr) {
@@ -316,12 +314,12 @@ UE2Error *ExplorerTabs_setVisible(ExplorerTabs *t, int visible) {
 }
 UE2Error *ExplorerTabs_addToPanel(ExplorerTabs *t, UE2Panel *parent) {
   if (t == nullptr || parent == nullptr) return argError(t, "ExplorerTabs_addToPanel invalid params");
-  return UE2Panel_addControl(parent, ctl(t->root));
+  return UE2Panel_addControl(parent, UE2Control_from(t->root));
 }
 UE2Error *ExplorerTabs_getControl(ExplorerTabs *t, UE2Control **control) {
   if (control != nullptr) *control = nullptr;
   if (t == nullptr || control == nullptr) return argError(t, "ExplorerTabs_getControl invalid params");
-  *control = ctl(t->root);
+  *control = UE2Control_from(t->root);
   return nullptr;
 }
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-UE2Control *sbCtl(void *handle) { return (UE2Control *)handle; }
-
 // The four options: {down image, down value, up image, up value}.
 const struct {
   const char *down;
@@ -47,12 +45,12 @@ UE2Error *sbInvalid(UE2Application *application, const char *operation) {
 // to the right of its splitter.
 UE2Error *setOptionDimensions(SortByOption *o, int32_t w, int32_t h) {
   SortBy *s = o->owner;
-  UE2Error *e = UE2Control_setDimensions(sbCtl(o->panel), w, h);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(o->panel), w, h);
   int32_t iw = 0, ih = 0;
-  if (e == nullptr) e = UE2Control_getDimensions(sbCtl(o->downImage), &iw, &ih);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(o->downImage), &iw, &ih);
   int32_t x = s->splitterWidth + (w - iw) / 2, y = (h - ih) / 2;
-  if (e == nullptr) e = UE2Control_setPosition(sbCtl(o->downImage), x, y);
-  if (e == nullptr) e = UE2Control_setPosition(sbCtl(o->upImage), x, y);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->downImage), x, y);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(o->upImage), x, y);
   return e;
 }
 
@@ -67,22 +65,22 @@ UE2Error *resize(SortBy *s, int32_t width, int32_t height, bool layout) {
     outer = width + s->tabOffset, shift = s->tabOffset, rest = width;
   }
   int32_t half = (int32_t)((uint32_t)outer / 2);
-  UE2Error *e = UE2Control_setDimensions(sbCtl(s->container), outer, height);
-  if (e == nullptr) e = UE2Control_setDimensions(sbCtl(s->dragPanel), outer, height);
-  if (e == nullptr) e = UE2Control_setPosition(sbCtl(s->dragContainer), half, 0);
-  if (e == nullptr) e = UE2Control_setPosition(sbCtl(s->dragPanel), rest - half, 0);
-  if (e == nullptr) e = UE2Control_setDimensions(sbCtl(s->dragContainer), width - s->tabWidth, height);
-  if (e == nullptr) e = UE2Control_setPosition(sbCtl(s->tab), shift, 0);
-  if (e == nullptr) e = UE2Control_setDimensions(sbCtl(s->mainPanel), width - s->tabWidth, height);
-  if (e == nullptr) e = UE2Control_setPosition(sbCtl(s->mainPanel), shift + s->tabWidth, 0);
-  if (e == nullptr) e = UE2Control_setPosition(sbCtl(s->container), s->x - shift, s->y);
+  UE2Error *e = UE2Control_setDimensions(UE2Control_from(s->container), outer, height);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->dragPanel), outer, height);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->dragContainer), half, 0);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->dragPanel), rest - half, 0);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->dragContainer), width - s->tabWidth, height);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->tab), shift, 0);
+  if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->mainPanel), width - s->tabWidth, height);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->mainPanel), shift + s->tabWidth, 0);
+  if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->container), s->x - shift, s->y);
   if (e == nullptr && layout) {
     int32_t grid = width - s->tabWidth - s->splitterWidth;
     int32_t cell = grid > 4 * s->optionWidth ? grid / 4 : s->optionWidth;
-    e = UE2Control_setDimensions(sbCtl(s->grid), grid, height);
+    e = UE2Control_setDimensions(UE2Control_from(s->grid), grid, height);
     if (e == nullptr) e = UE2Grid_setCellSize(s->grid, cell, height);
-    if (e == nullptr) e = UE2Control_setDimensions(sbCtl(s->activeMarker), cell, height);
-    if (e == nullptr) e = UE2Control_setPosition(sbCtl(s->splitter), grid, 0);
+    if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->activeMarker), cell, height);
+    if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(s->splitter), grid, 0);
     for (int i = 0; e == nullptr && i < SortBy_OptionCount; i++)
       e = setOptionDimensions(&s->options[i], cell, s->optionHeight);
   }
@@ -96,7 +94,7 @@ void animCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   if ((event != 2 && event != 3) || s == nullptr || (UE2Animation *)animation != s->move) return;
   s->move = nullptr;
   UE2Animation_destroy((UE2Animation *)animation);
-  if (s->state == SortBy_Hidden) Blades_discard(UE2Control_setVisible(sbCtl(s->container), 0));
+  if (s->state == SortBy_Hidden) Blades_discard(UE2Control_setVisible(UE2Control_from(s->container), 0));
   Blades_discard(resize(s, s->width, s->height, false));
 }
 
@@ -114,8 +112,8 @@ void stopMove(SortBy *s) {
 // measured.
 int32_t dragPosition(SortBy *s) {
   int32_t px = 0, py = 0, cx = 0, cy = 0;
-  Blades_discard(UE2Control_getPosition(sbCtl(s->dragPanel), &px, &py));
-  Blades_discard(UE2Control_getPosition(sbCtl(s->dragContainer), &cx, &cy));
+  Blades_discard(UE2Control_getPosition(UE2Control_from(s->dragPanel), &px, &py));
+  Blades_discard(UE2Control_getPosition(UE2Control_from(s->dragContainer), &cx, &cy));
   return px + cx;
 }
 
@@ -156,11 +154,11 @@ void optionMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   if (!wasActive) {
     SortByOption *previous = &s->options[s->activeIndex];
     if (previous->active) {
-      Blades_discard(UE2Panel_removeControl(previous->panel, sbCtl(s->activeMarker)));
+      Blades_discard(UE2Panel_removeControl(previous->panel, UE2Control_from(s->activeMarker)));
       previous->active = 0;
     }
-    Blades_discard(UE2Panel_addControl(o->panel, sbCtl(s->activeMarker)));
-    Blades_discard(UE2Control_positionAbove(sbCtl(s->activeMarker), nullptr));
+    Blades_discard(UE2Panel_addControl(o->panel, UE2Control_from(s->activeMarker)));
+    Blades_discard(UE2Control_positionAbove(UE2Control_from(s->activeMarker), nullptr));
     s->activeIndex = (int32_t)(o - s->options);
     o->active = 1;
   }
@@ -174,8 +172,8 @@ void optionMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   }
   if (wasActive) {
     o->up = !o->up;
-    Blades_discard(UE2Control_setVisible(sbCtl(o->upImage), o->up));
-    Blades_discard(UE2Control_setVisible(sbCtl(o->downImage), !o->up));
+    Blades_discard(UE2Control_setVisible(UE2Control_from(o->upImage), o->up));
+    Blades_discard(UE2Control_setVisible(UE2Control_from(o->downImage), !o->up));
   }
   s->callback(s, o->up ? o->upValue : o->downValue, s->userData);
 }
@@ -183,7 +181,7 @@ void optionMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
 UE2Error *makeSortByPanel(UE2Application *application, const char *style, UE2Panel *parent, UE2Panel **out) {
   UE2Error *e = UE2Panel_create(application, style, 0, 0, 0, out);
   if (e == nullptr) e = UE2Panel_setClipping(*out, 0);
-  if (e == nullptr && parent != nullptr) e = UE2Panel_addControl(parent, sbCtl(*out));
+  if (e == nullptr && parent != nullptr) e = UE2Panel_addControl(parent, UE2Control_from(*out));
   return e;
 }
 
@@ -207,8 +205,8 @@ UE2Error *applySortByPicture(UE2Application *application, UE2Control *control, c
 
 UE2Error *makeSortByImage(UE2Application *application, const char *style, UE2Panel *parent, UE2Image **out) {
   UE2Error *e = UE2Image_create(application, style, 0, 0, 0, out);
-  if (e == nullptr) e = applySortByPicture(application, sbCtl(*out), style);
-  if (e == nullptr && parent != nullptr) e = UE2Panel_addControl(parent, sbCtl(*out));
+  if (e == nullptr) e = applySortByPicture(application, UE2Control_from(*out), style);
+  if (e == nullptr && parent != nullptr) e = UE2Panel_addControl(parent, UE2Control_from(*out));
   return e;
 }
 
@@ -217,17 +215,17 @@ UE2Error *makeOption(SortBy *s, int i, int32_t initialValue) {
   o->owner = s;
   UE2Error *e = UE2Panel_create(s->application, "panel.sortby.option", 0, 0, 0, &o->panel);
   if (e == nullptr) e = UE2Panel_setClipping(o->panel, 0);
-  if (e == nullptr) e = UE2Control_setOnMouseHandler(sbCtl(o->panel), optionMouseHandler, o, SortByOptionKinds);
-  if (e == nullptr) e = UE2Control_setOnGestureHandler(sbCtl(o->panel), gestureHandler, s);
-  if (e == nullptr && i == 0) e = UE2Control_getDimensions(sbCtl(o->panel), &s->optionWidth, &s->optionHeight);
+  if (e == nullptr) e = UE2Control_setOnMouseHandler(UE2Control_from(o->panel), optionMouseHandler, o, SortByOptionKinds);
+  if (e == nullptr) e = UE2Control_setOnGestureHandler(UE2Control_from(o->panel), gestureHandler, s);
+  if (e == nullptr && i == 0) e = UE2Control_getDimensions(UE2Control_from(o->panel), &s->optionWidth, &s->optionHeight);
   if (e == nullptr) e = makeSortByImage(s->application, "image.sortby.splitter", nullptr, &o->splitter);
   if (e == nullptr) e = makeSortByImage(s->application, SortByOptionTable[i].down, nullptr, &o->downImage);
   if (e == nullptr) e = makeSortByImage(s->application, SortByOptionTable[i].up, nullptr, &o->upImage);
-  if (e == nullptr) e = UE2Control_setVisible(sbCtl(o->upImage), 0);
-  if (e == nullptr) e = UE2Panel_addControl(o->panel, sbCtl(o->splitter));
-  if (e == nullptr) e = UE2Panel_addControl(o->panel, sbCtl(o->downImage));
-  if (e == nullptr) e = UE2Panel_addControl(o->panel, sbCtl(o->upImage));
-  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)s->grid, sbCtl(o->panel));
+  if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(o->upImage), 0);
+  if (e == nullptr) e = UE2Panel_addControl(o->panel, UE2Control_from(o->splitter));
+  if (e == nullptr) e = UE2Panel_addControl(o->panel, UE2Control_from(o->downImage));
+  if (e == nullptr) e = UE2Panel_addControl(o->panel, UE2Control_from(o->upImage));
+  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)s->grid, UE2Control_from(o->panel));
   if (e == nullptr) e = setOptionDimensions(o, s->optionWidth, s->optionHeight);
   o->upValue = SortByOptionTable[i].upValue;
   o->downValue = SortByOptionTable[i].downValue;
@@ -235,11 +233,11 @@ UE2Error *makeOption(SortBy *s, int i, int32_t initialValue) {
     o->active = 1;
     o->up = initialValue == o->upValue;
     if (o->up) {
-      e = UE2Control_setVisible(sbCtl(o->upImage), 1);
-      if (e == nullptr) e = UE2Control_setVisible(sbCtl(o->downImage), 0);
+      e = UE2Control_setVisible(UE2Control_from(o->upImage), 1);
+      if (e == nullptr) e = UE2Control_setVisible(UE2Control_from(o->downImage), 0);
     }
-    if (e == nullptr) e = UE2Panel_addControl(o->panel, sbCtl(s->activeMarker));
-    if (e == nullptr) e = UE2Control_positionAbove(sbCtl(s->activeMarker), nullptr);
+    if (e == nullptr) e = UE2Panel_addControl(o->panel, UE2Control_from(s->activeMarker));
+    if (e == nullptr) e = UE2Control_positionAbove(UE2Control_from(s->activeMarker), nullptr);
     s->activeIndex = i;
   }
   return e;
@@ -262,18 +260,18 @@ UE2Error *SortBy_create(UE2Application *application, int32_t initialValue, int32
   UE2Error *e = makeSortByPanel(application, "panel.sortby.container", nullptr, &s->container);
   if (e == nullptr) e = makeSortByPanel(application, "panel.sortby.dragContainer", s->container, &s->dragContainer);
   if (e == nullptr) e = UE2Panel_create(application, "panel.sortby.drag", 0, 0, 0, &s->dragPanel);
-  if (e == nullptr) e = UE2Panel_addControl(s->dragContainer, sbCtl(s->dragPanel));
-  if (e == nullptr) e = UE2Control_setDragSupport(sbCtl(s->dragPanel), 5);
-  if (e == nullptr) e = UE2Control_setOnMouseHandler(sbCtl(s->dragPanel), panelMouseHandler, s, SortByPanelKinds);
+  if (e == nullptr) e = UE2Panel_addControl(s->dragContainer, UE2Control_from(s->dragPanel));
+  if (e == nullptr) e = UE2Control_setDragSupport(UE2Control_from(s->dragPanel), 5);
+  if (e == nullptr) e = UE2Control_setOnMouseHandler(UE2Control_from(s->dragPanel), panelMouseHandler, s, SortByPanelKinds);
   if (e == nullptr) e = makeSortByPanel(application, "panel.sortby.main", s->dragPanel, &s->mainPanel);
   if (e == nullptr) e = makeSortByImage(application, "image.sortby.tab", s->dragPanel, &s->tab);
-  if (e == nullptr) e = UE2Control_getDimensions(sbCtl(s->tab), &s->tabWidth, &s->tabHeight);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->tab), &s->tabWidth, &s->tabHeight);
   s->tabOffset = s->tabWidth;
   if (e == nullptr) e = makeSortByImage(application, "image.sortby.active", nullptr, &s->activeMarker);
   if (e == nullptr) e = makeSortByImage(application, "image.sortby.splitter", s->mainPanel, &s->splitter);
-  if (e == nullptr) e = UE2Control_getDimensions(sbCtl(s->splitter), &s->splitterWidth, &s->splitterHeight);
+  if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(s->splitter), &s->splitterWidth, &s->splitterHeight);
   if (e == nullptr) e = UE2Grid_create(application, "grid.sortby", 0, 0, 0, &s->grid);
-  if (e == nullptr) e = UE2Panel_addControl(s->mainPanel, sbCtl(s->grid));
+  if (e == nullptr) e = UE2Panel_addControl(s->mainPanel, UE2Control_from(s->grid));
   if (e == nullptr) e = UE2Panel_setClipping((UE2Panel *)s->grid, 0);
   if (e == nullptr) e = UE2Grid_setType(s->grid, 8194);
   if (e == nullptr) e = UE2Grid_setRowCount(s->grid, 1);
@@ -296,7 +294,7 @@ void SortBy_destroy(SortBy *s) {
   // The marker and the options' pictures leave their panels before those go.
   for (SortByOption &o : s->options) {
     if (o.active && o.panel != nullptr && s->activeMarker != nullptr)
-      Blades_discard(UE2Panel_removeControl(o.panel, sbCtl(s->activeMarker)));
+      Blades_discard(UE2Panel_removeControl(o.panel, UE2Control_from(s->activeMarker)));
     UE2Image_destroy(o.splitter);
     UE2Image_destroy(o.upImage);
     UE2Image_destroy(o.downImage);
@@ -324,16 +322,16 @@ UE2Error *SortBy_setState(SortBy *s, int32_t state, int32_t animate) {
     return sbInvalid(s != nullptr ? s->application : nullptr, "SortBy_setState");
   if (state == s->state) return nullptr;
   int32_t cx = 0, cy = 0, px = 0, py = 0;
-  UE2Error *e = UE2Control_getPosition(sbCtl(s->dragContainer), &cx, &cy);
-  if (e == nullptr) e = UE2Control_getPosition(sbCtl(s->dragPanel), &px, &py);
+  UE2Error *e = UE2Control_getPosition(UE2Control_from(s->dragContainer), &cx, &cy);
+  if (e == nullptr) e = UE2Control_getPosition(UE2Control_from(s->dragPanel), &px, &py);
   if (e != nullptr) return e;
   s->state = state;
   int32_t target = state == SortBy_Expanded ? -cx : state == SortBy_Shrunk ? s->width - s->tabWidth - cx : s->width - cx;
-  if (state != SortBy_Hidden) e = UE2Control_setVisible(sbCtl(s->container), 1);
+  if (state != SortBy_Hidden) e = UE2Control_setVisible(UE2Control_from(s->container), 1);
   if (e != nullptr) return e;
   if (!animate) {
-    e = UE2Control_setPosition(sbCtl(s->dragPanel), target, py);
-    if (e == nullptr && state == SortBy_Hidden) e = UE2Control_setVisible(sbCtl(s->container), 0);
+    e = UE2Control_setPosition(UE2Control_from(s->dragPanel), target, py);
+    if (e == nullptr && state == SortBy_Hidden) e = UE2Control_setVisible(UE2Control_from(s->container), 0);
     return e;
   }
   stopMove(s);
@@ -341,7 +339,7 @@ UE2Error *SortBy_setState(SortBy *s, int32_t state, int32_t animate) {
   e = UE2MoveAnimation_create(s->application, nullptr, &a);
   if (e == nullptr) e = UE2MoveAnimation_setDuration(a, 300);
   if (e == nullptr) e = UE2MoveAnimation_setType(a, 0, 12);
-  if (e == nullptr) e = UE2MoveAnimation_addControl(a, sbCtl(s->dragPanel));
+  if (e == nullptr) e = UE2MoveAnimation_addControl(a, UE2Control_from(s->dragPanel));
   if (e == nullptr) e = UE2MoveAnimation_addPosition(a, target, py);
   if (e == nullptr) {
     s->move = a;
@@ -382,23 +380,23 @@ UE2Error *SortBy_setDimensions(SortBy *s, int32_t width, int32_t height) {
 UE2Error *SortBy_setPosition(SortBy *s, int32_t x, int32_t y) {
   if (s == nullptr) return sbInvalid(nullptr, "SortBy_setPosition");
   int32_t shift = s->state == SortBy_Expanded ? 0 : s->tabOffset;
-  UE2Error *e = UE2Control_setPosition(sbCtl(s->container), x - shift, y);
+  UE2Error *e = UE2Control_setPosition(UE2Control_from(s->container), x - shift, y);
   s->x = x, s->y = y;
   return e;
 }
 
 UE2Error *SortBy_setVisible(SortBy *s, int32_t visible) {
   if (s == nullptr) return sbInvalid(nullptr, "SortBy_setVisible");
-  return UE2Control_setVisible(sbCtl(s->container), visible);
+  return UE2Control_setVisible(UE2Control_from(s->container), visible);
 }
 
 UE2Error *SortBy_addToPanel(UE2Panel *panel, SortBy *s) {
   if (panel == nullptr || s == nullptr) return sbInvalid(s != nullptr ? s->application : nullptr, "SortBy_addToPanel");
-  return UE2Panel_addControl(panel, sbCtl(s->container));
+  return UE2Panel_addControl(panel, UE2Control_from(s->container));
 }
 
 UE2Error *SortBy_removeFromPanel(UE2Panel *panel, SortBy *s) {
   if (panel == nullptr || s == nullptr)
     return sbInvalid(s != nullptr ? s->application : nullptr, "SortBy_removeFromPanel");
-  return UE2Panel_removeControl(panel, sbCtl(s->container));
+  return UE2Panel_removeControl(panel, UE2Control_from(s->container));
 }

@@ -17,9 +17,11 @@
 #include "app/blades/blades/scrapbook_blade.h"
 #include "app/blades/blades/text_format_blades.h"
 #include "app/blades/popups/option_popup.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_clip.h"
+#include "app/fileviewer/fileviewer_options.h"
 #include "app/fileviewer/fileviewer_search.h"
 #include "app/blades/popups/dialog_popup.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -384,6 +386,37 @@ TEST(EditBladeTables, ArrangeDeclarationsShapesAndRowsAndColumns) {
   EXPECT_EQ(UE2FileViewerApp_contextPopupType(BladeFile_Slides, BladeCap_Shape), 2);
   EXPECT_EQ(UE2FileViewerApp_contextPopupType(BladeFile_Sheet, 0), 3);
   EXPECT_EQ(UE2FileViewerApp_contextPopupType(5, 0), -1);
+}
+
+// The option tables and the commands agree on the ids: every shape a table
+// offers (the shapes blade and the top bar's shapes page) inserts a named
+// shape, every arrange option has its declaration and every row or column
+// option reaches the document control (and fails here, without one).
+TEST(EditBladeTables, EveryTableOptionHasItsCommand) {
+  struct Table {
+    const char *what;
+    const GridOptionProperties *options;
+    int count;
+  };
+  const Table shapeTables[] = {{"shapes blade", FileViewerBlades_autoshapesOptions, 15},
+                               {"top bar shapes page", &TopBar_popupsOptions[25], 15}};
+  for (const Table &t : shapeTables)
+    for (int i = 0; i < t.count; i++) {
+      int id = t.options[i].optionId;
+      const char *name = nullptr, *extra = nullptr;
+      EXPECT_TRUE(id >= FileViewerOption_ShapeFirst && id <= FileViewerOption_ShapeLast) << t.what << " " << i;
+      EXPECT_EQ(UE2FileViewerApp_autoshapeName(id, &name, &extra), 1) << t.what << " " << i;
+    }
+  for (const GridOptionProperties &o : FileViewerBlades_arrangeOptions) {
+    char out[44] = "";
+    EXPECT_EQ(UE2FileViewerApp_arrangeDeclaration(o.optionId, out), 1) << o.imageName;
+  }
+  UE2FileViewerApp record = {};
+  for (const GridOptionProperties &o : FileViewerBlades_rowColOptions) {
+    UE2Error *e = UE2FileViewerApp_insertRowCol(&record, o.optionId);
+    EXPECT_NE(e, nullptr) << o.imageName;
+    UE2Error_destroy(e);
+  }
 }
 
 } // namespace editblades

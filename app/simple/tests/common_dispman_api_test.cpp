@@ -15,7 +15,8 @@ TEST(SimpleDisplayConfig, EnableChoosesTheCreateFunction) {
   memset(&config, 0xAB, sizeof config);
   SimpleApp_DisplayConfig_enableUnidisp(&config);
   EXPECT_EQ(config.create, CommonDispman_Unidisp_create);
-  EXPECT_EQ(config.word0, 0);
+  EXPECT_EQ(config.appInitialise, nullptr);
+  EXPECT_EQ(config.appFinalise, nullptr);
   for (intptr_t w : config.rest) EXPECT_EQ(w, 0);
   SimpleApp_DisplayConfig_enableShared(&config);
   EXPECT_EQ(config.create, CommonDispman_Shared_create);

@@ -111,11 +111,11 @@ protected:
     IUnknownBaseClass *result = nullptr;
     run([&] {
       Comp_lock(ctx);
-      UIControl_Interactive *i = (UIControl_Interactive *)Pal_Mem_calloc(1, sizeof(UIControl_Interactive));
-      UIControl_Control *c = &i->control;
-      EXPECT_EQ(UIControl_Object_Internal_setVtable(&c->object, uc, 0, 40), 0);
-      UIControl_Interactive_Internal_create(uc, c);
-      c->object.vtable->destroy = UIControl_Interactive_Internal_destroy;
+      UIControl_Control *c = nullptr;
+      EXPECT_EQ(UIControl_Control_Internal_make(uc, sizeof(UIControl_Interactive), 0, 40,
+                                                UIControl_Interactive_Internal_create,
+                                                UIControl_Interactive_Internal_destroy, &c),
+                0);
       EXPECT_EQ(UIControl_Control_init(c, uc), 0);
       UIControl_Control_setDimensions(c, w, h);
       UIControl_Control_setPosition(c, x, y);

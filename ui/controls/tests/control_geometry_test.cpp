@@ -39,12 +39,11 @@ int recordDisable(UIControl_Control *, int kind) {
 
 TEST_F(Geometry, ANewControlHasTheDefaults) {
   openScreen();
-  UIControl_Interactive *i =
-      (UIControl_Interactive *)Pal_Mem_calloc(1, sizeof(UIControl_Interactive));
-  UIControl_Control *c = &i->control;
-  ASSERT_EQ(UIControl_Object_Internal_setVtable(&c->object, uc, 0, 40), 0);
-  UIControl_Control_Internal_create(uc, c); // the common level alone
-  c->object.vtable->destroy = UIControl_Control_Internal_destroy;
+  UIControl_Control *c = nullptr;
+  ASSERT_EQ(UIControl_Control_Internal_make(uc, sizeof(UIControl_Interactive), 0, 40,
+                                            UIControl_Control_Internal_create, // the common level alone
+                                            UIControl_Control_Internal_destroy, &c),
+            0);
   int32_t w, h, sx, sy, x, y;
   UIControl_Control_getDimensions(c, &w, &h);
   UIControl_Control_getScale(c, &sx, &sy);

@@ -94,13 +94,11 @@ protected:
   // unused type number 0), initialised, with a background when colour is
   // not ~0.
   UIControl_Control *leaf(uint32_t colour, int x, int y, int w, int h) {
-    UIControl_Interactive *i =
-        (UIControl_Interactive *)Pal_Mem_calloc(1, sizeof(UIControl_Interactive));
-    EXPECT_NE(i, nullptr);
-    UIControl_Control *c = &i->control;
-    EXPECT_EQ(UIControl_Object_Internal_setVtable(&c->object, uc, 0, 40), 0);
-    UIControl_Interactive_Internal_create(uc, c);
-    c->object.vtable->destroy = UIControl_Interactive_Internal_destroy;
+    UIControl_Control *c = nullptr;
+    EXPECT_EQ(UIControl_Control_Internal_make(uc, sizeof(UIControl_Interactive), 0, 40,
+                                              UIControl_Interactive_Internal_create,
+                                              UIControl_Interactive_Internal_destroy, &c),
+              0);
     EXPECT_EQ(UIControl_Control_init(c, uc), 0);
     place(c, colour, x, y, w, h);
     return c;
