@@ -2,9 +2,10 @@
 // entry, headless, on corpus documents (each test skips itself without
 // them):
 // - a document moved to page 3 and zoomed by a pinch, closed with the back
-//   key and handed over again, opens on page 3 at that zoom and height
-//   (an edition build with the dashboard off, whose explorer keeps the
-//   document index);
+//   key and handed over again, opens on page 3 at that zoom and height,
+//   its page edges where they were (the pinch left the pages in two
+//   columns, page 3 against the left edge; an edition build with the
+//   dashboard off, whose explorer keeps the document index);
 // - a blade open over a word-processing document on a phone (480 x 800)
 //   takes the turned screen's width and rests on its new bottom edge, the
 //   document ending above it;
@@ -160,14 +161,16 @@ TEST_F(FileViewerScreenChange, AReopenedDocumentReturnsToThePageAndZoomItWasLeft
   EXPECT_EQ(pages.back(), "FileViewer: page 3/14") << two;
   EXPECT_EQ(two.find("FileViewer: page 1/14"), std::string::npos) << two;
 
-  // The screen shows the same part of page 3: the paper as wide, the rows
-  // of type at the same heights.
+  // The screen shows the same part of page 3: the paper as wide and at the
+  // same place, the rows of type at the same heights.
   OpenHarness_Image left = shot("left.png", r), reopened = shot("reopened.png", r);
   ASSERT_EQ(left.height, reopened.height);
   auto a = paperAcross(left, 700), b = paperAcross(reopened, 700);
   ASSERT_GE(a.first, 0);
   ASSERT_GE(b.first, 0);
   EXPECT_NEAR(b.second - b.first, a.second - a.first, 8);
+  EXPECT_NEAR(b.first, a.first, 4) << "the page's left edge moved sideways";
+  EXPECT_NEAR(b.second, a.second, 4) << "the page's right edge moved sideways";
   std::vector<int> rowsLeft = typeRows(left, a.first, a.second, 80, left.height),
                    rowsReopened = typeRows(reopened, b.first, b.second, 80, reopened.height);
   int differ = 0, typed = 0;

@@ -138,7 +138,8 @@ void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path
 // The index's record of where a document was left, as the control's view
 // state (page, flow mode, zoom, position, layout width); null without a page
 // or memory.
-static UE2FileViewer_SingleViewState *singleViewStateOf(const UE2FileViewerExplorer_ViewState *view) {
+static UE2FileViewer_SingleViewState *singleViewStateOf(const UE2FileViewerExplorer_ViewState *view, int *columns) {
+  *columns = 0;
   if (view == nullptr || view->page <= 0) return nullptr;
   UE2FileViewer_SingleViewState *s = (UE2FileViewer_SingleViewState *)UE2Mem_calloc(1, sizeof *s);
   if (s == nullptr) return nullptr;
@@ -149,7 +150,9 @@ static UE2FileViewer_SingleViewState *singleViewStateOf(const UE2FileViewerExplo
       return nullptr;
     }
   }
-  int32_t values[6] = {view->page, view->flowMode, view->zoomLevel, view->xScroll, view->yScroll, view->layoutWidth};
+  int32_t flowMode = 0;
+  UE2FileViewerApp_splitStoredFlowMode(view->flowMode, &flowMode, columns);
+  int32_t values[6] = {view->page, flowMode, view->zoomLevel, view->xScroll, view->yScroll, view->layoutWidth};
   memcpy(s->values, values, sizeof values);
   return s;
 }
@@ -164,7 +167,7 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
     // The document opens where it was left.
     clearRestoreFile(app, &app->lastDocumentRestore);
     app->currentRestore = &app->lastDocumentRestore;
-    app->lastDocumentRestore.viewState = singleViewStateOf(view);
+    app->lastDocumentRestore.viewState = singleViewStateOf(view, &app->lastDocumentRestore.columns);
     app->lastDocumentRestore.screenMode = 0;
     UE2FileViewerExplorer_freeViewState(view);
   }
@@ -194,6 +197,10 @@ void restoreDocumentView(UE2FileViewerApp *app) {
   if (record == nullptr) return;
   if (app->screenMode != record->screenMode) UE2Error_destroy(setScreenMode(app, record->screenMode));
   if (record->viewState != nullptr && app->fileViewer != nullptr) {
+    // The pages first go back into the columns they were left in: the
+    // stored position counts in that grid.
+    UE2FileviewerTouchscreen_setColumns(app->touchscreen, record->columns);
+    record->columns = 0;
     UE2Error_destroy(UE2FileViewer_setSingleViewState(app->fileViewer, 1, record->viewState));
     freeSingleViewStateData(&record->viewState);
   }
