@@ -6,6 +6,7 @@
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_restore.h"
+#include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
@@ -573,6 +574,14 @@ void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, u
   }
 }
 
+void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t, uintptr_t, uintptr_t kind, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  // A move has ended (a turned screen's pages fitted and placed anew among
+  // them): the selection's next report takes the handles to its place.
+  if (app != nullptr && kind == 0x10006 && (app->selectionState & Selection_Shown))
+    UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+}
+
 void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, uintptr_t flags, void *) {
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
@@ -622,6 +631,7 @@ UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2FileViewer_setOnDocumentClosedHandler(fv, UE2FileViewerApp_onDocumentClosed, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnErrorHandler(fv, UE2FileViewerApp_onError, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnZoomHandler(fv, UE2FileViewerApp_onZoom, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnPanHandler(fv, UE2FileViewerApp_onPan, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnDocumentInfoHandler(fv, UE2FileViewerApp_onDocumentInfo, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnPageChangeHandler(fv, UE2FileViewerApp_onPageChange, app);
   if (e == nullptr)
