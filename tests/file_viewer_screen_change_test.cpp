@@ -2,12 +2,15 @@
 // entry, headless, on corpus documents (each test skips itself without
 // them):
 // - a document moved to page 3 and zoomed by a pinch, closed with the back
-//   key and handed over again, opens on page 3 at that zoom and height
-//   (an edition build with the dashboard off, whose explorer keeps the
-//   document index);
+//   key and handed over again, opens on page 3 at that zoom and height,
+//   its page edges where they were (the pinch left the pages in two
+//   columns, page 3 against the left edge; an edition build with the
+//   dashboard off, whose explorer keeps the document index);
 // - a blade open over a word-processing document on a phone (480 x 800)
 //   takes the turned screen's width and rests on its new bottom edge, the
 //   document ending above it;
+// - the handles of a word selected there follow the word to its place on
+//   the turned screen;
 // - a presentation with its slide strip shown follows a window resize (the
 //   script's "resize"): the strip at the new right edge, the bar across the
 //   new width; a size too small for the top strip is refused, and the
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +37,7 @@ namespace {
 
 const uint32_t BladeBackground = 0x22303C; // a blade's background picture
 const uint32_t Strip = 0x293442;           // the slide strip between its cells
+const uint32_t Handle = 0x1871EF;          // the selection handles' blue
 
 class FileViewerScreenChange : public ::testing::Test {
 protected:
@@ -160,14 +165,16 @@ TEST_F(FileViewerScreenChange, AReopenedDocumentReturnsToThePageAndZoomItWasLeft
   EXPECT_EQ(pages.back(), "FileViewer: page 3/14") << two;
   EXPECT_EQ(two.find("FileViewer: page 1/14"), std::string::npos) << two;
 
-  // The screen shows the same part of page 3: the paper as wide, the rows
-  // of type at the same heights.
+  // The screen shows the same part of page 3: the paper as wide and at the
+  // same place, the rows of type at the same heights.
   OpenHarness_Image left = shot("left.png", r), reopened = shot("reopened.png", r);
   ASSERT_EQ(left.height, reopened.height);
   auto a = paperAcross(left, 700), b = paperAcross(reopened, 700);
   ASSERT_GE(a.first, 0);
   ASSERT_GE(b.first, 0);
   EXPECT_NEAR(b.second - b.first, a.second - a.first, 8);
+  EXPECT_NEAR(b.first, a.first, 4) << "the page's left edge moved sideways";
+  EXPECT_NEAR(b.second, a.second, 4) << "the page's right edge moved sideways";
   std::vector<int> rowsLeft = typeRows(left, a.first, a.second, 80, left.height),
                    rowsReopened = typeRows(reopened, b.first, b.second, 80, reopened.height);
   int differ = 0, typed = 0;
@@ -213,6 +220,53 @@ TEST_F(FileViewerScreenChange, AnOpenBladeFollowsARotationAndTheDocumentEndsAbov
   for (int y = 0; y < turned.height - height; y++)
     for (int x = 0; x < turned.width; x++) typed += ink(turned.at(x, y));
   EXPECT_GT(typed, 1000);
+}
+
+// The selection's tint over the page: light blue.
+bool tint(uint32_t c) {
+  int r = c >> 16 & 0xFF, b = c & 0xFF;
+  return r >= 150 && r <= 235 && b >= 240 && b - r >= 15;
+}
+
+// The distance from (x, y) to the nearest pixel of the handles' blue above
+// row bottom (a large number without any).
+int toHandle(const OpenHarness_Image &img, int x, int y, int bottom) {
+  int best = 1 << 20;
+  for (int j = 0; j < bottom; j++)
+    for (int i = 0; i < img.width; i++)
+      if (OpenHarness_nearColour(img.at(i, j), Handle)) best = std::min(best, std::max(std::abs(i - x), std::abs(j - y)));
+  return best;
+}
+
+TEST_F(FileViewerScreenChange, ASelectionsHandlesFollowItOntoTheTurnedScreen) {
+  fs::path documents = folder / "documents";
+  if (!copy("docx/sample.docx", documents / "sample.docx")) GTEST_SKIP() << "no corpus";
+  // A double tap selects "Aenean"; the screen turns under the selection.
+  // The turned page glides to its place after the viewer reports itself
+  // idle: the screenshot waits for it a while longer.
+  std::vector<std::string> lines = {"0 wait idle 120000",       "20000 touch down 0 168 190", "20060 touch up 0 168 190",
+                                    "20160 touch down 0 168 190", "20220 touch up 0 168 190", "21700 wait idle 60000",
+                                    "21700 screenshot %s/upright.png", "21800 rotate 90",     "23300 wait idle 60000",
+                                    "26000 wait idle 60000",  "26000 screenshot %s/turned.png", "26100 exit"};
+  ViewerRun r = run(lines, {"--size", "480x800", "sample.docx"},
+                    {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  for (const char *name : {"upright.png", "turned.png"}) {
+    OpenHarness_Image img = shot(name, r);
+    ASSERT_GT(img.width, 0);
+    // Above the selection blade: the word's tint and the handles.
+    int bottom = img.height - 140, l = img.width, t = img.height, rr = -1, b = -1;
+    for (int y = 0; y < bottom; y++)
+      for (int x = 0; x < img.width; x++)
+        if (tint(img.at(x, y))) l = std::min(l, x), t = std::min(t, y), rr = std::max(rr, x), b = std::max(b, y);
+    ASSERT_GE(rr, 0) << name << ": no selected word";
+    EXPECT_LT(rr - l, 60) << name;
+    // A handle at each end of the word: the start's at its top left, the
+    // end's at its bottom right.
+    EXPECT_LE(toHandle(img, l, t, bottom), 4) << name << ": no handle at the word's start " << l << "," << t;
+    EXPECT_LE(toHandle(img, rr, b, bottom), 4) << name << ": no handle at the word's end " << rr << "," << b;
+  }
 }
 
 TEST_F(FileViewerScreenChange, AWindowResizeMovesTheSlideStripAndATooSmallOneIsRefused) {

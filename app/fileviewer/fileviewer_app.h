@@ -72,6 +72,7 @@ typedef struct UE2FileViewerApp_RestoreRecord {
   int reopened;
   int screenMode;
   struct UE2FileViewer_SingleViewState *viewState;
+  int columns; // the page grid's column count with the view state, 0 unknown
 } UE2FileViewerApp_RestoreRecord;
 
 typedef struct UE2FileViewerApp {

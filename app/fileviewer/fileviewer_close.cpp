@@ -16,6 +16,7 @@
 #include "app/fileviewer/fileviewer_restore.h"
 #include "app/fileviewer/fileviewer_save.h"
 #include "app/fileviewer/fileviewer_selection.h"
+#include "app/fileviewer/fileviewer_touchscreen.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -36,6 +37,9 @@ void forget(char **field) {
   *field = nullptr;
 }
 
+// The page grid's column count: the stored position counts in that grid.
+int viewColumns(const UE2FileViewerApp *app) { return app->touchscreen != nullptr ? app->touchscreen->columns : 1; }
+
 // The open document's page, zoom and position go into the document index,
 // with the times of its last send, print and show that are known, so that
 // it opens there next time.
@@ -48,7 +52,7 @@ void storeViewState(UE2FileViewerApp *app) {
   if (e == nullptr && state != nullptr) {
     UE2FileViewerExplorer_ViewState view = {};
     view.page = state->values[0];
-    view.flowMode = state->values[1];
+    view.flowMode = UE2FileViewerApp_storedFlowMode(state->values[1], viewColumns(app));
     view.zoomLevel = state->values[2];
     view.xScroll = state->values[3];
     view.yScroll = state->values[4];
@@ -198,6 +202,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     if (app->fileViewer != nullptr) {
       UE2Error_destroy(UE2FileViewer_getSingleViewState(app->fileViewer, 1, &help->viewState));
       if (help->viewState != nullptr && help->viewState->values[0] <= 0) freeSingleViewStateData(&help->viewState);
+      if (help->viewState != nullptr) help->columns = viewColumns(app);
     }
     app->currentRestore = &app->lastDocumentRestore;
   }

@@ -195,6 +195,9 @@ void UE2FileViewerApp_onPageChange(uintptr_t application, uintptr_t control, uin
                                    void *data);
 void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t control, uintptr_t zoom, uintptr_t minimum,
                              uintptr_t maximum, uintptr_t kind, void *data);
+// The control's pan handler: at the end of a move (kind 0x10006) with a
+// selection shown, asks for the selection region so the handles follow.
+void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t control, uintptr_t rectangle, uintptr_t kind, void *);
 void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t control, uintptr_t flags, void *data);
 void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t control, void *data);
 

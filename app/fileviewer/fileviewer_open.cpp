@@ -6,6 +6,7 @@
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_restore.h"
+#include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
@@ -138,7 +139,8 @@ void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path
 // The index's record of where a document was left, as the control's view
 // state (page, flow mode, zoom, position, layout width); null without a page
 // or memory.
-static UE2FileViewer_SingleViewState *singleViewStateOf(const UE2FileViewerExplorer_ViewState *view) {
+static UE2FileViewer_SingleViewState *singleViewStateOf(const UE2FileViewerExplorer_ViewState *view, int *columns) {
+  *columns = 0;
   if (view == nullptr || view->page <= 0) return nullptr;
   UE2FileViewer_SingleViewState *s = (UE2FileViewer_SingleViewState *)UE2Mem_calloc(1, sizeof *s);
   if (s == nullptr) return nullptr;
@@ -149,7 +151,9 @@ static UE2FileViewer_SingleViewState *singleViewStateOf(const UE2FileViewerExplo
       return nullptr;
     }
   }
-  int32_t values[6] = {view->page, view->flowMode, view->zoomLevel, view->xScroll, view->yScroll, view->layoutWidth};
+  int32_t flowMode = 0;
+  UE2FileViewerApp_splitStoredFlowMode(view->flowMode, &flowMode, columns);
+  int32_t values[6] = {view->page, flowMode, view->zoomLevel, view->xScroll, view->yScroll, view->layoutWidth};
   memcpy(s->values, values, sizeof values);
   return s;
 }
@@ -164,7 +168,7 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
     // The document opens where it was left.
     clearRestoreFile(app, &app->lastDocumentRestore);
     app->currentRestore = &app->lastDocumentRestore;
-    app->lastDocumentRestore.viewState = singleViewStateOf(view);
+    app->lastDocumentRestore.viewState = singleViewStateOf(view, &app->lastDocumentRestore.columns);
     app->lastDocumentRestore.screenMode = 0;
     UE2FileViewerExplorer_freeViewState(view);
   }
@@ -194,6 +198,10 @@ void restoreDocumentView(UE2FileViewerApp *app) {
   if (record == nullptr) return;
   if (app->screenMode != record->screenMode) UE2Error_destroy(setScreenMode(app, record->screenMode));
   if (record->viewState != nullptr && app->fileViewer != nullptr) {
+    // The pages first go back into the columns they were left in: the
+    // stored position counts in that grid.
+    UE2FileviewerTouchscreen_setColumns(app->touchscreen, record->columns);
+    record->columns = 0;
     UE2Error_destroy(UE2FileViewer_setSingleViewState(app->fileViewer, 1, record->viewState));
     freeSingleViewStateData(&record->viewState);
   }
@@ -566,6 +574,14 @@ void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, u
   }
 }
 
+void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t, uintptr_t, uintptr_t kind, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  // A move has ended (a turned screen's pages fitted and placed anew among
+  // them): the selection's next report takes the handles to its place.
+  if (app != nullptr && kind == 0x10006 && (app->selectionState & Selection_Shown))
+    UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+}
+
 void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, uintptr_t flags, void *) {
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
@@ -615,6 +631,7 @@ UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2FileViewer_setOnDocumentClosedHandler(fv, UE2FileViewerApp_onDocumentClosed, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnErrorHandler(fv, UE2FileViewerApp_onError, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnZoomHandler(fv, UE2FileViewerApp_onZoom, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnPanHandler(fv, UE2FileViewerApp_onPan, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnDocumentInfoHandler(fv, UE2FileViewerApp_onDocumentInfo, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnPageChangeHandler(fv, UE2FileViewerApp_onPageChange, app);
   if (e == nullptr)

@@ -249,5 +249,17 @@ void clearRestoreFile(UE2FileViewerApp *, UE2FileViewerApp_RestoreRecord *record
   Pal_Mem_free(record->path);
   record->path = nullptr;
   freeSingleViewStateData(&record->viewState);
+  record->columns = 0;
   record->reopened = 0;
+}
+
+int32_t UE2FileViewerApp_storedFlowMode(int32_t flowMode, int columns) {
+  uint32_t count = columns >= 2 && columns <= 3 ? (uint32_t)columns : 0;
+  return (int32_t)(((uint32_t)flowMode & 0xFFFFFFu) | count << 24);
+}
+
+void UE2FileViewerApp_splitStoredFlowMode(int32_t stored, int32_t *flowMode, int *columns) {
+  uint32_t count = (uint32_t)stored >> 24;
+  *flowMode = (int32_t)((uint32_t)stored & 0xFFFFFFu);
+  *columns = count >= 2 && count <= 3 ? (int)count : 0;
 }

@@ -73,3 +73,12 @@ void clearRestoreFile(UE2FileViewerApp *app, UE2FileViewerApp_RestoreRecord *rec
 // Frees a view state's name and the state, and clears the pointer; null
 // allowed.
 void freeSingleViewStateData(struct UE2FileViewer_SingleViewState **state);
+
+// The document index keeps a view's page-grid column count in the top byte
+// of the stored flow-mode word (the flow modes use the low 24 bits). One
+// column is kept as 0, so that the word of a one-column view is the
+// control's own flow mode. Counts outside 1 to 3 are kept as 0.
+int32_t UE2FileViewerApp_storedFlowMode(int32_t flowMode, int columns);
+// The control's flow mode and the column count (0: not stored) of a
+// stored flow-mode word.
+void UE2FileViewerApp_splitStoredFlowMode(int32_t stored, int32_t *flowMode, int *columns);

@@ -691,6 +691,15 @@ void UE2FileviewerTouchscreen_updateMultiCol(Handler *handler) {
   }
 }
 
+void UE2FileviewerTouchscreen_setColumns(Handler *handler, int count) {
+  if (handler == nullptr || !handler->multiColumnEnabled || count < 2 || count > 3 || handler->app == nullptr ||
+      handler->app->documentView == nullptr)
+    return;
+  if (handler->maximumColumns < count) handler->maximumColumns = count;
+  handler->columns = count;
+  UE2Error_destroy(DocumentView_setColumnCount(handler->app->documentView, count));
+}
+
 void UE2FileviewerTouchscreen_setZoomLevels(Handler *handler, int32_t minimum, int32_t current, int32_t maximum) {
   if (handler == nullptr) return;
   uint32_t mn = minimum == -1 ? handler->zoomMinimum : (uint32_t)minimum;

@@ -161,6 +161,12 @@ void UE2FileviewerTouchscreen_rollOutHandler(uintptr_t application, uintptr_t co
 int UE2FileviewerTouchscreen_nextColumns(UE2FileviewerTouchscreen *handler, uint32_t zoom, uint32_t fitWidth,
                                          uint32_t fitPage);
 
+// Shows the pages in count columns (2 or 3) at once, as a view left that
+// way comes back: the maximum grows to the count if need be, and the
+// column rule and the page changes move the count on from there. Without
+// multi-column, or with another count, nothing changes.
+void UE2FileviewerTouchscreen_setColumns(UE2FileviewerTouchscreen *handler, int count);
+
 // The distance between the first and second touch's last positions, 0
 // when either is missing.
 uint32_t UE2FileviewerTouchscreen_fingerDistance(const UE2FileviewerTouchscreen *handler);

@@ -12,7 +12,12 @@
 #include "app/blades/blades/blade.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
+#include "app/blades/popups/option_popup.h"
+#include "app/blades/widgets/background_panel.h"
 #include "app/blades/widgets/top_bar.h"
+#include "app/explorer/screen/breadcrumb.h"
+#include "app/fileviewer/fileviewer_livescrap.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
@@ -161,6 +166,108 @@ TEST_F(Chrome, AShownBladeFollowsATurnAndTheFocusEndsAboveIt) {
   run([&] {
     UE2FileViewerApp_destroyBlades(&record);
   });
+}
+
+void noPopupSelect(OptionPopup *, int, void *) {}
+
+// What the layout pass re-lays besides the bar and the blades, on a screen
+// turned from 480 x 800 to 800 x 480: a title lozenge goes at once when the
+// bar shows the file name itself; the search blade, the splash, the
+// backdrop and the breadcrumb (while no information view is there) take the
+// new screen; a scrap being dragged keeps its place under the finger; the
+// cut, copy and paste popup stands by the option of the last selection
+// blade there is.
+TEST_F(Chrome, ThePassReLaysTheOverlaysPopupsAndScreensItHolds) {
+  build(480, 800);
+  BackgroundPanel *backdrop = nullptr;
+  BreadCrumb *crumb = nullptr;
+  const char *const texts[] = {"Home"};
+  run([&] {
+    ASSERT_EQ(UE2FileViewerApp_createLozenges(&record), nullptr);
+    UE2FileViewer_showFilename(&record, "file://localhost/docs/paper.pdf", 5000);
+    // The splash's picture is not there: its panel is made all the same.
+    (void)UE2FileViewerApp_createSplashScreen(&record);
+    ASSERT_EQ(BackgroundPanel_create(app, &backdrop), nullptr);
+    ASSERT_EQ(BreadCrumb_create(app, 0, 0, 1, texts, nullptr, &crumb), nullptr);
+    ASSERT_EQ(UE2FileViewerApp_initialiseBlades(&record), nullptr);
+    for (OptionBlade **blade : {&record.spreadsheetSelectionBlade, &record.selectionBlade, &record.searchBlade}) {
+      ASSERT_EQ(OptionBlade_create(app, "select", record.mainWindow, nullptr, noSelect, nullptr, nullptr, nullptr,
+                                   nullptr, 0, &record, blade),
+                nullptr);
+      for (int id : {13, 30})
+        ASSERT_EQ(OptionBlade_addOption(*blade, "blade-copy", 0, id, 0), nullptr);
+      ASSERT_EQ(OptionBlade_setRowCount(*blade, -1), nullptr);
+    }
+    ASSERT_EQ(OptionPopup_create(app, "option-popup", (UE2Panel *)record.mainWindow, 0, nullptr, noPopupSelect,
+                                 nullptr, 0, &record, 0, &record.optionPopup),
+              nullptr);
+    ASSERT_EQ(UE2Panel_create(app, nullptr, 77, 0, 0, &record.scrapPanel), nullptr);
+    ASSERT_EQ(Blade_resize(&record.searchBlade->base, 480, 800), nullptr);
+  });
+  // A scrap held at (100 + 5, 200 + 6), its panel's corner (10, 20) from
+  // the finger.
+  LiveScrap scrap = {};
+  scrap.app = &record;
+  scrap.event = {{100, 200, 5, 6, 10, 20, 0}};
+  record.liveScrap = &scrap;
+  ASSERT_NE(record.titleLozenge, nullptr);
+  ASSERT_NE(record.splashPanel, nullptr);
+  record.explorerBackground = backdrop;
+  record.explorerBreadCrumb = crumb;
+  auto visible = [&](UE2Panel *panel) {
+    int32_t on = -1;
+    run([&] { EXPECT_EQ(UE2Panel_getVisible(panel, &on), nullptr); });
+    return on;
+  };
+  auto size = [&](UE2Control *control) {
+    int32_t w = 0, h = 0;
+    run([&] { EXPECT_EQ(UE2Control_getDimensions(control, &w, &h), nullptr); });
+    return std::to_string(w) + "x" + std::to_string(h);
+  };
+  EXPECT_EQ(visible(record.titleLozenge->panel), 1);
+  record.topBar->showingFilename = 1;
+  fvtest::screenWidth = 800, fvtest::screenHeight = 480;
+  run([&] { ASSERT_EQ(positionControls(&record, 1), nullptr); });
+  EXPECT_EQ(visible(record.titleLozenge->panel), 0);
+  EXPECT_EQ(record.searchBlade->base.screenWidth, 800);
+  EXPECT_EQ(record.searchBlade->base.screenHeight, 480);
+  int32_t sx = 0, sy = 0;
+  run([&] { EXPECT_EQ(UE2Panel_getPosition(record.scrapPanel, &sx, &sy), nullptr); });
+  EXPECT_EQ(sx, 800 - 206 - 10);
+  EXPECT_EQ(sy, 105 - 20);
+  EXPECT_EQ(size(record.splashPanel), "800x480");
+  EXPECT_EQ(size((UE2Control *)backdrop->panel), "800x480");
+  int32_t crumbW = 0, crumbH = 0;
+  run([&] { EXPECT_EQ(UE2Panel_getDimensions(crumb->masterPanel, &crumbW, &crumbH), nullptr); });
+  EXPECT_EQ(crumbW, 800);
+  // The popup where the selection blade's option 13 puts it, the last of
+  // the two blades: the spreadsheet's option 30 came first.
+  int32_t px = 0, py = 0, qx = 0, qy = 0;
+  run([&] {
+    EXPECT_EQ(BasePopup_getPosition(&record.optionPopup->container.base, &px, &py), nullptr);
+    UE2Control *option = nullptr;
+    ASSERT_EQ(OptionBlade_getOptionControl(record.selectionBlade, 13, &option), nullptr);
+    ASSERT_EQ(OptionPopup_positionByControl(record.optionPopup, option), nullptr);
+    EXPECT_EQ(BasePopup_getPosition(&record.optionPopup->container.base, &qx, &qy), nullptr);
+  });
+  EXPECT_EQ(px, qx);
+  EXPECT_EQ(py, qy);
+  record.liveScrap = nullptr;
+  run([&] {
+    OptionPopup_destroy(record.optionPopup);
+    record.optionPopup = nullptr;
+    OptionBlade_destroy(record.searchBlade);
+    record.searchBlade = nullptr;
+    UE2Panel_destroy(record.scrapPanel);
+    record.scrapPanel = nullptr;
+    UE2FileViewerApp_destroyBlades(&record);
+    BreadCrumb_destroy(crumb);
+    BackgroundPanel_destroy(backdrop);
+    UE2FileViewerApp_destroySplashScreen(&record);
+    UE2FileViewerApp_destroyLozenges(&record);
+  });
+  record.explorerBackground = nullptr;
+  record.explorerBreadCrumb = nullptr;
 }
 
 // The bar takes no taps while a document closes, and the next document

@@ -67,6 +67,13 @@ void fvFill(void *table) {
   t->undoOperation = [](B *o) { return said(o, "undo"); };
   t->redoOperation = [](B *o) { return said(o, "redo"); };
   t->cancelSelection = [](B *o) -> IErrorClass * { return said(o, "cancel selection"); };
+  t->panToSelection = [](B *, int32_t flag) {
+    char line[32];
+    snprintf(line, sizeof line, "pan to selection %x", (unsigned)flag);
+    note(line);
+  };
+  t->requestSelectionRegion = [](B *) { note("selection region"); };
+  t->setReservedRectangle = [](B *, int32_t, int32_t, int32_t, int32_t) -> IErrorClass * { return nullptr; };
   t->getNumberOfUndoOperations = [](B *, int32_t *n) -> IErrorClass * { return *n = 0, nullptr; };
   t->getNumberOfRedoOperations = [](B *, int32_t *n) -> IErrorClass * { return *n = 0, nullptr; };
   // The view is on page 3 at twice the size, scrolled to (10, 20).
@@ -175,7 +182,8 @@ protected:
     Lines out;
     for (const std::string &line : take())
       for (const char *word :
-           {"save ", "export ", "send ", "flow ", "undo", "redo", "cancel selection", "print", "view "})
+           {"save ", "export ", "send ", "flow ", "undo", "redo", "cancel selection", "print", "view ",
+            "pan to selection", "selection region"})
         if (line.rfind(word, 0) == 0) out.push_back(line);
     return out;
   }
@@ -574,6 +582,18 @@ TEST_F(Commands, SendingReportsItsOutcomeAndLosesNothing) {
   run([&] { UE2FileViewerApp_onSend((uintptr_t)app, 0, 0x10000, 0, &record); });
   EXPECT_NE(record.docSendTime, 0u);
   EXPECT_EQ(record.messageDialog, nullptr);
+}
+
+// The document area's update ends by keeping up with the selection: a pan
+// to it while it is followed; with no popup over it, nothing otherwise.
+TEST_F(Commands, TheDocumentAreaUpdatePansToAFollowedSelection) {
+  for (int follow : {1, 0}) {
+    SCOPED_TRACE(follow);
+    record.followSelection = follow;
+    take();
+    run([&] { updateFVSizeCallback(app, record.screenHeight); });
+    EXPECT_EQ(calls(), follow ? Lines{"pan to selection 10002"} : Lines{});
+  }
 }
 
 } // namespace
