@@ -350,22 +350,22 @@ OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vecto
   return b;
 }
 
-OpenHarness_PagesBatch::OpenHarness_PagesBatch(OpenHarness_PagesBatch &&o) noexcept
+OpenHarness_EachBatch::OpenHarness_EachBatch(OpenHarness_EachBatch &&o) noexcept
     : exitStatus(o.exitStatus), clean(o.clean), findings(std::move(o.findings)), stoppedIn(std::move(o.stoppedIn)),
       output(std::move(o.output)), files(std::move(o.files)), folder(std::move(o.folder)) {
   o.folder.clear();
 }
 
-OpenHarness_PagesBatch::~OpenHarness_PagesBatch() {
+OpenHarness_EachBatch::~OpenHarness_EachBatch() {
   if (!folder.empty()) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   }
 }
 
-OpenHarness_PagesBatch OpenHarness_pagesEach(const std::vector<std::string> &paths,
-                                             const std::vector<std::string> &intSettings) {
-  OpenHarness_PagesBatch b;
+OpenHarness_EachBatch OpenHarness_frameworkEach(const std::vector<std::string> &paths,
+                                                const OpenHarness_EachOptions &options) {
+  OpenHarness_EachBatch b;
   if (paths.empty()) return b;
   char tmpl[] = "/tmp/kelda-pages-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return b;
@@ -402,21 +402,28 @@ OpenHarness_PagesBatch OpenHarness_pagesEach(const std::vector<std::string> &pat
   for (size_t i = 1; i < names.size(); i++) fprintf(f, "%s\n", names[i].c_str());
   fclose(f);
   std::error_code ec;
-  for (size_t i = 0; i < names.size(); i++) fs::create_directories(fs::path(b.folder) / "pages" / std::to_string(i), ec);
-  // As OpenHarness_open draws pages: at 100 %, from the top left.
+  for (size_t i = 0; i < names.size() && options.pages; i++)
+    fs::create_directories(fs::path(b.folder) / "pages" / std::to_string(i), ec);
+  // As OpenHarness_open opens files on this road: at 100 %, from the top left.
   std::string settings = "FV_InitialZoom=6553600;FitSmallImages=0";
-  for (const std::string &s : intSettings) settings += ";" + s;
-  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
-                                  {"KELDA_DIRECTORY=" + files.string(), "KELDA_VIEW_OPEN=" + names[0],
-                                   "KELDA_VIEW_EACH=" + list, "KELDA_VIEW_PAGES=" + b.folder + "/pages",
-                                   "KELDA_VIEW_NO_GLIDE=1", "KELDA_VIEW_SETINT=" + settings});
+  for (const std::string &s : options.intSettings) settings += ";" + s;
+  std::vector<std::string> env = {"KELDA_DIRECTORY=" + files.string(), "KELDA_VIEW_OPEN=" + names[0],
+                                  "KELDA_VIEW_EACH=" + list, "KELDA_VIEW_NO_GLIDE=1", "KELDA_VIEW_SETINT=" + settings};
+  if (options.pages) env.push_back("KELDA_VIEW_PAGES=" + b.folder + "/pages");
+  if (options.exportPdf) {
+    fs::create_directories(fs::path(b.folder) / "exports", ec);
+    env.push_back("KELDA_VIEW_EXPORT=" + b.folder + "/exports");
+    env.push_back("KELDA_VIEW_EXPORT_MODE=" + std::to_string(options.exportMode));
+  }
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"}, env);
   b.output = run.out;
   b.exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
   long lastCode = -1;
   for (size_t i = 0; i < names.size(); i++) {
-    OpenHarness_Pages p;
+    OpenHarness_EachFile p;
     p.path = paths[i];
-    p.folder = b.folder + "/pages/" + std::to_string(i);
+    if (options.pages) p.folder = b.folder + "/pages/" + std::to_string(i);
+    if (options.exportPdf) p.exportPdf = b.folder + "/exports/" + std::to_string(i) + ".pdf";
     std::string mark = "ViewGlue: open " + std::to_string(i) + " " + names[i] + "\n";
     size_t from = run.out.find(mark);
     if (from != std::string::npos) {
@@ -428,6 +435,8 @@ OpenHarness_PagesBatch OpenHarness_pagesEach(const std::vector<std::string> &pat
     p.ran = at != std::string::npos && sscanf(p.trace.c_str() + at, "ViewGlue: load %ld", &p.loadCode) == 1;
     at = p.trace.find("ViewGlue: pages ");
     if (at != std::string::npos) sscanf(p.trace.c_str() + at, "ViewGlue: pages %d", &p.pages);
+    at = p.trace.find("ViewGlue: export ");
+    if (at != std::string::npos) sscanf(p.trace.c_str() + at, "ViewGlue: export %d", &p.exportResult);
     if (p.ran) lastCode = p.loadCode;
     b.files.push_back(std::move(p));
   }

@@ -71,7 +71,7 @@ void keepPage(const char *keep, const std::string &page, const std::string &deck
 }
 
 // The checks of one deck's drawn slides (slides: the walker's count).
-void checkDeck(const OpenHarness_Pages &r, const std::string &deck, int slides) {
+void checkDeck(const OpenHarness_EachFile &r, const std::string &deck, int slides) {
   ASSERT_TRUE(r.ran) << "the viewer did not report the load\n" << r.trace;
   // Refused: the reader's own test lists why.
   if (r.loadCode != 0) return;
@@ -117,10 +117,12 @@ TEST(PresentationSlides, EverySlideOfEveryDeckIsDrawn) {
   for (const std::string &path : paths)
     if (slides.count(path) != 0 && slides[path] >= 0) read.push_back(path);
   ASSERT_FALSE(read.empty()) << "the walker read no deck";
-  OpenHarness_PagesBatch b = OpenHarness_pagesEach(read);
+  OpenHarness_EachOptions options;
+  options.pages = true;
+  OpenHarness_EachBatch b = OpenHarness_frameworkEach(read, options);
   EXPECT_TRUE(b.stoppedIn.empty()) << "the viewer stopped while " << b.stoppedIn << " was open\n" << b.findings;
   EXPECT_TRUE(b.clean) << b.findings;
-  for (const OpenHarness_Pages &r : b.files) {
+  for (const OpenHarness_EachFile &r : b.files) {
     std::string deck = fs::path(r.path).filename().string();
     SCOPED_TRACE(deck);
     checkDeck(r, deck, slides[r.path]);
@@ -193,12 +195,14 @@ void drawEverySlide(bool dom) {
     read.push_back(path);
   }
   ASSERT_FALSE(read.empty()) << "no readable package";
-  OpenHarness_PagesBatch b = OpenHarness_pagesEach(read, dom ? std::vector<std::string>{"OoxmlDirect=0"}
-                                                             : std::vector<std::string>{});
+  OpenHarness_EachOptions options;
+  options.pages = true;
+  if (dom) options.intSettings = {"OoxmlDirect=0"};
+  OpenHarness_EachBatch b = OpenHarness_frameworkEach(read, options);
   EXPECT_TRUE(b.stoppedIn.empty()) << "the viewer stopped while " << b.stoppedIn << " was open\n" << b.findings;
   EXPECT_TRUE(b.clean) << b.findings;
   const char *keep = getenv("KELDA_VIEW_PNG");
-  for (const OpenHarness_Pages &r : b.files) {
+  for (const OpenHarness_EachFile &r : b.files) {
     std::string deck = fs::path(r.path).filename().string();
     SCOPED_TRACE(deck);
     [&] {
@@ -254,12 +258,14 @@ TEST(PptxGolden, SlidesLookAsKept) {
   for (const GoldenSlide &g : GoldenSlides) paths.push_back(std::string(KELDA_CORPUS_DIR) + "/pptx/" + g.deck);
   for (const std::string &path : paths)
     if (!fs::exists(path)) GTEST_SKIP() << "no corpus";
-  OpenHarness_PagesBatch b = OpenHarness_pagesEach(paths);
+  OpenHarness_EachOptions options;
+  options.pages = true;
+  OpenHarness_EachBatch b = OpenHarness_frameworkEach(paths, options);
   ASSERT_EQ(b.files.size(), paths.size()) << b.output;
   EXPECT_TRUE(b.clean) << b.findings;
   for (size_t i = 0; i < paths.size(); i++) {
     const GoldenSlide &g = GoldenSlides[i];
-    const OpenHarness_Pages &r = b.files[i];
+    const OpenHarness_EachFile &r = b.files[i];
     SCOPED_TRACE(g.deck);
     ASSERT_TRUE(r.ran) << r.trace;
     ASSERT_EQ(r.loadCode, 0) << g.deck;

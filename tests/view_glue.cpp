@@ -44,7 +44,8 @@
 // files in turn: each open, KELDA_VIEW_OPEN's as the 0th and then the
 // list's, says "ViewGlue: open <n> <name>" before its load, and each is
 // reported as the first one was. KELDA_VIEW_PAGES then names a folder that
-// holds a folder per open, named by its n, for that open's pages.
+// holds a folder per open, named by its n, for that open's pages, and
+// KELDA_VIEW_EXPORT a folder where each open's export goes to <n>.pdf.
 //
 // Opened through the framework, the key 'b' steps back in the slot's
 // history ("ViewGlue: back <position>", -1 without a history); the load of
@@ -437,7 +438,12 @@ void openNext() {
   if (name == nullptr || g.lib == nullptr) return;
   g.eachNext += listed;
   g.opens++;
-  if (listed) sayOpen(name);
+  if (listed) {
+    sayOpen(name);
+    // The export asked for is each file's.
+    g.exportState = 0;
+    g.exportResult = -1;
+  }
   // A document still loading is stopped and replaced: its end is not the
   // next file's.
   SimpleDocument *slot = SimpleDocument_getCurrent(g.lib);
@@ -528,7 +534,9 @@ bool exportPending() {
   if (g.exportState.load() == 0) {
     static const int32_t firstPage[1] = {1};
     // The test's own path, outside the engine's folders: a private address.
-    uint16_t *text = ustrdupchar((std::string("file://root") + g.exportTo).c_str());
+    std::string to = g.exportTo;
+    if (getenv("KELDA_VIEW_EACH") != nullptr) to += "/" + std::to_string(g.opens) + ".pdf";
+    uint16_t *text = ustrdupchar(("file://root" + to).c_str());
     Url *url = text == nullptr ? nullptr : Url_createPrivate(text);
     Pal_Mem_free(text);
     g.exportState = 1;
