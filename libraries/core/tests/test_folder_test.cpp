@@ -24,7 +24,11 @@ TEST(TestFolder, WritesIntoItsFolder) {
 // /tmp itself, and removes it with what it holds once its tests have run.
 TEST(TestFolder, WithoutTestTmpdirAProgramUsesAndRemovesAFolderOfItsOwn) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  FILE *p = popen(("env -u TEST_TMPDIR '" + self + "' --gtest_filter=TestFolder.WritesIntoItsFolder 2>&1").c_str(), "r");
+  // Unsharded, whatever shard this run is.
+  FILE *p = popen(("env -u TEST_TMPDIR -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE '" + self +
+                   "' --gtest_filter=TestFolder.WritesIntoItsFolder 2>&1")
+                      .c_str(),
+                  "r");
   ASSERT_NE(p, nullptr);
   std::string out;
   char buf[4096];
