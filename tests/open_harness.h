@@ -20,6 +20,8 @@
 // OpenHarness_openEach opens many files in one viewer process, each
 // invoked in turn as a person would open them one after another: a run
 // over a folder of files costs one start of the application.
+// OpenHarness_frameworkEach does the same on the test viewer over the
+// framework, drawing each file's pages or exporting its first page.
 //
 // A reader's test: a file in tests/ added to system_tests' sources in
 // tests/CMakeLists.txt (or any program linked with the open_harness
