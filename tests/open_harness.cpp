@@ -350,6 +350,108 @@ OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vecto
   return b;
 }
 
+OpenHarness_EachBatch::OpenHarness_EachBatch(OpenHarness_EachBatch &&o) noexcept
+    : exitStatus(o.exitStatus), clean(o.clean), findings(std::move(o.findings)), stoppedIn(std::move(o.stoppedIn)),
+      output(std::move(o.output)), files(std::move(o.files)), folder(std::move(o.folder)) {
+  o.folder.clear();
+}
+
+OpenHarness_EachBatch::~OpenHarness_EachBatch() {
+  if (!folder.empty()) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+}
+
+OpenHarness_EachBatch OpenHarness_frameworkEach(const std::vector<std::string> &paths,
+                                                const OpenHarness_EachOptions &options) {
+  OpenHarness_EachBatch b;
+  if (paths.empty()) return b;
+  char tmpl[] = "/tmp/kelda-pages-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return b;
+  b.folder = tmpl;
+  // The viewer writes into its file directory: it reads a copy of each
+  // folder the files are in, the n-th under files/<n>.
+  const fs::path files = fs::path(b.folder) / "files";
+  std::vector<std::string> folders, names;
+  for (const std::string &path : paths) {
+    std::error_code ec;
+    fs::path file = fs::absolute(path, ec);
+    std::string parent = file.parent_path().string();
+    auto at = std::find(folders.begin(), folders.end(), parent);
+    if (at == folders.end()) {
+      if (!OpenHarness_copyFolders(parent, {""}, (files / std::to_string(folders.size())).string())) return b;
+      at = folders.insert(folders.end(), parent);
+    }
+    names.push_back(std::to_string(at - folders.begin()) + "/" + file.filename().string());
+  }
+  std::string script = b.folder + "/script", list = b.folder + "/list";
+  FILE *f = fopen(script.c_str(), "w");
+  if (f == nullptr) return b;
+  // A wait per file covers its load, its layout and the drawing of its
+  // pages; the next file opens once the one before has settled. A redraw
+  // queued before the key may answer the first wait after it with the
+  // file before's idle, so each file has a second wait, which only redraws
+  // after the key answer.
+  std::string text = "0 wait idle 60000\n";
+  for (size_t i = 1; i < names.size(); i++) text += "0 key down n\n0 wait idle 60000\n0 wait idle 60000\n";
+  fputs((text + "0 exit\n").c_str(), f);
+  fclose(f);
+  f = fopen(list.c_str(), "w");
+  if (f == nullptr) return b;
+  for (size_t i = 1; i < names.size(); i++) fprintf(f, "%s\n", names[i].c_str());
+  fclose(f);
+  std::error_code ec;
+  for (size_t i = 0; i < names.size() && options.pages; i++)
+    fs::create_directories(fs::path(b.folder) / "pages" / std::to_string(i), ec);
+  // As OpenHarness_open opens files on this road: at 100 %, from the top left.
+  std::string settings = "FV_InitialZoom=6553600;FitSmallImages=0";
+  for (const std::string &s : options.intSettings) settings += ";" + s;
+  std::vector<std::string> env = {"KELDA_DIRECTORY=" + files.string(), "KELDA_VIEW_OPEN=" + names[0],
+                                  "KELDA_VIEW_EACH=" + list, "KELDA_VIEW_NO_GLIDE=1", "KELDA_VIEW_SETINT=" + settings};
+  if (options.pages) env.push_back("KELDA_VIEW_PAGES=" + b.folder + "/pages");
+  if (options.exportPdf) {
+    fs::create_directories(fs::path(b.folder) / "exports", ec);
+    env.push_back("KELDA_VIEW_EXPORT=" + b.folder + "/exports");
+    env.push_back("KELDA_VIEW_EXPORT_MODE=" + std::to_string(options.exportMode));
+  }
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"}, env);
+  b.output = run.out;
+  b.exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+  long lastCode = -1;
+  for (size_t i = 0; i < names.size(); i++) {
+    OpenHarness_EachFile p;
+    p.path = paths[i];
+    if (options.pages) p.folder = b.folder + "/pages/" + std::to_string(i);
+    if (options.exportPdf) p.exportPdf = b.folder + "/exports/" + std::to_string(i) + ".pdf";
+    std::string mark = "ViewGlue: open " + std::to_string(i) + " " + names[i] + "\n";
+    size_t from = run.out.find(mark);
+    if (from != std::string::npos) {
+      size_t to = run.out.find("ViewGlue: open ", from + mark.size());
+      p.trace = run.out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+      b.stoppedIn = p.path;
+    }
+    size_t at = p.trace.find("ViewGlue: load ");
+    p.ran = at != std::string::npos && sscanf(p.trace.c_str() + at, "ViewGlue: load %ld", &p.loadCode) == 1;
+    at = p.trace.find("ViewGlue: pages ");
+    if (at != std::string::npos) sscanf(p.trace.c_str() + at, "ViewGlue: pages %d", &p.pages);
+    at = p.trace.find("ViewGlue: export ");
+    if (at != std::string::npos) sscanf(p.trace.c_str() + at, "ViewGlue: export %d", &p.exportResult);
+    if (p.ran) lastCode = p.loadCode;
+    b.files.push_back(std::move(p));
+  }
+  // The last file opened is the one the viewer stopped in, unless it shut
+  // down (its glue says "closed" as it stops).
+  if (run.out.find("ViewGlue: closed\n") != std::string::npos) b.stoppedIn.clear();
+  b.findings = OpenHarness_findings(run.out);
+  // The exit status follows the last load: 3 when it did not load.
+  int expected = lastCode != 0 ? 3 : 0;
+  if (b.exitStatus != expected && b.findings.empty())
+    b.findings = "the viewer ended with status " + std::to_string(b.exitStatus) + "\n";
+  b.clean = b.stoppedIn.empty() && b.exitStatus == expected && b.findings.empty();
+  return b;
+}
+
 uint32_t OpenHarness_Image::at(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
   const uint8_t *p = &rgb[((size_t)y * width + x) * 3];

@@ -20,6 +20,8 @@
 // OpenHarness_openEach opens many files in one viewer process, each
 // invoked in turn as a person would open them one after another: a run
 // over a folder of files costs one start of the application.
+// OpenHarness_frameworkEach does the same on the test viewer over the
+// framework, drawing each file's pages or exporting its first page.
 //
 // A reader's test: a file in tests/ added to system_tests' sources in
 // tests/CMakeLists.txt (or any program linked with the open_harness
@@ -169,6 +171,53 @@ struct OpenHarness_Batch {
 // when set, as "<format>-<file>.png").
 OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vector<OpenHarness_File> &files,
                                        bool screenshots = false, int width = 1024, int height = 768);
+
+// What OpenHarness_frameworkEach does with each file once it has loaded and
+// its screen is idle, as OpenHarness_Options has it for one file.
+struct OpenHarness_EachOptions {
+  bool pages = false;      // every laid-out page drawn to page-<n>.png in the file's folder
+  bool exportPdf = false;  // the first page exported as PDF to the file's exportPdf
+  int exportMode = 0;      // 0 the page as drawn, 1 a page per picture
+  std::vector<std::string> intSettings; // stored once, before the first file opens
+};
+
+// One file of OpenHarness_frameworkEach and how it went: its part of the
+// viewer's trace, from its "ViewGlue: open" line to the next file's.
+struct OpenHarness_EachFile {
+  std::string path;      // as given
+  bool ran = false;      // its load's outcome was reported
+  long loadCode = -1;    // 0: loaded; else the load's error code (-1 when none was given)
+  int pages = -1;        // pages drawn, -1 when none were (not asked, not loaded, or one failed)
+  int exportResult = -1; // the export's result when one was asked (0 done), -1 when none ended
+  std::string exportPdf; // where its export was asked to go (when asked)
+  std::string folder;    // the folder of its page-<n>.png (n from 1), in the batch's folder
+  std::string trace;
+};
+
+struct OpenHarness_EachBatch {
+  int exitStatus = -1;
+  bool clean = false;     // the viewer shut down, with the status the last load calls for, and nothing in findings
+  std::string findings;   // as OpenHarness_Result's
+  std::string stoppedIn;  // the file that was open when the viewer stopped short of its shut-down; "" when it shut down
+  std::string output;
+  std::vector<OpenHarness_EachFile> files;
+
+  OpenHarness_EachBatch() = default;
+  OpenHarness_EachBatch(const OpenHarness_EachBatch &) = delete;
+  OpenHarness_EachBatch &operator=(const OpenHarness_EachBatch &) = delete;
+  OpenHarness_EachBatch(OpenHarness_EachBatch &&other) noexcept;
+  ~OpenHarness_EachBatch();
+  std::string folder; // the temporary folder holding the copies, the script, the pages and the exports
+};
+
+// OpenHarness_open's road over the framework for many files in one process
+// of the test viewer: each file (a path, from a copy of its folder) is
+// opened in turn into the one document slot, as a person opens one after
+// another, and once its screen is idle its pages are drawn and its first
+// page exported as options ask. A viewer that stops on a file leaves
+// stoppedIn naming it and the files after it not ran.
+OpenHarness_EachBatch OpenHarness_frameworkEach(const std::vector<std::string> &paths,
+                                                const OpenHarness_EachOptions &options = {});
 
 // The lines of a viewer's output that report a leak, a sanitizer finding,
 // engine memory left behind, a screen that never settled or an engine that

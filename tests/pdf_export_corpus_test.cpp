@@ -4,14 +4,14 @@
 // check without warnings, has one page that poppler reads without a
 // complaint, gives back the page's words through pdftotext and holds its
 // pictures. With KELDA_VIEW_PNG naming a folder, each exported page is also
-// rendered there by pdftoppm for a person to look at.
+// rendered there by pdftoppm for a person to look at. The files of a
+// suite are exported one after another in one viewer process.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,6 @@ struct Case {
   const char *words[3];
   int pictures;
 };
-void PrintTo(const Case &c, std::ostream *os) { *os << c.file; }
 
 // The report's Hangul is drawn in a font without it, on the screen as in
 // the file, so only its Latin text and numbers come back. A PDF's page and a
@@ -90,51 +89,83 @@ std::string exportOnePage(const std::string &source, int mode) {
   return pdf;
 }
 
-class PdfExportCorpus : public ::testing::TestWithParam<Case> {};
-
-TEST_P(PdfExportCorpus, FirstPageExportsCleanWithItsWords) {
-  const Case &c = GetParam();
-  std::string source = std::string(KELDA_CORPUS_DIR) + "/" + c.file;
-  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus file " << source;
-  if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext") || !have("pdfimages"))
-    GTEST_SKIP() << "qpdf or poppler-utils missing";
-  std::string pdf = exportOnePage(source, 0);
-  if (HasFatalFailure() || pdf.empty()) return;
-  std::string complaints = shell("pdftotext " + pdf + " /dev/null 2>&1");
-  EXPECT_EQ(complaints, "");
-  std::string text = shell("pdftotext -layout " + pdf + " - 2>/dev/null");
-  // pdftotext's layout mode may widen spaces: compare with runs of spaces as one.
-  std::string squeezed;
-  for (char ch : text) {
-    if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
-  }
-  for (const char *word : c.words) {
-    if (word == nullptr) continue;
-    EXPECT_NE(squeezed.find(word), std::string::npos) << word << " in:\n" << text;
-  }
-
-  // pdfimages lists two header lines, then a line per picture or mask.
-  std::string list = shell("pdfimages -list " + pdf + " 2>&1");
-  int pictures = (int)std::count(list.begin(), list.end(), '\n') - 2;
-  if (c.pictures > 0) {
-    EXPECT_GE(pictures, c.pictures) << list;
-  } else {
-    EXPECT_EQ(pictures, 0) << list;
-  }
-
-  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
-    std::string name = std::string(c.file);
-    name = name.substr(name.find('/') + 1);
-    shell("pdftoppm -r 96 -png -singlefile " + pdf + " " + keep + "/" + name + ".pdf");
-  }
-  unlink(pdf.c_str());
+// The exports of many files, each's first page in mode, through one viewer
+// process.
+OpenHarness_EachBatch exportEach(const std::vector<std::string> &sources, int mode) {
+  OpenHarness_EachOptions options;
+  options.exportPdf = true;
+  options.exportMode = mode;
+  OpenHarness_EachBatch b = OpenHarness_frameworkEach(sources, options);
+  EXPECT_TRUE(b.stoppedIn.empty()) << "the viewer stopped while " << b.stoppedIn << " was open\n" << b.findings;
+  EXPECT_TRUE(b.clean) << b.findings;
+  EXPECT_EQ(b.files.size(), sources.size());
+  return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PdfExportCorpus, ::testing::ValuesIn(cases), [](const auto &info) {
-  std::string name;
-  for (const char *p = info.param.file; *p; p++) name += isalnum((unsigned char)*p) ? *p : '_';
-  return name;
-});
+// As exportOnePage checks one file's export, for a file of exportEach:
+// whether its export was written.
+bool exportedClean(const OpenHarness_EachFile &r) {
+  EXPECT_TRUE(r.ran) << "the viewer did not report the load\n" << r.trace;
+  EXPECT_EQ(r.loadCode, 0) << r.trace;
+  EXPECT_EQ(r.exportResult, 0) << r.trace;
+  if (!r.ran || r.loadCode != 0 || r.exportResult != 0) return false;
+  std::string check = shell("qpdf --check " + r.exportPdf + " 2>&1");
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+  std::string info = shell("pdfinfo " + r.exportPdf + " 2>&1");
+  size_t at = info.find("Pages:");
+  EXPECT_EQ(at == std::string::npos ? -1 : atoi(info.c_str() + at + 6), 1) << info;
+  return true;
+}
+
+// Every case's first page, exported through one viewer process.
+TEST(PdfExportCorpus, FirstPagesExportCleanWithTheirWords) {
+  if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext") || !have("pdfimages"))
+    GTEST_SKIP() << "qpdf or poppler-utils missing";
+  std::vector<const Case *> present;
+  std::vector<std::string> sources;
+  for (const Case &c : cases) {
+    std::string source = std::string(KELDA_CORPUS_DIR) + "/" + c.file;
+    if (access(source.c_str(), R_OK) != 0) continue;
+    present.push_back(&c);
+    sources.push_back(source);
+  }
+  if (sources.empty()) GTEST_SKIP() << "no corpus";
+  OpenHarness_EachBatch b = exportEach(sources, 0);
+  for (size_t i = 0; i < b.files.size() && i < present.size(); i++) {
+    const Case &c = *present[i];
+    SCOPED_TRACE(c.file);
+    const std::string &pdf = b.files[i].exportPdf;
+    if (!exportedClean(b.files[i])) continue;
+    std::string complaints = shell("pdftotext " + pdf + " /dev/null 2>&1");
+    EXPECT_EQ(complaints, "");
+    std::string text = shell("pdftotext -layout " + pdf + " - 2>/dev/null");
+    // pdftotext's layout mode may widen spaces: compare with runs of spaces as one.
+    std::string squeezed;
+    for (char ch : text) {
+      if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
+    }
+    for (const char *word : c.words) {
+      if (word == nullptr) continue;
+      EXPECT_NE(squeezed.find(word), std::string::npos) << word << " in:\n" << text;
+    }
+
+    // pdfimages lists two header lines, then a line per picture or mask.
+    std::string list = shell("pdfimages -list " + pdf + " 2>&1");
+    int pictures = (int)std::count(list.begin(), list.end(), '\n') - 2;
+    if (c.pictures > 0) {
+      EXPECT_GE(pictures, c.pictures) << list;
+    } else {
+      EXPECT_EQ(pictures, 0) << list;
+    }
+
+    if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+      std::string name = std::string(c.file);
+      name = name.substr(name.find('/') + 1);
+      shell("pdftoppm -r 96 -png -singlefile " + pdf + " " + keep + "/" + name + ".pdf");
+    }
+  }
+}
 
 // The width (font units) of a character's glyph in cidCff.
 int cidWidth(char16_t c) { return 300 + (c % 16) * 40; }
@@ -314,47 +345,44 @@ TEST(PdfExportFonts, AnEmbeddedCffFontIsWrittenWithItsText) {
 // Pictures in picture mode: the page is the picture, written once without
 // a soft mask, at the pixel size of its file (read here from the PNG
 // header: width and height are the big-endian words at bytes 16 and 20).
-class PdfExportPictureMode : public ::testing::TestWithParam<const char *> {};
-
-TEST_P(PdfExportPictureMode, APageOfThePicture) {
-  std::string source = std::string(KELDA_CORPUS_DIR) + "/png/" + GetParam();
-  FILE *png = fopen(source.c_str(), "rb");
-  if (png == nullptr) GTEST_SKIP() << "no corpus file " << source;
-  unsigned char head[24] = {};
-  size_t got = fread(head, 1, sizeof head, png);
-  fclose(png);
-  ASSERT_EQ(got, sizeof head);
-  auto word = [&](int at) {
-    return (long)head[at] << 24 | (long)head[at + 1] << 16 | (long)head[at + 2] << 8 | head[at + 3];
-  };
-  long width = word(16), height = word(20);
-  if (!have("qpdf") || !have("pdfinfo") || !have("pdfimages"))
-    GTEST_SKIP() << "qpdf or poppler-utils missing";
-  std::string pdf = exportOnePage(source, 1);
-  if (pdf.empty()) return;
-  // pdfimages: two header lines, then "page num type width height ...".
-  std::string list = shell("pdfimages -list " + pdf + " 2>&1");
-  EXPECT_EQ((int)std::count(list.begin(), list.end(), '\n') - 2, 1) << list;
-  std::string row = list.substr(list.rfind('\n', list.size() - 2) + 1);
-  int page = 0, num = 0;
-  char type[16] = {};
-  long w = 0, h = 0;
-  ASSERT_EQ(sscanf(row.c_str(), "%d %d %15s %ld %ld", &page, &num, type, &w, &h), 5) << list;
-  EXPECT_STREQ(type, "image");
-  EXPECT_EQ(w, width) << list;
-  EXPECT_EQ(h, height) << list;
-  unlink(pdf.c_str());
+// Grey, palette, alpha and sixteen-bit pictures, one interlaced, exported
+// through one viewer process.
+TEST(PdfExportPictureMode, APageOfEachPicture) {
+  if (!have("qpdf") || !have("pdfinfo") || !have("pdfimages")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  std::vector<std::string> sources;
+  for (const char *name : {"basn0g16.png", "basn3p08.png", "basn6a16.png", "basi2c08.png", "tbbn3p08.png"}) {
+    std::string source = std::string(KELDA_CORPUS_DIR) + "/png/" + name;
+    if (access(source.c_str(), R_OK) == 0) sources.push_back(source);
+  }
+  if (sources.empty()) GTEST_SKIP() << "no corpus";
+  OpenHarness_EachBatch b = exportEach(sources, 1);
+  for (const OpenHarness_EachFile &r : b.files) {
+    SCOPED_TRACE(r.path);
+    [&] {
+      FILE *png = fopen(r.path.c_str(), "rb");
+      ASSERT_NE(png, nullptr);
+      unsigned char head[24] = {};
+      size_t got = fread(head, 1, sizeof head, png);
+      fclose(png);
+      ASSERT_EQ(got, sizeof head);
+      auto word = [&](int at) {
+        return (long)head[at] << 24 | (long)head[at + 1] << 16 | (long)head[at + 2] << 8 | head[at + 3];
+      };
+      long width = word(16), height = word(20);
+      if (!exportedClean(r)) return;
+      // pdfimages: two header lines, then "page num type width height ...".
+      std::string list = shell("pdfimages -list " + r.exportPdf + " 2>&1");
+      EXPECT_EQ((int)std::count(list.begin(), list.end(), '\n') - 2, 1) << list;
+      std::string row = list.substr(list.rfind('\n', list.size() - 2) + 1);
+      int page = 0, num = 0;
+      char type[16] = {};
+      long w = 0, h = 0;
+      ASSERT_EQ(sscanf(row.c_str(), "%d %d %15s %ld %ld", &page, &num, type, &w, &h), 5) << list;
+      EXPECT_STREQ(type, "image");
+      EXPECT_EQ(w, width) << list;
+      EXPECT_EQ(h, height) << list;
+    }();
+  }
 }
-
-// Grey, palette, alpha and sixteen-bit pictures, one interlaced.
-INSTANTIATE_TEST_SUITE_P(Pictures, PdfExportPictureMode,
-                         ::testing::Values("basn0g16.png", "basn3p08.png", "basn6a16.png",
-                                           "basi2c08.png", "tbbn3p08.png"),
-                         [](const auto &info) {
-                           std::string name;
-                           for (const char *p = info.param; *p; p++)
-                             name += isalnum((unsigned char)*p) ? *p : '_';
-                           return name;
-                         });
 
 } // namespace

@@ -38,6 +38,15 @@
 // status follows the last load. The framework's error events reach the
 // application as event 4: "ViewGlue: event 4 <kind> <out of memory>".
 //
+// With KELDA_VIEW_EACH naming a host file that lists names in the engine's
+// file directory, one a line, the key 'n' loads the list's next name
+// instead (nothing once the list is spent), so that one process opens many
+// files in turn: each open, KELDA_VIEW_OPEN's as the 0th and then the
+// list's, says "ViewGlue: open <n> <name>" before its load, and each is
+// reported as the first one was. KELDA_VIEW_PAGES then names a folder that
+// holds a folder per open, named by its n, for that open's pages, and
+// KELDA_VIEW_EXPORT a folder where each open's export goes to <n>.pdf.
+//
 // Opened through the framework, the key 'b' steps back in the slot's
 // history ("ViewGlue: back <position>", -1 without a history); the load of
 // the entry it comes to is reported as the first one was.
@@ -178,6 +187,10 @@ struct Glue {
   double costCpuMs = 0;            // the process's processor time then
   bool dragEnded = false;          // a drag's cost is reported once the screen settles
   Edr *replaced = nullptr; // a document still loading when the next file was opened
+  // KELDA_VIEW_EACH's names, the next of them to open, and the opens so far.
+  std::vector<std::string> each;
+  size_t eachNext = 0;
+  int opens = 0;
   // Exporting the opened file: 0 not begun, 1 running, 2 ended, 3 said.
   const char *exportTo = nullptr;
   std::atomic<int> exportState{0};
@@ -397,10 +410,40 @@ std::string fileUrl(const char *name) {
   return text;
 }
 
-// The KELDA_VIEW_NEXT file into the framework's slot; the load starts afresh.
+// "ViewGlue: open <n> <name>": the open about to start, n from 0.
+void sayOpen(const char *name) {
+  std::string line = "ViewGlue: open " + std::to_string(g.opens) + " " + name + "\n";
+  say(line.c_str());
+}
+
+// The names KELDA_VIEW_EACH's file lists, one a line.
+void readEach() {
+  const char *list = getenv("KELDA_VIEW_EACH");
+  FILE *f = list != nullptr ? fopen(list, "r") : nullptr;
+  if (f == nullptr) return;
+  char line[1024];
+  while (fgets(line, sizeof line, f) != nullptr) {
+    std::string name = line;
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    if (!name.empty()) g.each.push_back(name);
+  }
+  fclose(f);
+}
+
+// The KELDA_VIEW_NEXT file (or KELDA_VIEW_EACH's next name) into the
+// framework's slot; the load starts afresh.
 void openNext() {
-  const char *name = getenv("KELDA_VIEW_NEXT");
+  bool listed = getenv("KELDA_VIEW_EACH") != nullptr;
+  const char *name = !listed ? getenv("KELDA_VIEW_NEXT") : g.eachNext < g.each.size() ? g.each[g.eachNext].c_str() : nullptr;
   if (name == nullptr || g.lib == nullptr) return;
+  g.eachNext += listed;
+  g.opens++;
+  if (listed) {
+    sayOpen(name);
+    // The export asked for is each file's.
+    g.exportState = 0;
+    g.exportResult = -1;
+  }
   // A document still loading is stopped and replaced: its end is not the
   // next file's.
   SimpleDocument *slot = SimpleDocument_getCurrent(g.lib);
@@ -491,7 +534,9 @@ bool exportPending() {
   if (g.exportState.load() == 0) {
     static const int32_t firstPage[1] = {1};
     // The test's own path, outside the engine's folders: a private address.
-    uint16_t *text = ustrdupchar((std::string("file://root") + g.exportTo).c_str());
+    std::string to = g.exportTo;
+    if (getenv("KELDA_VIEW_EACH") != nullptr) to += "/" + std::to_string(g.opens) + ".pdf";
+    uint16_t *text = ustrdupchar(("file://root" + to).c_str());
     Url *url = text == nullptr ? nullptr : Url_createPrivate(text);
     Pal_Mem_free(text);
     g.exportState = 1;
@@ -542,6 +587,10 @@ void started(Quarel_Context *core) {
     g.opening = true;
     g.exportTo = getenv("KELDA_VIEW_EXPORT");
     clock_gettime(CLOCK_MONOTONIC, &g.openedAt);
+    if (getenv("KELDA_VIEW_EACH") != nullptr) {
+      readEach();
+      sayOpen(name);
+    }
     if (err == 0) err = openDocument(name);
     if (err != 0) {
       // Not started: the outcome is the start's own error.
@@ -769,8 +818,10 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
         if (g.opening) sayMemory("idle");
         const char *pages = g.loadCode.load() == 0 ? getenv("KELDA_VIEW_PAGES") : nullptr;
         if (pages != nullptr) {
+          std::string dir = pages;
+          if (getenv("KELDA_VIEW_EACH") != nullptr) dir += "/" + std::to_string(g.opens);
           char line[80];
-          usnprintfchar(line, sizeof line, "ViewGlue: pages %d\n", writePages(pages));
+          usnprintfchar(line, sizeof line, "ViewGlue: pages %d\n", writePages(dir.c_str()));
           say(line);
         }
       }

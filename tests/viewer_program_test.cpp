@@ -75,8 +75,8 @@ TEST_F(ViewerProgram, TheHomeIsFoundInEitherFormAndTheWaitForIdleEnds) {
 }
 
 // A document that does not open (missing, empty, cut short, of another
-// format than its name says) ends the run with status 3; one that opens
-// ends it with 0.
+// format than its name says) ends the run with status 3 and is never said
+// to have loaded; one that opens ends it with 0 and is.
 TEST_F(ViewerProgram, ADocumentThatDoesNotOpenEndsTheRunWithStatusThree) {
   const fs::path files = folder / "files";
   fs::create_directories(files / "home");
@@ -92,6 +92,7 @@ TEST_F(ViewerProgram, ADocumentThatDoesNotOpenEndsTheRunWithStatusThree) {
     ViewerRun r = run(KELDA_PRODUCT_VIEWER, {"0 wait idle 60000", "0 exit"}, {(files / c.name).string()},
                       {"HOME=/home", "KELDA_DIRECTORY=" + files.string()});
     EXPECT_EQ(exitStatus(r), c.status) << c.name << "\n" << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), c.status == 0 ? 1 : 0) << c.name << "\n" << r.out;
   }
 }
 

@@ -377,7 +377,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   catchUpPages(app);
   // A password answers this load only.
   replace(&app->enteredPassword, nullptr);
-  trace("FileViewer: loaded %s\n", app->documentPath);
+  // A load that ended in an error (its dialog is up) did not load.
+  if (!app->documentFailed) trace("FileViewer: loaded %s\n", app->documentPath);
   UE2FileViewerApp_hideBusy(app, 1);
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);

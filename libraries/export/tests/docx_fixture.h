@@ -227,6 +227,29 @@ protected:
                  ".decode('utf-8','replace'))\" '" + dir + "/" + package + "' '" + name + "' 2>/dev/null");
   }
 
+  // Of the parts named, those that two packages in dir do not hold alike
+  // (a part neither holds is alike), read in one run of Python.
+  std::vector<std::string> partsDiffering(const std::string &a, const std::string &b,
+                                          const std::vector<std::string> &parts) {
+    std::string cmd = "/usr/bin/python3 -c \"import zipfile,sys\n"
+                      "def read(z, n):\n"
+                      "  try: return zipfile.ZipFile(z).read(n)\n"
+                      "  except Exception: return b''\n"
+                      "for n in sys.argv[3:]:\n"
+                      "  if read(sys.argv[1], n) != read(sys.argv[2], n): print(n)\" '" +
+                      dir + "/" + a + "' '" + dir + "/" + b + "'";
+    for (const std::string &part : parts) cmd += " '" + part + "'";
+    std::vector<std::string> differing;
+    std::string out = shell(cmd + " 2>/dev/null");
+    for (size_t at = 0; at < out.size();) {
+      size_t end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      if (end > at) differing.push_back(out.substr(at, end - at));
+      at = end + 1;
+    }
+    return differing;
+  }
+
   std::string names(const std::string &package) {
     return shell("/usr/bin/python3 -c \"import zipfile,sys; print(' '.join(sorted(zipfile.ZipFile(sys.argv[1])"
                  ".namelist())))\" '" + dir + "/" + package + "' 2>/dev/null");

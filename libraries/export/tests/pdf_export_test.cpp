@@ -333,8 +333,8 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
   EXPECT_NE(text.find("Hello (PDF) world"), std::string::npos) << text;
   EXPECT_NE(text.find("\xc4\x8d\xc5\xa1 ok"), std::string::npos) << text;
   if (have("pdftoppm")) {
-    shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_text");
-    EXPECT_EQ(access("/tmp/kelda_pdf_text.png", R_OK), 0);
+    shell("pdftoppm -r 96 -png -singlefile " + path + " " + ::testing::TempDir() + "kelda_pdf_text");
+    EXPECT_EQ(access((::testing::TempDir() + "kelda_pdf_text.png").c_str(), R_OK), 0);
   }
 }
 
@@ -667,8 +667,8 @@ TEST_F(PdfExportTest, PicturesWithAlphaGetASoftMaskAndArePlacedOnce) {
   EXPECT_EQ(q.find("/Subtype /Image", second + 1), std::string::npos) << "one pair for both";
   EXPECT_NE(q.find("72 0 0 72 18 36 cm\n"), std::string::npos) << q;
   if (!have("pdftoppm")) return;
-  shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_image");
-  EXPECT_EQ(access("/tmp/kelda_pdf_image.png", R_OK), 0);
+  shell("pdftoppm -r 96 -png -singlefile " + path + " " + ::testing::TempDir() + "kelda_pdf_image");
+  EXPECT_EQ(access((::testing::TempDir() + "kelda_pdf_image.png").c_str(), R_OK), 0);
 }
 
 TEST_F(PdfExportTest, StrokeCapsAndClips) {
@@ -715,7 +715,7 @@ TEST_F(PdfExportTest, StrokeCapsAndClips) {
   size_t f1 = q.find("f\n", s), f2 = f1 == std::string::npos ? f1 : q.find("f\n", f1 + 1);
   EXPECT_NE(f2, std::string::npos) << "two filled caps after the stroke: " << q;
   if (!have("pdftoppm")) return;
-  shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_caps");
+  shell("pdftoppm -r 96 -png -singlefile " + path + " " + ::testing::TempDir() + "kelda_pdf_caps");
 }
 
 TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
@@ -761,7 +761,7 @@ TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
   EXPECT_EQ(q.find("/ShadingType 0"), std::string::npos) << "other shapes fill in one colour";
   EXPECT_NE(q.find("/Pattern cs\n/P"), std::string::npos);
   if (!have("pdftoppm")) return;
-  shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_gradient");
+  shell("pdftoppm -r 96 -png -singlefile " + path + " " + ::testing::TempDir() + "kelda_pdf_gradient");
 }
 
 // An RGB image, rows from the top, three bytes a pixel.
@@ -913,7 +913,7 @@ TEST_F(PdfExportTest, PopplerDrawsTheExportedPageAsTheEngineDoes) {
     }
   long total = (long)pdf.w * pdf.h;
   const char *keep = getenv("KELDA_VIEW_PNG");
-  std::string dir = keep != nullptr ? keep : "/tmp";
+  std::string dir = keep != nullptr ? std::string(keep) : ::testing::TempDir();
   if (differing * 25 > total || keep != nullptr) {
     writePpm(dir + "/export_compare_engine.ppm", engine);
     writePpm(dir + "/export_compare_poppler.ppm", pdf);
@@ -973,10 +973,10 @@ TEST_F(PdfExportTest, NestedContainersOfSlidesAreWritten) {
     EXPECT_NE(text.find("Slide words"), std::string::npos) << text;
   }
   if (have("pdftoppm")) {
-    shell("pdftoppm -r 24 -singlefile " + path + " /tmp/kelda_pdf_nested");
+    shell("pdftoppm -r 24 -singlefile " + path + " " + ::testing::TempDir() + "kelda_pdf_nested");
     Rgb page;
-    ASSERT_TRUE(readPpm("/tmp/kelda_pdf_nested.ppm", &page));
-    unlink("/tmp/kelda_pdf_nested.ppm");
+    ASSERT_TRUE(readPpm(::testing::TempDir() + "kelda_pdf_nested.ppm", &page));
+    unlink((::testing::TempDir() + "kelda_pdf_nested.ppm").c_str());
     int blue = 0;
     for (int y = 0; y < page.h; y++)
       for (int x = 0; x < page.w; x++) blue += page.at(x, y)[2] > 200 && page.at(x, y)[0] < 60;

@@ -1121,9 +1121,16 @@ TEST_F(DocxSave, CorpusRoundTrip) {
   int saved = 0;
   for (const std::string &name : corpusDocx()) {
     Spit(dir + "/in.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/" + name));
-    std::string sourceTree = readerTree("in.docx");
-    if (sourceTree.compare(0, 6, "error ") == 0) continue;
-    int err = roundTrip("in.docx", "out.docx");
+    // One load gives the reader's tree and the save (a file the reader
+    // refuses is passed over).
+    std::string sourceTree;
+    int err = -1;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      if (load(doc, root, "in.docx") != 0) return;
+      sourceTree = tree(doc, root);
+      err = save(doc, "out.docx");
+    });
+    if (sourceTree.empty()) continue;
     EXPECT_EQ(err, 0) << name;
     if (err != 0) continue;
     saved++;
@@ -1133,7 +1140,9 @@ TEST_F(DocxSave, CorpusRoundTrip) {
       EXPECT_EQ(after, dump("in.docx")) << name;
       EXPECT_EQ(readerTree("out.docx"), sourceTree) << name;
     }
-    for (const char *packagePart : {"docProps/core.xml", "docProps/app.xml", "docProps/thumbnail.jpeg"})
+    // The package-level parts are read back only where they differ.
+    for (const std::string &packagePart :
+         partsDiffering("in.docx", "out.docx", {"docProps/core.xml", "docProps/app.xml", "docProps/thumbnail.jpeg"}))
       EXPECT_EQ(part("out.docx", packagePart), part("in.docx", packagePart)) << name << " " << packagePart;
   }
   EXPECT_GT(saved, 15);

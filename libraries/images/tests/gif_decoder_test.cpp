@@ -273,8 +273,8 @@ TEST_F(GifDecoder, CorpusFilesDecodeAtTheirScreenSize) {
     }
     // The rest, malformed ones included: no fault.
     for (const std::string &path : files) decode(readFile(path));
-    writeLookPng("/tmp/kelda-gif-porsche.png", decode(readFile(std::string(KELDA_CORPUS_DIR) + "/gif/porsche.gif")));
-    writeLookPng("/tmp/kelda-gif-treescap.png",
+    writeLookPng(::testing::TempDir() + "kelda-gif-porsche.png", decode(readFile(std::string(KELDA_CORPUS_DIR) + "/gif/porsche.gif")));
+    writeLookPng(::testing::TempDir() + "kelda-gif-treescap.png",
                  decode(readFile(std::string(KELDA_CORPUS_DIR) + "/gif/treescap-interlaced.gif")));
   });
 }

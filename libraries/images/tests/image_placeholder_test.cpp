@@ -67,7 +67,7 @@ TEST_F(Placeholders, AllFiveLoadFromTheRomFiles) {
     d.width = b->width, d.height = b->height, d.format = b->format;
     for (int32_t y = 0; y < b->height; y++)
       d.pixels.insert(d.pixels.end(), Wasp_Bitmap_pixelAt(b, 0, y), Wasp_Bitmap_pixelAt(b, 0, y) + b->width * 2);
-    writeLookPng("/tmp/kelda-placeholder-broken.png", d);
+    writeLookPng(::testing::TempDir() + "kelda-placeholder-broken.png", d);
   });
 }
 

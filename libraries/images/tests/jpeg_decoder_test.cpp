@@ -203,9 +203,9 @@ TEST_F(JpegDecoder, EveryCorpusJpegEqualsTheLibraryAtEachScale) {
       }
     }
     Decoded d = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/jpeg/flower2.jpg"));
-    writeLookPng("/tmp/kelda-jpeg-flower2.png", d);
+    writeLookPng(::testing::TempDir() + "kelda-jpeg-flower2.png", d);
     d = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/jpeg/pil_sample_cmyk.jpg"));
-    writeLookPng("/tmp/kelda-jpeg-cmyk.png", d);
+    writeLookPng(::testing::TempDir() + "kelda-jpeg-cmyk.png", d);
   });
 }
 

@@ -278,7 +278,7 @@ TEST_F(PngDecoder, EveryCorpusPngGivesLibpngsOutcome) {
     // For looking at: a palette picture and an interlaced one.
     for (const char *name : {"basn3p08.png", "basi6a08.png"}) {
       Decoded d = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/png/" + name));
-      writeLookPng(std::string("/tmp/kelda-png-") + name, d);
+      writeLookPng(::testing::TempDir() + "kelda-png-" + name, d);
     }
   });
 }

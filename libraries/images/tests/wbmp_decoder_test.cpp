@@ -105,7 +105,7 @@ TEST_F(WbmpDecoder, CorpusFilesBehaveAsDescribed) {
       Image_Wbmp_readHeaderB(bytes.data(), (int)bytes.size(), &h);
       EXPECT_EQ(d.pixels, expectedPixels(bytes, h.length, c.width, c.height)) << c.name;
     }
-    writeLookPng("/tmp/kelda-wbmp-hopper.png",
+    writeLookPng(::testing::TempDir() + "kelda-wbmp-hopper.png",
                  decode(readFile(std::string(KELDA_CORPUS_DIR) + "/wbmp/hopper_dither_128x128.wbmp")));
   });
 }

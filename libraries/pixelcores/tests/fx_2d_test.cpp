@@ -269,7 +269,7 @@ TEST(Fx2D, ShapesAndStretchWrittenForReview) {
   EXPECT_EQ(c.b->pixels[30 * 128 + 66], 0x07E0);
   Wasp_Bitmap *bitmap = Fx_Util_bitmapFromFxBuf(c.b);
   ASSERT_NE(bitmap, nullptr);
-  std::string path = "/tmp/fx-shapes-" + std::to_string(getpid()) + ".png";
+  std::string path = ::testing::TempDir() + "fx-shapes-" + std::to_string(getpid()) + ".png";
   EXPECT_EQ(rasterWritePng(bitmap, path), 0);
   Wasp_Bitmap_destroy(bitmap);
 }

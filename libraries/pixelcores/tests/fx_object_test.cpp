@@ -244,7 +244,7 @@ TEST(FxObject, PerspectiveTexturedQuadMatchesItsReviewedChecksum) {
   EXPECT_LT(differing, W * H / 10);
   Wasp_Bitmap *aaBitmap = Fx_Util_bitmapFromFxBuf(aa);
   if (aaBitmap != nullptr)
-    rasterWritePng(aaBitmap, "/tmp/fx-perspective-aa-" + std::to_string(getpid()) + ".png");
+    rasterWritePng(aaBitmap, ::testing::TempDir() + "fx-perspective-aa-" + std::to_string(getpid()) + ".png");
   Wasp_Bitmap_destroy(aaBitmap);
   FXCore_FXBuffer_destroy(aa);
 
@@ -255,7 +255,7 @@ TEST(FxObject, PerspectiveTexturedQuadMatchesItsReviewedChecksum) {
   const uint64_t reviewed = 3883670514887301619ull;
   if (h != reviewed) {
     Wasp_Bitmap *bitmap = Fx_Util_bitmapFromFxBuf(b);
-    std::string path = "/tmp/fx-perspective-" + std::to_string(getpid()) + ".png";
+    std::string path = ::testing::TempDir() + "fx-perspective-" + std::to_string(getpid()) + ".png";
     if (bitmap != nullptr) rasterWritePng(bitmap, path);
     Wasp_Bitmap_destroy(bitmap);
     ADD_FAILURE() << "checksum " << h << "; picture in " << path;

@@ -199,7 +199,7 @@ TEST(FxTextured, TurnedQuadWrittenForReview) {
     EXPECT_NE(s.at(48, 48), 0x2104);    // its centre
     Wasp_Bitmap *bitmap = Fx_Util_bitmapFromFxBuf(s.b);
     ASSERT_NE(bitmap, nullptr);
-    std::string path = std::string("/tmp/fx-textured-") + (filter ? "bilinear-" : "") +
+    std::string path = ::testing::TempDir() + "fx-textured-" + (filter ? "bilinear-" : "") +
                        std::to_string(getpid()) + ".png";
     EXPECT_EQ(rasterWritePng(bitmap, path), 0);
     Wasp_Bitmap_destroy(bitmap);

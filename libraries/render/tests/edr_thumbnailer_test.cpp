@@ -35,7 +35,7 @@ void writePng(const Wasp_Bitmap *b, const char *name) {
       p[0] = (unsigned char)(c >> 16), p[1] = (unsigned char)(c >> 8), p[2] = (unsigned char)c;
       p[3] = 255;
     }
-  std::string path = std::string("/tmp/thumbnailer-") + name + "-" + std::to_string(getpid()) + ".png";
+  std::string path = ::testing::TempDir() + "thumbnailer-" + name + "-" + std::to_string(getpid()) + ".png";
   TabletPlatform_writePng(path.c_str(), rgba.data(), b->width, b->height, b->width * 4, 0);
 }
 

@@ -73,7 +73,7 @@ struct TilingTest_Screen {
       rgba[i * 4 + 2] = (unsigned char)((p & 31) * 255 / 31);
       rgba[i * 4 + 3] = 255;
     }
-    std::string path = std::string("/tmp/tiling-") + name + "-" + std::to_string(getpid()) + ".png";
+    std::string path = ::testing::TempDir() + "tiling-" + name + "-" + std::to_string(getpid()) + ".png";
     TabletPlatform_writePng(path.c_str(), rgba.data(), w, h, w * 4, 0);
     return path;
   }

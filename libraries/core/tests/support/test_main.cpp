@@ -2,7 +2,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,11 +67,31 @@ private:
 }  // namespace
 
 int main(int argc, char **argv) {
+  // What the tests write (pictures to look at, files for the tools) goes
+  // under ::testing::TempDir(): the folder TEST_TMPDIR names (ctest's run
+  // sets it), else a private folder made here and removed once the tests
+  // have run, never /tmp itself. Set before the environment is saved, so
+  // every case sees it.
+  std::string privateFolder;
+  const char *given = getenv("TEST_TMPDIR");
+  if (given == nullptr || given[0] == '\0') {
+    char folder[] = "/tmp/kelda-tests-XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+      privateFolder = folder;
+      setenv("TEST_TMPDIR", folder, 1);
+    }
+  }
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new EnvironmentRestorer);
   if (KeldaTest_startEngine() != 0) {
     fprintf(stderr, "test engine could not start\n");
+    if (!privateFolder.empty()) rmdir(privateFolder.c_str());
     return 1;
   }
-  return RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
+  if (!privateFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(privateFolder, ignored);
+  }
+  return result;
 }

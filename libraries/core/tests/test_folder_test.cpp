@@ -1,0 +1,45 @@
+// Where the test programs write: the shared main gives every program a
+// folder of its own for pictures and files unless ctest names one.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file in the program's folder, and the folder's name on the output (the
+// outer case runs this one in a child).
+TEST(TestFolder, WritesIntoItsFolder) {
+  const std::string folder = ::testing::TempDir();
+  std::ofstream(folder + "written.txt") << "kept until the program ends\n";
+  EXPECT_TRUE(fs::exists(folder + "written.txt")) << folder;
+  printf("test folder: %s\n", folder.c_str());
+}
+
+// Run without TEST_TMPDIR, the program writes into a private folder, not
+// /tmp itself, and removes it with what it holds once its tests have run.
+TEST(TestFolder, WithoutTestTmpdirAProgramUsesAndRemovesAFolderOfItsOwn) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // Unsharded, whatever shard this run is.
+  FILE *p = popen(("env -u TEST_TMPDIR -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE '" + self +
+                   "' --gtest_filter=TestFolder.WritesIntoItsFolder 2>&1")
+                      .c_str(),
+                  "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << out;
+  const std::string mark = "test folder: ";
+  size_t at = out.find(mark);
+  ASSERT_NE(at, std::string::npos) << out;
+  std::string folder = out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
+  EXPECT_NE(fs::path(folder).lexically_normal(), fs::path("/tmp/").lexically_normal()) << out;
+  EXPECT_FALSE(fs::exists(folder)) << folder;
+}
+
+} // namespace
