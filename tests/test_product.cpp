@@ -3,7 +3,7 @@
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_events.h"
 
-#include "app/simple/simple_lib.h"
+#include "libraries/simple/simple_lib.h"
 #include "app/fileviewer/fileviewer_runtime.h"
 
 #include <stdint.h>

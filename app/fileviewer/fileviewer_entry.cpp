@@ -27,7 +27,7 @@
 #include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/fileviewer/fileviewer_help.h"
 #include "app/explorer/dashboard/dashboard.h"
-#include "app/simple/simple_lib.h"
+#include "libraries/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/qev.h"

@@ -1,6 +1,6 @@
 // The simple application library as the file-viewer control reaches it.
 //
-// The library (app/simple) sits above the controls, so the controls never
+// The library (libraries/simple) sits above the controls, so the controls never
 // include its headers: this header declares the records and event types the
 // two exchange and one table of the library's functions. The library fills
 // the table when the start list brings it up and stores it in the engine
