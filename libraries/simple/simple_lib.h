@@ -17,7 +17,7 @@
 #include <stdint.h>
 
 #include "libraries/simple/common_dispman_api.h"
-#include "ui/controls/simplelib_api.h"
+#include "libraries/simple/simple_api.h"
 #include "libraries/platform/error.h"
 
 struct Kelda_Context;
@@ -37,7 +37,7 @@ enum {
 
 // The configuration record (SimpleLib_Config), the feature-tuning record,
 // the event types and the embedder's document-view record are shared with
-// the file-viewer control (ui/controls/simplelib_api.h). Configuration
+// the file-viewer control (libraries/simple/simple_api.h). Configuration
 // words the record leaves untyped: word 0 non-zero keeps the start-up
 // screen block at load end; word 11 a hook called with the engine context
 // once the property handlers exist; word 12 keeps "LowMemoryAnimations"
@@ -221,11 +221,3 @@ int SimpleLib_searchForPrinters(SimpleLib *lib);
 int SimpleLib_printDocument(SimpleLib *lib, const int32_t *pages, int count, intptr_t options,
                             const char *name, uint8_t byteOption, intptr_t value1,
                             intptr_t value2);
-
-/* ---- the control's table -------------------------------------------------------------- */
-
-// The table of this library's functions the file-viewer control calls
-// through, and its storing in the engine context (at start-up, by the
-// product that starts the engine).
-const SimpleLib_Functions *SimpleLib_functions(void);
-void SimpleLib_install(struct Kelda_Context *ctx);

@@ -1,7 +1,6 @@
 // The library's function table for the file-viewer control: the control
-// reaches the library only through this table (it may not include the
-// library's headers), which the file-viewer product stores in the engine
-// context when it starts the engine.
+// calls the library through it, or through a test's fake stored in the
+// engine context in its place.
 #include <stddef.h>
 
 #include "libraries/simple/simple_internal.h"
@@ -313,4 +312,11 @@ const SimpleLib_Functions Table = {
 
 const SimpleLib_Functions *SimpleLib_functions(void) { return &Table; }
 
-void SimpleLib_install(Kelda_Context *ctx) { UIControl_SimpleLib_set(ctx, &Table); }
+const SimpleLib_Functions *SimpleLib_functionsFor(Kelda_Context *engine) {
+  if (engine == nullptr || engine->simpleLib == nullptr) return &Table;
+  return engine->simpleLib;
+}
+
+void SimpleLib_setTestFunctions(Kelda_Context *engine, const SimpleLib_Functions *functions) {
+  if (engine != nullptr) engine->simpleLib = functions;
+}

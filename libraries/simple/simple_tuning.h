@@ -7,11 +7,11 @@
 
 #include <stdint.h>
 
-#include "ui/controls/simplelib_api.h"
+#include "libraries/simple/simple_api.h"
 
 struct SimpleLib;
 
-// The record itself is shared with the file-viewer control (simplelib_api.h).
+// The record itself is shared with the file-viewer control (simple_api.h).
 
 static_assert(sizeof(SimpleApp_FeatureTuning) == 10 * sizeof(double) + 28 * sizeof(int32_t),
               "ten doubles and 28 integers");

@@ -9,6 +9,7 @@
 
 #include "libraries/simple/simple_internal.h"
 #include "libraries/core/screen_db.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {
@@ -275,6 +276,27 @@ TEST(Facades, MissingRecordsAnswerTheirDefaults) {
   EXPECT_EQ(CommonDocView_create(nullptr, nullptr, &v), 0);
   EXPECT_EQ(v, nullptr);
   EXPECT_EQ(CommonDocView_reopen(nullptr, nullptr), 0);
+}
+
+/* ---- the control's table -------------------------------------------------------------------- */
+
+// A document control reaches the library's own functions with nothing
+// stored in the engine context (no start step fills a table); a test's
+// table replaces them until it is removed.
+TEST(ControlTable, TheLibrarysOwnUnlessATestStoresOne) {
+  Kelda_Context engine = {};
+  const SimpleLib_Functions *own = SimpleLib_functions();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->create, SimpleLib_create);
+  EXPECT_EQ(own->undoOperation, SimpleLib_undoOperation);
+  EXPECT_EQ(SimpleLib_functionsFor(nullptr), own);
+  EXPECT_EQ(SimpleLib_functionsFor(&engine), own);
+  const SimpleLib_Functions fake = {};
+  SimpleLib_setTestFunctions(&engine, &fake);
+  EXPECT_EQ(SimpleLib_functionsFor(&engine), &fake);
+  SimpleLib_setTestFunctions(&engine, nullptr);
+  EXPECT_EQ(SimpleLib_functionsFor(&engine), own);
+  SimpleLib_setTestFunctions(nullptr, &fake); // no engine: nothing stored
 }
 
 } // namespace

@@ -1,14 +1,9 @@
-// The simple application library as the file-viewer control reaches it.
-//
-// The library (libraries/simple) sits above the controls, so the controls never
-// include its headers: this header declares the records and event types the
-// two exchange and one table of the library's functions. The library fills
-// the table when the start list brings it up and stores it in the engine
-// context (Kelda_Context::simpleLib); tests store a recording fake there.
-// While no table is stored, or a slot is empty, the control treats every
-// call as answering 16, so creating a library handle fails and the control
-// keeps a null handle. The library includes this header for the shared
-// records.
+// The simple application library as a document control reaches it: the
+// records and event types the two exchange, and the table of the library's
+// functions the control calls. The library's own table is the one used;
+// the engine context's table (Kelda_Context::simpleLib) is a test seam
+// only: tests store a recording fake there. A table slot left empty
+// answers 16 at the control.
 //
 // Locks: the library holds none of its own locks while it sends events
 // (it calls the event handler with only what its caller holds), and the
@@ -268,9 +263,11 @@ typedef struct SimpleLib_Functions {
   int (*getScreenOffset)(SimpleLib *h, int32_t *x, int32_t *y);
 } SimpleLib_Functions;
 
-// The table stored in the engine context, or an empty table (every slot
-// null: the control answers 16 for each call) when none is stored. Never
-// null.
-const SimpleLib_Functions *UIControl_SimpleLib_get(struct Kelda_Context *engine);
-// Stores a table (null removes it); the table must outlive its use.
-void UIControl_SimpleLib_set(struct Kelda_Context *engine, const SimpleLib_Functions *functions);
+// The library's own table (the real functions). Never null.
+const SimpleLib_Functions *SimpleLib_functions(void);
+// The table a document control calls: the one a test stored in the engine
+// context, else the library's own. Never null.
+const SimpleLib_Functions *SimpleLib_functionsFor(struct Kelda_Context *engine);
+// Test seam: stores a table for the control's calls (null restores the
+// library's own); the table must outlive its use.
+void SimpleLib_setTestFunctions(struct Kelda_Context *engine, const SimpleLib_Functions *functions);
