@@ -13,6 +13,7 @@
 #include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/strings/text/ustring.h"
 
 namespace FakeDisplay {
@@ -65,9 +66,10 @@ inline Kelda_Screen screen() {
 }
 
 // On the core thread: the installed fonts (standing in for fonts a file
-// does not embed) and the image framework, for laying documents out, each
-// started only when the engine has none; *ownsFonts and *ownsImages say
-// which the caller is to stop. 0 or the first failing start's code.
+// does not embed) and the image framework (the start list's image subset),
+// for laying documents out, each started only when the engine has none;
+// *ownsFonts and *ownsImages say which the caller is to stop (the images
+// with Kelda_Stop_subset). 0 or the first failing start's code.
 inline int startLayoutServices(Kelda_Context *ctx, bool *ownsFonts, bool *ownsImages) {
   if (ctx->fonts == nullptr) {
     uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
@@ -79,7 +81,9 @@ inline int startLayoutServices(Kelda_Context *ctx, bool *ownsFonts, bool *ownsIm
     *ownsFonts = true;
   }
   if (ctx->images == nullptr) {
-    int err = Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5);
+    Kelda_StartOptions options = {};
+    options.imageFlags = Image_Start_NoWorkers;
+    int err = Kelda_Start_subsetWith(ctx, Kelda_StartSubset_Images, &options);
     if (err != 0) return err;
     *ownsImages = true;
   }

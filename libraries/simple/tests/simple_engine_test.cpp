@@ -28,7 +28,6 @@
 #include "libraries/edr/edr_event.h"
 #include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/ui_hooks.h"
-#include "libraries/platform/event/worker.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ class Framework : public core_test::CoreEngine {
       ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
       ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
       ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      ASSERT_EQ(DocTracker_initialise(ctx), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Tracker, nullptr), 0);
       ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
       ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordInfo, nullptr, 1, nullptr), 0);
     });
@@ -108,7 +107,7 @@ class Framework : public core_test::CoreEngine {
     onCore([&] {
       OsHooks_removeInfoEventCbFn(core, recordInfo);
       Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
-      DocTracker_finalise(ctx);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_Tracker);
       CommonUserRequest_finalise(core);
       ShutdownCallbacks_run(ctx);
       Event_stopTimer(ctx, ctx->events);
@@ -464,7 +463,7 @@ TEST_F(Framework, PendingLoadsFollowTheirTable) {
 TEST_F(Framework, PhysicalRotationLosesNoScreen) {
   onCore([&] {
     bool ownDb = ctx->screens == nullptr;
-    ASSERT_EQ(ScreenDB_initialise(ctx), 0);
+    if (ownDb) ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_ScreenDatabase, nullptr), 0);
     int before = Kelda_Screen_getCount(ctx);
     Kelda_Screen *a = nullptr, *b = nullptr;
     ASSERT_EQ(Kelda_Screen_initialise(ctx, &a), 0);
@@ -494,7 +493,7 @@ TEST_F(Framework, PhysicalRotationLosesNoScreen) {
     Screen_remove(ctx, b);
     Kelda_Screen_finalise(a);
     Kelda_Screen_finalise(b);
-    if (ownDb) ScreenDB_finalise(ctx);
+    if (ownDb) Kelda_Stop_subset(ctx, Kelda_StartSubset_ScreenDatabase);
   });
 }
 
@@ -600,7 +599,7 @@ struct Questions : Framework {
     // Non-blocking requests run on workers.
     onCore([&] {
       ASSERT_EQ(CommonUserRequest_initialise(core), 1);
-      if (ctx->workerPool == nullptr) ASSERT_EQ(Worker_initialise(ctx), 0);
+      if (ctx->workerPool == nullptr) ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Workers, nullptr), 0);
     });
     answer = nullptr;
     depthsSeen.clear();
@@ -610,7 +609,7 @@ struct Questions : Framework {
     ctx->compLockHooks = saved;
     onCore([&] {
       CommonUserRequest_finalise(core);
-      while (ctx->workerPool != nullptr) Worker_finalise(ctx);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_Workers);
     });
     Framework::TearDown();
   }

@@ -15,9 +15,6 @@
 
 #include "libraries/simple/simple_internal.h"
 #include "libraries/simple/tests/fake_display.h"
-#include "libraries/core/agent_list.h"
-#include "libraries/core/doc_tracker.h"
-#include "libraries/core/history_db.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/user_request.h"
@@ -32,7 +29,6 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
-#include "libraries/platform/event/worker.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/start/file_registrars.h"
@@ -115,22 +111,21 @@ class History : public core_test::CoreEngine {
       ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
       ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
       ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      ASSERT_EQ(DocTracker_initialise(ctx), 0);
-      ASSERT_EQ(Worker_initialise(ctx), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Tracker, nullptr), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Workers, nullptr), 0);
       ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
       if (Fs_get(ctx) == nullptr) {
         ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
         ownsFiles = true;
       }
       ASSERT_EQ(Uconv_initialise(ctx), 0);
-      ASSERT_EQ(AgentList_initialise(ctx), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Agents, nullptr), 0);
       ASSERT_EQ(Kelda_registerAllAgents(ctx), 0);
       uint16_t *dir = ustrdupchar(historyDir.c_str());
       Pal_Properties_setString(ctx, ctx->properties, "History.dir", dir, 0);
       Pal_Mem_free(dir);
       Pal_Properties_setInt(ctx, ctx->properties, "History.enable", withHistory ? 1 : 0, 0);
-      ASSERT_EQ(History_initialise(ctx), 0);
-      if (ctx->history != nullptr) ASSERT_EQ(HistoryDb_initialise(ctx, History_linkVisited), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_History, nullptr), 0);
     });
   }
   void create() {
@@ -152,16 +147,15 @@ class History : public core_test::CoreEngine {
     if (core != nullptr) {
       onCore([&] {
         if (lib != nullptr) SimpleLib_destroy(&lib);
-        HistoryDb_finalise(ctx);
-        History_finalise(ctx);
+        Kelda_Stop_subset(ctx, Kelda_StartSubset_History);
         if (ownsFonts) Font_finalise(ctx);
-        if (ownsImages) Image_finalise(ctx);
-        AgentList_finalise(ctx);
+        if (ownsImages) Kelda_Stop_subset(ctx, Kelda_StartSubset_Images);
+        Kelda_Stop_subset(ctx, Kelda_StartSubset_Agents);
         Uconv_finalise(ctx);
         if (ownsFiles) Fs_finalise(ctx, Fs_Systems_registerLegacy);
         Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
-        Worker_finalise(ctx);
-        DocTracker_finalise(ctx);
+        Kelda_Stop_subset(ctx, Kelda_StartSubset_Workers);
+        Kelda_Stop_subset(ctx, Kelda_StartSubset_Tracker);
         CommonUserRequest_finalise(core);
         ShutdownCallbacks_run(ctx);
         Event_stopTimer(ctx, ctx->events);

@@ -62,7 +62,6 @@
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
-#include "libraries/platform/event/worker.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -232,8 +231,8 @@ class Services : public core_test::CoreEngine {
       ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
       ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
       ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      ASSERT_EQ(DocTracker_initialise(ctx), 0);
-      ASSERT_EQ(Worker_initialise(ctx), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Tracker, nullptr), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Workers, nullptr), 0);
       ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
       if (Fs_get(ctx) == nullptr) {
         ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
@@ -267,13 +266,13 @@ class Services : public core_test::CoreEngine {
         Edr_destroy(shownDoc);
       }
       if (ownsFonts) Font_finalise(ctx);
-      if (ownsImages) Image_finalise(ctx);
+      if (ownsImages) Kelda_Stop_subset(ctx, Kelda_StartSubset_Images);
       if (lib != nullptr) SimpleLib_destroy(&lib);
       OsHooks_removeInfoEventCbFn(core, recordInfo);
       if (ownsFiles) Fs_finalise(ctx, Fs_Systems_registerLegacy);
       Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
-      Worker_finalise(ctx);
-      DocTracker_finalise(ctx);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_Workers);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_Tracker);
       CommonUserRequest_finalise(core);
       ShutdownCallbacks_run(ctx);
       Event_stopTimer(ctx, ctx->events);

@@ -10,7 +10,6 @@
 #include "libraries/simple/simple_internal.h"
 #include "libraries/simple/tests/fake_display.h"
 #include "libraries/core/app_event.h"
-#include "libraries/core/doc_tracker.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/user_request.h"
@@ -114,7 +113,7 @@ class ViewEngine : public core_test::CoreEngine {
       ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
       ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
       ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      ASSERT_EQ(DocTracker_initialise(ctx), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Tracker, nullptr), 0);
       ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
     });
   }
@@ -122,7 +121,7 @@ class ViewEngine : public core_test::CoreEngine {
     onCore([&] {
       if (lib != nullptr) SimpleLib_destroy(&lib);
       Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
-      DocTracker_finalise(ctx);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_Tracker);
       CommonUserRequest_finalise(core);
       ShutdownCallbacks_run(ctx);
       Event_stopTimer(ctx, ctx->events);
