@@ -3,7 +3,6 @@
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_events.h"
 
-#include "app/simple/simple_lib.h"
 #include "app/fileviewer/fileviewer_runtime.h"
 
 #include <stdint.h>
@@ -221,8 +220,6 @@ void applicationThread(void *data) {
     CommonUserRequest_initialise(core);
     err = FileViewer_Runtime_start(&product->runtime, ctx);
   }
-  // The document control reaches the application framework through its table.
-  if (err == 0) SimpleLib_install(ctx);
   if (err == 0) FileViewer_installUe2Hooks(ctx);
   Pal_Properties_releaseSaves(ctx->properties);
   if (err == 0) {
@@ -235,7 +232,6 @@ void applicationThread(void *data) {
   // The loop runs even after a failed start, so that shut-down is heard.
   OsHooks_processEvents(ctx);
   if (started && glue != nullptr && glue->stopping != nullptr) glue->stopping(core);
-  UIControl_SimpleLib_set(ctx, nullptr);
   FileViewer_removeUe2Hooks(ctx);
   if (started) FileViewer_Runtime_stop(&product->runtime);
   CommonUserRequest_finalise(core);

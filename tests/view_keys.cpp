@@ -20,7 +20,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/simple/simple_internal.h"
+#include "libraries/simple/simple_internal.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/platform/alien_services.h"

@@ -27,8 +27,7 @@
 #include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/fileviewer/fileviewer_help.h"
 #include "app/explorer/dashboard/dashboard.h"
-#include "app/simple/simple_lib.h"
-#include "ui/controls/simplelib_api.h"
+#include "libraries/simple/simple_lib.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/qev.h"
 #include "libraries/files/url.h"
@@ -532,9 +531,6 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   // The document control's events reach the application through its event
   // class.
   FileViewer_installUe2Hooks(app->engineContext);
-  // The document control reaches the application framework through its
-  // table.
-  SimpleLib_install(app->engineContext);
   UE2Window *window = nullptr;
   UE2Error *e = UE2Window_create(application, nullptr, 2, 0, 0, &window);
   if (e != nullptr) return e;
@@ -749,9 +745,6 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   app->contentPanel = nullptr;
   UE2Window_destroy((UE2Window *)app->mainWindow);
   app->mainWindow = nullptr;
-  if (app->engineContext != nullptr) {
-    UIControl_SimpleLib_set(app->engineContext, nullptr);
-    FileViewer_removeUe2Hooks(app->engineContext);
-  }
+  if (app->engineContext != nullptr) FileViewer_removeUe2Hooks(app->engineContext);
 }
 

@@ -9,7 +9,7 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_save.h"
-#include "app/simple/simple_lib.h"
+#include "libraries/simple/simple_lib.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/alien_services.h"

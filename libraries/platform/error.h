@@ -88,7 +88,7 @@ enum {
   Error_UiParser = 0x8F00,    // UiParser_Err_ of the UI model file parser
   Error_CmdProc = 0x9500,     // Error_CmdProc_ (libraries/platform/event/command_processor.h)
   Error_DataProvider = 0x9800, // DataProvider_Err_ 0x9801-0x9824 (libraries/dataproviders/dataprovider.h)
-  Error_SimpleLib = 0x5C00,   // SimpleLib_Err_ (app/simple/simple_lib.h)
+  Error_SimpleLib = 0x5C00,   // SimpleLib_Err_ (libraries/simple/simple_lib.h)
   Error_Cookies = 0x3600      // Cookies_Err_ 0x3600-0x3604 (libraries/network/cookies.h)
 };
 

@@ -250,8 +250,9 @@ struct Kelda_Context {
   struct KeldaDbContext *keldaDbContext;
   struct Db_Record *dbRecord;
   struct Db_DeviceTables *dbDeviceTables;
-  // The simple application library as the file-viewer control reaches it
-  // (ui/controls/simplelib_api.h); null while the library is absent.
+  // A test seam of the file-viewer control's calls into the simple
+  // application library (libraries/simple/simple_api.h): a test's recording
+  // fake; null (the library's own functions) otherwise.
   const struct SimpleLib_Functions *simpleLib;
   // The mail texts the POP3 driver fetched
   // (libraries/dataproviders/drivers/message_cache.h); null until the first.

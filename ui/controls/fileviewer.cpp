@@ -32,7 +32,7 @@ static const char *const EditableTypes[4] = {
     "application/vnd.openxmlformats-officedocument.presentationml.presentation"};
 
 const SimpleLib_Functions *FvSimple_lib(UIControl_FvSimple *c) {
-  return UIControl_SimpleLib_get(C(c)->context != nullptr ? C(c)->context->engine : nullptr);
+  return SimpleLib_functionsFor(C(c)->context != nullptr ? C(c)->context->engine : nullptr);
 }
 
 Kelda_Context *FvSimple_engine(UIControl_FvSimple *c) { return C(c)->context->engine; }

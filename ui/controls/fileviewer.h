@@ -1,7 +1,7 @@
 // The file-viewer control ("fileviewer-simple"): a panel that hosts one
 // document and drives it through the simple application library
-// (simplelib_api.h): loading, saving, edits with undo, search, zoom and pan,
-// touch gestures, key and text input. Its children are the views' page
+// (libraries/simple/simple_api.h): loading, saving, edits with undo,
+// search, zoom and pan, touch gestures, key and text input. Its children are the views' page
 // controls and rulers, made by its document-view item manager, and the
 // page grid (the first child that is a container) that the manager keeps
 // in step with the current view's pan and zoom.
@@ -26,7 +26,7 @@
 #include "libraries/docview/docview_item.h"
 #include "ui/controls/page.h"
 #include "ui/controls/panel.h"
-#include "ui/controls/simplelib_api.h"
+#include "libraries/simple/simple_api.h"
 
 struct CdeSearch;
 struct UIControl_DocViewItemManager;

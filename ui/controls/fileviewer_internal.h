@@ -1,6 +1,5 @@
 // Shared by the file-viewer control's source files: calls into the simple
-// library through the engine context's table (16 when the slot or the
-// handle is missing), the update bracket and the search callback.
+// library through its table (16 when the slot or the handle is missing), the update bracket and the search callback.
 #pragma once
 
 #include "ui/controls/fileviewer.h"

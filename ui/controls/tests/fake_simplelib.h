@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/simple/simple_api.h"
 #include "ui/controls/fileviewer.h"
-#include "ui/controls/simplelib_api.h"
 
 struct FakeSimpleLib {
   std::vector<std::string> calls;

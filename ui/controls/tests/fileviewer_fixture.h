@@ -80,7 +80,7 @@ protected:
     openScreen(640, 480);
     FakeSimpleLib::current() = &fake;
     functions = fake.table();
-    UIControl_SimpleLib_set(ctx, &functions);
+    SimpleLib_setTestFunctions(ctx, &functions);
     UIControlContext_setLockingBase(uc, &lock.base);
     makeControl();
   }
@@ -95,7 +95,7 @@ protected:
     lock.drop();
     closeScreen();
     if (layout) LayoutManager_finalise(ctx);
-    UIControl_SimpleLib_set(ctx, nullptr);
+    SimpleLib_setTestFunctions(ctx, nullptr);
     FakeSimpleLib::current() = nullptr;
     ControlsTest::TearDown();
   }

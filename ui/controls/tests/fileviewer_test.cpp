@@ -35,11 +35,12 @@ TEST_F(FileViewerTest, CreatesTheLibraryWithTheControlsConfiguration) {
   EXPECT_EQ(fv->screen.height, 400);
 }
 
-TEST_F(FileViewerTest, WithoutALibraryEveryCallAnswers16) {
+TEST_F(FileViewerTest, WithEmptySlotsEveryCallAnswers16) {
   UIControl_Container_remove((UIControl_Control *)root, C());
   UIControl_Object_destroy(&C()->object);
   fv = nullptr;
-  UIControl_SimpleLib_set(ctx, nullptr);
+  static const SimpleLib_Functions None = {};
+  SimpleLib_setTestFunctions(ctx, &None);
   ASSERT_EQ(UIControl_FvSimple_create(uc, &fv), 0);
   EXPECT_EQ(UIControl_Control_init(C(), uc), 16);
   EXPECT_EQ(fv->lib, nullptr);

@@ -117,7 +117,7 @@ protected:
     ManagerTest::SetUp();
     FakeSimpleLib::current() = &fake;
     functions = fake.table();
-    UIControl_SimpleLib_set(ctx, &functions);
+    SimpleLib_setTestFunctions(ctx, &functions);
     UIControlContext_setLockingBase(uc, &lock.base);
     client.init(ctx);
     second.init(ctx);
@@ -125,7 +125,7 @@ protected:
   void TearDown() override {
     ManagerTest::TearDown();
     lock.drop();
-    UIControl_SimpleLib_set(ctx, nullptr);
+    SimpleLib_setTestFunctions(ctx, nullptr);
     FakeSimpleLib::current() = nullptr;
   }
   B *viewer() {
