@@ -19,6 +19,7 @@
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -104,18 +105,21 @@ void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std:
   // One move carries the whole drag, so every frame after it shows the
   // final position whenever the engine gets to it. Each screenshot waits
   // until the engine has no image decode pending and has painted since.
-  const std::string wait = " wait idle 60000\n";
   // The first waits from the start: the engine starting and the picture's
-  // decode are both behind it.
-  std::string text = "0" + wait + "0 screenshot " + first + "\n" +
-                     "5000 touch down 0 300 200\n" +
-                     "5100 touch move 0 " + std::to_string(300 + Dx) + " " + std::to_string(200 + Dy) + "\n" +
-                     "5200 touch up 0 " + std::to_string(300 + Dx) + " " + std::to_string(200 + Dy) + "\n" +
-                     "6400" + wait + "6500 screenshot " + panned + "\n" +
-                     "7500 key down +\n"
-                     "7600 key up +\n"
-                     "8400" + wait + "8500 screenshot " + zoomed + "\n" +
-                     "9500 exit\n";
+  // decode are both behind it. The times after count from the first
+  // screenshot; waits and screenshots hold them (ViewerScript).
+  const std::string to = std::to_string(300 + Dx) + " " + std::to_string(200 + Dy);
+  ViewerScript events;
+  events.settledShot(0, first);
+  events.line(0, "touch down 0 300 200");
+  events.line(100, "touch move 0 " + to);
+  events.line(200, "touch up 0 " + to);
+  events.settledShot(1200, panned);
+  events.at(1000, "key down +");
+  events.at(100, "key up +");
+  events.settledShot(800, zoomed);
+  events.at(1000, "exit");
+  const std::string text = events.text();
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fputs(text.c_str(), f);

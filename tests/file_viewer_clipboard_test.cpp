@@ -21,6 +21,7 @@
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -45,17 +46,11 @@ bool prepare(CopyRun *c, int holdMs) {
   c->folder = dir;
   fs::copy_file(source, c->folder / "sample.docx");
   chmod((c->folder / "sample.docx").c_str(), 0644);
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = 20000;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
-  auto tap = [&](int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  };
+  // The lines after the viewer first settled (the document loaded, the top
+  // bar hidden), each dt after the one before.
+  ViewerScript events("wait idle 120000");
+  auto at = [&](int dt, const std::string &what) { events.at(dt, what); };
+  auto tap = [&](int dt, int x, int y) { events.tap(dt, x, y); };
   // "Aenean" on the first paragraph's second line; the blade's cut/paste
   // option is its third, the popup's copy its second.
   tap(0, 168, 190);
@@ -66,8 +61,7 @@ bool prepare(CopyRun *c, int holdMs) {
   tap(300, 240, 610);
   at(1500, "wait idle 60000");
   at(holdMs, "exit");
-  std::ofstream out(c->folder / "script");
-  for (const std::string &line : lines) out << line << "\n";
+  if (!events.write((c->folder / "script").string())) return false;
   return true;
 }
 

@@ -21,6 +21,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -56,17 +57,11 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   fs::path folder = dir;
   fs::copy_file(source, folder / "sample.docx");
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = 20000;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
-  auto tap = [&](int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  };
+  // The lines after the viewer first settled (the document loaded, the top
+  // bar hidden), each dt after the one before.
+  ViewerScript events("wait idle 120000");
+  auto at = [&](int dt, const std::string &what) { events.at(dt, what); };
+  auto tap = [&](int dt, int x, int y) { events.tap(dt, x, y); };
   auto shoot = [&](const char *name) {
     at(1500, "wait idle 60000");
     at(0, "screenshot " + (folder / name).string());
@@ -93,10 +88,7 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
   at(0, "screenshot " + (folder / "ask.png").string());
   tap(0, 682, 986);
   std::string script = (folder / "script").string();
-  {
-    std::ofstream out(script);
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  EXPECT_TRUE(events.write(script));
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--size", "768x1024", "--script", script,
                                                       "sample.docx"},
                                  {"KELDA_DIRECTORY=" + folder.string(),

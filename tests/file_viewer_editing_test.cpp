@@ -28,6 +28,7 @@
 #include "tests/open_harness.h"
 #include "tests/pdftotext_words.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -100,11 +101,6 @@ int countNear(const OpenHarness_Image &image, int x0, int y0, int x1, int y1, ui
   return n;
 }
 
-// The events start this long after the viewer's start, once the document
-// has loaded and the top bar has hidden itself; the taps of a double tap
-// need their own spacing.
-const int T = 20000;
-
 // A run of the viewer over a copy of a corpus document in a folder of its
 // own, with the script built step by step.
 class ScriptedEditing : public ::testing::Test {
@@ -123,21 +119,13 @@ protected:
   void TearDown() override {
     if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
   }
-  // The script's lines: each at dt milliseconds after the one before.
-  void at(int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  }
+  // The script's lines: each at dt milliseconds after the one before; the
+  // first after the viewer has settled on the document (loaded, the top bar
+  // hidden). The taps of a double tap keep their own spacing.
+  void at(int dt, const std::string &what) { events.at(dt, what); }
   // A screenshot once the viewer is idle.
-  void shoot(const char *name) {
-    at(1500, "wait idle 60000");
-    at(0, "screenshot " + (folder / name).string());
-  }
-  void tap(int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  }
+  void shoot(const char *name) { events.settledShot(1500, (folder / name).string()); }
+  void tap(int dt, int x, int y) { events.tap(dt, x, y); }
   OpenHarness_Image shot(const char *name) {
     OpenHarness_Image image;
     EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name;
@@ -147,12 +135,8 @@ protected:
   // folder with the script so far, bounded in time, and begins a new
   // script for a later run.
   ViewerRun play(const char *document) {
-    {
-      std::ofstream out(folder / "script");
-      for (const std::string &line : lines) out << line << "\n";
-    }
-    lines = {"0 wait idle 120000"};
-    t = T;
+    EXPECT_TRUE(events.write((folder / "script").string()));
+    events = ViewerScript("wait idle 120000");
     return ViewerRun_exec("/usr/bin/timeout",
                           {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
                            document},
@@ -160,8 +144,7 @@ protected:
                            std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   }
   fs::path source, folder;
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = T;
+  ViewerScript events{"wait idle 120000"};
 };
 
 class FileViewerEditing : public ScriptedEditing {
@@ -209,9 +192,10 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   tap(100, 347, 263);
   shoot("selected.png");
   // The end handle hangs just below the end of the word (the line's bottom
-  // is at 271): ten pixels a step to the right.
+  // is at 271): held past the press's hold time, then ten pixels a step to
+  // the right (moved at once, the finger pans instead).
   at(500, "touch down 0 359 279");
-  for (int i = 1; i <= 8; i++) at(80, "touch move 0 " + std::to_string(359 + 10 * i) + " 279");
+  for (int i = 1; i <= 8; i++) at(i == 1 ? 1000 : 80, "touch move 0 " + std::to_string(359 + 10 * i) + " 279");
   at(300, "touch up 0 439 279");
   shoot("dragged.png");
   // The first tap closes the context popup, the second leaves the range,
@@ -233,10 +217,7 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   at(0, "touch down 0 938 730");
   at(100, "touch up 0 938 730");
   std::string script = (folder / "script").string();
-  {
-    std::ofstream out(script);
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  EXPECT_TRUE(events.write(script));
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "sample.docx"},
                                  {"KELDA_DIRECTORY=" + folder.string(),
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
@@ -437,10 +418,7 @@ TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
   at(0, "touch down 0 394 763");
   at(100, "touch up 0 394 763");
   std::string script = (folder / "script").string();
-  {
-    std::ofstream out(script);
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  EXPECT_TRUE(events.write(script));
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--size", "480x800", "--script", script,
                                                       "sample.docx"},
                                  {"KELDA_DIRECTORY=" + folder.string(),
@@ -510,10 +488,7 @@ TEST_F(FileViewerEditing, AnEditableDocumentIsCutThroughThePopupOnAPhone) {
   at(0, "touch down 0 394 763"); // save
   at(100, "touch up 0 394 763");
   std::string script = (folder / "script").string();
-  {
-    std::ofstream out(script);
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  EXPECT_TRUE(events.write(script));
   // A bound on the run: a viewer that does not end fails the test.
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                  {"180", KELDA_START_VIEWER, "--headless", "--size", "480x800", "--script", script,
@@ -581,10 +556,7 @@ TEST_F(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
   at(1500, "wait idle 60000");
   at(0, "screenshot " + (folder / "cloud.png").string());
   at(0, "exit");
-  {
-    std::ofstream out(folder / "script");
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  EXPECT_TRUE(events.write((folder / "script").string()));
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                  {"180", KELDA_START_VIEWER, "--headless", "--script",
                                   (folder / "script").string(), "shapes.pptx"},
@@ -676,10 +648,7 @@ TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedDottedAndSav
   at(0, "wait idle 20000");
   tap(0, 937, 730);
   at(1500, "wait idle 60000");
-  {
-    std::ofstream out(folder / "script");
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  EXPECT_TRUE(events.write((folder / "script").string()));
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
                                  {"180", KELDA_START_VIEWER, "--headless", "--script",
                                   (folder / "script").string(), "shapes.pptx"},
@@ -736,15 +705,11 @@ TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedDottedAndSav
   EXPECT_EQ(system(check.c_str()), 0) << run.out;
 
   // Opened again, the connector comes back dotted.
-  lines = {"0 wait idle 120000"};
-  t = T;
+  events = ViewerScript("wait idle 120000");
   at(0, "wait idle 60000");
   at(0, "screenshot " + (folder / "again.png").string());
   at(0, "exit");
-  {
-    std::ofstream out(folder / "script");
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  EXPECT_TRUE(events.write((folder / "script").string()));
   run = ViewerRun_exec("/usr/bin/timeout",
                        {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
                         "shapes.pptx"},

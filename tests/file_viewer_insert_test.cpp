@@ -22,6 +22,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -132,17 +133,11 @@ TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
 // paragraph, takes folder/pasted.png and leaves saving, on a phone-sized
 // screen (480 x 800).
 ViewerRun copyAndPaste(const fs::path &folder, int x, int y) {
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = 20000;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
-  auto touch = [&](int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  };
+  // The lines after the viewer first settled (the document loaded, the top
+  // bar hidden), each dt after the one before.
+  ViewerScript events("wait idle 120000");
+  auto at = [&](int dt, const std::string &what) { events.at(dt, what); };
+  auto touch = [&](int dt, int x, int y) { events.tap(dt, x, y); };
   auto settle = [&] { at(1500, "wait idle 60000"); };
   // The selection, the blade's cut/paste option, the popup's copy; a tap
   // above the popup closes it.
@@ -158,7 +153,7 @@ ViewerRun copyAndPaste(const fs::path &folder, int x, int y) {
   at(0, "invoke " + (folder / "second.docx").string());
   at(0, "wait idle 120000");
   // A word of the second paragraph, then the popup's paste over it.
-  touch(20000, 290, 224);
+  touch(300, 290, 224);
   touch(100, 290, 224);
   settle();
   touch(300, 240, 708);
@@ -168,10 +163,7 @@ ViewerRun copyAndPaste(const fs::path &folder, int x, int y) {
   at(0, "exit");
   at(0, "wait idle 20000");
   touch(0, 394, 763); // "Save"
-  {
-    std::ofstream script(folder / "script");
-    for (const std::string &line : lines) script << line << "\n";
-  }
+  EXPECT_TRUE(events.write((folder / "script").string()));
   return ViewerRun_exec("/usr/bin/timeout",
                         {"240", KELDA_START_VIEWER, "--headless", "--size", "480x800", "--script",
                          (folder / "script").string(), "first.docx"},

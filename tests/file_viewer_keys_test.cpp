@@ -19,6 +19,7 @@
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -60,12 +61,9 @@ protected:
 };
 
 void FileViewerKeys::passwordRoad(const std::string &display) {
-  std::vector<std::string> lines = {"0 wait idle 60000"};
-  int t = 0;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
+  // The lines after the viewer first settled, each dt after the one before.
+  ViewerScript events("wait idle 60000");
+  auto at = [&](int dt, const std::string &what) { events.at(dt, what); };
   auto press = [&](const std::string &key) {
     at(100, "key down " + key);
     at(50, "key up " + key);
@@ -106,10 +104,7 @@ void FileViewerKeys::passwordRoad(const std::string &display) {
   at(0, "screenshot " + (folder / "searched.png").string());
   at(0, "exit");
   std::string script = (folder / "script").string();
-  {
-    std::ofstream out(script);
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  EXPECT_TRUE(events.write(script));
   std::vector<std::string> args = {"--script", script};
   std::vector<std::string> env = {"KELDA_DIRECTORY=" + folder.string(),
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};

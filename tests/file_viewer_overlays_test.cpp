@@ -14,6 +14,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -49,20 +50,20 @@ TEST(FileViewerOverlays, TheScrollbarShowsWhileScrollingAndFadesAfterwards) {
   std::string settled = (folder / "settled.png").string(), during = (folder / "during.png").string(),
               after = (folder / "after.png").string();
   {
-    // A drag of 300 pixels up, started well after the load has settled
-    // (the script's times count from its start), held still and then let
-    // go.
-    std::ofstream out(folder / "script");
-    out << "0 wait idle 120000\n0 screenshot " << settled << "\n";
-    const int start = 20000;
-    out << start << " touch down 0 500 600\n";
-    int t = start;
-    for (int y = 575; y >= 300; y -= 25) out << (t += 20) << " touch move 0 500 " << y << "\n";
-    out << (t += 200) << " touch move 0 500 300\n";
-    out << (t += 20) << " touch up 0 500 300\n";
-    out << start + 700 << " screenshot " << during << "\n";
-    out << start + 5000 << " screenshot " << after << "\n";
-    out << start + 5000 << " wait idle 60000\n" << start + 5100 << " exit\n";
+    // A drag of 300 pixels up once the load has settled, held still and
+    // then let go; the times count from the settled screen.
+    ViewerScript script;
+    script.settledShot(0, settled, 120000);
+    script.line(0, "touch down 0 500 600");
+    int t = 0;
+    for (int y = 575; y >= 300; y -= 25) script.line(t += 20, "touch move 0 500 " + std::to_string(y));
+    script.line(t += 200, "touch move 0 500 300");
+    script.line(t += 20, "touch up 0 500 300");
+    script.line(700, "screenshot " + during);
+    script.line(5000, "screenshot " + after);
+    script.line(5000, "wait idle 60000");
+    script.line(5100, "exit");
+    ASSERT_TRUE(script.write((folder / "script").string()));
   }
   OpenHarness_Copy copy(corpus.string(), {"pdf"}); // the viewer writes into its file folder
   ASSERT_FALSE(copy.folder.empty());
@@ -105,17 +106,19 @@ TEST(FileViewerOverlays, ScrollingToTheSecondPageReportsItOnce) {
   {
     // Drags of 400 pixels up, each held still before it is let go so that
     // nothing flings on.
-    std::ofstream out(folder / "script");
-    out << "0 wait idle 120000\n";
-    int t = 20000;
+    ViewerScript script("wait idle 120000");
+    int t = 0;
     for (int drag = 0; drag < 2; drag++) {
-      out << t << " touch down 0 500 540\n";
-      for (int y = 515; y >= 140; y -= 25) out << (t += 20) << " touch move 0 500 " << y << "\n";
-      out << (t += 200) << " touch move 0 500 140\n";
-      out << (t += 20) << " touch up 0 500 140\n";
+      script.line(t, "touch down 0 500 540");
+      for (int y = 515; y >= 140; y -= 25) script.line(t += 20, "touch move 0 500 " + std::to_string(y));
+      script.line(t += 200, "touch move 0 500 140");
+      script.line(t += 20, "touch up 0 500 140");
       t += 1500;
     }
-    out << t << " screenshot " << shot << "\n" << t << " wait idle 60000\n" << t + 100 << " exit\n";
+    script.line(t, "screenshot " + shot);
+    script.line(t, "wait idle 60000");
+    script.line(t + 100, "exit");
+    ASSERT_TRUE(script.write((folder / "script").string()));
   }
   OpenHarness_Copy copy(corpus.string(), {"pdf"}); // the viewer writes into its file folder
   ASSERT_FALSE(copy.folder.empty());

@@ -22,6 +22,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -45,17 +46,11 @@ TEST(FileViewerScrapbook, AWordDraggedIntoTheScrapbookAndOutAgain) {
   fs::path folder = dir;
   fs::copy_file(source, folder / "sample.docx");
   chmod((folder / "sample.docx").c_str(), 0644);
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = 20000;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
-  auto tap = [&](int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  };
+  // The lines after the viewer first settled (the document loaded, the top
+  // bar hidden), each dt after the one before.
+  ViewerScript events("wait idle 120000");
+  auto at = [&](int dt, const std::string &what) { events.at(dt, what); };
+  auto tap = [&](int dt, int x, int y) { events.tap(dt, x, y); };
   auto drag = [&](int x0, int y0, int x1, int y1) {
     at(500, "touch down 0 " + std::to_string(x0) + " " + std::to_string(y0));
     for (int i = 1; i <= 12; i++)
@@ -88,10 +83,7 @@ TEST(FileViewerScrapbook, AWordDraggedIntoTheScrapbookAndOutAgain) {
   at(0, "screenshot " + (folder / "ask.png").string());
   tap(0, 393, 763);
   std::string script = (folder / "script").string();
-  {
-    std::ofstream out(script);
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  EXPECT_TRUE(events.write(script));
   // Bounded: a viewer that never hears it may end waits for ever.
   ViewerRun run = ViewerRun_exec("/usr/bin/timeout", {"300", KELDA_START_VIEWER, "--headless", "--size", "480x800",
                                                       "--script", script, "sample.docx"},

@@ -30,6 +30,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -59,15 +60,18 @@ protected:
     return true;
   }
   // Writes the script ("%s" is the folder) and runs the viewer with it.
+  // Each line's time is on the test's clock, which the script's waits and
+  // screenshots hold (ViewerScript).
   ViewerRun run(const std::vector<std::string> &lines, std::vector<std::string> args,
                 const std::vector<std::string> &env) {
-    std::ofstream script(folder / "script");
+    ViewerScript script;
     for (std::string line : lines) {
       size_t at = line.find("%s");
       if (at != std::string::npos) line.replace(at, 2, folder.string());
-      script << line << "\n";
+      size_t blank = line.find(' ');
+      script.line(atoi(line.substr(0, blank).c_str()), line.substr(blank + 1));
     }
-    script.close();
+    EXPECT_TRUE(script.write((folder / "script").string()));
     args.insert(args.begin(), {"300", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string()});
     // Bounded: a viewer that never hears its exit may wait for ever.
     return ViewerRun_exec("/usr/bin/timeout", args, env);
@@ -187,12 +191,11 @@ TEST_F(FileViewerScreenChange, AnOpenBladeFollowsARotationAndTheDocumentEndsAbov
   fs::path documents = folder / "documents";
   if (!copy("docx/sample.docx", documents / "sample.docx")) GTEST_SKIP() << "no corpus";
   // A double tap on "Aenean" selects it, and the selection blade comes up.
-  // Script times count from the start: the document has long loaded by
-  // then.
-  std::vector<std::string> lines = {"0 wait idle 120000",       "20000 touch down 0 168 190", "20060 touch up 0 168 190",
-                                    "20160 touch down 0 168 190", "20220 touch up 0 168 190", "21700 wait idle 60000",
-                                    "21700 screenshot %s/upright.png", "21800 rotate 90",     "23300 wait idle 60000",
-                                    "23300 screenshot %s/turned.png", "23400 exit"};
+  // The taps come once the document has loaded and settled.
+  std::vector<std::string> lines = {"0 wait idle 120000",       "0 touch down 0 168 190",   "60 touch up 0 168 190",
+                                    "160 touch down 0 168 190", "220 touch up 0 168 190",   "1700 wait idle 60000",
+                                    "1700 screenshot %s/upright.png", "1800 rotate 90",     "3300 wait idle 60000",
+                                    "3300 screenshot %s/turned.png", "3400 exit"};
   ViewerRun r = run(lines, {"--size", "480x800", "sample.docx"},
                     {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;

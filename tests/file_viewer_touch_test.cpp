@@ -21,6 +21,7 @@
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -130,11 +131,10 @@ OpenHarness_Image blurred(const OpenHarness_Image &image, int r) {
   return out;
 }
 
-// The gestures start this long after the viewer's start, when the paper
-// has loaded and the top bar has hidden itself: their moves need the time
-// between them that a finger takes.
-const int T = 25000;
-std::string at(int ms, const std::string &what) { return std::to_string(T + ms) + " " + what; }
+// A line of a gesture at ms after the viewer first settled (the paper
+// loaded and the top bar hidden): the moves keep the time between them
+// that a finger takes.
+std::string at(int ms, const std::string &what) { return std::to_string(ms) + " " + what; }
 
 // The zooms the viewer reported at the end of its zooms, in order.
 std::vector<long> zooms(const std::string &out) {
@@ -157,23 +157,23 @@ protected:
     if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
   }
   // Runs the viewer on the paper: the first settled screen ("shown.png"),
-  // then the lines ("%s" stands for the test's folder), each at T plus its
-  // time, then a wait for the viewer to settle and the end.
+  // then the lines ("%s" stands for the test's folder), each at its time
+  // after that screenshot, then a wait for the viewer to settle and the end.
   // With display set the viewer opens a real window on that X display
   // instead of running headless.
   ViewerRun run(const std::vector<std::string> &lines, const std::string &display = "") {
     std::string script = (folder / "script").string();
-    std::ofstream out(script);
-    out << "0 wait idle 120000\n0 screenshot " << folder.string() << "/shown.png\n";
-    std::string last = std::to_string(T);
+    ViewerScript s;
+    s.settledShot(0, folder.string() + "/shown.png", 120000);
     for (std::string line : lines) {
       size_t at = line.find("%s");
       if (at != std::string::npos) line.replace(at, 2, folder.string());
-      out << line << "\n";
-      last = line.substr(0, line.find(' '));
+      size_t blank = line.find(' ');
+      s.line(atoi(line.substr(0, blank).c_str()), line.substr(blank + 1));
     }
-    out << last << " wait idle 60000\n" << last << " exit\n";
-    out.close();
+    s.at(0, "wait idle 60000");
+    s.at(0, "exit");
+    EXPECT_TRUE(s.write(script));
     std::vector<std::string> args = {"--script", script, "pdf/tracemonkey.pdf"};
     // The viewer writes into its file folder: it reads a copy of the paper.
     OpenHarness_Copy copy(corpus.string(), {"pdf"});

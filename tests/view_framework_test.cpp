@@ -14,6 +14,7 @@
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -42,24 +43,27 @@ void fitsDragsSpringsBackAndZooms(const std::vector<std::string> &args, const st
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string d = dir, first = d + "/first.png", then = d + "/then.png", zoomed = d + "/zoomed.png",
               script = d + "/script";
-  const std::string wait = " wait idle 60000\n";
-  // Timed from the start, well after the load: a slow drag of 300 px up
-  // (10 px per 20 ms), held still 400 ms, released; a fast flick down at
-  // the page's top; a zoom in.
-  std::string s = "0" + wait + "0 screenshot " + first + "\n";
-  s += "20000 touch down 0 320 400\n";
-  for (int i = 1; i <= 30; i++) s += std::to_string(20000 + 20 * i) + " touch move 0 320 " + std::to_string(400 - 10 * i) + "\n";
-  for (int i = 1; i <= 20; i++) s += std::to_string(20600 + 20 * i) + " touch move 0 320 100\n";
-  s += "21020 touch up 0 320 100\n";
-  s += "22000 touch down 0 320 100\n22005 touch move 0 320 250\n22010 touch move 0 320 400\n22012 touch up 0 320 400\n";
-  s += "25000" + wait + "25100 screenshot " + then + "\n";
-  s += "28000 key down +\n28100 key up +\n";
-  s += "28500" + wait + "28600 screenshot " + zoomed + "\n";
-  s += "29000" + wait + "29100 exit\n";
-  FILE *f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs(s.c_str(), f);
-  fclose(f);
+  // Once the view has settled: a slow drag of 300 px up (10 px per 20 ms),
+  // held still 400 ms, released; a fast flick down at the page's top; a
+  // zoom in. Times count from the settled screen; waits and screenshots
+  // hold them (ViewerScript).
+  ViewerScript s;
+  s.settledShot(0, first);
+  s.line(0, "touch down 0 320 400");
+  for (int i = 1; i <= 30; i++) s.line(20 * i, "touch move 0 320 " + std::to_string(400 - 10 * i));
+  for (int i = 1; i <= 20; i++) s.line(600 + 20 * i, "touch move 0 320 100");
+  s.line(1020, "touch up 0 320 100");
+  s.line(2000, "touch down 0 320 100");
+  s.line(2005, "touch move 0 320 250");
+  s.line(2010, "touch move 0 320 400");
+  s.line(2012, "touch up 0 320 400");
+  s.settledShot(3000, then);
+  s.at(100, "key down +");
+  s.at(100, "key up +");
+  s.settledShot(400, zoomed);
+  s.at(400, "wait idle 60000");
+  s.at(100, "exit");
+  ASSERT_TRUE(s.write(script));
   std::vector<std::string> all = args;
   all.insert(all.end(), {"--script", script, "--size", "640x480"});
   std::vector<std::string> environment = env;

@@ -30,6 +30,7 @@ namespace {
 // request (kept apart because it also needs the platform's own action).
 struct ScriptEntry {
   long dueMs;
+  int relative;   // 1: dueMs counts from the end of the script's last hold
   int screenshot; // 1: request a screenshot of text, then ask for a redraw
   int dialog;     // 1: answers the open dialog (dialogId filled when due)
   long waitIdleMs; // > 0: holds the script until idle is reported, at most this long
@@ -49,6 +50,7 @@ struct Platform {
   int scriptExit = 0; // a script line asked to exit
   int exitStatus = 0;
   long startMs = 0;
+  long holdEndMs = 0; // when the last wait or screenshot step ended, from the start
 
   int rotation = 0;
   int keyboardVisible = 0;
@@ -154,8 +156,10 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
   char *time = strtok_r(line, " \t", &save);
   char *command = strtok_r(nullptr, " \t", &save);
   int due;
-  if (!parseInt(time, &due) || due < 0) {
-    *why = "a line starts with its time in milliseconds";
+  entry->relative = time != nullptr && time[0] == '+';
+  if (entry->relative) time++;
+  if (time == nullptr || time[0] < '0' || time[0] > '9' || !parseInt(time, &due) || due < 0) {
+    *why = "a line starts with its time in milliseconds (+ms: after the last wait)";
     return 0;
   }
   entry->dueMs = due;
@@ -289,7 +293,8 @@ int readScript(const char *path) {
   }
   char line[TabletEvent_TextSize + 64];
   int number = 0;
-  long last = 0;
+  long last = 0;         // the last absolute time
+  long lastRelative = 0; // the last +time since the last wait or screenshot
   while (fgets(line, sizeof line, f) != nullptr) {
     number++;
     size_t n = strlen(line);
@@ -304,13 +309,19 @@ int readScript(const char *path) {
     if (*p == '\0' || *p == '#') continue;
     ScriptEntry entry;
     const char *why = "";
-    if (!parseLine(line, &entry, &why) || entry.dueMs < last) {
-      if (entry.dueMs < last) why = "lines must be in time order";
+    int parsed = parseLine(line, &entry, &why);
+    if (!parsed || entry.dueMs < (entry.relative ? lastRelative : last)) {
+      if (parsed) why = "lines must be in time order";
       fprintf(stderr, "tablet-platform: %s:%d: %s\n", path, number, why);
       fclose(f);
       return -1;
     }
-    last = entry.dueMs;
+    if (entry.relative)
+      lastRelative = entry.dueMs;
+    else
+      last = entry.dueMs;
+    // A wait or a screenshot starts the count of the +times after it.
+    if (entry.waitIdleMs > 0 || entry.screenshot) lastRelative = 0;
     platform.script.push_back(entry);
   }
   fclose(f);
@@ -329,11 +340,13 @@ long runScriptLocked(void) {
     if (platform.waitingShot) {
       if (!platform.screenshotPending) {
         platform.waitingShot = 0;
+        platform.holdEndMs = elapsed;
         continue;
       }
       if (elapsed >= platform.shotDeadline) {
         fprintf(stderr, "tablet-platform: no frame was shown for the screenshot %s\n", platform.screenshot.c_str());
         platform.waitingShot = 0;
+        platform.holdEndMs = elapsed;
         continue;
       }
       if (elapsed < platform.nextShotRedraw)
@@ -346,11 +359,13 @@ long runScriptLocked(void) {
     if (platform.waitingIdle) {
       if (platform.idleReported) {
         platform.waitingIdle = 0;
+        platform.holdEndMs = elapsed;
         continue;
       }
       if (elapsed >= platform.idleDeadline) {
         fprintf(stderr, "tablet-platform: still busy when the wait for idle ended\n");
         platform.waitingIdle = 0;
+        platform.holdEndMs = elapsed;
         continue;
       }
       if (platform.questionOpen && platform.answering) return platform.idleDeadline - elapsed;
@@ -365,7 +380,8 @@ long runScriptLocked(void) {
       return 0;
     }
     ScriptEntry &entry = platform.script[platform.scriptNext];
-    if (entry.dueMs > elapsed) return entry.dueMs - elapsed;
+    long due = entry.relative ? platform.holdEndMs + entry.dueMs : entry.dueMs;
+    if (due > elapsed) return due - elapsed;
     platform.scriptNext++;
     if (entry.waitIdleMs > 0) {
       platform.waitingIdle = 1;
@@ -427,6 +443,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.queue.clear();
   platform.script.clear();
   platform.scriptNext = 0;
+  platform.holdEndMs = 0;
   platform.exitSent = 0;
   platform.scriptExit = 0;
   platform.rotation = 0;
@@ -735,6 +752,7 @@ int TabletPlatform_takeScreenshotRequest(char *path, size_t size) {
   std::lock_guard<std::mutex> guard(platform.mutex);
   if (!platform.screenshotPending || path == nullptr) return 0;
   platform.screenshotPending = 0;
+  if (platform.waitingShot) wake(); // the script's lines after it go on
   if (platform.screenshot.size() + 1 > size) return 0;
   memcpy(path, platform.screenshot.c_str(), platform.screenshot.size() + 1);
   return 1;

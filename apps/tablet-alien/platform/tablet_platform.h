@@ -14,7 +14,11 @@
 //   surface (Mesa's surfaceless platform with a pbuffer).
 // Either back-end may read an event script: a plain text file of timed
 // events, one per line, "<ms> <event> [arguments]", where ms counts from
-// the start of the run and lines are in time order:
+// the start of the run, or "+<ms> <event> [arguments]", where ms counts from
+// the end of the last "wait idle" or "screenshot" step before the line (from
+// the start when there was none), so that a script waits for the state it
+// needs rather than for a time. Lines of either form are in time order
+// among those of their form ("+" lines between one wait and the next):
 //   touch down|move|up <id> <x> <y>  (the engine merges moves that are
 //                              queued together; a swipe spaces its moves
 //                              with "wait idle" lines, as time passes

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -435,6 +436,47 @@ TEST_F(TabletEventsTest, TheLinesAfterAScreenshotWaitForItsFrame) {
   EXPECT_EQ(ev.code, TabletNavigator_Exit);
 }
 
+// A "+ms" line is due ms after the last wait or screenshot ended, however
+// long that took: a wait held past the line's ms leaves it still ms away.
+TEST_F(TabletEventsTest, PlusTimesCountFromTheEndOfTheLastWait) {
+  ASSERT_EQ(start("0 wait idle 600000\n+400 key down a\n+400 screenshot /tmp/unused.png\n+400 key up a\n0 exit\n"), 0);
+  TabletEvent ev;
+  // Lets at least ms pass, answering nothing (redraws are skipped); the
+  // first key event read meanwhile, or 0.
+  auto pass = [&](int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until)
+      if (TabletPlatform_getEvent(&ev, 10) && ev.code == TabletScreen_Keyboard) return ev.keyFlags + 1;
+    return 0;
+  };
+  auto nextKey = [&]() {
+    do
+      if (!TabletPlatform_getEvent(&ev, 20000)) return 0;
+    while (ev.code != TabletScreen_Keyboard);
+    return ev.keyFlags + 1;
+  };
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  ASSERT_EQ(ev.code, TabletScreen_Redraw);
+  long ticket = TabletPlatform_idleTicket();
+  EXPECT_EQ(pass(450), 0); // the wait runs on
+  TabletPlatform_reportIdle(ticket);
+  EXPECT_EQ(pass(100), 0) << "due 400 ms after the wait's end";
+  EXPECT_EQ(nextKey(), 1 + TabletKeyFlag_Down);
+  // The screenshot's frame comes late; the key's release is due 400 ms after.
+  EXPECT_EQ(pass(450), 0);
+  char path[64];
+  ASSERT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);
+  EXPECT_EQ(pass(100), 0) << "due 400 ms after the screenshot";
+  EXPECT_EQ(nextKey(), 1);
+  do
+    ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  while (ev.domain == TabletEvent_Screen);
+  EXPECT_EQ(ev.code, TabletNavigator_Exit);
+  TabletPlatform_finalise();
+  // Each wait starts the count of the + times after it anew.
+  EXPECT_EQ(start("+500 key down a\n+900 wait idle 1\n+100 key up a\n"), 0);
+}
+
 TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
   const char *bad[] = {
       "touch down 0 1 1\n",       // no time
@@ -458,6 +500,10 @@ TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
       "0 wait idle 0\n",
       "0 wait busy 100\n",
       "5 exit\n1 exit\n",         // out of order
+      "+5 exit\n+1 exit\n",       // out of order after the same wait
+      "+-5 exit\n",
+      "+ 5 exit\n",
+      "++5 exit\n",
   };
   for (const char *script : bad) {
     testing::internal::CaptureStderr();
