@@ -53,8 +53,10 @@ set(CMAKE_CXX_LINK_EXECUTABLE
 # A batch is one member of the library's archive: a file whose references
 # only some programs resolve (with a test stand-in) is compiled alone, or
 # it would be linked into every program that needs one of its batch mates.
-# The test tree (`make test`) turns KELDA_UNITY_ENGINE on; a developer's own
-# tree keeps files alone unless asked, so that an edit recompiles one file.
+# The test tree (`make test`) and the release tree (`make release`, `make
+# run`) turn KELDA_UNITY_ENGINE on; it is off by default, so a developer who
+# wants an edit to recompile one file configures a tree of their own without
+# it.
 #
 # UNITY_EXCLUDE in a kelda_library() call names further files (relative to
 # its DIR, tests/ ones included) compiled alone; NO_UNITY compiles a whole

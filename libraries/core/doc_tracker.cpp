@@ -12,15 +12,11 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 
-namespace {
-
-struct EdrRef {
+struct DocTracker_EdrRef {
   Edr_WeakRef weak;
   int flags;
-  EdrRef *next;
+  DocTracker_EdrRef *next;
 };
-
-} // namespace
 
 struct DocTracker_Resource {
   Url *url;
@@ -36,7 +32,7 @@ struct DocTracker_Doc {
   Progress *progress;
   Progress *savedProgress;
   DocTracker_Resource *resources;
-  EdrRef *edrRefs;
+  DocTracker_EdrRef *edrRefs;
   DocTracker_Doc *next;
 };
 
@@ -59,9 +55,9 @@ Doc *findRecord(DocTracker *t, uint32_t id) {
 
 // The record holding the document (given directly or by weak reference)
 // and its entry.
-Doc *recordOf(DocTracker *t, Edr *doc, bool byWeak, EdrRef **entry) {
+Doc *recordOf(DocTracker *t, Edr *doc, bool byWeak, DocTracker_EdrRef **entry) {
   for (Doc *d = t->head; d != nullptr; d = d->next) {
-    for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
+    for (DocTracker_EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
       if (byWeak ? e->weak == doc : Edr_WeakRef_compareEdr(e->weak, doc) != 0) {
         if (entry != nullptr) *entry = e;
         return d;
@@ -73,17 +69,17 @@ Doc *recordOf(DocTracker *t, Edr *doc, bool byWeak, EdrRef **entry) {
 
 // Adds an entry (or replaces an existing entry's flags): 0 or 1.
 int addEntry(Doc *d, Edr *doc, int flags) {
-  for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
+  for (DocTracker_EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
     if (Edr_WeakRef_compareEdr(e->weak, doc) != 0) {
       e->flags = flags;
       return 0;
     }
   }
-  EdrRef *e = (EdrRef *)Pal_Mem_calloc(1, sizeof(EdrRef));
+  DocTracker_EdrRef *e = (DocTracker_EdrRef *)Pal_Mem_calloc(1, sizeof(DocTracker_EdrRef));
   if (e == nullptr) return Error_OutOfMemory;
   Edr_WeakRef_create(&e->weak, doc);
   e->flags = flags;
-  EdrRef **tail = &d->edrRefs;
+  DocTracker_EdrRef **tail = &d->edrRefs;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = e;
   return 0;
@@ -91,9 +87,9 @@ int addEntry(Doc *d, Edr *doc, int flags) {
 
 // Removes (and drops the weak references of) the entries remove picks.
 template <typename Pred> void removeEntries(Doc *d, Pred remove) {
-  EdrRef **at = &d->edrRefs;
+  DocTracker_EdrRef **at = &d->edrRefs;
   while (*at != nullptr) {
-    EdrRef *e = *at;
+    DocTracker_EdrRef *e = *at;
     if (remove(e)) {
       *at = e->next;
       Edr_WeakRef_destroy(e->weak);
@@ -108,7 +104,7 @@ bool recordIdInUse(DocTracker *t, uint32_t id) { return findRecord(t, id) != nul
 
 bool edrIdInUse(DocTracker *t, uint32_t id) {
   for (Doc *d = t->head; d != nullptr; d = d->next) {
-    for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
+    for (DocTracker_EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
       if (Edr_getIdWeak(e->weak) == id) return true;
     }
   }
@@ -140,14 +136,14 @@ DocTracker *trackerOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->docTrac
 } // namespace
 
 DocTracker_Doc *DocTracker_Utils_getDocFromEdr(DocTracker *t, Edr *doc, int *flags) {
-  EdrRef *e = nullptr;
+  DocTracker_EdrRef *e = nullptr;
   Doc *d = recordOf(t, doc, false, &e);
   if (flags != nullptr) *flags = d != nullptr ? e->flags : 0;
   return d;
 }
 
 DocTracker_Doc *DocTracker_Utils_getDocFromWeakEdr(DocTracker *t, Edr *weak, int *flags) {
-  EdrRef *e = nullptr;
+  DocTracker_EdrRef *e = nullptr;
   Doc *d = recordOf(t, weak, true, &e);
   if (flags != nullptr) *flags = d != nullptr ? e->flags : 0;
   return d;
@@ -159,7 +155,7 @@ DocTracker_Resource *DocTracker_Utils_docRelease(DocTracker_Doc *d) {
   if (--d->refCount > 0) return nullptr;
   Progress_destroy(d->progress);
   Progress_destroy(d->savedProgress);
-  removeEntries(d, [](EdrRef *) { return true; });
+  removeEntries(d, [](DocTracker_EdrRef *) { return true; });
   Resource *list = DocTracker_Resources_detach(d);
   Pal_Mem_free(d);
   return list;
@@ -333,7 +329,7 @@ int DocTracker_setMainEdr(DocTracker *t, uint32_t id, Edr *doc) {
     d->progress = nullptr;
     err = Progress_create(t->context, &d->progress);
     if (err != 0) {
-      removeEntries(d, [doc](EdrRef *e) { return Edr_WeakRef_compareEdr(e->weak, doc) != 0; });
+      removeEntries(d, [doc](DocTracker_EdrRef *e) { return Edr_WeakRef_compareEdr(e->weak, doc) != 0; });
     } else {
       Edr_setProgress(doc, d->progress);
       raiseTotals(d->progress);
@@ -374,7 +370,7 @@ int DocTracker_replaceWithPending(DocTracker *t, uint32_t id) {
     return DocTracker_Err_NoRecord;
   }
   bool pendingMain = false;
-  for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
+  for (DocTracker_EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
     if (e->flags & DocTracker_Pending) {
       e->flags &= ~DocTracker_Pending;
       if (e->flags & DocTracker_Main) pendingMain = true;
@@ -398,7 +394,7 @@ void DocTracker_cancelPending(DocTracker *t, uint32_t id) {
   lock(t);
   Doc *d = findRecord(t, id);
   if (d != nullptr) {
-    for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
+    for (DocTracker_EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
       if (e->flags & DocTracker_Pending) e->flags = (e->flags & ~DocTracker_Pending) | DocTracker_Deleting;
     }
     Progress_destroy(d->progress);
@@ -427,7 +423,7 @@ int DocTracker_removeSubEdr(DocTracker *t, uint32_t id, Edr *doc) {
   int err = 0;
   if (d != nullptr && d->progress != nullptr) {
     bool found = false;
-    removeEntries(d, [doc, &found](EdrRef *e) {
+    removeEntries(d, [doc, &found](DocTracker_EdrRef *e) {
       bool match = Edr_WeakRef_compareEdr(e->weak, doc) != 0;
       found = found || match;
       return match;
@@ -444,7 +440,7 @@ int DocTracker_deleting(DocTracker *t, uint32_t id) {
   lock(t);
   Doc *d = findRecord(t, id);
   if (d != nullptr) {
-    for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
+    for (DocTracker_EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
       if ((e->flags & DocTracker_Pending) == 0) e->flags |= DocTracker_Deleting;
     }
   }
@@ -458,13 +454,14 @@ int DocTracker_deleted(DocTracker *t, uint32_t id, Edr *weak) {
   int result = 0;
   if (d != nullptr) {
     bool wasDeleting = false;
-    removeEntries(d, [weak, &wasDeleting](EdrRef *e) {
+    removeEntries(d, [weak, &wasDeleting](DocTracker_EdrRef *e) {
       if (e->weak != weak) return false;
       wasDeleting = (e->flags & DocTracker_Deleting) != 0;
       return true;
     });
     bool more = false;
-    for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) more = more || (e->flags & DocTracker_Deleting) != 0;
+    for (DocTracker_EdrRef *e = d->edrRefs; e != nullptr; e = e->next)
+      more = more || (e->flags & DocTracker_Deleting) != 0;
     result = wasDeleting && !more;
   }
   unlock(t);
@@ -474,7 +471,7 @@ int DocTracker_deleted(DocTracker *t, uint32_t id, Edr *weak) {
 int DocTracker_removeEdrs(DocTracker *t, uint32_t id, int mask) {
   lock(t);
   Doc *d = findRecord(t, id);
-  if (d != nullptr) removeEntries(d, [mask](EdrRef *e) { return (e->flags & mask) == mask; });
+  if (d != nullptr) removeEntries(d, [mask](DocTracker_EdrRef *e) { return (e->flags & mask) == mask; });
   unlock(t);
   return d != nullptr ? 0 : DocTracker_Err_NoRecord;
 }
@@ -483,7 +480,7 @@ int DocTracker_iterateEdrs(DocTracker *t, uint32_t id, DocTracker_EdrFn fn, void
   lock(t);
   Doc *d = findRecord(t, id);
   if (d != nullptr && fn != nullptr) {
-    for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
+    for (DocTracker_EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
       if ((skipMain & 1) && (e->flags & DocTracker_Main)) continue;
       if (fn(user, e->weak) != 0) break;
     }
@@ -537,7 +534,7 @@ Edr *DocTracker_getEdrRefFromEdrId(DocTracker *t, uint32_t edrId) {
   lock(t);
   Edr_WeakRef found = nullptr;
   for (Doc *d = t->head; d != nullptr && found == nullptr; d = d->next) {
-    for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
+    for (DocTracker_EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
       if (Edr_getIdWeak(e->weak) == edrId) {
         found = e->weak;
         Edr_WeakRef_createReference(found);

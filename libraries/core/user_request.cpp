@@ -25,21 +25,17 @@ struct QuarelUserRequest_Internal {
   Quarel_Context *core;
 };
 
-namespace {
-
-struct Handler {
+struct UserRequest_Handler {
   QuarelUserRequest_Type type;
   CommonUserRequest_HandlerFn handler;
   CommonUserRequest_TerminateFn terminate;
   void *userData;
-  Handler *next;
+  UserRequest_Handler *next;
 };
-
-} // namespace
 
 struct CommonUserRequest {
   Pal_Thread_Semaphore sem;
-  Handler *handlers;
+  UserRequest_Handler *handlers;
   char *nextString;
   char *nextFileName;
   char *nextPassword;
@@ -161,7 +157,7 @@ void handleRequest(Quarel_Context *core, QuarelUserRequest_Request *r) {
     CommonUserRequest_releaseReference(r);
     return;
   }
-  Handler *h = b->handlers;
+  UserRequest_Handler *h = b->handlers;
   while (h != nullptr && h->type != r->type) h = h->next;
   if (h != nullptr)
     h->handler(core, r, h->userData);
@@ -213,22 +209,22 @@ void workerCleanup(void *data) {
 
 struct Registration {
   int remove;
-  Handler entry;
+  UserRequest_Handler entry;
 };
 
 void registerOnCore(Quarel_Context *core, void *arg) {
   Registration *reg = (Registration *)arg;
   CommonUserRequest *b = core->userRequests;
   if (b != nullptr) {
-    for (Handler **link = &b->handlers; *link != nullptr; link = &(*link)->next) {
+    for (UserRequest_Handler **link = &b->handlers; *link != nullptr; link = &(*link)->next) {
       if ((*link)->type != reg->entry.type) continue;
-      Handler *old = *link;
+      UserRequest_Handler *old = *link;
       *link = old->next;
       Pal_Mem_free(old);
       break;
     }
     if (!reg->remove) {
-      Handler *h = (Handler *)Pal_Mem_malloc(sizeof(Handler));
+      UserRequest_Handler *h = (UserRequest_Handler *)Pal_Mem_malloc(sizeof(UserRequest_Handler));
       if (h != nullptr) {
         *h = reg->entry;
         h->next = b->handlers;
@@ -288,7 +284,7 @@ void CommonUserRequest_finalise(Quarel_Context *core) {
   if (core == nullptr || core->userRequests == nullptr) return;
   CommonUserRequest *b = core->userRequests;
   while (b->handlers != nullptr) {
-    Handler *next = b->handlers->next;
+    UserRequest_Handler *next = b->handlers->next;
     Pal_Mem_free(b->handlers);
     b->handlers = next;
   }

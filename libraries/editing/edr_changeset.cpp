@@ -22,18 +22,14 @@
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "libraries/styles/edr_style_rule.h"
 
-namespace {
-
-struct VersionList {
+struct Edr_ChangeSet_VersionList {
   Edr_ChangeSet_Change *head;
   Edr_ChangeSet_Change *tail;
 };
 
-} // namespace
-
 // The history record kept by the document (Edr::changeSets).
 struct Edr_ChangeSets {
-  VersionList *versions;
+  Edr_ChangeSet_VersionList *versions;
   unsigned count;
   int current;
   int nesting;
@@ -62,7 +58,7 @@ void freeChange(Edr *doc, Edr_ChangeSet_Change *c) {
   Pal_Mem_free(c);
 }
 
-void discardList(Edr *doc, VersionList *list) {
+void discardList(Edr *doc, Edr_ChangeSet_VersionList *list) {
   Edr_ChangeSet_Change *c = list->head;
   list->head = list->tail = nullptr;
   while (c != nullptr) {
@@ -86,7 +82,8 @@ int openLocked(Edr *doc) {
   } else {
     newCount = h->count + 1;
   }
-  VersionList *grown = (VersionList *)Pal_Mem_realloc(h->versions, newCount * sizeof(VersionList));
+  Edr_ChangeSet_VersionList *grown =
+      (Edr_ChangeSet_VersionList *)Pal_Mem_realloc(h->versions, newCount * sizeof(Edr_ChangeSet_VersionList));
   if (grown == nullptr) {
     h->count = newCount - 1;
     return Error_OutOfMemory;
@@ -95,7 +92,7 @@ int openLocked(Edr *doc) {
   h->count = newCount;
   h->nesting = 1;
   h->current++;
-  h->versions[h->current - 1] = VersionList{nullptr, nullptr};
+  h->versions[h->current - 1] = Edr_ChangeSet_VersionList{nullptr, nullptr};
   announce(doc);
   return 0;
 }
@@ -104,7 +101,7 @@ void closeLocked(Edr *doc, bool cancel) {
   Edr_ChangeSets *h = history(doc);
   if (h == nullptr || h->recordingOff || h->nesting == 0) return;
   if (--h->nesting > 0) return;
-  VersionList *v = &h->versions[h->current - 1];
+  Edr_ChangeSet_VersionList *v = &h->versions[h->current - 1];
   if (cancel || v->head == nullptr) {
     discardList(doc, v);
     h->count--;
@@ -221,7 +218,7 @@ int Edr_ChangeSet_addTransaction(Edr *doc, Edr_ChangeSet_Change change) {
     return err;
   }
   *c = change;
-  VersionList *v = &h->versions[h->current - 1];
+  Edr_ChangeSet_VersionList *v = &h->versions[h->current - 1];
   c->next = nullptr;
   c->previous = v->tail;
   if (v->tail != nullptr)
@@ -269,12 +266,12 @@ int Edr_ChangeSet_switchToVersion(Edr *doc, int target) {
     // leaves current at the last version fully reached.
     while (err == 0 && h->current != target) {
       if (target < h->current) {
-        VersionList *v = &h->versions[h->current - 1];
+        Edr_ChangeSet_VersionList *v = &h->versions[h->current - 1];
         for (Edr_ChangeSet_Change *c = v->tail; c != nullptr && err == 0; c = c->previous)
           if (c->kind->revert != nullptr) err = c->kind->revert(doc, c);
         if (err == 0) h->current--;
       } else {
-        VersionList *v = &h->versions[h->current];
+        Edr_ChangeSet_VersionList *v = &h->versions[h->current];
         for (Edr_ChangeSet_Change *c = v->head; c != nullptr && err == 0; c = c->next)
           if (c->kind->apply != nullptr) err = c->kind->apply(doc, c);
         if (err == 0) h->current++;

@@ -266,15 +266,11 @@ int isValidForEditOperation(Edr *doc, Edr_Obj obj, Edr_EditObjData *data, int *v
 
 /* ---- the show walk ------------------------------------------------------------------------- */
 
-namespace {
-
-struct PageBoxes {
+struct Edr_Sel_PageBoxes {
   Edr_Layout_Page *page;
   Layout_Container *container;
   BoxList *boxes;
 };
-
-} // namespace
 
 struct Edr_Sel_ShowData {
   Edr *doc;
@@ -283,7 +279,7 @@ struct Edr_Sel_ShowData {
   int pageRequest;
   Edr_Obj *objects; // the selected objects, sorted by address
   int objectCount;
-  PageBoxes *records;
+  Edr_Sel_PageBoxes *records;
   int recordCount;
   int recordCapacity;
   int caret;
@@ -319,19 +315,20 @@ bool selected(const Edr_Sel_ShowData *s, Edr_Obj obj) {
 }
 
 int addBox(Edr_Sel_ShowData *s, Edr_Layout_Page *page, Layout_Container *c, const BoundingBox &b) {
-  PageBoxes *r = nullptr;
+  Edr_Sel_PageBoxes *r = nullptr;
   for (int i = 0; i < s->recordCount; i++)
     if (s->records[i].container == c) r = &s->records[i];
   if (r == nullptr) {
     if (s->recordCount == s->recordCapacity) {
       int cap = s->recordCapacity ? s->recordCapacity * 2 : 4;
-      PageBoxes *grown = (PageBoxes *)Pal_Mem_realloc(s->records, (size_t)cap * sizeof(PageBoxes));
+      Edr_Sel_PageBoxes *grown =
+          (Edr_Sel_PageBoxes *)Pal_Mem_realloc(s->records, (size_t)cap * sizeof(Edr_Sel_PageBoxes));
       if (grown == nullptr) return Error_OutOfMemory;
       s->records = grown;
       s->recordCapacity = cap;
     }
     r = &s->records[s->recordCount];
-    *r = PageBoxes{page, c, nullptr};
+    *r = Edr_Sel_PageBoxes{page, c, nullptr};
     int err = BoxList_createList(&r->boxes);
     if (err != 0) return err;
     s->recordCount++;

@@ -8,20 +8,16 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/reserve_mem.h"
 
-namespace {
-
-typedef struct CbNode {
+typedef struct Edr_Display_CbNode {
   Edr_Display_UpdateCallback callback;
   void *userData;
   void *handle; // the node's own address
-  struct CbNode *next;
-} CbNode;
-
-} // namespace
+  struct Edr_Display_CbNode *next;
+} Edr_Display_CbNode;
 
 struct Edr_Display_Registry {
   Edr_Display defaults; // owner and three functions
-  CbNode *callbacks;
+  Edr_Display_CbNode *callbacks;
   Pal_Thread_Mutex mutex;
 };
 
@@ -218,8 +214,8 @@ void Edr_Display_finalise(Kelda_Context *ctx) {
   Edr_Display_Registry *r = registry(ctx);
   if (r == nullptr) return;
   ctx->cde->display = nullptr;
-  for (CbNode *n = r->callbacks; n != nullptr;) {
-    CbNode *next = n->next;
+  for (Edr_Display_CbNode *n = r->callbacks; n != nullptr;) {
+    Edr_Display_CbNode *next = n->next;
     Pal_Mem_free(n);
     n = next;
   }
@@ -240,7 +236,7 @@ void Edr_Display_setDefault(Kelda_Context *ctx, void *owner, Edr_Display_Documen
 void *Edr_Display_registerCallback(Kelda_Context *ctx, Edr_Display_UpdateCallback callback, void *userData) {
   Edr_Display_Registry *r = registry(ctx);
   if (r == nullptr) return nullptr;
-  CbNode *n = (CbNode *)Pal_Mem_calloc(1, sizeof(CbNode));
+  Edr_Display_CbNode *n = (Edr_Display_CbNode *)Pal_Mem_calloc(1, sizeof(Edr_Display_CbNode));
   if (n == nullptr) return nullptr;
   n->callback = callback;
   n->userData = userData;
@@ -256,9 +252,9 @@ int Edr_Display_deregisterCallback(Kelda_Context *ctx, void *handle) {
   if (handle == nullptr) return 0;
   Edr_Display_Registry *r = registry(ctx);
   if (r == nullptr) return Edr_Display_Error_NotFound;
-  CbNode *found = nullptr;
+  Edr_Display_CbNode *found = nullptr;
   Pal_Thread_doMutexLock(&r->mutex);
-  for (CbNode **link = &r->callbacks; *link != nullptr; link = &(*link)->next) {
+  for (Edr_Display_CbNode **link = &r->callbacks; *link != nullptr; link = &(*link)->next) {
     if ((*link)->handle == handle) {
       found = *link;
       *link = found->next;
@@ -277,7 +273,7 @@ int Edr_Display_doUpdateCallback(Kelda_Context *ctx, const Edr_Display_UpdateReq
   if (r == nullptr) return Edr_Display_Error_NotFound;
   int result = Edr_Display_Error_NotFound;
   Pal_Thread_doMutexLock(&r->mutex);
-  for (CbNode *n = r->callbacks; n != nullptr; n = n->next) {
+  for (Edr_Display_CbNode *n = r->callbacks; n != nullptr; n = n->next) {
     if (n->handle == request->handle) {
       result = n->callback(ctx, request->userData != nullptr ? request->userData : n->userData, word);
       break;

@@ -10,21 +10,21 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 
-namespace {
-
-struct Entry {
+struct Edr_Iterator_Entry {
   Edr_Obj object; // null: the end of a group's children
   Edr_Style_Context *style;
 };
 
 // A style object of the iterator's own: Position Absolute, handed out
 // before the content of a wrapping box's group that needs a position.
-struct MarkerObject {
+struct Edr_Iterator_MarkerObject {
   Edr_Object header;
   Edr_Style_Property property;
 };
 
-static_assert(offsetof(MarkerObject, property) == sizeof(Edr_Object), "the payload follows the header");
+namespace {
+
+static_assert(offsetof(Edr_Iterator_MarkerObject, property) == sizeof(Edr_Object), "the payload follows the header");
 
 int isBlockDisplay(uint16_t d) {
   switch (d) {
@@ -76,7 +76,7 @@ struct Edr_Iterator {
   Edr_Style_Context *base;
   Edr_Obj lastObject;
   Edr_Style_Context *lastStyle;
-  Entry *stack;
+  Edr_Iterator_Entry *stack;
   int32_t capacity;
   int32_t top;
   int32_t wrapDepth;
@@ -85,7 +85,7 @@ struct Edr_Iterator {
   int fold;
   int inWrap;
   int markerPending;
-  MarkerObject marker;
+  Edr_Iterator_MarkerObject marker;
   int leavingWrap;
   int lineageMode;
 };
@@ -111,9 +111,9 @@ int contextFor(Edr_Iterator *it, Edr_Obj object, Edr_Style_Context *parent, Edr_
 
 int push(Edr_Iterator *it, Edr_Obj object) {
   if (it->top == it->capacity) {
-    void *grown = Pal_Mem_realloc(it->stack, (size_t)it->capacity * 2 * sizeof(Entry));
+    void *grown = Pal_Mem_realloc(it->stack, (size_t)it->capacity * 2 * sizeof(Edr_Iterator_Entry));
     if (grown == nullptr) return Error_OutOfMemory;
-    it->stack = (Entry *)grown;
+    it->stack = (Edr_Iterator_Entry *)grown;
     it->capacity *= 2;
   }
   Edr_Style_Context *parent = it->top >= 1 ? it->stack[it->top - 1].style : it->base;
@@ -128,7 +128,7 @@ int push(Edr_Iterator *it, Edr_Obj object) {
 
 // Moves the top entry to its next sibling, or empties it.
 int advance(Edr_Iterator *it) {
-  Entry *e = &it->stack[it->top - 1];
+  Edr_Iterator_Entry *e = &it->stack[it->top - 1];
   Edr_Obj next = e->object == nullptr ? nullptr : Edr_getNextObjectInGroup(e->object);
   Edr_Style_Context_destroy(e->style);
   e->style = nullptr;
@@ -144,7 +144,7 @@ int advance(Edr_Iterator *it) {
 
 int step(Edr_Iterator *it) {
   if (it->top == 0) return 0;
-  Entry *e = &it->stack[it->top - 1];
+  Edr_Iterator_Entry *e = &it->stack[it->top - 1];
   if (e->object == nullptr) {
     it->top--;
     Edr_Style_Context_destroy(e->style);
@@ -162,7 +162,7 @@ void classify(Edr_Iterator *it) {
   it->skip = 0;
   it->fold = 0;
   if (it->top == 0) return;
-  const Entry *e = &it->stack[it->top - 1];
+  const Edr_Iterator_Entry *e = &it->stack[it->top - 1];
   Edr_Obj o = e->object;
   if (o == nullptr) {
     it->skip = 1;
@@ -254,7 +254,7 @@ int Edr_Iterator_create(Edr *doc, Edr_Obj start, Edr_Style_Context *style, Edr_I
   Edr_Style_clearProperty(&it->marker.property);
   Edr_Style_setPropertyType(&it->marker.property, Edr_StyleP_Position, Edr_StyleV_Absolute);
   it->capacity = 16;
-  it->stack = (Entry *)Pal_Mem_malloc((size_t)it->capacity * sizeof(Entry));
+  it->stack = (Edr_Iterator_Entry *)Pal_Mem_malloc((size_t)it->capacity * sizeof(Edr_Iterator_Entry));
   int err = it->stack == nullptr ? (int)Error_OutOfMemory : push(it, Edr_getFirstObjectInGroup(start));
   if (err == 0) err = findLeaf(it);
   if (err != 0) {
@@ -284,7 +284,7 @@ int Edr_Iterator_next(Edr_Iterator *it, Edr_IteratorItem *item, int *separated, 
     item->style = c;
     return 0;
   }
-  Entry *e = &it->stack[it->top - 1];
+  Edr_Iterator_Entry *e = &it->stack[it->top - 1];
   item->object = e->object;
   item->style = e->style;
   Edr_Style_Context_newRef(e->style);
@@ -313,7 +313,7 @@ int Edr_Iterator_advanceToObjectLineage(Edr_Iterator *it, const Edr_Lineage *lin
   it->lineageMode = 1;
   int err = 0;
   while (err == 0 && it->top > 0) {
-    Entry *e = &it->stack[it->top - 1];
+    Edr_Iterator_Entry *e = &it->stack[it->top - 1];
     if (e->object != nullptr && Edr_Obj_objectInLineage(lineage, e->object)) {
       it->lineageMode = 0;
       for (int32_t i = 0; i < it->top && err == 0; i++) {

@@ -8,26 +8,24 @@
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/memory/pal_mem.h"
 
-namespace {
-struct CallbackSet {
+struct Edr_PrivData_CallbackSet {
   Edr_PrivData_DestroyFn destroy;
   Edr_PrivData_CopyFn copy;
   Edr_PrivData_DumpFn dump;
 };
 
-struct Slot {
+struct Edr_PrivData_Slot {
   Edr_Obj obj; // null: free
   void *data;
   uint32_t set; // index into the callback sets, stable as they grow
 };
-} // namespace
 
 struct Edr_PrivDataTable {
-  Slot *slots;
+  Edr_PrivData_Slot *slots;
   uint32_t used;
   uint32_t capacity;
   uint32_t freeHint;
-  CallbackSet *sets;
+  Edr_PrivData_CallbackSet *sets;
   uint32_t setCount;
   uint32_t setCapacity;
 };
@@ -50,14 +48,14 @@ void PrivDataTable_removeItem(Edr *doc, Edr_Obj obj) {
   obj->privIndex = -1;
   obj->flags &= ~(uint32_t)Edr_Flag_HasPrivData;
   if (i >= t->used) return;
-  Slot s = t->slots[i];
+  Edr_PrivData_Slot s = t->slots[i];
   t->slots[i].obj = nullptr;
   t->slots[i].data = nullptr;
   if (i < t->freeHint) t->freeHint = i;
   if (t->sets[s.set].destroy != nullptr) t->sets[s.set].destroy(s.data, obj, i);
 }
 
-static int attach(Edr *doc, Edr_Obj obj, void *data, const CallbackSet *set) {
+static int attach(Edr *doc, Edr_Obj obj, void *data, const Edr_PrivData_CallbackSet *set) {
   PrivDataTable_removeItem(doc, obj);
   if (data == nullptr) return 0;
   if (doc->privData == nullptr) {
@@ -68,14 +66,14 @@ static int attach(Edr *doc, Edr_Obj obj, void *data, const CallbackSet *set) {
   uint32_t setIndex = 0;
   while (setIndex < t->setCount && memcmp(&t->sets[setIndex], set, sizeof *set) != 0) setIndex++;
   if (setIndex == t->setCount) {
-    if (t->setCount == t->setCapacity && grow((void **)&t->sets, &t->setCapacity, sizeof(CallbackSet)) != 0)
+    if (t->setCount == t->setCapacity && grow((void **)&t->sets, &t->setCapacity, sizeof(Edr_PrivData_CallbackSet)) != 0)
       return Error_OutOfMemory;
     t->sets[t->setCount++] = *set;
   }
   uint32_t i = t->freeHint;
   while (i < t->used && t->slots[i].obj != nullptr) i++;
   if (i == t->used) {
-    if (t->used == t->capacity && grow((void **)&t->slots, &t->capacity, sizeof(Slot)) != 0)
+    if (t->used == t->capacity && grow((void **)&t->slots, &t->capacity, sizeof(Edr_PrivData_Slot)) != 0)
       return Error_OutOfMemory;
     t->used++;
   }
@@ -92,13 +90,13 @@ int Edr_Obj_setPrivData(Edr *doc, Edr_Obj obj, void *data, Edr_PrivData_CopyFn c
                         Edr_PrivData_DumpFn dump, Edr_PrivData_DestroyFn destroy) {
   int err = Edr_writeLockDocument(doc);
   if (err != 0) return err;
-  CallbackSet set = {destroy, copy, dump};
+  Edr_PrivData_CallbackSet set = {destroy, copy, dump};
   err = attach(doc, obj, data, &set);
   Edr_writeUnlockDocument(doc);
   return err;
 }
 
-static const Slot *slotOf(Edr *doc, Edr_Obj obj) {
+static const Edr_PrivData_Slot *slotOf(Edr *doc, Edr_Obj obj) {
   Edr_PrivDataTable *t = doc->privData;
   if (obj == nullptr || t == nullptr || !(obj->flags & Edr_Flag_HasPrivData)) return nullptr;
   if ((uint32_t)obj->privIndex >= t->used) return nullptr;
@@ -106,7 +104,7 @@ static const Slot *slotOf(Edr *doc, Edr_Obj obj) {
 }
 
 int Edr_Internal_Obj_getPrivData(Edr *doc, Edr_Obj obj, void **data) {
-  const Slot *s = slotOf(doc, obj);
+  const Edr_PrivData_Slot *s = slotOf(doc, obj);
   *data = s == nullptr ? nullptr : s->data;
   return 0;
 }
@@ -120,8 +118,8 @@ int Edr_Obj_getPrivData(Edr *doc, Edr_Obj obj, void **data) {
 
 int Edr_Internal_Obj_getPrivDataCallbacks(Edr *doc, Edr_Obj obj, Edr_PrivData_CopyFn *copy,
                                           Edr_PrivData_DumpFn *dump, Edr_PrivData_DestroyFn *destroy) {
-  const Slot *s = slotOf(doc, obj);
-  const CallbackSet *set = s == nullptr ? nullptr : &doc->privData->sets[s->set];
+  const Edr_PrivData_Slot *s = slotOf(doc, obj);
+  const Edr_PrivData_CallbackSet *set = s == nullptr ? nullptr : &doc->privData->sets[s->set];
   if (copy != nullptr) *copy = set == nullptr ? nullptr : set->copy;
   if (dump != nullptr) *dump = set == nullptr ? nullptr : set->dump;
   if (destroy != nullptr) *destroy = set == nullptr ? nullptr : set->destroy;
@@ -144,9 +142,9 @@ void Edr_Obj_clearPrivData(Edr *doc, Edr_Obj obj) {
 }
 
 int Edr_Obj_clonePrivData(Edr *sourceDoc, Edr_Obj source, Edr *destinationDoc, Edr_Obj destination) {
-  const Slot *s = slotOf(sourceDoc, source);
+  const Edr_PrivData_Slot *s = slotOf(sourceDoc, source);
   if (s == nullptr || s->data == nullptr) return 0;
-  CallbackSet set = sourceDoc->privData->sets[s->set];
+  Edr_PrivData_CallbackSet set = sourceDoc->privData->sets[s->set];
   if (set.copy == nullptr) {
     Pal_printf("WARNING!  No copy routine for privData [destructor = %p]\n", (void *)set.destroy);
     return 0;
@@ -170,7 +168,7 @@ int Edr_iteratePrivData(Edr *doc, Edr_PrivData_IterateFn fn, void *userData) {
 }
 
 char *Edr_Obj_getPrivDataDump(Edr *doc, Edr_Obj obj) {
-  const Slot *s = slotOf(doc, obj);
+  const Edr_PrivData_Slot *s = slotOf(doc, obj);
   if (s == nullptr || s->data == nullptr) return nullptr;
   Edr_PrivData_DumpFn dump = doc->privData->sets[s->set].dump;
   return dump == nullptr ? nullptr : dump(s->data);

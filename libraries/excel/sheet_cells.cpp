@@ -85,15 +85,19 @@ int32_t bandEnd(const CompactTable_TableSizes *s, int32_t first) {
   return last < first ? first : last;
 }
 
+} // namespace
+
 // The rows of one page of a sheet: first to last, the first's top at
 // distance top from the sheet's top (page y = sheet y + top).
-struct Band {
+struct CompactTable_Band {
   int32_t first, last;
   int64_t top;
 };
 
+namespace {
+
 // Rows *first to *last cut to the band's: 0 when they miss it.
-int clipRows(const Band *b, int32_t *first, int32_t *last) {
+int clipRows(const CompactTable_Band *b, int32_t *first, int32_t *last) {
   if (*last < b->first || *first > b->last) return 0;
   if (*first < b->first) *first = b->first;
   if (*last > b->last) *last = b->last;
@@ -137,7 +141,7 @@ struct FillWalk {
   Layout_CompactTable_Background *background;
   int32_t counted;
   Kelda_Context *ctx;
-  Band band;
+  CompactTable_Band band;
   int32_t walked;
 };
 
@@ -199,7 +203,7 @@ int addFill(const CompactTable_Fill *fill, void *data, int *stop) {
 
 // The first segment of a line (sorted, without overlaps) that may reach
 // the band: the one at its first row or the first after it.
-int32_t firstSegmentIn(const CompactTable_BorderLine *line, const Band *band) {
+int32_t firstSegmentIn(const CompactTable_BorderLine *line, const CompactTable_Band *band) {
   int32_t insert = 0;
   int32_t at = CompactTable_BorderLine_find(line, band->first, &insert);
   return at >= 0 ? at : insert;
@@ -209,7 +213,7 @@ int32_t firstSegmentIn(const CompactTable_BorderLine *line, const Band *band) {
 // of its rows and below its last row, and the vertical lines cut to its
 // rows.
 int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t originX, int64_t mirror,
-                 Kelda_Context *ctx, const Band *band, Layout_CompactTable_Borders *out) {
+                 Kelda_Context *ctx, const CompactTable_Band *band, Layout_CompactTable_Borders *out) {
   const CompactTable_TableSizes *s = table->sizes;
   const CompactTable_BorderLists *lists = table->borders;
   int32_t h = 0, v = 0, sl = 0;
@@ -284,9 +288,11 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   return 0;
 }
 
+} // namespace
+
 // Text settings of one style rule, resolved at layout for every rule the
 // cells use, with one use of the document's cached copy of its attributes.
-struct RuleText {
+struct CompactTable_RuleText {
   Layout_TextAttrs attrs;
   Layout_TextAttrs *cached;
   int32_t ascent, descent; // descent positive
@@ -298,14 +304,12 @@ struct RuleText {
   int32_t rotation; // degrees, counter-clockwise
 };
 
-} // namespace
-
 struct Layout_CompactTable {
   Edr_Obj object;
   CompactTable *table;
   // The settings of the rules the cells use, and per cell rule and per font
   // rule of the workbook the place of its settings there plus one (0: none).
-  RuleText *rules;
+  CompactTable_RuleText *rules;
   int32_t ruleCount, ruleCapacity;
   int32_t *cellSlots;
   int32_t cellRuleCount;
@@ -327,7 +331,7 @@ struct Layout_CompactTable {
   int32_t spillCount, spillCapacity;
   // The rows of the sheet's page this object stands for; its coordinates
   // are those of the sheet moved up by the band's top.
-  Band band;
+  CompactTable_Band band;
   // The sheet's merge areas in order of their first rows (their places in
   // the sheet's list), and for each the lowest last row of it and those
   // before it; mergeCount the number of areas the sheet had then.
@@ -469,7 +473,7 @@ const CompactTable_MergeArea *mergeAt(const Cells *c, int32_t row, int32_t colum
 
 /* ---- text settings ---- */
 
-int resolve(Layout_State *state, Edr_Style_Context *style, Edr_StyleRule *rule, RuleText *out) {
+int resolve(Layout_State *state, Edr_Style_Context *style, Edr_StyleRule *rule, CompactTable_RuleText *out) {
   Edr_Style_Context_useSingleRule(style, rule);
   int err = Layout_getTextAttrs(state, style, &out->attrs);
   if (err == 0) {
@@ -527,14 +531,14 @@ int32_t fontRuleIndex(const Cells *c, const CompactTable_CellData *run) {
 }
 
 // The settings of the cell's rule, or null when the cell has none resolved.
-RuleText *cellRule(Cells *c, const CompactTable_CellData *cell) {
+CompactTable_RuleText *cellRule(Cells *c, const CompactTable_CellData *cell) {
   int32_t index = cellRuleIndex(c, cell);
   return index >= 0 && c->cellSlots[index] > 0 ? &c->rules[c->cellSlots[index] - 1] : nullptr;
 }
 
 // The run's text settings: its font rule's face, size and colour with the
 // cell rule's placement.
-RuleText *runRule(Cells *c, const CompactTable_CellData *run, RuleText *cell) {
+CompactTable_RuleText *runRule(Cells *c, const CompactTable_CellData *run, CompactTable_RuleText *cell) {
   int32_t index = fontRuleIndex(c, run);
   return index >= 0 && c->fontSlots[index] > 0 ? &c->rules[c->fontSlots[index] - 1] : cell;
 }
@@ -544,12 +548,12 @@ RuleText *runRule(Cells *c, const CompactTable_CellData *run, RuleText *cell) {
 int addRule(Cells *c, Layout_State *state, Edr_Style_Context *style, Edr_StyleRule *rule, int32_t *slot) {
   if (c->ruleCount == c->ruleCapacity) {
     int32_t capacity = c->ruleCapacity > 0 ? c->ruleCapacity * 2 : 8;
-    auto *rules = (RuleText *)Pal_Mem_realloc(c->rules, (size_t)capacity * sizeof(RuleText));
+    auto *rules = (CompactTable_RuleText *)Pal_Mem_realloc(c->rules, (size_t)capacity * sizeof(CompactTable_RuleText));
     if (rules == nullptr) return 1;
     c->rules = rules;
     c->ruleCapacity = capacity;
   }
-  RuleText *r = &c->rules[c->ruleCount];
+  CompactTable_RuleText *r = &c->rules[c->ruleCount];
   memset(r, 0, sizeof *r);
   int err = resolve(state, style, rule, r);
   if (err != 0) return err;
@@ -585,7 +589,7 @@ int resolveRules(Cells *c, Layout_State *state, Edr_Style_Context *style) {
 
 /* ---- cell text ---- */
 
-int makeText(RuleText *rt, Edr_Obj source, const uint16_t *text, int32_t length, int32_t width,
+int makeText(CompactTable_RuleText *rt, Edr_Obj source, const uint16_t *text, int32_t length, int32_t width,
              Edr_Layout_StaticObject **out) {
   *out = nullptr;
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
@@ -610,7 +614,7 @@ struct Line {
   int32_t width, ascent, descent;
 };
 
-void appendToLine(Line *line, Edr_Layout_StaticObject *o, RuleText *rt, int32_t width) {
+void appendToLine(Line *line, Edr_Layout_StaticObject *o, CompactTable_RuleText *rt, int32_t width) {
   o->dx = line->width;
   if (line->last != nullptr)
     line->last->next = o;
@@ -631,14 +635,14 @@ void freeChain(Edr_Layout_StaticObject *o) {
 }
 
 // Lays one cell's runs into lines within room (no limit when not wrapping).
-int layLines(Cells *c, const CompactTable_CellData *cell, RuleText *cellText, int wrap, int32_t room, Line *lines,
-             int32_t maxLines, int32_t *lineCount) {
+int layLines(Cells *c, const CompactTable_CellData *cell, CompactTable_RuleText *cellText, int wrap, int32_t room,
+             Line *lines, int32_t maxLines, int32_t *lineCount) {
   int32_t n = 0;
   lines[0] = Line{};
   int err = 0;
   for (const CompactTable_CellData *run = cell; run != nullptr && err == 0; run = CompactTable_CellData_nextRun(run)) {
     if (run->text == nullptr) continue;
-    RuleText *rt = runRule(c, run, cellText);
+    CompactTable_RuleText *rt = runRule(c, run, cellText);
     const uint16_t *p = run->text;
     while (*p != 0 && err == 0) {
       if (*p == 10 || *p == 13) {
@@ -691,8 +695,8 @@ int layLines(Cells *c, const CompactTable_CellData *cell, RuleText *cellText, in
 // in the cell by its alignments: left, centre or right, and top, centre or
 // bottom (the default). A right-to-left sheet turns the text the other way
 // and places it in the mirrored cell with left and right exchanged.
-int layRotated(Cells *c, Edr_Layout_List *out, const CompactTable_CellData *cell, RuleText *rt, int64_t left,
-               int64_t right, int64_t top, int64_t bottom) {
+int layRotated(Cells *c, Edr_Layout_List *out, const CompactTable_CellData *cell, CompactTable_RuleText *rt,
+               int64_t left, int64_t right, int64_t top, int64_t bottom) {
   int32_t a = c->mirror != 0 ? -rt->rotation : rt->rotation;
   int64_t sine = sinDegrees(a < 0 ? -a : a), cosine = sinDegrees(90 - (a < 0 ? -a : a));
   if (sine <= 0) return 0;
@@ -809,7 +813,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
   int err = CompactTable_showCellText(t, &t->store->cells[index]);
   if (err != 0) return err;
   if (!cellHasText(cell)) return 0;
-  RuleText *rt = cellRule(c, cell);
+  CompactTable_RuleText *rt = cellRule(c, cell);
   if (rt == nullptr) return 0;
 
   const CompactTable_MergeArea *merge = mergeAt(c, cell->row, cell->column);
@@ -1038,7 +1042,7 @@ int rangeOf(const Cells *c, const BoundingBox *box, int32_t range[4]) {
   const CompactTable_TableSizes *s = c->table->sizes;
   if (s->rowCount <= 0 || c->columns <= 0 || box->x0 > box->x1 || box->y0 > box->y1) return 0;
   // Distances down from the sheet's top, within the band's rows.
-  const Band &b = c->band;
+  const CompactTable_Band &b = c->band;
   int64_t top = b.top - (int64_t)box->y1, bottom = b.top - (int64_t)box->y0;
   if (b.last < b.first || bottom < b.top || top >= rowBottom(s, b.last)) return 0;
   range[0] = rowAt(s, top < b.top ? b.top : top);
@@ -1248,7 +1252,7 @@ int measureOverflow(Cells *c, Kelda_Context *ctx, BoundingBox *extent) {
       pending = -1;
     }
     if (err != 0 || !cellHasText(cell)) continue;
-    RuleText *rt = cellRule(c, cell);
+    CompactTable_RuleText *rt = cellRule(c, cell);
     if (rt != nullptr && rt->rotation != 0) {
       measure(i);
       continue;
@@ -1405,7 +1409,7 @@ int buildBand(Cells *c, Kelda_Context *ctx, Edr_Obj source, Edr_Layout_StaticObj
   *table = *text = nullptr;
   CompactTable *t = c->table;
   const CompactTable_TableSizes *s = t->sizes;
-  const Band &band = c->band;
+  const CompactTable_Band &band = c->band;
   int32_t rows = band.last >= band.first ? band.last - band.first + 1 : 0;
   int64_t height = rows > 0 ? rowBottom(s, band.last) - band.top : 0;
   int err = 0;
@@ -1482,7 +1486,8 @@ Cells *copyCells(const Cells *c, Kelda_Context *ctx) {
   n->cellRuleCount = c->cellRuleCount;
   n->fontRuleCount = c->fontRuleCount;
   n->last[0] = n->last[1] = -1;
-  n->rules = (RuleText *)Pal_Mem_malloc((c->ruleCount > 0 ? (size_t)c->ruleCount : 1) * sizeof(RuleText));
+  n->rules = (CompactTable_RuleText *)Pal_Mem_malloc((c->ruleCount > 0 ? (size_t)c->ruleCount : 1) *
+                                                     sizeof(CompactTable_RuleText));
   n->cellSlots = (int32_t *)Pal_Mem_malloc((c->cellRuleCount > 0 ? (size_t)c->cellRuleCount : 1) * sizeof(int32_t));
   n->fontSlots = (int32_t *)Pal_Mem_malloc((c->fontRuleCount > 0 ? (size_t)c->fontRuleCount : 1) * sizeof(int32_t));
   n->lefts = (int64_t *)Pal_Mem_malloc(((size_t)c->columns + 1) * sizeof(int64_t));
@@ -1581,7 +1586,7 @@ int Layout_SheetCells_layOutPage(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
     return 0;
   Cells *n = copyCells(c, ctx);
   if (n == nullptr) return 1;
-  n->band = Band{firstRow, bandEnd(s, firstRow), rowTop(s, firstRow)};
+  n->band = CompactTable_Band{firstRow, bandEnd(s, firstRow), rowTop(s, firstRow)};
   int err = buildBand(n, ctx, o->source, table, text);
   if (err != 0) {
     Layout_CompactTable_destroy(n, 1);
@@ -1612,7 +1617,7 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   c->last[0] = c->last[1] = -1;
   // The first page of a tall sheet holds its first rows; the page code
   // adds the pages of the others (Layout_SheetCells_layOutPage).
-  c->band = Band{0, s->rowCount > 0 ? bandEnd(s, 0) : -1, 0};
+  c->band = CompactTable_Band{0, s->rowCount > 0 ? bandEnd(s, 0) : -1, 0};
   int err = 0;
   Edr_Style_Context *style = item->style;
   if (style != nullptr) {

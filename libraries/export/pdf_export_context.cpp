@@ -24,14 +24,14 @@
 
 /* ---- growable number lists ----------------------------------------------------------- */
 
-namespace {
-
-struct NumList {
+struct PdfExport_NumList {
   uint32_t *v;
   uint32_t n, cap;
 };
 
-int numAdd(NumList *l, uint32_t value, uint32_t step) {
+namespace {
+
+int numAdd(PdfExport_NumList *l, uint32_t value, uint32_t step) {
   if (l->n == l->cap) {
     uint32_t *p = (uint32_t *)Pal_Mem_realloc(l->v, (size_t)(l->cap + step) * sizeof(uint32_t));
     if (p == nullptr) return PdfExport_Err_NoMemory;
@@ -41,15 +41,19 @@ int numAdd(NumList *l, uint32_t value, uint32_t step) {
   l->v[l->n++] = value;
   return 0;
 }
-void numFree(NumList *l) {
+void numFree(PdfExport_NumList *l) {
   Pal_Mem_free(l->v);
-  *l = NumList{};
+  *l = PdfExport_NumList{};
 }
 
-struct Group {
+} // namespace
+
+struct PdfExport_Group {
   int type;
-  NumList members;
+  PdfExport_NumList members;
 };
+
+namespace {
 
 enum OpKind {
   Op_Image = 1,
@@ -68,7 +72,9 @@ enum OpKind {
   Op_Restore = 14
 };
 
-struct Op {
+} // namespace
+
+struct PdfExport_Op {
   int kind;
   uint32_t object;
   int32_t tm[8]; // TextStart: x, y, a, b, c, d, e, f
@@ -84,13 +90,11 @@ struct Op {
   PdfExport_Colour colour;
 };
 
-} // namespace
-
 struct PdfExportEntry {
   int type;
   PdfExportContext *owner;
-  NumList kids; // Catalog children, Pages kids, Annots
-  Group *groups;
+  PdfExport_NumList kids; // Catalog children, Pages kids, Annots
+  PdfExport_Group *groups;
   int groupCount;
   // Page
   uint32_t parent, resources, contents, annots;
@@ -147,7 +151,7 @@ struct PdfExportEntry {
   } *names;
   int nameCount, nameCap, nodeKind;
   // Contents
-  Op *ops;
+  PdfExport_Op *ops;
   int opCount, opCap;
   uint32_t hashNext; // next object number in the same hash bucket
 };
@@ -415,15 +419,16 @@ int registerChild(PdfExportContext *pc, PdfExportEntry *e, uint32_t number) {
   case PdfExport_Pattern: {
     PdfExportEntry *res = PdfExportContext_getEntry(pc, pc->resources);
     if (res == nullptr) return PdfExport_Err_Missing;
-    Group *g = nullptr;
+    PdfExport_Group *g = nullptr;
     for (int i = 0; i < res->groupCount; i++)
       if (res->groups[i].type == e->type) g = &res->groups[i];
     if (g == nullptr) {
-      Group *p = (Group *)Pal_Mem_realloc(res->groups, (size_t)(res->groupCount + 1) * sizeof(Group));
+      PdfExport_Group *p =
+          (PdfExport_Group *)Pal_Mem_realloc(res->groups, (size_t)(res->groupCount + 1) * sizeof(PdfExport_Group));
       if (p == nullptr) return PdfExport_Err_NoMemory;
       res->groups = p;
       g = &p[res->groupCount++];
-      *g = Group{e->type, NumList{}};
+      *g = PdfExport_Group{e->type, PdfExport_NumList{}};
     }
     return numAdd(&g->members, number, 16);
   }
@@ -1334,7 +1339,7 @@ int pClose(const int32_t *, void *c, const int32_t *, const int32_t *start) {
   return 0;
 }
 
-int writeCaps(PdfExportContext *pc, const Op *op) {
+int writeCaps(PdfExportContext *pc, const PdfExport_Op *op) {
   Wasp_Path_ElementFn table[16];
   for (int i = 0; i < 16; i++) table[i] = Wasp_Path_processElementsBadTag;
   table[0] = elIgnore;
@@ -1374,7 +1379,7 @@ int writeColour(PdfExportContext *pc, PdfExport_Colour c, const char *op) {
   return writeReals(pc, v, 3, op);
 }
 
-int writeOp(PdfExportContext *pc, const Op *op) {
+int writeOp(PdfExportContext *pc, const PdfExport_Op *op) {
   int err = 0;
   switch (op->kind) {
   case Op_Image: {
@@ -1501,10 +1506,6 @@ int writeEntry(PdfExportContext *pc, PdfExportEntry *e) {
   default: return PdfExportContext_writeString(pc, "<<\n>>\n");
   }
 }
-
-} // namespace
-
-namespace {
 
 // A new temporary file beside the target, so that a failed or cancelled
 // export never touches a file already there; null when the target's folder
@@ -2084,12 +2085,12 @@ int PdfExportContext_createUniqueFontName(PdfExportContext *pc, const uint16_t *
 
 namespace {
 
-Op *newOp(PdfExportContext *pc, PdfExportEntry *e, int kind, int *err) {
+PdfExport_Op *newOp(PdfExportContext *pc, PdfExportEntry *e, int kind, int *err) {
   *err = check(pc, e, PdfExport_Contents);
   if (*err) return nullptr;
   if (e->opCount == e->opCap) {
     int cap = e->opCap ? e->opCap + 4 : 4;
-    Op *p = (Op *)Pal_Mem_realloc(e->ops, (size_t)cap * sizeof(Op));
+    PdfExport_Op *p = (PdfExport_Op *)Pal_Mem_realloc(e->ops, (size_t)cap * sizeof(PdfExport_Op));
     if (p == nullptr) {
       *err = PdfExport_Err_NoMemory;
       return nullptr;
@@ -2097,7 +2098,7 @@ Op *newOp(PdfExportContext *pc, PdfExportEntry *e, int kind, int *err) {
     e->ops = p;
     e->opCap = cap;
   }
-  Op *op = &e->ops[e->opCount];
+  PdfExport_Op *op = &e->ops[e->opCount];
   memset(op, 0, sizeof *op);
   op->kind = kind;
   return op; // counted by commit
@@ -2112,7 +2113,7 @@ int addPathOp(PdfExportContext *pc, PdfExportEntry *e, int kind, const Wasp_Path
               const Wasp_Stroke *stroke) {
   int err = 0;
   if (path == nullptr) return PdfExport_Err_Null;
-  Op *op = newOp(pc, e, kind, &err);
+  PdfExport_Op *op = newOp(pc, e, kind, &err);
   if (op == nullptr) return err;
   op->path = Wasp_Path_copy(path);
   if (op->path == nullptr) return PdfExport_Err_NoMemory;
@@ -2140,7 +2141,7 @@ int addTextOp(PdfExportContext *pc, PdfExportEntry *e, uint32_t font, int32_t si
               const uint16_t *units, int count, int kind) {
   int err = 0;
   if (count < 0 || (count > 0 && units == nullptr)) return PdfExport_Err_Null;
-  Op *op = newOp(pc, e, Op_Text, &err);
+  PdfExport_Op *op = newOp(pc, e, Op_Text, &err);
   if (op == nullptr) return err;
   if (count > 0) {
     op->units = (uint16_t *)Pal_Mem_malloc((size_t)count * sizeof(uint16_t));
@@ -2158,7 +2159,7 @@ int addTextOp(PdfExportContext *pc, PdfExportEntry *e, uint32_t font, int32_t si
 int addSimple(PdfExportContext *pc, PdfExportEntry *e, int kind, uint32_t object,
               PdfExport_Colour colour) {
   int err = 0;
-  Op *op = newOp(pc, e, kind, &err);
+  PdfExport_Op *op = newOp(pc, e, kind, &err);
   if (op == nullptr) return err;
   op->object = object;
   op->colour = colour;
@@ -2171,7 +2172,7 @@ int PdfExportContents_addTextStart(PdfExportContext *pc, PdfExportEntry *e, int3
                                    int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx,
                                    int32_t ty) {
   int err = 0;
-  Op *op = newOp(pc, e, Op_TextStart, &err);
+  PdfExport_Op *op = newOp(pc, e, Op_TextStart, &err);
   if (op == nullptr) return err;
   int32_t v[8] = {x, y, a, b, c, d, tx, ty};
   memcpy(op->tm, v, sizeof v);
@@ -2189,7 +2190,7 @@ int PdfExportContents_addTextGids(PdfExportContext *pc, PdfExportEntry *e, uint3
 int PdfExportContents_addImage(PdfExportContext *pc, PdfExportEntry *e, int32_t x0, int32_t y0,
                                int32_t x1, int32_t y1, uint32_t xobject) {
   int err = 0;
-  Op *op = newOp(pc, e, Op_Image, &err);
+  PdfExport_Op *op = newOp(pc, e, Op_Image, &err);
   if (op == nullptr) return err;
   op->object = xobject;
   op->tm[0] = x0;

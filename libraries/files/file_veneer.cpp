@@ -22,7 +22,9 @@ namespace {
 
 enum { KindHost = 1, KindRom = 2, KindMemory = 3 };
 
-struct Block {
+} // namespace
+
+struct FileVeneer_Block {
   uint32_t id;
   unsigned char *data;
   uint32_t length;
@@ -31,12 +33,10 @@ struct Block {
   int openCount;
 };
 
-} // namespace
-
 struct FileVeneer_State {
   char *prefix; // the engine's directory, without a trailing "/"
   size_t prefixLength;
-  Block *blocks;
+  FileVeneer_Block *blocks;
   size_t blockCount;
   uint32_t nextBlockId;
   struct FileSysVeneer_Volumes *volumes; // file_volumes.cpp
@@ -88,7 +88,7 @@ FileVeneer_State *stateOf(Kelda_Context *context) {
   return fs != nullptr ? fs->veneerState : nullptr;
 }
 
-Block *findBlock(FileVeneer_State *state, uint32_t id) {
+FileVeneer_Block *findBlock(FileVeneer_State *state, uint32_t id) {
   if (state == nullptr || id == 0) return nullptr;
   for (size_t i = 0; i < state->blockCount; i++) {
     if (state->blocks[i].id == id) return &state->blocks[i];
@@ -140,7 +140,6 @@ void convertInfo(const AlienFileInfo *in, File_Info *out) {
   if (in->attrib & AlienFileAttrib_System) out->attributes |= File_Attr_System;
 }
 
-
 int openMemory(FileVeneer_State *state, FileVeneer_Handle *h, const char *local, uint32_t mode) {
   const char *p = local + 5;
   uint32_t id, length = 0, capacity = 0, extra = 0;
@@ -154,7 +153,7 @@ int openMemory(FileVeneer_State *state, FileVeneer_Handle *h, const char *local,
   h->kind = KindMemory;
   h->descriptor = 1;
   if (id != 0) {
-    Block *b = findBlock(state, id);
+    FileVeneer_Block *b = findBlock(state, id);
     if (b == nullptr) return File_Err_Open;
     if ((mode & (File_Mode_Write | File_Mode_Append)) != 0 && b->capacity == 0) return File_Err_Open;
     h->block = b->data;
@@ -206,7 +205,7 @@ void freeHandle(FileVeneer_Handle *h) {
   if (h->find != nullptr) AlienFile_findAllDone(ac, h->find);
   if (h->ownsBlock) Pal_Mem_free(h->block);
   if (h->blockId != 0) {
-    Block *b = findBlock(stateOf(h->context), h->blockId);
+    FileVeneer_Block *b = findBlock(stateOf(h->context), h->blockId);
     if (b != nullptr) {
       b->openCount--;
       b->length = h->length;
@@ -282,11 +281,12 @@ int FileVeneer_registerBlock(struct Kelda_Context *context, void *block, uint32_
   *id = 0;
   FileVeneer_State *state = stateOf(context);
   if (state == nullptr || block == nullptr || (capacity < length && capacity != 0)) return Error_MissingArgument;
-  Block *grown = (Block *)Pal_Mem_realloc(state->blocks, (state->blockCount + 1) * sizeof(Block));
+  FileVeneer_Block *grown =
+      (FileVeneer_Block *)Pal_Mem_realloc(state->blocks, (state->blockCount + 1) * sizeof(FileVeneer_Block));
   if (grown == nullptr) return Error_OutOfMemory;
   state->blocks = grown;
   if (state->nextBlockId == 0) state->nextBlockId = 1; // ids are never 0
-  Block *b = &state->blocks[state->blockCount++];
+  FileVeneer_Block *b = &state->blocks[state->blockCount++];
   b->id = state->nextBlockId++;
   b->data = (unsigned char *)block;
   b->length = length;
@@ -299,7 +299,7 @@ int FileVeneer_registerBlock(struct Kelda_Context *context, void *block, uint32_
 
 int FileVeneer_withdrawBlock(struct Kelda_Context *context, uint32_t id) {
   FileVeneer_State *state = stateOf(context);
-  Block *b = findBlock(state, id);
+  FileVeneer_Block *b = findBlock(state, id);
   if (b == nullptr) return Error_NotFound;
   if (b->openCount != 0) return File_Err_NotSupported;
   *b = state->blocks[--state->blockCount];
@@ -309,7 +309,7 @@ int FileVeneer_withdrawBlock(struct Kelda_Context *context, uint32_t id) {
 int FileVeneer_claimBlock(struct Kelda_Context *context, uint32_t id, const unsigned char **data, uint32_t *length) {
   *data = nullptr;
   *length = 0;
-  Block *b = findBlock(stateOf(context), id);
+  FileVeneer_Block *b = findBlock(stateOf(context), id);
   if (b == nullptr) return File_Err_Open;
   b->openCount++;
   *data = b->data;
@@ -318,7 +318,7 @@ int FileVeneer_claimBlock(struct Kelda_Context *context, uint32_t id, const unsi
 }
 
 void FileVeneer_releaseBlock(struct Kelda_Context *context, uint32_t id) {
-  Block *b = findBlock(stateOf(context), id);
+  FileVeneer_Block *b = findBlock(stateOf(context), id);
   if (b != nullptr && b->openCount > 0) b->openCount--;
 }
 

@@ -14,20 +14,20 @@
 #include "libraries/strings/containers/redblack.h"
 #include "libraries/strings/text/ustring.h"
 
-namespace {
-
 // A byte range of a component's stream. A probe (a single position) is
 // equal to the range that holds it.
-struct Range {
+struct Mcf_Range {
   uint64_t position;
   uint64_t length;
   int probe;
 };
 
+namespace {
+
 enum { InMemory = 0, InStore = 1, InArchive = 2 };
 
 struct Piece {
-  Range r;
+  Mcf_Range r;
   int kind;
   unsigned char *block;
   uint64_t location;
@@ -36,7 +36,7 @@ struct Piece {
 } // namespace
 
 struct Mcf_StoredChunk {
-  Range r;
+  Mcf_Range r;
   RedBlack *pieces;
 };
 
@@ -46,12 +46,16 @@ typedef Mcf_StoredChunk Chunk;
 
 enum { WaitComplete = 0, WaitHeader = 1, WaitChunk = 2, WaitData = 3 };
 
-struct Request {
+} // namespace
+
+struct Mcf_Request {
   int kind;
   Pal_Thread_Semaphore semaphore;
   uint64_t position;
-  Request *next;
+  Mcf_Request *next;
 };
+
+namespace {
 
 enum { HasName = 1, HasMime = 2, HasFlags = 4, HasLength = 8, HeaderComplete = 15 };
 
@@ -59,7 +63,7 @@ const uint16_t kUrlMime[] = {'a', 'p', 'p', 'l', 'i', 'c', 'a', 't', 'i', 'o', '
                              'u', 'a', 'r', 'e', 'l', '.', 'm', 'c', 'f', '.', 'u', 'r', 'l', 0};
 
 int compareRanges(const void *a, const void *b) {
-  const Range *stored = (const Range *)a, *key = (const Range *)b;
+  const Mcf_Range *stored = (const Mcf_Range *)a, *key = (const Mcf_Range *)b;
   if (key->probe) {
     if (key->position < stored->position) return 1;
     if (key->position - stored->position >= stored->length) return -1;
@@ -122,7 +126,7 @@ struct Mcf_Store {
   Mcf_Component *first, *last;
   const Url *archiveUrl;
   Kelda_Context *context;
-  Request *pending;
+  Mcf_Request *pending;
   Pal_Thread_Mutex lock;
   Mcf_MemManager *mm;
   Pal_Thread_Semaphore room;
@@ -133,8 +137,8 @@ namespace {
 bool complete(const Mcf_Store *s) { return (s->flags & 1) != 0; }
 
 void processActions(Mcf_Store *s, int kind, uint64_t position, uint64_t length) {
-  for (Request **p = &s->pending; *p != nullptr;) {
-    Request *r = *p;
+  for (Mcf_Request **p = &s->pending; *p != nullptr;) {
+    Mcf_Request *r = *p;
     bool wake = kind == WaitComplete || (r->kind == kind && (kind == WaitHeader ||
                                                              (kind == WaitChunk && r->position == position) ||
                                                              (kind == WaitData && r->position >= position &&
@@ -152,7 +156,7 @@ void processActions(Mcf_Store *s, int kind, uint64_t position, uint64_t length) 
 // Waits, with the store lock given up meanwhile, until the parser's
 // progress of the kind is signalled. 0, 51 on shutdown, 1 out of memory.
 int waitFor(Mcf_Store *s, int kind, uint64_t position) {
-  Request *r = (Request *)Pal_Mem_calloc(1, sizeof *r);
+  Mcf_Request *r = (Mcf_Request *)Pal_Mem_calloc(1, sizeof *r);
   if (r == nullptr) return Error_OutOfMemory;
   int err = Pal_Thread_semaphoreInit(s->context, &r->semaphore, 0, 1);
   if (err != 0) {
@@ -166,7 +170,7 @@ int waitFor(Mcf_Store *s, int kind, uint64_t position) {
   Pal_Thread_doMutexUnlock(&s->lock);
   err = Pal_Thread_semaphoreWaitInterruptible(&r->semaphore);
   Pal_Thread_doMutexLock(&s->lock);
-  for (Request **p = &s->pending; *p != nullptr; p = &(*p)->next) {
+  for (Mcf_Request **p = &s->pending; *p != nullptr; p = &(*p)->next) {
     if (*p == r) {
       *p = r->next;
       break;
@@ -323,7 +327,7 @@ int Mcf_MemManager_setData(Mcf_MemManager *mm, RedBlack *pieces, uint64_t positi
   else return Mcf_Err_NoRoom;
   Piece *piece = (Piece *)Pal_Mem_calloc(1, sizeof *piece);
   if (piece == nullptr) return Error_OutOfMemory;
-  piece->r = Range{position, length, 0};
+  piece->r = Mcf_Range{position, length, 0};
   piece->kind = kind;
   int err = 0;
   if (kind == InMemory) {
@@ -351,7 +355,7 @@ int Mcf_MemManager_getData(Mcf_MemManager *mm, RedBlack *pieces, uint64_t positi
                            unsigned char **bytes, uint32_t *length, Pal_Thread_Mutex *storeLock) {
   *bytes = nullptr;
   *length = 0;
-  Range probe = {position, 0, 1};
+  Mcf_Range probe = {position, 0, 1};
   void *data = nullptr;
   if (RedBlack_get(pieces, &probe, &data) != 0) return Mcf_Err_NotFound;
   Piece *piece = (Piece *)data;
@@ -382,7 +386,7 @@ int Mcf_MemManager_getData(Mcf_MemManager *mm, RedBlack *pieces, uint64_t positi
 int Mcf_Component_getNibbleTree(RedBlack *chunkTree, uint64_t position, Mcf_StoredChunk **chunk) {
   if (chunk != nullptr) *chunk = nullptr;
   if (chunkTree == nullptr || chunk == nullptr) return Mcf_Err_Argument;
-  Range probe = {position, 0, 1};
+  Mcf_Range probe = {position, 0, 1};
   void *data = nullptr;
   if (RedBlack_get(chunkTree, &probe, &data) != 0) return Mcf_Err_NotFound;
   *chunk = (Mcf_StoredChunk *)data;
@@ -520,7 +524,7 @@ int Mcf_Component_addChunk(Mcf_Component *c, uint64_t position, uint64_t length)
     Chunk *chunk = (Chunk *)Pal_Mem_calloc(1, sizeof *chunk);
     if (chunk == nullptr) err = Error_OutOfMemory;
     if (err == 0) {
-      chunk->r = Range{position, length, 0};
+      chunk->r = Mcf_Range{position, length, 0};
       err = RedBlack_createTree(compareRanges, nullptr, freePiece, 0, s->context, &chunk->pieces);
       if (err == 0) err = RedBlack_add(c->chunks, &chunk->r, chunk);
       if (err != 0) freeChunk(chunk);
@@ -834,7 +838,7 @@ template <typename Accept> Mcf_Component *enumWait(Mcf_Store *s, Mcf_Component *
 
 int Mcf_Component_updateDataSeek(void *chunk, uint32_t n) {
   if (chunk == nullptr) return Mcf_Err_Argument;
-  Range *r = (Range *)chunk;
+  Mcf_Range *r = (Mcf_Range *)chunk;
   r->length = r->length >= n ? r->length - n : 0;
   r->position += n;
   return 0;

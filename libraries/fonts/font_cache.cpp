@@ -40,8 +40,10 @@ struct FreeBlock {
   uint32_t size;
 };
 
+} // namespace
+
 // The header at the start of each cache's block.
-struct Core {
+struct FontCache_Core {
   uint32_t useCounter;
   uint32_t bucketCount;
   uint32_t *buckets; // bucketCount + 1: the last heads the spare entries
@@ -55,10 +57,12 @@ struct Core {
   Font_CacheStats stats;
 };
 
-Entry *entryAt(Core *c, uint32_t i) { return (Entry *)(c->entries + (size_t)i * c->entryStride); }
-FreeBlock *blockAt(Core *c, uint32_t offset) { return (FreeBlock *)(c->storage + offset); }
+namespace {
 
-uint32_t hashOf(const Core *c, uint32_t k) {
+Entry *entryAt(FontCache_Core *c, uint32_t i) { return (Entry *)(c->entries + (size_t)i * c->entryStride); }
+FreeBlock *blockAt(FontCache_Core *c, uint32_t offset) { return (FreeBlock *)(c->storage + offset); }
+
+uint32_t hashOf(const FontCache_Core *c, uint32_t k) {
   uint32_t h = k ^ (k >> 8) ^ (k >> 16) ^ (k >> 24);
   return (uint32_t)(h * 0x9E3779B9u) & (c->bucketCount - 1);
 }
@@ -68,7 +72,7 @@ size_t align8(size_t n) { return (n + 7) & ~(size_t)7; }
 // Lays out a block of size bytes; entry counts follow the ratios of the
 // header comment's design: about one entry per 160 bytes of paths and one
 // per 160 bytes of masks.
-void layout(Core *c, size_t headerBytes, size_t size, size_t entryStride, uint32_t bucketNum,
+void layout(FontCache_Core *c, size_t headerBytes, size_t size, size_t entryStride, uint32_t bucketNum,
             uint32_t bucketDen, uint32_t entryNum, uint32_t entryDen) {
   uint64_t wanted = (uint64_t)size * bucketNum / bucketDen;
   uint32_t buckets = 1;
@@ -109,7 +113,7 @@ void layout(Core *c, size_t headerBytes, size_t size, size_t entryStride, uint32
 }
 
 // Returns a block to the free list, merging it with its neighbours.
-void freeStorage(Core *c, uint32_t offset, uint32_t size) {
+void freeStorage(FontCache_Core *c, uint32_t offset, uint32_t size) {
   uint32_t prev = None, cur = c->freeHead;
   while (cur != None && cur < offset) {
     prev = cur;
@@ -133,7 +137,7 @@ void freeStorage(Core *c, uint32_t offset, uint32_t size) {
 }
 
 // First fit in address order: the tail of a larger block or a whole block.
-uint32_t takeStorage(Core *c, uint32_t n) {
+uint32_t takeStorage(FontCache_Core *c, uint32_t n) {
   uint32_t prev = None;
   for (uint32_t cur = c->freeHead; cur != None; cur = blockAt(c, cur)->next) {
     FreeBlock *b = blockAt(c, cur);
@@ -152,7 +156,7 @@ uint32_t takeStorage(Core *c, uint32_t n) {
 }
 
 // Unlinks entry index i (the head of chain bucket, or after prev).
-void dropEntry(Core *c, uint32_t bucket, uint32_t prev, uint32_t i) {
+void dropEntry(FontCache_Core *c, uint32_t bucket, uint32_t prev, uint32_t i) {
   Entry *e = entryAt(c, i);
   if (prev == None) c->buckets[bucket] = e->next;
   else entryAt(c, prev)->next = e->next;
@@ -163,7 +167,7 @@ void dropEntry(Core *c, uint32_t bucket, uint32_t prev, uint32_t i) {
 }
 
 // Evicts the least recently used chain head; 0 when the cache is empty.
-int evict(Core *c) {
+int evict(FontCache_Core *c) {
   uint32_t best = None, bestBucket = 0;
   for (uint32_t b = 0; b < c->bucketCount; b++) {
     uint32_t i = c->buckets[b];
@@ -180,11 +184,11 @@ int evict(Core *c) {
   return 1;
 }
 
-void stamp(Core *c, Entry *e) { e->stamp = c->useCounter++; }
+void stamp(FontCache_Core *c, Entry *e) { e->stamp = c->useCounter++; }
 
 // Room for an item of n bytes and a spare entry: the entry's index with its
 // storage offset set, or None when n exceeds the whole storage.
-uint32_t reserve(Core *c, size_t bytes) {
+uint32_t reserve(FontCache_Core *c, size_t bytes) {
   if (bytes >= c->storageSize) {
     c->stats.refusals++;
     return None;
@@ -208,7 +212,7 @@ uint32_t reserve(Core *c, size_t bytes) {
   return i;
 }
 
-void append(Core *c, uint32_t bucket, uint32_t i) {
+void append(FontCache_Core *c, uint32_t bucket, uint32_t i) {
   Entry *e = entryAt(c, i);
   e->next = None;
   stamp(c, e);
@@ -219,7 +223,7 @@ void append(Core *c, uint32_t bucket, uint32_t i) {
   c->stats.entries++;
 }
 
-void purge(Core *c, const void *group) {
+void purge(FontCache_Core *c, const void *group) {
   for (uint32_t b = 0; b < c->bucketCount; b++) {
     uint32_t prev = None, i = c->buckets[b];
     while (i != None) {
@@ -258,11 +262,11 @@ int rebuild(size_t size, Cache **cache, size_t entryStride, uint32_t bucketNum,
 } // namespace
 
 struct Font_PathCache {
-  Core core;
+  FontCache_Core core;
 };
 
 struct Font_ClipMaskCache {
-  Core core;
+  FontCache_Core core;
   Wasp_ClipMask *scratch;
   size_t scratchSize;
 };
@@ -316,7 +320,7 @@ int Font_PathCache_claimItem(Font_PathCache *cache, const void *group, uint32_t 
                              Wasp_Path **path) {
   *path = nullptr;
   if (cache == nullptr) return 0;
-  Core *c = &cache->core;
+  FontCache_Core *c = &cache->core;
   for (uint32_t i = c->buckets[hashOf(c, glyph)]; i != None; i = entryAt(c, i)->next) {
     Entry *e = entryAt(c, i);
     if (e->group == group && e->key == glyph) {
@@ -333,7 +337,7 @@ int Font_PathCache_claimItem(Font_PathCache *cache, const void *group, uint32_t 
 int Font_PathCache_insertItem(Font_PathCache *cache, const void *group, uint32_t glyph,
                               Wasp_Path **path) {
   if (cache == nullptr) return 0;
-  Core *c = &cache->core;
+  FontCache_Core *c = &cache->core;
   uint32_t i = reserve(c, align8(Wasp_Path_packedSize(*path)));
   if (i == None) return 0;
   Entry *e = entryAt(c, i);
@@ -349,7 +353,7 @@ int Font_ClipMaskCache_claimItem(Font_ClipMaskCache *cache, const void *group, u
                                  Wasp_ClipMask **mask) {
   *mask = nullptr;
   if (cache == nullptr) return 0;
-  Core *c = &cache->core;
+  FontCache_Core *c = &cache->core;
   int scalable = !(key & NoSignClassKey) && signClassOf(t) == UnrotatedClass;
   int64_t xs = (int64_t)resolution * t->a, ys = (int64_t)resolution * t->d;
   // An exact entry first, wherever it stands in the chain: a mask scaled
@@ -395,7 +399,7 @@ int Font_ClipMaskCache_insertItem(Font_ClipMaskCache *cache, const void *group, 
                                   const Wasp_Transform *t, int32_t scale, int32_t resolution,
                                   Wasp_ClipMask **mask) {
   if (cache == nullptr) return 0;
-  Core *c = &cache->core;
+  FontCache_Core *c = &cache->core;
   uint32_t i = reserve(c, align8(Wasp_ClipMask_packedSize(*mask)));
   if (i == None) return 0;
   MaskEntry *e = (MaskEntry *)entryAt(c, i);

@@ -581,7 +581,9 @@ bool oneInt(const Dict *dict, int32_t *v) {
 
 double value(const Operand &o) { return o.real ? o.r : o.i; }
 
-struct TopDict {
+} // namespace
+
+struct CFF_TopFields {
   bool hasROS, hasCharStrings, hasFDArray, hasFDSelect, hasCharset, hasEncoding, hasMatrix, hasPrivate;
   int32_t registry, ordering, supplement;
   int32_t charStrings, fdArray, fdSelect, charset, encoding;
@@ -589,8 +591,10 @@ struct TopDict {
   double matrix[6];
 };
 
+namespace {
+
 int topHandler(void *record, int op, const Dict *dict) {
-  TopDict *t = (TopDict *)record;
+  CFF_TopFields *t = (CFF_TopFields *)record;
   int32_t v;
   switch (op) {
   case 15:
@@ -633,13 +637,17 @@ int topHandler(void *record, int op, const Dict *dict) {
   }
 }
 
-struct PrivateDict {
+} // namespace
+
+struct CFF_PrivateFields {
   bool hasSubrs;
   int32_t subrs, defaultWidthX, nominalWidthX;
 };
 
+namespace {
+
 int privateHandler(void *record, int op, const Dict *dict) {
-  PrivateDict *p = (PrivateDict *)record;
+  CFF_PrivateFields *p = (CFF_PrivateFields *)record;
   int32_t v;
   switch (op) {
   case 19:
@@ -1012,7 +1020,7 @@ void CFF_FDSelect_finalise(CFF_FDSelect *f) {
 struct CFF_PrivateDict {
   const uint8_t *data;
   size_t length, start, end;
-  PrivateDict fields;
+  CFF_PrivateFields fields;
   CFF_Index subrs; // valid when fields.hasSubrs
 };
 
@@ -1030,7 +1038,7 @@ int CFF_PrivateDict_create(const uint8_t *data, size_t length, size_t start, siz
 }
 
 int CFF_PrivateDict_process(CFF_PrivateDict *p) {
-  p->fields = PrivateDict{};
+  p->fields = CFF_PrivateFields{};
   int e = dictParse(p->data, p->start, p->end, &p->fields, privateHandler);
   if (e || !p->fields.hasSubrs) return e;
   if (p->fields.subrs < 0 || (size_t)p->fields.subrs > p->length - p->start) return Error_CFF_IndexBounds;
@@ -1053,7 +1061,7 @@ void CFF_PrivateDict_destroy(CFF_PrivateDict *p) { Pal_Mem_free(p); }
 struct CFF_TopDict {
   const uint8_t *data;
   size_t length, start, end;
-  TopDict fields;
+  CFF_TopFields fields;
   double designSize; // units per em; kept real so that composing loses nothing
   double matrix[6];  // glyph units to 1/designSize em
   CFF_PrivateDict *privateDict;
@@ -1081,10 +1089,10 @@ int CFF_TopDict_create(const uint8_t *data, size_t length, size_t start, size_t 
 }
 
 int CFF_TopDict_process(CFF_TopDict *t) {
-  t->fields = TopDict{};
+  t->fields = CFF_TopFields{};
   int e = dictParse(t->data, t->start, t->end, &t->fields, topHandler);
   if (e) return e;
-  const TopDict &f = t->fields;
+  const CFF_TopFields &f = t->fields;
   if (f.hasMatrix && largest(f.matrix) > 0) {
     int32_t size = designSizeOf(f.matrix);
     t->designSize = size;

@@ -15,15 +15,15 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/strings/text/ustring.h"
 
-namespace {
-
-struct MimeNode {
-  MimeNode *next;
+struct ImagePlaceholder_MimeNode {
+  ImagePlaceholder_MimeNode *next;
   size_t patternLength; // with its NUL
   char text[1];         // the pattern, NUL, then the name and its NUL
 };
 
-const char *nameOf(const MimeNode *n) { return n->text + n->patternLength; }
+namespace {
+
+const char *nameOf(const ImagePlaceholder_MimeNode *n) { return n->text + n->patternLength; }
 
 const char *const kProperties[ImagePlaceholder_Count] = {
     "Quarel_unloadedImagePlaceholder", "Quarel_corruptImagePlaceholder", "Quarel_missingImagePlaceholder",
@@ -39,7 +39,7 @@ struct ImagePlaceholder_Set {
   Wasp_Bitmap *bitmaps[ImagePlaceholder_Count];
   Image_Handle *images[ImagePlaceholder_Count];
   Wasp_Bitmap *rotated[ImagePlaceholder_Count];
-  MimeNode *mimes;
+  ImagePlaceholder_MimeNode *mimes;
 };
 
 void ImagePlaceholder_RomFiles_register(Kelda_Context *ctx) {
@@ -57,7 +57,7 @@ void freeSet(ImagePlaceholder_Set *set) {
     Image_destroy(set->images[i]);
   }
   while (set->mimes != nullptr) {
-    MimeNode *n = set->mimes;
+    ImagePlaceholder_MimeNode *n = set->mimes;
     set->mimes = n->next;
     Pal_Mem_free(n);
   }
@@ -183,7 +183,8 @@ int ImagePlaceholder_registerPlaceholderForMime(Kelda_Context *ctx, const char *
   ImagePlaceholder_Set *set = setOf(ctx);
   if (set == nullptr || pattern == nullptr || name == nullptr) return Error_MissingArgument;
   size_t p = Pal_strlen(pattern) + 1, n = Pal_strlen(name) + 1;
-  MimeNode *node = (MimeNode *)Pal_Mem_malloc(sizeof(MimeNode) + p + n);
+  ImagePlaceholder_MimeNode *node =
+      (ImagePlaceholder_MimeNode *)Pal_Mem_malloc(sizeof(ImagePlaceholder_MimeNode) + p + n);
   if (node == nullptr) return Error_OutOfMemory;
   node->patternLength = p;
   memcpy(node->text, pattern, p);
@@ -198,7 +199,7 @@ const char *ImagePlaceholder_getPlaceholderForMime(Kelda_Context *ctx, const uin
   if (set == nullptr || mimeType == nullptr) return nullptr;
   size_t typeLength = 0;
   while (mimeType[typeLength] != 0) typeLength++;
-  for (const MimeNode *node = set->mimes; node != nullptr; node = node->next) {
+  for (const ImagePlaceholder_MimeNode *node = set->mimes; node != nullptr; node = node->next) {
     size_t n = node->patternLength - 1;
     bool star = Pal_strchr(node->text, '*') != nullptr;
     if (star) {
@@ -220,13 +221,13 @@ const char *ImagePlaceholder_getNextMimePlaceholder(Kelda_Context *ctx, int inde
     if (outIndex != nullptr) *outIndex = 0;
     return nameOf(set->mimes);
   }
-  const MimeNode *node = set->mimes;
+  const ImagePlaceholder_MimeNode *node = set->mimes;
   int at = 0;
   while (node != nullptr && at < index) node = node->next, at++;
   if (node == nullptr) return nullptr;
   for (node = node->next, at++; node != nullptr; node = node->next, at++) {
     bool seen = false;
-    for (const MimeNode *before = set->mimes; before != node && !seen; before = before->next)
+    for (const ImagePlaceholder_MimeNode *before = set->mimes; before != node && !seen; before = before->next)
       seen = Pal_strcmp(nameOf(before), nameOf(node)) == 0;
     if (!seen) {
       if (outIndex != nullptr) *outIndex = at;

@@ -10,7 +10,9 @@ namespace {
 
 enum { Alarm_None = 0, Alarm_Armed = 1, Alarm_Rearmed = 2, Alarm_Running = 3 };
 
-struct Channel {
+} // namespace
+
+struct PluginControl_Channel {
   PluginControl *owner;
   int alarmState;
   PluginControl_AlarmFn handler;
@@ -23,8 +25,6 @@ struct Channel {
   void *stateData;
 };
 
-} // namespace
-
 struct PluginControl {
   Kelda_Context *ctx;
   Pal_Thread_Mutex mutex;
@@ -32,7 +32,7 @@ struct PluginControl {
   uint32_t elapsed;
   int state;
   int buffering;
-  Channel channels[2];
+  PluginControl_Channel channels[2];
 };
 
 namespace {
@@ -40,20 +40,20 @@ namespace {
 void alarmFired(Kelda_Context *ctx, void *data);
 
 // Registers channel's one-shot timer at its alarm time (mutex held).
-int registerTimer(Channel *c) {
+int registerTimer(PluginControl_Channel *c) {
   Kelda_Context *ctx = c->owner->ctx;
   if (ctx->events == nullptr) return Error_MissingArgument;
   return Event_registerTimerFunctionAtTimeRetId(ctx, ctx->events, c->alarmTime, alarmFired, c, &c->timerId);
 }
 
-void removeTimer(Channel *c) {
+void removeTimer(PluginControl_Channel *c) {
   Kelda_Context *ctx = c->owner->ctx;
   if (c->timerId != 0) Event_deregisterTimerById(ctx->events, &c->timerId);
   c->timerId = 0;
 }
 
 void alarmFired(Kelda_Context *ctx, void *data) {
-  Channel *c = (Channel *)data;
+  PluginControl_Channel *c = (PluginControl_Channel *)data;
   PluginControl *p = c->owner;
   Pal_Thread_doMutexLock(&p->mutex);
   if (p->state == PluginControl_Stopping || c->alarmState != Alarm_Armed) {
@@ -79,7 +79,7 @@ void alarmFired(Kelda_Context *ctx, void *data) {
 }
 
 void callStateHandlers(PluginControl *p, const PluginControl_Change &change) {
-  for (Channel &c : p->channels)
+  for (PluginControl_Channel &c : p->channels)
     if (c.stateHandler != nullptr) c.stateHandler(p, c.stateData, &change);
 }
 
@@ -98,7 +98,7 @@ void halt(PluginControl *p, int mode) {
   p->state = PluginControl_Stopping;
   Pal_Thread_doMutexUnlock(&p->mutex);
   if (old == PluginControl_Playing)
-    for (Channel &c : p->channels)
+    for (PluginControl_Channel &c : p->channels)
       if (c.alarmState != Alarm_None) removeTimer(&c);
   Pal_Thread_doMutexLock(&p->mutex);
   uint32_t now = Pal_ms_clock();
@@ -106,7 +106,7 @@ void halt(PluginControl *p, int mode) {
     p->elapsed = now - p->startTime;
   } else if (mode == PluginControl_Stopped) {
     p->elapsed = 0;
-    for (Channel &c : p->channels) {
+    for (PluginControl_Channel &c : p->channels) {
       c.alarmState = Alarm_None;
       c.relativeTime = 0;
     }
@@ -141,7 +141,7 @@ int PluginControl_create(Kelda_Context *ctx, PluginControl **control) {
   p->state = PluginControl_Stopped;
   p->buffering = 1;
   p->startTime = Pal_ms_clock();
-  for (Channel &c : p->channels) c.owner = p;
+  for (PluginControl_Channel &c : p->channels) c.owner = p;
   *control = p;
   return 0;
 }
@@ -172,7 +172,7 @@ int PluginControl_start(PluginControl *p) {
   }
   p->state = PluginControl_Playing;
   int err = 0;
-  for (Channel &c : p->channels) {
+  for (PluginControl_Channel &c : p->channels) {
     if (c.alarmState != Alarm_Armed) continue;
     c.alarmTime = c.relativeTime + p->startTime;
     err = registerTimer(&c);
@@ -203,7 +203,7 @@ int PluginControl_getState(PluginControl *p) { return p == nullptr ? PluginContr
 int PluginControl_setAlarm(PluginControl *p, int channel, uint32_t time) {
   if (p == nullptr || channel < 0 || channel > 1) return Error_BadArgument;
   Pal_Thread_doMutexLock(&p->mutex);
-  Channel *c = &p->channels[channel];
+  PluginControl_Channel *c = &p->channels[channel];
   int err = 0;
   switch (c->alarmState) {
   case Alarm_None:
@@ -228,7 +228,7 @@ int PluginControl_setAlarm(PluginControl *p, int channel, uint32_t time) {
 void PluginControl_setAlarmInAlarm(PluginControl *p, int channel, uint32_t time) {
   if (p == nullptr || channel < 0 || channel > 1) return;
   Pal_Thread_doMutexLock(&p->mutex);
-  Channel *c = &p->channels[channel];
+  PluginControl_Channel *c = &p->channels[channel];
   if (!(c->alarmState == Alarm_Rearmed && c->pendingTime <= time)) {
     c->pendingTime = time;
     c->alarmState = Alarm_Rearmed;
@@ -239,7 +239,7 @@ void PluginControl_setAlarmInAlarm(PluginControl *p, int channel, uint32_t time)
 int PluginControl_clearAlarm(PluginControl *p, int channel) {
   if (p == nullptr || channel < 0 || channel > 1) return 0;
   Pal_Thread_doMutexLock(&p->mutex);
-  Channel *c = &p->channels[channel];
+  PluginControl_Channel *c = &p->channels[channel];
   c->alarmState = Alarm_None;
   removeTimer(c);
   Pal_Thread_doMutexUnlock(&p->mutex);
@@ -249,7 +249,7 @@ int PluginControl_clearAlarm(PluginControl *p, int channel) {
 int PluginControl_conditionalClearAlarm(PluginControl *p, int channel) {
   if (p == nullptr || channel < 0 || channel > 1) return 0;
   Pal_Thread_doMutexLock(&p->mutex);
-  Channel *c = &p->channels[channel];
+  PluginControl_Channel *c = &p->channels[channel];
   if (c->alarmState == Alarm_Armed) {
     c->alarmState = Alarm_None;
     removeTimer(c);

@@ -33,7 +33,9 @@ enum {
 };
 const uint64_t MaxExpiry = 0xFFFFFFFFu;
 
-struct Entry {
+} // namespace
+
+struct Cookies_Entry {
   uint32_t flags;
   int32_t slot;                // persistent: first slot of the text in the data file
   Cookies_Parsed *session;     // session: the cookie itself
@@ -42,31 +44,29 @@ struct Entry {
   uint32_t lastAccess;
 };
 
-struct Policy {
+struct Cookies_Policy {
   char *domain; // "default" for the default policy
   int policy;
-  Policy *next;
+  Cookies_Policy *next;
 };
 
-struct CacheSlot {
+struct Cookies_CacheSlot {
   int inUse;
   int32_t slot;
   Cookies_Parsed *cookie;
   uint32_t stamp; // larger: used more recently
 };
 
-} // namespace
-
 struct Cookies {
   uint32_t count;
   uint32_t capacity;
-  Entry *entries;
+  Cookies_Entry *entries;
   ChunkFile *data;
-  Policy *policies;
+  Cookies_Policy *policies;
   Pal_Thread_Mutex mutex;
   Url *dataUrl, *indexUrl, *policyUrl;
   int persistent;
-  CacheSlot cache[CacheSlots];
+  Cookies_CacheSlot cache[CacheSlots];
   uint32_t stamp;
   uint32_t generation; // changes with every change of the entries
 };
@@ -184,7 +184,7 @@ void putLe32(unsigned char *p, uint32_t v) {
   p[3] = (unsigned char)(v >> 24);
 }
 
-bool isSession(const Entry &e) { return (e.flags & Flag_Session) != 0; }
+bool isSession(const Cookies_Entry &e) { return (e.flags & Flag_Session) != 0; }
 
 int propertyInt(Kelda_Context *ctx, const char *key, uint32_t def) {
   uint32_t v = ctx->properties != nullptr ? Pal_Properties_getInt(ctx, ctx->properties, key, def) : def;
@@ -193,21 +193,21 @@ int propertyInt(Kelda_Context *ctx, const char *key, uint32_t def) {
 
 /* ---- cache ----------------------------------------------------------------------------- */
 
-CacheSlot *cacheFind(Cookies *c, int32_t slot) {
-  for (CacheSlot &s : c->cache)
+Cookies_CacheSlot *cacheFind(Cookies *c, int32_t slot) {
+  for (Cookies_CacheSlot &s : c->cache)
     if (s.inUse && s.slot == slot) return &s;
   return nullptr;
 }
 
-Entry *entryOfSlot(Cookies *c, int32_t slot) {
+Cookies_Entry *entryOfSlot(Cookies *c, int32_t slot) {
   for (uint32_t i = 0; i < c->count; i++)
     if (!isSession(c->entries[i]) && c->entries[i].slot == slot) return &c->entries[i];
   return nullptr;
 }
 
 // Frees a cache slot's cookie and clears its entry's mark.
-void Cookies_cacheEntryFlush(Cookies *c, CacheSlot *s) {
-  Entry *e = entryOfSlot(c, s->slot);
+void Cookies_cacheEntryFlush(Cookies *c, Cookies_CacheSlot *s) {
+  Cookies_Entry *e = entryOfSlot(c, s->slot);
   if (e != nullptr) e->flags &= ~(uint32_t)Flag_Cached;
   Cookies_freeParsed(s->cookie);
   s->cookie = nullptr;
@@ -215,11 +215,11 @@ void Cookies_cacheEntryFlush(Cookies *c, CacheSlot *s) {
 }
 
 void Cookies_cacheRemoveEntry(Cookies *c, int32_t slot) {
-  CacheSlot *s = cacheFind(c, slot);
+  Cookies_CacheSlot *s = cacheFind(c, slot);
   if (s != nullptr) Cookies_cacheEntryFlush(c, s);
 }
 
-void touch(Cookies *c, CacheSlot *s) { s->stamp = ++c->stamp; }
+void touch(Cookies *c, Cookies_CacheSlot *s) { s->stamp = ++c->stamp; }
 
 int Cookies_writeIndex(Cookies *c, Kelda_Context *ctx);
 
@@ -228,21 +228,21 @@ int Cookies_writeIndex(Cookies *c, Kelda_Context *ctx);
 // the index. False when it could not be cached (the caller keeps it).
 bool Cookies_cacheAddEntry(Cookies *c, Kelda_Context *ctx, int32_t slot, Cookies_Parsed *cookie) {
   if (!c->persistent || cookie == nullptr) return false;
-  CacheSlot *free = nullptr;
-  for (CacheSlot &s : c->cache)
+  Cookies_CacheSlot *free = nullptr;
+  for (Cookies_CacheSlot &s : c->cache)
     if (!s.inUse) {
       free = &s;
       break;
     }
   if (free == nullptr) {
     for (int k = 0; k < CacheFlushCount; k++) {
-      CacheSlot *oldest = nullptr;
-      for (CacheSlot &s : c->cache)
+      Cookies_CacheSlot *oldest = nullptr;
+      for (Cookies_CacheSlot &s : c->cache)
         if (s.inUse && (oldest == nullptr || s.stamp < oldest->stamp)) oldest = &s;
       if (oldest != nullptr) Cookies_cacheEntryFlush(c, oldest);
     }
     Error_signalOomIfOom(Cookies_writeIndex(c, ctx));
-    for (CacheSlot &s : c->cache)
+    for (Cookies_CacheSlot &s : c->cache)
       if (!s.inUse) {
         free = &s;
         break;
@@ -254,7 +254,7 @@ bool Cookies_cacheAddEntry(Cookies *c, Kelda_Context *ctx, int32_t slot, Cookies
   free->cookie = cookie;
   cookie->cached = 1;
   touch(c, free);
-  Entry *e = entryOfSlot(c, slot);
+  Cookies_Entry *e = entryOfSlot(c, slot);
   if (e != nullptr) e->flags |= Flag_Cached;
   return true;
 }
@@ -312,7 +312,7 @@ int Cookies_writeIndex(Cookies *c, Kelda_Context *ctx) {
   if (bytes == nullptr) return Error_OutOfMemory;
   unsigned char *p = bytes;
   for (uint32_t i = 0; i < c->count; i++) {
-    const Entry &e = c->entries[i];
+    const Cookies_Entry &e = c->entries[i];
     if (isSession(e)) continue;
     putLe32(p, e.flags & Flag_FileMask);
     putLe32(p + 4, (uint32_t)e.slot);
@@ -352,10 +352,10 @@ void writeLastAccess(Cookies *c, Kelda_Context *ctx, uint32_t i) {
 // from the data file (*fresh set: the caller owns it). Null when unreadable.
 Cookies_Parsed *Cookies_getParsedCookie(Cookies *c, uint32_t i, bool *fresh) {
   *fresh = false;
-  Entry &e = c->entries[i];
+  Cookies_Entry &e = c->entries[i];
   if (isSession(e)) return e.session;
   if (!c->persistent) return nullptr;
-  CacheSlot *s = cacheFind(c, e.slot);
+  Cookies_CacheSlot *s = cacheFind(c, e.slot);
   if (s != nullptr) {
     touch(c, s);
     return s->cookie;
@@ -376,10 +376,10 @@ Cookies_Parsed *Cookies_getParsedCookie(Cookies *c, uint32_t i, bool *fresh) {
 // are freed once the index no longer names them (when writeIndex is set);
 // a session one's cookie is freed.
 void Cookies_deleteByIndex(Cookies *c, Kelda_Context *ctx, uint32_t i, bool writeIndex) {
-  Entry gone = c->entries[i];
+  Cookies_Entry gone = c->entries[i];
   if (!isSession(gone)) Cookies_cacheRemoveEntry(c, gone.slot);
   else Cookies_freeParsed(gone.session);
-  memmove(&c->entries[i], &c->entries[i + 1], (size_t)(c->count - i - 1) * sizeof(Entry));
+  memmove(&c->entries[i], &c->entries[i + 1], (size_t)(c->count - i - 1) * sizeof(Cookies_Entry));
   c->count--;
   c->generation++;
   if (c->count == 0) {
@@ -394,10 +394,10 @@ void Cookies_deleteByIndex(Cookies *c, Kelda_Context *ctx, uint32_t i, bool writ
   }
 }
 
-bool appendEntry(Cookies *c, const Entry &e) {
+bool appendEntry(Cookies *c, const Cookies_Entry &e) {
   if (c->count == c->capacity) {
     uint32_t want = c->capacity == 0 ? 8 : c->capacity * 2;
-    Entry *grown = (Entry *)Pal_Mem_realloc(c->entries, (size_t)want * sizeof(Entry));
+    Cookies_Entry *grown = (Cookies_Entry *)Pal_Mem_realloc(c->entries, (size_t)want * sizeof(Cookies_Entry));
     if (grown == nullptr) return false;
     c->entries = grown;
     c->capacity = want;
@@ -430,9 +430,9 @@ char *storedText(const Cookies_Parsed *p) {
 /* ---- policies -------------------------------------------------------------------------- */
 
 int Cookies_lookupPolicy(Cookies *c, const char *domain) {
-  const Policy *best = nullptr, *def = nullptr;
+  const Cookies_Policy *best = nullptr, *def = nullptr;
   size_t bestLength = 0, n = domain != nullptr ? strlen(domain) : 0;
-  for (const Policy *p = c->policies; p != nullptr; p = p->next) {
+  for (const Cookies_Policy *p = c->policies; p != nullptr; p = p->next) {
     if (strcmp(p->domain, "default") == 0) {
       def = p;
       continue;
@@ -449,11 +449,11 @@ int Cookies_lookupPolicy(Cookies *c, const char *domain) {
 
 // Adds, replaces or (policy 3) removes a domain's entry. 0 or 1.
 int Cookies_addPolicyMem(Cookies *c, const char *domain, int policy) {
-  Policy **link = &c->policies;
+  Cookies_Policy **link = &c->policies;
   while (*link != nullptr && casecmp((*link)->domain, domain) != 0) link = &(*link)->next;
   if (*link != nullptr) {
     if (policy == Cookies_Policy_Remove) {
-      Policy *gone = *link;
+      Cookies_Policy *gone = *link;
       *link = gone->next;
       Pal_Mem_free(gone->domain);
       Pal_Mem_free(gone);
@@ -463,7 +463,7 @@ int Cookies_addPolicyMem(Cookies *c, const char *domain, int policy) {
     return 0;
   }
   if (policy == Cookies_Policy_Remove) return 0;
-  Policy *p = (Policy *)Pal_Mem_calloc(1, sizeof *p);
+  Cookies_Policy *p = (Cookies_Policy *)Pal_Mem_calloc(1, sizeof *p);
   if (p == nullptr) return Error_OutOfMemory;
   p->domain = dup(domain);
   if (p->domain == nullptr) {
@@ -477,12 +477,12 @@ int Cookies_addPolicyMem(Cookies *c, const char *domain, int policy) {
 
 int writePolicies(Cookies *c, Kelda_Context *ctx) {
   size_t n = 0;
-  for (const Policy *p = c->policies; p != nullptr; p = p->next)
+  for (const Cookies_Policy *p = c->policies; p != nullptr; p = p->next)
     if (p->policy == Cookies_Policy_Block || p->policy == Cookies_Policy_Confirm) n += 9 + strlen(p->domain);
   char *text = (char *)Pal_Mem_malloc(n + 1);
   if (text == nullptr) return Error_OutOfMemory;
   text[0] = 0;
-  for (const Policy *p = c->policies; p != nullptr; p = p->next) {
+  for (const Cookies_Policy *p = c->policies; p != nullptr; p = p->next) {
     if (p->policy != Cookies_Policy_Block && p->policy != Cookies_Policy_Confirm) continue;
     strcat(text, p->policy == Cookies_Policy_Block ? "BLOCK " : "CONFIRM ");
     strcat(text, p->domain);
@@ -893,13 +893,13 @@ int Cookies_initialise(Kelda_Context *ctx) {
       for (uint32_t i = 0; i < n && !reset; i++)
         if ((getLe32(image + (size_t)i * EntryBytes) & ~(uint32_t)Flag_FileMask) != 0) reset = true;
       if (!reset) {
-        c->entries = (Entry *)Pal_Mem_calloc(n, sizeof(Entry));
+        c->entries = (Cookies_Entry *)Pal_Mem_calloc(n, sizeof(Cookies_Entry));
         if (c->entries == nullptr) reset = true;
         else {
           c->capacity = c->count = n;
           for (uint32_t i = 0; i < n; i++) {
             const unsigned char *r = image + (size_t)i * EntryBytes;
-            Entry &e = c->entries[i];
+            Cookies_Entry &e = c->entries[i];
             e.flags = getLe32(r) & ~(uint32_t)Flag_Cached;
             e.slot = (int32_t)getLe32(r + 4);
             e.hash = getLe32(r + 8);
@@ -942,13 +942,13 @@ int Cookies_finalise(Kelda_Context *ctx) {
   if (c == nullptr) return 0;
   lock(c);
   if (c->persistent) {
-    for (CacheSlot &s : c->cache)
+    for (Cookies_CacheSlot &s : c->cache)
       if (s.inUse) Cookies_cacheEntryFlush(c, &s);
     Error_signalOomIfOom(Cookies_writeIndex(c, ctx));
   }
   chunk_close(c->data);
   while (c->policies != nullptr) {
-    Policy *p = c->policies;
+    Cookies_Policy *p = c->policies;
     c->policies = p->next;
     Pal_Mem_free(p->domain);
     Pal_Mem_free(p);
@@ -1024,7 +1024,7 @@ int Cookies_add(Kelda_Context *ctx, const Url *url, const char *setCookieText, i
     }
   }
   bool ok = false;
-  Entry fresh = {};
+  Cookies_Entry fresh = {};
   fresh.flags = (p->expiry == 0 ? Flag_Session : 0) | (p->secure ? Flag_Secure : 0);
   fresh.hash = hashOfDomain(p->domain, &ok);
   fresh.expiry = (uint64_t)p->expiry;
@@ -1059,7 +1059,7 @@ int Cookies_add(Kelda_Context *ctx, const Url *url, const char *setCookieText, i
   bool sameText = false;
   uint32_t t = now();
   for (uint32_t i = 0; i < c->count;) {
-    Entry &e = c->entries[i];
+    Cookies_Entry &e = c->entries[i];
     if (e.expiry != 0 && e.expiry <= t) {
       Cookies_deleteByIndex(c, ctx, i, true);
       indexChanged = false; // the index was just written
@@ -1140,7 +1140,7 @@ int Cookies_add(Kelda_Context *ctx, const Url *url, const char *setCookieText, i
     if (persistentCookie && !Cookies_cacheAddEntry(c, ctx, fresh.slot, p)) dropNew(p);
     if (persistentCookie) indexChanged = true;
   } else {
-    Entry old = c->entries[replace];
+    Cookies_Entry old = c->entries[replace];
     bool keepData = sameText && !isSession(old) && persistentCookie;
     if (persistentCookie) {
       if (keepData) fresh.slot = old.slot;
@@ -1195,7 +1195,7 @@ char *Cookies_lookup(Kelda_Context *ctx, const Url *url, int secure, int mayConf
   bool failed = false;
   uint32_t t = now();
   for (uint32_t i = 0; ok && i < c->count && !failed; i++) {
-    Entry &e = c->entries[i];
+    Cookies_Entry &e = c->entries[i];
     if (e.hash != hash || ((e.flags & Flag_Secure) != 0 && !secure) || (e.expiry != 0 && e.expiry <= t)) continue;
     bool owned = false;
     Cookies_Parsed *q = Cookies_getParsedCookie(c, i, &owned);
@@ -1262,7 +1262,7 @@ char *Cookies_lookup(Kelda_Context *ctx, const Url *url, int secure, int mayConf
     if (t > LookupRefresh && e.lastAccess < t - LookupRefresh) {
       e.lastAccess = t - 10;
       if (!isSession(e)) {
-        CacheSlot *s = cacheFind(c, e.slot);
+        Cookies_CacheSlot *s = cacheFind(c, e.slot);
         if (s != nullptr) touch(c, s);
         else writeLastAccess(c, ctx, i);
       }
@@ -1348,14 +1348,14 @@ void Cookies_deleteDomain(Kelda_Context *ctx, const uint16_t *domain) {
       if (owned) Cookies_freeParsed(q);
     }
     if (!match) continue;
-    Entry gone = c->entries[i];
+    Cookies_Entry gone = c->entries[i];
     if (!isSession(gone)) {
       Cookies_cacheRemoveEntry(c, gone.slot);
       if (freed != nullptr) freed[freedCount++] = gone.slot;
     } else {
       Cookies_freeParsed(gone.session);
     }
-    memmove(&c->entries[i], &c->entries[i + 1], (size_t)(c->count - i - 1) * sizeof(Entry));
+    memmove(&c->entries[i], &c->entries[i + 1], (size_t)(c->count - i - 1) * sizeof(Cookies_Entry));
     c->count--;
     c->generation++;
   }
@@ -1393,7 +1393,7 @@ int Cookies_policy(Kelda_Context *ctx, const uint16_t *domain) {
   int policy;
   if (domain == nullptr) {
     policy = Cookies_Policy_Accept;
-    for (const Policy *p = c->policies; p != nullptr; p = p->next)
+    for (const Cookies_Policy *p = c->policies; p != nullptr; p = p->next)
       if (strcmp(p->domain, "default") == 0) policy = p->policy;
   } else {
     policy = Cookies_lookupPolicy(c, d != nullptr ? d : "");

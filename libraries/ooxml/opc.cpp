@@ -24,15 +24,17 @@ const uint16_t kContentTypesName[] = {'[', 'C', 'o', 'n', 't', 'e', 'n', 't', '_
                                       'p', 'e', 's', ']', '.', 'x', 'm', 'l', 0};
 const size_t kChunk = 512;
 
-struct ContentType {
+} // namespace
+
+struct Opc_ContentTypeEntry {
   int kind;          // Opc_ContentType_Default or _Override
   uint16_t *type;
   uint16_t *key;     // "." + extension, or the part name
   uint32_t sequence; // order of arrival, so that equal keys keep it
 };
 
-struct ContentTypeList {
-  ContentType *items;
+struct Opc_ContentTypeList {
+  Opc_ContentTypeEntry *items;
   uint32_t count;
   uint32_t capacity;
   uint32_t nextSequence;
@@ -40,20 +42,18 @@ struct ContentTypeList {
 
 // The names of the parts created or copied into a package being written,
 // lower-cased, kept sorted for binary search.
-struct NameSet {
+struct Opc_NameSet {
   uint16_t **names;
   uint32_t count;
   uint32_t capacity;
 };
 
-} // namespace
-
 struct Opc_Zip_Data {
   Kelda_Context *context;
   File *file;
   Zip_File *zip;
-  ContentTypeList contentTypes;
-  NameSet *partNames; // write mode only
+  Opc_ContentTypeList contentTypes;
+  Opc_NameSet *partNames; // write mode only
 };
 
 struct Opc_Zip_PartData {
@@ -191,24 +191,24 @@ int keepFirst(int first, int cleanup) { return Opc_keepFirstError(first, cleanup
 
 /* ---- content-type list ---------------------------------------------------- */
 
-void destroyContentTypeEntry(ContentType *entry) {
+void destroyContentTypeEntry(Opc_ContentTypeEntry *entry) {
   Pal_Mem_free(entry->type);
   Pal_Mem_free(entry->key);
   entry->type = nullptr;
   entry->key = nullptr;
 }
 
-void ContentTypeList_finalise(ContentTypeList *list) {
+void ContentTypeList_finalise(Opc_ContentTypeList *list) {
   for (uint32_t i = 0; i < list->count; i++) destroyContentTypeEntry(&list->items[i]);
   Pal_Mem_free(list->items);
-  *list = ContentTypeList{};
+  *list = Opc_ContentTypeList{};
 }
 
 // Defaults before Overrides; within one kind by the keys' code units; equal
 // keys in order of arrival.
 int sortContentType(const void *a, const void *b) {
-  const ContentType *x = (const ContentType *)a;
-  const ContentType *y = (const ContentType *)b;
+  const Opc_ContentTypeEntry *x = (const Opc_ContentTypeEntry *)a;
+  const Opc_ContentTypeEntry *y = (const Opc_ContentTypeEntry *)b;
   if (x->kind != y->kind) return x->kind - y->kind;
   int c = ustrcmp(x->key, y->key);
   if (c != 0) return c;
@@ -216,10 +216,10 @@ int sortContentType(const void *a, const void *b) {
 }
 
 // Appends an entry, taking type and key (freed on failure).
-int ContentTypeList_append(ContentTypeList *list, int kind, uint16_t *type, uint16_t *key) {
+int ContentTypeList_append(Opc_ContentTypeList *list, int kind, uint16_t *type, uint16_t *key) {
   if (list->count == list->capacity) {
     uint32_t capacity = list->capacity + 10;
-    ContentType *items = (ContentType *)Pal_Mem_realloc(list->items, capacity * sizeof *items);
+    Opc_ContentTypeEntry *items = (Opc_ContentTypeEntry *)Pal_Mem_realloc(list->items, capacity * sizeof *items);
     if (items == nullptr) {
       Pal_Mem_free(type);
       Pal_Mem_free(key);
@@ -228,12 +228,12 @@ int ContentTypeList_append(ContentTypeList *list, int kind, uint16_t *type, uint
     list->items = items;
     list->capacity = capacity;
   }
-  list->items[list->count++] = ContentType{kind, type, key, list->nextSequence++};
+  list->items[list->count++] = Opc_ContentTypeEntry{kind, type, key, list->nextSequence++};
   return 0;
 }
 
-void ContentTypeList_sort(ContentTypeList *list) {
-  if (list->count > 1) Pal_qsort(list->items, list->count, sizeof(ContentType), sortContentType);
+void ContentTypeList_sort(Opc_ContentTypeList *list) {
+  if (list->count > 1) Pal_qsort(list->items, list->count, sizeof(Opc_ContentTypeEntry), sortContentType);
 }
 
 // "." + extension, or a copy of the part name.
@@ -255,7 +255,7 @@ bool endsWith(const uint16_t *text, const uint16_t *tail) {
 /* ---- part-name set (case-insensitive) ---------------------------------------- */
 
 // Index of the first name not below folded; *found when it equals.
-uint32_t NameSet_find(const NameSet *set, const uint16_t *folded, bool *found) {
+uint32_t NameSet_find(const Opc_NameSet *set, const uint16_t *folded, bool *found) {
   uint32_t lo = 0, hi = set->count;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
@@ -272,7 +272,7 @@ uint16_t *foldName(const uint16_t *name) {
   return folded;
 }
 
-int NameSet_contains(const NameSet *set, const uint16_t *name, bool *found) {
+int NameSet_contains(const Opc_NameSet *set, const uint16_t *name, bool *found) {
   uint16_t *folded = foldName(name);
   if (folded == nullptr) return Error_OutOfMemory;
   NameSet_find(set, folded, found);
@@ -280,7 +280,7 @@ int NameSet_contains(const NameSet *set, const uint16_t *name, bool *found) {
   return 0;
 }
 
-int NameSet_add(NameSet *set, const uint16_t *name) {
+int NameSet_add(Opc_NameSet *set, const uint16_t *name) {
   uint16_t *folded = foldName(name);
   if (folded == nullptr) return Error_OutOfMemory;
   bool found;
@@ -305,7 +305,7 @@ int NameSet_add(NameSet *set, const uint16_t *name) {
   return 0;
 }
 
-void NameSet_destroy(NameSet *set) {
+void NameSet_destroy(Opc_NameSet *set) {
   if (set == nullptr) return;
   for (uint32_t i = 0; i < set->count; i++) Pal_Mem_free(set->names[i]);
   Pal_Mem_free(set->names);
@@ -318,7 +318,7 @@ const uint16_t *entryName(const uint16_t *partName) { return partName + 1; }
 /* ---- reading "[Content_Types].xml" ------------------------------------------- */
 
 struct ContentTypesParse {
-  ContentTypeList *list;
+  Opc_ContentTypeList *list;
   int error;
 };
 
@@ -353,7 +353,7 @@ void handleDefaultOrOverride(void *userData, const char *name, const char **attr
   p->error = ContentTypeList_append(p->list, kind, wideType, key);
 }
 
-int readContentTypes(Zip_File *zip, ContentTypeList *list) {
+int readContentTypes(Zip_File *zip, Opc_ContentTypeList *list) {
   Zip_Zipped_File *entry = nullptr;
   int err = Zip_Zipped_File_open(zip, kContentTypesName, &entry);
   if (err != 0) return err;
@@ -398,7 +398,7 @@ int writeToEntry(Ml_Writer *, const char *bytes, size_t length, void *userData) 
   return Zip_Zipped_File_write(((EntryWriter *)userData)->entry, bytes, length);
 }
 
-int finaliseWriteHelper(Ml_Writer *writer, const ContentType *entry) {
+int finaliseWriteHelper(Ml_Writer *writer, const Opc_ContentTypeEntry *entry) {
   bool isDefault = entry->kind == Opc_ContentType_Default;
   char *key = Opc_utf16ToUtf8(isDefault ? entry->key + 1 : entry->key);
   char *type = Opc_utf16ToUtf8(entry->type);
@@ -560,9 +560,9 @@ uint32_t Opc_Zip_getSize(Opc_Zip_PartData *part) { return Zip_Zipped_File_getSiz
 
 int Opc_Zip_getContentType(Opc_Zip_Data *data, const uint16_t *partName, uint16_t **type, int *kind,
                            uint16_t **key) {
-  const ContentType *match = nullptr;
+  const Opc_ContentTypeEntry *match = nullptr;
   for (uint32_t i = 0; i < data->contentTypes.count; i++) {
-    const ContentType *e = &data->contentTypes.items[i];
+    const Opc_ContentTypeEntry *e = &data->contentTypes.items[i];
     bool hit = e->kind == Opc_ContentType_Default ? endsWith(partName, e->key)
                                                   : ustrcmp(e->key, partName) == 0;
     if (hit) match = e;
@@ -588,7 +588,7 @@ int Opc_Zip_addContentType(Opc_Zip_Data *data, int kind, const uint16_t *type,
   uint16_t *key = makeKey(kind, name);
   if (key == nullptr) return Error_OutOfMemory;
   for (uint32_t i = 0; i < data->contentTypes.count; i++) {
-    const ContentType *e = &data->contentTypes.items[i];
+    const Opc_ContentTypeEntry *e = &data->contentTypes.items[i];
     if (e->kind == kind && ustrcmp(e->key, key) == 0) {
       Pal_Mem_free(key);
       return 0;
@@ -668,7 +668,7 @@ int Opc_Zip_initialise(Opc_Impl *impl, File *file, int mode) {
     impl->getSize = Opc_Zip_getSize;
     return 0;
   }
-  data->partNames = (NameSet *)Pal_Mem_calloc(1, sizeof(NameSet));
+  data->partNames = (Opc_NameSet *)Pal_Mem_calloc(1, sizeof(Opc_NameSet));
   if (data->partNames == nullptr) return Error_OutOfMemory;
   err = Zip_File_create(impl->context, file, &data->zip);
   if (err != 0) {

@@ -31,12 +31,16 @@ namespace {
 
 enum { Side_Top, Side_Left, Side_Right, Side_Bottom, Side_TlToBr, Side_BlToTr, Side_InsideH, Side_InsideV };
 
-struct IntList {
+} // namespace
+
+struct Drml_TableIntList {
   int32_t *items;
   int32_t count, capacity;
 };
 
-int append(IntList *l, int32_t v) {
+namespace {
+
+int append(Drml_TableIntList *l, int32_t v) {
   if (l->count == l->capacity) {
     if (l->capacity > 0x1000000) return Error_OutOfMemory;
     int32_t capacity = l->capacity + 10;
@@ -55,7 +59,7 @@ struct Drml_TableContext {
   Edr *doc;
   Edr_Obj table; // the table's group (borrowed from its node)
   int32_t row, column;
-  IntList widths, heights;
+  Drml_TableIntList widths, heights;
   int32_t rowHeight, width, x, y, left, top;
   int32_t rowSpan, gridSpan;
   int hMerge, vMerge;

@@ -378,8 +378,6 @@ struct Slot {
   NodeMngr_Node *fallback; // for mc:AlternateContent: the shape element of its Fallback
 };
 
-} // namespace
-
 typedef struct Pptx_SlideWriter {
   XmlParser parse;
   Kelda_Context *ctx;
@@ -404,8 +402,6 @@ typedef struct Pptx_SlideWriter {
   int64_t maxShapeId;
   int fields;
 } Pptx_SlideWriter;
-
-namespace {
 
 /* ---- tree helpers ---- */
 

@@ -10,15 +10,15 @@
 
 #include "libraries/streams/markup_colours.inc"
 
-namespace {
-
-struct MlElement {
+struct Ml_WriterElement {
   char *name;
   char **attributes;
   int startWritten;
 };
 
-void freeElement(MlElement *e) {
+namespace {
+
+void freeElement(Ml_WriterElement *e) {
   Pal_Mem_free(e->name);
   if (e->attributes != nullptr) {
     for (char **a = e->attributes; *a != nullptr; a++) Pal_Mem_free(*a);
@@ -50,7 +50,7 @@ int appendEscaped(Utf8buffer *b, const char *text) {
 
 struct Ml_Writer {
   void *userData;
-  MlElement *elements;
+  Ml_WriterElement *elements;
   int count;
   int capacity;
   Ml_Writer_WriteFn write;
@@ -59,7 +59,7 @@ struct Ml_Writer {
 namespace {
 
 // Builds a tag (any length) and hands it to the write function.
-int writeTag(Ml_Writer *w, const MlElement *e, int kind /* 0 open, 1 empty, 2 end */) {
+int writeTag(Ml_Writer *w, const Ml_WriterElement *e, int kind /* 0 open, 1 empty, 2 end */) {
   Utf8buffer b;
   Utf8buffer_initialise(&b, 256);
   int error = Utf8buffer_append(&b, kind == 2 ? "</" : "<", kind == 2 ? 2 : 1);
@@ -94,7 +94,7 @@ int Ml_Writer_create(void *userData, Ml_Writer_WriteFn write, Ml_Writer **out) {
 
 int Ml_Writer_startElement(Ml_Writer *w, const char *name, const char **attributes) {
   if (w == nullptr || name == nullptr) return Error_MissingArgument;
-  MlElement e = {};
+  Ml_WriterElement e = {};
   e.name = Ustring_strdup(name);
   int error = e.name == nullptr ? Error_OutOfMemory : 0;
   size_t count = 0;
@@ -107,7 +107,8 @@ int Ml_Writer_startElement(Ml_Writer *w, const char *name, const char **attribut
   }
   if (error == 0 && w->count == w->capacity) {
     int capacity = w->capacity == 0 ? 8 : w->capacity * 2;
-    MlElement *grown = (MlElement *)Pal_Mem_realloc(w->elements, (size_t)capacity * sizeof(MlElement));
+    Ml_WriterElement *grown =
+        (Ml_WriterElement *)Pal_Mem_realloc(w->elements, (size_t)capacity * sizeof(Ml_WriterElement));
     if (grown == nullptr)
       error = Error_OutOfMemory;
     else {
@@ -130,7 +131,7 @@ int Ml_Writer_startElement(Ml_Writer *w, const char *name, const char **attribut
 int Ml_Writer_endElement(Ml_Writer *w) {
   if (w == nullptr) return Error_MissingArgument;
   if (w->count == 0) return Error_NotFound;
-  MlElement e = w->elements[--w->count];
+  Ml_WriterElement e = w->elements[--w->count];
   int error = writeTag(w, &e, e.startWritten ? 2 : 1);
   freeElement(&e);
   return error;

@@ -6,29 +6,29 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 
-namespace {
-
-struct Chunk {
-  Chunk *next;
+struct XmlTree_Chunk {
+  XmlTree_Chunk *next;
   int length;
   char bytes[1];
 };
 
-struct Element {
-  Element *nextSibling;
-  Element *previousSibling;
-  Element *firstChild;
-  Element *lastChild;
-  Element *parent;
-  Chunk *firstChunk;
-  Chunk *lastChunk;
+struct XmlTree_Element {
+  XmlTree_Element *nextSibling;
+  XmlTree_Element *previousSibling;
+  XmlTree_Element *firstChild;
+  XmlTree_Element *lastChild;
+  XmlTree_Element *parent;
+  XmlTree_Chunk *firstChunk;
+  XmlTree_Chunk *lastChunk;
   char *name;
   char **attributes;
 };
 
-void freeFields(Element *e) {
-  for (Chunk *c = e->firstChunk; c != nullptr;) {
-    Chunk *next = c->next;
+namespace {
+
+void freeFields(XmlTree_Element *e) {
+  for (XmlTree_Chunk *c = e->firstChunk; c != nullptr;) {
+    XmlTree_Chunk *next = c->next;
     Pal_Mem_free(c);
     c = next;
   }
@@ -42,15 +42,15 @@ void freeFields(Element *e) {
 
 // Frees an element and everything below it, children first, without
 // recursion (documents can nest deeper than the stack allows).
-void freeElement(Element *top) {
-  Element *e = top;
+void freeElement(XmlTree_Element *top) {
+  XmlTree_Element *e = top;
   while (e != nullptr) {
     if (e->firstChild != nullptr) {
       e = e->firstChild;
       continue;
     }
-    Element *parent = e->parent;
-    Element *next = e == top ? nullptr : (e->nextSibling != nullptr ? e->nextSibling : parent);
+    XmlTree_Element *parent = e->parent;
+    XmlTree_Element *next = e == top ? nullptr : (e->nextSibling != nullptr ? e->nextSibling : parent);
     if (e != top && parent != nullptr) parent->firstChild = e->nextSibling;
     freeFields(e);
     e = next;
@@ -60,8 +60,8 @@ void freeElement(Element *top) {
 } // namespace
 
 struct XmlTree {
-  Element *root;
-  Element *current;
+  XmlTree_Element *root;
+  XmlTree_Element *current;
 };
 
 int XmlTree_create(XmlTree **out) {
@@ -76,7 +76,7 @@ int XmlTree_startElement(void *treeData, const char *, const char *name,
   if (tree == nullptr || name == nullptr) return Error_MissingArgument;
   if (tree->root != nullptr && tree->current == nullptr) return XmlTree_Error_NoElement;
 
-  Element *e = (Element *)Pal_Mem_calloc(1, sizeof *e);
+  XmlTree_Element *e = (XmlTree_Element *)Pal_Mem_calloc(1, sizeof *e);
   if (e == nullptr) return Error_OutOfMemory;
   e->name = Ustring_strdup(name);
   int error = e->name == nullptr ? Error_OutOfMemory : 0;
@@ -98,7 +98,7 @@ int XmlTree_startElement(void *treeData, const char *, const char *name,
   if (tree->root == nullptr) {
     tree->root = e;
   } else {
-    Element *parent = tree->current;
+    XmlTree_Element *parent = tree->current;
     e->parent = parent;
     e->previousSibling = parent->lastChild;
     if (parent->lastChild != nullptr)
@@ -124,12 +124,12 @@ int XmlTree_charData(void *treeData, const char *bytes, int length) {
   if (tree == nullptr || (bytes == nullptr && length > 0)) return Error_MissingArgument;
   if (tree->current == nullptr) return XmlTree_Error_NoElement;
   if (length < 0) return Error_BadArgument;
-  Chunk *c = (Chunk *)Pal_Mem_malloc(sizeof(Chunk) + (size_t)length);
+  XmlTree_Chunk *c = (XmlTree_Chunk *)Pal_Mem_malloc(sizeof(XmlTree_Chunk) + (size_t)length);
   if (c == nullptr) return Error_OutOfMemory;
   c->next = nullptr;
   c->length = length;
   if (length > 0) memcpy(c->bytes, bytes, (size_t)length);
-  Element *e = tree->current;
+  XmlTree_Element *e = tree->current;
   if (e->lastChunk != nullptr)
     e->lastChunk->next = c;
   else
@@ -140,9 +140,9 @@ int XmlTree_charData(void *treeData, const char *bytes, int length) {
 
 // Depth first without recursion: start and character data on the way down,
 // end on the way up.
-static int visit(Element *root, XmlTree_StartFn start, XmlTree_EndFn end,
+static int visit(XmlTree_Element *root, XmlTree_StartFn start, XmlTree_EndFn end,
                  XmlTree_CharDataFn charData, void *user) {
-  Element *e = root;
+  XmlTree_Element *e = root;
   int r;
   for (;;) {
     if (start != nullptr &&
@@ -150,7 +150,7 @@ static int visit(Element *root, XmlTree_StartFn start, XmlTree_EndFn end,
                    (const char **)e->attributes)) != 0)
       return r;
     if (charData != nullptr)
-      for (Chunk *c = e->firstChunk; c != nullptr; c = c->next)
+      for (XmlTree_Chunk *c = e->firstChunk; c != nullptr; c = c->next)
         if ((r = charData(user, c->bytes, c->length)) != 0) return r;
     if (e->firstChild != nullptr) {
       e = e->firstChild;

@@ -9,25 +9,25 @@
 #include "libraries/strings/text/string_buffer.h"
 #include "libraries/strings/text/ustring.h"
 
-namespace {
-
-struct Namespace {
+struct XmlWriter_Namespace {
   char *prefix; // null for the default namespace
   char *uri;
 };
 
-struct Element {
+struct XmlWriter_Element {
   char *name;
-  Namespace *ns; // the declaration its prefix comes from, or null
+  XmlWriter_Namespace *ns; // the declaration its prefix comes from, or null
   int namespaceMark;
   int hasContent;
 };
 
 // Where the bytes go: one operation to write, one to commit what is pending.
-struct Sink {
+struct XmlWriter_Sink {
   int (*write)(XmlWriter *writer, const char *bytes, size_t length);
   int (*finish)(XmlWriter *writer);
 };
+
+namespace {
 
 const char xmlNamespaceUri[] = "http://www.w3.org/XML/1998/namespace";
 
@@ -37,13 +37,13 @@ struct XmlWriter {
   Kelda_Context *context;
   int writtenDeclarations;
   int startTagOpen;
-  Element *elements;
+  XmlWriter_Element *elements;
   int elementCount;
   int elementCapacity;
-  Namespace **namespaces;
+  XmlWriter_Namespace **namespaces;
   int namespaceCount;
   int namespaceCapacity;
-  const Sink *sink;
+  const XmlWriter_Sink *sink;
   Utf8buffer memory;             // the output, or what waits for the target
   XmlWriter_TargetFn targetWrite; // a writer into a caller's target
   void *targetData;
@@ -63,7 +63,7 @@ int memoryWrite(XmlWriter *w, const char *bytes, size_t length) {
 
 int noFinish(XmlWriter *) { return 0; }
 
-const Sink memorySink = {.write = memoryWrite, .finish = noFinish};
+const XmlWriter_Sink memorySink = {.write = memoryWrite, .finish = noFinish};
 
 // Files take the bytes through 4096-byte write loans; a full loan is
 // committed at once, the last partial one by finish.
@@ -101,7 +101,7 @@ int fileFinish(XmlWriter *w) {
   return File_writeDone(w->file, w->loanUsed);
 }
 
-const Sink fileSink = {.write = fileWrite, .finish = fileFinish};
+const XmlWriter_Sink fileSink = {.write = fileWrite, .finish = fileFinish};
 
 // A caller's target gets the bytes in pieces of about 4 KiB.
 int targetFlush(XmlWriter *w) {
@@ -117,7 +117,7 @@ int targetWrite(XmlWriter *w, const char *bytes, size_t length) {
   return error;
 }
 
-const Sink targetSink = {.write = targetWrite, .finish = targetFlush};
+const XmlWriter_Sink targetSink = {.write = targetWrite, .finish = targetFlush};
 
 int put(XmlWriter *w, const char *text, size_t length) {
   if (length == 0) return 0;
@@ -188,13 +188,13 @@ int markContent(XmlWriter *w) {
   return endStartTag(w, false);
 }
 
-Namespace *findNamespace(XmlWriter *w, const char *uri) {
+XmlWriter_Namespace *findNamespace(XmlWriter *w, const char *uri) {
   for (int i = w->namespaceCount - 1; i >= 0; i--)
     if (Pal_strcmp(w->namespaces[i]->uri, uri) == 0) return w->namespaces[i];
   return nullptr;
 }
 
-int writeDeclaration(XmlWriter *w, const Namespace *ns) {
+int writeDeclaration(XmlWriter *w, const XmlWriter_Namespace *ns) {
   int error = ns->prefix != nullptr ? puts(w, " xmlns:") : puts(w, " xmlns=\"");
   if (error == 0 && ns->prefix != nullptr) {
     error = puts(w, ns->prefix);
@@ -205,7 +205,7 @@ int writeDeclaration(XmlWriter *w, const Namespace *ns) {
   return error;
 }
 
-void freeNamespace(Namespace *ns) {
+void freeNamespace(XmlWriter_Namespace *ns) {
   if (ns == nullptr) return;
   Pal_Mem_free(ns->prefix);
   Pal_Mem_free(ns->uri);
@@ -215,13 +215,13 @@ void freeNamespace(Namespace *ns) {
 int pushNamespace(XmlWriter *w, const char *uri, const char *prefix) {
   if (w->namespaceCount == w->namespaceCapacity) {
     int capacity = w->namespaceCapacity == 0 ? 8 : w->namespaceCapacity * 2;
-    Namespace **grown =
-        (Namespace **)Pal_Mem_realloc(w->namespaces, (size_t)capacity * sizeof(Namespace *));
+    XmlWriter_Namespace **grown =
+        (XmlWriter_Namespace **)Pal_Mem_realloc(w->namespaces, (size_t)capacity * sizeof(XmlWriter_Namespace *));
     if (grown == nullptr) return Error_OutOfMemory;
     w->namespaces = grown;
     w->namespaceCapacity = capacity;
   }
-  Namespace *ns = (Namespace *)Pal_Mem_calloc(1, sizeof *ns);
+  XmlWriter_Namespace *ns = (XmlWriter_Namespace *)Pal_Mem_calloc(1, sizeof *ns);
   if (ns == nullptr) return Error_OutOfMemory;
   ns->uri = Ustring_strdup(uri);
   ns->prefix = prefix != nullptr ? Ustring_strdup(prefix) : nullptr;
@@ -242,7 +242,7 @@ int declare(XmlWriter *w, const char *uri, const char *prefix) {
   return error;
 }
 
-int create(Kelda_Context *context, const Sink *sink, XmlWriter **out) {
+int create(Kelda_Context *context, const XmlWriter_Sink *sink, XmlWriter **out) {
   XmlWriter *w = (XmlWriter *)Pal_Mem_calloc(1, sizeof *w);
   if (w == nullptr) return Error_OutOfMemory;
   w->context = context;
@@ -316,7 +316,7 @@ int XmlWriter_startElementNS(XmlWriter *w, const char *uri, const char *name) {
   int error = markContent(w);
   if (error != 0) return error;
 
-  Element e = {};
+  XmlWriter_Element e = {};
   e.name = Ustring_strdup(name);
   if (e.name == nullptr) return Error_OutOfMemory;
   if (uri != nullptr) {
@@ -328,7 +328,8 @@ int XmlWriter_startElementNS(XmlWriter *w, const char *uri, const char *name) {
   }
   if (w->elementCount == w->elementCapacity) {
     int capacity = w->elementCapacity == 0 ? 16 : w->elementCapacity * 2;
-    Element *grown = (Element *)Pal_Mem_realloc(w->elements, (size_t)capacity * sizeof(Element));
+    XmlWriter_Element *grown =
+        (XmlWriter_Element *)Pal_Mem_realloc(w->elements, (size_t)capacity * sizeof(XmlWriter_Element));
     if (grown == nullptr) {
       Pal_Mem_free(e.name);
       return Error_OutOfMemory;
@@ -386,7 +387,7 @@ int XmlWriter_attributeNS(XmlWriter *w, const char *uri, const char *localName,
   if (w == nullptr || uri == nullptr || localName == nullptr || value == nullptr)
     return Error_MissingArgument;
   if (!w->startTagOpen) return XmlWriter_Error_NoStartTag;
-  Namespace *ns = findNamespace(w, uri);
+  XmlWriter_Namespace *ns = findNamespace(w, uri);
   if (ns == nullptr) return XmlWriter_Error_NoNamespace;
   int error = puts(w, " ");
   if (error == 0 && ns->prefix != nullptr) {
@@ -425,7 +426,7 @@ int XmlWriter_characters(XmlWriter *w, const char *text, size_t length) {
 int XmlWriter_endElement(XmlWriter *w) {
   if (w == nullptr) return Error_MissingArgument;
   if (w->elementCount == 0) return XmlWriter_Error_NoElement;
-  Element e = w->elements[--w->elementCount];
+  XmlWriter_Element e = w->elements[--w->elementCount];
   int error = 0;
   if (w->startTagOpen) {
     error = endStartTag(w, true);

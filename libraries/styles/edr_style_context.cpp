@@ -25,16 +25,20 @@ namespace {
 const int N = Edr_Style_CascadedCount;
 const int32_t MaxKeyItems = 8;
 
-struct Partial {
+} // namespace
+
+struct Edr_Style_Partial {
   int32_t refCount;
   const Edr_Selector *node; // the node still to match; null: dead
   const Edr_StyleRule *rule;
 };
 
-struct CtxRule {
-  Partial *partial; // null: killed
+struct Edr_Style_CtxRule {
+  Edr_Style_Partial *partial; // null: killed
   int32_t order;
 };
+
+namespace {
 
 typedef Edr_Style_RuleEntry RuleEntry;
 
@@ -53,7 +57,7 @@ struct Edr_Style_Context {
   Edr_StyleData *data;
   Edr *doc;
   const Edr_Style_Property *slots[Edr_Style_CascadedCount];
-  CtxRule *rules;
+  Edr_Style_CtxRule *rules;
   int32_t ruleCount;
   int32_t ruleCapacity;
   uint16_t flags;
@@ -126,7 +130,7 @@ uint16_t codeOf(const Edr_Style_Context *ctx, int32_t id) {
   return p == nullptr ? 0 : p->valueCode;
 }
 
-void releasePartial(Partial *p) {
+void releasePartial(Edr_Style_Partial *p) {
   if (p != nullptr && --p->refCount == 0) Pal_Mem_free(p);
 }
 
@@ -315,14 +319,14 @@ namespace {
 
 // Sort order of context rules: killed and dead entries first, then by the
 // current node's value.
-uint64_t ruleKey(const CtxRule &r) {
+uint64_t ruleKey(const Edr_Style_CtxRule &r) {
   if (r.partial == nullptr || r.partial->node == nullptr) return 0;
   return (uint64_t)1 << 32 | (uint32_t)r.partial->node->value;
 }
 
-void sortContextRules(CtxRule *e, int32_t n) {
+void sortContextRules(Edr_Style_CtxRule *e, int32_t n) {
   for (int32_t i = 1; i < n; i++) {
-    CtxRule x = e[i];
+    Edr_Style_CtxRule x = e[i];
     uint64_t k = ruleKey(x);
     int32_t j = i;
     while (j > 0 && k < ruleKey(e[j - 1])) {
@@ -346,12 +350,12 @@ int32_t searchContextRules(const Edr_Style_Context *ctx, int32_t value) {
   return lo;
 }
 
-int appendContextRule(Edr_Style_Context *ctx, Partial *partial, int32_t order) {
+int appendContextRule(Edr_Style_Context *ctx, Edr_Style_Partial *partial, int32_t order) {
   if (ctx->ruleCount == ctx->ruleCapacity) {
     int32_t capacity = ctx->ruleCapacity == 0 ? 8 : ctx->ruleCapacity * 2;
-    void *grown = Pal_Mem_realloc(ctx->rules, (size_t)capacity * sizeof(CtxRule));
+    void *grown = Pal_Mem_realloc(ctx->rules, (size_t)capacity * sizeof(Edr_Style_CtxRule));
     if (grown == nullptr) return Error_OutOfMemory;
-    ctx->rules = (CtxRule *)grown;
+    ctx->rules = (Edr_Style_CtxRule *)grown;
     ctx->ruleCapacity = capacity;
   }
   ctx->rules[ctx->ruleCount].partial = partial;
@@ -363,14 +367,14 @@ int appendContextRule(Edr_Style_Context *ctx, Partial *partial, int32_t order) {
 // Carries a rule at node: into the parent's list when node is the
 // adjacent-sibling combinator (the next sibling finds it there), else into
 // ctx's. *toParent is set when the parent's list grew.
-int addContextRule(Edr_Style_Context *ctx, Partial *from, const Edr_StyleRule *rule, const Edr_Selector *node,
+int addContextRule(Edr_Style_Context *ctx, Edr_Style_Partial *from, const Edr_StyleRule *rule, const Edr_Selector *node,
                    int32_t order, int *toParent) {
-  Partial *p;
+  Edr_Style_Partial *p;
   if (from != nullptr && from->node == node) {
     p = from;
     p->refCount++;
   } else {
-    p = (Partial *)Pal_Mem_malloc(sizeof(Partial));
+    p = (Edr_Style_Partial *)Pal_Mem_malloc(sizeof(Edr_Style_Partial));
     if (p == nullptr) return Error_OutOfMemory;
     p->refCount = 1;
     p->node = node;
@@ -510,7 +514,7 @@ int findMatches(Edr_Style_Context *ctx, MatchState *m) {
     }
     if (parent == nullptr) continue;
     for (int32_t i = searchContextRules(parent, key); i < parent->ruleCount; i++) {
-      const CtxRule &e = parent->rules[i];
+      const Edr_Style_CtxRule &e = parent->rules[i];
       if (ruleKey(e) != ((uint64_t)1 << 32 | (uint32_t)key)) break;
       const Edr_Selector *node = e.partial->node;
       if (node->next == nullptr && pseudoMatches(node->pseudo, m->mask)) {
@@ -523,7 +527,7 @@ int findMatches(Edr_Style_Context *ctx, MatchState *m) {
   const int32_t combinators[2] = {Edr_Selector_Child, Edr_Selector_AdjacentSibling};
   for (int32_t combinator : combinators) {
     for (int32_t i = searchContextRules(parent, combinator); i < parent->ruleCount; i++) {
-      const CtxRule &e = parent->rules[i];
+      const Edr_Style_CtxRule &e = parent->rules[i];
       if (ruleKey(e) != ((uint64_t)1 << 32 | (uint32_t)combinator)) break;
       const Edr_Selector *next = e.partial->node->next;
       if (next != nullptr && next->next == nullptr && isKey(m, next->value) && pseudoMatches(next->pseudo, m->mask)) {
@@ -546,7 +550,7 @@ int buildContextRules(Edr_Style_Context *ctx, const MatchState *m) {
   int parentChanged = 0;
   int32_t n = parent->ruleCount;
   for (int32_t i = 0; i < n; i++) {
-    Partial *p = parent->rules[i].partial;
+    Edr_Style_Partial *p = parent->rules[i].partial;
     if (p == nullptr || p->node == nullptr) continue;
     int32_t order = parent->rules[i].order;
     const Edr_Selector *node = p->node;
@@ -565,7 +569,7 @@ int buildContextRules(Edr_Style_Context *ctx, const MatchState *m) {
     if (err != 0) return err;
     if (node->value == Edr_Selector_AdjacentSibling) {
       // Only the next sibling sees a sibling relation.
-      Partial *dead = parent->rules[i].partial;
+      Edr_Style_Partial *dead = parent->rules[i].partial;
       parent->rules[i].partial = nullptr;
       releasePartial(dead);
       parentChanged = 1;

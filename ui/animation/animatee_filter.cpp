@@ -3,16 +3,14 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 
-namespace {
-
-struct ChainNode {
+struct AnimateeFilter_ChainNode {
   AnimateeFilter *filter; // as added; only to find the node again
   Animatee *clone;        // one reference
-  ChainNode *next;
+  AnimateeFilter_ChainNode *next;
 };
 
 // The table shared by handles.
-struct SharedTable {
+struct AnimateeFilter_SharedTable {
   AnimateeFilter filter;
   int32_t rows;
   int32_t columns; // 0 until dimensioned
@@ -21,10 +19,12 @@ struct SharedTable {
   int32_t *current;
 };
 
-struct PropagatorNode {
+struct AnimateeFilter_PropagatorNode {
   Animatee *animatee;
-  PropagatorNode *next;
+  AnimateeFilter_PropagatorNode *next;
 };
+
+namespace {
 
 uint32_t propertyOf(uint32_t message) { return message & Animatee_PropertyMask; }
 
@@ -32,19 +32,19 @@ uint32_t propertyOf(uint32_t message) { return message & Animatee_PropertyMask; 
 
 struct AnimateeFilterChain {
   AnimateeFilter filter;
-  ChainNode *nodes; // newest first
+  AnimateeFilter_ChainNode *nodes; // newest first
 };
 
 struct AnimateeFilterTable {
   AnimateeFilter filter;
-  SharedTable *shared; // one reference
+  AnimateeFilter_SharedTable *shared; // one reference
   int32_t lastKey;
 };
 
 struct AnimateeFilterPropagator {
   AnimateeFilter filter;
   int32_t mappedProperty;
-  PropagatorNode *attached; // newest first; not owned
+  AnimateeFilter_PropagatorNode *attached; // newest first; not owned
   int32_t busy;             // 1 while it passes a change on
 };
 
@@ -66,7 +66,7 @@ int chainMessage(Animatee *a, uint32_t message, intptr_t value, int32_t size) {
   AnimateeFilterChain *chain = (AnimateeFilterChain *)a;
   Animatee *output = chain->filter.output;
   if (output == nullptr) return 0;
-  for (ChainNode *n = chain->nodes; n != nullptr; n = n->next)
+  for (AnimateeFilter_ChainNode *n = chain->nodes; n != nullptr; n = n->next)
     AnimateeFilter_setOutputAnimatee((AnimateeFilter *)n->clone,
                                      n->next != nullptr ? n->next->clone : output);
   Animatee *first = chain->nodes != nullptr ? chain->nodes->clone : output;
@@ -90,7 +90,7 @@ int AnimateeFilterChain_create(Kelda_Context *ctx, AnimateeFilterChain **out) {
 }
 
 int AnimateeFilterChain_addFilter(AnimateeFilterChain *chain, AnimateeFilter *filter) {
-  ChainNode *node = (ChainNode *)Pal_Mem_calloc(1, sizeof *node);
+  AnimateeFilter_ChainNode *node = (AnimateeFilter_ChainNode *)Pal_Mem_calloc(1, sizeof *node);
   if (node == nullptr) return Error_OutOfMemory;
   int err = AnimateeFilter_clone(filter, &node->clone);
   if (err != 0) {
@@ -104,9 +104,9 @@ int AnimateeFilterChain_addFilter(AnimateeFilterChain *chain, AnimateeFilter *fi
 }
 
 void AnimateeFilterChain_removeFilter(AnimateeFilterChain *chain, AnimateeFilter *filter) {
-  for (ChainNode **at = &chain->nodes; *at != nullptr; at = &(*at)->next) {
+  for (AnimateeFilter_ChainNode **at = &chain->nodes; *at != nullptr; at = &(*at)->next) {
     if ((*at)->filter != filter) continue;
-    ChainNode *node = *at;
+    AnimateeFilter_ChainNode *node = *at;
     *at = node->next;
     Animatee_destroy(node->clone);
     Pal_Mem_free(node);
@@ -115,7 +115,7 @@ void AnimateeFilterChain_removeFilter(AnimateeFilterChain *chain, AnimateeFilter
 }
 
 void AnimateeFilterChain_clear(AnimateeFilterChain *chain) {
-  while (ChainNode *node = chain->nodes) {
+  while (AnimateeFilter_ChainNode *node = chain->nodes) {
     chain->nodes = node->next;
     Animatee_destroy(node->clone);
     Pal_Mem_free(node);
@@ -123,7 +123,7 @@ void AnimateeFilterChain_clear(AnimateeFilterChain *chain) {
 }
 
 int AnimateeFilterChain_contains(AnimateeFilterChain *chain, Animatee *animatee) {
-  for (ChainNode *n = chain->nodes; n != nullptr; n = n->next)
+  for (AnimateeFilter_ChainNode *n = chain->nodes; n != nullptr; n = n->next)
     if (n->clone == animatee) return 1;
   return 0;
 }
@@ -136,7 +136,7 @@ int AnimateeFilterChain_isChain(Animatee *animatee) {
 
 namespace {
 
-void freeArrays(SharedTable *t, int32_t rowsMade) {
+void freeArrays(AnimateeFilter_SharedTable *t, int32_t rowsMade) {
   if (t->rowValues != nullptr)
     for (int32_t r = 0; r < rowsMade; r++) Pal_Mem_free(t->rowValues[r]);
   Pal_Mem_free(t->rowValues);
@@ -148,7 +148,7 @@ void freeArrays(SharedTable *t, int32_t rowsMade) {
 }
 
 // Fills current values 1 on for key.
-void interpolate(SharedTable *t, int32_t key) {
+void interpolate(AnimateeFilter_SharedTable *t, int32_t key) {
   int32_t **rows = t->rowValues;
   const int32_t *from = nullptr;
   if (key < rows[0][0]) {
@@ -175,7 +175,7 @@ void interpolate(SharedTable *t, int32_t key) {
 }
 
 int sharedMessage(Animatee *a, uint32_t message, intptr_t value, int32_t size) {
-  SharedTable *t = (SharedTable *)a;
+  AnimateeFilter_SharedTable *t = (AnimateeFilter_SharedTable *)a;
   Animatee *output = t->filter.output;
   if (output == nullptr || t->columns == 0) return 0;
   uint32_t property = propertyOf(message);
@@ -198,14 +198,14 @@ int sharedMessage(Animatee *a, uint32_t message, intptr_t value, int32_t size) {
 }
 
 void sharedDestroy(Animatee *a) {
-  SharedTable *t = (SharedTable *)a;
+  AnimateeFilter_SharedTable *t = (AnimateeFilter_SharedTable *)a;
   freeArrays(t, t->rows);
   Pal_Mem_free(t);
 }
 
 int handleMessage(Animatee *a, uint32_t message, intptr_t value, int32_t size) {
   AnimateeFilterTable *h = (AnimateeFilterTable *)a;
-  SharedTable *t = h->shared;
+  AnimateeFilter_SharedTable *t = h->shared;
   if (h->filter.output == nullptr || t->columns == 0) return 0;
   AnimateeFilter_setOutputAnimatee(&t->filter, h->filter.output);
   uint32_t property = propertyOf(message);
@@ -226,7 +226,7 @@ void handleDestroy(Animatee *a) {
   Pal_Mem_free(h);
 }
 
-int makeHandle(Kelda_Context *ctx, SharedTable *shared, AnimateeFilterTable **out);
+int makeHandle(Kelda_Context *ctx, AnimateeFilter_SharedTable *shared, AnimateeFilterTable **out);
 
 int handleClone(AnimateeFilter *filter, Animatee **out) {
   AnimateeFilterTable *h = (AnimateeFilterTable *)filter;
@@ -238,7 +238,7 @@ int handleClone(AnimateeFilter *filter, Animatee **out) {
   return 0;
 }
 
-int makeHandle(Kelda_Context *ctx, SharedTable *shared, AnimateeFilterTable **out) {
+int makeHandle(Kelda_Context *ctx, AnimateeFilter_SharedTable *shared, AnimateeFilterTable **out) {
   AnimateeFilterTable *h = (AnimateeFilterTable *)Pal_Mem_calloc(1, sizeof *h);
   if (h == nullptr) return Error_OutOfMemory;
   Animatee_initialise(&h->filter.animatee, ctx, handleMessage, handleDestroy);
@@ -252,7 +252,7 @@ int makeHandle(Kelda_Context *ctx, SharedTable *shared, AnimateeFilterTable **ou
 
 int AnimateeFilterTable_create(Kelda_Context *ctx, AnimateeFilterTable **out) {
   *out = nullptr;
-  SharedTable *t = (SharedTable *)Pal_Mem_calloc(1, sizeof *t);
+  AnimateeFilter_SharedTable *t = (AnimateeFilter_SharedTable *)Pal_Mem_calloc(1, sizeof *t);
   if (t == nullptr) return Error_OutOfMemory;
   Animatee_initialise(&t->filter.animatee, ctx, sharedMessage, sharedDestroy);
   int err = makeHandle(ctx, t, out);
@@ -262,7 +262,7 @@ int AnimateeFilterTable_create(Kelda_Context *ctx, AnimateeFilterTable **out) {
 
 int AnimateeFilterTable_setDimensions(AnimateeFilterTable *handle, int32_t columns, int32_t rows) {
   if (columns < 2 || rows < 1) return Error_BadArgument;
-  SharedTable *t = handle->shared;
+  AnimateeFilter_SharedTable *t = handle->shared;
   freeArrays(t, t->rows);
   t->rows = 0;
   t->columns = 0;
@@ -285,7 +285,7 @@ int AnimateeFilterTable_setDimensions(AnimateeFilterTable *handle, int32_t colum
 }
 
 int AnimateeFilterTable_setLabel(AnimateeFilterTable *handle, int32_t column, int32_t property) {
-  SharedTable *t = handle->shared;
+  AnimateeFilter_SharedTable *t = handle->shared;
   if (column < 0 || column >= t->columns) return Error_BadArgument;
   t->labels[column] = property;
   return 0;
@@ -293,7 +293,7 @@ int AnimateeFilterTable_setLabel(AnimateeFilterTable *handle, int32_t column, in
 
 int AnimateeFilterTable_setElement(AnimateeFilterTable *handle, int32_t row, int32_t column,
                                    int32_t value) {
-  SharedTable *t = handle->shared;
+  AnimateeFilter_SharedTable *t = handle->shared;
   if (column < 0 || column >= t->columns || row < 0 || row >= t->rows) return Error_BadArgument;
   t->rowValues[row][column] = value;
   return 0;
@@ -311,7 +311,7 @@ int propagatorMessage(Animatee *a, uint32_t message, intptr_t value, int32_t siz
   if (p->busy == 0 && property == (uint32_t)p->mappedProperty && (message & Animatee_Get) == 0 &&
       property <= Animatee_LastScalar) {
     p->busy = 1; // a change coming round again goes to the output only
-    for (PropagatorNode *n = p->attached; n != nullptr; n = n->next) {
+    for (AnimateeFilter_PropagatorNode *n = p->attached; n != nullptr; n = n->next) {
       if (AnimateeFilterChain_isChain(n->animatee) &&
           AnimateeFilterChain_contains((AnimateeFilterChain *)n->animatee, a))
         continue;
@@ -324,7 +324,7 @@ int propagatorMessage(Animatee *a, uint32_t message, intptr_t value, int32_t siz
 
 void propagatorDestroy(Animatee *a) {
   AnimateeFilterPropagator *p = (AnimateeFilterPropagator *)a;
-  while (PropagatorNode *n = p->attached) {
+  while (AnimateeFilter_PropagatorNode *n = p->attached) {
     p->attached = n->next;
     Pal_Mem_free(n);
   }
@@ -357,7 +357,7 @@ int AnimateeFilterPropagator_setMappedProperty(AnimateeFilterPropagator *propaga
 }
 
 int AnimateeFilterPropagator_attach(AnimateeFilterPropagator *propagator, Animatee *animatee) {
-  PropagatorNode *n = (PropagatorNode *)Pal_Mem_calloc(1, sizeof *n);
+  AnimateeFilter_PropagatorNode *n = (AnimateeFilter_PropagatorNode *)Pal_Mem_calloc(1, sizeof *n);
   if (n == nullptr) return Error_OutOfMemory;
   n->animatee = animatee;
   n->next = propagator->attached;
@@ -366,9 +366,9 @@ int AnimateeFilterPropagator_attach(AnimateeFilterPropagator *propagator, Animat
 }
 
 void AnimateeFilterPropagator_detach(AnimateeFilterPropagator *propagator, Animatee *animatee) {
-  for (PropagatorNode **at = &propagator->attached; *at != nullptr; at = &(*at)->next) {
+  for (AnimateeFilter_PropagatorNode **at = &propagator->attached; *at != nullptr; at = &(*at)->next) {
     if ((*at)->animatee != animatee) continue;
-    PropagatorNode *n = *at;
+    AnimateeFilter_PropagatorNode *n = *at;
     *at = n->next;
     Pal_Mem_free(n);
     return;

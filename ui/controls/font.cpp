@@ -9,6 +9,8 @@
 #include "libraries/strings/containers/collection.h"
 #include "libraries/strings/text/string_buffer.h"
 
+#include <string.h>
+
 static const char *fontGetType(UIControl_Object *) { return "font"; }
 static const char *entryGetType(UIControl_Object *) { return "fontEntry"; }
 
@@ -93,9 +95,13 @@ void UIControl_Font_setName(UIControl_Font *f, const char *name, size_t length) 
     return;
   if (Pal_strncmp(f->name, name, length) == 0)
     return;
+  // The name's bytes up to its end or the limit, the rest up to the limit
+  // cleared.
   size_t n = length < UIControl_Font_NameSize - 1 ? length : UIControl_Font_NameSize - 1;
-  Pal_strncpy(f->name, name, n);
-  f->name[n] = 0;
+  const char *end = (const char *)Pal_memchr(name, 0, n);
+  size_t copied = end != nullptr ? (size_t)(end - name) : n;
+  memcpy(f->name, name, copied);
+  memset(f->name + copied, 0, n + 1 - copied);
   closeCachedFont(f);
   changed(f, UIControl_FontChange_Name);
 }

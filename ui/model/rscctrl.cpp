@@ -102,14 +102,18 @@ constexpr uint32_t G3(uint32_t bit) { return 3u << 28 | bit; }
 
 enum { MaxConstraints = 4, MaxPoints = 32 };
 
-struct FontValues {
+} // namespace
+
+struct Rscctrl_FontValues {
   int32_t size, style, weight;
   char name[80];
 };
 
-struct ConstraintValues {
+struct Rscctrl_ConstraintValues {
   int32_t kind, mode, value;
 };
+
+namespace {
 
 // The definition of one control entity while it is read.
 } // namespace
@@ -144,10 +148,10 @@ struct Rscctrl_Definition {
   int32_t backgroundColour, backgroundAlpha, tint, backgroundStyle, orientation, shared,
       backgroundAutosize, tile[2], patchLR[2], patchTB[2];
   int32_t borderColour, borderThickness, borderAlpha;
-  ConstraintValues constraints[MaxConstraints];
+  Rscctrl_ConstraintValues constraints[MaxConstraints];
   int32_t constraintCount;
   int32_t caching, focusMode;
-  FontValues font;
+  Rscctrl_FontValues font;
   int32_t focusIndex, accelerator, interactionStyle, dragSupport;
   int32_t textColour, textAlpha, textAlignment, textTruncation;
   int32_t transformScale, transformOriginX, transformOriginY, rotation;
@@ -471,7 +475,7 @@ int create(Rscctrl *r, Rscctrl_Definition *d) {
   }
   if (given(d, G2(0x40000)))
     for (int i = 0; i < d->constraintCount; i++) {
-      const ConstraintValues &k = d->constraints[i];
+      const Rscctrl_ConstraintValues &k = d->constraints[i];
       IErrorClass *err = k.mode == 0   ? IControl_callPair(c, IControlBase_Slot_addConstraint, k.kind, k.value)
                          : k.mode == 1 ? IControl_callPair(c, IControlBase_Slot_addPercentageConstraint, k.kind, k.value)
                                        : IControl_callInt(c, IControlBase_Slot_removeConstraints, k.kind);
@@ -758,8 +762,8 @@ void borderRecord(Rscctrl *r, Rscctrl_Definition *d) {
 void constraintRecord(Rscctrl *r, Rscctrl_Definition *d) {
   d->kind |= Section_Constraint;
   if (d->constraintCount >= MaxConstraints) return;
-  ConstraintValues &k = d->constraints[d->constraintCount++];
-  k = ConstraintValues{0, 0, 0};
+  Rscctrl_ConstraintValues &k = d->constraints[d->constraintCount++];
+  k = Rscctrl_ConstraintValues{0, 0, 0};
   scan(r, d, "%d", r->recordValue, G2(0x40000), &k.kind);
   eachParameter(&r->pdi, [&](const char *n, const char *v) {
     if (is(n, "mode")) scan(r, d, "%d", v, G2(0x10000), &k.mode);
@@ -784,7 +788,7 @@ void displayRecord(Rscctrl *r, Rscctrl_Definition *d) {
 }
 
 // A font record into values (the given bits go to d).
-void fontRecord(Rscctrl *r, Rscctrl_Definition *d, FontValues *f) {
+void fontRecord(Rscctrl *r, Rscctrl_Definition *d, Rscctrl_FontValues *f) {
   scan(r, d, "%d", r->recordValue, G2(0x800), &f->size);
   eachParameter(&r->pdi, [&](const char *n, const char *v) {
     if (is(n, "name")) Rscctrl_scanDecode(r, d, "%79s", v, G2(0x1000), f->name);

@@ -37,8 +37,6 @@ struct ErrorManager {
   int engineError; // stored by a source callback before it raises
 };
 
-} // namespace
-
 // One per image.
 struct Image_Jpeg_Instance {
   jpeg_decompress_struct cinfo;
@@ -70,8 +68,6 @@ struct Image_Jpeg_Instance {
   uint32_t maskBytes;
   int hasMask;
 };
-
-namespace {
 
 const JOCTET kEoi[2] = {0xFF, 0xD9};
 

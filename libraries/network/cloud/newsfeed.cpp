@@ -17,16 +17,16 @@ const char AtomNs[] = "http://www.w3.org/2005/Atom";
 
 enum NodeType { Node_Holder = 0, Node_Element = 1, Node_Attribute = 2, Node_Text = 3, Node_Document = 4 };
 
-struct Node {
-  Node *first, *last, *next, *previous, *parent;
+} // namespace
+
+struct Newsfeed_Node {
+  Newsfeed_Node *first, *last, *next, *previous, *parent;
   char *name;
   int type;
-  Node *holder; // an element's attribute holder
+  Newsfeed_Node *holder; // an element's attribute holder
   char *text;   // attribute value or character data
   size_t length, capacity;
 };
-
-} // namespace
 
 struct Newsfeed {
   Kelda_Context *context;
@@ -37,7 +37,7 @@ struct Newsfeed {
   int64_t totalLength;
   uint64_t received;
   Xml_Walk *walker;
-  Node *root, *current;
+  Newsfeed_Node *root, *current;
   int depth;
   int finished; // the walk saw its final chunk without error
   int failed;
@@ -45,7 +45,7 @@ struct Newsfeed {
 
 namespace {
 
-void appendChild(Node *parent, Node *child) {
+void appendChild(Newsfeed_Node *parent, Newsfeed_Node *child) {
   child->parent = parent;
   child->previous = parent->last;
   if (parent->last != nullptr) parent->last->next = child;
@@ -53,8 +53,8 @@ void appendChild(Node *parent, Node *child) {
   parent->last = child;
 }
 
-Node *newNode(int type, const char *name, size_t nameLength) {
-  Node *n = (Node *)Pal_Mem_calloc(1, sizeof(Node));
+Newsfeed_Node *newNode(int type, const char *name, size_t nameLength) {
+  Newsfeed_Node *n = (Newsfeed_Node *)Pal_Mem_calloc(1, sizeof(Newsfeed_Node));
   if (n == nullptr) return nullptr;
   n->type = type;
   if (name != nullptr) {
@@ -71,12 +71,12 @@ Node *newNode(int type, const char *name, size_t nameLength) {
 
 // Frees a subtree without recursion: every node's holder and children are
 // spliced into the work list before the node goes.
-void destroyTree(Node *top) {
+void destroyTree(Newsfeed_Node *top) {
   if (top == nullptr) return;
   top->next = nullptr;
-  Node *work = top;
+  Newsfeed_Node *work = top;
   while (work != nullptr) {
-    Node *n = work;
+    Newsfeed_Node *n = work;
     work = n->next;
     if (n->holder != nullptr) {
       n->holder->next = work;
@@ -92,7 +92,7 @@ void destroyTree(Node *top) {
   }
 }
 
-bool appendText(Node *n, const char *text, size_t length) {
+bool appendText(Newsfeed_Node *n, const char *text, size_t length) {
   if (n->length + length + 1 > n->capacity) {
     size_t want = n->capacity == 0 ? 64 : n->capacity * 2;
     while (want < n->length + length + 1) want *= 2;
@@ -111,7 +111,7 @@ int onStart(Xml_Walk *walker, Xml_Walk_Node *node, int *, int *) {
   Newsfeed *f = (Newsfeed *)Xml_Walk_getUserData(walker);
   if (f->depth >= Newsfeed_MaxDepth) return Xml_Error_NotWellFormed;
   const char *name = Xml_Walk_Node_getName(node);
-  Node *e = newNode(Node_Element, name, strlen(name));
+  Newsfeed_Node *e = newNode(Node_Element, name, strlen(name));
   if (e == nullptr) return Error_OutOfMemory;
   e->holder = newNode(Node_Holder, nullptr, 0);
   if (e->holder == nullptr) {
@@ -120,7 +120,7 @@ int onStart(Xml_Walk *walker, Xml_Walk_Node *node, int *, int *) {
   }
   char **attributes = Xml_Walk_Node_getAttributes(node);
   for (int i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-    Node *a = newNode(Node_Attribute, attributes[i], strlen(attributes[i]));
+    Newsfeed_Node *a = newNode(Node_Attribute, attributes[i], strlen(attributes[i]));
     if (a == nullptr || !appendText(a, attributes[i + 1], strlen(attributes[i + 1]))) {
       destroyTree(a);
       destroyTree(e);
@@ -144,7 +144,7 @@ int onEnd(Xml_Walk *walker, Xml_Walk_Node *, int *) {
 int onText(Xml_Walk *walker, Xml_Walk_Node *, const char *text, int length) {
   Newsfeed *f = (Newsfeed *)Xml_Walk_getUserData(walker);
   if (length <= 0) return 0;
-  Node *last = f->current->last;
+  Newsfeed_Node *last = f->current->last;
   if (last == nullptr || last->type != Node_Text) {
     last = newNode(Node_Text, nullptr, 0);
     if (last == nullptr) return Error_OutOfMemory;
@@ -170,14 +170,14 @@ void closeNewsfeed(Newsfeed *f) {
 }
 
 // Is the node the Atom element of the local name?
-bool isAtom(const Node *n, const char *local) {
+bool isAtom(const Newsfeed_Node *n, const char *local) {
   if (n == nullptr || n->type != Node_Element) return false;
   size_t ns = sizeof AtomNs - 1;
   return strncmp(n->name, AtomNs, ns) == 0 && n->name[ns] == ':' && strcmp(n->name + ns + 1, local) == 0;
 }
 
 // An element's value: the text of its first character-data child (a copy).
-char *Xml_Node_getValue(const Node *n) {
+char *Xml_Node_getValue(const Newsfeed_Node *n) {
   if (n == nullptr) return nullptr;
   if (n->type == Node_Attribute || n->type == Node_Text) {
     char *out = (char *)Pal_Mem_malloc(n->length + 1);
@@ -188,14 +188,14 @@ char *Xml_Node_getValue(const Node *n) {
     return out;
   }
   if (n->type != Node_Element) return nullptr;
-  for (const Node *c = n->first; c != nullptr; c = c->next)
+  for (const Newsfeed_Node *c = n->first; c != nullptr; c = c->next)
     if (c->type == Node_Text) return Xml_Node_getValue(c);
   return nullptr;
 }
 
-char *attributeOf(const Node *e, const char *name) {
+char *attributeOf(const Newsfeed_Node *e, const char *name) {
   if (e == nullptr || e->holder == nullptr) return nullptr;
-  for (const Node *a = e->holder->first; a != nullptr; a = a->next)
+  for (const Newsfeed_Node *a = e->holder->first; a != nullptr; a = a->next)
     if (strcmp(a->name, name) == 0) return Xml_Node_getValue(a);
   return nullptr;
 }
@@ -218,9 +218,9 @@ char *resolve(const Newsfeed *f, const char *text) {
   return out;
 }
 
-const Node *documentElement(const Newsfeed *f) {
+const Newsfeed_Node *documentElement(const Newsfeed *f) {
   if (f->root == nullptr) return nullptr;
-  for (const Node *n = f->root->first; n != nullptr; n = n->next)
+  for (const Newsfeed_Node *n = f->root->first; n != nullptr; n = n->next)
     if (n->type == Node_Element) return n;
   return nullptr;
 }
@@ -383,10 +383,10 @@ int Newsfeed_read(Newsfeed *f, const char *urlUtf8) {
 
 int Newsfeed_requestMetaData(Newsfeed *f) {
   if (f == nullptr || !f->hasHandler || f->handler.onMetaData == nullptr) return 0;
-  const Node *feed = documentElement(f);
+  const Newsfeed_Node *feed = documentElement(f);
   if (!isAtom(feed, "feed")) return 0;
   char *title = nullptr, *id = nullptr, *updated = nullptr;
-  for (const Node *c = feed->first; c != nullptr; c = c->next) {
+  for (const Newsfeed_Node *c = feed->first; c != nullptr; c = c->next) {
     if (isAtom(c, "title")) replace(&title, Xml_Node_getValue(c));
     else if (isAtom(c, "id")) replace(&id, Xml_Node_getValue(c));
     else if (isAtom(c, "updated")) replace(&updated, Xml_Node_getValue(c));
@@ -400,13 +400,13 @@ int Newsfeed_requestMetaData(Newsfeed *f) {
 
 int Newsfeed_requestEntryData(Newsfeed *f) {
   if (f == nullptr || !f->hasHandler || f->handler.onEntryData == nullptr) return 0;
-  const Node *feed = documentElement(f);
+  const Newsfeed_Node *feed = documentElement(f);
   if (!isAtom(feed, "feed")) return 0;
-  for (const Node *e = feed->first; e != nullptr; e = e->next) {
+  for (const Newsfeed_Node *e = feed->first; e != nullptr; e = e->next) {
     if (!isAtom(e, "entry")) continue;
     char *title = nullptr, *id = nullptr, *updated = nullptr, *link = nullptr, *content = nullptr,
          *contentType = nullptr, *contentSrc = nullptr;
-    for (const Node *c = e->first; c != nullptr; c = c->next) {
+    for (const Newsfeed_Node *c = e->first; c != nullptr; c = c->next) {
       if (isAtom(c, "title")) replace(&title, Xml_Node_getValue(c));
       else if (isAtom(c, "id")) replace(&id, Xml_Node_getValue(c));
       else if (isAtom(c, "updated")) replace(&updated, Xml_Node_getValue(c));

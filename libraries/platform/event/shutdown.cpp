@@ -71,23 +71,19 @@ void Shutdown_finalise(Shutdown_List **list) {
 
 /* ---- engine shutdown callbacks ------------------------------------------------- */
 
-namespace {
-
-struct Entry {
+struct ShutdownCallbacks_Entry {
   int id;
   ShutdownCallbacks_Fn callback;
   void *data;
   Pal_Thread_Mutex entryMutex;
   int retired; // 1 once it has run or was deregistered
-  Entry *next;
+  ShutdownCallbacks_Entry *next;
 };
-
-} // namespace
 
 struct Shutdown_Callbacks {
   Kelda_Context *ctx;
-  Entry *entries; // in registration order
-  Entry *last;
+  ShutdownCallbacks_Entry *entries; // in registration order
+  ShutdownCallbacks_Entry *last;
   Pal_Thread_Mutex listMutex;
   int lastId;
   int running; // runs in progress: a flush then keeps the entries in place
@@ -117,7 +113,7 @@ int ShutdownCallbacks_register(Kelda_Context *ctx, ShutdownCallbacks_Fn callback
   if (list == nullptr || callback == nullptr || id == nullptr) return 16;
   Pal_Thread_doMutexLock(&list->listMutex);
   *id = ++list->lastId;
-  for (Entry *e = list->entries; e != nullptr; e = e->next) {
+  for (ShutdownCallbacks_Entry *e = list->entries; e != nullptr; e = e->next) {
     Pal_Thread_doMutexLock(&e->entryMutex);
     bool reuse = e->retired != 0;
     if (reuse) {
@@ -132,7 +128,7 @@ int ShutdownCallbacks_register(Kelda_Context *ctx, ShutdownCallbacks_Fn callback
       return 0;
     }
   }
-  Entry *e = (Entry *)Pal_Mem_calloc(1, sizeof *e);
+  ShutdownCallbacks_Entry *e = (ShutdownCallbacks_Entry *)Pal_Mem_calloc(1, sizeof *e);
   int r = e == nullptr ? 1 : Pal_Thread_mutexInit(ctx, &e->entryMutex);
   if (r != 0) {
     Pal_Mem_free(e);
@@ -156,7 +152,7 @@ void ShutdownCallbacks_deregister(Kelda_Context *ctx, int *id) {
   ShutdownCallbacks *list = listOf(ctx);
   if (list == nullptr || id == nullptr || *id == 0) return;
   Pal_Thread_doMutexLock(&list->listMutex);
-  for (Entry *e = list->entries; e != nullptr; e = e->next) {
+  for (ShutdownCallbacks_Entry *e = list->entries; e != nullptr; e = e->next) {
     if (e->id == *id) {
       Pal_Thread_doMutexLock(&e->entryMutex);
       e->retired = 1;
@@ -172,7 +168,7 @@ void ShutdownCallbacks_run(Kelda_Context *ctx) {
   if (list == nullptr) return;
   Pal_Thread_doMutexLock(&list->listMutex);
   list->running++;
-  for (Entry *e = list->entries; e != nullptr; e = e->next) {
+  for (ShutdownCallbacks_Entry *e = list->entries; e != nullptr; e = e->next) {
     Pal_Thread_doMutexUnlock(&list->listMutex);
     Pal_Thread_doMutexLock(&e->entryMutex);
     if (!e->retired) {
@@ -193,8 +189,8 @@ void ShutdownCallbacks_flush(Kelda_Context *ctx) {
   // A run walking the list holds a pointer to its current entry: leave the
   // entries in place until it is over.
   if (list->running == 0) {
-    Entry *previous = nullptr;
-    for (Entry *e = list->entries, *next; e != nullptr; e = next) {
+    ShutdownCallbacks_Entry *previous = nullptr;
+    for (ShutdownCallbacks_Entry *e = list->entries, *next; e != nullptr; e = next) {
       next = e->next;
       if (e->retired) {
         if (previous != nullptr)
@@ -216,7 +212,7 @@ void ShutdownCallbacks_finalise(Kelda_Context *ctx) {
   ShutdownCallbacks *list = listOf(ctx);
   if (list == nullptr) return;
   ShutdownCallbacks_run(ctx);
-  for (Entry *e = list->entries, *next; e != nullptr; e = next) {
+  for (ShutdownCallbacks_Entry *e = list->entries, *next; e != nullptr; e = next) {
     next = e->next;
     Pal_Thread_doMutexDestroy(&e->entryMutex);
     Pal_Mem_free(e);

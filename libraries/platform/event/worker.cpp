@@ -14,7 +14,9 @@ namespace {
 
 enum { Classes = 3 };
 
-struct Slot {
+} // namespace
+
+struct Worker_Slot {
   struct Pal_Thread_Pool *pool;
   Pal_Thread *thread; // null once joined
   Pal_Thread_Semaphore wake;
@@ -22,8 +24,6 @@ struct Slot {
   unsigned stackSize;
   char *name;
 };
-
-} // namespace
 
 struct Worker {
   Worker *next; // link in a queue or running list
@@ -37,7 +37,7 @@ struct Worker {
   Worker_Fn function;
   void *data;
   Worker_Fn cleanup;
-  Slot *slot; // null while queued and after the job ends
+  Worker_Slot *slot; // null while queued and after the job ends
   const char *name;
 };
 
@@ -49,7 +49,7 @@ struct Pal_Thread_Pool {
   Worker **queueTail[Classes];
   Worker *queueHead[Classes];
   Worker *running[Classes];
-  Slot slots[Worker_Count];
+  Worker_Slot slots[Worker_Count];
   int shutdownId;
   int references;
 };
@@ -61,7 +61,7 @@ namespace {
 const unsigned stackSizes[Worker_Count] = {0x4800, 0x4000, 4096, 0x4800, 4096, 0x4000, 4096, 4096};
 
 int compFn(const void *a, const void *b) {
-  unsigned x = ((const Slot *)a)->stackSize, y = ((const Slot *)b)->stackSize;
+  unsigned x = ((const Worker_Slot *)a)->stackSize, y = ((const Worker_Slot *)b)->stackSize;
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
@@ -98,7 +98,7 @@ bool dequeue(Pool *pool, Worker *job) {
   return false;
 }
 
-void startOn(Pool *pool, Worker *job, Slot *slot) {
+void startOn(Pool *pool, Worker *job, Worker_Slot *slot) {
   job->slot = slot;
   slot->job = job;
   job->next = pool->running[job->jobClass];
@@ -107,9 +107,9 @@ void startOn(Pool *pool, Worker *job, Slot *slot) {
 }
 
 // Idle slots with room for the largest stack, other than except.
-int idleLargest(const Pool *pool, const Slot *except) {
+int idleLargest(const Pool *pool, const Worker_Slot *except) {
   int n = 0;
-  for (const Slot &s : pool->slots)
+  for (const Worker_Slot &s : pool->slots)
     if (&s != except && s.job == nullptr && s.thread != nullptr && s.stackSize >= Worker_LargestStack) n++;
   return n;
 }
@@ -118,7 +118,7 @@ int idleLargest(const Pool *pool, const Slot *except) {
 // room for the largest stack is kept for a job that needs it, so jobs that
 // wait for such a job (a page processor waiting for a manager pass) can
 // never take every slot it could run on.
-bool mayTake(const Pool *pool, const Slot *slot, unsigned stackNeeded) {
+bool mayTake(const Pool *pool, const Worker_Slot *slot, unsigned stackNeeded) {
   if (slot->stackSize < stackNeeded) return false;
   if (slot->stackSize < Worker_LargestStack || stackNeeded >= Worker_LargestStack) return true;
   return idleLargest(pool, slot) > 0;
@@ -126,7 +126,7 @@ bool mayTake(const Pool *pool, const Slot *slot, unsigned stackNeeded) {
 
 // The next queued job this slot may take, taken off its queue; called with
 // the pool mutex held, the slot counted as idle.
-Worker *takeQueued(Pool *pool, Slot *slot) {
+Worker *takeQueued(Pool *pool, Worker_Slot *slot) {
   for (int c = Classes - 1; c >= 0; c--) {
     if (pool->idle < Classes - c) continue;
     for (Worker *w = pool->queueHead[c]; w != nullptr; w = w->next) {
@@ -140,7 +140,7 @@ Worker *takeQueued(Pool *pool, Slot *slot) {
 }
 
 void worker(void *arg) {
-  Slot *slot = (Slot *)arg;
+  Worker_Slot *slot = (Worker_Slot *)arg;
   Pool *pool = slot->pool;
   Kelda_Context *ctx = pool->ctx;
   Pal_Thread *self = Pal_Thread_self(ctx);
@@ -227,7 +227,7 @@ int Worker_initialise(Kelda_Context *ctx) {
   Pal_qsort(pool->slots, Worker_Count, sizeof pool->slots[0], compFn);
 
   for (int n = 0; n < Worker_Count && r == 0; n++) {
-    Slot &s = pool->slots[n];
+    Worker_Slot &s = pool->slots[n];
     char name[16];
     str_format(name, sizeof name, "Worker%d", n);
     r = Pal_Thread_semaphoreInit(ctx, &s.wake, 0, 1);
@@ -256,7 +256,7 @@ void Worker_finaliseThreads(Kelda_Context *ctx) {
   if (pool == nullptr) return;
   Pal_Thread_doMutexLock(&pool->poolMutex);
   pool->stopping = 1;
-  for (Slot &s : pool->slots) {
+  for (Worker_Slot &s : pool->slots) {
     if (s.thread != nullptr) Pal_Thread_shutdown(s.thread);
   }
   Pal_Thread_doMutexUnlock(&pool->poolMutex);
@@ -265,7 +265,7 @@ void Worker_finaliseThreads(Kelda_Context *ctx) {
 void Worker_finaliseJoin(Kelda_Context *ctx) {
   Pool *pool = ctx != nullptr ? ctx->workerPool : nullptr;
   if (pool == nullptr) return;
-  for (Slot &s : pool->slots) {
+  for (Worker_Slot &s : pool->slots) {
     if (s.thread == nullptr) continue;
     Error_signalOomIfOom(Pal_Thread_join(s.thread));
     Pal_Thread_doMutexLock(&pool->poolMutex);
@@ -277,7 +277,7 @@ void Worker_finaliseJoin(Kelda_Context *ctx) {
 void Worker_finaliseData(Kelda_Context *ctx) {
   Pool *pool = ctx != nullptr ? ctx->workerPool : nullptr;
   if (pool == nullptr) return;
-  for (Slot &s : pool->slots) {
+  for (Worker_Slot &s : pool->slots) {
     Pal_Mem_free(s.name);
     Pal_Thread_semaphoreDestroy(&s.wake);
   }
@@ -327,7 +327,7 @@ int Worker_createInternal(Kelda_Context *ctx, Worker **out, int jobClass, Worker
   }
   *out = job;
   if (pool->idle >= Classes - jobClass) {
-    for (Slot &s : pool->slots) {
+    for (Worker_Slot &s : pool->slots) {
       if (s.job == nullptr && s.thread != nullptr && mayTake(pool, &s, stackNeeded)) {
         startOn(pool, job, &s);
         Pal_Thread_doMutexUnlock(&pool->poolMutex);

@@ -29,20 +29,24 @@ enum : uint64_t {
 };
 constexpr uint64_t FreeBits = InTree | InBin;
 
+} // namespace
+
 // A free block's record. In the tree the links are parent and children, and
 // the block's last 8 bytes repeat its size, for the block after it. In a bin
 // left and right are the previous and next block of the bin (the previous
 // link of a bin's first block is not kept); a binned block has no last word
 // and its neighbours see it as allocated, except that a block freed before
 // it finds it through its InBin flag and joins it.
-struct FreeBlock {
+struct Heap_FreeBlock {
   uint64_t word;
-  FreeBlock *parent;
-  FreeBlock *left;
-  FreeBlock *right;
+  Heap_FreeBlock *parent;
+  Heap_FreeBlock *left;
+  Heap_FreeBlock *right;
 };
 
-static_assert(sizeof(FreeBlock) + 8 <= Heap_MinBlock, "a free block must fit the smallest block");
+namespace {
+
+static_assert(sizeof(Heap_FreeBlock) + 8 <= Heap_MinBlock, "a free block must fit the smallest block");
 
 // Exact-size bins: one per block size from the smallest block to kBinMax.
 constexpr size_t kBinMax = 1024;
@@ -52,10 +56,14 @@ static_assert(kBinCount <= 64, "one bitmap word covers the bins");
 inline size_t binOf(size_t size) { return (size - Heap_MinBlock) / Heap_Align; }
 inline size_t binSize(size_t bin) { return Heap_MinBlock + bin * Heap_Align; }
 
-struct Chunk {
+} // namespace
+
+struct Heap_Chunk {
   unsigned char *base; // as received from the host, 16-byte aligned
   size_t size;         // as received
 };
+
+namespace {
 
 // Capacity of the chunk table once it lives in host memory.
 constexpr size_t kTableStart = 64;
@@ -66,15 +74,15 @@ constexpr size_t kMaxBlock = 0xFFFFFFF0u;
 
 struct Heap_Statics {
   size_t rawSize;
-  FreeBlock *root;   // the size tree
+  Heap_FreeBlock *root;   // the size tree
   size_t treeCount;  // blocks in it
   unsigned char *base; // first block of the initial chunk
   int initialised;
   int failState;
-  Chunk *chunks;
+  Heap_Chunk *chunks;
   size_t chunkCount;
   size_t chunkCapacity;
-  Chunk inlineChunk;
+  Heap_Chunk inlineChunk;
   int growing;
   size_t totalObtained;
   size_t totalUsable; // the chunks' blocks: total obtained less each chunk's lead and tail
@@ -84,7 +92,7 @@ struct Heap_Statics {
   uintptr_t highWater;
   Heap_PrintfFn printFn;
   uint64_t binMap; // bit i: bin i holds a block
-  FreeBlock *bins[kBinCount];
+  Heap_FreeBlock *bins[kBinCount];
 };
 
 namespace {
@@ -133,8 +141,8 @@ inline void *userOf(unsigned char *block) { return block + Heap_Header; }
 
 // The one block a chunk holds when wholly free; the 8 bytes after it hold
 // the chunk's end word, which reads as an allocated block of size 0.
-inline unsigned char *chunkBlock(const Chunk &c) { return c.base + Heap_Header; }
-inline size_t chunkBlockSize(const Chunk &c) {
+inline unsigned char *chunkBlock(const Heap_Chunk &c) { return c.base + Heap_Header; }
+inline size_t chunkBlockSize(const Heap_Chunk &c) {
   return (c.size - Heap_Header - 8) & ~(size_t)(Heap_Align - 1);
 }
 
@@ -143,7 +151,7 @@ inline size_t chunkBlockSize(const Chunk &c) {
 // PrevFree bit. The record and last word are left readable.
 inline void markFree(unsigned char *b, size_t size, uint64_t flag) {
   uint64_t prevBit = wordOf(b) & PrevFree;
-  unpoison(b, sizeof(FreeBlock));
+  unpoison(b, sizeof(Heap_FreeBlock));
   unpoison(b + size - 8, 8);
   uint64_t w = size | flag | prevBit;
   memcpy(b, &w, sizeof w);
@@ -178,17 +186,17 @@ void recordFailure(Heap_Statics *st) {
 
 /* ---- the size tree ---------------------------------------------------------------- */
 
-inline size_t nodeSize(const FreeBlock *n) { return (size_t)(n->word & ~FlagBits); }
+inline size_t nodeSize(const Heap_FreeBlock *n) { return (size_t)(n->word & ~FlagBits); }
 
 // Order by (size, address).
-inline bool before(const FreeBlock *a, const FreeBlock *b) {
+inline bool before(const Heap_FreeBlock *a, const Heap_FreeBlock *b) {
   size_t sa = nodeSize(a), sb = nodeSize(b);
   if (sa != sb) return sa < sb;
   return a < b;
 }
 
 // Points whatever pointed at old (its parent's child slot, or the root) at n.
-inline void replaceChild(Heap_Statics *st, FreeBlock *parent, FreeBlock *old, FreeBlock *n) {
+inline void replaceChild(Heap_Statics *st, Heap_FreeBlock *parent, Heap_FreeBlock *old, Heap_FreeBlock *n) {
   if (parent == nullptr)
     st->root = n;
   else if (parent->left == old)
@@ -198,9 +206,9 @@ inline void replaceChild(Heap_Statics *st, FreeBlock *parent, FreeBlock *old, Fr
 }
 
 // Moves x up over its parent.
-void rotate(Heap_Statics *st, FreeBlock *x) {
-  FreeBlock *p = x->parent;
-  FreeBlock *g = p->parent;
+void rotate(Heap_Statics *st, Heap_FreeBlock *x) {
+  Heap_FreeBlock *p = x->parent;
+  Heap_FreeBlock *g = p->parent;
   if (p->left == x) {
     p->left = x->right;
     if (x->right != nullptr) x->right->parent = p;
@@ -215,10 +223,10 @@ void rotate(Heap_Statics *st, FreeBlock *x) {
   replaceChild(st, g, p, x);
 }
 
-void splay(Heap_Statics *st, FreeBlock *x) {
+void splay(Heap_Statics *st, Heap_FreeBlock *x) {
   while (x->parent != nullptr) {
-    FreeBlock *p = x->parent;
-    FreeBlock *g = p->parent;
+    Heap_FreeBlock *p = x->parent;
+    Heap_FreeBlock *g = p->parent;
     if (g == nullptr) {
       rotate(st, x); // zig
     } else if ((g->left == p) == (p->left == x)) {
@@ -234,10 +242,10 @@ void splay(Heap_Statics *st, FreeBlock *x) {
 // Inserts x, splaying it to the root only when it landed deeper than about
 // twice a balanced tree's height: a splay costs as much as the walk again,
 // and most insertions find a short path already.
-void treeInsert(Heap_Statics *st, FreeBlock *x) {
+void treeInsert(Heap_Statics *st, Heap_FreeBlock *x) {
   x->left = x->right = nullptr;
-  FreeBlock *parent = nullptr;
-  FreeBlock *n = st->root;
+  Heap_FreeBlock *parent = nullptr;
+  Heap_FreeBlock *n = st->root;
   bool left = false;
   unsigned depth = 0;
   while (n != nullptr) {
@@ -259,16 +267,16 @@ void treeInsert(Heap_Statics *st, FreeBlock *x) {
 }
 
 // Unlinks x, restructuring locally: a removal never deepens the tree.
-void treeRemove(Heap_Statics *st, FreeBlock *x) {
+void treeRemove(Heap_Statics *st, Heap_FreeBlock *x) {
   st->treeCount--;
-  FreeBlock *parent = x->parent;
-  FreeBlock *replacement;
+  Heap_FreeBlock *parent = x->parent;
+  Heap_FreeBlock *replacement;
   if (x->left != nullptr && x->right != nullptr) {
     // The greatest node of the left subtree takes x's place.
-    FreeBlock *m = x->left;
+    Heap_FreeBlock *m = x->left;
     while (m->right != nullptr) m = m->right;
     if (m != x->left) {
-      FreeBlock *mp = m->parent;
+      Heap_FreeBlock *mp = m->parent;
       mp->right = m->left;
       if (m->left != nullptr) m->left->parent = mp;
       m->left = x->left;
@@ -285,19 +293,19 @@ void treeRemove(Heap_Statics *st, FreeBlock *x) {
   replaceChild(st, parent, x, replacement);
 }
 
-FreeBlock *firstOf(FreeBlock *n) {
+Heap_FreeBlock *firstOf(Heap_FreeBlock *n) {
   if (n == nullptr) return nullptr;
   while (n->left != nullptr) n = n->left;
   return n;
 }
 
-FreeBlock *prevOf(FreeBlock *n) {
+Heap_FreeBlock *prevOf(Heap_FreeBlock *n) {
   if (n->left != nullptr) {
     n = n->left;
     while (n->right != nullptr) n = n->right;
     return n;
   }
-  FreeBlock *p = n->parent;
+  Heap_FreeBlock *p = n->parent;
   while (p != nullptr && p->left == n) {
     n = p;
     p = p->parent;
@@ -305,9 +313,9 @@ FreeBlock *prevOf(FreeBlock *n) {
   return p;
 }
 
-FreeBlock *nextOf(FreeBlock *n) {
+Heap_FreeBlock *nextOf(Heap_FreeBlock *n) {
   if (n->right != nullptr) return firstOf(n->right);
-  FreeBlock *p = n->parent;
+  Heap_FreeBlock *p = n->parent;
   while (p != nullptr && p->right == n) {
     n = p;
     p = p->parent;
@@ -317,9 +325,9 @@ FreeBlock *nextOf(FreeBlock *n) {
 
 // Smallest block of the tree of at least need bytes; an exact fit ends the
 // search.
-FreeBlock *treeBestFit(Heap_Statics *st, size_t need) {
-  FreeBlock *best = nullptr;
-  FreeBlock *n = st->root;
+Heap_FreeBlock *treeBestFit(Heap_Statics *st, size_t need) {
+  Heap_FreeBlock *best = nullptr;
+  Heap_FreeBlock *n = st->root;
   while (n != nullptr) {
     size_t s = nodeSize(n);
     if (s == need) return n;
@@ -335,22 +343,22 @@ FreeBlock *treeBestFit(Heap_Statics *st, size_t need) {
 
 /* ---- bins ------------------------------------------------------------------------- */
 
-inline void binPush(Heap_Statics *st, FreeBlock *b, size_t bin) {
-  FreeBlock *head = st->bins[bin];
+inline void binPush(Heap_Statics *st, Heap_FreeBlock *b, size_t bin) {
+  Heap_FreeBlock *head = st->bins[bin];
   b->right = head;
   if (head != nullptr) head->left = b;
   st->bins[bin] = b;
   st->binMap |= (uint64_t)1 << bin;
 }
 
-inline FreeBlock *binPop(Heap_Statics *st, size_t bin) {
-  FreeBlock *b = st->bins[bin];
+inline Heap_FreeBlock *binPop(Heap_Statics *st, size_t bin) {
+  Heap_FreeBlock *b = st->bins[bin];
   st->bins[bin] = b->right;
   if (b->right == nullptr) st->binMap &= ~((uint64_t)1 << bin);
   return b;
 }
 
-inline void binRemove(Heap_Statics *st, FreeBlock *b, size_t bin) {
+inline void binRemove(Heap_Statics *st, Heap_FreeBlock *b, size_t bin) {
   if (st->bins[bin] == b) {
     binPop(st, bin);
     return;
@@ -361,7 +369,7 @@ inline void binRemove(Heap_Statics *st, FreeBlock *b, size_t bin) {
 
 // Takes a free block out of its tree or bin; its flags are left as they are.
 void unlink(Heap_Statics *st, unsigned char *block) {
-  FreeBlock *b = (FreeBlock *)block;
+  Heap_FreeBlock *b = (Heap_FreeBlock *)block;
   if (b->word & InTree) {
     treeRemove(st, b);
   } else {
@@ -380,13 +388,13 @@ inline size_t binAtLeast(Heap_Statics *st, size_t need) {
 
 // Appends a chunk to the table, moving the table to host memory (64 entries,
 // doubling) when it is full. 0 when the table cannot grow.
-int addChunk(Heap_Statics *st, Chunk c) {
+int addChunk(Heap_Statics *st, Heap_Chunk c) {
   if (st->chunkCount == st->chunkCapacity) {
     size_t capacity = st->chunks == &st->inlineChunk ? kTableStart : st->chunkCapacity * 2;
-    size_t bytes = capacity * sizeof(Chunk);
-    Chunk *table = (Chunk *)Host_malloc(&bytes);
+    size_t bytes = capacity * sizeof(Heap_Chunk);
+    Heap_Chunk *table = (Heap_Chunk *)Host_malloc(&bytes);
     if (table == nullptr) return 0;
-    memcpy(table, st->chunks, st->chunkCount * sizeof(Chunk));
+    memcpy(table, st->chunks, st->chunkCount * sizeof(Heap_Chunk));
     if (st->chunks != &st->inlineChunk) Host_free(st->chunks);
     st->chunks = table;
     st->chunkCapacity = capacity;
@@ -403,7 +411,7 @@ unsigned char *createBlock(Heap_Statics *st, size_t need) {
   if (st->limit != 0 && st->totalObtained + size > st->limit) return nullptr;
   unsigned char *base = (unsigned char *)Host_malloc(&size);
   if (base == nullptr) return nullptr;
-  Chunk c = {base, size};
+  Heap_Chunk c = {base, size};
   if (size < Heap_Header + 8 + Heap_MinBlock || chunkBlockSize(c) < Heap_MinBlock) {
     Host_free(base);
     return nullptr;
@@ -444,16 +452,16 @@ size_t grownChunkIndex(Heap_Statics *st, const unsigned char *block, size_t size
 // Gives chunk i back to the host and drops it from the table, halving the
 // table when it is big and under half used.
 void destroyChunk(Heap_Statics *st, size_t i) {
-  Chunk c = st->chunks[i];
-  memmove(&st->chunks[i], &st->chunks[i + 1], (st->chunkCount - i - 1) * sizeof(Chunk));
+  Heap_Chunk c = st->chunks[i];
+  memmove(&st->chunks[i], &st->chunks[i + 1], (st->chunkCount - i - 1) * sizeof(Heap_Chunk));
   st->chunkCount--;
   if (st->chunkCapacity > kTableStart && st->chunkCapacity > 2 * st->chunkCount) {
     size_t capacity = st->chunkCapacity / 2;
-    size_t bytes = capacity * sizeof(Chunk);
-    Chunk *table = (Chunk *)Host_malloc(&bytes);
+    size_t bytes = capacity * sizeof(Heap_Chunk);
+    Heap_Chunk *table = (Heap_Chunk *)Host_malloc(&bytes);
     // Keeping the larger table is harmless when the smaller one cannot be had.
     if (table != nullptr) {
-      memcpy(table, st->chunks, st->chunkCount * sizeof(Chunk));
+      memcpy(table, st->chunks, st->chunkCount * sizeof(Heap_Chunk));
       Host_free(st->chunks);
       st->chunks = table;
       st->chunkCapacity = capacity;
@@ -478,7 +486,7 @@ int initialise(Heap_Statics *st) {
   }
   st->initialised = 1;
   st->base = b;
-  treeInsert(st, (FreeBlock *)b);
+  treeInsert(st, (Heap_FreeBlock *)b);
   return 1;
 }
 
@@ -502,7 +510,7 @@ void poisonJoined(unsigned char *from, unsigned char *to) {
 #ifdef HEAP_ASAN
   while (from < to) {
     size_t size = sizeOf(from);
-    poison(from, sizeof(FreeBlock));
+    poison(from, sizeof(Heap_FreeBlock));
     poison(from + size - 8, 8);
     from += size;
   }
@@ -524,13 +532,13 @@ void release(Heap_Statics *st, unsigned char *block, size_t size, bool mayBin) {
   bool joinedPrev = false;
   // The tree block the joined block starts with stays in the tree for now:
   // when the joined block sorts where it did, it keeps its place.
-  FreeBlock *kept = nullptr;
+  Heap_FreeBlock *kept = nullptr;
   while (wordOf(start) & PrevFree) {
     uint64_t prevSize;
     memcpy(&prevSize, start - 8, sizeof prevSize);
     start -= prevSize;
     if (kept != nullptr) treeRemove(st, kept);
-    kept = (FreeBlock *)start;
+    kept = (Heap_FreeBlock *)start;
     total += prevSize;
     joinedPrev = true;
   }
@@ -557,9 +565,9 @@ void release(Heap_Statics *st, unsigned char *block, size_t size, bool mayBin) {
   }
   poison(block, size);
   // The joined block keeps the PrevFree bit of its first block.
-  unpoison(start, sizeof(FreeBlock));
+  unpoison(start, sizeof(Heap_FreeBlock));
   if (mayBin && kept == nullptr && total <= kBinMax && binsAllowed(st)) {
-    FreeBlock *f = (FreeBlock *)start;
+    Heap_FreeBlock *f = (Heap_FreeBlock *)start;
     f->word = total | InBin | (wordOf(start) & PrevFree);
     setWord(start + total, wordOf(start + total) & ~PrevFree);
     binPush(st, f, binOf(total));
@@ -567,18 +575,18 @@ void release(Heap_Statics *st, unsigned char *block, size_t size, bool mayBin) {
   }
   markFree(start, total, InTree);
   if (kept != nullptr) {
-    FreeBlock *next = nextOf(kept);
+    Heap_FreeBlock *next = nextOf(kept);
     if (next == nullptr || before(kept, next)) return;
     treeRemove(st, kept);
   }
-  treeInsert(st, (FreeBlock *)start);
+  treeInsert(st, (Heap_FreeBlock *)start);
 }
 
 // Gives every block in the bins back to the tree, joining neighbours.
 void flushBins(Heap_Statics *st) {
   while (st->binMap != 0) {
     size_t bin = (size_t)__builtin_ctzll(st->binMap);
-    FreeBlock *b = binPop(st, bin);
+    Heap_FreeBlock *b = binPop(st, bin);
     size_t size = binSize(bin);
     // In no list now: released as an allocated block would be.
     b->word = size | (b->word & PrevFree);
@@ -594,11 +602,11 @@ void freeBlock(Heap_Statics *st, unsigned char *block, size_t size) {
       // Only the block's own first bytes change: to its neighbours it
       // still looks allocated.
       uint64_t prevBit = wordOf(block) & PrevFree;
-      unpoison(block, sizeof(FreeBlock));
-      FreeBlock *f = (FreeBlock *)block;
+      unpoison(block, sizeof(Heap_FreeBlock));
+      Heap_FreeBlock *f = (Heap_FreeBlock *)block;
       f->word = size | InBin | prevBit;
       binPush(st, f, binOf(size));
-      poison(block + sizeof(FreeBlock), size - sizeof(FreeBlock));
+      poison(block + sizeof(Heap_FreeBlock), size - sizeof(Heap_FreeBlock));
       return;
     }
     flushBins(st);
@@ -613,7 +621,7 @@ void freeBlock(Heap_Statics *st, unsigned char *block, size_t size) {
 // Takes a free block out of its list and marks it allocated.
 inline void takeOut(Heap_Statics *st, unsigned char *b, size_t size) {
   unlink(st, b);
-  unpoison(b, sizeof(FreeBlock));
+  unpoison(b, sizeof(Heap_FreeBlock));
   markAllocated(b, size);
 }
 
@@ -622,16 +630,16 @@ inline void takeOut(Heap_Statics *st, unsigned char *b, size_t size) {
 // place in the tree, with no walk from the root. False, nothing done,
 // otherwise.
 bool carveInPlace(Heap_Statics *st, unsigned char *block, size_t need) {
-  FreeBlock *b = (FreeBlock *)block;
+  Heap_FreeBlock *b = (Heap_FreeBlock *)block;
   if (!(b->word & InTree)) return false;
   size_t size = nodeSize(b);
   if (size - need < Heap_SplitMin) return false;
-  FreeBlock *rest = (FreeBlock *)(block + need);
+  Heap_FreeBlock *rest = (Heap_FreeBlock *)(block + need);
   size_t restSize = size - need;
-  FreeBlock *prev = prevOf(b);
+  Heap_FreeBlock *prev = prevOf(b);
   if (prev != nullptr && !(nodeSize(prev) < restSize || (nodeSize(prev) == restSize && prev < rest)))
     return false;
-  unpoison(rest, sizeof(FreeBlock));
+  unpoison(rest, sizeof(Heap_FreeBlock));
   rest->word = restSize | InTree;
   rest->parent = b->parent;
   rest->left = b->left;
@@ -655,7 +663,7 @@ unsigned char *findBlock(Heap_Statics *st, size_t need) {
   if (bin < kBinCount && binSize(bin) == need) {
     b = (unsigned char *)st->bins[bin];
   } else {
-    FreeBlock *t = treeBestFit(st, need);
+    Heap_FreeBlock *t = treeBestFit(st, need);
     if (bin < kBinCount && (t == nullptr || nodeSize(t) > binSize(bin)))
       b = (unsigned char *)st->bins[bin];
     else
@@ -667,7 +675,7 @@ unsigned char *findBlock(Heap_Statics *st, size_t need) {
     if (b == nullptr && st->growing) {
       unsigned char *fresh = createBlock(st, need);
       if (fresh != nullptr) {
-        treeInsert(st, (FreeBlock *)fresh);
+        treeInsert(st, (Heap_FreeBlock *)fresh);
         b = (unsigned char *)treeBestFit(st, need);
       }
     }
@@ -708,7 +716,7 @@ uintptr_t currentTop(Heap_Statics *st) {
   flushBins(st);
   uintptr_t end = heapEnd(st);
   for (size_t i = 0; i < st->chunkCount; i++) {
-    const Chunk &c = st->chunks[i];
+    const Heap_Chunk &c = st->chunks[i];
     unsigned char *tail = chunkBlock(c) + chunkBlockSize(c);
     if ((uintptr_t)tail != end || !(wordOf(tail) & PrevFree)) continue;
     uint64_t size;
@@ -745,7 +753,7 @@ void *Heap_malloc(size_t size) {
   }
   // A block of the exact size in its bin: the common case.
   if (need <= kBinMax && st->bins[binOf(need)] != nullptr) {
-    FreeBlock *f = binPop(st, binOf(need));
+    Heap_FreeBlock *f = binPop(st, binOf(need));
     f->word = need | (f->word & PrevFree);
     unsigned char *b = (unsigned char *)f;
     noteAllocated(st, b, need);
@@ -1019,13 +1027,13 @@ int Heap_getFreeInfo(int *medianSize) {
   int count = 0;
   if (st != nullptr) {
     flushBins(st);
-    for (FreeBlock *f = firstOf(st->root); f != nullptr; f = nextOf(f)) count++;
+    for (Heap_FreeBlock *f = firstOf(st->root); f != nullptr; f = nextOf(f)) count++;
   }
   if (medianSize != nullptr) {
     *medianSize = 0;
     int i = 0;
     if (count > 0) {
-      for (FreeBlock *f = firstOf(st->root); f != nullptr; f = nextOf(f), i++) {
+      for (Heap_FreeBlock *f = firstOf(st->root); f != nullptr; f = nextOf(f), i++) {
         if (i == (count - 1) / 2) {
           *medianSize = (int)nodeSize(f);
           break;

@@ -14,8 +14,6 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 
-namespace {
-
 struct ReserveMem_Block {
   int size;
   int held; // 0 or size
@@ -35,8 +33,6 @@ struct ReserveMem_User {
   int disabled;
   ReserveMem_User *next;
 };
-
-} // namespace
 
 struct ReserveMem {
   Kelda_Context *ctx;

@@ -13,15 +13,15 @@ namespace {
 constexpr int kValid = 171;
 constexpr int kFinalising = 172;
 
-struct Node {
+} // namespace
+
+struct PropertiesMap_Node {
   properties_map_entry *entry;
-  Node *next;
+  PropertiesMap_Node *next;
 };
 
-}  // namespace
-
 struct properties_map {
-  Node *head;
+  PropertiesMap_Node *head;
   int keyType;
   int validity;
   Pal_Thread_Mutex mutex;
@@ -62,7 +62,7 @@ bool compare_entries(const void *entryKey, int mapType, const void *key, int key
   return false;
 }
 
-void freeNode(Node *node) {
+void freeNode(PropertiesMap_Node *node) {
   Pal_Mem_free(node->entry->value);
   Pal_Mem_free(node->entry->key);
   Pal_Mem_free(node->entry);
@@ -71,9 +71,9 @@ void freeNode(Node *node) {
 
 // Unlinks and frees the first node whose key equals; true when one was found.
 bool removeKey(properties_map *map, const void *key, int keyType) {
-  for (Node **link = &map->head; *link != nullptr; link = &(*link)->next) {
+  for (PropertiesMap_Node **link = &map->head; *link != nullptr; link = &(*link)->next) {
     if (compare_entries((*link)->entry->key, map->keyType, key, keyType)) {
-      Node *node = *link;
+      PropertiesMap_Node *node = *link;
       *link = node->next;
       freeNode(node);
       return true;
@@ -105,10 +105,10 @@ int properties_map_finalise(properties_map *map, void *unused) {
   if (map == nullptr || map->validity != kValid) return Error_MissingArgument;
   Pal_Thread_doMutexLock(&map->mutex);
   map->validity = kFinalising;
-  Node *node = map->head;
+  PropertiesMap_Node *node = map->head;
   map->head = nullptr;
   while (node != nullptr) {
-    Node *next = node->next;
+    PropertiesMap_Node *next = node->next;
     freeNode(node);
     node = next;
   }
@@ -124,7 +124,7 @@ int properties_map_add(properties_map *map, void *entry) {
     return Error_MissingArgument;
   Pal_Thread_doMutexLock(&map->mutex);
   removeKey(map, e->key, map->keyType);
-  Node *node = (Node *)Pal_Mem_malloc(sizeof(Node));
+  PropertiesMap_Node *node = (PropertiesMap_Node *)Pal_Mem_malloc(sizeof(PropertiesMap_Node));
   if (node == nullptr) {
     Pal_Thread_doMutexUnlock(&map->mutex);
     return Error_OutOfMemory;
@@ -140,7 +140,7 @@ int properties_map_find(properties_map *map, const void *key, int keyType, void 
   if (entry != nullptr) *entry = nullptr;
   if (map == nullptr || key == nullptr || entry == nullptr) return Error_MissingArgument;
   Pal_Thread_doMutexLock(&map->mutex);
-  for (Node *n = map->head; n != nullptr; n = n->next) {
+  for (PropertiesMap_Node *n = map->head; n != nullptr; n = n->next) {
     if (compare_entries(n->entry->key, map->keyType, key, keyType)) {
       *entry = n->entry;
       break;
@@ -157,7 +157,7 @@ int properties_map_get_next(properties_map *map, const void *entry, void **next)
   if (entry == nullptr) {
     if (map->head != nullptr) *next = map->head->entry;
   } else {
-    for (Node *n = map->head; n != nullptr; n = n->next) {
+    for (PropertiesMap_Node *n = map->head; n != nullptr; n = n->next) {
       if (n->entry == entry) {
         if (n->next != nullptr) *next = n->next->entry;
         break;

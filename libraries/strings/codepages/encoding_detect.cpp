@@ -33,24 +33,28 @@ enum {
   Cand_Count = 15
 };
 
-struct Detector;
+} // namespace
+
+struct EncodingDetector_Detector;
 
 // A detector's operations, in slot order.
-struct DetectorOps {
-  int (*getNumEncodings)(Detector *self);
-  void (*getEncodings)(Detector *self, int *out);
-  void (*feed)(Detector *self, const unsigned char *bytes, size_t length, int32_t *results);
-  void (*destroy)(Detector *self);
+struct EncodingDetector_DetectorOps {
+  int (*getNumEncodings)(EncodingDetector_Detector *self);
+  void (*getEncodings)(EncodingDetector_Detector *self, int *out);
+  void (*feed)(EncodingDetector_Detector *self, const unsigned char *bytes, size_t length, int32_t *results);
+  void (*destroy)(EncodingDetector_Detector *self);
 };
 
-struct Detector {
-  const DetectorOps *ops;
+struct EncodingDetector_Detector {
+  const EncodingDetector_DetectorOps *ops;
 };
+
+namespace {
 
 // A family detector: its candidates, in result order, and its machine's
 // state. The state words mean what each family's feed makes of them.
 struct Family {
-  Detector base;
+  EncodingDetector_Detector base;
   int count;
   int candidates[4];
   int state;
@@ -63,14 +67,14 @@ struct Family {
 
 int isText(unsigned b) { return b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b <= 0x7E); }
 
-int familyNum(Detector *self) { return ((Family *)self)->count; }
+int familyNum(EncodingDetector_Detector *self) { return ((Family *)self)->count; }
 
-void familyEncodings(Detector *self, int *out) {
+void familyEncodings(EncodingDetector_Detector *self, int *out) {
   Family *f = (Family *)self;
   for (int i = 0; i < f->count; i++) out[i] = f->candidates[i];
 }
 
-void familyDestroy(Detector *self) { Pal_Mem_free(self); }
+void familyDestroy(EncodingDetector_Detector *self) { Pal_Mem_free(self); }
 
 int allClear(const int32_t *r, int n) {
   for (int i = 0; i < n; i++) {
@@ -81,7 +85,7 @@ int allClear(const int32_t *r, int n) {
 
 /* ---- ASCII ----------------------------------------------------------------------------- */
 
-void feedAscii(Detector *, const unsigned char *p, size_t n, int32_t *r) {
+void feedAscii(EncodingDetector_Detector *, const unsigned char *p, size_t n, int32_t *r) {
   for (size_t i = 0; i < n && r[0] != 0; i++) {
     unsigned b = p[i];
     if (isText(b) || b == 0x91 || b == 0x92 || b == 0xA0 || b == 0xA3 || b == 0xA9 || b == 0xAE)
@@ -94,7 +98,7 @@ void feedAscii(Detector *, const unsigned char *p, size_t n, int32_t *r) {
 
 // A zero is allowed as the very last byte of the text only: one that ends a
 // feed is held back, and rules UTF-8 out when more bytes follow.
-void feedUtf8(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+void feedUtf8(EncodingDetector_Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
   if (n == 0) return;
   if (f->counter != 0) {
@@ -200,7 +204,7 @@ void eucOthers(Family *f, unsigned b, int32_t *r) {
   }
 }
 
-void feedEuc(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+void feedEuc(EncodingDetector_Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
   for (size_t i = 0; i < n && !allClear(r, 4); i++) {
     if (r[0] != 0) eucJp(f, p[i], r);
@@ -210,7 +214,7 @@ void feedEuc(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
 
 /* ---- Big5 -------------------------------------------------------------------------------- */
 
-void feedBig5(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+void feedBig5(EncodingDetector_Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
   for (size_t i = 0; i < n && r[0] != 0; i++) {
     unsigned b = p[i];
@@ -234,7 +238,7 @@ void feedBig5(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
 
 /* ---- Shift-JIS --------------------------------------------------------------------------- */
 
-void feedShiftJis(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+void feedShiftJis(EncodingDetector_Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
   for (size_t i = 0; i < n && r[0] != 0; i++) {
     unsigned b = p[i];
@@ -256,7 +260,7 @@ void feedShiftJis(Detector *self, const unsigned char *p, size_t n, int32_t *r) 
 
 enum { Esc = 0x1B };
 
-void feedIso2022(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+void feedIso2022(EncodingDetector_Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
   int32_t &cn = r[0], &jp = r[1], &kr = r[2];
   for (size_t i = 0; i < n && !allClear(r, 3); i++) {
@@ -349,7 +353,7 @@ void feedIso2022(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
 
 /* ---- code page 949 ----------------------------------------------------------------------- */
 
-void feedCp949(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+void feedCp949(EncodingDetector_Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
   for (size_t i = 0; i < n && r[0] != 0; i++) {
     unsigned b = p[i];
@@ -455,7 +459,7 @@ int decideUtf16(const unsigned char *p, size_t n, size_t *start) {
   return maybe ? Utf16_Undecided : Utf16_Out;
 }
 
-void feedUtf16(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+void feedUtf16(EncodingDetector_Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
   if (f->state == Utf16_Out) return;
   if (f->state != Utf16_Undecided) {
@@ -494,7 +498,7 @@ void feedUtf16(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
 
 /* ---- GBK --------------------------------------------------------------------------------- */
 
-void feedGbk(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+void feedGbk(EncodingDetector_Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
   for (size_t i = 0; i < n && r[0] != 0; i++) {
     unsigned b = p[i];
@@ -537,22 +541,22 @@ void feedGbk(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
 /* ---- family creation ---------------------------------------------------------------------- */
 
 #define FAMILY_OPS(feedFn)                                                                       \
-  DetectorOps {                                                                                  \
+  EncodingDetector_DetectorOps {                                                                                  \
     .getNumEncodings = familyNum, .getEncodings = familyEncodings, .feed = feedFn,               \
     .destroy = familyDestroy                                                                     \
   }
 
-const DetectorOps kAsciiOps = FAMILY_OPS(feedAscii);
-const DetectorOps kUtf8Ops = FAMILY_OPS(feedUtf8);
-const DetectorOps kEucOps = FAMILY_OPS(feedEuc);
-const DetectorOps kBig5Ops = FAMILY_OPS(feedBig5);
-const DetectorOps kShiftJisOps = FAMILY_OPS(feedShiftJis);
-const DetectorOps kIso2022Ops = FAMILY_OPS(feedIso2022);
-const DetectorOps kCp949Ops = FAMILY_OPS(feedCp949);
-const DetectorOps kUtf16Ops = FAMILY_OPS(feedUtf16);
-const DetectorOps kGbkOps = FAMILY_OPS(feedGbk);
+const EncodingDetector_DetectorOps kAsciiOps = FAMILY_OPS(feedAscii);
+const EncodingDetector_DetectorOps kUtf8Ops = FAMILY_OPS(feedUtf8);
+const EncodingDetector_DetectorOps kEucOps = FAMILY_OPS(feedEuc);
+const EncodingDetector_DetectorOps kBig5Ops = FAMILY_OPS(feedBig5);
+const EncodingDetector_DetectorOps kShiftJisOps = FAMILY_OPS(feedShiftJis);
+const EncodingDetector_DetectorOps kIso2022Ops = FAMILY_OPS(feedIso2022);
+const EncodingDetector_DetectorOps kCp949Ops = FAMILY_OPS(feedCp949);
+const EncodingDetector_DetectorOps kUtf16Ops = FAMILY_OPS(feedUtf16);
+const EncodingDetector_DetectorOps kGbkOps = FAMILY_OPS(feedGbk);
 
-Detector *createFamily(const DetectorOps *ops, std::initializer_list<int> candidates) {
+EncodingDetector_Detector *createFamily(const EncodingDetector_DetectorOps *ops, std::initializer_list<int> candidates) {
   Family *f = (Family *)Pal_Mem_calloc(1, sizeof *f);
   if (f == nullptr) return nullptr;
   f->base.ops = ops;
@@ -565,73 +569,73 @@ Detector *createFamily(const DetectorOps *ops, std::initializer_list<int> candid
 const int kFamilyCount = 9;
 
 struct TopLevel {
-  Detector base;
-  Detector *families[kFamilyCount];
+  EncodingDetector_Detector base;
+  EncodingDetector_Detector *families[kFamilyCount];
 };
 
-int topNum(Detector *self) {
+int topNum(EncodingDetector_Detector *self) {
   TopLevel *t = (TopLevel *)self;
   int n = 0;
-  for (Detector *d : t->families) n += d->ops->getNumEncodings(d);
+  for (EncodingDetector_Detector *d : t->families) n += d->ops->getNumEncodings(d);
   return n;
 }
 
-void topEncodings(Detector *self, int *out) {
+void topEncodings(EncodingDetector_Detector *self, int *out) {
   TopLevel *t = (TopLevel *)self;
-  for (Detector *d : t->families) {
+  for (EncodingDetector_Detector *d : t->families) {
     d->ops->getEncodings(d, out);
     out += d->ops->getNumEncodings(d);
   }
 }
 
-void topFeed(Detector *self, const unsigned char *bytes, size_t length, int32_t *results) {
+void topFeed(EncodingDetector_Detector *self, const unsigned char *bytes, size_t length, int32_t *results) {
   TopLevel *t = (TopLevel *)self;
-  for (Detector *d : t->families) {
+  for (EncodingDetector_Detector *d : t->families) {
     d->ops->feed(d, bytes, length, results);
     results += d->ops->getNumEncodings(d);
   }
 }
 
-void topDestroy(Detector *self) {
+void topDestroy(EncodingDetector_Detector *self) {
   TopLevel *t = (TopLevel *)self;
   if (t == nullptr) return;
-  for (Detector *d : t->families) {
+  for (EncodingDetector_Detector *d : t->families) {
     if (d != nullptr) d->ops->destroy(d);
   }
   Pal_Mem_free(t);
 }
 
-const DetectorOps kTopOps = {
+const EncodingDetector_DetectorOps kTopOps = {
     .getNumEncodings = topNum, .getEncodings = topEncodings, .feed = topFeed, .destroy = topDestroy};
 
 } // namespace
 
 // The family detectors, each a new detector or null.
-static Detector *EncodingDetector_Ascii_create(void) { return createFamily(&kAsciiOps, {Cand_Ascii}); }
-static Detector *EncodingDetector_Utf8_create(void) { return createFamily(&kUtf8Ops, {Cand_Utf8}); }
-static Detector *EncodingDetector_Euc_create(void) {
+static EncodingDetector_Detector *EncodingDetector_Ascii_create(void) { return createFamily(&kAsciiOps, {Cand_Ascii}); }
+static EncodingDetector_Detector *EncodingDetector_Utf8_create(void) { return createFamily(&kUtf8Ops, {Cand_Utf8}); }
+static EncodingDetector_Detector *EncodingDetector_Euc_create(void) {
   return createFamily(&kEucOps, {Cand_EucJp, Cand_EucKr, Cand_EucTw, Cand_EucCn});
 }
-static Detector *EncodingDetector_Big5_create(void) { return createFamily(&kBig5Ops, {Cand_Big5}); }
-static Detector *EncodingDetector_ShiftJis_create(void) {
+static EncodingDetector_Detector *EncodingDetector_Big5_create(void) { return createFamily(&kBig5Ops, {Cand_Big5}); }
+static EncodingDetector_Detector *EncodingDetector_ShiftJis_create(void) {
   return createFamily(&kShiftJisOps, {Cand_ShiftJis});
 }
-static Detector *EncodingDetector_Iso2022_create(void) {
+static EncodingDetector_Detector *EncodingDetector_Iso2022_create(void) {
   return createFamily(&kIso2022Ops, {Cand_Iso2022Cn, Cand_Iso2022Jp, Cand_Iso2022Kr});
 }
-static Detector *EncodingDetector_CodePage949_create(void) {
+static EncodingDetector_Detector *EncodingDetector_CodePage949_create(void) {
   return createFamily(&kCp949Ops, {Cand_Cp949});
 }
-static Detector *EncodingDetector_Utf16_create(void) {
+static EncodingDetector_Detector *EncodingDetector_Utf16_create(void) {
   return createFamily(&kUtf16Ops, {Cand_Utf16Le, Cand_Utf16Be});
 }
-static Detector *EncodingDetector_GBK_create(void) { return createFamily(&kGbkOps, {Cand_Gbk}); }
+static EncodingDetector_Detector *EncodingDetector_GBK_create(void) { return createFamily(&kGbkOps, {Cand_Gbk}); }
 
-static Detector *EncodingDetector_TopLevel_create(void) {
+static EncodingDetector_Detector *EncodingDetector_TopLevel_create(void) {
   TopLevel *t = (TopLevel *)Pal_Mem_calloc(1, sizeof *t);
   if (t == nullptr) return nullptr;
   t->base.ops = &kTopOps;
-  Detector *(*const makers[kFamilyCount])(void) = {
+  EncodingDetector_Detector *(*const makers[kFamilyCount])(void) = {
       EncodingDetector_Ascii_create,    EncodingDetector_Utf8_create,
       EncodingDetector_Euc_create,      EncodingDetector_Big5_create,
       EncodingDetector_ShiftJis_create, EncodingDetector_Iso2022_create,
@@ -649,7 +653,7 @@ static Detector *EncodingDetector_TopLevel_create(void) {
 
 struct EncodingDetector {
   Kelda_Context *ctx;
-  Detector *top;
+  EncodingDetector_Detector *top;
   int count;
   int *candidates; // candidate numbers in result order
   int32_t *results;

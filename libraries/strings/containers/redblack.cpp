@@ -6,25 +6,21 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 
-namespace {
-
-struct Node {
+struct RedBlack_Node {
   void *key;
   void *data;
-  Node *left;
-  Node *right;
-  Node *parent;
+  RedBlack_Node *left;
+  RedBlack_Node *right;
+  RedBlack_Node *parent;
   unsigned char red;
 };
-
-}  // namespace
 
 struct RedBlack {
   RedBlack_CompareFn compare;
   RedBlack_FreeFn keyFree;
   RedBlack_FreeFn dataFree;
-  Node *root;  // sentinel: root->left is the real root
-  Node *nil;
+  RedBlack_Node *root;  // sentinel: root->left is the real root
+  RedBlack_Node *nil;
   int synchronised;
   Pal_Thread_Mutex mutex;
   RedBlack_EnumFn enumFn;
@@ -41,9 +37,9 @@ void unlock(RedBlack *t) {
   if (t->synchronised) Pal_Thread_doMutexUnlock(&t->mutex);
 }
 
-Node *find(RedBlack *t, const void *key) {
-  Node *nil = t->nil;
-  Node *x = t->root->left;
+RedBlack_Node *find(RedBlack *t, const void *key) {
+  RedBlack_Node *nil = t->nil;
+  RedBlack_Node *x = t->root->left;
   while (x != nil) {
     int c = t->compare(x->key, key);
     if (c == 0) return x;
@@ -53,11 +49,11 @@ Node *find(RedBlack *t, const void *key) {
 }
 
 // The left child when left is true, else the right one.
-inline Node *&child(Node *n, bool left) { return left ? n->left : n->right; }
+inline RedBlack_Node *&child(RedBlack_Node *n, bool left) { return left ? n->left : n->right; }
 
 // Rotates x down to the left (left true) or to the right.
-void rotate(RedBlack *t, Node *x, bool left) {
-  Node *y = child(x, !left);
+void rotate(RedBlack *t, RedBlack_Node *x, bool left) {
+  RedBlack_Node *y = child(x, !left);
   child(x, !left) = child(y, left);
   if (child(y, left) != t->nil) child(y, left)->parent = x;
   y->parent = x->parent;
@@ -69,10 +65,10 @@ void rotate(RedBlack *t, Node *x, bool left) {
   x->parent = y;
 }
 
-Node *successor(RedBlack *t, Node *x) {
-  Node *nil = t->nil;
-  Node *root = t->root;
-  Node *y = x->right;
+RedBlack_Node *successor(RedBlack *t, RedBlack_Node *x) {
+  RedBlack_Node *nil = t->nil;
+  RedBlack_Node *root = t->root;
+  RedBlack_Node *y = x->right;
   if (y != nil) {
     while (y->left != nil) y = y->left;
     return y;
@@ -85,18 +81,18 @@ Node *successor(RedBlack *t, Node *x) {
   return y == root ? nil : y;
 }
 
-void freeContents(RedBlack *t, Node *z) {
+void freeContents(RedBlack *t, RedBlack_Node *z) {
   if (t->keyFree != nullptr) t->keyFree(z->key);
   t->dataFree(z->data);
 }
 
 // The textbook deletion fix-up; its cases are written once for a left x
 // and mirrored through child().
-void deleteFixup(RedBlack *t, Node *x) {
-  Node *root = t->root->left;
+void deleteFixup(RedBlack *t, RedBlack_Node *x) {
+  RedBlack_Node *root = t->root->left;
   while (!x->red && x != root) {
     bool xl = x == x->parent->left;
-    Node *w = child(x->parent, !xl);
+    RedBlack_Node *w = child(x->parent, !xl);
     if (w->red) {
       w->red = 0;
       x->parent->red = 1;
@@ -123,19 +119,19 @@ void deleteFixup(RedBlack *t, Node *x) {
   x->red = 0;
 }
 
-void destroySubtree(RedBlack *t, Node *x) {
+void destroySubtree(RedBlack *t, RedBlack_Node *x) {
   // Left subtrees by recursion, right spines by iteration, so that a
   // degenerate shape cannot exhaust the stack (a red-black tree never is).
   while (x != t->nil) {
     destroySubtree(t, x->left);
-    Node *right = x->right;
+    RedBlack_Node *right = x->right;
     freeContents(t, x);
     Pal_Mem_free(x);
     x = right;
   }
 }
 
-int enumerate(RedBlack *t, Node *x) {
+int enumerate(RedBlack *t, RedBlack_Node *x) {
   while (x != t->nil) {
     int r = enumerate(t, x->left);
     if (r != 0) return r;
@@ -156,8 +152,8 @@ int RedBlack_createTree(RedBlack_CompareFn compare, RedBlack_FreeFn keyFree,
     return Error_MissingArgument;
   RedBlack *t = (RedBlack *)Pal_Mem_calloc(1, sizeof *t);
   if (t == nullptr) return Error_OutOfMemory;
-  t->nil = (Node *)Pal_Mem_calloc(1, sizeof(Node));
-  t->root = (Node *)Pal_Mem_calloc(1, sizeof(Node));
+  t->nil = (RedBlack_Node *)Pal_Mem_calloc(1, sizeof(RedBlack_Node));
+  t->root = (RedBlack_Node *)Pal_Mem_calloc(1, sizeof(RedBlack_Node));
   if (t->nil == nullptr || t->root == nullptr) {
     Pal_Mem_free(t->nil);
     Pal_Mem_free(t->root);
@@ -185,16 +181,16 @@ int RedBlack_createTree(RedBlack_CompareFn compare, RedBlack_FreeFn keyFree,
 
 int RedBlack_add(RedBlack *t, void *key, void *data) {
   if (t == nullptr || key == nullptr) return Error_MissingArgument;
-  Node *z = (Node *)Pal_Mem_malloc(sizeof(Node));
+  RedBlack_Node *z = (RedBlack_Node *)Pal_Mem_malloc(sizeof(RedBlack_Node));
   if (z == nullptr) return Error_OutOfMemory;
   lock(t);
-  Node *nil = t->nil;
+  RedBlack_Node *nil = t->nil;
   z->key = key;
   z->data = data;
   z->left = z->right = nil;
 
-  Node *y = t->root;
-  Node *x = t->root->left;
+  RedBlack_Node *y = t->root;
+  RedBlack_Node *x = t->root->left;
   while (x != nil) {
     y = x;
     x = t->compare(x->key, key) > 0 ? x->left : x->right;
@@ -208,10 +204,10 @@ int RedBlack_add(RedBlack *t, void *key, void *data) {
   z->red = 1;
   x = z;
   while (x->parent->red) {
-    Node *p = x->parent;
-    Node *g = p->parent;
+    RedBlack_Node *p = x->parent;
+    RedBlack_Node *g = p->parent;
     bool pl = p == g->left;
-    Node *u = child(g, !pl);
+    RedBlack_Node *u = child(g, !pl);
     if (u->red) {
       p->red = 0;
       u->red = 0;
@@ -236,7 +232,7 @@ int RedBlack_get(RedBlack *t, const void *key, void **data) {
   if (data != nullptr) *data = nullptr;
   if (t == nullptr || key == nullptr || data == nullptr) return Error_MissingArgument;
   lock(t);
-  Node *n = find(t, key);
+  RedBlack_Node *n = find(t, key);
   if (n != nullptr) *data = n->data;
   unlock(t);
   return n != nullptr ? 0 : Error_NotFound;
@@ -245,15 +241,15 @@ int RedBlack_get(RedBlack *t, const void *key, void **data) {
 void RedBlack_delete(RedBlack *t, const void *key) {
   if (t == nullptr || key == nullptr) return;
   lock(t);
-  Node *z = find(t, key);
+  RedBlack_Node *z = find(t, key);
   if (z == nullptr) {
     unlock(t);
     return;
   }
-  Node *nil = t->nil;
-  Node *root = t->root;
-  Node *y = (z->left == nil || z->right == nil) ? z : successor(t, z);
-  Node *x = y->left != nil ? y->left : y->right;
+  RedBlack_Node *nil = t->nil;
+  RedBlack_Node *root = t->root;
+  RedBlack_Node *y = (z->left == nil || z->right == nil) ? z : successor(t, z);
+  RedBlack_Node *x = y->left != nil ? y->left : y->right;
   x->parent = y->parent;
   if (root == x->parent || y == y->parent->left)
     y->parent->left = x;
@@ -285,7 +281,7 @@ int RedBlack_getFirst(RedBlack *t, void **key, void **data) {
   if (data != nullptr) *data = nullptr;
   if (t == nullptr || key == nullptr || data == nullptr) return Error_MissingArgument;
   lock(t);
-  Node *x = t->root->left;
+  RedBlack_Node *x = t->root->left;
   if (x != t->nil) {
     while (x->left != t->nil) x = x->left;
     *key = x->key;
@@ -300,8 +296,8 @@ int RedBlack_getNext(RedBlack *t, void **key, void **data) {
     return Error_MissingArgument;
   *data = nullptr;
   lock(t);
-  Node *n = find(t, *key);
-  Node *s = n != nullptr ? successor(t, n) : t->nil;
+  RedBlack_Node *n = find(t, *key);
+  RedBlack_Node *s = n != nullptr ? successor(t, n) : t->nil;
   if (s != t->nil) {
     *key = s->key;
     *data = s->data;
@@ -314,7 +310,7 @@ int RedBlack_getNext(RedBlack *t, void **key, void **data) {
 
 void *RedBlack_getRoot(RedBlack *t) {
   if (t == nullptr) return nullptr;
-  Node *r = t->root->left;
+  RedBlack_Node *r = t->root->left;
   return r != t->nil ? r->data : nullptr;
 }
 
@@ -327,7 +323,7 @@ int RedBlack_getNodeInfo(RedBlack *t, const void *key, int *red,
       rightData == nullptr)
     return Error_MissingArgument;
   lock(t);
-  Node *n = find(t, key);
+  RedBlack_Node *n = find(t, key);
   if (n != nullptr) {
     *red = n->red ? 1 : 0;
     if (n->left != t->nil) *leftData = n->left->data;

@@ -149,20 +149,16 @@ int Export_Std_writeSTD(Export_Std *s, Ole_stream *stream, uint32_t *fc, uint32_
 
 // ---- the style sheet.
 
-namespace {
-
-struct Entry {
+struct Export_StylesheetEntry {
   int32_t sti, istdBase, sgc;
   uint16_t *name;
   int32_t paragraphSelector, characterSelector;
 };
 
-} // namespace
-
 struct Export_Stylesheet {
   MSWord_ExportContext *writer;
   Export_Stshi *header;
-  Entry *entries;
+  Export_StylesheetEntry *entries;
   int32_t capacity;
   int32_t defaultTab; // twips
 };
@@ -179,7 +175,8 @@ int reserve(Export_Stylesheet *s, int32_t count) {
   if (count <= s->capacity) return 0;
   int32_t capacity = s->capacity;
   while (capacity < count) capacity += 10;
-  Entry *grown = (Entry *)Pal_Mem_realloc(s->entries, sizeof(Entry) * (size_t)capacity);
+  Export_StylesheetEntry *grown =
+      (Export_StylesheetEntry *)Pal_Mem_realloc(s->entries, sizeof(Export_StylesheetEntry) * (size_t)capacity);
   if (grown == nullptr) return 1;
   for (int32_t i = s->capacity; i < capacity; i++) {
     memset(&grown[i], 0, sizeof grown[i]);
@@ -253,7 +250,7 @@ int Export_Stylesheet_create(MSWord_ExportContext *writer, Export_Stylesheet **o
   for (int32_t i = 0; err == 0 && i < kept; i++) {
     const Export_PrivDataStyle *k = &data->styles[i];
     if (k->sti == NoStyle || k->istd < 0 || k->istd >= cstd) continue;
-    Entry *e = &s->entries[k->istd];
+    Export_StylesheetEntry *e = &s->entries[k->istd];
     if (k->name != nullptr && (e->name = ustrdup(k->name)) == nullptr) err = 1;
     e->sti = k->sti;
     e->istdBase = k->istdBase;
@@ -284,7 +281,7 @@ int Export_Stylesheet_add(Export_Stylesheet *s, uint16_t sti, const uint16_t *na
   if (cstd >= NoStyle - 1) return 8;
   int err = reserve(s, cstd + 1);
   if (err != 0) return err;
-  Entry *e = &s->entries[cstd];
+  Export_StylesheetEntry *e = &s->entries[cstd];
   if (name != nullptr && (e->name = ustrdup(name)) == nullptr) return 1;
   e->sti = sti;
   e->paragraphSelector = paragraphSelector;
@@ -300,7 +297,7 @@ uint16_t Export_Stylesheet_find(const Export_Stylesheet *s, uint16_t sti, const 
                                 int32_t paragraphSelector, int32_t characterSelector) {
   uint16_t cstd = Export_Stshi_getCstd(s->header);
   for (uint16_t i = 0; i < cstd; i++) {
-    const Entry *e = &s->entries[i];
+    const Export_StylesheetEntry *e = &s->entries[i];
     if (e->sti != sti) continue;
     if (sti != UserStyle) return i;
     if (name != nullptr) {
@@ -407,7 +404,7 @@ int Export_Stylesheet_diff(Export_Stylesheet *s, uint16_t baseIndex, int32_t par
   Edr *doc = documentOf(s);
   Edr_StyleSheet *sheet = nullptr;
   if (doc == nullptr || (sheet = MSWord_Export_firstSheet(doc)) == nullptr) return 0;
-  const Entry *base = baseIndex < Export_Stshi_getCstd(s->header) ? &s->entries[baseIndex] : nullptr;
+  const Export_StylesheetEntry *base = baseIndex < Export_Stshi_getCstd(s->header) ? &s->entries[baseIndex] : nullptr;
   int32_t baseParagraph = base != nullptr ? base->paragraphSelector : 0;
   int32_t baseCharacter = base != nullptr ? base->characterSelector : 0;
   const Edr_StyleRule *rules[4] = {};
@@ -434,7 +431,7 @@ namespace {
 
 // The modifier list of one of a style's lists: all of the rule's when the
 // style has no base, otherwise its differences from the base's.
-int styleList(Export_Stylesheet *s, const Entry *e, int paragraphs, Export_Grpprl **out) {
+int styleList(Export_Stylesheet *s, const Export_StylesheetEntry *e, int paragraphs, Export_Grpprl **out) {
   int err = Export_Grpprl_create(out);
   int32_t selector = paragraphs ? e->paragraphSelector : e->characterSelector;
   if (err != 0 || selector == 0) return err;
@@ -450,7 +447,7 @@ int Export_Stylesheet_write(Export_Stylesheet *s, Ole_stream *stream, uint32_t *
   int err = Export_Stshi_writeSTSHI(s->header, stream, nullptr, nullptr);
   uint16_t cstd = Export_Stshi_getCstd(s->header);
   for (uint16_t i = 0; i < cstd && err == 0; i++) {
-    const Entry *e = &s->entries[i];
+    const Export_StylesheetEntry *e = &s->entries[i];
     if (e->sti == NoStyle) {
       static const uint8_t empty[2] = {0, 0};
       err = Export_writeTable(stream, empty, 2, nullptr, nullptr);
