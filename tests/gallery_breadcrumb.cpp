@@ -82,7 +82,7 @@ bool buildScene(int W, int H) {
     // viewer's record, the application's user data.
     scene->record.application = scene->app;
     scene->record.layoutSize = 600;
-    scene->record.explorerDashboard = 1;
+    scene->record.explorer.explorerDashboard = 1;
     UE2Application_setUserData(scene->app, &scene->record);
   }
   scene->record.screenWidth = W;

@@ -121,7 +121,7 @@ bool buildScene(int W, int H) {
     // record, the application's user data.
     scene->record.application = scene->app;
     scene->record.layoutSize = 600;
-    scene->record.explorerDashboard = 1;
+    scene->record.explorer.explorerDashboard = 1;
     UE2Application_setUserData(scene->app, &scene->record);
     ok(UE2FileViewerNewsfeed_create(scene->app, &scene->record.newsfeed), "news reader");
   }

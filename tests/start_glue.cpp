@@ -484,7 +484,7 @@ struct ExplorerTrace {
 void traceExplorer(UE2FileViewerApp *app) {
   static const bool trace = getenv("KELDA_START_EXPLORER_TRACE") != nullptr;
   if (!trace) return;
-  OptionPopup *popup = app->explorerPopup;
+  OptionPopup *popup = app->explorer.explorerPopup;
   if (popup != nullptr && explorerTrace.tracedPopup != popup && OptionPopup_isVisible(popup)) {
     explorerTrace.tracedPopup = popup;
     for (int id : {80, 78, 82}) {
@@ -494,7 +494,7 @@ void traceExplorer(UE2FileViewerApp *app) {
       dropError(e);
     }
   }
-  for (OptionBlade *b : {app->copyBlade, app->renameBlade, app->saveAsBlade}) {
+  for (OptionBlade *b : {app->explorer.copyBlade, app->explorer.renameBlade, app->explorer.saveAsBlade}) {
     if (b == nullptr || explorerTrace.tracedBlade == b) continue;
     explorerTrace.tracedBlade = b;
     for (int id : {133, 132, 135, 134}) {
@@ -518,7 +518,7 @@ void centreOnScreen(UE2Control *c, int32_t *x, int32_t *y) {
   *y += h / 2;
 }
 void traceInfoView(UE2FileViewerApp *app) {
-  DocumentInfoView *v = app->explorerInfoView;
+  DocumentInfoView *v = app->explorer.explorerInfoView;
   if (v == nullptr || tracedInfoView == v || getenv("KELDA_START_INFO_VIEW") == nullptr) return;
   tracedInfoView = v;
   int32_t cx = 0, cy = 0, sx = 0, sy = 0;
@@ -554,7 +554,7 @@ void traceHome(UE2FileViewerApp *app) {
   static int drawn = 0, shown = 0, newsItems = 0;
   if (!wanted) return;
   const char *kind = app->dashboard != nullptr && Dashboard_isVisible(app->dashboard) ? "dashboard"
-                     : app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app) ? "explorer"
+                     : app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app) ? "explorer"
                                                                                              : nullptr;
   char line[96];
   if (kind != nullptr && !drawn) {

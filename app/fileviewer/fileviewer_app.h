@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include "app/explorer/explorer_state.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_types.h"
@@ -159,8 +160,8 @@ typedef struct UE2FileViewerApp {
   void *pressEffect;
   // Platform start-up: the style tables were made by the product.
   int platformCssMade;
-  // The explorer screen: the visual explorer (the screen's other members close the record).
-  struct VisualExplorer *visualExplorer;
+  // The explorer screen's own record.
+  ExplorerState explorer;
   // The page selector: the carousel of page thumbnails over the document area.
   struct UE2PageSelector *pageSelector;
   // Selection: the handles over the document, the drag tail and scrap handle, the selection picture, the live scrap.
@@ -173,36 +174,6 @@ typedef struct UE2FileViewerApp {
   struct UE2Image *dragTail, *scrapImage;
   struct LiveScrap *liveScrap;
   int keyboardVisible;
-  // The explorer screen: transitions, display mode, the selected entry, popup, blades, flows and what it shows by folder.
-  struct UE2Animation *explorerAnimation;
-  char *explorerFolderUrl, *explorerPendingUrl;
-  int explorerMode, explorerShowPending, explorerDashboard, explorerEdition, explorerFromCloudTile;
-  void (*explorerDoneCallback)(void *argument);
-  void *explorerDoneArgument;
-  void (*explorerCwdCallback)(void *argument, int value, struct UE2FileViewerApp *app);
-  void *explorerCwdArgument;
-  struct UE2Control *explorerTransitionControl;
-  int32_t selectedIndex;
-  int64_t selectedSize;
-  char *selectedUrl, *selectedName, *selectedFolder, *selectedDisplayName;
-  int selectedIsTemplate;
-  struct VisualExplorerMetaData *explorerMetaData;
-  struct OptionPopup *explorerPopup;
-  struct UE2Button *explorerDismissButton;
-  int explorerReshowPopup, explorerPopupAbove, explorerPopupThreshold, explorerMessage, explorerOwnsBladeManager;
-  struct OptionBlade *copyBlade, *saveAsBlade, *renameBlade;
-  struct UE2TextField *explorerNameField;
-  void (*explorerErrorDismiss)(struct VisualExplorer *explorer, void *argument, struct UE2FileViewerApp *app);
-  void *explorerErrorArgument;
-  struct UE2FileViewerDialog *explorerErrorDialog, *explorerFileDialog, *explorerOtherDialog;
-  int saveAsInProgress, copyFromInfo, renameFromInfo, exportMode;
-  void (*saveAsCallback)(const char *folder, const char *name, void *argument);
-  void *saveAsArgument;
-  char *saveAsExtension, *saveAsPendingTarget, *exportExtension;
-  struct BreadCrumb *explorerBreadCrumb;
-  struct ExplorerTabs *explorerTabs;
-  struct DocumentInfoView *explorerInfoView;
-  struct BackgroundPanel *explorerBackground;
   // Editing blades: the option blades, the deeper blades they open, the popups, the grid kind and drop shadow for them.
   struct OptionBlade *insertionBlade, *selectionBlade, *spreadsheetSelectionBlade, *autoshapesSelectionBlade;
   struct OptionBlade *currentSelectionBlade, *spreadsheetFormatBlade, *rowColBlade, *autoshapesBlade;

@@ -158,7 +158,7 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
   default:
     // Without a dashboard the close ends in the explorer or leaves the
     // application: a second request meanwhile is ignored.
-    if (!app->explorerDashboard) app->closeAction = 3;
+    if (!app->explorer.explorerDashboard) app->closeAction = 3;
     return closeView(app);
   }
 }
@@ -175,7 +175,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   }
   // An edited document, or one whose save-as is choosing its target, asks
   // again at the next close.
-  int unsaved = app->documentEdited || app->saveAsInProgress;
+  int unsaved = app->documentEdited || app->explorer.saveAsInProgress;
   if (app->pendingOpenPath != nullptr) {
     if (unsaved) app->closeAction = 0;
     UE2FileViewerApp_openPending(app);
@@ -206,7 +206,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   int toDashboard = UE2FileViewerApp_returnsToDashboard(app);
   // Leaving the explorer itself (the back key at one of its roots) goes
   // home: to the dashboard when there is one.
-  int explorerToDashboard = app->explorerDashboard && UE2FileViewerExplorer_isActive(app);
+  int explorerToDashboard = app->explorer.explorerDashboard && UE2FileViewerExplorer_isActive(app);
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
   UE2Error_destroy(e);
   // A document asked to open again (help whose open had not begun, or
@@ -240,8 +240,8 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     if (e == nullptr) app->returnToDashboard = 0;
     UE2Error_destroy(e);
   } else if (app->shutdownArgument == 0 && explorerToDashboard) {
-    if (app->explorerBreadCrumb != nullptr)
-      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+    if (app->explorer.explorerBreadCrumb != nullptr)
+      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
     UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, dashboardAfterExplorer, app));
   } else if (app->shutdownArgument == 0) {
     // The explorer comes in over the closed document.

@@ -452,7 +452,7 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   table.flowModeSetTextSize = UE2FileViewerApp_flowModeSetTextSizeEvent;
   table.closeDocument = UE2FileViewerApp_closeDocEvent;
   record->engineContext = core->keldaContext;
-  record->explorerEdition = UE2FileViewerApp_editionBuild;
+  record->explorer.explorerEdition = UE2FileViewerApp_editionBuild;
   record->hostCallbacks[UE2FileViewerApp_PlatformInitialise] = {(void *)platformInitialise, record};
   record->hostCallbacks[UE2FileViewerApp_PlatformFinalise] = {(void *)platformFinalise, record};
   record->hostCallbacks[UE2FileViewerApp_Shutdown] = {(void *)shutdownFn, record};
@@ -660,13 +660,13 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     // the dashboard when it is enabled, else the explorer.
     UE2Error *x = UE2FileViewerExplorer_initialise(app);
     // The dashboard's news: read once, kept for every dashboard shown later.
-    if (x == nullptr && app->explorerDashboard && app->newsfeed == nullptr) {
+    if (x == nullptr && app->explorer.explorerDashboard && app->newsfeed == nullptr) {
       UE2Error *n = UE2FileViewerNewsfeed_create(application, &app->newsfeed);
       if (n == nullptr) UE2FileViewerNewsfeed_read(app->newsfeed);
       UE2Error_destroy(n);
     }
     if (x == nullptr && app->pendingOpenPath == nullptr)
-      x = app->explorerDashboard ? startDashboard(app) : UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+      x = app->explorer.explorerDashboard ? startDashboard(app) : UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
     // Without its home screen the window stays empty: say why.
     if (x != nullptr) {
       int number = 0;

@@ -54,16 +54,16 @@ UE2FileViewerApp_BackState backState(UE2FileViewerApp *app) {
   s.messageDialog = app->messageDialog != nullptr;
   s.replaceDialog = app->replaceDialog != nullptr && ReplaceDialogPopup_isVisible(app->replaceDialog);
   s.dashboardVisible = app->dashboard != nullptr && Dashboard_isVisible(app->dashboard);
-  s.explorerActive = app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app);
+  s.explorerActive = app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app);
   if (s.explorerActive) {
-    s.explorerCopyBlade = bladeShowing(app, app->copyBlade);
-    s.explorerRenameBlade = bladeShowing(app, app->renameBlade);
-    s.explorerSaveAsBlade = bladeShowing(app, app->saveAsBlade);
+    s.explorerCopyBlade = bladeShowing(app, app->explorer.copyBlade);
+    s.explorerRenameBlade = bladeShowing(app, app->explorer.renameBlade);
+    s.explorerSaveAsBlade = bladeShowing(app, app->explorer.saveAsBlade);
   }
-  s.explorerMoving = app->explorerAnimation != nullptr || app->explorerShowPending;
+  s.explorerMoving = app->explorer.explorerAnimation != nullptr || app->explorer.explorerShowPending;
   s.printing = app->printing != nullptr;
   s.slideshow = app->slideshow != nullptr;
-  s.infoVisible = app->explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorerInfoView);
+  s.infoVisible = app->explorer.explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorer.explorerInfoView);
   s.pageSelector = UE2FileViewerApp_pageSelectorActive(app);
   return s;
 }
@@ -119,7 +119,7 @@ void backKey(UE2FileViewerApp *app) {
   case UE2FileViewerApp_Back_Close: UE2Error_destroy(closeDocumentHandler(app)); break;
   case UE2FileViewerApp_Back_EndPrint: UE2FileViewerPrint_destroy(app, &app->printing); break;
   case UE2FileViewerApp_Back_HideInfo:
-    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorerInfoView, 0, 0));
+    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorer.explorerInfoView, 0, 0));
     break;
   case UE2FileViewerApp_Back_HidePageSelector: UE2Error_destroy(UE2PageSelector_hide(app->pageSelector)); break;
   case UE2FileViewerApp_Back_HideTopBar: UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300)); break;
@@ -129,9 +129,9 @@ void backKey(UE2FileViewerApp *app) {
 
 void menuKey(UE2FileViewerApp *app) {
   if (!app->hasMenuButton || app->printing != nullptr || app->slideshow != nullptr || app->dashboard != nullptr ||
-      app->explorerInfoView != nullptr)
+      app->explorer.explorerInfoView != nullptr)
     return;
-  if (app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app)) return;
+  if (app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app)) return;
   UE2FileViewerApp_cancelTopbarAutohide(app);
   UE2Error_destroy(toggleInsertionBlade(app));
   UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
@@ -173,7 +173,7 @@ void UE2FileViewerApp_keyCallback(uintptr_t, uintptr_t, uintptr_t key, uintptr_t
   case UE2FileViewerApp_BackKey: backKey(app); break;
   case UE2FileViewerApp_MenuKey: menuKey(app); break;
   case UE2FileViewerApp_SearchKey:
-    if (app->visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(app)) UE2Error_destroy(Search_start(app));
+    if (app->explorer.visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(app)) UE2Error_destroy(Search_start(app));
     break;
   default: break;
   }

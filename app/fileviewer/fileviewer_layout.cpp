@@ -163,8 +163,8 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     if (e != nullptr) return e;
   }
   // The information view, the splash, the dialogs and the lozenges.
-  if (app->infoViewEnabled && app->explorerInfoView != nullptr) {
-    e = DocumentInfoView_resize(app->explorerInfoView, app->screenWidth, app->screenHeight);
+  if (app->infoViewEnabled && app->explorer.explorerInfoView != nullptr) {
+    e = DocumentInfoView_resize(app->explorer.explorerInfoView, app->screenWidth, app->screenHeight);
     if (e != nullptr) return e;
   }
   int code = UE2FileViewerApp_resizeSplashScreen(app, app->screenWidth, app->screenHeight, rotation);
@@ -199,8 +199,8 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
         if (e != nullptr) return e;
       }
   }
-  if (app->explorerBackground != nullptr) {
-    e = BackgroundPanel_resize(app->explorerBackground, app->screenWidth, app->screenHeight);
+  if (app->explorer.explorerBackground != nullptr) {
+    e = BackgroundPanel_resize(app->explorer.explorerBackground, app->screenWidth, app->screenHeight);
     if (e != nullptr) return e;
   }
   // The dashboard lays its sections out for the new screen.
@@ -208,8 +208,8 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     e = Dashboard_resize(app->dashboard, app->screenWidth, app->screenHeight);
     if (e != nullptr) return e;
   }
-  if (app->explorerBreadCrumb != nullptr && app->explorerInfoView == nullptr) {
-    e = BreadCrumb_resize(app->explorerBreadCrumb, app->screenWidth, app->screenHeight);
+  if (app->explorer.explorerBreadCrumb != nullptr && app->explorer.explorerInfoView == nullptr) {
+    e = BreadCrumb_resize(app->explorer.explorerBreadCrumb, app->screenWidth, app->screenHeight);
     if (e != nullptr) return e;
   }
   if (full && app->fileViewer != nullptr) {

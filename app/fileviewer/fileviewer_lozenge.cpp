@@ -356,8 +356,8 @@ void UE2FileViewer_showFilename(UE2FileViewerApp *app, const char *path, uint32_
   if (app->topBar != nullptr) UE2Error_destroy(TopBar_setFilename(app->topBar, name));
   // The lozenge shows the name unless the bar or the information screen does.
   int barShowsIt = app->topBar != nullptr && TopBar_showingFilename(app->topBar);
-  int infoShowsIt = app->infoViewEnabled && app->explorerInfoView != nullptr &&
-                    DocumentInfoView_isVisible(app->explorerInfoView);
+  int infoShowsIt = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
+                    DocumentInfoView_isVisible(app->explorer.explorerInfoView);
   if (!barShowsIt && !infoShowsIt && app->titleLozenge != nullptr) {
     UE2Error_destroy(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, 85));
     UE2Error_destroy(UE2FileViewerLozenge_show(app->application, &app->titleLozenge, nullptr,

@@ -170,7 +170,7 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
   }
   // Help opened from the dashboard returns there; anything else opened
   // after it does not.
-  if (app->explorerDashboard && !isHelpDoc(app, path)) app->helpFromDashboard = 0;
+  if (app->explorer.explorerDashboard && !isHelpDoc(app, path)) app->helpFromDashboard = 0;
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   // The error sheet of a load that failed belongs to that load: the next
   // document opens without it.
@@ -221,15 +221,15 @@ void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
   app->pendingOpenPath = nullptr;
   if (UE2FileViewerExplorer_isActive(app)) {
     // The explorer moves off first; its transition's end opens the document.
-    replace(&app->explorerPendingUrl, pending);
+    replace(&app->explorer.explorerPendingUrl, pending);
     UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
-    if (app->explorerAnimation != nullptr || app->explorerPendingUrl == nullptr) return;
-    pending = app->explorerPendingUrl;
-    app->explorerPendingUrl = nullptr;
+    if (app->explorer.explorerAnimation != nullptr || app->explorer.explorerPendingUrl == nullptr) return;
+    pending = app->explorer.explorerPendingUrl;
+    app->explorer.explorerPendingUrl = nullptr;
   }
   // Where the document was left, as the index knows it.
   UE2FileViewerExplorer_ViewState *state = nullptr;
-  if (!app->explorerDashboard)
+  if (!app->explorer.explorerDashboard)
     UE2Error_destroy(
         UE2FileViewerExplorer_getDocMetaData(app, pending, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
   UE2FileViewerApp_openDocument(app, pending, 0, state);
@@ -359,8 +359,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already.
   if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
-    int infoShown = app->infoViewEnabled && app->explorerInfoView != nullptr &&
-                    DocumentInfoView_isVisible(app->explorerInfoView);
+    int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
+                    DocumentInfoView_isVisible(app->explorer.explorerInfoView);
     UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, app->documentPath, 1, infoShown ? 0 : 1));
   }
   // The pages reported while loading are all in the grid now.
@@ -379,8 +379,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   if (app->currentRestore != nullptr) clearRestoreFile(app, app->currentRestore);
   UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
   // The information view shows every page now.
-  if (app->explorerInfoView != nullptr)
-    UE2Error_destroy(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
+  if (app->explorer.explorerInfoView != nullptr)
+    UE2Error_destroy(DocumentInfoView_updateNumberOfPages(app->explorer.explorerInfoView, app->pageCount, 1));
 }
 
 void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t, uintptr_t mime, uintptr_t url,
@@ -410,7 +410,7 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
   if (app->topBar != nullptr) {
     int mode = 0;
     if (app->fileType == 10)
-      mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorerInfoView == nullptr ? 1 : 2;
+      mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorer.explorerInfoView == nullptr ? 1 : 2;
     if (mode == 1 && !app->slidesPanelShown) {
       UE2FileViewerApp_cancelTopbarAutohide(app);
       UE2Error_destroy(animateDragPanelSlides(app, 1, 300));
@@ -536,7 +536,7 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   app->pageCount = (int)count;
   if (pagesChanged) UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
   UE2Error_destroy(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
-  if (DocumentInfoView *info = app->explorerInfoView) {
+  if (DocumentInfoView *info = app->explorer.explorerInfoView) {
     // Thumbnails made while the document still loads hold its layout up:
     // the strip hears of the pages once the load is over.
     if (!app->loadPending) UE2Error_destroy(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));

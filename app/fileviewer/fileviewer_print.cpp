@@ -91,8 +91,8 @@ void onPrintCb(uintptr_t, uintptr_t, uintptr_t result, uintptr_t text, void *dat
   const char *message = (const char *)text;
   if (result == QuarelUserRequest_Result_Accepted) {
     app->docPrintTime = Pal_time(nullptr);
-    if (app->explorerInfoView != nullptr) {
-      UE2Error_destroy(DocumentInfoView_updateMetaDataTime(app->explorerInfoView, 409, app->docPrintTime));
+    if (app->explorer.explorerInfoView != nullptr) {
+      UE2Error_destroy(DocumentInfoView_updateMetaDataTime(app->explorer.explorerInfoView, 409, app->docPrintTime));
       UE2Error_destroy(
           UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, nullptr, nullptr, &app->docPrintTime, nullptr));
     }

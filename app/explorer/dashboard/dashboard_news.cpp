@@ -91,7 +91,7 @@ UE2FileViewerApp *recordOf(UE2FileViewerNewsfeed *r) { return Dash_record(r->app
 // The dashboard's news section when the dashboard is enabled and has one.
 DashboardNews *shownNews(UE2Application *application) {
   UE2FileViewerApp *record = Dash_record(application);
-  if (record == nullptr || !record->explorerDashboard || record->dashboard == nullptr) return nullptr;
+  if (record == nullptr || !record->explorer.explorerDashboard || record->dashboard == nullptr) return nullptr;
   return Dashboard_getNews(record->dashboard);
 }
 

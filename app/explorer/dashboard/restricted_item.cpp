@@ -89,7 +89,7 @@ const char *badgeStyle(RestrictedItem *t, const char *iconStyle) {
   int online = strcmp(iconStyle, "label.dashboard.googledocs") == 0;
   if (!dropbox && !online) return nullptr;
   UE2FileViewerApp *record = Dash_record(t->application);
-  VisualExplorer *x = record != nullptr ? record->visualExplorer : nullptr;
+  VisualExplorer *x = record != nullptr ? record->explorer.visualExplorer : nullptr;
   int status = x == nullptr ? 0
                : dropbox   ? VisualExplorer_getDropboxLoginStatus(x)
                            : VisualExplorer_getGoogleDocsLoginStatus(x);

@@ -240,7 +240,7 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintpt
   UE2Animation_release(&view->transitionAnimation);
   UE2FileViewerApp *record = recordOf(view->application);
   if (record == nullptr) return;
-  if (record->explorerBackground != nullptr) DocInfo_drop(BackgroundPanel_setVisible(record->explorerBackground, 0));
+  if (record->explorer.explorerBackground != nullptr) DocInfo_drop(BackgroundPanel_setVisible(record->explorer.explorerBackground, 0));
   // The document view was hidden while the document opened behind the
   // view: the grown pages hand over to it.
   if (record->documentView != nullptr) DocInfo_drop(DocumentView_setVisible(record->documentView, 1));
@@ -248,7 +248,7 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintpt
   UE2FileViewerApp_enableAdjustBusyPosition(record, 0);
   UE2FileViewerApp_resizeBusy(record);
   DocInfo_drop(DocumentInfoView_setVisible(view, 0));
-  if (record->explorerInfoView == view) record->explorerInfoView = nullptr;
+  if (record->explorer.explorerInfoView == view) record->explorer.explorerInfoView = nullptr;
   DocumentInfoView_destroy(view);
   if (record->slideshowOnOpen == 1) DocInfo_drop(UE2FileViewerSlideshow_create(record, &record->slideshow));
   if (record->documentPath != nullptr) DocInfo_drop(UE2FileViewerExplorer_setMetaData(record, record->documentPath, 1, 1));

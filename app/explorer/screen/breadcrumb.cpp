@@ -499,7 +499,7 @@ UE2Error *setBreadCrumbsTopDir(BreadCrumb *b) {
   const char *style = b->app != nullptr && b->app->screenHeight < b->app->screenWidth ? "panel.breadCrumbLandscape"
                                                                                       : "panel.breadCrumb";
   if (e == nullptr) e = UE2Control_applyStyle(bcCtl(b->strip), style);
-  int32_t reserve = b->app != nullptr && b->app->explorerDashboard ? b->sortByShrunkWidth : 0;
+  int32_t reserve = b->app != nullptr && b->app->explorer.explorerDashboard ? b->sortByShrunkWidth : 0;
   int32_t room = b->barWidth - b->crumbsLeft;
   if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->strip), room - reserve, b->barHeight);
   if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->indentPanel), room - reserve, b->barHeight);
@@ -699,7 +699,7 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
   if (e == nullptr) e = UE2Control_getDimensions(bcCtl(b->masterPanel), &mw, &mh);
   if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->masterPanel), screenWidth, mh);
   b->barWidth = screenWidth - 2 * b->paddingX;
-  if (e == nullptr && b->app != nullptr && b->app->explorerDashboard) {
+  if (e == nullptr && b->app != nullptr && b->app->explorer.explorerDashboard) {
     e = SortBy_create(application, 0, SortBy_Hidden, sortByCallback, b, &b->sortBy);
     int32_t h = 0;
     if (e == nullptr) e = SortBy_getDimensions(b->sortBy, &b->sortByWidth, &b->sortByHeight);
@@ -798,8 +798,8 @@ UE2Error *BreadCrumb_setPath(BreadCrumb *b, int32_t, const char *url, const char
                      (holds(b->displayPath, path) || holds(path, b->displayPath));
   char *location = nullptr;
   if (kind == 6) location = UE2String_duplicate(TemplatesUrl);
-  else if (kind == 16 && b->app != nullptr && b->app->visualExplorer != nullptr)
-    location = VisualExplorer_googleDocsRoot(b->app->visualExplorer);
+  else if (kind == 16 && b->app != nullptr && b->app->explorer.visualExplorer != nullptr)
+    location = VisualExplorer_googleDocsRoot(b->app->explorer.visualExplorer);
   else location = UE2String_duplicate(url);
   if (location == nullptr) {
     UE2Mem_free(path);

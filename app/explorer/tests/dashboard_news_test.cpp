@@ -108,7 +108,7 @@ protected:
       EXPECT_EQ(ComponentManager_registerComponent(components, engine), nullptr);
       EXPECT_EQ(ComponentManager_registerComponent(components, sysComponent), nullptr);
       Comp_unlock(ctx);
-      record.explorerDashboard = 1;
+      record.explorer.explorerDashboard = 1;
       ASSERT_EQ(text(UE2FileViewerNewsfeed_create(app, &reader)), "");
       record.newsfeed = reader;
       ASSERT_EQ(text(Dashboard_create(app, 0, 0, noChoice, nullptr, &record.dashboard)), "");
