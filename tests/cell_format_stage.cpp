@@ -118,7 +118,7 @@ void run(void *) {
                                                           &viewer->cellFormatBlade)
                                  : nullptr;
   blade = viewer->cellFormatBlade;
-  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(viewer->bladeManager, &blade->base);
+  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(viewer->blades.bladeManager, &blade->base);
   trace(std::string("blade ") + (e == nullptr ? "shown" : "failed"));
   UE2Error_destroy(e);
   if (blade != nullptr && first) {
@@ -144,9 +144,9 @@ void run(void *) {
 void reshow(void *) {
   CellFormatBlade *blade = viewer->cellFormatBlade;
   if (blade != nullptr) {
-    UE2Error_destroy(BladeManager_showBlade(viewer->bladeManager, &blade->base));
+    UE2Error_destroy(BladeManager_showBlade(viewer->blades.bladeManager, &blade->base));
     if (blade->subBlade != nullptr)
-      UE2Error_destroy(BladeManager_showBlade(viewer->bladeManager, &blade->subBlade->base));
+      UE2Error_destroy(BladeManager_showBlade(viewer->blades.bladeManager, &blade->subBlade->base));
   }
   trace("done");
   finished = true;

@@ -120,13 +120,13 @@ bool buildScene(int W, int H) {
     // The tiles read the layout and the screen from the file viewer's
     // record, the application's user data.
     scene->record.application = scene->app;
-    scene->record.layoutSize = 600;
+    scene->record.blades.layoutSize = 600;
     scene->record.explorer.explorerDashboard = 1;
     UE2Application_setUserData(scene->app, &scene->record);
     ok(UE2FileViewerNewsfeed_create(scene->app, &scene->record.newsfeed), "news reader");
   }
-  scene->record.screenWidth = W;
-  scene->record.screenHeight = H;
+  scene->record.blades.screenWidth = W;
+  scene->record.blades.screenHeight = H;
   Kelda_Context *ctx = scene->ctx;
   if (ctx->properties != nullptr)
     Pal_Properties_setInt(ctx, ctx->properties, "QuarelConfig_printingSupported", 1, 0);

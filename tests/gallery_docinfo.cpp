@@ -143,9 +143,9 @@ bool buildScene(int W, int H) {
   r->client = scene->app->client;
   r->application = scene->app;
   r->mainWindow = (UE2Control *)&scene->window->panel;
-  r->layoutSize = 600;
-  r->screenWidth = W;
-  r->screenHeight = H;
+  r->blades.layoutSize = 600;
+  r->blades.screenWidth = W;
+  r->blades.screenHeight = H;
   r->fileViewer = scene->fv;
   r->documentView = scene->document;
   r->explorer.explorerMetaData = &scene->meta;

@@ -251,12 +251,12 @@ void destroyBlades() {
 
 // The hidden callback of the last blade of a scene: the next scene.
 void bladesGone(Blade *, void *) {
-  if (BladeManager_getNumHiding(stage.app->bladeManager) > 0) return;
+  if (BladeManager_getNumHiding(stage.app->blades.bladeManager) > 0) return;
   postScene(stage.scene + 1);
 }
 void dismissScene(Blade *, void *) {
   // The lower blade takes the ones above it along.
-  dropError(BladeManager_hideBlade(stage.app->bladeManager, &stage.blades[0]->base, bladesGone));
+  dropError(BladeManager_hideBlade(stage.app->blades.bladeManager, &stage.blades[0]->base, bladesGone));
 }
 UE2Error *popupHidden(BasePopup *, void *) {
   postScene(stage.scene + 1);
@@ -272,7 +272,7 @@ OptionBlade *makeBlade(const char *name, int rows) {
   for (int i = 0; i < 4 && e == nullptr; i++) e = OptionBlade_addOption(b, images[i], 0, i + 1, 0);
   if (e == nullptr) e = OptionBlade_enableOption(b, 2, 0);
   if (e == nullptr) e = OptionBlade_setRowCount(b, rows);
-  if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e != nullptr) {
     bladesTrace("Blades: ** blade failed\n");
     dropError(e);
@@ -284,7 +284,7 @@ OptionBlade *makeBlade(const char *name, int rows) {
 void traceOptions(OptionBlade *b) {
   int32_t bx = 0, by = 0;
   dropError(UE2Control_getPosition((UE2Control *)b->base.panel, &bx, &by));
-  int rest = stage.app->screenHeight - b->base.height;
+  int rest = stage.app->blades.screenHeight - b->base.height;
   for (int id = 1; id <= 4; id++) {
     int x = 0, y = 0, w = 0, h = 0;
     UE2Error *e = OptionBlade_getOptionRenderBounds(b, id, &x, &y, &w, &h);
@@ -302,19 +302,19 @@ void runScene(void *data) {
   OptionPopup_destroy(stage.popup);
   stage.popup = nullptr;
   if (scene >= 4) {
-    BladeManager_destroy(app->bladeManager);
-    app->bladeManager = nullptr;
+    BladeManager_destroy(app->blades.bladeManager);
+    app->blades.bladeManager = nullptr;
     bladesTrace("Blades: done\n");
     return;
   }
-  if (app->bladeManager == nullptr) {
+  if (app->blades.bladeManager == nullptr) {
     BladeManager *manager = nullptr;
     dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, onTop, &manager));
-    app->bladeManager = manager;
+    app->blades.bladeManager = manager;
   } else {
-    app->bladeManager->topChangedCallback = onTop;
+    app->blades.bladeManager->topChangedCallback = onTop;
   }
-  BladeManager *m = app->bladeManager;
+  BladeManager *m = app->blades.bladeManager;
   if (scene == 1 || scene == 3) {
     stage.blades[0] = makeBlade("Blades one", 1);
     dropError(BladeManager_showBlade(m, &stage.blades[0]->base));
@@ -340,7 +340,7 @@ void runScene(void *data) {
       int32_t bx = 0, by = 0, pw = 0, ph = 0, px = 0, py = 0, dx = 0, dy = 0;
       e = OptionBlade_getOptionRenderBounds(stage.blades[0], 3, &x, &y, &w, &h);
       if (e == nullptr) e = UE2Control_getPosition((UE2Control *)stage.blades[0]->base.panel, &bx, &by);
-      int top = app->screenHeight - stage.blades[0]->base.height + (y - by);
+      int top = app->blades.screenHeight - stage.blades[0]->base.height + (y - by);
       if (e == nullptr) e = OptionPopup_resetDimensions(stage.popup);
       if (e == nullptr) e = OptionPopup_getDimensions(stage.popup, &pw, &ph);
       BasePopup *base = &stage.popup->container.base;
@@ -386,23 +386,23 @@ long cpuUs() {
 }
 
 // The resting y of blade i of the stack, and where it starts.
-int benchRest(int i) { return stage.app->screenHeight - bench.blades[i]->base.height; }
+int benchRest(int i) { return stage.app->blades.screenHeight - bench.blades[i]->base.height; }
 
 void benchStep(void *) {
   UE2FileViewerApp *app = stage.app;
   bench.pending = false;
   if (bench.phase == 0) {
-    if (app->bladeManager == nullptr) {
+    if (app->blades.bladeManager == nullptr) {
       BladeManager *manager = nullptr;
       dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, nullptr, &manager));
-      app->bladeManager = manager;
+      app->blades.bladeManager = manager;
     }
     const int rows[3] = {1, 2, 1};
     for (int i = 0; i < 3; i++) {
       bench.blades[i] = makeBlade("Blades bench", rows[i]);
       if (bench.mode == 2) {
         UE2Control *panel = (UE2Control *)bench.blades[i]->base.panel;
-        dropError(UE2Control_setPosition(panel, 0, app->screenHeight));
+        dropError(UE2Control_setPosition(panel, 0, app->blades.screenHeight));
         dropError(UE2Panel_addControl((UE2Panel *)app->mainWindow, panel));
       }
     }
@@ -418,13 +418,13 @@ void benchStep(void *) {
       OptionBlade_destroy(b);
       b = nullptr;
     }
-    BladeManager_destroy(app->bladeManager);
-    app->bladeManager = nullptr;
+    BladeManager_destroy(app->blades.bladeManager);
+    app->blades.bladeManager = nullptr;
     bench.mode = 0;
     return;
   }
   if (bench.mode == 1) {
-    BladeManager *m = app->bladeManager;
+    BladeManager *m = app->blades.bladeManager;
     if (bench.phase == 1)
       for (OptionBlade *b : bench.blades) dropError(BladeManager_showBlade(m, &b->base));
     else
@@ -434,7 +434,7 @@ void benchStep(void *) {
   // Plain moves: every panel one step nearer its end, linearly.
   bench.step++;
   for (int i = 0; i < 3; i++) {
-    int from = bench.phase == 1 ? app->screenHeight : benchRest(i), to = bench.phase == 1 ? benchRest(i) : app->screenHeight;
+    int from = bench.phase == 1 ? app->blades.screenHeight : benchRest(i), to = bench.phase == 1 ? benchRest(i) : app->blades.screenHeight;
     dropError(UE2Control_setPosition((UE2Control *)bench.blades[i]->base.panel, 0,
                                      from + (to - from) * bench.step / PlainSteps));
   }
@@ -449,7 +449,7 @@ void benchFrame(UE2FileViewerApp *app) {
   if (bench.phase == 0) {
     ended = true;
   } else if (bench.mode == 1) {
-    BladeManager *m = app->bladeManager;
+    BladeManager *m = app->blades.bladeManager;
     ended = BladeManager_getNumHiding(m) == 0;
     for (int i = 0; i < m->showingCount; i++) ended = ended && !Blade_isAnimating(m->showing[i]);
     ended = ended && (bench.phase == 1 ? m->showingCount == 3 : m->showingCount == 0);

@@ -9,8 +9,10 @@
 // here belong to later parts of the application and are added with them.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include "app/blades/blades_host.h"
 #include "app/explorer/explorer_state.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
@@ -76,13 +78,15 @@ typedef struct UE2FileViewerApp_RestoreRecord {
 } UE2FileViewerApp_RestoreRecord;
 
 typedef struct UE2FileViewerApp {
+  // What the blades read of the application; first, as the blades reach it
+  // through the UE2 application's user data.
+  BladesHost blades;
   Kelda_Context *engineContext;
   intptr_t shutdownArgument;
   int shutdownOnEdit;
   struct UE2ClientContext *client;
   struct UE2Application *application;
   struct UE2Control *mainWindow;
-  int layoutSize;
   char *helpDocumentPath;
   char *gettingStartedPath;
   char *presenterGuidePath;
@@ -100,7 +104,6 @@ typedef struct UE2FileViewerApp {
   int splashImageWidth, splashImageHeight;
   int splashRedrawSuspended;
   UE2FileViewerApp_HostCallback hostCallbacks[UE2FileViewerApp_HostCallbackCount];
-  int screenWidth, screenHeight;
   int screenRotation;
   int closeAction;
   int shutdownCloseAction;
@@ -142,22 +145,16 @@ typedef struct UE2FileViewerApp {
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
-  // Chrome and touch: the touch handler, the top bar's panels and slides, the document area the chrome leaves.
-  struct UE2FileviewerTouchscreen *touchscreen;
+  // Chrome: the top bar's panels and slides, the document area the chrome leaves.
   struct UE2Panel *topBarPanel, *dropDownPanel, *slidesPanel, *selectionPanel;
   struct UE2Animation *topBarAnimation, *autoHideDelay, *slidesPanelAnimation;
   int topBarShown, topBarAutoHide, slidesPanelShown, restoreSlidesPanel, hasMenuButton;
-  int documentAreaX, documentAreaY, documentAreaWidth, documentAreaHeight;
+  int documentAreaX, documentAreaWidth, documentAreaHeight;
   int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
   uint32_t panHideThreshold;
   int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
   // Lozenges: the title (type 0) and page-number (type 1) lozenges.
   struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
-  // Blades and popups: the blade manager.
-  struct BladeManager *bladeManager;
-  // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
-  int iconBorder;
-  void *pressEffect;
   // Platform start-up: the style tables were made by the product.
   int platformCssMade;
   // The explorer screen's own record.
@@ -232,6 +229,7 @@ typedef struct UE2FileViewerApp {
   // The news reader, made when the dashboard is enabled; it feeds the dashboard's news strip.
   struct UE2FileViewerNewsfeed *newsfeed;
 } UE2FileViewerApp;
+static_assert(offsetof(UE2FileViewerApp, blades) == 0, "the blades find their host at the record's start");
 
 // Asks the host to close its text entry, when it gave a function for it.
 static inline void UE2FileViewerApp_cancelHostTextEntry(UE2FileViewerApp *app) {
@@ -240,6 +238,10 @@ static inline void UE2FileViewerApp_cancelHostTextEntry(UE2FileViewerApp *app) {
 }
 
 /* ---- entry --------------------------------------------------------------------------- */
+
+// Fills the record's blades host with the file viewer's calls the blades
+// make (greying controls out, the touch handler's tap listeners).
+void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app);
 
 // The product's initialisation function, which the host hands to
 // QuarelApp_start: initialiseUE2FileViewerApp.

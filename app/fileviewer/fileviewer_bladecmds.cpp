@@ -22,7 +22,7 @@ namespace {
 UE2FileViewerApp *cmdApp(void *data) { return (UE2FileViewerApp *)data; }
 
 UE2Error *show(UE2FileViewerApp *app, void *blade) {
-  return BladeManager_showBlade(app->bladeManager, (Blade *)blade);
+  return BladeManager_showBlade(app->blades.bladeManager, (Blade *)blade);
 }
 
 // An option blade of a deeper level, made once and shown.
@@ -34,7 +34,7 @@ UE2Error *showOptionBlade(UE2FileViewerApp *app, OptionBlade **slot, const char 
     UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, bladeDismissedCallback, select, nullptr,
                                      nullptr, nullptr, nullptr, gridStyle, app, &b);
     if (e == nullptr) e = OptionBlade_addOptions(b, table, count);
-    if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+    if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) {
       OptionBlade_destroy(b);
       return e;
@@ -131,7 +131,7 @@ void selectionSpreadsheetBladeCallback(OptionBlade *blade, int optionId, void *d
   switch (optionId) {
   case 15: UE2Error_destroy(showScrapbook(app)); break;
   case 25:
-    if (app->layoutSize == 600)
+    if (app->blades.layoutSize == 600)
       UE2Error_destroy(showSpreadsheetTextFormat(app));
     else
       UE2Error_destroy(showOptionBlade(app, &app->spreadsheetFormatBlade, "Spreadsheet Format Blade",

@@ -122,7 +122,7 @@ void selectionBladeDragDropCallback(OptionBlade *blade, int optionId, void *data
   if (app == nullptr || optionId != 15) return;
   UE2FileViewerClip *clip = nullptr;
   LiveScrap_transferClip(app->liveScrap, &clip);
-  if (app->touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->touchscreen);
+  if (app->blades.touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->blades.touchscreen);
   UE2Error *e = createScrapbookBlade(app);
   if (e == nullptr && clip == nullptr) e = UE2Error_create(app->client, 0, UE2Error_BadArgument, "no clip", nullptr);
   if (e == nullptr) {
@@ -136,7 +136,7 @@ void selectionBladeDragDropCallback(OptionBlade *blade, int optionId, void *data
   if (e == nullptr) {
     e = OptionBlade_applyEffectToOption(blade, 15, nullptr);
     if (e == nullptr) e = OptionBlade_updateOptionImage(blade, "blade-actions-scrapbook", 15);
-    if (e == nullptr) e = BladeManager_hideBlade(app->bladeManager, &blade->base, bladeHiddenCallback);
+    if (e == nullptr) e = BladeManager_hideBlade(app->blades.bladeManager, &blade->base, bladeHiddenCallback);
   }
   UE2Error_destroy(e);
 }

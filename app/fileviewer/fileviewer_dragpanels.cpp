@@ -100,7 +100,7 @@ void UE2FileViewerApp_destroyDragPanels(UE2FileViewerApp *app) {
 UE2Error *positionDragPanelSlides(UE2FileViewerApp *app) {
   if (app == nullptr || app->slidesDragPanel == nullptr) return nullptr;
   int32_t width = 0;
-  UE2Error *e = DragPanel_getWidthForOrientation(app->slidesDragPanel, app->screenWidth, app->screenHeight, &width);
+  UE2Error *e = DragPanel_getWidthForOrientation(app->slidesDragPanel, app->blades.screenWidth, app->blades.screenHeight, &width);
   if (e == nullptr) e = DragPanel_setDimensions(app->slidesDragPanel, width, app->focusableHeight);
   if (e == nullptr)
     e = DragPanel_setPosition(app->slidesDragPanel, app->documentAreaX + app->documentAreaWidth - width,
@@ -112,7 +112,7 @@ UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullD
   if (app == nullptr || app->application == nullptr) return nullptr;
   RedrawHold hold(app->application);
   UE2Panel *parent = slidesParent(app);
-  int32_t hs = app->screenHeight;
+  int32_t hs = app->blades.screenHeight;
   UE2Error *e = nullptr;
   if (app->slidesPanel != nullptr) {
     int32_t w = 0;
@@ -130,7 +130,7 @@ UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullD
   if (e != nullptr) return e;
   int32_t target = -hs;
   if (show) {
-    target = app->documentAreaY;
+    target = app->blades.documentAreaY;
     e = positionDragPanelSlides(app);
     if (e == nullptr) e = DragPanel_setVisible(app->slidesDragPanel, 1);
     // The document area narrows as the strip sets out, not when it lands: a

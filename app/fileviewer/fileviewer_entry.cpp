@@ -25,6 +25,7 @@
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/fileviewer_slideshow.h"
+#include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/fileviewer_help.h"
 #include "app/explorer/dashboard/dashboard.h"
 #include "app/simple/simple_lib.h"
@@ -319,7 +320,7 @@ int romfilesAndUIModelInit(Kelda_Context *engine) {
   int size = UE2FileViewer_layoutSize(&first, &second);
   uint16_t *r16 = Pal_Properties_getString(engine, engine->properties, "Quarel_resourcePath", nullptr);
   UE2FileViewerApp *record = recordOf(engine);
-  if (record != nullptr) record->layoutSize = size;
+  if (record != nullptr) record->blades.layoutSize = size;
   if (r16 == nullptr) return 0;
   size_t n = 0;
   while (r16[n] != 0) n++;
@@ -435,9 +436,18 @@ void UE2FileViewerEntry_cleanup(void *data) {
   Pal_Mem_free(record);
 }
 
+void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  app->blades.addDesaturate = UE2FileViewerApp_addDesaturateToControl;
+  app->blades.removeDesaturate = UE2FileViewerApp_removeDesaturateOfControl;
+  app->blades.addOnClick = UE2FileviewerTouchscreen_addOnClick;
+  app->blades.removeOnClick = UE2FileviewerTouchscreen_removeOnClick;
+}
+
 int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   UE2FileViewerApp *record = (UE2FileViewerApp *)Pal_Mem_calloc(1, sizeof *record);
   if (record == nullptr) return 0;
+  UE2FileViewerApp_fillBladesHost(record);
   OsHooks_Handlers table = {};
   table.loadDocumentEvent = UE2FileViewerApp_loadDocumentEvent;
   table.panPosition = UE2FileViewerApp_panPositionEvent;
@@ -494,8 +504,8 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
 
 Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void) { return initialiseUE2FileViewerApp; }
 
-int UE2FileViewerApp_useTablet(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 600; }
-int UE2FileViewerApp_useWQVGA(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 240; }
+int UE2FileViewerApp_useTablet(const UE2FileViewerApp *app) { return app != nullptr && app->blades.layoutSize == 600; }
+int UE2FileViewerApp_useWQVGA(const UE2FileViewerApp *app) { return app != nullptr && app->blades.layoutSize == 240; }
 
 int UE2FileViewerEntry_queryShutdown(UE2ClientContext *client) {
   void *data = nullptr;
@@ -539,7 +549,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   UE2Error *e = UE2Window_create(application, nullptr, 2, 0, 0, &window);
   if (e != nullptr) return e;
   app->mainWindow = (UE2Control *)window;
-  e = UE2Window_setDimensions(window, app->screenWidth, app->screenHeight);
+  e = UE2Window_setDimensions(window, app->blades.screenWidth, app->blades.screenHeight);
   // The back, search and menu keys come to the application.
   if (e == nullptr) e = UE2FileViewerApp_installKeys(app);
   if (e == nullptr) {
@@ -553,7 +563,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   // been drawn yet, so the splash itself would not reach a window's screen
   // before it goes. It stays in front of what is built under it instead.
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel);
-  if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->blades.screenWidth, app->blades.screenHeight);
   // The document's surround: the engine draws it in the content panel's
   // colour, and the panel shows it where the document area leaves a strip.
   const uint32_t colour = 0x3C3F41;
@@ -564,7 +574,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e == nullptr) {
     app->fileViewer = DocumentView_getFileViewerControl(app->documentView);
     UE2Error_destroy(DocumentView_setBackgroundColour(app->documentView, colour));
-    e = DocumentView_setDimensions(app->documentView, app->screenWidth, app->screenHeight);
+    e = DocumentView_setDimensions(app->documentView, app->blades.screenWidth, app->blades.screenHeight);
   }
   if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->fileViewer, 1, colour, 2, 255, 0);
   if (e == nullptr) e = UE2FileViewerApp_installDocumentHandlers(app);
@@ -632,14 +642,14 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   app->application = application;
   UE2Error *e = UE2Application_setResourceLocale(application, nullptr);
   if (e == nullptr) e = UE2Application_getResourceString(application, 0, nullptr);
-  if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
+  if (e == nullptr) e = UE2Application_getDimensions(application, &app->blades.screenWidth, &app->blades.screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
   if (e == nullptr) {
     app->currentRestore = &app->lastDocumentRestore;
     Search_initialise(app);
-    app->activeWidth = app->screenWidth;
-    app->activeHeight = app->screenHeight;
-    app->bladeTopEdge = app->screenHeight;
+    app->activeWidth = app->blades.screenWidth;
+    app->activeHeight = app->blades.screenHeight;
+    app->bladeTopEdge = app->blades.screenHeight;
     app->activeX = app->activeY = app->screenOriginX = app->screenOriginY = 0;
     // The information screen and the dashboard print through the application.
     DocumentInfoView_services.print = Dashboard_services.print = UE2FileViewerApp_print;
@@ -652,7 +662,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     e = UE2PageSelector_create(client, application, (UE2Window *)app->mainWindow, app->fileViewer, 2,
                                pageSelectorDismissed, app, &app->pageSelector);
   // Placed over the document area the layout pass found.
-  if (e == nullptr) e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->documentAreaY);
+  if (e == nullptr) e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->blades.documentAreaY);
   if (e == nullptr)
     e = UE2PageSelector_setDimensions(app->pageSelector, app->documentAreaWidth, app->documentAreaHeight);
   if (e == nullptr) {

@@ -19,7 +19,7 @@ UE2Error *createColourPickerBlade(UE2FileViewerApp *app, int kind) {
     // so that the stack never holds a destroyed blade.
     ColourPickerBlade *old = app->colourPickerBlade;
     app->colourPickerBlade = nullptr;
-    UE2Error_destroy(BladeManager_removeBlade(app->bladeManager, &old->base));
+    UE2Error_destroy(BladeManager_removeBlade(app->blades.bladeManager, &old->base));
     ColourPickerBlade_destroy(old);
   }
   UE2Error *e = ColourPickerBlade_create(app->application, app->mainWindow, bladeDismissedCallback, kind, nullptr, app,
@@ -52,7 +52,7 @@ UE2Error *UE2FileViewerApp_showLineStyleBlade(UE2FileViewerApp *app, int optionI
     break;
   default: return nullptr;
   }
-  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(app->bladeManager, blade);
+  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(app->blades.bladeManager, blade);
   return e;
 }
 
@@ -72,7 +72,7 @@ UE2Error *UE2FileViewerApp_showCellBlade(UE2FileViewerApp *app, int optionId) {
   } else {
     return nullptr;
   }
-  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(app->bladeManager, blade);
+  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(app->blades.bladeManager, blade);
   return e;
 }
 

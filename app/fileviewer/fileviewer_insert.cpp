@@ -82,11 +82,11 @@ void addBladeCallback(OptionBlade *, int optionId, void *data) {
                            insertionAutoshapesOptionMouseCallback, 1, app, &b);
     if (e == nullptr) e = OptionBlade_addDraggableOptions(b, FileViewerBlades_autoshapesOptions, 15);
     if (e == nullptr) e = OptionBlade_setRowCount(b, -1);
-    if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+    if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) OptionBlade_destroy(b);
     else app->autoshapesBlade = b;
   }
-  if (e == nullptr) e = BladeManager_showBlade(app->bladeManager, &app->autoshapesBlade->base);
+  if (e == nullptr) e = BladeManager_showBlade(app->blades.bladeManager, &app->autoshapesBlade->base);
   UE2Error_destroy(e);
 }
 
@@ -110,12 +110,12 @@ UE2Error *insertAutoshapeHelper(UE2FileViewerApp *app, int32_t x, int32_t y, int
       e = DocumentView_getBoundsOfPage(app->documentView, page, &l, &t, &r, &b);
       int32_t cx = (l + r) / 2, cy = (t + b) / 2;
       if (e == nullptr && app->documentAreaX <= cx && cx < app->documentAreaX + app->focusableWidth - 24 &&
-          app->documentAreaY <= cy && cy < app->documentAreaY + app->focusableHeight - 24)
+          app->blades.documentAreaY <= cy && cy < app->blades.documentAreaY + app->focusableHeight - 24)
         return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, cx, cy);
     }
     if (e != nullptr) return e;
   }
-  int32_t cx = app->documentAreaX + app->focusableWidth / 2, cy = app->documentAreaY + app->focusableHeight / 2;
+  int32_t cx = app->documentAreaX + app->focusableWidth / 2, cy = app->blades.documentAreaY + app->focusableHeight / 2;
   e = DocumentView_getPageAtPosition(app->documentView, cx, cy, &page);
   if (e != nullptr) return e;
   if (page <= 0) {

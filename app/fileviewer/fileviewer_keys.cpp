@@ -41,7 +41,7 @@ namespace {
 int selectionShown(const UE2FileViewerApp *app) { return (app->selectionState & Selection_Shown) != 0; }
 
 int bladeShowing(UE2FileViewerApp *app, OptionBlade *blade) {
-  return blade != nullptr && app->bladeManager != nullptr && BladeManager_isShowing(app->bladeManager, &blade->base);
+  return blade != nullptr && app->blades.bladeManager != nullptr && BladeManager_isShowing(app->blades.bladeManager, &blade->base);
 }
 
 // The context popup's way back one page: 1 when it went back.
@@ -82,7 +82,7 @@ int unwind(UE2FileViewerApp *app, int *flipped) {
     if (contextPopupPrevious(app->contextPopup)) UE2FileViewerApp_cancelSelection(app);
     return 1;
   }
-  if (app->bladeManager != nullptr && BladeManager_getNumShowing(app->bladeManager) > 0) {
+  if (app->blades.bladeManager != nullptr && BladeManager_getNumShowing(app->blades.bladeManager) > 0) {
     UE2FileViewerApp_hideAllBlades(app);
     if (selectionShown(app)) UE2FileViewerApp_cancelSelection(app);
     return 1;
@@ -229,7 +229,7 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   if (app == nullptr || kind != 2) return;
   char line[80];
   // The top strip and the blades showing must still fit.
-  if (height < app->documentAreaY + app->screenHeight - app->bladeTopEdge) {
+  if (height < app->blades.documentAreaY + app->blades.screenHeight - app->bladeTopEdge) {
     usnprintfchar(line, sizeof line, "FileViewer: resize %d %d refused\n", (int)width, (int)height);
     AlienDebug_output(line);
     return;
@@ -244,8 +244,8 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   app->screenRotation = rotation;
   app->activeX = app->screenOriginX = originX;
   app->activeY = app->screenOriginY = originY;
-  app->activeWidth = app->screenWidth = width;
-  app->activeHeight = app->screenHeight = height;
+  app->activeWidth = app->blades.screenWidth = width;
+  app->activeHeight = app->blades.screenHeight = height;
   if (app->slidesDragPanel != nullptr) e = DragPanel_updateWidthForOrientation(app->slidesDragPanel, width, height);
   if (e == nullptr) e = positionControls(app, 1);
   if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_requestDocumentPosition(app->fileViewer);
@@ -278,13 +278,13 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
     if (visible) UE2Error_destroy(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
     dw = w;
   }
-  int64_t fh = (int64_t)y + height - app->documentAreaY;
+  int64_t fh = (int64_t)y + height - app->blades.documentAreaY;
   if (fh > app->documentAreaHeight) fh = app->documentAreaHeight;
   if (fh < 0) return;
   int64_t fw = ((int64_t)width - dw) + ((int64_t)x - app->documentAreaX);
   if (fw > app->documentAreaWidth) fw = app->documentAreaWidth;
   if (fw < 0) return;
-  int32_t top = y > app->documentAreaY ? y : app->documentAreaY;
+  int32_t top = y > app->blades.documentAreaY ? y : app->blades.documentAreaY;
   if (top + fh > app->bladeTopEdge) fh = (int64_t)app->bladeTopEdge - top;
   if (fw != app->focusableWidth || fh != app->focusableHeight) {
     int32_t left = x > app->documentAreaX ? x : app->documentAreaX;
@@ -320,7 +320,7 @@ UE2Error *setScreenMode(UE2FileViewerApp *app, int mode) {
   UE2Error *e = UE2Application_setScreenMode(app->application, mode);
   if (e == nullptr) app->screenMode = mode;
   if (e == nullptr && app->topBar != nullptr) e = TopBar_adaptToScreenMode(app->topBar, mode);
-  if (e == nullptr && app->bladeManager != nullptr) e = BladeManager_adaptToScreenMode(app->bladeManager, mode);
+  if (e == nullptr && app->blades.bladeManager != nullptr) e = BladeManager_adaptToScreenMode(app->blades.bladeManager, mode);
   if (e == nullptr && app->topBar != nullptr) e = TopBar_adaptPopupsToScreenMode(app->topBar, mode);
   if (e == nullptr && app->optionPopup != nullptr) e = OptionPopup_adaptToScreenMode(app->optionPopup, mode);
   if (e == nullptr && app->contextPopup != nullptr)

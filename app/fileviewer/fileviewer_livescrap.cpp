@@ -48,7 +48,7 @@ void finishDrag(UE2FileViewerApp *app, LiveScrap *scrap, int finalise, int keepS
     if (finalise) finaliseScrap(scrap);
     return;
   }
-  if (app->touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->touchscreen);
+  if (app->blades.touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->blades.touchscreen);
   UE2FileViewer *control = app->fileViewer;
   UE2Error_destroy(UE2FileViewer_panDocumentPosition(control, 0, 0x10001));
   // The scrap may be gone after finaliseScrap: the blade is read from app.
@@ -103,7 +103,7 @@ UE2Error *flyHome(LiveScrap *scrap) {
 } // namespace
 
 int32_t LiveScrap_scrollCode(const UE2FileViewerApp *app, int32_t ex, int32_t ey) {
-  int32_t X = app->documentAreaX, Y = app->documentAreaY, FW = app->focusableWidth, FH = app->focusableHeight;
+  int32_t X = app->documentAreaX, Y = app->blades.documentAreaY, FW = app->focusableWidth, FH = app->focusableHeight;
   int32_t mx = FW / 4, my = FH / 4, right = X + FW, bottom = Y + FH;
   int leftBand = X < ex && ex < X + mx, rightBand = right - mx < ex && ex < right;
   int midColumn = X + mx < ex && ex < right - mx;

@@ -285,8 +285,8 @@ void placementBase(UE2Application *application, int32_t width, int32_t *screenWi
   void *data = nullptr;
   if (application != nullptr) UE2Application_getUserData(application, &data);
   const UE2FileViewerApp *app = (const UE2FileViewerApp *)data;
-  *screenWidth = app != nullptr && app->screenWidth > 0 ? app->screenWidth : width;
-  *areaTop = app != nullptr ? app->documentAreaY : 0;
+  *screenWidth = app != nullptr && app->blades.screenWidth > 0 ? app->blades.screenWidth : width;
+  *areaTop = app != nullptr ? app->blades.documentAreaY : 0;
 }
 
 } // namespace

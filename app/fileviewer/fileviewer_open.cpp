@@ -96,7 +96,7 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   app->currentRestore = UE2FileViewerApp_isHelpDocument(app, path) ? &app->helpRestore : &app->lastDocumentRestore;
   app->presentingShow = presenting != 0; // printing (2) presents too
   UE2Error_destroy(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
-  UE2FileviewerTouchscreen_resetZoomLimits(app->touchscreen, settings.continuousScrolling);
+  UE2FileviewerTouchscreen_resetZoomLimits(app->blades.touchscreen, settings.continuousScrolling);
   app->closeAction = 2;
   // The edited document's path opens its kept copy while that is restored.
   UE2Error *e = DocumentView_openDocument(app->documentView, UE2FileViewerApp_restoreLoadPath(app, path));
@@ -544,7 +544,7 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
     UE2Error_destroy(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
   }
   UE2FileViewerApp_dragPanelsOnPageChange(app, (int)current, (int)count);
-  UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
+  UE2FileviewerTouchscreen_updateMultiCol(app->blades.touchscreen);
   // A view state waits for the page it names.
   UE2FileViewerApp_RestoreRecord *restore = app->currentRestore;
   if (count >= 2 && restore != nullptr && restore->viewState != nullptr &&
@@ -558,7 +558,7 @@ void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, u
   if (app == nullptr) return;
   app->minimumZoom = (uint32_t)minimum;
   app->currentZoom = (uint32_t)zoom;
-  UE2FileviewerTouchscreen_setZoomLevels(app->touchscreen, (int32_t)minimum, (int32_t)zoom, (int32_t)maximum);
+  UE2FileviewerTouchscreen_setZoomLevels(app->blades.touchscreen, (int32_t)minimum, (int32_t)zoom, (int32_t)maximum);
   // The pages follow the grid's zoom once a zoom has ended.
   if (kind == 0x10006) {
     DocumentView_relayPages(app->documentView);
@@ -636,8 +636,8 @@ void busyPosition(UE2FileViewerApp *app, int *x, int *y) {
     *x = app->busyX;
     *y = app->busyY;
   } else {
-    *x = (int)((unsigned)app->screenWidth / 2);
-    *y = (int)((unsigned)app->screenHeight / 2);
+    *x = (int)((unsigned)app->blades.screenWidth / 2);
+    *y = (int)((unsigned)app->blades.screenHeight / 2);
   }
 }
 

@@ -34,20 +34,20 @@ const GridOptionProperties searchOptions[3] = {{"blade-search-prev", 84, Search_
                                                {"blade-search-done", 87, Search_Done, 0, 0}};
 
 int bladeShowing(UE2FileViewerApp *app) {
-  return app->searchBlade != nullptr && app->bladeManager != nullptr &&
-         BladeManager_isShowing(app->bladeManager, &app->searchBlade->base);
+  return app->searchBlade != nullptr && app->blades.bladeManager != nullptr &&
+         BladeManager_isShowing(app->blades.bladeManager, &app->searchBlade->base);
 }
 
 // Hides the blade (it is destroyed once hidden); nothing when it is not on
 // show.
 UE2Error *hideSearchBlade(UE2FileViewerApp *app) {
   if (!bladeShowing(app)) return nullptr;
-  return BladeManager_hideBlade(app->bladeManager, &app->searchBlade->base, searchBladeHiddenCallback);
+  return BladeManager_hideBlade(app->blades.bladeManager, &app->searchBlade->base, searchBladeHiddenCallback);
 }
 
 UE2Error *showSearchBlade(UE2FileViewerApp *app) {
-  if (app->searchBlade == nullptr || app->bladeManager == nullptr || bladeShowing(app)) return nullptr;
-  return BladeManager_showBlade(app->bladeManager, &app->searchBlade->base);
+  if (app->searchBlade == nullptr || app->blades.bladeManager == nullptr || bladeShowing(app)) return nullptr;
+  return BladeManager_showBlade(app->blades.bladeManager, &app->searchBlade->base);
 }
 
 UE2Error *enableSteps(UE2FileViewerApp *app, int on) {
@@ -63,7 +63,7 @@ UE2Error *createSearchBlade(UE2FileViewerApp *app) {
   UE2Error *e = OptionBlade_create(app->application, "Search Blade", app->mainWindow, searchBladeDismissedCallback,
                                    searchBladeCallback, nullptr, nullptr, nullptr, nullptr, 0, app, &blade);
   if (e == nullptr) e = OptionBlade_addOptions(blade, searchOptions, 3);
-  if (e == nullptr) e = Blade_resize(&blade->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = Blade_resize(&blade->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e != nullptr) {
     OptionBlade_destroy(blade);
     return e;
@@ -203,7 +203,7 @@ void Search_finalise(UE2FileViewerApp *app) {
 UE2Error *Search_resize(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   UE2Error *e = nullptr;
-  if (app->searchBlade != nullptr) e = Blade_resize(&app->searchBlade->base, app->screenWidth, app->screenHeight);
+  if (app->searchBlade != nullptr) e = Blade_resize(&app->searchBlade->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr && app->replaceDialog != nullptr) e = ReplaceDialogPopup_resize(app->replaceDialog);
   return e;
 }

@@ -117,7 +117,7 @@ void anchorOf(const UE2FileViewerApp *app, int type, int32_t *x, int32_t *y) {
 
 // Where a handle flies in from and out to.
 void cornerOf(const UE2FileViewerApp *app, int type, int32_t pw, int32_t ph, int32_t *x, int32_t *y) {
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   switch (type) {
   case 0: *x = (int32_t)((uint32_t)W >> 1), *y = -ph; break;
   case 1: *x = -pw, *y = -ph; break;
@@ -333,7 +333,7 @@ UE2Error *createImage(UE2FileViewerApp *app, const char *name, int32_t id, int32
 }
 
 UE2Error *buildHandles(UE2FileViewerApp *app) {
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   static const int32_t masks[5] = {0, 0x20, 0x40, 0x80, 0x100};
   static const int32_t points[5] = {-1, 0, 1, 0, 1};
   UE2Error *e = nullptr;
@@ -364,7 +364,7 @@ UE2Error *buildHandles(UE2FileViewerApp *app) {
 }
 
 UE2Error *buildDragHandle(UE2FileViewerApp *app) {
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   app->dragTailLength = Selection_DragTailLength;
   UE2Image *tailCopy = nullptr, *handleImage = nullptr, *touchArea = nullptr;
   int32_t tw = 0, th = 0, dw = 0, dh = 0;
@@ -418,7 +418,7 @@ UE2Error *UE2FileViewerApp_createSelection(UE2FileViewerApp *app) {
   // The panel spans the document: touches pass through it to the document,
   // only its handles take them.
   if (e == nullptr) e = UE2Control_setInteractionStyle(C(app->selectionPanel), 0);
-  if (e == nullptr) e = UE2Panel_setDimensions(app->selectionPanel, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = UE2Panel_setDimensions(app->selectionPanel, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr) e = UE2Panel_addControl(app->contentPanel, C(app->selectionPanel));
   UE2Panel *caret = nullptr;
   if (e == nullptr) e = UE2Panel_create(app->application, "selection-panel-caret", 0, 0, 0, &caret);
@@ -541,8 +541,8 @@ UE2Error *UE2FileViewerApp_updateSelection(UE2FileViewerApp *app, int32_t F, int
       // A range where there was none, or a shape whose blade is not up,
       // brings the selection blade (unless the shapes to add are showing).
       if ((!(S & Selection_Shown) ||
-           ((caps & SelectionCap_Shape) && !BladeManager_isShowing(app->bladeManager, (Blade *)app->currentSelectionBlade))) &&
-          !BladeManager_isShowing(app->bladeManager, (Blade *)app->autoshapesBlade))
+           ((caps & SelectionCap_Shape) && !BladeManager_isShowing(app->blades.bladeManager, (Blade *)app->currentSelectionBlade))) &&
+          !BladeManager_isShowing(app->blades.bladeManager, (Blade *)app->autoshapesBlade))
         keep(&first, UE2FileViewerApp_setSelectionBlade(app, 1));
       S |= Selection_Shown;
       S &= ~(Selection_Caret | Selection_Marked);
@@ -669,7 +669,7 @@ UE2Error *UE2FileViewerApp_ensureBlades(UE2FileViewerApp *app) {
     }
     return e;
   }
-  if (BladeManager_isShowing(app->bladeManager, (Blade *)app->scrapbookBlade)) return nullptr;
+  if (BladeManager_isShowing(app->blades.bladeManager, (Blade *)app->scrapbookBlade)) return nullptr;
   e = UE2FileViewerApp_setSelectionBlade(app, 0);
   if (e == nullptr) e = UE2FileViewerApp_setInsertionBlade(app, 0);
   return e;
@@ -759,9 +759,9 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
   if (e == nullptr && (F & 0x1)) {
     app->selectionState |= Selection_HandlesWanted;
     UE2Error_destroy(UE2FileViewerApp_setSelectionHandles(app, 1));
-    if (app->layoutSize == 600) {
+    if (app->blades.layoutSize == 600) {
       ContextPopup *popup = app->contextPopup;
-      if ((F & 0x10002) || r < 0 || l > app->screenWidth || b < app->documentAreaY || t > app->screenHeight) {
+      if ((F & 0x10002) || r < 0 || l > app->blades.screenWidth || b < app->blades.documentAreaY || t > app->blades.screenHeight) {
         if (ContextPopup_isVisible(popup)) ContextPopup_hide(popup);
       } else {
         if (ContextPopup_isBeingHidden(popup)) ContextPopup_hideImmediate(popup);

@@ -84,7 +84,7 @@ int directionOf(int type, const char *direction) {
 // The screen-sized panels and the end label laid out for the record's
 // screen.
 UE2Error *layOut(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   UE2Error *e = UE2Panel_setDimensions(show->showPanel, W, H);
   if (e == nullptr) e = UE2Panel_setDimensions(show->pagePanel, W, H);
   if (e == nullptr) e = UE2Label_setDimensions(show->endLabel, W, EndLabelHeight);
@@ -381,11 +381,11 @@ UE2Error *UE2FileViewerSlideshow_gotoPage(UE2FileViewerApp *app, UE2FileViewerSl
     if (e == nullptr) e = UE2Label_setAlpha(show->endLabel, 0);
     if (e == nullptr) e = UE2Page_setPage(show->pageControl, target);
     // Fitted into the screen, the control takes the page's fitted size.
-    if (e == nullptr) e = UE2Page_fitTo(show->pageControl, app->screenWidth, app->screenHeight);
+    if (e == nullptr) e = UE2Page_fitTo(show->pageControl, app->blades.screenWidth, app->blades.screenHeight);
     if (e == nullptr) e = UE2Page_getDimensions(show->pageControl, &w, &h);
     if (e == nullptr)
-      e = UE2Page_setPosition(show->pageControl, (int32_t)((uint32_t)(app->screenWidth - w) / 2),
-                              (int32_t)((uint32_t)(app->screenHeight - h) / 2));
+      e = UE2Page_setPosition(show->pageControl, (int32_t)((uint32_t)(app->blades.screenWidth - w) / 2),
+                              (int32_t)((uint32_t)(app->blades.screenHeight - h) / 2));
     if (e == nullptr && show->outgoingImage != nullptr)
       e = UE2Panel_addControl(show->showPanel, (UE2Control *)show->outgoingImage);
     if (e == nullptr) show->shownPage = target;

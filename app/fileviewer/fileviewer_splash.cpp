@@ -61,8 +61,8 @@ UE2Error *create(UE2FileViewerApp *app) {
   app->splashImage = (UE2Control *)image;
   e = UE2Panel_addControl(panel, (UE2Control *)image);
   if (e != nullptr) return e;
-  char *picture = UE2FileViewerApp_splashPicture(app->splashPortraitPath, app->splashLandscapePath, app->screenWidth,
-                                                 app->screenHeight);
+  char *picture = UE2FileViewerApp_splashPicture(app->splashPortraitPath, app->splashLandscapePath, app->blades.screenWidth,
+                                                 app->blades.screenHeight);
   if (picture != nullptr) {
     e = UE2Image_setBackgroundProperties(image, 3, picture, 2, 0, 8, 1, 0);
     Pal_Mem_free(picture);
@@ -84,7 +84,7 @@ UE2Error *create(UE2FileViewerApp *app) {
   if (e != nullptr) return e;
   int32_t rotation = 1;
   UE2Error_destroy(UE2Application_getRotation(app->application, &rotation));
-  int code = UE2FileViewerApp_resizeSplashScreen(app, app->screenWidth, app->screenHeight, rotation);
+  int code = UE2FileViewerApp_resizeSplashScreen(app, app->blades.screenWidth, app->blades.screenHeight, rotation);
   if (code != 0) return UE2Error_createErrorNum(app->client, code);
   return UE2MoveAnimation_run(app->application, nullptr, UE2FileViewerApp_SplashHoldMs, app->splashPanel, 0, 0, 0, 0,
                               splashHoldCallback, app, &app->splashHoldAnimation);

@@ -54,10 +54,10 @@ UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   int32_t tbh = UE2FileViewerApp_topBarHeight(app);
   int32_t target = show ? 0 : -H, delta = show ? 0 : -H;
   if (show) {
-    app->reservedTopHeight = app->documentAreaY = H;
+    app->reservedTopHeight = app->blades.documentAreaY = H;
   } else {
     app->reservedTopHeight = 0;
-    if (app->hasMenuButton) app->documentAreaY = 0;
+    if (app->hasMenuButton) app->blades.documentAreaY = 0;
     // The document grows before the bar leaves.
     updateFVSizeCallback(app->application, app->bladeTopEdge);
   }
@@ -244,11 +244,11 @@ UE2Error *showPageSelector(UE2FileViewerApp *app) {
   UE2Error *e = Search_cancel(app);
   if (e != nullptr) return e;
   UE2FileViewerApp_cancelSelection(app);
-  if (app->bladeManager != nullptr) {
-    e = BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app);
+  if (app->blades.bladeManager != nullptr) {
+    e = BladeManager_hideAllBlades(app->blades.bladeManager, bladeHiddenCallback, app);
     if (e != nullptr) return e;
   }
-  int32_t x = app->documentAreaX, y = app->documentAreaY, w = app->documentAreaWidth, h = app->documentAreaHeight;
+  int32_t x = app->documentAreaX, y = app->blades.documentAreaY, w = app->documentAreaWidth, h = app->documentAreaHeight;
   if (app->pagesDragPanel != nullptr) {
     int32_t visible = 0, pw = 0, ph = 0;
     e = DragPanel_getVisible(app->pagesDragPanel, &visible);
@@ -317,8 +317,8 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     switch (optionId) {
     case 15:
       e = createScrapbookBlade(app);
-      if (e == nullptr && app->bladeManager != nullptr && app->scrapbookBlade != nullptr)
-        e = BladeManager_showBlade(app->bladeManager, (Blade *)app->scrapbookBlade);
+      if (e == nullptr && app->blades.bladeManager != nullptr && app->scrapbookBlade != nullptr)
+        e = BladeManager_showBlade(app->blades.bladeManager, (Blade *)app->scrapbookBlade);
       break;
     case 77: e = cutCopySelection(app, 1); break;
     case 78: e = cutCopySelection(app, 0); break;

@@ -380,7 +380,7 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
       // A tap on the caret keeps it where it is.
       x = (app->startX + app->endX) / 2;
       y = (app->startY + app->endY) / 2;
-    } else if (!(S & Selection_Caret) && app->layoutSize == 600) {
+    } else if (!(S & Selection_Caret) && app->blades.layoutSize == 600) {
       if (editCell) UE2FileViewerApp_editCell(app);
       else
         UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
@@ -409,7 +409,7 @@ void doubleTap(Handler *h, Touch *t, int32_t x, int32_t y) {
   }
   int shown = (app->selectionState & Selection_Shown) != 0;
   if (app->fileType != 9) {
-    if (BladeManager_getNumShowing(app->bladeManager) > 0 || BladeManager_getNumHiding(app->bladeManager) > 0) {
+    if (BladeManager_getNumShowing(app->blades.bladeManager) > 0 || BladeManager_getNumHiding(app->blades.bladeManager) > 0) {
       UE2FileViewerApp_hideAllBlades(app);
       UE2FileViewerApp_cancelSelection(app);
     } else {
@@ -418,10 +418,10 @@ void doubleTap(Handler *h, Touch *t, int32_t x, int32_t y) {
   } else if (!shown) {
     UE2FileViewerApp_setSelection(app, x, y);
     UE2FileViewerApp_editCell(app);
-  } else if (BladeManager_getNumHiding(app->bladeManager) == 0 && BladeManager_getNumShowing(app->bladeManager) == 1 &&
+  } else if (BladeManager_getNumHiding(app->blades.bladeManager) == 0 && BladeManager_getNumShowing(app->blades.bladeManager) == 1 &&
              app->spreadsheetSelectionBlade != nullptr && Blade_isAnimating(&app->spreadsheetSelectionBlade->base)) {
     UE2FileViewerApp_editCell(app);
-  } else if (app->layoutSize == 600 && ContextPopup_isVisible(app->contextPopup)) {
+  } else if (app->blades.layoutSize == 600 && ContextPopup_isVisible(app->contextPopup)) {
     UE2FileViewerApp_editCell(app);
   } else {
     UE2FileViewerApp_cancelSelection(app);

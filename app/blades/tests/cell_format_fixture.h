@@ -134,13 +134,13 @@ protected:
       ASSERT_NE(record.fileViewer, nullptr);
       ASSERT_EQ(UE2Panel_create(app, nullptr, 0, 0, 0, &parent), nullptr);
       ASSERT_EQ(UE2Control_setDimensions(&parent->control, 160, 120), nullptr);
-      ASSERT_EQ(text(BladeManager_create(app, parent, nullptr, &record.bladeManager)), "");
+      ASSERT_EQ(text(BladeManager_create(app, parent, nullptr, &record.blades.bladeManager)), "");
     });
   }
   void TearDown() override {
     run([&] {
-      BladeManager_destroy(record.bladeManager);
-      record.bladeManager = nullptr;
+      BladeManager_destroy(record.blades.bladeManager);
+      record.blades.bladeManager = nullptr;
       UE2Panel_destroy(parent);
       UE2FileViewer_destroy(record.fileViewer);
       record.fileViewer = nullptr;

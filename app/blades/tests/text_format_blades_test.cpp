@@ -96,14 +96,14 @@ protected:
       ASSERT_EQ(UE2Application_loadModel(app, "text.model"), nullptr);
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &parent)), "");
       ASSERT_EQ(text(BladeManager_create(app, parent, nullptr, &manager)), "");
-      record.bladeManager = manager;
+      record.blades.bladeManager = manager;
     });
   }
   void TearDown() override {
     run([&] {
       FormattingBlade_destroy(formatting);
       SpreadsheetTextFormatBlade_destroy(sheet);
-      record.bladeManager = nullptr;
+      record.blades.bladeManager = nullptr;
       BladeManager_destroy(manager);
       UE2Panel_destroy(parent);
     });

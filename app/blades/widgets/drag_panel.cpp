@@ -101,7 +101,7 @@ int hasAddTab(DragPanel *p) {
 
 void *pressEffect(DragPanel *p) {
   UE2FileViewerApp *v = viewerOf(p);
-  return v != nullptr ? v->pressEffect : nullptr;
+  return v != nullptr ? v->blades.pressEffect : nullptr;
 }
 
 UE2Error *updateGridDimensions(DragPanel *p) {

@@ -408,8 +408,8 @@ UE2Error *TopBar_create(UE2Application *application, UE2Panel *window, UE2Panel 
   if (e == nullptr) e = topBarResize(t);
   if (e == nullptr) e = UE2Panel_addControl(parentPanel, (UE2Control *)t->mainPanel);
   if (e == nullptr) {
-    e = Blades_addOnClick(t->appRecord, topbarFvClicked, 0, t);
-    if (e == nullptr) t->onClickRegistered = t->appRecord != nullptr && t->appRecord->touchscreen != nullptr;
+    e = Blades_addOnClick(Blades_hostOf(t->application), topbarFvClicked, 0, t);
+    if (e == nullptr) t->onClickRegistered = t->appRecord != nullptr && t->appRecord->blades.touchscreen != nullptr;
   }
   if (e != nullptr) {
     TopBar_destroy(t);
@@ -422,7 +422,7 @@ UE2Error *TopBar_create(UE2Application *application, UE2Panel *window, UE2Panel 
 void TopBar_destroy(TopBar *t) {
   if (t == nullptr) return;
   // The tap handler goes first: a tap after this reaches nothing of the bar.
-  if (t->onClickRegistered) Blades_removeOnClick(t->appRecord, topbarFvClicked, t);
+  if (t->onClickRegistered) Blades_removeOnClick(Blades_hostOf(t->application), topbarFvClicked, t);
   t->onClickRegistered = 0;
   {
     // Everything goes whether or not redraw could be held.

@@ -536,7 +536,7 @@ UE2Error *DashboardNews_create(UE2Application *application, DashboardNews **out)
   s->application = application;
   s->revealDuration = s->fadeDuration = DashboardNews_AnimationMs;
   UE2FileViewerApp *record = Dash_record(application);
-  s->revealWidth = record != nullptr ? record->screenWidth : 0;
+  s->revealWidth = record != nullptr ? record->blades.screenWidth : 0;
   UE2Error *e = nullptr;
   if (s->revealWidth <= 0) {
     int32_t h = 0;

@@ -173,7 +173,7 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
   view->application = application;
   view->fileViewer = record != nullptr ? record->fileViewer : nullptr;
   view->mode = mode;
-  int32_t W = record != nullptr ? record->screenWidth : 0, H = record != nullptr ? record->screenHeight : 0;
+  int32_t W = record != nullptr ? record->blades.screenWidth : 0, H = record != nullptr ? record->blades.screenHeight : 0;
   chooseTypes(view, W, H);
   int autoExpand = !useTablet(view);
   UE2Error *e = UE2Application_getModelInt(application, "dummy.documentInfoView.padding", "width", &view->paddingWidth);
@@ -505,8 +505,8 @@ UE2Error *DocumentInfoView_setMode(DocumentInfoView *view, int32_t mode) {
   if (view == nullptr) return invalid(view, "DocumentInfoView_setMode");
   view->mode = mode;
   UE2FileViewerApp *record = recordOf(view->application);
-  return DocumentInfoView_resize(view, record != nullptr ? record->screenWidth : 0,
-                                 record != nullptr ? record->screenHeight : 0);
+  return DocumentInfoView_resize(view, record != nullptr ? record->blades.screenWidth : 0,
+                                 record != nullptr ? record->blades.screenHeight : 0);
 }
 
 int DocumentInfoView_isVisible(DocumentInfoView *view) {

@@ -35,8 +35,8 @@ struct Screen {
 Screen screenOf(DocumentInfoView *view) {
   UE2FileViewerApp *record = recordOf(view->application);
   Screen s{};
-  s.W = record != nullptr ? record->screenWidth : 0;
-  s.H = record != nullptr ? record->screenHeight : 0;
+  s.W = record != nullptr ? record->blades.screenWidth : 0;
+  s.H = record != nullptr ? record->blades.screenHeight : 0;
   s.tablet = record != nullptr && UE2FileViewerApp_useTablet(record);
   s.portrait = s.W < s.H;
   return s;
@@ -259,7 +259,7 @@ UE2Error *createSwitchAnimation(UE2Application *application, UE2Control *incomin
   if (application == nullptr || incoming == nullptr || outgoing == nullptr || composite == nullptr)
     return DocInfo_error(application, "createSwitchAnimation invalid params");
   UE2FileViewerApp *record = recordOf(application);
-  int32_t W = record != nullptr ? record->screenWidth : 0, H = record != nullptr ? record->screenHeight : 0;
+  int32_t W = record != nullptr ? record->blades.screenWidth : 0, H = record != nullptr ? record->blades.screenHeight : 0;
   int32_t isx = 0, isy = 0, iex = 0, iey = 0, osx = 0, osy = 0, oex = 0, oey = 0;
   UE2Error *e = calcSlideAnimationPosition(incoming, inKind, W, H, &isx, &isy, &iex, &iey);
   if (e == nullptr) e = calcSlideAnimationPosition(outgoing, outKind, W, H, &osx, &osy, &oex, &oey);

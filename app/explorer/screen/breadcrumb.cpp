@@ -496,7 +496,7 @@ UE2Error *setBreadCrumbsTopDir(BreadCrumb *b) {
   UE2Mem_free(b->url);
   UE2Mem_free(b->displayPath);
   b->url = b->displayPath = nullptr;
-  const char *style = b->app != nullptr && b->app->screenHeight < b->app->screenWidth ? "panel.breadCrumbLandscape"
+  const char *style = b->app != nullptr && b->app->blades.screenHeight < b->app->blades.screenWidth ? "panel.breadCrumbLandscape"
                                                                                       : "panel.breadCrumb";
   if (e == nullptr) e = UE2Control_applyStyle(bcCtl(b->strip), style);
   int32_t reserve = b->app != nullptr && b->app->explorer.explorerDashboard ? b->sortByShrunkWidth : 0;
@@ -684,8 +684,8 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
   b->clipIndent = UE2Application_modelInt(application, "dummy.breadCrumb.clipIndent", "width");
   b->gap = UE2Application_modelInt(application, "dummy.breadCrumb.gap", "width");
   b->driveCrumbWidth = UE2Application_modelInt(application, "dummy.breadCrumb.driveIconCrumb", "width");
-  int32_t screenWidth = b->app != nullptr ? b->app->screenWidth : 0;
-  int32_t screenHeight = b->app != nullptr ? b->app->screenHeight : 0;
+  int32_t screenWidth = b->app != nullptr ? b->app->blades.screenWidth : 0;
+  int32_t screenHeight = b->app != nullptr ? b->app->blades.screenHeight : 0;
   const char *barStyle = screenHeight < screenWidth ? "panel.breadCrumbLandscape" : "panel.breadCrumb";
 
   e = makePanel(b, "panel.breadCrumb.master", &b->masterPanel, false, false);

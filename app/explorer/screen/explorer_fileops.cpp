@@ -66,16 +66,16 @@ void enableCrumbHome(UE2FileViewerApp *app, int on) {
 }
 
 BladeManager *manager(UE2FileViewerApp *app) {
-  if (app->bladeManager == nullptr && app->application != nullptr && app->mainWindow != nullptr) {
+  if (app->blades.bladeManager == nullptr && app->application != nullptr && app->mainWindow != nullptr) {
     BladeManager *m = nullptr;
     UE2Error *e = BladeManager_create(app->application, mainPanel(app), nullptr, &m);
     if (e == nullptr) {
-      app->bladeManager = m;
+      app->blades.bladeManager = m;
       app->explorer.explorerOwnsBladeManager = 1;
     }
     UE2Error_destroy(e);
   }
-  return app->bladeManager;
+  return app->blades.bladeManager;
 }
 
 // The name in the name field: a new string or null.
@@ -129,7 +129,7 @@ UE2Error *makeBlade(UE2FileViewerApp *app, const char *name, const GridOptionPro
   UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, nullptr, bladeSelect, nullptr, nullptr,
                                    nullptr, nullptr, 0, app, &b);
   if (e == nullptr) e = OptionBlade_addOptions(b, table, count);
-  if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e != nullptr) {
     if (b != nullptr) Blade_destroy(&b->base);
     return e;

@@ -369,8 +369,8 @@ UE2Error *UE2FileViewerExplorer_finalise(UE2FileViewerApp *app) {
   BreadCrumb_destroy(app->explorer.explorerBreadCrumb);
   app->explorer.explorerBreadCrumb = nullptr;
   if (app->explorer.explorerOwnsBladeManager) {
-    BladeManager_destroy(app->bladeManager);
-    app->bladeManager = nullptr;
+    BladeManager_destroy(app->blades.bladeManager);
+    app->blades.bladeManager = nullptr;
     app->explorer.explorerOwnsBladeManager = 0;
   }
   if (app->explorer.visualExplorer != nullptr) VisualExplorer_finalise(&app->explorer.visualExplorer);
@@ -419,7 +419,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   if (r == nullptr) return error(app, UE2Error_BadArgument, "Explorer: create explorer failed");
   e = UE2Control_setVisible(r, 0);
   if (e == nullptr && app->mainWindow != nullptr) e = UE2Panel_addControl(mainPanel(app), r);
-  if (e == nullptr) e = UE2Control_setDimensions(r, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(r, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr) e = VisualExplorer_resize(x, UE2Panel_fromControl(r, 0));
   if (e != nullptr) return e;
   // The start folder; the save-as chooser's my documents only while that
@@ -445,7 +445,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
       e = UE2Button_create(app->application, "button.explorer.dismiss", 0, 0, 0, &app->explorer.explorerDismissButton);
       if (e == nullptr)
         e = UE2Button_setOnMouseHandler(app->explorer.explorerDismissButton, dismissMouseHandler, app, 76);
-      if (e == nullptr) e = UE2Button_setDimensions(app->explorer.explorerDismissButton, app->screenWidth, app->screenHeight);
+      if (e == nullptr) e = UE2Button_setDimensions(app->explorer.explorerDismissButton, app->blades.screenWidth, app->blades.screenHeight);
       if (e == nullptr) e = UE2Panel_addControl(mainPanel(app), ctl(app->explorer.explorerDismissButton));
       if (e == nullptr) e = UE2Button_setVisible(app->explorer.explorerDismissButton, 0);
     }
@@ -470,7 +470,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   } else if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr) {
     // Back from the document information view, which placed and sized the
     // bar for itself.
-    e = BreadCrumb_resize(app->explorer.explorerBreadCrumb, app->screenWidth, app->screenHeight);
+    e = BreadCrumb_resize(app->explorer.explorerBreadCrumb, app->blades.screenWidth, app->blades.screenHeight);
   }
   // The bar lies under the explorer's buttons.
   if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr)
@@ -603,7 +603,7 @@ UE2Error *UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp *app, int mode) 
   if (e == nullptr && info.dismissButton && app->explorer.explorerDismissButton == nullptr) {
     e = UE2Button_create(app->application, "button.explorer.dismiss", 0, 0, 0, &app->explorer.explorerDismissButton);
     if (e == nullptr) e = UE2Button_setOnMouseHandler(app->explorer.explorerDismissButton, dismissMouseHandler, app, 76);
-    if (e == nullptr) e = UE2Button_setDimensions(app->explorer.explorerDismissButton, app->screenWidth, app->screenHeight);
+    if (e == nullptr) e = UE2Button_setDimensions(app->explorer.explorerDismissButton, app->blades.screenWidth, app->blades.screenHeight);
     if (e == nullptr) e = UE2Panel_addControl(explorerPanel(app, 0), ctl(app->explorer.explorerDismissButton));
     if (e == nullptr) e = UE2Button_setVisible(app->explorer.explorerDismissButton, 0);
   }
@@ -698,16 +698,16 @@ UE2Error *UE2FileViewerExplorer_resize(UE2FileViewerApp *app) {
   UE2Error *e = nullptr;
   if (app->explorer.explorerDismissButton != nullptr) {
     e = UE2Button_setVisible(app->explorer.explorerDismissButton, 0);
-    if (e == nullptr) e = UE2Button_setDimensions(app->explorer.explorerDismissButton, app->screenWidth, app->screenHeight);
+    if (e == nullptr) e = UE2Button_setDimensions(app->explorer.explorerDismissButton, app->blades.screenWidth, app->blades.screenHeight);
   }
-  if (e == nullptr) e = ExplorerTabs_resize(app->explorer.explorerTabs, app->screenWidth);
+  if (e == nullptr) e = ExplorerTabs_resize(app->explorer.explorerTabs, app->blades.screenWidth);
   if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr)
-    e = BreadCrumb_resize(app->explorer.explorerBreadCrumb, app->screenWidth, app->screenHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(r, app->screenWidth, app->screenHeight);
+    e = BreadCrumb_resize(app->explorer.explorerBreadCrumb, app->blades.screenWidth, app->blades.screenHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(r, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr) e = VisualExplorer_resize(app->explorer.visualExplorer, UE2Panel_fromControl(r, 0));
-  if (e == nullptr && app->explorer.copyBlade != nullptr) e = Blade_resize(&app->explorer.copyBlade->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr && app->explorer.copyBlade != nullptr) e = Blade_resize(&app->explorer.copyBlade->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr && app->explorer.saveAsBlade != nullptr)
-    e = Blade_resize(&app->explorer.saveAsBlade->base, app->screenWidth, app->screenHeight);
+    e = Blade_resize(&app->explorer.saveAsBlade->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr && UE2FileViewerExplorer_isActive(app)) e = adjustExplorerGrid(app, withBlade);
   return e;
 }
@@ -878,7 +878,7 @@ UE2Error *UE2FileViewerExplorer_setMetaData(UE2FileViewerApp *app, const char *u
     if (e == nullptr) e = UE2Page_setSynchronous(page, 1);
     if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->fileViewer);
     if (e == nullptr) e = UE2Page_setPage(page, 0);
-    if (e == nullptr) e = UE2Page_fitTo(page, app->screenWidth / 2, app->screenHeight / 2);
+    if (e == nullptr) e = UE2Page_fitTo(page, app->blades.screenWidth / 2, app->blades.screenHeight / 2);
     if (e == nullptr) e = UE2Page_getDimensions(page, &w, &h);
     if (e == nullptr && w > 0 && h > 0) e = UE2Page_getImageSnapshot(page, 0, 0, w, h, &bitmap);
     if (e == nullptr && bitmap != nullptr) {
@@ -950,13 +950,13 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
     }
     UE2Error *e = nullptr;
     int consumed = 0;
-    if (app->explorer.copyBlade != nullptr && BladeManager_isShowing(app->bladeManager, &app->explorer.copyBlade->base)) {
+    if (app->explorer.copyBlade != nullptr && BladeManager_isShowing(app->blades.bladeManager, &app->explorer.copyBlade->base)) {
       e = UE2FileViewerExplorer_cancelCopy(app);
       consumed = 1;
-    } else if (app->explorer.renameBlade != nullptr && BladeManager_isShowing(app->bladeManager, &app->explorer.renameBlade->base)) {
+    } else if (app->explorer.renameBlade != nullptr && BladeManager_isShowing(app->blades.bladeManager, &app->explorer.renameBlade->base)) {
       e = UE2FileViewerExplorer_cancelRename(app);
       consumed = 1;
-    } else if (app->explorer.saveAsBlade != nullptr && BladeManager_isShowing(app->bladeManager, &app->explorer.saveAsBlade->base)) {
+    } else if (app->explorer.saveAsBlade != nullptr && BladeManager_isShowing(app->blades.bladeManager, &app->explorer.saveAsBlade->base)) {
       e = UE2FileViewerExplorer_cancelSaveAs(app);
       consumed = 1;
     }

@@ -212,7 +212,7 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
   int32_t x0 = 0, y0 = 0, bw = 0, bh = 0;
   UE2Error *e = UE2Control_getRenderBounds(r, &x0, &y0, &bw, &bh);
   int32_t w = bw, cx = bw / 2, cy = bh / 2;
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   if (e == nullptr && kind == 1) {
     if (app->explorer.explorerDashboard) {
       e = UE2Control_setOrigin(r, cx, cy);
@@ -426,7 +426,7 @@ UE2Error *UE2FileViewerExplorer_openDocumentInfoView(UE2FileViewerApp *app) {
   if (e == nullptr) e = DocumentInfoView_loadFileInfo(app->explorer.explorerInfoView);
   UE2Control *r = root(app), *info = infoControl(app);
   UE2Animation *animation = nullptr;
-  int32_t W = app->screenWidth;
+  int32_t W = app->blades.screenWidth;
   if (e == nullptr && !app->explorer.explorerDashboard) {
     e = panControl(app, &animation, r, 0, -W);
     if (e == nullptr) e = panControl(app, &animation, info, W, 0);
@@ -464,7 +464,7 @@ UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp *app, int
   if (e == nullptr && r != nullptr) e = UE2Control_setPosition(r, 0, 0);
   if (e == nullptr && r != nullptr) e = UE2Control_setVisible(r, 1);
   UE2Animation *animation = nullptr;
-  int32_t W = app->screenWidth;
+  int32_t W = app->blades.screenWidth;
   if (e == nullptr && !app->explorer.explorerDashboard) {
     e = panControl(app, &animation, r, -W, 0);
     if (e == nullptr) e = panControl(app, &animation, info, 0, W);

@@ -422,7 +422,7 @@ TEST_F(NewsTest, TheFirstItemRevealsTheStrip) {
   EXPECT_EQ(news->reveal, nullptr);
   int32_t w = 0, h = 0;
   run([&] { EXPECT_EQ(text(UE2Panel_getDimensions(news->container, &w, &h)), ""); });
-  EXPECT_EQ(w, record.screenWidth);
+  EXPECT_EQ(w, record.blades.screenWidth);
 }
 
 TEST_F(NewsTest, ArgumentChecks) {

@@ -32,8 +32,8 @@ protected:
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &document)), "");
       record.mainWindow = (UE2Control *)window;
       record.fileViewer = (UE2FileViewer *)document;
-      record.screenWidth = 480;
-      record.screenHeight = 800;
+      record.blades.screenWidth = 480;
+      record.blades.screenHeight = 800;
       record.explorer.explorerMetaData = &meta;
       meta.fileId = 7;
     });
@@ -301,8 +301,8 @@ TEST_F(ViewTest, ARotationEndsTheShowAndTheSameSizeChangesNothing) {
     EXPECT_EQ(bar.h, 480);
     EXPECT_EQ(bar.x + bar.w + 4, 800);
     // The mode alone waits for the next size change.
-    record.screenWidth = 800;
-    record.screenHeight = 480;
+    record.blades.screenWidth = 800;
+    record.blades.screenHeight = 480;
     ASSERT_EQ(text(DocumentInfoView_setMode(view, 1)), "");
     EXPECT_EQ(visible(view->preview->panel), 1);
     EXPECT_EQ(visible(view->calendar->container), 0);

@@ -53,13 +53,13 @@ protected:
       record.application = app;
       record.engineContext = ctx;
       record.mainWindow = (UE2Control *)window;
-      record.screenWidth = 480;
-      record.screenHeight = 800;
-      record.layoutSize = 480;
+      record.blades.screenWidth = 480;
+      record.blades.screenHeight = 800;
+      record.blades.layoutSize = 480;
       record.fileType = BladeFile_Word;
       record.selectionState = Selection_HandlesWanted | Selection_Shown;
       UE2Application_setUserData(app, &record);
-      ASSERT_EQ(BladeManager_create(app, window, nullptr, &record.bladeManager), nullptr);
+      ASSERT_EQ(BladeManager_create(app, window, nullptr, &record.blades.bladeManager), nullptr);
     });
   }
   void TearDown() override {
@@ -71,7 +71,7 @@ protected:
   }
   int showing(void *blade) {
     int s = 0;
-    run([&] { s = BladeManager_isShowing(record.bladeManager, (Blade *)blade); });
+    run([&] { s = BladeManager_isShowing(record.blades.bladeManager, (Blade *)blade); });
     return s;
   }
   // Runs body on the engine's thread; the error it gives must be null.
@@ -94,7 +94,7 @@ TEST_F(EditBlades, EachKindOfSelectionGetsItsBladeMadeOnce) {
   EXPECT_EQ(record.currentSelectionBlade, text);
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   EXPECT_EQ(record.selectionBlade, text);
-  run([&] { EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 1); });
+  run([&] { EXPECT_EQ(BladeManager_getNumShowing(record.blades.bladeManager), 1); });
   // The add option is offered in word processing.
   run([&] { EXPECT_EQ(text->optionGrid->options[3].visible, 1); });
 
@@ -120,15 +120,15 @@ TEST_F(EditBlades, EachKindOfSelectionGetsItsBladeMadeOnce) {
 }
 
 TEST_F(EditBlades, TheTabletAndAShowingScrapbookKeepTheSelectionBladeDown) {
-  record.layoutSize = 600;
+  record.blades.layoutSize = 600;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   ok([&] { return UE2FileViewerApp_setInsertionBlade(&record, 1); });
   EXPECT_EQ(record.selectionBlade, nullptr);
   EXPECT_EQ(record.insertionBlade, nullptr);
 
-  record.layoutSize = 480;
+  record.blades.layoutSize = 480;
   ok([&] { return createScrapbookBlade(&record); });
-  ok([&] { return BladeManager_showBlade(record.bladeManager, &record.scrapbookBlade->base); });
+  ok([&] { return BladeManager_showBlade(record.blades.bladeManager, &record.scrapbookBlade->base); });
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   ASSERT_NE(record.selectionBlade, nullptr);
   EXPECT_FALSE(showing(record.selectionBlade));
@@ -227,7 +227,7 @@ TEST_F(EditBlades, HiddenLineStyleBladesStayAndOthersGo) {
   ASSERT_NE(record.lineTypeBlade, nullptr);
   LineTypeBlade *lineType = record.lineTypeBlade;
   EXPECT_TRUE(showing(lineType));
-  ok([&] { return BladeManager_hideBlade(record.bladeManager, &record.arrangeBlade->base, bladeHiddenCallback); });
+  ok([&] { return BladeManager_hideBlade(record.blades.bladeManager, &record.arrangeBlade->base, bladeHiddenCallback); });
   after(1000);
   EXPECT_EQ(record.arrangeBlade, nullptr);
   EXPECT_EQ(record.lineTypeBlade, lineType);
@@ -249,7 +249,7 @@ TEST_F(EditBlades, AFormatBladesSubBladesGoWithItWhenTheSelectionBladeHides) {
     grid->selectCallback(grid, BaseFormatBlade_Font, grid->userData);
   });
   ASSERT_NE(record.formattingBlade->base.colourPickerBlade, nullptr);
-  run([&] { EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 4); });
+  run([&] { EXPECT_EQ(BladeManager_getNumShowing(record.blades.bladeManager), 4); });
   // Hiding the selection blade slides out everything above it; the sub-blades
   // are the formatting blade's and go with it, not as blades of the viewer.
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 0); });
@@ -258,8 +258,8 @@ TEST_F(EditBlades, AFormatBladesSubBladesGoWithItWhenTheSelectionBladeHides) {
   EXPECT_EQ(record.formattingBlade, nullptr);
   EXPECT_EQ(record.currentFormatBlade, nullptr);
   run([&] {
-    EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 0);
-    EXPECT_EQ(BladeManager_getNumHiding(record.bladeManager), 0);
+    EXPECT_EQ(BladeManager_getNumShowing(record.blades.bladeManager), 0);
+    EXPECT_EQ(BladeManager_getNumHiding(record.blades.bladeManager), 0);
   });
 }
 
@@ -281,7 +281,7 @@ TEST_F(EditBlades, AColourPickerForTheOtherTargetReplacesTheShownOne) {
   EXPECT_EQ(record.colourPickerKind, 2);
   EXPECT_TRUE(showing(record.colourPickerBlade));
   run([&] {
-    BladeManager *m = record.bladeManager;
+    BladeManager *m = record.blades.bladeManager;
     for (int32_t i = 0; i < m->showingCount; i++)
       EXPECT_TRUE(m->showing[i] == &record.colourPickerBlade->base ||
                   m->showing[i] == &record.autoshapesSelectionBlade->base);

@@ -103,7 +103,7 @@ TEST_F(Chrome, TheLayoutGivesTheDocumentWhatTheBarLeaves) {
     EXPECT_EQ(w, s.w);
     EXPECT_EQ(h, 56);
     EXPECT_EQ(barY(), 0);
-    EXPECT_EQ(record.documentAreaY, 56);
+    EXPECT_EQ(record.blades.documentAreaY, 56);
     EXPECT_EQ(record.reservedTopHeight, 56);
     EXPECT_EQ(record.documentAreaWidth, s.w);
     EXPECT_EQ(record.documentAreaHeight, s.h - 56);
@@ -116,7 +116,7 @@ TEST_F(Chrome, TheLayoutGivesTheDocumentWhatTheBarLeaves) {
     record.topBarShown = 0;
     run([&] { EXPECT_EQ(positionControls(&record, 0), nullptr); });
     EXPECT_EQ(barY(), -56);
-    EXPECT_EQ(record.documentAreaY, 0);
+    EXPECT_EQ(record.blades.documentAreaY, 0);
     EXPECT_EQ(record.documentAreaHeight, s.h);
   }
 }
@@ -135,7 +135,7 @@ TEST_F(Chrome, AShownBladeFollowsATurnAndTheFocusEndsAboveIt) {
     for (int id = 1; id <= 4; id++) ASSERT_EQ(OptionBlade_addOption(record.insertionBlade, "blade-copy", 0, id, 0), nullptr);
     ASSERT_EQ(OptionBlade_setRowCount(record.insertionBlade, -1), nullptr);
     ASSERT_EQ(Blade_resize(&record.insertionBlade->base, 480, 800), nullptr);
-    ASSERT_EQ(BladeManager_showBlade(record.bladeManager, &record.insertionBlade->base), nullptr);
+    ASSERT_EQ(BladeManager_showBlade(record.blades.bladeManager, &record.insertionBlade->base), nullptr);
     ASSERT_EQ(positionControls(&record, 1), nullptr);
   });
   Blade *blade = &record.insertionBlade->base;
@@ -200,7 +200,7 @@ TEST_F(Chrome, ASlideTakesItsTimeAndASecondToggleWhileMovingDoesNothing) {
   toggle(300);
   EXPECT_EQ(record.topBarShown, 0);
   EXPECT_EQ(record.reservedTopHeight, 0);
-  EXPECT_EQ(record.documentAreaY, 56); // no menu button: the document keeps its top
+  EXPECT_EQ(record.blades.documentAreaY, 56); // no menu button: the document keeps its top
   after(150);
   EXPECT_GT(barY(), -56);
   EXPECT_LT(barY(), 0);
@@ -213,12 +213,12 @@ TEST_F(Chrome, ASlideTakesItsTimeAndASecondToggleWhileMovingDoesNothing) {
   toggle(300);
   after(310);
   EXPECT_EQ(barY(), 0);
-  EXPECT_EQ(record.documentAreaY, 56);
+  EXPECT_EQ(record.blades.documentAreaY, 56);
   record.hasMenuButton = 1;
   toggle(0);
   after(10);
   EXPECT_EQ(barY(), -56);
-  EXPECT_EQ(record.documentAreaY, 0);
+  EXPECT_EQ(record.blades.documentAreaY, 0);
   EXPECT_EQ(record.documentAreaHeight, 800);
 }
 

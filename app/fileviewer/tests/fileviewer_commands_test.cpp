@@ -133,8 +133,8 @@ protected:
     record.application = app;
     record.client = client;
     record.engineContext = ctx;
-    record.screenWidth = 800;
-    record.screenHeight = 600;
+    record.blades.screenWidth = 800;
+    record.blades.screenHeight = 600;
     run([&] {
       UE2Application_setUserData(app, &record);
       EXPECT_EQ(number(UE2FileViewer_create(app, "fv", 6, 1, 2, &record.fileViewer)), 0);

@@ -52,8 +52,8 @@ protected:
       ASSERT_EQ(UE2Panel_create(app, nullptr, 1, 0, 0, &parent), nullptr);
     });
     record.application = app;
-    record.screenWidth = screenW;
-    record.screenHeight = screenH;
+    record.blades.screenWidth = screenW;
+    record.blades.screenHeight = screenH;
     UE2Application_setUserData(app, &record);
   }
   void TearDown() override {
@@ -238,7 +238,7 @@ TEST_F(Overlays, BigLozengesGoOnceHidden) {
 
 TEST_F(Overlays, PlacementsFollowTheWidthPercentAndTheDocumentArea) {
   const int32_t margin = 10, offset = 10; // the model's lozenge-panelDummy
-  record.documentAreaY = 40;
+  record.blades.documentAreaY = 40;
   const struct {
     const char *name;
     UE2FileViewerLozenge_ResizeOp op;

@@ -101,7 +101,7 @@ protected:
     });
     record.application = app;
     record.client = client;
-    record.screenWidth = 480, record.screenHeight = 800;
+    record.blades.screenWidth = 480, record.blades.screenHeight = 800;
     UE2Application_setUserData(app, &record);
   }
   void TearDown() override {

@@ -990,7 +990,7 @@ TEST_F(FileViewerRecordTest, TheNewsAddressFollowsTheConfiguredEndpoint) {
                                (const uint16_t *)wide.c_str(), 0);
     });
   };
-  fv.layoutSize = 600;
+  fv.blades.layoutSize = 600;
   char buffer[1024];
   std::string url;
   UE2Error *e = nullptr;

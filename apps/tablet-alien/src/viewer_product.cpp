@@ -63,7 +63,7 @@ bool topBarSettled(const UE2FileViewerApp *app) {
 
 // No blade of the blade manager sliding in or out.
 bool bladesSettled(const UE2FileViewerApp *app) {
-  BladeManager *m = app->bladeManager;
+  BladeManager *m = app->blades.bladeManager;
   if (m == nullptr) return true;
   if (BladeManager_getNumHiding(m) > 0) return false;
   for (int i = 0; i < m->showingCount; i++)

@@ -1,0 +1,48 @@
+// What the blades, popups and widgets read of the application that shows
+// them: the layout size and the screen's size, the top of the document
+// area, the blade manager, the option grids' icon border and press glow,
+// the document's touch handler, and the application's calls they make
+// (greying a control out, hearing of taps on the document).
+//
+// The application's record holds one as its first member, so the UE2
+// application's user data is a BladesHost to the blades (Blades_hostOf);
+// the application fills it and keeps its fields current.
+#pragma once
+
+#include <stdint.h>
+
+struct UE2Application;
+struct UE2Control;
+struct UE2Error;
+struct BladeManager;
+struct UE2FileviewerTouchscreen;
+
+// A tap callback of the document view: nonzero when it consumed the tap.
+typedef int (*Blades_ClickFn)(void *application, int32_t x, int32_t y, void *data);
+
+typedef struct BladesHost {
+  // The layout size (240, 320, 480, or 600 on a tablet) and the screen's size.
+  int layoutSize;
+  int screenWidth, screenHeight;
+  // The top of the document area, under the chrome.
+  int documentAreaY;
+  // The blade manager of the screen shown.
+  struct BladeManager *bladeManager;
+  // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
+  int iconBorder;
+  void *pressEffect;
+  // The document's touch handler, or null without a document view.
+  struct UE2FileviewerTouchscreen *touchscreen;
+  // Greys a control out (null or the UE2 error) and takes the grey off it.
+  struct UE2Error *(*addDesaturate)(struct UE2Application *application, struct UE2Control *control);
+  void (*removeDesaturate)(struct UE2Application *application, struct UE2Control *control);
+  // Adds and removes a listener of taps on the document at the touch handler
+  // (always: also while the document is being panned or zoomed).
+  struct UE2Error *(*addOnClick)(struct UE2FileviewerTouchscreen *handler, Blades_ClickFn function, int always,
+                                 void *data);
+  void (*removeOnClick)(struct UE2FileviewerTouchscreen *handler, Blades_ClickFn function, void *data);
+} BladesHost;
+
+// The layout tests of a host (0 without one).
+static inline int BladesHost_useTablet(const BladesHost *host) { return host != nullptr && host->layoutSize == 600; }
+static inline int BladesHost_useWQVGA(const BladesHost *host) { return host != nullptr && host->layoutSize == 240; }
