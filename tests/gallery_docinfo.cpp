@@ -146,7 +146,7 @@ bool buildScene(int W, int H) {
   r->blades.layoutSize = 600;
   r->blades.screenWidth = W;
   r->blades.screenHeight = H;
-  r->fileViewer = scene->fv;
+  r->blades.fileViewer = scene->fv;
   r->documentView = scene->document;
   r->explorer.explorerMetaData = &scene->meta;
   scene->meta.fileId = -1;

@@ -145,7 +145,7 @@ void tap(BaseFormatBlade *b, int optionId) { b->optionGrid->selectCallback(b->op
 
 void buildTextBlades(int W, int H, int *y) {
   UE2Application *app = scene->app;
-  scene->record.fileType = 8;
+  scene->record.blades.fileType = 8;
   FormattingBlade *formatting = nullptr;
   if (ok(FormattingBlade_create(app, nullptr, dismissed, nullptr, &formatting), "formatting")) {
     place(&formatting->base.base, W, H, y);
@@ -166,13 +166,13 @@ void buildTextBlades(int W, int H, int *y) {
     else say("no font blade");
   }
   // In a presentation: no background colour, the list option greyed.
-  scene->record.fileType = 10;
+  scene->record.blades.fileType = 10;
   FormattingBlade *slides = nullptr;
   if (ok(FormattingBlade_create(app, nullptr, dismissed, nullptr, &slides), "presentation formatting")) {
     place(&slides->base.base, W, H, y);
     ok(TextAlign_setControls(slides->textAlign, "text-align:right"), "right shown");
   }
-  scene->record.fileType = 8;
+  scene->record.blades.fileType = 8;
   SpreadsheetTextFormatBlade *sheet = nullptr;
   if (ok(SpreadsheetTextFormatBlade_create(app, nullptr, dismissed, nullptr, &sheet), "spreadsheet text")) {
     place(&sheet->base.base, W, H, y);

@@ -16,11 +16,18 @@ struct UE2Control;
 struct UE2Error;
 struct BladeManager;
 struct UE2FileviewerTouchscreen;
+struct UE2FileViewer;
+struct ControlEvent_Pointer;
 
 // A tap callback of the document view: nonzero when it consumed the tap.
 typedef int (*Blades_ClickFn)(void *application, int32_t x, int32_t y, void *data);
 
-typedef struct BladesHost {
+typedef struct BladesHost BladesHost;
+
+// A text entry's answer: the entered text (the callee owns it) or null.
+typedef void (*BladesHost_TextEntryFn)(char *text, void *userData);
+
+struct BladesHost {
   // The layout size (240, 320, 480, or 600 on a tablet) and the screen's size.
   int layoutSize;
   int screenWidth, screenHeight;
@@ -33,6 +40,14 @@ typedef struct BladesHost {
   void *pressEffect;
   // The document's touch handler, or null without a document view.
   struct UE2FileviewerTouchscreen *touchscreen;
+  // The open document's control (null without one) and its file type (8 word, 9 spreadsheet, 10 presentation …).
+  struct UE2FileViewer *fileViewer;
+  int fileType;
+  // The application only views documents.
+  int viewerOnly;
+  // The text entry under way: its answer function and data.
+  BladesHost_TextEntryFn textEntryCallback;
+  void *textEntryUserData;
   // Greys a control out (null or the UE2 error) and takes the grey off it.
   struct UE2Error *(*addDesaturate)(struct UE2Application *application, struct UE2Control *control);
   void (*removeDesaturate)(struct UE2Application *application, struct UE2Control *control);
@@ -41,7 +56,15 @@ typedef struct BladesHost {
   struct UE2Error *(*addOnClick)(struct UE2FileviewerTouchscreen *handler, Blades_ClickFn function, int always,
                                  void *data);
   void (*removeOnClick)(struct UE2FileviewerTouchscreen *handler, Blades_ClickFn function, void *data);
-} BladesHost;
+  // Opens the text entry (the prompt's string id, multi-line, password, through the host and the host's value):
+  // 1 when the entry was started (or, through the host, completed); callback gets the answer.
+  int (*openTextEntry)(BladesHost *host, const char *initialText, int promptStringId, int multiLine, int password,
+                       int useHost, int hostValue, BladesHost_TextEntryFn callback, void *userData);
+  // A shape dragged out of a blade's control (optionId, the pointer event's kind and event) is inserted where it
+  // is let go: null or the UE2 error.
+  struct UE2Error *(*insertAutoshape)(BladesHost *host, struct UE2Control *bladeControl, int optionId, int kind,
+                                      const struct ControlEvent_Pointer *event);
+};
 
 // The layout tests of a host (0 without one).
 static inline int BladesHost_useTablet(const BladesHost *host) { return host != nullptr && host->layoutSize == 600; }

@@ -112,11 +112,9 @@ typedef struct UE2FileViewerApp {
   // panel that holds them, and the open document.
   struct UE2Panel *contentPanel;
   struct DocumentView *documentView;
-  struct UE2FileViewer *fileViewer;
   char *documentPath;
   char *displayName;
   char *pendingOpenPath;
-  int fileType;
   int onDemandRendering;
   int presentingShow;
   int activeWidth, activeHeight;
@@ -137,11 +135,9 @@ typedef struct UE2FileViewerApp {
   char *enteredPassword, *documentPassword;
   int closing;
   // Prompts: the engine's input requests, the pending question, the text
-  // entry's callback, the page and file a delete question is about.
+  // entry's callback (in the blades host), the page and file a delete question is about.
   struct UE2InputRequest *inputRequest;
   intptr_t pendingRequest;
-  void (*textEntryCallback)(char *text, void *userData);
-  void *textEntryUserData;
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
@@ -152,7 +148,7 @@ typedef struct UE2FileViewerApp {
   int documentAreaX, documentAreaWidth, documentAreaHeight;
   int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
   uint32_t panHideThreshold;
-  int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
+  int followSelection, flowMode, infoViewEnabled, zoomIndicatorAnimation;
   // Lozenges: the title (type 0) and page-number (type 1) lozenges.
   struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
   // Platform start-up: the style tables were made by the product.

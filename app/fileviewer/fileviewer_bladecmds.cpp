@@ -109,8 +109,8 @@ void selectionBladeCallback(OptionBlade *blade, int optionId, void *data) {
   case 10:
     if (app->inlineTextEntry) {
       // The text is typed in place: a caret at the selection's start.
-      UE2Error_destroy(UE2FileViewer_cancelSelection(app->fileViewer));
-      UE2Error *e = UE2FileViewer_setSelectionPoint(app->fileViewer, 5, app->startX, app->startY);
+      UE2Error_destroy(UE2FileViewer_cancelSelection(app->blades.fileViewer));
+      UE2Error *e = UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 5, app->startX, app->startY);
       if (e != nullptr) {
         UE2Error_destroy(e);
         break;
@@ -143,7 +143,7 @@ void selectionSpreadsheetBladeCallback(OptionBlade *blade, int optionId, void *d
                                      spreadsheetRowColBladeCallback, 1, FileViewerBlades_rowColOptions, 6));
     break;
   case 27: UE2FileViewerApp_editCell(app); break;
-  case 28: UE2Error_destroy(UE2FileViewer_setSelectionText(app->fileViewer, nullptr)); break;
+  case 28: UE2Error_destroy(UE2FileViewer_setSelectionText(app->blades.fileViewer, nullptr)); break;
   case 30: UE2Error_destroy(openCCPPopup(app, blade, 30)); break;
   case 31: UE2Error_destroy(pasteClip(app)); break;
   default: break;
@@ -229,13 +229,13 @@ int UE2FileViewerApp_arrangeDeclaration(int optionId, char out[44]) {
 UE2Error *UE2FileViewerApp_changeShapeArrange(UE2FileViewerApp *app, int optionId) {
   char declaration[44];
   if (app == nullptr || !UE2FileViewerApp_arrangeDeclaration(optionId, declaration)) return nullptr;
-  return UE2FileViewer_setSelectionStyle(app->fileViewer, declaration);
+  return UE2FileViewer_setSelectionStyle(app->blades.fileViewer, declaration);
 }
 
 UE2Error *UE2FileViewerApp_insertRowCol(UE2FileViewerApp *app, int optionId) {
   if (app == nullptr || optionId < 45 || optionId > 50) return nullptr;
-  if (optionId <= 48) return UE2FileViewer_tableInsertRowColumn(app->fileViewer, 0x10003 + (optionId - 45));
-  return UE2FileViewer_tableDeleteRowColumn(app->fileViewer, 0x10003 + (optionId - 49));
+  if (optionId <= 48) return UE2FileViewer_tableInsertRowColumn(app->blades.fileViewer, 0x10003 + (optionId - 45));
+  return UE2FileViewer_tableDeleteRowColumn(app->blades.fileViewer, 0x10003 + (optionId - 49));
 }
 
 /* ---- text ---- */
@@ -243,7 +243,7 @@ UE2Error *UE2FileViewerApp_insertRowCol(UE2FileViewerApp *app, int optionId) {
 UE2Error *editText(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   char *text = nullptr;
-  UE2Error *e = UE2FileViewer_getSelectionText(app->fileViewer, &text);
+  UE2Error *e = UE2FileViewer_getSelectionText(app->blades.fileViewer, &text);
   if (e != nullptr) return e;
   int prompt = (app->selectionState & Selection_Caret) ? 13 : 11;
   UE2FileViewerApp_openTextEntryDialogue(app, text, prompt, 1, 0, 1, 1, editTextDialogCompleteCb, app);
@@ -254,13 +254,13 @@ UE2Error *editText(UE2FileViewerApp *app) {
 void UE2FileViewerApp_editCell(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   char *text = nullptr;
-  UE2Error_destroy(UE2FileViewer_getSelectionText(app->fileViewer, &text));
+  UE2Error_destroy(UE2FileViewer_getSelectionText(app->blades.fileViewer, &text));
   UE2FileViewerApp_openTextEntryDialogue(app, text, 11, 1, 0, 0, 1, editTextDialogCompleteCb, app);
   UE2Mem_free(text);
 }
 
 void editTextDialogCompleteCb(char *text, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
-  if (app != nullptr && text != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionText(app->fileViewer, text));
+  if (app != nullptr && text != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionText(app->blades.fileViewer, text));
   Pal_Mem_free(text);
 }

@@ -28,7 +28,7 @@ UE2Error *hideBlade(UE2FileViewerApp *app, void *blade) {
 }
 
 int wordOrSlides(const UE2FileViewerApp *app) {
-  return app->fileType == BladeFile_Word || app->fileType == BladeFile_Slides;
+  return app->blades.fileType == BladeFile_Word || app->blades.fileType == BladeFile_Slides;
 }
 
 const char *scrapImage = "blade-actions-scrapbook";
@@ -121,7 +121,7 @@ UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on) {
   unsigned count = 6;
   const char *name = "Selection Blade";
   OptionBlade_OptionCallback select = selectionBladeCallback;
-  if (app->fileType == BladeFile_Sheet) {
+  if (app->blades.fileType == BladeFile_Sheet) {
     target = &app->spreadsheetSelectionBlade, table = FileViewerBlades_spreadsheetSelectionOptions, count = 5;
     name = "Spreadsheet Selection Blade", select = selectionSpreadsheetBladeCallback;
   } else if (app->selectionCapabilities & BladeCap_Shape) {
@@ -133,7 +133,7 @@ UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on) {
   if (*target == nullptr) {
     OptionBlade *b = nullptr;
     e = makeOptionBlade(app, name, nullptr, select, 1, app->bladeStyle, table, count, &b);
-    if (e == nullptr && target == &app->autoshapesSelectionBlade && app->fileType == BladeFile_Word) {
+    if (e == nullptr && target == &app->autoshapesSelectionBlade && app->blades.fileType == BladeFile_Word) {
       const int wordOff[] = {32, 37, 38};
       for (int id : wordOff)
         if (e == nullptr) e = OptionBlade_enableOption(b, id, 0);
@@ -177,7 +177,7 @@ UE2Error *createInsertionBlade(UE2FileViewerApp *app) {
 UE2Error *UE2FileViewerApp_setInsertionBlade(UE2FileViewerApp *app, int on) {
   if (app == nullptr || app->blades.layoutSize == 600 || app->blades.bladeManager == nullptr) return nullptr;
   // The text entry opens on the caret shortly: the blade waits for it.
-  if (app->inlineTextEntry && app->fileType != BladeFile_Sheet && app->textEntryDelay != nullptr) return nullptr;
+  if (app->inlineTextEntry && app->blades.fileType != BladeFile_Sheet && app->textEntryDelay != nullptr) return nullptr;
   if (!on) return isShowing(app, app->insertionBlade) ? hideBlade(app, app->insertionBlade) : nullptr;
   UE2Error *e = createInsertionBlade(app);
   if (e == nullptr && !isShowing(app, app->scrapbookBlade))
@@ -289,7 +289,7 @@ UE2Error *updateBladesForCapabilities(UE2FileViewerApp *app, int32_t c) {
 }
 
 void UE2FileViewerApp_enableScrapbook(UE2FileViewerApp *app, int on) {
-  if (app == nullptr || app->fileType == BladeFile_Sheet) return;
+  if (app == nullptr || app->blades.fileType == BladeFile_Sheet) return;
   if (app->selectionBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->selectionBlade, 15, on != 0));
   if (app->insertionBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->insertionBlade, 7, on != 0));
 }
@@ -367,7 +367,7 @@ int UE2FileViewerApp_contextPopupType(int fileType, int32_t capabilities) {
 
 UE2Error *UE2FileViewerApp_createContextPopup(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
-  int type = UE2FileViewerApp_contextPopupType(app->fileType, app->selectionCapabilities);
+  int type = UE2FileViewerApp_contextPopupType(app->blades.fileType, app->selectionCapabilities);
   if (type < 0) return nullptr;
   UE2Error *e = nullptr;
   if (app->contextPopup == nullptr)

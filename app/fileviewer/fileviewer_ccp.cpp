@@ -26,7 +26,7 @@ UE2Error *cutCopySelection(UE2FileViewerApp *app, int cut) {
   UE2FileViewerClip *clip = nullptr;
   UE2Error *e = createScrapbookBlade(app);
   if (e == nullptr) e = UE2FileViewerClip_create(app->application, nullptr, &clip);
-  if (e == nullptr) e = UE2FileViewer_copyClip(app->fileViewer, clip, cut ? 1 : 0);
+  if (e == nullptr) e = UE2FileViewer_copyClip(app->blades.fileViewer, clip, cut ? 1 : 0);
   if (e == nullptr) {
     e = ScrapbookBlade_addScrap(app->scrapbookBlade, clip, 0);
     // The scrapbook keeps the clip it took, even when its picture failed.
@@ -48,7 +48,7 @@ UE2Error *pasteClip(UE2FileViewerApp *app) {
   if (clip == nullptr || !(app->selectionState & Selection_Shown)) return nullptr;
   UE2FileViewerApp_enableScrapbook(app, 0);
   intptr_t result = 0;
-  UE2Error *e = UE2FileViewer_pasteClip(app->fileViewer, clip, 0, app->documentAreaWidth / 2,
+  UE2Error *e = UE2FileViewer_pasteClip(app->blades.fileViewer, clip, 0, app->documentAreaWidth / 2,
                                         app->documentAreaHeight / 2, &result);
   if (e != nullptr) UE2FileViewerApp_enableScrapbook(app, 1);
   return e;

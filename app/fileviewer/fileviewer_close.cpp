@@ -40,11 +40,11 @@ void forget(char **field) {
 // with the times of its last send, print and show that are known, so that
 // it opens there next time.
 void storeViewState(UE2FileViewerApp *app) {
-  if (app->documentPath == nullptr || app->fileViewer == nullptr || UE2FileViewerExplorer_isActive(app) ||
+  if (app->documentPath == nullptr || app->blades.fileViewer == nullptr || UE2FileViewerExplorer_isActive(app) ||
       UE2FileViewerApp_isSystemDocument(app, app->documentPath))
     return;
   UE2FileViewer_SingleViewState *state = nullptr;
-  UE2Error *e = UE2FileViewer_getSingleViewState(app->fileViewer, 1, &state);
+  UE2Error *e = UE2FileViewer_getSingleViewState(app->blades.fileViewer, 1, &state);
   if (e == nullptr && state != nullptr) {
     UE2FileViewerExplorer_ViewState view = {};
     view.page = state->values[0];
@@ -80,8 +80,8 @@ void saveFailedAnswered(UE2Application *application, UE2Panel *, void *, int, vo
 // Starts saving the open document over itself with handler taking the
 // control's edit results; an error when the save could not start.
 UE2Error *startSave(UE2FileViewerApp *app, UE2FileViewer_EditResultHandler handler) {
-  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, handler, app);
-  if (e == nullptr) e = UE2FileViewer_saveDocument(app->fileViewer, app->documentPath);
+  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->blades.fileViewer, handler, app);
+  if (e == nullptr) e = UE2FileViewer_saveDocument(app->blades.fileViewer, app->documentPath);
   return e;
 }
 
@@ -195,8 +195,8 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     help->path = (char *)Pal_Mem_malloc(n);
     if (help->path != nullptr) memcpy(help->path, app->documentPath, n);
     help->screenMode = app->screenMode;
-    if (app->fileViewer != nullptr) {
-      UE2Error_destroy(UE2FileViewer_getSingleViewState(app->fileViewer, 1, &help->viewState));
+    if (app->blades.fileViewer != nullptr) {
+      UE2Error_destroy(UE2FileViewer_getSingleViewState(app->blades.fileViewer, 1, &help->viewState));
       if (help->viewState != nullptr && help->viewState->values[0] <= 0) freeSingleViewStateData(&help->viewState);
     }
     app->currentRestore = &app->lastDocumentRestore;

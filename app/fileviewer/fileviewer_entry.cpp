@@ -436,12 +436,27 @@ void UE2FileViewerEntry_cleanup(void *data) {
   Pal_Mem_free(record);
 }
 
+// The blades' calls into the record: the host is the record's first member.
+static int hostOpenTextEntry(BladesHost *host, const char *initialText, int promptStringId, int multiLine,
+                             int password, int useHost, int hostValue, BladesHost_TextEntryFn callback,
+                             void *userData) {
+  return UE2FileViewerApp_openTextEntryDialogue((UE2FileViewerApp *)host, initialText, promptStringId, multiLine,
+                                                password, useHost, hostValue, callback, userData);
+}
+
+static UE2Error *hostInsertAutoshape(BladesHost *host, UE2Control *bladeControl, int optionId, int kind,
+                                     const ControlEvent_Pointer *event) {
+  return UE2FileViewerApp_insertAutoshapesMouseCb((UE2FileViewerApp *)host, bladeControl, optionId, kind, event);
+}
+
 void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   app->blades.addDesaturate = UE2FileViewerApp_addDesaturateToControl;
   app->blades.removeDesaturate = UE2FileViewerApp_removeDesaturateOfControl;
   app->blades.addOnClick = UE2FileviewerTouchscreen_addOnClick;
   app->blades.removeOnClick = UE2FileviewerTouchscreen_removeOnClick;
+  app->blades.openTextEntry = hostOpenTextEntry;
+  app->blades.insertAutoshape = hostInsertAutoshape;
 }
 
 int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
@@ -572,28 +587,28 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
     Pal_Properties_setInt(app->engineContext, app->engineContext->properties, "FV_bgColour", colour * 256 + 255, 0);
   if (e == nullptr) e = DocumentView_create(application, &app->documentView);
   if (e == nullptr) {
-    app->fileViewer = DocumentView_getFileViewerControl(app->documentView);
+    app->blades.fileViewer = DocumentView_getFileViewerControl(app->documentView);
     UE2Error_destroy(DocumentView_setBackgroundColour(app->documentView, colour));
     e = DocumentView_setDimensions(app->documentView, app->blades.screenWidth, app->blades.screenHeight);
   }
-  if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->fileViewer, 1, colour, 2, 255, 0);
+  if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->blades.fileViewer, 1, colour, 2, 255, 0);
   if (e == nullptr) e = UE2FileViewerApp_installDocumentHandlers(app);
   if (e == nullptr) {
-    UE2Error_destroy(UE2FileViewer_requestFlowMode(app->fileViewer));
+    UE2Error_destroy(UE2FileViewer_requestFlowMode(app->blades.fileViewer));
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
-    e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->fileViewer);
+    e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->blades.fileViewer);
   }
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->contentPanel);
   if (e == nullptr) e = UE2FileViewerApp_buildChrome(app);
   // The selection furniture over the document, kept in step with its reports.
   if (e == nullptr) e = UE2FileViewerApp_createSelection(app);
-  if (e == nullptr) e = UE2FileViewer_setOnSelectionRegionHandler(app->fileViewer, selRegionCallback, app);
+  if (e == nullptr) e = UE2FileViewer_setOnSelectionRegionHandler(app->blades.fileViewer, selRegionCallback, app);
   // The editing blades rise over the document from the bottom edge.
   if (e == nullptr) e = UE2FileViewerApp_initialiseBlades(app);
   // The engine's password requests come to the application.
   if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
   if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
-  if (e == nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->fileViewer));
+  if (e == nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->blades.fileViewer));
   // The splash stays in front of everything built under it.
   if (e == nullptr && app->splashPanel != nullptr)
     UE2Error_destroy(UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr));
@@ -626,8 +641,8 @@ void pageSelectorDismissed(UE2PageSelector *, void *data) {
     if (e == nullptr) e = TopBar_enableFileSave(t, 1);
     if (e == nullptr) e = TopBar_enableView(t, 1);
     if (e == nullptr) e = TopBar_enableInsertMedia(t, 0);
-    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo);
-    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo);
+    if (e == nullptr && app->blades.fileViewer != nullptr) e = UE2FileViewer_getNumberOfUndoOperations(app->blades.fileViewer, &undo);
+    if (e == nullptr && app->blades.fileViewer != nullptr) e = UE2FileViewer_getNumberOfRedoOperations(app->blades.fileViewer, &redo);
     if (e == nullptr) e = TopBar_enableUndo(t, undo > 0, redo > 0);
     if (e == nullptr) e = TopBar_setIsPagesView(t, 0);
     if (e == nullptr) e = TopBar_enableReflow(t, 1);
@@ -659,7 +674,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = buildWindow(app);
   if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr)
-    e = UE2PageSelector_create(client, application, (UE2Window *)app->mainWindow, app->fileViewer, 2,
+    e = UE2PageSelector_create(client, application, (UE2Window *)app->mainWindow, app->blades.fileViewer, 2,
                                pageSelectorDismissed, app, &app->pageSelector);
   // Placed over the document area the layout pass found.
   if (e == nullptr) e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->blades.documentAreaY);
@@ -748,11 +763,11 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   }
   Pal_Mem_free(app->deletePath);
   app->deletePath = nullptr;
-  if (app->contentPanel != nullptr && app->fileViewer != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->fileViewer));
+  if (app->contentPanel != nullptr && app->blades.fileViewer != nullptr)
+    UE2Error_destroy(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->blades.fileViewer));
   DocumentView_destroy(app->documentView);
   app->documentView = nullptr;
-  app->fileViewer = nullptr;
+  app->blades.fileViewer = nullptr;
   if (app->mainWindow != nullptr && app->contentPanel != nullptr)
     UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->contentPanel));
   UE2Panel_destroy(app->contentPanel);

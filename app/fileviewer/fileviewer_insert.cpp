@@ -43,7 +43,7 @@ UE2Error *insertAtPoint(UE2FileViewerApp *app, int32_t x, int32_t y, const char 
     if (e != nullptr) return e;
     clampIntoPage(r, b, &x, &y);
   }
-  return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, x, y);
+  return UE2FileViewer_insertAutoshapeAtPosition(app->blades.fileViewer, name, extra, x, y);
 }
 
 // A URL handed to the document as it stands: no control characters, which
@@ -111,7 +111,7 @@ UE2Error *insertAutoshapeHelper(UE2FileViewerApp *app, int32_t x, int32_t y, int
       int32_t cx = (l + r) / 2, cy = (t + b) / 2;
       if (e == nullptr && app->documentAreaX <= cx && cx < app->documentAreaX + app->focusableWidth - 24 &&
           app->blades.documentAreaY <= cy && cy < app->blades.documentAreaY + app->focusableHeight - 24)
-        return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, cx, cy);
+        return UE2FileViewer_insertAutoshapeAtPosition(app->blades.fileViewer, name, extra, cx, cy);
     }
     if (e != nullptr) return e;
   }
@@ -122,12 +122,12 @@ UE2Error *insertAutoshapeHelper(UE2FileViewerApp *app, int32_t x, int32_t y, int
     // Between pages: the middle of the current page.
     e = DocumentView_getBoundsOfPage(app->documentView, app->currentPage, &l, &t, &r, &b);
     if (e != nullptr) return e;
-    return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, (l + r) / 2, (t + b) / 2);
+    return UE2FileViewer_insertAutoshapeAtPosition(app->blades.fileViewer, name, extra, (l + r) / 2, (t + b) / 2);
   }
   e = DocumentView_getBoundsOfPage(app->documentView, page, &l, &t, &r, &b);
   if (e != nullptr) return e;
   clampIntoPage(r, b, &cx, &cy);
-  return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, cx, cy);
+  return UE2FileViewer_insertAutoshapeAtPosition(app->blades.fileViewer, name, extra, cx, cy);
 }
 
 void insertionAutoshapesBladeCallback(OptionBlade *, int optionId, void *data) {
@@ -157,7 +157,7 @@ UE2Error *UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Con
     if (over) return nullptr;
   }
   if (kind == 128) {
-    UE2Error_destroy(UE2FileViewer_setInsertionPoint(app->fileViewer, x, y));
+    UE2Error_destroy(UE2FileViewer_setInsertionPoint(app->blades.fileViewer, x, y));
     return nullptr;
   }
   return UE2FileViewerApp_insertAutoshape(app, optionId, x, y, 0);
@@ -171,9 +171,9 @@ void addImagesPhotos(UE2FileViewerApp *app, int optionId) {
   if (request.function == nullptr) return;
   char *url = ((char *(*)(void *, int))request.function)(request.userData, optionId == 100 ? 1 : 0);
   if (url == nullptr) return;
-  if (app->fileType == BladeFile_Word) {
-    UE2Error_destroy(UE2FileViewer_insertImage(app->fileViewer, url));
-  } else if (app->fileType == BladeFile_Slides && plainUrl(url)) {
+  if (app->blades.fileType == BladeFile_Word) {
+    UE2Error_destroy(UE2FileViewer_insertImage(app->blades.fileViewer, url));
+  } else if (app->blades.fileType == BladeFile_Slides && plainUrl(url)) {
     UE2Error_destroy(insertAutoshapeHelper(app, 0, 0, 1, "url", url));
   }
   Pal_Mem_free(url);

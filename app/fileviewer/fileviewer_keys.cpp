@@ -204,7 +204,7 @@ UE2Error *UE2FileViewerApp_installPlatformHandlers(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_onActivate(UE2ClientContext *, UE2Application *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->viewerOnly) return;
+  if (app == nullptr || app->blades.viewerOnly) return;
   // Back in front: the edits kept at deactivation are not needed.
   UE2Error_destroy(clearEditRestoreData(app, 0));
   const UE2FileViewerApp_HostCallback &clip = app->hostCallbacks[UE2FileViewerApp_ClipboardRequest];
@@ -248,9 +248,9 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   app->activeHeight = app->blades.screenHeight = height;
   if (app->slidesDragPanel != nullptr) e = DragPanel_updateWidthForOrientation(app->slidesDragPanel, width, height);
   if (e == nullptr) e = positionControls(app, 1);
-  if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_requestDocumentPosition(app->fileViewer);
+  if (e == nullptr && app->blades.fileViewer != nullptr) e = UE2FileViewer_requestDocumentPosition(app->blades.fileViewer);
   if (e == nullptr && app->inlineTextEntry && selectionShown(app) && app->followSelection)
-    e = UE2FileViewer_panToSelection(app->fileViewer, 0x10002);
+    e = UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002);
   UE2Error_destroy(e);
   UE2Error_destroy(UE2Application_resumeRedraw(app->application));
   if (app->splashRedrawSuspended) {
@@ -299,7 +299,7 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
     app->focusableWidth = (int32_t)fw;
     app->focusableHeight = (int32_t)fh;
     if (app->inlineTextEntry && selectionShown(app) && app->followSelection)
-      UE2Error_destroy(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+      UE2Error_destroy(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
   }
   if (width != app->activeWidth || height != app->activeHeight || x != app->activeX || y != app->activeY) {
     app->activeWidth = width;
@@ -342,7 +342,7 @@ UE2Error *setScrapbookPlainText(UE2FileViewerApp *app, const char *text) {
   if (app == nullptr) return nullptr;
   UE2FileViewerClip *clip = nullptr;
   UE2Error *e = UE2FileViewerClip_create(app->application, nullptr, &clip);
-  if (e == nullptr) e = UE2FileViewer_setClipText(app->fileViewer, clip, text);
+  if (e == nullptr) e = UE2FileViewer_setClipText(app->blades.fileViewer, clip, text);
   if (e == nullptr) {
     e = ScrapbookBlade_addScrap(app->scrapbookBlade, clip, 0);
     // The scrapbook keeps the clip it took.

@@ -136,7 +136,7 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
       if (e != nullptr) return e;
     }
   app->documentAreaX = 0;
-  app->blades.documentAreaY = app->topBarShown ? tbh + (app->fileType == 9 ? dh : 0) : 0;
+  app->blades.documentAreaY = app->topBarShown ? tbh + (app->blades.fileType == 9 ? dh : 0) : 0;
   app->reservedTopHeight = app->blades.documentAreaY;
   // The blades showing rest on the new bottom edge; the manager reports
   // their top, and with it the document area, through its callback.
@@ -212,8 +212,8 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     e = BreadCrumb_resize(app->explorer.explorerBreadCrumb, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) return e;
   }
-  if (full && app->fileViewer != nullptr) {
-    e = UE2FileViewer_enforceFocusableRectangle(app->fileViewer, 0);
+  if (full && app->blades.fileViewer != nullptr) {
+    e = UE2FileViewer_enforceFocusableRectangle(app->blades.fileViewer, 0);
     if (e != nullptr) return e;
   }
   UE2FileViewerApp_resizeBusy(app);
@@ -265,17 +265,17 @@ void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
       return;
     }
   }
-  if (app->fileViewer != nullptr) {
-    e = UE2FileViewer_setReservedRectangle(app->fileViewer, 0, 0, app->blades.screenWidth, app->reservedTopHeight);
+  if (app->blades.fileViewer != nullptr) {
+    e = UE2FileViewer_setReservedRectangle(app->blades.fileViewer, 0, 0, app->blades.screenWidth, app->reservedTopHeight);
     if (e != nullptr) {
       UE2Error_destroy(e);
       return;
     }
     if (app->followSelection)
-      UE2Error_destroy(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+      UE2Error_destroy(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
     else if (app->contextPopup != nullptr && ContextPopup_isVisible(app->contextPopup))
       // The popup follows the selection to its new place.
-      UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+      UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
   }
 }
 
@@ -383,7 +383,7 @@ UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
 UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
   if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
   // The touch handler first: the top bar hangs its tap handler on it.
-  UE2Error *e = UE2FileviewerTouchscreen_initialise(app->fileViewer, app->engineContext, app, &app->blades.touchscreen);
+  UE2Error *e = UE2FileviewerTouchscreen_initialise(app->blades.fileViewer, app->engineContext, app, &app->blades.touchscreen);
   if (e == nullptr) e = UE2FileViewerApp_buildTopBar(app);
   if (e == nullptr && !app->hasMenuButton)
     e = UE2FileviewerTouchscreen_addOnClick(app->blades.touchscreen, topbarAreaFvClicked, 0, app);

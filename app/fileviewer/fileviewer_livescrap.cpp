@@ -49,7 +49,7 @@ void finishDrag(UE2FileViewerApp *app, LiveScrap *scrap, int finalise, int keepS
     return;
   }
   if (app->blades.touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->blades.touchscreen);
-  UE2FileViewer *control = app->fileViewer;
+  UE2FileViewer *control = app->blades.fileViewer;
   UE2Error_destroy(UE2FileViewer_panDocumentPosition(control, 0, 0x10001));
   // The scrap may be gone after finaliseScrap: the blade is read from app.
   ScrapbookBlade *book = app->scrapbookBlade;
@@ -199,7 +199,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
       px = w[0] + w[2], py = w[1] + w[3] - app->dragTailLength;
     }
   }
-  UE2FileViewer *viewer = app->fileViewer;
+  UE2FileViewer *viewer = app->blades.fileViewer;
   if (kind == LiveScrap_Drag) {
     app->scrapDragActive = 1;
     scrap->lastX = px, scrap->lastY = py;

@@ -193,8 +193,8 @@ void restoreDocumentView(UE2FileViewerApp *app) {
   UE2FileViewerApp_RestoreRecord *record = app != nullptr ? app->currentRestore : nullptr;
   if (record == nullptr) return;
   if (app->screenMode != record->screenMode) UE2Error_destroy(setScreenMode(app, record->screenMode));
-  if (record->viewState != nullptr && app->fileViewer != nullptr) {
-    UE2Error_destroy(UE2FileViewer_setSingleViewState(app->fileViewer, 1, record->viewState));
+  if (record->viewState != nullptr && app->blades.fileViewer != nullptr) {
+    UE2Error_destroy(UE2FileViewer_setSingleViewState(app->blades.fileViewer, 1, record->viewState));
     freeSingleViewStateData(&record->viewState);
   }
 }
@@ -308,7 +308,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     }
     UE2FileViewerExplorer_destroy(app);
     app->pageCount = 0;
-    app->fileType = 0;
+    app->blades.fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     app->memoryWarningShown = 0;
     // The zoom limits reported were the last document's: the new one's
@@ -354,7 +354,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
     UE2FileViewerApp_hideBusy(app, 1);
     return;
   }
-  UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+  UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
   // A document opened anew goes into the index with its first page as its
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already.
@@ -392,12 +392,12 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
     replace(&app->documentPassword, app->enteredPassword);
     app->enteredPassword = nullptr;
   }
-  app->fileType = UE2FileViewerApp_fileTypeFromMime((const char *)mime);
+  app->blades.fileType = UE2FileViewerApp_fileTypeFromMime((const char *)mime);
   if (app->topBar != nullptr) {
-    UE2Error_destroy(TopBar_setFileType(app->topBar, app->fileType));
+    UE2Error_destroy(TopBar_setFileType(app->topBar, app->blades.fileType));
     UE2Error_destroy(TopBar_enablePagesSlides(app->topBar, 1));
   }
-  if (app->fileType == 10 && !app->presentingShow) {
+  if (app->blades.fileType == 10 && !app->presentingShow) {
     const char *dot = strrchr((const char *)url, '.');
     if ((dot != nullptr && caseBlindEqual(dot, ".pps")) ||
         (mime != 0 &&
@@ -409,7 +409,7 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
   // pages option then slides it up); elsewhere the option brings it down.
   if (app->topBar != nullptr) {
     int mode = 0;
-    if (app->fileType == 10)
+    if (app->blades.fileType == 10)
       mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorer.explorerInfoView == nullptr ? 1 : 2;
     if (mode == 1 && !app->slidesPanelShown) {
       UE2FileViewerApp_cancelTopbarAutohide(app);
@@ -419,8 +419,8 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
   }
   // Pictures show whole, at the smallest zoom, once one has been reported.
   if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
-                                (app->fileType >= 2 && app->fileType <= 7 && app->fileType != 3)))
-    UE2Error_destroy(UE2FileViewer_setDocumentZoom(app->fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
+                                (app->blades.fileType >= 2 && app->blades.fileType <= 7 && app->blades.fileType != 3)))
+    UE2Error_destroy(UE2FileViewer_setDocumentZoom(app->blades.fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
 }
 
 namespace {
@@ -428,11 +428,11 @@ namespace {
 // Pages laid out without a page change to report them (slides and sheets
 // report none while they load) join the grid once the layout settles.
 void catchUpPages(UE2FileViewerApp *app) {
-  if (app->fileViewer == nullptr) return;
+  if (app->blades.fileViewer == nullptr) return;
   int count = app->pageCount;
   for (;; count++) {
     int32_t w = 0, h = 0;
-    UE2Error *e = UE2FileViewer_getPageDimensions(app->fileViewer, count + 1, 1, &w, &h);
+    UE2Error *e = UE2FileViewer_getPageDimensions(app->blades.fileViewer, count + 1, 1, &w, &h);
     if (e != nullptr) {
       UE2Error_destroy(e);
       break;
@@ -608,7 +608,7 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
 }
 
 UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
-  UE2FileViewer *fv = app->fileViewer;
+  UE2FileViewer *fv = app->blades.fileViewer;
   UE2Error *e = UE2FileViewer_setOnDocumentLoadingHandler(fv, UE2FileViewerApp_onDocumentLoading, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnDocumentLoadedHandler(fv, UE2FileViewerApp_onDocumentLoaded, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnDocumentLayoutHandler(fv, UE2FileViewerApp_onDocumentLayout, nullptr);
@@ -624,7 +624,7 @@ UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_focusFileviewer(UE2Application *application) {
   UE2FileViewerApp *app = recordOf((uintptr_t)application);
-  if (app != nullptr && app->fileViewer != nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->fileViewer));
+  if (app != nullptr && app->blades.fileViewer != nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->blades.fileViewer));
 }
 
 /* ---- busy indicator --------------------------------------------------------------------------- */

@@ -228,7 +228,7 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
   char *substitute = nullptr;
   UE2Error *e = VisualExplorer_substituteSaveFile(app->explorer.visualExplorer, path, &substitute);
   if (e != nullptr) return e;
-  e = UE2FileViewer_saveDocument(app->fileViewer, substitute != nullptr ? substitute : path);
+  e = UE2FileViewer_saveDocument(app->blades.fileViewer, substitute != nullptr ? substitute : path);
   UE2Mem_free(substitute);
   if (e == nullptr && recordInIndex && !UE2FileViewerApp_isSystemDocument(app, path))
     UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, path, 1, 1));
@@ -238,7 +238,7 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
 UE2Error *saveDocument(UE2FileViewerApp *app, int saveAs) {
   if (app == nullptr || app->documentPath == nullptr) return nullptr;
   hideBladesAndSelection(app);
-  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, onEditResultSaveDocumentCallback, app);
+  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->blades.fileViewer, onEditResultSaveDocumentCallback, app);
   if (e == nullptr) e = UE2FileViewer_save(app, app->documentPath, isTemplateDocument(app) ? 1 : saveAs, 1);
   if (e == nullptr) {
     app->isTemplate = 0;
@@ -370,8 +370,8 @@ void filenameCb(const char *folderUrl, const char *fileName, void *data) {
 
 void filenameSaveFinal(UE2FileViewerApp *app) {
   if (app == nullptr || app->saveAsTarget == nullptr) return;
-  UE2Error *e = app->exportingPdf ? UE2FileViewer_exportDocument(app->fileViewer, app->saveAsTarget)
-                                  : UE2FileViewer_saveDocument(app->fileViewer, app->saveAsTarget);
+  UE2Error *e = app->exportingPdf ? UE2FileViewer_exportDocument(app->blades.fileViewer, app->saveAsTarget)
+                                  : UE2FileViewer_saveDocument(app->blades.fileViewer, app->saveAsTarget);
   if (e == nullptr && !UE2FileViewerApp_isSystemDocument(app, app->saveAsTarget))
     UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, app->saveAsTarget, 1, 1));
   if (e != nullptr) {
@@ -458,25 +458,25 @@ void UE2FileViewer_displaySaveStatus(UE2FileViewerApp *app) {
 /* ---- sending ----------------------------------------------------------------------------------- */
 
 UE2Error *UE2FileViewerApp_sendDocument(UE2FileViewerApp *app) {
-  if (app == nullptr || app->documentPath == nullptr || app->fileViewer == nullptr) return nullptr;
+  if (app == nullptr || app->documentPath == nullptr || app->blades.fileViewer == nullptr) return nullptr;
   char *name = UE2FileViewer_saveAsName(app->documentPath, app->displayName != nullptr && app->isTemplate, nullptr);
   if (name == nullptr) return UE2Error_createOutOfMemory(app->client);
-  UE2Error *e = UE2FileViewer_setOnSendHandler(app->fileViewer, UE2FileViewerApp_onSend, app);
-  if (e == nullptr) e = UE2FileViewer_sendDocument(app->fileViewer, name);
+  UE2Error *e = UE2FileViewer_setOnSendHandler(app->blades.fileViewer, UE2FileViewerApp_onSend, app);
+  if (e == nullptr) e = UE2FileViewer_sendDocument(app->blades.fileViewer, name);
   Pal_Mem_free(name);
   return e;
 }
 
 UE2Error *UE2FileViewerApp_exportAndSendDocument(UE2FileViewerApp *app) {
-  if (app == nullptr || app->documentPath == nullptr || app->fileViewer == nullptr) return nullptr;
+  if (app == nullptr || app->documentPath == nullptr || app->blades.fileViewer == nullptr) return nullptr;
   ensureExportExtension(app);
   char *name = UE2FileViewer_saveAsName(app->documentPath, app->displayName != nullptr && app->isTemplate,
                                         exportExtensionOf(app));
   if (name == nullptr) return UE2Error_createOutOfMemory(app->client);
   app->exportingPdf = 1;
-  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, onEditResultSaveDocumentCallback, app);
-  if (e == nullptr) e = UE2FileViewer_setOnSendHandler(app->fileViewer, UE2FileViewerApp_onSend, app);
-  if (e == nullptr) e = UE2FileViewer_exportAndSendDocument(app->fileViewer, name);
+  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->blades.fileViewer, onEditResultSaveDocumentCallback, app);
+  if (e == nullptr) e = UE2FileViewer_setOnSendHandler(app->blades.fileViewer, UE2FileViewerApp_onSend, app);
+  if (e == nullptr) e = UE2FileViewer_exportAndSendDocument(app->blades.fileViewer, name);
   if (e != nullptr) app->exportingPdf = 0;
   Pal_Mem_free(name);
   return e;

@@ -76,7 +76,7 @@ UE2Error *createSearchBlade(UE2FileViewerApp *app) {
 UE2Error *step(UE2FileViewerApp *app, int backward) {
   UE2FileViewerApp_showBusy(app, Search_BusyReason);
   app->searchRunning = 1;
-  return backward ? UE2FileViewer_searchBackward(app->fileViewer) : UE2FileViewer_searchForward(app->fileViewer);
+  return backward ? UE2FileViewer_searchBackward(app->blades.fileViewer) : UE2FileViewer_searchForward(app->blades.fileViewer);
 }
 
 UE2Error *matchShown(UE2FileViewerApp *app) {
@@ -115,7 +115,7 @@ UE2Error *searchFailed(UE2FileViewerApp *app, int32_t reason) {
     UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, message, nullptr, nullptr,
                                                  nullptr, &app->warningDialog));
   app->searchRunning = 0;
-  return UE2FileViewer_searchCancel(app->fileViewer);
+  return UE2FileViewer_searchCancel(app->blades.fileViewer);
 }
 
 } // namespace
@@ -143,7 +143,7 @@ void Search_initialise(UE2FileViewerApp *app) {
 
 UE2Error *Search_start(UE2FileViewerApp *app) {
   if (app == nullptr) return UE2Error_create(nullptr, 4, UE2Error_BadArgument, "Search_start invalid params", nullptr);
-  UE2Error *e = UE2FileViewer_setOnSearchHandler(app->fileViewer, searchCallback, nullptr);
+  UE2Error *e = UE2FileViewer_setOnSearchHandler(app->blades.fileViewer, searchCallback, nullptr);
   if (e == nullptr && app->inputRequest != nullptr)
     e = UE2InputRequest_setSearchNextPageHandler(app->inputRequest, searchNextPageCallback, app);
   if (e == nullptr) e = createSearchBlade(app);
@@ -159,9 +159,9 @@ UE2Error *Search_cancel(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   Search_stop(app);
   UE2Error *e = nullptr;
-  if (app->fileViewer != nullptr) {
-    e = UE2FileViewer_searchCancel(app->fileViewer);
-    UE2Error *h = UE2FileViewer_setOnSearchHandler(app->fileViewer, nullptr, nullptr);
+  if (app->blades.fileViewer != nullptr) {
+    e = UE2FileViewer_searchCancel(app->blades.fileViewer);
+    UE2Error *h = UE2FileViewer_setOnSearchHandler(app->blades.fileViewer, nullptr, nullptr);
     if (e == nullptr) e = h;
     else
       UE2Error_destroy(h);
@@ -216,10 +216,10 @@ void searchDialogCompleteCb(char *text, void *data) {
     Pal_Mem_free(text);
     return;
   }
-  UE2Error_destroy(UE2FileViewer_cancelSelection(app->fileViewer));
+  UE2Error_destroy(UE2FileViewer_cancelSelection(app->blades.fileViewer));
   app->searchFound = 0;
   app->searchRunning = 1;
-  UE2Error *e = UE2FileViewer_searchStart(app->fileViewer, text, 0, 8, 24);
+  UE2Error *e = UE2FileViewer_searchStart(app->blades.fileViewer, text, 0, 8, 24);
   if (e != nullptr) {
     // The previous text stays.
     app->searchRunning = 0;
@@ -228,7 +228,7 @@ void searchDialogCompleteCb(char *text, void *data) {
     return;
   }
   UE2FileViewerApp_showBusy(app, Search_BusyReason);
-  UE2Error_destroy(UE2FileViewer_searchForward(app->fileViewer));
+  UE2Error_destroy(UE2FileViewer_searchForward(app->blades.fileViewer));
   Pal_Mem_free(app->searchString);
   app->searchString = text;
   Search_stop(app);
@@ -273,8 +273,8 @@ void searchCallback(uintptr_t application, uintptr_t, uintptr_t type, uintptr_t 
   case Search_Match: e = matchShown(app); break;
   case Search_End: e = noMoreMatches(app); break;
   case Search_GoOn:
-    if ((int32_t)direction == Search_Forward) e = UE2FileViewer_searchForward(app->fileViewer);
-    else if ((int32_t)direction == Search_Backward) e = UE2FileViewer_searchBackward(app->fileViewer);
+    if ((int32_t)direction == Search_Forward) e = UE2FileViewer_searchForward(app->blades.fileViewer);
+    else if ((int32_t)direction == Search_Backward) e = UE2FileViewer_searchBackward(app->blades.fileViewer);
     break;
   case Search_Failed: e = searchFailed(app, (int32_t)reason); break;
   case Search_Shown: break;
@@ -307,7 +307,7 @@ void dialogKeepSearchingPromptCallback(UE2Application *application, UE2Panel *, 
   }
   UE2Error *e = hideSearchBlade(app);
   app->searchRunning = 0;
-  UE2Error *c = UE2FileViewer_searchCancel(app->fileViewer);
+  UE2Error *c = UE2FileViewer_searchCancel(app->blades.fileViewer);
   if (e == nullptr) e = c;
   else
     UE2Error_destroy(c);
@@ -351,7 +351,7 @@ void searchBladeCallback(OptionBlade *, int optionId, void *data) {
   case Search_ReplaceAll: e = Search_showReplaceDialog(app, optionId == Search_ReplaceAll); break;
   case Search_Done: {
     UE2Error *hidden = hideSearchBlade(app);
-    e = UE2FileViewer_searchCancel(app->fileViewer);
+    e = UE2FileViewer_searchCancel(app->blades.fileViewer);
     if (e == nullptr) e = hidden;
     else
       UE2Error_destroy(hidden);

@@ -95,11 +95,11 @@ UE2Error *layOut(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
 // The page control bound to the document control's document, in the page
 // panel.
 UE2Error *createPageControl(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
-  if (app->fileViewer == nullptr) return invalid(app, "UE2FileViewerSlideshow_create no document");
+  if (app->blades.fileViewer == nullptr) return invalid(app, "UE2FileViewerSlideshow_create no document");
   UE2Page *page = nullptr;
   UE2Error *e = UE2Page_create(app->application, nullptr, 0, 0, 0, &page);
   if (e == nullptr) e = UE2Page_setSynchronous(page, 1);
-  if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->fileViewer);
+  if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->blades.fileViewer);
   if (e == nullptr) e = UE2Panel_addControl(show->pagePanel, (UE2Control *)page);
   if (e != nullptr) {
     UE2Page_destroy(page);
@@ -347,7 +347,7 @@ UE2Error *getTransitionToNextPage(UE2FileViewerApp *app, UE2FileViewerSlideshow 
   if (target == UE2FileViewerSlideshow_Next && prev < app->pageCount) t = prev + 1;
   if (t == prev || t >= app->pageCount || t < 0) return nullptr;
   char *declaration = nullptr;
-  UE2Error *e = app->fileViewer != nullptr ? UE2FileViewer_getPageTransition(app->fileViewer, t, &declaration)
+  UE2Error *e = app->blades.fileViewer != nullptr ? UE2FileViewer_getPageTransition(app->blades.fileViewer, t, &declaration)
                                            : nullptr;
   if (e != nullptr) {
     *type = 1;

@@ -214,7 +214,7 @@ UE2Error *commandKeyboard(UE2FileViewerApp *app) {
     UE2FileViewerApp_cancelHostTextEntry(app);
     return nullptr;
   }
-  if (app->fileType == 9) {
+  if (app->blades.fileType == 9) {
     UE2FileViewerApp_editCell(app);
     return nullptr;
   }
@@ -222,16 +222,16 @@ UE2Error *commandKeyboard(UE2FileViewerApp *app) {
 }
 
 UE2Error *commandUndoRedo(UE2FileViewerApp *app, int redo) {
-  if (app->fileViewer == nullptr) return nullptr;
-  UE2Error *e = redo ? UE2FileViewer_redoOperation(app->fileViewer) : UE2FileViewer_undoOperation(app->fileViewer);
+  if (app->blades.fileViewer == nullptr) return nullptr;
+  UE2Error *e = redo ? UE2FileViewer_redoOperation(app->blades.fileViewer) : UE2FileViewer_undoOperation(app->blades.fileViewer);
   UE2FileViewerApp_updateTopBar(app);
   return e;
 }
 
 // Flow toggles between the two flow modes; any other mode stays.
 UE2Error *commandFlow(UE2FileViewerApp *app) {
-  if (app->fileViewer == nullptr || (app->flowMode != 1 && app->flowMode != 2)) return nullptr;
-  return UE2FileViewer_setFlowMode(app->fileViewer, app->flowMode == 1 ? 2 : 1);
+  if (app->blades.fileViewer == nullptr || (app->flowMode != 1 && app->flowMode != 2)) return nullptr;
+  return UE2FileViewer_setFlowMode(app->blades.fileViewer, app->flowMode == 1 ? 2 : 1);
 }
 
 // Screen mode: back to 0 from any other mode, from 0 to 3.
@@ -285,7 +285,7 @@ UE2Error *showPageSelector(UE2FileViewerApp *app) {
 UE2Error *commandPages(UE2FileViewerApp *app) {
   if (UE2FileViewerApp_pageSelectorActive(app)) return UE2PageSelector_hide(app->pageSelector);
   UE2FileViewerApp_cancelTopbarAutohide(app);
-  if (app->fileType == 10) {
+  if (app->blades.fileType == 10) {
     // A presentation's pages are its slide strip.
     if (app->slidesPanelShown) app->restoreSlidesPanel = 0;
     return animateDragPanelSlides(app, !app->slidesPanelShown, 300);
@@ -370,9 +370,9 @@ void topBarAction(TopBar *topBar, int optionId, void *data) {
 void UE2FileViewerApp_updateTopBar(UE2FileViewerApp *app) {
   if (app == nullptr || app->topBar == nullptr) return;
   int32_t undo = 0, redo = 0;
-  if (app->fileViewer != nullptr) {
-    UE2Error_destroy(UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo));
-    UE2Error_destroy(UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo));
+  if (app->blades.fileViewer != nullptr) {
+    UE2Error_destroy(UE2FileViewer_getNumberOfUndoOperations(app->blades.fileViewer, &undo));
+    UE2Error_destroy(UE2FileViewer_getNumberOfRedoOperations(app->blades.fileViewer, &redo));
   }
   UE2Error_destroy(TopBar_enableSave(app->topBar, app->documentEdited));
   UE2Error_destroy(TopBar_enableUndo(app->topBar, undo > 0, redo > 0));

@@ -357,7 +357,7 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     tapLink(h, x, y);
     if (h->pendingLink != nullptr) return;
   }
-  if (app->viewerOnly) {
+  if (app->blades.viewerOnly) {
     UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
     return;
   }
@@ -375,7 +375,7 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     }
     int near = 0;
     UE2Error_destroy(UE2FileViewerApp_nearCaretPosition(app, x, y, &near));
-    int editCell = app->fileType == 9 && (t->itemFlags & 0x20000) && (app->selectionCapabilities & 0x2);
+    int editCell = app->blades.fileType == 9 && (t->itemFlags & 0x20000) && (app->selectionCapabilities & 0x2);
     if ((S & Selection_Caret) && near && !app->keyboardVisible) {
       // A tap on the caret keeps it where it is.
       x = (app->startX + app->endX) / 2;
@@ -388,27 +388,27 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     } else if (!(S & Selection_Caret)) {
       if (editCell) {
         UE2FileViewerApp_editCell(app);
-      } else if (app->fileType != 9) {
+      } else if (app->blades.fileType != 9) {
         UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
         UE2FileViewerApp_hideAllBlades(app);
       }
     }
   }
-  UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->fileViewer, 5, x, y));
+  UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 5, x, y));
   app->selectionState |= Selection_TouchRequest;
   t->itemFlags = 0;
 }
 
 void doubleTap(Handler *h, Touch *t, int32_t x, int32_t y) {
   UE2FileViewerApp *app = h->app;
-  if (app == nullptr || app->viewerOnly) return;
+  if (app == nullptr || app->blades.viewerOnly) return;
   if (t->itemFlags & 0x80000) clearPendingLink(h);
   if ((t->itemFlags & 0x140000) == 0x140000) {
     t->itemFlags = 0;
     return;
   }
   int shown = (app->selectionState & Selection_Shown) != 0;
-  if (app->fileType != 9) {
+  if (app->blades.fileType != 9) {
     if (BladeManager_getNumShowing(app->blades.bladeManager) > 0 || BladeManager_getNumHiding(app->blades.bladeManager) > 0) {
       UE2FileViewerApp_hideAllBlades(app);
       UE2FileViewerApp_cancelSelection(app);

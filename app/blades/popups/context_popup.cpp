@@ -541,7 +541,7 @@ void ContextPopup_openNumberFormat(CellNumberFormat *, int32_t optionId, void *d
   if (optionId == CellNumberFormat_General) {
     UE2FileViewerApp *viewer = viewerOf(p);
     const char *general = FormatManager_stringFromCategory(CellNumberFormat_getFormatManager(p->numberFormatList), 0);
-    Blades_discard(UE2FileViewer_setSelectionCellFormat(viewer != nullptr ? viewer->fileViewer : nullptr, general));
+    Blades_discard(UE2FileViewer_setSelectionCellFormat(viewer != nullptr ? viewer->blades.fileViewer : nullptr, general));
     return;
   }
   if (optionId < CellNumberFormat_Number || optionId > CellNumberFormat_Custom) return;

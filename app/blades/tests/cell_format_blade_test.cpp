@@ -177,11 +177,11 @@ TEST_F(CellFormatBladeTest, AnEntryStillOpenForgetsAFreedBlade) {
   record.hostCallbacks[UE2FileViewerApp_StringRequest] = {nullptr, nullptr};
   ASSERT_EQ(show(), "");
   pick(blade->categorySpinner, 10);
-  ASSERT_NE(record.textEntryCallback, nullptr);
-  EXPECT_EQ(record.textEntryUserData, blade);
+  ASSERT_NE(record.blades.textEntryCallback, nullptr);
+  EXPECT_EQ(record.blades.textEntryUserData, blade);
   run([&] { CellFormatBlade_destroy(blade); });
   blade = nullptr;
-  EXPECT_EQ(record.textEntryCallback, nullptr);
+  EXPECT_EQ(record.blades.textEntryCallback, nullptr);
 }
 
 TEST_F(CellFormatBladeTest, ArgumentsAndAnUnreadableSelection) {

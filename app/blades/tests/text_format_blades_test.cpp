@@ -185,7 +185,7 @@ TEST_F(TextFormatBladesTest, PresentationsLeaveOutTheBackgroundAndGreyTheList) {
   };
   const Case cases[] = {{10, {6, 11, 8}, 0}, {8, {6, 7, 11, 8}, 1}, {0, {6, 7, 11, 8}, 1}};
   for (const Case &c : cases) {
-    record.fileType = c.fileType;
+    record.blades.fileType = c.fileType;
     run([&] {
       FormattingBlade *f = nullptr;
       ASSERT_EQ(text(FormattingBlade_create(app, nullptr, dismissed, &record, &f)), "");

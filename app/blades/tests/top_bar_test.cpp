@@ -95,7 +95,7 @@ protected:
   // A bar width wide on a layout, with the record's viewer mode.
   void make(int layout, int width, int fileType = 0, int viewer = 0) {
     record.blades.layoutSize = layout;
-    record.viewerOnly = viewer;
+    record.blades.viewerOnly = viewer;
     run([&] {
       ASSERT_EQ(text(TopBar_create(app, parent, parent, ctx, 0, 0, width, 60, onNotify, onAction, nullptr, &bar)), "");
       if (fileType != 0) ASSERT_EQ(text(TopBar_setFileType(bar, fileType)), "");

@@ -30,7 +30,7 @@ namespace {
 UE2FileViewerApp *viewerOf(DragPanel *p) { return Blades_viewerOf(p->application); }
 UE2FileViewer *documentOf(DragPanel *p) {
   UE2FileViewerApp *v = viewerOf(p);
-  return v != nullptr ? v->fileViewer : nullptr;
+  return v != nullptr ? v->blades.fileViewer : nullptr;
 }
 UE2Error *noDocument(DragPanel *p) { return Blades_error(p->application, "DragPanel no document"); }
 
@@ -92,7 +92,7 @@ UE2Error *error(DragPanel *p, const char *text) { return Blades_error(p != nullp
 
 int viewerOnly(DragPanel *p) {
   UE2FileViewerApp *v = viewerOf(p);
-  return v != nullptr && v->viewerOnly;
+  return v != nullptr && v->blades.viewerOnly;
 }
 
 int hasAddTab(DragPanel *p) {

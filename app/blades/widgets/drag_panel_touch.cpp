@@ -433,7 +433,7 @@ void DragPanel_popupSelect(OptionPopup *popup, int optionId, void *data) {
   DragPanel *p = (DragPanel *)data;
   if (p == nullptr) return;
   UE2FileViewerApp *v = Blades_viewerOf(p->application);
-  if (optionId == DragPanel_DeleteOption && v != nullptr && v->fileType == 10)
+  if (optionId == DragPanel_DeleteOption && v != nullptr && v->blades.fileType == 10)
     p->document->askDeleteSlide(p, p->dragIndex + 1);
   else if (optionId == DragPanel_DuplicateOption)
     Blades_discard(p->document->duplicatePage(p, p->dragIndex + 1, p->dragIndex + 2));

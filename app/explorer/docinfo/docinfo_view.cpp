@@ -171,7 +171,7 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
   DocumentInfoView *view = (DocumentInfoView *)Pal_Mem_calloc(1, sizeof *view);
   if (view == nullptr) return DocInfo_memoryError(application, "DocumentInfoView_create calloc failed");
   view->application = application;
-  view->fileViewer = record != nullptr ? record->fileViewer : nullptr;
+  view->fileViewer = record != nullptr ? record->blades.fileViewer : nullptr;
   view->mode = mode;
   int32_t W = record != nullptr ? record->blades.screenWidth : 0, H = record != nullptr ? record->blades.screenHeight : 0;
   chooseTypes(view, W, H);

@@ -859,7 +859,7 @@ UE2Error *UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp *app, const char
 
 UE2Error *UE2FileViewerExplorer_setMetaData(UE2FileViewerApp *app, const char *url, int withThumbnail,
                                             int withCounts) {
-  if (app == nullptr || app->explorer.visualExplorer == nullptr || app->fileViewer == nullptr || !UE2String_isValid(url))
+  if (app == nullptr || app->explorer.visualExplorer == nullptr || app->blades.fileViewer == nullptr || !UE2String_isValid(url))
     return nullptr;
   // Help, the guides and the templates stay out of the index.
   if (UE2FileViewerApp_isSystemDocument(app, url)) return nullptr;
@@ -876,7 +876,7 @@ UE2Error *UE2FileViewerExplorer_setMetaData(UE2FileViewerApp *app, const char *u
     int32_t w = 0, h = 0;
     e = UE2Page_create(app->application, nullptr, 0, 0, 0, &page);
     if (e == nullptr) e = UE2Page_setSynchronous(page, 1);
-    if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->fileViewer);
+    if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->blades.fileViewer);
     if (e == nullptr) e = UE2Page_setPage(page, 0);
     if (e == nullptr) e = UE2Page_fitTo(page, app->blades.screenWidth / 2, app->blades.screenHeight / 2);
     if (e == nullptr) e = UE2Page_getDimensions(page, &w, &h);

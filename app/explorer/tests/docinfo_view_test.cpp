@@ -31,7 +31,7 @@ protected:
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &window)), "");
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &document)), "");
       record.mainWindow = (UE2Control *)window;
-      record.fileViewer = (UE2FileViewer *)document;
+      record.blades.fileViewer = (UE2FileViewer *)document;
       record.blades.screenWidth = 480;
       record.blades.screenHeight = 800;
       record.explorer.explorerMetaData = &meta;

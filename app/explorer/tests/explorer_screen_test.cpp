@@ -130,7 +130,7 @@ protected:
     viewer.engineContext = ctx;
     viewer.client = client;
     viewer.explorer.visualExplorer = x;
-    viewer.fileViewer = (UE2FileViewer *)1; // a document control stands behind the metadata calls
+    viewer.blades.fileViewer = (UE2FileViewer *)1; // a document control stands behind the metadata calls
     viewer.shutdownArgument = 1;           // a close stays inside the record
     viewer.explorer.selectedIndex = -1;
   }

@@ -56,7 +56,7 @@ protected:
       record.blades.screenWidth = 480;
       record.blades.screenHeight = 800;
       record.blades.layoutSize = 480;
-      record.fileType = BladeFile_Word;
+      record.blades.fileType = BladeFile_Word;
       record.selectionState = Selection_HandlesWanted | Selection_Shown;
       UE2Application_setUserData(app, &record);
       ASSERT_EQ(BladeManager_create(app, window, nullptr, &record.blades.bladeManager), nullptr);
@@ -109,7 +109,7 @@ TEST_F(EditBlades, EachKindOfSelectionGetsItsBladeMadeOnce) {
   EXPECT_EQ(record.selectionBlade, nullptr);
 
   // Spreadsheets have theirs whatever the capabilities.
-  record.fileType = BladeFile_Sheet;
+  record.blades.fileType = BladeFile_Sheet;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   EXPECT_NE(record.spreadsheetSelectionBlade, nullptr);
   EXPECT_EQ(record.currentSelectionBlade, record.spreadsheetSelectionBlade);
@@ -210,7 +210,7 @@ TEST_F(EditBlades, ScrapbookOptionsStayAloneInSpreadsheets) {
   run([&] { UE2FileViewerApp_enableScrapbook(&record, 0); });
   EXPECT_EQ(enabled(record.selectionBlade, 15), 0);
   EXPECT_EQ(enabled(record.insertionBlade, 7), 0);
-  record.fileType = BladeFile_Sheet;
+  record.blades.fileType = BladeFile_Sheet;
   run([&] { UE2FileViewerApp_enableScrapbook(&record, 1); });
   EXPECT_EQ(enabled(record.selectionBlade, 15), 0);
   EXPECT_EQ(enabled(record.insertionBlade, 7), 0);
@@ -298,10 +298,10 @@ TEST_F(EditBlades, AColourPickerForTheOtherTargetReplacesTheShownOne) {
 TEST_F(EditBlades, TheCutCopyPastePopupHoldsItsOptionUntilItHides) {
   record.selectionCapabilities = BladeCap_CutCopy;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
-  record.fileType = BladeFile_Sheet;
+  record.blades.fileType = BladeFile_Sheet;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   after(1000);
-  record.fileType = BladeFile_Word;
+  record.blades.fileType = BladeFile_Word;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   ASSERT_NE(record.selectionBlade, nullptr);
   run([&] { selectionBladeCallback(record.selectionBlade, 13, &record); });

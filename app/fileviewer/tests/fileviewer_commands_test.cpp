@@ -137,7 +137,7 @@ protected:
     record.blades.screenHeight = 600;
     run([&] {
       UE2Application_setUserData(app, &record);
-      EXPECT_EQ(number(UE2FileViewer_create(app, "fv", 6, 1, 2, &record.fileViewer)), 0);
+      EXPECT_EQ(number(UE2FileViewer_create(app, "fv", 6, 1, 2, &record.blades.fileViewer)), 0);
     });
     take();
     char folder[] = "/tmp/kelda-commands-XXXXXX";

@@ -508,12 +508,12 @@ TEST_F(FileViewerRecord, AttributesAndInformationSetTheRecord) {
     record.infoPending = 1;
     UE2FileViewerApp_onDocumentInfo(a(), 0, 0, (uintptr_t) "application/powerpoint",
                                     (uintptr_t) "file://localhost/talk.PPS", nullptr);
-    EXPECT_EQ(record.fileType, 10);
+    EXPECT_EQ(record.blades.fileType, 10);
     EXPECT_EQ(record.presentingShow, 1);
     // Only the first information of a document counts.
     UE2FileViewerApp_onDocumentInfo(a(), 0, 0, (uintptr_t) "application/pdf", (uintptr_t) "file://localhost/a.pdf",
                                     nullptr);
-    EXPECT_EQ(record.fileType, 10);
+    EXPECT_EQ(record.blades.fileType, 10);
   });
 }
 
