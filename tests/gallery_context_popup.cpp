@@ -129,7 +129,7 @@ ContextPopup *placePopup(const Place &p) {
   ok(ContextPopup_setControls(popup), "controls");
   scene->record.selectionBox[0] = p.left, scene->record.selectionBox[1] = p.top;
   scene->record.selectionBox[2] = p.right, scene->record.selectionBox[3] = p.bottom;
-  ok(ContextPopup_setPosForSel(popup, &scene->record, p.left, p.top, p.right, p.bottom), "place");
+  ok(ContextPopup_setPosForSel(popup, scene->record.selectionBox, p.left, p.top, p.right, p.bottom), "place");
   ok(ContextPopup_show(popup, nullptr, nullptr), "show");
   if (p.section != 0) ContextPopup_openSection(popup->contextControls, p.section, popup);
   if (p.detail != 0) ContextPopup_openNumberFormat(popup->numberFormatList, p.detail, popup);

@@ -64,6 +64,11 @@ struct BladesHost {
   // is let go: null or the UE2 error.
   struct UE2Error *(*insertAutoshape)(BladesHost *host, struct UE2Control *bladeControl, int optionId, int kind,
                                       const struct ControlEvent_Pointer *event);
+  // The kinds of document item (a mask) at a point of the document view with a hit mode; 0 without a view.
+  struct UE2Error *(*itemTypeAt)(BladesHost *host, int32_t x, int32_t y, int32_t mode, uint32_t *type);
+  // The context popup's row and column insertions and shape arrangement (by option id).
+  struct UE2Error *(*insertRowCol)(BladesHost *host, int optionId);
+  struct UE2Error *(*arrangeShape)(BladesHost *host, int optionId);
 };
 
 // The layout tests of a host (0 without one).

@@ -449,6 +449,20 @@ static UE2Error *hostInsertAutoshape(BladesHost *host, UE2Control *bladeControl,
   return UE2FileViewerApp_insertAutoshapesMouseCb((UE2FileViewerApp *)host, bladeControl, optionId, kind, event);
 }
 
+static UE2Error *hostItemTypeAt(BladesHost *host, int32_t x, int32_t y, int32_t mode, uint32_t *type) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)host;
+  if (app->documentView == nullptr) return nullptr;
+  return DocumentView_getDocumentItemTypeAtPosition(app->documentView, x, y, mode, type);
+}
+
+static UE2Error *hostInsertRowCol(BladesHost *host, int optionId) {
+  return UE2FileViewerApp_insertRowCol((UE2FileViewerApp *)host, optionId);
+}
+
+static UE2Error *hostArrangeShape(BladesHost *host, int optionId) {
+  return UE2FileViewerApp_changeShapeArrange((UE2FileViewerApp *)host, optionId);
+}
+
 void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   app->blades.addDesaturate = UE2FileViewerApp_addDesaturateToControl;
@@ -457,6 +471,9 @@ void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
   app->blades.removeOnClick = UE2FileviewerTouchscreen_removeOnClick;
   app->blades.openTextEntry = hostOpenTextEntry;
   app->blades.insertAutoshape = hostInsertAutoshape;
+  app->blades.itemTypeAt = hostItemTypeAt;
+  app->blades.insertRowCol = hostInsertRowCol;
+  app->blades.arrangeShape = hostArrangeShape;
 }
 
 int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {

@@ -772,7 +772,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
         if (e == nullptr && app->contextPopup != nullptr &&
             ((caps & BladeCap_Format) ||
              ((app->selectionCapabilities & BladeCap_Shape) && app->blades.fileType == BladeFile_Slides))) {
-          e = ContextPopup_setPosForSel(app->contextPopup, app, l, t, r, b);
+          e = ContextPopup_setPosForSel(app->contextPopup, app->selectionBox, l, t, r, b);
           if (e == nullptr) e = ContextPopup_show(app->contextPopup, (UE2Control *)app->topBarPanel, nullptr);
           // Where it stands, for the traces the whole-system tests read.
           int32_t px = 0, py = 0, pw = 0, ph = 0;

@@ -1,6 +1,6 @@
 #include "app/blades/controls/format_style.h"
 
-#include "app/blades/blades_host.h"
+#include "app/blades/blades_util.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "app/blades/widgets/widget_util.h"
-#include "app/blades/blades_host.h"
+#include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"

@@ -7,7 +7,7 @@
 
 #include "app/blades/widgets/option_grid.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/blades/blades_host.h"
+#include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/event_classes.h"
