@@ -114,7 +114,7 @@ void run(void *) {
     return;
   }
   CellFormatBlade *blade = viewer->cellFormatBlade;
-  UE2Error *e = blade == nullptr ? CellFormatBlade_create(viewer->application, viewer->mainWindow, nullptr, viewer,
+  UE2Error *e = blade == nullptr ? CellFormatBlade_create(viewer->application, viewer->blades.mainWindow, nullptr, viewer,
                                                           &viewer->cellFormatBlade)
                                  : nullptr;
   blade = viewer->cellFormatBlade;

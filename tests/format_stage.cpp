@@ -100,7 +100,7 @@ void showWheel(bool snapping) {
   if (e == nullptr) e = Spinner_setDimensions(wheel, 300, 400);
   if (e == nullptr) e = Spinner_setPosition(wheel, 90, 200);
   if (e == nullptr && !snapping) e = UE2Grid_setType(wheel->grid, 0);
-  if (e == nullptr) e = Spinner_addToPanel((UE2Panel *)viewer->mainWindow, wheel);
+  if (e == nullptr) e = Spinner_addToPanel((UE2Panel *)viewer->blades.mainWindow, wheel);
   trace(std::string("wheel ") + (e == nullptr ? (snapping ? "spin" : "plain") : "failed"));
   UE2Error_destroy(e);
 }

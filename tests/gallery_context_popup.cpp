@@ -261,7 +261,7 @@ bool buildScene(int W, int H) {
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   // A page-grey document area under a dark top area.
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0xD5D9DE, 2, 255, 0), "window colour");
-  scene->record.mainWindow = (UE2Control *)&scene->window->panel;
+  scene->record.blades.mainWindow = (UE2Control *)&scene->window->panel;
   if (scene->book)
     buildScrapbook(W, H);
   else

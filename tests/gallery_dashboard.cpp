@@ -132,7 +132,7 @@ bool buildScene(int W, int H) {
     Pal_Properties_setInt(ctx, ctx->properties, "QuarelConfig_printingSupported", 1, 0);
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   UE2Panel *window = &scene->window->panel;
-  scene->record.mainWindow = (UE2Control *)window;
+  scene->record.blades.mainWindow = (UE2Control *)window;
   if (!ok(Dashboard_create(scene->app, 1, Dashboard_Cloud, onChoice, nullptr, &scene->dashboard), "dashboard"))
     return false;
   scene->record.dashboard = scene->dashboard;

@@ -142,7 +142,7 @@ bool buildScene(int W, int H) {
   r->engineContext = scene->ctx;
   r->client = scene->app->client;
   r->application = scene->app;
-  r->mainWindow = (UE2Control *)&scene->window->panel;
+  r->blades.mainWindow = (UE2Control *)&scene->window->panel;
   r->blades.layoutSize = 600;
   r->blades.screenWidth = W;
   r->blades.screenHeight = H;

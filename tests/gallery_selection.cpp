@@ -99,7 +99,7 @@ bool buildScene(int W, int H) {
   UE2FileViewerApp *r = &scene->record;
   r->application = scene->app;
   r->client = nullptr;
-  r->mainWindow = (UE2Control *)scene->window;
+  r->blades.mainWindow = (UE2Control *)scene->window;
   r->contentPanel = scene->content;
   r->blades.screenWidth = W, r->blades.screenHeight = H;
   r->blades.layoutSize = 600;

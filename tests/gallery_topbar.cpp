@@ -90,7 +90,7 @@ bool buildScene(int W, int H) {
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x3A3F48, 2, 255, 0), "window colour");
   UE2Panel *window = &scene->window->panel;
-  scene->record.mainWindow = (UE2Control *)window;
+  scene->record.blades.mainWindow = (UE2Control *)window;
   if (!ok(UE2Panel_create(scene->app, nullptr, 0, 0, 0, &scene->strip), "strip")) return false;
   ok(UE2Panel_setDimensions(scene->strip, W, 0), "strip size");
   ok(UE2Panel_addControl(window, (UE2Control *)scene->strip), "add strip");

@@ -266,7 +266,7 @@ UE2Error *popupHidden(BasePopup *, void *) {
 OptionBlade *makeBlade(const char *name, int rows) {
   UE2FileViewerApp *app = stage.app;
   OptionBlade *b = nullptr;
-  UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, dismissScene, onSelect, nullptr, nullptr,
+  UE2Error *e = OptionBlade_create(app->application, name, app->blades.mainWindow, dismissScene, onSelect, nullptr, nullptr,
                                    nullptr, nullptr, 0, nullptr, &b);
   const char *const images[4] = {"blade-copy", "blade-cut", "blade-paste", "blade-find"};
   for (int i = 0; i < 4 && e == nullptr; i++) e = OptionBlade_addOption(b, images[i], 0, i + 1, 0);
@@ -309,7 +309,7 @@ void runScene(void *data) {
   }
   if (app->blades.bladeManager == nullptr) {
     BladeManager *manager = nullptr;
-    dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, onTop, &manager));
+    dropError(BladeManager_create(app->application, (UE2Panel *)app->blades.mainWindow, onTop, &manager));
     app->blades.bladeManager = manager;
   } else {
     app->blades.bladeManager->topChangedCallback = onTop;
@@ -328,7 +328,7 @@ void runScene(void *data) {
   if (scene == 3) {
     // The popup leaves on the tap; the blade then goes with a second one.
     stage.blades[0]->base.dismissCallback = nullptr;
-    UE2Error *e = OptionPopup_create(app->application, "Blades popup", (UE2Panel *)app->mainWindow,
+    UE2Error *e = OptionPopup_create(app->application, "Blades popup", (UE2Panel *)app->blades.mainWindow,
                                      BasePopup_ArrowDown, popupHidden, onPopupSelect, nullptr, 0, nullptr, 0,
                                      &stage.popup);
     for (int i = 0; i < 3 && e == nullptr; i++) e = OptionPopup_addOption(stage.popup, "blade-paste", 0, 10 + i, 0);
@@ -394,7 +394,7 @@ void benchStep(void *) {
   if (bench.phase == 0) {
     if (app->blades.bladeManager == nullptr) {
       BladeManager *manager = nullptr;
-      dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, nullptr, &manager));
+      dropError(BladeManager_create(app->application, (UE2Panel *)app->blades.mainWindow, nullptr, &manager));
       app->blades.bladeManager = manager;
     }
     const int rows[3] = {1, 2, 1};
@@ -403,7 +403,7 @@ void benchStep(void *) {
       if (bench.mode == 2) {
         UE2Control *panel = (UE2Control *)bench.blades[i]->base.panel;
         dropError(UE2Control_setPosition(panel, 0, app->blades.screenHeight));
-        dropError(UE2Panel_addControl((UE2Panel *)app->mainWindow, panel));
+        dropError(UE2Panel_addControl((UE2Panel *)app->blades.mainWindow, panel));
       }
     }
     bench.frames = 0;
@@ -414,7 +414,7 @@ void benchStep(void *) {
     long cpu = cpuUs() - bench.cpuStart;
     bladesTrace("Blades: bench %d %d %d\n", bench.mode, (int)bench.frames, (int)cpu);
     for (OptionBlade *&b : bench.blades) {
-      if (bench.mode == 2) dropError(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)b->base.panel));
+      if (bench.mode == 2) dropError(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)b->base.panel));
       OptionBlade_destroy(b);
       b = nullptr;
     }

@@ -28,6 +28,8 @@ typedef struct BladesHost BladesHost;
 typedef void (*BladesHost_TextEntryFn)(char *text, void *userData);
 
 struct BladesHost {
+  // The application's main window.
+  struct UE2Control *mainWindow;
   // The layout size (240, 320, 480, or 600 on a tablet) and the screen's size.
   int layoutSize;
   int screenWidth, screenHeight;
@@ -69,6 +71,10 @@ struct BladesHost {
   // The context popup's row and column insertions and shape arrangement (by option id).
   struct UE2Error *(*insertRowCol)(BladesHost *host, int optionId);
   struct UE2Error *(*arrangeShape)(BladesHost *host, int optionId);
+  // The drag panels' questions before deleting a slide or a sheet (1-based page), and keeping the top bar shown.
+  void (*askDeleteSlide)(BladesHost *host, int page);
+  void (*askDeleteSheet)(BladesHost *host, int page);
+  void (*cancelTopBarAutoHide)(BladesHost *host);
 };
 
 // The layout tests of a host (0 without one).

@@ -86,7 +86,6 @@ typedef struct UE2FileViewerApp {
   int shutdownOnEdit;
   struct UE2ClientContext *client;
   struct UE2Application *application;
-  struct UE2Control *mainWindow;
   char *helpDocumentPath;
   char *gettingStartedPath;
   char *presenterGuidePath;

@@ -31,7 +31,7 @@ UE2Error *showOptionBlade(UE2FileViewerApp *app, OptionBlade **slot, const char 
                           unsigned count) {
   if (*slot == nullptr) {
     OptionBlade *b = nullptr;
-    UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, bladeDismissedCallback, select, nullptr,
+    UE2Error *e = OptionBlade_create(app->application, name, app->blades.mainWindow, bladeDismissedCallback, select, nullptr,
                                      nullptr, nullptr, nullptr, gridStyle, app, &b);
     if (e == nullptr) e = OptionBlade_addOptions(b, table, count);
     if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);
@@ -47,7 +47,7 @@ UE2Error *showOptionBlade(UE2FileViewerApp *app, OptionBlade **slot, const char 
 UE2Error *showFormatting(UE2FileViewerApp *app) {
   if (app->formattingBlade == nullptr) {
     UE2Error *e =
-        FormattingBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->formattingBlade);
+        FormattingBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->formattingBlade);
     if (e != nullptr) return e;
   }
   app->currentFormatBlade = &app->formattingBlade->base.base;
@@ -56,7 +56,7 @@ UE2Error *showFormatting(UE2FileViewerApp *app) {
 
 UE2Error *showSpreadsheetTextFormat(UE2FileViewerApp *app) {
   if (app->spreadsheetTextFormatBlade == nullptr) {
-    UE2Error *e = SpreadsheetTextFormatBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
+    UE2Error *e = SpreadsheetTextFormatBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app,
                                                     &app->spreadsheetTextFormatBlade);
     if (e != nullptr) return e;
   }
@@ -195,7 +195,7 @@ void spreadsheetFormatBladeCallback(OptionBlade *, int optionId, void *data) {
   } else if (optionId == 44) {
     UE2Error *e = nullptr;
     if (app->cellFormatBlade == nullptr)
-      e = CellFormatBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->cellFormatBlade);
+      e = CellFormatBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->cellFormatBlade);
     if (e == nullptr) e = show(app, app->cellFormatBlade);
     UE2Error_destroy(e);
   } else {

@@ -39,7 +39,7 @@ UE2Error *makeOptionBlade(UE2FileViewerApp *app, const char *name, Blade_Dismiss
                           OptionBlade_OptionCallback select, int drag, int gridStyle,
                           const GridOptionProperties *table, unsigned count, OptionBlade **out) {
   OptionBlade *b = nullptr;
-  UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, dismiss, select,
+  UE2Error *e = OptionBlade_create(app->application, name, app->blades.mainWindow, dismiss, select,
                                    drag ? selectionBladeDragEnterCallback : nullptr,
                                    drag ? selectionBladeDragDropCallback : nullptr,
                                    drag ? selectionBladeDragExitCallback : nullptr, nullptr, gridStyle, app, &b);
@@ -214,7 +214,7 @@ UE2Error *createAddBlade(UE2FileViewerApp *app) {
 
 UE2Error *createScrapbookBlade(UE2FileViewerApp *app) {
   if (app == nullptr || app->scrapbookBlade != nullptr) return nullptr;
-  return ScrapbookBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->scrapbookBlade);
+  return ScrapbookBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->scrapbookBlade);
 }
 
 /* ---- capabilities ---- */
@@ -371,7 +371,7 @@ UE2Error *UE2FileViewerApp_createContextPopup(UE2FileViewerApp *app) {
   if (type < 0) return nullptr;
   UE2Error *e = nullptr;
   if (app->contextPopup == nullptr)
-    e = ContextPopup_create(app->application, "ContextPopup", (UE2Panel *)app->mainWindow, 1, nullptr, app,
+    e = ContextPopup_create(app->application, "ContextPopup", (UE2Panel *)app->blades.mainWindow, 1, nullptr, app,
                             &app->contextPopup);
   if (e != nullptr) return e;
   ContextPopup_clear(app->contextPopup);
@@ -405,7 +405,7 @@ UE2Error *UE2FileViewerApp_initialiseBlades(UE2FileViewerApp *app) {
     app->dropShadow = shadow;
   }
   if (app->blades.bladeManager != nullptr) return nullptr;
-  return BladeManager_create(app->application, (UE2Panel *)app->mainWindow, bladeTopChanged, &app->blades.bladeManager);
+  return BladeManager_create(app->application, (UE2Panel *)app->blades.mainWindow, bladeTopChanged, &app->blades.bladeManager);
 }
 
 

@@ -57,7 +57,7 @@ UE2Error *pasteClip(UE2FileViewerApp *app) {
 UE2Error *createCCPPopup(UE2FileViewerApp *app) {
   if (app == nullptr || app->optionPopup != nullptr) return nullptr;
   OptionPopup *popup = nullptr;
-  UE2Error *e = OptionPopup_create(app->application, "CCP Popup", (UE2Panel *)app->mainWindow, 1, popupHiddenCallback,
+  UE2Error *e = OptionPopup_create(app->application, "CCP Popup", (UE2Panel *)app->blades.mainWindow, 1, popupHiddenCallback,
                                    ccpPopupCallback, nullptr, 0, app, 0, &popup);
   if (e == nullptr) e = OptionPopup_addOptions(popup, FileViewerBlades_ccpOptions, 3);
   if (e == nullptr) e = OptionPopup_resetDimensions(popup);

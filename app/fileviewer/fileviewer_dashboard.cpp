@@ -56,7 +56,7 @@ void slideOff(UE2FileViewerApp *app, Completion completion) {
 // off (kind 1) and is gone now.
 int slidOff(UE2FileViewerApp *app, Dashboard *dashboard, int32_t kind) {
   if (app == nullptr || kind != Dashboard_Hide || dashboard == nullptr) return 0;
-  UE2Error *e = app->mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, dashboard) : nullptr;
+  UE2Error *e = app->blades.mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, dashboard) : nullptr;
   int32_t item = app->dashboardServicesItem;
   if (e == nullptr) e = Dashboard_getServicesItem(dashboard, &item);
   if (e != nullptr) {
@@ -145,12 +145,12 @@ const char *UE2FileViewerApp_dashboardFolder(const char *explorerFolder) {
 }
 
 UE2Error *showDashboard(UE2FileViewerApp *app) {
-  if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr)
+  if (app == nullptr || app->application == nullptr || app->blades.mainWindow == nullptr)
     return invalid(app, "showDashboard invalid params");
   UE2Error *e = nullptr;
   if (app->dashboard == nullptr) {
     e = Dashboard_create(app->application, 1, app->dashboardServicesItem, dashboardSelected, app, &app->dashboard);
-    if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->mainWindow, app->dashboard);
+    if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->blades.mainWindow, app->dashboard);
   }
   if (e == nullptr) e = Dashboard_setVisible(app->dashboard, 1);
   if (e == nullptr) e = Dashboard_animate(app->dashboard, Dashboard_Show, dashboardAnimated, app);

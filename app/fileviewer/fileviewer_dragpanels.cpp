@@ -40,7 +40,7 @@ void slidesAnimEnded(uintptr_t, uintptr_t animation, uintptr_t status, void *dat
 
 // The panel the slide strip is made in.
 UE2Panel *slidesParent(UE2FileViewerApp *app) {
-  return app->slidesPanel != nullptr ? app->slidesPanel : (UE2Panel *)app->mainWindow;
+  return app->slidesPanel != nullptr ? app->slidesPanel : (UE2Panel *)app->blades.mainWindow;
 }
 
 // Takes the slide strip down: its panel leaves the window first, which

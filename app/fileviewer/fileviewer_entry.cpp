@@ -463,6 +463,18 @@ static UE2Error *hostArrangeShape(BladesHost *host, int optionId) {
   return UE2FileViewerApp_changeShapeArrange((UE2FileViewerApp *)host, optionId);
 }
 
+static void hostAskDeleteSlide(BladesHost *host, int page) {
+  UE2FileViewerApp_showDeleteSlideDialog((UE2FileViewerApp *)host, page);
+}
+
+static void hostAskDeleteSheet(BladesHost *host, int page) {
+  UE2FileViewerApp_showDeleteWorksheetDialog((UE2FileViewerApp *)host, page);
+}
+
+static void hostCancelTopBarAutoHide(BladesHost *host) {
+  UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)host);
+}
+
 void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   app->blades.addDesaturate = UE2FileViewerApp_addDesaturateToControl;
@@ -474,6 +486,9 @@ void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
   app->blades.itemTypeAt = hostItemTypeAt;
   app->blades.insertRowCol = hostInsertRowCol;
   app->blades.arrangeShape = hostArrangeShape;
+  app->blades.askDeleteSlide = hostAskDeleteSlide;
+  app->blades.askDeleteSheet = hostAskDeleteSheet;
+  app->blades.cancelTopBarAutoHide = hostCancelTopBarAutoHide;
 }
 
 int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
@@ -580,7 +595,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   UE2Window *window = nullptr;
   UE2Error *e = UE2Window_create(application, nullptr, 2, 0, 0, &window);
   if (e != nullptr) return e;
-  app->mainWindow = (UE2Control *)window;
+  app->blades.mainWindow = (UE2Control *)window;
   e = UE2Window_setDimensions(window, app->blades.screenWidth, app->blades.screenHeight);
   // The back, search and menu keys come to the application.
   if (e == nullptr) e = UE2FileViewerApp_installKeys(app);
@@ -637,7 +652,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
 UE2Error *startDashboard(UE2FileViewerApp *app) {
   AlienDebug_output("FileViewer: starting on the dashboard\n");
   UE2Error *e = Dashboard_create(app->application, 0, app->dashboardServicesItem, dashboardSelected, app, &app->dashboard);
-  if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->mainWindow, app->dashboard);
+  if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->blades.mainWindow, app->dashboard);
   if (e == nullptr && app->splashPanel != nullptr) e = UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr);
   return e;
 }
@@ -691,7 +706,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = buildWindow(app);
   if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr)
-    e = UE2PageSelector_create(client, application, (UE2Window *)app->mainWindow, app->blades.fileViewer, 2,
+    e = UE2PageSelector_create(client, application, (UE2Window *)app->blades.mainWindow, app->blades.fileViewer, 2,
                                pageSelectorDismissed, app, &app->pageSelector);
   // Placed over the document area the layout pass found.
   if (e == nullptr) e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->blades.documentAreaY);
@@ -749,8 +764,8 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   // A normal end drops the kept edits and their copy.
   UE2Error_destroy(clearEditRestoreData(app, 1));
   UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
-  if (app->dashboard != nullptr && app->mainWindow != nullptr)
-    UE2Error_destroy(Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard));
+  if (app->dashboard != nullptr && app->blades.mainWindow != nullptr)
+    UE2Error_destroy(Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, app->dashboard));
   Dashboard_destroy(app->dashboard);
   app->dashboard = nullptr;
   UE2FileViewerNewsfeed_destroy(app->newsfeed);
@@ -785,12 +800,12 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   DocumentView_destroy(app->documentView);
   app->documentView = nullptr;
   app->blades.fileViewer = nullptr;
-  if (app->mainWindow != nullptr && app->contentPanel != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->contentPanel));
+  if (app->blades.mainWindow != nullptr && app->contentPanel != nullptr)
+    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)app->contentPanel));
   UE2Panel_destroy(app->contentPanel);
   app->contentPanel = nullptr;
-  UE2Window_destroy((UE2Window *)app->mainWindow);
-  app->mainWindow = nullptr;
+  UE2Window_destroy((UE2Window *)app->blades.mainWindow);
+  app->blades.mainWindow = nullptr;
   if (app->engineContext != nullptr) {
     UIControl_SimpleLib_set(app->engineContext, nullptr);
     FileViewer_removeUe2Hooks(app->engineContext);

@@ -22,7 +22,7 @@ UE2Error *createColourPickerBlade(UE2FileViewerApp *app, int kind) {
     UE2Error_destroy(BladeManager_removeBlade(app->blades.bladeManager, &old->base));
     ColourPickerBlade_destroy(old);
   }
-  UE2Error *e = ColourPickerBlade_create(app->application, app->mainWindow, bladeDismissedCallback, kind, nullptr, app,
+  UE2Error *e = ColourPickerBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, kind, nullptr, app,
                                          &app->colourPickerBlade);
   if (e == nullptr) app->colourPickerKind = kind;
   return e;
@@ -35,18 +35,18 @@ UE2Error *UE2FileViewerApp_showLineStyleBlade(UE2FileViewerApp *app, int optionI
   switch (optionId) {
   case 33:
     if (app->lineCappingBlade == nullptr)
-      e = LineCappingBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
+      e = LineCappingBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app,
                                   &app->lineCappingBlade);
     if (app->lineCappingBlade != nullptr) blade = &app->lineCappingBlade->base;
     break;
   case 34:
     if (app->lineTypeBlade == nullptr)
-      e = LineTypeBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->lineTypeBlade);
+      e = LineTypeBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->lineTypeBlade);
     if (app->lineTypeBlade != nullptr) blade = &app->lineTypeBlade->base;
     break;
   case 35:
     if (app->lineThicknessBlade == nullptr)
-      e = LineThicknessBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
+      e = LineThicknessBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app,
                                     &app->lineThicknessBlade);
     if (app->lineThicknessBlade != nullptr) blade = &app->lineThicknessBlade->base;
     break;
@@ -62,11 +62,11 @@ UE2Error *UE2FileViewerApp_showCellBlade(UE2FileViewerApp *app, int optionId) {
   UE2Error *e = nullptr;
   if (optionId == 42) {
     if (app->alignBlade == nullptr)
-      e = AlignBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->alignBlade);
+      e = AlignBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->alignBlade);
     if (app->alignBlade != nullptr) blade = &app->alignBlade->base;
   } else if (optionId == 43) {
     if (app->cellDimensionsBlade == nullptr)
-      e = CellDimensionsBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
+      e = CellDimensionsBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app,
                                      &app->cellDimensionsBlade);
     if (app->cellDimensionsBlade != nullptr) blade = &app->cellDimensionsBlade->base;
   } else {

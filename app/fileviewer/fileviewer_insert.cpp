@@ -77,7 +77,7 @@ void addBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2Error *e = nullptr;
   if (app->autoshapesBlade == nullptr) {
     OptionBlade *b = nullptr;
-    e = OptionBlade_create(app->application, "Autoshapes Blade", app->mainWindow, bladeDismissedCallback,
+    e = OptionBlade_create(app->application, "Autoshapes Blade", app->blades.mainWindow, bladeDismissedCallback,
                            insertionAutoshapesBladeCallback, nullptr, nullptr, nullptr,
                            insertionAutoshapesOptionMouseCallback, 1, app, &b);
     if (e == nullptr) e = OptionBlade_addDraggableOptions(b, FileViewerBlades_autoshapesOptions, 15);

@@ -180,8 +180,8 @@ void UE2FileViewerApp_keyCallback(uintptr_t, uintptr_t, uintptr_t key, uintptr_t
 }
 
 UE2Error *UE2FileViewerApp_installKeys(UE2FileViewerApp *app) {
-  if (app == nullptr || app->mainWindow == nullptr) return nullptr;
-  UE2Window *window = (UE2Window *)app->mainWindow;
+  if (app == nullptr || app->blades.mainWindow == nullptr) return nullptr;
+  UE2Window *window = (UE2Window *)app->blades.mainWindow;
   UE2Error *e = UE2Window_setOnKeyHandler(window, UE2FileViewerApp_keyCallback, app);
   if (e == nullptr)
     e = UE2Window_setKeyFilters(window, 1, UE2FileViewerApp_BackKey, 1, UE2FileViewerApp_SearchKey, 1,

@@ -62,8 +62,8 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   UE2Error *e = UE2Application_getDimensions(app->application, &app->blades.screenWidth, &app->blades.screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(app->application, &rotation);
   if (e == nullptr) app->screenRotation = rotation;
-  if (e == nullptr && app->mainWindow != nullptr)
-    e = UE2Window_setDimensions((UE2Window *)app->mainWindow, app->blades.screenWidth, app->blades.screenHeight);
+  if (e == nullptr && app->blades.mainWindow != nullptr)
+    e = UE2Window_setDimensions((UE2Window *)app->blades.mainWindow, app->blades.screenWidth, app->blades.screenHeight);
   // The explorer screen, its bars and its blades follow a new size.
   if (e == nullptr && full) e = UE2FileViewerExplorer_resize(app);
   if (e != nullptr) return e;
@@ -354,9 +354,9 @@ void dialogSavingPromptCallback(UE2Application *application, void *, void *, int
 /* ---- building ---------------------------------------------------------------------------------------- */
 
 UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
-  if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
+  if (app == nullptr || app->application == nullptr || app->blades.mainWindow == nullptr) return nullptr;
   UE2Application *application = app->application;
-  UE2Window *window = (UE2Window *)app->mainWindow;
+  UE2Window *window = (UE2Window *)app->blades.mainWindow;
   int hasMenuButton = 0;
   UE2Error_destroy(UE2System_getIntegerProperty(app->client, "QuarelConfig_hasMenuButton", 0, &hasMenuButton));
   app->hasMenuButton = hasMenuButton == 1;
@@ -381,7 +381,7 @@ UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
 }
 
 UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
-  if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
+  if (app == nullptr || app->application == nullptr || app->blades.mainWindow == nullptr) return nullptr;
   // The touch handler first: the top bar hangs its tap handler on it.
   UE2Error *e = UE2FileviewerTouchscreen_initialise(app->blades.fileViewer, app->engineContext, app, &app->blades.touchscreen);
   if (e == nullptr) e = UE2FileViewerApp_buildTopBar(app);
@@ -406,7 +406,7 @@ void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app) {
   TopBar_destroy(app->topBar);
   app->topBar = nullptr;
   UE2FileviewerTouchscreen_finalise(&app->blades.touchscreen);
-  UE2Window *window = (UE2Window *)app->mainWindow;
+  UE2Window *window = (UE2Window *)app->blades.mainWindow;
   if (window != nullptr) {
     if (app->topBarPanel != nullptr) UE2Error_destroy(UE2Window_removeControl(window, (UE2Control *)app->topBarPanel));
     if (app->dropDownPanel != nullptr)

@@ -296,6 +296,6 @@ UE2Error *LiveScrap_resize(void *, LiveScrap *scrap, int32_t width, int32_t heig
 
 void LiveScrap_removeFromWindow(void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->liveScrap == nullptr || app->mainWindow == nullptr) return;
-  UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, app->liveScrap->control));
+  if (app == nullptr || app->liveScrap == nullptr || app->blades.mainWindow == nullptr) return;
+  UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, app->liveScrap->control));
 }

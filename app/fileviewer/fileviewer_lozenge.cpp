@@ -315,7 +315,7 @@ UE2Error *resizeDocTitleLozenge(UE2Application *application, UE2FileViewerLozeng
 
 UE2Error *UE2FileViewerApp_createLozenges(UE2FileViewerApp *app) {
   if (app == nullptr || app->application == nullptr) return nullptr;
-  UE2Panel *window = (UE2Panel *)app->mainWindow;
+  UE2Panel *window = (UE2Panel *)app->blades.mainWindow;
   UE2Error *e = UE2FileViewerLozenge_create(app->application, window, UE2FileViewerLozenge_Title,
                                             resizeDocTitleLozenge, app, &app->titleLozenge);
   if (e == nullptr)

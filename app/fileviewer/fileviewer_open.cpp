@@ -297,7 +297,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     // A dashboard still on screen (a guide or a recent document opened from
     // it) goes; the next one opens on the same services category.
     if (app->dashboard != nullptr && Dashboard_isVisible(app->dashboard)) {
-      UE2Error *e = app->mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard)
+      UE2Error *e = app->blades.mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, app->dashboard)
                                                : nullptr;
       if (e == nullptr) e = Dashboard_getServicesItem(app->dashboard, &app->dashboardServicesItem);
       if (e == nullptr) {
@@ -664,8 +664,8 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
   UE2Error_destroy(UE2Image_setPosition(image, x, y));
   UE2Error_destroy(UE2Image_setInteractionStyle(image, 0));
   UE2Error_destroy(UE2Image_setOrigin(image, (int32_t)((uint32_t)w / 2), (int32_t)((uint32_t)h / 2)));
-  if (app->mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_addControl((UE2Window *)app->mainWindow, (UE2Control *)image));
+  if (app->blades.mainWindow != nullptr)
+    UE2Error_destroy(UE2Window_addControl((UE2Window *)app->blades.mainWindow, (UE2Control *)image));
   UE2FileViewerApp_bringBusyToFront(app);
   UE2Animation *delay = nullptr;
   e = UE2Animation_createDelay(app->application, UE2FileViewerApp_BusyDelayMs, &delay);
@@ -753,8 +753,8 @@ void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons) {
   if (app == nullptr || app->busyReasons == 0) return;
   app->busyReasons &= ~reasons;
   if (app->busyReasons != 0) return;
-  if (app->busyImage != nullptr && app->mainWindow != nullptr) {
-    UE2Error *e = UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->busyImage);
+  if (app->busyImage != nullptr && app->blades.mainWindow != nullptr) {
+    UE2Error *e = UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)app->busyImage);
     if (e != nullptr) {
       UE2Error_destroy(e);
       return;

@@ -60,7 +60,7 @@ UE2Error *enableSteps(UE2FileViewerApp *app, int on) {
 UE2Error *createSearchBlade(UE2FileViewerApp *app) {
   if (app->searchBlade != nullptr) return nullptr;
   OptionBlade *blade = nullptr;
-  UE2Error *e = OptionBlade_create(app->application, "Search Blade", app->mainWindow, searchBladeDismissedCallback,
+  UE2Error *e = OptionBlade_create(app->application, "Search Blade", app->blades.mainWindow, searchBladeDismissedCallback,
                                    searchBladeCallback, nullptr, nullptr, nullptr, nullptr, 0, app, &blade);
   if (e == nullptr) e = OptionBlade_addOptions(blade, searchOptions, 3);
   if (e == nullptr) e = Blade_resize(&blade->base, app->blades.screenWidth, app->blades.screenHeight);
@@ -97,7 +97,7 @@ UE2Error *noMoreMatches(UE2FileViewerApp *app) {
   app->searchRunning = 0;
   app->followSelection = 0;
   if (app->searchFound)
-    return UE2FileViewerDialog_message(app->application, (UE2Panel *)app->mainWindow, 12, 6, 53, nullptr, nullptr,
+    return UE2FileViewerDialog_message(app->application, (UE2Panel *)app->blades.mainWindow, 12, 6, 53, nullptr, nullptr,
                                        dialogKeepSearchingPromptCallback, &app->questionDialog);
   UE2Error *e = hideSearchBlade(app);
   if (e != nullptr) return e;
@@ -319,7 +319,7 @@ void searchNextPageCallback(uintptr_t, uintptr_t request, uintptr_t, void *data)
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   app->pendingRequest = (intptr_t)request;
-  UE2Error *e = UE2FileViewerApp_message(app->application, (UE2Panel *)app->mainWindow, 12, 5, 45, nullptr,
+  UE2Error *e = UE2FileViewerApp_message(app->application, (UE2Panel *)app->blades.mainWindow, 12, 5, 45, nullptr,
                                          dialogSearchNextPageCallback, &app->questionDialog);
   if (e == nullptr && app->questionDialog != nullptr) return;
   // Without the question the search does not go on.
@@ -386,7 +386,7 @@ UE2Error *Search_showReplaceDialog(UE2FileViewerApp *app, int replaceAll) {
   UE2Error *e = nullptr;
   if (app->replaceDialog == nullptr) {
     ReplaceDialogPopup *d = nullptr;
-    e = ReplaceDialogPopup_create(app->application, (UE2Panel *)app->mainWindow, app, replaceDialogPopupOnHideCallback,
+    e = ReplaceDialogPopup_create(app->application, (UE2Panel *)app->blades.mainWindow, app, replaceDialogPopupOnHideCallback,
                                   0, replaceAll, &d);
     if (e == nullptr) e = ReplaceDialogPopup_setOnButtonSelectedHandler(d, replaceDialogButtonSelectedCallback, app);
     if (e == nullptr) e = ReplaceDialogPopup_resize(d);

@@ -394,7 +394,7 @@ UE2Error *buildDragHandle(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Control_setInteractionStyle(C(app->scrapPanel), 1);
   if (e == nullptr) e = UE2Control_setDragSupport(C(app->scrapPanel), 1);
   if (e == nullptr) e = UE2Control_setOnDragHandler(C(app->scrapPanel), scrapDragHandler, app, 15);
-  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->mainWindow, C(app->scrapPanel));
+  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->blades.mainWindow, C(app->scrapPanel));
   if (e == nullptr) e = stackScrapPanel(app);
   // The panels hold their own references to the pictures now.
   UE2Image_destroy(tailCopy);
@@ -1030,7 +1030,7 @@ void onDropLiveScrapCallback(UE2Control *, void *data) {
 UE2Error *onDestroyLiveScrapCallback(void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return nullptr;
-  UE2Error *e = app->mainWindow != nullptr ? stackScrapPanel(app) : nullptr;
+  UE2Error *e = app->blades.mainWindow != nullptr ? stackScrapPanel(app) : nullptr;
   if (e == nullptr) e = setScrapImage(app, nullptr);
   if (e == nullptr) e = setVisible(app->scrapTailPanel, 0);
   if (e == nullptr) e = layoutDragHandle(app, 1);

@@ -174,8 +174,8 @@ void teardown(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
     UE2Error_destroy(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
-  if (show->showPanel != nullptr && app->mainWindow != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)show->showPanel));
+  if (show->showPanel != nullptr && app->blades.mainWindow != nullptr)
+    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)show->showPanel));
   UE2Image_destroy(show->outgoingImage);
   UE2Page_destroy(show->pageControl);
   UE2Label_destroy(show->endLabel);
@@ -269,7 +269,7 @@ UE2Error *UE2FileViewerSlideshow_makeTransition(UE2FileViewerApp *app, int type,
 }
 
 UE2Error *UE2FileViewerSlideshow_create(UE2FileViewerApp *app, UE2FileViewerSlideshow **slot) {
-  if (app == nullptr || slot == nullptr || app->application == nullptr || app->mainWindow == nullptr)
+  if (app == nullptr || slot == nullptr || app->application == nullptr || app->blades.mainWindow == nullptr)
     return invalid(app, "UE2FileViewerSlideshow_create invalid params");
   if (*slot != nullptr) return nullptr; // a show runs already
   UE2Error *e = UE2Application_suspendRedraw(app->application);
@@ -278,7 +278,7 @@ UE2Error *UE2FileViewerSlideshow_create(UE2FileViewerApp *app, UE2FileViewerSlid
   if (show == nullptr) return resumeAfter(app, UE2Error_createOutOfMemory(app->client));
   show->shownPage = -1;
   e = UE2Panel_create(app->application, "panel.slideshowPanel", 0, 0, 0, &show->showPanel);
-  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->mainWindow, (UE2Control *)show->showPanel);
+  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)show->showPanel);
   if (e == nullptr) e = UE2Panel_positionBelow(show->showPanel, nullptr);
   if (e == nullptr) e = UE2Panel_create(app->application, nullptr, 0, 0, 0, &show->pagePanel);
   if (e == nullptr) e = UE2Panel_setBackgroundProperties(show->pagePanel, 2, 0, 0);

@@ -79,7 +79,7 @@ UE2Error *create(UE2FileViewerApp *app) {
   Pal_Mem_free(text);
   e = makeLabel(app, 30, version, &app->splashVersionLabel);
   if (e == nullptr) e = makeLabel(app, 39, SplashNotice, &app->splashNoticeLabel);
-  if (e == nullptr && app->mainWindow != nullptr) e = UE2Window_addControl((UE2Window *)app->mainWindow, app->splashPanel);
+  if (e == nullptr && app->blades.mainWindow != nullptr) e = UE2Window_addControl((UE2Window *)app->blades.mainWindow, app->splashPanel);
   if (e == nullptr) e = UE2Panel_positionBelow(panel, nullptr);
   if (e != nullptr) return e;
   int32_t rotation = 1;
@@ -146,8 +146,8 @@ void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app) {
     UE2Error_destroy(UE2MoveAnimation_stop(hold));
     UE2MoveAnimation_destroy(hold);
   }
-  if (app->mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_removeControl((UE2Window *)app->mainWindow, (UE2Control *)panel));
+  if (app->blades.mainWindow != nullptr)
+    UE2Error_destroy(UE2Window_removeControl((UE2Window *)app->blades.mainWindow, (UE2Control *)panel));
   UE2Label_destroy(noticeOf(app));
   app->splashNoticeLabel = nullptr;
   UE2Label_destroy(versionOf(app));

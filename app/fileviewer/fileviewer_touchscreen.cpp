@@ -132,8 +132,8 @@ void greyImage(Handler *h, UE2Control *image, int grey) {
 }
 
 void finaliseZoomIndicator(Handler *h) {
-  if (h->indicatorPanel != nullptr && h->app != nullptr && h->app->mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_removeControl((UE2Window *)h->app->mainWindow, C(h->indicatorPanel)));
+  if (h->indicatorPanel != nullptr && h->app != nullptr && h->app->blades.mainWindow != nullptr)
+    UE2Error_destroy(UE2Window_removeControl((UE2Window *)h->app->blades.mainWindow, C(h->indicatorPanel)));
   UE2Image **parts[] = {&h->upImage, &h->barImage, &h->downImage};
   for (UE2Image **p : parts) {
     if (*p != nullptr && h->indicatorPanel != nullptr)
@@ -156,9 +156,9 @@ UE2Error *makePart(Handler *h, const char *name, UE2Image **out) {
 
 UE2Error *buildZoomIndicator(Handler *h) {
   UE2FileViewerApp *app = h->app;
-  if (app->mainWindow == nullptr) return nullptr;
+  if (app->blades.mainWindow == nullptr) return nullptr;
   UE2Error *e = UE2Panel_create(app->application, "zoom-indicator-panel", 0, 0, 0, &h->indicatorPanel);
-  if (e == nullptr) e = UE2Window_addControl((UE2Window *)app->mainWindow, C(h->indicatorPanel));
+  if (e == nullptr) e = UE2Window_addControl((UE2Window *)app->blades.mainWindow, C(h->indicatorPanel));
   int32_t upW = 0, upH = 0, barW = 0, barH = 0, downW = 0, downH = 0;
   if (e == nullptr) e = makePart(h, "zoom-indicator-up", &h->upImage);
   if (e == nullptr) e = makePart(h, "zoom-indicator-bar", &h->barImage);

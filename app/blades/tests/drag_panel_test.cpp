@@ -10,7 +10,7 @@
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/tests/blades_fixture.h"
 #include "app/blades/widgets/drag_panel.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_grid.h"
@@ -130,7 +130,7 @@ protected:
       ASSERT_EQ(number(UE2Panel_create(app, nullptr, 0, 0, 0, &document)), 0);
     });
     viewer.blades.fileViewer = (UE2FileViewer *)document;
-    viewer.mainWindow = (UE2Control *)parent;
+    viewer.blades.mainWindow = (UE2Control *)parent;
     viewer.blades.fileType = 10;
   }
   void TearDown() override {

@@ -64,7 +64,7 @@ UE2Error *OptionGrid_showLozenge(OptionGrid *grid, GridOption *option) {
   UE2Control_destroy((UE2Control *)measure);
   if (e == nullptr) {
     OptionGrid_destroyLozenge(grid);
-    UE2Panel *window = record != nullptr ? (UE2Panel *)record->mainWindow : nullptr;
+    UE2Panel *window = record != nullptr ? (UE2Panel *)record->blades.mainWindow : nullptr;
     e = UE2FileViewerLozenge_create(application, window, UE2FileViewerLozenge_Big, resizeLozenge, grid, lozengeOf(grid));
   }
   if (e == nullptr) e = UE2FileViewerLozenge_setWidth(application, lozengeOf(grid), w);

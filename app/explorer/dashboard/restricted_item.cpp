@@ -328,7 +328,7 @@ void itemMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *dat
   UE2Label_destroy(measure);
   if (e == nullptr && record == nullptr) e = Dash_error(application, "itemMouseHandler no application record");
   if (e == nullptr && record->dashboardLozenge == nullptr)
-    e = UE2FileViewerLozenge_create(application, (UE2Panel *)record->mainWindow, UE2FileViewerLozenge_BigAuto,
+    e = UE2FileViewerLozenge_create(application, (UE2Panel *)record->blades.mainWindow, UE2FileViewerLozenge_BigAuto,
                                     resizeLozenge, t, &record->dashboardLozenge);
   if (e == nullptr) e = UE2FileViewerLozenge_setWidth(application, &record->dashboardLozenge, w);
   if (e == nullptr) e = UE2FileViewerLozenge_show(application, &record->dashboardLozenge, nullptr, nullptr, caption, 1000);

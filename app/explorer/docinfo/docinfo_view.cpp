@@ -220,8 +220,8 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
   }
   if (e == nullptr) e = DocumentInfoView_Action_setVisible(view->actionBar, 0);
   if (e == nullptr) e = DocumentInfoView_resize(view, W, H);
-  if (e == nullptr && record != nullptr && record->mainWindow != nullptr)
-    e = UE2Panel_addControl((UE2Panel *)record->mainWindow, ctl(view->panel));
+  if (e == nullptr && record != nullptr && record->blades.mainWindow != nullptr)
+    e = UE2Panel_addControl((UE2Panel *)record->blades.mainWindow, ctl(view->panel));
   if (e != nullptr) {
     DocumentInfoView_destroy(view);
     return e;
@@ -244,8 +244,8 @@ void DocumentInfoView_destroy(DocumentInfoView *view) {
   DocumentInfoView_Preview_destroy(view->preview);
   DocumentInfoView_Action_destroy(view->actionBar);
   PageIndicator_destroy(view->pageIndicator);
-  if (record != nullptr && record->mainWindow != nullptr && view->panel != nullptr)
-    DocInfo_drop(UE2Panel_removeControl((UE2Panel *)record->mainWindow, ctl(view->panel)));
+  if (record != nullptr && record->blades.mainWindow != nullptr && view->panel != nullptr)
+    DocInfo_drop(UE2Panel_removeControl((UE2Panel *)record->blades.mainWindow, ctl(view->panel)));
   UE2Panel_destroy(view->panel);
   Pal_Mem_free(view->name);
   Pal_Mem_free(view->url);

@@ -66,7 +66,7 @@ void enableCrumbHome(UE2FileViewerApp *app, int on) {
 }
 
 BladeManager *manager(UE2FileViewerApp *app) {
-  if (app->blades.bladeManager == nullptr && app->application != nullptr && app->mainWindow != nullptr) {
+  if (app->blades.bladeManager == nullptr && app->application != nullptr && app->blades.mainWindow != nullptr) {
     BladeManager *m = nullptr;
     UE2Error *e = BladeManager_create(app->application, mainPanel(app), nullptr, &m);
     if (e == nullptr) {
@@ -126,7 +126,7 @@ UE2Error *makeBlade(UE2FileViewerApp *app, const char *name, const GridOptionPro
                     OptionBlade **slot) {
   if (*slot != nullptr) return nullptr;
   OptionBlade *b = nullptr;
-  UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, nullptr, bladeSelect, nullptr, nullptr,
+  UE2Error *e = OptionBlade_create(app->application, name, app->blades.mainWindow, nullptr, bladeSelect, nullptr, nullptr,
                                    nullptr, nullptr, 0, app, &b);
   if (e == nullptr) e = OptionBlade_addOptions(b, table, count);
   if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);

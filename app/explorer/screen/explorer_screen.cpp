@@ -219,7 +219,7 @@ UE2Control *root(UE2FileViewerApp *app) {
   return app != nullptr && app->explorer.visualExplorer != nullptr ? VisualExplorer_control(app->explorer.visualExplorer, 0) : nullptr;
 }
 
-UE2Panel *mainPanel(UE2FileViewerApp *app) { return app != nullptr ? (UE2Panel *)app->mainWindow : nullptr; }
+UE2Panel *mainPanel(UE2FileViewerApp *app) { return app != nullptr ? (UE2Panel *)app->blades.mainWindow : nullptr; }
 
 int32_t modelInt(UE2FileViewerApp *app, const char *name, const char *property) {
   if (app == nullptr || app->application == nullptr) return 0;
@@ -418,7 +418,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   UE2Control *r = root(app);
   if (r == nullptr) return error(app, UE2Error_BadArgument, "Explorer: create explorer failed");
   e = UE2Control_setVisible(r, 0);
-  if (e == nullptr && app->mainWindow != nullptr) e = UE2Panel_addControl(mainPanel(app), r);
+  if (e == nullptr && app->blades.mainWindow != nullptr) e = UE2Panel_addControl(mainPanel(app), r);
   if (e == nullptr) e = UE2Control_setDimensions(r, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr) e = VisualExplorer_resize(x, UE2Panel_fromControl(r, 0));
   if (e != nullptr) return e;
@@ -486,7 +486,7 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   if (app->explorer.explorerTabs != nullptr) {
     UE2Control *c = nullptr;
     UE2Error_destroy(ExplorerTabs_getControl(app->explorer.explorerTabs, &c));
-    if (c != nullptr && app->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), c));
+    if (c != nullptr && app->blades.mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), c));
     ExplorerTabs_destroy(app->explorer.explorerTabs);
     app->explorer.explorerTabs = nullptr;
   }
@@ -503,7 +503,7 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   freeString(&app->explorer.selectedFolder);
   app->explorer.selectedIndex = -1;
   if (app->explorer.explorerDismissButton != nullptr) {
-    if (app->mainWindow != nullptr)
+    if (app->blades.mainWindow != nullptr)
       UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), ctl(app->explorer.explorerDismissButton)));
     UE2Button_destroy(app->explorer.explorerDismissButton);
     app->explorer.explorerDismissButton = nullptr;
@@ -517,7 +517,7 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   if (app->explorer.explorerTransitionControl != nullptr) {
     UE2Control *t = app->explorer.explorerTransitionControl;
     app->explorer.explorerTransitionControl = nullptr;
-    if (app->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), t));
+    if (app->blades.mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), t));
     UE2Control_destroy(t);
   }
   freeString(&app->explorer.explorerFolderUrl);
@@ -527,7 +527,7 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   }
   if (app->explorer.visualExplorer != nullptr) {
     UE2Control *r = root(app);
-    if (r != nullptr && app->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), r));
+    if (r != nullptr && app->blades.mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), r));
     VisualExplorer_destroy(app->explorer.visualExplorer);
   }
   freeString(&app->explorer.explorerPendingUrl);
@@ -689,7 +689,7 @@ UE2Error *UE2FileViewerExplorer_setFocus(UE2FileViewerApp *app) {
 
 UE2Error *UE2FileViewerExplorer_resize(UE2FileViewerApp *app) {
   UE2Control *r = root(app);
-  if (r == nullptr || app->mainWindow == nullptr) return nullptr;
+  if (r == nullptr || app->blades.mainWindow == nullptr) return nullptr;
   int withBlade = app->explorer.explorerMode >= 2 && app->explorer.explorerMode <= 4;
   if (app->explorer.explorerPopup != nullptr && OptionPopup_isVisible(app->explorer.explorerPopup)) {
     OptionPopup_hide(app->explorer.explorerPopup);
@@ -1081,7 +1081,7 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
   int kind = 0;
   UE2Error *e = nullptr;
   int isTemplate = VisualExplorer_isTemplate(entry->path);
-  if (app->explorer.explorerDashboard && isTemplate && entryControl != nullptr && app->mainWindow != nullptr) {
+  if (app->explorer.explorerDashboard && isTemplate && entryControl != nullptr && app->blades.mainWindow != nullptr) {
     // The template's thumbnail grows into the new document's first page.
     UE2Panel *entryPanel = UE2Panel_fromControl(entryControl, 0);
     UE2Control *holder = child(entryPanel, 4);

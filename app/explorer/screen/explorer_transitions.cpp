@@ -60,7 +60,7 @@ UE2Error *animateProperties(UE2FileViewerApp *app, UE2Animation **animation, UE2
 
 // A child of the main window by name: a handle the caller destroys, or null.
 UE2Control *namedPanel(UE2FileViewerApp *app, const char *name) {
-  if (app->mainWindow == nullptr) return nullptr;
+  if (app->blades.mainWindow == nullptr) return nullptr;
   UE2Panel *main = mainPanel(app);
   int32_t count = 0;
   UE2Error_destroy(UE2Panel_getControlCount(main, &count));

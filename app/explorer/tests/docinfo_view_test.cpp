@@ -30,7 +30,7 @@ protected:
     run([&] {
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &window)), "");
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &document)), "");
-      record.mainWindow = (UE2Control *)window;
+      record.blades.mainWindow = (UE2Control *)window;
       record.blades.fileViewer = (UE2FileViewer *)document;
       record.blades.screenWidth = 480;
       record.blades.screenHeight = 800;

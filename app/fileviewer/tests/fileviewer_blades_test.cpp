@@ -52,7 +52,7 @@ protected:
       ASSERT_EQ(UE2Panel_setDimensions(window, 480, 800), nullptr);
       record.application = app;
       record.engineContext = ctx;
-      record.mainWindow = (UE2Control *)window;
+      record.blades.mainWindow = (UE2Control *)window;
       record.blades.screenWidth = 480;
       record.blades.screenHeight = 800;
       record.blades.layoutSize = 480;

@@ -43,7 +43,7 @@ protected:
     run([&] {
       UE2Window *window = nullptr;
       ASSERT_EQ(UE2Window_create(app, nullptr, 2, 0, 0, &window), nullptr);
-      record.mainWindow = (UE2Control *)window;
+      record.blades.mainWindow = (UE2Control *)window;
     });
     record.application = app;
     record.client = client;
@@ -52,7 +52,7 @@ protected:
   void TearDown() override {
     run([&] {
       UE2FileViewerApp_destroyChrome(&record);
-      UE2Window_destroy((UE2Window *)record.mainWindow);
+      UE2Window_destroy((UE2Window *)record.blades.mainWindow);
     });
     ModelTest::TearDown();
   }
@@ -129,7 +129,7 @@ TEST_F(Chrome, AShownBladeFollowsATurnAndTheFocusEndsAboveIt) {
   build(480, 800);
   run([&] {
     ASSERT_EQ(UE2FileViewerApp_initialiseBlades(&record), nullptr);
-    ASSERT_EQ(OptionBlade_create(app, "insert", record.mainWindow, nullptr, noSelect, nullptr, nullptr, nullptr,
+    ASSERT_EQ(OptionBlade_create(app, "insert", record.blades.mainWindow, nullptr, noSelect, nullptr, nullptr, nullptr,
                                  nullptr, 0, &record, &record.insertionBlade),
               nullptr);
     for (int id = 1; id <= 4; id++) ASSERT_EQ(OptionBlade_addOption(record.insertionBlade, "blade-copy", 0, id, 0), nullptr);

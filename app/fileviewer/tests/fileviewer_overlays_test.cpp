@@ -271,7 +271,7 @@ TEST_F(Overlays, PlacementsFollowTheWidthPercentAndTheDocumentArea) {
 }
 
 TEST_F(Overlays, TheApplicationsLozengesShowTheTitleAndThePage) {
-  record.mainWindow = (UE2Control *)parent;
+  record.blades.mainWindow = (UE2Control *)parent;
   on([&] { EXPECT_EQ(UE2FileViewerApp_createLozenges(&record), nullptr); });
   ASSERT_NE(record.titleLozenge, nullptr);
   ASSERT_NE(record.pageLozenge, nullptr);
@@ -293,7 +293,7 @@ TEST_F(Overlays, TheApplicationsLozengesShowTheTitleAndThePage) {
 TEST_F(Overlays, TheApplicationsLozengesTravelWithTheTopBar) {
   UE2Window *window = nullptr;
   on([&] { ASSERT_EQ(UE2Window_create(app, nullptr, 2, 0, 0, &window), nullptr); });
-  record.mainWindow = (UE2Control *)window;
+  record.blades.mainWindow = (UE2Control *)window;
   on([&] {
     ASSERT_EQ(UE2FileViewerApp_buildTopBar(&record), nullptr);
     ASSERT_EQ(positionControls(&record, 1), nullptr);
@@ -327,7 +327,7 @@ TEST_F(Overlays, TheApplicationsLozengesTravelWithTheTopBar) {
     UE2FileViewerApp_destroyChrome(&record);
     UE2Window_destroy(window);
   });
-  record.mainWindow = nullptr;
+  record.blades.mainWindow = nullptr;
 }
 
 /* ---- scrollbar ---- */

@@ -97,7 +97,7 @@ protected:
     run([&] {
       UE2Window *window = nullptr;
       ASSERT_EQ(UE2Window_create(app, nullptr, 2, 0, 0, &window), nullptr);
-      record.mainWindow = (UE2Control *)window;
+      record.blades.mainWindow = (UE2Control *)window;
     });
     record.application = app;
     record.client = client;
@@ -108,7 +108,7 @@ protected:
     run([&] {
       UE2Error *e = UE2FileViewerSlideshow_destroy(&record, &record.slideshow, 1);
       if (e != nullptr) UE2Error_destroy(e);
-      UE2Window_destroy((UE2Window *)record.mainWindow);
+      UE2Window_destroy((UE2Window *)record.blades.mainWindow);
     });
     ModelTest::TearDown();
   }
@@ -222,7 +222,7 @@ TEST_F(Slideshow, TapsReachTheEndScreenAndThenEndTheShow) {
   EXPECT_EQ(record.slideshow, nullptr);
   // The window holds nothing of the show any more.
   int32_t count = -1;
-  run([&] { EXPECT_EQ(UE2Panel_getControlCount((UE2Panel *)record.mainWindow, &count), nullptr); });
+  run([&] { EXPECT_EQ(UE2Panel_getControlCount((UE2Panel *)record.blades.mainWindow, &count), nullptr); });
   EXPECT_EQ(count, 0);
 }
 
