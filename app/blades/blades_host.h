@@ -1,8 +1,11 @@
 // What the blades, popups and widgets read of the application that shows
-// them: the layout size and the screen's size, the top of the document
-// area, the blade manager, the option grids' icon border and press glow,
-// the document's touch handler, and the application's calls they make
-// (greying a control out, hearing of taps on the document).
+// them: the main window, the layout size and the screen's size, the top of
+// the document area, the blade manager, the option grids' icon border and
+// press glow, the document's touch handler, control and file type, the
+// viewer-only mode and the text entry under way; and the application's
+// calls they make (greying a control out, hearing of taps on the document,
+// text entry, inserting a dragged shape, the document's item kinds at a
+// point, row, column and shape commands, the drag panels' questions).
 //
 // The application's record holds one as its first member, so the UE2
 // application's user data is a BladesHost to the blades (Blades_hostOf);
@@ -54,7 +57,7 @@ struct BladesHost {
   struct UE2Error *(*addDesaturate)(struct UE2Application *application, struct UE2Control *control);
   void (*removeDesaturate)(struct UE2Application *application, struct UE2Control *control);
   // Adds and removes a listener of taps on the document at the touch handler
-  // (always: also while the document is being panned or zoomed).
+  // (always: still called after another listener has consumed the tap).
   struct UE2Error *(*addOnClick)(struct UE2FileviewerTouchscreen *handler, Blades_ClickFn function, int always,
                                  void *data);
   void (*removeOnClick)(struct UE2FileviewerTouchscreen *handler, Blades_ClickFn function, void *data);
