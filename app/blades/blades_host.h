@@ -5,7 +5,8 @@
 // viewer-only mode and the text entry under way; and the application's
 // calls they make (greying a control out, hearing of taps on the document,
 // text entry, inserting a dragged shape, the document's item kinds at a
-// point, row, column and shape commands, the drag panels' questions).
+// point, row, column and shape commands, the drag panels' questions, the
+// option grids' caption lozenge).
 //
 // The application's record holds one as its first member, so the UE2
 // application's user data is a BladesHost to the blades (Blades_hostOf);
@@ -78,6 +79,15 @@ struct BladesHost {
   void (*askDeleteSlide)(BladesHost *host, int page);
   void (*askDeleteSheet)(BladesHost *host, int page);
   void (*cancelTopBarAutoHide)(BladesHost *host);
+  // The option grids' caption lozenge, kept in *lozenge (null when none): shown with caption as wide as width, over
+  // the top bar and centred in the main window; hidden (it then destroys itself and clears *lozenge); centred again
+  // for a screen of width × height; destroyed.
+  struct UE2Error *(*showCaptionLozenge)(BladesHost *host, struct UE2Application *application, void **lozenge,
+                                         const char *caption, int32_t width);
+  void (*hideCaptionLozenge)(struct UE2Application *application, void **lozenge);
+  struct UE2Error *(*resizeCaptionLozenge)(struct UE2Application *application, void **lozenge, int32_t width,
+                                           int32_t height);
+  struct UE2Error *(*destroyCaptionLozenge)(struct UE2Application *application, void **lozenge);
 };
 
 // The layout tests of a host (0 without one).

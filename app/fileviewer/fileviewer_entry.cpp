@@ -49,6 +49,7 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_fileviewer.h"
 #include "ui/ue2/ue2_inputrequest.h"
 #include "ui/ue2/ue2_members.h"
@@ -475,6 +476,53 @@ static void hostCancelTopBarAutoHide(BladesHost *host) {
   UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)host);
 }
 
+// The option grids' caption lozenge's resize operation: the panel is as
+// wide as its background's left and right patch margins plus the caption's
+// measured width (kept as the lozenge's width setting), keeps its height
+// and is centred in the area; a panel larger than the area sits at its top
+// left.
+static UE2Error *resizeCaptionLozenge(UE2Application *, UE2FileViewerLozenge **, int32_t width, int32_t height,
+                                      int32_t, UE2Panel *panel, int32_t widthSetting, int32_t, int32_t, void *) {
+  if (panel == nullptr) return nullptr;
+  int32_t left = 0, right = 0, bottom = 0, top = 0;
+  UE2Background *background = nullptr;
+  UE2Error *e = UE2Panel_getBackground(panel, &background);
+  if (e == nullptr && background != nullptr) e = UE2Background_getPatchMargins(background, &left, &right, &bottom, &top);
+  UE2Background_destroy(background);
+  int32_t pw = 0, ph = 0;
+  if (e == nullptr) e = UE2Panel_getDimensions(panel, &pw, &ph);
+  if (e != nullptr) return e;
+  pw = left + right + widthSetting;
+  if ((e = UE2Panel_setDimensions(panel, pw, ph)) != nullptr) return e;
+  int32_t x = width > pw ? (int32_t)((uint32_t)(width - pw) >> 1) : 0;
+  int32_t y = height > ph ? (int32_t)((uint32_t)(height - ph) >> 1) : 0;
+  return UE2Panel_setPosition(panel, x, y);
+}
+
+static UE2Error *hostShowCaptionLozenge(BladesHost *host, UE2Application *application, void **lozenge,
+                                        const char *caption, int32_t width) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)host;
+  UE2FileViewerLozenge **reference = (UE2FileViewerLozenge **)lozenge;
+  UE2Error *e = UE2FileViewerLozenge_create(application, (UE2Panel *)host->mainWindow, UE2FileViewerLozenge_Big,
+                                            resizeCaptionLozenge, nullptr, reference);
+  if (e == nullptr) e = UE2FileViewerLozenge_setWidth(application, reference, width);
+  if (e == nullptr)
+    e = UE2FileViewerLozenge_show(application, reference, (UE2Control *)app->topBarPanel, nullptr, caption, 0);
+  return e;
+}
+
+static void hostHideCaptionLozenge(UE2Application *application, void **lozenge) {
+  UE2FileViewerLozenge_hide(application, 1, (UE2FileViewerLozenge **)lozenge);
+}
+
+static UE2Error *hostResizeCaptionLozenge(UE2Application *application, void **lozenge, int32_t width, int32_t height) {
+  return UE2FileViewerLozenge_resize(application, (UE2FileViewerLozenge **)lozenge, width, height, 1);
+}
+
+static UE2Error *hostDestroyCaptionLozenge(UE2Application *application, void **lozenge) {
+  return UE2FileViewerLozenge_destroy(application, (UE2FileViewerLozenge **)lozenge);
+}
+
 void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   app->blades.addDesaturate = UE2FileViewerApp_addDesaturateToControl;
@@ -489,6 +537,10 @@ void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
   app->blades.askDeleteSlide = hostAskDeleteSlide;
   app->blades.askDeleteSheet = hostAskDeleteSheet;
   app->blades.cancelTopBarAutoHide = hostCancelTopBarAutoHide;
+  app->blades.showCaptionLozenge = hostShowCaptionLozenge;
+  app->blades.hideCaptionLozenge = hostHideCaptionLozenge;
+  app->blades.resizeCaptionLozenge = hostResizeCaptionLozenge;
+  app->blades.destroyCaptionLozenge = hostDestroyCaptionLozenge;
 }
 
 int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {

@@ -507,6 +507,7 @@ TEST_F(OptionGridTest, SmallScreensShowCaptionsInALozenge) {
     record.blades.layoutSize = 240;
     ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &window)), "");
     record.blades.mainWindow = (UE2Control *)window;
+    UE2FileViewerApp_fillBladesHost(&record);
     make();
     ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
     ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 11, 0)), "");
