@@ -40,7 +40,7 @@ void trace(const std::string &line) { AlienDebug_output(("CellFormat: " + line +
 
 std::string codeOf() {
   char *code = nullptr;
-  UE2Error *e = UE2FileViewer_getSelectionCellFormat(viewer->fileViewer, &code);
+  UE2Error *e = UE2FileViewer_getSelectionCellFormat(viewer->blades.fileViewer, &code);
   std::string s = e != nullptr ? "(read failed)" : code != nullptr ? code : "(none)";
   UE2Error_destroy(e);
   UE2Mem_free(code);
@@ -51,9 +51,9 @@ int foundX = 0, foundY = 0;
 
 // The text of the cell under (x, y), selected; "" for none.
 std::string cellText(int x, int y) {
-  UE2Error_destroy(UE2FileViewer_setSelectionPoint(viewer->fileViewer, 4, x, y));
+  UE2Error_destroy(UE2FileViewer_setSelectionPoint(viewer->blades.fileViewer, 4, x, y));
   char *text = nullptr;
-  UE2Error *e = UE2FileViewer_getSelectionText(viewer->fileViewer, &text);
+  UE2Error *e = UE2FileViewer_getSelectionText(viewer->blades.fileViewer, &text);
   std::string s = e == nullptr && text != nullptr ? text : "";
   UE2Error_destroy(e);
   UE2Mem_free(text);
@@ -80,9 +80,9 @@ bool selectCell(const char *wanted) {
   for (int y = 8; y < 400; y += 6) {
     for (int x = 8; x < 300; x += 24) {
       foundX = x, foundY = y;
-      UE2Error_destroy(UE2FileViewer_setSelectionPoint(viewer->fileViewer, 4, x, y));
+      UE2Error_destroy(UE2FileViewer_setSelectionPoint(viewer->blades.fileViewer, 4, x, y));
       char *text = nullptr;
-      UE2Error *e = UE2FileViewer_getSelectionText(viewer->fileViewer, &text);
+      UE2Error *e = UE2FileViewer_getSelectionText(viewer->blades.fileViewer, &text);
       bool found = e == nullptr && text != nullptr && strstr(text, wanted) != nullptr;
       UE2Error_destroy(e);
       UE2Mem_free(text);
@@ -114,11 +114,11 @@ void run(void *) {
     return;
   }
   CellFormatBlade *blade = viewer->cellFormatBlade;
-  UE2Error *e = blade == nullptr ? CellFormatBlade_create(viewer->application, viewer->mainWindow, nullptr, viewer,
+  UE2Error *e = blade == nullptr ? CellFormatBlade_create(viewer->application, viewer->blades.mainWindow, nullptr, viewer,
                                                           &viewer->cellFormatBlade)
                                  : nullptr;
   blade = viewer->cellFormatBlade;
-  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(viewer->bladeManager, &blade->base);
+  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(viewer->blades.bladeManager, &blade->base);
   trace(std::string("blade ") + (e == nullptr ? "shown" : "failed"));
   UE2Error_destroy(e);
   if (blade != nullptr && first) {
@@ -131,7 +131,7 @@ void run(void *) {
     if (blade->detailSpinners[0] != nullptr) choose(blade->detailSpinners[0], 2);
     trace("date " + codeOf());
   }
-  UE2Error *saved = UE2FileViewer_saveDocument(viewer->fileViewer, viewer->documentPath);
+  UE2Error *saved = UE2FileViewer_saveDocument(viewer->blades.fileViewer, viewer->documentPath);
   trace(std::string("save ") + (saved == nullptr ? "started" : "failed"));
   UE2Error_destroy(saved);
   viewer->closeAction = viewer->shutdownCloseAction = 2;
@@ -144,9 +144,9 @@ void run(void *) {
 void reshow(void *) {
   CellFormatBlade *blade = viewer->cellFormatBlade;
   if (blade != nullptr) {
-    UE2Error_destroy(BladeManager_showBlade(viewer->bladeManager, &blade->base));
+    UE2Error_destroy(BladeManager_showBlade(viewer->blades.bladeManager, &blade->base));
     if (blade->subBlade != nullptr)
-      UE2Error_destroy(BladeManager_showBlade(viewer->bladeManager, &blade->subBlade->base));
+      UE2Error_destroy(BladeManager_showBlade(viewer->blades.bladeManager, &blade->subBlade->base));
   }
   trace("done");
   finished = true;
@@ -162,7 +162,7 @@ bool CellFormatStage_start(UE2FileViewerApp *app) {
     UE2Event_post(app->engineContext, reshow, nullptr, nullptr);
     return true;
   }
-  if (started || getenv("KELDA_START_CELLFORMAT") == nullptr || app == nullptr || app->fileViewer == nullptr)
+  if (started || getenv("KELDA_START_CELLFORMAT") == nullptr || app == nullptr || app->blades.fileViewer == nullptr)
     return false;
   started = true;
   viewer = app;

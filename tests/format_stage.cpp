@@ -65,13 +65,13 @@ void report(const std::string &step, const std::string &sent, const char *reques
 }
 
 void undo(const std::string &step, const char *request) {
-  UE2Error_destroy(UE2FileViewer_undoOperation(viewer->fileViewer));
+  UE2Error_destroy(UE2FileViewer_undoOperation(viewer->blades.fileViewer));
   trace("undo " + step + " " + styleOf(request));
 }
 
 int32_t undos() {
   int32_t n = -1;
-  UE2Error_destroy(UE2FileViewer_getNumberOfUndoOperations(viewer->fileViewer, &n));
+  UE2Error_destroy(UE2FileViewer_getNumberOfUndoOperations(viewer->blades.fileViewer, &n));
   return n;
 }
 
@@ -100,14 +100,14 @@ void showWheel(bool snapping) {
   if (e == nullptr) e = Spinner_setDimensions(wheel, 300, 400);
   if (e == nullptr) e = Spinner_setPosition(wheel, 90, 200);
   if (e == nullptr && !snapping) e = UE2Grid_setType(wheel->grid, 0);
-  if (e == nullptr) e = Spinner_addToPanel((UE2Panel *)viewer->mainWindow, wheel);
+  if (e == nullptr) e = Spinner_addToPanel((UE2Panel *)viewer->blades.mainWindow, wheel);
   trace(std::string("wheel ") + (e == nullptr ? (snapping ? "spin" : "plain") : "failed"));
   UE2Error_destroy(e);
 }
 
 void run(void *) {
   UE2Application *application = viewer->application;
-  UE2FileViewer *fv = viewer->fileViewer;
+  UE2FileViewer *fv = viewer->blades.fileViewer;
   const char *wanted = getenv("KELDA_START_FORMAT");
   if (wanted != nullptr && (strcmp(wanted, "spin") == 0 || strcmp(wanted, "plain") == 0)) {
     showWheel(strcmp(wanted, "spin") == 0);
@@ -224,7 +224,7 @@ void run(void *) {
 // Starts the stage once, for the settled viewer; false when it is not asked
 // for or has already run.
 bool FormatStage_start(UE2FileViewerApp *app) {
-  if (started || getenv("KELDA_START_FORMAT") == nullptr || app == nullptr || app->fileViewer == nullptr)
+  if (started || getenv("KELDA_START_FORMAT") == nullptr || app == nullptr || app->blades.fileViewer == nullptr)
     return false;
   started = true;
   viewer = app;

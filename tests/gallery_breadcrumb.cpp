@@ -81,12 +81,12 @@ bool buildScene(int W, int H) {
     // The bar reads the screen, the layout and the dashboard from the file
     // viewer's record, the application's user data.
     scene->record.application = scene->app;
-    scene->record.layoutSize = 600;
-    scene->record.explorerDashboard = 1;
+    scene->record.blades.layoutSize = 600;
+    scene->record.explorer.explorerDashboard = 1;
     UE2Application_setUserData(scene->app, &scene->record);
   }
-  scene->record.screenWidth = W;
-  scene->record.screenHeight = H;
+  scene->record.blades.screenWidth = W;
+  scene->record.blades.screenHeight = H;
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x26292C, 2, 255, 0), "window colour");
   UE2Panel *window = &scene->window->panel;

@@ -129,7 +129,7 @@ ContextPopup *placePopup(const Place &p) {
   ok(ContextPopup_setControls(popup), "controls");
   scene->record.selectionBox[0] = p.left, scene->record.selectionBox[1] = p.top;
   scene->record.selectionBox[2] = p.right, scene->record.selectionBox[3] = p.bottom;
-  ok(ContextPopup_setPosForSel(popup, &scene->record, p.left, p.top, p.right, p.bottom), "place");
+  ok(ContextPopup_setPosForSel(popup, scene->record.selectionBox, p.left, p.top, p.right, p.bottom), "place");
   ok(ContextPopup_show(popup, nullptr, nullptr), "show");
   if (p.section != 0) ContextPopup_openSection(popup->contextControls, p.section, popup);
   if (p.detail != 0) ContextPopup_openNumberFormat(popup->numberFormatList, p.detail, popup);
@@ -251,17 +251,17 @@ bool buildScene(int W, int H) {
     ok(UE2Application_setResourcePath(scene->app, resources != nullptr ? resources : "/contextpopup"), "resource path");
     ok(UE2Application_loadModel(scene->app, "fileviewer.model"), "model");
     scene->record.application = scene->app;
-    scene->record.layoutSize = scene->book ? 480 : 600;
-    scene->record.iconBorder = 4;
-    scene->record.documentAreaY = scene->book ? 0 : TopArea;
+    scene->record.blades.layoutSize = scene->book ? 480 : 600;
+    scene->record.blades.iconBorder = 4;
+    scene->record.blades.documentAreaY = scene->book ? 0 : TopArea;
     UE2Application_setUserData(scene->app, &scene->record);
   }
-  scene->record.screenWidth = W;
-  scene->record.screenHeight = H;
+  scene->record.blades.screenWidth = W;
+  scene->record.blades.screenHeight = H;
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   // A page-grey document area under a dark top area.
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0xD5D9DE, 2, 255, 0), "window colour");
-  scene->record.mainWindow = (UE2Control *)&scene->window->panel;
+  scene->record.blades.mainWindow = (UE2Control *)&scene->window->panel;
   if (scene->book)
     buildScrapbook(W, H);
   else

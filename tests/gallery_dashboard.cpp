@@ -120,19 +120,19 @@ bool buildScene(int W, int H) {
     // The tiles read the layout and the screen from the file viewer's
     // record, the application's user data.
     scene->record.application = scene->app;
-    scene->record.layoutSize = 600;
-    scene->record.explorerDashboard = 1;
+    scene->record.blades.layoutSize = 600;
+    scene->record.explorer.explorerDashboard = 1;
     UE2Application_setUserData(scene->app, &scene->record);
     ok(UE2FileViewerNewsfeed_create(scene->app, &scene->record.newsfeed), "news reader");
   }
-  scene->record.screenWidth = W;
-  scene->record.screenHeight = H;
+  scene->record.blades.screenWidth = W;
+  scene->record.blades.screenHeight = H;
   Kelda_Context *ctx = scene->ctx;
   if (ctx->properties != nullptr)
     Pal_Properties_setInt(ctx, ctx->properties, "QuarelConfig_printingSupported", 1, 0);
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   UE2Panel *window = &scene->window->panel;
-  scene->record.mainWindow = (UE2Control *)window;
+  scene->record.blades.mainWindow = (UE2Control *)window;
   if (!ok(Dashboard_create(scene->app, 1, Dashboard_Cloud, onChoice, nullptr, &scene->dashboard), "dashboard"))
     return false;
   scene->record.dashboard = scene->dashboard;

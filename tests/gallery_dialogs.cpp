@@ -96,11 +96,11 @@ bool buildScene(int W, int H) {
     ok(UE2Application_setResourcePath(scene->app, resources != nullptr ? resources : "/dialogs"), "resource path");
     ok(UE2Application_loadModel(scene->app, "dialogs.model"), "model");
     scene->record.application = scene->app;
-    scene->record.layoutSize = 600;
+    scene->record.blades.layoutSize = 600;
     UE2Application_setUserData(scene->app, &scene->record);
   }
-  scene->record.screenWidth = W;
-  scene->record.screenHeight = H;
+  scene->record.blades.screenWidth = W;
+  scene->record.blades.screenHeight = H;
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x37414F, 2, 255, 0), "window colour");
   UE2Panel *window = &scene->window->panel;

@@ -114,10 +114,10 @@ void destroyScene() {
   DocumentView_destroy(scene->document);
   scene->document = nullptr;
   scene->fv = nullptr;
-  Pal_Mem_free(scene->record.selectedName);
-  Pal_Mem_free(scene->record.selectedUrl);
-  Pal_Mem_free(scene->record.selectedFolder);
-  scene->record.selectedName = scene->record.selectedUrl = scene->record.selectedFolder = nullptr;
+  Pal_Mem_free(scene->record.explorer.selectedName);
+  Pal_Mem_free(scene->record.explorer.selectedUrl);
+  Pal_Mem_free(scene->record.explorer.selectedFolder);
+  scene->record.explorer.selectedName = scene->record.explorer.selectedUrl = scene->record.explorer.selectedFolder = nullptr;
   GalleryScreen_closeScene(scene);
 }
 
@@ -142,20 +142,20 @@ bool buildScene(int W, int H) {
   r->engineContext = scene->ctx;
   r->client = scene->app->client;
   r->application = scene->app;
-  r->mainWindow = (UE2Control *)&scene->window->panel;
-  r->layoutSize = 600;
-  r->screenWidth = W;
-  r->screenHeight = H;
-  r->fileViewer = scene->fv;
+  r->blades.mainWindow = (UE2Control *)&scene->window->panel;
+  r->blades.layoutSize = 600;
+  r->blades.screenWidth = W;
+  r->blades.screenHeight = H;
+  r->blades.fileViewer = scene->fv;
   r->documentView = scene->document;
-  r->explorerMetaData = &scene->meta;
+  r->explorer.explorerMetaData = &scene->meta;
   scene->meta.fileId = -1;
   const char *file = getenv("KELDA_GALLERY_FILE");
   std::string name = file != nullptr ? file : "document.pdf";
-  r->selectedName = copyOf(name.c_str());
-  r->selectedFolder = copyOf("file://localhost/Documents/Reports");
-  r->selectedUrl = copyOf(("file://localhost/Documents/Reports/" + name).c_str());
-  r->selectedSize = 1012345;
+  r->explorer.selectedName = copyOf(name.c_str());
+  r->explorer.selectedFolder = copyOf("file://localhost/Documents/Reports");
+  r->explorer.selectedUrl = copyOf(("file://localhost/Documents/Reports/" + name).c_str());
+  r->explorer.selectedSize = 1012345;
   UE2Application_setUserData(scene->app, r);
   if (!ok(DocumentInfoView_create(scene->app, 0, &scene->view), "create view")) return false;
   ok(DocumentInfoView_loadFileInfo(scene->view), "load file info");

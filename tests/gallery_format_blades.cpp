@@ -145,7 +145,7 @@ void tap(BaseFormatBlade *b, int optionId) { b->optionGrid->selectCallback(b->op
 
 void buildTextBlades(int W, int H, int *y) {
   UE2Application *app = scene->app;
-  scene->record.fileType = 8;
+  scene->record.blades.fileType = 8;
   FormattingBlade *formatting = nullptr;
   if (ok(FormattingBlade_create(app, nullptr, dismissed, nullptr, &formatting), "formatting")) {
     place(&formatting->base.base, W, H, y);
@@ -166,13 +166,13 @@ void buildTextBlades(int W, int H, int *y) {
     else say("no font blade");
   }
   // In a presentation: no background colour, the list option greyed.
-  scene->record.fileType = 10;
+  scene->record.blades.fileType = 10;
   FormattingBlade *slides = nullptr;
   if (ok(FormattingBlade_create(app, nullptr, dismissed, nullptr, &slides), "presentation formatting")) {
     place(&slides->base.base, W, H, y);
     ok(TextAlign_setControls(slides->textAlign, "text-align:right"), "right shown");
   }
-  scene->record.fileType = 8;
+  scene->record.blades.fileType = 8;
   SpreadsheetTextFormatBlade *sheet = nullptr;
   if (ok(SpreadsheetTextFormatBlade_create(app, nullptr, dismissed, nullptr, &sheet), "spreadsheet text")) {
     place(&sheet->base.base, W, H, y);
@@ -190,11 +190,11 @@ bool buildScene(int W, int H) {
     const char *model = getenv("KELDA_GALLERY_FORMATBLADES_MODEL");
     ok(UE2Application_loadModel(scene->app, model != nullptr ? model : "formatblades.model"), "model");
     scene->record.application = scene->app;
-    scene->record.layoutSize = 600;
+    scene->record.blades.layoutSize = 600;
     UE2Application_setUserData(scene->app, &scene->record);
   }
-  scene->record.screenWidth = W;
-  scene->record.screenHeight = H;
+  scene->record.blades.screenWidth = W;
+  scene->record.blades.screenHeight = H;
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x101820, 2, 255, 0), "window colour");
   int y = Gap;

@@ -99,10 +99,10 @@ bool buildScene(int W, int H) {
   UE2FileViewerApp *r = &scene->record;
   r->application = scene->app;
   r->client = nullptr;
-  r->mainWindow = (UE2Control *)scene->window;
+  r->blades.mainWindow = (UE2Control *)scene->window;
   r->contentPanel = scene->content;
-  r->screenWidth = W, r->screenHeight = H;
-  r->layoutSize = 600;
+  r->blades.screenWidth = W, r->blades.screenHeight = H;
+  r->blades.layoutSize = 600;
   UE2Application_setUserData(scene->app, r);
   if (!ok(UE2FileViewerApp_createSelection(r), "create selection")) return false;
   const char *kind = getenv("KELDA_GALLERY_SELECTION");

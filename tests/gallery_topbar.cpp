@@ -81,16 +81,16 @@ bool buildScene(int W, int H) {
     // The bar reads the layout from the file viewer's record, the
     // application's user data.
     scene->record.application = scene->app;
-    scene->record.layoutSize = 600;
-    scene->record.iconBorder = 4;
+    scene->record.blades.layoutSize = 600;
+    scene->record.blades.iconBorder = 4;
     UE2Application_setUserData(scene->app, &scene->record);
   }
-  scene->record.screenWidth = W;
-  scene->record.screenHeight = H;
+  scene->record.blades.screenWidth = W;
+  scene->record.blades.screenHeight = H;
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x3A3F48, 2, 255, 0), "window colour");
   UE2Panel *window = &scene->window->panel;
-  scene->record.mainWindow = (UE2Control *)window;
+  scene->record.blades.mainWindow = (UE2Control *)window;
   if (!ok(UE2Panel_create(scene->app, nullptr, 0, 0, 0, &scene->strip), "strip")) return false;
   ok(UE2Panel_setDimensions(scene->strip, W, 0), "strip size");
   ok(UE2Panel_addControl(window, (UE2Control *)scene->strip), "add strip");

@@ -251,12 +251,12 @@ void destroyBlades() {
 
 // The hidden callback of the last blade of a scene: the next scene.
 void bladesGone(Blade *, void *) {
-  if (BladeManager_getNumHiding(stage.app->bladeManager) > 0) return;
+  if (BladeManager_getNumHiding(stage.app->blades.bladeManager) > 0) return;
   postScene(stage.scene + 1);
 }
 void dismissScene(Blade *, void *) {
   // The lower blade takes the ones above it along.
-  dropError(BladeManager_hideBlade(stage.app->bladeManager, &stage.blades[0]->base, bladesGone));
+  dropError(BladeManager_hideBlade(stage.app->blades.bladeManager, &stage.blades[0]->base, bladesGone));
 }
 UE2Error *popupHidden(BasePopup *, void *) {
   postScene(stage.scene + 1);
@@ -266,13 +266,13 @@ UE2Error *popupHidden(BasePopup *, void *) {
 OptionBlade *makeBlade(const char *name, int rows) {
   UE2FileViewerApp *app = stage.app;
   OptionBlade *b = nullptr;
-  UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, dismissScene, onSelect, nullptr, nullptr,
+  UE2Error *e = OptionBlade_create(app->application, name, app->blades.mainWindow, dismissScene, onSelect, nullptr, nullptr,
                                    nullptr, nullptr, 0, nullptr, &b);
   const char *const images[4] = {"blade-copy", "blade-cut", "blade-paste", "blade-find"};
   for (int i = 0; i < 4 && e == nullptr; i++) e = OptionBlade_addOption(b, images[i], 0, i + 1, 0);
   if (e == nullptr) e = OptionBlade_enableOption(b, 2, 0);
   if (e == nullptr) e = OptionBlade_setRowCount(b, rows);
-  if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e != nullptr) {
     bladesTrace("Blades: ** blade failed\n");
     dropError(e);
@@ -284,7 +284,7 @@ OptionBlade *makeBlade(const char *name, int rows) {
 void traceOptions(OptionBlade *b) {
   int32_t bx = 0, by = 0;
   dropError(UE2Control_getPosition((UE2Control *)b->base.panel, &bx, &by));
-  int rest = stage.app->screenHeight - b->base.height;
+  int rest = stage.app->blades.screenHeight - b->base.height;
   for (int id = 1; id <= 4; id++) {
     int x = 0, y = 0, w = 0, h = 0;
     UE2Error *e = OptionBlade_getOptionRenderBounds(b, id, &x, &y, &w, &h);
@@ -302,19 +302,19 @@ void runScene(void *data) {
   OptionPopup_destroy(stage.popup);
   stage.popup = nullptr;
   if (scene >= 4) {
-    BladeManager_destroy(app->bladeManager);
-    app->bladeManager = nullptr;
+    BladeManager_destroy(app->blades.bladeManager);
+    app->blades.bladeManager = nullptr;
     bladesTrace("Blades: done\n");
     return;
   }
-  if (app->bladeManager == nullptr) {
+  if (app->blades.bladeManager == nullptr) {
     BladeManager *manager = nullptr;
-    dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, onTop, &manager));
-    app->bladeManager = manager;
+    dropError(BladeManager_create(app->application, (UE2Panel *)app->blades.mainWindow, onTop, &manager));
+    app->blades.bladeManager = manager;
   } else {
-    app->bladeManager->topChangedCallback = onTop;
+    app->blades.bladeManager->topChangedCallback = onTop;
   }
-  BladeManager *m = app->bladeManager;
+  BladeManager *m = app->blades.bladeManager;
   if (scene == 1 || scene == 3) {
     stage.blades[0] = makeBlade("Blades one", 1);
     dropError(BladeManager_showBlade(m, &stage.blades[0]->base));
@@ -328,7 +328,7 @@ void runScene(void *data) {
   if (scene == 3) {
     // The popup leaves on the tap; the blade then goes with a second one.
     stage.blades[0]->base.dismissCallback = nullptr;
-    UE2Error *e = OptionPopup_create(app->application, "Blades popup", (UE2Panel *)app->mainWindow,
+    UE2Error *e = OptionPopup_create(app->application, "Blades popup", (UE2Panel *)app->blades.mainWindow,
                                      BasePopup_ArrowDown, popupHidden, onPopupSelect, nullptr, 0, nullptr, 0,
                                      &stage.popup);
     for (int i = 0; i < 3 && e == nullptr; i++) e = OptionPopup_addOption(stage.popup, "blade-paste", 0, 10 + i, 0);
@@ -340,7 +340,7 @@ void runScene(void *data) {
       int32_t bx = 0, by = 0, pw = 0, ph = 0, px = 0, py = 0, dx = 0, dy = 0;
       e = OptionBlade_getOptionRenderBounds(stage.blades[0], 3, &x, &y, &w, &h);
       if (e == nullptr) e = UE2Control_getPosition((UE2Control *)stage.blades[0]->base.panel, &bx, &by);
-      int top = app->screenHeight - stage.blades[0]->base.height + (y - by);
+      int top = app->blades.screenHeight - stage.blades[0]->base.height + (y - by);
       if (e == nullptr) e = OptionPopup_resetDimensions(stage.popup);
       if (e == nullptr) e = OptionPopup_getDimensions(stage.popup, &pw, &ph);
       BasePopup *base = &stage.popup->container.base;
@@ -386,24 +386,24 @@ long cpuUs() {
 }
 
 // The resting y of blade i of the stack, and where it starts.
-int benchRest(int i) { return stage.app->screenHeight - bench.blades[i]->base.height; }
+int benchRest(int i) { return stage.app->blades.screenHeight - bench.blades[i]->base.height; }
 
 void benchStep(void *) {
   UE2FileViewerApp *app = stage.app;
   bench.pending = false;
   if (bench.phase == 0) {
-    if (app->bladeManager == nullptr) {
+    if (app->blades.bladeManager == nullptr) {
       BladeManager *manager = nullptr;
-      dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, nullptr, &manager));
-      app->bladeManager = manager;
+      dropError(BladeManager_create(app->application, (UE2Panel *)app->blades.mainWindow, nullptr, &manager));
+      app->blades.bladeManager = manager;
     }
     const int rows[3] = {1, 2, 1};
     for (int i = 0; i < 3; i++) {
       bench.blades[i] = makeBlade("Blades bench", rows[i]);
       if (bench.mode == 2) {
         UE2Control *panel = (UE2Control *)bench.blades[i]->base.panel;
-        dropError(UE2Control_setPosition(panel, 0, app->screenHeight));
-        dropError(UE2Panel_addControl((UE2Panel *)app->mainWindow, panel));
+        dropError(UE2Control_setPosition(panel, 0, app->blades.screenHeight));
+        dropError(UE2Panel_addControl((UE2Panel *)app->blades.mainWindow, panel));
       }
     }
     bench.frames = 0;
@@ -414,17 +414,17 @@ void benchStep(void *) {
     long cpu = cpuUs() - bench.cpuStart;
     bladesTrace("Blades: bench %d %d %d\n", bench.mode, (int)bench.frames, (int)cpu);
     for (OptionBlade *&b : bench.blades) {
-      if (bench.mode == 2) dropError(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)b->base.panel));
+      if (bench.mode == 2) dropError(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)b->base.panel));
       OptionBlade_destroy(b);
       b = nullptr;
     }
-    BladeManager_destroy(app->bladeManager);
-    app->bladeManager = nullptr;
+    BladeManager_destroy(app->blades.bladeManager);
+    app->blades.bladeManager = nullptr;
     bench.mode = 0;
     return;
   }
   if (bench.mode == 1) {
-    BladeManager *m = app->bladeManager;
+    BladeManager *m = app->blades.bladeManager;
     if (bench.phase == 1)
       for (OptionBlade *b : bench.blades) dropError(BladeManager_showBlade(m, &b->base));
     else
@@ -434,7 +434,7 @@ void benchStep(void *) {
   // Plain moves: every panel one step nearer its end, linearly.
   bench.step++;
   for (int i = 0; i < 3; i++) {
-    int from = bench.phase == 1 ? app->screenHeight : benchRest(i), to = bench.phase == 1 ? benchRest(i) : app->screenHeight;
+    int from = bench.phase == 1 ? app->blades.screenHeight : benchRest(i), to = bench.phase == 1 ? benchRest(i) : app->blades.screenHeight;
     dropError(UE2Control_setPosition((UE2Control *)bench.blades[i]->base.panel, 0,
                                      from + (to - from) * bench.step / PlainSteps));
   }
@@ -449,7 +449,7 @@ void benchFrame(UE2FileViewerApp *app) {
   if (bench.phase == 0) {
     ended = true;
   } else if (bench.mode == 1) {
-    BladeManager *m = app->bladeManager;
+    BladeManager *m = app->blades.bladeManager;
     ended = BladeManager_getNumHiding(m) == 0;
     for (int i = 0; i < m->showingCount; i++) ended = ended && !Blade_isAnimating(m->showing[i]);
     ended = ended && (bench.phase == 1 ? m->showingCount == 3 : m->showingCount == 0);
@@ -484,7 +484,7 @@ struct ExplorerTrace {
 void traceExplorer(UE2FileViewerApp *app) {
   static const bool trace = getenv("KELDA_START_EXPLORER_TRACE") != nullptr;
   if (!trace) return;
-  OptionPopup *popup = app->explorerPopup;
+  OptionPopup *popup = app->explorer.explorerPopup;
   if (popup != nullptr && explorerTrace.tracedPopup != popup && OptionPopup_isVisible(popup)) {
     explorerTrace.tracedPopup = popup;
     for (int id : {80, 78, 82}) {
@@ -494,7 +494,7 @@ void traceExplorer(UE2FileViewerApp *app) {
       dropError(e);
     }
   }
-  for (OptionBlade *b : {app->copyBlade, app->renameBlade, app->saveAsBlade}) {
+  for (OptionBlade *b : {app->explorer.copyBlade, app->explorer.renameBlade, app->explorer.saveAsBlade}) {
     if (b == nullptr || explorerTrace.tracedBlade == b) continue;
     explorerTrace.tracedBlade = b;
     for (int id : {133, 132, 135, 134}) {
@@ -518,7 +518,7 @@ void centreOnScreen(UE2Control *c, int32_t *x, int32_t *y) {
   *y += h / 2;
 }
 void traceInfoView(UE2FileViewerApp *app) {
-  DocumentInfoView *v = app->explorerInfoView;
+  DocumentInfoView *v = app->explorer.explorerInfoView;
   if (v == nullptr || tracedInfoView == v || getenv("KELDA_START_INFO_VIEW") == nullptr) return;
   tracedInfoView = v;
   int32_t cx = 0, cy = 0, sx = 0, sy = 0;
@@ -554,7 +554,7 @@ void traceHome(UE2FileViewerApp *app) {
   static int drawn = 0, shown = 0, newsItems = 0;
   if (!wanted) return;
   const char *kind = app->dashboard != nullptr && Dashboard_isVisible(app->dashboard) ? "dashboard"
-                     : app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app) ? "explorer"
+                     : app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app) ? "explorer"
                                                                                              : nullptr;
   char line[96];
   if (kind != nullptr && !drawn) {

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "app/blades/blades_host.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
 
@@ -16,12 +17,17 @@ UE2Error *Blades_error(UE2Application *application, const char *text);
 UE2Error *Blades_noMemory(UE2Application *application);
 // The file viewer's record (the application's user data), or null.
 struct UE2FileViewerApp *Blades_viewerOf(UE2Application *application);
-// A tap callback of the document view: nonzero when it consumed the tap.
-typedef int (*Blades_ClickFn)(void *application, int32_t x, int32_t y, void *data);
+// What the blades read of the application (the application's user data
+// starts with it), or null.
+BladesHost *Blades_hostOf(UE2Application *application);
 // Registers (or removes) a tap callback with the document view's touch
-// handler of the record.
-UE2Error *Blades_addOnClick(struct UE2FileViewerApp *viewer, Blades_ClickFn function, int always, void *data);
-void Blades_removeOnClick(struct UE2FileViewerApp *viewer, Blades_ClickFn function, void *data);
+// handler of the host; nothing without a touch handler.
+UE2Error *Blades_addOnClick(BladesHost *host, Blades_ClickFn function, int always, void *data);
+void Blades_removeOnClick(BladesHost *host, Blades_ClickFn function, void *data);
+// Greys a control out through the host (null or the UE2 error) and takes
+// the grey off it; nothing without a host.
+UE2Error *Blades_addDesaturate(UE2Application *application, struct UE2Control *control);
+void Blades_removeDesaturate(UE2Application *application, struct UE2Control *control);
 // Destroys an error whose outcome does not matter.
 inline void Blades_discard(UE2Error *e) { UE2Error_destroy(e); }
 

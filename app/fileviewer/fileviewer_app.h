@@ -9,8 +9,11 @@
 // here belong to later parts of the application and are added with them.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include "app/blades/blades_host.h"
+#include "app/explorer/explorer_state.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_types.h"
@@ -76,13 +79,14 @@ typedef struct UE2FileViewerApp_RestoreRecord {
 } UE2FileViewerApp_RestoreRecord;
 
 typedef struct UE2FileViewerApp {
+  // What the blades read of the application; first, as the blades reach it
+  // through the UE2 application's user data.
+  BladesHost blades;
   Kelda_Context *engineContext;
   intptr_t shutdownArgument;
   int shutdownOnEdit;
   struct UE2ClientContext *client;
   struct UE2Application *application;
-  struct UE2Control *mainWindow;
-  int layoutSize;
   char *helpDocumentPath;
   char *gettingStartedPath;
   char *presenterGuidePath;
@@ -100,7 +104,6 @@ typedef struct UE2FileViewerApp {
   int splashImageWidth, splashImageHeight;
   int splashRedrawSuspended;
   UE2FileViewerApp_HostCallback hostCallbacks[UE2FileViewerApp_HostCallbackCount];
-  int screenWidth, screenHeight;
   int screenRotation;
   int closeAction;
   int shutdownCloseAction;
@@ -109,11 +112,9 @@ typedef struct UE2FileViewerApp {
   // panel that holds them, and the open document.
   struct UE2Panel *contentPanel;
   struct DocumentView *documentView;
-  struct UE2FileViewer *fileViewer;
   char *documentPath;
   char *displayName;
   char *pendingOpenPath;
-  int fileType;
   int onDemandRendering;
   int presentingShow;
   int activeWidth, activeHeight;
@@ -134,34 +135,26 @@ typedef struct UE2FileViewerApp {
   char *enteredPassword, *documentPassword;
   int closing;
   // Prompts: the engine's input requests, the pending question, the text
-  // entry's callback, the page and file a delete question is about.
+  // entry's callback (in the blades host), the page and file a delete question is about.
   struct UE2InputRequest *inputRequest;
   intptr_t pendingRequest;
-  void (*textEntryCallback)(char *text, void *userData);
-  void *textEntryUserData;
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
-  // Chrome and touch: the touch handler, the top bar's panels and slides, the document area the chrome leaves.
-  struct UE2FileviewerTouchscreen *touchscreen;
+  // Chrome: the top bar's panels and slides, the document area the chrome leaves.
   struct UE2Panel *topBarPanel, *dropDownPanel, *slidesPanel, *selectionPanel;
   struct UE2Animation *topBarAnimation, *autoHideDelay, *slidesPanelAnimation;
   int topBarShown, topBarAutoHide, slidesPanelShown, restoreSlidesPanel, hasMenuButton;
-  int documentAreaX, documentAreaY, documentAreaWidth, documentAreaHeight;
+  int documentAreaX, documentAreaWidth, documentAreaHeight;
   int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
   uint32_t panHideThreshold;
-  int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
+  int followSelection, flowMode, infoViewEnabled, zoomIndicatorAnimation;
   // Lozenges: the title (type 0) and page-number (type 1) lozenges.
   struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
-  // Blades and popups: the blade manager.
-  struct BladeManager *bladeManager;
-  // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
-  int iconBorder;
-  void *pressEffect;
   // Platform start-up: the style tables were made by the product.
   int platformCssMade;
-  // The explorer screen: the visual explorer (the screen's other members close the record).
-  struct VisualExplorer *visualExplorer;
+  // The explorer screen's own record.
+  ExplorerState explorer;
   // The page selector: the carousel of page thumbnails over the document area.
   struct UE2PageSelector *pageSelector;
   // Selection: the handles over the document, the drag tail and scrap handle, the selection picture, the live scrap.
@@ -174,36 +167,6 @@ typedef struct UE2FileViewerApp {
   struct UE2Image *dragTail, *scrapImage;
   struct LiveScrap *liveScrap;
   int keyboardVisible;
-  // The explorer screen: transitions, display mode, the selected entry, popup, blades, flows and what it shows by folder.
-  struct UE2Animation *explorerAnimation;
-  char *explorerFolderUrl, *explorerPendingUrl;
-  int explorerMode, explorerShowPending, explorerDashboard, explorerEdition, explorerFromCloudTile;
-  void (*explorerDoneCallback)(void *argument);
-  void *explorerDoneArgument;
-  void (*explorerCwdCallback)(void *argument, int value, struct UE2FileViewerApp *app);
-  void *explorerCwdArgument;
-  struct UE2Control *explorerTransitionControl;
-  int32_t selectedIndex;
-  int64_t selectedSize;
-  char *selectedUrl, *selectedName, *selectedFolder, *selectedDisplayName;
-  int selectedIsTemplate;
-  struct VisualExplorerMetaData *explorerMetaData;
-  struct OptionPopup *explorerPopup;
-  struct UE2Button *explorerDismissButton;
-  int explorerReshowPopup, explorerPopupAbove, explorerPopupThreshold, explorerMessage, explorerOwnsBladeManager;
-  struct OptionBlade *copyBlade, *saveAsBlade, *renameBlade;
-  struct UE2TextField *explorerNameField;
-  void (*explorerErrorDismiss)(struct VisualExplorer *explorer, void *argument, struct UE2FileViewerApp *app);
-  void *explorerErrorArgument;
-  struct UE2FileViewerDialog *explorerErrorDialog, *explorerFileDialog, *explorerOtherDialog;
-  int saveAsInProgress, copyFromInfo, renameFromInfo, exportMode;
-  void (*saveAsCallback)(const char *folder, const char *name, void *argument);
-  void *saveAsArgument;
-  char *saveAsExtension, *saveAsPendingTarget, *exportExtension;
-  struct BreadCrumb *explorerBreadCrumb;
-  struct ExplorerTabs *explorerTabs;
-  struct DocumentInfoView *explorerInfoView;
-  struct BackgroundPanel *explorerBackground;
   // Editing blades: the option blades, the deeper blades they open, the popups, the grid kind and drop shadow for them.
   struct OptionBlade *insertionBlade, *selectionBlade, *spreadsheetSelectionBlade, *autoshapesSelectionBlade;
   struct OptionBlade *currentSelectionBlade, *spreadsheetFormatBlade, *rowColBlade, *autoshapesBlade;
@@ -262,6 +225,7 @@ typedef struct UE2FileViewerApp {
   // The news reader, made when the dashboard is enabled; it feeds the dashboard's news strip.
   struct UE2FileViewerNewsfeed *newsfeed;
 } UE2FileViewerApp;
+static_assert(offsetof(UE2FileViewerApp, blades) == 0, "the blades find their host at the record's start");
 
 // Asks the host to close its text entry, when it gave a function for it.
 static inline void UE2FileViewerApp_cancelHostTextEntry(UE2FileViewerApp *app) {
@@ -270,6 +234,10 @@ static inline void UE2FileViewerApp_cancelHostTextEntry(UE2FileViewerApp *app) {
 }
 
 /* ---- entry --------------------------------------------------------------------------- */
+
+// Fills the record's blades host with the file viewer's calls the blades
+// make (greying controls out, the touch handler's tap listeners).
+void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app);
 
 // The product's initialisation function, which the host hands to
 // QuarelApp_start: initialiseUE2FileViewerApp.

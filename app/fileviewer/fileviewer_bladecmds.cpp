@@ -23,7 +23,7 @@ namespace {
 UE2FileViewerApp *cmdApp(void *data) { return (UE2FileViewerApp *)data; }
 
 UE2Error *show(UE2FileViewerApp *app, void *blade) {
-  return BladeManager_showBlade(app->bladeManager, (Blade *)blade);
+  return BladeManager_showBlade(app->blades.bladeManager, (Blade *)blade);
 }
 
 // An option blade of a deeper level, made once and shown.
@@ -32,10 +32,10 @@ UE2Error *showOptionBlade(UE2FileViewerApp *app, OptionBlade **slot, const char 
                           unsigned count) {
   if (*slot == nullptr) {
     OptionBlade *b = nullptr;
-    UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, bladeDismissedCallback, select, nullptr,
+    UE2Error *e = OptionBlade_create(app->application, name, app->blades.mainWindow, bladeDismissedCallback, select, nullptr,
                                      nullptr, nullptr, nullptr, gridStyle, app, &b);
     if (e == nullptr) e = OptionBlade_addOptions(b, table, count);
-    if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+    if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) {
       OptionBlade_destroy(b);
       return e;
@@ -48,7 +48,7 @@ UE2Error *showOptionBlade(UE2FileViewerApp *app, OptionBlade **slot, const char 
 UE2Error *showFormatting(UE2FileViewerApp *app) {
   if (app->formattingBlade == nullptr) {
     UE2Error *e =
-        FormattingBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->formattingBlade);
+        FormattingBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->formattingBlade);
     if (e != nullptr) return e;
   }
   app->currentFormatBlade = &app->formattingBlade->base.base;
@@ -57,7 +57,7 @@ UE2Error *showFormatting(UE2FileViewerApp *app) {
 
 UE2Error *showSpreadsheetTextFormat(UE2FileViewerApp *app) {
   if (app->spreadsheetTextFormatBlade == nullptr) {
-    UE2Error *e = SpreadsheetTextFormatBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
+    UE2Error *e = SpreadsheetTextFormatBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app,
                                                     &app->spreadsheetTextFormatBlade);
     if (e != nullptr) return e;
   }
@@ -110,8 +110,8 @@ void selectionBladeCallback(OptionBlade *blade, int optionId, void *data) {
   case FileViewerOption_EditText:
     if (app->inlineTextEntry) {
       // The text is typed in place: a caret at the selection's start.
-      UE2Error_destroy(UE2FileViewer_cancelSelection(app->fileViewer));
-      UE2Error *e = UE2FileViewer_setSelectionPoint(app->fileViewer, 5, app->startX, app->startY);
+      UE2Error_destroy(UE2FileViewer_cancelSelection(app->blades.fileViewer));
+      UE2Error *e = UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 5, app->startX, app->startY);
       if (e != nullptr) {
         UE2Error_destroy(e);
         break;
@@ -132,7 +132,7 @@ void selectionSpreadsheetBladeCallback(OptionBlade *blade, int optionId, void *d
   switch (optionId) {
   case FileViewerOption_Scrapbook: UE2Error_destroy(showScrapbook(app)); break;
   case FileViewerOption_CellFormat:
-    if (app->layoutSize == 600)
+    if (app->blades.layoutSize == 600)
       UE2Error_destroy(showSpreadsheetTextFormat(app));
     else
       UE2Error_destroy(showOptionBlade(app, &app->spreadsheetFormatBlade, "Spreadsheet Format Blade",
@@ -144,7 +144,7 @@ void selectionSpreadsheetBladeCallback(OptionBlade *blade, int optionId, void *d
                                      spreadsheetRowColBladeCallback, 1, FileViewerBlades_rowColOptions, 6));
     break;
   case FileViewerOption_CellEdit: UE2FileViewerApp_editCell(app); break;
-  case FileViewerOption_CellClear: UE2Error_destroy(UE2FileViewer_setSelectionText(app->fileViewer, nullptr)); break;
+  case FileViewerOption_CellClear: UE2Error_destroy(UE2FileViewer_setSelectionText(app->blades.fileViewer, nullptr)); break;
   case FileViewerOption_CellCutCopyPaste:
     UE2Error_destroy(openCCPPopup(app, blade, FileViewerOption_CellCutCopyPaste));
     break;
@@ -198,7 +198,7 @@ void spreadsheetFormatBladeCallback(OptionBlade *, int optionId, void *data) {
   } else if (optionId == FileViewerOption_CellNumberFormat) {
     UE2Error *e = nullptr;
     if (app->cellFormatBlade == nullptr)
-      e = CellFormatBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->cellFormatBlade);
+      e = CellFormatBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->cellFormatBlade);
     if (e == nullptr) e = show(app, app->cellFormatBlade);
     UE2Error_destroy(e);
   } else {
@@ -232,15 +232,15 @@ int UE2FileViewerApp_arrangeDeclaration(int optionId, char out[44]) {
 UE2Error *UE2FileViewerApp_changeShapeArrange(UE2FileViewerApp *app, int optionId) {
   char declaration[44];
   if (app == nullptr || !UE2FileViewerApp_arrangeDeclaration(optionId, declaration)) return nullptr;
-  return UE2FileViewer_setSelectionStyle(app->fileViewer, declaration);
+  return UE2FileViewer_setSelectionStyle(app->blades.fileViewer, declaration);
 }
 
 UE2Error *UE2FileViewerApp_insertRowCol(UE2FileViewerApp *app, int optionId) {
   if (app == nullptr || optionId < FileViewerOption_InsertRowAbove || optionId > FileViewerOption_DeleteColumn)
     return nullptr;
   if (optionId <= FileViewerOption_InsertColumnRight)
-    return UE2FileViewer_tableInsertRowColumn(app->fileViewer, 0x10003 + (optionId - FileViewerOption_InsertRowAbove));
-  return UE2FileViewer_tableDeleteRowColumn(app->fileViewer, 0x10003 + (optionId - FileViewerOption_DeleteRow));
+    return UE2FileViewer_tableInsertRowColumn(app->blades.fileViewer, 0x10003 + (optionId - FileViewerOption_InsertRowAbove));
+  return UE2FileViewer_tableDeleteRowColumn(app->blades.fileViewer, 0x10003 + (optionId - FileViewerOption_DeleteRow));
 }
 
 /* ---- text ---- */
@@ -248,7 +248,7 @@ UE2Error *UE2FileViewerApp_insertRowCol(UE2FileViewerApp *app, int optionId) {
 UE2Error *editText(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   char *text = nullptr;
-  UE2Error *e = UE2FileViewer_getSelectionText(app->fileViewer, &text);
+  UE2Error *e = UE2FileViewer_getSelectionText(app->blades.fileViewer, &text);
   if (e != nullptr) return e;
   int prompt = (app->selectionState & Selection_Caret) ? 13 : 11;
   UE2FileViewerApp_openTextEntryDialogue(app, text, prompt, 1, 0, 1, 1, editTextDialogCompleteCb, app);
@@ -259,13 +259,13 @@ UE2Error *editText(UE2FileViewerApp *app) {
 void UE2FileViewerApp_editCell(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   char *text = nullptr;
-  UE2Error_destroy(UE2FileViewer_getSelectionText(app->fileViewer, &text));
+  UE2Error_destroy(UE2FileViewer_getSelectionText(app->blades.fileViewer, &text));
   UE2FileViewerApp_openTextEntryDialogue(app, text, 11, 1, 0, 0, 1, editTextDialogCompleteCb, app);
   UE2Mem_free(text);
 }
 
 void editTextDialogCompleteCb(char *text, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
-  if (app != nullptr && text != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionText(app->fileViewer, text));
+  if (app != nullptr && text != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionText(app->blades.fileViewer, text));
   Pal_Mem_free(text);
 }

@@ -21,15 +21,15 @@
 namespace {
 
 int isShowing(UE2FileViewerApp *app, void *blade) {
-  return blade != nullptr && BladeManager_isShowing(app->bladeManager, (Blade *)blade);
+  return blade != nullptr && BladeManager_isShowing(app->blades.bladeManager, (Blade *)blade);
 }
 
 UE2Error *hideBlade(UE2FileViewerApp *app, void *blade) {
-  return BladeManager_hideBlade(app->bladeManager, (Blade *)blade, bladeHiddenCallback);
+  return BladeManager_hideBlade(app->blades.bladeManager, (Blade *)blade, bladeHiddenCallback);
 }
 
 int wordOrSlides(const UE2FileViewerApp *app) {
-  return app->fileType == BladeFile_Word || app->fileType == BladeFile_Slides;
+  return app->blades.fileType == BladeFile_Word || app->blades.fileType == BladeFile_Slides;
 }
 
 const char *scrapImage = "blade-actions-scrapbook";
@@ -40,12 +40,12 @@ UE2Error *makeOptionBlade(UE2FileViewerApp *app, const char *name, Blade_Dismiss
                           OptionBlade_OptionCallback select, int drag, int gridStyle,
                           const GridOptionProperties *table, unsigned count, OptionBlade **out) {
   OptionBlade *b = nullptr;
-  UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, dismiss, select,
+  UE2Error *e = OptionBlade_create(app->application, name, app->blades.mainWindow, dismiss, select,
                                    drag ? selectionBladeDragEnterCallback : nullptr,
                                    drag ? selectionBladeDragDropCallback : nullptr,
                                    drag ? selectionBladeDragExitCallback : nullptr, nullptr, gridStyle, app, &b);
   if (e == nullptr) e = OptionBlade_addOptions(b, table, count);
-  if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e != nullptr) {
     OptionBlade_destroy(b);
     return e;
@@ -142,7 +142,7 @@ int UE2FileViewerApp_hasScrap(UE2FileViewerApp *app) {
 
 // A record without a blade manager has no blades to show or hide.
 UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on) {
-  if (app == nullptr || app->layoutSize == 600 || app->bladeManager == nullptr) return nullptr;
+  if (app == nullptr || app->blades.layoutSize == 600 || app->blades.bladeManager == nullptr) return nullptr;
   if (!on) {
     if (isShowing(app, app->currentSelectionBlade)) return hideBlade(app, app->currentSelectionBlade);
     return nullptr;
@@ -152,7 +152,7 @@ UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on) {
   unsigned count = 6;
   const char *name = "Selection Blade";
   OptionBlade_OptionCallback select = selectionBladeCallback;
-  if (app->fileType == BladeFile_Sheet) {
+  if (app->blades.fileType == BladeFile_Sheet) {
     target = &app->spreadsheetSelectionBlade, table = FileViewerBlades_spreadsheetSelectionOptions, count = 5;
     name = "Spreadsheet Selection Blade", select = selectionSpreadsheetBladeCallback;
   } else if (app->selectionCapabilities & BladeCap_Shape) {
@@ -164,7 +164,7 @@ UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on) {
   if (*target == nullptr) {
     OptionBlade *b = nullptr;
     e = makeOptionBlade(app, name, nullptr, select, 1, app->bladeStyle, table, count, &b);
-    if (e == nullptr && target == &app->autoshapesSelectionBlade && app->fileType == BladeFile_Word) {
+    if (e == nullptr && target == &app->autoshapesSelectionBlade && app->blades.fileType == BladeFile_Word) {
       const int wordOff[] = {32, 37, 38};
       for (int id : wordOff)
         if (e == nullptr) e = OptionBlade_enableOption(b, id, 0);
@@ -185,7 +185,7 @@ UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on) {
     if (e != nullptr) return e;
   }
   if (!isShowing(app, *target) && !isShowing(app, app->scrapbookBlade))
-    return BladeManager_showBlade(app->bladeManager, &(*target)->base);
+    return BladeManager_showBlade(app->blades.bladeManager, &(*target)->base);
   return nullptr;
 }
 
@@ -203,27 +203,27 @@ UE2Error *createInsertionBlade(UE2FileViewerApp *app) {
   if (e == nullptr) e = updateBladesForCapabilities(app, app->selectionCapabilities);
   if (e == nullptr && UE2FileViewerApp_hasScrap(app))
     e = OptionBlade_updateOptionImage(app->insertionBlade, scrapImage, FileViewerOption_InsertionScrapbook);
-  if (e == nullptr) e = Blade_resize(&app->insertionBlade->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = Blade_resize(&app->insertionBlade->base, app->blades.screenWidth, app->blades.screenHeight);
   return e;
 }
 
 UE2Error *UE2FileViewerApp_setInsertionBlade(UE2FileViewerApp *app, int on) {
-  if (app == nullptr || app->layoutSize == 600 || app->bladeManager == nullptr) return nullptr;
+  if (app == nullptr || app->blades.layoutSize == 600 || app->blades.bladeManager == nullptr) return nullptr;
   // The text entry opens on the caret shortly: the blade waits for it.
-  if (app->inlineTextEntry && app->fileType != BladeFile_Sheet && app->textEntryDelay != nullptr) return nullptr;
+  if (app->inlineTextEntry && app->blades.fileType != BladeFile_Sheet && app->textEntryDelay != nullptr) return nullptr;
   if (!on) return isShowing(app, app->insertionBlade) ? hideBlade(app, app->insertionBlade) : nullptr;
   UE2Error *e = createInsertionBlade(app);
   if (e == nullptr && !isShowing(app, app->scrapbookBlade))
-    e = BladeManager_showBlade(app->bladeManager, &app->insertionBlade->base);
+    e = BladeManager_showBlade(app->blades.bladeManager, &app->insertionBlade->base);
   return e;
 }
 
 UE2Error *toggleInsertionBlade(UE2FileViewerApp *app) {
-  if (app == nullptr || app->layoutSize == 600 || app->bladeManager == nullptr) return nullptr;
+  if (app == nullptr || app->blades.layoutSize == 600 || app->blades.bladeManager == nullptr) return nullptr;
   if (app->topBarShown) return isShowing(app, app->insertionBlade) ? hideBlade(app, app->insertionBlade) : nullptr;
-  if (BladeManager_getNumShowing(app->bladeManager) == 0 && !app->keyboardVisible && wordOrSlides(app)) {
+  if (BladeManager_getNumShowing(app->blades.bladeManager) == 0 && !app->keyboardVisible && wordOrSlides(app)) {
     UE2Error *e = createInsertionBlade(app);
-    if (e == nullptr) e = BladeManager_showBlade(app->bladeManager, &app->insertionBlade->base);
+    if (e == nullptr) e = BladeManager_showBlade(app->blades.bladeManager, &app->insertionBlade->base);
     return e;
   }
   return nullptr;
@@ -241,13 +241,13 @@ UE2Error *createAddBlade(UE2FileViewerApp *app) {
     app->addBlade = b;
   }
   UE2Error *e = updateBladesForCapabilities(app, app->selectionCapabilities);
-  if (e == nullptr) e = Blade_resize(&app->addBlade->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = Blade_resize(&app->addBlade->base, app->blades.screenWidth, app->blades.screenHeight);
   return e;
 }
 
 UE2Error *createScrapbookBlade(UE2FileViewerApp *app) {
   if (app == nullptr || app->scrapbookBlade != nullptr) return nullptr;
-  return ScrapbookBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->scrapbookBlade);
+  return ScrapbookBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->scrapbookBlade);
 }
 
 /* ---- capabilities ---- */
@@ -322,7 +322,7 @@ UE2Error *updateBladesForCapabilities(UE2FileViewerApp *app, int32_t c) {
 }
 
 void UE2FileViewerApp_enableScrapbook(UE2FileViewerApp *app, int on) {
-  if (app == nullptr || app->fileType == BladeFile_Sheet) return;
+  if (app == nullptr || app->blades.fileType == BladeFile_Sheet) return;
   if (app->selectionBlade != nullptr)
     UE2Error_destroy(OptionBlade_enableOption(app->selectionBlade, FileViewerOption_Scrapbook, on != 0));
   if (app->insertionBlade != nullptr)
@@ -332,8 +332,8 @@ void UE2FileViewerApp_enableScrapbook(UE2FileViewerApp *app, int on) {
 /* ---- hidden and dismissed ---- */
 
 void UE2FileViewerApp_hideAllBlades(UE2FileViewerApp *app) {
-  if (app == nullptr || app->bladeManager == nullptr) return;
-  UE2Error_destroy(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
+  if (app == nullptr || app->blades.bladeManager == nullptr) return;
+  UE2Error_destroy(BladeManager_hideAllBlades(app->blades.bladeManager, bladeHiddenCallback, app));
 }
 
 void bladeHiddenCallback(Blade *blade, void *data) {
@@ -381,10 +381,10 @@ void bladeDismissedCallback(Blade *blade, void *data) {
   if (app == nullptr || blade == nullptr) return;
   UE2Error *e = nullptr;
   if (app->scrapbookBlade != nullptr && &app->scrapbookBlade->base == blade) {
-    e = BladeManager_hideBlade(app->bladeManager, blade, nullptr);
+    e = BladeManager_hideBlade(app->blades.bladeManager, blade, nullptr);
     if (e == nullptr) e = UE2FileViewerApp_ensureBlades(app);
   } else {
-    e = BladeManager_hideBlade(app->bladeManager, blade, bladeHiddenCallback);
+    e = BladeManager_hideBlade(app->blades.bladeManager, blade, bladeHiddenCallback);
   }
   UE2Error_destroy(e);
 }
@@ -402,11 +402,11 @@ int UE2FileViewerApp_contextPopupType(int fileType, int32_t capabilities) {
 
 UE2Error *UE2FileViewerApp_createContextPopup(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
-  int type = UE2FileViewerApp_contextPopupType(app->fileType, app->selectionCapabilities);
+  int type = UE2FileViewerApp_contextPopupType(app->blades.fileType, app->selectionCapabilities);
   if (type < 0) return nullptr;
   UE2Error *e = nullptr;
   if (app->contextPopup == nullptr)
-    e = ContextPopup_create(app->application, "ContextPopup", (UE2Panel *)app->mainWindow, 1, nullptr, app,
+    e = ContextPopup_create(app->application, "ContextPopup", (UE2Panel *)app->blades.mainWindow, 1, nullptr, app,
                             &app->contextPopup);
   if (e != nullptr) return e;
   ContextPopup_clear(app->contextPopup);
@@ -426,7 +426,7 @@ void bladeTopChanged(UE2Application *application, int32_t newTop, int32_t) {
 
 UE2Error *UE2FileViewerApp_initialiseBlades(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
-  app->bladeStyle = app->layoutSize == 600 ? OptionGrid_StyleWide : OptionGrid_StyleStandard;
+  app->bladeStyle = app->blades.layoutSize == 600 ? OptionGrid_StyleWide : OptionGrid_StyleStandard;
   if (app->dropShadow == nullptr) {
     UE2EffectShadow *shadow = nullptr;
     UE2Error *e = UE2EffectShadow_create(app->application, nullptr, &shadow);
@@ -439,8 +439,8 @@ UE2Error *UE2FileViewerApp_initialiseBlades(UE2FileViewerApp *app) {
     }
     app->dropShadow = shadow;
   }
-  if (app->bladeManager != nullptr) return nullptr;
-  return BladeManager_create(app->application, (UE2Panel *)app->mainWindow, bladeTopChanged, &app->bladeManager);
+  if (app->blades.bladeManager != nullptr) return nullptr;
+  return BladeManager_create(app->application, (UE2Panel *)app->blades.mainWindow, bladeTopChanged, &app->blades.bladeManager);
 }
 
 
@@ -449,7 +449,7 @@ void UE2FileViewerApp_destroyBlades(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   // Everything showing goes first, without the callbacks that would free
   // blades one by one.
-  if (app->bladeManager != nullptr) UE2Error_destroy(BladeManager_hideAllBlades(app->bladeManager, nullptr, nullptr));
+  if (app->blades.bladeManager != nullptr) UE2Error_destroy(BladeManager_hideAllBlades(app->blades.bladeManager, nullptr, nullptr));
   OptionPopup_destroy(app->optionPopup);
   app->optionPopup = nullptr;
   ContextPopup_destroy(app->contextPopup);
@@ -475,6 +475,6 @@ void UE2FileViewerApp_destroyBlades(UE2FileViewerApp *app) {
   }
   UE2EffectShadow_destroy((UE2EffectShadow *)app->dropShadow);
   app->dropShadow = nullptr;
-  BladeManager_destroy(app->bladeManager);
-  app->bladeManager = nullptr;
+  BladeManager_destroy(app->blades.bladeManager);
+  app->blades.bladeManager = nullptr;
 }

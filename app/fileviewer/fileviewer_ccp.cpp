@@ -27,7 +27,7 @@ UE2Error *cutCopySelection(UE2FileViewerApp *app, int cut) {
   UE2FileViewerClip *clip = nullptr;
   UE2Error *e = createScrapbookBlade(app);
   if (e == nullptr) e = UE2FileViewerClip_create(app->application, nullptr, &clip);
-  if (e == nullptr) e = UE2FileViewer_copyClip(app->fileViewer, clip, cut ? 1 : 0);
+  if (e == nullptr) e = UE2FileViewer_copyClip(app->blades.fileViewer, clip, cut ? 1 : 0);
   if (e == nullptr) {
     e = ScrapbookBlade_addScrap(app->scrapbookBlade, clip, 0);
     // The scrapbook keeps the clip it took, even when its picture failed.
@@ -50,7 +50,7 @@ UE2Error *pasteClip(UE2FileViewerApp *app) {
   if (clip == nullptr || !(app->selectionState & Selection_Shown)) return nullptr;
   UE2FileViewerApp_enableScrapbook(app, 0);
   intptr_t result = 0;
-  UE2Error *e = UE2FileViewer_pasteClip(app->fileViewer, clip, 0, app->documentAreaWidth / 2,
+  UE2Error *e = UE2FileViewer_pasteClip(app->blades.fileViewer, clip, 0, app->documentAreaWidth / 2,
                                         app->documentAreaHeight / 2, &result);
   if (e != nullptr) UE2FileViewerApp_enableScrapbook(app, 1);
   return e;
@@ -59,7 +59,7 @@ UE2Error *pasteClip(UE2FileViewerApp *app) {
 UE2Error *createCCPPopup(UE2FileViewerApp *app) {
   if (app == nullptr || app->optionPopup != nullptr) return nullptr;
   OptionPopup *popup = nullptr;
-  UE2Error *e = OptionPopup_create(app->application, "CCP Popup", (UE2Panel *)app->mainWindow, 1, popupHiddenCallback,
+  UE2Error *e = OptionPopup_create(app->application, "CCP Popup", (UE2Panel *)app->blades.mainWindow, 1, popupHiddenCallback,
                                    ccpPopupCallback, nullptr, 0, app, 0, &popup);
   if (e == nullptr) e = OptionPopup_addOptions(popup, FileViewerBlades_ccpOptions, 3);
   if (e == nullptr) e = OptionPopup_resetDimensions(popup);
@@ -126,7 +126,7 @@ void selectionBladeDragDropCallback(OptionBlade *blade, int optionId, void *data
   if (app == nullptr || optionId != FileViewerOption_Scrapbook) return;
   UE2FileViewerClip *clip = nullptr;
   LiveScrap_transferClip(app->liveScrap, &clip);
-  if (app->touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->touchscreen);
+  if (app->blades.touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->blades.touchscreen);
   UE2Error *e = createScrapbookBlade(app);
   if (e == nullptr && clip == nullptr) e = UE2Error_create(app->client, 0, UE2Error_BadArgument, "no clip", nullptr);
   if (e == nullptr) {
@@ -140,7 +140,7 @@ void selectionBladeDragDropCallback(OptionBlade *blade, int optionId, void *data
   if (e == nullptr) {
     e = OptionBlade_applyEffectToOption(blade, FileViewerOption_Scrapbook, nullptr);
     if (e == nullptr) e = OptionBlade_updateOptionImage(blade, "blade-actions-scrapbook", FileViewerOption_Scrapbook);
-    if (e == nullptr) e = BladeManager_hideBlade(app->bladeManager, &blade->base, bladeHiddenCallback);
+    if (e == nullptr) e = BladeManager_hideBlade(app->blades.bladeManager, &blade->base, bladeHiddenCallback);
   }
   UE2Error_destroy(e);
 }

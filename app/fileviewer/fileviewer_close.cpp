@@ -38,17 +38,17 @@ void forget(char **field) {
 }
 
 // The page grid's column count: the stored position counts in that grid.
-int viewColumns(const UE2FileViewerApp *app) { return app->touchscreen != nullptr ? app->touchscreen->columns : 1; }
+int viewColumns(const UE2FileViewerApp *app) { return app->blades.touchscreen != nullptr ? app->blades.touchscreen->columns : 1; }
 
 // The open document's page, zoom and position go into the document index,
 // with the times of its last send, print and show that are known, so that
 // it opens there next time.
 void storeViewState(UE2FileViewerApp *app) {
-  if (app->documentPath == nullptr || app->fileViewer == nullptr || UE2FileViewerExplorer_isActive(app) ||
+  if (app->documentPath == nullptr || app->blades.fileViewer == nullptr || UE2FileViewerExplorer_isActive(app) ||
       UE2FileViewerApp_isSystemDocument(app, app->documentPath))
     return;
   UE2FileViewer_SingleViewState *state = nullptr;
-  UE2Error *e = UE2FileViewer_getSingleViewState(app->fileViewer, 1, &state);
+  UE2Error *e = UE2FileViewer_getSingleViewState(app->blades.fileViewer, 1, &state);
   if (e == nullptr && state != nullptr) {
     UE2FileViewerExplorer_ViewState view = {};
     view.page = state->values[0];
@@ -84,8 +84,8 @@ void saveFailedAnswered(UE2Application *application, UE2Panel *, void *, int, vo
 // Starts saving the open document over itself with handler taking the
 // control's edit results; an error when the save could not start.
 UE2Error *startSave(UE2FileViewerApp *app, UE2FileViewer_EditResultHandler handler) {
-  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, handler, app);
-  if (e == nullptr) e = UE2FileViewer_saveDocument(app->fileViewer, app->documentPath);
+  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->blades.fileViewer, handler, app);
+  if (e == nullptr) e = UE2FileViewer_saveDocument(app->blades.fileViewer, app->documentPath);
   return e;
 }
 
@@ -162,7 +162,7 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
   default:
     // Without a dashboard the close ends in the explorer or leaves the
     // application: a second request meanwhile is ignored.
-    if (!app->explorerDashboard) app->closeAction = 3;
+    if (!app->explorer.explorerDashboard) app->closeAction = 3;
     return closeView(app);
   }
 }
@@ -179,7 +179,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   }
   // An edited document, or one whose save-as is choosing its target, asks
   // again at the next close.
-  int unsaved = app->documentEdited || app->saveAsInProgress;
+  int unsaved = app->documentEdited || app->explorer.saveAsInProgress;
   if (app->pendingOpenPath != nullptr) {
     if (unsaved) app->closeAction = 0;
     UE2FileViewerApp_openPending(app);
@@ -199,8 +199,8 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     help->path = (char *)Pal_Mem_malloc(n);
     if (help->path != nullptr) memcpy(help->path, app->documentPath, n);
     help->screenMode = app->screenMode;
-    if (app->fileViewer != nullptr) {
-      UE2Error_destroy(UE2FileViewer_getSingleViewState(app->fileViewer, 1, &help->viewState));
+    if (app->blades.fileViewer != nullptr) {
+      UE2Error_destroy(UE2FileViewer_getSingleViewState(app->blades.fileViewer, 1, &help->viewState));
       if (help->viewState != nullptr && help->viewState->values[0] <= 0) freeSingleViewStateData(&help->viewState);
       if (help->viewState != nullptr) help->columns = viewColumns(app);
     }
@@ -211,7 +211,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   int toDashboard = UE2FileViewerApp_returnsToDashboard(app);
   // Leaving the explorer itself (the back key at one of its roots) goes
   // home: to the dashboard when there is one.
-  int explorerToDashboard = app->explorerDashboard && UE2FileViewerExplorer_isActive(app);
+  int explorerToDashboard = app->explorer.explorerDashboard && UE2FileViewerExplorer_isActive(app);
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
   UE2Error_destroy(e);
   // A document asked to open again (help whose open had not begun, or
@@ -245,8 +245,8 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     if (e == nullptr) app->returnToDashboard = 0;
     UE2Error_destroy(e);
   } else if (app->shutdownArgument == 0 && explorerToDashboard) {
-    if (app->explorerBreadCrumb != nullptr)
-      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+    if (app->explorer.explorerBreadCrumb != nullptr)
+      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
     UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, dashboardAfterExplorer, app));
   } else if (app->shutdownArgument == 0) {
     // The explorer comes in over the closed document.

@@ -56,7 +56,7 @@ void slideOff(UE2FileViewerApp *app, Completion completion) {
 // off (kind 1) and is gone now.
 int slidOff(UE2FileViewerApp *app, Dashboard *dashboard, int32_t kind) {
   if (app == nullptr || kind != Dashboard_Hide || dashboard == nullptr) return 0;
-  UE2Error *e = app->mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, dashboard) : nullptr;
+  UE2Error *e = app->blades.mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, dashboard) : nullptr;
   int32_t item = app->dashboardServicesItem;
   if (e == nullptr) e = Dashboard_getServicesItem(dashboard, &item);
   if (e != nullptr) {
@@ -77,8 +77,8 @@ void foldersTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) 
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
-  const char *folder = UE2FileViewerApp_dashboardFolder(app->explorerFolderUrl);
-  if (setCopy(&app->explorerFolderUrl, folder)) return;
+  const char *folder = UE2FileViewerApp_dashboardFolder(app->explorer.explorerFolderUrl);
+  if (setCopy(&app->explorer.explorerFolderUrl, folder)) return;
   UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 2, 0, folder, showExplorer, app));
 }
 
@@ -86,7 +86,7 @@ void timelineTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data)
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
-  UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 11, 0, app->explorerFolderUrl, showExplorer, app));
+  UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 11, 0, app->explorer.explorerFolderUrl, showExplorer, app));
 }
 
 void newDocumentTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
@@ -114,7 +114,7 @@ void helpTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
     UE2Error_destroy(TopBar_reset(app->topBar));
   }
   UE2Error *e = app->contentPanel != nullptr ? UE2Panel_setCaching(app->contentPanel, 0) : nullptr;
-  if (e == nullptr && app->explorerBackground != nullptr) e = BackgroundPanel_setVisible(app->explorerBackground, 0);
+  if (e == nullptr && app->explorer.explorerBackground != nullptr) e = BackgroundPanel_setVisible(app->explorer.explorerBackground, 0);
   UE2Error_destroy(e);
 }
 
@@ -123,8 +123,8 @@ void explorerAfterDashboard(Dashboard *dashboard, int32_t kind, int32_t event, v
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
   UE2Error *e = UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
-  if (e == nullptr && app->explorerBreadCrumb != nullptr && !sameFolder(app->explorerFolderUrl, "file://recentdocs/"))
-    e = BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show);
+  if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr && !sameFolder(app->explorer.explorerFolderUrl, "file://recentdocs/"))
+    e = BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Show);
   UE2Error_destroy(e);
 }
 
@@ -145,17 +145,17 @@ const char *UE2FileViewerApp_dashboardFolder(const char *explorerFolder) {
 }
 
 UE2Error *showDashboard(UE2FileViewerApp *app) {
-  if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr)
+  if (app == nullptr || app->application == nullptr || app->blades.mainWindow == nullptr)
     return invalid(app, "showDashboard invalid params");
   UE2Error *e = nullptr;
   if (app->dashboard == nullptr) {
     e = Dashboard_create(app->application, 1, app->dashboardServicesItem, dashboardSelected, app, &app->dashboard);
-    if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->mainWindow, app->dashboard);
+    if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->blades.mainWindow, app->dashboard);
   }
   if (e == nullptr) e = Dashboard_setVisible(app->dashboard, 1);
   if (e == nullptr) e = Dashboard_animate(app->dashboard, Dashboard_Show, dashboardAnimated, app);
-  if (e == nullptr && app->explorerBackground != nullptr) e = BackgroundPanel_setVisible(app->explorerBackground, 1);
-  if (e == nullptr && app->explorerBreadCrumb != nullptr) e = BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide);
+  if (e == nullptr && app->explorer.explorerBackground != nullptr) e = BackgroundPanel_setVisible(app->explorer.explorerBackground, 1);
+  if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr) e = BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide);
   return e;
 }
 
@@ -173,8 +173,8 @@ void dashboardSelected(Dashboard *, int32_t tile, void *data) {
   case 0: slideOff(app, foldersTile); break;
   case 1:
     slideOff(app, timelineTile);
-    if (app->explorerBreadCrumb != nullptr)
-      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+    if (app->explorer.explorerBreadCrumb != nullptr)
+      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
     break;
   case 2: slideOff(app, newDocumentTile); break;
   case 3: slideOff(app, helpTile); break;
@@ -186,10 +186,10 @@ void UE2FileViewerApp_breadCrumbClicked(BreadCrumb *crumb, int32_t level, const 
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   if (path == nullptr) path = "file://home/";
-  if (setCopy(&app->explorerFolderUrl, path)) return;
+  if (setCopy(&app->explorer.explorerFolderUrl, path)) return;
   if (level < 0) {
-    if (app->explorerAnimation != nullptr) return;
-    if (app->explorerInfoView != nullptr) {
+    if (app->explorer.explorerAnimation != nullptr) return;
+    if (app->explorer.explorerInfoView != nullptr) {
       app->returnToDashboard = 1;
       UE2Error_destroy(UE2FileViewerApp_closeView(app));
       return;
@@ -199,14 +199,14 @@ void UE2FileViewerApp_breadCrumbClicked(BreadCrumb *crumb, int32_t level, const 
     UE2Error_destroy(e);
     return;
   }
-  if (app->explorerInfoView != nullptr)
-    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorerInfoView, nullptr, nullptr));
+  if (app->explorer.explorerInfoView != nullptr)
+    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorer.explorerInfoView, nullptr, nullptr));
   else
     UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 2, 2, path, nullptr, nullptr));
 }
 
 int UE2FileViewerApp_returnsToDashboard(const UE2FileViewerApp *app) {
-  if (app == nullptr || !app->explorerDashboard) return 0;
+  if (app == nullptr || !app->explorer.explorerDashboard) return 0;
   return app->returnToDashboard || app->helpFromDashboard || isDashboardDoc(app, app->documentPath);
 }
 

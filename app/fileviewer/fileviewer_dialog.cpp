@@ -219,9 +219,9 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
   d->answerCallback = answerCallback;
   d->slot = slot;
   d->application = application;
-  d->parentPanel = parent != nullptr ? parent : app != nullptr ? (UE2Panel *)app->mainWindow : nullptr;
+  d->parentPanel = parent != nullptr ? parent : app != nullptr ? (UE2Panel *)app->blades.mainWindow : nullptr;
   *slot = d;
-  int W = app != nullptr ? app->screenWidth : 0, H = app != nullptr ? app->screenHeight : 0;
+  int W = app != nullptr ? app->blades.screenWidth : 0, H = app != nullptr ? app->blades.screenHeight : 0;
   int activeH = app != nullptr && app->activeHeight > 0 ? app->activeHeight : H;
   UE2Error *e = nullptr;
   if (d->modal) {

@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "app/fileviewer/fileviewer_document.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "app/fileviewer/scrollbar.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"

@@ -40,7 +40,7 @@ void slidesAnimEnded(uintptr_t, uintptr_t animation, uintptr_t status, void *dat
 
 // The panel the slide strip is made in.
 UE2Panel *slidesParent(UE2FileViewerApp *app) {
-  return app->slidesPanel != nullptr ? app->slidesPanel : (UE2Panel *)app->mainWindow;
+  return app->slidesPanel != nullptr ? app->slidesPanel : (UE2Panel *)app->blades.mainWindow;
 }
 
 // Takes the slide strip down: its panel leaves the window first, which
@@ -100,7 +100,7 @@ void UE2FileViewerApp_destroyDragPanels(UE2FileViewerApp *app) {
 UE2Error *positionDragPanelSlides(UE2FileViewerApp *app) {
   if (app == nullptr || app->slidesDragPanel == nullptr) return nullptr;
   int32_t width = 0;
-  UE2Error *e = DragPanel_getWidthForOrientation(app->slidesDragPanel, app->screenWidth, app->screenHeight, &width);
+  UE2Error *e = DragPanel_getWidthForOrientation(app->slidesDragPanel, app->blades.screenWidth, app->blades.screenHeight, &width);
   if (e == nullptr) e = DragPanel_setDimensions(app->slidesDragPanel, width, app->focusableHeight);
   if (e == nullptr)
     e = DragPanel_setPosition(app->slidesDragPanel, app->documentAreaX + app->documentAreaWidth - width,
@@ -112,7 +112,7 @@ UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullD
   if (app == nullptr || app->application == nullptr) return nullptr;
   RedrawHold hold(app->application);
   UE2Panel *parent = slidesParent(app);
-  int32_t hs = app->screenHeight;
+  int32_t hs = app->blades.screenHeight;
   UE2Error *e = nullptr;
   if (app->slidesPanel != nullptr) {
     int32_t w = 0;
@@ -130,7 +130,7 @@ UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullD
   if (e != nullptr) return e;
   int32_t target = -hs;
   if (show) {
-    target = app->documentAreaY;
+    target = app->blades.documentAreaY;
     e = positionDragPanelSlides(app);
     if (e == nullptr) e = DragPanel_setVisible(app->slidesDragPanel, 1);
     // The document area narrows as the strip sets out, not when it lands: a
@@ -163,11 +163,11 @@ UE2Error *UE2FileViewerApp_showDragPanelsForType(UE2FileViewerApp *app) {
   UE2Error *e = nullptr;
   if (app->pagesDragPanel != nullptr) {
     e = DragPanel_cacheImage(app->pagesDragPanel, 0);
-    if (e == nullptr) e = DragPanel_setVisible(app->pagesDragPanel, app->fileType == 9);
+    if (e == nullptr) e = DragPanel_setVisible(app->pagesDragPanel, app->blades.fileType == 9);
   }
   if (e == nullptr && app->slidesDragPanel != nullptr) {
     e = DragPanel_cacheImage(app->slidesDragPanel, 0);
-    if (e == nullptr) e = DragPanel_setVisible(app->slidesDragPanel, app->slidesPanelShown && app->fileType == 10);
+    if (e == nullptr) e = DragPanel_setVisible(app->slidesDragPanel, app->slidesPanelShown && app->blades.fileType == 10);
   }
   if (e == nullptr) e = positionControls(app, 0);
   return e;
@@ -175,14 +175,14 @@ UE2Error *UE2FileViewerApp_showDragPanelsForType(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current, int count) {
   if (app == nullptr) return;
-  if (app->fileType == 9 && app->pagesDragPanel != nullptr) {
+  if (app->blades.fileType == 9 && app->pagesDragPanel != nullptr) {
     UE2Error *e = DragPanel_setNumberOfPages(app->pagesDragPanel, count);
     int page = DragPanel_isAddingNewPage(app->pagesDragPanel) ? count : current;
     if (e == nullptr && page >= 1 && page <= count) e = DragPanel_setCurrentPage(app->pagesDragPanel, page);
     if (e == nullptr) e = positionControls(app, 0);
     UE2Error_destroy(e);
   }
-  if (app->fileType == 10 && app->slidesDragPanel != nullptr) {
+  if (app->blades.fileType == 10 && app->slidesDragPanel != nullptr) {
     UE2Error *e = DragPanel_setNumberOfPages(app->slidesDragPanel, count);
     if (e == nullptr && current >= 1 && current <= count) e = DragPanel_setCurrentPage(app->slidesDragPanel, current);
     UE2Error_destroy(e);

@@ -25,6 +25,7 @@
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/fileviewer_slideshow.h"
+#include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/fileviewer_help.h"
 #include "app/explorer/dashboard/dashboard.h"
 #include "libraries/simple/simple_lib.h"
@@ -47,6 +48,7 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_fileviewer.h"
 #include "ui/ue2/ue2_inputrequest.h"
 #include "ui/ue2/ue2_members.h"
@@ -318,7 +320,7 @@ int romfilesAndUIModelInit(Kelda_Context *engine) {
   int size = UE2FileViewer_layoutSize(&first, &second);
   uint16_t *r16 = Pal_Properties_getString(engine, engine->properties, "Quarel_resourcePath", nullptr);
   UE2FileViewerApp *record = recordOf(engine);
-  if (record != nullptr) record->layoutSize = size;
+  if (record != nullptr) record->blades.layoutSize = size;
   if (r16 == nullptr) return 0;
   size_t n = 0;
   while (r16[n] != 0) n++;
@@ -434,9 +436,116 @@ void UE2FileViewerEntry_cleanup(void *data) {
   Pal_Mem_free(record);
 }
 
+// The blades' calls into the record: the host is the record's first member.
+static int hostOpenTextEntry(BladesHost *host, const char *initialText, int promptStringId, int multiLine,
+                             int password, int useHost, int hostValue, BladesHost_TextEntryFn callback,
+                             void *userData) {
+  return UE2FileViewerApp_openTextEntryDialogue((UE2FileViewerApp *)host, initialText, promptStringId, multiLine,
+                                                password, useHost, hostValue, callback, userData);
+}
+
+static UE2Error *hostInsertAutoshape(BladesHost *host, UE2Control *bladeControl, int optionId, int kind,
+                                     const ControlEvent_Pointer *event) {
+  return UE2FileViewerApp_insertAutoshapesMouseCb((UE2FileViewerApp *)host, bladeControl, optionId, kind, event);
+}
+
+static UE2Error *hostItemTypeAt(BladesHost *host, int32_t x, int32_t y, int32_t mode, uint32_t *type) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)host;
+  if (app->documentView == nullptr) return nullptr;
+  return DocumentView_getDocumentItemTypeAtPosition(app->documentView, x, y, mode, type);
+}
+
+static UE2Error *hostInsertRowCol(BladesHost *host, int optionId) {
+  return UE2FileViewerApp_insertRowCol((UE2FileViewerApp *)host, optionId);
+}
+
+static UE2Error *hostArrangeShape(BladesHost *host, int optionId) {
+  return UE2FileViewerApp_changeShapeArrange((UE2FileViewerApp *)host, optionId);
+}
+
+static void hostAskDeleteSlide(BladesHost *host, int page) {
+  UE2FileViewerApp_showDeleteSlideDialog((UE2FileViewerApp *)host, page);
+}
+
+static void hostAskDeleteSheet(BladesHost *host, int page) {
+  UE2FileViewerApp_showDeleteWorksheetDialog((UE2FileViewerApp *)host, page);
+}
+
+static void hostCancelTopBarAutoHide(BladesHost *host) {
+  UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)host);
+}
+
+// The option grids' caption lozenge's resize operation: the panel is as
+// wide as its background's left and right patch margins plus the caption's
+// measured width (kept as the lozenge's width setting), keeps its height
+// and is centred in the area; a panel larger than the area sits at its top
+// left.
+static UE2Error *resizeCaptionLozenge(UE2Application *, UE2FileViewerLozenge **, int32_t width, int32_t height,
+                                      int32_t, UE2Panel *panel, int32_t widthSetting, int32_t, int32_t, void *) {
+  if (panel == nullptr) return nullptr;
+  int32_t left = 0, right = 0, bottom = 0, top = 0;
+  UE2Background *background = nullptr;
+  UE2Error *e = UE2Panel_getBackground(panel, &background);
+  if (e == nullptr && background != nullptr) e = UE2Background_getPatchMargins(background, &left, &right, &bottom, &top);
+  UE2Background_destroy(background);
+  int32_t pw = 0, ph = 0;
+  if (e == nullptr) e = UE2Panel_getDimensions(panel, &pw, &ph);
+  if (e != nullptr) return e;
+  pw = left + right + widthSetting;
+  if ((e = UE2Panel_setDimensions(panel, pw, ph)) != nullptr) return e;
+  int32_t x = width > pw ? (int32_t)((uint32_t)(width - pw) >> 1) : 0;
+  int32_t y = height > ph ? (int32_t)((uint32_t)(height - ph) >> 1) : 0;
+  return UE2Panel_setPosition(panel, x, y);
+}
+
+static UE2Error *hostShowCaptionLozenge(BladesHost *host, UE2Application *application, void **lozenge,
+                                        const char *caption, int32_t width) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)host;
+  UE2FileViewerLozenge **reference = (UE2FileViewerLozenge **)lozenge;
+  UE2Error *e = UE2FileViewerLozenge_create(application, (UE2Panel *)host->mainWindow, UE2FileViewerLozenge_Big,
+                                            resizeCaptionLozenge, nullptr, reference);
+  if (e == nullptr) e = UE2FileViewerLozenge_setWidth(application, reference, width);
+  if (e == nullptr)
+    e = UE2FileViewerLozenge_show(application, reference, (UE2Control *)app->topBarPanel, nullptr, caption, 0);
+  return e;
+}
+
+static void hostHideCaptionLozenge(UE2Application *application, void **lozenge) {
+  UE2FileViewerLozenge_hide(application, 1, (UE2FileViewerLozenge **)lozenge);
+}
+
+static UE2Error *hostResizeCaptionLozenge(UE2Application *application, void **lozenge, int32_t width, int32_t height) {
+  return UE2FileViewerLozenge_resize(application, (UE2FileViewerLozenge **)lozenge, width, height, 1);
+}
+
+static UE2Error *hostDestroyCaptionLozenge(UE2Application *application, void **lozenge) {
+  return UE2FileViewerLozenge_destroy(application, (UE2FileViewerLozenge **)lozenge);
+}
+
+void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  app->blades.addDesaturate = UE2FileViewerApp_addDesaturateToControl;
+  app->blades.removeDesaturate = UE2FileViewerApp_removeDesaturateOfControl;
+  app->blades.addOnClick = UE2FileviewerTouchscreen_addOnClick;
+  app->blades.removeOnClick = UE2FileviewerTouchscreen_removeOnClick;
+  app->blades.openTextEntry = hostOpenTextEntry;
+  app->blades.insertAutoshape = hostInsertAutoshape;
+  app->blades.itemTypeAt = hostItemTypeAt;
+  app->blades.insertRowCol = hostInsertRowCol;
+  app->blades.arrangeShape = hostArrangeShape;
+  app->blades.askDeleteSlide = hostAskDeleteSlide;
+  app->blades.askDeleteSheet = hostAskDeleteSheet;
+  app->blades.cancelTopBarAutoHide = hostCancelTopBarAutoHide;
+  app->blades.showCaptionLozenge = hostShowCaptionLozenge;
+  app->blades.hideCaptionLozenge = hostHideCaptionLozenge;
+  app->blades.resizeCaptionLozenge = hostResizeCaptionLozenge;
+  app->blades.destroyCaptionLozenge = hostDestroyCaptionLozenge;
+}
+
 int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   UE2FileViewerApp *record = (UE2FileViewerApp *)Pal_Mem_calloc(1, sizeof *record);
   if (record == nullptr) return 0;
+  UE2FileViewerApp_fillBladesHost(record);
   OsHooks_Handlers table = {};
   table.loadDocumentEvent = UE2FileViewerApp_loadDocumentEvent;
   table.panPosition = UE2FileViewerApp_panPositionEvent;
@@ -451,7 +560,7 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   table.flowModeSetTextSize = UE2FileViewerApp_flowModeSetTextSizeEvent;
   table.closeDocument = UE2FileViewerApp_closeDocEvent;
   record->engineContext = core->keldaContext;
-  record->explorerEdition = UE2FileViewerApp_editionBuild;
+  record->explorer.explorerEdition = UE2FileViewerApp_editionBuild;
   record->hostCallbacks[UE2FileViewerApp_PlatformInitialise] = {(void *)platformInitialise, record};
   record->hostCallbacks[UE2FileViewerApp_PlatformFinalise] = {(void *)platformFinalise, record};
   record->hostCallbacks[UE2FileViewerApp_Shutdown] = {(void *)shutdownFn, record};
@@ -493,8 +602,8 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
 
 Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void) { return initialiseUE2FileViewerApp; }
 
-int UE2FileViewerApp_useTablet(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 600; }
-int UE2FileViewerApp_useWQVGA(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 240; }
+int UE2FileViewerApp_useTablet(const UE2FileViewerApp *app) { return app != nullptr && app->blades.layoutSize == 600; }
+int UE2FileViewerApp_useWQVGA(const UE2FileViewerApp *app) { return app != nullptr && app->blades.layoutSize == 240; }
 
 int UE2FileViewerEntry_queryShutdown(UE2ClientContext *client) {
   void *data = nullptr;
@@ -534,8 +643,8 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   UE2Window *window = nullptr;
   UE2Error *e = UE2Window_create(application, nullptr, 2, 0, 0, &window);
   if (e != nullptr) return e;
-  app->mainWindow = (UE2Control *)window;
-  e = UE2Window_setDimensions(window, app->screenWidth, app->screenHeight);
+  app->blades.mainWindow = (UE2Control *)window;
+  e = UE2Window_setDimensions(window, app->blades.screenWidth, app->blades.screenHeight);
   // The back, search and menu keys come to the application.
   if (e == nullptr) e = UE2FileViewerApp_installKeys(app);
   if (e == nullptr) {
@@ -549,7 +658,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   // been drawn yet, so the splash itself would not reach a window's screen
   // before it goes. It stays in front of what is built under it instead.
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel);
-  if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->blades.screenWidth, app->blades.screenHeight);
   // The document's surround: the engine draws it in the content panel's
   // colour, and the panel shows it where the document area leaves a strip.
   const uint32_t colour = 0x3C3F41;
@@ -558,28 +667,28 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
     Pal_Properties_setInt(app->engineContext, app->engineContext->properties, "FV_bgColour", colour * 256 + 255, 0);
   if (e == nullptr) e = DocumentView_create(application, &app->documentView);
   if (e == nullptr) {
-    app->fileViewer = DocumentView_getFileViewerControl(app->documentView);
+    app->blades.fileViewer = DocumentView_getFileViewerControl(app->documentView);
     UE2Error_destroy(DocumentView_setBackgroundColour(app->documentView, colour));
-    e = DocumentView_setDimensions(app->documentView, app->screenWidth, app->screenHeight);
+    e = DocumentView_setDimensions(app->documentView, app->blades.screenWidth, app->blades.screenHeight);
   }
-  if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->fileViewer, 1, colour, 2, 255, 0);
+  if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->blades.fileViewer, 1, colour, 2, 255, 0);
   if (e == nullptr) e = UE2FileViewerApp_installDocumentHandlers(app);
   if (e == nullptr) {
-    UE2Error_destroy(UE2FileViewer_requestFlowMode(app->fileViewer));
+    UE2Error_destroy(UE2FileViewer_requestFlowMode(app->blades.fileViewer));
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
-    e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->fileViewer);
+    e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->blades.fileViewer);
   }
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->contentPanel);
   if (e == nullptr) e = UE2FileViewerApp_buildChrome(app);
   // The selection furniture over the document, kept in step with its reports.
   if (e == nullptr) e = UE2FileViewerApp_createSelection(app);
-  if (e == nullptr) e = UE2FileViewer_setOnSelectionRegionHandler(app->fileViewer, selRegionCallback, app);
+  if (e == nullptr) e = UE2FileViewer_setOnSelectionRegionHandler(app->blades.fileViewer, selRegionCallback, app);
   // The editing blades rise over the document from the bottom edge.
   if (e == nullptr) e = UE2FileViewerApp_initialiseBlades(app);
   // The engine's password requests come to the application.
   if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
   if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
-  if (e == nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->fileViewer));
+  if (e == nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->blades.fileViewer));
   // The splash stays in front of everything built under it.
   if (e == nullptr && app->splashPanel != nullptr)
     UE2Error_destroy(UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr));
@@ -591,7 +700,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
 UE2Error *startDashboard(UE2FileViewerApp *app) {
   AlienDebug_output("FileViewer: starting on the dashboard\n");
   UE2Error *e = Dashboard_create(app->application, 0, app->dashboardServicesItem, dashboardSelected, app, &app->dashboard);
-  if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->mainWindow, app->dashboard);
+  if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->blades.mainWindow, app->dashboard);
   if (e == nullptr && app->splashPanel != nullptr) e = UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr);
   return e;
 }
@@ -612,8 +721,8 @@ void pageSelectorDismissed(UE2PageSelector *, void *data) {
     if (e == nullptr) e = TopBar_enableFileSave(t, 1);
     if (e == nullptr) e = TopBar_enableView(t, 1);
     if (e == nullptr) e = TopBar_enableInsertMedia(t, 0);
-    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo);
-    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo);
+    if (e == nullptr && app->blades.fileViewer != nullptr) e = UE2FileViewer_getNumberOfUndoOperations(app->blades.fileViewer, &undo);
+    if (e == nullptr && app->blades.fileViewer != nullptr) e = UE2FileViewer_getNumberOfRedoOperations(app->blades.fileViewer, &redo);
     if (e == nullptr) e = TopBar_enableUndo(t, undo > 0, redo > 0);
     if (e == nullptr) e = TopBar_setIsPagesView(t, 0);
     if (e == nullptr) e = TopBar_enableReflow(t, 1);
@@ -628,14 +737,14 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   app->application = application;
   UE2Error *e = UE2Application_setResourceLocale(application, nullptr);
   if (e == nullptr) e = UE2Application_getResourceString(application, 0, nullptr);
-  if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
+  if (e == nullptr) e = UE2Application_getDimensions(application, &app->blades.screenWidth, &app->blades.screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
   if (e == nullptr) {
     app->currentRestore = &app->lastDocumentRestore;
     Search_initialise(app);
-    app->activeWidth = app->screenWidth;
-    app->activeHeight = app->screenHeight;
-    app->bladeTopEdge = app->screenHeight;
+    app->activeWidth = app->blades.screenWidth;
+    app->activeHeight = app->blades.screenHeight;
+    app->bladeTopEdge = app->blades.screenHeight;
     app->activeX = app->activeY = app->screenOriginX = app->screenOriginY = 0;
     // The information screen and the dashboard print through the application.
     DocumentInfoView_services.print = Dashboard_services.print = UE2FileViewerApp_print;
@@ -645,10 +754,10 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = buildWindow(app);
   if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr)
-    e = UE2PageSelector_create(client, application, (UE2Window *)app->mainWindow, app->fileViewer, 2,
+    e = UE2PageSelector_create(client, application, (UE2Window *)app->blades.mainWindow, app->blades.fileViewer, 2,
                                pageSelectorDismissed, app, &app->pageSelector);
   // Placed over the document area the layout pass found.
-  if (e == nullptr) e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->documentAreaY);
+  if (e == nullptr) e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->blades.documentAreaY);
   if (e == nullptr)
     e = UE2PageSelector_setDimensions(app->pageSelector, app->documentAreaWidth, app->documentAreaHeight);
   if (e == nullptr) {
@@ -656,13 +765,13 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     // the dashboard when it is enabled, else the explorer.
     UE2Error *x = UE2FileViewerExplorer_initialise(app);
     // The dashboard's news: read once, kept for every dashboard shown later.
-    if (x == nullptr && app->explorerDashboard && app->newsfeed == nullptr) {
+    if (x == nullptr && app->explorer.explorerDashboard && app->newsfeed == nullptr) {
       UE2Error *n = UE2FileViewerNewsfeed_create(application, &app->newsfeed);
       if (n == nullptr) UE2FileViewerNewsfeed_read(app->newsfeed);
       UE2Error_destroy(n);
     }
     if (x == nullptr && app->pendingOpenPath == nullptr)
-      x = app->explorerDashboard ? startDashboard(app) : UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+      x = app->explorer.explorerDashboard ? startDashboard(app) : UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
     // Without its home screen the window stays empty: say why.
     if (x != nullptr) {
       int number = 0;
@@ -703,8 +812,8 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   // A normal end drops the kept edits and their copy.
   UE2Error_destroy(clearEditRestoreData(app, 1));
   UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
-  if (app->dashboard != nullptr && app->mainWindow != nullptr)
-    UE2Error_destroy(Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard));
+  if (app->dashboard != nullptr && app->blades.mainWindow != nullptr)
+    UE2Error_destroy(Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, app->dashboard));
   Dashboard_destroy(app->dashboard);
   app->dashboard = nullptr;
   UE2FileViewerNewsfeed_destroy(app->newsfeed);
@@ -734,17 +843,17 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   }
   Pal_Mem_free(app->deletePath);
   app->deletePath = nullptr;
-  if (app->contentPanel != nullptr && app->fileViewer != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->fileViewer));
+  if (app->contentPanel != nullptr && app->blades.fileViewer != nullptr)
+    UE2Error_destroy(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->blades.fileViewer));
   DocumentView_destroy(app->documentView);
   app->documentView = nullptr;
-  app->fileViewer = nullptr;
-  if (app->mainWindow != nullptr && app->contentPanel != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->contentPanel));
+  app->blades.fileViewer = nullptr;
+  if (app->blades.mainWindow != nullptr && app->contentPanel != nullptr)
+    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)app->contentPanel));
   UE2Panel_destroy(app->contentPanel);
   app->contentPanel = nullptr;
-  UE2Window_destroy((UE2Window *)app->mainWindow);
-  app->mainWindow = nullptr;
+  UE2Window_destroy((UE2Window *)app->blades.mainWindow);
+  app->blades.mainWindow = nullptr;
   if (app->engineContext != nullptr) FileViewer_removeUe2Hooks(app->engineContext);
 }
 

@@ -20,10 +20,10 @@ UE2Error *createColourPickerBlade(UE2FileViewerApp *app, int kind) {
     // so that the stack never holds a destroyed blade.
     ColourPickerBlade *old = app->colourPickerBlade;
     app->colourPickerBlade = nullptr;
-    UE2Error_destroy(BladeManager_removeBlade(app->bladeManager, &old->base));
+    UE2Error_destroy(BladeManager_removeBlade(app->blades.bladeManager, &old->base));
     ColourPickerBlade_destroy(old);
   }
-  UE2Error *e = ColourPickerBlade_create(app->application, app->mainWindow, bladeDismissedCallback, kind, nullptr, app,
+  UE2Error *e = ColourPickerBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, kind, nullptr, app,
                                          &app->colourPickerBlade);
   if (e == nullptr) app->colourPickerKind = kind;
   return e;
@@ -36,24 +36,24 @@ UE2Error *UE2FileViewerApp_showLineStyleBlade(UE2FileViewerApp *app, int optionI
   switch (optionId) {
   case FileViewerOption_LineCapping:
     if (app->lineCappingBlade == nullptr)
-      e = LineCappingBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
+      e = LineCappingBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app,
                                   &app->lineCappingBlade);
     if (app->lineCappingBlade != nullptr) blade = &app->lineCappingBlade->base;
     break;
   case FileViewerOption_LineType:
     if (app->lineTypeBlade == nullptr)
-      e = LineTypeBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->lineTypeBlade);
+      e = LineTypeBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->lineTypeBlade);
     if (app->lineTypeBlade != nullptr) blade = &app->lineTypeBlade->base;
     break;
   case FileViewerOption_LineThickness:
     if (app->lineThicknessBlade == nullptr)
-      e = LineThicknessBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
+      e = LineThicknessBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app,
                                     &app->lineThicknessBlade);
     if (app->lineThicknessBlade != nullptr) blade = &app->lineThicknessBlade->base;
     break;
   default: return nullptr;
   }
-  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(app->bladeManager, blade);
+  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(app->blades.bladeManager, blade);
   return e;
 }
 
@@ -63,17 +63,17 @@ UE2Error *UE2FileViewerApp_showCellBlade(UE2FileViewerApp *app, int optionId) {
   UE2Error *e = nullptr;
   if (optionId == FileViewerOption_CellAlignment) {
     if (app->alignBlade == nullptr)
-      e = AlignBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->alignBlade);
+      e = AlignBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->alignBlade);
     if (app->alignBlade != nullptr) blade = &app->alignBlade->base;
   } else if (optionId == FileViewerOption_CellSize) {
     if (app->cellDimensionsBlade == nullptr)
-      e = CellDimensionsBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
+      e = CellDimensionsBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app,
                                      &app->cellDimensionsBlade);
     if (app->cellDimensionsBlade != nullptr) blade = &app->cellDimensionsBlade->base;
   } else {
     return nullptr;
   }
-  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(app->bladeManager, blade);
+  if (e == nullptr && blade != nullptr) e = BladeManager_showBlade(app->blades.bladeManager, blade);
   return e;
 }
 

@@ -36,7 +36,7 @@ int isDashboardDoc(const UE2FileViewerApp *app, const char *path) {
 int UE2FileViewerApp_isSystemDocument(const UE2FileViewerApp *app, const char *path) {
   if (app == nullptr || path == nullptr) return 0;
   if (isHelpDoc(app, path) || VisualExplorer_isTemplate(path)) return 1;
-  return app->explorerDashboard ? isDashboardDoc(app, path) : 0;
+  return app->explorer.explorerDashboard ? isDashboardDoc(app, path) : 0;
 }
 
 UE2Error *UE2FileViewerApp_showHelp(UE2FileViewerApp *app) {

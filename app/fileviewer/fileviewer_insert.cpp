@@ -54,7 +54,7 @@ UE2Error *insertAtPoint(UE2FileViewerApp *app, int32_t x, int32_t y, const char 
     if (e != nullptr) return e;
     clampIntoPage(r, b, &x, &y);
   }
-  return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, x, y);
+  return UE2FileViewer_insertAutoshapeAtPosition(app->blades.fileViewer, name, extra, x, y);
 }
 
 // A URL handed to the document as it stands: no control characters, which
@@ -88,16 +88,16 @@ void addBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2Error *e = nullptr;
   if (app->autoshapesBlade == nullptr) {
     OptionBlade *b = nullptr;
-    e = OptionBlade_create(app->application, "Autoshapes Blade", app->mainWindow, bladeDismissedCallback,
+    e = OptionBlade_create(app->application, "Autoshapes Blade", app->blades.mainWindow, bladeDismissedCallback,
                            insertionAutoshapesBladeCallback, nullptr, nullptr, nullptr,
                            insertionAutoshapesOptionMouseCallback, 1, app, &b);
     if (e == nullptr) e = OptionBlade_addDraggableOptions(b, FileViewerBlades_autoshapesOptions, 15);
     if (e == nullptr) e = OptionBlade_setRowCount(b, -1);
-    if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+    if (e == nullptr) e = Blade_resize(&b->base, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) OptionBlade_destroy(b);
     else app->autoshapesBlade = b;
   }
-  if (e == nullptr) e = BladeManager_showBlade(app->bladeManager, &app->autoshapesBlade->base);
+  if (e == nullptr) e = BladeManager_showBlade(app->blades.bladeManager, &app->autoshapesBlade->base);
   UE2Error_destroy(e);
 }
 
@@ -121,24 +121,24 @@ UE2Error *insertAutoshapeHelper(UE2FileViewerApp *app, int32_t x, int32_t y, int
       e = DocumentView_getBoundsOfPage(app->documentView, page, &l, &t, &r, &b);
       int32_t cx = (l + r) / 2, cy = (t + b) / 2;
       if (e == nullptr && app->documentAreaX <= cx && cx < app->documentAreaX + app->focusableWidth - 24 &&
-          app->documentAreaY <= cy && cy < app->documentAreaY + app->focusableHeight - 24)
-        return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, cx, cy);
+          app->blades.documentAreaY <= cy && cy < app->blades.documentAreaY + app->focusableHeight - 24)
+        return UE2FileViewer_insertAutoshapeAtPosition(app->blades.fileViewer, name, extra, cx, cy);
     }
     if (e != nullptr) return e;
   }
-  int32_t cx = app->documentAreaX + app->focusableWidth / 2, cy = app->documentAreaY + app->focusableHeight / 2;
+  int32_t cx = app->documentAreaX + app->focusableWidth / 2, cy = app->blades.documentAreaY + app->focusableHeight / 2;
   e = DocumentView_getPageAtPosition(app->documentView, cx, cy, &page);
   if (e != nullptr) return e;
   if (page <= 0) {
     // Between pages: the middle of the current page.
     e = DocumentView_getBoundsOfPage(app->documentView, app->currentPage, &l, &t, &r, &b);
     if (e != nullptr) return e;
-    return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, (l + r) / 2, (t + b) / 2);
+    return UE2FileViewer_insertAutoshapeAtPosition(app->blades.fileViewer, name, extra, (l + r) / 2, (t + b) / 2);
   }
   e = DocumentView_getBoundsOfPage(app->documentView, page, &l, &t, &r, &b);
   if (e != nullptr) return e;
   clampIntoPage(r, b, &cx, &cy);
-  return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, cx, cy);
+  return UE2FileViewer_insertAutoshapeAtPosition(app->blades.fileViewer, name, extra, cx, cy);
 }
 
 void insertionAutoshapesBladeCallback(OptionBlade *, int optionId, void *data) {
@@ -168,7 +168,7 @@ UE2Error *UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Con
     if (over) return nullptr;
   }
   if (kind == 128) {
-    UE2Error_destroy(UE2FileViewer_setInsertionPoint(app->fileViewer, x, y));
+    UE2Error_destroy(UE2FileViewer_setInsertionPoint(app->blades.fileViewer, x, y));
     return nullptr;
   }
   return UE2FileViewerApp_insertAutoshape(app, optionId, x, y, 0);
@@ -183,9 +183,9 @@ void addImagesPhotos(UE2FileViewerApp *app, int optionId) {
   char *url =
       ((char *(*)(void *, int))request.function)(request.userData, optionId == FileViewerOption_InsertPhoto ? 1 : 0);
   if (url == nullptr) return;
-  if (app->fileType == BladeFile_Word) {
-    UE2Error_destroy(UE2FileViewer_insertImage(app->fileViewer, url));
-  } else if (app->fileType == BladeFile_Slides && plainUrl(url)) {
+  if (app->blades.fileType == BladeFile_Word) {
+    UE2Error_destroy(UE2FileViewer_insertImage(app->blades.fileViewer, url));
+  } else if (app->blades.fileType == BladeFile_Slides && plainUrl(url)) {
     UE2Error_destroy(insertAutoshapeHelper(app, 0, 0, 1, "url", url));
   }
   Pal_Mem_free(url);

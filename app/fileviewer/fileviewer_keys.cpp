@@ -42,7 +42,7 @@ namespace {
 int selectionShown(const UE2FileViewerApp *app) { return (app->selectionState & Selection_Shown) != 0; }
 
 int bladeShowing(UE2FileViewerApp *app, OptionBlade *blade) {
-  return blade != nullptr && app->bladeManager != nullptr && BladeManager_isShowing(app->bladeManager, &blade->base);
+  return blade != nullptr && app->blades.bladeManager != nullptr && BladeManager_isShowing(app->blades.bladeManager, &blade->base);
 }
 
 // The context popup's way back one page: 1 when it went back.
@@ -55,16 +55,16 @@ UE2FileViewerApp_BackState backState(UE2FileViewerApp *app) {
   s.messageDialog = app->messageDialog != nullptr;
   s.replaceDialog = app->replaceDialog != nullptr && ReplaceDialogPopup_isVisible(app->replaceDialog);
   s.dashboardVisible = app->dashboard != nullptr && Dashboard_isVisible(app->dashboard);
-  s.explorerActive = app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app);
+  s.explorerActive = app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app);
   if (s.explorerActive) {
-    s.explorerCopyBlade = bladeShowing(app, app->copyBlade);
-    s.explorerRenameBlade = bladeShowing(app, app->renameBlade);
-    s.explorerSaveAsBlade = bladeShowing(app, app->saveAsBlade);
+    s.explorerCopyBlade = bladeShowing(app, app->explorer.copyBlade);
+    s.explorerRenameBlade = bladeShowing(app, app->explorer.renameBlade);
+    s.explorerSaveAsBlade = bladeShowing(app, app->explorer.saveAsBlade);
   }
-  s.explorerMoving = app->explorerAnimation != nullptr || app->explorerShowPending;
+  s.explorerMoving = app->explorer.explorerAnimation != nullptr || app->explorer.explorerShowPending;
   s.printing = app->printing != nullptr;
   s.slideshow = app->slideshow != nullptr;
-  s.infoVisible = app->explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorerInfoView);
+  s.infoVisible = app->explorer.explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorer.explorerInfoView);
   s.pageSelector = UE2FileViewerApp_pageSelectorActive(app);
   return s;
 }
@@ -83,7 +83,7 @@ int unwind(UE2FileViewerApp *app, int *flipped) {
     if (contextPopupPrevious(app->contextPopup)) UE2FileViewerApp_cancelSelection(app);
     return 1;
   }
-  if (app->bladeManager != nullptr && BladeManager_getNumShowing(app->bladeManager) > 0) {
+  if (app->blades.bladeManager != nullptr && BladeManager_getNumShowing(app->blades.bladeManager) > 0) {
     UE2FileViewerApp_hideAllBlades(app);
     if (selectionShown(app)) UE2FileViewerApp_cancelSelection(app);
     return 1;
@@ -120,7 +120,7 @@ void backKey(UE2FileViewerApp *app) {
   case UE2FileViewerApp_Back_Close: UE2Error_destroy(closeDocumentHandler(app)); break;
   case UE2FileViewerApp_Back_EndPrint: UE2FileViewerPrint_destroy(app, &app->printing); break;
   case UE2FileViewerApp_Back_HideInfo:
-    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorerInfoView, 0, 0));
+    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorer.explorerInfoView, 0, 0));
     break;
   case UE2FileViewerApp_Back_HidePageSelector: UE2Error_destroy(UE2PageSelector_hide(app->pageSelector)); break;
   case UE2FileViewerApp_Back_HideTopBar: UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300)); break;
@@ -130,9 +130,9 @@ void backKey(UE2FileViewerApp *app) {
 
 void menuKey(UE2FileViewerApp *app) {
   if (!app->hasMenuButton || app->printing != nullptr || app->slideshow != nullptr || app->dashboard != nullptr ||
-      app->explorerInfoView != nullptr)
+      app->explorer.explorerInfoView != nullptr)
     return;
-  if (app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app)) return;
+  if (app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app)) return;
   UE2FileViewerApp_cancelTopbarAutohide(app);
   UE2Error_destroy(toggleInsertionBlade(app));
   UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
@@ -174,15 +174,15 @@ void UE2FileViewerApp_keyCallback(uintptr_t, uintptr_t, uintptr_t key, uintptr_t
   case UE2FileViewerApp_BackKey: backKey(app); break;
   case UE2FileViewerApp_MenuKey: menuKey(app); break;
   case UE2FileViewerApp_SearchKey:
-    if (app->visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(app)) UE2Error_destroy(Search_start(app));
+    if (app->explorer.visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(app)) UE2Error_destroy(Search_start(app));
     break;
   default: break;
   }
 }
 
 UE2Error *UE2FileViewerApp_installKeys(UE2FileViewerApp *app) {
-  if (app == nullptr || app->mainWindow == nullptr) return nullptr;
-  UE2Window *window = (UE2Window *)app->mainWindow;
+  if (app == nullptr || app->blades.mainWindow == nullptr) return nullptr;
+  UE2Window *window = (UE2Window *)app->blades.mainWindow;
   UE2Error *e = UE2Window_setOnKeyHandler(window, UE2FileViewerApp_keyCallback, app);
   if (e == nullptr)
     e = UE2Window_setKeyFilters(window, 1, UE2FileViewerApp_BackKey, 1, UE2FileViewerApp_SearchKey, 1,
@@ -205,7 +205,7 @@ UE2Error *UE2FileViewerApp_installPlatformHandlers(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_onActivate(UE2ClientContext *, UE2Application *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->viewerOnly) return;
+  if (app == nullptr || app->blades.viewerOnly) return;
   // Back in front: the edits kept at deactivation are not needed.
   UE2Error_destroy(clearEditRestoreData(app, 0));
   const UE2FileViewerApp_HostCallback &clip = app->hostCallbacks[UE2FileViewerApp_ClipboardRequest];
@@ -230,7 +230,7 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   if (app == nullptr || kind != 2) return;
   char line[80];
   // The top strip and the blades showing must still fit.
-  if (height < app->documentAreaY + app->screenHeight - app->bladeTopEdge) {
+  if (height < app->blades.documentAreaY + app->blades.screenHeight - app->bladeTopEdge) {
     usnprintfchar(line, sizeof line, "FileViewer: resize %d %d refused\n", (int)width, (int)height);
     AlienDebug_output(line);
     return;
@@ -245,13 +245,13 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   app->screenRotation = rotation;
   app->activeX = app->screenOriginX = originX;
   app->activeY = app->screenOriginY = originY;
-  app->activeWidth = app->screenWidth = width;
-  app->activeHeight = app->screenHeight = height;
+  app->activeWidth = app->blades.screenWidth = width;
+  app->activeHeight = app->blades.screenHeight = height;
   if (app->slidesDragPanel != nullptr) e = DragPanel_updateWidthForOrientation(app->slidesDragPanel, width, height);
   if (e == nullptr) e = positionControls(app, 1);
-  if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_requestDocumentPosition(app->fileViewer);
+  if (e == nullptr && app->blades.fileViewer != nullptr) e = UE2FileViewer_requestDocumentPosition(app->blades.fileViewer);
   if (e == nullptr && app->inlineTextEntry && selectionShown(app) && app->followSelection)
-    e = UE2FileViewer_panToSelection(app->fileViewer, 0x10002);
+    e = UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002);
   UE2Error_destroy(e);
   UE2Error_destroy(UE2Application_resumeRedraw(app->application));
   if (app->splashRedrawSuspended) {
@@ -279,13 +279,13 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
     if (visible) UE2Error_destroy(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
     dw = w;
   }
-  int64_t fh = (int64_t)y + height - app->documentAreaY;
+  int64_t fh = (int64_t)y + height - app->blades.documentAreaY;
   if (fh > app->documentAreaHeight) fh = app->documentAreaHeight;
   if (fh < 0) return;
   int64_t fw = ((int64_t)width - dw) + ((int64_t)x - app->documentAreaX);
   if (fw > app->documentAreaWidth) fw = app->documentAreaWidth;
   if (fw < 0) return;
-  int32_t top = y > app->documentAreaY ? y : app->documentAreaY;
+  int32_t top = y > app->blades.documentAreaY ? y : app->blades.documentAreaY;
   if (top + fh > app->bladeTopEdge) fh = (int64_t)app->bladeTopEdge - top;
   if (fw != app->focusableWidth || fh != app->focusableHeight) {
     int32_t left = x > app->documentAreaX ? x : app->documentAreaX;
@@ -300,7 +300,7 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
     app->focusableWidth = (int32_t)fw;
     app->focusableHeight = (int32_t)fh;
     if (app->inlineTextEntry && selectionShown(app) && app->followSelection)
-      UE2Error_destroy(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+      UE2Error_destroy(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
   }
   if (width != app->activeWidth || height != app->activeHeight || x != app->activeX || y != app->activeY) {
     app->activeWidth = width;
@@ -321,7 +321,7 @@ UE2Error *setScreenMode(UE2FileViewerApp *app, int mode) {
   UE2Error *e = UE2Application_setScreenMode(app->application, mode);
   if (e == nullptr) app->screenMode = mode;
   if (e == nullptr && app->topBar != nullptr) e = TopBar_adaptToScreenMode(app->topBar, mode);
-  if (e == nullptr && app->bladeManager != nullptr) e = BladeManager_adaptToScreenMode(app->bladeManager, mode);
+  if (e == nullptr && app->blades.bladeManager != nullptr) e = BladeManager_adaptToScreenMode(app->blades.bladeManager, mode);
   if (e == nullptr && app->topBar != nullptr) e = TopBar_adaptPopupsToScreenMode(app->topBar, mode);
   if (e == nullptr && app->optionPopup != nullptr) e = OptionPopup_adaptToScreenMode(app->optionPopup, mode);
   if (e == nullptr && app->contextPopup != nullptr)
@@ -343,7 +343,7 @@ UE2Error *setScrapbookPlainText(UE2FileViewerApp *app, const char *text) {
   if (app == nullptr) return nullptr;
   UE2FileViewerClip *clip = nullptr;
   UE2Error *e = UE2FileViewerClip_create(app->application, nullptr, &clip);
-  if (e == nullptr) e = UE2FileViewer_setClipText(app->fileViewer, clip, text);
+  if (e == nullptr) e = UE2FileViewer_setClipText(app->blades.fileViewer, clip, text);
   if (e == nullptr) {
     e = ScrapbookBlade_addScrap(app->scrapbookBlade, clip, 0);
     // The scrapbook keeps the clip it took.

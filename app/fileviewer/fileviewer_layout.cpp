@@ -59,18 +59,18 @@ int32_t UE2FileViewerApp_topBarHeight(const UE2FileViewerApp *app) {
 UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   if (app == nullptr || app->application == nullptr) return nullptr;
   int32_t rotation = 0;
-  UE2Error *e = UE2Application_getDimensions(app->application, &app->screenWidth, &app->screenHeight);
+  UE2Error *e = UE2Application_getDimensions(app->application, &app->blades.screenWidth, &app->blades.screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(app->application, &rotation);
   if (e == nullptr) app->screenRotation = rotation;
-  if (e == nullptr && app->mainWindow != nullptr)
-    e = UE2Window_setDimensions((UE2Window *)app->mainWindow, app->screenWidth, app->screenHeight);
+  if (e == nullptr && app->blades.mainWindow != nullptr)
+    e = UE2Window_setDimensions((UE2Window *)app->blades.mainWindow, app->blades.screenWidth, app->blades.screenHeight);
   // The explorer screen, its bars and its blades follow a new size.
   if (e == nullptr && full) e = UE2FileViewerExplorer_resize(app);
   if (e != nullptr) return e;
   // The top bar: across the screen.
-  int32_t tbw = app->screenWidth, tbh = 0;
+  int32_t tbw = app->blades.screenWidth, tbh = 0;
   if (app->topBar != nullptr) {
-    e = TopBar_resize(app->topBar, 0, 0, app->screenWidth, 0);
+    e = TopBar_resize(app->topBar, 0, 0, app->blades.screenWidth, 0);
     if (e == nullptr) e = TopBar_getDimensions(app->topBar, &tbw, &tbh);
     if (e != nullptr) return e;
   }
@@ -91,7 +91,7 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     e = DragPanel_getVisible(app->pagesDragPanel, &visible);
     if (e == nullptr && visible && !UE2FileViewerApp_pageSelectorActive(app)) {
       e = DragPanel_getDimensions(app->pagesDragPanel, &w, &dh);
-      if (e == nullptr) e = DragPanel_setDimensions(app->pagesDragPanel, app->screenWidth, dh);
+      if (e == nullptr) e = DragPanel_setDimensions(app->pagesDragPanel, app->blades.screenWidth, dh);
       if (e == nullptr) e = DragPanel_setPosition(app->pagesDragPanel, 0, tbh);
     }
     if (e != nullptr) return e;
@@ -113,7 +113,7 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   e = Search_resize(app);
   if (e == nullptr && app->slideshow != nullptr) e = UE2FileViewerSlideshow_resize(app, app->slideshow);
   if (e == nullptr && app->printing != nullptr) {
-    int code = UE2FileViewerPrint_resize(app, app->screenWidth, app->screenHeight);
+    int code = UE2FileViewerPrint_resize(app, app->blades.screenWidth, app->blades.screenHeight);
     if (code != 0) e = UE2Error_createErrorNum(app->client, code);
   }
   if (e != nullptr) return e;
@@ -132,19 +132,19 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
                      (Blade *)app->lineThicknessBlade};
   for (Blade *blade : blades)
     if (blade != nullptr) {
-      e = Blade_resize(blade, app->screenWidth, app->screenHeight);
+      e = Blade_resize(blade, app->blades.screenWidth, app->blades.screenHeight);
       if (e != nullptr) return e;
     }
   app->documentAreaX = 0;
-  app->documentAreaY = app->topBarShown ? tbh + (app->fileType == 9 ? dh : 0) : 0;
-  app->reservedTopHeight = app->documentAreaY;
+  app->blades.documentAreaY = app->topBarShown ? tbh + (app->blades.fileType == 9 ? dh : 0) : 0;
+  app->reservedTopHeight = app->blades.documentAreaY;
   // The blades showing rest on the new bottom edge; the manager reports
   // their top, and with it the document area, through its callback.
-  if (app->bladeManager != nullptr) {
-    e = BladeManager_repositionBlades(app->bladeManager, app->screenWidth, app->screenHeight);
+  if (app->blades.bladeManager != nullptr) {
+    e = BladeManager_repositionBlades(app->blades.bladeManager, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) return e;
   } else {
-    updateFVSizeCallback(app->application, app->screenHeight);
+    updateFVSizeCallback(app->application, app->blades.screenHeight);
   }
   if (app->contentPanel != nullptr) {
     e = UE2Panel_setPosition(app->contentPanel, 0, 0);
@@ -157,33 +157,33 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   // The page selector covers the document area (a shown one is built
   // again at its new size).
   if (app->pageSelector != nullptr) {
-    e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->documentAreaY);
+    e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->blades.documentAreaY);
     if (e == nullptr)
       e = UE2PageSelector_setDimensions(app->pageSelector, app->documentAreaWidth, app->documentAreaHeight);
     if (e != nullptr) return e;
   }
   // The information view, the splash, the dialogs and the lozenges.
-  if (app->infoViewEnabled && app->explorerInfoView != nullptr) {
-    e = DocumentInfoView_resize(app->explorerInfoView, app->screenWidth, app->screenHeight);
+  if (app->infoViewEnabled && app->explorer.explorerInfoView != nullptr) {
+    e = DocumentInfoView_resize(app->explorer.explorerInfoView, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) return e;
   }
-  int code = UE2FileViewerApp_resizeSplashScreen(app, app->screenWidth, app->screenHeight, rotation);
+  int code = UE2FileViewerApp_resizeSplashScreen(app, app->blades.screenWidth, app->blades.screenHeight, rotation);
   if (code != 0) return UE2Error_createErrorNum(app->client, code);
   UE2FileViewerDialog **dialogs[] = {&app->messageDialog, &app->warningDialog, &app->questionDialog};
   for (UE2FileViewerDialog **slot : dialogs)
     if (*slot != nullptr) {
-      e = UE2FileViewerDialog_resize(app->application, slot, app->screenWidth, app->screenHeight, rotation);
+      e = UE2FileViewerDialog_resize(app->application, slot, app->blades.screenWidth, app->blades.screenHeight, rotation);
       if (e != nullptr) return e;
     }
   UE2FileViewerLozenge **lozenges[] = {&app->titleLozenge, &app->pageLozenge};
   for (UE2FileViewerLozenge **slot : lozenges)
     if (*slot != nullptr) {
-      e = UE2FileViewerLozenge_resize(app->application, slot, app->screenWidth, app->screenHeight, rotation);
+      e = UE2FileViewerLozenge_resize(app->application, slot, app->blades.screenWidth, app->blades.screenHeight, rotation);
       if (e != nullptr) return e;
     }
   // A scrap being dragged keeps its place on the turned screen.
   if (app->liveScrap != nullptr) {
-    e = LiveScrap_resize(app->application, app->liveScrap, app->screenWidth, app->screenHeight, rotation);
+    e = LiveScrap_resize(app->application, app->liveScrap, app->blades.screenWidth, app->blades.screenHeight, rotation);
     if (e != nullptr) return e;
   }
   // The cut, copy and paste popup stays beside its option (the last of
@@ -199,21 +199,21 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
         if (e != nullptr) return e;
       }
   }
-  if (app->explorerBackground != nullptr) {
-    e = BackgroundPanel_resize(app->explorerBackground, app->screenWidth, app->screenHeight);
+  if (app->explorer.explorerBackground != nullptr) {
+    e = BackgroundPanel_resize(app->explorer.explorerBackground, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) return e;
   }
   // The dashboard lays its sections out for the new screen.
   if (app->dashboard != nullptr) {
-    e = Dashboard_resize(app->dashboard, app->screenWidth, app->screenHeight);
+    e = Dashboard_resize(app->dashboard, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) return e;
   }
-  if (app->explorerBreadCrumb != nullptr && app->explorerInfoView == nullptr) {
-    e = BreadCrumb_resize(app->explorerBreadCrumb, app->screenWidth, app->screenHeight);
+  if (app->explorer.explorerBreadCrumb != nullptr && app->explorer.explorerInfoView == nullptr) {
+    e = BreadCrumb_resize(app->explorer.explorerBreadCrumb, app->blades.screenWidth, app->blades.screenHeight);
     if (e != nullptr) return e;
   }
-  if (full && app->fileViewer != nullptr) {
-    e = UE2FileViewer_enforceFocusableRectangle(app->fileViewer, 0);
+  if (full && app->blades.fileViewer != nullptr) {
+    e = UE2FileViewer_enforceFocusableRectangle(app->blades.fileViewer, 0);
     if (e != nullptr) return e;
   }
   UE2FileViewerApp_resizeBusy(app);
@@ -225,12 +225,12 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
 void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
-  int32_t w = app->screenWidth - app->documentAreaX, h = app->screenHeight - app->documentAreaY;
+  int32_t w = app->blades.screenWidth - app->documentAreaX, h = app->blades.screenHeight - app->blades.documentAreaY;
   UE2Error *e = nullptr;
   if (w != app->documentAreaWidth || h != app->documentAreaHeight) {
     app->documentAreaWidth = w;
     app->documentAreaHeight = h;
-    int32_t sw = app->screenWidth, sh = app->screenHeight;
+    int32_t sw = app->blades.screenWidth, sh = app->blades.screenHeight;
     if (app->contentPanel != nullptr) e = UE2Panel_setDimensions(app->contentPanel, sw, sh);
     if (e == nullptr && app->slidesPanel != nullptr) e = UE2Panel_setDimensions(app->slidesPanel, sw, sh);
     if (e == nullptr && app->documentView != nullptr) e = DocumentView_setDimensions(app->documentView, sw, sh);
@@ -248,34 +248,34 @@ void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
     if (slidesVisible) UE2Error_destroy(DragPanel_getDimensions(app->slidesDragPanel, &sw, &sh));
   }
   app->bladeTopEdge = bladeTop;
-  int32_t fw = app->documentAreaWidth - sw, fh = app->documentAreaHeight - (app->screenHeight - bladeTop);
+  int32_t fw = app->documentAreaWidth - sw, fh = app->documentAreaHeight - (app->blades.screenHeight - bladeTop);
   if (fw != app->focusableWidth || fh != app->focusableHeight) {
     app->focusableWidth = fw;
     app->focusableHeight = fh;
-    int32_t x = app->documentAreaX, y = app->documentAreaY;
+    int32_t x = app->documentAreaX, y = app->blades.documentAreaY;
     if (app->documentView != nullptr) e = DocumentView_setFocusableRectangle(app->documentView, x, y, x + fw, y + fh);
     if (e == nullptr && slidesVisible) {
       e = DragPanel_setDimensions(app->slidesDragPanel, sw, fh);
       if (e == nullptr)
-        e = DragPanel_setPosition(app->slidesDragPanel, app->screenWidth - sw,
-                                  app->slidesPanelShown ? app->documentAreaY : -fh);
+        e = DragPanel_setPosition(app->slidesDragPanel, app->blades.screenWidth - sw,
+                                  app->slidesPanelShown ? app->blades.documentAreaY : -fh);
     }
     if (e != nullptr) {
       UE2Error_destroy(e);
       return;
     }
   }
-  if (app->fileViewer != nullptr) {
-    e = UE2FileViewer_setReservedRectangle(app->fileViewer, 0, 0, app->screenWidth, app->reservedTopHeight);
+  if (app->blades.fileViewer != nullptr) {
+    e = UE2FileViewer_setReservedRectangle(app->blades.fileViewer, 0, 0, app->blades.screenWidth, app->reservedTopHeight);
     if (e != nullptr) {
       UE2Error_destroy(e);
       return;
     }
     if (app->followSelection)
-      UE2Error_destroy(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+      UE2Error_destroy(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
     else if (app->contextPopup != nullptr && ContextPopup_isVisible(app->contextPopup))
       // The popup follows the selection to its new place.
-      UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+      UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
   }
 }
 
@@ -296,7 +296,7 @@ void UE2FileViewerApp_rotatedSize(int32_t width, int32_t height, int32_t rotatio
 UE2Error *UE2FileViewerApp_rotate(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   int32_t w = 0, h = 0, r = 0;
-  UE2FileViewerApp_rotatedSize(app->screenWidth, app->screenHeight, app->screenRotation, &w, &h, &r);
+  UE2FileViewerApp_rotatedSize(app->blades.screenWidth, app->blades.screenHeight, app->screenRotation, &w, &h, &r);
   return UE2Application_resizeScreen(app->application, w, h, 0, 0, r);
 }
 
@@ -354,9 +354,9 @@ void dialogSavingPromptCallback(UE2Application *application, void *, void *, int
 /* ---- building ---------------------------------------------------------------------------------------- */
 
 UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
-  if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
+  if (app == nullptr || app->application == nullptr || app->blades.mainWindow == nullptr) return nullptr;
   UE2Application *application = app->application;
-  UE2Window *window = (UE2Window *)app->mainWindow;
+  UE2Window *window = (UE2Window *)app->blades.mainWindow;
   int hasMenuButton = 0;
   UE2Error_destroy(UE2System_getIntegerProperty(app->client, "QuarelConfig_hasMenuButton", 0, &hasMenuButton));
   app->hasMenuButton = hasMenuButton == 1;
@@ -364,9 +364,9 @@ UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
   app->zoomIndicatorAnimation = 1;
   UE2Error *e = UE2Panel_create(application, nullptr, 40, 0, 0, &app->topBarPanel);
   if (e == nullptr) e = UE2Panel_setName(app->topBarPanel, "topbar-panelbg");
-  if (e == nullptr) e = UE2Panel_setDimensions(app->topBarPanel, app->screenWidth, 0);
+  if (e == nullptr) e = UE2Panel_setDimensions(app->topBarPanel, app->blades.screenWidth, 0);
   if (e == nullptr)
-    e = TopBar_create(application, (UE2Panel *)window, app->topBarPanel, app->engineContext, 0, 0, app->screenWidth,
+    e = TopBar_create(application, (UE2Panel *)window, app->topBarPanel, app->engineContext, 0, 0, app->blades.screenWidth,
                       0, topBarSelectNotify, topBarAction, app, &app->topBar);
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 42, 0, 0, &app->dropDownPanel);
   if (e == nullptr) e = UE2Panel_setName(app->dropDownPanel, "topbar-dialogPanelDropDown");
@@ -381,12 +381,12 @@ UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
 }
 
 UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
-  if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
+  if (app == nullptr || app->application == nullptr || app->blades.mainWindow == nullptr) return nullptr;
   // The touch handler first: the top bar hangs its tap handler on it.
-  UE2Error *e = UE2FileviewerTouchscreen_initialise(app->fileViewer, app->engineContext, app, &app->touchscreen);
+  UE2Error *e = UE2FileviewerTouchscreen_initialise(app->blades.fileViewer, app->engineContext, app, &app->blades.touchscreen);
   if (e == nullptr) e = UE2FileViewerApp_buildTopBar(app);
   if (e == nullptr && !app->hasMenuButton)
-    e = UE2FileviewerTouchscreen_addOnClick(app->touchscreen, topbarAreaFvClicked, 0, app);
+    e = UE2FileviewerTouchscreen_addOnClick(app->blades.touchscreen, topbarAreaFvClicked, 0, app);
   // A resize reaches the controls through the application's own handler
   // (UE2FileViewerApp_onResize), which lays them out again.
   if (e == nullptr) e = positionControls(app, 1);
@@ -405,8 +405,8 @@ void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app) {
   // The bar first: it takes its tap handler off the touch handler.
   TopBar_destroy(app->topBar);
   app->topBar = nullptr;
-  UE2FileviewerTouchscreen_finalise(&app->touchscreen);
-  UE2Window *window = (UE2Window *)app->mainWindow;
+  UE2FileviewerTouchscreen_finalise(&app->blades.touchscreen);
+  UE2Window *window = (UE2Window *)app->blades.mainWindow;
   if (window != nullptr) {
     if (app->topBarPanel != nullptr) UE2Error_destroy(UE2Window_removeControl(window, (UE2Control *)app->topBarPanel));
     if (app->dropDownPanel != nullptr)

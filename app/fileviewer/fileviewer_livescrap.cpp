@@ -48,8 +48,8 @@ void finishDrag(UE2FileViewerApp *app, LiveScrap *scrap, int finalise, int keepS
     if (finalise) finaliseScrap(scrap);
     return;
   }
-  if (app->touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->touchscreen);
-  UE2FileViewer *control = app->fileViewer;
+  if (app->blades.touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->blades.touchscreen);
+  UE2FileViewer *control = app->blades.fileViewer;
   UE2Error_destroy(UE2FileViewer_panDocumentPosition(control, 0, 0x10001));
   // The scrap may be gone after finaliseScrap: the blade is read from app.
   ScrapbookBlade *book = app->scrapbookBlade;
@@ -103,7 +103,7 @@ UE2Error *flyHome(LiveScrap *scrap) {
 } // namespace
 
 int32_t LiveScrap_scrollCode(const UE2FileViewerApp *app, int32_t ex, int32_t ey) {
-  int32_t X = app->documentAreaX, Y = app->documentAreaY, FW = app->focusableWidth, FH = app->focusableHeight;
+  int32_t X = app->documentAreaX, Y = app->blades.documentAreaY, FW = app->focusableWidth, FH = app->focusableHeight;
   int32_t mx = FW / 4, my = FH / 4, right = X + FW, bottom = Y + FH;
   int leftBand = X < ex && ex < X + mx, rightBand = right - mx < ex && ex < right;
   int midColumn = X + mx < ex && ex < right - mx;
@@ -199,7 +199,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
       px = w[0] + w[2], py = w[1] + w[3] - app->dragTailLength;
     }
   }
-  UE2FileViewer *viewer = app->fileViewer;
+  UE2FileViewer *viewer = app->blades.fileViewer;
   if (kind == LiveScrap_Drag) {
     app->scrapDragActive = 1;
     scrap->lastX = px, scrap->lastY = py;
@@ -296,6 +296,6 @@ UE2Error *LiveScrap_resize(void *, LiveScrap *scrap, int32_t width, int32_t heig
 
 void LiveScrap_removeFromWindow(void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->liveScrap == nullptr || app->mainWindow == nullptr) return;
-  UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, app->liveScrap->control));
+  if (app == nullptr || app->liveScrap == nullptr || app->blades.mainWindow == nullptr) return;
+  UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, app->liveScrap->control));
 }

@@ -285,8 +285,8 @@ void placementBase(UE2Application *application, int32_t width, int32_t *screenWi
   void *data = nullptr;
   if (application != nullptr) UE2Application_getUserData(application, &data);
   const UE2FileViewerApp *app = (const UE2FileViewerApp *)data;
-  *screenWidth = app != nullptr && app->screenWidth > 0 ? app->screenWidth : width;
-  *areaTop = app != nullptr ? app->documentAreaY : 0;
+  *screenWidth = app != nullptr && app->blades.screenWidth > 0 ? app->blades.screenWidth : width;
+  *areaTop = app != nullptr ? app->blades.documentAreaY : 0;
 }
 
 } // namespace
@@ -315,7 +315,7 @@ UE2Error *resizeDocTitleLozenge(UE2Application *application, UE2FileViewerLozeng
 
 UE2Error *UE2FileViewerApp_createLozenges(UE2FileViewerApp *app) {
   if (app == nullptr || app->application == nullptr) return nullptr;
-  UE2Panel *window = (UE2Panel *)app->mainWindow;
+  UE2Panel *window = (UE2Panel *)app->blades.mainWindow;
   UE2Error *e = UE2FileViewerLozenge_create(app->application, window, UE2FileViewerLozenge_Title,
                                             resizeDocTitleLozenge, app, &app->titleLozenge);
   if (e == nullptr)
@@ -356,8 +356,8 @@ void UE2FileViewer_showFilename(UE2FileViewerApp *app, const char *path, uint32_
   if (app->topBar != nullptr) UE2Error_destroy(TopBar_setFilename(app->topBar, name));
   // The lozenge shows the name unless the bar or the information screen does.
   int barShowsIt = app->topBar != nullptr && TopBar_showingFilename(app->topBar);
-  int infoShowsIt = app->infoViewEnabled && app->explorerInfoView != nullptr &&
-                    DocumentInfoView_isVisible(app->explorerInfoView);
+  int infoShowsIt = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
+                    DocumentInfoView_isVisible(app->explorer.explorerInfoView);
   if (!barShowsIt && !infoShowsIt && app->titleLozenge != nullptr) {
     UE2Error_destroy(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, 85));
     UE2Error_destroy(UE2FileViewerLozenge_show(app->application, &app->titleLozenge, nullptr,

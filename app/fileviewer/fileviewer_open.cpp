@@ -97,7 +97,7 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   app->currentRestore = UE2FileViewerApp_isHelpDocument(app, path) ? &app->helpRestore : &app->lastDocumentRestore;
   app->presentingShow = presenting != 0; // printing (2) presents too
   UE2Error_destroy(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
-  UE2FileviewerTouchscreen_resetZoomLimits(app->touchscreen, settings.continuousScrolling);
+  UE2FileviewerTouchscreen_resetZoomLimits(app->blades.touchscreen, settings.continuousScrolling);
   app->closeAction = 2;
   // The edited document's path opens its kept copy while that is restored.
   UE2Error *e = DocumentView_openDocument(app->documentView, UE2FileViewerApp_restoreLoadPath(app, path));
@@ -174,7 +174,7 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
   }
   // Help opened from the dashboard returns there; anything else opened
   // after it does not.
-  if (app->explorerDashboard && !isHelpDoc(app, path)) app->helpFromDashboard = 0;
+  if (app->explorer.explorerDashboard && !isHelpDoc(app, path)) app->helpFromDashboard = 0;
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   // The error sheet of a load that failed belongs to that load: the next
   // document opens without it.
@@ -197,12 +197,12 @@ void restoreDocumentView(UE2FileViewerApp *app) {
   UE2FileViewerApp_RestoreRecord *record = app != nullptr ? app->currentRestore : nullptr;
   if (record == nullptr) return;
   if (app->screenMode != record->screenMode) UE2Error_destroy(setScreenMode(app, record->screenMode));
-  if (record->viewState != nullptr && app->fileViewer != nullptr) {
+  if (record->viewState != nullptr && app->blades.fileViewer != nullptr) {
     // The pages first go back into the columns they were left in: the
     // stored position counts in that grid.
-    UE2FileviewerTouchscreen_setColumns(app->touchscreen, record->columns);
+    UE2FileviewerTouchscreen_setColumns(app->blades.touchscreen, record->columns);
     record->columns = 0;
-    UE2Error_destroy(UE2FileViewer_setSingleViewState(app->fileViewer, 1, record->viewState));
+    UE2Error_destroy(UE2FileViewer_setSingleViewState(app->blades.fileViewer, 1, record->viewState));
     freeSingleViewStateData(&record->viewState);
   }
 }
@@ -229,15 +229,15 @@ void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
   app->pendingOpenPath = nullptr;
   if (UE2FileViewerExplorer_isActive(app)) {
     // The explorer moves off first; its transition's end opens the document.
-    replace(&app->explorerPendingUrl, pending);
+    replace(&app->explorer.explorerPendingUrl, pending);
     UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
-    if (app->explorerAnimation != nullptr || app->explorerPendingUrl == nullptr) return;
-    pending = app->explorerPendingUrl;
-    app->explorerPendingUrl = nullptr;
+    if (app->explorer.explorerAnimation != nullptr || app->explorer.explorerPendingUrl == nullptr) return;
+    pending = app->explorer.explorerPendingUrl;
+    app->explorer.explorerPendingUrl = nullptr;
   }
   // Where the document was left, as the index knows it.
   UE2FileViewerExplorer_ViewState *state = nullptr;
-  if (!app->explorerDashboard)
+  if (!app->explorer.explorerDashboard)
     UE2Error_destroy(
         UE2FileViewerExplorer_getDocMetaData(app, pending, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
   UE2FileViewerApp_openDocument(app, pending, 0, state);
@@ -305,7 +305,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     // A dashboard still on screen (a guide or a recent document opened from
     // it) goes; the next one opens on the same services category.
     if (app->dashboard != nullptr && Dashboard_isVisible(app->dashboard)) {
-      UE2Error *e = app->mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard)
+      UE2Error *e = app->blades.mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, app->dashboard)
                                                : nullptr;
       if (e == nullptr) e = Dashboard_getServicesItem(app->dashboard, &app->dashboardServicesItem);
       if (e == nullptr) {
@@ -316,7 +316,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     }
     UE2FileViewerExplorer_destroy(app);
     app->pageCount = 0;
-    app->fileType = 0;
+    app->blades.fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     app->memoryWarningShown = 0;
     // The zoom limits reported were the last document's: the new one's
@@ -362,13 +362,13 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
     UE2FileViewerApp_hideBusy(app, 1);
     return;
   }
-  UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+  UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
   // A document opened anew goes into the index with its first page as its
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already.
   if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
-    int infoShown = app->infoViewEnabled && app->explorerInfoView != nullptr &&
-                    DocumentInfoView_isVisible(app->explorerInfoView);
+    int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
+                    DocumentInfoView_isVisible(app->explorer.explorerInfoView);
     UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, app->documentPath, 1, infoShown ? 0 : 1));
   }
   // The pages reported while loading are all in the grid now.
@@ -388,8 +388,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   if (app->currentRestore != nullptr) clearRestoreFile(app, app->currentRestore);
   UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
   // The information view shows every page now.
-  if (app->explorerInfoView != nullptr)
-    UE2Error_destroy(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
+  if (app->explorer.explorerInfoView != nullptr)
+    UE2Error_destroy(DocumentInfoView_updateNumberOfPages(app->explorer.explorerInfoView, app->pageCount, 1));
 }
 
 void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t, uintptr_t mime, uintptr_t url,
@@ -401,12 +401,12 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
     replace(&app->documentPassword, app->enteredPassword);
     app->enteredPassword = nullptr;
   }
-  app->fileType = UE2FileViewerApp_fileTypeFromMime((const char *)mime);
+  app->blades.fileType = UE2FileViewerApp_fileTypeFromMime((const char *)mime);
   if (app->topBar != nullptr) {
-    UE2Error_destroy(TopBar_setFileType(app->topBar, app->fileType));
+    UE2Error_destroy(TopBar_setFileType(app->topBar, app->blades.fileType));
     UE2Error_destroy(TopBar_enablePagesSlides(app->topBar, 1));
   }
-  if (app->fileType == 10 && !app->presentingShow) {
+  if (app->blades.fileType == 10 && !app->presentingShow) {
     const char *dot = strrchr((const char *)url, '.');
     if ((dot != nullptr && caseBlindEqual(dot, ".pps")) ||
         (mime != 0 &&
@@ -418,8 +418,8 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
   // pages option then slides it up); elsewhere the option brings it down.
   if (app->topBar != nullptr) {
     int mode = 0;
-    if (app->fileType == 10)
-      mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorerInfoView == nullptr ? 1 : 2;
+    if (app->blades.fileType == 10)
+      mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorer.explorerInfoView == nullptr ? 1 : 2;
     if (mode == 1 && !app->slidesPanelShown) {
       UE2FileViewerApp_cancelTopbarAutohide(app);
       UE2Error_destroy(animateDragPanelSlides(app, 1, 300));
@@ -428,8 +428,8 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
   }
   // Pictures show whole, at the smallest zoom, once one has been reported.
   if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
-                                (app->fileType >= 2 && app->fileType <= 7 && app->fileType != 3)))
-    UE2Error_destroy(UE2FileViewer_setDocumentZoom(app->fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
+                                (app->blades.fileType >= 2 && app->blades.fileType <= 7 && app->blades.fileType != 3)))
+    UE2Error_destroy(UE2FileViewer_setDocumentZoom(app->blades.fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
 }
 
 namespace {
@@ -437,11 +437,11 @@ namespace {
 // Pages laid out without a page change to report them (slides and sheets
 // report none while they load) join the grid once the layout settles.
 void catchUpPages(UE2FileViewerApp *app) {
-  if (app->fileViewer == nullptr) return;
+  if (app->blades.fileViewer == nullptr) return;
   int count = app->pageCount;
   for (;; count++) {
     int32_t w = 0, h = 0;
-    UE2Error *e = UE2FileViewer_getPageDimensions(app->fileViewer, count + 1, 1, &w, &h);
+    UE2Error *e = UE2FileViewer_getPageDimensions(app->blades.fileViewer, count + 1, 1, &w, &h);
     if (e != nullptr) {
       UE2Error_destroy(e);
       break;
@@ -545,7 +545,7 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   app->pageCount = (int)count;
   if (pagesChanged) UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
   UE2Error_destroy(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
-  if (DocumentInfoView *info = app->explorerInfoView) {
+  if (DocumentInfoView *info = app->explorer.explorerInfoView) {
     // Thumbnails made while the document still loads hold its layout up:
     // the strip hears of the pages once the load is over.
     if (!app->loadPending) UE2Error_destroy(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
@@ -553,7 +553,7 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
     UE2Error_destroy(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
   }
   UE2FileViewerApp_dragPanelsOnPageChange(app, (int)current, (int)count);
-  UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
+  UE2FileviewerTouchscreen_updateMultiCol(app->blades.touchscreen);
   // A view state waits for the page it names.
   UE2FileViewerApp_RestoreRecord *restore = app->currentRestore;
   if (count >= 2 && restore != nullptr && restore->viewState != nullptr &&
@@ -567,7 +567,7 @@ void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, u
   if (app == nullptr) return;
   app->minimumZoom = (uint32_t)minimum;
   app->currentZoom = (uint32_t)zoom;
-  UE2FileviewerTouchscreen_setZoomLevels(app->touchscreen, (int32_t)minimum, (int32_t)zoom, (int32_t)maximum);
+  UE2FileviewerTouchscreen_setZoomLevels(app->blades.touchscreen, (int32_t)minimum, (int32_t)zoom, (int32_t)maximum);
   // The pages follow the grid's zoom once a zoom has ended.
   if (kind == 0x10006) {
     DocumentView_relayPages(app->documentView);
@@ -580,7 +580,7 @@ void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t, uintptr_t, uintptr
   // A move has ended (a turned screen's pages fitted and placed anew among
   // them): the selection's next report takes the handles to its place.
   if (app != nullptr && kind == 0x10006 && (app->selectionState & Selection_Shown))
-    UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+    UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
 }
 
 void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, uintptr_t flags, void *) {
@@ -625,7 +625,7 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
 }
 
 UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
-  UE2FileViewer *fv = app->fileViewer;
+  UE2FileViewer *fv = app->blades.fileViewer;
   UE2Error *e = UE2FileViewer_setOnDocumentLoadingHandler(fv, UE2FileViewerApp_onDocumentLoading, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnDocumentLoadedHandler(fv, UE2FileViewerApp_onDocumentLoaded, nullptr);
   if (e == nullptr) e = UE2FileViewer_setOnDocumentLayoutHandler(fv, UE2FileViewerApp_onDocumentLayout, nullptr);
@@ -642,7 +642,7 @@ UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_focusFileviewer(UE2Application *application) {
   UE2FileViewerApp *app = recordOf((uintptr_t)application);
-  if (app != nullptr && app->fileViewer != nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->fileViewer));
+  if (app != nullptr && app->blades.fileViewer != nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->blades.fileViewer));
 }
 
 /* ---- busy indicator --------------------------------------------------------------------------- */
@@ -654,8 +654,8 @@ void busyPosition(UE2FileViewerApp *app, int *x, int *y) {
     *x = app->busyX;
     *y = app->busyY;
   } else {
-    *x = (int)((unsigned)app->screenWidth / 2);
-    *y = (int)((unsigned)app->screenHeight / 2);
+    *x = (int)((unsigned)app->blades.screenWidth / 2);
+    *y = (int)((unsigned)app->blades.screenHeight / 2);
   }
 }
 
@@ -682,8 +682,8 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
   UE2Error_destroy(UE2Image_setPosition(image, x, y));
   UE2Error_destroy(UE2Image_setInteractionStyle(image, 0));
   UE2Error_destroy(UE2Image_setOrigin(image, (int32_t)((uint32_t)w / 2), (int32_t)((uint32_t)h / 2)));
-  if (app->mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_addControl((UE2Window *)app->mainWindow, (UE2Control *)image));
+  if (app->blades.mainWindow != nullptr)
+    UE2Error_destroy(UE2Window_addControl((UE2Window *)app->blades.mainWindow, (UE2Control *)image));
   UE2FileViewerApp_bringBusyToFront(app);
   UE2Animation *delay = nullptr;
   e = UE2Animation_createDelay(app->application, UE2FileViewerApp_BusyDelayMs, &delay);
@@ -771,8 +771,8 @@ void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons) {
   if (app == nullptr || app->busyReasons == 0) return;
   app->busyReasons &= ~reasons;
   if (app->busyReasons != 0) return;
-  if (app->busyImage != nullptr && app->mainWindow != nullptr) {
-    UE2Error *e = UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->busyImage);
+  if (app->busyImage != nullptr && app->blades.mainWindow != nullptr) {
+    UE2Error *e = UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)app->busyImage);
     if (e != nullptr) {
       UE2Error_destroy(e);
       return;

@@ -44,12 +44,12 @@ UE2Error *UE2FileViewerPrint_create(UE2FileViewerApp *app, UE2FileViewerPrint **
   if (app == nullptr || print == nullptr) return nullptr;
   if (app->keyboardVisible) UE2FileViewerApp_cancelHostTextEntry(app);
   *print = nullptr;
-  UE2Error *e = UE2FileViewer_setOnPrintHandler(app->fileViewer, onPrintCb, app);
+  UE2Error *e = UE2FileViewer_setOnPrintHandler(app->blades.fileViewer, onPrintCb, app);
   if (e != nullptr) return e;
   UE2FileViewerPrint *job = (UE2FileViewerPrint *)Pal_Mem_calloc(1, sizeof(UE2FileViewerPrint));
   if (job == nullptr) return UE2Error_createOutOfMemory(app->client);
   job->app = app;
-  e = UE2FileViewer_printDocument(app->fileViewer, nullptr, 0, 1, nullptr, 1, 0, 300);
+  e = UE2FileViewer_printDocument(app->blades.fileViewer, nullptr, 0, 1, nullptr, 1, 0, 300);
   if (e != nullptr) {
     Pal_Mem_free(job);
     return e;
@@ -91,8 +91,8 @@ void onPrintCb(uintptr_t, uintptr_t, uintptr_t result, uintptr_t text, void *dat
   const char *message = (const char *)text;
   if (result == QuarelUserRequest_Result_Accepted) {
     app->docPrintTime = Pal_time(nullptr);
-    if (app->explorerInfoView != nullptr) {
-      UE2Error_destroy(DocumentInfoView_updateMetaDataTime(app->explorerInfoView, 409, app->docPrintTime));
+    if (app->explorer.explorerInfoView != nullptr) {
+      UE2Error_destroy(DocumentInfoView_updateMetaDataTime(app->explorer.explorerInfoView, 409, app->docPrintTime));
       UE2Error_destroy(
           UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, nullptr, nullptr, &app->docPrintTime, nullptr));
     }

@@ -33,7 +33,7 @@ void deleteFileAnswered(UE2Application *application, UE2Panel *, void *, int, vo
 void deletePageAnswered(UE2Application *application, UE2Panel *, void *, int answer, void *,
                         UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = promptRecord(application);
-  if (answer == 1 && app != nullptr) UE2Error_destroy(UE2FileViewer_deletePage(app->fileViewer, app->pageToDelete));
+  if (answer == 1 && app != nullptr) UE2Error_destroy(UE2FileViewer_deletePage(app->blades.fileViewer, app->pageToDelete));
   UE2FileViewerDialog_hide(application, slot);
 }
 
@@ -55,13 +55,13 @@ void textEntryAnswered(UE2Application *application, UE2Panel *, void *, int answ
     }
   }
   UE2FileViewerDialog_hide(application, slot);
-  if (app == nullptr || app->textEntryCallback == nullptr) {
+  if (app == nullptr || app->blades.textEntryCallback == nullptr) {
     Pal_Mem_free(text);
     return;
   }
-  void (*callback)(char *, void *) = app->textEntryCallback;
-  app->textEntryCallback = nullptr;
-  callback(text, app->textEntryUserData);
+  void (*callback)(char *, void *) = app->blades.textEntryCallback;
+  app->blades.textEntryCallback = nullptr;
+  callback(text, app->blades.textEntryUserData);
 }
 
 // The password entered for the pending request answers it; it serves this
@@ -157,13 +157,13 @@ int UE2FileViewerApp_openTextEntryDialogue(UE2FileViewerApp *app, const char *in
     callback(text, userData);
     started = 1;
   } else {
-    app->textEntryCallback = callback;
-    app->textEntryUserData = userData;
+    app->blades.textEntryCallback = callback;
+    app->blades.textEntryUserData = userData;
     UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, password ? 10 : 9, promptStringId,
                                            initialText, textEntryAnswered, &app->questionDialog);
     started = e == nullptr && app->questionDialog != nullptr;
     UE2Error_destroy(e);
-    if (!started) app->textEntryCallback = nullptr;
+    if (!started) app->blades.textEntryCallback = nullptr;
   }
   UE2Mem_free(prompt);
   return started;

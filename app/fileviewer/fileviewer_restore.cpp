@@ -84,7 +84,7 @@ int UE2FileViewerApp_restoreRecordValid(const char *settingsPath, const char *or
 /* ---- deactivation ---- */
 
 UE2Error *UE2FileViewerApp_keepUnsavedEdits(UE2FileViewerApp *app) {
-  if (app == nullptr || app->fileViewer == nullptr || app->documentPath == nullptr || !app->documentEdited ||
+  if (app == nullptr || app->blades.fileViewer == nullptr || app->documentPath == nullptr || !app->documentEdited ||
       UE2FileViewerApp_isHelpDocument(app, app->documentPath))
     return nullptr;
   char *settings = nullptr;
@@ -100,7 +100,7 @@ UE2Error *UE2FileViewerApp_keepUnsavedEdits(UE2FileViewerApp *app) {
   if (copy == nullptr) return UE2Error_createOutOfMemory(app->client);
   e = UE2System_setStringProperty(app->client, UE2FileViewerApp_OrigUrlKey, app->documentPath, 1);
   if (e == nullptr) e = UE2System_setStringProperty(app->client, UE2FileViewerApp_TempUrlKey, copy, 1);
-  if (e == nullptr) e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, restoreCopyEditResult, app);
+  if (e == nullptr) e = UE2FileViewer_setOnEditResultHandler(app->blades.fileViewer, restoreCopyEditResult, app);
   // A plain save to the copy's path; the document index is not told.
   if (e == nullptr) e = UE2FileViewer_save(app, copy, 0, 0);
   if (e == nullptr) {
@@ -123,7 +123,7 @@ void restoreCopyEditResult(uintptr_t application, uintptr_t, uintptr_t kind, voi
   }
   // Writing the copy does not save the document.
   app->documentEdited = 1;
-  UE2Error_destroy(UE2FileViewer_setDocAttribute(app->fileViewer, 1, 1));
+  UE2Error_destroy(UE2FileViewer_setDocAttribute(app->blades.fileViewer, 1, 1));
 }
 
 /* ---- the record ---- */
@@ -230,7 +230,7 @@ void UE2FileViewerApp_restoreLoaded(UE2FileViewerApp *app) {
   pointAtDocument(app, app->restoreSourceUrl);
   app->documentEdited = 1;
   app->closeAction = 0;
-  UE2Error_destroy(UE2FileViewer_setDocAttribute(app->fileViewer, 1, 1));
+  UE2Error_destroy(UE2FileViewer_setDocAttribute(app->blades.fileViewer, 1, 1));
   UE2Error_destroy(clearEditRestoreData(app, 0));
   UE2FileViewerApp_updateTopBar(app);
 }

@@ -72,15 +72,15 @@ int equalNoCase(const char *a, const char *b) {
 }
 
 const char *exportExtensionOf(UE2FileViewerApp *app) {
-  return app->exportExtension != nullptr ? app->exportExtension : ".pdf";
+  return app->explorer.exportExtension != nullptr ? app->explorer.exportExtension : ".pdf";
 }
 
 // The export extension is the record's own from the first export on (the
 // explorer's chooser reads it there).
 void ensureExportExtension(UE2FileViewerApp *app) {
-  if (app->exportExtension == nullptr) {
+  if (app->explorer.exportExtension == nullptr) {
     static const char pdf[] = ".pdf";
-    app->exportExtension = copyN(pdf, sizeof pdf - 1);
+    app->explorer.exportExtension = copyN(pdf, sizeof pdf - 1);
   }
 }
 
@@ -93,8 +93,8 @@ int isTemplateDocument(UE2FileViewerApp *app) {
 int writableInPlace(UE2FileViewerApp *app) {
   const char *path = app->documentPath;
   if (path == nullptr) return 0;
-  if (app->visualExplorer != nullptr)
-    return VisualExplorer_canSave(app->visualExplorer, path, app->displayName != nullptr ? app->displayName
+  if (app->explorer.visualExplorer != nullptr)
+    return VisualExplorer_canSave(app->explorer.visualExplorer, path, app->displayName != nullptr ? app->displayName
                                                                                        : app->documentPath);
   // Without the explorer the archive test stands alone.
   for (const char *p = path; *p != 0; p++)
@@ -115,7 +115,7 @@ void messageAnswered(UE2Application *application, UE2Panel *, void *, int, void 
 
 void exportStatusDone(UE2FileViewerApp *app) {
   app->exportingPdf = 0;
-  app->exportMode = 0;
+  app->explorer.exportMode = 0;
 }
 
 // A plain save's outcome: saved leaves the document without edits.
@@ -220,15 +220,15 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
     } else {
       name = UE2FileViewer_saveAsName(path, app->displayName != nullptr && app->isTemplate, nullptr);
     }
-    app->exportMode = app->exportingPdf;
+    app->explorer.exportMode = app->exportingPdf;
     UE2Error *e = UE2FileViewer_saveAsChooser(app, name != nullptr ? name : path, filenameCb, app);
     Pal_Mem_free(name);
     return e;
   }
   char *substitute = nullptr;
-  UE2Error *e = VisualExplorer_substituteSaveFile(app->visualExplorer, path, &substitute);
+  UE2Error *e = VisualExplorer_substituteSaveFile(app->explorer.visualExplorer, path, &substitute);
   if (e != nullptr) return e;
-  e = UE2FileViewer_saveDocument(app->fileViewer, substitute != nullptr ? substitute : path);
+  e = UE2FileViewer_saveDocument(app->blades.fileViewer, substitute != nullptr ? substitute : path);
   UE2Mem_free(substitute);
   if (e == nullptr && recordInIndex && !UE2FileViewerApp_isSystemDocument(app, path))
     UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, path, 1, 1));
@@ -238,7 +238,7 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
 UE2Error *saveDocument(UE2FileViewerApp *app, int saveAs) {
   if (app == nullptr || app->documentPath == nullptr) return nullptr;
   hideBladesAndSelection(app);
-  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, onEditResultSaveDocumentCallback, app);
+  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->blades.fileViewer, onEditResultSaveDocumentCallback, app);
   if (e == nullptr) e = UE2FileViewer_save(app, app->documentPath, isTemplateDocument(app) ? 1 : saveAs, 1);
   if (e == nullptr) {
     app->isTemplate = 0;
@@ -320,8 +320,8 @@ void onEditResultSaveDocumentCallback(uintptr_t application, uintptr_t, uintptr_
         Pal_Mem_free(app->documentPath);
         app->documentPath = app->saveAsTarget;
         app->saveAsTarget = nullptr;
-        if (app->visualExplorer != nullptr)
-          UE2Error_destroy(VisualExplorer_updateDisplayName(app->visualExplorer, app->documentPath, &app->displayName));
+        if (app->explorer.visualExplorer != nullptr)
+          UE2Error_destroy(VisualExplorer_updateDisplayName(app->explorer.visualExplorer, app->documentPath, &app->displayName));
       } else {
         forget(&app->saveAsTarget);
       }
@@ -343,7 +343,7 @@ void filenameCb(const char *folderUrl, const char *fileName, void *data) {
   if (app == nullptr) return;
   int asking = 0;
   if (folderUrl != nullptr && fileName != nullptr) {
-    char *target = UE2FileViewer_saveAsTarget(folderUrl, fileName, app->saveAsExtension);
+    char *target = UE2FileViewer_saveAsTarget(folderUrl, fileName, app->explorer.saveAsExtension);
     Url *url = nullptr;
     if (target == nullptr || Url_fromFilename(target, &url, 1) != 0) {
       Pal_Mem_free(target);
@@ -365,13 +365,13 @@ void filenameCb(const char *folderUrl, const char *fileName, void *data) {
     }
     Url_destroy(url);
   }
-  if (!asking) forget(&app->saveAsExtension);
+  if (!asking) forget(&app->explorer.saveAsExtension);
 }
 
 void filenameSaveFinal(UE2FileViewerApp *app) {
   if (app == nullptr || app->saveAsTarget == nullptr) return;
-  UE2Error *e = app->exportingPdf ? UE2FileViewer_exportDocument(app->fileViewer, app->saveAsTarget)
-                                  : UE2FileViewer_saveDocument(app->fileViewer, app->saveAsTarget);
+  UE2Error *e = app->exportingPdf ? UE2FileViewer_exportDocument(app->blades.fileViewer, app->saveAsTarget)
+                                  : UE2FileViewer_saveDocument(app->blades.fileViewer, app->saveAsTarget);
   if (e == nullptr && !UE2FileViewerApp_isSystemDocument(app, app->saveAsTarget))
     UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, app->saveAsTarget, 1, 1));
   if (e != nullptr) {
@@ -389,7 +389,7 @@ void filenameExistsCb(UE2Application *application, UE2Panel *, void *, int answe
   if (app != nullptr) {
     if (answer == 1) {
       filenameSaveFinal(app);
-      forget(&app->saveAsExtension);
+      forget(&app->explorer.saveAsExtension);
     } else {
       forget(&app->saveAsTarget);
       UE2Error_destroy(UE2FileViewerExplorer_showSaveAsBlade(app));
@@ -418,11 +418,11 @@ void UE2FileViewer_setSaveStatusParams(UE2FileViewerApp *app, int succeeded, voi
 
 void closeExplorerAfterSaveDocument(UE2FileViewerApp *app) {
   if (app == nullptr) return;
-  if (app->explorerDashboard && app->explorerBreadCrumb != nullptr)
-    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, 1));
+  if (app->explorer.explorerDashboard && app->explorer.explorerBreadCrumb != nullptr)
+    UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, 1));
   // Without an explorer to move (or with one already moving) the outcome
   // shows now.
-  if (app->visualExplorer == nullptr || app->explorerAnimation != nullptr) {
+  if (app->explorer.visualExplorer == nullptr || app->explorer.explorerAnimation != nullptr) {
     UE2FileViewer_displaySaveStatus(app);
     return;
   }
@@ -458,25 +458,25 @@ void UE2FileViewer_displaySaveStatus(UE2FileViewerApp *app) {
 /* ---- sending ----------------------------------------------------------------------------------- */
 
 UE2Error *UE2FileViewerApp_sendDocument(UE2FileViewerApp *app) {
-  if (app == nullptr || app->documentPath == nullptr || app->fileViewer == nullptr) return nullptr;
+  if (app == nullptr || app->documentPath == nullptr || app->blades.fileViewer == nullptr) return nullptr;
   char *name = UE2FileViewer_saveAsName(app->documentPath, app->displayName != nullptr && app->isTemplate, nullptr);
   if (name == nullptr) return UE2Error_createOutOfMemory(app->client);
-  UE2Error *e = UE2FileViewer_setOnSendHandler(app->fileViewer, UE2FileViewerApp_onSend, app);
-  if (e == nullptr) e = UE2FileViewer_sendDocument(app->fileViewer, name);
+  UE2Error *e = UE2FileViewer_setOnSendHandler(app->blades.fileViewer, UE2FileViewerApp_onSend, app);
+  if (e == nullptr) e = UE2FileViewer_sendDocument(app->blades.fileViewer, name);
   Pal_Mem_free(name);
   return e;
 }
 
 UE2Error *UE2FileViewerApp_exportAndSendDocument(UE2FileViewerApp *app) {
-  if (app == nullptr || app->documentPath == nullptr || app->fileViewer == nullptr) return nullptr;
+  if (app == nullptr || app->documentPath == nullptr || app->blades.fileViewer == nullptr) return nullptr;
   ensureExportExtension(app);
   char *name = UE2FileViewer_saveAsName(app->documentPath, app->displayName != nullptr && app->isTemplate,
                                         exportExtensionOf(app));
   if (name == nullptr) return UE2Error_createOutOfMemory(app->client);
   app->exportingPdf = 1;
-  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, onEditResultSaveDocumentCallback, app);
-  if (e == nullptr) e = UE2FileViewer_setOnSendHandler(app->fileViewer, UE2FileViewerApp_onSend, app);
-  if (e == nullptr) e = UE2FileViewer_exportAndSendDocument(app->fileViewer, name);
+  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->blades.fileViewer, onEditResultSaveDocumentCallback, app);
+  if (e == nullptr) e = UE2FileViewer_setOnSendHandler(app->blades.fileViewer, UE2FileViewerApp_onSend, app);
+  if (e == nullptr) e = UE2FileViewer_exportAndSendDocument(app->blades.fileViewer, name);
   if (e != nullptr) app->exportingPdf = 0;
   Pal_Mem_free(name);
   return e;
@@ -485,7 +485,7 @@ UE2Error *UE2FileViewerApp_exportAndSendDocument(UE2FileViewerApp *app) {
 void UE2FileViewerApp_onSend(uintptr_t, uintptr_t, uintptr_t result, uintptr_t text, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
-  DocumentInfoView *info = app->explorerInfoView;
+  DocumentInfoView *info = app->explorer.explorerInfoView;
   if (info != nullptr) {
     UE2Error *e = DocumentInfoView_enableActionBar(info, 1);
     if (e != nullptr) {

@@ -34,20 +34,20 @@ const GridOptionProperties searchOptions[3] = {{"blade-search-prev", 84, Search_
                                                {"blade-search-done", 87, Search_Done, 0, 0}};
 
 int bladeShowing(UE2FileViewerApp *app) {
-  return app->searchBlade != nullptr && app->bladeManager != nullptr &&
-         BladeManager_isShowing(app->bladeManager, &app->searchBlade->base);
+  return app->searchBlade != nullptr && app->blades.bladeManager != nullptr &&
+         BladeManager_isShowing(app->blades.bladeManager, &app->searchBlade->base);
 }
 
 // Hides the blade (it is destroyed once hidden); nothing when it is not on
 // show.
 UE2Error *hideSearchBlade(UE2FileViewerApp *app) {
   if (!bladeShowing(app)) return nullptr;
-  return BladeManager_hideBlade(app->bladeManager, &app->searchBlade->base, searchBladeHiddenCallback);
+  return BladeManager_hideBlade(app->blades.bladeManager, &app->searchBlade->base, searchBladeHiddenCallback);
 }
 
 UE2Error *showSearchBlade(UE2FileViewerApp *app) {
-  if (app->searchBlade == nullptr || app->bladeManager == nullptr || bladeShowing(app)) return nullptr;
-  return BladeManager_showBlade(app->bladeManager, &app->searchBlade->base);
+  if (app->searchBlade == nullptr || app->blades.bladeManager == nullptr || bladeShowing(app)) return nullptr;
+  return BladeManager_showBlade(app->blades.bladeManager, &app->searchBlade->base);
 }
 
 UE2Error *enableSteps(UE2FileViewerApp *app, int on) {
@@ -60,10 +60,10 @@ UE2Error *enableSteps(UE2FileViewerApp *app, int on) {
 UE2Error *createSearchBlade(UE2FileViewerApp *app) {
   if (app->searchBlade != nullptr) return nullptr;
   OptionBlade *blade = nullptr;
-  UE2Error *e = OptionBlade_create(app->application, "Search Blade", app->mainWindow, searchBladeDismissedCallback,
+  UE2Error *e = OptionBlade_create(app->application, "Search Blade", app->blades.mainWindow, searchBladeDismissedCallback,
                                    searchBladeCallback, nullptr, nullptr, nullptr, nullptr, 0, app, &blade);
   if (e == nullptr) e = OptionBlade_addOptions(blade, searchOptions, 3);
-  if (e == nullptr) e = Blade_resize(&blade->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = Blade_resize(&blade->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e != nullptr) {
     OptionBlade_destroy(blade);
     return e;
@@ -76,7 +76,7 @@ UE2Error *createSearchBlade(UE2FileViewerApp *app) {
 UE2Error *step(UE2FileViewerApp *app, int backward) {
   UE2FileViewerApp_showBusy(app, Search_BusyReason);
   app->searchRunning = 1;
-  return backward ? UE2FileViewer_searchBackward(app->fileViewer) : UE2FileViewer_searchForward(app->fileViewer);
+  return backward ? UE2FileViewer_searchBackward(app->blades.fileViewer) : UE2FileViewer_searchForward(app->blades.fileViewer);
 }
 
 UE2Error *matchShown(UE2FileViewerApp *app) {
@@ -97,7 +97,7 @@ UE2Error *noMoreMatches(UE2FileViewerApp *app) {
   app->searchRunning = 0;
   app->followSelection = 0;
   if (app->searchFound)
-    return UE2FileViewerDialog_message(app->application, (UE2Panel *)app->mainWindow, 12, 6, 53, nullptr, nullptr,
+    return UE2FileViewerDialog_message(app->application, (UE2Panel *)app->blades.mainWindow, 12, 6, 53, nullptr, nullptr,
                                        dialogKeepSearchingPromptCallback, &app->questionDialog);
   UE2Error *e = hideSearchBlade(app);
   if (e != nullptr) return e;
@@ -115,7 +115,7 @@ UE2Error *searchFailed(UE2FileViewerApp *app, int32_t reason) {
     UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, message, nullptr, nullptr,
                                                  nullptr, &app->warningDialog));
   app->searchRunning = 0;
-  return UE2FileViewer_searchCancel(app->fileViewer);
+  return UE2FileViewer_searchCancel(app->blades.fileViewer);
 }
 
 } // namespace
@@ -143,7 +143,7 @@ void Search_initialise(UE2FileViewerApp *app) {
 
 UE2Error *Search_start(UE2FileViewerApp *app) {
   if (app == nullptr) return UE2Error_create(nullptr, 4, UE2Error_BadArgument, "Search_start invalid params", nullptr);
-  UE2Error *e = UE2FileViewer_setOnSearchHandler(app->fileViewer, searchCallback, nullptr);
+  UE2Error *e = UE2FileViewer_setOnSearchHandler(app->blades.fileViewer, searchCallback, nullptr);
   if (e == nullptr && app->inputRequest != nullptr)
     e = UE2InputRequest_setSearchNextPageHandler(app->inputRequest, searchNextPageCallback, app);
   if (e == nullptr) e = createSearchBlade(app);
@@ -159,9 +159,9 @@ UE2Error *Search_cancel(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   Search_stop(app);
   UE2Error *e = nullptr;
-  if (app->fileViewer != nullptr) {
-    e = UE2FileViewer_searchCancel(app->fileViewer);
-    UE2Error *h = UE2FileViewer_setOnSearchHandler(app->fileViewer, nullptr, nullptr);
+  if (app->blades.fileViewer != nullptr) {
+    e = UE2FileViewer_searchCancel(app->blades.fileViewer);
+    UE2Error *h = UE2FileViewer_setOnSearchHandler(app->blades.fileViewer, nullptr, nullptr);
     if (e == nullptr) e = h;
     else
       UE2Error_destroy(h);
@@ -203,7 +203,7 @@ void Search_finalise(UE2FileViewerApp *app) {
 UE2Error *Search_resize(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   UE2Error *e = nullptr;
-  if (app->searchBlade != nullptr) e = Blade_resize(&app->searchBlade->base, app->screenWidth, app->screenHeight);
+  if (app->searchBlade != nullptr) e = Blade_resize(&app->searchBlade->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr && app->replaceDialog != nullptr) e = ReplaceDialogPopup_resize(app->replaceDialog);
   return e;
 }
@@ -216,10 +216,10 @@ void searchDialogCompleteCb(char *text, void *data) {
     Pal_Mem_free(text);
     return;
   }
-  UE2Error_destroy(UE2FileViewer_cancelSelection(app->fileViewer));
+  UE2Error_destroy(UE2FileViewer_cancelSelection(app->blades.fileViewer));
   app->searchFound = 0;
   app->searchRunning = 1;
-  UE2Error *e = UE2FileViewer_searchStart(app->fileViewer, text, 0, 8, 24);
+  UE2Error *e = UE2FileViewer_searchStart(app->blades.fileViewer, text, 0, 8, 24);
   if (e != nullptr) {
     // The previous text stays.
     app->searchRunning = 0;
@@ -228,7 +228,7 @@ void searchDialogCompleteCb(char *text, void *data) {
     return;
   }
   UE2FileViewerApp_showBusy(app, Search_BusyReason);
-  UE2Error_destroy(UE2FileViewer_searchForward(app->fileViewer));
+  UE2Error_destroy(UE2FileViewer_searchForward(app->blades.fileViewer));
   Pal_Mem_free(app->searchString);
   app->searchString = text;
   Search_stop(app);
@@ -273,8 +273,8 @@ void searchCallback(uintptr_t application, uintptr_t, uintptr_t type, uintptr_t 
   case Search_Match: e = matchShown(app); break;
   case Search_End: e = noMoreMatches(app); break;
   case Search_GoOn:
-    if ((int32_t)direction == Search_Forward) e = UE2FileViewer_searchForward(app->fileViewer);
-    else if ((int32_t)direction == Search_Backward) e = UE2FileViewer_searchBackward(app->fileViewer);
+    if ((int32_t)direction == Search_Forward) e = UE2FileViewer_searchForward(app->blades.fileViewer);
+    else if ((int32_t)direction == Search_Backward) e = UE2FileViewer_searchBackward(app->blades.fileViewer);
     break;
   case Search_Failed: e = searchFailed(app, (int32_t)reason); break;
   case Search_Shown: break;
@@ -307,7 +307,7 @@ void dialogKeepSearchingPromptCallback(UE2Application *application, UE2Panel *, 
   }
   UE2Error *e = hideSearchBlade(app);
   app->searchRunning = 0;
-  UE2Error *c = UE2FileViewer_searchCancel(app->fileViewer);
+  UE2Error *c = UE2FileViewer_searchCancel(app->blades.fileViewer);
   if (e == nullptr) e = c;
   else
     UE2Error_destroy(c);
@@ -319,7 +319,7 @@ void searchNextPageCallback(uintptr_t, uintptr_t request, uintptr_t, void *data)
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   app->pendingRequest = (intptr_t)request;
-  UE2Error *e = UE2FileViewerApp_message(app->application, (UE2Panel *)app->mainWindow, 12, 5, 45, nullptr,
+  UE2Error *e = UE2FileViewerApp_message(app->application, (UE2Panel *)app->blades.mainWindow, 12, 5, 45, nullptr,
                                          dialogSearchNextPageCallback, &app->questionDialog);
   if (e == nullptr && app->questionDialog != nullptr) return;
   // Without the question the search does not go on.
@@ -351,7 +351,7 @@ void searchBladeCallback(OptionBlade *, int optionId, void *data) {
   case Search_ReplaceAll: e = Search_showReplaceDialog(app, optionId == Search_ReplaceAll); break;
   case Search_Done: {
     UE2Error *hidden = hideSearchBlade(app);
-    e = UE2FileViewer_searchCancel(app->fileViewer);
+    e = UE2FileViewer_searchCancel(app->blades.fileViewer);
     if (e == nullptr) e = hidden;
     else
       UE2Error_destroy(hidden);
@@ -386,7 +386,7 @@ UE2Error *Search_showReplaceDialog(UE2FileViewerApp *app, int replaceAll) {
   UE2Error *e = nullptr;
   if (app->replaceDialog == nullptr) {
     ReplaceDialogPopup *d = nullptr;
-    e = ReplaceDialogPopup_create(app->application, (UE2Panel *)app->mainWindow, app, replaceDialogPopupOnHideCallback,
+    e = ReplaceDialogPopup_create(app->application, (UE2Panel *)app->blades.mainWindow, app, replaceDialogPopupOnHideCallback,
                                   0, replaceAll, &d);
     if (e == nullptr) e = ReplaceDialogPopup_setOnButtonSelectedHandler(d, replaceDialogButtonSelectedCallback, app);
     if (e == nullptr) e = ReplaceDialogPopup_resize(d);

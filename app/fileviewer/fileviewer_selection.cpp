@@ -115,7 +115,7 @@ void anchorOf(const UE2FileViewerApp *app, int type, int32_t *x, int32_t *y) {
 
 // Where a handle flies in from and out to.
 void cornerOf(const UE2FileViewerApp *app, int type, int32_t pw, int32_t ph, int32_t *x, int32_t *y) {
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   switch (type) {
   case 0: *x = (int32_t)((uint32_t)W >> 1), *y = -ph; break;
   case 1: *x = -pw, *y = -ph; break;
@@ -292,16 +292,16 @@ void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
         // swapped) sits on the bottom edge of the text, the first pixel row
         // below the last line: the row above it is the line's own.
         int hanging = (h->type == 2) != ((app->selectionState & Selection_Swapped) != 0);
-        e = UE2FileViewer_setSelectionPoint(app->fileViewer, h->pointIndex, hx, hy - hanging);
+        e = UE2FileViewer_setSelectionPoint(app->blades.fileViewer, h->pointIndex, hx, hy - hanging);
       } else if (e == nullptr) {
         e = panelPosition(&app->handles[1], &x1, &y1);
         if (e == nullptr) e = panelPosition(&app->handles[2], &x2, &y2);
         if (e == nullptr && h->type == 3) {
-          e = UE2FileViewer_setSelectionPoint(app->fileViewer, 0, x1, hy);
-          if (e == nullptr) e = UE2FileViewer_setSelectionPoint(app->fileViewer, 1, hx, y2);
+          e = UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 0, x1, hy);
+          if (e == nullptr) e = UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 1, hx, y2);
         } else if (e == nullptr) {
-          e = UE2FileViewer_setSelectionPoint(app->fileViewer, 0, hx, y1);
-          if (e == nullptr) e = UE2FileViewer_setSelectionPoint(app->fileViewer, 1, x2, hy);
+          e = UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 0, hx, y1);
+          if (e == nullptr) e = UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 1, x2, hy);
         }
       }
     }
@@ -312,7 +312,7 @@ void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
       if (e != nullptr) {
         // The next report then counts as a change and puts the handles right.
         app->startX += 1;
-        UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+        UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
       }
       UE2FileViewerApp_destroyScrapClip(app);
     } else {
@@ -331,7 +331,7 @@ UE2Error *createImage(UE2FileViewerApp *app, const char *name, int32_t id, int32
 }
 
 UE2Error *buildHandles(UE2FileViewerApp *app) {
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   static const int32_t masks[5] = {0, 0x20, 0x40, 0x80, 0x100};
   static const int32_t points[5] = {-1, 0, 1, 0, 1};
   UE2Error *e = nullptr;
@@ -362,7 +362,7 @@ UE2Error *buildHandles(UE2FileViewerApp *app) {
 }
 
 UE2Error *buildDragHandle(UE2FileViewerApp *app) {
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   app->dragTailLength = Selection_DragTailLength;
   UE2Image *tailCopy = nullptr, *handleImage = nullptr, *touchArea = nullptr;
   int32_t tw = 0, th = 0, dw = 0, dh = 0;
@@ -392,7 +392,7 @@ UE2Error *buildDragHandle(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Control_setInteractionStyle(UE2Control_from(app->scrapPanel), 1);
   if (e == nullptr) e = UE2Control_setDragSupport(UE2Control_from(app->scrapPanel), 1);
   if (e == nullptr) e = UE2Control_setOnDragHandler(UE2Control_from(app->scrapPanel), scrapDragHandler, app, 15);
-  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->mainWindow, UE2Control_from(app->scrapPanel));
+  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->blades.mainWindow, UE2Control_from(app->scrapPanel));
   if (e == nullptr) e = stackScrapPanel(app);
   // The panels hold their own references to the pictures now.
   UE2Image_destroy(tailCopy);
@@ -416,7 +416,7 @@ UE2Error *UE2FileViewerApp_createSelection(UE2FileViewerApp *app) {
   // The panel spans the document: touches pass through it to the document,
   // only its handles take them.
   if (e == nullptr) e = UE2Control_setInteractionStyle(UE2Control_from(app->selectionPanel), 0);
-  if (e == nullptr) e = UE2Panel_setDimensions(app->selectionPanel, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = UE2Panel_setDimensions(app->selectionPanel, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr) e = UE2Panel_addControl(app->contentPanel, UE2Control_from(app->selectionPanel));
   UE2Panel *caret = nullptr;
   if (e == nullptr) e = UE2Panel_create(app->application, "selection-panel-caret", 0, 0, 0, &caret);
@@ -539,8 +539,8 @@ UE2Error *UE2FileViewerApp_updateSelection(UE2FileViewerApp *app, int32_t F, int
       // A range where there was none, or a shape whose blade is not up,
       // brings the selection blade (unless the shapes to add are showing).
       if ((!(S & Selection_Shown) ||
-           ((caps & SelectionCap_Shape) && !BladeManager_isShowing(app->bladeManager, (Blade *)app->currentSelectionBlade))) &&
-          !BladeManager_isShowing(app->bladeManager, (Blade *)app->autoshapesBlade))
+           ((caps & SelectionCap_Shape) && !BladeManager_isShowing(app->blades.bladeManager, (Blade *)app->currentSelectionBlade))) &&
+          !BladeManager_isShowing(app->blades.bladeManager, (Blade *)app->autoshapesBlade))
         keep(&first, UE2FileViewerApp_setSelectionBlade(app, 1));
       S |= Selection_Shown;
       S &= ~(Selection_Caret | Selection_Marked);
@@ -555,8 +555,8 @@ UE2Error *UE2FileViewerApp_updateSelection(UE2FileViewerApp *app, int32_t F, int
   }
 
   if (isNew && (S & Selection_HandlesWanted)) {
-    if (app->followSelection == 1 && app->fileViewer != nullptr)
-      keep(&first, UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+    if (app->followSelection == 1 && app->blades.fileViewer != nullptr)
+      keep(&first, UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
     keep(&first, UE2FileViewerApp_setSelectionHandles(app, 1));
   }
   S &= ~Selection_TouchRequest;
@@ -667,7 +667,7 @@ UE2Error *UE2FileViewerApp_ensureBlades(UE2FileViewerApp *app) {
     }
     return e;
   }
-  if (BladeManager_isShowing(app->bladeManager, (Blade *)app->scrapbookBlade)) return nullptr;
+  if (BladeManager_isShowing(app->blades.bladeManager, (Blade *)app->scrapbookBlade)) return nullptr;
   e = UE2FileViewerApp_setSelectionBlade(app, 0);
   if (e == nullptr) e = UE2FileViewerApp_setInsertionBlade(app, 0);
   return e;
@@ -690,17 +690,17 @@ UE2Error *UE2FileViewerApp_getSelectionBoundingBox(UE2FileViewerApp *app, int32_
 UE2Error *UE2FileViewerApp_positionSelection(UE2FileViewerApp *app) {
   int32_t l = 0, t = 0, r = 0, b = 0;
   UE2Error *e = UE2FileViewerApp_getSelectionBoundingBox(app, &l, &t, &r, &b);
-  if (e == nullptr) e = UE2FileViewer_setSelectionBounds(app->fileViewer, l, t, r - l, b - t);
+  if (e == nullptr) e = UE2FileViewer_setSelectionBounds(app->blades.fileViewer, l, t, r - l, b - t);
   return e;
 }
 
 void UE2FileViewerApp_setSelection(UE2FileViewerApp *app, int32_t x, int32_t y) {
-  if (app != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->fileViewer, 4, x, y));
+  if (app != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 4, x, y));
 }
 
 
 void UE2FileViewerApp_cancelSelection(UE2FileViewerApp *app) {
-  if (app != nullptr) UE2Error_destroy(UE2FileViewer_cancelSelection(app->fileViewer));
+  if (app != nullptr) UE2Error_destroy(UE2FileViewer_cancelSelection(app->blades.fileViewer));
 }
 
 /* ---- the selection-region handler ---- */
@@ -736,7 +736,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
     if (F & 0x2) {
       // A new caret, a range become a caret, or a caret a touch asked for
       // opens the text entry on it a moment later.
-      if (app->fileType != BladeFile_Sheet && (caps & SelectionCap_Text) && app->textEntryDelay == nullptr &&
+      if (app->blades.fileType != BladeFile_Sheet && (caps & SelectionCap_Text) && app->textEntryDelay == nullptr &&
           (!(S & Selection_Shown) || (S & 3) == Selection_Shown ||
            (S & (Selection_TouchRequest | Selection_Caret)) == (Selection_TouchRequest | Selection_Caret))) {
         e = UE2Animation_createDelay(app->application, 300, &app->textEntryDelay);
@@ -757,9 +757,9 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
   if (e == nullptr && (F & 0x1)) {
     app->selectionState |= Selection_HandlesWanted;
     UE2Error_destroy(UE2FileViewerApp_setSelectionHandles(app, 1));
-    if (app->layoutSize == 600) {
+    if (app->blades.layoutSize == 600) {
       ContextPopup *popup = app->contextPopup;
-      if ((F & 0x10002) || r < 0 || l > app->screenWidth || b < app->documentAreaY || t > app->screenHeight) {
+      if ((F & 0x10002) || r < 0 || l > app->blades.screenWidth || b < app->blades.documentAreaY || t > app->blades.screenHeight) {
         if (ContextPopup_isVisible(popup)) ContextPopup_hide(popup);
       } else {
         if (ContextPopup_isBeingHidden(popup)) ContextPopup_hideImmediate(popup);
@@ -769,8 +769,8 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
         }
         if (e == nullptr && app->contextPopup != nullptr &&
             ((caps & BladeCap_Format) ||
-             ((app->selectionCapabilities & BladeCap_Shape) && app->fileType == BladeFile_Slides))) {
-          e = ContextPopup_setPosForSel(app->contextPopup, app, l, t, r, b);
+             ((app->selectionCapabilities & BladeCap_Shape) && app->blades.fileType == BladeFile_Slides))) {
+          e = ContextPopup_setPosForSel(app->contextPopup, app->selectionBox, l, t, r, b);
           if (e == nullptr) e = ContextPopup_show(app->contextPopup, (UE2Control *)app->topBarPanel, nullptr);
           // Where it stands, for the traces the whole-system tests read.
           int32_t px = 0, py = 0, pw = 0, ph = 0;
@@ -793,15 +793,15 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
     }
     if (e == nullptr) e = UE2FileViewerApp_refreshCellDimensions(app);
     int32_t vw = 0, vh = 0;
-    if (e == nullptr) e = UE2FileViewer_getDimensions(app->fileViewer, &vw, &vh);
+    if (e == nullptr) e = UE2FileViewer_getDimensions(app->blades.fileViewer, &vw, &vh);
     int32_t mx = sx + ex, my = sy + ey;
     if (e == nullptr) {
       if (0 < mx && mx < 2 * vw && 0 < my && my < 2 * vh)
-        e = UE2FileViewer_setZoomCentre(app->fileViewer, mx / 2, my / 2);
-      else e = UE2FileViewer_setZoomCentre(app->fileViewer, -1, -1);
+        e = UE2FileViewer_setZoomCentre(app->blades.fileViewer, mx / 2, my / 2);
+      else e = UE2FileViewer_setZoomCentre(app->blades.fileViewer, -1, -1);
     }
   } else if (e == nullptr) {
-    e = UE2FileViewer_setZoomCentre(app->fileViewer, -1, -1);
+    e = UE2FileViewer_setZoomCentre(app->blades.fileViewer, -1, -1);
     if (e == nullptr) {
       UE2FileViewerApp_cancelHostTextEntry(app);
       if (ContextPopup_isVisible(app->contextPopup)) ContextPopup_hide(app->contextPopup);
@@ -896,7 +896,7 @@ UE2Error *copyPicture(UE2FileViewerApp *app, int32_t copyMode, UE2Bitmap **pictu
   UE2FileViewerClip *clip = nullptr;
   *picture = nullptr;
   UE2Error *e = UE2FileViewerClip_create(app->application, nullptr, &clip);
-  if (e == nullptr) e = UE2FileViewer_copyClip(app->fileViewer, clip, copyMode);
+  if (e == nullptr) e = UE2FileViewer_copyClip(app->blades.fileViewer, clip, copyMode);
   if (e == nullptr) e = UE2FileViewerClip_getVisualRepresentation(clip, picture);
   if (e == nullptr && box != nullptr) e = UE2FileViewerClip_getBounds(clip, &box[0], &box[1], &box[2], &box[3]);
   if (e == nullptr && keepClip != nullptr) *keepClip = clip;
@@ -1028,7 +1028,7 @@ void onDropLiveScrapCallback(UE2Control *, void *data) {
 UE2Error *onDestroyLiveScrapCallback(void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return nullptr;
-  UE2Error *e = app->mainWindow != nullptr ? stackScrapPanel(app) : nullptr;
+  UE2Error *e = app->blades.mainWindow != nullptr ? stackScrapPanel(app) : nullptr;
   if (e == nullptr) e = setScrapImage(app, nullptr);
   if (e == nullptr) e = setVisible(app->scrapTailPanel, 0);
   if (e == nullptr) e = layoutDragHandle(app, 1);
@@ -1134,7 +1134,7 @@ UE2Error *UE2FileViewerApp_rotateSelection(UE2FileViewerApp *app) {
   if (app == nullptr) return invalid(app, "UE2FileViewerApp_rotateSelection invalid param");
   char names[] = "shape-rotation";
   char *style = names;
-  UE2Error *e = UE2FileViewer_getSelectionStyle(app->fileViewer, &style);
+  UE2Error *e = UE2FileViewer_getSelectionStyle(app->blades.fileViewer, &style);
   if (e != nullptr) return e;
   if (style == names) style = nullptr;
   char *value = style != nullptr ? UE2Css_getPropValue(style, "shape-rotation") : nullptr;
@@ -1142,7 +1142,7 @@ UE2Error *UE2FileViewerApp_rotateSelection(UE2FileViewerApp *app) {
   Selection_rotationDeclaration(value, app->scrapRotation, declaration);
   UE2Mem_free(value);
   UE2Mem_free(style);
-  return UE2FileViewer_setSelectionStyle(app->fileViewer, declaration);
+  return UE2FileViewer_setSelectionStyle(app->blades.fileViewer, declaration);
 }
 
 void rotateHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *data) {
@@ -1161,7 +1161,7 @@ void rotateHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *
     UE2Error *e = UE2FileViewerApp_rotateSelection(app);
     if (e == nullptr) {
       app->startX += 1;
-      UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+      UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
     }
     UE2Error_destroy(e);
     UE2FileViewerApp_destroyScrapClip(app);

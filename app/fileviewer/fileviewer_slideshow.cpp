@@ -84,7 +84,7 @@ int directionOf(int type, const char *direction) {
 // The screen-sized panels and the end label laid out for the record's
 // screen.
 UE2Error *layOut(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   UE2Error *e = UE2Panel_setDimensions(show->showPanel, W, H);
   if (e == nullptr) e = UE2Panel_setDimensions(show->pagePanel, W, H);
   if (e == nullptr) e = UE2Label_setDimensions(show->endLabel, W, EndLabelHeight);
@@ -95,11 +95,11 @@ UE2Error *layOut(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
 // The page control bound to the document control's document, in the page
 // panel.
 UE2Error *createPageControl(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
-  if (app->fileViewer == nullptr) return invalid(app, "UE2FileViewerSlideshow_create no document");
+  if (app->blades.fileViewer == nullptr) return invalid(app, "UE2FileViewerSlideshow_create no document");
   UE2Page *page = nullptr;
   UE2Error *e = UE2Page_create(app->application, nullptr, 0, 0, 0, &page);
   if (e == nullptr) e = UE2Page_setSynchronous(page, 1);
-  if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->fileViewer);
+  if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->blades.fileViewer);
   if (e == nullptr) e = UE2Panel_addControl(show->pagePanel, (UE2Control *)page);
   if (e != nullptr) {
     UE2Page_destroy(page);
@@ -174,8 +174,8 @@ void teardown(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
     UE2Error_destroy(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
-  if (show->showPanel != nullptr && app->mainWindow != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)show->showPanel));
+  if (show->showPanel != nullptr && app->blades.mainWindow != nullptr)
+    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)show->showPanel));
   UE2Image_destroy(show->outgoingImage);
   UE2Page_destroy(show->pageControl);
   UE2Label_destroy(show->endLabel);
@@ -269,7 +269,7 @@ UE2Error *UE2FileViewerSlideshow_makeTransition(UE2FileViewerApp *app, int type,
 }
 
 UE2Error *UE2FileViewerSlideshow_create(UE2FileViewerApp *app, UE2FileViewerSlideshow **slot) {
-  if (app == nullptr || slot == nullptr || app->application == nullptr || app->mainWindow == nullptr)
+  if (app == nullptr || slot == nullptr || app->application == nullptr || app->blades.mainWindow == nullptr)
     return invalid(app, "UE2FileViewerSlideshow_create invalid params");
   if (*slot != nullptr) return nullptr; // a show runs already
   UE2Error *e = UE2Application_suspendRedraw(app->application);
@@ -278,7 +278,7 @@ UE2Error *UE2FileViewerSlideshow_create(UE2FileViewerApp *app, UE2FileViewerSlid
   if (show == nullptr) return resumeAfter(app, UE2Error_createOutOfMemory(app->client));
   show->shownPage = -1;
   e = UE2Panel_create(app->application, "panel.slideshowPanel", 0, 0, 0, &show->showPanel);
-  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->mainWindow, (UE2Control *)show->showPanel);
+  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)show->showPanel);
   if (e == nullptr) e = UE2Panel_positionBelow(show->showPanel, nullptr);
   if (e == nullptr) e = UE2Panel_create(app->application, nullptr, 0, 0, 0, &show->pagePanel);
   if (e == nullptr) e = UE2Panel_setBackgroundProperties(show->pagePanel, 2, 0, 0);
@@ -347,7 +347,7 @@ UE2Error *getTransitionToNextPage(UE2FileViewerApp *app, UE2FileViewerSlideshow 
   if (target == UE2FileViewerSlideshow_Next && prev < app->pageCount) t = prev + 1;
   if (t == prev || t >= app->pageCount || t < 0) return nullptr;
   char *declaration = nullptr;
-  UE2Error *e = app->fileViewer != nullptr ? UE2FileViewer_getPageTransition(app->fileViewer, t, &declaration)
+  UE2Error *e = app->blades.fileViewer != nullptr ? UE2FileViewer_getPageTransition(app->blades.fileViewer, t, &declaration)
                                            : nullptr;
   if (e != nullptr) {
     *type = 1;
@@ -381,11 +381,11 @@ UE2Error *UE2FileViewerSlideshow_gotoPage(UE2FileViewerApp *app, UE2FileViewerSl
     if (e == nullptr) e = UE2Label_setAlpha(show->endLabel, 0);
     if (e == nullptr) e = UE2Page_setPage(show->pageControl, target);
     // Fitted into the screen, the control takes the page's fitted size.
-    if (e == nullptr) e = UE2Page_fitTo(show->pageControl, app->screenWidth, app->screenHeight);
+    if (e == nullptr) e = UE2Page_fitTo(show->pageControl, app->blades.screenWidth, app->blades.screenHeight);
     if (e == nullptr) e = UE2Page_getDimensions(show->pageControl, &w, &h);
     if (e == nullptr)
-      e = UE2Page_setPosition(show->pageControl, (int32_t)((uint32_t)(app->screenWidth - w) / 2),
-                              (int32_t)((uint32_t)(app->screenHeight - h) / 2));
+      e = UE2Page_setPosition(show->pageControl, (int32_t)((uint32_t)(app->blades.screenWidth - w) / 2),
+                              (int32_t)((uint32_t)(app->blades.screenHeight - h) / 2));
     if (e == nullptr && show->outgoingImage != nullptr)
       e = UE2Panel_addControl(show->showPanel, (UE2Control *)show->outgoingImage);
     if (e == nullptr) show->shownPage = target;

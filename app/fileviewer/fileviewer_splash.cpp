@@ -61,8 +61,8 @@ UE2Error *create(UE2FileViewerApp *app) {
   app->splashImage = (UE2Control *)image;
   e = UE2Panel_addControl(panel, (UE2Control *)image);
   if (e != nullptr) return e;
-  char *picture = UE2FileViewerApp_splashPicture(app->splashPortraitPath, app->splashLandscapePath, app->screenWidth,
-                                                 app->screenHeight);
+  char *picture = UE2FileViewerApp_splashPicture(app->splashPortraitPath, app->splashLandscapePath, app->blades.screenWidth,
+                                                 app->blades.screenHeight);
   if (picture != nullptr) {
     e = UE2Image_setBackgroundProperties(image, 3, picture, 2, 0, 8, 1, 0);
     Pal_Mem_free(picture);
@@ -79,12 +79,12 @@ UE2Error *create(UE2FileViewerApp *app) {
   Pal_Mem_free(text);
   e = makeLabel(app, 30, version, &app->splashVersionLabel);
   if (e == nullptr) e = makeLabel(app, 39, SplashNotice, &app->splashNoticeLabel);
-  if (e == nullptr && app->mainWindow != nullptr) e = UE2Window_addControl((UE2Window *)app->mainWindow, app->splashPanel);
+  if (e == nullptr && app->blades.mainWindow != nullptr) e = UE2Window_addControl((UE2Window *)app->blades.mainWindow, app->splashPanel);
   if (e == nullptr) e = UE2Panel_positionBelow(panel, nullptr);
   if (e != nullptr) return e;
   int32_t rotation = 1;
   UE2Error_destroy(UE2Application_getRotation(app->application, &rotation));
-  int code = UE2FileViewerApp_resizeSplashScreen(app, app->screenWidth, app->screenHeight, rotation);
+  int code = UE2FileViewerApp_resizeSplashScreen(app, app->blades.screenWidth, app->blades.screenHeight, rotation);
   if (code != 0) return UE2Error_createErrorNum(app->client, code);
   return UE2MoveAnimation_run(app->application, nullptr, UE2FileViewerApp_SplashHoldMs, app->splashPanel, 0, 0, 0, 0,
                               splashHoldCallback, app, &app->splashHoldAnimation);
@@ -146,8 +146,8 @@ void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app) {
     UE2Error_destroy(UE2MoveAnimation_stop(hold));
     UE2MoveAnimation_destroy(hold);
   }
-  if (app->mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_removeControl((UE2Window *)app->mainWindow, (UE2Control *)panel));
+  if (app->blades.mainWindow != nullptr)
+    UE2Error_destroy(UE2Window_removeControl((UE2Window *)app->blades.mainWindow, (UE2Control *)panel));
   UE2Label_destroy(noticeOf(app));
   app->splashNoticeLabel = nullptr;
   UE2Label_destroy(versionOf(app));

@@ -55,10 +55,10 @@ UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   int32_t tbh = UE2FileViewerApp_topBarHeight(app);
   int32_t target = show ? 0 : -H, delta = show ? 0 : -H;
   if (show) {
-    app->reservedTopHeight = app->documentAreaY = H;
+    app->reservedTopHeight = app->blades.documentAreaY = H;
   } else {
     app->reservedTopHeight = 0;
-    if (app->hasMenuButton) app->documentAreaY = 0;
+    if (app->hasMenuButton) app->blades.documentAreaY = 0;
     // The document grows before the bar leaves.
     updateFVSizeCallback(app->application, app->bladeTopEdge);
   }
@@ -215,7 +215,7 @@ UE2Error *commandKeyboard(UE2FileViewerApp *app) {
     UE2FileViewerApp_cancelHostTextEntry(app);
     return nullptr;
   }
-  if (app->fileType == 9) {
+  if (app->blades.fileType == 9) {
     UE2FileViewerApp_editCell(app);
     return nullptr;
   }
@@ -223,16 +223,16 @@ UE2Error *commandKeyboard(UE2FileViewerApp *app) {
 }
 
 UE2Error *commandUndoRedo(UE2FileViewerApp *app, int redo) {
-  if (app->fileViewer == nullptr) return nullptr;
-  UE2Error *e = redo ? UE2FileViewer_redoOperation(app->fileViewer) : UE2FileViewer_undoOperation(app->fileViewer);
+  if (app->blades.fileViewer == nullptr) return nullptr;
+  UE2Error *e = redo ? UE2FileViewer_redoOperation(app->blades.fileViewer) : UE2FileViewer_undoOperation(app->blades.fileViewer);
   UE2FileViewerApp_updateTopBar(app);
   return e;
 }
 
 // Flow toggles between the two flow modes; any other mode stays.
 UE2Error *commandFlow(UE2FileViewerApp *app) {
-  if (app->fileViewer == nullptr || (app->flowMode != 1 && app->flowMode != 2)) return nullptr;
-  return UE2FileViewer_setFlowMode(app->fileViewer, app->flowMode == 1 ? 2 : 1);
+  if (app->blades.fileViewer == nullptr || (app->flowMode != 1 && app->flowMode != 2)) return nullptr;
+  return UE2FileViewer_setFlowMode(app->blades.fileViewer, app->flowMode == 1 ? 2 : 1);
 }
 
 // Screen mode: back to 0 from any other mode, from 0 to 3.
@@ -245,11 +245,11 @@ UE2Error *showPageSelector(UE2FileViewerApp *app) {
   UE2Error *e = Search_cancel(app);
   if (e != nullptr) return e;
   UE2FileViewerApp_cancelSelection(app);
-  if (app->bladeManager != nullptr) {
-    e = BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app);
+  if (app->blades.bladeManager != nullptr) {
+    e = BladeManager_hideAllBlades(app->blades.bladeManager, bladeHiddenCallback, app);
     if (e != nullptr) return e;
   }
-  int32_t x = app->documentAreaX, y = app->documentAreaY, w = app->documentAreaWidth, h = app->documentAreaHeight;
+  int32_t x = app->documentAreaX, y = app->blades.documentAreaY, w = app->documentAreaWidth, h = app->documentAreaHeight;
   if (app->pagesDragPanel != nullptr) {
     int32_t visible = 0, pw = 0, ph = 0;
     e = DragPanel_getVisible(app->pagesDragPanel, &visible);
@@ -286,7 +286,7 @@ UE2Error *showPageSelector(UE2FileViewerApp *app) {
 UE2Error *commandPages(UE2FileViewerApp *app) {
   if (UE2FileViewerApp_pageSelectorActive(app)) return UE2PageSelector_hide(app->pageSelector);
   UE2FileViewerApp_cancelTopbarAutohide(app);
-  if (app->fileType == 10) {
+  if (app->blades.fileType == 10) {
     // A presentation's pages are its slide strip.
     if (app->slidesPanelShown) app->restoreSlidesPanel = 0;
     return animateDragPanelSlides(app, !app->slidesPanelShown, 300);
@@ -318,8 +318,8 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     switch (optionId) {
     case FileViewerOption_Scrapbook:
       e = createScrapbookBlade(app);
-      if (e == nullptr && app->bladeManager != nullptr && app->scrapbookBlade != nullptr)
-        e = BladeManager_showBlade(app->bladeManager, (Blade *)app->scrapbookBlade);
+      if (e == nullptr && app->blades.bladeManager != nullptr && app->scrapbookBlade != nullptr)
+        e = BladeManager_showBlade(app->blades.bladeManager, (Blade *)app->scrapbookBlade);
       break;
     case FileViewerOption_Cut: e = cutCopySelection(app, 1); break;
     case FileViewerOption_Copy: e = cutCopySelection(app, 0); break;
@@ -371,9 +371,9 @@ void topBarAction(TopBar *topBar, int optionId, void *data) {
 void UE2FileViewerApp_updateTopBar(UE2FileViewerApp *app) {
   if (app == nullptr || app->topBar == nullptr) return;
   int32_t undo = 0, redo = 0;
-  if (app->fileViewer != nullptr) {
-    UE2Error_destroy(UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo));
-    UE2Error_destroy(UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo));
+  if (app->blades.fileViewer != nullptr) {
+    UE2Error_destroy(UE2FileViewer_getNumberOfUndoOperations(app->blades.fileViewer, &undo));
+    UE2Error_destroy(UE2FileViewer_getNumberOfRedoOperations(app->blades.fileViewer, &redo));
   }
   UE2Error_destroy(TopBar_enableSave(app->topBar, app->documentEdited));
   UE2Error_destroy(TopBar_enableUndo(app->topBar, undo > 0, redo > 0));

@@ -130,8 +130,8 @@ void greyImage(Handler *h, UE2Control *image, int grey) {
 }
 
 void finaliseZoomIndicator(Handler *h) {
-  if (h->indicatorPanel != nullptr && h->app != nullptr && h->app->mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_removeControl((UE2Window *)h->app->mainWindow, UE2Control_from(h->indicatorPanel)));
+  if (h->indicatorPanel != nullptr && h->app != nullptr && h->app->blades.mainWindow != nullptr)
+    UE2Error_destroy(UE2Window_removeControl((UE2Window *)h->app->blades.mainWindow, UE2Control_from(h->indicatorPanel)));
   UE2Image **parts[] = {&h->upImage, &h->barImage, &h->downImage};
   for (UE2Image **p : parts) {
     if (*p != nullptr && h->indicatorPanel != nullptr)
@@ -154,9 +154,9 @@ UE2Error *makePart(Handler *h, const char *name, UE2Image **out) {
 
 UE2Error *buildZoomIndicator(Handler *h) {
   UE2FileViewerApp *app = h->app;
-  if (app->mainWindow == nullptr) return nullptr;
+  if (app->blades.mainWindow == nullptr) return nullptr;
   UE2Error *e = UE2Panel_create(app->application, "zoom-indicator-panel", 0, 0, 0, &h->indicatorPanel);
-  if (e == nullptr) e = UE2Window_addControl((UE2Window *)app->mainWindow, UE2Control_from(h->indicatorPanel));
+  if (e == nullptr) e = UE2Window_addControl((UE2Window *)app->blades.mainWindow, UE2Control_from(h->indicatorPanel));
   int32_t upW = 0, upH = 0, barW = 0, barH = 0, downW = 0, downH = 0;
   if (e == nullptr) e = makePart(h, "zoom-indicator-up", &h->upImage);
   if (e == nullptr) e = makePart(h, "zoom-indicator-bar", &h->barImage);
@@ -355,7 +355,7 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     tapLink(h, x, y);
     if (h->pendingLink != nullptr) return;
   }
-  if (app->viewerOnly) {
+  if (app->blades.viewerOnly) {
     UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
     return;
   }
@@ -373,12 +373,12 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     }
     int near = 0;
     UE2Error_destroy(UE2FileViewerApp_nearCaretPosition(app, x, y, &near));
-    int editCell = app->fileType == 9 && (t->itemFlags & 0x20000) && (app->selectionCapabilities & 0x2);
+    int editCell = app->blades.fileType == 9 && (t->itemFlags & 0x20000) && (app->selectionCapabilities & 0x2);
     if ((S & Selection_Caret) && near && !app->keyboardVisible) {
       // A tap on the caret keeps it where it is.
       x = (app->startX + app->endX) / 2;
       y = (app->startY + app->endY) / 2;
-    } else if (!(S & Selection_Caret) && app->layoutSize == 600) {
+    } else if (!(S & Selection_Caret) && app->blades.layoutSize == 600) {
       if (editCell) UE2FileViewerApp_editCell(app);
       else
         UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
@@ -386,28 +386,28 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     } else if (!(S & Selection_Caret)) {
       if (editCell) {
         UE2FileViewerApp_editCell(app);
-      } else if (app->fileType != 9) {
+      } else if (app->blades.fileType != 9) {
         UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
         UE2FileViewerApp_hideAllBlades(app);
       }
     }
   }
-  UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->fileViewer, 5, x, y));
+  UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 5, x, y));
   app->selectionState |= Selection_TouchRequest;
   t->itemFlags = 0;
 }
 
 void doubleTap(Handler *h, Touch *t, int32_t x, int32_t y) {
   UE2FileViewerApp *app = h->app;
-  if (app == nullptr || app->viewerOnly) return;
+  if (app == nullptr || app->blades.viewerOnly) return;
   if (t->itemFlags & 0x80000) clearPendingLink(h);
   if ((t->itemFlags & 0x140000) == 0x140000) {
     t->itemFlags = 0;
     return;
   }
   int shown = (app->selectionState & Selection_Shown) != 0;
-  if (app->fileType != 9) {
-    if (BladeManager_getNumShowing(app->bladeManager) > 0 || BladeManager_getNumHiding(app->bladeManager) > 0) {
+  if (app->blades.fileType != 9) {
+    if (BladeManager_getNumShowing(app->blades.bladeManager) > 0 || BladeManager_getNumHiding(app->blades.bladeManager) > 0) {
       UE2FileViewerApp_hideAllBlades(app);
       UE2FileViewerApp_cancelSelection(app);
     } else {
@@ -416,10 +416,10 @@ void doubleTap(Handler *h, Touch *t, int32_t x, int32_t y) {
   } else if (!shown) {
     UE2FileViewerApp_setSelection(app, x, y);
     UE2FileViewerApp_editCell(app);
-  } else if (BladeManager_getNumHiding(app->bladeManager) == 0 && BladeManager_getNumShowing(app->bladeManager) == 1 &&
+  } else if (BladeManager_getNumHiding(app->blades.bladeManager) == 0 && BladeManager_getNumShowing(app->blades.bladeManager) == 1 &&
              app->spreadsheetSelectionBlade != nullptr && Blade_isAnimating(&app->spreadsheetSelectionBlade->base)) {
     UE2FileViewerApp_editCell(app);
-  } else if (app->layoutSize == 600 && ContextPopup_isVisible(app->contextPopup)) {
+  } else if (app->blades.layoutSize == 600 && ContextPopup_isVisible(app->contextPopup)) {
     UE2FileViewerApp_editCell(app);
   } else {
     UE2FileViewerApp_cancelSelection(app);

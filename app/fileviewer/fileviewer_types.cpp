@@ -46,7 +46,7 @@ int lookup(const Row *rows, size_t count, const char *name) {
 }
 
 const char *layoutPart(const UE2FileViewerApp *app) {
-  int size = app != nullptr ? app->layoutSize : 600;
+  int size = app != nullptr ? app->blades.layoutSize : 600;
   return size == 240 ? "240" : size == 320 ? "320" : size == 480 ? "480" : "tablet";
 }
 

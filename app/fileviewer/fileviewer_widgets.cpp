@@ -15,7 +15,7 @@ void UE2FileViewerApp_initialiseWidgets(UE2FileViewerApp *app) {
   UE2Error *e = UE2Panel_create(app->application, "blade.option.iconBorder", 0, 0, 0, &border);
   if (e == nullptr) e = UE2Control_getDimensions((UE2Control *)border, &w, &h);
   UE2Panel_destroy(border);
-  app->iconBorder = e == nullptr ? h : 0;
+  app->blades.iconBorder = e == nullptr ? h : 0;
   UE2Error_destroy(e);
   UE2EffectShadow *glow = nullptr;
   e = UE2EffectShadow_create(app->application, nullptr, &glow);
@@ -30,11 +30,11 @@ void UE2FileViewerApp_initialiseWidgets(UE2FileViewerApp *app) {
     UE2EffectShadow_destroy(glow);
     glow = nullptr;
   }
-  app->pressEffect = glow;
+  app->blades.pressEffect = glow;
 }
 
 void UE2FileViewerApp_finaliseWidgets(UE2FileViewerApp *app) {
   if (app == nullptr) return;
-  UE2EffectShadow_destroy((UE2EffectShadow *)app->pressEffect);
-  app->pressEffect = nullptr;
+  UE2EffectShadow_destroy((UE2EffectShadow *)app->blades.pressEffect);
+  app->blades.pressEffect = nullptr;
 }

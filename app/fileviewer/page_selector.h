@@ -12,7 +12,7 @@
 
 #include <stdint.h>
 
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 
 typedef struct UE2Window UE2Window;
 typedef struct UE2MathPath UE2MathPath;

@@ -2,8 +2,7 @@
 
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_chrome.h"
+#include "app/blades/blades_host.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_panel.h"
@@ -17,7 +16,7 @@ UE2Error *createPanel(UE2Application *application, const char *name, int32_t id,
 } // namespace
 
 BladeManager *Blade_managerOf(UE2Application *application) {
-  UE2FileViewerApp *viewer = Blades_viewerOf(application);
+  BladesHost *viewer = Blades_hostOf(application);
   return viewer != nullptr ? viewer->bladeManager : nullptr;
 }
 
@@ -127,8 +126,8 @@ UE2Error *Blade_updateBladeSize(Blade *blade, int32_t height) {
 
 UE2Error *Blade_adaptToScreenMode(Blade *blade, int32_t screenMode) {
   if (blade == nullptr) return Blades_error(nullptr, "Blade_adaptToScreenMode invalid params");
-  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(blade->application, UE2Control_from(blade->panel));
-  UE2FileViewerApp_removeDesaturateOfControl(blade->application, UE2Control_from(blade->panel));
+  if (screenMode == 3) return Blades_addDesaturate(blade->application, UE2Control_from(blade->panel));
+  Blades_removeDesaturate(blade->application, UE2Control_from(blade->panel));
   return nullptr;
 }
 

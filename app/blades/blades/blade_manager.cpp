@@ -1,7 +1,7 @@
 #include "app/blades/blades/blade_manager.h"
 
 #include "app/blades/blades_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_panel.h"
@@ -187,7 +187,7 @@ UE2Error *BladeManager_create(UE2Application *application, UE2Panel *parentPanel
   BladeManager *m = (BladeManager *)Pal_Mem_calloc(1, sizeof(BladeManager));
   if (m == nullptr) return Blades_noMemory(application);
   m->application = application;
-  m->viewer = Blades_viewerOf(application);
+  m->viewer = Blades_hostOf(application);
   m->parentPanel = parentPanel;
   m->slideTime = BladeManager_SlideTime;
   m->top = baseLine(m);

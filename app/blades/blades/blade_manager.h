@@ -26,7 +26,7 @@
 struct UE2Application;
 struct UE2Panel;
 struct UE2Error;
-struct UE2FileViewerApp;
+struct BladesHost;
 
 typedef struct BladeManager BladeManager;
 
@@ -38,7 +38,7 @@ typedef void (*BladeManager_BladeClickedCallback)(BladeManager *manager, void *d
 
 struct BladeManager {
   struct UE2Application *application;
-  struct UE2FileViewerApp *viewer; // the application's user data; its screenHeight is the base line
+  struct BladesHost *viewer; // what the blades read of the application; its screenHeight is the base line
   struct UE2Panel *parentPanel;    // blade panels are added here
   Blade **showing;                 // bottom of the stack first; the last is the top blade
   Blade **hiding;                  // sliding out

@@ -9,8 +9,7 @@
 #include "app/blades/blades_util.h"
 #include "app/blades/controls/spinner.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/ue2_control.h"
@@ -314,10 +313,10 @@ void categorySelectedCallback(UE2Application *application, Spinner *, int32_t ca
     if (e == nullptr) b->currentCategory = category;
   }
   if (e == nullptr && category == FormatManager_Custom && !b->entryPending) {
-    UE2FileViewerApp *viewer = Blades_viewerOf(application);
+    BladesHost *viewer = Blades_hostOf(application);
     b->entryPending = 1;
-    if (viewer == nullptr ||
-        !UE2FileViewerApp_openTextEntryDialogue(viewer, b->currentCode, 213, 0, 0, 1, 0, customEntered, b))
+    if (viewer == nullptr || viewer->openTextEntry == nullptr ||
+        !viewer->openTextEntry(viewer, b->currentCode, 213, 0, 0, 1, 0, customEntered, b))
       b->entryPending = 0;
   } else if (e == nullptr && category >= FormatManager_Number && category <= FormatManager_Time) {
     e = showDetails(b, category);
@@ -343,7 +342,7 @@ UE2Error *cellFormatBladeResize(Blade *blade, int32_t, int32_t) {
 
 void cellFormatBladeDestroy(Blade *blade) {
   CellFormatBlade *b = (CellFormatBlade *)blade;
-  UE2FileViewerApp *viewer = Blades_viewerOf(blade->application);
+  BladesHost *viewer = Blades_hostOf(blade->application);
   if (viewer != nullptr && viewer->textEntryCallback == customEntered && viewer->textEntryUserData == b)
     viewer->textEntryCallback = nullptr;
   {

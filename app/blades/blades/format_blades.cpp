@@ -10,7 +10,7 @@
 #include "app/blades/controls/opacity_slider.h"
 #include "app/blades/controls/spinner.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_panel.h"
@@ -39,7 +39,7 @@ UE2Error *modelPanelPosition(UE2Application *application, const char *name, int3
 
 // Portrait is the file viewer's stored screen being narrower than high.
 int viewerPortrait(UE2Application *application) {
-  UE2FileViewerApp *viewer = Blades_viewerOf(application);
+  BladesHost *viewer = Blades_hostOf(application);
   return viewer != nullptr && viewer->screenWidth < viewer->screenHeight;
 }
 
@@ -283,7 +283,7 @@ UE2Error *cellResize(Blade *blade, int32_t, int32_t) {
   int32_t ow = 0, h0 = 0, h1 = 0;
   if (e == nullptr) e = CellDimensionsSlider_getDimensions(b->width, &ow, &h0);
   if (e == nullptr) e = CellDimensionsSlider_getDimensions(b->height, &ow, &h1);
-  if (e == nullptr && UE2FileViewerApp_useWQVGA(Blades_viewerOf(blade->application))) {
+  if (e == nullptr && BladesHost_useWQVGA(Blades_hostOf(blade->application))) {
     h0 = h1 = (h - 2 * I) / 2;
     if (h0 < 0) h0 = h1 = 0;
   }

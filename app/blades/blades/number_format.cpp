@@ -7,8 +7,7 @@
 #include "app/blades/blades_util.h"
 #include "app/blades/controls/spinner.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -163,7 +162,7 @@ UE2Error *placeSpinner(Spinner *s, int32_t x, int32_t y, int32_t w, int32_t h) {
 /* ---- the selection ---- */
 
 UE2FileViewer *documentOf(UE2Application *application) {
-  UE2FileViewerApp *viewer = Blades_viewerOf(application);
+  BladesHost *viewer = Blades_hostOf(application);
   return viewer != nullptr ? viewer->fileViewer : nullptr;
 }
 
@@ -463,7 +462,7 @@ void customMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *
   CellNumberFormatOption *o = CellNumberFormatOption_findByControl(rows[0], 1, (UE2Control *)control);
   if (o == nullptr) o = CellNumberFormatOption_findByControl(rows[1], 1, (UE2Control *)control);
   if (o == nullptr || (o == &c->edit && !c->editEnabled)) return;
-  UE2FileViewerApp *viewer = Blades_viewerOf(c->application);
+  BladesHost *viewer = Blades_hostOf(c->application);
   if (viewer == nullptr) return;
   char *initial = nullptr;
   if (o == &c->edit) {
@@ -474,8 +473,8 @@ void customMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *
     }
   }
   c->entryPending = o->value;
-  if (!UE2FileViewerApp_openTextEntryDialogue(viewer, initial, o == &c->add ? 218 : 219, 0, 0, 1, 0, customEntered,
-                                              c))
+  if (viewer->openTextEntry == nullptr ||
+      !viewer->openTextEntry(viewer, initial, o == &c->add ? 218 : 219, 0, 0, 1, 0, customEntered, c))
     c->entryPending = 0;
   UE2Mem_free(initial);
 }
@@ -483,7 +482,7 @@ void customMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *
 // Forgets a text entry still open for the panel, so that its answer does
 // not reach a freed record.
 void dropPendingEntry(UE2Application *application, void *data) {
-  UE2FileViewerApp *viewer = Blades_viewerOf(application);
+  BladesHost *viewer = Blades_hostOf(application);
   if (viewer != nullptr && viewer->textEntryCallback == customEntered && viewer->textEntryUserData == data)
     viewer->textEntryCallback = nullptr;
 }

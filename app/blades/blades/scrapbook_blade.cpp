@@ -364,7 +364,7 @@ UE2Error *ScrapbookBlade_addScrap(ScrapbookBlade *blade, UE2FileViewerClip *clip
   ScrapbookBlade_destroyScrap(blade);
   if (cutFromDocument) {
     UE2FileViewerApp *viewer = viewerOf(blade);
-    UE2Error *e = UE2FileViewer_removeDraggedSelection(viewer != nullptr ? viewer->fileViewer : nullptr, clip);
+    UE2Error *e = UE2FileViewer_removeDraggedSelection(viewer != nullptr ? viewer->blades.fileViewer : nullptr, clip);
     if (e != nullptr) return e;
   }
   blade->scrap = clip;

@@ -7,7 +7,7 @@
 #include "app/blades/controls/text_align.h"
 #include "app/blades/widgets/option_grid.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/ue2_control.h"
@@ -37,12 +37,12 @@ const GridOptionProperties spreadsheetOptions[] = {
 };
 
 // The selection's declarations for properties, asked of the document
-// control of the file viewer's record (the blade's owner data). *reply
-// is a new text (UE2Mem_free) or null when there is no record, no control
-// or no answer.
+// control of the file viewer's record (the blade's owner data, which starts
+// with the blades' host). *reply is a new text (UE2Mem_free) or null when
+// there is no record, no control or no answer.
 UE2Error *selectionStyle(Blade *blade, const char *properties, char **reply) {
   *reply = nullptr;
-  UE2FileViewerApp *viewer = (UE2FileViewerApp *)blade->ownerData;
+  BladesHost *viewer = (BladesHost *)blade->ownerData;
   if (viewer == nullptr || viewer->fileViewer == nullptr) return nullptr;
   // The control swaps the list for a new text, or leaves it as it was.
   char *text = (char *)properties;
@@ -371,7 +371,7 @@ UE2Error *FormattingBlade_create(UE2Application *application, UE2Control *window
                                  sizeof formattingOptions / sizeof formattingOptions[0], &f);
   if (e != nullptr) return e;
   OptionGrid *grid = f->base.optionGrid;
-  UE2FileViewerApp *viewer = Blades_viewerOf(application);
+  BladesHost *viewer = Blades_hostOf(application);
   if (viewer != nullptr && viewer->fileType == PresentationFile) {
     e = OptionGrid_enableOption(grid, FormattingBlade_ListStyle, 0);
     if (e == nullptr) e = OptionGrid_removeOption(grid, BaseFormatBlade_BackgroundColour);

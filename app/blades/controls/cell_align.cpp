@@ -8,7 +8,7 @@
 #include "app/blades/controls/radio_group.h"
 #include "app/blades/widgets/option_grid.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -82,7 +82,7 @@ UE2Error *setButtonBackground(CellMerge *control) {
 }
 
 void *sharedPressEffect(UE2Application *application) {
-  UE2FileViewerApp *viewer = Blades_viewerOf(application);
+  BladesHost *viewer = Blades_hostOf(application);
   return viewer != nullptr ? viewer->pressEffect : nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include "app/blades/blades_util.h"
 #include "app/blades/controls/format_style.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -126,7 +126,7 @@ void ColourPicker_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_
     if (UE2Control_from(p->swatches[i].cell) == (UE2Control *)control) s = &p->swatches[i];
   if (s == nullptr) return;
   if (kind == 4) {
-    UE2FileViewerApp *record = Blades_viewerOf(p->application);
+    BladesHost *record = Blades_hostOf(p->application);
     Blades_discard(UE2Control_applyEffect(UE2Control_from(s->cell), record != nullptr ? record->pressEffect : nullptr));
     return;
   }

@@ -1,6 +1,6 @@
 #include "app/blades/controls/format_style.h"
 
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_util.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -9,7 +9,7 @@
 
 UE2FileViewer *FormatStyle_viewer(UE2Application *application) {
   if (application == nullptr) return nullptr;
-  UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr);
+  BladesHost *record = Blades_hostOf(application);
   return record != nullptr ? record->fileViewer : nullptr;
 }
 

@@ -3,7 +3,7 @@
 #include "app/blades/blades_util.h"
 #include "app/blades/controls/format_style.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -118,7 +118,7 @@ UE2Error *LabelSlider_create(UE2Application *application, UE2Panel *parent, int3
   s->exponent = 1;
   s->firstStep = s->secondStep = step;
   s->firstThreshold = s->secondThreshold = max;
-  UE2FileViewerApp *record = Blades_viewerOf(application);
+  BladesHost *record = Blades_hostOf(application);
   UE2Error *e = UE2Panel_create(application, "labelSliderPanel", 0, 0, 0, &s->panel);
   if (e == nullptr) e = UE2Slider_create(application, "labelSlider", 0, 0, 0, &s->slider);
   if (e == nullptr) e = UE2Slider_setClipping(s->slider, 0);
@@ -126,7 +126,7 @@ UE2Error *LabelSlider_create(UE2Application *application, UE2Panel *parent, int3
   if (e == nullptr) e = UE2Panel_create(application, "labelSliderTrack", 0, 0, 0, &s->track);
   if (e == nullptr) e = UE2Panel_addControl(&s->slider->panel, UE2Control_from(s->track));
   if (e == nullptr) e = UE2Button_create(application, "labelSliderThumb", 1, 0, 0, &s->thumb);
-  if (e == nullptr && UE2FileViewerApp_useWQVGA(record)) {
+  if (e == nullptr && BladesHost_useWQVGA(record)) {
     int32_t w = 0, h = 0;
     e = UE2Control_getDimensions(UE2Control_from(s->thumb), &w, &h);
     if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(s->thumb), w * 80 / 100, h * 80 / 100);

@@ -4,7 +4,7 @@
 
 #include "app/blades/blades_util.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_button.h"
@@ -50,7 +50,7 @@ void RadioGroup_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   RadioGroupOption *o = &g->options[index];
   UE2Control *shown = UE2Control_from(index == g->selectedIndex ? o->selected : o->unselected);
   if (kind == 4) {
-    UE2FileViewerApp *record = Blades_viewerOf(g->application);
+    BladesHost *record = Blades_hostOf(g->application);
     Blades_discard(UE2Control_positionBelow(shown, nullptr));
     Blades_discard(UE2Control_applyEffect(shown, record != nullptr ? record->pressEffect : nullptr));
     return;

@@ -4,7 +4,7 @@
 #include "app/blades/controls/format_style.h"
 #include "app/blades/controls/radio_group.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -89,7 +89,7 @@ void TextStyles_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   UE2Image *image = tsImage(c, toggle);
   void *effect = nullptr;
   if (kind == 4) {
-    UE2FileViewerApp *record = Blades_viewerOf(c->application);
+    BladesHost *record = Blades_hostOf(c->application);
     effect = record != nullptr ? record->pressEffect : nullptr;
     if (c->compact) {
       Blades_discard(UE2Image_positionBelow(image, nullptr));

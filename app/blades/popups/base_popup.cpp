@@ -2,8 +2,7 @@
 
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_chrome.h"
+#include "app/blades/blades_host.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_panel.h"
 
@@ -182,7 +181,7 @@ int onClickFileviewer(void *, int32_t x, int32_t y, void *data) {
 void installClickHandlers(BasePopup *p) {
   if ((p->flags & BasePopup_HandlersSet) != 0) return;
   p->flags |= BasePopup_HandlersSet;
-  UE2FileViewerApp *viewer = Blades_viewerOf(p->application);
+  BladesHost *viewer = Blades_hostOf(p->application);
   Blades_discard(Blades_addOnClick(viewer, onClickFileviewer, 0, p));
   if ((p->flags & BasePopup_CloseOnBars) != 0 && viewer != nullptr && viewer->bladeManager != nullptr)
     Blades_discard(BladeManager_setBladeClickedCallback(viewer->bladeManager, hideFromBar, p));
@@ -191,7 +190,7 @@ void installClickHandlers(BasePopup *p) {
 void removeClickHandlers(BasePopup *p) {
   if ((p->flags & BasePopup_HandlersSet) == 0) return;
   p->flags &= ~(uint32_t)BasePopup_HandlersSet;
-  UE2FileViewerApp *viewer = Blades_viewerOf(p->application);
+  BladesHost *viewer = Blades_hostOf(p->application);
   Blades_removeOnClick(viewer, onClickFileviewer, p);
   if ((p->flags & BasePopup_CloseOnBars) != 0 && viewer != nullptr && viewer->bladeManager != nullptr &&
       viewer->bladeManager->bladeClickedData == p)
@@ -275,7 +274,7 @@ UE2Error *setPopupArrow(BasePopup *p, int32_t type) {
 }
 
 void screenSize(BasePopup *p, int32_t *w, int32_t *h) {
-  UE2FileViewerApp *viewer = Blades_viewerOf(p->application);
+  BladesHost *viewer = Blades_hostOf(p->application);
   *w = viewer != nullptr ? viewer->screenWidth : 0;
   *h = viewer != nullptr ? viewer->screenHeight : 0;
 }
@@ -555,7 +554,7 @@ UE2Error *BasePopup_calculatePopupPositionForRect(BasePopup *p, int32_t l, int32
     *dx = *x + w - pw;
     *x = pw - w;
   }
-  UE2FileViewerApp *viewer = Blades_viewerOf(p->application);
+  BladesHost *viewer = Blades_hostOf(p->application);
   int32_t th = viewer != nullptr ? viewer->documentAreaY : 0;
   if (*y < th - mh)
     *y = th;
@@ -651,7 +650,7 @@ int BasePopup_isBeingHidden(BasePopup *p) { return p != nullptr && p->hideAnim !
 
 UE2Error *BasePopup_adaptToScreenMode(BasePopup *p, int32_t screenMode) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_adaptToScreenMode invalid params");
-  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(p->application, UE2Control_from(p->contentsPanel));
-  UE2FileViewerApp_removeDesaturateOfControl(p->application, UE2Control_from(p->contentsPanel));
+  if (screenMode == 3) return Blades_addDesaturate(p->application, UE2Control_from(p->contentsPanel));
+  Blades_removeDesaturate(p->application, UE2Control_from(p->contentsPanel));
   return nullptr;
 }

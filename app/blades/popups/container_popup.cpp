@@ -1,7 +1,7 @@
 #include "app/blades/popups/container_popup.h"
 
 #include "app/blades/blades_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "ui/ue2/ue2_panel.h"
 
 namespace {
@@ -44,7 +44,7 @@ UE2Error *calculatePosForSel(ContainerPopup *p, const ContainerPopup_Selection *
   int32_t pw = 0, ph = 0;
   UE2Error *e = UE2Control_getDimensions(UE2Control_from(p->base.parentPanel), &pw, &ph);
   if (e != nullptr) return e;
-  UE2FileViewerApp *viewer = Blades_viewerOf(p->base.application);
+  BladesHost *viewer = Blades_hostOf(p->base.application);
   int32_t T = viewer != nullptr ? viewer->documentAreaY : 0;
   int32_t arrow;
   if (h < p->selTop - 10 && T < p->selTop) {

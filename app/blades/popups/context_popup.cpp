@@ -16,9 +16,6 @@
 #include "app/blades/controls/opacity_slider.h"
 #include "app/blades/controls/text_align.h"
 #include "app/blades/widgets/option_grid.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_blades.h"
-#include "app/fileviewer/fileviewer_document.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_fileviewer.h"
@@ -39,7 +36,7 @@ UE2Application *applicationOf(ContextPopup *p) { return p != nullptr ? p->contai
 
 UE2Error *invalid(ContextPopup *p, const char *text) { return Blades_error(applicationOf(p), text); }
 
-UE2FileViewerApp *viewerOf(ContextPopup *p) { return Blades_viewerOf(applicationOf(p)); }
+BladesHost *viewerOf(ContextPopup *p) { return Blades_hostOf(applicationOf(p)); }
 
 // The section control's panel, with a reference for the name panel.
 UE2Control *handed(void *panel) {
@@ -109,10 +106,10 @@ UE2Error *containerWillHide(BasePopup *base, int32_t x, int32_t y, int *consumed
   ContextPopup *p = (ContextPopup *)base;
   if (consumed != nullptr) *consumed = 0;
   if (ContainerPopup_getStackCount(&p->container) == 1) {
-    UE2FileViewerApp *viewer = viewerOf(p);
+    BladesHost *viewer = viewerOf(p);
     uint32_t type = 0;
-    if (viewer != nullptr && viewer->documentView != nullptr) {
-      UE2Error *e = DocumentView_getDocumentItemTypeAtPosition(viewer->documentView, x, y, SelectionHitMode, &type);
+    if (viewer != nullptr && viewer->itemTypeAt != nullptr) {
+      UE2Error *e = viewer->itemTypeAt(viewer, x, y, SelectionHitMode, &type);
       if (e != nullptr) return e;
     }
     if (type & SelectionItem) return nullptr;
@@ -149,11 +146,13 @@ const GridOptionProperties ArrangeOptions[] = {{"blade-actions-shape-arrange-bac
                                                {"blade-actions-shape-arrange-front", 0, 76, 0, 0}};
 
 void insertRowColCallback(OptionGrid *, int optionId, void *data) {
-  Blades_discard(UE2FileViewerApp_insertRowCol(viewerOf((ContextPopup *)data), optionId));
+  BladesHost *viewer = viewerOf((ContextPopup *)data);
+  if (viewer != nullptr && viewer->insertRowCol != nullptr) Blades_discard(viewer->insertRowCol(viewer, optionId));
 }
 
 void shapeArrangeCallback(OptionGrid *, int optionId, void *data) {
-  Blades_discard(UE2FileViewerApp_changeShapeArrange(viewerOf((ContextPopup *)data), optionId));
+  BladesHost *viewer = viewerOf((ContextPopup *)data);
+  if (viewer != nullptr && viewer->arrangeShape != nullptr) Blades_discard(viewer->arrangeShape(viewer, optionId));
 }
 
 UE2Error *gridSection(ContextPopup *p, OptionGrid **slot, OptionGrid_OptionCallback callback,
@@ -537,7 +536,7 @@ void ContextPopup_openNumberFormat(CellNumberFormat *, int32_t optionId, void *d
   ContextPopup *p = (ContextPopup *)data;
   if (p == nullptr) return;
   if (optionId == CellNumberFormat_General) {
-    UE2FileViewerApp *viewer = viewerOf(p);
+    BladesHost *viewer = viewerOf(p);
     const char *general = FormatManager_stringFromCategory(CellNumberFormat_getFormatManager(p->numberFormatList), 0);
     Blades_discard(UE2FileViewer_setSelectionCellFormat(viewer != nullptr ? viewer->fileViewer : nullptr, general));
     return;
@@ -630,12 +629,11 @@ UE2Error *ContextPopup_setControls(ContextPopup *popup) {
   return ContextControls_setControls(popup->contextControls, nullptr);
 }
 
-UE2Error *ContextPopup_setPosForSel(ContextPopup *popup, UE2FileViewerApp *selection, int32_t firstX, int32_t firstY,
+UE2Error *ContextPopup_setPosForSel(ContextPopup *popup, const int32_t selectionBox[4], int32_t firstX, int32_t firstY,
                                     int32_t lastX, int32_t) {
-  if (popup == nullptr || selection == nullptr)
+  if (popup == nullptr || selectionBox == nullptr)
     return invalid(popup, "ContextPopup_setPosForSel invalid params");
-  popup->selection = ContainerPopup_Selection{selection->selectionBox[0], selection->selectionBox[1],
-                                              selection->selectionBox[2], selection->selectionBox[3]};
+  popup->selection = ContainerPopup_Selection{selectionBox[0], selectionBox[1], selectionBox[2], selectionBox[3]};
   return ContainerPopup_setPosForSel(&popup->container, &popup->selection, firstX, firstY - SelectionClearance, lastX,
                                      popup->selection.bottom + SelectionClearance);
 }

@@ -27,7 +27,6 @@ struct UE2Application;
 struct UE2Control;
 struct UE2Panel;
 struct UE2Error;
-struct UE2FileViewerApp;
 struct ContextControls;
 struct NamePanel;
 struct OptionGrid;
@@ -89,10 +88,10 @@ struct UE2Error *ContextPopup_setType(ContextPopup *popup, int type);
 // Brings the first page in step with the selection (alignment, list style,
 // text styles).
 struct UE2Error *ContextPopup_setControls(ContextPopup *popup);
-// Places the popup for the application's selection block: its box
-// (selectionBox) and the first and last points' row given here; the popup
+// Places the popup for the application's selection: its box (left, top,
+// right, bottom) and the first and last points' row given here; the popup
 // keeps 16 pixels clear above and below.
-struct UE2Error *ContextPopup_setPosForSel(ContextPopup *popup, struct UE2FileViewerApp *selection, int32_t firstX,
+struct UE2Error *ContextPopup_setPosForSel(ContextPopup *popup, const int32_t selectionBox[4], int32_t firstX,
                                            int32_t firstY, int32_t lastX, int32_t lastY);
 struct UE2Error *ContextPopup_setArrow(ContextPopup *popup, int32_t arrowType);
 // 1 when a page is on the stack (0 for null).

@@ -2,7 +2,7 @@
 #include "app/blades/popups/dialog_popup.h"
 
 #include "app/blades/blades_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_control.h"
@@ -226,7 +226,7 @@ void DialogPopup_buttonSelectHandler(uintptr_t, uintptr_t button, void *data) {
 
 void DialogPopup_buttonMouseHandler(uintptr_t application, uintptr_t button, uintptr_t kind, uintptr_t, void *) {
   if (kind != 4 && kind != 8) return;
-  UE2FileViewerApp *viewer = Blades_viewerOf((UE2Application *)application);
+  BladesHost *viewer = Blades_hostOf((UE2Application *)application);
   void *effect = kind == 4 && viewer != nullptr ? viewer->pressEffect : nullptr;
   Blades_discard(UE2Control_applyEffect(UE2Control_from((void *)button), effect));
 }

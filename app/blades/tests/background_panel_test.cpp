@@ -24,8 +24,8 @@ Box boxOf(void *c) {
 
 TEST_F(BackgroundPanelTest, LaysItselfOutForTheScreen) {
   run([&] {
-    record.screenWidth = 1024;
-    record.screenHeight = 600;
+    record.blades.screenWidth = 1024;
+    record.blades.screenHeight = 600;
     BackgroundPanel *b = nullptr;
     ASSERT_EQ(text(BackgroundPanel_create(app, &b)), "");
     Box glow = boxOf(b->glowImage), pattern = boxOf(b->patternImage), lights = boxOf(b->lightsImage);

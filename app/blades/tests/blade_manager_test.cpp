@@ -51,10 +51,11 @@ protected:
     BladesTest::SetUp();
     heard.clear();
     touch.app = &viewer;
-    viewer.touchscreen = &touch;
+    viewer.blades.touchscreen = &touch;
+    UE2FileViewerApp_fillBladesHost(&viewer);
     run([&] {
       ASSERT_EQ(number(BladeManager_create(app, parent, onTop, &manager)), 0);
-      viewer.bladeManager = manager;
+      viewer.blades.bladeManager = manager;
     });
   }
   void TearDown() override {
@@ -488,7 +489,7 @@ TEST_F(BladeManagerTest, DestroyAndDetachDoNotDependOnHoldingRedraw) {
   EXPECT_EQ(children(parent), 0);
   EXPECT_EQ(Blade_isAnimating(b), 0);
   EXPECT_EQ(Blade_isAnimating(c), 0);
-  EXPECT_EQ(viewer.bladeManager, nullptr);
+  EXPECT_EQ(viewer.blades.bladeManager, nullptr);
   advance(420);
   EXPECT_EQ(take(), std::vector<std::string>{});
 }

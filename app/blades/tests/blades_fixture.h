@@ -64,8 +64,8 @@ protected:
       Comp_unlock(ctx);
       IUnknown_release(e);
       viewer.application = app;
-      viewer.screenWidth = 600;
-      viewer.screenHeight = 800;
+      viewer.blades.screenWidth = 600;
+      viewer.blades.screenHeight = 800;
       UE2Application_setUserData(app, &viewer);
       ASSERT_EQ(number(UE2Panel_create(app, nullptr, 1, 0, 0, &parent)), 0);
       ASSERT_EQ(number(UE2Control_setDimensions(&parent->control, 600, 800)), 0);

@@ -31,7 +31,7 @@ protected:
   }
   bool subShowing() {
     int showing = 0;
-    run([&] { showing = blade->subBlade != nullptr && BladeManager_isShowing(record.bladeManager, &blade->subBlade->base); });
+    run([&] { showing = blade->subBlade != nullptr && BladeManager_isShowing(record.blades.bladeManager, &blade->subBlade->base); });
     return showing != 0;
   }
   CellFormatBlade *blade = nullptr;
@@ -162,14 +162,14 @@ TEST_F(CellFormatBladeTest, SubBladeWithoutSpinnersLaysOutNothing) {
 
 TEST_F(CellFormatBladeTest, DestroyTakesBothBladesOffTheManager) {
   ASSERT_EQ(show(), "");
-  run([&] { ASSERT_EQ(text(BladeManager_showBlade(record.bladeManager, &blade->base)), ""); });
+  run([&] { ASSERT_EQ(text(BladeManager_showBlade(record.blades.bladeManager, &blade->base)), ""); });
   pick(blade->categorySpinner, 2);
   ASSERT_TRUE(subShowing());
   run([&] {
-    EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 2);
+    EXPECT_EQ(BladeManager_getNumShowing(record.blades.bladeManager), 2);
     CellFormatBlade_destroy(blade);
     blade = nullptr;
-    EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 0);
+    EXPECT_EQ(BladeManager_getNumShowing(record.blades.bladeManager), 0);
   });
 }
 
@@ -177,11 +177,11 @@ TEST_F(CellFormatBladeTest, AnEntryStillOpenForgetsAFreedBlade) {
   record.hostCallbacks[UE2FileViewerApp_StringRequest] = {nullptr, nullptr};
   ASSERT_EQ(show(), "");
   pick(blade->categorySpinner, 10);
-  ASSERT_NE(record.textEntryCallback, nullptr);
-  EXPECT_EQ(record.textEntryUserData, blade);
+  ASSERT_NE(record.blades.textEntryCallback, nullptr);
+  EXPECT_EQ(record.blades.textEntryUserData, blade);
   run([&] { CellFormatBlade_destroy(blade); });
   blade = nullptr;
-  EXPECT_EQ(record.textEntryCallback, nullptr);
+  EXPECT_EQ(record.blades.textEntryCallback, nullptr);
 }
 
 TEST_F(CellFormatBladeTest, ArgumentsAndAnUnreadableSelection) {

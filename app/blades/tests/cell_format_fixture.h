@@ -125,25 +125,26 @@ protected:
     sheet = Sheet();
     write("blades/cellformat.model", std::string(widgettest::Model) + Model);
     record.hostCallbacks[UE2FileViewerApp_StringRequest] = {(void *)hostEntry, &record};
+    UE2FileViewerApp_fillBladesHost(&record);
     run([&] {
       ASSERT_EQ(UE2Application_loadModel(app, "cellformat.model"), nullptr);
       IApplication_Methods *m = IApplication_methods(app->application);
       savedString = m->getResourceString;
       m->getResourceString = resourceString;
-      record.fileViewer = viewertest::create(app, ctx, &sheet);
-      ASSERT_NE(record.fileViewer, nullptr);
+      record.blades.fileViewer = viewertest::create(app, ctx, &sheet);
+      ASSERT_NE(record.blades.fileViewer, nullptr);
       ASSERT_EQ(UE2Panel_create(app, nullptr, 0, 0, 0, &parent), nullptr);
       ASSERT_EQ(UE2Control_setDimensions(&parent->control, 160, 120), nullptr);
-      ASSERT_EQ(text(BladeManager_create(app, parent, nullptr, &record.bladeManager)), "");
+      ASSERT_EQ(text(BladeManager_create(app, parent, nullptr, &record.blades.bladeManager)), "");
     });
   }
   void TearDown() override {
     run([&] {
-      BladeManager_destroy(record.bladeManager);
-      record.bladeManager = nullptr;
+      BladeManager_destroy(record.blades.bladeManager);
+      record.blades.bladeManager = nullptr;
       UE2Panel_destroy(parent);
-      UE2FileViewer_destroy(record.fileViewer);
-      record.fileViewer = nullptr;
+      UE2FileViewer_destroy(record.blades.fileViewer);
+      record.blades.fileViewer = nullptr;
       IApplication_methods(app->application)->getResourceString = savedString;
     });
     viewertest::standIn = nullptr;

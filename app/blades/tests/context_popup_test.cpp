@@ -82,7 +82,7 @@ protected:
   void SetUp() override {
     SelectionTest::SetUp();
     write("blades/popup.model", std::string(widgettest::Model) + FormatModel + PopupModel);
-    record.documentAreaY = 50;
+    record.blades.documentAreaY = 50;
     // The section titles.
     std::string titles = "MaxStringId = 200\n";
     for (int id : {69, 77, 81, 82, 83, 88, 90, 91, 103, 104, 110, 111})
@@ -184,7 +184,7 @@ TEST_F(ContextPopupTest, PlacedBesideTheSelectionAtBothEdges) {
     record.selectionBox[0] = c.left, record.selectionBox[1] = 400;
     record.selectionBox[2] = c.right, record.selectionBox[3] = 420;
     int32_t x = 0, y = 0;
-    run([&] { ASSERT_EQ(text(ContextPopup_setPosForSel(popup, &record, c.left, 400, c.right, 420)), ""); });
+    run([&] { ASSERT_EQ(text(ContextPopup_setPosForSel(popup, record.selectionBox, c.left, 400, c.right, 420)), ""); });
     advance(400);
     run([&] {
       ASSERT_EQ(text(BasePopup_getPosition(&popup->container.base, &x, &y)), "");
@@ -202,7 +202,7 @@ TEST_F(ContextPopupTest, PlacedBesideTheSelectionAtBothEdges) {
   record.selectionBox[2] = 540, record.selectionBox[3] = 80;
   int32_t x = 0, y = 0;
   run([&] {
-    ASSERT_EQ(text(ContextPopup_setPosForSel(popup, &record, 500, 60, 540, 80)), "");
+    ASSERT_EQ(text(ContextPopup_setPosForSel(popup, record.selectionBox, 500, 60, 540, 80)), "");
   });
   advance(400);
   run([&] { ASSERT_EQ(text(BasePopup_getPosition(&popup->container.base, &x, &y)), ""); });
@@ -220,7 +220,7 @@ TEST_F(ContextPopupTest, TheFirstSelectionPlacesTheNewPopupAtOnceAndItFadesIn) {
   int32_t x = 0, y = 0, w = 0, h = 0;
   uint8_t alpha = 255;
   run([&] {
-    ASSERT_EQ(text(ContextPopup_setPosForSel(popup, &record, 1500, 400, 1540, 420)), "");
+    ASSERT_EQ(text(ContextPopup_setPosForSel(popup, record.selectionBox, 1500, 400, 1540, 420)), "");
     ASSERT_EQ(text(BasePopup_getPosition(&popup->container.base, &x, &y)), "");
     ASSERT_EQ(text(ContextPopup_getDimensions(popup, &w, &h)), "");
   });

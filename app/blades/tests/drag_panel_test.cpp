@@ -10,7 +10,7 @@
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/tests/blades_fixture.h"
 #include "app/blades/widgets/drag_panel.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_grid.h"
@@ -129,9 +129,9 @@ protected:
       // The document control only reaches the slide items: a panel stands in.
       ASSERT_EQ(number(UE2Panel_create(app, nullptr, 0, 0, 0, &document)), 0);
     });
-    viewer.fileViewer = (UE2FileViewer *)document;
-    viewer.mainWindow = (UE2Control *)parent;
-    viewer.fileType = 10;
+    viewer.blades.fileViewer = (UE2FileViewer *)document;
+    viewer.blades.mainWindow = (UE2Control *)parent;
+    viewer.blades.fileType = 10;
   }
   void TearDown() override {
     run([&] {
@@ -209,7 +209,7 @@ TEST_F(DragPanelTest, SheetTabsEndWithTheAddTabAndCarryTheDeleteButtonOnTheCurre
   // In viewer mode there is no add tab.
   run([&] { DragPanel_destroy(panel); });
   panel = nullptr;
-  viewer.viewerOnly = 1;
+  viewer.blades.viewerOnly = 1;
   make(DragPanel_Tabs, 2);
   EXPECT_EQ(panel->count, 2);
   EXPECT_FALSE(panel->tabs[1].isAddTab);

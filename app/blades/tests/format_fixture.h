@@ -66,7 +66,7 @@ protected:
       ASSERT_EQ(UE2Application_loadModel(app, "format.model"), nullptr);
       viewer = viewertest::create(app, ctx, &state);
       ASSERT_NE(viewer, nullptr);
-      record.fileViewer = viewer;
+      record.blades.fileViewer = viewer;
       UE2Panel_create(app, nullptr, 0, 0, 0, &panel);
       UE2Control_setDimensions(&panel->control, 400, 300);
     });
@@ -74,7 +74,7 @@ protected:
   void TearDown() override {
     run([&] {
       UE2Panel_destroy(panel);
-      record.fileViewer = nullptr;
+      record.blades.fileViewer = nullptr;
       UE2FileViewer_destroy(viewer);
     });
     viewertest::standIn = nullptr;

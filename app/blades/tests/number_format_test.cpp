@@ -344,10 +344,10 @@ TEST_F(NumberFormatTest, AnEntryStillOpenForgetsAFreedPanel) {
   CellNumberFormatCustom *c = nullptr;
   run([&] { ASSERT_EQ(text(CellNumberFormatCustom_create(app, manager, &c)), ""); });
   release(CellNumberFormatCustom_onMouse, c->add, c);
-  ASSERT_NE(record.textEntryCallback, nullptr);
-  EXPECT_EQ(record.textEntryUserData, c);
+  ASSERT_NE(record.blades.textEntryCallback, nullptr);
+  EXPECT_EQ(record.blades.textEntryUserData, c);
   run([&] { CellNumberFormatCustom_destroy(c); });
-  EXPECT_EQ(record.textEntryCallback, nullptr);
+  EXPECT_EQ(record.blades.textEntryCallback, nullptr);
 }
 
 } // namespace

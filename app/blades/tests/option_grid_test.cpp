@@ -504,9 +504,10 @@ namespace {
 TEST_F(OptionGridTest, SmallScreensShowCaptionsInALozenge) {
   UE2Panel *window = nullptr;
   run([&] {
-    record.layoutSize = 240;
+    record.blades.layoutSize = 240;
     ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &window)), "");
-    record.mainWindow = (UE2Control *)window;
+    record.blades.mainWindow = (UE2Control *)window;
+    UE2FileViewerApp_fillBladesHost(&record);
     make();
     ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
     ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 11, 0)), "");
@@ -583,10 +584,10 @@ namespace {
 // option's picture with the record's effect until the release.
 TEST_F(OptionGridTest, PressGlowAndIconBorderFromTheRecord) {
   run([&] {
-    record.iconBorder = 0;
+    record.blades.iconBorder = 0;
     UE2FileViewerApp_initialiseWidgets(&record);
-    EXPECT_EQ(record.iconBorder, 6);
-    ASSERT_NE(record.pressEffect, nullptr);
+    EXPECT_EQ(record.blades.iconBorder, 6);
+    ASSERT_NE(record.blades.pressEffect, nullptr);
     make();
     ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
     ASSERT_EQ(text(OptionGrid_setDimensions(grid, 100, 80)), "");
@@ -596,7 +597,7 @@ TEST_F(OptionGridTest, PressGlowAndIconBorderFromTheRecord) {
     OptionGrid_destroy(grid);
     grid = nullptr;
     UE2FileViewerApp_finaliseWidgets(&record);
-    EXPECT_EQ(record.pressEffect, nullptr);
+    EXPECT_EQ(record.blades.pressEffect, nullptr);
   });
 }
 

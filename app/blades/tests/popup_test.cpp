@@ -88,8 +88,9 @@ protected:
     heard.clear();
     write("app/blades.model", Model);
     touch.app = &viewer;
-    viewer.touchscreen = &touch;
-    viewer.documentAreaY = 50;
+    viewer.blades.touchscreen = &touch;
+    UE2FileViewerApp_fillBladesHost(&viewer);
+    viewer.blades.documentAreaY = 50;
     run([&] { ASSERT_EQ(number(UE2Application_loadModel(app, "file:///app/blades.model")), 0); });
   }
   void TearDown() override {
@@ -363,7 +364,7 @@ TEST_F(PopupTest, ABladeTapClosesAPopupThatAsksForIt) {
   BladeManager *manager = nullptr;
   run([&] {
     ASSERT_EQ(number(BladeManager_create(app, parent, nullptr, &manager)), 0);
-    viewer.bladeManager = manager;
+    viewer.blades.bladeManager = manager;
   });
   init(BasePopup_ArrowNone, BasePopup_CloseOnBars);
   run([&] { ASSERT_EQ(number(ContainerPopup_show(&popup, nullptr, nullptr)), 0); });
@@ -379,7 +380,7 @@ TEST_F(PopupTest, ABladeTapClosesAPopupThatAsksForIt) {
     ContainerPopup_destroy(&popup);
     BladeManager_destroy(manager);
   });
-  EXPECT_EQ(viewer.bladeManager, nullptr);
+  EXPECT_EQ(viewer.blades.bladeManager, nullptr);
   EXPECT_EQ(touch.clickCallbacks, nullptr);
 }
 

@@ -122,7 +122,7 @@ protected:
     WidgetTest::TearDown();
   }
   void create(int layoutSize) {
-    record.layoutSize = layoutSize;
+    record.blades.layoutSize = layoutSize;
     run([&] { ASSERT_EQ(text(ScrapbookBlade_create(app, nullptr, dismissed, nullptr, &book)), ""); });
     ASSERT_NE(book, nullptr);
   }

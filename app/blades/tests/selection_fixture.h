@@ -95,13 +95,13 @@ protected:
     write("blades/format.model", std::string(widgettest::Model) + FormatModel);
     run([&] {
       ASSERT_EQ(UE2Application_loadModel(app, "format.model"), nullptr);
-      record.fileViewer = viewertest::create(app, ctx, &doc);
-      ASSERT_NE(record.fileViewer, nullptr);
+      record.blades.fileViewer = viewertest::create(app, ctx, &doc);
+      ASSERT_NE(record.blades.fileViewer, nullptr);
     });
   }
   void TearDown() override {
-    run([&] { UE2FileViewer_destroy(record.fileViewer); });
-    record.fileViewer = nullptr;
+    run([&] { UE2FileViewer_destroy(record.blades.fileViewer); });
+    record.blades.fileViewer = nullptr;
     viewertest::standIn = nullptr;
     WidgetTest::TearDown();
   }

@@ -96,14 +96,14 @@ protected:
       ASSERT_EQ(UE2Application_loadModel(app, "text.model"), nullptr);
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &parent)), "");
       ASSERT_EQ(text(BladeManager_create(app, parent, nullptr, &manager)), "");
-      record.bladeManager = manager;
+      record.blades.bladeManager = manager;
     });
   }
   void TearDown() override {
     run([&] {
       FormattingBlade_destroy(formatting);
       SpreadsheetTextFormatBlade_destroy(sheet);
-      record.bladeManager = nullptr;
+      record.blades.bladeManager = nullptr;
       BladeManager_destroy(manager);
       UE2Panel_destroy(parent);
     });
@@ -185,7 +185,7 @@ TEST_F(TextFormatBladesTest, PresentationsLeaveOutTheBackgroundAndGreyTheList) {
   };
   const Case cases[] = {{10, {6, 11, 8}, 0}, {8, {6, 7, 11, 8}, 1}, {0, {6, 7, 11, 8}, 1}};
   for (const Case &c : cases) {
-    record.fileType = c.fileType;
+    record.blades.fileType = c.fileType;
     run([&] {
       FormattingBlade *f = nullptr;
       ASSERT_EQ(text(FormattingBlade_create(app, nullptr, dismissed, &record, &f)), "");

@@ -94,8 +94,8 @@ protected:
   void setInt(const char *key, int value) { Pal_Properties_setInt(ctx, ctx->properties, key, (uint32_t)value, 0); }
   // A bar width wide on a layout, with the record's viewer mode.
   void make(int layout, int width, int fileType = 0, int viewer = 0) {
-    record.layoutSize = layout;
-    record.viewerOnly = viewer;
+    record.blades.layoutSize = layout;
+    record.blades.viewerOnly = viewer;
     run([&] {
       ASSERT_EQ(text(TopBar_create(app, parent, parent, ctx, 0, 0, width, 60, onNotify, onAction, nullptr, &bar)), "");
       if (fileType != 0) ASSERT_EQ(text(TopBar_setFileType(bar, fileType)), "");
@@ -402,7 +402,8 @@ TEST_F(TopBarTest, FileNameCutAtACharacterBoundary) {
 // property callback, so neither reaches freed memory afterwards.
 TEST_F(TopBarTest, DestroyLeavesNoHandlerBehind) {
   UE2FileviewerTouchscreen touch{};
-  record.touchscreen = &touch;
+  record.blades.touchscreen = &touch;
+  UE2FileViewerApp_fillBladesHost(&record);
   run([&] { ASSERT_EQ(Pal_Properties_initialiseCbHandlers(ctx), 0); });
   make(480, 600, 8);
   ASSERT_NE(touch.clickCallbacks, nullptr);
@@ -425,7 +426,7 @@ TEST_F(TopBarTest, DestroyLeavesNoHandlerBehind) {
     Pal_Properties_callback(ctx, "Quarel_hostHandlesRotation", 1);
     Pal_Properties_finaliseCbHandlers(ctx);
   });
-  record.touchscreen = nullptr;
+  record.blades.touchscreen = nullptr;
 }
 
 TEST_F(TopBarTest, QorModeUsesTheButtons) {

@@ -245,10 +245,10 @@ protected:
     });
     write("blades/blades.model", Model);
     record = UE2FileViewerApp{};
-    record.layoutSize = 480;
-    record.iconBorder = 4;
-    record.screenWidth = 160;
-    record.screenHeight = 120;
+    record.blades.layoutSize = 480;
+    record.blades.iconBorder = 4;
+    record.blades.screenWidth = 160;
+    record.blades.screenHeight = 120;
     run([&] {
       ASSERT_EQ(UE2Application_setResourcePath(app, "file:///blades/"), nullptr);
       ASSERT_EQ(UE2Application_loadModel(app, "blades.model"), nullptr);

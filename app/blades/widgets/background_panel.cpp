@@ -2,7 +2,7 @@
 #include "app/blades/widgets/background_panel.h"
 
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/ue2/ue2_image.h"
@@ -35,7 +35,7 @@ UE2Error *BackgroundPanel_create(UE2Application *application, BackgroundPanel **
   if (e == nullptr) e = UE2Image_create(application, "image.backgroundPanel.lights", 0, 0, 0, &b->lightsImage);
   if (e == nullptr) e = UE2Panel_addControl(b->panel, UE2Control_from(b->lightsImage));
   if (e == nullptr) {
-    UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr);
+    BladesHost *record = Blades_hostOf(application);
     e = BackgroundPanel_resize(b, record != nullptr ? record->screenWidth : 0,
                                record != nullptr ? record->screenHeight : 0);
   }

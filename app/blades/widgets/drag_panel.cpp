@@ -5,10 +5,7 @@
 #include "app/blades/blades_util.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/drag_panel_internal.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_chrome.h"
-#include "app/fileviewer/fileviewer_document.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/ue2_background.h"
@@ -27,9 +24,9 @@ using namespace dragpanel;
 
 namespace {
 
-UE2FileViewerApp *viewerOf(DragPanel *p) { return Blades_viewerOf(p->application); }
+BladesHost *viewerOf(DragPanel *p) { return Blades_hostOf(p->application); }
 UE2FileViewer *documentOf(DragPanel *p) {
-  UE2FileViewerApp *v = viewerOf(p);
+  BladesHost *v = viewerOf(p);
   return v != nullptr ? v->fileViewer : nullptr;
 }
 UE2Error *noDocument(DragPanel *p) { return Blades_error(p->application, "DragPanel no document"); }
@@ -67,13 +64,16 @@ UE2Error *viewerPageTitle(DragPanel *p, int32_t index, char **title) {
   return e;
 }
 void viewerAskDeleteSlide(DragPanel *p, int32_t page) {
-  if (UE2FileViewerApp *v = viewerOf(p)) UE2FileViewerApp_showDeleteSlideDialog(v, page);
+  BladesHost *v = viewerOf(p);
+  if (v != nullptr && v->askDeleteSlide != nullptr) v->askDeleteSlide(v, page);
 }
 void viewerAskDeleteSheet(DragPanel *p, int32_t page) {
-  if (UE2FileViewerApp *v = viewerOf(p)) UE2FileViewerApp_showDeleteWorksheetDialog(v, page);
+  BladesHost *v = viewerOf(p);
+  if (v != nullptr && v->askDeleteSheet != nullptr) v->askDeleteSheet(v, page);
 }
 void viewerCancelAutoHide(DragPanel *p) {
-  if (UE2FileViewerApp *v = viewerOf(p)) UE2FileViewerApp_cancelTopbarAutohide(v);
+  BladesHost *v = viewerOf(p);
+  if (v != nullptr && v->cancelTopBarAutoHide != nullptr) v->cancelTopBarAutoHide(v);
 }
 
 } // namespace
@@ -91,7 +91,7 @@ namespace dragpanel {
 UE2Error *error(DragPanel *p, const char *text) { return Blades_error(p != nullptr ? p->application : nullptr, text); }
 
 int viewerOnly(DragPanel *p) {
-  UE2FileViewerApp *v = viewerOf(p);
+  BladesHost *v = viewerOf(p);
   return v != nullptr && v->viewerOnly;
 }
 
@@ -100,7 +100,7 @@ int hasAddTab(DragPanel *p) {
 }
 
 void *pressEffect(DragPanel *p) {
-  UE2FileViewerApp *v = viewerOf(p);
+  BladesHost *v = viewerOf(p);
   return v != nullptr ? v->pressEffect : nullptr;
 }
 
@@ -649,8 +649,8 @@ UE2Error *DragPanel_adaptToScreenMode(DragPanel *p, int32_t screenMode) {
   if (p->mode == DragPanel_Slides)
     return p->populator != nullptr ? PageSelectorPopulator_adaptToScreenMode(p->populator, screenMode) : nullptr;
   if (p->grid == nullptr) return error(p, "adaptToScreenMode invalid params");
-  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(p->application, UE2Control_from(p->grid));
-  UE2FileViewerApp_removeDesaturateOfControl(p->application, UE2Control_from(p->grid));
+  if (screenMode == 3) return Blades_addDesaturate(p->application, UE2Control_from(p->grid));
+  Blades_removeDesaturate(p->application, UE2Control_from(p->grid));
   return nullptr;
 }
 

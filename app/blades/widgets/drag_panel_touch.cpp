@@ -5,8 +5,7 @@
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/drag_panel.h"
 #include "app/blades/widgets/drag_panel_internal.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_collection.h"
@@ -93,7 +92,7 @@ UE2Error *popupHidden(BasePopup *, void *data) {
 UE2Error *showPopup(DragPanel *p, UE2Control *child) {
   UE2Error *e = nullptr;
   if (p->popup == nullptr) {
-    UE2FileViewerApp *v = Blades_viewerOf(p->application);
+    BladesHost *v = Blades_hostOf(p->application);
     UE2Panel *parent = v != nullptr ? (UE2Panel *)v->mainWindow : nullptr;
     if (parent == nullptr) parent = p->mainPanel;
     e = OptionPopup_create(p->application, "Delete/Duplicate Popup", parent, BasePopup_ArrowRight, popupHidden,
@@ -432,7 +431,7 @@ void DragPanel_dismissMouse(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, voi
 void DragPanel_popupSelect(OptionPopup *popup, int optionId, void *data) {
   DragPanel *p = (DragPanel *)data;
   if (p == nullptr) return;
-  UE2FileViewerApp *v = Blades_viewerOf(p->application);
+  BladesHost *v = Blades_hostOf(p->application);
   if (optionId == DragPanel_DeleteOption && v != nullptr && v->fileType == 10)
     p->document->askDeleteSlide(p, p->dragIndex + 1);
   else if (optionId == DragPanel_DuplicateOption)

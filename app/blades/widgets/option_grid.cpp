@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -51,9 +51,7 @@ const char *separatorImageName(int kind) {
 
 int separatorLeads(int kind) { return kind == 2 || kind == 5 || kind == 7; }
 
-UE2FileViewerApp *appRecord(UE2Application *application) {
-  return application != nullptr ? (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr) : nullptr;
-}
+BladesHost *appRecord(UE2Application *application) { return Blades_hostOf(application); }
 
 // Takes a caller's control out of its option panel before the panel goes,
 // so that the caller's handle does not point at a dead parent.
@@ -168,7 +166,7 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
     if (e == nullptr) e = UE2Image_create(application, separatorImageName(separatorKind), 0, 0, 0, &p.separator);
     if (e == nullptr) e = UE2Panel_addControl(p.panel, UE2Control_from(p.separator));
   }
-  UE2FileViewerApp *record = appRecord(application);
+  BladesHost *record = appRecord(application);
   if (e == nullptr && content) {
     if (flags & GridOption_Interactive) {
       e = UE2Panel_setOnDragOverHandler(p.panel, OptionGrid_onDragOverCallback, grid, 1 | 2 | 4);
@@ -184,7 +182,7 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
         Pal_Mem_free(text);
       }
     }
-    if (e == nullptr && !UE2FileViewerApp_useWQVGA(record)) e = UE2Panel_addControl(p.panel, UE2Control_from(p.label));
+    if (e == nullptr && !BladesHost_useWQVGA(record)) e = UE2Panel_addControl(p.panel, UE2Control_from(p.label));
   }
   if (e == nullptr && grid->style == OptionGrid_StyleExact) {
     int32_t w = 0, h = 0, sw = 0, sh = 0;
@@ -250,7 +248,7 @@ UE2Error *positionOption(OptionGrid *grid, GridOption *o) {
   int32_t PW = 0, PH = 0;
   UE2Error *e = UE2Panel_getDimensions(o->panel, &PW, &PH);
   if (e != nullptr) return e;
-  UE2FileViewerApp *record = appRecord(grid->application);
+  BladesHost *record = appRecord(grid->application);
   UE2Control *content = o->customControl != nullptr ? o->customControl : UE2Control_from(o->image);
   if ((o->flags & GridOption_Spacer) == 0 && content != nullptr) {
     int32_t cw = 0, ch = 0, lw = 0, lh = 0;
@@ -265,7 +263,7 @@ UE2Error *positionOption(OptionGrid *grid, GridOption *o) {
     }
     int32_t gap = lh + ch < PH ? (int32_t)((unsigned)(PH - (lh + ch)) / d) : 0;
     int32_t y = gap;
-    if (UE2FileViewerApp_useTablet(record) && gap <= 2) y = PH - lh - ch - gap;
+    if (BladesHost_useTablet(record) && gap <= 2) y = PH - lh - ch - gap;
     int32_t x = grid->style == OptionGrid_StyleExact ? 0 : (PW - cw) / 2;
     if (!grid->labelsBlank) y -= (int32_t)((unsigned)m >> 1);
     if ((e = UE2Control_setPosition(content, x, y)) != nullptr) return e;

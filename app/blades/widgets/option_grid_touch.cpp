@@ -7,7 +7,7 @@
 
 #include "app/blades/widgets/option_grid.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/event_classes.h"
@@ -60,7 +60,7 @@ UE2Control *contentOf(GridOption *o) {
 }
 
 void *pressEffect(OptionGrid *grid) {
-  UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData(grid->application, nullptr);
+  BladesHost *record = Blades_hostOf(grid->application);
   return record != nullptr ? record->pressEffect : nullptr;
 }
 
@@ -200,7 +200,7 @@ void OptionGrid_onMouseCallback(uintptr_t, uintptr_t control, uintptr_t kind, ui
   OptionGrid *grid = (OptionGrid *)data;
   GridOption *o = optionOfPanel(grid, (UE2Control *)control);
   if (o == nullptr || !o->enabled || !o->visible) return;
-  UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData(grid->application, nullptr);
+  BladesHost *record = Blades_hostOf(grid->application);
   UE2Control *content = contentOf(o);
   switch (kind) {
   case 4:
@@ -208,7 +208,7 @@ void OptionGrid_onMouseCallback(uintptr_t, uintptr_t control, uintptr_t kind, ui
     if (content != nullptr) Widget_drop(UE2Control_applyEffect(content, pressEffect(grid)));
     break;
   case 8: {
-    if (UE2FileViewerApp_useWQVGA(record)) OptionGrid_hideLozenge(grid);
+    if (BladesHost_useWQVGA(record)) OptionGrid_hideLozenge(grid);
     if (content != nullptr) Widget_drop(UE2Control_applyEffect(content, nullptr));
     if (o->dragging || event == 0) break;
     const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
@@ -224,7 +224,7 @@ void OptionGrid_onMouseCallback(uintptr_t, uintptr_t control, uintptr_t kind, ui
     break;
   }
   case 32:
-    if (UE2FileViewerApp_useWQVGA(record)) Widget_drop(OptionGrid_showLozenge(grid, o));
+    if (BladesHost_useWQVGA(record)) Widget_drop(OptionGrid_showLozenge(grid, o));
     break;
   default: break;
   }

@@ -8,8 +8,7 @@
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/qor_button.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_chrome.h"
+#include "app/blades/blades_host.h"
 #include "app/fileviewer/fileviewer_options.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -213,7 +212,7 @@ UE2Error *topBarResize(TopBar *t) {
   int ow = 0, oh = 0;
   UE2Error *e = OptionGrid_getOptionDimensions(t->application, OptionGrid_StyleStandard, &ow, &oh);
   if (e != nullptr) return e;
-  int tablet = UE2FileViewerApp_useTablet(t->appRecord);
+  int tablet = BladesHost_useTablet(t->appRecord);
   int32_t needed = 9 * ow;
   int rebuilt = 0;
   if (!t->qorMode && tablet && t->width >= needed) {
@@ -398,7 +397,7 @@ UE2Error *TopBar_create(UE2Application *application, UE2Panel *window, UE2Panel 
   TopBar *t = (TopBar *)Pal_Mem_calloc(1, sizeof *t);
   if (t == nullptr) return Blades_error(application, "TopBar_create calloc failed");
   t->application = application;
-  t->appRecord = Blades_viewerOf(application);
+  t->appRecord = Blades_hostOf(application);
   t->window = window != nullptr ? window : parentPanel;
   t->parentPanel = parentPanel;
   t->engineContext = engineContext;
@@ -442,13 +441,13 @@ UE2Error *TopBar_create(UE2Application *application, UE2Panel *window, UE2Panel 
       e = QorButton_create(application, TopBar_qorOptions[i].image, pressed, dim, &t->qorButtons[i]);
       if (e == nullptr) e = QorButton_setOnSelectHandler(t->qorButtons[i], qorButtonOnSelectCallback, t);
     }
-  } else if (e == nullptr && UE2FileViewerApp_useTablet(t->appRecord)) {
+  } else if (e == nullptr && BladesHost_useTablet(t->appRecord)) {
     e = UE2Label_create(application, "topbar-labelfilename", 0, 0, 0, &t->filenameLabel);
   }
   if (e == nullptr) e = topBarResize(t);
   if (e == nullptr) e = UE2Panel_addControl(parentPanel, (UE2Control *)t->mainPanel);
   if (e == nullptr) {
-    e = Blades_addOnClick(t->appRecord, topbarFvClicked, 0, t);
+    e = Blades_addOnClick(Blades_hostOf(t->application), topbarFvClicked, 0, t);
     if (e == nullptr) t->onClickRegistered = t->appRecord != nullptr && t->appRecord->touchscreen != nullptr;
   }
   if (e != nullptr) {
@@ -462,7 +461,7 @@ UE2Error *TopBar_create(UE2Application *application, UE2Panel *window, UE2Panel 
 void TopBar_destroy(TopBar *t) {
   if (t == nullptr) return;
   // The tap handler goes first: a tap after this reaches nothing of the bar.
-  if (t->onClickRegistered) Blades_removeOnClick(t->appRecord, topbarFvClicked, t);
+  if (t->onClickRegistered) Blades_removeOnClick(Blades_hostOf(t->application), topbarFvClicked, t);
   t->onClickRegistered = 0;
   {
     // Everything goes whether or not redraw could be held.
@@ -675,8 +674,8 @@ UE2Error *TopBar_setClickedCallback(TopBar *t, TopBar_ClickedCallback callback, 
 
 UE2Error *TopBar_adaptToScreenMode(TopBar *t, int32_t screenMode) {
   if (t == nullptr) return topBarError(t, "TopBar_setScreenMode invalid params");
-  if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(t->application, (UE2Control *)t->mainPanel);
-  UE2FileViewerApp_removeDesaturateOfControl(t->application, (UE2Control *)t->mainPanel);
+  if (screenMode == 3) return Blades_addDesaturate(t->application, (UE2Control *)t->mainPanel);
+  Blades_removeDesaturate(t->application, (UE2Control *)t->mainPanel);
   return nullptr;
 }
 

@@ -25,7 +25,7 @@ struct UE2Image;
 struct UE2Label;
 struct UE2Animation;
 struct UE2Error;
-struct UE2FileViewerApp;
+struct BladesHost;
 struct Kelda_Context;
 struct OptionPopup;
 struct QorButton;
@@ -82,7 +82,7 @@ typedef struct TopBar_PanelMenu {
 
 struct TopBar {
   struct UE2Application *application;
-  struct UE2FileViewerApp *appRecord;
+  struct BladesHost *appRecord;
   struct UE2Panel *window;      // popups are created under it
   struct UE2Panel *parentPanel; // the main panel is added to it
   struct Kelda_Context *engineContext;

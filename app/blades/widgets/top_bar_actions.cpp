@@ -6,9 +6,7 @@
 #include "app/blades/popups/transition_popup.h"
 #include "app/blades/widgets/qor_button.h"
 #include "app/blades/widgets/top_bar.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_blades.h"
-#include "app/fileviewer/fileviewer_chrome.h"
+#include "app/blades/blades_host.h"
 #include "app/fileviewer/fileviewer_options.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/animation/ue2_flux_animation.h"
@@ -131,13 +129,14 @@ void autoshapeDrag(OptionGrid *grid, UE2Control *, int optionId, int kind, const
   TransitionPopup *p = (TransitionPopup *)data;
   UE2Control *control = nullptr;
   if (OptionGrid_getControl(grid, &control) != nullptr) return;
-  Blades_discard(UE2FileViewerApp_insertAutoshapesMouseCb(Blades_viewerOf(p->optionPopup.container.base.application),
-                                                          control, optionId, kind, event));
+  BladesHost *host = Blades_hostOf(p->optionPopup.container.base.application);
+  if (host != nullptr && host->insertAutoshape != nullptr)
+    Blades_discard(host->insertAutoshape(host, control, optionId, kind, event));
   UE2Control_destroy(control);
 }
 
 UE2Error *trimPopup(TopBar *t, OptionPopup *p) {
-  int phone = !UE2FileViewerApp_useTablet(t->appRecord);
+  int phone = !BladesHost_useTablet(t->appRecord);
   int remove[12], n = 0;
   if (phone) {
     if (t->save) {

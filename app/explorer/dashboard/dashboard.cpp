@@ -98,7 +98,7 @@ UE2Error *Dashboard_create(UE2Application *application, int32_t startCollapsed, 
   if (e == nullptr) e = DashboardNews_create(application, &d->news);
   if (e == nullptr) e = DashboardNews_addToPanel(d->panel, d->news);
   UE2FileViewerApp *record = Dash_record(application);
-  int32_t w = record != nullptr ? record->screenWidth : 0, h = record != nullptr ? record->screenHeight : 0;
+  int32_t w = record != nullptr ? record->blades.screenWidth : 0, h = record != nullptr ? record->blades.screenHeight : 0;
   if (e == nullptr && (w <= 0 || h <= 0)) e = UE2Application_getDimensions(application, &w, &h);
   if (e == nullptr) e = Dashboard_resize(d, w, h);
   int32_t unused = 0;

@@ -157,7 +157,7 @@ UE2Error *recentInitialise(Dashboard *d, Dashboard_RecentCategory *r, const Rest
     slot = nullptr;
   }
   UE2FileViewerApp *record = recordOf(d);
-  UE2Error *walked = record != nullptr && record->visualExplorer != nullptr
+  UE2Error *walked = record != nullptr && record->explorer.visualExplorer != nullptr
                          ? UE2FileViewerExplorer_enumerateMetaData(record, dashboardMetaDataCb, which, r, nullptr)
                          : nullptr;
   // Without an index the category keeps its tutorial only.
@@ -347,7 +347,7 @@ void cloudActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *da
     return;
   }
   UE2Error *e = UE2FileViewerExplorer_changeCwd(record, 2, 0, folder, Dashboard_services.folderShown, record);
-  if (e == nullptr) record->explorerFromCloudTile = 1;
+  if (e == nullptr) record->explorer.explorerFromCloudTile = 1;
   Dash_drop(e);
 }
 

@@ -89,7 +89,7 @@ UE2FileViewerApp *recordOf(UE2FileViewerNewsfeed *r) { return Dash_record(r->app
 // The dashboard's news section when the dashboard is enabled and has one.
 DashboardNews *shownNews(UE2Application *application) {
   UE2FileViewerApp *record = Dash_record(application);
-  if (record == nullptr || !record->explorerDashboard || record->dashboard == nullptr) return nullptr;
+  if (record == nullptr || !record->explorer.explorerDashboard || record->dashboard == nullptr) return nullptr;
   return Dashboard_getNews(record->dashboard);
 }
 
@@ -534,7 +534,7 @@ UE2Error *DashboardNews_create(UE2Application *application, DashboardNews **out)
   s->application = application;
   s->revealDuration = s->fadeDuration = DashboardNews_AnimationMs;
   UE2FileViewerApp *record = Dash_record(application);
-  s->revealWidth = record != nullptr ? record->screenWidth : 0;
+  s->revealWidth = record != nullptr ? record->blades.screenWidth : 0;
   UE2Error *e = nullptr;
   if (s->revealWidth <= 0) {
     int32_t h = 0;

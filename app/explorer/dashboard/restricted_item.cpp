@@ -87,7 +87,7 @@ const char *badgeStyle(RestrictedItem *t, const char *iconStyle) {
   int online = strcmp(iconStyle, "label.dashboard.googledocs") == 0;
   if (!dropbox && !online) return nullptr;
   UE2FileViewerApp *record = Dash_record(t->application);
-  VisualExplorer *x = record != nullptr ? record->visualExplorer : nullptr;
+  VisualExplorer *x = record != nullptr ? record->explorer.visualExplorer : nullptr;
   int status = x == nullptr ? 0
                : dropbox   ? VisualExplorer_getDropboxLoginStatus(x)
                            : VisualExplorer_getGoogleDocsLoginStatus(x);
@@ -326,7 +326,7 @@ void itemMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *dat
   UE2Label_destroy(measure);
   if (e == nullptr && record == nullptr) e = Dash_error(application, "itemMouseHandler no application record");
   if (e == nullptr && record->dashboardLozenge == nullptr)
-    e = UE2FileViewerLozenge_create(application, (UE2Panel *)record->mainWindow, UE2FileViewerLozenge_BigAuto,
+    e = UE2FileViewerLozenge_create(application, (UE2Panel *)record->blades.mainWindow, UE2FileViewerLozenge_BigAuto,
                                     resizeLozenge, t, &record->dashboardLozenge);
   if (e == nullptr) e = UE2FileViewerLozenge_setWidth(application, &record->dashboardLozenge, w);
   if (e == nullptr) e = UE2FileViewerLozenge_show(application, &record->dashboardLozenge, nullptr, nullptr, caption, 1000);

@@ -251,7 +251,7 @@ UE2Error *DocumentInfoView_Action_setType(DocumentInfoView_Action *bar, int32_t 
   int32_t w = 0, h = 0;
   if (e == nullptr) e = UE2Panel_getDimensions(bar->panel, &w, &h);
   UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData(bar->application, nullptr);
-  int32_t sw = record != nullptr ? record->screenWidth : w, sh = record != nullptr ? record->screenHeight : h;
+  int32_t sw = record != nullptr ? record->blades.screenWidth : w, sh = record != nullptr ? record->blades.screenHeight : h;
   if (e == nullptr) e = UE2Panel_setDimensions(bar->panel, type == 0 ? sw : w, type == 1 ? sh : h);
   if (e == nullptr) e = layout(bar);
   return e;
@@ -320,7 +320,7 @@ void actionMouseHandler(uintptr_t application, uintptr_t control, uintptr_t even
   if (control == 0) return;
   if (event == 4) {
     UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData((UE2Application *)application, nullptr);
-    DocInfo_drop(UE2Control_applyEffect((UE2Control *)control, record != nullptr ? record->pressEffect : nullptr));
+    DocInfo_drop(UE2Control_applyEffect((UE2Control *)control, record != nullptr ? record->blades.pressEffect : nullptr));
   } else if (event == 8) {
     DocInfo_drop(UE2Control_applyEffect((UE2Control *)control, nullptr));
   }

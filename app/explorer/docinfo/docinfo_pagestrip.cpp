@@ -6,7 +6,7 @@
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_document.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "ui/animation/anim_helper.h"

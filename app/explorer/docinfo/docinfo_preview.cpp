@@ -5,7 +5,7 @@
 
 #include "app/explorer/docinfo/docinfo_anim.h"
 #include "app/explorer/docinfo/docinfo_util.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_collection.h"

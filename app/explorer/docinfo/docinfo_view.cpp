@@ -169,9 +169,9 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
   DocumentInfoView *view = (DocumentInfoView *)Pal_Mem_calloc(1, sizeof *view);
   if (view == nullptr) return DocInfo_memoryError(application, "DocumentInfoView_create calloc failed");
   view->application = application;
-  view->fileViewer = record != nullptr ? record->fileViewer : nullptr;
+  view->fileViewer = record != nullptr ? record->blades.fileViewer : nullptr;
   view->mode = mode;
-  int32_t W = record != nullptr ? record->screenWidth : 0, H = record != nullptr ? record->screenHeight : 0;
+  int32_t W = record != nullptr ? record->blades.screenWidth : 0, H = record != nullptr ? record->blades.screenHeight : 0;
   chooseTypes(view, W, H);
   int autoExpand = !useTablet(view);
   UE2Error *e = UE2Application_getModelInt(application, "dummy.documentInfoView.padding", "width", &view->paddingWidth);
@@ -183,8 +183,8 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
     e = UE2Application_getModelInt(application, "panel.documentInfoView.margin", "height", &view->marginHeight);
   if (e == nullptr) e = UE2Panel_create(application, "panel.documentInfoView", 0, 0, 0, &view->panel);
   if (e == nullptr) {
-    if (record != nullptr && record->explorerDashboard) {
-      view->breadCrumb = record->explorerBreadCrumb;
+    if (record != nullptr && record->explorer.explorerDashboard) {
+      view->breadCrumb = record->explorer.explorerBreadCrumb;
     } else {
       e = BreadCrumb_create(application, 4, 1, 0, nullptr, nullptr, &view->breadCrumb);
       if (e == nullptr) e = BreadCrumb_addToPanel(view->breadCrumb, view->panel);
@@ -218,8 +218,8 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
   }
   if (e == nullptr) e = DocumentInfoView_Action_setVisible(view->actionBar, 0);
   if (e == nullptr) e = DocumentInfoView_resize(view, W, H);
-  if (e == nullptr && record != nullptr && record->mainWindow != nullptr)
-    e = UE2Panel_addControl((UE2Panel *)record->mainWindow, UE2Control_from(view->panel));
+  if (e == nullptr && record != nullptr && record->blades.mainWindow != nullptr)
+    e = UE2Panel_addControl((UE2Panel *)record->blades.mainWindow, UE2Control_from(view->panel));
   if (e != nullptr) {
     DocumentInfoView_destroy(view);
     return e;
@@ -235,20 +235,20 @@ void DocumentInfoView_destroy(DocumentInfoView *view) {
   UE2Animation_release(&view->transitionAnimation);
   UE2Animation_release(&view->showAnimation);
   UE2Animation_release(&view->hideAnimation);
-  if (record == nullptr || !record->explorerDashboard || view->breadCrumb != record->explorerBreadCrumb)
+  if (record == nullptr || !record->explorer.explorerDashboard || view->breadCrumb != record->explorer.explorerBreadCrumb)
     BreadCrumb_destroy(view->breadCrumb);
   UE2Panel_destroy(view->pagesPanel);
   DocumentInfoView_Calendar_destroy(view->calendar);
   DocumentInfoView_Preview_destroy(view->preview);
   DocumentInfoView_Action_destroy(view->actionBar);
   PageIndicator_destroy(view->pageIndicator);
-  if (record != nullptr && record->mainWindow != nullptr && view->panel != nullptr)
-    DocInfo_drop(UE2Panel_removeControl((UE2Panel *)record->mainWindow, UE2Control_from(view->panel)));
+  if (record != nullptr && record->blades.mainWindow != nullptr && view->panel != nullptr)
+    DocInfo_drop(UE2Panel_removeControl((UE2Panel *)record->blades.mainWindow, UE2Control_from(view->panel)));
   UE2Panel_destroy(view->panel);
   Pal_Mem_free(view->name);
   Pal_Mem_free(view->url);
   Pal_Mem_free(view->folder);
-  if (record != nullptr && record->explorerInfoView == view) record->explorerInfoView = nullptr;
+  if (record != nullptr && record->explorer.explorerInfoView == view) record->explorer.explorerInfoView = nullptr;
   Pal_Mem_free(view);
 }
 
@@ -256,10 +256,10 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
   if (view == nullptr) return invalid(view, "DocumentInfoView_loadFileInfo");
   UE2FileViewerApp *record = recordOf(view->application);
   if (record == nullptr) return invalid(view, "DocumentInfoView_loadFileInfo");
-  view->fileId = record->explorerMetaData != nullptr ? record->explorerMetaData->fileId : -1;
-  view->fileSize = record->selectedSize;
-  if (setString(&view->name, record->selectedName) || setString(&view->url, record->selectedUrl) ||
-      setString(&view->folder, record->selectedFolder))
+  view->fileId = record->explorer.explorerMetaData != nullptr ? record->explorer.explorerMetaData->fileId : -1;
+  view->fileSize = record->explorer.selectedSize;
+  if (setString(&view->name, record->explorer.selectedName) || setString(&view->url, record->explorer.selectedUrl) ||
+      setString(&view->folder, record->explorer.selectedFolder))
     return DocInfo_memoryError(view->application, "DocumentInfoView_loadFileInfo malloc failed");
   const char *url = view->url != nullptr ? view->url : "";
   view->online = view->cloud = view->isTemplate = 0;
@@ -278,17 +278,17 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
   }
   uint32_t category = 0;
   uint32_t type = FilePath_fileType(view->name, &category, nullptr);
-  if (type == 57 && view->online && record->visualExplorer != nullptr) {
+  if (type == 57 && view->online && record->explorer.visualExplorer != nullptr) {
     // The entry's own kind, found by its place in the listing.
     VisualExplorerEntryInfo info{};
-    UE2Error *e = VisualExplorer_getEntryDetails(record->visualExplorer, record->selectedIndex, &info);
+    UE2Error *e = VisualExplorer_getEntryDetails(record->explorer.visualExplorer, record->explorer.selectedIndex, &info);
     if (e == nullptr) {
-      const char *ext = VisualExplorer_getGoogleDocsExt(record->visualExplorer, &info);
+      const char *ext = VisualExplorer_getGoogleDocsExt(record->explorer.visualExplorer, &info);
       char name[16];
       compose(name, sizeof name, "x.", ext != nullptr ? ext : "");
       type = FilePath_fileType(name, &category, nullptr);
     }
-    VisualExplorer_clearEntryInfo(record->visualExplorer, &info);
+    VisualExplorer_clearEntryInfo(record->explorer.visualExplorer, &info);
     if (e != nullptr) return e;
   }
   uint32_t colour = FilePath_fileColourCode((int)type);
@@ -326,7 +326,7 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
   }
   if (e == nullptr && view->breadCrumb != nullptr) {
     DocInfo_drop(BreadCrumb_setPath(view->breadCrumb, 2, url, view->name));
-    if (!record->explorerDashboard) e = BreadCrumb_setClickHandler(view->breadCrumb, breadCrumbClickedCallback, view);
+    if (!record->explorer.explorerDashboard) e = BreadCrumb_setClickHandler(view->breadCrumb, breadCrumbClickedCallback, view);
   }
   if (e == nullptr) {
     record->docSendTime = record->docPrintTime = record->docPresentTime = 0;
@@ -381,7 +381,7 @@ UE2Error *DocumentInfoView_openDocument(DocumentInfoView *view, const char *url)
   if (e == nullptr && view->fileViewer != nullptr) e = UE2FileViewer_setFlowMode(view->fileViewer, 1);
   if (e != nullptr) return e;
   UE2FileViewerExplorer_ViewState *state = nullptr;
-  if (!record->explorerDashboard) {
+  if (!record->explorer.explorerDashboard) {
     e = UE2FileViewerExplorer_getDocMetaData(record, url, &state, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (e != nullptr) {
       UE2FileViewerExplorer_freeViewState(state);
@@ -399,11 +399,11 @@ UE2Error *DocumentInfoView_close(DocumentInfoView *view) {
   UE2FileViewerApp *record = recordOf(view->application);
   DocumentInfoView_Preview_destroy(view->preview);
   view->preview = nullptr;
-  if (record == nullptr || record->explorerFolderUrl != nullptr) return nullptr;
-  const char *folder = !record->copyFromInfo && !record->renameFromInfo ? "file://last/"
+  if (record == nullptr || record->explorer.explorerFolderUrl != nullptr) return nullptr;
+  const char *folder = !record->explorer.copyFromInfo && !record->explorer.renameFromInfo ? "file://last/"
                        : view->isTemplate                              ? "file://mydocs/"
                                                                        : view->folder;
-  if (setString(&record->explorerFolderUrl, folder))
+  if (setString(&record->explorer.explorerFolderUrl, folder))
     return DocInfo_memoryError(view->application, "DocumentInfoView_close malloc failed");
   return nullptr;
 }
@@ -503,8 +503,8 @@ UE2Error *DocumentInfoView_setMode(DocumentInfoView *view, int32_t mode) {
   if (view == nullptr) return invalid(view, "DocumentInfoView_setMode");
   view->mode = mode;
   UE2FileViewerApp *record = recordOf(view->application);
-  return DocumentInfoView_resize(view, record != nullptr ? record->screenWidth : 0,
-                                 record != nullptr ? record->screenHeight : 0);
+  return DocumentInfoView_resize(view, record != nullptr ? record->blades.screenWidth : 0,
+                                 record != nullptr ? record->blades.screenHeight : 0);
 }
 
 int DocumentInfoView_isVisible(DocumentInfoView *view) {
@@ -591,10 +591,10 @@ UE2Error *DocumentInfoView_exportFileInfo(DocumentInfoView *view) {
   if (view == nullptr) return invalid(view, "DocumentInfoView_exportFileInfo");
   UE2FileViewerApp *record = recordOf(view->application);
   if (record == nullptr) return invalid(view, "DocumentInfoView_exportFileInfo");
-  if (record->explorerMetaData != nullptr) record->explorerMetaData->fileId = view->fileId;
-  record->selectedSize = view->fileSize;
-  if (setString(&record->selectedName, view->name) || setString(&record->selectedUrl, view->url) ||
-      setString(&record->selectedFolder, view->folder))
+  if (record->explorer.explorerMetaData != nullptr) record->explorer.explorerMetaData->fileId = view->fileId;
+  record->explorer.selectedSize = view->fileSize;
+  if (setString(&record->explorer.selectedName, view->name) || setString(&record->explorer.selectedUrl, view->url) ||
+      setString(&record->explorer.selectedFolder, view->folder))
     return DocInfo_memoryError(view->application, "DocumentInfoView_exportFileInfo malloc failed");
   return nullptr;
 }
@@ -628,12 +628,12 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
   switch (id) {
   case DocumentInfoView_ActionCopy:
   case DocumentInfoView_ActionRename: {
-    int *flag = id == DocumentInfoView_ActionCopy ? &record->copyFromInfo : &record->renameFromInfo;
+    int *flag = id == DocumentInfoView_ActionCopy ? &record->explorer.copyFromInfo : &record->explorer.renameFromInfo;
     e = DocumentInfoView_exportFileInfo(view);
     if (e == nullptr) {
       *flag = 1;
-      e = id == DocumentInfoView_ActionCopy ? UE2FileViewerExplorer_copyTo(record, record->selectedName)
-                                            : UE2FileViewerExplorer_renameAs(record, record->selectedName);
+      e = id == DocumentInfoView_ActionCopy ? UE2FileViewerExplorer_copyTo(record, record->explorer.selectedName)
+                                            : UE2FileViewerExplorer_renameAs(record, record->explorer.selectedName);
     }
     if (e != nullptr) {
       *flag = 0;
@@ -658,7 +658,7 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
   case DocumentInfoView_ActionDelete:
     e = DocumentInfoView_exportFileInfo(view);
     if (e != nullptr) reenable(view);
-    else UE2FileViewerApp_showDeleteFileDialog(record, record->selectedName);
+    else UE2FileViewerApp_showDeleteFileDialog(record, record->explorer.selectedName);
     break;
   case DocumentInfoView_ActionSlideshow: {
     e = UE2FileViewerSlideshow_create(record, &record->slideshow);
@@ -682,6 +682,6 @@ void breadCrumbClickedCallback(BreadCrumb *, int32_t, const char *url, void *dat
   DocumentInfoView *view = (DocumentInfoView *)data;
   UE2FileViewerApp *record = view != nullptr ? recordOf(view->application) : nullptr;
   if (record == nullptr) return;
-  if (setString(&record->explorerFolderUrl, url != nullptr ? url : "file://home/")) return;
+  if (setString(&record->explorer.explorerFolderUrl, url != nullptr ? url : "file://home/")) return;
   DocInfo_drop(DocumentInfoView_hideAndClose(view, nullptr, nullptr));
 }

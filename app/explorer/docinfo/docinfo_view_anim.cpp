@@ -35,8 +35,8 @@ struct Screen {
 Screen screenOf(DocumentInfoView *view) {
   UE2FileViewerApp *record = recordOf(view->application);
   Screen s{};
-  s.W = record != nullptr ? record->screenWidth : 0;
-  s.H = record != nullptr ? record->screenHeight : 0;
+  s.W = record != nullptr ? record->blades.screenWidth : 0;
+  s.H = record != nullptr ? record->blades.screenHeight : 0;
   s.tablet = record != nullptr && UE2FileViewerApp_useTablet(record);
   s.portrait = s.W < s.H;
   return s;
@@ -240,7 +240,7 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintpt
   UE2Animation_release(&view->transitionAnimation);
   UE2FileViewerApp *record = recordOf(view->application);
   if (record == nullptr) return;
-  if (record->explorerBackground != nullptr) DocInfo_drop(BackgroundPanel_setVisible(record->explorerBackground, 0));
+  if (record->explorer.explorerBackground != nullptr) DocInfo_drop(BackgroundPanel_setVisible(record->explorer.explorerBackground, 0));
   // The document view was hidden while the document opened behind the
   // view: the grown pages hand over to it.
   if (record->documentView != nullptr) DocInfo_drop(DocumentView_setVisible(record->documentView, 1));
@@ -248,7 +248,7 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintpt
   UE2FileViewerApp_enableAdjustBusyPosition(record, 0);
   UE2FileViewerApp_resizeBusy(record);
   DocInfo_drop(DocumentInfoView_setVisible(view, 0));
-  if (record->explorerInfoView == view) record->explorerInfoView = nullptr;
+  if (record->explorer.explorerInfoView == view) record->explorer.explorerInfoView = nullptr;
   DocumentInfoView_destroy(view);
   if (record->slideshowOnOpen == 1) DocInfo_drop(UE2FileViewerSlideshow_create(record, &record->slideshow));
   if (record->documentPath != nullptr) DocInfo_drop(UE2FileViewerExplorer_setMetaData(record, record->documentPath, 1, 1));
@@ -259,7 +259,7 @@ UE2Error *createSwitchAnimation(UE2Application *application, UE2Control *incomin
   if (application == nullptr || incoming == nullptr || outgoing == nullptr || composite == nullptr)
     return DocInfo_error(application, "createSwitchAnimation invalid params");
   UE2FileViewerApp *record = recordOf(application);
-  int32_t W = record != nullptr ? record->screenWidth : 0, H = record != nullptr ? record->screenHeight : 0;
+  int32_t W = record != nullptr ? record->blades.screenWidth : 0, H = record != nullptr ? record->blades.screenHeight : 0;
   int32_t isx = 0, isy = 0, iex = 0, iey = 0, osx = 0, osy = 0, oex = 0, oey = 0;
   UE2Error *e = calcSlideAnimationPosition(incoming, inKind, W, H, &isx, &isy, &iex, &iey);
   if (e == nullptr) e = calcSlideAnimationPosition(outgoing, outKind, W, H, &osx, &osy, &oex, &oey);

@@ -46,7 +46,7 @@ const char *const kTemplates = "file://templates/";
 const char *const kRecent = "file://recentdocs/";
 
 UE2Panel *explorerPanel(UE2FileViewerApp *app, int n) {
-  UE2Control *c = app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, n) : nullptr;
+  UE2Control *c = app->explorer.visualExplorer != nullptr ? VisualExplorer_control(app->explorer.visualExplorer, n) : nullptr;
   return c != nullptr ? UE2Panel_fromControl(c, 0) : nullptr;
 }
 
@@ -105,7 +105,7 @@ char *existingMyDocuments(VisualExplorer *x) {
 
 // The bars (breadcrumb, tabs) sit under the explorer's own button bar.
 int32_t barBottom(UE2FileViewerApp *app) {
-  UE2Control *bar = app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, 2) : nullptr;
+  UE2Control *bar = app->explorer.visualExplorer != nullptr ? VisualExplorer_control(app->explorer.visualExplorer, 2) : nullptr;
   int32_t x = 0, y = 0, w = 0, h = 0;
   if (bar == nullptr) return 0;
   UE2Error *e = UE2Control_getPosition(bar, &x, &y);
@@ -121,66 +121,66 @@ void dismissMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || kind != 8) return;
   hidePopup(app);
-  if (app->visualExplorer != nullptr) UE2Error_destroy(VisualExplorer_setFocus(app->visualExplorer));
+  if (app->explorer.visualExplorer != nullptr) UE2Error_destroy(VisualExplorer_setFocus(app->explorer.visualExplorer));
 }
 
 void errorDlgCb(UE2Application *application, UE2Panel *, void *, int, void *, UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr);
   UE2FileViewerDialog_hide(application, slot);
   if (app == nullptr) return;
-  void (*dismiss)(VisualExplorer *, void *, UE2FileViewerApp *) = app->explorerErrorDismiss;
-  app->explorerErrorDismiss = nullptr;
-  if (dismiss != nullptr) dismiss(app->visualExplorer, app->explorerErrorArgument, app);
+  void (*dismiss)(VisualExplorer *, void *, UE2FileViewerApp *) = app->explorer.explorerErrorDismiss;
+  app->explorer.explorerErrorDismiss = nullptr;
+  if (dismiss != nullptr) dismiss(app->explorer.visualExplorer, app->explorer.explorerErrorArgument, app);
 }
 
 // Breadcrumb or tabs for the folder the visual explorer shows.
 void showBarsForFolder(UE2FileViewerApp *app) {
-  VisualExplorer *x = app->visualExplorer;
-  if (!app->explorerDashboard || app->explorerBreadCrumb == nullptr || x == nullptr) return;
+  VisualExplorer *x = app->explorer.visualExplorer;
+  if (!app->explorer.explorerDashboard || app->explorer.explorerBreadCrumb == nullptr || x == nullptr) return;
   static const int animated = 0;
   (void)animated;
   if (inFolder(x, kRecent)) {
-    UE2Error_destroy(BreadCrumb_setPath(app->explorerBreadCrumb, 11, x->cwd, nullptr));
-    UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
-    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
+    UE2Error_destroy(BreadCrumb_setPath(app->explorer.explorerBreadCrumb, 11, x->cwd, nullptr));
+    UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 1, nullptr));
+    UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Show));
   } else if (inFolder(x, kTemplates)) {
-    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
-    UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 2, nullptr));
+    UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
+    UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 2, nullptr));
   } else {
-    UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
-    UE2Error_destroy(BreadCrumb_setPath(app->explorerBreadCrumb, 2, x->cwd, nullptr));
-    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
+    UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 1, nullptr));
+    UE2Error_destroy(BreadCrumb_setPath(app->explorer.explorerBreadCrumb, 2, x->cwd, nullptr));
+    UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Show));
   }
 }
 
 UE2Error *adjustExplorerGrid(UE2FileViewerApp *app, int withBlade) {
   UE2Panel *content = explorerPanel(app, 3);
-  UE2Control *grid = app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, 4) : nullptr;
+  UE2Control *grid = app->explorer.visualExplorer != nullptr ? VisualExplorer_control(app->explorer.visualExplorer, 4) : nullptr;
   if (content == nullptr || grid == nullptr) return nullptr;
   int32_t w = 0, h = 0, top = 0;
   UE2Error *e = UE2Panel_getDimensions(content, &w, &h);
   int32_t shown = 0;
-  if (e == nullptr && app->explorerNameField != nullptr) e = UE2TextField_getVisible(app->explorerNameField, &shown);
+  if (e == nullptr && app->explorer.explorerNameField != nullptr) e = UE2TextField_getVisible(app->explorer.explorerNameField, &shown);
   if (e == nullptr && shown) {
     int32_t fx = 0, fy = 0, fw = 0, fh = 0;
-    e = UE2TextField_getPosition(app->explorerNameField, &fx, &fy);
-    if (e == nullptr) e = UE2TextField_getDimensions(app->explorerNameField, &fw, &fh);
+    e = UE2TextField_getPosition(app->explorer.explorerNameField, &fx, &fy);
+    if (e == nullptr) e = UE2TextField_getDimensions(app->explorer.explorerNameField, &fw, &fh);
     top = fh + 2 * fy; // the field's top margin repeated below it
-    if (app->explorerDashboard) {
+    if (app->explorer.explorerDashboard) {
       // The field itself sits under the band.
       int32_t band = modelInt(app, "panel.tabsLandscape", "height");
-      if (fy < band) e = UE2TextField_setPosition(app->explorerNameField, fx, band + fx);
+      if (fy < band) e = UE2TextField_setPosition(app->explorer.explorerNameField, fx, band + fx);
       top = fh + 2 * fx;
     }
   }
   // With the dashboard the breadcrumb or the tabs take a band across the
   // top of the listing.
-  if (app->explorerDashboard) top += modelInt(app, "panel.tabsLandscape", "height");
+  if (app->explorer.explorerDashboard) top += modelInt(app, "panel.tabsLandscape", "height");
   int32_t reserved = top;
   if (e == nullptr && withBlade) {
-    OptionBlade *blade = app->copyBlade != nullptr ? app->copyBlade
-                         : app->saveAsBlade != nullptr ? app->saveAsBlade
-                                                       : app->renameBlade;
+    OptionBlade *blade = app->explorer.copyBlade != nullptr ? app->explorer.copyBlade
+                         : app->explorer.saveAsBlade != nullptr ? app->explorer.saveAsBlade
+                                                       : app->explorer.renameBlade;
     int32_t bw = 0, bh = 0;
     if (blade != nullptr) e = Blade_getDimensions(&blade->base, &bw, &bh);
     reserved += bh;
@@ -214,10 +214,10 @@ UE2Error *error(UE2FileViewerApp *app, int number, const char *text) {
 }
 
 UE2Control *root(UE2FileViewerApp *app) {
-  return app != nullptr && app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, 0) : nullptr;
+  return app != nullptr && app->explorer.visualExplorer != nullptr ? VisualExplorer_control(app->explorer.visualExplorer, 0) : nullptr;
 }
 
-UE2Panel *mainPanel(UE2FileViewerApp *app) { return app != nullptr ? (UE2Panel *)app->mainWindow : nullptr; }
+UE2Panel *mainPanel(UE2FileViewerApp *app) { return app != nullptr ? (UE2Panel *)app->blades.mainWindow : nullptr; }
 
 int32_t modelInt(UE2FileViewerApp *app, const char *name, const char *property) {
   if (app == nullptr || app->application == nullptr) return 0;
@@ -255,26 +255,26 @@ void resume(UE2FileViewerApp *app) {
 }
 
 void message(UE2FileViewerApp *app, int number) {
-  app->explorerMessage = number;
+  app->explorer.explorerMessage = number;
   if (app->application == nullptr) return;
   // Over the whole window: the bars across the top of the listing would
   // cover a message held by the listing's own panel.
   UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, number, nullptr, nullptr, nullptr,
-                                               &app->explorerFileDialog));
+                                               &app->explorer.explorerFileDialog));
 }
 
 void updateConfirm(UE2FileViewerApp *app) {
   char *name = nullptr;
-  if (app->explorerNameField != nullptr) UE2Error_destroy(UE2TextField_getText(app->explorerNameField, &name));
-  int ok = FilePath_isFilenameValid(name) && !isHome(app->visualExplorer);
+  if (app->explorer.explorerNameField != nullptr) UE2Error_destroy(UE2TextField_getText(app->explorer.explorerNameField, &name));
+  int ok = FilePath_isFilenameValid(name) && !isHome(app->explorer.visualExplorer);
   UE2Mem_free(name);
-  if (app->copyBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->copyBlade, 132, ok));
-  if (app->saveAsBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->saveAsBlade, 134, ok));
-  if (app->renameBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->renameBlade, 135, ok));
+  if (app->explorer.copyBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->explorer.copyBlade, 132, ok));
+  if (app->explorer.saveAsBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->explorer.saveAsBlade, 134, ok));
+  if (app->explorer.renameBlade != nullptr) UE2Error_destroy(OptionBlade_enableOption(app->explorer.renameBlade, 135, ok));
 }
 
 void destroyBlades(UE2FileViewerApp *app) {
-  OptionBlade **slots[] = {&app->copyBlade, &app->saveAsBlade, &app->renameBlade};
+  OptionBlade **slots[] = {&app->explorer.copyBlade, &app->explorer.saveAsBlade, &app->explorer.renameBlade};
   for (OptionBlade **slot : slots) {
     OptionBlade *b = *slot;
     *slot = nullptr;
@@ -330,27 +330,27 @@ uint32_t UE2FileViewerExplorer_createWord(int edition, int dashboard) {
 
 UE2Error *UE2FileViewerExplorer_initialise(UE2FileViewerApp *app) {
   if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_initialise");
-  if (app->visualExplorer != nullptr) return nullptr;
-  app->explorerShowPending = 0;
-  app->saveAsInProgress = 0;
+  if (app->explorer.visualExplorer != nullptr) return nullptr;
+  app->explorer.explorerShowPending = 0;
+  app->explorer.saveAsInProgress = 0;
   // The dashboard configuration: always, or by its key in an edition build.
-  app->explorerDashboard = 1;
-  if (app->explorerEdition == 1 && app->engineContext != nullptr)
-    app->explorerDashboard = Pal_Properties_getInt(app->engineContext, app->engineContext->properties,
+  app->explorer.explorerDashboard = 1;
+  if (app->explorer.explorerEdition == 1 && app->engineContext != nullptr)
+    app->explorer.explorerDashboard = Pal_Properties_getInt(app->engineContext, app->engineContext->properties,
                                                    "QuarelConfigKyl_enableDashboard", 0) == 1;
   // A chosen document shows its information view first when the visual explorer is configured on.
   if (app->engineContext != nullptr)
     app->infoViewEnabled = Pal_Properties_getInt(app->engineContext, app->engineContext->properties,
                                                  "QuarelConfigKyl_enableVisualExplorer", 0) != 0;
-  app->selectedIndex = -1;
-  if (app->explorerMetaData == nullptr) {
-    app->explorerMetaData = (VisualExplorerMetaData *)Pal_Mem_calloc(1, sizeof *app->explorerMetaData);
-    if (app->explorerMetaData == nullptr) return error(app, 1, "UE2FileViewerExplorer_initialise calloc failed");
+  app->explorer.selectedIndex = -1;
+  if (app->explorer.explorerMetaData == nullptr) {
+    app->explorer.explorerMetaData = (VisualExplorerMetaData *)Pal_Mem_calloc(1, sizeof *app->explorer.explorerMetaData);
+    if (app->explorer.explorerMetaData == nullptr) return error(app, 1, "UE2FileViewerExplorer_initialise calloc failed");
   }
-  UE2Error *e = VisualExplorer_initialise(app->application, app->uiModelDirectory, &app->visualExplorer);
-  if (e == nullptr) e = VisualExplorer_setQuerySortOrder(app->visualExplorer, 0);
+  UE2Error *e = VisualExplorer_initialise(app->application, app->uiModelDirectory, &app->explorer.visualExplorer);
+  if (e == nullptr) e = VisualExplorer_setQuerySortOrder(app->explorer.visualExplorer, 0);
   if (e == nullptr)
-    e = VisualExplorer_setPinchThreshold(app->visualExplorer,
+    e = VisualExplorer_setPinchThreshold(app->explorer.visualExplorer,
                                          modelInt(app, "panel.explorer.pinchThreshold", "y"));
   return e;
 }
@@ -359,36 +359,36 @@ UE2Error *UE2FileViewerExplorer_finalise(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   // An information view still up goes first: its page thumbnails draw
   // through the document's display, which the shutdown takes down next.
-  DocumentInfoView_destroy(app->explorerInfoView);
-  app->explorerInfoView = nullptr;
+  DocumentInfoView_destroy(app->explorer.explorerInfoView);
+  app->explorer.explorerInfoView = nullptr;
   destroyBlades(app);
-  ExplorerTabs_destroy(app->explorerTabs);
-  app->explorerTabs = nullptr;
-  BreadCrumb_destroy(app->explorerBreadCrumb);
-  app->explorerBreadCrumb = nullptr;
-  if (app->explorerOwnsBladeManager) {
-    BladeManager_destroy(app->bladeManager);
-    app->bladeManager = nullptr;
-    app->explorerOwnsBladeManager = 0;
+  ExplorerTabs_destroy(app->explorer.explorerTabs);
+  app->explorer.explorerTabs = nullptr;
+  BreadCrumb_destroy(app->explorer.explorerBreadCrumb);
+  app->explorer.explorerBreadCrumb = nullptr;
+  if (app->explorer.explorerOwnsBladeManager) {
+    BladeManager_destroy(app->blades.bladeManager);
+    app->blades.bladeManager = nullptr;
+    app->explorer.explorerOwnsBladeManager = 0;
   }
-  if (app->visualExplorer != nullptr) VisualExplorer_finalise(&app->visualExplorer);
-  Pal_Mem_free(app->explorerMetaData);
-  app->explorerMetaData = nullptr;
-  char **strings[] = {&app->explorerFolderUrl, &app->explorerPendingUrl, &app->selectedUrl, &app->selectedName,
-                      &app->selectedFolder, &app->selectedDisplayName, &app->saveAsExtension,
-                      &app->saveAsPendingTarget, &app->exportExtension};
+  if (app->explorer.visualExplorer != nullptr) VisualExplorer_finalise(&app->explorer.visualExplorer);
+  Pal_Mem_free(app->explorer.explorerMetaData);
+  app->explorer.explorerMetaData = nullptr;
+  char **strings[] = {&app->explorer.explorerFolderUrl, &app->explorer.explorerPendingUrl, &app->explorer.selectedUrl, &app->explorer.selectedName,
+                      &app->explorer.selectedFolder, &app->explorer.selectedDisplayName, &app->explorer.saveAsExtension,
+                      &app->explorer.saveAsPendingTarget, &app->explorer.exportExtension};
   for (char **s : strings) freeString(s);
   return nullptr;
 }
 
 UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_create");
-  VisualExplorer *x = app->visualExplorer;
+  VisualExplorer *x = app->explorer.visualExplorer;
   if (x == nullptr) return nullptr;
-  const char *resource = app->explorerDashboard ? "explorer-standard.rsc" : "explorer-topbar.rsc";
+  const char *resource = app->explorer.explorerDashboard ? "explorer-standard.rsc" : "explorer-topbar.rsc";
   // 1000: the root panel's id in the explorer's resource files.
-  UE2Error *e = VisualExplorer_create(x, resource, 1000, UE2FileViewerExplorer_createWord(app->explorerEdition,
-                                                                                           app->explorerDashboard));
+  UE2Error *e = VisualExplorer_create(x, resource, 1000, UE2FileViewerExplorer_createWord(app->explorer.explorerEdition,
+                                                                                           app->explorer.explorerDashboard));
   if (e != nullptr) return e;
   // The exit button: a panel is emptied of its texts and disabled, another
   // control goes.
@@ -416,16 +416,16 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   UE2Control *r = root(app);
   if (r == nullptr) return error(app, UE2Error_BadArgument, "Explorer: create explorer failed");
   e = UE2Control_setVisible(r, 0);
-  if (e == nullptr && app->mainWindow != nullptr) e = UE2Panel_addControl(mainPanel(app), r);
-  if (e == nullptr) e = UE2Control_setDimensions(r, app->screenWidth, app->screenHeight);
+  if (e == nullptr && app->blades.mainWindow != nullptr) e = UE2Panel_addControl(mainPanel(app), r);
+  if (e == nullptr) e = UE2Control_setDimensions(r, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr) e = VisualExplorer_resize(x, UE2Panel_fromControl(r, 0));
   if (e != nullptr) return e;
   // The start folder; the save-as chooser's my documents only while that
   // folder exists, else the nearest folder above it that does.
-  const char *start = UE2FileViewerExplorer_startFolder(mode, app->explorerFolderUrl);
+  const char *start = UE2FileViewerExplorer_startFolder(mode, app->explorer.explorerFolderUrl);
   char *existing = mode == 3 ? existingMyDocuments(x) : nullptr;
   if (existing != nullptr) start = existing;
-  if (start != app->explorerFolderUrl && setString(&app->explorerFolderUrl, start)) {
+  if (start != app->explorer.explorerFolderUrl && setString(&app->explorer.explorerFolderUrl, start)) {
     Pal_Mem_free(existing);
     return error(app, 1, "Explorer: out of memory");
   }
@@ -439,40 +439,40 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   if (e == nullptr && (mode == 0 || mode == 1 || mode == 5 || mode == 6)) {
     e = VisualExplorer_setSelectHandler(x, UE2FileViewerExplorer_selectCb, 0, app);
     if (e == nullptr) e = VisualExplorer_setMouseHoldHandler(x, UE2FileViewerExplorer_mouseHoldCb, 0, app);
-    if (e == nullptr && app->explorerDismissButton == nullptr) {
-      e = UE2Button_create(app->application, "button.explorer.dismiss", 0, 0, 0, &app->explorerDismissButton);
+    if (e == nullptr && app->explorer.explorerDismissButton == nullptr) {
+      e = UE2Button_create(app->application, "button.explorer.dismiss", 0, 0, 0, &app->explorer.explorerDismissButton);
       if (e == nullptr)
-        e = UE2Button_setOnMouseHandler(app->explorerDismissButton, dismissMouseHandler, app, 76);
-      if (e == nullptr) e = UE2Button_setDimensions(app->explorerDismissButton, app->screenWidth, app->screenHeight);
-      if (e == nullptr) e = UE2Panel_addControl(mainPanel(app), UE2Control_from(app->explorerDismissButton));
-      if (e == nullptr) e = UE2Button_setVisible(app->explorerDismissButton, 0);
+        e = UE2Button_setOnMouseHandler(app->explorer.explorerDismissButton, dismissMouseHandler, app, 76);
+      if (e == nullptr) e = UE2Button_setDimensions(app->explorer.explorerDismissButton, app->blades.screenWidth, app->blades.screenHeight);
+      if (e == nullptr) e = UE2Panel_addControl(mainPanel(app), UE2Control_from(app->explorer.explorerDismissButton));
+      if (e == nullptr) e = UE2Button_setVisible(app->explorer.explorerDismissButton, 0);
     }
-    app->explorerPopupThreshold = modelInt(app, "panel.explorer.popupDismissThreshold", "y");
+    app->explorer.explorerPopupThreshold = modelInt(app, "panel.explorer.popupDismissThreshold", "y");
   }
   // The tabs, hidden until the templates folder shows.
-  if (e == nullptr && app->explorerTabs == nullptr) {
+  if (e == nullptr && app->explorer.explorerTabs == nullptr) {
     uint32_t type = 0;
     UE2Error_destroy(VisualExplorer_getTemplatesType(x, &type));
-    e = ExplorerTabs_create(app->application, type == 0xFFFD, &app->explorerTabs);
-    if (e == nullptr) e = ExplorerTabs_setPosition(app->explorerTabs, 0, barBottom(app));
-    if (e == nullptr) e = ExplorerTabs_animate(app->explorerTabs, 1, app);
-    if (e == nullptr) e = ExplorerTabs_addToPanel(app->explorerTabs, mainPanel(app));
+    e = ExplorerTabs_create(app->application, type == 0xFFFD, &app->explorer.explorerTabs);
+    if (e == nullptr) e = ExplorerTabs_setPosition(app->explorer.explorerTabs, 0, barBottom(app));
+    if (e == nullptr) e = ExplorerTabs_animate(app->explorer.explorerTabs, 1, app);
+    if (e == nullptr) e = ExplorerTabs_addToPanel(app->explorer.explorerTabs, mainPanel(app));
   }
   // The breadcrumb bar over the explorer, hidden until a folder shows.
-  if (e == nullptr && app->explorerDashboard && app->explorerBreadCrumb == nullptr) {
-    e = BreadCrumb_create(app->application, BreadCrumb_Folder, 1, 0, nullptr, nullptr, &app->explorerBreadCrumb);
-    if (e == nullptr && app->explorerBreadCrumb != nullptr) {
-      e = BreadCrumb_addToPanel(app->explorerBreadCrumb, mainPanel(app));
-      if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, UE2FileViewerApp_breadCrumbClicked, app);
+  if (e == nullptr && app->explorer.explorerDashboard && app->explorer.explorerBreadCrumb == nullptr) {
+    e = BreadCrumb_create(app->application, BreadCrumb_Folder, 1, 0, nullptr, nullptr, &app->explorer.explorerBreadCrumb);
+    if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr) {
+      e = BreadCrumb_addToPanel(app->explorer.explorerBreadCrumb, mainPanel(app));
+      if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorer.explorerBreadCrumb, UE2FileViewerApp_breadCrumbClicked, app);
     }
-  } else if (e == nullptr && app->explorerBreadCrumb != nullptr) {
+  } else if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr) {
     // Back from the document information view, which placed and sized the
     // bar for itself.
-    e = BreadCrumb_resize(app->explorerBreadCrumb, app->screenWidth, app->screenHeight);
+    e = BreadCrumb_resize(app->explorer.explorerBreadCrumb, app->blades.screenWidth, app->blades.screenHeight);
   }
   // The bar lies under the explorer's buttons.
-  if (e == nullptr && app->explorerBreadCrumb != nullptr)
-    e = BreadCrumb_setPosition(app->explorerBreadCrumb, 0, barBottom(app));
+  if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr)
+    e = BreadCrumb_setPosition(app->explorer.explorerBreadCrumb, 0, barBottom(app));
   // The display mode changes to the start folder: last, once the bars are
   // there to follow it (an explorer first made for a save-as has none yet).
   if (e == nullptr) e = UE2FileViewerExplorer_setDisplayMode(app, mode);
@@ -481,58 +481,58 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
 
 void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
   if (app == nullptr) return;
-  if (app->explorerTabs != nullptr) {
+  if (app->explorer.explorerTabs != nullptr) {
     UE2Control *c = nullptr;
-    UE2Error_destroy(ExplorerTabs_getControl(app->explorerTabs, &c));
-    if (c != nullptr && app->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), c));
-    ExplorerTabs_destroy(app->explorerTabs);
-    app->explorerTabs = nullptr;
+    UE2Error_destroy(ExplorerTabs_getControl(app->explorer.explorerTabs, &c));
+    if (c != nullptr && app->blades.mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), c));
+    ExplorerTabs_destroy(app->explorer.explorerTabs);
+    app->explorer.explorerTabs = nullptr;
   }
   // The bar stays when the document information view, which shows it in
   // the explorer's place, holds it.
-  bool crumbInInfoView = app->explorerInfoView != nullptr && app->explorerInfoView->breadCrumb == app->explorerBreadCrumb;
-  if (app->explorerBreadCrumb != nullptr && !crumbInInfoView)
-    UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
-  OptionPopup_destroy(app->explorerPopup);
-  app->explorerPopup = nullptr;
-  app->explorerReshowPopup = 0;
-  freeString(&app->selectedUrl);
-  freeString(&app->selectedName);
-  freeString(&app->selectedFolder);
-  app->selectedIndex = -1;
-  if (app->explorerDismissButton != nullptr) {
-    if (app->mainWindow != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), UE2Control_from(app->explorerDismissButton)));
-    UE2Button_destroy(app->explorerDismissButton);
-    app->explorerDismissButton = nullptr;
+  bool crumbInInfoView = app->explorer.explorerInfoView != nullptr && app->explorer.explorerInfoView->breadCrumb == app->explorer.explorerBreadCrumb;
+  if (app->explorer.explorerBreadCrumb != nullptr && !crumbInInfoView)
+    UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
+  OptionPopup_destroy(app->explorer.explorerPopup);
+  app->explorer.explorerPopup = nullptr;
+  app->explorer.explorerReshowPopup = 0;
+  freeString(&app->explorer.selectedUrl);
+  freeString(&app->explorer.selectedName);
+  freeString(&app->explorer.selectedFolder);
+  app->explorer.selectedIndex = -1;
+  if (app->explorer.explorerDismissButton != nullptr) {
+    if (app->blades.mainWindow != nullptr)
+      UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), UE2Control_from(app->explorer.explorerDismissButton)));
+    UE2Button_destroy(app->explorer.explorerDismissButton);
+    app->explorer.explorerDismissButton = nullptr;
   }
-  if (app->explorerAnimation != nullptr) {
-    UE2Animation *a = app->explorerAnimation;
-    app->explorerAnimation = nullptr;
+  if (app->explorer.explorerAnimation != nullptr) {
+    UE2Animation *a = app->explorer.explorerAnimation;
+    app->explorer.explorerAnimation = nullptr;
     UE2Error_destroy(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
-  if (app->explorerTransitionControl != nullptr) {
-    UE2Control *t = app->explorerTransitionControl;
-    app->explorerTransitionControl = nullptr;
-    if (app->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), t));
+  if (app->explorer.explorerTransitionControl != nullptr) {
+    UE2Control *t = app->explorer.explorerTransitionControl;
+    app->explorer.explorerTransitionControl = nullptr;
+    if (app->blades.mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), t));
     UE2Control_destroy(t);
   }
-  freeString(&app->explorerFolderUrl);
-  if (app->explorerNameField != nullptr) {
-    UE2TextField_destroy(app->explorerNameField);
-    app->explorerNameField = nullptr;
+  freeString(&app->explorer.explorerFolderUrl);
+  if (app->explorer.explorerNameField != nullptr) {
+    UE2TextField_destroy(app->explorer.explorerNameField);
+    app->explorer.explorerNameField = nullptr;
   }
-  if (app->visualExplorer != nullptr) {
+  if (app->explorer.visualExplorer != nullptr) {
     UE2Control *r = root(app);
-    if (r != nullptr && app->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), r));
-    VisualExplorer_destroy(app->visualExplorer);
+    if (r != nullptr && app->blades.mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), r));
+    VisualExplorer_destroy(app->explorer.visualExplorer);
   }
-  freeString(&app->explorerPendingUrl);
-  app->saveAsInProgress = 0;
-  app->explorerShowPending = 0;
+  freeString(&app->explorer.explorerPendingUrl);
+  app->explorer.saveAsInProgress = 0;
+  app->explorer.explorerShowPending = 0;
   // The canonical form of the pending save-as target, else of the document.
-  char **target = app->saveAsPendingTarget != nullptr ? &app->saveAsPendingTarget : nullptr;
+  char **target = app->explorer.saveAsPendingTarget != nullptr ? &app->explorer.saveAsPendingTarget : nullptr;
   const char *text = target != nullptr ? *target : app->documentPath;
   if (text != nullptr && app->application != nullptr) {
     UE2Url *url = nullptr;
@@ -559,36 +559,36 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
 }
 
 UE2Error *UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp *app, int mode) {
-  if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_setDisplayMode");
-  VisualExplorer *x = app->visualExplorer;
+  if (app == nullptr || app->explorer.visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_setDisplayMode");
+  VisualExplorer *x = app->explorer.visualExplorer;
   UE2FileViewerExplorer_ModeInfo info;
   UE2FileViewerExplorer_modeInfo(mode, mode == 3 ? VisualExplorer_canSaveAs(x, app->documentPath) : 0,
-                                 app->explorerEdition, app->explorerDashboard, &info);
+                                 app->explorer.explorerEdition, app->explorer.explorerDashboard, &info);
   suspend(app);
   UE2Error *e = nullptr;
   UE2Panel *content = explorerPanel(app, 3);
-  if (info.textField && app->explorerNameField == nullptr) {
+  if (info.textField && app->explorer.explorerNameField == nullptr) {
     // A fresh handle of the name field, the screen's own.
     UE2Control *field = child(content, 16);
     if (field != nullptr) {
-      app->explorerNameField = UE2TextField_fromControl(field, 1);
+      app->explorer.explorerNameField = UE2TextField_fromControl(field, 1);
       UE2Control_destroy(field);
     }
   }
   if (info.textField) {
-    if (app->explorerNameField != nullptr) {
+    if (app->explorer.explorerNameField != nullptr) {
       if (app->inlineTextEntry) {
-        e = UE2TextField_setEditMode(app->explorerNameField, 1);
-        if (e == nullptr) e = UE2TextField_setMultiline(app->explorerNameField, 0);
-        if (e == nullptr) e = UE2TextField_setTapCaretMode(app->explorerNameField, 1);
-        if (e == nullptr) e = UE2TextField_setAutoScrollMode(app->explorerNameField, 1);
+        e = UE2TextField_setEditMode(app->explorer.explorerNameField, 1);
+        if (e == nullptr) e = UE2TextField_setMultiline(app->explorer.explorerNameField, 0);
+        if (e == nullptr) e = UE2TextField_setTapCaretMode(app->explorer.explorerNameField, 1);
+        if (e == nullptr) e = UE2TextField_setAutoScrollMode(app->explorer.explorerNameField, 1);
       }
       if (e == nullptr)
-        e = UE2TextField_setOnEditingFinishHandler(app->explorerNameField, onEditingFinishCallback, app);
-      if (e == nullptr) e = UE2TextField_setVisible(app->explorerNameField, 1);
+        e = UE2TextField_setOnEditingFinishHandler(app->explorer.explorerNameField, onEditingFinishCallback, app);
+      if (e == nullptr) e = UE2TextField_setVisible(app->explorer.explorerNameField, 1);
     }
-  } else if (app->explorerNameField != nullptr) {
-    e = UE2TextField_setVisible(app->explorerNameField, 0);
+  } else if (app->explorer.explorerNameField != nullptr) {
+    e = UE2TextField_setVisible(app->explorer.explorerNameField, 0);
   }
   if (e == nullptr) e = adjustExplorerGrid(app, info.textField);
   if (e == nullptr) {
@@ -598,20 +598,20 @@ UE2Error *UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp *app, int mode) 
     setChildVisible(bar, 16, info.buttons);
     setChildVisible(bar, 17, info.buttons);
   }
-  if (e == nullptr && info.dismissButton && app->explorerDismissButton == nullptr) {
-    e = UE2Button_create(app->application, "button.explorer.dismiss", 0, 0, 0, &app->explorerDismissButton);
-    if (e == nullptr) e = UE2Button_setOnMouseHandler(app->explorerDismissButton, dismissMouseHandler, app, 76);
-    if (e == nullptr) e = UE2Button_setDimensions(app->explorerDismissButton, app->screenWidth, app->screenHeight);
-    if (e == nullptr) e = UE2Panel_addControl(explorerPanel(app, 0), UE2Control_from(app->explorerDismissButton));
-    if (e == nullptr) e = UE2Button_setVisible(app->explorerDismissButton, 0);
+  if (e == nullptr && info.dismissButton && app->explorer.explorerDismissButton == nullptr) {
+    e = UE2Button_create(app->application, "button.explorer.dismiss", 0, 0, 0, &app->explorer.explorerDismissButton);
+    if (e == nullptr) e = UE2Button_setOnMouseHandler(app->explorer.explorerDismissButton, dismissMouseHandler, app, 76);
+    if (e == nullptr) e = UE2Button_setDimensions(app->explorer.explorerDismissButton, app->blades.screenWidth, app->blades.screenHeight);
+    if (e == nullptr) e = UE2Panel_addControl(explorerPanel(app, 0), UE2Control_from(app->explorer.explorerDismissButton));
+    if (e == nullptr) e = UE2Button_setVisible(app->explorer.explorerDismissButton, 0);
   }
   if (e == nullptr) e = VisualExplorer_setMode(x, info.word);
   if (e == nullptr) {
     if (mode != 0) {
-      e = VisualExplorer_cd(x, 0, app->explorerFolderUrl, nullptr);
-      app->explorerMode = mode;
+      e = VisualExplorer_cd(x, 0, app->explorer.explorerFolderUrl, nullptr);
+      app->explorer.explorerMode = mode;
     } else {
-      app->explorerMode = 1;
+      app->explorer.explorerMode = 1;
     }
   }
   resume(app);
@@ -620,49 +620,49 @@ UE2Error *UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp *app, int mode) 
 
 UE2Error *UE2FileViewerExplorer_changeCwd(UE2FileViewerApp *app, int kind, int flag, const char *url,
                                           UE2FileViewerExplorer_CwdCallback callback, void *argument) {
-  if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_changeCwd");
-  UE2FileViewerExplorer_CwdCallback previous = app->explorerCwdCallback;
-  void *previousArgument = app->explorerCwdArgument;
-  app->explorerCwdCallback = callback;
-  app->explorerCwdArgument = argument;
+  if (app == nullptr || app->explorer.visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_changeCwd");
+  UE2FileViewerExplorer_CwdCallback previous = app->explorer.explorerCwdCallback;
+  void *previousArgument = app->explorer.explorerCwdArgument;
+  app->explorer.explorerCwdCallback = callback;
+  app->explorer.explorerCwdArgument = argument;
   UE2Error *e = nullptr;
   if (root(app) == nullptr) e = UE2FileViewerExplorer_create(app, 0);
-  if (e == nullptr) e = VisualExplorer_changeCwd(app->visualExplorer, (uint32_t)kind, flag, url);
+  if (e == nullptr) e = VisualExplorer_changeCwd(app->explorer.visualExplorer, (uint32_t)kind, flag, url);
   // A move refused while another runs leaves that one's callback.
   int number = 0;
   if (e != nullptr) UE2Error_getNumber(e, &number);
   if (number == UE2Error_AlreadyStarted) {
-    app->explorerCwdCallback = previous;
-    app->explorerCwdArgument = previousArgument;
+    app->explorer.explorerCwdCallback = previous;
+    app->explorer.explorerCwdArgument = previousArgument;
   }
   return e;
 }
 
 UE2Error *UE2FileViewerExplorer_showDocumentCreate(UE2FileViewerApp *app, int kind,
                                                    UE2FileViewerExplorer_CwdCallback callback) {
-  if (app == nullptr || app->visualExplorer == nullptr)
+  if (app == nullptr || app->explorer.visualExplorer == nullptr)
     return invalid(app, "UE2FileViewerExplorer_showDocumentCreate");
-  UE2Error *e = VisualExplorer_setTemplatesType(app->visualExplorer, kind == 1 ? 0xFFFD : 0xFFFE);
-  if (e == nullptr) e = UE2FileViewerExplorer_changeCwd(app, 8, 0, app->explorerFolderUrl, callback, app);
+  UE2Error *e = VisualExplorer_setTemplatesType(app->explorer.visualExplorer, kind == 1 ? 0xFFFD : 0xFFFE);
+  if (e == nullptr) e = UE2FileViewerExplorer_changeCwd(app, 8, 0, app->explorer.explorerFolderUrl, callback, app);
   return e;
 }
 
 UE2Error *UE2FileViewerExplorer_transitionDocumentCreate(UE2FileViewerApp *app, int kind) {
-  if (app == nullptr || app->visualExplorer == nullptr)
+  if (app == nullptr || app->explorer.visualExplorer == nullptr)
     return invalid(app, "UE2FileViewerExplorer_transitionDocumentCreate");
-  return VisualExplorer_transformTemplateView(app->visualExplorer, kind == 1 ? 0xFFFD : 0xFFFE);
+  return VisualExplorer_transformTemplateView(app->explorer.visualExplorer, kind == 1 ? 0xFFFD : 0xFFFE);
 }
 
 UE2Error *UE2FileViewerExplorer_getCwd(UE2FileViewerApp *app, char **url) {
   if (url != nullptr) *url = nullptr;
-  if (app == nullptr || app->visualExplorer == nullptr || url == nullptr)
+  if (app == nullptr || app->explorer.visualExplorer == nullptr || url == nullptr)
     return invalid(app, "UE2FileViewerExplorer_getCwd");
-  return VisualExplorer_getCwd(app->visualExplorer, url);
+  return VisualExplorer_getCwd(app->explorer.visualExplorer, url);
 }
 
 int UE2FileViewerExplorer_isAllowed(UE2FileViewerApp *app) {
   if (app == nullptr) return 1;
-  if (app->explorerEdition != 1) return 1;
+  if (app->explorer.explorerEdition != 1) return 1;
   Kelda_Context *engine = app->engineContext;
   if (engine == nullptr) return 0;
   return Pal_Properties_getInt(engine, engine->properties, "QuarelConfigKyl_enableVisualExplorer", 0) != 0;
@@ -681,39 +681,39 @@ int UE2FileViewerExplorer_isActive(UE2FileViewerApp *app) {
 }
 
 UE2Error *UE2FileViewerExplorer_setFocus(UE2FileViewerApp *app) {
-  if (app == nullptr || app->visualExplorer == nullptr) return nullptr;
-  return VisualExplorer_setFocus(app->visualExplorer);
+  if (app == nullptr || app->explorer.visualExplorer == nullptr) return nullptr;
+  return VisualExplorer_setFocus(app->explorer.visualExplorer);
 }
 
 UE2Error *UE2FileViewerExplorer_resize(UE2FileViewerApp *app) {
   UE2Control *r = root(app);
-  if (r == nullptr || app->mainWindow == nullptr) return nullptr;
-  int withBlade = app->explorerMode >= 2 && app->explorerMode <= 4;
-  if (app->explorerPopup != nullptr && OptionPopup_isVisible(app->explorerPopup)) {
-    OptionPopup_hide(app->explorerPopup);
-    app->explorerReshowPopup = 1;
+  if (r == nullptr || app->blades.mainWindow == nullptr) return nullptr;
+  int withBlade = app->explorer.explorerMode >= 2 && app->explorer.explorerMode <= 4;
+  if (app->explorer.explorerPopup != nullptr && OptionPopup_isVisible(app->explorer.explorerPopup)) {
+    OptionPopup_hide(app->explorer.explorerPopup);
+    app->explorer.explorerReshowPopup = 1;
   }
   UE2Error *e = nullptr;
-  if (app->explorerDismissButton != nullptr) {
-    e = UE2Button_setVisible(app->explorerDismissButton, 0);
-    if (e == nullptr) e = UE2Button_setDimensions(app->explorerDismissButton, app->screenWidth, app->screenHeight);
+  if (app->explorer.explorerDismissButton != nullptr) {
+    e = UE2Button_setVisible(app->explorer.explorerDismissButton, 0);
+    if (e == nullptr) e = UE2Button_setDimensions(app->explorer.explorerDismissButton, app->blades.screenWidth, app->blades.screenHeight);
   }
-  if (e == nullptr) e = ExplorerTabs_resize(app->explorerTabs, app->screenWidth);
-  if (e == nullptr && app->explorerBreadCrumb != nullptr)
-    e = BreadCrumb_resize(app->explorerBreadCrumb, app->screenWidth, app->screenHeight);
-  if (e == nullptr) e = UE2Control_setDimensions(r, app->screenWidth, app->screenHeight);
-  if (e == nullptr) e = VisualExplorer_resize(app->visualExplorer, UE2Panel_fromControl(r, 0));
-  if (e == nullptr && app->copyBlade != nullptr) e = Blade_resize(&app->copyBlade->base, app->screenWidth, app->screenHeight);
-  if (e == nullptr && app->saveAsBlade != nullptr)
-    e = Blade_resize(&app->saveAsBlade->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = ExplorerTabs_resize(app->explorer.explorerTabs, app->blades.screenWidth);
+  if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr)
+    e = BreadCrumb_resize(app->explorer.explorerBreadCrumb, app->blades.screenWidth, app->blades.screenHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(r, app->blades.screenWidth, app->blades.screenHeight);
+  if (e == nullptr) e = VisualExplorer_resize(app->explorer.visualExplorer, UE2Panel_fromControl(r, 0));
+  if (e == nullptr && app->explorer.copyBlade != nullptr) e = Blade_resize(&app->explorer.copyBlade->base, app->blades.screenWidth, app->blades.screenHeight);
+  if (e == nullptr && app->explorer.saveAsBlade != nullptr)
+    e = Blade_resize(&app->explorer.saveAsBlade->base, app->blades.screenWidth, app->blades.screenHeight);
   if (e == nullptr && UE2FileViewerExplorer_isActive(app)) e = adjustExplorerGrid(app, withBlade);
   return e;
 }
 
 int UE2FileViewerExplorer_busy(UE2FileViewerApp *app) {
-  VisualExplorer *x = app != nullptr ? app->visualExplorer : nullptr;
+  VisualExplorer *x = app != nullptr ? app->explorer.visualExplorer : nullptr;
   if (x == nullptr) return 0;
-  if (app->explorerAnimation != nullptr || app->explorerShowPending) return 1;
+  if (app->explorer.explorerAnimation != nullptr || app->explorer.explorerShowPending) return 1;
   if (root(app) == nullptr) return 0;
   return x->ui.cdAnimation != nullptr || x->ui.selectAnimation != nullptr || x->pendingSelection >= 0;
 }
@@ -722,9 +722,9 @@ int UE2FileViewerExplorer_busy(UE2FileViewerApp *app) {
 
 UE2Error *UE2FileViewerExplorer_getStorageLocation(UE2FileViewerApp *app, const char *url, char **out) {
   if (out != nullptr) *out = nullptr;
-  if (app == nullptr || app->visualExplorer == nullptr || url == nullptr || out == nullptr)
+  if (app == nullptr || app->explorer.visualExplorer == nullptr || url == nullptr || out == nullptr)
     return invalid(app, "UE2FileViewerExplorer_getStorageLocation");
-  return VisualExplorer_getStorageLocation(app->visualExplorer, url, out);
+  return VisualExplorer_getStorageLocation(app->explorer.visualExplorer, url, out);
 }
 
 UE2Error *UE2FileViewerExplorer_getDisplayName(UE2FileViewerApp *app, const char *url, const char *documentName,
@@ -765,16 +765,16 @@ UE2Error *UE2FileViewerExplorer_getDisplayName(UE2FileViewerApp *app, const char
 }
 
 UE2Error *UE2FileViewerExplorer_setQuerySortOrder(UE2FileViewerApp *app, int order) {
-  if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_setQuerySortOrder");
-  return VisualExplorer_setQuerySortOrder(app->visualExplorer, order);
+  if (app == nullptr || app->explorer.visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_setQuerySortOrder");
+  return VisualExplorer_setQuerySortOrder(app->explorer.visualExplorer, order);
 }
 
 UE2Error *UE2FileViewerExplorer_enumerateMetaData(UE2FileViewerApp *app,
                                                   int (*callback)(VisualExplorer *, VisualExplorerMetaData *, void *),
                                                   int which, void *userData, int32_t *count) {
   if (count != nullptr) *count = 0;
-  if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_enumerateMetaData");
-  return VisualExplorer_enumerateMetaData(app->visualExplorer, callback, which, userData, count);
+  if (app == nullptr || app->explorer.visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_enumerateMetaData");
+  return VisualExplorer_enumerateMetaData(app->explorer.visualExplorer, callback, which, userData, count);
 }
 
 /* ---- metadata ---- */
@@ -790,7 +790,7 @@ UE2Error *UE2FileViewerExplorer_getDocMetaData(UE2FileViewerApp *app, const char
                                                uint32_t *printTime, uint32_t *presentTime, uint32_t *accessTime,
                                                uint32_t *viewingTime) {
   if (viewState != nullptr) *viewState = nullptr;
-  if (app == nullptr || app->visualExplorer == nullptr || !UE2String_isValid(url)) return nullptr;
+  if (app == nullptr || app->explorer.visualExplorer == nullptr || !UE2String_isValid(url)) return nullptr;
   int mask = 0;
   if (viewState != nullptr) mask |= VisualExplorer_Meta_View;
   if (sendTime != nullptr) mask |= VisualExplorer_Meta_Send;
@@ -801,8 +801,8 @@ UE2Error *UE2FileViewerExplorer_getDocMetaData(UE2FileViewerApp *app, const char
   if (mask == 0) return nullptr;
   VisualExplorerMetaData record = {};
   record.url = url;
-  UE2Error *e = VisualExplorer_newMetaData(app->visualExplorer, &record);
-  if (e == nullptr && record.fileId != -1) e = VisualExplorer_getMetaData(app->visualExplorer, mask, &record);
+  UE2Error *e = VisualExplorer_newMetaData(app->explorer.visualExplorer, &record);
+  if (e == nullptr && record.fileId != -1) e = VisualExplorer_getMetaData(app->explorer.visualExplorer, mask, &record);
   if (e == nullptr && record.fileId != -1) {
     if (viewState != nullptr && record.page > 0) {
       UE2FileViewerExplorer_ViewState *s =
@@ -832,7 +832,7 @@ UE2Error *UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp *app, const char
                                                const UE2FileViewerExplorer_ViewState *viewState,
                                                const uint32_t *sendTime, const uint32_t *printTime,
                                                const uint32_t *presentTime) {
-  if (app == nullptr || app->visualExplorer == nullptr || !UE2String_isValid(url)) return nullptr;
+  if (app == nullptr || app->explorer.visualExplorer == nullptr || !UE2String_isValid(url)) return nullptr;
   VisualExplorerMetaData record = {};
   record.url = url;
   int mask = 0;
@@ -849,21 +849,21 @@ UE2Error *UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp *app, const char
   if (printTime != nullptr) mask |= VisualExplorer_Meta_Print, record.printTime = *printTime;
   if (presentTime != nullptr) mask |= VisualExplorer_Meta_Present, record.presentTime = *presentTime;
   if (mask == 0) return nullptr;
-  UE2Error *e = VisualExplorer_newMetaData(app->visualExplorer, &record);
-  if (e == nullptr) e = VisualExplorer_setMetaData(app->visualExplorer, mask, &record);
+  UE2Error *e = VisualExplorer_newMetaData(app->explorer.visualExplorer, &record);
+  if (e == nullptr) e = VisualExplorer_setMetaData(app->explorer.visualExplorer, mask, &record);
   VisualExplorer_releaseMetaData(&record);
   return e;
 }
 
 UE2Error *UE2FileViewerExplorer_setMetaData(UE2FileViewerApp *app, const char *url, int withThumbnail,
                                             int withCounts) {
-  if (app == nullptr || app->visualExplorer == nullptr || app->fileViewer == nullptr || !UE2String_isValid(url))
+  if (app == nullptr || app->explorer.visualExplorer == nullptr || app->blades.fileViewer == nullptr || !UE2String_isValid(url))
     return nullptr;
   // Help, the guides and the templates stay out of the index.
   if (UE2FileViewerApp_isSystemDocument(app, url)) return nullptr;
   VisualExplorerMetaData record = {};
   record.url = url;
-  UE2Error *e = VisualExplorer_newMetaData(app->visualExplorer, &record);
+  UE2Error *e = VisualExplorer_newMetaData(app->explorer.visualExplorer, &record);
   int mask = withCounts ? 0x0A : 0;
   record.pageCount = app->pageCount;
   // The first page drawn at once into a page control of half the screen,
@@ -874,9 +874,9 @@ UE2Error *UE2FileViewerExplorer_setMetaData(UE2FileViewerApp *app, const char *u
     int32_t w = 0, h = 0;
     e = UE2Page_create(app->application, nullptr, 0, 0, 0, &page);
     if (e == nullptr) e = UE2Page_setSynchronous(page, 1);
-    if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->fileViewer);
+    if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->blades.fileViewer);
     if (e == nullptr) e = UE2Page_setPage(page, 0);
-    if (e == nullptr) e = UE2Page_fitTo(page, app->screenWidth / 2, app->screenHeight / 2);
+    if (e == nullptr) e = UE2Page_fitTo(page, app->blades.screenWidth / 2, app->blades.screenHeight / 2);
     if (e == nullptr) e = UE2Page_getDimensions(page, &w, &h);
     if (e == nullptr && w > 0 && h > 0) e = UE2Page_getImageSnapshot(page, 0, 0, w, h, &bitmap);
     if (e == nullptr && bitmap != nullptr) {
@@ -886,7 +886,7 @@ UE2Error *UE2FileViewerExplorer_setMetaData(UE2FileViewerApp *app, const char *u
       mask |= VisualExplorer_Meta_Thumbnail;
     }
   }
-  if (e == nullptr && mask != 0) e = VisualExplorer_setMetaData(app->visualExplorer, mask, &record);
+  if (e == nullptr && mask != 0) e = VisualExplorer_setMetaData(app->explorer.visualExplorer, mask, &record);
   record.thumbBitmap = nullptr; // ours, not the record's
   VisualExplorer_releaseMetaData(&record);
   UE2Bitmap_destroy(bitmap);
@@ -907,7 +907,7 @@ void UE2FileViewerExplorer_busyHandler(void *data, int32_t on) {
 
 void UE2FileViewerExplorer_actionCb(VisualExplorer *explorer, UE2Control *, int32_t type, int32_t, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->explorerShowPending || app->explorerAnimation != nullptr) return;
+  if (app == nullptr || app->explorer.explorerShowPending || app->explorer.explorerAnimation != nullptr) return;
   if (type == 17) {
     UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
     UE2FileViewerApp_requestShutdown(app, 1);
@@ -922,19 +922,19 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
   if (app == nullptr) return 0;
   switch (type) {
   case 2:
-    UE2FileViewerDialog_close(app->application, &app->explorerErrorDialog);
-    UE2FileViewerDialog_close(app->application, &app->explorerFileDialog);
-    UE2FileViewerDialog_close(app->application, &app->explorerOtherDialog);
+    UE2FileViewerDialog_close(app->application, &app->explorer.explorerErrorDialog);
+    UE2FileViewerDialog_close(app->application, &app->explorer.explorerFileDialog);
+    UE2FileViewerDialog_close(app->application, &app->explorer.explorerOtherDialog);
     return 0;
   case 3: {
-    UE2FileViewerExplorer_CwdCallback callback = app->explorerCwdCallback;
-    app->explorerCwdCallback = nullptr;
-    if (callback != nullptr) callback(app->explorerCwdArgument, 1, app);
-    if (app->explorerShowPending) {
-      app->explorerShowPending = 0;
-      void (*done)(void *) = app->explorerDoneCallback;
-      void *argument = app->explorerDoneArgument;
-      app->explorerDoneCallback = nullptr;
+    UE2FileViewerExplorer_CwdCallback callback = app->explorer.explorerCwdCallback;
+    app->explorer.explorerCwdCallback = nullptr;
+    if (callback != nullptr) callback(app->explorer.explorerCwdArgument, 1, app);
+    if (app->explorer.explorerShowPending) {
+      app->explorer.explorerShowPending = 0;
+      void (*done)(void *) = app->explorer.explorerDoneCallback;
+      void *argument = app->explorer.explorerDoneArgument;
+      app->explorer.explorerDoneCallback = nullptr;
       UE2Error_destroy(UE2FileViewerExplorer_animate(app, 1, done, argument));
     }
     updateConfirm(app);
@@ -942,19 +942,19 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
     return 0;
   }
   case 4: {
-    if (app->explorerPopup != nullptr && OptionPopup_isVisible(app->explorerPopup)) {
+    if (app->explorer.explorerPopup != nullptr && OptionPopup_isVisible(app->explorer.explorerPopup)) {
       hidePopup(app);
       return 1;
     }
     UE2Error *e = nullptr;
     int consumed = 0;
-    if (app->copyBlade != nullptr && BladeManager_isShowing(app->bladeManager, &app->copyBlade->base)) {
+    if (app->explorer.copyBlade != nullptr && BladeManager_isShowing(app->blades.bladeManager, &app->explorer.copyBlade->base)) {
       e = UE2FileViewerExplorer_cancelCopy(app);
       consumed = 1;
-    } else if (app->renameBlade != nullptr && BladeManager_isShowing(app->bladeManager, &app->renameBlade->base)) {
+    } else if (app->explorer.renameBlade != nullptr && BladeManager_isShowing(app->blades.bladeManager, &app->explorer.renameBlade->base)) {
       e = UE2FileViewerExplorer_cancelRename(app);
       consumed = 1;
-    } else if (app->saveAsBlade != nullptr && BladeManager_isShowing(app->bladeManager, &app->saveAsBlade->base)) {
+    } else if (app->explorer.saveAsBlade != nullptr && BladeManager_isShowing(app->blades.bladeManager, &app->explorer.saveAsBlade->base)) {
       e = UE2FileViewerExplorer_cancelSaveAs(app);
       consumed = 1;
     }
@@ -965,19 +965,19 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
       }
       return 1;
     }
-    if (app->explorerDashboard &&
+    if (app->explorer.explorerDashboard &&
         (inFolder(x, kHome) || inFolder(x, kTemplates) || inFolder(x, kRecent) ||
-         (app->explorerFromCloudTile && isCloudRoot(x)))) {
+         (app->explorer.explorerFromCloudTile && isCloudRoot(x)))) {
       UE2Error_destroy(UE2FileViewerApp_closeView(app));
       return 1;
     }
     return 0;
   }
   case 5: {
-    if (!app->explorerReshowPopup) return 0;
+    if (!app->explorer.explorerReshowPopup) return 0;
     UE2Control *entry = nullptr;
-    UE2Error_destroy(VisualExplorer_getEntry(x, app->selectedIndex, &entry));
-    if (entry != nullptr && VisualExplorer_isInVisibleRange(x, app->selectedIndex)) {
+    UE2Error_destroy(VisualExplorer_getEntry(x, app->explorer.selectedIndex, &entry));
+    if (entry != nullptr && VisualExplorer_isInVisibleRange(x, app->explorer.selectedIndex)) {
       UE2Error_destroy(showPopup(app, entry));
     } else {
       hidePopup(app);
@@ -993,9 +993,9 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
 void UE2FileViewerExplorer_scrollCb(VisualExplorer *x, int32_t, int32_t delta, int32_t, int32_t, int32_t,
                                     void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->explorerPopup == nullptr) return;
+  if (app == nullptr || app->explorer.explorerPopup == nullptr) return;
   int32_t magnitude = delta < 0 ? -delta : delta;
-  if (magnitude < app->explorerPopupThreshold) return;
+  if (magnitude < app->explorer.explorerPopupThreshold) return;
   hidePopup(app);
   UE2Error_destroy(VisualExplorer_setFocus(x));
 }
@@ -1010,7 +1010,7 @@ void UE2FileViewerExplorer_errorCb(VisualExplorer *explorer, UE2Error *err, void
     UE2Error_getError(err, &text);
   }
   UE2Error_destroy(UE2FileViewerApp_message(app->application, mainPanel(app), 11, 1, 0, text, errorDlgCb,
-                                            &app->explorerErrorDialog));
+                                            &app->explorer.explorerErrorDialog));
   UE2Mem_free(text);
 }
 
@@ -1019,14 +1019,14 @@ int UE2FileViewerExplorer_errorCb(VisualExplorer *explorer, int message,
                                   void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (explorer == nullptr || app == nullptr || app->application == nullptr) return 0;
-  app->explorerErrorDismiss = dismiss;
-  app->explorerErrorArgument = argument;
+  app->explorer.explorerErrorDismiss = dismiss;
+  app->explorer.explorerErrorArgument = argument;
   UE2Error *e = UE2FileViewerApp_message(app->application, mainPanel(app), 11, 1, message, nullptr, errorDlgCb,
-                                         &app->explorerErrorDialog);
+                                         &app->explorer.explorerErrorDialog);
   if (e == nullptr) return 1;
   UE2Error_destroy(e);
-  app->explorerErrorDismiss = nullptr;
-  app->explorerErrorArgument = nullptr;
+  app->explorer.explorerErrorDismiss = nullptr;
+  app->explorer.explorerErrorArgument = nullptr;
   return 0;
 }
 
@@ -1057,14 +1057,14 @@ UE2Error *parseAndSaveFileInfo(UE2FileViewerApp *app, int32_t index, const Visua
     UE2Mem_free(nameCopy);
     return error(app, 1, "parseAndSaveFileInfo UE2String_duplicate failed");
   }
-  freeString(&app->selectedUrl);
-  freeString(&app->selectedName);
-  freeString(&app->selectedFolder);
-  app->selectedUrl = urlCopy;
-  app->selectedName = nameCopy;
-  app->selectedFolder = folder;
-  app->selectedIndex = index;
-  app->selectedSize = entry->fileSize;
+  freeString(&app->explorer.selectedUrl);
+  freeString(&app->explorer.selectedName);
+  freeString(&app->explorer.selectedFolder);
+  app->explorer.selectedUrl = urlCopy;
+  app->explorer.selectedName = nameCopy;
+  app->explorer.selectedFolder = folder;
+  app->explorer.selectedIndex = index;
+  app->explorer.selectedSize = entry->fileSize;
   return nullptr;
 }
 
@@ -1079,7 +1079,7 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
   int kind = 0;
   UE2Error *e = nullptr;
   int isTemplate = VisualExplorer_isTemplate(entry->path);
-  if (app->explorerDashboard && isTemplate && entryControl != nullptr && app->mainWindow != nullptr) {
+  if (app->explorer.explorerDashboard && isTemplate && entryControl != nullptr && app->blades.mainWindow != nullptr) {
     // The template's thumbnail grows into the new document's first page.
     UE2Panel *entryPanel = UE2Panel_fromControl(entryControl, 0);
     UE2Control *holder = child(entryPanel, 4);
@@ -1108,7 +1108,7 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
         e = UE2Control_setOrigin(thumb, bw / 2, bh / 2);
         if (e == nullptr) e = UE2Control_setRotation(thumb, rotation);
       }
-      app->explorerTransitionControl = thumb; // the handle getControlByIndex gave
+      app->explorer.explorerTransitionControl = thumb; // the handle getControlByIndex gave
       kind = 2;
     }
     UE2Control_destroy(holder);
@@ -1116,40 +1116,40 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
   char *url = nullptr;
   if (e == nullptr) e = VisualExplorer_getFileToLoad(x, entry, &url);
   if (e == nullptr && url != nullptr) {
-    freeString(&app->explorerPendingUrl);
-    app->explorerPendingUrl = url;
+    freeString(&app->explorer.explorerPendingUrl);
+    app->explorer.explorerPendingUrl = url;
     url = nullptr;
   }
   UE2Mem_free(url);
-  if (e == nullptr && app->explorerMetaData != nullptr) {
-    *app->explorerMetaData = {};
-    app->explorerMetaData->fileId = entry->id;
-    setString(&app->selectedDisplayName, entry->displayName);
-    app->selectedIsTemplate = isTemplate;
+  if (e == nullptr && app->explorer.explorerMetaData != nullptr) {
+    *app->explorer.explorerMetaData = {};
+    app->explorer.explorerMetaData->fileId = entry->id;
+    setString(&app->explorer.selectedDisplayName, entry->displayName);
+    app->explorer.selectedIsTemplate = isTemplate;
   }
   if (e == nullptr) {
     if (app->infoViewEnabled) {
       e = parseAndSaveFileInfo(app, index, entry);
       if (e == nullptr && isTemplate) {
-        if (app->explorerBreadCrumb != nullptr)
-          UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+        if (app->explorer.explorerBreadCrumb != nullptr)
+          UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
         e = UE2FileViewerExplorer_animate(app, kind, nullptr, nullptr);
-        if (app->explorerBackground != nullptr)
-          UE2Error_destroy(BackgroundPanel_setVisible(app->explorerBackground, 0));
+        if (app->explorer.explorerBackground != nullptr)
+          UE2Error_destroy(BackgroundPanel_setVisible(app->explorer.explorerBackground, 0));
       } else if (e == nullptr) {
         e = UE2FileViewerExplorer_openDocumentInfoView(app);
       }
     } else {
       e = UE2FileViewerExplorer_animate(app, kind, nullptr, nullptr);
-      if (app->explorerBackground != nullptr) UE2Error_destroy(BackgroundPanel_setVisible(app->explorerBackground, 0));
+      if (app->explorer.explorerBackground != nullptr) UE2Error_destroy(BackgroundPanel_setVisible(app->explorer.explorerBackground, 0));
     }
   }
   resume(app);
   if (e != nullptr) {
     UE2Error_destroy(e);
-    if (app->explorerTransitionControl != nullptr) {
-      UE2Control *t = app->explorerTransitionControl;
-      app->explorerTransitionControl = nullptr;
+    if (app->explorer.explorerTransitionControl != nullptr) {
+      UE2Control *t = app->explorer.explorerTransitionControl;
+      app->explorer.explorerTransitionControl = nullptr;
       UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), t));
       UE2Control_destroy(t);
     }

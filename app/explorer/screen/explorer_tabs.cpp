@@ -78,7 +78,7 @@ void clickTemplatesCB(ExplorerTab *, void *app, ExplorerTab *) {
 }
 
 int32_t appWidth(ExplorerTabs *tabs) {
-  if (tabs->app != nullptr) return tabs->app->screenWidth;
+  if (tabs->app != nullptr) return tabs->app->blades.screenWidth;
   return tabs->width;
 }
 
@@ -103,7 +103,7 @@ UE2Error *ExplorerTabs_create(UE2Application *application, int initialTab, Explo
   t->paddingHeight = model(application, "panel.tabsPadding", "height");
   t->metaOffsetX = model(application, "panel.tabsMetaOffset", "width");
   t->metaOffsetY = model(application, "panel.tabsMetaOffset", "height");
-  int landscape = t->app != nullptr && t->app->screenWidth > t->app->screenHeight;
+  int landscape = t->app != nullptr && t->app->blades.screenWidth > t->app->blades.screenHeight;
   UE2Error *e = UE2Panel_create(application, landscape ? "panel.tabsLandscape" : "panel.tabsPortrait", 0, 0, 0,
                                 &t->root);
   // The strip shows its parts, not a background of its own.

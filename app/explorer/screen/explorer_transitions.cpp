@@ -60,7 +60,7 @@ UE2Error *animateProperties(UE2FileViewerApp *app, UE2Animation **animation, UE2
 
 // A child of the main window by name: a handle the caller destroys, or null.
 UE2Control *namedPanel(UE2FileViewerApp *app, const char *name) {
-  if (app->mainWindow == nullptr) return nullptr;
+  if (app->blades.mainWindow == nullptr) return nullptr;
   UE2Panel *main = mainPanel(app);
   int32_t count = 0;
   UE2Error_destroy(UE2Panel_getControlCount(main, &count));
@@ -89,9 +89,9 @@ void setCaching(UE2Control *control, int mode) {
 }
 
 void stopExplorerAnimation(UE2FileViewerApp *app) {
-  if (app->explorerAnimation == nullptr) return;
-  UE2Animation *a = app->explorerAnimation;
-  app->explorerAnimation = nullptr;
+  if (app->explorer.explorerAnimation == nullptr) return;
+  UE2Animation *a = app->explorer.explorerAnimation;
+  app->explorer.explorerAnimation = nullptr;
   UE2Error_destroy(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
@@ -99,23 +99,23 @@ void stopExplorerAnimation(UE2FileViewerApp *app) {
 // Ends the explorer animation of a completion callback (events 2 and 3).
 int ended(UE2FileViewerApp *app, uintptr_t event) {
   if (app == nullptr || (event != 2 && event != 3)) return 0;
-  UE2Animation *a = app->explorerAnimation;
-  app->explorerAnimation = nullptr;
+  UE2Animation *a = app->explorer.explorerAnimation;
+  app->explorer.explorerAnimation = nullptr;
   UE2Animation_destroy(a);
   return 1;
 }
 
 void callDone(UE2FileViewerApp *app) {
-  void (*done)(void *) = app->explorerDoneCallback;
-  void *argument = app->explorerDoneArgument;
-  app->explorerDoneCallback = nullptr;
-  app->explorerDoneArgument = nullptr;
+  void (*done)(void *) = app->explorer.explorerDoneCallback;
+  void *argument = app->explorer.explorerDoneArgument;
+  app->explorer.explorerDoneCallback = nullptr;
+  app->explorer.explorerDoneArgument = nullptr;
   if (done != nullptr) done(argument);
 }
 
 UE2Control *infoControl(UE2FileViewerApp *app) {
   UE2Control *c = nullptr;
-  if (app->explorerInfoView != nullptr) UE2Error_destroy(DocumentInfoView_getControl(app->explorerInfoView, &c));
+  if (app->explorer.explorerInfoView != nullptr) UE2Error_destroy(DocumentInfoView_getControl(app->explorer.explorerInfoView, &c));
   return c;
 }
 
@@ -124,9 +124,9 @@ void switchToDocumentInfoViewCallback(uintptr_t, uintptr_t, uintptr_t event, voi
   if (!ended(app, event)) return;
   UE2Control *info = infoControl(app);
   if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 1));
-  UE2Error_destroy(DocumentInfoView_openDocument(app->explorerInfoView, app->explorerPendingUrl));
-  freeString(&app->explorerPendingUrl);
-  UE2Error_destroy(DocumentInfoView_show(app->explorerInfoView));
+  UE2Error_destroy(DocumentInfoView_openDocument(app->explorer.explorerInfoView, app->explorer.explorerPendingUrl));
+  freeString(&app->explorer.explorerPendingUrl);
+  UE2Error_destroy(DocumentInfoView_show(app->explorer.explorerInfoView));
   UE2FileViewerExplorer_destroy(app);
 }
 
@@ -139,8 +139,8 @@ void switchToExplorerCallback(uintptr_t, uintptr_t, uintptr_t event, void *data)
     UE2Error_destroy(UE2Control_setEnabled(r, 1));
     UE2Error_destroy(UE2Control_setFocus(r));
   }
-  DocumentInfoView_destroy(app->explorerInfoView);
-  app->explorerInfoView = nullptr;
+  DocumentInfoView_destroy(app->explorer.explorerInfoView);
+  app->explorer.explorerInfoView = nullptr;
 }
 
 } // namespace
@@ -212,9 +212,9 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
   int32_t x0 = 0, y0 = 0, bw = 0, bh = 0;
   UE2Error *e = UE2Control_getRenderBounds(r, &x0, &y0, &bw, &bh);
   int32_t w = bw, cx = bw / 2, cy = bh / 2;
-  int32_t W = app->screenWidth, H = app->screenHeight;
+  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
   if (e == nullptr && kind == 1) {
-    if (app->explorerDashboard) {
+    if (app->explorer.explorerDashboard) {
       e = UE2Control_setOrigin(r, cx, cy);
       if (e == nullptr) e = UE2Control_setPosition(r, cx, cy);
       if (e == nullptr) e = zoomControl(app, animation, r, 1, 0x10000);
@@ -229,7 +229,7 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
       UE2Control_destroy(slides);
     }
   } else if (e == nullptr && kind == 0) {
-    if (app->explorerDashboard) {
+    if (app->explorer.explorerDashboard) {
       e = UE2Control_setOrigin(r, cx, cy);
       if (e == nullptr) e = UE2Control_setPosition(r, cx, cy);
       if (e == nullptr) e = zoomControl(app, animation, r, 0x10000, 1);
@@ -244,10 +244,10 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
       UE2Control_destroy(slides);
     }
   } else if (e == nullptr && kind == 2) {
-    UE2Control *t = app->explorerTransitionControl;
+    UE2Control *t = app->explorer.explorerTransitionControl;
     UE2FileViewerExplorer_TransitionInput in = {};
     in.W = W, in.H = H;
-    const char *url = app->explorerPendingUrl;
+    const char *url = app->explorer.explorerPendingUrl;
     size_t n = 0;
     const char *ext = url != nullptr ? FilePath_getExtension(url, &n) : nullptr;
     char extension[16] = {0};
@@ -293,16 +293,16 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
 
 UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, void (*callback)(void *),
                                         void *argument) {
-  if (app == nullptr || app->visualExplorer == nullptr) return nullptr;
-  if ((direction == 1 && app->explorerShowPending) || app->explorerAnimation != nullptr) return nullptr;
-  app->explorerDoneCallback = callback;
-  app->explorerDoneArgument = argument;
+  if (app == nullptr || app->explorer.visualExplorer == nullptr) return nullptr;
+  if ((direction == 1 && app->explorer.explorerShowPending) || app->explorer.explorerAnimation != nullptr) return nullptr;
+  app->explorer.explorerDoneCallback = callback;
+  app->explorer.explorerDoneArgument = argument;
   UE2Control *r = root(app);
   if (!UE2FileViewerExplorer_isAllowed(app)) {
     if (direction == 1) {
       if (r != nullptr) {
         UE2Error_destroy(UE2Control_setVisible(r, 1));
-        UE2Control *bar = VisualExplorer_control(app->visualExplorer, 2);
+        UE2Control *bar = VisualExplorer_control(app->explorer.visualExplorer, 2);
         if (bar != nullptr) UE2Error_destroy(UE2Control_setVisible(bar, 1));
       }
       UE2FileViewerExplorer_animatedOnCb(0, 0, 2, app);
@@ -324,22 +324,22 @@ UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, vo
         UE2Error_destroy(UE2Control_setVisible(r, 0));
         UE2Error_destroy(UE2Control_setEnabled(r, 0));
       }
-      if (e == nullptr) app->explorerShowPending = 1;
+      if (e == nullptr) app->explorer.explorerShowPending = 1;
     } else {
       e = UE2Control_setVisible(r, 1);
-      UE2Control *bar = VisualExplorer_control(app->visualExplorer, 2);
+      UE2Control *bar = VisualExplorer_control(app->explorer.visualExplorer, 2);
       if (e == nullptr && bar != nullptr) e = UE2Control_setVisible(bar, 1);
       if (e == nullptr) e = createTransitionAnimation(app, 1, &animation);
       done = UE2FileViewerExplorer_animatedOnCb;
     }
   } else {
-    if (app->explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorerInfoView)) {
-      UE2Error_destroy(DocumentInfoView_close(app->explorerInfoView));
-      UE2Error_destroy(DocumentInfoView_setVisible(app->explorerInfoView, 0));
-      DocumentInfoView_destroy(app->explorerInfoView);
-      app->explorerInfoView = nullptr;
+    if (app->explorer.explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorer.explorerInfoView)) {
+      UE2Error_destroy(DocumentInfoView_close(app->explorer.explorerInfoView));
+      UE2Error_destroy(DocumentInfoView_setVisible(app->explorer.explorerInfoView, 0));
+      DocumentInfoView_destroy(app->explorer.explorerInfoView);
+      app->explorer.explorerInfoView = nullptr;
     }
-    UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
+    UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 1, nullptr));
     if (r == nullptr) {
       resume(app);
       UE2FileViewerExplorer_animatedOffCb(0, 0, 2, app);
@@ -349,10 +349,10 @@ UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, vo
     done = UE2FileViewerExplorer_animatedOffCb;
   }
   if (e == nullptr && animation != nullptr) {
-    app->explorerAnimation = animation;
+    app->explorer.explorerAnimation = animation;
     e = UE2Animation_start(animation, done, app);
     if (e != nullptr) {
-      app->explorerAnimation = nullptr;
+      app->explorer.explorerAnimation = nullptr;
       UE2Animation_destroy(animation);
     }
   } else if (e == nullptr && done != nullptr) {
@@ -373,22 +373,22 @@ void UE2FileViewerExplorer_animatedOnCb(uintptr_t, uintptr_t, uintptr_t event, v
   if (r != nullptr) {
     setCaching(r, 0);
     UE2Error *e = UE2Control_setEnabled(r, 1);
-    if (e == nullptr) e = VisualExplorer_setFocus(app->visualExplorer);
+    if (e == nullptr) e = VisualExplorer_setFocus(app->explorer.visualExplorer);
     ok = e == nullptr;
     UE2Error_destroy(e);
   }
   if (ok) setCaching(documentPanel(app), 0);
-  VisualExplorer *x = app->visualExplorer;
-  if (app->explorerBreadCrumb != nullptr && x != nullptr) {
+  VisualExplorer *x = app->explorer.visualExplorer;
+  if (app->explorer.explorerBreadCrumb != nullptr && x != nullptr) {
     if (inFolder(x, "file://recentdocs/")) {
-      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
-      UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
+      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Show));
+      UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 1, nullptr));
     } else if (inFolder(x, "file://templates/")) {
-      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
-      UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 2, nullptr));
+      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
+      UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 2, nullptr));
     } else {
-      UE2Error_destroy(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
-      UE2Error_destroy(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
+      UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 1, nullptr));
+      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Show));
     }
   }
   callDone(app);
@@ -398,20 +398,20 @@ void UE2FileViewerExplorer_animatedOffCb(uintptr_t, uintptr_t, uintptr_t event, 
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (!ended(app, event)) return;
   setCaching(root(app), 0);
-  if (app->explorerPendingUrl != nullptr) {
-    char *url = app->explorerPendingUrl;
-    app->explorerPendingUrl = nullptr;
+  if (app->explorer.explorerPendingUrl != nullptr) {
+    char *url = app->explorer.explorerPendingUrl;
+    app->explorer.explorerPendingUrl = nullptr;
     UE2FileViewerExplorer_ViewState *state = nullptr;
-    if (!app->explorerDashboard)
+    if (!app->explorer.explorerDashboard)
       UE2Error_destroy(
           UE2FileViewerExplorer_getDocMetaData(app, url, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
     // The application owns the view state from here.
     UE2FileViewerApp_openDocument(app, url, 0, state);
     UE2Mem_free(url);
   }
-  if (app->saveAsInProgress) {
-    if (app->explorerBackground != nullptr) UE2Error_destroy(BackgroundPanel_setVisible(app->explorerBackground, 0));
-    app->saveAsInProgress = 0;
+  if (app->explorer.saveAsInProgress) {
+    if (app->explorer.explorerBackground != nullptr) UE2Error_destroy(BackgroundPanel_setVisible(app->explorer.explorerBackground, 0));
+    app->explorer.saveAsInProgress = 0;
   }
   UE2FileViewerExplorer_destroy(app);
   callDone(app);
@@ -422,12 +422,12 @@ UE2Error *UE2FileViewerExplorer_openDocumentInfoView(UE2FileViewerApp *app) {
   stopExplorerAnimation(app);
   suspend(app);
   UE2Error *e = nullptr;
-  if (app->explorerInfoView == nullptr) e = DocumentInfoView_create(app->application, 0, &app->explorerInfoView);
-  if (e == nullptr) e = DocumentInfoView_loadFileInfo(app->explorerInfoView);
+  if (app->explorer.explorerInfoView == nullptr) e = DocumentInfoView_create(app->application, 0, &app->explorer.explorerInfoView);
+  if (e == nullptr) e = DocumentInfoView_loadFileInfo(app->explorer.explorerInfoView);
   UE2Control *r = root(app), *info = infoControl(app);
   UE2Animation *animation = nullptr;
-  int32_t W = app->screenWidth;
-  if (e == nullptr && !app->explorerDashboard) {
+  int32_t W = app->blades.screenWidth;
+  if (e == nullptr && !app->explorer.explorerDashboard) {
     e = panControl(app, &animation, r, 0, -W);
     if (e == nullptr) e = panControl(app, &animation, info, W, 0);
   } else if (e == nullptr) {
@@ -437,10 +437,10 @@ UE2Error *UE2FileViewerExplorer_openDocumentInfoView(UE2FileViewerApp *app) {
     if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
     if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 0));
     if (animation != nullptr) {
-      app->explorerAnimation = animation;
+      app->explorer.explorerAnimation = animation;
       e = UE2Animation_start(animation, switchToDocumentInfoViewCallback, app);
       if (e != nullptr) {
-        app->explorerAnimation = nullptr;
+        app->explorer.explorerAnimation = nullptr;
         UE2Animation_destroy(animation);
       }
     } else {
@@ -457,15 +457,15 @@ UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp *app, int
   if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_closeDocumentInfoView");
   stopExplorerAnimation(app);
   suspend(app);
-  UE2Error_destroy(DocumentInfoView_close(app->explorerInfoView));
+  UE2Error_destroy(DocumentInfoView_close(app->explorer.explorerInfoView));
   UE2Error *e = root(app) != nullptr ? UE2FileViewerExplorer_setDisplayMode(app, displayMode)
                                      : UE2FileViewerExplorer_create(app, displayMode);
   UE2Control *r = root(app), *info = infoControl(app);
   if (e == nullptr && r != nullptr) e = UE2Control_setPosition(r, 0, 0);
   if (e == nullptr && r != nullptr) e = UE2Control_setVisible(r, 1);
   UE2Animation *animation = nullptr;
-  int32_t W = app->screenWidth;
-  if (e == nullptr && !app->explorerDashboard) {
+  int32_t W = app->blades.screenWidth;
+  if (e == nullptr && !app->explorer.explorerDashboard) {
     e = panControl(app, &animation, r, -W, 0);
     if (e == nullptr) e = panControl(app, &animation, info, 0, W);
   } else if (e == nullptr) {
@@ -475,10 +475,10 @@ UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp *app, int
     if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
     if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 0));
     if (animation != nullptr) {
-      app->explorerAnimation = animation;
+      app->explorer.explorerAnimation = animation;
       e = UE2Animation_start(animation, switchToExplorerCallback, app);
       if (e != nullptr) {
-        app->explorerAnimation = nullptr;
+        app->explorer.explorerAnimation = nullptr;
         UE2Animation_destroy(animation);
       }
     } else {

@@ -59,7 +59,7 @@ protected:
       Url_destroy(fonts);
     });
     record.application = app;
-    run([&] { ASSERT_EQ(UE2Application_getDimensions(app, &record.screenWidth, &record.screenHeight), nullptr); });
+    run([&] { ASSERT_EQ(UE2Application_getDimensions(app, &record.blades.screenWidth, &record.blades.screenHeight), nullptr); });
     UE2Application_setUserData(app, &record);
   }
 

@@ -67,7 +67,7 @@ protected:
     explorer = (VisualExplorer *)calloc(1, sizeof *explorer);
     explorer->application = app;
     explorer->client = UE2Application_getClientContext(app);
-    record.visualExplorer = explorer;
+    record.explorer.visualExplorer = explorer;
     return explorer;
   }
 
@@ -209,7 +209,7 @@ TEST_F(BreadCrumbTest, HomeIsTheTopLevelAndTheSameLocationChangesNothing) {
 }
 
 TEST_F(BreadCrumbTest, RecentDocumentsHideTheCrumbsAndTheSortBy) {
-  record.explorerDashboard = 1;
+  record.explorer.explorerDashboard = 1;
   make(BreadCrumb_Folder, "file://localhost/a");
   ASSERT_NE(bar->sortBy, nullptr);
   setPath("file://localhost/b");
@@ -356,7 +356,7 @@ TEST_F(BreadCrumbTest, TheMaximumWinsOverALargerMinimum) {
 }
 
 TEST_F(BreadCrumbTest, ShowAndHideSlideTheBarAndSettleTheSortBy) {
-  record.explorerDashboard = 1;
+  record.explorer.explorerDashboard = 1;
   run([&] { ASSERT_EQ(textOf(BreadCrumb_create(app, BreadCrumb_Folder, 1, 0, nullptr, "file://localhost/a", &bar)), ""); });
   int32_t h = bar->barHeight;
   EXPECT_EQ(y(bar->barPanel), -h);
@@ -423,7 +423,7 @@ TEST_F(BreadCrumbTest, SortValuesBecomeTheExplorersOrderAndTransition) {
     EXPECT_EQ(transition, t.transition) << t.value;
   }
   // Through the tray: size, then back by name.
-  record.explorerDashboard = 1;
+  record.explorer.explorerDashboard = 1;
   withExplorer()->sortOrder = -1;
   make(BreadCrumb_Folder, "file://localhost/a");
   run([&] { EXPECT_EQ(textOf(SortBy_setState(bar->sortBy, SortBy_Expanded, 0)), ""); });

@@ -169,7 +169,7 @@ protected:
       ASSERT_EQ(UE2Application_setResourcePath(app, "file:///dash/"), nullptr);
       ASSERT_EQ(UE2Application_loadModel(app, "dash.model"), nullptr);
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &window)), "");
-      record.mainWindow = (UE2Control *)window;
+      record.blades.mainWindow = (UE2Control *)window;
     });
   }
   void TearDown() override {

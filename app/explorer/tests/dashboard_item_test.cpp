@@ -102,7 +102,7 @@ TEST_F(ItemTest, DisablingDimsAndEnablingRestores) {
 }
 
 TEST_F(ItemTest, TheSmallestScreensShowTheCaptionInTheLozengeOnHold) {
-  record.layoutSize = 240;
+  record.blades.layoutSize = 240;
   run([&] {
     RestrictedItem *blank = make({0, "label.dashboard.help", -1, 1});
     RestrictedItem *named = make({1, "label.dashboard.onlinehelp", 440, 1});

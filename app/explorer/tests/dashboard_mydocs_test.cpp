@@ -101,7 +101,7 @@ TEST_F(MyDocsTest, RowUnderTheSubHeaderInLandscapeAndAColumnOtherwise) {
 // scrolls. On the smallest screens the captions are hidden, so the tiles
 // are their icons.
 TEST_F(MyDocsTest, ANarrowRowSharesTheWidthDownToWhatItsTilesNeed) {
-  record.layoutSize = 240;
+  record.blades.layoutSize = 240;
   run([&] {
     DashboardMyDocs *s = make();
     ASSERT_NE(s, nullptr);
@@ -114,7 +114,7 @@ TEST_F(MyDocsTest, ANarrowRowSharesTheWidthDownToWhatItsTilesNeed) {
     EXPECT_EQ(grid(s).cw, tw);
     DashboardMyDocs_destroy(s);
   });
-  record.layoutSize = 0;
+  record.blades.layoutSize = 0;
 }
 
 TEST_F(MyDocsTest, TapsAndSpreadsReportTheTile) {

@@ -108,7 +108,7 @@ protected:
       EXPECT_EQ(ComponentManager_registerComponent(components, engine), nullptr);
       EXPECT_EQ(ComponentManager_registerComponent(components, sysComponent), nullptr);
       Comp_unlock(ctx);
-      record.explorerDashboard = 1;
+      record.explorer.explorerDashboard = 1;
       ASSERT_EQ(text(UE2FileViewerNewsfeed_create(app, &reader)), "");
       record.newsfeed = reader;
       ASSERT_EQ(text(Dashboard_create(app, 0, 0, noChoice, nullptr, &record.dashboard)), "");
@@ -422,7 +422,7 @@ TEST_F(NewsTest, TheFirstItemRevealsTheStrip) {
   EXPECT_EQ(news->reveal, nullptr);
   int32_t w = 0, h = 0;
   run([&] { EXPECT_EQ(text(UE2Panel_getDimensions(news->container, &w, &h)), ""); });
-  EXPECT_EQ(w, record.screenWidth);
+  EXPECT_EQ(w, record.blades.screenWidth);
 }
 
 TEST_F(NewsTest, ArgumentChecks) {

@@ -156,7 +156,7 @@ TEST_F(ActionBarTest, SelectionReportsTheActionAndArgumentsAreChecked) {
     EXPECT_EQ(chosen.bar, bar);
     EXPECT_EQ(chosen.id, 139);
     // The type restyles the bar and sizes it along the screen's height.
-    record.screenHeight = 500;
+    record.blades.screenHeight = 500;
     ASSERT_EQ(text(DocumentInfoView_Action_setType(bar, 1)), "");
     EXPECT_EQ(boxOf(bar->panel).h, 500);
     EXPECT_EQ(boxOf(bar->panel).w, 70);

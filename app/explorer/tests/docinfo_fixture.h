@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/blades/tests/widget_fixture.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "ui/controls/tests/widgets_fixture.h"
 #include "ui/ue2/ue2_members.h"
 

@@ -11,7 +11,7 @@
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/tests/docinfo_fixture.h"
 #include "app/fileviewer/fileviewer_document.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_mathpath.h"

@@ -30,21 +30,21 @@ protected:
     run([&] {
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &window)), "");
       ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &document)), "");
-      record.mainWindow = (UE2Control *)window;
-      record.fileViewer = (UE2FileViewer *)document;
-      record.screenWidth = 480;
-      record.screenHeight = 800;
-      record.explorerMetaData = &meta;
+      record.blades.mainWindow = (UE2Control *)window;
+      record.blades.fileViewer = (UE2FileViewer *)document;
+      record.blades.screenWidth = 480;
+      record.blades.screenHeight = 800;
+      record.explorer.explorerMetaData = &meta;
       meta.fileId = 7;
     });
   }
   void TearDown() override {
     run([&] {
       DocumentInfoView_destroy(view);
-      Pal_Mem_free(record.selectedName);
-      Pal_Mem_free(record.selectedUrl);
-      Pal_Mem_free(record.selectedFolder);
-      Pal_Mem_free(record.explorerFolderUrl);
+      Pal_Mem_free(record.explorer.selectedName);
+      Pal_Mem_free(record.explorer.selectedUrl);
+      Pal_Mem_free(record.explorer.selectedFolder);
+      Pal_Mem_free(record.explorer.explorerFolderUrl);
       UE2Panel_destroy(document);
       UE2Panel_destroy(window);
     });
@@ -61,13 +61,13 @@ protected:
   }
   // A view loaded for folder/name.
   void open(const char *folder, const char *name) {
-    Pal_Mem_free(record.selectedName);
-    Pal_Mem_free(record.selectedUrl);
-    Pal_Mem_free(record.selectedFolder);
-    record.selectedName = dup(name);
-    record.selectedFolder = dup(folder);
-    record.selectedUrl = dup((std::string(folder) + "/" + name).c_str());
-    record.selectedSize = 2048;
+    Pal_Mem_free(record.explorer.selectedName);
+    Pal_Mem_free(record.explorer.selectedUrl);
+    Pal_Mem_free(record.explorer.selectedFolder);
+    record.explorer.selectedName = dup(name);
+    record.explorer.selectedFolder = dup(folder);
+    record.explorer.selectedUrl = dup((std::string(folder) + "/" + name).c_str());
+    record.explorer.selectedSize = 2048;
     DocumentInfoView_destroy(view);
     view = nullptr;
     ASSERT_EQ(text(DocumentInfoView_create(app, 0, &view)), "");
@@ -265,15 +265,15 @@ TEST_F(ViewTest, ClosingReturnsTheExplorerToWhereItShould) {
     for (const Case &k : cases) {
       SCOPED_TRACE(k.expected);
       open(k.folder, "Letter.docx");
-      Pal_Mem_free(record.explorerFolderUrl);
-      record.explorerFolderUrl = nullptr;
-      record.copyFromInfo = k.copy;
+      Pal_Mem_free(record.explorer.explorerFolderUrl);
+      record.explorer.explorerFolderUrl = nullptr;
+      record.explorer.copyFromInfo = k.copy;
       ASSERT_EQ(text(DocumentInfoView_close(view)), "");
       EXPECT_EQ(view->preview, nullptr);
-      ASSERT_NE(record.explorerFolderUrl, nullptr);
-      EXPECT_STREQ(record.explorerFolderUrl, k.expected);
+      ASSERT_NE(record.explorer.explorerFolderUrl, nullptr);
+      EXPECT_STREQ(record.explorer.explorerFolderUrl, k.expected);
     }
-    record.copyFromInfo = 0;
+    record.explorer.copyFromInfo = 0;
   });
 }
 
@@ -301,8 +301,8 @@ TEST_F(ViewTest, ARotationEndsTheShowAndTheSameSizeChangesNothing) {
     EXPECT_EQ(bar.h, 480);
     EXPECT_EQ(bar.x + bar.w + 4, 800);
     // The mode alone waits for the next size change.
-    record.screenWidth = 800;
-    record.screenHeight = 480;
+    record.blades.screenWidth = 800;
+    record.blades.screenHeight = 480;
     ASSERT_EQ(text(DocumentInfoView_setMode(view, 1)), "");
     EXPECT_EQ(visible(view->preview->panel), 1);
     EXPECT_EQ(visible(view->calendar->container), 0);

@@ -222,17 +222,17 @@ TEST_F(ExplorerTest, AScreenMoveRefusedWhileAnotherRunsKeepsItsCallback) {
     UE2Grid *root = grid(300, 300); // any container stands for the built screen
     x->ui.cdAnimation = (UE2Animation *)1;
     UE2FileViewerApp viewer = {};
-    viewer.visualExplorer = x;
+    viewer.explorer.visualExplorer = x;
     x->ui.root = &root->panel;
     static int waiting, asked;
     UE2FileViewerExplorer_CwdCallback first = [](void *, int, UE2FileViewerApp *) {};
     UE2FileViewerExplorer_CwdCallback second = [](void *, int, UE2FileViewerApp *) {};
-    viewer.explorerCwdCallback = first;
-    viewer.explorerCwdArgument = &waiting;
+    viewer.explorer.explorerCwdCallback = first;
+    viewer.explorer.explorerCwdArgument = &waiting;
     EXPECT_EQ(number(UE2FileViewerExplorer_changeCwd(&viewer, 2, 0, "file://localhost/docs", second, &asked)),
               UE2Error_AlreadyStarted);
-    EXPECT_EQ(viewer.explorerCwdCallback, first);
-    EXPECT_EQ(viewer.explorerCwdArgument, &waiting);
+    EXPECT_EQ(viewer.explorer.explorerCwdCallback, first);
+    EXPECT_EQ(viewer.explorer.explorerCwdArgument, &waiting);
     x->ui.root = nullptr;
     x->ui.cdAnimation = nullptr;
     UE2Grid_destroy(root);

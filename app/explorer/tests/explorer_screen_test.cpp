@@ -112,14 +112,14 @@ TEST(ExplorerScreenSelection, TheFolderEndsAtTheUrlsOwnLastSeparator) {
     entry.displayName = (char *)c.displayName;
     entry.fileSize = 77;
     ASSERT_EQ(parseAndSaveFileInfo(&app, 4, &entry), nullptr);
-    EXPECT_STREQ(app.selectedName, c.name);
-    EXPECT_STREQ(app.selectedFolder, c.folder) << c.displayName;
-    EXPECT_STREQ(app.selectedUrl, c.url);
-    EXPECT_EQ(app.selectedIndex, 4);
-    EXPECT_EQ(app.selectedSize, 77);
-    UE2Mem_free(app.selectedName);
-    UE2Mem_free(app.selectedFolder);
-    UE2Mem_free(app.selectedUrl);
+    EXPECT_STREQ(app.explorer.selectedName, c.name);
+    EXPECT_STREQ(app.explorer.selectedFolder, c.folder) << c.displayName;
+    EXPECT_STREQ(app.explorer.selectedUrl, c.url);
+    EXPECT_EQ(app.explorer.selectedIndex, 4);
+    EXPECT_EQ(app.explorer.selectedSize, 77);
+    UE2Mem_free(app.explorer.selectedName);
+    UE2Mem_free(app.explorer.selectedFolder);
+    UE2Mem_free(app.explorer.selectedUrl);
   }
 }
 
@@ -129,15 +129,15 @@ protected:
     ExplorerIndexFixture::SetUp();
     viewer.engineContext = ctx;
     viewer.client = client;
-    viewer.visualExplorer = x;
-    viewer.fileViewer = (UE2FileViewer *)1; // a document control stands behind the metadata calls
+    viewer.explorer.visualExplorer = x;
+    viewer.blades.fileViewer = (UE2FileViewer *)1; // a document control stands behind the metadata calls
     viewer.shutdownArgument = 1;           // a close stays inside the record
-    viewer.selectedIndex = -1;
+    viewer.explorer.selectedIndex = -1;
   }
   void TearDown() override {
     run([&] {
-      char **strings[] = {&viewer.selectedUrl, &viewer.selectedName, &viewer.selectedFolder,
-                          &viewer.explorerFolderUrl, &viewer.explorerPendingUrl};
+      char **strings[] = {&viewer.explorer.selectedUrl, &viewer.explorer.selectedName, &viewer.explorer.selectedFolder,
+                          &viewer.explorer.explorerFolderUrl, &viewer.explorer.explorerPendingUrl};
       for (char **s : strings) UE2Mem_free(*s);
     });
     ExplorerIndexFixture::TearDown();
@@ -167,7 +167,7 @@ TEST_F(ExplorerScreenTest, TheEditionFlagNeedsTheConfigurationKey) {
   } cases[] = {{0, 0, false, 1}, {1, 0, false, 0}, {1, 0, true, 0}, {1, 1, true, 1}, {2, 0, true, 1}};
   for (const Case &c : cases) {
     if (c.set) Pal_Properties_setInt(ctx, ctx->properties, "QuarelConfigKyl_enableVisualExplorer", (uint32_t)c.key, 0);
-    viewer.explorerEdition = c.edition;
+    viewer.explorer.explorerEdition = c.edition;
     EXPECT_EQ(UE2FileViewerExplorer_isAllowed(&viewer), c.allowed) << c.edition << " " << c.key;
   }
   EXPECT_EQ(UE2FileViewerExplorer_isAllowed(nullptr), 1);
@@ -192,7 +192,7 @@ TEST_F(ExplorerScreenTest, BackAtARootClosesOnlyWithTheDashboard) {
       x->cwd = (char *)Pal_Mem_malloc(strlen(c.folder) + 1);
       memcpy(x->cwd, c.folder, strlen(c.folder) + 1);
       x->mode = c.mode;
-      viewer.explorerDashboard = c.dashboard;
+      viewer.explorer.explorerDashboard = c.dashboard;
       EXPECT_EQ(UE2FileViewerExplorer_notifyCb(x, 4, &viewer), c.consumed) << c.folder << " " << c.dashboard;
     });
   }
@@ -202,18 +202,18 @@ TEST_F(ExplorerScreenTest, BackAtARootClosesOnlyWithTheDashboard) {
 // long press opens nothing.
 TEST_F(ExplorerScreenTest, WaitingShowsAreNotRepeatedAndHomeHasNoPopup) {
   run([&] {
-    viewer.explorerShowPending = 1;
+    viewer.explorer.explorerShowPending = 1;
     static int called = 0;
     EXPECT_EQ(UE2FileViewerExplorer_animate(&viewer, 1, [](void *) { called++; }, nullptr), nullptr);
-    EXPECT_EQ(viewer.explorerDoneCallback, nullptr);
+    EXPECT_EQ(viewer.explorer.explorerDoneCallback, nullptr);
     EXPECT_EQ(called, 0);
-    viewer.explorerShowPending = 0;
+    viewer.explorer.explorerShowPending = 0;
     x->mode = VisualExplorer_Mode_Home;
     VisualExplorerEntryInfo entry = {};
     entry.path = (char *)"file://localhost/docs/a.doc";
     UE2FileViewerExplorer_mouseHoldCb(x, nullptr, 2, &entry, &viewer);
-    EXPECT_EQ(viewer.selectedUrl, nullptr);
-    EXPECT_EQ(viewer.explorerPopup, nullptr);
+    EXPECT_EQ(viewer.explorer.selectedUrl, nullptr);
+    EXPECT_EQ(viewer.explorer.explorerPopup, nullptr);
   });
 }
 
@@ -260,8 +260,8 @@ TEST_F(ExplorerScreenTest, RenameChecksTheNameBeforeAnythingMoves) {
   } refused[] = {{"a.doc", 39}, {"", 41}, {"../x.doc", 41}, {"a/b.doc", 41}, {"..", 41}, {"b.doc", 40}};
   for (const Case &c : refused) {
     run([&] {
-      viewer.explorerMessage = 0;
-      EXPECT_EQ(UE2FileViewerExplorer_renameFile(&viewer, viewer.selectedUrl, "file://localhost/docs", c.name),
+      viewer.explorer.explorerMessage = 0;
+      EXPECT_EQ(UE2FileViewerExplorer_renameFile(&viewer, viewer.explorer.selectedUrl, "file://localhost/docs", c.name),
                 nullptr);
       EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), c.message) << c.name;
     });
@@ -271,9 +271,9 @@ TEST_F(ExplorerScreenTest, RenameChecksTheNameBeforeAnythingMoves) {
   EXPECT_FALSE(fs::exists(dir + "/x.doc"));
   EXPECT_FALSE(fs::exists(dir + "/docs/a"));
   run([&] {
-    EXPECT_EQ(UE2FileViewerExplorer_renameFile(&viewer, viewer.selectedUrl, "file://localhost/docs", "c.doc"), nullptr);
+    EXPECT_EQ(UE2FileViewerExplorer_renameFile(&viewer, viewer.explorer.selectedUrl, "file://localhost/docs", "c.doc"), nullptr);
     EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), 0);
-    EXPECT_STREQ(viewer.explorerFolderUrl, "file://localhost/docs");
+    EXPECT_STREQ(viewer.explorer.explorerFolderUrl, "file://localhost/docs");
     ASSERT_TRUE(ok(VisualExplorer_query(x, "/docs", nullptr, 0)));
   });
   EXPECT_FALSE(fs::exists(dir + "/docs/a.doc"));
@@ -298,15 +298,15 @@ TEST_F(ExplorerScreenTest, CopyReportsExistingTargetsAndCopiesIntoAnotherFolder)
                  {"file://localhost/other", "../a2.doc", 41}};
   for (const Case &c : refused) {
     run([&] {
-      viewer.explorerMessage = 0;
-      EXPECT_EQ(UE2FileViewerExplorer_copyFile(&viewer, viewer.selectedUrl, c.folder, c.name), nullptr);
+      viewer.explorer.explorerMessage = 0;
+      EXPECT_EQ(UE2FileViewerExplorer_copyFile(&viewer, viewer.explorer.selectedUrl, c.folder, c.name), nullptr);
       EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), c.message) << c.folder << " " << c.name;
     });
   }
   EXPECT_EQ(read("other/a.doc"), "old");
   EXPECT_FALSE(fs::exists(dir + "/a2.doc"));
   run([&] {
-    EXPECT_EQ(UE2FileViewerExplorer_copyFile(&viewer, viewer.selectedUrl, "file://localhost/other", "b.doc"), nullptr);
+    EXPECT_EQ(UE2FileViewerExplorer_copyFile(&viewer, viewer.explorer.selectedUrl, "file://localhost/other", "b.doc"), nullptr);
     EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), 0);
     ASSERT_TRUE(ok(VisualExplorer_query(x, "/other", nullptr, 0)));
   });

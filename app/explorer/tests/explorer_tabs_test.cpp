@@ -102,8 +102,8 @@ protected:
     write("tabs/tabs.model", TabsModel);
     write("tabs/en-gb/string-table.src",
           "MaxStringId=300\n[a]\nId=201\nValue=\"Templates\"\n[b]\nId=218\nValue=\"Blank\"\n");
-    record.screenWidth = 300;
-    record.screenHeight = 200;
+    record.blades.screenWidth = 300;
+    record.blades.screenHeight = 200;
     run([&] {
       // The tab labels are laid out with the font engine.
       ASSERT_TRUE(fonts.start(ctx)) << "the DejaVu fonts are missing";

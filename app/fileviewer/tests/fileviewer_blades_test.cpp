@@ -54,14 +54,14 @@ protected:
       ASSERT_EQ(UE2Panel_setDimensions(window, 480, 800), nullptr);
       record.application = app;
       record.engineContext = ctx;
-      record.mainWindow = (UE2Control *)window;
-      record.screenWidth = 480;
-      record.screenHeight = 800;
-      record.layoutSize = 480;
-      record.fileType = BladeFile_Word;
+      record.blades.mainWindow = (UE2Control *)window;
+      record.blades.screenWidth = 480;
+      record.blades.screenHeight = 800;
+      record.blades.layoutSize = 480;
+      record.blades.fileType = BladeFile_Word;
       record.selectionState = Selection_HandlesWanted | Selection_Shown;
       UE2Application_setUserData(app, &record);
-      ASSERT_EQ(BladeManager_create(app, window, nullptr, &record.bladeManager), nullptr);
+      ASSERT_EQ(BladeManager_create(app, window, nullptr, &record.blades.bladeManager), nullptr);
     });
   }
   void TearDown() override {
@@ -73,7 +73,7 @@ protected:
   }
   int showing(void *blade) {
     int s = 0;
-    run([&] { s = BladeManager_isShowing(record.bladeManager, (Blade *)blade); });
+    run([&] { s = BladeManager_isShowing(record.blades.bladeManager, (Blade *)blade); });
     return s;
   }
   // Runs body on the engine's thread; the error it gives must be null.
@@ -96,7 +96,7 @@ TEST_F(EditBlades, EachKindOfSelectionGetsItsBladeMadeOnce) {
   EXPECT_EQ(record.currentSelectionBlade, text);
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   EXPECT_EQ(record.selectionBlade, text);
-  run([&] { EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 1); });
+  run([&] { EXPECT_EQ(BladeManager_getNumShowing(record.blades.bladeManager), 1); });
   // The add option is offered in word processing.
   run([&] { EXPECT_EQ(text->optionGrid->options[3].visible, 1); });
 
@@ -111,7 +111,7 @@ TEST_F(EditBlades, EachKindOfSelectionGetsItsBladeMadeOnce) {
   EXPECT_EQ(record.selectionBlade, nullptr);
 
   // Spreadsheets have theirs whatever the capabilities.
-  record.fileType = BladeFile_Sheet;
+  record.blades.fileType = BladeFile_Sheet;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   EXPECT_NE(record.spreadsheetSelectionBlade, nullptr);
   EXPECT_EQ(record.currentSelectionBlade, record.spreadsheetSelectionBlade);
@@ -122,15 +122,15 @@ TEST_F(EditBlades, EachKindOfSelectionGetsItsBladeMadeOnce) {
 }
 
 TEST_F(EditBlades, TheTabletAndAShowingScrapbookKeepTheSelectionBladeDown) {
-  record.layoutSize = 600;
+  record.blades.layoutSize = 600;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   ok([&] { return UE2FileViewerApp_setInsertionBlade(&record, 1); });
   EXPECT_EQ(record.selectionBlade, nullptr);
   EXPECT_EQ(record.insertionBlade, nullptr);
 
-  record.layoutSize = 480;
+  record.blades.layoutSize = 480;
   ok([&] { return createScrapbookBlade(&record); });
-  ok([&] { return BladeManager_showBlade(record.bladeManager, &record.scrapbookBlade->base); });
+  ok([&] { return BladeManager_showBlade(record.blades.bladeManager, &record.scrapbookBlade->base); });
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   ASSERT_NE(record.selectionBlade, nullptr);
   EXPECT_FALSE(showing(record.selectionBlade));
@@ -212,7 +212,7 @@ TEST_F(EditBlades, ScrapbookOptionsStayAloneInSpreadsheets) {
   run([&] { UE2FileViewerApp_enableScrapbook(&record, 0); });
   EXPECT_EQ(enabled(record.selectionBlade, 15), 0);
   EXPECT_EQ(enabled(record.insertionBlade, 7), 0);
-  record.fileType = BladeFile_Sheet;
+  record.blades.fileType = BladeFile_Sheet;
   run([&] { UE2FileViewerApp_enableScrapbook(&record, 1); });
   EXPECT_EQ(enabled(record.selectionBlade, 15), 0);
   EXPECT_EQ(enabled(record.insertionBlade, 7), 0);
@@ -229,7 +229,7 @@ TEST_F(EditBlades, HiddenLineStyleBladesStayAndOthersGo) {
   ASSERT_NE(record.lineTypeBlade, nullptr);
   LineTypeBlade *lineType = record.lineTypeBlade;
   EXPECT_TRUE(showing(lineType));
-  ok([&] { return BladeManager_hideBlade(record.bladeManager, &record.arrangeBlade->base, bladeHiddenCallback); });
+  ok([&] { return BladeManager_hideBlade(record.blades.bladeManager, &record.arrangeBlade->base, bladeHiddenCallback); });
   after(1000);
   EXPECT_EQ(record.arrangeBlade, nullptr);
   EXPECT_EQ(record.lineTypeBlade, lineType);
@@ -251,7 +251,7 @@ TEST_F(EditBlades, AFormatBladesSubBladesGoWithItWhenTheSelectionBladeHides) {
     grid->selectCallback(grid, BaseFormatBlade_Font, grid->userData);
   });
   ASSERT_NE(record.formattingBlade->base.colourPickerBlade, nullptr);
-  run([&] { EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 4); });
+  run([&] { EXPECT_EQ(BladeManager_getNumShowing(record.blades.bladeManager), 4); });
   // Hiding the selection blade slides out everything above it; the sub-blades
   // are the formatting blade's and go with it, not as blades of the viewer.
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 0); });
@@ -260,8 +260,8 @@ TEST_F(EditBlades, AFormatBladesSubBladesGoWithItWhenTheSelectionBladeHides) {
   EXPECT_EQ(record.formattingBlade, nullptr);
   EXPECT_EQ(record.currentFormatBlade, nullptr);
   run([&] {
-    EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 0);
-    EXPECT_EQ(BladeManager_getNumHiding(record.bladeManager), 0);
+    EXPECT_EQ(BladeManager_getNumShowing(record.blades.bladeManager), 0);
+    EXPECT_EQ(BladeManager_getNumHiding(record.blades.bladeManager), 0);
   });
 }
 
@@ -283,7 +283,7 @@ TEST_F(EditBlades, AColourPickerForTheOtherTargetReplacesTheShownOne) {
   EXPECT_EQ(record.colourPickerKind, 2);
   EXPECT_TRUE(showing(record.colourPickerBlade));
   run([&] {
-    BladeManager *m = record.bladeManager;
+    BladeManager *m = record.blades.bladeManager;
     for (int32_t i = 0; i < m->showingCount; i++)
       EXPECT_TRUE(m->showing[i] == &record.colourPickerBlade->base ||
                   m->showing[i] == &record.autoshapesSelectionBlade->base);
@@ -300,10 +300,10 @@ TEST_F(EditBlades, AColourPickerForTheOtherTargetReplacesTheShownOne) {
 TEST_F(EditBlades, TheCutCopyPastePopupHoldsItsOptionUntilItHides) {
   record.selectionCapabilities = BladeCap_CutCopy;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
-  record.fileType = BladeFile_Sheet;
+  record.blades.fileType = BladeFile_Sheet;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   after(1000);
-  record.fileType = BladeFile_Word;
+  record.blades.fileType = BladeFile_Word;
   ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
   ASSERT_NE(record.selectionBlade, nullptr);
   run([&] { selectionBladeCallback(record.selectionBlade, 13, &record); });

@@ -48,7 +48,7 @@ protected:
     run([&] {
       UE2Window *window = nullptr;
       ASSERT_EQ(UE2Window_create(app, nullptr, 2, 0, 0, &window), nullptr);
-      record.mainWindow = (UE2Control *)window;
+      record.blades.mainWindow = (UE2Control *)window;
     });
     record.application = app;
     record.client = client;
@@ -57,7 +57,7 @@ protected:
   void TearDown() override {
     run([&] {
       UE2FileViewerApp_destroyChrome(&record);
-      UE2Window_destroy((UE2Window *)record.mainWindow);
+      UE2Window_destroy((UE2Window *)record.blades.mainWindow);
     });
     ModelTest::TearDown();
   }
@@ -108,7 +108,7 @@ TEST_F(Chrome, TheLayoutGivesTheDocumentWhatTheBarLeaves) {
     EXPECT_EQ(w, s.w);
     EXPECT_EQ(h, 56);
     EXPECT_EQ(barY(), 0);
-    EXPECT_EQ(record.documentAreaY, 56);
+    EXPECT_EQ(record.blades.documentAreaY, 56);
     EXPECT_EQ(record.reservedTopHeight, 56);
     EXPECT_EQ(record.documentAreaWidth, s.w);
     EXPECT_EQ(record.documentAreaHeight, s.h - 56);
@@ -121,7 +121,7 @@ TEST_F(Chrome, TheLayoutGivesTheDocumentWhatTheBarLeaves) {
     record.topBarShown = 0;
     run([&] { EXPECT_EQ(positionControls(&record, 0), nullptr); });
     EXPECT_EQ(barY(), -56);
-    EXPECT_EQ(record.documentAreaY, 0);
+    EXPECT_EQ(record.blades.documentAreaY, 0);
     EXPECT_EQ(record.documentAreaHeight, s.h);
   }
 }
@@ -134,13 +134,13 @@ TEST_F(Chrome, AShownBladeFollowsATurnAndTheFocusEndsAboveIt) {
   build(480, 800);
   run([&] {
     ASSERT_EQ(UE2FileViewerApp_initialiseBlades(&record), nullptr);
-    ASSERT_EQ(OptionBlade_create(app, "insert", record.mainWindow, nullptr, noSelect, nullptr, nullptr, nullptr,
+    ASSERT_EQ(OptionBlade_create(app, "insert", record.blades.mainWindow, nullptr, noSelect, nullptr, nullptr, nullptr,
                                  nullptr, 0, &record, &record.insertionBlade),
               nullptr);
     for (int id = 1; id <= 4; id++) ASSERT_EQ(OptionBlade_addOption(record.insertionBlade, "blade-copy", 0, id, 0), nullptr);
     ASSERT_EQ(OptionBlade_setRowCount(record.insertionBlade, -1), nullptr);
     ASSERT_EQ(Blade_resize(&record.insertionBlade->base, 480, 800), nullptr);
-    ASSERT_EQ(BladeManager_showBlade(record.bladeManager, &record.insertionBlade->base), nullptr);
+    ASSERT_EQ(BladeManager_showBlade(record.blades.bladeManager, &record.insertionBlade->base), nullptr);
     ASSERT_EQ(positionControls(&record, 1), nullptr);
   });
   Blade *blade = &record.insertionBlade->base;
@@ -191,14 +191,14 @@ TEST_F(Chrome, ThePassReLaysTheOverlaysPopupsAndScreensItHolds) {
     ASSERT_EQ(BreadCrumb_create(app, 0, 0, 1, texts, nullptr, &crumb), nullptr);
     ASSERT_EQ(UE2FileViewerApp_initialiseBlades(&record), nullptr);
     for (OptionBlade **blade : {&record.spreadsheetSelectionBlade, &record.selectionBlade, &record.searchBlade}) {
-      ASSERT_EQ(OptionBlade_create(app, "select", record.mainWindow, nullptr, noSelect, nullptr, nullptr, nullptr,
+      ASSERT_EQ(OptionBlade_create(app, "select", record.blades.mainWindow, nullptr, noSelect, nullptr, nullptr, nullptr,
                                    nullptr, 0, &record, blade),
                 nullptr);
       for (int id : {13, 30})
         ASSERT_EQ(OptionBlade_addOption(*blade, "blade-copy", 0, id, 0), nullptr);
       ASSERT_EQ(OptionBlade_setRowCount(*blade, -1), nullptr);
     }
-    ASSERT_EQ(OptionPopup_create(app, "option-popup", (UE2Panel *)record.mainWindow, 0, nullptr, noPopupSelect,
+    ASSERT_EQ(OptionPopup_create(app, "option-popup", (UE2Panel *)record.blades.mainWindow, 0, nullptr, noPopupSelect,
                                  nullptr, 0, &record, 0, &record.optionPopup),
               nullptr);
     ASSERT_EQ(UE2Panel_create(app, nullptr, 77, 0, 0, &record.scrapPanel), nullptr);
@@ -212,8 +212,8 @@ TEST_F(Chrome, ThePassReLaysTheOverlaysPopupsAndScreensItHolds) {
   record.liveScrap = &scrap;
   ASSERT_NE(record.titleLozenge, nullptr);
   ASSERT_NE(record.splashPanel, nullptr);
-  record.explorerBackground = backdrop;
-  record.explorerBreadCrumb = crumb;
+  record.explorer.explorerBackground = backdrop;
+  record.explorer.explorerBreadCrumb = crumb;
   auto visible = [&](UE2Panel *panel) {
     int32_t on = -1;
     run([&] { EXPECT_EQ(UE2Panel_getVisible(panel, &on), nullptr); });
@@ -266,8 +266,8 @@ TEST_F(Chrome, ThePassReLaysTheOverlaysPopupsAndScreensItHolds) {
     UE2FileViewerApp_destroySplashScreen(&record);
     UE2FileViewerApp_destroyLozenges(&record);
   });
-  record.explorerBackground = nullptr;
-  record.explorerBreadCrumb = nullptr;
+  record.explorer.explorerBackground = nullptr;
+  record.explorer.explorerBreadCrumb = nullptr;
 }
 
 // The bar takes no taps while a document closes, and the next document
@@ -307,7 +307,7 @@ TEST_F(Chrome, ASlideTakesItsTimeAndASecondToggleWhileMovingDoesNothing) {
   toggle(300);
   EXPECT_EQ(record.topBarShown, 0);
   EXPECT_EQ(record.reservedTopHeight, 0);
-  EXPECT_EQ(record.documentAreaY, 56); // no menu button: the document keeps its top
+  EXPECT_EQ(record.blades.documentAreaY, 56); // no menu button: the document keeps its top
   after(150);
   EXPECT_GT(barY(), -56);
   EXPECT_LT(barY(), 0);
@@ -320,12 +320,12 @@ TEST_F(Chrome, ASlideTakesItsTimeAndASecondToggleWhileMovingDoesNothing) {
   toggle(300);
   after(310);
   EXPECT_EQ(barY(), 0);
-  EXPECT_EQ(record.documentAreaY, 56);
+  EXPECT_EQ(record.blades.documentAreaY, 56);
   record.hasMenuButton = 1;
   toggle(0);
   after(10);
   EXPECT_EQ(barY(), -56);
-  EXPECT_EQ(record.documentAreaY, 0);
+  EXPECT_EQ(record.blades.documentAreaY, 0);
   EXPECT_EQ(record.documentAreaHeight, 800);
 }
 

@@ -140,11 +140,11 @@ protected:
     record.application = app;
     record.client = client;
     record.engineContext = ctx;
-    record.screenWidth = 800;
-    record.screenHeight = 600;
+    record.blades.screenWidth = 800;
+    record.blades.screenHeight = 600;
     run([&] {
       UE2Application_setUserData(app, &record);
-      EXPECT_EQ(number(UE2FileViewer_create(app, "fv", 6, 1, 2, &record.fileViewer)), 0);
+      EXPECT_EQ(number(UE2FileViewer_create(app, "fv", 6, 1, 2, &record.blades.fileViewer)), 0);
     });
     take();
     char folder[] = "/tmp/kelda-commands-XXXXXX";
@@ -158,8 +158,8 @@ protected:
       UE2FileViewerApp_destroyBusy(&record);
       clearRestoreFile(&record, &record.lastDocumentRestore);
       clearRestoreFile(&record, &record.helpRestore);
-      for (char **p : {&record.documentPath, &record.displayName, &record.saveAsTarget, &record.saveAsExtension,
-                       &record.exportExtension})
+      for (char **p : {&record.documentPath, &record.displayName, &record.saveAsTarget, &record.explorer.saveAsExtension,
+                       &record.explorer.exportExtension})
         Pal_Mem_free(*p);
     });
     UE2FileViewer_saveAsChooser = UE2FileViewerExplorer_saveAs;
@@ -374,11 +374,11 @@ TEST_F(Commands, CloseCancelsTheSelectionAndTheViewStateComesBackOnReopen) {
   EXPECT_NE(std::find(seen.begin(), seen.end(), "cancel selection"), seen.end());
   EXPECT_EQ(record.closeAction, 3);
   // With a dashboard a close leaves the record able to close again.
-  record.explorerDashboard = 1;
+  record.explorer.explorerDashboard = 1;
   record.closeAction = 2;
   run([&] { EXPECT_EQ(number(closeDocumentHandler(&record)), 0); });
   EXPECT_EQ(record.closeAction, 2);
-  record.explorerDashboard = 0;
+  record.explorer.explorerDashboard = 0;
   calls();
 
   // The index's record arrives with the open and is applied once.
@@ -454,10 +454,10 @@ TEST_F(Commands, TypedNamesBecomeTargetsInsideTheirFolder) {
 
 TEST_F(Commands, TheChoosersAnswerSavesAsksBeforeReplacingAndRefusesBadNames) {
   open(dir + "/notes.docx");
-  record.saveAsExtension = dup(".docx");
+  record.explorer.saveAsExtension = dup(".docx");
   run([&] { filenameCb(dir.c_str(), "copy", &record); });
   EXPECT_EQ(calls(), (Lines{"save " + dir + "/copy.docx"}));
-  EXPECT_EQ(record.saveAsExtension, nullptr);
+  EXPECT_EQ(record.explorer.saveAsExtension, nullptr);
   // Saved: the document is the copy now.
   result(2);
   EXPECT_STREQ(record.documentPath, (dir + "/copy.docx").c_str());
@@ -469,7 +469,7 @@ TEST_F(Commands, TheChoosersAnswerSavesAsksBeforeReplacingAndRefusesBadNames) {
   const std::string taken = dir + "/taken.docx";
   for (int answer : {2, 1}) {
     record.saveAsTarget = dup(taken.c_str());
-    record.saveAsExtension = dup(".docx");
+    record.explorer.saveAsExtension = dup(".docx");
     run([&] {
       ASSERT_EQ(number(UE2FileViewerApp_message(app, nullptr, 12, 5, 65, nullptr, filenameExistsCb,
                                                 &record.questionDialog)),
@@ -479,8 +479,8 @@ TEST_F(Commands, TheChoosersAnswerSavesAsksBeforeReplacingAndRefusesBadNames) {
     EXPECT_EQ(calls(), answer == 1 ? Lines{"save " + taken} : Lines{}) << answer;
     EXPECT_EQ(record.saveAsTarget == nullptr, answer != 1) << answer;
     EXPECT_EQ(record.questionDialog, nullptr);
-    Pal_Mem_free(record.saveAsExtension);
-    record.saveAsExtension = nullptr;
+    Pal_Mem_free(record.explorer.saveAsExtension);
+    record.explorer.saveAsExtension = nullptr;
   }
 
   // A failed save as shows the message once the explorer has gone, and
@@ -509,7 +509,7 @@ TEST_F(Commands, ExportToPdfNamesTheTargetForPdfAndLeavesTheDocumentAlone) {
   EXPECT_EQ(record.exportingPdf, 1);
   EXPECT_EQ(chooserCalls, 1);
   EXPECT_EQ(proposed, "slides.pdf");
-  EXPECT_STREQ(record.exportExtension, ".pdf");
+  EXPECT_STREQ(record.explorer.exportExtension, ".pdf");
   // The chooser hands back the name typed, with the export's extension.
   calls();
   const struct {
@@ -517,7 +517,7 @@ TEST_F(Commands, ExportToPdfNamesTheTargetForPdfAndLeavesTheDocumentAlone) {
     std::string written;
   } names[] = {{"Deck.PDF", dir + "/Deck.PDF"}, {"Deck", dir + "/Deck.pdf"}};
   for (const auto &n : names) {
-    record.saveAsExtension = dup(".pdf");
+    record.explorer.saveAsExtension = dup(".pdf");
     run([&] { filenameCb(dir.c_str(), n.typed, &record); });
     EXPECT_EQ(calls(), (Lines{"export " + n.written})) << n.typed;
     EXPECT_EQ(record.saveAsTarget, nullptr);
@@ -591,7 +591,7 @@ TEST_F(Commands, TheDocumentAreaUpdatePansToAFollowedSelection) {
     SCOPED_TRACE(follow);
     record.followSelection = follow;
     take();
-    run([&] { updateFVSizeCallback(app, record.screenHeight); });
+    run([&] { updateFVSizeCallback(app, record.blades.screenHeight); });
     EXPECT_EQ(calls(), follow ? Lines{"pan to selection 10002"} : Lines{});
   }
 }

@@ -24,8 +24,8 @@ protected:
       }
       record.dashboard = nullptr;
     });
-    Pal_Mem_free(record.explorerFolderUrl);
-    record.explorerFolderUrl = nullptr;
+    Pal_Mem_free(record.explorer.explorerFolderUrl);
+    record.explorer.explorerFolderUrl = nullptr;
     DashTest::TearDown();
   }
   void settle() {
@@ -42,9 +42,9 @@ TEST_F(DashboardShown, TheFoldersTileSlidesItAwayThenOpensTheLastFolderOrHomeAft
   for (const auto &c : cases) {
     SCOPED_TRACE(c.shown);
     size_t n = strlen(c.shown) + 1;
-    Pal_Mem_free(record.explorerFolderUrl);
-    record.explorerFolderUrl = (char *)Pal_Mem_malloc(n);
-    memcpy(record.explorerFolderUrl, c.shown, n);
+    Pal_Mem_free(record.explorer.explorerFolderUrl);
+    record.explorer.explorerFolderUrl = (char *)Pal_Mem_malloc(n);
+    memcpy(record.explorer.explorerFolderUrl, c.shown, n);
     record.dashboardServicesItem = 0;
     run([&] { ASSERT_EQ(text(showDashboard(&record)), ""); });
     ASSERT_NE(record.dashboard, nullptr);
@@ -58,8 +58,8 @@ TEST_F(DashboardShown, TheFoldersTileSlidesItAwayThenOpensTheLastFolderOrHomeAft
     run([&] { dashboardSelected(shown, 0, &record); });
     settle();
     EXPECT_EQ(record.dashboard, nullptr);
-    ASSERT_NE(record.explorerFolderUrl, nullptr);
-    EXPECT_STREQ(record.explorerFolderUrl, c.opens);
+    ASSERT_NE(record.explorer.explorerFolderUrl, nullptr);
+    EXPECT_STREQ(record.explorer.explorerFolderUrl, c.opens);
   }
 }
 

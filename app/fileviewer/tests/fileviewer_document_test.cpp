@@ -48,14 +48,14 @@ TEST(FileViewerTypes, ExtensionsMimeTypesAndColours) {
 
 TEST(FileViewerTypes, WebAddressesNeedADocumentationHost) {
   UE2FileViewerApp app = {};
-  app.layoutSize = 600;
+  app.blades.layoutSize = 600;
   char buffer[512];
   ASSERT_EQ(UE2FileViewerApp_getHelpUrl(&app, buffer, sizeof buffer), nullptr);
   std::string help = buffer;
   EXPECT_EQ(help.rfind("http://", 0), 0u) << help;
   EXPECT_NE(help.find("/docs/user-guide/lumen-studio/"), std::string::npos) << help;
   EXPECT_EQ(help.substr(help.size() - 29), "/TabletOS/tablet/introduction") << help;
-  app.layoutSize = 320;
+  app.blades.layoutSize = 320;
   ASSERT_EQ(UE2FileViewerApp_getNewsfeedUrl(&app, buffer, sizeof buffer), nullptr);
   EXPECT_EQ(std::string(buffer).substr(strlen(buffer) - 15), "/TabletOS/Phone") << buffer;
   ASSERT_EQ(UE2FileViewerApp_getSupportUrl(&app, buffer, sizeof buffer), nullptr);
@@ -183,8 +183,8 @@ protected:
     UE2Test::SetUp();
     record.application = app;
     record.client = client;
-    record.screenWidth = 800;
-    record.screenHeight = 600;
+    record.blades.screenWidth = 800;
+    record.blades.screenHeight = 600;
     run([&] { UE2Application_setUserData(app, &record); });
   }
   void TearDown() override {
@@ -508,12 +508,12 @@ TEST_F(FileViewerRecord, AttributesAndInformationSetTheRecord) {
     record.infoPending = 1;
     UE2FileViewerApp_onDocumentInfo(a(), 0, 0, (uintptr_t) "application/powerpoint",
                                     (uintptr_t) "file://localhost/talk.PPS", nullptr);
-    EXPECT_EQ(record.fileType, 10);
+    EXPECT_EQ(record.blades.fileType, 10);
     EXPECT_EQ(record.presentingShow, 1);
     // Only the first information of a document counts.
     UE2FileViewerApp_onDocumentInfo(a(), 0, 0, (uintptr_t) "application/pdf", (uintptr_t) "file://localhost/a.pdf",
                                     nullptr);
-    EXPECT_EQ(record.fileType, 10);
+    EXPECT_EQ(record.blades.fileType, 10);
   });
 }
 

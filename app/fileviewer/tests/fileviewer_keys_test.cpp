@@ -166,9 +166,9 @@ TEST(Version, TheNumberLiesBetweenTheFirstTwoAtSigns) {
 
 UE2FileViewerApp laidOut() {
   UE2FileViewerApp app = {};
-  app.screenWidth = 1024;
-  app.screenHeight = 768;
-  app.documentAreaY = 56;
+  app.blades.screenWidth = 1024;
+  app.blades.screenHeight = 768;
+  app.blades.documentAreaY = 56;
   app.documentAreaWidth = 1024;
   app.documentAreaHeight = 712;
   app.bladeTopEdge = 768;
@@ -186,8 +186,8 @@ TEST(PlatformReports, AResizeThatCannotTakeTheChromeOrIsNotAScreenChangeIsIgnore
   app.splashRedrawSuspended = 1;
   UE2FileViewerApp_onResize(nullptr, nullptr, 2, 768, 423, 0, 0, 2, &app);
   UE2FileViewerApp_onResize(nullptr, nullptr, 1, 768, 1024, 0, 0, 2, &app);
-  EXPECT_EQ(app.screenWidth, 1024);
-  EXPECT_EQ(app.screenHeight, 768);
+  EXPECT_EQ(app.blades.screenWidth, 1024);
+  EXPECT_EQ(app.blades.screenHeight, 768);
   EXPECT_EQ(app.screenRotation, 0);
   EXPECT_EQ(app.splashRedrawSuspended, 1);
 }
@@ -238,8 +238,8 @@ protected:
     UE2Test::SetUp();
     record.application = app;
     record.client = client;
-    record.screenWidth = 800;
-    record.screenHeight = 600;
+    record.blades.screenWidth = 800;
+    record.blades.screenHeight = 600;
     run([&] { UE2Application_setUserData(app, &record); });
   }
   void TearDown() override {

@@ -52,8 +52,8 @@ protected:
       ASSERT_EQ(UE2Panel_create(app, nullptr, 1, 0, 0, &parent), nullptr);
     });
     record.application = app;
-    record.screenWidth = screenW;
-    record.screenHeight = screenH;
+    record.blades.screenWidth = screenW;
+    record.blades.screenHeight = screenH;
     UE2Application_setUserData(app, &record);
   }
   void TearDown() override {
@@ -238,7 +238,7 @@ TEST_F(Overlays, BigLozengesGoOnceHidden) {
 
 TEST_F(Overlays, PlacementsFollowTheWidthPercentAndTheDocumentArea) {
   const int32_t margin = 10, offset = 10; // the model's lozenge-panelDummy
-  record.documentAreaY = 40;
+  record.blades.documentAreaY = 40;
   const struct {
     const char *name;
     UE2FileViewerLozenge_ResizeOp op;
@@ -271,7 +271,7 @@ TEST_F(Overlays, PlacementsFollowTheWidthPercentAndTheDocumentArea) {
 }
 
 TEST_F(Overlays, TheApplicationsLozengesShowTheTitleAndThePage) {
-  record.mainWindow = (UE2Control *)parent;
+  record.blades.mainWindow = (UE2Control *)parent;
   on([&] { EXPECT_EQ(UE2FileViewerApp_createLozenges(&record), nullptr); });
   ASSERT_NE(record.titleLozenge, nullptr);
   ASSERT_NE(record.pageLozenge, nullptr);
@@ -293,7 +293,7 @@ TEST_F(Overlays, TheApplicationsLozengesShowTheTitleAndThePage) {
 TEST_F(Overlays, TheApplicationsLozengesTravelWithTheTopBar) {
   UE2Window *window = nullptr;
   on([&] { ASSERT_EQ(UE2Window_create(app, nullptr, 2, 0, 0, &window), nullptr); });
-  record.mainWindow = (UE2Control *)window;
+  record.blades.mainWindow = (UE2Control *)window;
   on([&] {
     ASSERT_EQ(UE2FileViewerApp_buildTopBar(&record), nullptr);
     ASSERT_EQ(positionControls(&record, 1), nullptr);
@@ -327,7 +327,7 @@ TEST_F(Overlays, TheApplicationsLozengesTravelWithTheTopBar) {
     UE2FileViewerApp_destroyChrome(&record);
     UE2Window_destroy(window);
   });
-  record.mainWindow = nullptr;
+  record.blades.mainWindow = nullptr;
 }
 
 /* ---- scrollbar ---- */

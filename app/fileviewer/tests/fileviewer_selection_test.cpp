@@ -216,7 +216,7 @@ TEST(FileViewerRotation, PointerAngleAndTheWrittenDeclaration) {
 
 TEST(FileViewerLiveScrap, ScrollZonesAndPageClamp) {
   UE2FileViewerApp app = {};
-  app.documentAreaX = 0, app.documentAreaY = 100, app.focusableWidth = 400, app.focusableHeight = 800;
+  app.documentAreaX = 0, app.blades.documentAreaY = 100, app.focusableWidth = 400, app.focusableHeight = 800;
   // Bands a quarter wide: x in (0, 100) and (300, 400), y in (100, 300) and (700, 900).
   const struct {
     int32_t x, y, code;

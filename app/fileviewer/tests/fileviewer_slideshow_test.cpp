@@ -79,7 +79,7 @@ TEST(SlideshowDocuments, HelpGuidesAndTemplatesAreTheApplicationsOwn) {
       {nullptr, 1, 0, 0},
   };
   for (const auto &c : cases) {
-    app.explorerDashboard = c.dashboard;
+    app.explorer.explorerDashboard = c.dashboard;
     const char *name = c.path != nullptr ? c.path : "(null)";
     EXPECT_EQ(isHelpDoc(&app, c.path), c.help) << name;
     EXPECT_EQ(UE2FileViewerApp_isSystemDocument(&app, c.path), c.system) << name;
@@ -97,18 +97,18 @@ protected:
     run([&] {
       UE2Window *window = nullptr;
       ASSERT_EQ(UE2Window_create(app, nullptr, 2, 0, 0, &window), nullptr);
-      record.mainWindow = (UE2Control *)window;
+      record.blades.mainWindow = (UE2Control *)window;
     });
     record.application = app;
     record.client = client;
-    record.screenWidth = 480, record.screenHeight = 800;
+    record.blades.screenWidth = 480, record.blades.screenHeight = 800;
     UE2Application_setUserData(app, &record);
   }
   void TearDown() override {
     run([&] {
       UE2Error *e = UE2FileViewerSlideshow_destroy(&record, &record.slideshow, 1);
       if (e != nullptr) UE2Error_destroy(e);
-      UE2Window_destroy((UE2Window *)record.mainWindow);
+      UE2Window_destroy((UE2Window *)record.blades.mainWindow);
     });
     ModelTest::TearDown();
   }
@@ -222,7 +222,7 @@ TEST_F(Slideshow, TapsReachTheEndScreenAndThenEndTheShow) {
   EXPECT_EQ(record.slideshow, nullptr);
   // The window holds nothing of the show any more.
   int32_t count = -1;
-  run([&] { EXPECT_EQ(UE2Panel_getControlCount((UE2Panel *)record.mainWindow, &count), nullptr); });
+  run([&] { EXPECT_EQ(UE2Panel_getControlCount((UE2Panel *)record.blades.mainWindow, &count), nullptr); });
   EXPECT_EQ(count, 0);
 }
 
@@ -289,7 +289,7 @@ TEST(DashboardRoad, ClosingReturnsToTheDashboardForItsGuidesHelpFromItAndTheBrea
   for (const auto &c : cases) {
     UE2FileViewerApp app = {};
     app.gettingStartedPath = guide;
-    app.explorerDashboard = c.dashboard, app.returnToDashboard = c.asked, app.helpFromDashboard = c.help;
+    app.explorer.explorerDashboard = c.dashboard, app.returnToDashboard = c.asked, app.helpFromDashboard = c.help;
     app.documentPath = c.path;
     EXPECT_EQ(UE2FileViewerApp_returnsToDashboard(&app), c.returns)
         << c.dashboard << c.asked << c.help << (c.path != nullptr ? c.path : "");
@@ -299,13 +299,13 @@ TEST(DashboardRoad, ClosingReturnsToTheDashboardForItsGuidesHelpFromItAndTheBrea
 TEST(DashboardRoad, TheBreadcrumbsHomeEndWaitsForTheExplorersAnimation) {
   UE2FileViewerApp app = {};
   // Stand-ins that must not be touched while the explorer moves.
-  app.explorerAnimation = (UE2Animation *)&app;
-  app.explorerInfoView = (DocumentInfoView *)&app;
+  app.explorer.explorerAnimation = (UE2Animation *)&app;
+  app.explorer.explorerInfoView = (DocumentInfoView *)&app;
   UE2FileViewerApp_breadCrumbClicked(nullptr, -1, nullptr, &app);
   EXPECT_EQ(app.returnToDashboard, 0);
-  ASSERT_NE(app.explorerFolderUrl, nullptr);
-  EXPECT_STREQ(app.explorerFolderUrl, "file://home/");
-  Pal_Mem_free(app.explorerFolderUrl);
+  ASSERT_NE(app.explorer.explorerFolderUrl, nullptr);
+  EXPECT_STREQ(app.explorer.explorerFolderUrl, "file://home/");
+  Pal_Mem_free(app.explorer.explorerFolderUrl);
 }
 
 } // namespace dashboard

@@ -643,7 +643,7 @@ TEST_F(UE2FileViewerTest, AScrapDroppedOffThePagesIsStillPasted) {
   view.pageGrid = (void *)&view; // pages, but none of them under the point
   view.pageCount = 2;
   UE2FileViewerApp fv = {};
-  fv.fileViewer = f;
+  fv.blades.fileViewer = f;
   fv.documentView = &view;
   fv.selectionCapabilities = SelectionCap_Shape;
   fv.documentAreaHeight = 1000;
@@ -716,7 +716,7 @@ protected:
       fv.application = app;
       fv.client = client;
       fv.engineContext = ctx;
-      fv.fileViewer = f;
+      fv.blades.fileViewer = f;
       fv.documentView = &view;
       Search_initialise(&fv);
       UE2Application_setUserData(app, &fv);
@@ -990,7 +990,7 @@ TEST_F(FileViewerRecordTest, TheNewsAddressFollowsTheConfiguredEndpoint) {
                                (const uint16_t *)wide.c_str(), 0);
     });
   };
-  fv.layoutSize = 600;
+  fv.blades.layoutSize = 600;
   char buffer[1024];
   std::string url;
   UE2Error *e = nullptr;

@@ -63,7 +63,7 @@ bool topBarSettled(const UE2FileViewerApp *app) {
 
 // No blade of the blade manager sliding in or out.
 bool bladesSettled(const UE2FileViewerApp *app) {
-  BladeManager *m = app->bladeManager;
+  BladeManager *m = app->blades.bladeManager;
   if (m == nullptr) return true;
   if (BladeManager_getNumHiding(m) > 0) return false;
   for (int i = 0; i < m->showingCount; i++)
@@ -74,8 +74,8 @@ bool bladesSettled(const UE2FileViewerApp *app) {
 // The explorer's action popup and its copy, rename and save-as blades are
 // still.
 bool explorerSettled(const UE2FileViewerApp *app) {
-  if (app->explorerPopup != nullptr && popupMoving(&app->explorerPopup->container.base)) return false;
-  for (OptionBlade *b : {app->copyBlade, app->renameBlade, app->saveAsBlade})
+  if (app->explorer.explorerPopup != nullptr && popupMoving(&app->explorer.explorerPopup->container.base)) return false;
+  for (OptionBlade *b : {app->explorer.copyBlade, app->explorer.renameBlade, app->explorer.saveAsBlade})
     if (b != nullptr && Blade_isAnimating(&b->base)) return false;
   return true;
 }
@@ -83,7 +83,7 @@ bool explorerSettled(const UE2FileViewerApp *app) {
 // The document information view's choreographies, its calendar's flip
 // and its strip's reveal have ended.
 bool infoViewSettled(const UE2FileViewerApp *app) {
-  const DocumentInfoView *v = app->explorerInfoView;
+  const DocumentInfoView *v = app->explorer.explorerInfoView;
   if (v == nullptr) return true;
   if (v->showAnimation != nullptr || v->hideAnimation != nullptr || v->transitionAnimation != nullptr ||
       v->switchAnimation != nullptr)

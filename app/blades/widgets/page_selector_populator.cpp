@@ -2,13 +2,13 @@
 // lays out, and the operations on its item list. The live-item keeping
 // (visible ranges, the document view's window, page counts) is in
 // page_selector_live.cpp.
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "app/fileviewer/fileviewer_chrome.h"
-#include "app/fileviewer/page_selector_internal.h"
+#include "app/blades/blades_util.h"
+#include "app/blades/widgets/page_selector_internal.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/animation/ue2_animation.h"
@@ -83,8 +83,8 @@ namespace {
 // Greys a control out (mode 3) or takes the greying off.
 UE2Error *adaptControl(PageSelectorPopulator *p, UE2Control *control, int32_t mode) {
   if (control == nullptr) return nullptr;
-  if (mode == 3) return UE2FileViewerApp_addDesaturateToControl(p->application, control);
-  UE2FileViewerApp_removeDesaturateOfControl(p->application, control);
+  if (mode == 3) return Blades_addDesaturate(p->application, control);
+  Blades_removeDesaturate(p->application, control);
   return nullptr;
 }
 

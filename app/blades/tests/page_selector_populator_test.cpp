@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 #include "ui/ue2/ue2_collection.h"
 #include "ui/ue2/ue2_fileviewer.h"

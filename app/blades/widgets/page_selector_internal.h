@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_populator.h"
 
 
 namespace pageselector {

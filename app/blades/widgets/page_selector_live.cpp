@@ -6,8 +6,8 @@
 // item is an empty place.
 #include <string.h>
 
-#include "app/fileviewer/page_selector_internal.h"
-#include "app/fileviewer/page_selector_populator.h"
+#include "app/blades/widgets/page_selector_internal.h"
+#include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"

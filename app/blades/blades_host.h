@@ -1,0 +1,95 @@
+// What the blades, popups and widgets read of the application that shows
+// them: the main window, the layout size and the screen's size, the top of
+// the document area, the blade manager, the option grids' icon border and
+// press glow, the document's touch handler, control and file type, the
+// viewer-only mode and the text entry under way; and the application's
+// calls they make (greying a control out, hearing of taps on the document,
+// text entry, inserting a dragged shape, the document's item kinds at a
+// point, row, column and shape commands, the drag panels' questions, the
+// option grids' caption lozenge).
+//
+// The application's record holds one as its first member, so the UE2
+// application's user data is a BladesHost to the blades (Blades_hostOf);
+// the application fills it and keeps its fields current.
+#pragma once
+
+#include <stdint.h>
+
+struct UE2Application;
+struct UE2Control;
+struct UE2Error;
+struct BladeManager;
+struct UE2FileviewerTouchscreen;
+struct UE2FileViewer;
+struct ControlEvent_Pointer;
+
+// A tap callback of the document view: nonzero when it consumed the tap.
+typedef int (*Blades_ClickFn)(void *application, int32_t x, int32_t y, void *data);
+
+typedef struct BladesHost BladesHost;
+
+// A text entry's answer: the entered text (the callee owns it) or null.
+typedef void (*BladesHost_TextEntryFn)(char *text, void *userData);
+
+struct BladesHost {
+  // The application's main window.
+  struct UE2Control *mainWindow;
+  // The layout size (240, 320, 480, or 600 on a tablet) and the screen's size.
+  int layoutSize;
+  int screenWidth, screenHeight;
+  // The top of the document area, under the chrome.
+  int documentAreaY;
+  // The blade manager of the screen shown.
+  struct BladeManager *bladeManager;
+  // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
+  int iconBorder;
+  void *pressEffect;
+  // The document's touch handler, or null without a document view.
+  struct UE2FileviewerTouchscreen *touchscreen;
+  // The open document's control (null without one) and its file type (8 word, 9 spreadsheet, 10 presentation …).
+  struct UE2FileViewer *fileViewer;
+  int fileType;
+  // The application only views documents.
+  int viewerOnly;
+  // The text entry under way: its answer function and data.
+  BladesHost_TextEntryFn textEntryCallback;
+  void *textEntryUserData;
+  // Greys a control out (null or the UE2 error) and takes the grey off it.
+  struct UE2Error *(*addDesaturate)(struct UE2Application *application, struct UE2Control *control);
+  void (*removeDesaturate)(struct UE2Application *application, struct UE2Control *control);
+  // Adds and removes a listener of taps on the document at the touch handler
+  // (always: still called after another listener has consumed the tap).
+  struct UE2Error *(*addOnClick)(struct UE2FileviewerTouchscreen *handler, Blades_ClickFn function, int always,
+                                 void *data);
+  void (*removeOnClick)(struct UE2FileviewerTouchscreen *handler, Blades_ClickFn function, void *data);
+  // Opens the text entry (the prompt's string id, multi-line, password, through the host and the host's value):
+  // 1 when the entry was started (or, through the host, completed); callback gets the answer.
+  int (*openTextEntry)(BladesHost *host, const char *initialText, int promptStringId, int multiLine, int password,
+                       int useHost, int hostValue, BladesHost_TextEntryFn callback, void *userData);
+  // A shape dragged out of a blade's control (optionId, the pointer event's kind and event) is inserted where it
+  // is let go: null or the UE2 error.
+  struct UE2Error *(*insertAutoshape)(BladesHost *host, struct UE2Control *bladeControl, int optionId, int kind,
+                                      const struct ControlEvent_Pointer *event);
+  // The kinds of document item (a mask) at a point of the document view with a hit mode; 0 without a view.
+  struct UE2Error *(*itemTypeAt)(BladesHost *host, int32_t x, int32_t y, int32_t mode, uint32_t *type);
+  // The context popup's row and column insertions and shape arrangement (by option id).
+  struct UE2Error *(*insertRowCol)(BladesHost *host, int optionId);
+  struct UE2Error *(*arrangeShape)(BladesHost *host, int optionId);
+  // The drag panels' questions before deleting a slide or a sheet (1-based page), and keeping the top bar shown.
+  void (*askDeleteSlide)(BladesHost *host, int page);
+  void (*askDeleteSheet)(BladesHost *host, int page);
+  void (*cancelTopBarAutoHide)(BladesHost *host);
+  // The option grids' caption lozenge, kept in *lozenge (null when none): shown with caption as wide as width, over
+  // the top bar and centred in the main window; hidden (it then destroys itself and clears *lozenge); centred again
+  // for a screen of width × height; destroyed.
+  struct UE2Error *(*showCaptionLozenge)(BladesHost *host, struct UE2Application *application, void **lozenge,
+                                         const char *caption, int32_t width);
+  void (*hideCaptionLozenge)(struct UE2Application *application, void **lozenge);
+  struct UE2Error *(*resizeCaptionLozenge)(struct UE2Application *application, void **lozenge, int32_t width,
+                                           int32_t height);
+  struct UE2Error *(*destroyCaptionLozenge)(struct UE2Application *application, void **lozenge);
+};
+
+// The layout tests of a host (0 without one).
+static inline int BladesHost_useTablet(const BladesHost *host) { return host != nullptr && host->layoutSize == 600; }
+static inline int BladesHost_useWQVGA(const BladesHost *host) { return host != nullptr && host->layoutSize == 240; }
