@@ -10,7 +10,7 @@
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_chrome.h"
-#include "app/fileviewer/fileviewer_options.h"
+#include "app/blades/option_ids.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"

@@ -9,7 +9,7 @@
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_livescrap.h"
-#include "app/fileviewer/fileviewer_options.h"
+#include "app/blades/option_ids.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "ui/component/ue2_error.h"

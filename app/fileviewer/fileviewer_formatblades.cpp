@@ -3,7 +3,7 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/format_blades.h"
 #include "app/fileviewer/fileviewer_blades.h"
-#include "app/fileviewer/fileviewer_options.h"
+#include "app/blades/option_ids.h"
 #include "ui/component/ue2_error.h"
 
 namespace {

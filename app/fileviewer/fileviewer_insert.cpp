@@ -4,7 +4,7 @@
 #include "app/blades/blades/option_blade.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_document.h"
-#include "app/fileviewer/fileviewer_options.h"
+#include "app/blades/option_ids.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"

@@ -21,7 +21,7 @@
 #include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
-#include "app/fileviewer/fileviewer_options.h"
+#include "app/blades/option_ids.h"
 #include "app/fileviewer/fileviewer_restore.h"
 #include "app/fileviewer/fileviewer_search.h"
 #include "app/fileviewer/fileviewer_slideshow.h"

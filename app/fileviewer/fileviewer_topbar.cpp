@@ -9,7 +9,7 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
-#include "app/fileviewer/fileviewer_options.h"
+#include "app/blades/option_ids.h"
 #include "app/fileviewer/fileviewer_save.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/blades/blades/blade_manager.h"

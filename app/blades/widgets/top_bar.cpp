@@ -9,7 +9,7 @@
 #include "app/blades/widgets/qor_button.h"
 #include "app/blades/widgets/widget_util.h"
 #include "app/blades/blades_host.h"
-#include "app/fileviewer/fileviewer_options.h"
+#include "app/blades/option_ids.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"

@@ -7,7 +7,7 @@
 #include "app/blades/widgets/qor_button.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/blades/blades_host.h"
-#include "app/fileviewer/fileviewer_options.h"
+#include "app/blades/option_ids.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/animation/ue2_flux_animation.h"
 #include "ui/ue2/ue2_control.h"

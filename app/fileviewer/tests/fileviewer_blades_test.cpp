@@ -21,7 +21,7 @@
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_clip.h"
-#include "app/fileviewer/fileviewer_options.h"
+#include "app/blades/option_ids.h"
 #include "app/fileviewer/fileviewer_search.h"
 #include "app/blades/popups/dialog_popup.h"
 #include "libraries/platform/memory/pal_mem.h"
