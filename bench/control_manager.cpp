@@ -32,7 +32,7 @@
 #include "libraries/start/file_registrars.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/label.h"
+#include "ui/controls/text/label.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_button.h"

@@ -16,8 +16,8 @@
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/label.h"
-#include "ui/controls/panel.h"
+#include "ui/controls/text/label.h"
+#include "ui/controls/panels/panel.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_runtime.h"
 

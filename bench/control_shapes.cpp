@@ -25,10 +25,10 @@
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/bitmap.h"
-#include "ui/controls/interactive.h"
-#include "ui/controls/panel.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/graphics/bitmap.h"
+#include "ui/controls/base/interactive.h"
+#include "ui/controls/panels/panel.h"
+#include "ui/controls/graphics/shape.h"
 
 namespace {
 

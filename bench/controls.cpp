@@ -30,9 +30,9 @@
 #include "ui/animation/transitions/transition_common.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/control_animation.h"
-#include "ui/controls/panel.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/base/control_animation.h"
+#include "ui/controls/panels/panel.h"
+#include "ui/controls/graphics/shape.h"
 
 namespace {
 

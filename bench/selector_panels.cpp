@@ -10,8 +10,8 @@
 
 #include "bench/control_screen.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "ui/controls/grid.h"
-#include "ui/controls/mathpath.h"
+#include "ui/controls/panels/grid.h"
+#include "ui/controls/panels/mathpath.h"
 #include "ui/model/interaction/ravivur_mathpath.h"
 
 namespace {

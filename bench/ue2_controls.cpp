@@ -10,7 +10,7 @@
 #include "libraries/platform/event/command_processor.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2_error.h"
-#include "ui/controls/label.h"
+#include "ui/controls/text/label.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2_error.h"
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_image.h"
 #include "ui/ue2/ue2_image.h"
 

@@ -16,7 +16,7 @@
 
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_label.h"

@@ -23,9 +23,9 @@
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/elements.h"
-#include "ui/controls/font.h"
-#include "ui/controls/label.h"
-#include "ui/controls/text.h"
+#include "ui/controls/text/font.h"
+#include "ui/controls/text/label.h"
+#include "ui/controls/text/text.h"
 #include "ui/ue2/ue2_label.h"
 
 namespace {

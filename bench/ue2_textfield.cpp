@@ -23,9 +23,9 @@
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_textfield.h"
 #include "ui/interfaces/elements.h"
-#include "ui/controls/font.h"
-#include "ui/controls/textfield.h"
-#include "ui/controls/text.h"
+#include "ui/controls/text/font.h"
+#include "ui/controls/text/textfield.h"
+#include "ui/controls/text/text.h"
 #include "ui/ue2/ue2_textfield.h"
 
 namespace {

@@ -23,12 +23,12 @@
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/container.h"
-#include "ui/controls/control_layout.h"
-#include "ui/controls/font.h"
-#include "ui/controls/grid.h"
-#include "ui/controls/shape.h"
-#include "ui/controls/textfield.h"
+#include "ui/controls/panels/container.h"
+#include "ui/controls/base/control_layout.h"
+#include "ui/controls/text/font.h"
+#include "ui/controls/panels/grid.h"
+#include "ui/controls/graphics/shape.h"
+#include "ui/controls/text/textfield.h"
 #include "ui/model/layout/layout_manager.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/bitmap.h"
-#include "ui/controls/data_blob.h"
-#include "ui/controls/panel.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/graphics/bitmap.h"
+#include "ui/controls/graphics/data_blob.h"
+#include "ui/controls/panels/panel.h"
+#include "ui/controls/graphics/shape.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/font.h"
-#include "ui/controls/textfield.h"
+#include "ui/controls/text/font.h"
+#include "ui/controls/text/textfield.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
 #include "ui/component/ui_events.h"
-#include "ui/controls/interactive.h"
+#include "ui/controls/base/interactive.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_button.h"

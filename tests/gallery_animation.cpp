@@ -14,7 +14,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"

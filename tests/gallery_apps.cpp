@@ -22,7 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"

@@ -22,7 +22,7 @@
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/sort_by.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"

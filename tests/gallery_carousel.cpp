@@ -18,8 +18,8 @@
 #include <atomic>
 #include <string>
 
-#include "app/fileviewer/fileviewer_runtime.h"
-#include "app/fileviewer/page_selector.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
+#include "app/fileviewer/pages/page_selector.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/os_hooks.h"
@@ -29,7 +29,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/controls/fileviewer.h"
+#include "ui/controls/document/fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/ue2/ue2_fileviewer.h"
 #include "ui/ue2/ue2_mathpath.h"

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"

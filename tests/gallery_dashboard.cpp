@@ -23,7 +23,7 @@
 #include "app/explorer/dashboard/dashboard_news.h"
 #include "app/explorer/dashboard/newsfeed_engine.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"

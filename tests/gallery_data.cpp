@@ -26,7 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/dataproviders/tests/fake_driver.h"

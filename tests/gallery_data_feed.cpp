@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/dataproviders/history/history.h"
 #include "libraries/network/cloud/newsfeed.h"
 #include "libraries/platform/alien_services.h"

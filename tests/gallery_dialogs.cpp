@@ -21,7 +21,7 @@
 #include "app/blades/popups/dialog_popup.h"
 #include "app/blades/popups/resource_dialog.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/dispatcher.h"
 #include "libraries/core/screen_db.h"
@@ -52,11 +52,11 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
-#include "ui/controls/container.h"
-#include "ui/controls/fileviewer.h"
-#include "ui/controls/page.h"
-#include "ui/controls/panel.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/panels/container.h"
+#include "ui/controls/document/fileviewer.h"
+#include "ui/controls/document/page.h"
+#include "ui/controls/panels/panel.h"
+#include "ui/controls/graphics/shape.h"
 #include "tests/gallery_screen.h"
 
 void GalleryDocument_draw(FileViewer_Runtime *rt);

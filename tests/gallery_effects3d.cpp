@@ -19,7 +19,7 @@
 
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/animatee.h"
 #include "libraries/display/animation_prepare.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
@@ -32,10 +32,10 @@
 #include "ui/animation/conductor.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
-#include "ui/controls/bitmap.h"
-#include "ui/controls/control_layout.h"
-#include "ui/controls/panel.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/graphics/bitmap.h"
+#include "ui/controls/base/control_layout.h"
+#include "ui/controls/panels/panel.h"
+#include "ui/controls/graphics/shape.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
 #include "ui/model/layout/layout_properties.h"

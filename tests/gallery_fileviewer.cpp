@@ -41,8 +41,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_events.h"
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/document/fileviewer_events.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/os_hooks.h"
@@ -57,7 +57,7 @@
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
-#include "ui/controls/fileviewer.h"
+#include "ui/controls/document/fileviewer.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"

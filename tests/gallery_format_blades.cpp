@@ -34,7 +34,7 @@
 #include "app/blades/controls/text_align.h"
 #include "app/blades/widgets/option_grid.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"

@@ -19,7 +19,7 @@
 #include <string.h>
 
 #include "tests/test_product.h"
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"

@@ -50,7 +50,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"

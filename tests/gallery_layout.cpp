@@ -29,7 +29,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"

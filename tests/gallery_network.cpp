@@ -17,7 +17,7 @@
 #include <atomic>
 
 #include "app/explorer/dashboard/newsfeed_engine.h"
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"

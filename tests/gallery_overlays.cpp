@@ -26,10 +26,10 @@
 #include <atomic>
 #include <string>
 
-#include "app/fileviewer/fileviewer_document.h"
-#include "app/fileviewer/fileviewer_lozenge.h"
-#include "app/fileviewer/fileviewer_runtime.h"
-#include "app/fileviewer/page_indicator.h"
+#include "app/fileviewer/document/fileviewer_document.h"
+#include "app/fileviewer/pages/fileviewer_lozenge.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
+#include "app/fileviewer/pages/page_indicator.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/layout/page_list.h"
@@ -38,7 +38,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/controls/fileviewer.h"
+#include "ui/controls/document/fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_fileviewer.h"

@@ -19,7 +19,7 @@
 
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
@@ -33,8 +33,8 @@
 #include "ui/component/component_mgr.h"
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
-#include "ui/controls/panel.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/panels/panel.h"
+#include "ui/controls/graphics/shape.h"
 #include "tests/gallery_screen.h"
 
 void Gallery_drawPanels(FileViewer_Runtime *rt);

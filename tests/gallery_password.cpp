@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_events.h"
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/document/fileviewer_events.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/layout/page_list.h"
@@ -37,7 +37,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/controls/fileviewer.h"
+#include "ui/controls/document/fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/ue2/ue2_control.h"

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/document/fileviewer_events.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/edr/edr_document.h"

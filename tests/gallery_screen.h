@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "ui/component/iunknown.h"
 #include "ui/component/ui_events.h"
 

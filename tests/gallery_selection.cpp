@@ -21,8 +21,8 @@
 #include <string>
 
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_runtime.h"
-#include "app/fileviewer/fileviewer_selection.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
+#include "app/fileviewer/editing/fileviewer_selection.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"

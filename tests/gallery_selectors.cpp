@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/event_classes.h"

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/core/user_request.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"

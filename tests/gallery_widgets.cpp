@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/user_request.h"
 #include "libraries/display/display.h"
@@ -36,15 +36,15 @@
 #include "ui/component/component_mgr.h"
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
-#include "ui/controls/container.h"
-#include "ui/controls/control_layout.h"
-#include "ui/controls/font.h"
-#include "ui/controls/grid.h"
-#include "ui/controls/label.h"
-#include "ui/controls/shape.h"
-#include "ui/controls/slider.h"
-#include "ui/controls/text.h"
-#include "ui/controls/textfield.h"
+#include "ui/controls/panels/container.h"
+#include "ui/controls/base/control_layout.h"
+#include "ui/controls/text/font.h"
+#include "ui/controls/panels/grid.h"
+#include "ui/controls/text/label.h"
+#include "ui/controls/graphics/shape.h"
+#include "ui/controls/panels/slider.h"
+#include "ui/controls/text/text.h"
+#include "ui/controls/text/textfield.h"
 #include "tests/gallery_screen.h"
 
 void Gallery_drawWidgets(FileViewer_Runtime *rt);

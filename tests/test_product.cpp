@@ -1,9 +1,9 @@
 #include "tests/test_product.h"
 
-#include "app/fileviewer/dispman_app.h"
-#include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/startup/dispman_app.h"
+#include "app/fileviewer/document/fileviewer_events.h"
 
-#include "app/fileviewer/fileviewer_runtime.h"
+#include "app/fileviewer/startup/fileviewer_runtime.h"
 
 #include <stdint.h>
 

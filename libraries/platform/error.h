@@ -84,7 +84,7 @@ enum {
   Error_OpcUtil = 0x8100,     // OpcUtil_Error_ (libraries/ooxml/opc_util.h)
   Error_XmlWriter = 0x8A00,   // XmlWriter_Error_ (libraries/streams/xml_writer.h)
   Error_DisplaySets = 0x8C00, // Edr_Display_Error_ (libraries/edr/edr_display.h)
-  Error_UiControls = 0x8E00,  // UIControl_Err_ (ui/controls/bitmap.h)
+  Error_UiControls = 0x8E00,  // UIControl_Err_ (ui/controls/graphics/bitmap.h)
   Error_UiParser = 0x8F00,    // UiParser_Err_ of the UI model file parser
   Error_CmdProc = 0x9500,     // Error_CmdProc_ (libraries/platform/event/command_processor.h)
   Error_DataProvider = 0x9800, // DataProvider_Err_ 0x9801-0x9824 (libraries/dataproviders/dataprovider.h)

@@ -2,7 +2,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/controls/control_animation.h"
+#include "ui/controls/base/control_animation.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ui/animation/flux_settings.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ierror.h"
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_value.h"

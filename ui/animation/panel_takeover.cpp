@@ -6,7 +6,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animator.h"
 #include "ui/animation/conductor.h"
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 
 struct PanelTakeOver {
   Kelda_Context *ctx;

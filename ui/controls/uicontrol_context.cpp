@@ -13,8 +13,8 @@
 #include "libraries/strings/containers/collection.h"
 #include "libraries/platform/ui_hooks.h"
 #include "ui/component/comp_lock.h"
-#include "ui/controls/control.h"
-#include "ui/controls/dataprovider_hooks.h"
+#include "ui/controls/base/control.h"
+#include "ui/controls/graphics/dataprovider_hooks.h"
 
 /* ---- lock hooks ------------------------------------------------------------------------- */
 

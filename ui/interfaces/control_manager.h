@@ -20,7 +20,7 @@
 #include "ui/component/ierror.h"
 #include "ui/component/iunknown.h"
 #include "ui/component/ui_events.h"
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 
 struct CtrlRunTimeContext;
 struct GestureManager;

@@ -9,7 +9,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "ui/animation/animation_element.h"
 #include "ui/component/comp_lock.h"
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"

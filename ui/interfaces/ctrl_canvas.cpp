@@ -5,7 +5,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ierror.h"
-#include "ui/controls/canvas.h"
+#include "ui/controls/graphics/canvas.h"
 #include "ui/interfaces/ctrl_selector.h"
 
 namespace {

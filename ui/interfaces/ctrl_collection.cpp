@@ -5,7 +5,7 @@
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/enumerator.h"
-#include "ui/controls/container.h"
+#include "ui/controls/panels/container.h"
 #include "ui/interfaces/ctrl_panel.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ierror.h"
-#include "ui/controls/fileviewer.h"
+#include "ui/controls/document/fileviewer.h"
 
 namespace {
 

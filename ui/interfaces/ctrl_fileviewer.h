@@ -2,7 +2,7 @@
 // the clip interface.
 //
 // The file-viewer class (0x106001B) is a panel whose implementation is the
-// file-viewer control (ui/controls/fileviewer.h): it keeps the panel slots
+// file-viewer control (ui/controls/document/fileviewer.h): it keeps the panel slots
 // 0-102 and adds slots 103-188, each a thin forwarder that checks the
 // object and its implementation, asserts the component lock and calls one
 // implementation operation with its arguments unchanged. Results take one

@@ -5,9 +5,9 @@
 #include "libraries/platform/error.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/event_classes.h"
-#include "ui/controls/control.h"
-#include "ui/controls/control_attach.h"
-#include "ui/controls/graphic.h"
+#include "ui/controls/base/control.h"
+#include "ui/controls/base/control_attach.h"
+#include "ui/controls/graphics/graphic.h"
 #include "ui/controls/uicontrol_object.h"
 #include "ui/model/ui_model.h"
 

@@ -5,7 +5,7 @@
 #include "libraries/platform/error.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/event_classes.h"
-#include "ui/controls/inputrequest.h"
+#include "ui/controls/text/inputrequest.h"
 #include "ui/controls/uicontrol_object.h"
 
 namespace {

@@ -5,7 +5,7 @@
 //
 // Registering a client event object for exactly one of the four event bits
 // (mask low 0, mask high 1, 2, 4 or 8) also makes the implementation
-// (ui/controls/inputrequest.h) the user-request broker's handler of the
+// (ui/controls/text/inputrequest.h) the user-request broker's handler of the
 // matching kind (0x10001, 0x10005, 0x10002, 0x1001A); other masks register
 // no kind. The implementation fires each request as an event of class
 // 0x201, low word 0 and that bit, which reaches slots 3-6 of the client

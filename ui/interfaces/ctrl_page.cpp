@@ -3,7 +3,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ierror.h"
-#include "ui/controls/page.h"
+#include "ui/controls/document/page.h"
 #include "ui/controls/uicontrol_object.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 

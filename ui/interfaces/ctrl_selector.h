@@ -2,7 +2,7 @@
 //
 // A math-path panel (0x1060010) and a transition list (0x106001F) are panel
 // interface objects over the one-dimensional selector panels of
-// ui/controls/mathpath.h: they pass highlights, path types, display ranges,
+// ui/controls/panels/mathpath.h: they pass highlights, path types, display ranges,
 // depth, input settings, drag margins and the settle animation through,
 // flush the UE2 property cache in one batch, and turn the panels' select,
 // highlight, visible-range and scroll events into calls of the client's

@@ -5,7 +5,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ierror.h"
-#include "ui/controls/slider.h"
+#include "ui/controls/panels/slider.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/model/ui_model.h"

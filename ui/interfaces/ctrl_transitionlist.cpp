@@ -2,8 +2,8 @@
 #include "libraries/platform/error.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ierror.h"
-#include "ui/controls/control_attach.h"
-#include "ui/controls/mathpath.h"
+#include "ui/controls/base/control_attach.h"
+#include "ui/controls/panels/mathpath.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/model/ui_model.h"
 

@@ -4,7 +4,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/comp_lock.h"
-#include "ui/controls/bitmap.h"
+#include "ui/controls/graphics/bitmap.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
 #include "ui/model/ui_model.h"

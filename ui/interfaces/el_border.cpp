@@ -2,7 +2,7 @@
 // held as a value until a control copies it into its shape.
 #include "libraries/platform/error.h"
 #include "ui/component/comp_lock.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/graphics/shape.h"
 #include "ui/interfaces/elements.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_value.h"

@@ -6,7 +6,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "ui/component/comp_lock.h"
-#include "ui/controls/bitmap.h"
+#include "ui/controls/graphics/bitmap.h"
 #include "ui/controls/uicontrol_object.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/interfaces/elements.h"

@@ -2,8 +2,8 @@
 // over the control and mesh element classes. Kept alone in this file: test
 // programs may link a recording double of the same calls instead.
 #include "libraries/platform/error.h"
-#include "ui/controls/control_attach.h"
-#include "ui/controls/mesh.h"
+#include "ui/controls/base/control_attach.h"
+#include "ui/controls/graphics/mesh.h"
 #include "ui/interfaces/control_interfaces.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_base.h"

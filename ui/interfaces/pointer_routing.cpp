@@ -9,7 +9,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/comp_lock.h"
-#include "ui/controls/interactive.h"
+#include "ui/controls/base/interactive.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/model/interaction/gesture_manager.h"
 

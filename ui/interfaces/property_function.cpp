@@ -4,9 +4,9 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animatee_filter.h"
-#include "ui/controls/control.h"
-#include "ui/controls/control_animation.h"
-#include "ui/controls/panel.h"
+#include "ui/controls/base/control.h"
+#include "ui/controls/base/control_animation.h"
+#include "ui/controls/panels/panel.h"
 #include "ui/interfaces/ctrl_base.h"
 
 namespace {

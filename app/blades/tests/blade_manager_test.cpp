@@ -10,7 +10,7 @@
 #include "app/blades/blades/blade.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/tests/blades_fixture.h"
-#include "app/fileviewer/fileviewer_touchscreen.h"
+#include "app/fileviewer/document/fileviewer_touchscreen.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/application.h"
 #include "ui/component/ierror.h"

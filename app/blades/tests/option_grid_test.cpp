@@ -5,8 +5,8 @@
 
 #include "app/blades/tests/widget_fixture.h"
 #include "app/blades/widgets/option_grid.h"
-#include "app/fileviewer/fileviewer_lozenge.h"
-#include "app/fileviewer/fileviewer_widgets.h"
+#include "app/fileviewer/pages/fileviewer_lozenge.h"
+#include "app/fileviewer/theme/fileviewer_widgets.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"

@@ -12,7 +12,7 @@
 #include "app/blades/popups/base_popup.h"
 #include "app/blades/popups/container_popup.h"
 #include "app/blades/tests/blades_fixture.h"
-#include "app/fileviewer/fileviewer_touchscreen.h"
+#include "app/fileviewer/document/fileviewer_touchscreen.h"
 
 using namespace bladestest;
 

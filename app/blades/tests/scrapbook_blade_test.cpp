@@ -15,7 +15,7 @@
 
 #include "app/blades/blades/scrapbook_blade.h"
 #include "app/blades/tests/widget_fixture.h"
-#include "app/fileviewer/fileviewer_clip.h"
+#include "app/fileviewer/editing/fileviewer_clip.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"

@@ -12,7 +12,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_grid.h"

@@ -12,7 +12,7 @@
 #include "app/blades/tests/widget_fixture.h"
 #include "app/blades/widgets/qor_button.h"
 #include "app/blades/widgets/top_bar.h"
-#include "app/fileviewer/fileviewer_touchscreen.h"
+#include "app/fileviewer/document/fileviewer_touchscreen.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_image.h"

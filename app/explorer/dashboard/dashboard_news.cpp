@@ -7,7 +7,7 @@
 #include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/dashboard/dashboard_util.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_newsfeed.h"

@@ -6,7 +6,7 @@
 #include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/dashboard/dashboard_util.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_border.h"

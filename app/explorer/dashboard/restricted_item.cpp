@@ -6,7 +6,7 @@
 #include "app/explorer/dashboard/dashboard_util.h"
 #include "app/explorer/explorer/visual_explorer_view.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/pages/fileviewer_lozenge.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"

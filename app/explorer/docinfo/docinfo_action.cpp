@@ -3,7 +3,7 @@
 
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/chrome/fileviewer_chrome.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_effect.h"
 #include "ui/ue2/ue2_grid.h"

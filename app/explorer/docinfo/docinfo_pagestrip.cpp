@@ -5,7 +5,7 @@
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"

@@ -15,7 +15,7 @@
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/explorer/screen/explorer_screen_internal.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"

@@ -2,7 +2,7 @@
 
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"

@@ -14,7 +14,7 @@
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/explorer/screen/explorer_screen_internal.h"
 #include "app/explorer/screen/explorer_tabs.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/files/file_path.h"
 #include "ui/animation/anim_helper.h"
 #include "ui/animation/ue2_animation.h"

@@ -10,7 +10,7 @@
 #include "app/explorer/docinfo/docinfo_anim.h"
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/tests/docinfo_fixture.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "app/blades/widgets/page_selector_populator.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_grid.h"

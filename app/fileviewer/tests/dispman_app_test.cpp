@@ -3,8 +3,8 @@
 // handed to the display client; and the step table's names.
 #include <gtest/gtest.h>
 
-#include "app/fileviewer/dispman_app.h"
-#include "app/fileviewer/dispman_steps.h"
+#include "app/fileviewer/startup/dispman_app.h"
+#include "app/fileviewer/startup/dispman_steps.h"
 
 namespace {
 

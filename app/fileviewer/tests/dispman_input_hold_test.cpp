@@ -2,7 +2,7 @@
 // already queued for the core thread goes with the translator.
 #include <gtest/gtest.h>
 
-#include "app/fileviewer/dispman_input.h"
+#include "app/fileviewer/startup/dispman_input.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "ui/component/ui_events.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/dispman_input.h"
+#include "app/fileviewer/startup/dispman_input.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "ui/component/iunknown.h"

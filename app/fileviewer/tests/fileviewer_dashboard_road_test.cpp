@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "app/explorer/tests/dashboard_fixture.h"
-#include "app/fileviewer/fileviewer_help.h"
+#include "app/fileviewer/chrome/fileviewer_help.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 using namespace dashtest;

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "app/fileviewer/fileviewer_dialog.h"
-#include "app/fileviewer/fileviewer_document.h"
-#include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/chrome/fileviewer_dialog.h"
+#include "app/fileviewer/document/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_events.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/tests/ue2_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/platform/alien_types.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2_error.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_chrome.h"
-#include "app/fileviewer/fileviewer_lozenge.h"
-#include "app/fileviewer/fileviewer_theme.h"
-#include "app/fileviewer/page_indicator.h"
-#include "app/fileviewer/scrollbar.h"
+#include "app/fileviewer/chrome/fileviewer_chrome.h"
+#include "app/fileviewer/pages/fileviewer_lozenge.h"
+#include "app/fileviewer/theme/fileviewer_theme.h"
+#include "app/fileviewer/pages/page_indicator.h"
+#include "app/fileviewer/pages/scrollbar.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"

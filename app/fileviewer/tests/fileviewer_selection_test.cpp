@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "app/fileviewer/fileviewer_clip.h"
-#include "app/fileviewer/fileviewer_events.h"
-#include "app/fileviewer/fileviewer_livescrap.h"
-#include "app/fileviewer/fileviewer_selection.h"
+#include "app/fileviewer/editing/fileviewer_clip.h"
+#include "app/fileviewer/document/fileviewer_events.h"
+#include "app/fileviewer/editing/fileviewer_livescrap.h"
+#include "app/fileviewer/editing/fileviewer_selection.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/tests/ue2_fixture.h"

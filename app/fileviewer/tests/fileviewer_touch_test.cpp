@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/fileviewer/fileviewer_chrome.h"
-#include "app/fileviewer/fileviewer_touchscreen.h"
+#include "app/fileviewer/chrome/fileviewer_chrome.h"
+#include "app/fileviewer/document/fileviewer_touchscreen.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/fileviewer/mathpath_path.h"
+#include "app/fileviewer/pages/mathpath_path.h"
 #include "ui/component/ue2_error.h"
 
 namespace {

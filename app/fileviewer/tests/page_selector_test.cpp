@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/page_selector.h"
+#include "app/fileviewer/pages/page_selector.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 #include "ui/ue2/ue2_mathpath.h"
 #include "ui/ue2/ue2_members.h"

@@ -8,13 +8,13 @@
 
 #include <functional>
 
-#include "app/fileviewer/fileviewer_document.h"
-#include "app/fileviewer/fileviewer_events.h"
-#include "app/fileviewer/fileviewer_livescrap.h"
-#include "app/fileviewer/fileviewer_restore.h"
-#include "app/fileviewer/fileviewer_search.h"
-#include "app/fileviewer/fileviewer_selection.h"
-#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/document/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_events.h"
+#include "app/fileviewer/editing/fileviewer_livescrap.h"
+#include "app/fileviewer/document/fileviewer_restore.h"
+#include "app/fileviewer/editing/fileviewer_search.h"
+#include "app/fileviewer/editing/fileviewer_selection.h"
+#include "app/fileviewer/chrome/fileviewer_dialog.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/component_mgr.h"

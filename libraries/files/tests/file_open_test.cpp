@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/fileviewer/dispman_app.h"
+#include "app/fileviewer/startup/dispman_app.h"
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_stream.h"

@@ -14,7 +14,7 @@
 #include "ui/animation/animation_element.h"
 #include "ui/animation/tests/conductor_fixture.h"
 #include "ui/component/ierror.h"
-#include "ui/controls/interactive.h"
+#include "ui/controls/base/interactive.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "libraries/rasteriser/wasp.h"
 #include "ui/animation/animator.h"
 #include "ui/animation/tests/conductor_fixture.h"
-#include "ui/controls/interactive.h"
+#include "ui/controls/base/interactive.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_panel.h"

@@ -18,7 +18,7 @@
 #include "ui/animation/flux.h"
 #include "ui/animation/tests/effect_fixture.h"
 #include "ui/animation/ue2_flux_animation.h"
-#include "ui/controls/interactive.h"
+#include "ui/controls/base/interactive.h"
 #include "ui/interfaces/ctrl_base.h"
 
 namespace {

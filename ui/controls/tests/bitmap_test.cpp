@@ -9,9 +9,9 @@
 #include "libraries/dataproviders/resultset.h"
 #include "libraries/images/jpeg/jpeg_encoder.h"
 #include "libraries/rasteriser/bitmap.h"
-#include "ui/controls/bitmap.h"
-#include "ui/controls/data_blob.h"
-#include "ui/controls/dataprovider_hooks.h"
+#include "ui/controls/graphics/bitmap.h"
+#include "ui/controls/graphics/data_blob.h"
+#include "ui/controls/graphics/dataprovider_hooks.h"
 
 namespace {
 

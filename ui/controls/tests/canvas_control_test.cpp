@@ -7,9 +7,9 @@
 #include "libraries/gpu/canvas/canvas.h"
 #include "libraries/gpu/canvas/canvas2d.h"
 #include "libraries/rasteriser/bitmap.h"
-#include "ui/controls/bitmap.h"
-#include "ui/controls/canvas.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/graphics/bitmap.h"
+#include "ui/controls/graphics/canvas.h"
+#include "ui/controls/graphics/shape.h"
 #include "ui/controls/tests/image_rig.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "ui/controls/tests/image_rig.h"
 
 #include "libraries/gpu/gpu_scene.h"
-#include "ui/controls/bitmap.h"
-#include "ui/controls/control_attach.h"
-#include "ui/controls/mesh.h"
+#include "ui/controls/graphics/bitmap.h"
+#include "ui/controls/base/control_attach.h"
+#include "ui/controls/graphics/mesh.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits.h>
 
 #include "libraries/display/clientdb.h"
-#include "ui/controls/colour.h"
+#include "ui/controls/base/colour.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "libraries/display/client.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_scene.h"
-#include "ui/controls/control_animation.h"
-#include "ui/controls/control_layout.h"
+#include "ui/controls/base/control_animation.h"
+#include "ui/controls/base/control_layout.h"
 #include "ui/model/layout/layout_manager.h"
 #include "ui/model/layout/layout_properties.h"
 

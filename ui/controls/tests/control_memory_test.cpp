@@ -4,21 +4,21 @@
 
 #include <string.h>
 
-#include "ui/controls/bitmap.h"
-#include "ui/controls/canvas.h"
-#include "ui/controls/control_layout.h"
-#include "ui/controls/data_blob.h"
-#include "ui/controls/font.h"
-#include "ui/controls/graphic.h"
-#include "ui/controls/grid.h"
-#include "ui/controls/inputrequest.h"
-#include "ui/controls/label.h"
-#include "ui/controls/mathpath.h"
-#include "ui/controls/mesh.h"
-#include "ui/controls/page.h"
-#include "ui/controls/slider.h"
-#include "ui/controls/text.h"
-#include "ui/controls/textfield.h"
+#include "ui/controls/graphics/bitmap.h"
+#include "ui/controls/graphics/canvas.h"
+#include "ui/controls/base/control_layout.h"
+#include "ui/controls/graphics/data_blob.h"
+#include "ui/controls/text/font.h"
+#include "ui/controls/graphics/graphic.h"
+#include "ui/controls/panels/grid.h"
+#include "ui/controls/text/inputrequest.h"
+#include "ui/controls/text/label.h"
+#include "ui/controls/panels/mathpath.h"
+#include "ui/controls/graphics/mesh.h"
+#include "ui/controls/document/page.h"
+#include "ui/controls/panels/slider.h"
+#include "ui/controls/text/text.h"
+#include "ui/controls/text/textfield.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/panel.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/panels/panel.h"
+#include "ui/controls/graphics/shape.h"
 
 struct ControlsHost {
   int width, height;

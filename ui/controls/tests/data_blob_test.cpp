@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "libraries/streams/estream.h"
-#include "ui/controls/data_blob.h"
+#include "ui/controls/graphics/data_blob.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "libraries/display/client.h"
 #include "libraries/docview/docview_item.h"
 #include "libraries/edr/edr.h"
-#include "ui/controls/container.h"
-#include "ui/controls/grid.h"
+#include "ui/controls/panels/container.h"
+#include "ui/controls/panels/grid.h"
 #include "ui/controls/tests/fileviewer_fixture.h"
 
 class DocViewManagerTest : public FileViewerTest {

@@ -14,7 +14,7 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/simple/simple_api.h"
-#include "ui/controls/fileviewer.h"
+#include "ui/controls/document/fileviewer.h"
 
 struct FakeSimpleLib {
   std::vector<std::string> calls;

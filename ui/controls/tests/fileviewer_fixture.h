@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "libraries/platform/event/locking.h"
-#include "ui/controls/container.h"
-#include "ui/controls/control_layout.h"
+#include "ui/controls/panels/container.h"
+#include "ui/controls/base/control_layout.h"
 #include "ui/model/layout/layout_manager.h"
-#include "ui/controls/fileviewer.h"
+#include "ui/controls/document/fileviewer.h"
 #include "ui/controls/tests/controls_fixture.h"
 #include "ui/controls/tests/fake_simplelib.h"
 

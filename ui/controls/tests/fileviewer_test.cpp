@@ -5,7 +5,7 @@
 
 #include "libraries/edr/cde_search.h"
 #include "libraries/platform/error.h"
-#include "ui/controls/fileviewer_internal.h"
+#include "ui/controls/document/fileviewer_internal.h"
 #include "ui/controls/tests/fileviewer_fixture.h"
 
 using Calls = std::vector<std::string>;

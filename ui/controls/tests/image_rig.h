@@ -15,7 +15,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/wmf/vector_graphic.h"
-#include "ui/controls/data_blob.h"
+#include "ui/controls/graphics/data_blob.h"
 #include "ui/controls/tests/controls_fixture.h"
 
 // Runs fn on a soft thread, then the scheduler until everything is idle.

@@ -5,8 +5,8 @@
 
 #include "libraries/gpu/gpu_scene.h"
 #include "libraries/pixelcores/fx_object.h"
-#include "ui/controls/control_attach.h"
-#include "ui/controls/mesh.h"
+#include "ui/controls/base/control_attach.h"
+#include "ui/controls/graphics/mesh.h"
 
 namespace {
 

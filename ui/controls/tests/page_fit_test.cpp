@@ -18,7 +18,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/render/renderer.h"
 #include "libraries/start/kelda_start.h"
-#include "ui/controls/page.h"
+#include "ui/controls/document/page.h"
 #include "ui/controls/tests/fileviewer_fixture.h"
 #include "ui/controls/tests/image_rig.h"
 

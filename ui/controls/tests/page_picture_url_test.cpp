@@ -6,7 +6,7 @@
 #include <string>
 
 #include "libraries/files/url.h"
-#include "ui/controls/page.h"
+#include "ui/controls/document/page.h"
 
 namespace {
 

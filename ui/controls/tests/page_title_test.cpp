@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/controls/page.h"
+#include "ui/controls/document/page.h"
 
 namespace {
 

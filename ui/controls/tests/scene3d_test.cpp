@@ -9,11 +9,11 @@
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_scene.h"
 #include "libraries/pixelcores/fx_object.h"
-#include "ui/controls/container.h"
-#include "ui/controls/control_animation.h"
-#include "ui/controls/control_attach.h"
+#include "ui/controls/panels/container.h"
+#include "ui/controls/base/control_animation.h"
+#include "ui/controls/base/control_attach.h"
 #include "libraries/rasteriser/screen.h"
-#include "ui/controls/scene3d.h"
+#include "ui/controls/graphics/scene3d.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/path.h"
-#include "ui/controls/bitmap.h"
-#include "ui/controls/graphic.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/graphics/bitmap.h"
+#include "ui/controls/graphics/graphic.h"
+#include "ui/controls/graphics/shape.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "libraries/fonts/font.h"
 #include "libraries/strings/text/ustring.h"
 
-#include "ui/controls/container.h"
-#include "ui/controls/control_layout.h"
-#include "ui/controls/font.h"
-#include "ui/controls/label.h"
+#include "ui/controls/panels/container.h"
+#include "ui/controls/base/control_layout.h"
+#include "ui/controls/text/font.h"
+#include "ui/controls/text/label.h"
 #include "ui/controls/tests/controls_fixture.h"
-#include "ui/controls/text.h"
+#include "ui/controls/text/text.h"
 #include "ui/model/layout/layout_manager.h"
 
 struct Fired {

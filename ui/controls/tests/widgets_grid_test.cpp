@@ -7,8 +7,8 @@
 #include "libraries/platform/error.h"
 
 #include "libraries/strings/containers/collection.h"
-#include "ui/controls/grid.h"
-#include "ui/controls/slider.h"
+#include "ui/controls/panels/grid.h"
+#include "ui/controls/panels/slider.h"
 #include "ui/controls/tests/widgets_fixture.h"
 #include "ui/model/interaction/ravivur_grid.h"
 

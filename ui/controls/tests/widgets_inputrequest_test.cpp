@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls/inputrequest.h"
+#include "ui/controls/text/inputrequest.h"
 #include "ui/controls/tests/widgets_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <limits.h>
 
-#include "ui/controls/container.h"
-#include "ui/controls/control_layout.h"
-#include "ui/controls/slider.h"
+#include "ui/controls/panels/container.h"
+#include "ui/controls/base/control_layout.h"
+#include "ui/controls/panels/slider.h"
 #include "ui/controls/tests/widgets_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <stdio.h>
 
-#include "ui/controls/bitmap.h"
-#include "ui/controls/label.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/graphics/bitmap.h"
+#include "ui/controls/text/label.h"
+#include "ui/controls/graphics/shape.h"
 #include "ui/controls/tests/image_rig.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "libraries/strings/containers/collection.h"
 #include "libraries/strings/text/string_buffer.h"
 #include "libraries/files/url.h"
-#include "ui/controls/container.h"
+#include "ui/controls/panels/container.h"
 #include "ui/controls/tests/widgets_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "libraries/core/user_request.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/controls/tests/widgets_fixture.h"
-#include "ui/controls/textfield.h"
+#include "ui/controls/text/textfield.h"
 
 namespace {
 

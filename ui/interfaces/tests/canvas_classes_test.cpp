@@ -6,7 +6,7 @@
 
 #include "libraries/gpu/canvas/canvas.h"
 #include "libraries/rasteriser/bitmap.h"
-#include "ui/controls/canvas.h"
+#include "ui/controls/graphics/canvas.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/controls/tests/image_rig.h"
 #include "ui/interfaces/tests/manager_fixture.h"

@@ -13,9 +13,9 @@
 #include "libraries/files/url.h"
 #include "libraries/gpu/gpu_scene.h"
 #include "libraries/pixelcores/fx_object.h"
-#include "ui/controls/content_load.h"
-#include "ui/controls/mesh.h"
-#include "ui/controls/scene3d.h"
+#include "ui/controls/graphics/content_load.h"
+#include "ui/controls/graphics/mesh.h"
+#include "ui/controls/graphics/scene3d.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "libraries/platform/kelda_context.h"
-#include "ui/controls/shape.h"
+#include "ui/controls/graphics/shape.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/tests/ctrl_fixture.h"
 #include "ui/model/ui_model_manager.h"

@@ -1,7 +1,7 @@
 // The mesh element: its table and query rules, elements over a control's
 // own mesh, and construction under every allocation failure.
-#include "ui/controls/control_attach.h"
-#include "ui/controls/mesh.h"
+#include "ui/controls/base/control_attach.h"
+#include "ui/controls/graphics/mesh.h"
 #include "ui/interfaces/mesh_element.h"
 #include "ui/interfaces/tests/ctrl_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "libraries/platform/error.h"
-#include "ui/controls/bitmap.h"
+#include "ui/controls/graphics/bitmap.h"
 #include "ui/controls/tests/image_rig.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "libraries/platform/error.h"
-#include "ui/controls/font.h"
+#include "ui/controls/text/font.h"
 #include "ui/controls/tests/controls_fixture.h"
-#include "ui/controls/text.h"
+#include "ui/controls/text/text.h"
 #include "ui/interfaces/elements.h"
 #include "ui/model/ui_model_value.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ui/component/event_classes.h"
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_image.h"
 #include "ui/interfaces/tests/manager_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/event_classes.h"
-#include "ui/controls/inputrequest.h"
+#include "ui/controls/text/inputrequest.h"
 #include "ui/interfaces/ctrl_inputrequest.h"
 #include "ui/interfaces/tests/manager_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "ui/component/enumerator.h"
 #include "ui/component/event_classes.h"
-#include "ui/controls/grid.h"
+#include "ui/controls/panels/grid.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/interfaces/tests/manager_fixture.h"
 

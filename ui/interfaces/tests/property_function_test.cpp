@@ -5,8 +5,8 @@
 #include "ui/interfaces/tests/manager_fixture.h"
 
 #include "libraries/display/animatee.h"
-#include "ui/controls/container.h"
-#include "ui/controls/control_animation.h"
+#include "ui/controls/panels/container.h"
+#include "ui/controls/base/control_animation.h"
 #include "ui/interfaces/property_function.h"
 
 namespace {

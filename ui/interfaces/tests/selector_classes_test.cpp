@@ -10,7 +10,7 @@
 #include "libraries/gpu/gpu_maths.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "ui/component/event_classes.h"
-#include "ui/controls/mathpath.h"
+#include "ui/controls/panels/mathpath.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/interfaces/tests/manager_fixture.h"
 

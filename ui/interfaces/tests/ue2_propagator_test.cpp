@@ -8,7 +8,7 @@
 #include "libraries/display/animatee.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
-#include "ui/controls/control_animation.h"
+#include "ui/controls/base/control_animation.h"
 #include "ui/interfaces/property_function.h"
 #include "ui/interfaces/ue2_property_propagator.h"
 #include "ui/ue2/ue2_control.h"

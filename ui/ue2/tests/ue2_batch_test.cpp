@@ -7,7 +7,7 @@
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/rasteriser/wasp.h"
-#include "ui/controls/control_animation.h"
+#include "ui/controls/base/control_animation.h"
 #include "ui/interfaces/tests/ctrl_fixture.h"
 #include "ui/model/layout/layout_manager.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"

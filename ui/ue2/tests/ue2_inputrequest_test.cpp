@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls/inputrequest.h"
+#include "ui/controls/text/inputrequest.h"
 #include "ui/ue2/ue2_inputrequest.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"

@@ -6,8 +6,8 @@
 
 #include <string.h>
 
-#include "ui/controls/control.h"
-#include "ui/controls/mathpath.h"
+#include "ui/controls/base/control.h"
+#include "ui/controls/panels/mathpath.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/model/interaction/ravivur_selection.h"
 #include "ui/ue2/ue2_label.h"

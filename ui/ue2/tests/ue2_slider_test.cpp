@@ -6,7 +6,7 @@
 
 #include <limits.h>
 
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/ue2/ue2_button.h"

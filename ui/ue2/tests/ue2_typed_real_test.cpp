@@ -4,7 +4,7 @@
 // back, and a label's batch.
 #include <gtest/gtest.h>
 
-#include "ui/controls/control.h"
+#include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/ue2/ue2_checkbox.h"

@@ -1,0 +1,816 @@
+// Opening and loading documents, the control's document events and the
+// busy indicator (see fileviewer_document.h).
+#include <string.h>
+
+#include "app/explorer/dashboard/dashboard.h"
+#include "app/explorer/docinfo/docinfo_view.h"
+#include "app/explorer/screen/explorer_screen.h"
+#include "app/fileviewer/document/fileviewer_restore.h"
+#include "app/fileviewer/editing/fileviewer_selection.h"
+#include "app/fileviewer/chrome/fileviewer_dialog.h"
+#include "app/fileviewer/chrome/fileviewer_chrome.h"
+#include "app/fileviewer/document/fileviewer_document.h"
+#include "app/fileviewer/host/fileviewer_keys.h"
+#include "app/fileviewer/document/fileviewer_touchscreen.h"
+#include "app/fileviewer/pages/fileviewer_lozenge.h"
+#include "app/fileviewer/pages/page_selector.h"
+#include "app/fileviewer/document/fileviewer_slideshow.h"
+#include "app/fileviewer/chrome/fileviewer_help.h"
+#include "app/blades/widgets/top_bar.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
+#include "ui/animation/anim_helper.h"
+#include "ui/animation/ue2_animation.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_client.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/component/ue2/ue2_system.h"
+#include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_image.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
+
+namespace {
+
+void catchUpPages(UE2FileViewerApp *app);
+
+UE2FileViewerApp *recordOf(uintptr_t application) {
+  void *data = nullptr;
+  if (application != 0) UE2Application_getUserData((UE2Application *)application, &data);
+  return (UE2FileViewerApp *)data;
+}
+
+char *copy(const char *s) {
+  if (s == nullptr) return nullptr;
+  size_t n = strlen(s);
+  char *out = (char *)Pal_Mem_malloc(n + 1);
+  if (out != nullptr) memcpy(out, s, n + 1);
+  return out;
+}
+
+void replace(char **field, char *value) {
+  Pal_Mem_free(*field);
+  *field = value;
+}
+
+// The controller's trace on the host's debug output.
+void trace(const char *format, const char *text) {
+  char line[320];
+  usnprintfchar(line, sizeof line, format, text != nullptr ? text : "");
+  AlienDebug_output(line);
+}
+
+void traceNumber(const char *format, int n) {
+  char line[96];
+  usnprintfchar(line, sizeof line, format, n);
+  AlienDebug_output(line);
+}
+
+int caseBlindEqual(const char *a, const char *b) {
+  for (; *a != '\0' && *b != '\0'; a++, b++) {
+    char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a, y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
+    if (x != y) return 0;
+  }
+  return *a == *b;
+}
+
+UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
+  UE2FileViewerApp_OpenSettings settings;
+  UE2FileViewerApp_openSettings(app, path, &settings);
+  app->onDemandRendering = settings.onDemandRendering;
+  UE2ClientContext *client = app->client;
+  // Texts and PDFs load page by page and draw their pages as they come.
+  UE2Error_destroy(UE2System_setIntegerProperty(client, "page.on.demand", app->onDemandRendering, 0));
+  traceNumber("FileViewer: on-demand loading %d\n", app->onDemandRendering);
+  UE2Error_destroy(UE2System_setIntegerProperty(client, "render.on.demand", app->onDemandRendering, 0));
+  UE2Error_destroy(UE2System_setIntegerProperty(client, "Quarel_useCachedFullDecodeThreshold",
+                                                settings.cachedFullDecodeThreshold, 0));
+  // Help keeps its own restore record; any other document the last one.
+  app->currentRestore = UE2FileViewerApp_isHelpDocument(app, path) ? &app->helpRestore : &app->lastDocumentRestore;
+  app->presentingShow = presenting != 0; // printing (2) presents too
+  UE2Error_destroy(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
+  UE2FileviewerTouchscreen_resetZoomLimits(app->blades.touchscreen, settings.continuousScrolling);
+  app->closeAction = 2;
+  // The edited document's path opens its kept copy while that is restored.
+  UE2Error *e = DocumentView_openDocument(app->documentView, UE2FileViewerApp_restoreLoadPath(app, path));
+  if (e == nullptr) {
+    app->firstPageShown = 0;
+    app->loadPending = app->openStarted = app->infoPending = 1;
+  }
+  return e;
+}
+
+void busyDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+  UE2FileViewerApp_busyDelayDone((UE2FileViewerApp *)data, (int)status);
+}
+
+} // namespace
+
+/* ---- open settings ------------------------------------------------------------------------------ */
+
+int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *path) { return isHelpDoc(app, path); }
+
+void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path, UE2FileViewerApp_OpenSettings *out) {
+  int type = UE2FileViewerApp_fileTypeFromPath(path);
+  out->fileType = type;
+  out->continuousScrolling = 1;
+  out->cachedFullDecodeThreshold = 0x280000;
+  out->onDemandRendering = 0;
+  if (type >= 2 && type <= 6) {
+    out->continuousScrolling = 0;
+    out->cachedFullDecodeThreshold = 0x1000000;
+  } else if (type == 9) {
+    out->continuousScrolling = 0;
+  } else if ((type == 1 || type == 11) && !UE2FileViewerApp_isHelpDocument(app, path)) {
+    out->onDemandRendering = 1;
+  }
+}
+
+/* ---- opening ------------------------------------------------------------------------------------- */
+
+// The index's record of where a document was left, as the control's view
+// state (page, flow mode, zoom, position, layout width); null without a page
+// or memory.
+static UE2FileViewer_SingleViewState *singleViewStateOf(const UE2FileViewerExplorer_ViewState *view, int *columns) {
+  *columns = 0;
+  if (view == nullptr || view->page <= 0) return nullptr;
+  UE2FileViewer_SingleViewState *s = (UE2FileViewer_SingleViewState *)UE2Mem_calloc(1, sizeof *s);
+  if (s == nullptr) return nullptr;
+  if (view->url != nullptr) {
+    s->name = UE2String_duplicate(view->url);
+    if (s->name == nullptr) {
+      UE2Mem_free(s);
+      return nullptr;
+    }
+  }
+  int32_t flowMode = 0;
+  UE2FileViewerApp_splitStoredFlowMode(view->flowMode, &flowMode, columns);
+  int32_t values[6] = {view->page, flowMode, view->zoomLevel, view->xScroll, view->yScroll, view->layoutWidth};
+  memcpy(s->values, values, sizeof values);
+  return s;
+}
+
+void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState) {
+  UE2FileViewerExplorer_ViewState *view = (UE2FileViewerExplorer_ViewState *)viewState;
+  if (app == nullptr) {
+    UE2FileViewerExplorer_freeViewState(view);
+    return;
+  }
+  if (view != nullptr) {
+    // The document opens where it was left.
+    clearRestoreFile(app, &app->lastDocumentRestore);
+    app->currentRestore = &app->lastDocumentRestore;
+    app->lastDocumentRestore.viewState = singleViewStateOf(view, &app->lastDocumentRestore.columns);
+    app->lastDocumentRestore.screenMode = 0;
+    UE2FileViewerExplorer_freeViewState(view);
+  }
+  // Help opened from the dashboard returns there; anything else opened
+  // after it does not.
+  if (app->explorer.explorerDashboard && !isHelpDoc(app, path)) app->helpFromDashboard = 0;
+  UE2FileViewerDialog_close(app->application, &app->warningDialog);
+  // The error sheet of a load that failed belongs to that load: the next
+  // document opens without it.
+  if (app->documentFailed) UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  UE2Error_destroy(openStep(app, path, presenting));
+  // A close may have left the bar disabled: the new document uses it.
+  if (app->topBar != nullptr) {
+    UE2Error_destroy(TopBar_setEnabled(app->topBar, 1));
+    UE2Error_destroy(TopBar_reset(app->topBar));
+  }
+  UE2FileViewerExplorer_destroy(app);
+}
+
+UE2Error *UE2FileViewerApp_openAgain(UE2FileViewerApp *app, const char *path) {
+  if (app == nullptr || path == nullptr) return nullptr;
+  return openStep(app, path, 0);
+}
+
+void restoreDocumentView(UE2FileViewerApp *app) {
+  UE2FileViewerApp_RestoreRecord *record = app != nullptr ? app->currentRestore : nullptr;
+  if (record == nullptr) return;
+  if (app->screenMode != record->screenMode) UE2Error_destroy(setScreenMode(app, record->screenMode));
+  if (record->viewState != nullptr && app->blades.fileViewer != nullptr) {
+    // The pages first go back into the columns they were left in: the
+    // stored position counts in that grid.
+    UE2FileviewerTouchscreen_setColumns(app->blades.touchscreen, record->columns);
+    record->columns = 0;
+    UE2Error_destroy(UE2FileViewer_setSingleViewState(app->blades.fileViewer, 1, record->viewState));
+    freeSingleViewStateData(&record->viewState);
+  }
+}
+
+UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *path) {
+  if (app == nullptr) return nullptr;
+  char *next = nullptr;
+  if (path != nullptr) {
+    next = copy(path);
+  } else {
+    if (app->documentPath == nullptr) return nullptr;
+    next = copy(app->documentPath);
+  }
+  if (next == nullptr) return UE2Error_createOutOfMemory(app->client);
+  replace(&app->pendingOpenPath, next);
+  replace(&app->displayName, nullptr);
+  UE2FileViewerApp_openPending(app);
+  return nullptr;
+}
+
+void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
+  if (app == nullptr || app->pendingOpenPath == nullptr) return;
+  char *pending = app->pendingOpenPath;
+  app->pendingOpenPath = nullptr;
+  if (UE2FileViewerExplorer_isActive(app)) {
+    // The explorer moves off first; its transition's end opens the document.
+    replace(&app->explorer.explorerPendingUrl, pending);
+    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
+    if (app->explorer.explorerAnimation != nullptr || app->explorer.explorerPendingUrl == nullptr) return;
+    pending = app->explorer.explorerPendingUrl;
+    app->explorer.explorerPendingUrl = nullptr;
+  }
+  // Where the document was left, as the index knows it.
+  UE2FileViewerExplorer_ViewState *state = nullptr;
+  if (!app->explorer.explorerDashboard)
+    UE2Error_destroy(
+        UE2FileViewerExplorer_getDocMetaData(app, pending, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
+  UE2FileViewerApp_openDocument(app, pending, 0, state);
+  Pal_Mem_free(pending);
+}
+
+UE2Error *UE2FileViewerApp_loadOnClose(UE2FileViewerApp *app, char *path) {
+  if (app == nullptr) {
+    Pal_Mem_free(path);
+    return nullptr;
+  }
+  if (path == nullptr && app->documentPath != nullptr) path = copy(app->documentPath);
+  if (path == nullptr) return UE2Error_createErrorDetails(app->client, UE2Error_BadArgument, "NULL document path");
+  replace(&app->pendingOpenPath, path);
+  return nullptr;
+}
+
+int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intptr_t url, intptr_t flags, intptr_t,
+                                       intptr_t) {
+  QuarelErrorData data = {};
+  data.quarelView = (Quarel_View *)view;
+  data.errorCause = QuarelErrorCause_Unknown;
+  UE2FileViewerApp *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+  char *text = nullptr;
+  if (url != 0) {
+    text = Url_toUtf8String((const Url *)url, 31);
+    if (text == nullptr) {
+      data.errorCause = QuarelErrorCause_OutOfMemory;
+      OsHooks_sendErrorEvent(core, QuarelDocumentError_DocumentTranslationFailed, &data);
+      return 0;
+    }
+  }
+  UE2Error *e = nullptr;
+  if (flags & 0x40) {
+    // Opens once the current document's view has closed; the path is the
+    // callee's.
+    e = app != nullptr ? UE2FileViewerApp_loadOnClose(app, text)
+                       : UE2Error_createErrorNum(nullptr, UE2Error_BadArgument);
+    if (app == nullptr) Pal_Mem_free(text);
+    text = nullptr;
+  } else if (app != nullptr && app->documentView == nullptr && text != nullptr) {
+    // The window is not built yet: the document opens once it is.
+    replace(&app->pendingOpenPath, text);
+    return 1;
+  } else {
+    e = app != nullptr ? UE2FileViewerApp_animateAndLoad(app, text)
+                       : UE2Error_createErrorNum(nullptr, UE2Error_BadArgument);
+  }
+  Pal_Mem_free(text);
+  if (e == nullptr) return 1;
+  int kind = 0;
+  UE2Error_getType(e, &kind);
+  data.errorCause = kind == 3 ? QuarelErrorCause_OutOfMemory : QuarelErrorCause_Unknown;
+  UE2Error_destroy(e);
+  OsHooks_sendErrorEvent(core, QuarelDocumentError_DocumentTranslationFailed, &data);
+  return 0;
+}
+
+/* ---- the control's events ------------------------------------------------------------------------ */
+
+void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintptr_t url, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  if (app->openStarted) {
+    // A dashboard still on screen (a guide or a recent document opened from
+    // it) goes; the next one opens on the same services category.
+    if (app->dashboard != nullptr && Dashboard_isVisible(app->dashboard)) {
+      UE2Error *e = app->blades.mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, app->dashboard)
+                                               : nullptr;
+      if (e == nullptr) e = Dashboard_getServicesItem(app->dashboard, &app->dashboardServicesItem);
+      if (e == nullptr) {
+        Dashboard_destroy(app->dashboard);
+        app->dashboard = nullptr;
+      }
+      UE2Error_destroy(e);
+    }
+    UE2FileViewerExplorer_destroy(app);
+    app->pageCount = 0;
+    app->blades.fileType = 0;
+    app->documentEdited = app->documentEditable = app->documentFailed = 0;
+    app->memoryWarningShown = 0;
+    // The zoom limits reported were the last document's: the new one's
+    // information must not take them for its own.
+    app->minimumZoom = 0;
+    UE2FileViewerApp_resetDragPanels(app);
+    DocumentView_clear(app->documentView);
+    // The pages option shows pages until the new document's kind is known.
+    if (app->topBar != nullptr) {
+      UE2Error *e = TopBar_setPagesSlides(app->topBar, 0);
+      if (e != nullptr) {
+        UE2Error_destroy(e);
+        app->openStarted = 0;
+        return;
+      }
+    }
+  }
+  UE2FileViewerApp_showBusy(app, 1);
+  if (app->openStarted) {
+    char *path = copy((const char *)url);
+    if (path == nullptr && url != 0) Error_setIgnoreErrOom();
+    UE2FileViewerApp_restoreLoading(app, &path);
+    replace(&app->documentPath, path);
+    // The bar hides itself once this document has loaded.
+    app->topBarAutoHide = 1;
+    if (app->topBar != nullptr && path != nullptr) {
+      const char *slash = strrchr(path, '/');
+      UE2Error_destroy(TopBar_setFilename(app->topBar, slash != nullptr ? slash + 1 : path));
+    }
+    const char *name = app->displayName != nullptr ? app->displayName
+                       : app->documentPath != nullptr ? app->documentPath
+                                                      : (const char *)url;
+    if (!UE2FileViewerApp_isHelpDocument(app, (const char *)url)) UE2FileViewer_showFilename(app, name, 5000);
+  }
+  trace("FileViewer: loading %s\n", (const char *)url);
+  app->openStarted = 0;
+}
+
+void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr_t, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  if (!app->loadPending) {
+    UE2FileViewerApp_hideBusy(app, 1);
+    return;
+  }
+  UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+  // A document opened anew goes into the index with its first page as its
+  // picture (the views' counts only while its information view is not
+  // showing); one reopened from its restore record is there already.
+  if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
+    int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
+                    DocumentInfoView_isVisible(app->explorer.explorerInfoView);
+    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, app->documentPath, 1, infoShown ? 0 : 1));
+  }
+  // The pages reported while loading are all in the grid now.
+  if (app->pageCount > 0)
+    UE2Error_destroy(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
+  catchUpPages(app);
+  // A password answers this load only.
+  replace(&app->enteredPassword, nullptr);
+  // A load that ended in an error (its dialog is up) did not load.
+  if (!app->documentFailed) trace("FileViewer: loaded %s\n", app->documentPath);
+  UE2FileViewerApp_hideBusy(app, 1);
+  app->loadPending = 0;
+  UE2FileViewerApp_startTopbarAutohide(app);
+  UE2FileViewerApp_restoreLoaded(app);
+  // Where the document was left, then the record is spent.
+  restoreDocumentView(app);
+  if (app->currentRestore != nullptr) clearRestoreFile(app, app->currentRestore);
+  UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
+  // The information view shows every page now.
+  if (app->explorer.explorerInfoView != nullptr)
+    UE2Error_destroy(DocumentInfoView_updateNumberOfPages(app->explorer.explorerInfoView, app->pageCount, 1));
+}
+
+void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t, uintptr_t mime, uintptr_t url,
+                                     void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr || url == 0 || !app->infoPending) return;
+  app->infoPending = 0;
+  if (app->enteredPassword != nullptr) {
+    replace(&app->documentPassword, app->enteredPassword);
+    app->enteredPassword = nullptr;
+  }
+  app->blades.fileType = UE2FileViewerApp_fileTypeFromMime((const char *)mime);
+  if (app->topBar != nullptr) {
+    UE2Error_destroy(TopBar_setFileType(app->topBar, app->blades.fileType));
+    UE2Error_destroy(TopBar_enablePagesSlides(app->topBar, 1));
+  }
+  if (app->blades.fileType == 10 && !app->presentingShow) {
+    const char *dot = strrchr((const char *)url, '.');
+    if ((dot != nullptr && caseBlindEqual(dot, ".pps")) ||
+        (mime != 0 &&
+         strcmp((const char *)mime, "application/vnd.openxmlformats-officedocument.presentationml.slideshow") == 0))
+      app->presentingShow = 1;
+  }
+  UE2Error_destroy(UE2FileViewerApp_showDragPanelsForType(app));
+  // Presentations on the tablet layout open with the slide strip in (the
+  // pages option then slides it up); elsewhere the option brings it down.
+  if (app->topBar != nullptr) {
+    int mode = 0;
+    if (app->blades.fileType == 10)
+      mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorer.explorerInfoView == nullptr ? 1 : 2;
+    if (mode == 1 && !app->slidesPanelShown) {
+      UE2FileViewerApp_cancelTopbarAutohide(app);
+      UE2Error_destroy(animateDragPanelSlides(app, 1, 300));
+    }
+    UE2Error_destroy(TopBar_setPagesSlides(app->topBar, mode));
+  }
+  // Pictures show whole, at the smallest zoom, once one has been reported.
+  if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
+                                (app->blades.fileType >= 2 && app->blades.fileType <= 7 && app->blades.fileType != 3)))
+    UE2Error_destroy(UE2FileViewer_setDocumentZoom(app->blades.fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
+}
+
+namespace {
+
+// Pages laid out without a page change to report them (slides and sheets
+// report none while they load) join the grid once the layout settles.
+void catchUpPages(UE2FileViewerApp *app) {
+  if (app->blades.fileViewer == nullptr) return;
+  int count = app->pageCount;
+  for (;; count++) {
+    int32_t w = 0, h = 0;
+    UE2Error *e = UE2FileViewer_getPageDimensions(app->blades.fileViewer, count + 1, 1, &w, &h);
+    if (e != nullptr) {
+      UE2Error_destroy(e);
+      break;
+    }
+    if (w <= 0 || h <= 0 || count >= 100000) break;
+  }
+  if (count > app->pageCount)
+    UE2FileViewerApp_onPageChange((uintptr_t)app->application, 0, (uintptr_t)(app->currentPage > 0 ? app->currentPage : 1),
+                                  (uintptr_t)count, app);
+}
+
+} // namespace
+
+void UE2FileViewerApp_onDocumentLayout(uintptr_t application, uintptr_t, uintptr_t state, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  if (state == 0) UE2FileViewerApp_showBusy(app, 4);
+  else if (state == 1) {
+    UE2FileViewerApp_hideBusy(app, 4);
+    catchUpPages(app);
+  }
+}
+
+void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, uintptr_t error, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (error != 0) {
+    char *text = nullptr, *details = nullptr;
+    UE2Error_getError((UE2Error *)error, &text);
+    UE2Error_getDetails((UE2Error *)error, &details);
+    UE2Mem_free(text);
+    UE2Mem_free(details);
+  }
+  if (app == nullptr) return;
+  int stringId = 0, warning = 0;
+  switch (code) {
+  case 0x10004: stringId = 31; break;
+  case 0x10005: stringId = 29; break;
+  case 0x10006: stringId = 32; break;
+  case 0x10007: stringId = 33; warning = 1; break;
+  case 0x10008:
+    if (app->memoryWarningShown) return;
+    app->memoryWarningShown = 1;
+    stringId = 34;
+    warning = 1;
+    break;
+  default: return;
+  }
+  UE2FileViewerApp_hideBusy(app, 0x1F);
+  UE2FileViewerLozenge_hide(app->application, 0, &app->titleLozenge);
+  UE2FileViewerLozenge_hide(app->application, 0, &app->pageLozenge);
+  traceNumber("FileViewer: error %d\n", (int)code);
+  UE2Application *a = (UE2Application *)application;
+  if (warning) {
+    UE2Error_destroy(
+        UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));
+    return;
+  }
+  UE2Error_destroy(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr,
+                                               UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+  app->documentFailed = 1;
+}
+
+void UE2FileViewerApp_pageText(int current, int count, char out[UE2FileViewerApp_PageTextSize]) {
+  usnprintfchar(out, UE2FileViewerApp_PageTextSize, "%d/%d", current, count);
+}
+
+void UE2FileViewerApp_lozengeWidths(const char *pageText, int *titleWidth, int *pageWidth) {
+  size_t n = pageText != nullptr ? strlen(pageText) : 0;
+  *titleWidth = n < 6 ? 85 : n < 9 ? 80 : 75;
+  *pageWidth = 100 - *titleWidth;
+}
+
+void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uintptr_t count, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return;
+  UE2Error *e = DocumentView_onPageChange(app->documentView, (int)current, (int)count);
+  if (e != nullptr) {
+    int number = 0;
+    UE2Error_getNumber(e, &number);
+    traceNumber("FileViewer: page change failed %x\n", number);
+    UE2Error_destroy(e);
+    return;
+  }
+  if (app->currentPage != (int)current || app->pageCount != (int)count) {
+    char line[64];
+    usnprintfchar(line, sizeof line, "FileViewer: page %d/%d\n", (int)current, (int)count);
+    AlienDebug_output(line);
+  }
+  // The page number in the page lozenge, the title lozenge making room.
+  char text[UE2FileViewerApp_PageTextSize];
+  UE2FileViewerApp_pageText((int)current, (int)count, text);
+  int titleWidth = 0, pageWidth = 0;
+  UE2FileViewerApp_lozengeWidths(text, &titleWidth, &pageWidth);
+  UE2Error_destroy(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, titleWidth));
+  UE2Error_destroy(UE2FileViewerLozenge_setWidth(app->application, &app->pageLozenge, pageWidth));
+  if (app->pageLozenge != nullptr && count != 0 && !app->slidesPanelShown)
+    UE2Error_destroy(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr,
+                                               (UE2Control *)app->topBarPanel, text, 1000));
+  int pagesChanged = app->pageCount != (int)count;
+  app->currentPage = (int)current;
+  app->pageCount = (int)count;
+  if (pagesChanged) UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
+  UE2Error_destroy(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
+  if (DocumentInfoView *info = app->explorer.explorerInfoView) {
+    // Thumbnails made while the document still loads hold its layout up:
+    // the strip hears of the pages once the load is over.
+    if (!app->loadPending) UE2Error_destroy(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
+    // The view may go on into the document view here and destroy itself.
+    UE2Error_destroy(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
+  }
+  UE2FileViewerApp_dragPanelsOnPageChange(app, (int)current, (int)count);
+  UE2FileviewerTouchscreen_updateMultiCol(app->blades.touchscreen);
+  // A view state waits for the page it names.
+  UE2FileViewerApp_RestoreRecord *restore = app->currentRestore;
+  if (count >= 2 && restore != nullptr && restore->viewState != nullptr &&
+      restore->viewState->values[0] <= (int32_t)count)
+    restoreDocumentView(app);
+}
+
+void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, uintptr_t minimum, uintptr_t maximum,
+                             uintptr_t kind, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  app->minimumZoom = (uint32_t)minimum;
+  app->currentZoom = (uint32_t)zoom;
+  UE2FileviewerTouchscreen_setZoomLevels(app->blades.touchscreen, (int32_t)minimum, (int32_t)zoom, (int32_t)maximum);
+  // The pages follow the grid's zoom once a zoom has ended.
+  if (kind == 0x10006) {
+    DocumentView_relayPages(app->documentView);
+    traceNumber("FileViewer: zoom %x\n", (int)zoom);
+  }
+}
+
+void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t, uintptr_t, uintptr_t kind, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  // A move has ended (a turned screen's pages fitted and placed anew among
+  // them): the selection's next report takes the handles to its place.
+  if (app != nullptr && kind == 0x10006 && (app->selectionState & Selection_Shown))
+    UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+}
+
+void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, uintptr_t flags, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  if (flags & 1) {
+    app->documentEdited = 1;
+    app->closeAction = 0;
+    if (app->shutdownOnEdit) {
+      app->shutdownOnEdit = 0;
+      UE2FileViewerApp_requestShutdown(app, app->shutdownArgument);
+    }
+  } else {
+    app->documentEdited = 0;
+    app->closeAction = 2;
+  }
+  app->documentEditable = (flags & 2) != 0;
+  app->documentDisplayed = (flags & 4) != 0;
+  traceNumber("FileViewer: attributes %x\n", (int)flags);
+  UE2FileViewerApp_updateTopBar(app);
+}
+
+void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  replace(&app->documentPassword, nullptr);
+  replace(&app->enteredPassword, nullptr);
+  app->memoryWarningShown = 0;
+  app->pageCount = 0;
+  UE2Application *a = (UE2Application *)application;
+  UE2FileViewerDialog_close(a, &app->questionDialog);
+  UE2FileViewerDialog_close(a, &app->warningDialog);
+  UE2FileViewerDialog_close(a, &app->messageDialog);
+  UE2FileViewerLozenge_hide(a, 0, &app->titleLozenge);
+  UE2FileViewerLozenge_hide(a, 0, &app->pageLozenge);
+  // The bar's popups and its "more" page go with the document.
+  if (app->topBar != nullptr) {
+    UE2Error_destroy(TopBar_reset(app->topBar));
+    UE2Error_destroy(TopBar_setFileOpen(app->topBar, 0));
+  }
+  UE2FileViewerPrint_onDocumentClose(app);
+}
+
+UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
+  UE2FileViewer *fv = app->blades.fileViewer;
+  UE2Error *e = UE2FileViewer_setOnDocumentLoadingHandler(fv, UE2FileViewerApp_onDocumentLoading, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnDocumentLoadedHandler(fv, UE2FileViewerApp_onDocumentLoaded, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnDocumentLayoutHandler(fv, UE2FileViewerApp_onDocumentLayout, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnDocumentClosedHandler(fv, UE2FileViewerApp_onDocumentClosed, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnErrorHandler(fv, UE2FileViewerApp_onError, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnZoomHandler(fv, UE2FileViewerApp_onZoom, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnPanHandler(fv, UE2FileViewerApp_onPan, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnDocumentInfoHandler(fv, UE2FileViewerApp_onDocumentInfo, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnPageChangeHandler(fv, UE2FileViewerApp_onPageChange, app);
+  if (e == nullptr)
+    e = UE2FileViewer_setOnDocAttributesChangedHandler(fv, UE2FileViewerApp_onDocAttributesChanged, nullptr);
+  return e;
+}
+
+void UE2FileViewerApp_focusFileviewer(UE2Application *application) {
+  UE2FileViewerApp *app = recordOf((uintptr_t)application);
+  if (app != nullptr && app->blades.fileViewer != nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->blades.fileViewer));
+}
+
+/* ---- busy indicator --------------------------------------------------------------------------- */
+
+namespace {
+
+void busyPosition(UE2FileViewerApp *app, int *x, int *y) {
+  if (app->busyPositionFixed) {
+    *x = app->busyX;
+    *y = app->busyY;
+  } else {
+    *x = (int)((unsigned)app->blades.screenWidth / 2);
+    *y = (int)((unsigned)app->blades.screenHeight / 2);
+  }
+}
+
+} // namespace
+
+void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
+  if (app == nullptr) return;
+  // The reasons are held whatever happens below, so that releasing them
+  // always takes down what was made.
+  app->busyReasons |= reasons;
+  if (app->busyImage != nullptr || app->application == nullptr) return;
+  UE2Image *image = nullptr;
+  UE2Error *e = UE2Image_create(app->application, "busy-single", 0, 0, 0, &image);
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return;
+  }
+  app->busyImage = image;
+  int32_t w = 0, h = 0;
+  int x = 0, y = 0;
+  UE2Error_destroy(UE2Image_getDimensions(image, &w, &h));
+  UE2Error_destroy(UE2Image_setVisible(image, 0));
+  busyPosition(app, &x, &y);
+  UE2Error_destroy(UE2Image_setPosition(image, x, y));
+  UE2Error_destroy(UE2Image_setInteractionStyle(image, 0));
+  UE2Error_destroy(UE2Image_setOrigin(image, (int32_t)((uint32_t)w / 2), (int32_t)((uint32_t)h / 2)));
+  if (app->blades.mainWindow != nullptr)
+    UE2Error_destroy(UE2Window_addControl((UE2Window *)app->blades.mainWindow, (UE2Control *)image));
+  UE2FileViewerApp_bringBusyToFront(app);
+  UE2Animation *delay = nullptr;
+  e = UE2Animation_createDelay(app->application, UE2FileViewerApp_BusyDelayMs, &delay);
+  if (e == nullptr) {
+    e = UE2Animation_start(delay, busyDelayCallback, app);
+    if (e != nullptr) {
+      UE2Animation_destroy(delay);
+      delay = nullptr;
+    }
+  }
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return;
+  }
+  if (app->busyAnimation != nullptr) UE2Animation_destroy(app->busyAnimation);
+  app->busyAnimation = delay;
+}
+
+namespace {
+
+void busySpinDone(uintptr_t, uintptr_t, uintptr_t status, void *data);
+
+// One turn of the indicator: a quarter turn every 250 ms, then the next
+// turn starts from its end (busySpinDone).
+void startBusySpin(UE2FileViewerApp *app) {
+  UE2Animation *spin = nullptr;
+  UE2Error *e = nullptr;
+  for (int angle = 0; angle < 360 && e == nullptr; angle += 90) {
+    UE2Animation *step = nullptr;
+    e = UE2PropertyAnimation_create(app->application, nullptr, &step);
+    if (e == nullptr) e = UE2PropertyAnimation_setType(step, 0, 0);
+    if (e == nullptr) e = UE2PropertyAnimation_setDuration(step, 0);
+    if (e == nullptr) e = UE2PropertyAnimation_setMinFrameInterval(step, 66);
+    if (e == nullptr) e = UE2PropertyAnimation_addControl(step, (UE2Control *)app->busyImage);
+    if (e == nullptr) e = UE2PropertyAnimation_addProperty(step, 6, angle, angle);
+    if (e == nullptr) e = AnimHelper_appendAnim(&spin, &step);
+    if (step != nullptr) UE2Animation_destroy(step);
+    UE2Animation *pause = nullptr;
+    if (e == nullptr) e = UE2Animation_createDelay(app->application, UE2FileViewerApp_BusySpinStepMs, &pause);
+    if (e == nullptr) e = AnimHelper_appendAnim(&spin, &pause);
+    if (pause != nullptr) UE2Animation_destroy(pause);
+  }
+  if (e == nullptr) e = UE2Animation_start(spin, busySpinDone, app);
+  if (e != nullptr) {
+    if (spin != nullptr) UE2Animation_destroy(spin);
+    UE2Error_destroy(e);
+    return;
+  }
+  app->busyAnimation = spin;
+}
+
+void busySpinDone(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || (status != 2 && status != 3)) return;
+  // A spin stopped by the indicator's destruction has gone with its field.
+  if (app->busyAnimation == nullptr) return;
+  UE2Animation_destroy(app->busyAnimation);
+  app->busyAnimation = nullptr;
+  if (status == 2 && app->busyImage != nullptr) startBusySpin(app);
+}
+
+} // namespace
+
+void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {
+  if (app == nullptr || (status != 2 && status != 3)) return;
+  if (app->busyAnimation != nullptr) {
+    UE2Animation_destroy(app->busyAnimation);
+    app->busyAnimation = nullptr;
+  }
+  if (status == 2 && app->busyImage != nullptr) {
+    UE2Error_destroy(UE2Image_setVisible(app->busyImage, 1));
+    AlienDebug_output("FileViewer: busy shown\n");
+    startBusySpin(app);
+  }
+}
+
+int UE2FileViewerApp_busyVisible(const UE2FileViewerApp *app) {
+  if (app == nullptr || app->busyImage == nullptr) return 0;
+  int32_t visible = 0;
+  UE2Error_destroy(UE2Image_getVisible(app->busyImage, &visible));
+  return visible != 0;
+}
+
+void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons) {
+  if (app == nullptr || app->busyReasons == 0) return;
+  app->busyReasons &= ~reasons;
+  if (app->busyReasons != 0) return;
+  if (app->busyImage != nullptr && app->blades.mainWindow != nullptr) {
+    UE2Error *e = UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)app->busyImage);
+    if (e != nullptr) {
+      UE2Error_destroy(e);
+      return;
+    }
+  }
+  UE2FileViewerApp_destroyBusy(app);
+}
+
+void UE2FileViewerApp_destroyBusy(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  if (app->busyAnimation != nullptr) {
+    UE2Error_destroy(UE2Animation_stop(app->busyAnimation));
+    UE2Animation_destroy(app->busyAnimation);
+    app->busyAnimation = nullptr;
+  }
+  UE2Image_destroy(app->busyImage);
+  app->busyImage = nullptr;
+}
+
+void UE2FileViewerApp_resizeBusy(UE2FileViewerApp *app) {
+  if (app == nullptr || app->busyImage == nullptr) return;
+  int x = 0, y = 0;
+  busyPosition(app, &x, &y);
+  UE2Error_destroy(UE2Image_setPosition(app->busyImage, x, y));
+}
+
+void UE2FileViewerApp_setBusyPosition(UE2FileViewerApp *app, int x, int y) {
+  if (app == nullptr) return;
+  app->busyX = x;
+  app->busyY = y;
+  UE2FileViewerApp_resizeBusy(app);
+}
+
+void UE2FileViewerApp_enableAdjustBusyPosition(UE2FileViewerApp *app, int flag) {
+  if (app != nullptr) app->busyPositionFixed = flag;
+}
+
+void UE2FileViewerApp_bringBusyToFront(UE2FileViewerApp *app) {
+  if (app == nullptr || app->busyImage == nullptr) return;
+  UE2Error_destroy(UE2Control_positionBelow((UE2Control *)app->busyImage, nullptr));
+}
