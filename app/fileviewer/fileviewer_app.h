@@ -150,6 +150,8 @@ typedef struct UE2FileViewerApp {
   int documentAreaX, documentAreaY, documentAreaWidth, documentAreaHeight;
   int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
   uint32_t panHideThreshold;
+  // The last pan position the control reported and the travel since the gesture began.
+  int32_t lastPanX, lastPanY, panTravelX, panTravelY;
   int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
   // Lozenges: the title (type 0) and page-number (type 1) lozenges.
   struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;

@@ -532,6 +532,56 @@ TEST_F(FileViewerRecord, ANewLoadForgetsTheLastDocumentsZoomLimit) {
   });
 }
 
+int textEntryCancels = 0;
+void countTextEntryCancel(void *) { textEntryCancels++; }
+
+// The travel of a pan gesture: the page moves against the finger, a jump
+// of a page or more is a page turn and no travel, nothing counts while the
+// slides panel shows, and a start begins the count anew. Past the
+// threshold the host's text entry goes while the keyboard shows.
+TEST_F(FileViewerRecord, PanTravelCountsTheFingersMovesOnly) {
+  record.hostCallbacks[UE2FileViewerApp_TextEntryCancel] = {(void *)countTextEntryCancel, &record};
+  record.keyboardVisible = 1;
+  record.panHideThreshold = 100;
+  const struct {
+    const char *what;
+    int slidesPanel;
+    int32_t moves[3][2]; // x, y after the start at (0, 0); the page is 500 high
+    int32_t travelX, travelY;
+    int cancels;
+  } cases[] = {
+      {"small moves add up", 0, {{-30, 10}, {-60, 20}, {-90, 30}}, 90, -30, 0},
+      {"past the threshold across", 0, {{-50, 0}, {-101, 0}, {-101, 0}}, 101, 0, 2},
+      {"past the threshold down", 0, {{0, 60}, {0, 120}, {0, 120}}, 0, -120, 2},
+      {"a page turn does not count", 0, {{0, 40}, {0, 540}, {0, 580}}, 0, -80, 0},
+      {"a turn of more than a page neither", 0, {{0, -20}, {0, -1020}, {0, -1040}}, 0, 40, 0},
+      {"one page exactly is a turn", 0, {{0, 500}, {0, 510}, {0, 520}}, 0, -20, 0},
+      {"the slides panel counts nothing", 1, {{-300, 300}, {-600, 400}, {-900, 450}}, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    textEntryCancels = 0;
+    record.slidesPanelShown = c.slidesPanel;
+    record.panTravelX = record.panTravelY = 77; // a start clears them
+    run([&] {
+      int32_t report[4] = {0, 0, 400, 500};
+      UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10003, nullptr);
+      for (const auto &m : c.moves) {
+        report[0] = m[0], report[1] = m[1];
+        UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10004, nullptr);
+      }
+      UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10006, nullptr);
+    });
+    EXPECT_EQ(record.panTravelX, c.travelX);
+    EXPECT_EQ(record.panTravelY, c.travelY);
+    EXPECT_EQ(textEntryCancels, c.cancels);
+    EXPECT_EQ(record.lastPanX, c.moves[2][0]);
+    EXPECT_EQ(record.lastPanY, c.moves[2][1]);
+  }
+  record.slidesPanelShown = record.keyboardVisible = 0;
+  record.hostCallbacks[UE2FileViewerApp_TextEntryCancel] = {};
+}
+
 TEST_F(FileViewerRecord, APasswordServesOneDocumentAndGoesWithIt) {
   run([&] {
     record.enteredPassword = (char *)Pal_Mem_malloc(7);
