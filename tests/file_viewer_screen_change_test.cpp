@@ -269,6 +269,49 @@ TEST_F(FileViewerScreenChange, ASelectionsHandlesFollowItOntoTheTurnedScreen) {
   }
 }
 
+// The tinted word's box above row bottom; x1 < 0 without one.
+struct WordBox {
+  int x0, y0, x1, y1;
+};
+WordBox selectedWord(const OpenHarness_Image &img, int bottom) {
+  WordBox w = {img.width, img.height, -1, -1};
+  for (int y = 0; y < bottom; y++)
+    for (int x = 0; x < img.width; x++)
+      if (tint(img.at(x, y))) w.x0 = std::min(w.x0, x), w.y0 = std::min(w.y0, y), w.x1 = std::max(w.x1, x), w.y1 = std::max(w.y1, y);
+  return w;
+}
+
+// A finger drags the page up under a selected word: the handles go while
+// it moves and come back at the word's ends where the page left it.
+TEST_F(FileViewerScreenChange, ASelectionsHandlesLeaveDuringADragAndComeBackAtTheWord) {
+  fs::path documents = folder / "documents";
+  if (!copy("docx/sample.docx", documents / "sample.docx")) GTEST_SKIP() << "no corpus";
+  std::vector<std::string> lines = {"0 wait idle 120000",          "20000 touch down 0 168 190", "20060 touch up 0 168 190",
+                                    "20160 touch down 0 168 190",  "20220 touch up 0 168 190",   "21700 wait idle 60000",
+                                    "21700 screenshot %s/selected.png", "24000 touch down 0 300 500", "24100 touch move 0 300 460",
+                                    "24200 touch move 0 300 420",  "24300 touch move 0 300 380", "24800 screenshot %s/moving.png",
+                                    "25500 touch up 0 300 380",    "25500 wait idle 60000",      "25500 screenshot %s/dragged.png",
+                                    "25600 exit"};
+  ViewerRun r = run(lines, {"--size", "480x800", "sample.docx"},
+                    {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  OpenHarness_Image selected = shot("selected.png", r), moving = shot("moving.png", r), dragged = shot("dragged.png", r);
+  ASSERT_GT(selected.width, 0);
+  int bottom = selected.height - 140; // above the selection blade
+  WordBox before = selectedWord(selected, bottom), during = selectedWord(moving, bottom), after = selectedWord(dragged, bottom);
+  ASSERT_GE(before.x1, 0) << "no selected word";
+  ASSERT_GE(during.x1, 0) << "the word lost its selection";
+  ASSERT_GE(after.x1, 0) << "the word lost its selection";
+  // The page went up (the short page as far as the top bar's strip it
+  // left), the word with it.
+  EXPECT_GE(before.y0 - after.y0, 40);
+  EXPECT_GT(toHandle(moving, (during.x0 + during.x1) / 2, (during.y0 + during.y1) / 2, bottom), 60)
+      << "handles shown while the finger moves";
+  EXPECT_LE(toHandle(dragged, after.x0, after.y0, bottom), 4) << "no handle at the word's start " << after.x0 << "," << after.y0;
+  EXPECT_LE(toHandle(dragged, after.x1, after.y1, bottom), 4) << "no handle at the word's end " << after.x1 << "," << after.y1;
+}
+
 TEST_F(FileViewerScreenChange, AWindowResizeMovesTheSlideStripAndATooSmallOneIsRefused) {
   fs::path documents = folder / "documents";
   if (!copy("pptx/shapes.pptx", documents / "deck.pptx")) GTEST_SKIP() << "no corpus";

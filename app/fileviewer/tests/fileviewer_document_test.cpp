@@ -11,6 +11,7 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/tests/ue2_fixture.h"
@@ -580,6 +581,31 @@ TEST_F(FileViewerRecord, PanTravelCountsTheFingersMovesOnly) {
   }
   record.slidesPanelShown = record.keyboardVisible = 0;
   record.hostCallbacks[UE2FileViewerApp_TextEntryCancel] = {};
+}
+
+// A pan's start takes the handles away until the next selection report;
+// a shown selection moves against the pan, one not shown stays put.
+TEST_F(FileViewerRecord, APanHidesTheHandlesAndMovesAShownSelection) {
+  for (int shown : {1, 0}) {
+    SCOPED_TRACE(shown);
+    record.selectionState = Selection_HandlesWanted | (shown ? Selection_Shown : 0);
+    record.handlesEnabled = 1;
+    record.panX = record.panY = 0;
+    record.startX = 100, record.startY = 200, record.endX = 140, record.endY = 220;
+    run([&] {
+      int32_t report[4] = {0, 0, 400, 500};
+      UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10003, nullptr);
+      report[0] = 10, report[1] = -4;
+      UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10004, nullptr);
+    });
+    EXPECT_EQ(record.selectionState & Selection_HandlesWanted, 0);
+    EXPECT_EQ(record.handlesEnabled, 0);
+    EXPECT_EQ(record.startX, shown ? 90 : 100);
+    EXPECT_EQ(record.startY, shown ? 204 : 200);
+    EXPECT_EQ(record.endX, shown ? 130 : 140);
+    EXPECT_EQ(record.endY, shown ? 224 : 220);
+  }
+  record.selectionState = 0;
 }
 
 TEST_F(FileViewerRecord, APasswordServesOneDocumentAndGoesWithIt) {
