@@ -222,6 +222,53 @@ TEST_F(FileViewerScreenChange, AnOpenBladeFollowsARotationAndTheDocumentEndsAbov
   EXPECT_GT(typed, 1000);
 }
 
+// The formatting blade open over the page, the screen turns: once the
+// viewer has settled, the page stays where the turn left it, above the
+// blade, with its type in view.
+TEST_F(FileViewerScreenChange, ATurnedPageComesToRestAboveTheFormattingBlade) {
+  fs::path documents = folder / "documents";
+  if (!copy("docx/sample.docx", documents / "sample.docx")) GTEST_SKIP() << "no corpus";
+  // A double tap selects "Aenean"; the selection blade's first option opens
+  // the formatting blade.
+  std::vector<std::string> lines = {"0 wait idle 120000",       "20000 touch down 0 168 190", "20060 touch up 0 168 190",
+                                    "20160 touch down 0 168 190", "20220 touch up 0 168 190", "21700 wait idle 60000",
+                                    "22000 touch down 0 48 707",  "22060 touch up 0 48 707",  "23500 wait idle 60000",
+                                    "23500 screenshot %s/upright.png", "23600 rotate 90",     "25100 wait idle 60000",
+                                    "25100 screenshot %s/turned.png", "28000 wait idle 60000", "28000 screenshot %s/later.png",
+                                    "28100 exit"};
+  ViewerRun r = run(lines, {"--size", "480x800", "sample.docx"},
+                    {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  OpenHarness_Image turned = shot("turned.png", r), later = shot("later.png", r);
+  ASSERT_EQ(turned.width, 800);
+  ASSERT_EQ(later.width, 800);
+  // The blade's top on the turned screen.
+  int top = turned.height - 1;
+  while (top > 0 && OpenHarness_nearColour(turned.at(5, top - 1), BladeBackground)) top--;
+  ASSERT_GT(top, 100);
+  ASSERT_LT(top, turned.height - 60);
+  for (const OpenHarness_Image *img : {&turned, &later}) {
+    // Paper with type above the blade, the page's lower edge too.
+    int typed = 0, paperRows = 0;
+    for (int y = 0; y < top; y++) {
+      int first = 0, last = img->width - 1;
+      while (first < img->width && !paper(img->at(first, y))) first++;
+      while (last > first && !paper(img->at(last, y))) last--;
+      if (first == img->width) continue;
+      paperRows++;
+      for (int x = first; x <= last; x++) typed += ink(img->at(x, y));
+    }
+    EXPECT_GT(paperRows, top / 2) << "the page lies behind the blade";
+    EXPECT_GT(typed, 300);
+  }
+  // Settled when the viewer said so: nothing moved afterwards.
+  int differ = 0;
+  for (int y = 0; y < later.height; y++)
+    for (int x = 0; x < later.width; x++) differ += !OpenHarness_nearColour(later.at(x, y), turned.at(x, y));
+  EXPECT_LT(differ, later.width * later.height / 200);
+}
+
 // The selection's tint over the page: light blue.
 bool tint(uint32_t c) {
   int r = c >> 16 & 0xFF, b = c & 0xFF;

@@ -602,6 +602,13 @@ void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t, uintptr_t report, 
   // A move has ended (a turned screen's pages fitted and placed anew among
   // them): the selection's next report takes the handles to its place.
   if (kind == 0x10006) UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+  // The pages are in their places on the resized screen: the selection
+  // they followed is brought into the document area now.
+  if (kind == 0x10006 && app->panToSelectionAfterMove) {
+    app->panToSelectionAfterMove = 0;
+    if (app->followSelection && (app->selectionState & Selection_Shown))
+      UE2Error_destroy(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+  }
   app->lastPanX = x, app->lastPanY = y;
 }
 
