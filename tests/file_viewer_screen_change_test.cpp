@@ -225,6 +225,53 @@ TEST_F(FileViewerScreenChange, AnOpenBladeFollowsARotationAndTheDocumentEndsAbov
   EXPECT_GT(typed, 1000);
 }
 
+// The formatting blade open over the page, the screen turns: once the
+// viewer has settled, the page stays where the turn left it, above the
+// blade, with its type in view.
+TEST_F(FileViewerScreenChange, ATurnedPageComesToRestAboveTheFormattingBlade) {
+  fs::path documents = folder / "documents";
+  if (!copy("docx/sample.docx", documents / "sample.docx")) GTEST_SKIP() << "no corpus";
+  // A double tap selects "Aenean"; the selection blade's first option opens
+  // the formatting blade.
+  std::vector<std::string> lines = {"0 wait idle 120000",       "20000 touch down 0 168 190", "20060 touch up 0 168 190",
+                                    "20160 touch down 0 168 190", "20220 touch up 0 168 190", "21700 wait idle 60000",
+                                    "22000 touch down 0 48 707",  "22060 touch up 0 48 707",  "23500 wait idle 60000",
+                                    "23500 screenshot %s/upright.png", "23600 rotate 90",     "25100 wait idle 60000",
+                                    "25100 screenshot %s/turned.png", "28000 wait idle 60000", "28000 screenshot %s/later.png",
+                                    "28100 exit"};
+  ViewerRun r = run(lines, {"--size", "480x800", "sample.docx"},
+                    {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  OpenHarness_Image turned = shot("turned.png", r), later = shot("later.png", r);
+  ASSERT_EQ(turned.width, 800);
+  ASSERT_EQ(later.width, 800);
+  // The blade's top on the turned screen.
+  int top = turned.height - 1;
+  while (top > 0 && OpenHarness_nearColour(turned.at(5, top - 1), BladeBackground)) top--;
+  ASSERT_GT(top, 100);
+  ASSERT_LT(top, turned.height - 60);
+  for (const OpenHarness_Image *img : {&turned, &later}) {
+    // Paper with type above the blade, the page's lower edge too.
+    int typed = 0, paperRows = 0;
+    for (int y = 0; y < top; y++) {
+      int first = 0, last = img->width - 1;
+      while (first < img->width && !paper(img->at(first, y))) first++;
+      while (last > first && !paper(img->at(last, y))) last--;
+      if (first == img->width) continue;
+      paperRows++;
+      for (int x = first; x <= last; x++) typed += ink(img->at(x, y));
+    }
+    EXPECT_GT(paperRows, top / 2) << "the page lies behind the blade";
+    EXPECT_GT(typed, 300);
+  }
+  // Settled when the viewer said so: nothing moved afterwards.
+  int differ = 0;
+  for (int y = 0; y < later.height; y++)
+    for (int x = 0; x < later.width; x++) differ += !OpenHarness_nearColour(later.at(x, y), turned.at(x, y));
+  EXPECT_LT(differ, later.width * later.height / 200);
+}
+
 // The selection's tint over the page: light blue.
 bool tint(uint32_t c) {
   int r = c >> 16 & 0xFF, b = c & 0xFF;
@@ -270,6 +317,49 @@ TEST_F(FileViewerScreenChange, ASelectionsHandlesFollowItOntoTheTurnedScreen) {
     EXPECT_LE(toHandle(img, l, t, bottom), 4) << name << ": no handle at the word's start " << l << "," << t;
     EXPECT_LE(toHandle(img, rr, b, bottom), 4) << name << ": no handle at the word's end " << rr << "," << b;
   }
+}
+
+// The tinted word's box above row bottom; x1 < 0 without one.
+struct WordBox {
+  int x0, y0, x1, y1;
+};
+WordBox selectedWord(const OpenHarness_Image &img, int bottom) {
+  WordBox w = {img.width, img.height, -1, -1};
+  for (int y = 0; y < bottom; y++)
+    for (int x = 0; x < img.width; x++)
+      if (tint(img.at(x, y))) w.x0 = std::min(w.x0, x), w.y0 = std::min(w.y0, y), w.x1 = std::max(w.x1, x), w.y1 = std::max(w.y1, y);
+  return w;
+}
+
+// A finger drags the page up under a selected word: the handles go while
+// it moves and come back at the word's ends where the page left it.
+TEST_F(FileViewerScreenChange, ASelectionsHandlesLeaveDuringADragAndComeBackAtTheWord) {
+  fs::path documents = folder / "documents";
+  if (!copy("docx/sample.docx", documents / "sample.docx")) GTEST_SKIP() << "no corpus";
+  std::vector<std::string> lines = {"0 wait idle 120000",          "20000 touch down 0 168 190", "20060 touch up 0 168 190",
+                                    "20160 touch down 0 168 190",  "20220 touch up 0 168 190",   "21700 wait idle 60000",
+                                    "21700 screenshot %s/selected.png", "24000 touch down 0 300 500", "24100 touch move 0 300 460",
+                                    "24200 touch move 0 300 420",  "24300 touch move 0 300 380", "24800 screenshot %s/moving.png",
+                                    "25500 touch up 0 300 380",    "25500 wait idle 60000",      "25500 screenshot %s/dragged.png",
+                                    "25600 exit"};
+  ViewerRun r = run(lines, {"--size", "480x800", "sample.docx"},
+                    {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  OpenHarness_Image selected = shot("selected.png", r), moving = shot("moving.png", r), dragged = shot("dragged.png", r);
+  ASSERT_GT(selected.width, 0);
+  int bottom = selected.height - 140; // above the selection blade
+  WordBox before = selectedWord(selected, bottom), during = selectedWord(moving, bottom), after = selectedWord(dragged, bottom);
+  ASSERT_GE(before.x1, 0) << "no selected word";
+  ASSERT_GE(during.x1, 0) << "the word lost its selection";
+  ASSERT_GE(after.x1, 0) << "the word lost its selection";
+  // The page went up (the short page as far as the top bar's strip it
+  // left), the word with it.
+  EXPECT_GE(before.y0 - after.y0, 40);
+  EXPECT_GT(toHandle(moving, (during.x0 + during.x1) / 2, (during.y0 + during.y1) / 2, bottom), 60)
+      << "handles shown while the finger moves";
+  EXPECT_LE(toHandle(dragged, after.x0, after.y0, bottom), 4) << "no handle at the word's start " << after.x0 << "," << after.y0;
+  EXPECT_LE(toHandle(dragged, after.x1, after.y1, bottom), 4) << "no handle at the word's end " << after.x1 << "," << after.y1;
 }
 
 TEST_F(FileViewerScreenChange, AWindowResizeMovesTheSlideStripAndATooSmallOneIsRefused) {

@@ -407,6 +407,37 @@ TEST_F(FileViewerTouch, ATurnReLaysEveryControl) {
   EXPECT_FALSE(contentBox(turned, bar.height, turned.height - 1).empty());
 }
 
+// With the top bar brought back, a drag shorter than the bar is tall
+// leaves it up; a long one takes it away while the finger still moves.
+TEST_F(FileViewerTouch, ALongDragHidesTheTopBarAShortOneLeavesIt) {
+  ViewerRun r = run({at(0, "touch down 0 300 20"), at(80, "touch up 0 300 20"), at(80, "wait idle 60000"),
+                     at(6000, "touch down 0 400 500"), at(6100, "touch move 0 400 470"),
+                     at(6200, "touch move 0 400 440"), at(7400, "touch up 0 400 440"), at(7400, "wait idle 60000"),
+                     at(7400, "screenshot %s/short.png"), at(12000, "touch down 0 400 650"),
+                     at(12100, "touch move 0 400 550"), at(12200, "touch move 0 400 450"),
+                     at(12300, "touch move 0 400 350"), at(12800, "screenshot %s/moving.png"),
+                     at(13500, "touch up 0 400 350"), at(13500, "wait idle 60000"), at(13500, "screenshot %s/long.png")});
+  ASSERT_TRUE(clean(r)) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  auto barShown = [](const OpenHarness_Image &image) {
+    int n = 0;
+    for (int x : {2, image.width / 2, image.width - 3}) n += OpenHarness_nearColour(image.at(x, TopBarHeight - 6), TopBar);
+    return n == 3;
+  };
+  OpenHarness_Image before = shot("shown.png"), after = shot("short.png");
+  // The short drag moved the page, by less than the bar is tall.
+  int best = 0;
+  double bestScore = -1;
+  for (int dy = 0; dy <= 120; dy++) {
+    double score = match(before, after, 1.0, dy, 0, 0, 0, TopBarHeight + 40, after.width - 40, after.height - 200);
+    if (score > bestScore) bestScore = score, best = dy;
+  }
+  EXPECT_NEAR(best, 60, 10) << "correlation " << bestScore;
+  EXPECT_TRUE(barShown(after));
+  EXPECT_FALSE(barShown(shot("moving.png")));
+  EXPECT_FALSE(barShown(shot("long.png")));
+}
+
 } // namespace
 
 // A double tap on a document that cannot be edited brings the warning strip

@@ -148,6 +148,10 @@ typedef struct UE2FileViewerApp {
   int documentAreaX, documentAreaWidth, documentAreaHeight;
   int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
   uint32_t panHideThreshold;
+  // The last pan position the control reported and the travel since the gesture began.
+  int32_t lastPanX, lastPanY, panTravelX, panTravelY;
+  // panToSelectionAfterMove: a resize left the pan to the selection to the end of the control's next move.
+  int panToSelectionAfterMove;
   int followSelection, flowMode, infoViewEnabled, zoomIndicatorAnimation;
   // Lozenges: the title (type 0) and page-number (type 1) lozenges.
   struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;

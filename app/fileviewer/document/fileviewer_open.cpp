@@ -575,12 +575,42 @@ void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, u
   }
 }
 
-void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t, uintptr_t, uintptr_t kind, void *) {
+void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t, uintptr_t report, uintptr_t kind, void *) {
   UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  // The report: pan x, pan y, page width, page height, in pixels.
+  const int32_t *pan = (const int32_t *)report;
+  int32_t x = pan != nullptr ? pan[0] : app->lastPanX, y = pan != nullptr ? pan[1] : app->lastPanY;
+  int32_t pageHeight = pan != nullptr ? pan[3] : 0;
+  if (kind == 0x10003) {
+    // The handles stay away while the finger moves the page.
+    app->selectionState &= ~Selection_HandlesWanted;
+    UE2Error_destroy(UE2FileViewerApp_setSelectionHandles(app, 0));
+    app->panTravelX = app->panTravelY = 0;
+  }
+  if (app->selectionState & Selection_Shown) UE2FileViewerApp_setSelectionPan(app, x, y);
+  if (kind == 0x10004 && !app->slidesPanelShown) {
+    int64_t dy = (int64_t)app->lastPanY - y;
+    app->panTravelX = (int32_t)((int64_t)app->panTravelX + ((int64_t)app->lastPanX - x));
+    // A jump of a page or more (a page turn) is no travel of the finger.
+    if ((dy < 0 ? -dy : dy) < (int64_t)pageHeight) app->panTravelY = (int32_t)((int64_t)app->panTravelY + dy);
+    int64_t tx = app->panTravelX, ty = app->panTravelY;
+    if ((tx < 0 ? -tx : tx) > (int64_t)app->panHideThreshold || (ty < 0 ? -ty : ty) > (int64_t)app->panHideThreshold) {
+      if (app->topBarShown) UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 0));
+      if (app->keyboardVisible) UE2FileViewerApp_cancelHostTextEntry(app);
+    }
+  }
   // A move has ended (a turned screen's pages fitted and placed anew among
   // them): the selection's next report takes the handles to its place.
-  if (app != nullptr && kind == 0x10006 && (app->selectionState & Selection_Shown))
-    UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+  if (kind == 0x10006) UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+  // The pages are in their places on the resized screen: the selection
+  // they followed is brought into the document area now.
+  if (kind == 0x10006 && app->panToSelectionAfterMove) {
+    app->panToSelectionAfterMove = 0;
+    if (app->followSelection && (app->selectionState & Selection_Shown))
+      UE2Error_destroy(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
+  }
+  app->lastPanX = x, app->lastPanY = y;
 }
 
 void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, uintptr_t flags, void *) {

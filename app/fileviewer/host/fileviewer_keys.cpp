@@ -248,10 +248,16 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   app->activeWidth = app->blades.screenWidth = width;
   app->activeHeight = app->blades.screenHeight = height;
   if (app->slidesDragPanel != nullptr) e = DragPanel_updateWidthForOrientation(app->slidesDragPanel, width, height);
+  // The control fits its pages to the new size only after this returns: a
+  // pan to the selection now would start from the old pages' places and
+  // carry the page past the blades' new top. The pan waits for the end of
+  // the move that places the fitted pages (UE2FileViewerApp_onPan).
+  int follow = app->followSelection;
+  app->followSelection = 0;
   if (e == nullptr) e = positionControls(app, 1);
+  app->followSelection = follow;
+  if (e == nullptr && follow && selectionShown(app)) app->panToSelectionAfterMove = 1;
   if (e == nullptr && app->blades.fileViewer != nullptr) e = UE2FileViewer_requestDocumentPosition(app->blades.fileViewer);
-  if (e == nullptr && app->inlineTextEntry && selectionShown(app) && app->followSelection)
-    e = UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002);
   UE2Error_destroy(e);
   UE2Error_destroy(UE2Application_resumeRedraw(app->application));
   if (app->splashRedrawSuspended) {

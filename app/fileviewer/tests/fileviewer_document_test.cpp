@@ -11,6 +11,7 @@
 #include "app/fileviewer/chrome/fileviewer_dialog.h"
 #include "app/fileviewer/document/fileviewer_document.h"
 #include "app/fileviewer/document/fileviewer_events.h"
+#include "app/fileviewer/editing/fileviewer_selection.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/tests/ue2_fixture.h"
@@ -530,6 +531,81 @@ TEST_F(FileViewerRecord, ANewLoadForgetsTheLastDocumentsZoomLimit) {
     UE2FileViewerApp_onZoom(a(), 0, 0x5FCD, 0x5FCD, 0x40000, 0x10006, nullptr);
     EXPECT_EQ(record.minimumZoom, 0x5FCDu);
   });
+}
+
+int textEntryCancels = 0;
+void countTextEntryCancel(void *) { textEntryCancels++; }
+
+// The travel of a pan gesture: the page moves against the finger, a jump
+// of a page or more is a page turn and no travel, nothing counts while the
+// slides panel shows, and a start begins the count anew. Past the
+// threshold the host's text entry goes while the keyboard shows.
+TEST_F(FileViewerRecord, PanTravelCountsTheFingersMovesOnly) {
+  record.hostCallbacks[UE2FileViewerApp_TextEntryCancel] = {(void *)countTextEntryCancel, &record};
+  record.keyboardVisible = 1;
+  record.panHideThreshold = 100;
+  const struct {
+    const char *what;
+    int slidesPanel;
+    int32_t moves[3][2]; // x, y after the start at (0, 0); the page is 500 high
+    int32_t travelX, travelY;
+    int cancels;
+  } cases[] = {
+      {"small moves add up", 0, {{-30, 10}, {-60, 20}, {-90, 30}}, 90, -30, 0},
+      {"past the threshold across", 0, {{-50, 0}, {-101, 0}, {-101, 0}}, 101, 0, 2},
+      {"past the threshold down", 0, {{0, 60}, {0, 120}, {0, 120}}, 0, -120, 2},
+      {"a page turn does not count", 0, {{0, 40}, {0, 540}, {0, 580}}, 0, -80, 0},
+      {"a turn of more than a page neither", 0, {{0, -20}, {0, -1020}, {0, -1040}}, 0, 40, 0},
+      {"one page exactly is a turn", 0, {{0, 500}, {0, 510}, {0, 520}}, 0, -20, 0},
+      {"the slides panel counts nothing", 1, {{-300, 300}, {-600, 400}, {-900, 450}}, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    textEntryCancels = 0;
+    record.slidesPanelShown = c.slidesPanel;
+    record.panTravelX = record.panTravelY = 77; // a start clears them
+    run([&] {
+      int32_t report[4] = {0, 0, 400, 500};
+      UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10003, nullptr);
+      for (const auto &m : c.moves) {
+        report[0] = m[0], report[1] = m[1];
+        UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10004, nullptr);
+      }
+      UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10006, nullptr);
+    });
+    EXPECT_EQ(record.panTravelX, c.travelX);
+    EXPECT_EQ(record.panTravelY, c.travelY);
+    EXPECT_EQ(textEntryCancels, c.cancels);
+    EXPECT_EQ(record.lastPanX, c.moves[2][0]);
+    EXPECT_EQ(record.lastPanY, c.moves[2][1]);
+  }
+  record.slidesPanelShown = record.keyboardVisible = 0;
+  record.hostCallbacks[UE2FileViewerApp_TextEntryCancel] = {};
+}
+
+// A pan's start takes the handles away until the next selection report;
+// a shown selection moves against the pan, one not shown stays put.
+TEST_F(FileViewerRecord, APanHidesTheHandlesAndMovesAShownSelection) {
+  for (int shown : {1, 0}) {
+    SCOPED_TRACE(shown);
+    record.selectionState = Selection_HandlesWanted | (shown ? Selection_Shown : 0);
+    record.handlesEnabled = 1;
+    record.panX = record.panY = 0;
+    record.startX = 100, record.startY = 200, record.endX = 140, record.endY = 220;
+    run([&] {
+      int32_t report[4] = {0, 0, 400, 500};
+      UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10003, nullptr);
+      report[0] = 10, report[1] = -4;
+      UE2FileViewerApp_onPan(a(), 0, (uintptr_t)report, 0x10004, nullptr);
+    });
+    EXPECT_EQ(record.selectionState & Selection_HandlesWanted, 0);
+    EXPECT_EQ(record.handlesEnabled, 0);
+    EXPECT_EQ(record.startX, shown ? 90 : 100);
+    EXPECT_EQ(record.startY, shown ? 204 : 200);
+    EXPECT_EQ(record.endX, shown ? 130 : 140);
+    EXPECT_EQ(record.endY, shown ? 224 : 220);
+  }
+  record.selectionState = 0;
 }
 
 TEST_F(FileViewerRecord, APasswordServesOneDocumentAndGoesWithIt) {
