@@ -22,6 +22,7 @@
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -77,43 +78,29 @@ TEST_P(FileViewerFormatBlades, BoldAndCentreAParagraphFromTheFormattingBladeOnAP
   else
     std::ofstream(folder / "format.docx", std::ios::binary) << document();
 
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = 20000;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
-  auto shoot = [&](const char *name) {
-    at(1500, "wait idle 60000");
-    at(0, "screenshot " + (folder / name).string());
-  };
-  auto tap = [&](int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  };
-  tap(0, c.x, c.y);
-  tap(100, c.x, c.y);
+  // Each step starts once the viewer has settled after the one before.
+  ViewerScript s;
+  s.at(0, "wait idle 120000");
+  auto shoot = [&](const char *name) { s.settledShot(0, (folder / name).string()); };
+  s.tap(0, c.x, c.y);
+  s.tap(100, c.x, c.y);
   shoot("selected.png");
   // The selection blade's first option is the format option.
-  tap(300, 48, 708);
+  s.tap(0, 48, 708);
   shoot("blade.png");
   // Two rows on a phone: bold leads the left half of the top row, the
   // alignment buttons fill the right half, centre in the middle.
-  tap(500, 56, 640);
-  tap(500, 360, 640);
+  s.tap(0, 56, 640);
+  s.at(0, "wait idle 60000");
+  s.tap(0, 360, 640);
   shoot("formatted.png");
   // Leaving asks whether to keep the changes: "Save" is the right button.
-  at(0, "exit");
-  at(0, "wait idle 20000");
-  at(0, "screenshot " + (folder / "ask.png").string());
-  tap(0, 394, 763);
+  s.at(0, "exit");
+  s.settledShot(0, (folder / "ask.png").string(), 20000);
+  s.tap(0, 394, 763);
   shoot("saved.png");
   std::string script = (folder / "script").string();
-  {
-    std::ofstream out(script);
-    for (const std::string &line : lines) out << line << "\n";
-  }
+  ASSERT_TRUE(s.write(script));
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--size", "480x800", "--script", script,
                                                       "format.docx"},
                                  {"KELDA_DIRECTORY=" + folder.string(),

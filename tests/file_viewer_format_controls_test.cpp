@@ -21,6 +21,7 @@
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -38,17 +39,14 @@ std::string hex(uint32_t c) {
   return b;
 }
 
-// An event script for one run: steps at increasing times, each tap or drag
-// followed by a wait for the viewer to be idle again.
+// An event script for one run: each tap or drag starts once the viewer has
+// settled after the step before, and is followed by a wait for it to settle
+// again.
 struct Script {
   fs::path folder;
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = 1000;
+  ViewerScript lines{"wait idle 120000"};
 
-  void at(int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  }
+  void at(int dt, const std::string &what) { lines.at(dt, what); }
   void settle() { at(40, "wait idle 30000"); }
   void tap(int x, int y) {
     std::string p = std::to_string(x) + " " + std::to_string(y);
@@ -85,10 +83,7 @@ struct Script {
   // Runs the viewer over the folder's document; the process's output.
   std::string run(const std::string &document) {
     std::string path = (folder / "script").string();
-    {
-      std::ofstream out(path);
-      for (const std::string &line : lines) out << line << "\n";
-    }
+    EXPECT_TRUE(lines.write(path));
     ViewerRun r = ViewerRun_exec(KELDA_START_VIEWER,
                                  {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
                                   path, document},

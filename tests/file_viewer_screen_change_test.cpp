@@ -292,12 +292,14 @@ TEST_F(FileViewerScreenChange, ASelectionsHandlesFollowItOntoTheTurnedScreen) {
   fs::path documents = folder / "documents";
   if (!copy("docx/sample.docx", documents / "sample.docx")) GTEST_SKIP() << "no corpus";
   // A double tap selects "Aenean"; the screen turns under the selection.
-  // The turned page glides to its place after the viewer reports itself
-  // idle: the screenshot waits for it a while longer.
-  std::vector<std::string> lines = {"0 wait idle 120000",       "20000 touch down 0 168 190", "20060 touch up 0 168 190",
-                                    "20160 touch down 0 168 190", "20220 touch up 0 168 190", "21700 wait idle 60000",
-                                    "21700 screenshot %s/upright.png", "21800 rotate 90",     "23300 wait idle 60000",
-                                    "26000 wait idle 60000",  "26000 screenshot %s/turned.png", "26100 exit"};
+  // Each screenshot waits for the viewer to settle, the turned page's
+  // glide to its place included.
+  std::vector<std::string> lines = {"0 wait idle 120000",        "0 touch down 0 168 190",
+                                    "60 touch up 0 168 190",     "160 touch down 0 168 190",
+                                    "220 touch up 0 168 190",    "220 wait idle 60000",
+                                    "220 screenshot %s/upright.png", "320 rotate 90",
+                                    "320 wait idle 60000",       "320 screenshot %s/turned.png",
+                                    "420 exit"};
   ViewerRun r = run(lines, {"--size", "480x800", "sample.docx"},
                     {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;

@@ -28,6 +28,10 @@
 #include "apps/tablet-alien/src/tablet_events.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/kelda_context.h"
+#include "ui/component/comp_lock.h"
+#include "ui/controls/fileviewer.h"
+#include "ui/interfaces/ctrl_base.h"
+#include "ui/ue2/ue2_fileviewer.h"
 
 namespace {
 
@@ -41,6 +45,19 @@ UE2FileViewerApp *appOf(Quarel_Context *core) {
 bool pressPending(Quarel_Context *core) {
   DispmanApp *d = DispmanApp_get(core);
   return d != nullptr && d->input != nullptr && d->input->holdTimer != 0;
+}
+
+// The document's pan or zoom animation (a move to keep up with the
+// selection after the screen turned, say) has not reached its end.
+bool documentMoving(const UE2FileViewerApp *app) {
+  UE2FileViewer *f = app->fileViewer;
+  IUnknownBaseClass *o = f != nullptr ? f->control.controlInterface : nullptr;
+  if (o == nullptr || app->engineContext == nullptr) return false;
+  Comp_lock(app->engineContext);
+  auto *c = (UIControl_FvSimple *)GetControlImpl((IControlBaseClass *)o);
+  bool moving = c != nullptr && UIControl_DocViewItemManager_moving(c->manager);
+  Comp_unlock(app->engineContext);
+  return moving;
 }
 
 bool popupMoving(const BasePopup *b) {
@@ -194,6 +211,7 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
                    "explorer");
   settled &= !busy(app->dashboard != nullptr && app->dashboard->animation != nullptr, "dashboard");
   settled &= !busy(pressPending(core), "press");
+  settled &= !busy(documentMoving(app), "document-move");
   settled &= !busy(!bladesSettled(app), "blades");
   return settled;
 }

@@ -14,9 +14,10 @@ typedef struct Alien_Context Alien_Context;
 // True when the file viewer has nothing moving or pending: no open or load
 // under way, no busy reason, no splash, no top bar, lozenge, scrollbar,
 // slideshow, dashboard, explorer, blade, popup or information-view
-// animation, no press waiting for its hold time. With chrome false the top
-// bar, lozenges and scrollbar are not waited for. why (may be null) gets
-// the names of what was still busy, each after a space.
+// animation, no pan or zoom of the document still moving, no press
+// waiting for its hold time. With chrome false the top bar, lozenges and
+// scrollbar are not waited for. why (may be null) gets the names of what
+// was still busy, each after a space.
 bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why);
 
 // The quiet redraws a running "wait idle" has seen in a row: a redraw that

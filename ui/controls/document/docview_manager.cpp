@@ -627,6 +627,16 @@ int UIControl_DocViewItemManager_panTo(UIControl_DocViewItemManager *m, int32_t 
   return animatePan(m->items, x - p->x, y - p->y, duration, kind);
 }
 
+int UIControl_DocViewItemManager_moving(const UIControl_DocViewItemManager *m) {
+  if (m == nullptr) return 0;
+  // A finished animation stays in its slot until the next one replaces it.
+  for (const UIControl_DocViewItem *item = m->items; item != nullptr; item = item->next) {
+    const Animation *pan = item->panAnimation, *zoom = item->zoomAnimation;
+    if ((pan != nullptr && !pan->finished) || (zoom != nullptr && !zoom->finished)) return 1;
+  }
+  return 0;
+}
+
 int UIControl_DocViewItemManager_panToSelection(UIControl_DocViewItemManager *m, int force,
                                                 int kind) {
   if (m == nullptr) return 0;

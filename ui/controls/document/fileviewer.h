@@ -254,6 +254,10 @@ int UIControl_DocViewItemManager_panBy(UIControl_DocViewItemManager *m, int32_t 
                                        int32_t duration, int kind);
 int UIControl_DocViewItemManager_panTo(UIControl_DocViewItemManager *m, int32_t x, int32_t y,
                                        int32_t duration, int kind);
+// 1 while a pan or zoom animation of one of the manager's items has not
+// reached its end; 0 otherwise and for null. Called with the component
+// lock held.
+int UIControl_DocViewItemManager_moving(const UIControl_DocViewItemManager *m);
 int UIControl_DocViewItemManager_panToSelection(UIControl_DocViewItemManager *m, int force,
                                                 int kind);
 void UIControl_DocViewItemManager_calcPixelsToPosition(UIControl_DocViewItemManager *m, int code,
