@@ -29,7 +29,7 @@
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
-#include "ui/controls/fileviewer.h"
+#include "ui/controls/document/fileviewer.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/ue2/ue2_fileviewer.h"
 
@@ -50,7 +50,7 @@ bool pressPending(Quarel_Context *core) {
 // The document's pan or zoom animation (a move to keep up with the
 // selection after the screen turned, say) has not reached its end.
 bool documentMoving(const UE2FileViewerApp *app) {
-  UE2FileViewer *f = app->fileViewer;
+  UE2FileViewer *f = app->blades.fileViewer;
   IUnknownBaseClass *o = f != nullptr ? f->control.controlInterface : nullptr;
   if (o == nullptr || app->engineContext == nullptr) return false;
   Comp_lock(app->engineContext);
