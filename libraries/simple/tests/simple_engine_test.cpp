@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/simple/tests/engine_start.h"
 #include "libraries/simple/simple_internal.h"
 #include "libraries/core/dispatcher.h"
 #include "libraries/core/doc_tracker.h"
@@ -93,11 +94,7 @@ class Framework : public core_test::CoreEngine {
     start(true);
     ASSERT_NE(core, nullptr);
     onCore([&] {
-      ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
-      ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
-      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Tracker, nullptr), 0);
-      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
+      ASSERT_EQ(SimpleTest_startEngine(ctx, false), 0);
       ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordInfo, nullptr, 1, nullptr), 0);
     });
     facadeCalls.clear();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/simple/tests/engine_start.h"
 #include "libraries/simple/simple_internal.h"
 #include "libraries/simple/tests/fake_display.h"
 #include "libraries/core/os_hooks.h"
@@ -108,12 +109,7 @@ class History : public core_test::CoreEngine {
     historyDir = home + "/history/";
     mkdir(files.c_str(), 0700);
     onCore([&] {
-      ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
-      ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
-      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Tracker, nullptr), 0);
-      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Workers, nullptr), 0);
-      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
+      ASSERT_EQ(SimpleTest_startEngine(ctx, true), 0);
       if (Fs_get(ctx) == nullptr) {
         ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
         ownsFiles = true;

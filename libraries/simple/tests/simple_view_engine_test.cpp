@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "libraries/simple/tests/engine_start.h"
 #include "libraries/simple/simple_internal.h"
 #include "libraries/simple/tests/fake_display.h"
 #include "libraries/core/app_event.h"
@@ -110,11 +111,7 @@ class ViewEngine : public core_test::CoreEngine {
     start(true);
     ASSERT_NE(core, nullptr);
     onCore([&] {
-      ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
-      ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
-      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_Tracker, nullptr), 0);
-      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
+      ASSERT_EQ(SimpleTest_startEngine(ctx, false), 0);
     });
   }
   void TearDown() override {
