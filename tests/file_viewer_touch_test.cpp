@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -249,12 +250,14 @@ TEST_F(FileViewerTouch, APinchFrom100To200PixelsGrowsTheViewAboutItsCentre) {
   ViewerRun r = run(lines);
   ASSERT_TRUE(clean(r)) << r.out;
   EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
-  // The zoom the pinch ended at over the one before it.
+  // The zoom the pinch ended at over the one the page was shown at. The
+  // open reports 100% and then the fit, below it; a pinch that pauses (a
+  // loaded machine delays the moves) ends its zoom more than once on the
+  // way, each end above the fit. So the fit is the smallest zoom reported.
   std::vector<long> z = zooms(r.out);
   ASSERT_GE(z.size(), 2u) << r.out;
-  size_t was = z.size() - 1;
-  while (was > 0 && z[was] == z.back()) was--;
-  const double ratio = (double)z.back() / z[was];
+  const long shown = *std::min_element(z.begin(), z.end());
+  const double ratio = (double)z.back() / shown;
   EXPECT_GT(ratio, 1.3) << r.out;
   OpenHarness_Image before = shot("shown.png"), after = shot("pinched.png");
   // The page's columns of paper across the row of the fingers.
