@@ -42,13 +42,16 @@ SANITIZE_CC = if [ ! -f build/test/CMakeCache.txt ] && command -v clang++ >/dev/
 	export CC=clang CXX=clang++; fi;
 
 # The pictures tests write for a reader to look at go to build/test/tmp
-# (GoogleTest's temporary folder, TEST_TMPDIR), not to /tmp.
+# (GoogleTest's temporary folder, TEST_TMPDIR), not to /tmp. ctest counts
+# TEST_SLOTS slots per core: a test program's shard takes them all, a
+# whole-system test, which mostly waits on the viewer it drives, one.
+TEST_SLOTS ?= 3
 test: setup
 	$(SANITIZE_CC) $(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON \
-		-DKELDA_UNITY_ENGINE=ON $(CMAKE_COMMON)
+		-DKELDA_UNITY_ENGINE=ON -DKELDA_TEST_SLOTS_PER_CORE=$(TEST_SLOTS) $(CMAKE_COMMON)
 	cmake --build build/test -j$(JOBS)
 	@mkdir -p build/test/tmp
-	@cd build/test && TEST_TMPDIR=$(CURDIR)/build/test/tmp/ ctest --output-on-failure -j$(JOBS) || { \
+	@cd build/test && TEST_TMPDIR=$(CURDIR)/build/test/tmp/ ctest --output-on-failure -j$$(( $(JOBS) * $(TEST_SLOTS) )) || { \
 		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }
 
 # The cases that run engine threads on host threads, built with

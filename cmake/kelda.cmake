@@ -305,6 +305,13 @@ set(KELDA_TEST_FILES_PER_SHARD 6 CACHE STRING
     "Test source files per ctest shard of a test program")
 set(KELDA_TEST_TIMEOUT 1200 CACHE STRING
     "Seconds one shard of a test program may run")
+# ctest's slots per core. A shard of a test program keeps a core busy; a
+# whole-system test (tests/) mostly waits for the viewer it drives to
+# settle and uses about a fifth of a core. So `make test` runs ctest with
+# this many slots per core, a shard takes as many slots and a whole-system
+# test one: a core runs one shard, or several whole-system tests.
+set(KELDA_TEST_SLOTS_PER_CORE 3 CACHE STRING
+    "ctest slots per core; a test program's shard takes this many")
 
 # Makes target compile with the shared precompiled GoogleTest header; the
 # target's own compile options must be those of the test programs (-O0).
@@ -369,6 +376,7 @@ function(kelda_tests name dir)
     # crash LeakSanitizer's stop-the-world tracer.
     set_tests_properties(${tname} PROPERTIES
         TIMEOUT ${KELDA_TEST_TIMEOUT}
+        PROCESSORS ${KELDA_TEST_SLOTS_PER_CORE}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};GTEST_COLOR=no;LP_NUM_THREADS=0;${K_ENV}")
   endforeach()
 endfunction()
