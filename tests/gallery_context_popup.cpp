@@ -34,6 +34,7 @@
 #include "app/blades/popups/context_popup.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/editing/fileviewer_clip.h"
+#include "app/fileviewer/editing/fileviewer_livescrap.h"
 #include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/edr/edr.h"
@@ -254,6 +255,7 @@ bool buildScene(int W, int H) {
     scene->record.blades.layoutSize = scene->book ? 480 : 600;
     scene->record.blades.iconBorder = 4;
     scene->record.blades.documentAreaY = scene->book ? 0 : TopArea;
+    LiveScrap_fillBladesHost(&scene->record);
     UE2Application_setUserData(scene->app, &scene->record);
   }
   scene->record.blades.screenWidth = W;

@@ -6,7 +6,8 @@
 // calls they make (greying a control out, hearing of taps on the document,
 // text entry, inserting a dragged shape, the document's item kinds at a
 // point, row, column and shape commands, the drag panels' questions, the
-// option grids' caption lozenge).
+// option grids' caption lozenge, the scrapbook's clip, live scrap and the
+// document selection).
 //
 // The application's record holds one as its first member, so the UE2
 // application's user data is a BladesHost to the blades (Blades_hostOf);
@@ -22,6 +23,8 @@ struct BladeManager;
 struct UE2FileviewerTouchscreen;
 struct UE2FileViewer;
 struct ControlEvent_Pointer;
+struct UE2FileViewerClip;
+struct UE2ElementHandle; // a UE2Bitmap
 
 // A tap callback of the document view: nonzero when it consumed the tap.
 typedef int (*Blades_ClickFn)(void *application, int32_t x, int32_t y, void *data);
@@ -30,6 +33,10 @@ typedef struct BladesHost BladesHost;
 
 // A text entry's answer: the entered text (the callee owns it) or null.
 typedef void (*BladesHost_TextEntryFn)(char *text, void *userData);
+// A live scrap's owner hears through these that it came to rest or failed (the dragged control) and that it
+// is being removed: null or the UE2 error, which is dropped.
+typedef void (*BladesHost_ScrapDropFn)(struct UE2Control *control, void *userData);
+typedef struct UE2Error *(*BladesHost_ScrapRemovedFn)(void *userData);
 
 struct BladesHost {
   // The application's main window.
@@ -88,6 +95,25 @@ struct BladesHost {
   struct UE2Error *(*resizeCaptionLozenge)(struct UE2Application *application, void **lozenge, int32_t width,
                                            int32_t height);
   struct UE2Error *(*destroyCaptionLozenge)(struct UE2Application *application, void **lozenge);
+  // The scrapbook's clip: its text (a new string freed with UE2Mem_free), its picture (a new bitmap the caller
+  // destroys, or null when it has none), and dropping one reference (null is ignored).
+  struct UE2Error *(*clipText)(struct UE2FileViewerClip *clip, char **text);
+  struct UE2Error *(*clipPicture)(struct UE2FileViewerClip *clip, struct UE2ElementHandle **bitmap);
+  void (*destroyClip)(struct UE2FileViewerClip *clip);
+  // The application's one live scrap: started from the scrapbook blade's control at (homeX, homeY) over clip (not
+  // taken; onDrop runs when it comes to rest, onError when it fails, onRemoved with userData as it ends): null or
+  // the UE2 error, which leaves none. Ended and forgotten, its onRemoved told; unless forced, one flying home is
+  // only forgotten. None is ignored.
+  struct UE2Error *(*startLiveScrap)(BladesHost *host, struct UE2Control *control, BladesHost_ScrapDropFn onDrop,
+                                     BladesHost_ScrapDropFn onError, BladesHost_ScrapRemovedFn onRemoved,
+                                     void *userData, int32_t homeX, int32_t homeY, struct UE2FileViewerClip *clip);
+  void (*endLiveScrap)(BladesHost *host, int force);
+  // Takes the live scrap's clip (null when it holds none) into *clip: 0 without a live scrap.
+  int (*takeLiveScrapClip)(BladesHost *host, struct UE2FileViewerClip **clip);
+  // Takes the live scrap's control off the main window.
+  void (*removeLiveScrapFromWindow)(BladesHost *host);
+  // Hides the document selection's handles and cancels the selection.
+  void (*cancelSelection)(BladesHost *host);
 };
 
 // The layout tests of a host (0 without one).

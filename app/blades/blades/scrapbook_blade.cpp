@@ -3,10 +3,6 @@
 
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/editing/fileviewer_clip.h"
-#include "app/fileviewer/editing/fileviewer_livescrap.h"
-#include "app/fileviewer/editing/fileviewer_selection.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2/ue2_system.h"
@@ -27,9 +23,25 @@ enum { DraggedAlpha = 100, RestingAlpha = 255 };
 // The room kept around a picture much narrower (or lower) than its area.
 const int32_t HolderMargin = 40;
 
-UE2FileViewerApp *viewerOf(ScrapbookBlade *b) { return Blades_viewerOf(b->base.application); }
+BladesHost *hostOf(ScrapbookBlade *b) { return Blades_hostOf(b->base.application); }
 
-bool tabletLayout(ScrapbookBlade *b) { return UE2FileViewerApp_useTablet(viewerOf(b)) != 0; }
+bool tabletLayout(ScrapbookBlade *b) { return BladesHost_useTablet(hostOf(b)) != 0; }
+
+// The clip calls of the host; nothing without them.
+UE2Error *clipText(ScrapbookBlade *b, UE2FileViewerClip *clip, char **text) {
+  BladesHost *host = hostOf(b);
+  return host != nullptr && host->clipText != nullptr ? host->clipText(clip, text) : nullptr;
+}
+
+UE2Error *clipPicture(ScrapbookBlade *b, UE2FileViewerClip *clip, UE2Bitmap **bitmap) {
+  BladesHost *host = hostOf(b);
+  return host != nullptr && host->clipPicture != nullptr ? host->clipPicture(clip, bitmap) : nullptr;
+}
+
+void destroyClip(ScrapbookBlade *b, UE2FileViewerClip *clip) {
+  BladesHost *host = hostOf(b);
+  if (host != nullptr && host->destroyClip != nullptr) host->destroyClip(clip);
+}
 
 // A UI-model panel's x, y, width and height.
 UE2Error *readBox(ScrapbookBlade *b, const char *name, int32_t box[4]) {
@@ -173,49 +185,44 @@ UE2Error *listenForDragStart(ScrapbookBlade *b) {
 }
 
 // Ends the application's live scrap and forgets it.
-void endLiveScrap(UE2FileViewerApp *viewer) {
-  if (viewer == nullptr || viewer->liveScrap == nullptr) return;
-  LiveScrap *scrap = viewer->liveScrap;
-  viewer->liveScrap = nullptr;
-  LiveScrap_destroyControl(scrap, 1, 0);
+void endLiveScrap(BladesHost *host, int force) {
+  if (host != nullptr && host->endLiveScrap != nullptr) host->endLiveScrap(host, force);
 }
 
 // The scrap dragged out has come to rest (dropped or flown home).
 void liveScrapDropped(UE2Control *, void *data) {
   ScrapbookBlade *b = (ScrapbookBlade *)data;
   setClipping(b, 1);
-  endLiveScrap(viewerOf(b));
+  endLiveScrap(hostOf(b), 0);
   if (b->holder != nullptr) Blades_discard(listenForDragStart(b));
   if (b->picture != nullptr) Blades_discard(UE2Control_setAlpha(UE2Control_from(b->picture), RestingAlpha));
 }
 
-void liveScrapFailed(UE2Control *, void *data) { endLiveScrap(viewerOf((ScrapbookBlade *)data)); }
+void liveScrapFailed(UE2Control *, void *data) { endLiveScrap(hostOf((ScrapbookBlade *)data), 0); }
 
 UE2Error *liveScrapRemoved(void *data) {
-  LiveScrap_removeFromWindow(viewerOf((ScrapbookBlade *)data));
+  BladesHost *host = hostOf((ScrapbookBlade *)data);
+  if (host != nullptr && host->removeLiveScrapFromWindow != nullptr) host->removeLiveScrapFromWindow(host);
   return nullptr;
 }
 
 void holderMouse(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
   ScrapbookBlade *b = (ScrapbookBlade *)data;
-  UE2FileViewerApp *viewer = viewerOf(b);
-  if (kind != DragStart || b->scrap == nullptr || b->holder == nullptr || viewer == nullptr) return;
+  BladesHost *host = hostOf(b);
+  if (kind != DragStart || b->scrap == nullptr || b->holder == nullptr || host == nullptr ||
+      host->startLiveScrap == nullptr)
+    return;
   setClipping(b, 0);
-  if (viewer->liveScrap != nullptr) {
-    LiveScrap *running = viewer->liveScrap;
-    viewer->liveScrap = nullptr;
-    LiveScrap_destroyControl(running, 1, 1);
-  }
+  endLiveScrap(host, 1);
   if (b->picture != nullptr) Blades_discard(UE2Control_setAlpha(UE2Control_from(b->picture), DraggedAlpha));
-  UE2Error *e = LiveScrap_createControl(UE2Control_from(b->holder), liveScrapDropped, liveScrapFailed, b, liveScrapRemoved,
-                                        b->holderX, b->holderY, 0, b->scrap, 0, 1, &viewer->liveScrap);
+  UE2Error *e = host->startLiveScrap(host, UE2Control_from(b->holder), liveScrapDropped, liveScrapFailed,
+                                     liveScrapRemoved, b, b->holderX, b->holderY, b->scrap);
   if (e != nullptr) {
     Blades_discard(e);
     liveScrapDropped(nullptr, b);
     return;
   }
-  Blades_discard(UE2FileViewerApp_hideSelectionHandles(viewer));
-  UE2FileViewerApp_cancelSelection(viewer);
+  if (host->cancelSelection != nullptr) host->cancelSelection(host);
 }
 
 /* ---- a live scrap dragged over the blade ---- */
@@ -227,15 +234,16 @@ void bladeDragOver(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) 
   } else if (kind == OverExit) {
     b->liveScrapOver = 0;
   } else if (kind == OverDrop) {
-    UE2FileViewerApp *viewer = viewerOf(b);
-    if (viewer == nullptr || viewer->liveScrap == nullptr || !b->liveScrapOver) return;
+    BladesHost *host = hostOf(b);
     UE2FileViewerClip *clip = nullptr;
-    LiveScrap_transferClip(viewer->liveScrap, &clip);
+    if (host == nullptr || host->takeLiveScrapClip == nullptr || !b->liveScrapOver ||
+        !host->takeLiveScrapClip(host, &clip))
+      return;
     if (clip != nullptr) {
       Blades_discard(ScrapbookBlade_addScrap(b, clip, 1));
-      if (b->scrap != clip) UE2FileViewerClip_destroy(clip);
+      if (b->scrap != clip) destroyClip(b, clip);
     }
-    endLiveScrap(viewer);
+    endLiveScrap(host, 0);
     b->liveScrapOver = 0;
   }
 }
@@ -246,7 +254,7 @@ void bladeDragOver(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) 
 UE2Error *buildPicture(ScrapbookBlade *b) {
   UE2Application *app = b->base.application;
   UE2Bitmap *bitmap = nullptr;
-  Blades_discard(UE2FileViewerClip_getVisualRepresentation(b->scrap, &bitmap));
+  Blades_discard(clipPicture(b, b->scrap, &bitmap));
   UE2Error *e = UE2Panel_create(app, "selection-handle", ScrapbookBlade_HolderId, 0, 0, &b->holder);
   if (e == nullptr) e = UE2Panel_setClipping(b->holder, 0);
   if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(b->holder), nullptr);
@@ -289,7 +297,7 @@ UE2Error *buildText(ScrapbookBlade *b) {
   // The text wraps on its page.
   if (e == nullptr) e = UE2TextField_setMultiline(b->textField, 1);
   if (e == nullptr) e = UE2TextField_setWrapping(b->textField, 1);
-  if (e == nullptr) e = UE2FileViewerClip_getText(b->scrap, &text);
+  if (e == nullptr) e = clipText(b, b->scrap, &text);
   if (e == nullptr) e = UE2System_setClipboardText(UE2Application_getClientContext(app), text);
   if (e == nullptr) e = UE2TextField_setText(b->textField, " ");
   if (e == nullptr) e = UE2TextField_getUnboundedControlHeight(b->textField, &lineHeight);
@@ -363,8 +371,8 @@ UE2Error *ScrapbookBlade_addScrap(ScrapbookBlade *blade, UE2FileViewerClip *clip
   if (blade->scrap == clip) blade->scrap = nullptr;
   ScrapbookBlade_destroyScrap(blade);
   if (cutFromDocument) {
-    UE2FileViewerApp *viewer = viewerOf(blade);
-    UE2Error *e = UE2FileViewer_removeDraggedSelection(viewer != nullptr ? viewer->blades.fileViewer : nullptr, clip);
+    BladesHost *host = hostOf(blade);
+    UE2Error *e = UE2FileViewer_removeDraggedSelection(host != nullptr ? host->fileViewer : nullptr, clip);
     if (e != nullptr) return e;
   }
   blade->scrap = clip;
@@ -381,7 +389,7 @@ void ScrapbookBlade_destroyScrap(ScrapbookBlade *blade) {
   if (blade == nullptr) return;
   Blades_RedrawHold hold(blade->base.application);
   destroyScrapControls(blade);
-  UE2FileViewerClip_destroy(blade->scrap);
+  destroyClip(blade, blade->scrap);
   blade->scrap = nullptr;
 }
 

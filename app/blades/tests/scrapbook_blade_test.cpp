@@ -16,6 +16,7 @@
 #include "app/blades/blades/scrapbook_blade.h"
 #include "app/blades/tests/widget_fixture.h"
 #include "app/fileviewer/editing/fileviewer_clip.h"
+#include "app/fileviewer/editing/fileviewer_livescrap.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
@@ -85,6 +86,8 @@ protected:
     WidgetTest::SetUp();
     clipboard.clear();
     write("blades/scrapbook.model", std::string(widgettest::Model) + ScrapbookModel);
+    // The clip and live scrap calls the file viewer gives the blade.
+    LiveScrap_fillBladesHost(&record);
     // The text field lays its text out in DejaVu Sans, as the viewer would.
     const char *dejavu = "/usr/share/fonts/truetype/dejavu/";
     if (access(dejavu, R_OK) != 0) GTEST_SKIP() << "no DejaVu fonts";

@@ -299,3 +299,49 @@ void LiveScrap_removeFromWindow(void *data) {
   if (app == nullptr || app->liveScrap == nullptr || app->blades.mainWindow == nullptr) return;
   UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, app->liveScrap->control));
 }
+
+/* ---- the scrapbook blade's calls through the blades' host record ---- */
+
+static UE2Error *hostStartLiveScrap(BladesHost *host, UE2Control *control, BladesHost_ScrapDropFn onDrop,
+                                    BladesHost_ScrapDropFn onError, BladesHost_ScrapRemovedFn onRemoved, void *userData,
+                                    int32_t homeX, int32_t homeY, UE2FileViewerClip *clip) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)host;
+  return LiveScrap_createControl(control, onDrop, onError, userData, onRemoved, homeX, homeY, 0, clip, 0, 1,
+                                 app != nullptr ? &app->liveScrap : nullptr);
+}
+
+static void hostEndLiveScrap(BladesHost *host, int force) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)host;
+  if (app == nullptr || app->liveScrap == nullptr) return;
+  LiveScrap *scrap = app->liveScrap;
+  app->liveScrap = nullptr;
+  LiveScrap_destroyControl(scrap, 1, force);
+}
+
+static int hostTakeLiveScrapClip(BladesHost *host, UE2FileViewerClip **clip) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)host;
+  if (clip != nullptr) *clip = nullptr;
+  if (app == nullptr || app->liveScrap == nullptr) return 0;
+  LiveScrap_transferClip(app->liveScrap, clip);
+  return 1;
+}
+
+static void hostRemoveLiveScrapFromWindow(BladesHost *host) { LiveScrap_removeFromWindow((UE2FileViewerApp *)host); }
+
+static void hostCancelSelection(BladesHost *host) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)host;
+  UE2Error_destroy(UE2FileViewerApp_hideSelectionHandles(app));
+  UE2FileViewerApp_cancelSelection(app);
+}
+
+void LiveScrap_fillBladesHost(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  app->blades.clipText = UE2FileViewerClip_getText;
+  app->blades.clipPicture = UE2FileViewerClip_getVisualRepresentation;
+  app->blades.destroyClip = UE2FileViewerClip_destroy;
+  app->blades.startLiveScrap = hostStartLiveScrap;
+  app->blades.endLiveScrap = hostEndLiveScrap;
+  app->blades.takeLiveScrapClip = hostTakeLiveScrapClip;
+  app->blades.removeLiveScrapFromWindow = hostRemoveLiveScrapFromWindow;
+  app->blades.cancelSelection = hostCancelSelection;
+}

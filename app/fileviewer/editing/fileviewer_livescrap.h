@@ -54,6 +54,10 @@ struct UE2Control *LiveScrap_getControl(LiveScrap *scrap);
 struct UE2Error *LiveScrap_resize(void *application, LiveScrap *scrap, int32_t width, int32_t height,
                                   int32_t rotation);
 void LiveScrap_removeFromWindow(void *app);
+// Fills the blades' host record of the application with the scrapbook blade's
+// calls: the clip's text, picture and destroy, starting, ending and emptying
+// the live scrap, taking it off the window, and cancelling the selection.
+void LiveScrap_fillBladesHost(UE2FileViewerApp *app);
 
 // The scrap's mouse handler (kinds 8, 32, 128 and 256).
 void LiveScrap_onMouse(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t event, void *scrap);

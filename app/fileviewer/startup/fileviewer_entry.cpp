@@ -23,6 +23,7 @@
 #include "app/fileviewer/theme/fileviewer_widgets.h"
 #include "app/fileviewer/pages/page_selector.h"
 #include "app/fileviewer/blades/fileviewer_blades.h"
+#include "app/fileviewer/editing/fileviewer_livescrap.h"
 #include "app/fileviewer/editing/fileviewer_selection.h"
 #include "app/fileviewer/document/fileviewer_slideshow.h"
 #include "app/fileviewer/document/fileviewer_touchscreen.h"
@@ -540,6 +541,7 @@ void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
   app->blades.hideCaptionLozenge = hostHideCaptionLozenge;
   app->blades.resizeCaptionLozenge = hostResizeCaptionLozenge;
   app->blades.destroyCaptionLozenge = hostDestroyCaptionLozenge;
+  LiveScrap_fillBladesHost(app);
 }
 
 int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {

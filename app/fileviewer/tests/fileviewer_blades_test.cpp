@@ -21,6 +21,7 @@
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/blades/fileviewer_blades.h"
 #include "app/fileviewer/editing/fileviewer_clip.h"
+#include "app/fileviewer/editing/fileviewer_livescrap.h"
 #include "app/blades/option_ids.h"
 #include "app/fileviewer/editing/fileviewer_search.h"
 #include "app/blades/popups/dialog_popup.h"
@@ -60,6 +61,7 @@ protected:
       record.blades.layoutSize = 480;
       record.blades.fileType = BladeFile_Word;
       record.selectionState = Selection_HandlesWanted | Selection_Shown;
+      LiveScrap_fillBladesHost(&record);
       UE2Application_setUserData(app, &record);
       ASSERT_EQ(BladeManager_create(app, window, nullptr, &record.blades.bladeManager), nullptr);
     });
