@@ -10,11 +10,6 @@ UE2Error *Blades_noMemory(UE2Application *application) {
   return UE2Error_createOutOfMemory(client);
 }
 
-struct UE2FileViewerApp *Blades_viewerOf(UE2Application *application) {
-  if (application == nullptr) return nullptr;
-  return (struct UE2FileViewerApp *)UE2Application_getUserData(application, nullptr);
-}
-
 BladesHost *Blades_hostOf(UE2Application *application) {
   if (application == nullptr) return nullptr;
   return (BladesHost *)UE2Application_getUserData(application, nullptr);

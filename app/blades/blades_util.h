@@ -9,14 +9,10 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
 
-struct UE2FileViewerApp;
-
 // A client error carrying text (a bad argument).
 UE2Error *Blades_error(UE2Application *application, const char *text);
 // An out-of-memory error.
 UE2Error *Blades_noMemory(UE2Application *application);
-// The file viewer's record (the application's user data), or null.
-struct UE2FileViewerApp *Blades_viewerOf(UE2Application *application);
 // What the blades read of the application (the application's user data
 // starts with it), or null.
 BladesHost *Blades_hostOf(UE2Application *application);
