@@ -39,6 +39,10 @@ enum FileViewerOption {
   FileViewerOption_ShapeColour = 37,
   FileViewerOption_ShapeArrange = 38,
 
+  // The context popup's row: the paragraph's alignment and list style.
+  FileViewerOption_ParagraphAlignment = 39,
+  FileViewerOption_ListStyle = 40,
+
   // The spreadsheet format blade.
   FileViewerOption_CellTextFormat = 41,
   FileViewerOption_CellAlignment = 42,
@@ -114,5 +118,11 @@ enum FileViewerOption {
   FileViewerOption_SharesMenu = 124,
   FileViewerOption_ExportPdf = 125,
   FileViewerOption_ExportAndSend = 126,
+
+  // The context popup's row: the text's colours and font.
+  FileViewerOption_BackgroundColour = 129,
+  FileViewerOption_TextColour = 130,
+  FileViewerOption_Font = 131,
+
   FileViewerOption_FileName = 145 // the document's name in the tablet bar
 };

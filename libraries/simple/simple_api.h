@@ -130,7 +130,7 @@ typedef struct SimpleLib_Config {
   intptr_t scrollIndicator;       // the scroll-indicator option
   intptr_t flowModeTextSize;      // 16.16
   intptr_t smartScrolling;
-  intptr_t word5;
+  intptr_t flowPanInfo; // non-zero: pans in flow mode are reported to the scroll indicator
   intptr_t translateFileSize;
   SimpleApp_FeatureTuning *featureTuning;
   intptr_t hqInterruptions;

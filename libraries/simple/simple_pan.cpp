@@ -300,7 +300,7 @@ void AppSimple_panPageByPixels(SimpleLib *lib, int dx, int dy, int duration, int
 
 void AppSimple_updateScrollIndicator(SimpleDocument *doc) {
   SimpleLib *lib = libOf(doc);
-  if (lib == nullptr || lib->config.word5 == 0) return;
+  if (lib == nullptr || lib->config.flowPanInfo == 0) return;
   if (AppSimple_flowModeOf(doc) == 0x10002) AppSimple_sendPanInfo(lib, 0x10006);
 }
 

@@ -29,12 +29,12 @@ UE2Error *errorNum(UE2Animation *h, int number) {
   return UE2Error_createErrorNum(h != nullptr ? h->client : nullptr, number);
 }
 
-// The checks of setDuration and its kin (0x10000002).
+// The checks of setDuration and its kin (UE2Error_InvalidHandle).
 bool valid(UE2Animation *h) {
   return h != nullptr && h->application != nullptr && h->client != nullptr && h->interface != nullptr;
 }
 
-// The checks of setType and its kin (0x10000003).
+// The checks of setType and its kin (UE2Error_BadArgument).
 bool usable(UE2Animation *h) { return h != nullptr && h->interface != nullptr && h->client != nullptr; }
 
 // The kind's table when the interface has the slot, else null.

@@ -19,7 +19,7 @@ struct Locked {
   ~Locked() { Comp_unlock(ctx); }
 };
 
-// Arrays and actions need the element and the client; 0x10000003 without.
+// Arrays and actions need the element and the client; UE2Error_BadArgument without.
 bool usable(UE2Mesh *m) { return m != nullptr && m->elementInterface != nullptr && m->clientContext != nullptr; }
 UE2Error *bad() { return UE2Error_createErrorNum(nullptr, UE2Error_BadArgument); }
 

@@ -4,6 +4,7 @@
 #include "app/blades/blades_util.h"
 #include "app/blades/controls/list_styles.h"
 #include "app/blades/controls/text_align.h"
+#include "app/blades/option_ids.h"
 #include "app/blades/widgets/option_grid.h"
 #include "app/blades/widgets/widget_util.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -14,34 +15,33 @@ namespace {
 
 // The strip's own option ID and separator in a row.
 enum { StripOption = 0, StripSeparator = 9 };
-enum { AlignOption = 39, ListOption = 40 };
 
 const GridOptionProperties textOptions[] = {
-    {"blade-actions-font", 0, 131, 8, 0},
-    {"blade-actions-text-colour", 0, 130, 8, 0},
-    {"blade-actions-background-colour", 0, 129, 9, 0},
-    {"blade-properties-align-left-active", 0, AlignOption, 8, 0},
-    {"blade-properties-list-none-active", 0, ListOption, 0, 0},
+    {"blade-actions-font", 0, FileViewerOption_Font, 8, 0},
+    {"blade-actions-text-colour", 0, FileViewerOption_TextColour, 8, 0},
+    {"blade-actions-background-colour", 0, FileViewerOption_BackgroundColour, 9, 0},
+    {"blade-properties-align-left-active", 0, FileViewerOption_ParagraphAlignment, 8, 0},
+    {"blade-properties-list-none-active", 0, FileViewerOption_ListStyle, 0, 0},
 };
 const GridOptionProperties slideTextOptions[] = {
-    {"blade-actions-font", 0, 131, 8, 0},
-    {"blade-actions-text-colour", 0, 130, 9, 0},
-    {"blade-properties-align-left-active", 0, AlignOption, 0, 0},
+    {"blade-actions-font", 0, FileViewerOption_Font, 8, 0},
+    {"blade-actions-text-colour", 0, FileViewerOption_TextColour, 9, 0},
+    {"blade-properties-align-left-active", 0, FileViewerOption_ParagraphAlignment, 0, 0},
 };
 const GridOptionProperties shapeOptions[] = {
-    {"blade-actions-line-type", 0, 34, 8, 0},
-    {"blade-actions-line-colour", 0, 36, 8, 0},
-    {"blade-actions-line-thickness", 0, 35, 8, 0},
-    {"blade-actions-shape-colour", 0, 37, 8, 0},
-    {"blade-actions-shape-arrange", 0, 38, 0, 0},
+    {"blade-actions-line-type", 0, FileViewerOption_LineType, 8, 0},
+    {"blade-actions-line-colour", 0, FileViewerOption_LineColour, 8, 0},
+    {"blade-actions-line-thickness", 0, FileViewerOption_LineThickness, 8, 0},
+    {"blade-actions-shape-colour", 0, FileViewerOption_ShapeColour, 8, 0},
+    {"blade-actions-shape-arrange", 0, FileViewerOption_ShapeArrange, 0, 0},
 };
 const GridOptionProperties cellsOptions[] = {
-    {"blade-actions-font", 0, 131, 8, 0},
-    {"blade-actions-text-colour", 0, 130, 8, 0},
-    {"blade-actions-background-colour", 0, 129, 9, 0},
-    {"blade-actions-alignment", 0, 42, 8, 0},
-    {"blade-actions-insert-row-column", 0, 26, 8, 0},
-    {"blade-actions-cell-format", 0, 25, 0, 0},
+    {"blade-actions-font", 0, FileViewerOption_Font, 8, 0},
+    {"blade-actions-text-colour", 0, FileViewerOption_TextColour, 8, 0},
+    {"blade-actions-background-colour", 0, FileViewerOption_BackgroundColour, 9, 0},
+    {"blade-actions-alignment", 0, FileViewerOption_CellAlignment, 8, 0},
+    {"blade-actions-insert-row-column", 0, FileViewerOption_CellInsertRowColumn, 8, 0},
+    {"blade-actions-cell-format", 0, FileViewerOption_CellFormat, 0, 0},
 };
 
 struct RowKind {
@@ -74,8 +74,10 @@ OptionGrid **rowSlot(ContextControls *c, int32_t type) {
 
 // Buttons that open a section reach the owner; the strip handles its own.
 int reported(int optionId) {
-  return optionId == 25 || optionId == 26 || (optionId >= 33 && optionId <= 40) || optionId == 42 ||
-         (optionId >= 129 && optionId <= 131);
+  return optionId == FileViewerOption_CellFormat || optionId == FileViewerOption_CellInsertRowColumn ||
+         (optionId >= FileViewerOption_LineCapping && optionId <= FileViewerOption_ListStyle) ||
+         optionId == FileViewerOption_CellAlignment ||
+         (optionId >= FileViewerOption_BackgroundColour && optionId <= FileViewerOption_Font);
 }
 
 void optionGridSelectCallback(OptionGrid *, int optionId, void *data) {
@@ -198,12 +200,12 @@ UE2Error *ContextControls_setControls(ContextControls *c, const char *style) {
   int32_t align = 0;
   e = TextAlign_getControlsAlign(c->application, style, &align);
   if (e == nullptr && align >= TextAlign_Left && align <= TextAlign_Right)
-    e = OptionGrid_updateOptionImage(row, alignImages[align], AlignOption);
+    e = OptionGrid_updateOptionImage(row, alignImages[align], FileViewerOption_ParagraphAlignment);
   if (e == nullptr && row == c->textRow) {
     int list = 0;
     e = ListStyles_getControlsStyle(c->application, style, &list);
     if (e == nullptr && list >= ListStyles_None && list <= ListStyles_Bulleted)
-      e = OptionGrid_updateOptionImage(row, listImages[list], ListOption);
+      e = OptionGrid_updateOptionImage(row, listImages[list], FileViewerOption_ListStyle);
   }
   return e;
 }

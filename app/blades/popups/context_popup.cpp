@@ -15,6 +15,7 @@
 #include "app/blades/controls/name_panel.h"
 #include "app/blades/controls/opacity_slider.h"
 #include "app/blades/controls/text_align.h"
+#include "app/blades/option_ids.h"
 #include "app/blades/widgets/option_grid.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/ue2/ue2_control.h"
@@ -514,19 +515,23 @@ void ContextPopup_openSection(ContextControls *, int optionId, void *data) {
   if (p == nullptr) return;
   UE2Error *e = nullptr;
   switch (optionId) {
-  case 25: e = numberFormatSection(p); break;
-  case 26: e = gridSection(p, &p->rowColGrid, insertRowColCallback, RowColOptions, 6, NamePanel_Insert); break;
-  case 34: e = lineTypeSection(p); break;
-  case 35: e = lineThicknessSection(p); break;
-  case 36: e = colourSection(p, ColourPicker_Line); break;
-  case 37: e = colourSection(p, ColourPicker_Fill); break;
-  case 38: e = gridSection(p, &p->arrangeGrid, shapeArrangeCallback, ArrangeOptions, 4, NamePanel_ShapeArrange); break;
-  case 39: e = paragraphSection(p); break;
-  case 40: e = listSection(p); break;
-  case 42: e = cellAlignSection(p); break;
-  case 129: e = colourSection(p, ColourPicker_Background); break;
-  case 130: e = colourSection(p, ColourPicker_Text); break;
-  case 131: e = fontSection(p); break;
+  case FileViewerOption_CellFormat: e = numberFormatSection(p); break;
+  case FileViewerOption_CellInsertRowColumn:
+    e = gridSection(p, &p->rowColGrid, insertRowColCallback, RowColOptions, 6, NamePanel_Insert);
+    break;
+  case FileViewerOption_LineType: e = lineTypeSection(p); break;
+  case FileViewerOption_LineThickness: e = lineThicknessSection(p); break;
+  case FileViewerOption_LineColour: e = colourSection(p, ColourPicker_Line); break;
+  case FileViewerOption_ShapeColour: e = colourSection(p, ColourPicker_Fill); break;
+  case FileViewerOption_ShapeArrange:
+    e = gridSection(p, &p->arrangeGrid, shapeArrangeCallback, ArrangeOptions, 4, NamePanel_ShapeArrange);
+    break;
+  case FileViewerOption_ParagraphAlignment: e = paragraphSection(p); break;
+  case FileViewerOption_ListStyle: e = listSection(p); break;
+  case FileViewerOption_CellAlignment: e = cellAlignSection(p); break;
+  case FileViewerOption_BackgroundColour: e = colourSection(p, ColourPicker_Background); break;
+  case FileViewerOption_TextColour: e = colourSection(p, ColourPicker_Text); break;
+  case FileViewerOption_Font: e = fontSection(p); break;
   default: break;
   }
   Blades_discard(e);
@@ -555,9 +560,9 @@ void ContextPopup_openCellSize(int32_t optionId, void *data) {
   ContextPopup *p = (ContextPopup *)data;
   if (p == nullptr) return;
   int32_t type;
-  if (optionId == 69 || optionId == 71)
+  if (optionId == SizeGroup_HWidth || optionId == SizeGroup_VWidth)
     type = 0;
-  else if (optionId == 70 || optionId == 72)
+  else if (optionId == SizeGroup_HHeight || optionId == SizeGroup_VHeight)
     type = 1;
   else
     return;

@@ -267,7 +267,7 @@ TEST_F(ExplorerIndexTest, IndexingOnlyTheDeviceAndTemplates) {
     m.url = "file://localhost/docs/a.doc";
     ASSERT_TRUE(ok(VisualExplorer_newMetaData(x, &m)));
     EXPECT_GT(m.fileId, 0);
-    EXPECT_EQ(number(VisualExplorer_getMetaData(x, 0x7ff, nullptr)), 0x10000003);
+    EXPECT_EQ(number(VisualExplorer_getMetaData(x, 0x7ff, nullptr)), UE2Error_BadArgument);
     m.fileId = -1;
     EXPECT_EQ(number(VisualExplorer_getMetaData(x, 4, &m)), VisualExplorer_Err_NotFound);
     EXPECT_EQ(VisualExplorer_setMetaData(x, 4, &m), nullptr);

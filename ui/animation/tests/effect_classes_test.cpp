@@ -268,7 +268,7 @@ TEST_F(Effects, UE2EffectHandlesGetAndSetTheirParameters) {
       EXPECT_EQ(number(p.set(shadow, ++n)), 0);
       EXPECT_EQ(number(p.get(shadow, &v)), 0);
       EXPECT_EQ(v, n);
-      // A null handle: 0x10000002, and the default left in the out.
+      // A null handle: UE2Error_InvalidHandle, and the default left in the out.
       EXPECT_EQ(number(p.get(nullptr, &v)), UE2Error_InvalidHandle);
       EXPECT_EQ(v, p.fallback);
       EXPECT_EQ(number(p.get(shadow, nullptr)), UE2Error_BadArgument);

@@ -90,7 +90,7 @@ TEST_F(UE2Kinds, APropertyAnimationFadesAndStopsOnRequest) {
     EXPECT_EQ(ms, 200u);
     EXPECT_EQ(interval, 40);
     EXPECT_EQ(number(UE2PropertyAnimation_getDuration(fade, nullptr)), UE2Error_BadArgument);
-    // A handle without application is not one: 0x10000002, and 0 written.
+    // A handle without application is not one: UE2Error_InvalidHandle, and 0 written.
     UE2Animation orphan = *fade;
     orphan.application = nullptr;
     ms = 7;

@@ -37,20 +37,20 @@ TEST_F(UE2AnimationTest, AFadeReportsItsEndOnTheCommandThread) {
   UE2Control *box = control(255);
   UE2Animation *fade = nullptr;
   run([&] {
-    EXPECT_EQ(number(UE2FadeAnimation_create(nullptr, nullptr, &fade)), 0x10000003);
+    EXPECT_EQ(number(UE2FadeAnimation_create(nullptr, nullptr, &fade)), UE2Error_BadArgument);
     ASSERT_EQ(number(UE2FadeAnimation_create(&app, nullptr, &fade)), 0);
     EXPECT_EQ(number(UE2FadeAnimation_setDuration(fade, 100)), 0);
     EXPECT_EQ(number(UE2FadeAnimation_setAlpha(fade, 300)), 0);
     uint8_t alpha = 0;
     EXPECT_EQ(number(UE2FadeAnimation_getAlpha(fade, &alpha)), 0);
     EXPECT_EQ(alpha, 44);
-    EXPECT_EQ(number(UE2FadeAnimation_getAlpha(fade, nullptr)), 0x10000003);
-    EXPECT_EQ(number(UE2FadeAnimation_getAlpha(nullptr, &alpha)), 0x10000002);
+    EXPECT_EQ(number(UE2FadeAnimation_getAlpha(fade, nullptr)), UE2Error_BadArgument);
+    EXPECT_EQ(number(UE2FadeAnimation_getAlpha(nullptr, &alpha)), UE2Error_InvalidHandle);
     uint32_t ms = 0;
     EXPECT_EQ(number(UE2FadeAnimation_getDuration(fade, &ms)), 0);
     EXPECT_EQ(ms, 100u);
     EXPECT_EQ(number(UE2FadeAnimation_setAlpha(fade, 0)), 0);
-    EXPECT_EQ(number(UE2FadeAnimation_addControl(fade, nullptr)), 0x10000003);
+    EXPECT_EQ(number(UE2FadeAnimation_addControl(fade, nullptr)), UE2Error_BadArgument);
     EXPECT_EQ(number(UE2FadeAnimation_addControl(fade, box)), 0);
     EXPECT_EQ(number(UE2Animation_start(fade, handler, (void *)7)), 0);
   });
@@ -140,7 +140,7 @@ TEST_F(UE2AnimationTest, ASequenceOfOneAnimationStartsAndStopsThatAnimation) {
     UE2FadeAnimation_setDuration(second, 100);
     UE2FadeAnimation_setAlpha(second, 200);
     UE2FadeAnimation_addControl(second, b);
-    EXPECT_EQ(number(UE2Animation_composeSequential(nullptr, nullptr, &one)), 0x10000003);
+    EXPECT_EQ(number(UE2Animation_composeSequential(nullptr, nullptr, &one)), UE2Error_BadArgument);
     ASSERT_EQ(number(UE2Animation_composeSequential(nullptr, second, &one)), 0);
     EXPECT_EQ(one->interface, second->interface);
     ASSERT_EQ(number(UE2Animation_composeSequential(first, second, &both)), 0);

@@ -342,7 +342,7 @@ TEST_F(SystemComponents, ClientFetchesEachCachedComponentOnceAndRunsTheSystemCal
     EXPECT_GT(stats.used, 0u);
 
     // A second client whose start fails is not started; without the system
-    // component a call gives 0x10000005.
+    // component a call gives UE2Error_NoComponent.
     startResult = 3;
     UE2ClientContext *other = UE2Client_initialise();
     EXPECT_EQ(UE2Client_initialiseLocal(ctx, manager, other, startClient, nullptr, nullptr, nullptr), 0);

@@ -60,8 +60,8 @@ TEST_F(UE2ControlTest, CreationFailuresLeaveTheOutAlone) {
   });
 }
 
-// Every word the check needs: a handle missing one gives 0x10000002, and
-// a missing out-parameter 0x10000003 without touching the interface.
+// Every word the check needs: a handle missing one gives UE2Error_InvalidHandle, and
+// a missing out-parameter UE2Error_BadArgument without touching the interface.
 TEST_F(UE2ControlTest, TheHandleCheckNamesEachMissingWord) {
   UE2Control *h = make();
   run([&] {

@@ -250,7 +250,7 @@ TEST_F(UE2ElementsTest, MeshArraysPassByteCounts) {
     EXPECT_EQ(number(UE2Mesh_setVertices(m, 3, buffer)), 0);
     EXPECT_EQ(number(UE2Mesh_setTriangleIndices(m, 6, buffer)), 0);
     EXPECT_EQ(number(UE2Mesh_getTriangleTextureCoordinates(m, 2, buffer)), 0);
-    for (int32_t bad : {-1, INT32_MIN, 0x10000000, 0x7FFFFFFF}) {
+    for (int32_t bad : {-1, INT32_MIN, 1 << 28, 0x7FFFFFFF}) {
       EXPECT_EQ(number(UE2Mesh_setVertices(m, bad, buffer)), UE2Error_BadArgument) << bad;
       EXPECT_EQ(number(UE2Mesh_getVertices(m, bad, buffer)), UE2Error_BadArgument) << bad;
     }

@@ -85,7 +85,7 @@ TEST_F(UE2SelectorTest, PresetsAndHandleChecks) {
       EXPECT_EQ(number(c.call(&v)), UE2Error_InvalidHandle) << c.what;
       EXPECT_EQ(v, c.preset) << c.what;
     }
-    // The settle members check less and say so with 0x10000003.
+    // The settle members check less and say so with UE2Error_BadArgument.
     int32_t a = 0, b = 0;
     EXPECT_EQ(number(UE2MathPath_setSettleAnimationDuration(nullptr, 0)), UE2Error_BadArgument);
     EXPECT_EQ(number(UE2TransitionList_getSettleAnimationType(nullptr, &a, &b)), UE2Error_BadArgument);

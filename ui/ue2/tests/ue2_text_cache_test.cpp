@@ -325,7 +325,7 @@ TEST_F(UE2TextCacheTest, ElementsInAndOutOfABatch) {
     UE2TextParams_destroy(again);
     UE2TextParams_destroy(params);
     UE2Font_destroy(font);
-    // A control without a font gives 0x10000003 and no handle.
+    // A control without a font gives UE2Error_BadArgument and no handle.
     IUnknown_release(rt(h)->font);
     rt(h)->font = nullptr;
     UE2Font *none = (UE2Font *)0x1;

@@ -64,7 +64,7 @@ TEST_F(UE2TransitionListTest, ANewListsSettings) {
     EXPECT_EQ(b, 0x10000);
     EXPECT_EQ(number(UE2TransitionList_getHighlightStyle(l, &v)), 0);
     EXPECT_EQ(v, 0);
-    // The short check: 0x10000003, not 0x10000002, and nothing written.
+    // The short check: UE2Error_BadArgument, not UE2Error_InvalidHandle, and nothing written.
     v = 9;
     EXPECT_EQ(number(UE2TransitionList_nudgeHighlight(nullptr, -1)), UE2Error_BadArgument);
     EXPECT_EQ(number(UE2TransitionList_setWrapping(nullptr, 0)), UE2Error_BadArgument);
