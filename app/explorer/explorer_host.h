@@ -122,6 +122,9 @@ struct ExplorerHost {
                                   uint32_t displayTime);
   void (*hideLozenge)(struct UE2Application *application, int animate, struct UE2FileViewerLozenge **reference);
   struct UE2Error *(*destroyLozenge)(struct UE2Application *application, struct UE2FileViewerLozenge **reference);
+  // Greys a control out (null or the UE2 error) and takes the grey off it.
+  struct UE2Error *(*addDesaturate)(struct UE2Application *application, struct UE2Control *control);
+  void (*removeDesaturate)(struct UE2Application *application, struct UE2Control *control);
   // Starts the slideshow of the open document: null or the UE2 error.
   struct UE2Error *(*startSlideshow)(ExplorerHost *host);
   // A tap on the explorer's breadcrumb: the level tapped (-1 the home button) and its folder's address.

@@ -205,8 +205,8 @@ UE2Error *DocumentInfoView_Action_setPanelEnabled(DocumentInfoView_Action *bar, 
   if (e != nullptr) return e;
   ExplorerHost *host = Explorer_hostOf(bar->application);
   if (host == nullptr) return nullptr;
-  if (!enabled) return host->blades->addDesaturate(bar->application, UE2Control_from(bar->panel));
-  host->blades->removeDesaturate(bar->application, UE2Control_from(bar->panel));
+  if (!enabled) return host->addDesaturate(bar->application, UE2Control_from(bar->panel));
+  host->removeDesaturate(bar->application, UE2Control_from(bar->panel));
   return nullptr;
 }
 

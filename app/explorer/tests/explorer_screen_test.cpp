@@ -170,7 +170,7 @@ TEST_F(ExplorerScreenTest, TheEditionFlagNeedsTheConfigurationKey) {
     viewer.explorer.explorerEdition = c.edition;
     EXPECT_EQ(UE2FileViewerExplorer_isAllowed(&viewer.explorerHost), c.allowed) << c.edition << " " << c.key;
   }
-  EXPECT_EQ(UE2FileViewerExplorer_isAllowed(UE2FileViewerApp_explorerHost(nullptr)), 1);
+  EXPECT_EQ(UE2FileViewerExplorer_isAllowed(nullptr), 1);
 }
 
 TEST_F(ExplorerScreenTest, BackAtARootClosesOnlyWithTheDashboard) {
@@ -193,7 +193,8 @@ TEST_F(ExplorerScreenTest, BackAtARootClosesOnlyWithTheDashboard) {
       memcpy(x->cwd, c.folder, strlen(c.folder) + 1);
       x->mode = c.mode;
       viewer.explorer.explorerDashboard = c.dashboard;
-      EXPECT_EQ(UE2FileViewerExplorer_notifyCb(x, 4, &viewer), c.consumed) << c.folder << " " << c.dashboard;
+      EXPECT_EQ(UE2FileViewerExplorer_notifyCb(x, 4, &viewer.explorerHost), c.consumed)
+          << c.folder << " " << c.dashboard;
     });
   }
 }
@@ -213,7 +214,7 @@ TEST_F(ExplorerScreenTest, WaitingShowsAreNotRepeatedAndHomeHasNoPopup) {
     x->mode = VisualExplorer_Mode_Home;
     VisualExplorerEntryInfo entry = {};
     entry.path = (char *)"file://localhost/docs/a.doc";
-    UE2FileViewerExplorer_mouseHoldCb(x, nullptr, 2, &entry, &viewer);
+    UE2FileViewerExplorer_mouseHoldCb(x, nullptr, 2, &entry, &viewer.explorerHost);
     EXPECT_EQ(viewer.explorer.selectedUrl, nullptr);
     EXPECT_EQ(viewer.explorer.explorerPopup, nullptr);
   });
@@ -343,27 +344,22 @@ TEST_F(ExplorerScreenTest, OperationsWithoutAnApplicationNameThemselves) {
     UE2Error *(*call)();
   } cases[] = {
       {"UE2FileViewerExplorer_setDisplayMode invalid params",
-       [] { return UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp_explorerHost(nullptr), 1); }},
-      {"UE2FileViewerExplorer_copyTo invalid params",
-       [] { return UE2FileViewerExplorer_copyTo(UE2FileViewerApp_explorerHost(nullptr), "a"); }},
-      {"UE2FileViewerExplorer_renameAs invalid params",
-       [] { return UE2FileViewerExplorer_renameAs(UE2FileViewerApp_explorerHost(nullptr), "a"); }},
-      {"UE2FileViewerExplorer_cancelCopy invalid params",
-       [] { return UE2FileViewerExplorer_cancelCopy(UE2FileViewerApp_explorerHost(nullptr)); }},
-      {"UE2FileViewerExplorer_cancelRename invalid params",
-       [] { return UE2FileViewerExplorer_cancelRename(UE2FileViewerApp_explorerHost(nullptr)); }},
-      {"UE2FileViewerExplorer_cancelSaveAs invalid params",
-       [] { return UE2FileViewerExplorer_cancelSaveAs(UE2FileViewerApp_explorerHost(nullptr)); }},
+       [] { return UE2FileViewerExplorer_setDisplayMode(nullptr, 1); }},
+      {"UE2FileViewerExplorer_copyTo invalid params", [] { return UE2FileViewerExplorer_copyTo(nullptr, "a"); }},
+      {"UE2FileViewerExplorer_renameAs invalid params", [] { return UE2FileViewerExplorer_renameAs(nullptr, "a"); }},
+      {"UE2FileViewerExplorer_cancelCopy invalid params", [] { return UE2FileViewerExplorer_cancelCopy(nullptr); }},
+      {"UE2FileViewerExplorer_cancelRename invalid params", [] { return UE2FileViewerExplorer_cancelRename(nullptr); }},
+      {"UE2FileViewerExplorer_cancelSaveAs invalid params", [] { return UE2FileViewerExplorer_cancelSaveAs(nullptr); }},
       {"UE2FileViewerExplorer_showSaveAsBlade invalid params",
-       [] { return UE2FileViewerExplorer_showSaveAsBlade(UE2FileViewerApp_explorerHost(nullptr)); }},
+       [] { return UE2FileViewerExplorer_showSaveAsBlade(nullptr); }},
       {"UE2FileViewerExplorer_openDocumentInfoView invalid params",
-       [] { return UE2FileViewerExplorer_openDocumentInfoView(UE2FileViewerApp_explorerHost(nullptr)); }},
+       [] { return UE2FileViewerExplorer_openDocumentInfoView(nullptr); }},
       {"UE2FileViewerExplorer_closeDocumentInfoView invalid params",
-       [] { return UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp_explorerHost(nullptr), 1); }},
+       [] { return UE2FileViewerExplorer_closeDocumentInfoView(nullptr, 1); }},
       {"UE2FileViewerExplorer_getStorageLocation invalid params",
        [] {
          char *out = nullptr;
-         return UE2FileViewerExplorer_getStorageLocation(UE2FileViewerApp_explorerHost(nullptr), "file://a", &out);
+         return UE2FileViewerExplorer_getStorageLocation(nullptr, "file://a", &out);
        }},
   };
   for (const Case &c : cases) {

@@ -131,6 +131,8 @@ ExplorerHost UE2FileViewerApp_explorerHostFor(UE2FileViewerApp *app) {
   host->showLozenge = UE2FileViewerLozenge_show;
   host->hideLozenge = UE2FileViewerLozenge_hide;
   host->destroyLozenge = UE2FileViewerLozenge_destroy;
+  host->addDesaturate = UE2FileViewerApp_addDesaturateToControl;
+  host->removeDesaturate = UE2FileViewerApp_removeDesaturateOfControl;
   host->startSlideshow = startSlideshow;
   host->breadCrumbClicked = breadCrumbClicked;
   host->showHelp = showHelp;
