@@ -1192,7 +1192,3 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
     }
   }
 }
-
-ExplorerHost *Explorer_hostOf(UE2Application *application) {
-  return application != nullptr ? Explorer_hostOfRecord(UE2Application_getUserData(application, nullptr)) : nullptr;
-}

@@ -11,6 +11,9 @@
 #include "app/fileviewer/document/fileviewer_slideshow.h"
 #include "app/fileviewer/pages/fileviewer_lozenge.h"
 
+static_assert((int)ExplorerHost_LozengeBigAuto == (int)UE2FileViewerLozenge_BigAuto,
+              "the explorer's big lozenge is the viewer's");
+
 namespace {
 
 UE2FileViewerApp *appOf(ExplorerHost *host) { return UE2FileViewerApp_ofExplorerHost(host); }
