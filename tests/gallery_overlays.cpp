@@ -26,16 +26,17 @@
 #include <atomic>
 #include <string>
 
+#include "app/explorer/docinfo/page_indicator.h"
 #include "app/fileviewer/document/fileviewer_document.h"
 #include "app/fileviewer/pages/fileviewer_lozenge.h"
 #include "app/fileviewer/startup/fileviewer_runtime.h"
-#include "app/fileviewer/pages/page_indicator.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "tests/gallery_screen.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/controls/document/fileviewer.h"
@@ -44,7 +45,6 @@
 #include "ui/ue2/ue2_fileviewer.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
-#include "tests/gallery_screen.h"
 
 void GalleryOverlays_draw(FileViewer_Runtime *rt);
 

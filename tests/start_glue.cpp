@@ -553,9 +553,11 @@ void traceHome(UE2FileViewerApp *app) {
   static const bool wanted = getenv("KELDA_START_FIRST_FRAME") != nullptr;
   static int drawn = 0, shown = 0, newsItems = 0;
   if (!wanted) return;
-  const char *kind = app->dashboard != nullptr && Dashboard_isVisible(app->dashboard) ? "dashboard"
-                     : app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app) ? "explorer"
-                                                                                             : nullptr;
+  const char *kind =
+      app->dashboard != nullptr && Dashboard_isVisible(app->dashboard) ? "dashboard"
+      : app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app))
+          ? "explorer"
+          : nullptr;
   char line[96];
   if (kind != nullptr && !drawn) {
     drawn = 1;

@@ -12,7 +12,7 @@ struct UE2Animation;
 struct UE2Button;
 struct UE2Control;
 struct UE2TextField;
-struct UE2FileViewerApp;
+typedef struct ExplorerHost ExplorerHost;
 struct UE2FileViewerDialog;
 struct VisualExplorer;
 struct VisualExplorerMetaData;
@@ -32,7 +32,7 @@ typedef struct ExplorerState {
   int explorerMode, explorerShowPending, explorerDashboard, explorerEdition, explorerFromCloudTile;
   void (*explorerDoneCallback)(void *argument);
   void *explorerDoneArgument;
-  void (*explorerCwdCallback)(void *argument, int value, struct UE2FileViewerApp *app);
+  void (*explorerCwdCallback)(void *argument, int value, ExplorerHost *app);
   void *explorerCwdArgument;
   struct UE2Control *explorerTransitionControl;
   int32_t selectedIndex;
@@ -45,7 +45,7 @@ typedef struct ExplorerState {
   int explorerReshowPopup, explorerPopupAbove, explorerPopupThreshold, explorerMessage, explorerOwnsBladeManager;
   struct OptionBlade *copyBlade, *saveAsBlade, *renameBlade;
   struct UE2TextField *explorerNameField;
-  void (*explorerErrorDismiss)(struct VisualExplorer *explorer, void *argument, struct UE2FileViewerApp *app);
+  void (*explorerErrorDismiss)(struct VisualExplorer *explorer, void *argument, ExplorerHost *app);
   void *explorerErrorArgument;
   struct UE2FileViewerDialog *explorerErrorDialog, *explorerFileDialog, *explorerOtherDialog;
   int saveAsInProgress, copyFromInfo, renameFromInfo, exportMode;

@@ -13,7 +13,7 @@
 #include <stdint.h>
 
 #include "app/blades/blades_host.h"
-#include "app/explorer/explorer_state.h"
+#include "app/explorer/explorer_host.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_types.h"
@@ -78,10 +78,21 @@ typedef struct UE2FileViewerApp_RestoreRecord {
   int columns; // the page grid's column count with the view state, 0 unknown
 } UE2FileViewerApp_RestoreRecord;
 
+// The explorer host of the record at app: the blades host, the explorer's
+// record and the fields the explorer reads (pointers into the record) and
+// the file viewer's calls the explorer makes. A record made by value gets it
+// as it is made; a record copied afterwards must be given it again.
+struct UE2FileViewerApp;
+ExplorerHost UE2FileViewerApp_explorerHostFor(struct UE2FileViewerApp *app);
+
 typedef struct UE2FileViewerApp {
   // What the blades read of the application; first, as the blades reach it
   // through the UE2 application's user data.
   BladesHost blades;
+  // What the explorer screen, the dashboard and the information view reach
+  // of the application; right after the blades host, as they find it from
+  // the UE2 application's user data too.
+  ExplorerHost explorerHost = UE2FileViewerApp_explorerHostFor(this);
   Kelda_Context *engineContext;
   intptr_t shutdownArgument;
   int shutdownOnEdit;
@@ -230,6 +241,17 @@ typedef struct UE2FileViewerApp {
   struct UE2FileViewerNewsfeed *newsfeed;
 } UE2FileViewerApp;
 static_assert(offsetof(UE2FileViewerApp, blades) == 0, "the blades find their host at the record's start");
+static_assert(offsetof(UE2FileViewerApp, explorerHost) == offsetof(ExplorerHostRecord, explorer),
+              "the explorer finds its host right after the blades host");
+
+// The record's explorer host (null for null), as the explorer's calls take it.
+static inline ExplorerHost *UE2FileViewerApp_explorerHost(UE2FileViewerApp *app) {
+  return app != nullptr ? &app->explorerHost : nullptr;
+}
+// The record that holds an explorer host (null for null).
+static inline UE2FileViewerApp *UE2FileViewerApp_ofExplorerHost(ExplorerHost *host) {
+  return host != nullptr ? (UE2FileViewerApp *)((char *)host - offsetof(UE2FileViewerApp, explorerHost)) : nullptr;
+}
 
 // Asks the host to close its text entry, when it gave a function for it.
 static inline void UE2FileViewerApp_cancelHostTextEntry(UE2FileViewerApp *app) {
@@ -242,6 +264,9 @@ static inline void UE2FileViewerApp_cancelHostTextEntry(UE2FileViewerApp *app) {
 // Fills the record's blades host with the file viewer's calls the blades
 // make (greying controls out, the touch handler's tap listeners).
 void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app);
+// Fills the record's explorer host (UE2FileViewerApp_explorerHostFor), for a
+// record allocated rather than made by value, or copied.
+void UE2FileViewerApp_fillExplorerHost(UE2FileViewerApp *app);
 
 // The product's initialisation function, which the host hands to
 // QuarelApp_start: initialiseUE2FileViewerApp.

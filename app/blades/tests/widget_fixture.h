@@ -245,6 +245,7 @@ protected:
     });
     write("blades/blades.model", Model);
     record = UE2FileViewerApp{};
+    UE2FileViewerApp_fillExplorerHost(&record);
     record.blades.layoutSize = 480;
     record.blades.iconBorder = 4;
     record.blades.screenWidth = 160;

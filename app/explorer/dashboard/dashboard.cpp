@@ -3,8 +3,8 @@
 
 #include "app/explorer/dashboard/dashboard_news.h"
 #include "app/explorer/dashboard/dashboard_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/document/fileviewer_document.h"
+#include "app/explorer/explorer_host.h"
+#include "app/explorer/screen/explorer_screen.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_members.h"
@@ -70,9 +70,17 @@ UE2Error *layoutStacked(Dashboard *d, int32_t W, int32_t H, int32_t nh, int32_t 
   return e;
 }
 
+// Opens a document through the application.
+void openDocument(ExplorerHost *host, const char *url, int mode, void *viewState) {
+  if (host != nullptr)
+    host->openDocument(host, url, mode, viewState);
+  else
+    UE2FileViewerExplorer_freeViewState((UE2FileViewerExplorer_ViewState *)viewState);
+}
+
 } // namespace
 
-Dashboard_Services Dashboard_services = {nullptr, nullptr, UE2FileViewerApp_openDocument, nullptr};
+Dashboard_Services Dashboard_services = {nullptr, nullptr, openDocument, nullptr};
 
 UE2Error *Dashboard_create(UE2Application *application, int32_t startCollapsed, int32_t initialCategory,
                            Dashboard_SelectCallback callback, void *userData, Dashboard **out) {
@@ -97,8 +105,9 @@ UE2Error *Dashboard_create(UE2Application *application, int32_t startCollapsed, 
   if (e == nullptr) e = Dashboard_Services_initialise(d, initialCategory);
   if (e == nullptr) e = DashboardNews_create(application, &d->news);
   if (e == nullptr) e = DashboardNews_addToPanel(d->panel, d->news);
-  UE2FileViewerApp *record = Dash_record(application);
-  int32_t w = record != nullptr ? record->blades.screenWidth : 0, h = record != nullptr ? record->blades.screenHeight : 0;
+  ExplorerHost *record = Dash_record(application);
+  int32_t w = record != nullptr ? record->blades->screenWidth : 0,
+          h = record != nullptr ? record->blades->screenHeight : 0;
   if (e == nullptr && (w <= 0 || h <= 0)) e = UE2Application_getDimensions(application, &w, &h);
   if (e == nullptr) e = Dashboard_resize(d, w, h);
   int32_t unused = 0;
@@ -205,12 +214,13 @@ void animDashboardCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
     UE2Animation_destroy(a);
   }
   Dash_drop(UE2Panel_setCaching(d->panel, 0));
-  UE2FileViewerApp *record = Dash_record(d->application);
+  ExplorerHost *record = Dash_record(d->application);
   Dashboard_EndCallback callback = d->endCallback;
   d->endCallback = nullptr;
   // The callback may destroy the dashboard: nothing of it is touched after.
   if (callback != nullptr) callback(d, d->animationKind, (int32_t)event, d->endData);
-  if (record != nullptr && record->dashboard != nullptr) Dash_drop(UE2Panel_setEnabled(record->dashboard->panel, 1));
+  if (record != nullptr && *record->dashboard != nullptr)
+    Dash_drop(UE2Panel_setEnabled((*record->dashboard)->panel, 1));
 }
 
 int Dashboard_isVisible(Dashboard *d) {

@@ -29,7 +29,7 @@ struct UE2Label;
 struct UE2Panel;
 struct UE2TransitionList;
 struct UE2Error;
-struct UE2FileViewerApp;
+typedef struct ExplorerHost ExplorerHost;
 struct DashboardNews;
 struct VisualExplorer;
 struct VisualExplorerMetaData;
@@ -178,10 +178,10 @@ struct Dashboard {
 // folderShown when it has them; a missing print or slideshow reports the
 // action as unavailable.
 typedef struct Dashboard_Services {
-  struct UE2Error *(*print)(struct UE2FileViewerApp *app);
-  struct UE2Error *(*slideshow)(struct UE2FileViewerApp *app);
-  void (*openDocument)(struct UE2FileViewerApp *app, const char *url, int mode, void *viewState);
-  void (*folderShown)(void *app, int value, struct UE2FileViewerApp *record);
+  struct UE2Error *(*print)(ExplorerHost *app);
+  struct UE2Error *(*slideshow)(ExplorerHost *app);
+  void (*openDocument)(ExplorerHost *app, const char *url, int mode, void *viewState);
+  void (*folderShown)(void *app, int value, ExplorerHost *record);
 } Dashboard_Services;
 extern Dashboard_Services Dashboard_services;
 

@@ -6,18 +6,16 @@
 #include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/dashboard/dashboard_util.h"
 #include "app/explorer/explorer/visual_explorer_index.h"
+#include "app/explorer/explorer_host.h"
 #include "app/explorer/screen/explorer_screen.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/chrome/fileviewer_dialog.h"
-#include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_device_info.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2/ue2_system.h"
 #include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
 
 namespace {
 
@@ -43,7 +41,7 @@ const RestrictedItemInfo kPresentAction = {0, "label.dashboard.testpresent", 438
 // The thumbnails of recent documents carry this control id.
 enum { kThumbnailId = 2, kPrintMode = 2, kPresentMode = 1 };
 
-UE2FileViewerApp *recordOf(Dashboard *d) { return d != nullptr ? Dash_record(d->application) : nullptr; }
+ExplorerHost *recordOf(Dashboard *d) { return d != nullptr ? Dash_record(d->application) : nullptr; }
 
 // A new string (UE2Mem_free), empty when the key is missing.
 char *stringProperty(UE2Application *application, const char *key) {
@@ -93,13 +91,13 @@ int fourStrings(const char *format) {
 // not say whether the host could start it, so the host is asked directly:
 // an address no launcher takes is said on screen, in a message naming what
 // could not be opened, rather than leaving the tap without an answer.
-void openAddress(Dashboard *d, UE2FileViewerApp *record, const char *url, const char *what) {
+void openAddress(Dashboard *d, ExplorerHost *record, const char *url, const char *what) {
   hideLozenge(d);
-  int launched = record->engineContext != nullptr && Pal_System_execute(record->engineContext, 0, url) != 0;
+  int launched = *record->engineContext != nullptr && Pal_System_execute(*record->engineContext, 0, url) != 0;
   if (launched) return;
   char text[256];
   snprintf(text, sizeof text, "%s cannot be opened: no web browser is available to show %s", what, url);
-  Dash_drop(UE2FileViewerApp_message(d->application, nullptr, 11, 1, 0, text, nullptr, &record->messageDialog));
+  Dash_drop(record->message(d->application, nullptr, 11, 1, 0, text, nullptr, record->messageDialog));
 }
 
 // A tap on the help category's heading asks the application for its help.
@@ -114,10 +112,9 @@ void helpHeadingTapped(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *da
 
 void recommend(Dashboard *d) {
   UE2Application *application = d->application;
-  UE2FileViewerApp *record = recordOf(d);
+  ExplorerHost *record = recordOf(d);
   if (record == nullptr) return;
-  const UE2FileViewerApp_HostCallback *compose = &record->hostCallbacks[UE2FileViewerApp_MessageEdit];
-  if (compose->function == nullptr) return;
+  if (!record->canComposeMessage(record)) return;
   char *subject = nullptr, *intro = nullptr, *format = nullptr;
   char *links[4] = {};
   Dash_drop(UE2Application_getResourceString(application, 441, &subject));
@@ -134,8 +131,7 @@ void recommend(Dashboard *d) {
              links[2] ? links[2] : "", links[3] ? links[3] : "");
   char body[1024];
   snprintf(body, sizeof body, "%s%s", intro != nullptr ? intro : "", stores);
-  typedef char *(*ComposeFn)(void *, const char *, const char *);
-  char *answer = ((ComposeFn)compose->function)(compose->userData, subject != nullptr ? subject : "", body);
+  char *answer = record->composeMessage(record, subject != nullptr ? subject : "", body);
   Pal_Mem_free(answer);
   for (char *link : links) UE2Mem_free(link);
   UE2Mem_free(subject);
@@ -156,8 +152,8 @@ UE2Error *recentInitialise(Dashboard *d, Dashboard_RecentCategory *r, const Rest
     UE2Mem_free(slot);
     slot = nullptr;
   }
-  UE2FileViewerApp *record = recordOf(d);
-  UE2Error *walked = record != nullptr && record->explorer.visualExplorer != nullptr
+  ExplorerHost *record = recordOf(d);
+  UE2Error *walked = record != nullptr && record->explorer->visualExplorer != nullptr
                          ? UE2FileViewerExplorer_enumerateMetaData(record, dashboardMetaDataCb, which, r, nullptr)
                          : nullptr;
   // Without an index the category keeps its tutorial only.
@@ -182,19 +178,20 @@ void recentSelect(Dashboard *d, Dashboard_RecentCategory *r, uintptr_t item, uin
   int32_t selected = action != nullptr && id == 0 ? 0 : (int32_t)index;
   if (action == nullptr && (selected < 1 || selected > Dashboard_RecentSlots)) return;
   r->selected = selected;
-  UE2FileViewerApp *record = recordOf(d);
+  ExplorerHost *record = recordOf(d);
   if (record != nullptr) Dash_drop(Dashboard_animate(d, Dashboard_Hide, end, record));
 }
 
 // After the dashboard has shrunk away: start the print view or the
 // slideshow and open the tutorial or the chosen document in it.
-void recentAnimatedOff(Dashboard *d, Dashboard_RecentCategory *r, UE2FileViewerApp *app, int present) {
+void recentAnimatedOff(Dashboard *d, Dashboard_RecentCategory *r, ExplorerHost *app, int present) {
   if (d == nullptr || app == nullptr) return;
-  UE2Error *(*start)(UE2FileViewerApp *) = present ? Dashboard_services.slideshow : Dashboard_services.print;
+  UE2Error *(*start)(ExplorerHost *) = present ? Dashboard_services.slideshow : Dashboard_services.print;
   int mode = present ? kPresentMode : kPrintMode;
   int32_t index = r->selected;
   const char *url = nullptr;
-  if (index == 0) url = present ? app->presenterGuidePath : app->printRoomGuidePath;
+  if (index == 0)
+    url = present ? *app->presenterGuidePath : *app->printRoomGuidePath;
   else if (index >= 1 && index <= Dashboard_RecentSlots) url = r->slots[index - 1];
   if (!present && url == nullptr) return;
   UE2Error *e = start != nullptr ? start(app) : Dash_error(d->application, present ? "UE2FileViewerSlideshow_create not available"
@@ -299,23 +296,22 @@ void Dashboard_Help_finalise(Dashboard *d) {
 
 void helpActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *data) {
   Dashboard *d = (Dashboard *)data;
-  UE2FileViewerApp *record = recordOf(d);
+  ExplorerHost *record = recordOf(d);
   if (record == nullptr) return;
   int32_t id = -1;
   if (tappedAction(&d->help, item, &id) == nullptr) return;
   if (id == 0 || id == 2) {
     char url[1024];
     url[0] = 0;
-    UE2Error *e = id == 0 ? UE2FileViewerApp_getHelpUrl(record, url, sizeof url)
-                          : UE2FileViewerApp_getSupportUrl(record, url, sizeof url);
+    UE2Error *e = id == 0 ? record->helpUrl(record, url, sizeof url) : record->supportUrl(record, url, sizeof url);
     if (e != nullptr) {
       Dash_drop(e);
       return;
     }
     openAddress(d, record, url, id == 0 ? "Online help" : "The support page");
   } else if (id == 1) {
-    if (record->gettingStartedPath != nullptr && Dashboard_services.openDocument != nullptr)
-      Dashboard_services.openDocument(record, record->gettingStartedPath, 0, nullptr);
+    if (*record->gettingStartedPath != nullptr && Dashboard_services.openDocument != nullptr)
+      Dashboard_services.openDocument(record, *record->gettingStartedPath, 0, nullptr);
   } else {
     AlienDebug_output("Unrecognised help action\n");
   }
@@ -337,7 +333,7 @@ void Dashboard_Cloud_finalise(Dashboard *d) {
 
 void cloudActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *data) {
   Dashboard *d = (Dashboard *)data;
-  UE2FileViewerApp *record = recordOf(d);
+  ExplorerHost *record = recordOf(d);
   if (record == nullptr) return;
   int32_t id = -1;
   if (tappedAction(&d->cloud, item, &id) == nullptr) return;
@@ -347,7 +343,7 @@ void cloudActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *da
     return;
   }
   UE2Error *e = UE2FileViewerExplorer_changeCwd(record, 2, 0, folder, Dashboard_services.folderShown, record);
-  if (e == nullptr) record->explorer.explorerFromCloudTile = 1;
+  if (e == nullptr) record->explorer->explorerFromCloudTile = 1;
   Dash_drop(e);
 }
 
@@ -384,9 +380,9 @@ void presentActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t index, 
 }
 
 void printAnimatedOffCallback(Dashboard *d, int32_t, int32_t, void *app) {
-  if (d != nullptr) recentAnimatedOff(d, &d->print, (UE2FileViewerApp *)app, 0);
+  if (d != nullptr) recentAnimatedOff(d, &d->print, (ExplorerHost *)app, 0);
 }
 
 void presentAnimatedOffCallback(Dashboard *d, int32_t, int32_t, void *app) {
-  if (d != nullptr) recentAnimatedOff(d, &d->present, (UE2FileViewerApp *)app, 1);
+  if (d != nullptr) recentAnimatedOff(d, &d->present, (ExplorerHost *)app, 1);
 }

@@ -1,7 +1,7 @@
 // The dashboard's my-documents shortcuts.
 #include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/dashboard/dashboard_util.h"
-#include "app/fileviewer/fileviewer_app.h"
+#include "app/explorer/explorer_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_background.h"
@@ -38,7 +38,7 @@ UE2Error *layoutLandscape(DashboardMyDocs *s, int32_t W, int32_t H) {
   if (e == nullptr) e = UE2Image_setDimensions(s->subHeaderImage, left + lw + right, sh);
   if (e == nullptr) e = UE2Label_setPosition(s->subHeaderLabel, left, (int32_t)((uint32_t)Dash_room(sh, lh) / 2));
   int32_t cellH = s->cellHeight;
-  int wqvga = UE2FileViewerApp_useWQVGA(Dash_record(application));
+  int wqvga = ExplorerHost_useWQVGA(Dash_record(application));
   int32_t widest = 0;
   for (int i = 0; e == nullptr && i < 3; i++) {
     if (!wqvga) e = RestrictedItem_setTextVisible(s->tiles[i], 1);

@@ -6,8 +6,7 @@
 
 #include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/dashboard/dashboard_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/document/fileviewer_document.h"
+#include "app/explorer/explorer_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_newsfeed.h"
@@ -84,13 +83,13 @@ void freeEntry(Entry *e) {
   Pal_Mem_free(e);
 }
 
-UE2FileViewerApp *recordOf(UE2FileViewerNewsfeed *r) { return Dash_record(r->application); }
+ExplorerHost *recordOf(UE2FileViewerNewsfeed *r) { return Dash_record(r->application); }
 
 // The dashboard's news section when the dashboard is enabled and has one.
 DashboardNews *shownNews(UE2Application *application) {
-  UE2FileViewerApp *record = Dash_record(application);
-  if (record == nullptr || !record->explorer.explorerDashboard || record->dashboard == nullptr) return nullptr;
-  return Dashboard_getNews(record->dashboard);
+  ExplorerHost *record = Dash_record(application);
+  if (record == nullptr || !record->explorer->explorerDashboard || *record->dashboard == nullptr) return nullptr;
+  return Dashboard_getNews(*record->dashboard);
 }
 
 void updateNews(UE2FileViewerNewsfeed *r) {
@@ -261,7 +260,9 @@ void UE2FileViewerNewsfeed_read(UE2FileViewerNewsfeed *r) {
     return;
   }
   char url[1024];
-  UE2Error *e = UE2FileViewerApp_getNewsfeedUrl(recordOf(r), url, sizeof url);
+  ExplorerHost *host = recordOf(r);
+  UE2Error *e = host != nullptr ? host->newsfeedUrl(host, url, sizeof url)
+                                : Dash_error(r->application, "UE2FileViewerNewsfeed_fetch no application record");
   if (e == nullptr) e = UE2Newsfeed_read(r->feed, url);
   Dash_drop(e);
 }
@@ -533,8 +534,8 @@ UE2Error *DashboardNews_create(UE2Application *application, DashboardNews **out)
   if (s == nullptr) return Dash_memoryError(application, "DashboardNews_create calloc failed");
   s->application = application;
   s->revealDuration = s->fadeDuration = DashboardNews_AnimationMs;
-  UE2FileViewerApp *record = Dash_record(application);
-  s->revealWidth = record != nullptr ? record->blades.screenWidth : 0;
+  ExplorerHost *record = Dash_record(application);
+  s->revealWidth = record != nullptr ? record->blades->screenWidth : 0;
   UE2Error *e = nullptr;
   if (s->revealWidth <= 0) {
     int32_t h = 0;
@@ -609,9 +610,9 @@ UE2Error *DashboardNews_updateEntry(DashboardNews *s, int32_t index, const char 
 
 UE2Error *DashboardNews_update(DashboardNews *s) {
   if (s == nullptr) return Dash_error(nullptr, "DashboardNews_update invalid params");
-  UE2FileViewerApp *record = Dash_record(s->application);
-  if (record == nullptr || record->newsfeed == nullptr) return nullptr;
-  return UE2FileViewerNewsfeed_update(record->newsfeed);
+  ExplorerHost *record = Dash_record(s->application);
+  if (record == nullptr || *record->newsfeed == nullptr) return nullptr;
+  return UE2FileViewerNewsfeed_update(*record->newsfeed);
 }
 
 UE2Error *DashboardNews_setDimensions(DashboardNews *s, int32_t width, int32_t height) {
@@ -662,9 +663,9 @@ void selectNewsItemCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t columnWor
   // Only web addresses are handed to the system: a feed's link never runs
   // a script or opens a local file.
   if (item == nullptr || !UE2FileViewerNewsfeed_isWebAddress(item->link)) return;
-  UE2FileViewerApp *record = Dash_record(s->application);
-  if (record != nullptr && record->dashboard != nullptr && record->dashboard->highlighted != nullptr)
-    RestrictedItem_hideLozenge(record->dashboard->highlighted->heading);
+  ExplorerHost *record = Dash_record(s->application);
+  if (record != nullptr && *record->dashboard != nullptr && (*record->dashboard)->highlighted != nullptr)
+    RestrictedItem_hideLozenge((*record->dashboard)->highlighted->heading);
   Dash_drop(UE2System_execute(s->application->client, 0, item->link));
 }
 

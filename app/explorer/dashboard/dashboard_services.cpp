@@ -5,8 +5,7 @@
 
 #include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/dashboard/dashboard_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/document/fileviewer_document.h"
+#include "app/explorer/explorer_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_border.h"
@@ -191,6 +190,7 @@ UE2Error *Dashboard_Services_addThumbnail(Dashboard *d, Dashboard_ServiceCategor
   if (d == nullptr || category == nullptr) return Dash_error(nullptr, "Dashboard_Services_addThumbnail invalid params");
   if (bitmap == nullptr || width == 0 || height == 0) return nullptr;
   UE2Application *application = d->application;
+  ExplorerHost *host = Dash_record(application);
   UE2Panel *panel = nullptr;
   UE2Image *image = nullptr;
   UE2Background *background = nullptr;
@@ -212,7 +212,7 @@ UE2Error *Dashboard_Services_addThumbnail(Dashboard *d, Dashboard_ServiceCategor
   if (e == nullptr) e = UE2Background_setColourAlpha(background, 0);
   if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(image), background);
   if (e == nullptr) e = UE2Border_create(application, nullptr, &border);
-  if (e == nullptr) e = UE2Border_setColour(border, UE2FileViewerApp_fileColourFromName(url));
+  if (e == nullptr) e = UE2Border_setColour(border, host != nullptr ? host->fileColourFromName(url) : 0);
   if (e == nullptr) e = UE2Border_setThickness(border, 2);
   if (e == nullptr) e = UE2Control_setBorder(UE2Control_from(image), border);
   if (e == nullptr) e = UE2Panel_addControl(panel, UE2Control_from(image));
@@ -361,7 +361,7 @@ UE2Error *Dashboard_ServiceCategory_resize(Dashboard_ServiceCategory *c, int32_t
     if (e == nullptr) e = UE2Grid_setDragMargins(c->grid, cw / 3, cw / 3, 0, 0);
   }
   if (e == nullptr) e = UE2Grid_setInertiaConfig(c->grid, 0x30000, 200);
-  int wqvga = UE2FileViewerApp_useWQVGA(Dash_record(application));
+  int wqvga = ExplorerHost_useWQVGA(Dash_record(application));
   // The least length a tile needs along the grid: its packed size.
   int32_t least = 0;
   for (int32_t i = 0; e == nullptr && i < c->count; i++) {

@@ -9,7 +9,7 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
 
-struct UE2FileViewerApp;
+typedef struct ExplorerHost ExplorerHost;
 
 // An argument or lookup error with the operation's text.
 inline UE2Error *Dash_error(UE2Application *application, const char *text) {
@@ -35,4 +35,4 @@ UE2Error *Dash_panelSize(UE2Application *application, const char *name, int32_t 
 // missing.
 int Dash_configInt(UE2Application *application, const char *key);
 // The file-viewer record behind an application, or null.
-struct UE2FileViewerApp *Dash_record(UE2Application *application);
+ExplorerHost *Dash_record(UE2Application *application);

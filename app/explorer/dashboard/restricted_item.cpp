@@ -5,8 +5,7 @@
 
 #include "app/explorer/dashboard/dashboard_util.h"
 #include "app/explorer/explorer/visual_explorer_view.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/pages/fileviewer_lozenge.h"
+#include "app/explorer/explorer_host.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -33,8 +32,8 @@ int Dash_configInt(UE2Application *application, const char *key) {
   return (int)Pal_Properties_getInt(engine, engine->properties, key, 0);
 }
 
-UE2FileViewerApp *Dash_record(UE2Application *application) {
-  return application != nullptr ? (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr) : nullptr;
+ExplorerHost *Dash_record(UE2Application *application) {
+  return application != nullptr ? Explorer_hostOf(application) : nullptr;
 }
 
 namespace {
@@ -86,8 +85,8 @@ const char *badgeStyle(RestrictedItem *t, const char *iconStyle) {
   int dropbox = strcmp(iconStyle, "label.dashboard.dropbox") == 0;
   int online = strcmp(iconStyle, "label.dashboard.googledocs") == 0;
   if (!dropbox && !online) return nullptr;
-  UE2FileViewerApp *record = Dash_record(t->application);
-  VisualExplorer *x = record != nullptr ? record->explorer.visualExplorer : nullptr;
+  ExplorerHost *record = Dash_record(t->application);
+  VisualExplorer *x = record != nullptr ? record->explorer->visualExplorer : nullptr;
   int status = x == nullptr ? 0
                : dropbox   ? VisualExplorer_getDropboxLoginStatus(x)
                            : VisualExplorer_getGoogleDocsLoginStatus(x);
@@ -96,7 +95,7 @@ const char *badgeStyle(RestrictedItem *t, const char *iconStyle) {
 
 // The lozenge's placement: as wide as its background's side margins plus
 // the measured caption, its own height, centred in the area.
-UE2Error *resizeLozenge(UE2Application *, UE2FileViewerLozenge **, int32_t width, int32_t height, int32_t,
+UE2Error *resizeLozenge(UE2Application *, struct UE2FileViewerLozenge **, int32_t width, int32_t height, int32_t,
                         UE2Panel *panel, int32_t textWidth, int32_t, int32_t, void *) {
   if (panel == nullptr) return nullptr;
   int32_t left = 0, right = 0;
@@ -129,7 +128,7 @@ UE2Error *RestrictedItem_create(UE2Application *application, const RestrictedIte
   UE2Error *e = Dash_panelSize(application, "padding.restrictedItem.text", &t->textPaddingX, &t->textPaddingY);
   if (e == nullptr) e = UE2Panel_create(application, "panel.restrictedItem", info->id, 0, 0, &t->panel);
   if (e == nullptr) e = UE2Panel_setClipping(t->panel, 0);
-  if (e == nullptr && UE2FileViewerApp_useWQVGA(Dash_record(application))) {
+  if (e == nullptr && ExplorerHost_useWQVGA(Dash_record(application))) {
     t->captionVisible = 0;
     t->lozengeEnabled = 1;
     e = UE2Panel_setOnMouseHandler(t->panel, itemMouseHandler, t, 32);
@@ -158,9 +157,9 @@ UE2Error *RestrictedItem_create(UE2Application *application, const RestrictedIte
 
 void RestrictedItem_destroy(RestrictedItem *t) {
   if (t == nullptr) return;
-  UE2FileViewerApp *record = Dash_record(t->application);
-  if (record != nullptr && record->dashboardLozenge != nullptr)
-    Dash_drop(UE2FileViewerLozenge_destroy(t->application, &record->dashboardLozenge));
+  ExplorerHost *record = Dash_record(t->application);
+  if (record != nullptr && *record->dashboardLozenge != nullptr)
+    Dash_drop(record->destroyLozenge(t->application, record->dashboardLozenge));
   UE2Label_destroy(t->caption);
   UE2Panel_destroy(t->textPanel);
   UE2Image_destroy(t->icon);
@@ -300,9 +299,9 @@ UE2Error *RestrictedItem_setOnClickHandler(RestrictedItem *t, RestrictedItem_Cli
 }
 
 void RestrictedItem_hideLozenge(RestrictedItem *t) {
-  UE2FileViewerApp *record = t != nullptr ? Dash_record(t->application) : nullptr;
-  if (record != nullptr && record->dashboardLozenge != nullptr)
-    UE2FileViewerLozenge_hide(t->application, 1, &record->dashboardLozenge);
+  ExplorerHost *record = t != nullptr ? Dash_record(t->application) : nullptr;
+  if (record != nullptr && *record->dashboardLozenge != nullptr)
+    record->hideLozenge(t->application, 1, record->dashboardLozenge);
 }
 
 void itemMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
@@ -316,7 +315,7 @@ void itemMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *dat
     return;
   }
   UE2Application *application = t->application;
-  UE2FileViewerApp *record = Dash_record(application);
+  ExplorerHost *record = Dash_record(application);
   UE2Label *measure = nullptr;
   int32_t w = 0, h = 0;
   e = UE2Label_create(application, "lozenge-label-big", 0, 0, 0, &measure);
@@ -325,11 +324,11 @@ void itemMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *dat
   if (e == nullptr) e = UE2Label_getDimensions(measure, &w, &h);
   UE2Label_destroy(measure);
   if (e == nullptr && record == nullptr) e = Dash_error(application, "itemMouseHandler no application record");
-  if (e == nullptr && record->dashboardLozenge == nullptr)
-    e = UE2FileViewerLozenge_create(application, (UE2Panel *)record->blades.mainWindow, UE2FileViewerLozenge_BigAuto,
-                                    resizeLozenge, t, &record->dashboardLozenge);
-  if (e == nullptr) e = UE2FileViewerLozenge_setWidth(application, &record->dashboardLozenge, w);
-  if (e == nullptr) e = UE2FileViewerLozenge_show(application, &record->dashboardLozenge, nullptr, nullptr, caption, 1000);
+  if (e == nullptr && *record->dashboardLozenge == nullptr)
+    e = record->createLozenge(application, (UE2Panel *)record->blades->mainWindow, ExplorerHost_LozengeBigAuto,
+                              resizeLozenge, t, record->dashboardLozenge);
+  if (e == nullptr) e = record->setLozengeWidth(application, record->dashboardLozenge, w);
+  if (e == nullptr) e = record->showLozenge(application, record->dashboardLozenge, nullptr, nullptr, caption, 1000);
   Dash_drop(e);
   Pal_Mem_free(caption);
 }

@@ -2,8 +2,7 @@
 #include "app/explorer/docinfo/docinfo_action.h"
 
 #include "app/explorer/docinfo/docinfo_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/chrome/fileviewer_chrome.h"
+#include "app/explorer/explorer_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_effect.h"
 #include "ui/ue2/ue2_grid.h"
@@ -204,8 +203,10 @@ UE2Error *DocumentInfoView_Action_setPanelEnabled(DocumentInfoView_Action *bar, 
   if (bar == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_Action_setPanelEnabled invalid params");
   UE2Error *e = UE2Panel_setEnabled(bar->panel, enabled);
   if (e != nullptr) return e;
-  if (!enabled) return UE2FileViewerApp_addDesaturateToControl(bar->application, UE2Control_from(bar->panel));
-  UE2FileViewerApp_removeDesaturateOfControl(bar->application, UE2Control_from(bar->panel));
+  ExplorerHost *host = Explorer_hostOf(bar->application);
+  if (host == nullptr) return nullptr;
+  if (!enabled) return host->addDesaturate(bar->application, UE2Control_from(bar->panel));
+  host->removeDesaturate(bar->application, UE2Control_from(bar->panel));
   return nullptr;
 }
 
@@ -250,8 +251,9 @@ UE2Error *DocumentInfoView_Action_setType(DocumentInfoView_Action *bar, int32_t 
   UE2Error *e = style != nullptr ? UE2Panel_setStyle(bar->panel, style) : nullptr;
   int32_t w = 0, h = 0;
   if (e == nullptr) e = UE2Panel_getDimensions(bar->panel, &w, &h);
-  UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData(bar->application, nullptr);
-  int32_t sw = record != nullptr ? record->blades.screenWidth : w, sh = record != nullptr ? record->blades.screenHeight : h;
+  ExplorerHost *record = Explorer_hostOf(bar->application);
+  int32_t sw = record != nullptr ? record->blades->screenWidth : w,
+          sh = record != nullptr ? record->blades->screenHeight : h;
   if (e == nullptr) e = UE2Panel_setDimensions(bar->panel, type == 0 ? sw : w, type == 1 ? sh : h);
   if (e == nullptr) e = layout(bar);
   return e;
@@ -319,8 +321,9 @@ void actionItemselectHandler(uintptr_t, uintptr_t button, void *data) {
 void actionMouseHandler(uintptr_t application, uintptr_t control, uintptr_t event, uintptr_t, void *) {
   if (control == 0) return;
   if (event == 4) {
-    UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData((UE2Application *)application, nullptr);
-    DocInfo_drop(UE2Control_applyEffect((UE2Control *)control, record != nullptr ? record->blades.pressEffect : nullptr));
+    ExplorerHost *record = Explorer_hostOf((UE2Application *)application);
+    DocInfo_drop(
+        UE2Control_applyEffect((UE2Control *)control, record != nullptr ? record->blades->pressEffect : nullptr));
   } else if (event == 8) {
     DocInfo_drop(UE2Control_applyEffect((UE2Control *)control, nullptr));
   }

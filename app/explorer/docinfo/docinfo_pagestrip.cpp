@@ -1,12 +1,11 @@
 // The page strip of the document information preview: the carousel's shape
 // by page count, the reveal of the pages, the current page, the two-page
 // arrangement and the growth of the thumbnails into the document view.
+#include "app/blades/widgets/page_selector_populator.h"
 #include "app/explorer/docinfo/docinfo_anim.h"
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/docinfo/docinfo_util.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/document/fileviewer_document.h"
-#include "app/blades/widgets/page_selector_populator.h"
+#include "app/explorer/explorer_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "ui/animation/anim_helper.h"
@@ -281,10 +280,10 @@ UE2Error *DocumentInfoView_Preview_createPagesAnimation(DocumentInfoView_Preview
   if (p == nullptr || pagesPanel == nullptr || composite == nullptr)
     return DocInfo_error(p != nullptr ? p->application : nullptr,
                          "DocumentInfoView_Preview_createPagesAnimation invalid params");
-  UE2FileViewerApp *record = (UE2FileViewerApp *)UE2Application_getUserData(p->application, nullptr);
-  DocumentView *view = record != nullptr ? record->documentView : nullptr;
+  ExplorerHost *record = Explorer_hostOf(p->application);
+  struct DocumentView *view = record != nullptr ? *record->documentView : nullptr;
   int continuous = 0;
-  UE2Error *e = view != nullptr ? DocumentView_getContinuousScrolling(view, &continuous) : nullptr;
+  UE2Error *e = view != nullptr ? record->documentContinuous(view, &continuous) : nullptr;
   if (e != nullptr) return e;
   if (twoPageDocument(p)) {
     UE2Animation *morph = nullptr;
@@ -310,7 +309,7 @@ UE2Error *DocumentInfoView_Preview_createPagesAnimation(DocumentInfoView_Preview
     if (e == nullptr) e = UE2Control_getData(child, &data);
     int32_t page = continuous ? (int32_t)data + 1 : data == p->currentIndex ? 1 : 0;
     int32_t x1 = none, y1 = none, x2 = none, y2 = none;
-    if (e == nullptr && page > 0 && view != nullptr) e = DocumentView_getBoundsOfPage(view, page, &x1, &y1, &x2, &y2);
+    if (e == nullptr && page > 0 && view != nullptr) e = record->pageBounds(view, page, &x1, &y1, &x2, &y2);
     bool target = page > 0 && !(x1 == none && y1 == none && x2 == none && y2 == none);
     if (e == nullptr) e = UE2Control_getPosition(child, &x, &y);
     if (e == nullptr) e = UE2Control_getDimensions(child, &w, &h);

@@ -7,17 +7,14 @@
 #include "app/explorer/docinfo/docinfo_calendar.h"
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/docinfo/docinfo_util.h"
+#include "app/explorer/docinfo/page_indicator.h"
 #include "app/explorer/explorer/explorer_entry.h"
 #include "app/explorer/explorer/visual_explorer.h"
 #include "app/explorer/explorer/visual_explorer_index.h"
 #include "app/explorer/explorer/visual_explorer_volumes.h"
+#include "app/explorer/explorer_host.h"
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/explorer_screen.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/chrome/fileviewer_chrome.h"
-#include "app/fileviewer/document/fileviewer_document.h"
-#include "app/fileviewer/document/fileviewer_slideshow.h"
-#include "app/fileviewer/pages/page_indicator.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -54,8 +51,8 @@ DocumentInfoView_Services DocumentInfoView_services = {nullptr, nullptr};
 
 namespace {
 
-UE2FileViewerApp *recordOf(UE2Application *application) {
-  return application != nullptr ? (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr) : nullptr;
+ExplorerHost *recordOf(UE2Application *application) {
+  return application != nullptr ? Explorer_hostOf(application) : nullptr;
 }
 
 // "<a><b><c><d>" into out (size bytes), cut at a character boundary.
@@ -105,8 +102,8 @@ void compose(char *out, unsigned size, const char *a, const char *b, const char 
 }
 
 bool useTablet(DocumentInfoView *view) {
-  UE2FileViewerApp *record = recordOf(view->application);
-  return record != nullptr && UE2FileViewerApp_useTablet(record);
+  ExplorerHost *record = recordOf(view->application);
+  return record != nullptr && ExplorerHost_useTablet(record);
 }
 
 // The layout types for a W × H screen.
@@ -165,13 +162,14 @@ void DocumentInfoView_formatDate(uint32_t time, char *out, unsigned size) {
 UE2Error *DocumentInfoView_create(UE2Application *application, int mode, DocumentInfoView **out) {
   if (out != nullptr) *out = nullptr;
   if (application == nullptr || out == nullptr) return DocInfo_error(application, "DocumentInfoView_create invalid params");
-  UE2FileViewerApp *record = recordOf(application);
+  ExplorerHost *record = recordOf(application);
   DocumentInfoView *view = (DocumentInfoView *)Pal_Mem_calloc(1, sizeof *view);
   if (view == nullptr) return DocInfo_memoryError(application, "DocumentInfoView_create calloc failed");
   view->application = application;
-  view->fileViewer = record != nullptr ? record->blades.fileViewer : nullptr;
+  view->fileViewer = record != nullptr ? record->blades->fileViewer : nullptr;
   view->mode = mode;
-  int32_t W = record != nullptr ? record->blades.screenWidth : 0, H = record != nullptr ? record->blades.screenHeight : 0;
+  int32_t W = record != nullptr ? record->blades->screenWidth : 0,
+          H = record != nullptr ? record->blades->screenHeight : 0;
   chooseTypes(view, W, H);
   int autoExpand = !useTablet(view);
   UE2Error *e = UE2Application_getModelInt(application, "dummy.documentInfoView.padding", "width", &view->paddingWidth);
@@ -183,8 +181,8 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
     e = UE2Application_getModelInt(application, "panel.documentInfoView.margin", "height", &view->marginHeight);
   if (e == nullptr) e = UE2Panel_create(application, "panel.documentInfoView", 0, 0, 0, &view->panel);
   if (e == nullptr) {
-    if (record != nullptr && record->explorer.explorerDashboard) {
-      view->breadCrumb = record->explorer.explorerBreadCrumb;
+    if (record != nullptr && record->explorer->explorerDashboard) {
+      view->breadCrumb = record->explorer->explorerBreadCrumb;
     } else {
       e = BreadCrumb_create(application, 4, 1, 0, nullptr, nullptr, &view->breadCrumb);
       if (e == nullptr) e = BreadCrumb_addToPanel(view->breadCrumb, view->panel);
@@ -218,8 +216,8 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
   }
   if (e == nullptr) e = DocumentInfoView_Action_setVisible(view->actionBar, 0);
   if (e == nullptr) e = DocumentInfoView_resize(view, W, H);
-  if (e == nullptr && record != nullptr && record->blades.mainWindow != nullptr)
-    e = UE2Panel_addControl((UE2Panel *)record->blades.mainWindow, UE2Control_from(view->panel));
+  if (e == nullptr && record != nullptr && record->blades->mainWindow != nullptr)
+    e = UE2Panel_addControl((UE2Panel *)record->blades->mainWindow, UE2Control_from(view->panel));
   if (e != nullptr) {
     DocumentInfoView_destroy(view);
     return e;
@@ -230,36 +228,37 @@ UE2Error *DocumentInfoView_create(UE2Application *application, int mode, Documen
 
 void DocumentInfoView_destroy(DocumentInfoView *view) {
   if (view == nullptr) return;
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   UE2Animation_release(&view->switchAnimation);
   UE2Animation_release(&view->transitionAnimation);
   UE2Animation_release(&view->showAnimation);
   UE2Animation_release(&view->hideAnimation);
-  if (record == nullptr || !record->explorer.explorerDashboard || view->breadCrumb != record->explorer.explorerBreadCrumb)
+  if (record == nullptr || !record->explorer->explorerDashboard ||
+      view->breadCrumb != record->explorer->explorerBreadCrumb)
     BreadCrumb_destroy(view->breadCrumb);
   UE2Panel_destroy(view->pagesPanel);
   DocumentInfoView_Calendar_destroy(view->calendar);
   DocumentInfoView_Preview_destroy(view->preview);
   DocumentInfoView_Action_destroy(view->actionBar);
   PageIndicator_destroy(view->pageIndicator);
-  if (record != nullptr && record->blades.mainWindow != nullptr && view->panel != nullptr)
-    DocInfo_drop(UE2Panel_removeControl((UE2Panel *)record->blades.mainWindow, UE2Control_from(view->panel)));
+  if (record != nullptr && record->blades->mainWindow != nullptr && view->panel != nullptr)
+    DocInfo_drop(UE2Panel_removeControl((UE2Panel *)record->blades->mainWindow, UE2Control_from(view->panel)));
   UE2Panel_destroy(view->panel);
   Pal_Mem_free(view->name);
   Pal_Mem_free(view->url);
   Pal_Mem_free(view->folder);
-  if (record != nullptr && record->explorer.explorerInfoView == view) record->explorer.explorerInfoView = nullptr;
+  if (record != nullptr && record->explorer->explorerInfoView == view) record->explorer->explorerInfoView = nullptr;
   Pal_Mem_free(view);
 }
 
 UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
   if (view == nullptr) return invalid(view, "DocumentInfoView_loadFileInfo");
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   if (record == nullptr) return invalid(view, "DocumentInfoView_loadFileInfo");
-  view->fileId = record->explorer.explorerMetaData != nullptr ? record->explorer.explorerMetaData->fileId : -1;
-  view->fileSize = record->explorer.selectedSize;
-  if (setString(&view->name, record->explorer.selectedName) || setString(&view->url, record->explorer.selectedUrl) ||
-      setString(&view->folder, record->explorer.selectedFolder))
+  view->fileId = record->explorer->explorerMetaData != nullptr ? record->explorer->explorerMetaData->fileId : -1;
+  view->fileSize = record->explorer->selectedSize;
+  if (setString(&view->name, record->explorer->selectedName) || setString(&view->url, record->explorer->selectedUrl) ||
+      setString(&view->folder, record->explorer->selectedFolder))
     return DocInfo_memoryError(view->application, "DocumentInfoView_loadFileInfo malloc failed");
   const char *url = view->url != nullptr ? view->url : "";
   view->online = view->cloud = view->isTemplate = 0;
@@ -278,17 +277,18 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
   }
   uint32_t category = 0;
   uint32_t type = FilePath_fileType(view->name, &category, nullptr);
-  if (type == 57 && view->online && record->explorer.visualExplorer != nullptr) {
+  if (type == 57 && view->online && record->explorer->visualExplorer != nullptr) {
     // The entry's own kind, found by its place in the listing.
     VisualExplorerEntryInfo info{};
-    UE2Error *e = VisualExplorer_getEntryDetails(record->explorer.visualExplorer, record->explorer.selectedIndex, &info);
+    UE2Error *e =
+        VisualExplorer_getEntryDetails(record->explorer->visualExplorer, record->explorer->selectedIndex, &info);
     if (e == nullptr) {
-      const char *ext = VisualExplorer_getGoogleDocsExt(record->explorer.visualExplorer, &info);
+      const char *ext = VisualExplorer_getGoogleDocsExt(record->explorer->visualExplorer, &info);
       char name[16];
       compose(name, sizeof name, "x.", ext != nullptr ? ext : "");
       type = FilePath_fileType(name, &category, nullptr);
     }
-    VisualExplorer_clearEntryInfo(record->explorer.visualExplorer, &info);
+    VisualExplorer_clearEntryInfo(record->explorer->visualExplorer, &info);
     if (e != nullptr) return e;
   }
   uint32_t colour = FilePath_fileColourCode((int)type);
@@ -326,31 +326,31 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
   }
   if (e == nullptr && view->breadCrumb != nullptr) {
     DocInfo_drop(BreadCrumb_setPath(view->breadCrumb, 2, url, view->name));
-    if (!record->explorer.explorerDashboard) e = BreadCrumb_setClickHandler(view->breadCrumb, breadCrumbClickedCallback, view);
+    if (!record->explorer->explorerDashboard)
+      e = BreadCrumb_setClickHandler(view->breadCrumb, breadCrumbClickedCallback, view);
   }
   if (e == nullptr) {
-    record->docSendTime = record->docPrintTime = record->docPresentTime = 0;
-    record->docAccessTime = record->docViewingTime = 0;
-    e = UE2FileViewerExplorer_getDocMetaData(record, url, nullptr, &record->docSendTime, &record->docPrintTime,
-                                             &record->docPresentTime, &record->docAccessTime,
-                                             &record->docViewingTime);
+    *record->docSendTime = *record->docPrintTime = *record->docPresentTime = 0;
+    *record->docAccessTime = *record->docViewingTime = 0;
+    e = UE2FileViewerExplorer_getDocMetaData(record, url, nullptr, record->docSendTime, record->docPrintTime,
+                                             record->docPresentTime, record->docAccessTime, record->docViewingTime);
     // A document the index does not know yet has no times.
     DocInfo_drop(e);
     e = nullptr;
     const struct {
       uint32_t time;
       int32_t id;
-    } times[] = {{record->docSendTime, DocumentInfoView_ItemShared},
-                 {record->docPrintTime, DocumentInfoView_ItemPrinted},
-                 {record->docAccessTime, DocumentInfoView_ItemEdited},
-                 {record->docViewingTime, DocumentInfoView_ItemViewed}};
+    } times[] = {{*record->docSendTime, DocumentInfoView_ItemShared},
+                 {*record->docPrintTime, DocumentInfoView_ItemPrinted},
+                 {*record->docAccessTime, DocumentInfoView_ItemEdited},
+                 {*record->docViewingTime, DocumentInfoView_ItemViewed}};
     for (const auto &t : times)
       if (e == nullptr && t.time != 0) e = DocumentInfoView_updateMetaDataTime(view, t.id, t.time);
   }
   if (e == nullptr) {
     if (category == DocumentInfoView_CategoryPresentation) {
-      if (record->docPresentTime != 0)
-        e = DocumentInfoView_updateMetaDataTime(view, DocumentInfoView_ItemPresented, record->docPresentTime);
+      if (*record->docPresentTime != 0)
+        e = DocumentInfoView_updateMetaDataTime(view, DocumentInfoView_ItemPresented, *record->docPresentTime);
     } else {
       e = DocumentInfoView_Action_removeAction(view->actionBar, DocumentInfoView_ActionSlideshow);
       if (e == nullptr) e = DocumentInfoView_Preview_removeMetaData(view->preview, DocumentInfoView_ItemPresented);
@@ -375,35 +375,35 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
 
 UE2Error *DocumentInfoView_openDocument(DocumentInfoView *view, const char *url) {
   if (view == nullptr || url == nullptr) return invalid(view, "DocumentInfoView_openDocument");
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   if (record == nullptr) return invalid(view, "DocumentInfoView_openDocument");
-  UE2Error *e = record->documentView != nullptr ? DocumentView_setVisible(record->documentView, 0) : nullptr;
+  UE2Error *e = *record->documentView != nullptr ? record->setDocumentVisible(*record->documentView, 0) : nullptr;
   if (e == nullptr && view->fileViewer != nullptr) e = UE2FileViewer_setFlowMode(view->fileViewer, 1);
   if (e != nullptr) return e;
   UE2FileViewerExplorer_ViewState *state = nullptr;
-  if (!record->explorer.explorerDashboard) {
+  if (!record->explorer->explorerDashboard) {
     e = UE2FileViewerExplorer_getDocMetaData(record, url, &state, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (e != nullptr) {
       UE2FileViewerExplorer_freeViewState(state);
       return e;
     }
   }
-  UE2FileViewerApp_enableAdjustBusyPosition(record, 1);
+  record->adjustBusyPosition(record, 1);
   // The view state passes to the application with the open.
-  UE2FileViewerApp_openDocument(record, url, 0, state);
+  record->openDocument(record, url, 0, state);
   return nullptr;
 }
 
 UE2Error *DocumentInfoView_close(DocumentInfoView *view) {
   if (view == nullptr) return invalid(view, "DocumentInfoView_close");
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   DocumentInfoView_Preview_destroy(view->preview);
   view->preview = nullptr;
-  if (record == nullptr || record->explorer.explorerFolderUrl != nullptr) return nullptr;
-  const char *folder = !record->explorer.copyFromInfo && !record->explorer.renameFromInfo ? "file://last/"
-                       : view->isTemplate                              ? "file://mydocs/"
-                                                                       : view->folder;
-  if (setString(&record->explorer.explorerFolderUrl, folder))
+  if (record == nullptr || record->explorer->explorerFolderUrl != nullptr) return nullptr;
+  const char *folder = !record->explorer->copyFromInfo && !record->explorer->renameFromInfo ? "file://last/"
+                       : view->isTemplate                                                   ? "file://mydocs/"
+                                                                                            : view->folder;
+  if (setString(&record->explorer->explorerFolderUrl, folder))
     return DocInfo_memoryError(view->application, "DocumentInfoView_close malloc failed");
   return nullptr;
 }
@@ -471,13 +471,13 @@ UE2Error *DocumentInfoView_resize(DocumentInfoView *view, int32_t W, int32_t H) 
     if (e == nullptr) e = PageIndicator_setDimensions(view->pageIndicator, W, ih);
     if (e == nullptr) e = PageIndicator_setPosition(view->pageIndicator, 0, H - ih);
   }
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   if (e == nullptr && !view->loaded && record != nullptr && view->preview != nullptr) {
     UE2Control *strip = nullptr;
     int32_t x = 0, y = 0, w = 0, h = 0;
     e = previewControl(view, 1, &strip);
     if (e == nullptr && strip != nullptr) e = UE2Control_getRenderBounds(strip, &x, &y, &w, &h);
-    if (e == nullptr) UE2FileViewerApp_setBusyPosition(record, x + w / 2, y + h / 2);
+    if (e == nullptr) record->setBusyPosition(record, x + w / 2, y + h / 2);
   }
   if (e == nullptr) {
     int showPreview = view->mode == DocumentInfoView_ModePreview, showCalendar = view->mode == DocumentInfoView_ModeCalendar;
@@ -502,9 +502,9 @@ UE2Error *DocumentInfoView_placeFaces(DocumentInfoView *view) {
 UE2Error *DocumentInfoView_setMode(DocumentInfoView *view, int32_t mode) {
   if (view == nullptr) return invalid(view, "DocumentInfoView_setMode");
   view->mode = mode;
-  UE2FileViewerApp *record = recordOf(view->application);
-  return DocumentInfoView_resize(view, record != nullptr ? record->blades.screenWidth : 0,
-                                 record != nullptr ? record->blades.screenHeight : 0);
+  ExplorerHost *record = recordOf(view->application);
+  return DocumentInfoView_resize(view, record != nullptr ? record->blades->screenWidth : 0,
+                                 record != nullptr ? record->blades->screenHeight : 0);
 }
 
 int DocumentInfoView_isVisible(DocumentInfoView *view) {
@@ -589,12 +589,12 @@ UE2Error *DocumentInfoView_updateMetaDataTitleColour(DocumentInfoView *view, int
 
 UE2Error *DocumentInfoView_exportFileInfo(DocumentInfoView *view) {
   if (view == nullptr) return invalid(view, "DocumentInfoView_exportFileInfo");
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   if (record == nullptr) return invalid(view, "DocumentInfoView_exportFileInfo");
-  if (record->explorer.explorerMetaData != nullptr) record->explorer.explorerMetaData->fileId = view->fileId;
-  record->explorer.selectedSize = view->fileSize;
-  if (setString(&record->explorer.selectedName, view->name) || setString(&record->explorer.selectedUrl, view->url) ||
-      setString(&record->explorer.selectedFolder, view->folder))
+  if (record->explorer->explorerMetaData != nullptr) record->explorer->explorerMetaData->fileId = view->fileId;
+  record->explorer->selectedSize = view->fileSize;
+  if (setString(&record->explorer->selectedName, view->name) || setString(&record->explorer->selectedUrl, view->url) ||
+      setString(&record->explorer->selectedFolder, view->folder))
     return DocInfo_memoryError(view->application, "DocumentInfoView_exportFileInfo malloc failed");
   return nullptr;
 }
@@ -602,9 +602,9 @@ UE2Error *DocumentInfoView_exportFileInfo(DocumentInfoView *view) {
 void showPreviewPageHandler(DocumentInfoView_Preview *, int32_t index, void *data) {
   DocumentInfoView *view = (DocumentInfoView *)data;
   if (view == nullptr) return;
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   int32_t page = index + 1;
-  if (record != nullptr && record->currentPage != page) {
+  if (record != nullptr && *record->currentPage != page) {
     UE2Error *e = view->fileViewer != nullptr ? UE2FileViewer_setDocumentPageFromSource(view->fileViewer, 0x10001, page)
                                               : nullptr;
     if (e != nullptr) {
@@ -622,18 +622,18 @@ void showPreviewPageHandler(DocumentInfoView_Preview *, int32_t index, void *dat
 
 void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, void *data) {
   DocumentInfoView *view = (DocumentInfoView *)data;
-  UE2FileViewerApp *record = view != nullptr ? recordOf(view->application) : nullptr;
+  ExplorerHost *record = view != nullptr ? recordOf(view->application) : nullptr;
   if (record == nullptr) return;
   UE2Error *e = nullptr;
   switch (id) {
   case DocumentInfoView_ActionCopy:
   case DocumentInfoView_ActionRename: {
-    int *flag = id == DocumentInfoView_ActionCopy ? &record->explorer.copyFromInfo : &record->explorer.renameFromInfo;
+    int *flag = id == DocumentInfoView_ActionCopy ? &record->explorer->copyFromInfo : &record->explorer->renameFromInfo;
     e = DocumentInfoView_exportFileInfo(view);
     if (e == nullptr) {
       *flag = 1;
-      e = id == DocumentInfoView_ActionCopy ? UE2FileViewerExplorer_copyTo(record, record->explorer.selectedName)
-                                            : UE2FileViewerExplorer_renameAs(record, record->explorer.selectedName);
+      e = id == DocumentInfoView_ActionCopy ? UE2FileViewerExplorer_copyTo(record, record->explorer->selectedName)
+                                            : UE2FileViewerExplorer_renameAs(record, record->explorer->selectedName);
     }
     if (e != nullptr) {
       *flag = 0;
@@ -658,19 +658,21 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
   case DocumentInfoView_ActionDelete:
     e = DocumentInfoView_exportFileInfo(view);
     if (e != nullptr) reenable(view);
-    else UE2FileViewerApp_showDeleteFileDialog(record, record->explorer.selectedName);
+    else
+      record->askDeleteFile(record, record->explorer->selectedName);
     break;
   case DocumentInfoView_ActionSlideshow: {
-    e = UE2FileViewerSlideshow_create(record, &record->slideshow);
+    e = record->startSlideshow(record);
     // The show stamps the time it began.
-    if (e == nullptr) record->docPresentTime = record->presentTime;
-    if (e == nullptr) e = DocumentInfoView_updateMetaDataTime(view, DocumentInfoView_ItemPresented, record->docPresentTime);
+    if (e == nullptr) *record->docPresentTime = *record->presentTime;
+    if (e == nullptr)
+      e = DocumentInfoView_updateMetaDataTime(view, DocumentInfoView_ItemPresented, *record->docPresentTime);
     if (e != nullptr) {
       reenable(view);
       break;
     }
-    uint32_t present = record->docPresentTime;
-    e = UE2FileViewerExplorer_setDocMetaData(record, record->documentPath, nullptr, nullptr, nullptr, &present);
+    uint32_t present = *record->docPresentTime;
+    e = UE2FileViewerExplorer_setDocMetaData(record, *record->documentPath, nullptr, nullptr, nullptr, &present);
     break;
   }
   default: break;
@@ -680,8 +682,8 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
 
 void breadCrumbClickedCallback(BreadCrumb *, int32_t, const char *url, void *data) {
   DocumentInfoView *view = (DocumentInfoView *)data;
-  UE2FileViewerApp *record = view != nullptr ? recordOf(view->application) : nullptr;
+  ExplorerHost *record = view != nullptr ? recordOf(view->application) : nullptr;
   if (record == nullptr) return;
-  if (setString(&record->explorer.explorerFolderUrl, url != nullptr ? url : "file://home/")) return;
+  if (setString(&record->explorer->explorerFolderUrl, url != nullptr ? url : "file://home/")) return;
   DocInfo_drop(DocumentInfoView_hideAndClose(view, nullptr, nullptr));
 }

@@ -20,6 +20,7 @@
 #include "app/explorer/docinfo/docinfo_metadata.h"
 
 struct UE2Application;
+typedef struct ExplorerHost ExplorerHost;
 struct UE2Control;
 struct UE2Panel;
 struct UE2FileViewer;
@@ -63,8 +64,8 @@ extern const DocumentInfoView_ActionEntry DocumentInfoView_actions[6];
 // The services the share and print actions start; a null function
 // reports the action as unavailable (and the bar is re-enabled).
 typedef struct DocumentInfoView_Services {
-  struct UE2Error *(*sendDocument)(struct UE2FileViewerApp *app);
-  struct UE2Error *(*print)(struct UE2FileViewerApp *app);
+  struct UE2Error *(*sendDocument)(ExplorerHost *app);
+  struct UE2Error *(*print)(ExplorerHost *app);
 } DocumentInfoView_Services;
 extern DocumentInfoView_Services DocumentInfoView_services;
 

@@ -10,13 +10,10 @@
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "app/explorer/docinfo/docinfo_view.h"
+#include "app/explorer/docinfo/page_indicator.h"
+#include "app/explorer/explorer_host.h"
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/explorer_screen.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/chrome/fileviewer_chrome.h"
-#include "app/fileviewer/document/fileviewer_document.h"
-#include "app/fileviewer/document/fileviewer_slideshow.h"
-#include "app/fileviewer/pages/page_indicator.h"
 #include "ui/animation/anim_helper.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_members.h"
@@ -24,8 +21,8 @@
 
 namespace {
 
-UE2FileViewerApp *recordOf(UE2Application *application) {
-  return application != nullptr ? (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr) : nullptr;
+ExplorerHost *recordOf(UE2Application *application) {
+  return application != nullptr ? Explorer_hostOf(application) : nullptr;
 }
 
 struct Screen {
@@ -33,11 +30,11 @@ struct Screen {
   bool tablet, portrait;
 };
 Screen screenOf(DocumentInfoView *view) {
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   Screen s{};
-  s.W = record != nullptr ? record->blades.screenWidth : 0;
-  s.H = record != nullptr ? record->blades.screenHeight : 0;
-  s.tablet = record != nullptr && UE2FileViewerApp_useTablet(record);
+  s.W = record != nullptr ? record->blades->screenWidth : 0;
+  s.H = record != nullptr ? record->blades->screenHeight : 0;
+  s.tablet = record != nullptr && ExplorerHost_useTablet(record);
   s.portrait = s.W < s.H;
   return s;
 }
@@ -195,11 +192,11 @@ void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t animation, uintptr_t
   DocumentInfoView *view = (DocumentInfoView *)data;
   if (view == nullptr || (event != 2 && event != 3) || !current(view->hideAnimation, animation)) return;
   UE2Animation_release(&view->hideAnimation);
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   if (record != nullptr) {
-    UE2FileViewerApp_enableAdjustBusyPosition(record, 0);
-    UE2FileViewerApp_resizeBusy(record);
-    DocInfo_drop(UE2FileViewerApp_closeView(record));
+    record->adjustBusyPosition(record, 0);
+    record->resizeBusy(record);
+    DocInfo_drop(record->closeView(record));
   }
   if (view->hideCallback != nullptr) view->hideCallback(view->hideUserData);
 }
@@ -222,12 +219,12 @@ UE2Error *transitionToDocumentView(DocumentInfoView *view) {
   if (e == nullptr) e = fade(view, metadata, 0, 300, &stages[1]);
   if (e == nullptr && view->preview != nullptr)
     e = DocumentInfoView_Preview_createPagesAnimation(view->preview, view->pagesPanel, 300, &stages[2]);
-  UE2FileViewerApp *record = recordOf(view->application);
-  if (e == nullptr && record != nullptr && record->topBarPanel != nullptr) {
+  ExplorerHost *record = recordOf(view->application);
+  if (e == nullptr && record != nullptr && *record->topBarPanel != nullptr) {
     int32_t x = 0, y = 0;
-    e = UE2Panel_getPosition(record->topBarPanel, &x, &y);
-    if (e == nullptr) e = UE2Panel_setPosition(record->topBarPanel, 0, y);
-    if (e == nullptr && !record->topBarShown) e = UE2FileViewerApp_toggleTopBar(record, 0);
+    e = UE2Panel_getPosition(*record->topBarPanel, &x, &y);
+    if (e == nullptr) e = UE2Panel_setPosition(*record->topBarPanel, 0, y);
+    if (e == nullptr && !*record->topBarShown) e = record->toggleTopBar(record, 0);
   }
   if (e == nullptr) e = play(view, stages, 3, animTransitionToDocumentViewCallback, &view->transitionAnimation);
   destroyStages(stages, 3);
@@ -238,28 +235,31 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintpt
   DocumentInfoView *view = (DocumentInfoView *)data;
   if (view == nullptr || (event != 2 && event != 3) || !current(view->transitionAnimation, animation)) return;
   UE2Animation_release(&view->transitionAnimation);
-  UE2FileViewerApp *record = recordOf(view->application);
+  ExplorerHost *record = recordOf(view->application);
   if (record == nullptr) return;
-  if (record->explorer.explorerBackground != nullptr) DocInfo_drop(BackgroundPanel_setVisible(record->explorer.explorerBackground, 0));
+  if (record->explorer->explorerBackground != nullptr)
+    DocInfo_drop(BackgroundPanel_setVisible(record->explorer->explorerBackground, 0));
   // The document view was hidden while the document opened behind the
   // view: the grown pages hand over to it.
-  if (record->documentView != nullptr) DocInfo_drop(DocumentView_setVisible(record->documentView, 1));
-  if (record->contentPanel != nullptr) DocInfo_drop(UE2Panel_setFocus(record->contentPanel));
-  UE2FileViewerApp_enableAdjustBusyPosition(record, 0);
-  UE2FileViewerApp_resizeBusy(record);
+  if (*record->documentView != nullptr) DocInfo_drop(record->setDocumentVisible(*record->documentView, 1));
+  if (*record->contentPanel != nullptr) DocInfo_drop(UE2Panel_setFocus(*record->contentPanel));
+  record->adjustBusyPosition(record, 0);
+  record->resizeBusy(record);
   DocInfo_drop(DocumentInfoView_setVisible(view, 0));
-  if (record->explorer.explorerInfoView == view) record->explorer.explorerInfoView = nullptr;
+  if (record->explorer->explorerInfoView == view) record->explorer->explorerInfoView = nullptr;
   DocumentInfoView_destroy(view);
-  if (record->slideshowOnOpen == 1) DocInfo_drop(UE2FileViewerSlideshow_create(record, &record->slideshow));
-  if (record->documentPath != nullptr) DocInfo_drop(UE2FileViewerExplorer_setMetaData(record, record->documentPath, 1, 1));
+  if (*record->slideshowOnOpen == 1) DocInfo_drop(record->startSlideshow(record));
+  if (*record->documentPath != nullptr)
+    DocInfo_drop(UE2FileViewerExplorer_setMetaData(record, *record->documentPath, 1, 1));
 }
 
 UE2Error *createSwitchAnimation(UE2Application *application, UE2Control *incoming, int32_t inKind, UE2Control *outgoing,
                                 int32_t outKind, UE2Animation **composite) {
   if (application == nullptr || incoming == nullptr || outgoing == nullptr || composite == nullptr)
     return DocInfo_error(application, "createSwitchAnimation invalid params");
-  UE2FileViewerApp *record = recordOf(application);
-  int32_t W = record != nullptr ? record->blades.screenWidth : 0, H = record != nullptr ? record->blades.screenHeight : 0;
+  ExplorerHost *record = recordOf(application);
+  int32_t W = record != nullptr ? record->blades->screenWidth : 0,
+          H = record != nullptr ? record->blades->screenHeight : 0;
   int32_t isx = 0, isy = 0, iex = 0, iey = 0, osx = 0, osy = 0, oex = 0, oey = 0;
   UE2Error *e = calcSlideAnimationPosition(incoming, inKind, W, H, &isx, &isy, &iex, &iey);
   if (e == nullptr) e = calcSlideAnimationPosition(outgoing, outKind, W, H, &osx, &osy, &oex, &oey);

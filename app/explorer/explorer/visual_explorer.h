@@ -125,7 +125,7 @@ typedef struct VisualExplorerHistory {
 } VisualExplorerHistory;
 
 typedef struct VisualExplorer VisualExplorer;
-struct UE2FileViewerApp;
+typedef struct ExplorerHost ExplorerHost;
 
 // One cloud service's side of the explorer: its data source ("CLOUD:") and
 // connection, the user name and password typed in the login dialog (owned),
@@ -143,7 +143,7 @@ typedef struct VisualExplorerCloud {
 } VisualExplorerCloud;
 
 // Called once the user has dismissed a message shown by the message handler.
-typedef void (*VisualExplorer_DismissFn)(VisualExplorer *explorer, void *argument, struct UE2FileViewerApp *app);
+typedef void (*VisualExplorer_DismissFn)(VisualExplorer *explorer, void *argument, ExplorerHost *app);
 // Shows message number message; returns 1 when it is shown (dismiss is then
 // called on its dismissal), 0 when it is not.
 typedef int (*VisualExplorer_MessageFn)(VisualExplorer *explorer, int message, VisualExplorer_DismissFn dismiss,

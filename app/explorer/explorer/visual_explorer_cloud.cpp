@@ -761,8 +761,8 @@ UE2Error *VisualExplorer_setMessageHandler(VisualExplorer *x, VisualExplorer_Mes
 void gotoDropBox(VisualExplorer *x) { gotoService(x, VisualExplorer_Cloud_Storage); }
 void gotoGoogleDocs(VisualExplorer *x) { gotoService(x, VisualExplorer_Cloud_Documents); }
 
-void dropboxErrorDismissedFn(VisualExplorer *x, void *, struct UE2FileViewerApp *) { gotoDropBox(x); }
-void googleErrorDismissedFn(VisualExplorer *x, void *, struct UE2FileViewerApp *) { gotoGoogleDocs(x); }
+void dropboxErrorDismissedFn(VisualExplorer *x, void *, ExplorerHost *) { gotoDropBox(x); }
+void googleErrorDismissedFn(VisualExplorer *x, void *, ExplorerHost *) { gotoGoogleDocs(x); }
 
 void VisualExplorer_Dropbox_ConnectionHandler(UE2Application *, void *, int32_t reason, int32_t argument, int32_t,
                                               int32_t, void *explorer) {

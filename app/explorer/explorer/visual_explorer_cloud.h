@@ -101,8 +101,8 @@ void unlinkCommand(VisualExplorer *explorer, void *argument);
 // As unlinkCommand for one service, returning the settings database's
 // error; on an error the login state is left as it was.
 UE2Error *VisualExplorer_Cloud_unlink(VisualExplorer *explorer, int service);
-void dropboxErrorDismissedFn(VisualExplorer *explorer, void *argument, struct UE2FileViewerApp *app);
-void googleErrorDismissedFn(VisualExplorer *explorer, void *argument, struct UE2FileViewerApp *app);
+void dropboxErrorDismissedFn(VisualExplorer *explorer, void *argument, ExplorerHost *app);
+void googleErrorDismissedFn(VisualExplorer *explorer, void *argument, ExplorerHost *app);
 // The data sources' change handlers: reason is the provider's event type,
 // argument its reason code.
 void VisualExplorer_Dropbox_ConnectionHandler(struct UE2Application *application, void *handle, int32_t reason,

@@ -4,9 +4,9 @@
 
 #include "app/blades/blades_util.h"
 #include "app/explorer/explorer/explorer_entry.h"
+#include "app/explorer/explorer_host.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/explorer/screen/sort_by.h"
-#include "app/fileviewer/fileviewer_app.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/anim_helper.h"
@@ -140,7 +140,7 @@ bool holds(const char *folder, const char *path) {
   return *rest == 0 || isSeparator(*rest) || (n > 0 && isSeparator(folder[n - 1]));
 }
 
-bool isTablet(BreadCrumb *b) { return b->app != nullptr && UE2FileViewerApp_useTablet(b->app); }
+bool isTablet(BreadCrumb *b) { return b->app != nullptr && ExplorerHost_useTablet(b->app); }
 
 // Where the sort-by rests for a location: hidden in the recent documents
 // and the cloud services, else open on a tablet and shrunk elsewhere.
@@ -494,10 +494,11 @@ UE2Error *setBreadCrumbsTopDir(BreadCrumb *b) {
   UE2Mem_free(b->url);
   UE2Mem_free(b->displayPath);
   b->url = b->displayPath = nullptr;
-  const char *style = b->app != nullptr && b->app->blades.screenHeight < b->app->blades.screenWidth ? "panel.breadCrumbLandscape"
-                                                                                      : "panel.breadCrumb";
+  const char *style = b->app != nullptr && b->app->blades->screenHeight < b->app->blades->screenWidth
+                          ? "panel.breadCrumbLandscape"
+                          : "panel.breadCrumb";
   if (e == nullptr) e = UE2Control_applyStyle(UE2Control_from(b->strip), style);
-  int32_t reserve = b->app != nullptr && b->app->explorer.explorerDashboard ? b->sortByShrunkWidth : 0;
+  int32_t reserve = b->app != nullptr && b->app->explorer->explorerDashboard ? b->sortByShrunkWidth : 0;
   int32_t room = b->barWidth - b->crumbsLeft;
   if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->strip), room - reserve, b->barHeight);
   if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->indentPanel), room - reserve, b->barHeight);
@@ -661,7 +662,7 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
   BreadCrumb *b = (BreadCrumb *)Pal_Mem_calloc(1, sizeof *b);
   if (b == nullptr) return Blades_error(application, "BreadCrumb_create breadCrumb calloc failed");
   b->application = application;
-  b->app = (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr);
+  b->app = Explorer_hostOf(application);
   b->type = type;
   UE2Error *e = nullptr;
   if (type == BreadCrumb_Texts || type == BreadCrumb_TextsFileType) {
@@ -682,8 +683,8 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
   b->clipIndent = UE2Application_modelInt(application, "dummy.breadCrumb.clipIndent", "width");
   b->gap = UE2Application_modelInt(application, "dummy.breadCrumb.gap", "width");
   b->driveCrumbWidth = UE2Application_modelInt(application, "dummy.breadCrumb.driveIconCrumb", "width");
-  int32_t screenWidth = b->app != nullptr ? b->app->blades.screenWidth : 0;
-  int32_t screenHeight = b->app != nullptr ? b->app->blades.screenHeight : 0;
+  int32_t screenWidth = b->app != nullptr ? b->app->blades->screenWidth : 0;
+  int32_t screenHeight = b->app != nullptr ? b->app->blades->screenHeight : 0;
   const char *barStyle = screenHeight < screenWidth ? "panel.breadCrumbLandscape" : "panel.breadCrumb";
 
   e = makePanel(b, "panel.breadCrumb.master", &b->masterPanel, false, false);
@@ -697,7 +698,7 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
   if (e == nullptr) e = UE2Control_getDimensions(UE2Control_from(b->masterPanel), &mw, &mh);
   if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->masterPanel), screenWidth, mh);
   b->barWidth = screenWidth - 2 * b->paddingX;
-  if (e == nullptr && b->app != nullptr && b->app->explorer.explorerDashboard) {
+  if (e == nullptr && b->app != nullptr && b->app->explorer->explorerDashboard) {
     e = SortBy_create(application, 0, SortBy_Hidden, sortByCallback, b, &b->sortBy);
     int32_t h = 0;
     if (e == nullptr) e = SortBy_getDimensions(b->sortBy, &b->sortByWidth, &b->sortByHeight);
@@ -796,8 +797,8 @@ UE2Error *BreadCrumb_setPath(BreadCrumb *b, int32_t, const char *url, const char
                      (holds(b->displayPath, path) || holds(path, b->displayPath));
   char *location = nullptr;
   if (kind == 6) location = UE2String_duplicate(TemplatesUrl);
-  else if (kind == 16 && b->app != nullptr && b->app->explorer.visualExplorer != nullptr)
-    location = VisualExplorer_googleDocsRoot(b->app->explorer.visualExplorer);
+  else if (kind == 16 && b->app != nullptr && b->app->explorer->visualExplorer != nullptr)
+    location = VisualExplorer_googleDocsRoot(b->app->explorer->visualExplorer);
   else location = UE2String_duplicate(url);
   if (location == nullptr) {
     UE2Mem_free(path);

@@ -25,7 +25,7 @@ typedef struct UE2Image UE2Image;
 typedef struct UE2Panel UE2Panel;
 typedef struct UE2TextField UE2TextField;
 typedef struct SortBy SortBy;
-struct UE2FileViewerApp;
+typedef struct ExplorerHost ExplorerHost;
 
 typedef struct BreadCrumb BreadCrumb;
 
@@ -51,7 +51,7 @@ struct BreadCrumb {
   BreadCrumb_ClickHandler clickHandler;
   int32_t transitionDirection;       // 1 while hiding, 2 while showing, else 0
   void *handlerUserData;
-  struct UE2FileViewerApp *app;      // the application's user data
+  ExplorerHost *app; // the application's user data
   UE2Application *application;
   UE2Animation *lastCrumbSlide;      // slides a new last crumb into place
   UE2Animation *stripSlide;          // keeps the strip's end in view

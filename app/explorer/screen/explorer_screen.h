@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-struct UE2FileViewerApp;
+typedef struct ExplorerHost ExplorerHost;
 struct UE2Animation;
 struct UE2Control;
 struct UE2Error;
@@ -54,39 +54,39 @@ uint32_t UE2FileViewerExplorer_createWord(int edition, int dashboard);
 
 /* ---- life cycle and screen ---- */
 
-struct UE2Error *UE2FileViewerExplorer_initialise(struct UE2FileViewerApp *app);
-struct UE2Error *UE2FileViewerExplorer_finalise(struct UE2FileViewerApp *app);
-struct UE2Error *UE2FileViewerExplorer_create(struct UE2FileViewerApp *app, int displayMode);
+struct UE2Error *UE2FileViewerExplorer_initialise(ExplorerHost *app);
+struct UE2Error *UE2FileViewerExplorer_finalise(ExplorerHost *app);
+struct UE2Error *UE2FileViewerExplorer_create(ExplorerHost *app, int displayMode);
 // Null allowed.
-void UE2FileViewerExplorer_destroy(struct UE2FileViewerApp *app);
-struct UE2Error *UE2FileViewerExplorer_setDisplayMode(struct UE2FileViewerApp *app, int mode);
+void UE2FileViewerExplorer_destroy(ExplorerHost *app);
+struct UE2Error *UE2FileViewerExplorer_setDisplayMode(ExplorerHost *app, int mode);
 // callback(argument, 1, app) once at the next folder-changed notification.
-typedef void (*UE2FileViewerExplorer_CwdCallback)(void *argument, int value, struct UE2FileViewerApp *app);
-struct UE2Error *UE2FileViewerExplorer_changeCwd(struct UE2FileViewerApp *app, int kind, int flag, const char *url,
+typedef void (*UE2FileViewerExplorer_CwdCallback)(void *argument, int value, ExplorerHost *app);
+struct UE2Error *UE2FileViewerExplorer_changeCwd(ExplorerHost *app, int kind, int flag, const char *url,
                                                  UE2FileViewerExplorer_CwdCallback callback, void *argument);
-struct UE2Error *UE2FileViewerExplorer_showDocumentCreate(struct UE2FileViewerApp *app, int kind,
+struct UE2Error *UE2FileViewerExplorer_showDocumentCreate(ExplorerHost *app, int kind,
                                                           UE2FileViewerExplorer_CwdCallback callback);
-struct UE2Error *UE2FileViewerExplorer_transitionDocumentCreate(struct UE2FileViewerApp *app, int kind);
+struct UE2Error *UE2FileViewerExplorer_transitionDocumentCreate(ExplorerHost *app, int kind);
 // A new copy of the current folder URL (the caller frees it with UE2Mem_free).
-struct UE2Error *UE2FileViewerExplorer_getCwd(struct UE2FileViewerApp *app, char **url);
-int UE2FileViewerExplorer_isAllowed(struct UE2FileViewerApp *app);
-int UE2FileViewerExplorer_isActive(struct UE2FileViewerApp *app);
-struct UE2Error *UE2FileViewerExplorer_setFocus(struct UE2FileViewerApp *app);
-struct UE2Error *UE2FileViewerExplorer_resize(struct UE2FileViewerApp *app);
+struct UE2Error *UE2FileViewerExplorer_getCwd(ExplorerHost *app, char **url);
+int UE2FileViewerExplorer_isAllowed(ExplorerHost *app);
+int UE2FileViewerExplorer_isActive(ExplorerHost *app);
+struct UE2Error *UE2FileViewerExplorer_setFocus(ExplorerHost *app);
+struct UE2Error *UE2FileViewerExplorer_resize(ExplorerHost *app);
 // 1 while a transition runs, a show waits for its folder, or the visual
 // explorer moves between folders.
-int UE2FileViewerExplorer_busy(struct UE2FileViewerApp *app);
+int UE2FileViewerExplorer_busy(ExplorerHost *app);
 
 /* ---- pass-throughs ---- */
 
-struct UE2Error *UE2FileViewerExplorer_getStorageLocation(struct UE2FileViewerApp *app, const char *url, char **out);
+struct UE2Error *UE2FileViewerExplorer_getStorageLocation(ExplorerHost *app, const char *url, char **out);
 // The display path of a location and its kind (6 a template location, 16 a
 // location in the online-documents service, else 0); *path is a new string.
 // A document name is added as the last level unless url already ends in it.
-struct UE2Error *UE2FileViewerExplorer_getDisplayName(struct UE2FileViewerApp *app, const char *url,
-                                                      const char *documentName, int *kind, char **path);
-struct UE2Error *UE2FileViewerExplorer_setQuerySortOrder(struct UE2FileViewerApp *app, int order);
-struct UE2Error *UE2FileViewerExplorer_enumerateMetaData(struct UE2FileViewerApp *app,
+struct UE2Error *UE2FileViewerExplorer_getDisplayName(ExplorerHost *app, const char *url, const char *documentName,
+                                                      int *kind, char **path);
+struct UE2Error *UE2FileViewerExplorer_setQuerySortOrder(ExplorerHost *app, int order);
+struct UE2Error *UE2FileViewerExplorer_enumerateMetaData(ExplorerHost *app,
                                                          int (*callback)(struct VisualExplorer *,
                                                                          struct VisualExplorerMetaData *, void *),
                                                          int which, void *userData, int32_t *count);
@@ -100,16 +100,15 @@ typedef struct UE2FileViewerExplorer_ViewState {
   int32_t page, flowMode, zoomLevel, xScroll, yScroll, layoutWidth;
 } UE2FileViewerExplorer_ViewState;
 void UE2FileViewerExplorer_freeViewState(UE2FileViewerExplorer_ViewState *state);
-struct UE2Error *UE2FileViewerExplorer_getDocMetaData(struct UE2FileViewerApp *app, const char *url,
-                                                      UE2FileViewerExplorer_ViewState **viewState,
-                                                      uint32_t *sendTime, uint32_t *printTime,
-                                                      uint32_t *presentTime, uint32_t *accessTime,
+struct UE2Error *UE2FileViewerExplorer_getDocMetaData(ExplorerHost *app, const char *url,
+                                                      UE2FileViewerExplorer_ViewState **viewState, uint32_t *sendTime,
+                                                      uint32_t *printTime, uint32_t *presentTime, uint32_t *accessTime,
                                                       uint32_t *viewingTime);
-struct UE2Error *UE2FileViewerExplorer_setDocMetaData(struct UE2FileViewerApp *app, const char *url,
+struct UE2Error *UE2FileViewerExplorer_setDocMetaData(ExplorerHost *app, const char *url,
                                                       const UE2FileViewerExplorer_ViewState *viewState,
                                                       const uint32_t *sendTime, const uint32_t *printTime,
                                                       const uint32_t *presentTime);
-struct UE2Error *UE2FileViewerExplorer_setMetaData(struct UE2FileViewerApp *app, const char *url, int withThumbnail,
+struct UE2Error *UE2FileViewerExplorer_setMetaData(ExplorerHost *app, const char *url, int withThumbnail,
                                                    int withCounts);
 
 /* ---- handlers installed on the visual explorer (the record is their context) ---- */
@@ -126,34 +125,33 @@ void UE2FileViewerExplorer_errorCb(struct VisualExplorer *explorer, struct UE2Er
 // Shows the explorer's numbered message (an error message over the main
 // window) and keeps dismiss and argument for its dismissal; 1 when shown.
 int UE2FileViewerExplorer_errorCb(struct VisualExplorer *explorer, int message,
-                                  void (*dismiss)(struct VisualExplorer *, void *, struct UE2FileViewerApp *),
-                                  void *argument, void *app);
+                                  void (*dismiss)(struct VisualExplorer *, void *, ExplorerHost *), void *argument,
+                                  void *app);
 void UE2FileViewerExplorer_selectCb(struct VisualExplorer *explorer, struct UE2Control *entry, int32_t index,
                                     struct VisualExplorerEntryInfo *info, void *app);
 void UE2FileViewerExplorer_mouseHoldCb(struct VisualExplorer *explorer, struct UE2Control *entry, int32_t index,
                                        struct VisualExplorerEntryInfo *info, void *app);
 // Stores the chosen entry: index, size, URL, name and folder (the URL up to
 // its own last separator).
-struct UE2Error *parseAndSaveFileInfo(struct UE2FileViewerApp *app, int32_t index,
-                                      const struct VisualExplorerEntryInfo *entry);
+struct UE2Error *parseAndSaveFileInfo(ExplorerHost *app, int32_t index, const struct VisualExplorerEntryInfo *entry);
 
 /* ---- transitions ---- */
 
 // direction 1 shows the screen; 0 or 2 hides it with that transition kind.
 // callback(argument) is called once when the transition has ended.
-struct UE2Error *UE2FileViewerExplorer_animate(struct UE2FileViewerApp *app, int direction,
-                                               void (*callback)(void *argument), void *argument);
-struct UE2Error *UE2FileViewerExplorer_openDocumentInfoView(struct UE2FileViewerApp *app);
-struct UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(struct UE2FileViewerApp *app, int displayMode);
+struct UE2Error *UE2FileViewerExplorer_animate(ExplorerHost *app, int direction, void (*callback)(void *argument),
+                                               void *argument);
+struct UE2Error *UE2FileViewerExplorer_openDocumentInfoView(ExplorerHost *app);
+struct UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(ExplorerHost *app, int displayMode);
 void UE2FileViewerExplorer_animatedOnCb(uintptr_t application, uintptr_t animation, uintptr_t event, void *app);
 void UE2FileViewerExplorer_animatedOffCb(uintptr_t application, uintptr_t animation, uintptr_t event, void *app);
-struct UE2Error *createTransitionAnimation(struct UE2FileViewerApp *app, int kind, struct UE2Animation **animation);
-struct UE2Error *fadeControl(struct UE2FileViewerApp *app, struct UE2Animation **animation,
-                             struct UE2Control *control, int32_t from, int32_t to);
-struct UE2Error *zoomControl(struct UE2FileViewerApp *app, struct UE2Animation **animation,
-                             struct UE2Control *control, int32_t from, int32_t to);
-struct UE2Error *panControl(struct UE2FileViewerApp *app, struct UE2Animation **animation,
-                            struct UE2Control *control, int32_t from, int32_t to);
+struct UE2Error *createTransitionAnimation(ExplorerHost *app, int kind, struct UE2Animation **animation);
+struct UE2Error *fadeControl(ExplorerHost *app, struct UE2Animation **animation, struct UE2Control *control,
+                             int32_t from, int32_t to);
+struct UE2Error *zoomControl(ExplorerHost *app, struct UE2Animation **animation, struct UE2Control *control,
+                             int32_t from, int32_t to);
+struct UE2Error *panControl(ExplorerHost *app, struct UE2Animation **animation, struct UE2Control *control,
+                            int32_t from, int32_t to);
 
 // Where a template thumbnail of tw × th lands on a W × H screen when it
 // grows into the first page of the new document: fileType 9 spreadsheet, 10
@@ -172,21 +170,21 @@ int32_t UE2FileViewerExplorer_rotationTarget(int32_t rotation);
 
 /* ---- file operations ---- */
 
-struct UE2Error *UE2FileViewerExplorer_deleteFile(struct UE2FileViewerApp *app, const char *url);
-struct UE2Error *UE2FileViewerExplorer_copyTo(struct UE2FileViewerApp *app, const char *name);
-struct UE2Error *UE2FileViewerExplorer_renameAs(struct UE2FileViewerApp *app, const char *name);
-struct UE2Error *UE2FileViewerExplorer_copyFile(struct UE2FileViewerApp *app, const char *sourceUrl,
-                                                const char *folder, const char *name);
-struct UE2Error *UE2FileViewerExplorer_renameFile(struct UE2FileViewerApp *app, const char *sourceUrl,
-                                                  const char *folder, const char *name);
-struct UE2Error *UE2FileViewerExplorer_cancelCopy(struct UE2FileViewerApp *app);
-struct UE2Error *UE2FileViewerExplorer_cancelRename(struct UE2FileViewerApp *app);
-struct UE2Error *UE2FileViewerExplorer_cancelSaveAs(struct UE2FileViewerApp *app);
+struct UE2Error *UE2FileViewerExplorer_deleteFile(ExplorerHost *app, const char *url);
+struct UE2Error *UE2FileViewerExplorer_copyTo(ExplorerHost *app, const char *name);
+struct UE2Error *UE2FileViewerExplorer_renameAs(ExplorerHost *app, const char *name);
+struct UE2Error *UE2FileViewerExplorer_copyFile(ExplorerHost *app, const char *sourceUrl, const char *folder,
+                                                const char *name);
+struct UE2Error *UE2FileViewerExplorer_renameFile(ExplorerHost *app, const char *sourceUrl, const char *folder,
+                                                  const char *name);
+struct UE2Error *UE2FileViewerExplorer_cancelCopy(ExplorerHost *app);
+struct UE2Error *UE2FileViewerExplorer_cancelRename(ExplorerHost *app);
+struct UE2Error *UE2FileViewerExplorer_cancelSaveAs(ExplorerHost *app);
 // resultCallback(folder, name, argument) receives the chosen folder and name.
 typedef void (*UE2FileViewerExplorer_SaveAsCallback)(const char *folder, const char *name, void *argument);
-struct UE2Error *UE2FileViewerExplorer_saveAs(struct UE2FileViewerApp *app, const char *proposedName,
+struct UE2Error *UE2FileViewerExplorer_saveAs(ExplorerHost *app, const char *proposedName,
                                               UE2FileViewerExplorer_SaveAsCallback resultCallback, void *argument);
-struct UE2Error *UE2FileViewerExplorer_showSaveAsBlade(struct UE2FileViewerApp *app);
+struct UE2Error *UE2FileViewerExplorer_showSaveAsBlade(ExplorerHost *app);
 // The message a file operation's outcome shows (28, 39-43), 0 when none.
 enum {
   UE2FileViewerExplorer_Msg_DeleteFailed = 28,
@@ -198,8 +196,8 @@ enum {
 };
 // The blades' and the popup's option handlers and the name field's
 // editing-finished handler (exposed for the tests; the UI calls them).
-void UE2FileViewerExplorer_popupOption(struct UE2FileViewerApp *app, int optionId);
-void UE2FileViewerExplorer_bladeOption(struct UE2FileViewerApp *app, int optionId);
+void UE2FileViewerExplorer_popupOption(ExplorerHost *app, int optionId);
+void UE2FileViewerExplorer_bladeOption(ExplorerHost *app, int optionId);
 void onEditingFinishCallback(uintptr_t application, uintptr_t textField, void *app);
 // The last message a file operation showed (0 none).
-int UE2FileViewerExplorer_lastMessage(struct UE2FileViewerApp *app);
+int UE2FileViewerExplorer_lastMessage(ExplorerHost *app);

@@ -1,8 +1,7 @@
 #include "app/explorer/screen/explorer_tabs.h"
 
+#include "app/explorer/explorer_host.h"
 #include "app/explorer/screen/explorer_screen.h"
-#include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -71,14 +70,14 @@ void destroyTab(ExplorerTab *tab) {
 }
 
 void clickCreateNewCB(ExplorerTab *, void *app, ExplorerTab *) {
-  UE2Error_destroy(UE2FileViewerExplorer_transitionDocumentCreate((UE2FileViewerApp *)app, 0));
+  UE2Error_destroy(UE2FileViewerExplorer_transitionDocumentCreate((ExplorerHost *)app, 0));
 }
 void clickTemplatesCB(ExplorerTab *, void *app, ExplorerTab *) {
-  UE2Error_destroy(UE2FileViewerExplorer_transitionDocumentCreate((UE2FileViewerApp *)app, 1));
+  UE2Error_destroy(UE2FileViewerExplorer_transitionDocumentCreate((ExplorerHost *)app, 1));
 }
 
 int32_t appWidth(ExplorerTabs *tabs) {
-  if (tabs->app != nullptr) return tabs->app->blades.screenWidth;
+  if (tabs->app != nullptr) return tabs->app->blades->screenWidth;
   return tabs->width;
 }
 
@@ -90,7 +89,7 @@ UE2Error *ExplorerTabs_create(UE2Application *application, int initialTab, Explo
   ExplorerTabs *t = (ExplorerTabs *)Pal_Mem_calloc(1, sizeof *t);
   if (t == nullptr) return memError(application, "ExplorerTabs_create calloc failed");
   t->application = application;
-  t->app = (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr);
+  t->app = Explorer_hostOf(application);
   t->capacity = 2;
   t->tabs = (ExplorerTab **)Pal_Mem_calloc((size_t)t->capacity, sizeof *t->tabs);
   if (t->tabs == nullptr) {
@@ -103,7 +102,7 @@ UE2Error *ExplorerTabs_create(UE2Application *application, int initialTab, Explo
   t->paddingHeight = model(application, "panel.tabsPadding", "height");
   t->metaOffsetX = model(application, "panel.tabsMetaOffset", "width");
   t->metaOffsetY = model(application, "panel.tabsMetaOffset", "height");
-  int landscape = t->app != nullptr && t->app->blades.screenWidth > t->app->blades.screenHeight;
+  int landscape = t->app != nullptr && t->app->blades->screenWidth > t->app->blades->screenHeight;
   UE2Error *e = UE2Panel_create(application, landscape ? "panel.tabsLandscape" : "panel.tabsPortrait", 0, 0, 0,
                                 &t->root);
   // The strip shows its parts, not a background of its own.
@@ -344,5 +343,5 @@ void tabMouseHandler(uintptr_t, uintptr_t panel, uintptr_t kind, uintptr_t, void
 void homeMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
   ExplorerTabs *t = (ExplorerTabs *)data;
   if (t == nullptr || kind != 1 || t->app == nullptr) return;
-  UE2Error_destroy(UE2FileViewerApp_closeView(t->app));
+  UE2Error_destroy(t->app->closeView(t->app));
 }

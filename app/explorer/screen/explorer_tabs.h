@@ -18,7 +18,7 @@ struct UE2Error;
 struct UE2Image;
 struct UE2Panel;
 struct UE2TextField;
-struct UE2FileViewerApp;
+typedef struct ExplorerHost ExplorerHost;
 
 typedef struct ExplorerTab ExplorerTab;
 // (tab, user data, tab).
@@ -34,7 +34,7 @@ struct ExplorerTab {
 };
 
 typedef struct ExplorerTabs {
-  struct UE2FileViewerApp *app;
+  ExplorerHost *app;
   struct UE2Application *application;
   struct UE2Animation *animation;
   int capacity, count;

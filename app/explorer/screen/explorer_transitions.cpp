@@ -6,15 +6,14 @@
 #include <string.h>
 
 #include "app/blades/widgets/background_panel.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/explorer/explorer_nav.h"
 #include "app/explorer/explorer/visual_explorer_view.h"
 #include "app/explorer/explorer/visual_explorer_volumes.h"
 #include "app/explorer/screen/breadcrumb.h"
-#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/explorer/screen/explorer_screen_internal.h"
 #include "app/explorer/screen/explorer_tabs.h"
-#include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/files/file_path.h"
 #include "ui/animation/anim_helper.h"
 #include "ui/animation/ue2_animation.h"
@@ -29,10 +28,10 @@ namespace {
 
 const uint32_t kDuration = 300;
 
-UE2Error *propertyAnimation(UE2FileViewerApp *app, UE2Control *control, UE2Animation **out) {
+UE2Error *propertyAnimation(ExplorerHost *app, UE2Control *control, UE2Animation **out) {
   *out = nullptr;
   UE2Animation *a = nullptr;
-  UE2Error *e = UE2PropertyAnimation_create(app->application, nullptr, &a);
+  UE2Error *e = UE2PropertyAnimation_create(*app->application, nullptr, &a);
   if (e == nullptr) e = UE2PropertyAnimation_setDuration(a, kDuration);
   if (e == nullptr) e = UE2PropertyAnimation_setType(a, 0, 0);
   if (e == nullptr) e = UE2PropertyAnimation_addControl(a, control);
@@ -45,9 +44,9 @@ UE2Error *propertyAnimation(UE2FileViewerApp *app, UE2Control *control, UE2Anima
 }
 
 // One property animation of control from → to, merged into *animation.
-UE2Error *animateProperties(UE2FileViewerApp *app, UE2Animation **animation, UE2Control *control,
-                            const int32_t *properties, int count, int32_t from, int32_t to) {
-  if (app == nullptr || animation == nullptr || control == nullptr || app->application == nullptr) return nullptr;
+UE2Error *animateProperties(ExplorerHost *app, UE2Animation **animation, UE2Control *control, const int32_t *properties,
+                            int count, int32_t from, int32_t to) {
+  if (app == nullptr || animation == nullptr || control == nullptr || *app->application == nullptr) return nullptr;
   UE2Error *e = nullptr;
   for (int i = 0; i < count && e == nullptr; i++) e = UE2Control_setProperty(control, properties[i], from);
   UE2Animation *a = nullptr;
@@ -59,8 +58,8 @@ UE2Error *animateProperties(UE2FileViewerApp *app, UE2Animation **animation, UE2
 }
 
 // A child of the main window by name: a handle the caller destroys, or null.
-UE2Control *namedPanel(UE2FileViewerApp *app, const char *name) {
-  if (app->blades.mainWindow == nullptr) return nullptr;
+UE2Control *namedPanel(ExplorerHost *app, const char *name) {
+  if (app->blades->mainWindow == nullptr) return nullptr;
   UE2Panel *main = mainPanel(app);
   int32_t count = 0;
   UE2Error_destroy(UE2Panel_getControlCount(main, &count));
@@ -81,57 +80,58 @@ UE2Control *namedPanel(UE2FileViewerApp *app, const char *name) {
   return nullptr;
 }
 
-UE2Control *documentPanel(UE2FileViewerApp *app) { return (UE2Control *)app->contentPanel; }
+UE2Control *documentPanel(ExplorerHost *app) { return (UE2Control *)*app->contentPanel; }
 
 void setCaching(UE2Control *control, int mode) {
   UE2Panel *p = control != nullptr ? UE2Panel_fromControl(control, 0) : nullptr;
   if (p != nullptr) UE2Error_destroy(UE2Panel_setCaching(p, mode));
 }
 
-void stopExplorerAnimation(UE2FileViewerApp *app) {
-  if (app->explorer.explorerAnimation == nullptr) return;
-  UE2Animation *a = app->explorer.explorerAnimation;
-  app->explorer.explorerAnimation = nullptr;
+void stopExplorerAnimation(ExplorerHost *app) {
+  if (app->explorer->explorerAnimation == nullptr) return;
+  UE2Animation *a = app->explorer->explorerAnimation;
+  app->explorer->explorerAnimation = nullptr;
   UE2Error_destroy(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
 
 // Ends the explorer animation of a completion callback (events 2 and 3).
-int ended(UE2FileViewerApp *app, uintptr_t event) {
+int ended(ExplorerHost *app, uintptr_t event) {
   if (app == nullptr || (event != 2 && event != 3)) return 0;
-  UE2Animation *a = app->explorer.explorerAnimation;
-  app->explorer.explorerAnimation = nullptr;
+  UE2Animation *a = app->explorer->explorerAnimation;
+  app->explorer->explorerAnimation = nullptr;
   UE2Animation_destroy(a);
   return 1;
 }
 
-void callDone(UE2FileViewerApp *app) {
-  void (*done)(void *) = app->explorer.explorerDoneCallback;
-  void *argument = app->explorer.explorerDoneArgument;
-  app->explorer.explorerDoneCallback = nullptr;
-  app->explorer.explorerDoneArgument = nullptr;
+void callDone(ExplorerHost *app) {
+  void (*done)(void *) = app->explorer->explorerDoneCallback;
+  void *argument = app->explorer->explorerDoneArgument;
+  app->explorer->explorerDoneCallback = nullptr;
+  app->explorer->explorerDoneArgument = nullptr;
   if (done != nullptr) done(argument);
 }
 
-UE2Control *infoControl(UE2FileViewerApp *app) {
+UE2Control *infoControl(ExplorerHost *app) {
   UE2Control *c = nullptr;
-  if (app->explorer.explorerInfoView != nullptr) UE2Error_destroy(DocumentInfoView_getControl(app->explorer.explorerInfoView, &c));
+  if (app->explorer->explorerInfoView != nullptr)
+    UE2Error_destroy(DocumentInfoView_getControl(app->explorer->explorerInfoView, &c));
   return c;
 }
 
 void switchToDocumentInfoViewCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  ExplorerHost *app = (ExplorerHost *)data;
   if (!ended(app, event)) return;
   UE2Control *info = infoControl(app);
   if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 1));
-  UE2Error_destroy(DocumentInfoView_openDocument(app->explorer.explorerInfoView, app->explorer.explorerPendingUrl));
-  freeString(&app->explorer.explorerPendingUrl);
-  UE2Error_destroy(DocumentInfoView_show(app->explorer.explorerInfoView));
+  UE2Error_destroy(DocumentInfoView_openDocument(app->explorer->explorerInfoView, app->explorer->explorerPendingUrl));
+  freeString(&app->explorer->explorerPendingUrl);
+  UE2Error_destroy(DocumentInfoView_show(app->explorer->explorerInfoView));
   UE2FileViewerExplorer_destroy(app);
 }
 
 void switchToExplorerCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  ExplorerHost *app = (ExplorerHost *)data;
   if (!ended(app, event)) return;
   setCaching(documentPanel(app), 0);
   UE2Control *r = root(app);
@@ -139,8 +139,8 @@ void switchToExplorerCallback(uintptr_t, uintptr_t, uintptr_t event, void *data)
     UE2Error_destroy(UE2Control_setEnabled(r, 1));
     UE2Error_destroy(UE2Control_setFocus(r));
   }
-  DocumentInfoView_destroy(app->explorer.explorerInfoView);
-  app->explorer.explorerInfoView = nullptr;
+  DocumentInfoView_destroy(app->explorer->explorerInfoView);
+  app->explorer->explorerInfoView = nullptr;
 }
 
 } // namespace
@@ -190,31 +190,31 @@ void UE2FileViewerExplorer_transitionTarget(const UE2FileViewerExplorer_Transiti
   *height = fit(TH);
 }
 
-UE2Error *fadeControl(UE2FileViewerApp *app, UE2Animation **animation, UE2Control *control, int32_t from, int32_t to) {
+UE2Error *fadeControl(ExplorerHost *app, UE2Animation **animation, UE2Control *control, int32_t from, int32_t to) {
   static const int32_t properties[] = {9};
   return animateProperties(app, animation, control, properties, 1, from, to);
 }
 
-UE2Error *zoomControl(UE2FileViewerApp *app, UE2Animation **animation, UE2Control *control, int32_t from, int32_t to) {
+UE2Error *zoomControl(ExplorerHost *app, UE2Animation **animation, UE2Control *control, int32_t from, int32_t to) {
   static const int32_t properties[] = {4, 5};
   return animateProperties(app, animation, control, properties, 2, from, to);
 }
 
-UE2Error *panControl(UE2FileViewerApp *app, UE2Animation **animation, UE2Control *control, int32_t from, int32_t to) {
+UE2Error *panControl(ExplorerHost *app, UE2Animation **animation, UE2Control *control, int32_t from, int32_t to) {
   static const int32_t properties[] = {0};
   return animateProperties(app, animation, control, properties, 1, from, to);
 }
 
-UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animation **animation) {
+UE2Error *createTransitionAnimation(ExplorerHost *app, int kind, UE2Animation **animation) {
   if (app == nullptr || animation == nullptr) return invalid(app, "createTransitionAnimation");
   UE2Control *r = root(app);
   if (r == nullptr) return nullptr;
   int32_t x0 = 0, y0 = 0, bw = 0, bh = 0;
   UE2Error *e = UE2Control_getRenderBounds(r, &x0, &y0, &bw, &bh);
   int32_t w = bw, cx = bw / 2, cy = bh / 2;
-  int32_t W = app->blades.screenWidth, H = app->blades.screenHeight;
+  int32_t W = app->blades->screenWidth, H = app->blades->screenHeight;
   if (e == nullptr && kind == 1) {
-    if (app->explorer.explorerDashboard) {
+    if (app->explorer->explorerDashboard) {
       e = UE2Control_setOrigin(r, cx, cy);
       if (e == nullptr) e = UE2Control_setPosition(r, cx, cy);
       if (e == nullptr) e = zoomControl(app, animation, r, 1, 0x10000);
@@ -229,7 +229,7 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
       UE2Control_destroy(slides);
     }
   } else if (e == nullptr && kind == 0) {
-    if (app->explorer.explorerDashboard) {
+    if (app->explorer->explorerDashboard) {
       e = UE2Control_setOrigin(r, cx, cy);
       if (e == nullptr) e = UE2Control_setPosition(r, cx, cy);
       if (e == nullptr) e = zoomControl(app, animation, r, 0x10000, 1);
@@ -244,20 +244,20 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
       UE2Control_destroy(slides);
     }
   } else if (e == nullptr && kind == 2) {
-    UE2Control *t = app->explorer.explorerTransitionControl;
+    UE2Control *t = app->explorer->explorerTransitionControl;
     UE2FileViewerExplorer_TransitionInput in = {};
     in.W = W, in.H = H;
-    const char *url = app->explorer.explorerPendingUrl;
+    const char *url = app->explorer->explorerPendingUrl;
     size_t n = 0;
     const char *ext = url != nullptr ? FilePath_getExtension(url, &n) : nullptr;
     char extension[16] = {0};
     if (ext != nullptr && n < sizeof extension) memcpy(extension, ext, n);
-    in.fileType = UE2FileViewerApp_fileTypeFromExtension(ext != nullptr ? extension : nullptr);
+    in.fileType = app->fileTypeFromExtension(ext != nullptr ? extension : nullptr);
     if (t != nullptr) e = UE2Control_getDimensions(t, &in.tw, &in.th);
     in.ruler = in.fileType == 9 ? modelInt(app, "dummy.excelRulerSize", "width") : 0;
     in.pages = url != nullptr ? VisualExplorer_pagesInDocument(url) : 1;
     in.gap = in.pages >= 2 ? modelInt(app, "docview.pagegap", "width") : 0;
-    in.tablet = UE2FileViewerApp_useTablet(app);
+    in.tablet = ExplorerHost_useTablet(app);
     in.dragPortrait = modelInt(app, "panel.dragPanel.main.portrait", "width");
     in.dragLandscape = modelInt(app, "panel.dragPanel.main.landscape", "width");
     int32_t tx = 0, ty = 0, tw = 0, th = 0;
@@ -291,18 +291,18 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
   return e;
 }
 
-UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, void (*callback)(void *),
-                                        void *argument) {
-  if (app == nullptr || app->explorer.visualExplorer == nullptr) return nullptr;
-  if ((direction == 1 && app->explorer.explorerShowPending) || app->explorer.explorerAnimation != nullptr) return nullptr;
-  app->explorer.explorerDoneCallback = callback;
-  app->explorer.explorerDoneArgument = argument;
+UE2Error *UE2FileViewerExplorer_animate(ExplorerHost *app, int direction, void (*callback)(void *), void *argument) {
+  if (app == nullptr || app->explorer->visualExplorer == nullptr) return nullptr;
+  if ((direction == 1 && app->explorer->explorerShowPending) || app->explorer->explorerAnimation != nullptr)
+    return nullptr;
+  app->explorer->explorerDoneCallback = callback;
+  app->explorer->explorerDoneArgument = argument;
   UE2Control *r = root(app);
   if (!UE2FileViewerExplorer_isAllowed(app)) {
     if (direction == 1) {
       if (r != nullptr) {
         UE2Error_destroy(UE2Control_setVisible(r, 1));
-        UE2Control *bar = VisualExplorer_control(app->explorer.visualExplorer, 2);
+        UE2Control *bar = VisualExplorer_control(app->explorer->visualExplorer, 2);
         if (bar != nullptr) UE2Error_destroy(UE2Control_setVisible(bar, 1));
       }
       UE2FileViewerExplorer_animatedOnCb(0, 0, 2, app);
@@ -324,22 +324,22 @@ UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, vo
         UE2Error_destroy(UE2Control_setVisible(r, 0));
         UE2Error_destroy(UE2Control_setEnabled(r, 0));
       }
-      if (e == nullptr) app->explorer.explorerShowPending = 1;
+      if (e == nullptr) app->explorer->explorerShowPending = 1;
     } else {
       e = UE2Control_setVisible(r, 1);
-      UE2Control *bar = VisualExplorer_control(app->explorer.visualExplorer, 2);
+      UE2Control *bar = VisualExplorer_control(app->explorer->visualExplorer, 2);
       if (e == nullptr && bar != nullptr) e = UE2Control_setVisible(bar, 1);
       if (e == nullptr) e = createTransitionAnimation(app, 1, &animation);
       done = UE2FileViewerExplorer_animatedOnCb;
     }
   } else {
-    if (app->explorer.explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorer.explorerInfoView)) {
-      UE2Error_destroy(DocumentInfoView_close(app->explorer.explorerInfoView));
-      UE2Error_destroy(DocumentInfoView_setVisible(app->explorer.explorerInfoView, 0));
-      DocumentInfoView_destroy(app->explorer.explorerInfoView);
-      app->explorer.explorerInfoView = nullptr;
+    if (app->explorer->explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorer->explorerInfoView)) {
+      UE2Error_destroy(DocumentInfoView_close(app->explorer->explorerInfoView));
+      UE2Error_destroy(DocumentInfoView_setVisible(app->explorer->explorerInfoView, 0));
+      DocumentInfoView_destroy(app->explorer->explorerInfoView);
+      app->explorer->explorerInfoView = nullptr;
     }
-    UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 1, nullptr));
+    UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
     if (r == nullptr) {
       resume(app);
       UE2FileViewerExplorer_animatedOffCb(0, 0, 2, app);
@@ -349,10 +349,10 @@ UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, vo
     done = UE2FileViewerExplorer_animatedOffCb;
   }
   if (e == nullptr && animation != nullptr) {
-    app->explorer.explorerAnimation = animation;
+    app->explorer->explorerAnimation = animation;
     e = UE2Animation_start(animation, done, app);
     if (e != nullptr) {
-      app->explorer.explorerAnimation = nullptr;
+      app->explorer->explorerAnimation = nullptr;
       UE2Animation_destroy(animation);
     }
   } else if (e == nullptr && done != nullptr) {
@@ -366,68 +366,70 @@ UE2Error *UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, vo
 }
 
 void UE2FileViewerExplorer_animatedOnCb(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  ExplorerHost *app = (ExplorerHost *)data;
   if (!ended(app, event)) return;
   UE2Control *r = root(app);
   int ok = r == nullptr;
   if (r != nullptr) {
     setCaching(r, 0);
     UE2Error *e = UE2Control_setEnabled(r, 1);
-    if (e == nullptr) e = VisualExplorer_setFocus(app->explorer.visualExplorer);
+    if (e == nullptr) e = VisualExplorer_setFocus(app->explorer->visualExplorer);
     ok = e == nullptr;
     UE2Error_destroy(e);
   }
   if (ok) setCaching(documentPanel(app), 0);
-  VisualExplorer *x = app->explorer.visualExplorer;
-  if (app->explorer.explorerBreadCrumb != nullptr && x != nullptr) {
+  VisualExplorer *x = app->explorer->visualExplorer;
+  if (app->explorer->explorerBreadCrumb != nullptr && x != nullptr) {
     if (inFolder(x, "file://recentdocs/")) {
-      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Show));
-      UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 1, nullptr));
+      UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
+      UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
     } else if (inFolder(x, "file://templates/")) {
-      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
-      UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 2, nullptr));
+      UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
+      UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 2, nullptr));
     } else {
-      UE2Error_destroy(ExplorerTabs_animate(app->explorer.explorerTabs, 1, nullptr));
-      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Show));
+      UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
+      UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
     }
   }
   callDone(app);
 }
 
 void UE2FileViewerExplorer_animatedOffCb(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  ExplorerHost *app = (ExplorerHost *)data;
   if (!ended(app, event)) return;
   setCaching(root(app), 0);
-  if (app->explorer.explorerPendingUrl != nullptr) {
-    char *url = app->explorer.explorerPendingUrl;
-    app->explorer.explorerPendingUrl = nullptr;
+  if (app->explorer->explorerPendingUrl != nullptr) {
+    char *url = app->explorer->explorerPendingUrl;
+    app->explorer->explorerPendingUrl = nullptr;
     UE2FileViewerExplorer_ViewState *state = nullptr;
-    if (!app->explorer.explorerDashboard)
+    if (!app->explorer->explorerDashboard)
       UE2Error_destroy(
           UE2FileViewerExplorer_getDocMetaData(app, url, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
     // The application owns the view state from here.
-    UE2FileViewerApp_openDocument(app, url, 0, state);
+    app->openDocument(app, url, 0, state);
     UE2Mem_free(url);
   }
-  if (app->explorer.saveAsInProgress) {
-    if (app->explorer.explorerBackground != nullptr) UE2Error_destroy(BackgroundPanel_setVisible(app->explorer.explorerBackground, 0));
-    app->explorer.saveAsInProgress = 0;
+  if (app->explorer->saveAsInProgress) {
+    if (app->explorer->explorerBackground != nullptr)
+      UE2Error_destroy(BackgroundPanel_setVisible(app->explorer->explorerBackground, 0));
+    app->explorer->saveAsInProgress = 0;
   }
   UE2FileViewerExplorer_destroy(app);
   callDone(app);
 }
 
-UE2Error *UE2FileViewerExplorer_openDocumentInfoView(UE2FileViewerApp *app) {
+UE2Error *UE2FileViewerExplorer_openDocumentInfoView(ExplorerHost *app) {
   if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_openDocumentInfoView");
   stopExplorerAnimation(app);
   suspend(app);
   UE2Error *e = nullptr;
-  if (app->explorer.explorerInfoView == nullptr) e = DocumentInfoView_create(app->application, 0, &app->explorer.explorerInfoView);
-  if (e == nullptr) e = DocumentInfoView_loadFileInfo(app->explorer.explorerInfoView);
+  if (app->explorer->explorerInfoView == nullptr)
+    e = DocumentInfoView_create(*app->application, 0, &app->explorer->explorerInfoView);
+  if (e == nullptr) e = DocumentInfoView_loadFileInfo(app->explorer->explorerInfoView);
   UE2Control *r = root(app), *info = infoControl(app);
   UE2Animation *animation = nullptr;
-  int32_t W = app->blades.screenWidth;
-  if (e == nullptr && !app->explorer.explorerDashboard) {
+  int32_t W = app->blades->screenWidth;
+  if (e == nullptr && !app->explorer->explorerDashboard) {
     e = panControl(app, &animation, r, 0, -W);
     if (e == nullptr) e = panControl(app, &animation, info, W, 0);
   } else if (e == nullptr) {
@@ -437,10 +439,10 @@ UE2Error *UE2FileViewerExplorer_openDocumentInfoView(UE2FileViewerApp *app) {
     if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
     if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 0));
     if (animation != nullptr) {
-      app->explorer.explorerAnimation = animation;
+      app->explorer->explorerAnimation = animation;
       e = UE2Animation_start(animation, switchToDocumentInfoViewCallback, app);
       if (e != nullptr) {
-        app->explorer.explorerAnimation = nullptr;
+        app->explorer->explorerAnimation = nullptr;
         UE2Animation_destroy(animation);
       }
     } else {
@@ -453,19 +455,19 @@ UE2Error *UE2FileViewerExplorer_openDocumentInfoView(UE2FileViewerApp *app) {
   return e;
 }
 
-UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp *app, int displayMode) {
+UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(ExplorerHost *app, int displayMode) {
   if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_closeDocumentInfoView");
   stopExplorerAnimation(app);
   suspend(app);
-  UE2Error_destroy(DocumentInfoView_close(app->explorer.explorerInfoView));
+  UE2Error_destroy(DocumentInfoView_close(app->explorer->explorerInfoView));
   UE2Error *e = root(app) != nullptr ? UE2FileViewerExplorer_setDisplayMode(app, displayMode)
                                      : UE2FileViewerExplorer_create(app, displayMode);
   UE2Control *r = root(app), *info = infoControl(app);
   if (e == nullptr && r != nullptr) e = UE2Control_setPosition(r, 0, 0);
   if (e == nullptr && r != nullptr) e = UE2Control_setVisible(r, 1);
   UE2Animation *animation = nullptr;
-  int32_t W = app->blades.screenWidth;
-  if (e == nullptr && !app->explorer.explorerDashboard) {
+  int32_t W = app->blades->screenWidth;
+  if (e == nullptr && !app->explorer->explorerDashboard) {
     e = panControl(app, &animation, r, -W, 0);
     if (e == nullptr) e = panControl(app, &animation, info, 0, W);
   } else if (e == nullptr) {
@@ -475,10 +477,10 @@ UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp *app, int
     if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
     if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 0));
     if (animation != nullptr) {
-      app->explorer.explorerAnimation = animation;
+      app->explorer->explorerAnimation = animation;
       e = UE2Animation_start(animation, switchToExplorerCallback, app);
       if (e != nullptr) {
-        app->explorer.explorerAnimation = nullptr;
+        app->explorer->explorerAnimation = nullptr;
         UE2Animation_destroy(animation);
       }
     } else {

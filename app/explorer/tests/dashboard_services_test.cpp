@@ -30,10 +30,10 @@ struct Opened {
 std::vector<Opened> opened;
 int started = 0;
 int refuse = 0;
-void openDocument(UE2FileViewerApp *, const char *url, int mode, void *) { opened.push_back({url, mode}); }
-UE2Error *startView(UE2FileViewerApp *app) {
+void openDocument(ExplorerHost *, const char *url, int mode, void *) { opened.push_back({url, mode}); }
+UE2Error *startView(ExplorerHost *app) {
   started++;
-  return refuse ? UE2Error_create(app->application->client, 4, UE2Error_BadArgument, "refused", nullptr) : nullptr;
+  return refuse ? UE2Error_create((*app->application)->client, 4, UE2Error_BadArgument, "refused", nullptr) : nullptr;
 }
 
 // A 3 × 2 PNG picture.

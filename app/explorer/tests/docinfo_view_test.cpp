@@ -193,7 +193,7 @@ TEST_F(ViewTest, TemplatesAndCloudDocumentsLimitTheFileActions) {
 }
 
 int sent = 0;
-UE2Error *countSend(UE2FileViewerApp *) {
+UE2Error *countSend(ExplorerHost *) {
   sent++;
   return nullptr;
 }

@@ -225,12 +225,13 @@ TEST_F(ExplorerTest, AScreenMoveRefusedWhileAnotherRunsKeepsItsCallback) {
     viewer.explorer.visualExplorer = x;
     x->ui.root = &root->panel;
     static int waiting, asked;
-    UE2FileViewerExplorer_CwdCallback first = [](void *, int, UE2FileViewerApp *) {};
-    UE2FileViewerExplorer_CwdCallback second = [](void *, int, UE2FileViewerApp *) {};
+    UE2FileViewerExplorer_CwdCallback first = [](void *, int, ExplorerHost *) {};
+    UE2FileViewerExplorer_CwdCallback second = [](void *, int, ExplorerHost *) {};
     viewer.explorer.explorerCwdCallback = first;
     viewer.explorer.explorerCwdArgument = &waiting;
-    EXPECT_EQ(number(UE2FileViewerExplorer_changeCwd(&viewer, 2, 0, "file://localhost/docs", second, &asked)),
-              UE2Error_AlreadyStarted);
+    EXPECT_EQ(
+        number(UE2FileViewerExplorer_changeCwd(&viewer.explorerHost, 2, 0, "file://localhost/docs", second, &asked)),
+        UE2Error_AlreadyStarted);
     EXPECT_EQ(viewer.explorer.explorerCwdCallback, first);
     EXPECT_EQ(viewer.explorer.explorerCwdArgument, &waiting);
     x->ui.root = nullptr;

@@ -111,7 +111,7 @@ TEST(ExplorerScreenSelection, TheFolderEndsAtTheUrlsOwnLastSeparator) {
     entry.path = (char *)c.url;
     entry.displayName = (char *)c.displayName;
     entry.fileSize = 77;
-    ASSERT_EQ(parseAndSaveFileInfo(&app, 4, &entry), nullptr);
+    ASSERT_EQ(parseAndSaveFileInfo(&app.explorerHost, 4, &entry), nullptr);
     EXPECT_STREQ(app.explorer.selectedName, c.name);
     EXPECT_STREQ(app.explorer.selectedFolder, c.folder) << c.displayName;
     EXPECT_STREQ(app.explorer.selectedUrl, c.url);
@@ -146,7 +146,7 @@ protected:
   void choose(const std::string &url) {
     VisualExplorerEntryInfo entry = {};
     entry.path = (char *)url.c_str();
-    run([&] { ASSERT_EQ(parseAndSaveFileInfo(&viewer, 0, &entry), nullptr); });
+    run([&] { ASSERT_EQ(parseAndSaveFileInfo(&viewer.explorerHost, 0, &entry), nullptr); });
   }
   std::string read(const std::string &name) {
     std::ifstream in(dir + "/" + name);
@@ -168,7 +168,7 @@ TEST_F(ExplorerScreenTest, TheEditionFlagNeedsTheConfigurationKey) {
   for (const Case &c : cases) {
     if (c.set) Pal_Properties_setInt(ctx, ctx->properties, "QuarelConfigKyl_enableVisualExplorer", (uint32_t)c.key, 0);
     viewer.explorer.explorerEdition = c.edition;
-    EXPECT_EQ(UE2FileViewerExplorer_isAllowed(&viewer), c.allowed) << c.edition << " " << c.key;
+    EXPECT_EQ(UE2FileViewerExplorer_isAllowed(&viewer.explorerHost), c.allowed) << c.edition << " " << c.key;
   }
   EXPECT_EQ(UE2FileViewerExplorer_isAllowed(nullptr), 1);
 }
@@ -193,7 +193,8 @@ TEST_F(ExplorerScreenTest, BackAtARootClosesOnlyWithTheDashboard) {
       memcpy(x->cwd, c.folder, strlen(c.folder) + 1);
       x->mode = c.mode;
       viewer.explorer.explorerDashboard = c.dashboard;
-      EXPECT_EQ(UE2FileViewerExplorer_notifyCb(x, 4, &viewer), c.consumed) << c.folder << " " << c.dashboard;
+      EXPECT_EQ(UE2FileViewerExplorer_notifyCb(x, 4, &viewer.explorerHost), c.consumed)
+          << c.folder << " " << c.dashboard;
     });
   }
 }
@@ -204,14 +205,16 @@ TEST_F(ExplorerScreenTest, WaitingShowsAreNotRepeatedAndHomeHasNoPopup) {
   run([&] {
     viewer.explorer.explorerShowPending = 1;
     static int called = 0;
-    EXPECT_EQ(UE2FileViewerExplorer_animate(&viewer, 1, [](void *) { called++; }, nullptr), nullptr);
+    EXPECT_EQ(UE2FileViewerExplorer_animate(
+                  &viewer.explorerHost, 1, [](void *) { called++; }, nullptr),
+              nullptr);
     EXPECT_EQ(viewer.explorer.explorerDoneCallback, nullptr);
     EXPECT_EQ(called, 0);
     viewer.explorer.explorerShowPending = 0;
     x->mode = VisualExplorer_Mode_Home;
     VisualExplorerEntryInfo entry = {};
     entry.path = (char *)"file://localhost/docs/a.doc";
-    UE2FileViewerExplorer_mouseHoldCb(x, nullptr, 2, &entry, &viewer);
+    UE2FileViewerExplorer_mouseHoldCb(x, nullptr, 2, &entry, &viewer.explorerHost);
     EXPECT_EQ(viewer.explorer.selectedUrl, nullptr);
     EXPECT_EQ(viewer.explorer.explorerPopup, nullptr);
   });
@@ -225,18 +228,18 @@ TEST_F(ExplorerScreenTest, AStoredPageOfZeroGivesNoViewState) {
     UE2FileViewerExplorer_ViewState zero = {nullptr, 0, 1, 0x10000, 5, 6, 700};
     UE2FileViewerExplorer_ViewState third = {nullptr, 3, 1, 0x20000, 7, 8, 800};
     uint32_t sent = 1234;
-    ASSERT_TRUE(ok(UE2FileViewerExplorer_setDocMetaData(&viewer, "file://localhost/docs/a.doc", &zero, &sent,
-                                                        nullptr, nullptr)));
-    ASSERT_TRUE(ok(UE2FileViewerExplorer_setDocMetaData(&viewer, "file://localhost/docs/b.doc", &third, nullptr,
-                                                        nullptr, nullptr)));
+    ASSERT_TRUE(ok(UE2FileViewerExplorer_setDocMetaData(&viewer.explorerHost, "file://localhost/docs/a.doc", &zero,
+                                                        &sent, nullptr, nullptr)));
+    ASSERT_TRUE(ok(UE2FileViewerExplorer_setDocMetaData(&viewer.explorerHost, "file://localhost/docs/b.doc", &third,
+                                                        nullptr, nullptr, nullptr)));
     UE2FileViewerExplorer_ViewState *state = nullptr;
     uint32_t sendTime = 0;
-    ASSERT_TRUE(ok(UE2FileViewerExplorer_getDocMetaData(&viewer, "file://localhost/docs/a.doc", &state, &sendTime,
-                                                        nullptr, nullptr, nullptr, nullptr)));
+    ASSERT_TRUE(ok(UE2FileViewerExplorer_getDocMetaData(&viewer.explorerHost, "file://localhost/docs/a.doc", &state,
+                                                        &sendTime, nullptr, nullptr, nullptr, nullptr)));
     EXPECT_EQ(state, nullptr);
     EXPECT_EQ(sendTime, 1234u);
-    ASSERT_TRUE(ok(UE2FileViewerExplorer_getDocMetaData(&viewer, "file://localhost/docs/b.doc", &state, nullptr,
-                                                        nullptr, nullptr, nullptr, nullptr)));
+    ASSERT_TRUE(ok(UE2FileViewerExplorer_getDocMetaData(&viewer.explorerHost, "file://localhost/docs/b.doc", &state,
+                                                        nullptr, nullptr, nullptr, nullptr, nullptr)));
     ASSERT_NE(state, nullptr);
     EXPECT_STREQ(state->url, "file://localhost/docs/b.doc");
     EXPECT_EQ(state->page, 3);
@@ -261,9 +264,10 @@ TEST_F(ExplorerScreenTest, RenameChecksTheNameBeforeAnythingMoves) {
   for (const Case &c : refused) {
     run([&] {
       viewer.explorer.explorerMessage = 0;
-      EXPECT_EQ(UE2FileViewerExplorer_renameFile(&viewer, viewer.explorer.selectedUrl, "file://localhost/docs", c.name),
+      EXPECT_EQ(UE2FileViewerExplorer_renameFile(&viewer.explorerHost, viewer.explorer.selectedUrl,
+                                                 "file://localhost/docs", c.name),
                 nullptr);
-      EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), c.message) << c.name;
+      EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer.explorerHost), c.message) << c.name;
     });
   }
   EXPECT_EQ(read("docs/a.doc"), "A");
@@ -271,8 +275,10 @@ TEST_F(ExplorerScreenTest, RenameChecksTheNameBeforeAnythingMoves) {
   EXPECT_FALSE(fs::exists(dir + "/x.doc"));
   EXPECT_FALSE(fs::exists(dir + "/docs/a"));
   run([&] {
-    EXPECT_EQ(UE2FileViewerExplorer_renameFile(&viewer, viewer.explorer.selectedUrl, "file://localhost/docs", "c.doc"), nullptr);
-    EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), 0);
+    EXPECT_EQ(UE2FileViewerExplorer_renameFile(&viewer.explorerHost, viewer.explorer.selectedUrl,
+                                               "file://localhost/docs", "c.doc"),
+              nullptr);
+    EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer.explorerHost), 0);
     EXPECT_STREQ(viewer.explorer.explorerFolderUrl, "file://localhost/docs");
     ASSERT_TRUE(ok(VisualExplorer_query(x, "/docs", nullptr, 0)));
   });
@@ -299,15 +305,18 @@ TEST_F(ExplorerScreenTest, CopyReportsExistingTargetsAndCopiesIntoAnotherFolder)
   for (const Case &c : refused) {
     run([&] {
       viewer.explorer.explorerMessage = 0;
-      EXPECT_EQ(UE2FileViewerExplorer_copyFile(&viewer, viewer.explorer.selectedUrl, c.folder, c.name), nullptr);
-      EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), c.message) << c.folder << " " << c.name;
+      EXPECT_EQ(UE2FileViewerExplorer_copyFile(&viewer.explorerHost, viewer.explorer.selectedUrl, c.folder, c.name),
+                nullptr);
+      EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer.explorerHost), c.message) << c.folder << " " << c.name;
     });
   }
   EXPECT_EQ(read("other/a.doc"), "old");
   EXPECT_FALSE(fs::exists(dir + "/a2.doc"));
   run([&] {
-    EXPECT_EQ(UE2FileViewerExplorer_copyFile(&viewer, viewer.explorer.selectedUrl, "file://localhost/other", "b.doc"), nullptr);
-    EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), 0);
+    EXPECT_EQ(UE2FileViewerExplorer_copyFile(&viewer.explorerHost, viewer.explorer.selectedUrl,
+                                             "file://localhost/other", "b.doc"),
+              nullptr);
+    EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer.explorerHost), 0);
     ASSERT_TRUE(ok(VisualExplorer_query(x, "/other", nullptr, 0)));
   });
   EXPECT_EQ(read("docs/a.doc"), "A");
@@ -319,13 +328,13 @@ TEST_F(ExplorerScreenTest, DeleteRemovesTheFileOrSaysItCouldNot) {
   write("docs/a.doc", "A");
   run([&] {
     ASSERT_TRUE(ok(VisualExplorer_query(x, "/docs", nullptr, 0)));
-    EXPECT_EQ(UE2FileViewerExplorer_deleteFile(&viewer, "file://localhost/docs/a.doc"), nullptr);
-    EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), 0);
+    EXPECT_EQ(UE2FileViewerExplorer_deleteFile(&viewer.explorerHost, "file://localhost/docs/a.doc"), nullptr);
+    EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer.explorerHost), 0);
   });
   EXPECT_FALSE(fs::exists(dir + "/docs/a.doc"));
   run([&] {
-    EXPECT_EQ(UE2FileViewerExplorer_deleteFile(&viewer, "file://localhost/docs/missing.doc"), nullptr);
-    EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer), 28);
+    EXPECT_EQ(UE2FileViewerExplorer_deleteFile(&viewer.explorerHost, "file://localhost/docs/missing.doc"), nullptr);
+    EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer.explorerHost), 28);
   });
 }
 
@@ -334,13 +343,15 @@ TEST_F(ExplorerScreenTest, OperationsWithoutAnApplicationNameThemselves) {
     const char *name;
     UE2Error *(*call)();
   } cases[] = {
-      {"UE2FileViewerExplorer_setDisplayMode invalid params", [] { return UE2FileViewerExplorer_setDisplayMode(nullptr, 1); }},
+      {"UE2FileViewerExplorer_setDisplayMode invalid params",
+       [] { return UE2FileViewerExplorer_setDisplayMode(nullptr, 1); }},
       {"UE2FileViewerExplorer_copyTo invalid params", [] { return UE2FileViewerExplorer_copyTo(nullptr, "a"); }},
       {"UE2FileViewerExplorer_renameAs invalid params", [] { return UE2FileViewerExplorer_renameAs(nullptr, "a"); }},
       {"UE2FileViewerExplorer_cancelCopy invalid params", [] { return UE2FileViewerExplorer_cancelCopy(nullptr); }},
       {"UE2FileViewerExplorer_cancelRename invalid params", [] { return UE2FileViewerExplorer_cancelRename(nullptr); }},
       {"UE2FileViewerExplorer_cancelSaveAs invalid params", [] { return UE2FileViewerExplorer_cancelSaveAs(nullptr); }},
-      {"UE2FileViewerExplorer_showSaveAsBlade invalid params", [] { return UE2FileViewerExplorer_showSaveAsBlade(nullptr); }},
+      {"UE2FileViewerExplorer_showSaveAsBlade invalid params",
+       [] { return UE2FileViewerExplorer_showSaveAsBlade(nullptr); }},
       {"UE2FileViewerExplorer_openDocumentInfoView invalid params",
        [] { return UE2FileViewerExplorer_openDocumentInfoView(nullptr); }},
       {"UE2FileViewerExplorer_closeDocumentInfoView invalid params",
@@ -365,7 +376,7 @@ TEST_F(ExplorerScreenTest, OperationsWithoutAnApplicationNameThemselves) {
   // Without a visual explorer the flows cannot start either.
   run([&] {
     UE2FileViewerApp bare = {};
-    UE2Error *e = UE2FileViewerExplorer_copyTo(&bare, "a");
+    UE2Error *e = UE2FileViewerExplorer_copyTo(&bare.explorerHost, "a");
     EXPECT_NE(e, nullptr);
     UE2Error_destroy(e);
   });

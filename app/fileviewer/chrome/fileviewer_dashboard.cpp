@@ -41,8 +41,8 @@ int setCopy(char **slot, const char *text) {
 int sameFolder(const char *a, const char *b) { return a != nullptr && strcasecmp(a, b) == 0; }
 
 // The explorer comes in once the folder is shown.
-void showExplorer(void *, int, UE2FileViewerApp *app) {
-  UE2Error_destroy(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr));
+void showExplorer(void *, int, ExplorerHost *host) {
+  UE2Error_destroy(UE2FileViewerExplorer_animate(host, 1, nullptr, nullptr));
 }
 
 typedef void (*Completion)(Dashboard *, int32_t, int32_t, void *);
@@ -79,21 +79,23 @@ void foldersTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) 
   if (app == nullptr || kind != Dashboard_Hide) return;
   const char *folder = UE2FileViewerApp_dashboardFolder(app->explorer.explorerFolderUrl);
   if (setCopy(&app->explorer.explorerFolderUrl, folder)) return;
-  UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 2, 0, folder, showExplorer, app));
+  UE2Error_destroy(
+      UE2FileViewerExplorer_changeCwd(UE2FileViewerApp_explorerHost(app), 2, 0, folder, showExplorer, app));
 }
 
 void timelineTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
-  UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 11, 0, app->explorer.explorerFolderUrl, showExplorer, app));
+  UE2Error_destroy(UE2FileViewerExplorer_changeCwd(UE2FileViewerApp_explorerHost(app), 11, 0,
+                                                   app->explorer.explorerFolderUrl, showExplorer, app));
 }
 
 void newDocumentTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
-  UE2Error_destroy(UE2FileViewerExplorer_showDocumentCreate(app, 0, showExplorer));
+  UE2Error_destroy(UE2FileViewerExplorer_showDocumentCreate(UE2FileViewerApp_explorerHost(app), 0, showExplorer));
 }
 
 void helpTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
@@ -122,7 +124,7 @@ void explorerAfterDashboard(Dashboard *dashboard, int32_t kind, int32_t event, v
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
-  UE2Error *e = UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+  UE2Error *e = UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr);
   if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr && !sameFolder(app->explorer.explorerFolderUrl, "file://recentdocs/"))
     e = BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Show);
   UE2Error_destroy(e);
@@ -131,7 +133,17 @@ void explorerAfterDashboard(Dashboard *dashboard, int32_t kind, int32_t event, v
 void showDashboardDone(void *data) { showDashboardCB((UE2FileViewerApp *)data); }
 
 // A cloud folder the dashboard asked for is shown: the dashboard goes.
-void cloudFolderShown(void *, int, UE2FileViewerApp *app) { UE2Error_destroy(UE2FileViewerApp_animateDashboard(app)); }
+void cloudFolderShown(void *, int, ExplorerHost *host) {
+  UE2Error_destroy(UE2FileViewerApp_animateDashboard(UE2FileViewerApp_ofExplorerHost(host)));
+}
+
+// The dashboard's slideshow and document opener, for the record holding the host.
+UE2Error *startSlideshow(ExplorerHost *host) {
+  return UE2FileViewerApp_startSlideshow(UE2FileViewerApp_ofExplorerHost(host));
+}
+void openDocument(ExplorerHost *host, const char *path, int presenting, void *viewState) {
+  UE2FileViewerApp_openDocument(UE2FileViewerApp_ofExplorerHost(host), path, presenting, viewState);
+}
 
 } // namespace fvdash
 
@@ -195,14 +207,14 @@ void UE2FileViewerApp_breadCrumbClicked(BreadCrumb *crumb, int32_t level, const 
       return;
     }
     UE2Error *e = crumb != nullptr ? BreadCrumb_animate(crumb, BreadCrumb_Hide) : nullptr;
-    if (e == nullptr) e = UE2FileViewerExplorer_animate(app, 0, showDashboardDone, app);
+    if (e == nullptr) e = UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, showDashboardDone, app);
     UE2Error_destroy(e);
     return;
   }
   if (app->explorer.explorerInfoView != nullptr)
     UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorer.explorerInfoView, nullptr, nullptr));
   else
-    UE2Error_destroy(UE2FileViewerExplorer_changeCwd(app, 2, 2, path, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewerExplorer_changeCwd(UE2FileViewerApp_explorerHost(app), 2, 2, path, nullptr, nullptr));
 }
 
 int UE2FileViewerApp_returnsToDashboard(const UE2FileViewerApp *app) {
@@ -211,7 +223,7 @@ int UE2FileViewerApp_returnsToDashboard(const UE2FileViewerApp *app) {
 }
 
 void UE2FileViewerApp_fillDashboardServices(void) {
-  Dashboard_services.slideshow = UE2FileViewerApp_startSlideshow;
-  Dashboard_services.openDocument = UE2FileViewerApp_openDocument;
+  Dashboard_services.slideshow = startSlideshow;
+  Dashboard_services.openDocument = openDocument;
   Dashboard_services.folderShown = cloudFolderShown;
 }

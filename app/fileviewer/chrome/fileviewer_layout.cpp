@@ -65,7 +65,7 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   if (e == nullptr && app->blades.mainWindow != nullptr)
     e = UE2Window_setDimensions((UE2Window *)app->blades.mainWindow, app->blades.screenWidth, app->blades.screenHeight);
   // The explorer screen, its bars and its blades follow a new size.
-  if (e == nullptr && full) e = UE2FileViewerExplorer_resize(app);
+  if (e == nullptr && full) e = UE2FileViewerExplorer_resize(UE2FileViewerApp_explorerHost(app));
   if (e != nullptr) return e;
   // The top bar: across the screen.
   int32_t tbw = app->blades.screenWidth, tbh = 0;

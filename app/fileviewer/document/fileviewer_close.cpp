@@ -44,7 +44,8 @@ int viewColumns(const UE2FileViewerApp *app) { return app->blades.touchscreen !=
 // with the times of its last send, print and show that are known, so that
 // it opens there next time.
 void storeViewState(UE2FileViewerApp *app) {
-  if (app->documentPath == nullptr || app->blades.fileViewer == nullptr || UE2FileViewerExplorer_isActive(app) ||
+  if (app->documentPath == nullptr || app->blades.fileViewer == nullptr ||
+      UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app)) ||
       UE2FileViewerApp_isSystemDocument(app, app->documentPath))
     return;
   UE2FileViewer_SingleViewState *state = nullptr;
@@ -60,7 +61,8 @@ void storeViewState(UE2FileViewerApp *app) {
     const uint32_t *send = app->docSendTime != 0 ? &app->docSendTime : nullptr;
     const uint32_t *print = app->docPrintTime != 0 ? &app->docPrintTime : nullptr;
     const uint32_t *present = app->docPresentTime != 0 ? &app->docPresentTime : nullptr;
-    e = UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, &view, send, print, present);
+    e = UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath, &view, send, print,
+                                             present);
   }
   UE2Error_destroy(e);
   freeSingleViewStateData(&state);
@@ -132,7 +134,7 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
   // No option of the bar may start anything while the document closes. (In
   // the explorer the bar is not on screen, and a document left open under
   // it keeps its bar.)
-  if (!UE2FileViewerExplorer_isActive(app)) enableTopBar(app, 0);
+  if (!UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app))) enableTopBar(app, 0);
   switch (app->closeAction) {
   case 1:
     if (app->documentEdited) {
@@ -172,7 +174,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   UE2FileViewerApp_hideBusy(app, 1);
   // A selection in the document goes with it (without a document, or in
   // the explorer, there is none on screen to hold one).
-  int explorerActive = UE2FileViewerExplorer_isActive(app);
+  int explorerActive = UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app));
   if (app->documentPath != nullptr && !explorerActive) {
     UE2FileViewerApp_cancelSelection(app);
     UE2Error_destroy(UE2FileViewerApp_setSelectionHandles(app, 0));
@@ -188,7 +190,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   if (explorerActive && unsaved) {
     // The document stays open under the explorer, which moves off.
     app->closeAction = 0;
-    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, nullptr, nullptr));
     return nullptr;
   }
   if (app->documentPath != nullptr && UE2FileViewerApp_isHelpDocument(app, app->documentPath)) {
@@ -211,7 +213,8 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   int toDashboard = UE2FileViewerApp_returnsToDashboard(app);
   // Leaving the explorer itself (the back key at one of its roots) goes
   // home: to the dashboard when there is one.
-  int explorerToDashboard = app->explorer.explorerDashboard && UE2FileViewerExplorer_isActive(app);
+  int explorerToDashboard =
+      app->explorer.explorerDashboard && UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app));
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
   UE2Error_destroy(e);
   // A document asked to open again (help whose open had not begun, or
@@ -226,7 +229,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   }
   DocumentView_clear(app->documentView);
   forget(&app->documentPassword);
-  int leaving = app->shutdownArgument == 0 && !UE2FileViewerExplorer_isActive(app);
+  int leaving = app->shutdownArgument == 0 && !UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app));
   if (leaving) {
     // The document's chrome goes with it.
     UE2FileViewerApp_hideAllBlades(app);
@@ -247,10 +250,10 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   } else if (app->shutdownArgument == 0 && explorerToDashboard) {
     if (app->explorer.explorerBreadCrumb != nullptr)
       UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
-    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, dashboardAfterExplorer, app));
+    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, dashboardAfterExplorer, app));
   } else if (app->shutdownArgument == 0) {
     // The explorer comes in over the closed document.
-    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr));
   } else if (app->engineContext != nullptr && app->engineContext->core != nullptr) {
     // The host may end the application now.
     OsHooks_sendInfoEvent(app->engineContext->core, 0x10009, nullptr);

@@ -185,7 +185,7 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
     UE2Error_destroy(TopBar_setEnabled(app->topBar, 1));
     UE2Error_destroy(TopBar_reset(app->topBar));
   }
-  UE2FileViewerExplorer_destroy(app);
+  UE2FileViewerExplorer_destroy(UE2FileViewerApp_explorerHost(app));
 }
 
 UE2Error *UE2FileViewerApp_openAgain(UE2FileViewerApp *app, const char *path) {
@@ -227,10 +227,10 @@ void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
   if (app == nullptr || app->pendingOpenPath == nullptr) return;
   char *pending = app->pendingOpenPath;
   app->pendingOpenPath = nullptr;
-  if (UE2FileViewerExplorer_isActive(app)) {
+  if (UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app))) {
     // The explorer moves off first; its transition's end opens the document.
     replace(&app->explorer.explorerPendingUrl, pending);
-    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, nullptr, nullptr));
     if (app->explorer.explorerAnimation != nullptr || app->explorer.explorerPendingUrl == nullptr) return;
     pending = app->explorer.explorerPendingUrl;
     app->explorer.explorerPendingUrl = nullptr;
@@ -238,8 +238,8 @@ void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
   // Where the document was left, as the index knows it.
   UE2FileViewerExplorer_ViewState *state = nullptr;
   if (!app->explorer.explorerDashboard)
-    UE2Error_destroy(
-        UE2FileViewerExplorer_getDocMetaData(app, pending, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewerExplorer_getDocMetaData(UE2FileViewerApp_explorerHost(app), pending, &state, nullptr,
+                                                          nullptr, nullptr, nullptr, nullptr));
   UE2FileViewerApp_openDocument(app, pending, 0, state);
   Pal_Mem_free(pending);
 }
@@ -314,7 +314,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
       }
       UE2Error_destroy(e);
     }
-    UE2FileViewerExplorer_destroy(app);
+    UE2FileViewerExplorer_destroy(UE2FileViewerApp_explorerHost(app));
     app->pageCount = 0;
     app->blades.fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
@@ -369,7 +369,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
     int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorer.explorerInfoView);
-    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, app->documentPath, 1, infoShown ? 0 : 1));
+    UE2Error_destroy(
+        UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath, 1, infoShown ? 0 : 1));
   }
   // The pages reported while loading are all in the grid now.
   if (app->pageCount > 0)

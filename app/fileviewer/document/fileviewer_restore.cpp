@@ -186,9 +186,10 @@ void restoreEditsCallback(UE2Application *application, UE2Panel *, void *, int a
     // A record that cannot be used is dropped like one declined.
   }
   UE2Error_destroy(clearEditRestoreData(app, 0));
-  if (UE2FileViewerExplorer_isAllowed(app) && !UE2FileViewerExplorer_isActive(app) && app->documentPath == nullptr &&
+  if (UE2FileViewerExplorer_isAllowed(UE2FileViewerApp_explorerHost(app)) &&
+      !UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app)) && app->documentPath == nullptr &&
       app->pendingOpenPath == nullptr)
-    UE2Error_destroy(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr));
+    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr));
   if (slot != nullptr) UE2FileViewerDialog_hide(application, slot);
 }
 

@@ -27,8 +27,6 @@
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_fileviewer.h"
 
-UE2FileViewer_SaveAsChooser UE2FileViewer_saveAsChooser = UE2FileViewerExplorer_saveAs;
-
 namespace {
 
 UE2FileViewerApp *recordOf(UE2Application *application) {
@@ -136,6 +134,13 @@ void showSaveFailed(UE2FileViewerApp *app, UE2FileViewerDialog_AnswerFn answered
 
 } // namespace
 
+UE2Error *UE2FileViewerApp_chooseSaveAsInExplorer(UE2FileViewerApp *app, const char *proposedName,
+                                                  UE2FileViewerExplorer_SaveAsCallback resultCallback, void *argument) {
+  return UE2FileViewerExplorer_saveAs(UE2FileViewerApp_explorerHost(app), proposedName, resultCallback, argument);
+}
+
+UE2FileViewer_SaveAsChooser UE2FileViewer_saveAsChooser = UE2FileViewerApp_chooseSaveAsInExplorer;
+
 /* ---- names ---------------------------------------------------------------------------------------- */
 
 char *UE2FileViewer_saveAsName(const char *path, int dated, const char *extension) {
@@ -231,7 +236,7 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
   e = UE2FileViewer_saveDocument(app->blades.fileViewer, substitute != nullptr ? substitute : path);
   UE2Mem_free(substitute);
   if (e == nullptr && recordInIndex && !UE2FileViewerApp_isSystemDocument(app, path))
-    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, path, 1, 1));
+    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), path, 1, 1));
   return e;
 }
 
@@ -373,7 +378,7 @@ void filenameSaveFinal(UE2FileViewerApp *app) {
   UE2Error *e = app->exportingPdf ? UE2FileViewer_exportDocument(app->blades.fileViewer, app->saveAsTarget)
                                   : UE2FileViewer_saveDocument(app->blades.fileViewer, app->saveAsTarget);
   if (e == nullptr && !UE2FileViewerApp_isSystemDocument(app, app->saveAsTarget))
-    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(app, app->saveAsTarget, 1, 1));
+    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->saveAsTarget, 1, 1));
   if (e != nullptr) {
     // Nothing was started: the failure shows as a failed save would.
     UE2Error_destroy(e);
@@ -392,7 +397,7 @@ void filenameExistsCb(UE2Application *application, UE2Panel *, void *, int answe
       forget(&app->explorer.saveAsExtension);
     } else {
       forget(&app->saveAsTarget);
-      UE2Error_destroy(UE2FileViewerExplorer_showSaveAsBlade(app));
+      UE2Error_destroy(UE2FileViewerExplorer_showSaveAsBlade(UE2FileViewerApp_explorerHost(app)));
     }
   }
   UE2FileViewerDialog_hide(application, slot);
@@ -401,7 +406,8 @@ void filenameExistsCb(UE2Application *application, UE2Panel *, void *, int answe
 void documentSaveFailedCb(UE2Application *application, UE2Panel *, void *, int answer, void *,
                           UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = recordOf(application);
-  if (app != nullptr && answer == 1) UE2Error_destroy(UE2FileViewerExplorer_showSaveAsBlade(app));
+  if (app != nullptr && answer == 1)
+    UE2Error_destroy(UE2FileViewerExplorer_showSaveAsBlade(UE2FileViewerApp_explorerHost(app)));
   UE2FileViewerDialog_hide(application, slot);
 }
 
@@ -426,7 +432,7 @@ void closeExplorerAfterSaveDocument(UE2FileViewerApp *app) {
     UE2FileViewer_displaySaveStatus(app);
     return;
   }
-  UE2Error *e = UE2FileViewerExplorer_animate(app, 0, displaySaveStatusCb, app);
+  UE2Error *e = UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, displaySaveStatusCb, app);
   if (e != nullptr) {
     UE2Error_destroy(e);
     UE2FileViewer_displaySaveStatus(app);
@@ -497,8 +503,8 @@ void UE2FileViewerApp_onSend(uintptr_t, uintptr_t, uintptr_t result, uintptr_t t
   if (result == 0x10000) {
     app->docSendTime = Pal_time(nullptr);
     if (app->documentPath != nullptr)
-      UE2Error_destroy(
-          UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, nullptr, &app->docSendTime, nullptr, nullptr));
+      UE2Error_destroy(UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
+                                                            nullptr, &app->docSendTime, nullptr, nullptr));
     if (info != nullptr) UE2Error_destroy(DocumentInfoView_updateMetaDataTime(info, 408, app->docSendTime));
     if (words != nullptr && words[0] != 0)
       UE2Error_destroy(

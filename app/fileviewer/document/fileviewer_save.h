@@ -29,6 +29,11 @@ typedef struct UE2Error *(*UE2FileViewer_SaveAsChooser)(UE2FileViewerApp *app, c
                                                                         void *argument),
                                                          void *argument);
 extern UE2FileViewer_SaveAsChooser UE2FileViewer_saveAsChooser;
+// The chooser it starts as: the explorer's save-as blade for the record.
+struct UE2Error *UE2FileViewerApp_chooseSaveAsInExplorer(UE2FileViewerApp *app, const char *proposedName,
+                                                         void (*result)(const char *folder, const char *name,
+                                                                        void *argument),
+                                                         void *argument);
 
 // Saves path: saveAs 0 writes it where it is (recordInIndex: the document
 // index learns of it unless it is a system document); saveAs 1 starts the

@@ -55,7 +55,8 @@ UE2FileViewerApp_BackState backState(UE2FileViewerApp *app) {
   s.messageDialog = app->messageDialog != nullptr;
   s.replaceDialog = app->replaceDialog != nullptr && ReplaceDialogPopup_isVisible(app->replaceDialog);
   s.dashboardVisible = app->dashboard != nullptr && Dashboard_isVisible(app->dashboard);
-  s.explorerActive = app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app);
+  s.explorerActive =
+      app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app));
   if (s.explorerActive) {
     s.explorerCopyBlade = bladeShowing(app, app->explorer.copyBlade);
     s.explorerRenameBlade = bladeShowing(app, app->explorer.renameBlade);
@@ -114,9 +115,15 @@ void backKey(UE2FileViewerApp *app) {
   case UE2FileViewerApp_Back_EndSlideshow:
     UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
     break;
-  case UE2FileViewerApp_Back_CancelCopy: UE2Error_destroy(UE2FileViewerExplorer_cancelCopy(app)); break;
-  case UE2FileViewerApp_Back_CancelRename: UE2Error_destroy(UE2FileViewerExplorer_cancelRename(app)); break;
-  case UE2FileViewerApp_Back_CancelSaveAs: UE2Error_destroy(UE2FileViewerExplorer_cancelSaveAs(app)); break;
+  case UE2FileViewerApp_Back_CancelCopy:
+    UE2Error_destroy(UE2FileViewerExplorer_cancelCopy(UE2FileViewerApp_explorerHost(app)));
+    break;
+  case UE2FileViewerApp_Back_CancelRename:
+    UE2Error_destroy(UE2FileViewerExplorer_cancelRename(UE2FileViewerApp_explorerHost(app)));
+    break;
+  case UE2FileViewerApp_Back_CancelSaveAs:
+    UE2Error_destroy(UE2FileViewerExplorer_cancelSaveAs(UE2FileViewerApp_explorerHost(app)));
+    break;
   case UE2FileViewerApp_Back_Close: UE2Error_destroy(closeDocumentHandler(app)); break;
   case UE2FileViewerApp_Back_EndPrint: UE2FileViewerPrint_destroy(app, &app->printing); break;
   case UE2FileViewerApp_Back_HideInfo:
@@ -132,7 +139,8 @@ void menuKey(UE2FileViewerApp *app) {
   if (!app->hasMenuButton || app->printing != nullptr || app->slideshow != nullptr || app->dashboard != nullptr ||
       app->explorer.explorerInfoView != nullptr)
     return;
-  if (app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app)) return;
+  if (app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app)))
+    return;
   UE2FileViewerApp_cancelTopbarAutohide(app);
   UE2Error_destroy(toggleInsertionBlade(app));
   UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
@@ -174,7 +182,8 @@ void UE2FileViewerApp_keyCallback(uintptr_t, uintptr_t, uintptr_t key, uintptr_t
   case UE2FileViewerApp_BackKey: backKey(app); break;
   case UE2FileViewerApp_MenuKey: menuKey(app); break;
   case UE2FileViewerApp_SearchKey:
-    if (app->explorer.visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(app)) UE2Error_destroy(Search_start(app));
+    if (app->explorer.visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app)))
+      UE2Error_destroy(Search_start(app));
     break;
   default: break;
   }

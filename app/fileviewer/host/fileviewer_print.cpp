@@ -93,8 +93,8 @@ void onPrintCb(uintptr_t, uintptr_t, uintptr_t result, uintptr_t text, void *dat
     app->docPrintTime = Pal_time(nullptr);
     if (app->explorer.explorerInfoView != nullptr) {
       UE2Error_destroy(DocumentInfoView_updateMetaDataTime(app->explorer.explorerInfoView, 409, app->docPrintTime));
-      UE2Error_destroy(
-          UE2FileViewerExplorer_setDocMetaData(app, app->documentPath, nullptr, nullptr, &app->docPrintTime, nullptr));
+      UE2Error_destroy(UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
+                                                            nullptr, nullptr, &app->docPrintTime, nullptr));
     }
     if (message != nullptr) printMessage(app, 12, -1, message);
   } else if (result != QuarelUserRequest_Result_Rejected) {

@@ -548,6 +548,7 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   UE2FileViewerApp *record = (UE2FileViewerApp *)Pal_Mem_calloc(1, sizeof *record);
   if (record == nullptr) return 0;
   UE2FileViewerApp_fillBladesHost(record);
+  UE2FileViewerApp_fillExplorerHost(record);
   OsHooks_Handlers table = {};
   table.loadDocumentEvent = UE2FileViewerApp_loadDocumentEvent;
   table.panPosition = UE2FileViewerApp_panPositionEvent;
@@ -637,6 +638,9 @@ namespace {
 
 // The main window over the screen, the content panel in it and the document
 // view in that, with the document control's handlers.
+// The information screen and the dashboard print the record holding the host.
+UE2Error *printThroughHost(ExplorerHost *host) { return UE2FileViewerApp_print(UE2FileViewerApp_ofExplorerHost(host)); }
+
 UE2Error *buildWindow(UE2FileViewerApp *app) {
   UE2Application *application = app->application;
   // The document control's events reach the application through its event
@@ -749,7 +753,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     app->bladeTopEdge = app->blades.screenHeight;
     app->activeX = app->activeY = app->screenOriginX = app->screenOriginY = 0;
     // The information screen and the dashboard print through the application.
-    DocumentInfoView_services.print = Dashboard_services.print = UE2FileViewerApp_print;
+    DocumentInfoView_services.print = Dashboard_services.print = printThroughHost;
     // Resize, activation and the keyboard reach the application.
     e = UE2FileViewerApp_installPlatformHandlers(app);
   }
@@ -765,7 +769,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) {
     // The home screen starts on screen unless a document is about to open:
     // the dashboard when it is enabled, else the explorer.
-    UE2Error *x = UE2FileViewerExplorer_initialise(app);
+    UE2Error *x = UE2FileViewerExplorer_initialise(UE2FileViewerApp_explorerHost(app));
     // The dashboard's news: read once, kept for every dashboard shown later.
     if (x == nullptr && app->explorer.explorerDashboard && app->newsfeed == nullptr) {
       UE2Error *n = UE2FileViewerNewsfeed_create(application, &app->newsfeed);
@@ -773,7 +777,9 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
       UE2Error_destroy(n);
     }
     if (x == nullptr && app->pendingOpenPath == nullptr)
-      x = app->explorer.explorerDashboard ? startDashboard(app) : UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+      x = app->explorer.explorerDashboard
+              ? startDashboard(app)
+              : UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr);
     // Without its home screen the window stays empty: say why.
     if (x != nullptr) {
       int number = 0;
@@ -829,8 +835,8 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerApp_destroyLozenges(app);
   UE2PageSelector_destroy(app->pageSelector);
   app->pageSelector = nullptr;
-  UE2FileViewerExplorer_destroy(app);
-  UE2Error_destroy(UE2FileViewerExplorer_finalise(app));
+  UE2FileViewerExplorer_destroy(UE2FileViewerApp_explorerHost(app));
+  UE2Error_destroy(UE2FileViewerExplorer_finalise(UE2FileViewerApp_explorerHost(app)));
   UE2FileViewerApp_finaliseWidgets(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
                       &app->enteredPassword, &app->saveAsTarget};

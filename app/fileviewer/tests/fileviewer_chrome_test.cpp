@@ -295,7 +295,7 @@ TEST_F(Chrome, TheBarIsDisabledWhileClosingAndEnabledByTheNextOpen) {
   UE2FileViewer_saveAsChooser = [](UE2FileViewerApp *, const char *, void (*)(const char *, const char *, void *),
                                    void *) -> UE2Error * { return nullptr; };
   run([&] { UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, 3, &record); });
-  UE2FileViewer_saveAsChooser = UE2FileViewerExplorer_saveAs;
+  UE2FileViewer_saveAsChooser = UE2FileViewerApp_chooseSaveAsInExplorer;
   EXPECT_EQ(enabled(), 1);
   EXPECT_EQ(record.closeAction, 0);
   Pal_Mem_free(record.documentPath);

@@ -162,7 +162,7 @@ protected:
                        &record.explorer.exportExtension})
         Pal_Mem_free(*p);
     });
-    UE2FileViewer_saveAsChooser = UE2FileViewerExplorer_saveAs;
+    UE2FileViewer_saveAsChooser = UE2FileViewerApp_chooseSaveAsInExplorer;
     FileViewer_removeUe2Hooks(ctx);
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
     UE2Test::TearDown();

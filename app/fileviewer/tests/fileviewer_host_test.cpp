@@ -1,6 +1,6 @@
 // The application's requests to the host: only an accepted answer gives a
-// copy of its text, whatever the request's kind; and a load asked for on
-// close becomes the pending open.
+// copy of its text, whatever the request's kind; a load asked for on close
+// becomes the pending open; and the explorer's host leads to the record.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -87,6 +87,56 @@ TEST(FileViewerHostRequests, ALoadOnCloseBecomesThePendingOpen) {
   EXPECT_NE(app.pendingOpenPath, app.documentPath);
   Pal_Mem_free(app.pendingOpenPath);
   Pal_Mem_free(app.documentPath);
+}
+
+// The explorer finds its host after the blades host at the start of the
+// record (the UE2 application's user data), and what it writes through the
+// host lands in the record, whether the record was made by value, allocated
+// and filled, or copied and filled again.
+TEST(FileViewerExplorerHost, TheExplorerReachesTheRecordThroughItsHost) {
+  UE2FileViewerApp made = {};
+  UE2FileViewerApp *allocated = (UE2FileViewerApp *)Pal_Mem_calloc(1, sizeof *allocated);
+  ASSERT_NE(allocated, nullptr);
+  UE2FileViewerApp_fillExplorerHost(allocated);
+  UE2FileViewerApp copied = made;
+  UE2FileViewerApp_fillExplorerHost(&copied);
+  for (UE2FileViewerApp *app : {&made, allocated, &copied}) {
+    ExplorerHost *host = Explorer_hostOfRecord(app);
+    ASSERT_EQ(host, &app->explorerHost);
+    EXPECT_EQ(UE2FileViewerApp_ofExplorerHost(host), app);
+    EXPECT_EQ(host->blades, &app->blades);
+    EXPECT_EQ(host->explorer, &app->explorer);
+    char path[] = "file:///docs/a.doc";
+    *host->documentPath = path;
+    *host->pageCount = 7;
+    *host->docPresentTime = 1234;
+    EXPECT_EQ(app->documentPath, path);
+    EXPECT_EQ(app->pageCount, 7);
+    EXPECT_EQ(app->docPresentTime, 1234u);
+    app->blades.layoutSize = 600;
+    EXPECT_TRUE(ExplorerHost_useTablet(host));
+    app->documentPath = nullptr;
+  }
+  Pal_Mem_free(allocated);
+}
+
+// The host's message composer is the record's message-edit callback: none
+// without one, else its answer for the subject and body.
+TEST(FileViewerExplorerHost, TheComposerIsTheRecordsMessageEditCallback) {
+  static std::string asked;
+  UE2FileViewerApp app = {};
+  ExplorerHost *host = &app.explorerHost;
+  EXPECT_FALSE(host->canComposeMessage(host));
+  EXPECT_EQ(host->composeMessage(host, "s", "b"), nullptr);
+  char *(*compose)(void *, const char *, const char *) = [](void *data, const char *subject, const char *body) {
+    asked = std::string((const char *)data) + ":" + subject + ":" + body;
+    return (char *)nullptr;
+  };
+  char tag[] = "host";
+  app.hostCallbacks[UE2FileViewerApp_MessageEdit] = {(void *)compose, tag};
+  EXPECT_TRUE(host->canComposeMessage(host));
+  EXPECT_EQ(host->composeMessage(host, "Try it", "Links"), nullptr);
+  EXPECT_EQ(asked, "host:Try it:Links");
 }
 
 } // namespace

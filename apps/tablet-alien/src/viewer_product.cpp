@@ -206,8 +206,8 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
                                                  app->slideshow->transitionPending),
                    "slideshow");
   settled &= !busy(app->splashPanel != nullptr, "splash");
-  settled &= !busy(UE2FileViewerExplorer_busy((UE2FileViewerApp *)app) || !explorerSettled(app) ||
-                       !infoViewSettled(app),
+  settled &= !busy(UE2FileViewerExplorer_busy(UE2FileViewerApp_explorerHost((UE2FileViewerApp *)app)) ||
+                       !explorerSettled(app) || !infoViewSettled(app),
                    "explorer");
   settled &= !busy(app->dashboard != nullptr && app->dashboard->animation != nullptr, "dashboard");
   settled &= !busy(pressPending(core), "press");

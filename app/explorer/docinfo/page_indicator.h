@@ -34,8 +34,8 @@ typedef struct PageIndicator {
 
 // count dots (none below 1, at most PageIndicator_MaxDots), current
 // highlighted (none when outside them), laid out in type's direction.
-struct UE2Error *PageIndicator_create(struct UE2Application *application, int32_t current, int32_t count,
-                                      int32_t type, PageIndicator **indicator);
+struct UE2Error *PageIndicator_create(struct UE2Application *application, int32_t current, int32_t count, int32_t type,
+                                      PageIndicator **indicator);
 // Null is ignored.
 void PageIndicator_destroy(PageIndicator *indicator);
 struct UE2Error *PageIndicator_getPosition(PageIndicator *indicator, int32_t *x, int32_t *y);

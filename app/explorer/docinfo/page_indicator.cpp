@@ -1,7 +1,5 @@
 // The page indicator (see page_indicator.h).
-#include "app/fileviewer/pages/page_indicator.h"
-
-#include "app/fileviewer/theme/fileviewer_theme.h"
+#include "app/explorer/docinfo/page_indicator.h"
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -28,6 +26,15 @@ const char *panelStyle(int32_t type) {
                                            : nullptr;
 }
 
+// A number the UI model gives the named panel; 0 when it gives none.
+int32_t modelNumber(UE2Application *application, const char *name, const char *property) {
+  int32_t value = 0;
+  UE2Error *e = UE2Application_getModelInt(application, name, property, &value);
+  if (e == nullptr) return value;
+  UE2Error_destroy(e);
+  return 0;
+}
+
 // Where the first cell starts: centred, never before the panel's edge.
 int32_t rowStart(int32_t length, int32_t cell, int32_t count) {
   int64_t start = ((int64_t)length - (int64_t)cell * count) / 2;
@@ -50,7 +57,9 @@ UE2Error *PageIndicator_create(UE2Application *application, int32_t current, int
   p->application = application;
   p->type = type;
   p->current = current;
-  UE2Error *e = UE2FileViewer_modelSize(application, "panel.pageIndicator.cell", &p->cellWidth, &p->cellHeight);
+  p->cellWidth = modelNumber(application, "panel.pageIndicator.cell", "width");
+  p->cellHeight = modelNumber(application, "panel.pageIndicator.cell", "height");
+  UE2Error *e = nullptr;
   if (e == nullptr && count > 0) {
     p->dots = (UE2Image **)Pal_Mem_calloc((size_t)count, sizeof *p->dots);
     if (p->dots == nullptr)
@@ -149,8 +158,8 @@ UE2Error *PageIndicator_resize(PageIndicator *p) {
   if (p->type != PageIndicator_Portrait && p->type != PageIndicator_Landscape) return nullptr;
   int32_t pw = 0, ph = 0;
   UE2Error *e = UE2Panel_getDimensions(p->panel, &pw, &ph);
-  int32_t start = p->type == PageIndicator_Portrait ? rowStart(pw, p->cellWidth, p->count)
-                                                    : rowStart(ph, p->cellHeight, p->count);
+  int32_t start =
+      p->type == PageIndicator_Portrait ? rowStart(pw, p->cellWidth, p->count) : rowStart(ph, p->cellHeight, p->count);
   for (int32_t i = 0; i < p->count && e == nullptr; i++) {
     int32_t iw = 0, ih = 0;
     e = UE2Image_getDimensions(p->dots[i], &iw, &ih);
