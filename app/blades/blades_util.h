@@ -24,8 +24,6 @@ void Blades_removeOnClick(BladesHost *host, Blades_ClickFn function, void *data)
 // the grey off it; nothing without a host.
 UE2Error *Blades_addDesaturate(UE2Application *application, struct UE2Control *control);
 void Blades_removeDesaturate(UE2Application *application, struct UE2Control *control);
-// Destroys an error whose outcome does not matter.
-inline void Blades_discard(UE2Error *e) { UE2Error_destroy(e); }
 
 // Holds redraw while in scope. Suspending is best effort: held says whether
 // it took, and only a hold that took is resumed.

@@ -68,6 +68,11 @@ enum FileViewerOption {
   FileViewerOption_Copy = 78,
   FileViewerOption_Paste = 79,
 
+  // The explorer's file popup (its copy is the popup's copy).
+  FileViewerOption_CopyFile = FileViewerOption_Copy,
+  FileViewerOption_DeleteFile = 80,
+  FileViewerOption_RenameFile = 82,
+
   // The shapes an option inserts, first to last.
   FileViewerOption_ShapeArrow = 83,
   FileViewerOption_ShapeDiamond = 84,
@@ -123,6 +128,12 @@ enum FileViewerOption {
   FileViewerOption_BackgroundColour = 129,
   FileViewerOption_TextColour = 130,
   FileViewerOption_Font = 131,
+
+  // The explorer's copy, save-as and rename blades.
+  FileViewerOption_PasteFile = 132,
+  FileViewerOption_CancelFileAction = 133,
+  FileViewerOption_SaveFile = 134,
+  FileViewerOption_RenameFileAs = 135,
 
   FileViewerOption_FileName = 145 // the document's name in the tablet bar
 };

@@ -31,7 +31,7 @@ int32_t currentOf(Spinner *s) {
   int32_t id = 0;
   UE2Error *e = s != nullptr ? Spinner_getCurrentOption(s, &id) : nullptr;
   if (e != nullptr || id < 0) id = 0;
-  Blades_discard(e);
+  UE2Error_destroy(e);
   return id;
 }
 
@@ -48,8 +48,9 @@ int32_t levelsOf(int32_t category) {
 
 void subDetach(CellFormatSubBlade *s) {
   for (int i = 0; i < 3; i++) {
-    if (s->spinners[i] != nullptr) Blades_discard(Spinner_removeFromPanel(s->base.contentPanel, s->spinners[i]));
-    if (s->labels[i] != nullptr) Blades_discard(UE2Panel_removeControl(s->base.contentPanel, UE2Control_from(s->labels[i])));
+    if (s->spinners[i] != nullptr) UE2Error_destroy(Spinner_removeFromPanel(s->base.contentPanel, s->spinners[i]));
+    if (s->labels[i] != nullptr)
+      UE2Error_destroy(UE2Panel_removeControl(s->base.contentPanel, UE2Control_from(s->labels[i])));
     s->spinners[i] = nullptr;
     s->labels[i] = nullptr;
   }
@@ -149,7 +150,7 @@ void detailChanged(CellFormatBlade *b, int index) {
   if (e == nullptr) e = buildAndApply(b);
   if (e == nullptr && b->subBlade != nullptr)
     e = Blade_resize(&b->subBlade->base, b->base.screenWidth, b->base.screenHeight);
-  Blades_discard(e);
+  UE2Error_destroy(e);
 }
 
 void detail1ChangedCallback(UE2Application *, Spinner *, int32_t, int32_t reason, void *data) {
@@ -165,7 +166,7 @@ void detail3ChangedCallback(UE2Application *, Spinner *, int32_t, int32_t reason
 const Spinner_Callback DetailCallbacks[3] = {detail1ChangedCallback, detail2ChangedCallback, detail3ChangedCallback};
 
 void cancelCallback(Blade *sub, void *) {
-  Blades_discard(BladeManager_hideBlade(Blade_managerOf(sub->application), sub, nullptr));
+  UE2Error_destroy(BladeManager_hideBlade(Blade_managerOf(sub->application), sub, nullptr));
 }
 
 UE2Error *makeDetail(CellFormatBlade *b, int i) {
@@ -284,7 +285,7 @@ void customEntered(char *text, void *data) {
         b->currentCode = copy;
       }
     }
-    Blades_discard(e);
+    UE2Error_destroy(e);
   }
   Pal_Mem_free(text);
 }
@@ -321,7 +322,7 @@ void categorySelectedCallback(UE2Application *application, Spinner *, int32_t ca
   } else if (e == nullptr && category >= FormatManager_Number && category <= FormatManager_Time) {
     e = showDetails(b, category);
   }
-  Blades_discard(e);
+  UE2Error_destroy(e);
 }
 
 UE2Error *cellFormatBladeShow(Blade *blade) { return CellFormatBlade_setFormatDetails((CellFormatBlade *)blade); }
@@ -351,9 +352,9 @@ void cellFormatBladeDestroy(Blade *blade) {
     b->subBlade = nullptr;
     UE2Panel *content = blade->contentPanel;
     if (b->categorySpinner != nullptr && content != nullptr)
-      Blades_discard(Spinner_removeFromPanel(content, b->categorySpinner));
+      UE2Error_destroy(Spinner_removeFromPanel(content, b->categorySpinner));
     if (b->categoryLabel != nullptr && content != nullptr)
-      Blades_discard(UE2Panel_removeControl(content, UE2Control_from(b->categoryLabel)));
+      UE2Error_destroy(UE2Panel_removeControl(content, UE2Control_from(b->categoryLabel)));
     Spinner_destroy(b->categorySpinner);
     UE2Label_destroy(b->categoryLabel);
     for (int i = 0; i < 3; i++) {

@@ -54,7 +54,7 @@ UE2Error *makePanel(UE2Application *application, UE2Panel **out) {
 
 // Takes child out of parent (when both exist); errors do not matter here.
 void detach(UE2Panel *parent, void *child) {
-  if (parent != nullptr && child != nullptr) Blades_discard(UE2Panel_removeControl(parent, UE2Control_from(child)));
+  if (parent != nullptr && child != nullptr) UE2Error_destroy(UE2Panel_removeControl(parent, UE2Control_from(child)));
 }
 
 UE2Error *makeOption(UE2Application *application, UE2Panel *owner, int32_t labelString, int32_t value,
@@ -90,7 +90,7 @@ void destroyOption(UE2Panel *owner, CellNumberFormatOption *o) {
 
 void destroySpinner(UE2Panel *owner, Spinner *s) {
   if (s == nullptr) return;
-  if (owner != nullptr) Blades_discard(Spinner_removeFromPanel(owner, s));
+  if (owner != nullptr) UE2Error_destroy(Spinner_removeFromPanel(owner, s));
   Spinner_destroy(s);
 }
 
@@ -103,7 +103,7 @@ int32_t modelValue(UE2Application *application, const char *entry, const char *p
   int32_t v = 0;
   UE2Error *e = UE2Application_getModelInt(application, entry, property, &v);
   if (e != nullptr) v = 0;
-  Blades_discard(e);
+  UE2Error_destroy(e);
   return v;
 }
 
@@ -116,13 +116,13 @@ int32_t rowHeight(UE2Application *application, UE2Panel *row) {
   UE2Error *e = UE2Background_create(application, "panel.numberFormat-background", &bg);
   if (e == nullptr) e = UE2Background_getImage(bg, &bitmap);
   if (e == nullptr && bitmap != nullptr) e = UE2Bitmap_getDimensions(bitmap, &w, &h);
-  Blades_discard(e);
+  UE2Error_destroy(e);
   UE2Bitmap_destroy(bitmap);
   UE2Background_destroy(bg);
   if (h <= 0 && row != nullptr) {
     e = UE2Control_getDimensions(UE2Control_from(row), &w, &h);
     if (e != nullptr) h = 0;
-    Blades_discard(e);
+    UE2Error_destroy(e);
   }
   return h > 0 ? h : 0;
 }
@@ -137,7 +137,7 @@ Measures measure(UE2Application *application, const CellNumberFormatOption *firs
   m.ix = modelValue(application, "margin.numberFormat.image", "x");
   m.iy = modelValue(application, "margin.numberFormat.image", "y");
   m.rh = rowHeight(application, first->panel);
-  if (first->image != nullptr) Blades_discard(UE2Control_getDimensions(UE2Control_from(first->image), &m.iw, &m.ih));
+  if (first->image != nullptr) UE2Error_destroy(UE2Control_getDimensions(UE2Control_from(first->image), &m.iw, &m.ih));
   return m;
 }
 
@@ -191,7 +191,7 @@ int32_t currentOf(Spinner *s) {
   int32_t id = 0;
   UE2Error *e = Spinner_getCurrentOption(s, &id);
   if (e != nullptr) id = 0;
-  Blades_discard(e);
+  UE2Error_destroy(e);
   return id;
 }
 
@@ -214,7 +214,7 @@ CellNumberFormatOption *flipOnRelease(UE2Application *application, CellNumberFor
     CellNumberFormatOption *o = rows[i];
     if (o->button == nullptr || !UE2Control_equals(UE2Control_from(o->button), (UE2Control *)control)) continue;
     o->ticked = o->ticked == 0 ? 1 : 0;
-    Blades_discard(CellNumberFormatOption_updateBackground(application, o, tickPicture(o->ticked)));
+    UE2Error_destroy(CellNumberFormatOption_updateBackground(application, o, tickPicture(o->ticked)));
     return o;
   }
   return nullptr;
@@ -278,15 +278,15 @@ void chooserMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event,
   CellNumberFormatOption *o = CellNumberFormatOption_findByControl(c->options, 6, (UE2Control *)control);
   if (o == nullptr) return;
   if (kind == 4) {
-    Blades_discard(CellNumberFormatOption_updateBackground(c->application, o, "image.numberFormat-pressed"));
+    UE2Error_destroy(CellNumberFormatOption_updateBackground(c->application, o, "image.numberFormat-pressed"));
     return;
   }
-  Blades_discard(CellNumberFormatOption_updateBackground(c->application, o, "image.numberFormat-not-pressed"));
+  UE2Error_destroy(CellNumberFormatOption_updateBackground(c->application, o, "image.numberFormat-not-pressed"));
   if (event == 0) return;
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(UE2Control_from(o->button), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
-  Blades_discard(e);
+  UE2Error_destroy(e);
   if (e == nullptr && hit && c->selectCallback != nullptr) c->selectCallback(c, o->value, c->callbackData);
 }
 
@@ -299,14 +299,14 @@ UE2Error *applyNumber(CellNumberFormatNumber *n) {
 }
 
 void numberSpinner(UE2Application *, Spinner *, int32_t, int32_t reason, void *data) {
-  if (reason != Spinner_ReasonHighlight) Blades_discard(applyNumber((CellNumberFormatNumber *)data));
+  if (reason != Spinner_ReasonHighlight) UE2Error_destroy(applyNumber((CellNumberFormatNumber *)data));
 }
 
 void numberMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *data) {
   CellNumberFormatNumber *n = (CellNumberFormatNumber *)data;
   if (n == nullptr) return;
   CellNumberFormatOption *rows[] = {&n->separator, &n->scientific};
-  if (flipOnRelease(n->application, rows, 2, control, kind) != nullptr) Blades_discard(applyNumber(n));
+  if (flipOnRelease(n->application, rows, 2, control, kind) != nullptr) UE2Error_destroy(applyNumber(n));
 }
 
 /* ---- currency ---- */
@@ -317,14 +317,14 @@ UE2Error *applyCurrency(CellNumberFormatCurrency *c) {
 }
 
 void currencySpinner(UE2Application *, Spinner *, int32_t, int32_t reason, void *data) {
-  if (reason != Spinner_ReasonHighlight) Blades_discard(applyCurrency((CellNumberFormatCurrency *)data));
+  if (reason != Spinner_ReasonHighlight) UE2Error_destroy(applyCurrency((CellNumberFormatCurrency *)data));
 }
 
 void currencyMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *data) {
   CellNumberFormatCurrency *c = (CellNumberFormatCurrency *)data;
   if (c == nullptr) return;
   CellNumberFormatOption *rows[] = {&c->twoDecimals};
-  if (flipOnRelease(c->application, rows, 1, control, kind) != nullptr) Blades_discard(applyCurrency(c));
+  if (flipOnRelease(c->application, rows, 1, control, kind) != nullptr) UE2Error_destroy(applyCurrency(c));
 }
 
 /* ---- date and time ---- */
@@ -355,11 +355,11 @@ void countrySpinner(UE2Application *application, Spinner *, int32_t, int32_t rea
   UE2Error *e = fillDateCodes(d, currentOf(d->country));
   if (e == nullptr) e = Spinner_setSelectionById(d->codes, 0, 1);
   if (e == nullptr) e = applyDate(d);
-  Blades_discard(e);
+  UE2Error_destroy(e);
 }
 
 void dateCodeSpinner(UE2Application *, Spinner *, int32_t, int32_t reason, void *data) {
-  if (reason != Spinner_ReasonHighlight) Blades_discard(applyDate((CellNumberFormatDate *)data));
+  if (reason != Spinner_ReasonHighlight) UE2Error_destroy(applyDate((CellNumberFormatDate *)data));
 }
 
 /* ---- fraction ---- */
@@ -367,7 +367,7 @@ void dateCodeSpinner(UE2Application *, Spinner *, int32_t, int32_t reason, void 
 void fractionSpinner(UE2Application *, Spinner *, int32_t id, int32_t reason, void *data) {
   if (reason == Spinner_ReasonHighlight) return;
   CellNumberFormatFraction *f = (CellNumberFormatFraction *)data;
-  Blades_discard(applyFlags(f->application, f->formatManager, FormatManager_Fraction, id, 0, 0));
+  UE2Error_destroy(applyFlags(f->application, f->formatManager, FormatManager_Fraction, id, 0, 0));
 }
 
 /* ---- custom ---- */
@@ -418,7 +418,7 @@ void customSpinner(UE2Application *, Spinner *, int32_t id, int32_t reason, void
   CellNumberFormatCustom *c = (CellNumberFormatCustom *)data;
   UE2Error *e = setEditEnabled(c, id >= CustomFixedCount);
   if (e == nullptr) e = applyCustom(c);
-  Blades_discard(e);
+  UE2Error_destroy(e);
 }
 
 int32_t nextFreeId(Spinner *s) {
@@ -451,7 +451,7 @@ void customEntered(char *text, void *data) {
     }
     UE2Mem_free(old);
   }
-  Blades_discard(e);
+  UE2Error_destroy(e);
   Pal_Mem_free(text);
 }
 
@@ -468,7 +468,7 @@ void customMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *
   if (o == &c->edit) {
     UE2Error *e = Spinner_getCurrentOptionText(c->codes, &initial);
     if (e != nullptr) {
-      Blades_discard(e);
+      UE2Error_destroy(e);
       return;
     }
   }
@@ -1012,7 +1012,7 @@ UE2Error *CellNumberFormatCustom_setControls(CellNumberFormatCustom *c) {
       char *text = nullptr;
       UE2Error *e = UE2Label_getText(c->codes->options[i].label, &text);
       bool match = e == nullptr && text != nullptr && strcmp(text, c->lastCode) == 0;
-      Blades_discard(e);
+      UE2Error_destroy(e);
       UE2Mem_free(text);
       if (match) {
         id = c->codes->options[i].optionId;

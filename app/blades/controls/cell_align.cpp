@@ -64,11 +64,11 @@ void alignHandler(RadioGroup *, int32_t optionId, void *data) {
   if (horizontal != nullptr) {
     UE2Error *e = FormatStyle_apply(group->application, horizontal);
     if (e != nullptr) {
-      Blades_discard(e);
+      UE2Error_destroy(e);
       return;
     }
   }
-  if (vertical != nullptr) Blades_discard(FormatStyle_apply(group->application, vertical));
+  if (vertical != nullptr) UE2Error_destroy(FormatStyle_apply(group->application, vertical));
 }
 
 UE2Error *setButtonBackground(CellMerge *control) {
@@ -93,17 +93,17 @@ void CellMerge_mouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t even
   if (control == nullptr) return;
   UE2Control *button = (UE2Control *)control->button;
   if (kind == 4) {
-    Blades_discard(UE2Control_applyEffect(button, sharedPressEffect(control->application)));
+    UE2Error_destroy(UE2Control_applyEffect(button, sharedPressEffect(control->application)));
     return;
   }
   if (kind != 8) return;
-  Blades_discard(UE2Control_applyEffect(button, nullptr));
+  UE2Error_destroy(UE2Control_applyEffect(button, nullptr));
   if (event == 0) return;
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(button, p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
   if (e != nullptr || !hit) {
-    Blades_discard(e);
+    UE2Error_destroy(e);
     return;
   }
   int32_t old = control->merged;
@@ -111,7 +111,7 @@ void CellMerge_mouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t even
   UE2FileViewer *viewer = FormatStyle_viewer(control->application);
   e = old ? UE2FileViewer_tableUnmergeSelectedCells(viewer) : UE2FileViewer_tableMergeSelectedCells(viewer);
   if (e == nullptr) e = setButtonBackground(control);
-  Blades_discard(e);
+  UE2Error_destroy(e);
 }
 
 namespace {
@@ -174,12 +174,12 @@ UE2Error *AlignGroup_setControls(AlignGroup *group, const char *style) {
                                                                : "text-align,-kelda-textbox-vertical-align";
     UE2Error *e = FormatStyle_query(group->application, request, &reply);
     if (e != nullptr) {
-      Blades_discard(e);
+      UE2Error_destroy(e);
       return nullptr;
     }
     style = reply;
   }
-  Blades_discard(RadioGroup_selectOption(group->radioGroup, AlignGroup_optionForStyle(group->type, style)));
+  UE2Error_destroy(RadioGroup_selectOption(group->radioGroup, AlignGroup_optionForStyle(group->type, style)));
   UE2Mem_free(reply);
   return nullptr;
 }
@@ -205,7 +205,7 @@ void AlignGroup_destroy(AlignGroup *group) {
   if (group == nullptr) return;
   {
     Blades_RedrawHold hold(group->application);
-    Blades_discard(RadioGroup_destroy(group->radioGroup));
+    UE2Error_destroy(RadioGroup_destroy(group->radioGroup));
     group->radioGroup = nullptr;
   }
   Pal_Mem_free(group);

@@ -24,8 +24,8 @@ UE2Error *writeSize(LabelSlider *, int32_t value, void *data) {
   int32_t size = CellDimensionsSlider_sizeFromTenths(value);
   UE2FileViewer *viewer = FormatStyle_viewer(control->application);
   Blades_RedrawHold hold(control->application);
-  Blades_discard(control->type == CellDimensionsSlider_Width ? UE2FileViewer_tableSetColumnSize(viewer, size)
-                                                             : UE2FileViewer_tableSetRowSize(viewer, size));
+  UE2Error_destroy(control->type == CellDimensionsSlider_Width ? UE2FileViewer_tableSetColumnSize(viewer, size)
+                                                               : UE2FileViewer_tableSetRowSize(viewer, size));
   return nullptr;
 }
 

@@ -127,24 +127,25 @@ void ColourPicker_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_
   if (s == nullptr) return;
   if (kind == 4) {
     BladesHost *record = Blades_hostOf(p->application);
-    Blades_discard(UE2Control_applyEffect(UE2Control_from(s->cell), record != nullptr ? record->pressEffect : nullptr));
+    UE2Error_destroy(
+        UE2Control_applyEffect(UE2Control_from(s->cell), record != nullptr ? record->pressEffect : nullptr));
     return;
   }
   if (kind != 8) return;
-  Blades_discard(UE2Control_applyEffect(UE2Control_from(s->cell), nullptr));
+  UE2Error_destroy(UE2Control_applyEffect(UE2Control_from(s->cell), nullptr));
   if (event == 0) return;
   const ControlEvent_Pointer *pt = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(UE2Control_from(s->cell), pt->words[0] + pt->words[2], pt->words[1] + pt->words[3], &hit);
   if (e != nullptr || !hit) {
-    Blades_discard(e);
+    UE2Error_destroy(e);
     return;
   }
   int32_t colour = s->colour, swatchKind = s->kind;
-  Blades_discard(cpSelect(p, colour, swatchKind));
+  UE2Error_destroy(cpSelect(p, colour, swatchKind));
   char declaration[40];
   if (ColourPicker_declaration(declaration, sizeof declaration, p->target, colour, swatchKind) > 0)
-    Blades_discard(FormatStyle_apply(p->application, declaration));
+    UE2Error_destroy(FormatStyle_apply(p->application, declaration));
   if (p->handler != nullptr) p->handler(p, colour, p->userData);
 }
 
@@ -225,7 +226,7 @@ UE2Error *ColourPicker_create(UE2Application *application, int32_t target, int32
   }
   for (int32_t i = 0; e == nullptr && i < entries; i++) e = cpAddSwatch(p, colours[i], kinds[i]);
   if (e != nullptr) {
-    Blades_discard(ColourPicker_destroy(p));
+    UE2Error_destroy(ColourPicker_destroy(p));
     return e;
   }
   *out = p;

@@ -90,7 +90,7 @@ void optionGridSelectCallback(OptionGrid *, int optionId, void *data) {
 // the strip is free for the next row.
 void dropRow(ContextControls *c, OptionGrid **slot) {
   if (*slot == nullptr) return;
-  Widget_drop(OptionGrid_removeFromPanel(c->panel, *slot));
+  UE2Error_destroy(OptionGrid_removeFromPanel(c->panel, *slot));
   OptionGrid_destroy(*slot);
   *slot = nullptr;
 }
@@ -163,7 +163,7 @@ void ContextControls_destroy(ContextControls *c) {
     Blades_RedrawHold hold(c->application);
     for (int32_t t = 0; t < ContextControls_NoType; t++) dropRow(c, rowSlot(c, t));
     UE2Panel_destroy(c->panel);
-    Blades_discard(TextStyles_destroy(c->textStyles));
+    UE2Error_destroy(TextStyles_destroy(c->textStyles));
   }
   Pal_Mem_free(c);
 }
@@ -185,7 +185,7 @@ UE2Error *ContextControls_setType(ContextControls *c, int32_t type) {
   if (e != nullptr) c->type = ContextControls_NoType;
   UE2Error *layout = resetDimensions(c);
   if (e == nullptr) return layout;
-  Blades_discard(layout);
+  UE2Error_destroy(layout);
   return e;
 }
 

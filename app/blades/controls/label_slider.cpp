@@ -52,7 +52,7 @@ void lsRefreshLabel(LabelSlider *s) {
     else if (post) UE2String_snprintf(text, sizeof text, "%.1f%s", (double)shown, post);
     else UE2String_snprintf(text, sizeof text, "%.1f", (double)shown);
   }
-  Blades_discard(UE2Label_setText(s->label, text));
+  UE2Error_destroy(UE2Label_setText(s->label, text));
 }
 
 
@@ -70,13 +70,13 @@ void LabelSlider_onValueChanged(uintptr_t, uintptr_t, uintptr_t position, uintpt
   UE2Error *e = nullptr;
   if (s->valueChanged != nullptr) e = s->valueChanged(s, s->value, s->valueChangedData);
   if (kind == 8 && s->dragEnd != nullptr) {
-    Blades_discard(e);
+    UE2Error_destroy(e);
     e = s->dragEnd(s, s->value, s->dragEndData);
   } else if (kind == 1 && s->clicked != nullptr) {
-    Blades_discard(e);
+    UE2Error_destroy(e);
     e = s->clicked(s, s->value, s->clickedData);
   }
-  Blades_discard(e);
+  UE2Error_destroy(e);
 }
 
 int32_t LabelSlider_valueForPosition(const LabelSlider *s, int32_t position) {
@@ -159,7 +159,7 @@ void LabelSlider_destroy(LabelSlider *s) {
   if (s == nullptr) return;
   if (s->panel != nullptr) {
     Blades_RedrawHold hold(s->application);
-    if (s->parent != nullptr) Blades_discard(UE2Panel_removeControl(s->parent, UE2Control_from(s->panel)));
+    if (s->parent != nullptr) UE2Error_destroy(UE2Panel_removeControl(s->parent, UE2Control_from(s->panel)));
     UE2Image_destroy(s->trackLeft);
     UE2Image_destroy(s->trackMiddle);
     UE2Image_destroy(s->trackRight);

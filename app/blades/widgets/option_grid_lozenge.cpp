@@ -63,5 +63,5 @@ void OptionGrid_destroyLozenge(OptionGrid *grid) {
   if (grid == nullptr || grid->lozenge == nullptr) return;
   BladesHost *host = Blades_hostOf(grid->application);
   if (host != nullptr && host->destroyCaptionLozenge != nullptr)
-    Widget_drop(host->destroyCaptionLozenge(grid->application, &grid->lozenge));
+    UE2Error_destroy(host->destroyCaptionLozenge(grid->application, &grid->lozenge));
 }

@@ -20,8 +20,6 @@ inline UE2Error *Widget_error(OptionGrid *grid, const char *text) {
 inline UE2Error *Widget_memoryError(UE2Application *application, const char *text) {
   return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 1, text, nullptr);
 }
-// Discards an error a step may ignore.
-inline void Widget_drop(UE2Error *e) { UE2Error_destroy(e); }
 // "<name><tail>" into out.
 inline void Widget_name(char *out, size_t size, const char *name, const char *tail) {
   size_t n = 0;

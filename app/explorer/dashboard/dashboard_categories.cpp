@@ -47,7 +47,7 @@ ExplorerHost *recordOf(Dashboard *d) { return d != nullptr ? Dash_record(d->appl
 char *stringProperty(UE2Application *application, const char *key) {
   char *value = nullptr;
   UE2Error *e = UE2System_getStringProperty(application->client, key, "", &value);
-  Dash_drop(e);
+  UE2Error_destroy(e);
   return e != nullptr ? nullptr : value;
 }
 
@@ -57,11 +57,11 @@ RestrictedItem *tappedAction(Dashboard_ServiceCategory *c, uintptr_t item, int32
   if (item == 0) return nullptr;
   UE2Error *e = UE2Control_getID((UE2Control *)item, id);
   if (e != nullptr) {
-    Dash_drop(e);
+    UE2Error_destroy(e);
     return nullptr;
   }
   RestrictedItem *tile = nullptr;
-  Dash_drop(Dashboard_ServiceCategory_getAction(c, *id, &tile));
+  UE2Error_destroy(Dashboard_ServiceCategory_getAction(c, *id, &tile));
   return tile;
 }
 
@@ -97,7 +97,7 @@ void openAddress(Dashboard *d, ExplorerHost *record, const char *url, const char
   if (launched) return;
   char text[256];
   snprintf(text, sizeof text, "%s cannot be opened: no web browser is available to show %s", what, url);
-  Dash_drop(record->message(d->application, nullptr, 11, 1, 0, text, nullptr, record->messageDialog));
+  UE2Error_destroy(record->message(d->application, nullptr, 11, 1, 0, text, nullptr, record->messageDialog));
 }
 
 // A tap on the help category's heading asks the application for its help.
@@ -117,9 +117,9 @@ void recommend(Dashboard *d) {
   if (!record->canComposeMessage(record)) return;
   char *subject = nullptr, *intro = nullptr, *format = nullptr;
   char *links[4] = {};
-  Dash_drop(UE2Application_getResourceString(application, 441, &subject));
-  Dash_drop(UE2Application_getResourceString(application, 442, &intro));
-  Dash_drop(UE2Application_getResourceString(application, 443, &format));
+  UE2Error_destroy(UE2Application_getResourceString(application, 441, &subject));
+  UE2Error_destroy(UE2Application_getResourceString(application, 442, &intro));
+  UE2Error_destroy(UE2Application_getResourceString(application, 443, &format));
   static const char *const keys[4] = {"QuarelConfig_storeLink1", "QuarelConfig_storeLink2",
                                       "QuarelConfig_storeLink3", "QuarelConfig_storeLink4"};
   for (int i = 0; i < 4; i++) links[i] = stringProperty(application, keys[i]);
@@ -158,7 +158,7 @@ UE2Error *recentInitialise(Dashboard *d, Dashboard_RecentCategory *r, const Rest
                          : nullptr;
   // Without an index the category keeps its tutorial only.
   if (walked == nullptr) r->selected = 0;
-  Dash_drop(walked);
+  UE2Error_destroy(walked);
   return nullptr;
 }
 
@@ -179,7 +179,7 @@ void recentSelect(Dashboard *d, Dashboard_RecentCategory *r, uintptr_t item, uin
   if (action == nullptr && (selected < 1 || selected > Dashboard_RecentSlots)) return;
   r->selected = selected;
   ExplorerHost *record = recordOf(d);
-  if (record != nullptr) Dash_drop(Dashboard_animate(d, Dashboard_Hide, end, record));
+  if (record != nullptr) UE2Error_destroy(Dashboard_animate(d, Dashboard_Hide, end, record));
 }
 
 // After the dashboard has shrunk away: start the print view or the
@@ -197,7 +197,7 @@ void recentAnimatedOff(Dashboard *d, Dashboard_RecentCategory *r, ExplorerHost *
   UE2Error *e = start != nullptr ? start(app) : Dash_error(d->application, present ? "UE2FileViewerSlideshow_create not available"
                                                                                    : "UE2FileViewerPrint_create not available");
   if (e != nullptr) {
-    Dash_drop(e);
+    UE2Error_destroy(e);
     return;
   }
   if (url == nullptr || Dashboard_services.openDocument == nullptr) return;
@@ -226,14 +226,14 @@ int dashboardMetaDataCb(VisualExplorer *, VisualExplorerMetaData *m, void *data)
                         : Dashboard_Services_addThumbnail(d, &r->base, url, kThumbnailId, m->thumbBitmap,
                                                           m->thumbWidth, m->thumbHeight);
       if (e != nullptr) {
-        Dash_drop(e);
+        UE2Error_destroy(e);
         UE2Mem_free(r->slots[slot]);
         r->slots[slot] = nullptr;
       }
     }
   }
   int32_t tiles = 0;
-  Dash_drop(UE2Grid_getControlCount(r->base.grid, &tiles));
+  UE2Error_destroy(UE2Grid_getControlCount(r->base.grid, &tiles));
   return tiles < Dashboard_RecentSlots;
 }
 
@@ -273,7 +273,7 @@ void communityActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void
     recommend(d);
   } else if (id == 2) {
     hideLozenge(d);
-    Dash_drop(UE2System_execute(d->application->client, 0, d->community.rateUrl));
+    UE2Error_destroy(UE2System_execute(d->application->client, 0, d->community.rateUrl));
   } else {
     AlienDebug_output("Unrecognised community action\n");
   }
@@ -305,7 +305,7 @@ void helpActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *dat
     url[0] = 0;
     UE2Error *e = id == 0 ? record->helpUrl(record, url, sizeof url) : record->supportUrl(record, url, sizeof url);
     if (e != nullptr) {
-      Dash_drop(e);
+      UE2Error_destroy(e);
       return;
     }
     openAddress(d, record, url, id == 0 ? "Online help" : "The support page");
@@ -344,7 +344,7 @@ void cloudActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *da
   }
   UE2Error *e = UE2FileViewerExplorer_changeCwd(record, 2, 0, folder, Dashboard_services.folderShown, record);
   if (e == nullptr) record->explorer->explorerFromCloudTile = 1;
-  Dash_drop(e);
+  UE2Error_destroy(e);
 }
 
 /* ---- print and present -------------------------------------------------------------------------- */

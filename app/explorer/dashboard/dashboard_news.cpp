@@ -73,8 +73,8 @@ Entry *findPending(UE2FileViewerNewsfeed *r, const char *id) {
 void freeEntry(Entry *e) {
   if (e == nullptr) return;
   if (e->image != nullptr) {
-    Dash_drop(UE2Image_setOnDecodeHandler(e->image, nullptr, nullptr, kDecoded | kDecodeFailed));
-    Dash_drop(UE2Image_setBackground(e->image, nullptr));
+    UE2Error_destroy(UE2Image_setOnDecodeHandler(e->image, nullptr, nullptr, kDecoded | kDecodeFailed));
+    UE2Error_destroy(UE2Image_setBackground(e->image, nullptr));
     UE2Image_destroy(e->image);
   }
   if (e->textField != nullptr) UE2TextField_destroy(e->textField);
@@ -94,7 +94,7 @@ DashboardNews *shownNews(UE2Application *application) {
 
 void updateNews(UE2FileViewerNewsfeed *r) {
   DashboardNews *news = shownNews(r->application);
-  if (news != nullptr) Dash_drop(DashboardNews_update(news));
+  if (news != nullptr) UE2Error_destroy(DashboardNews_update(news));
 }
 
 // Inserts e in descending order of updated time, after the entries of an
@@ -133,7 +133,7 @@ Entry *popPending(UE2FileViewerNewsfeed *r) {
 // Places an entry that has no image to wait for: its image control has no
 // background and the entry joins the sorted list (or is freed).
 void placeAtOnce(UE2FileViewerNewsfeed *r, Entry *e) {
-  Dash_drop(UE2Image_setBackground(e->image, nullptr));
+  UE2Error_destroy(UE2Image_setBackground(e->image, nullptr));
   if (!addEntry(r, e)) {
     freeEntry(e);
     return;
@@ -149,7 +149,7 @@ void startPending(UE2FileViewerNewsfeed *r) {
     UE2Error *err = UE2Image_setDimensions(e->image, 0, 0);
     if (err == nullptr) err = UE2Image_setBackgroundProperties(e->image, 3, (const char *)e->imageUrl, 2, 0, 0);
     if (err == nullptr) return;
-    Dash_drop(err);
+    UE2Error_destroy(err);
     freeEntry(popPending(r));
   }
 }
@@ -190,7 +190,7 @@ void updateKnown(UE2FileViewerNewsfeed *r, Entry *e, const char *title, uint64_t
     ok = replace(&e->imageUrl, imageUrl);
   if (!ok) return;
   e->updated = updated;
-  Dash_drop(UE2TextField_setText(e->textField, title != nullptr ? title : ""));
+  UE2Error_destroy(UE2TextField_setText(e->textField, title != nullptr ? title : ""));
   if (kept) updateNews(r);
 }
 
@@ -256,7 +256,7 @@ UE2Error *UE2FileViewerNewsfeed_create(UE2Application *application, UE2FileViewe
 
 void UE2FileViewerNewsfeed_read(UE2FileViewerNewsfeed *r) {
   if (r == nullptr) {
-    Dash_drop(Dash_error(nullptr, "UE2FileViewerNewsfeed_fetch invalid params"));
+    UE2Error_destroy(Dash_error(nullptr, "UE2FileViewerNewsfeed_fetch invalid params"));
     return;
   }
   char url[1024];
@@ -264,7 +264,7 @@ void UE2FileViewerNewsfeed_read(UE2FileViewerNewsfeed *r) {
   UE2Error *e = host != nullptr ? host->newsfeedUrl(host, url, sizeof url)
                                 : Dash_error(r->application, "UE2FileViewerNewsfeed_fetch no application record");
   if (e == nullptr) e = UE2Newsfeed_read(r->feed, url);
-  Dash_drop(e);
+  UE2Error_destroy(e);
 }
 
 UE2Error *UE2FileViewerNewsfeed_update(UE2FileViewerNewsfeed *r) {
@@ -275,7 +275,7 @@ UE2Error *UE2FileViewerNewsfeed_update(UE2FileViewerNewsfeed *r) {
   for (Entry *e = r->entries; e != nullptr && i < DashboardNews_MaxItems; e = e->next, i++) {
     UE2Error *err = DashboardNews_updateEntry(news, i, e->id, e->link, e->image, e->textField);
     if (err != nullptr) {
-      Dash_drop(err);
+      UE2Error_destroy(err);
       return Dash_error(r->application, "UE2FileViewerNewsfeed_update failed to enumerate entries");
     }
   }
@@ -285,7 +285,7 @@ UE2Error *UE2FileViewerNewsfeed_update(UE2FileViewerNewsfeed *r) {
 void UE2FileViewerNewsfeed_destroy(UE2FileViewerNewsfeed *r) {
   if (r == nullptr) return;
   if (r->animation != nullptr) {
-    Dash_drop(UE2Animation_stop(r->animation));
+    UE2Error_destroy(UE2Animation_stop(r->animation));
     UE2Animation_destroy(r->animation);
     r->animation = nullptr;
   }
@@ -303,7 +303,7 @@ void UE2FileViewerNewsfeed_destroy(UE2FileViewerNewsfeed *r) {
 void onNewsfeedMetaData(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *data) {
   UE2FileViewerNewsfeed *r = (UE2FileViewerNewsfeed *)data;
   if (r == nullptr || r->animation == nullptr) return;
-  Dash_drop(UE2Animation_stop(r->animation));
+  UE2Error_destroy(UE2Animation_stop(r->animation));
   UE2Animation_destroy(r->animation);
   r->animation = nullptr;
 }
@@ -334,7 +334,7 @@ void onNewsfeedEntryData(uintptr_t, uintptr_t, uintptr_t titleWord, uintptr_t id
   if (waits && !roomInPending(r, updated)) return;
   Entry *e = UE2FileViewerNewsfeed_newEntry(title, id, updated, link, contentType, imageUrl, content);
   if (e == nullptr) {
-    Dash_drop(Dash_memoryError(r->application, "updateEntry calloc failed"));
+    UE2Error_destroy(Dash_memoryError(r->application, "updateEntry calloc failed"));
     return;
   }
   UE2Error *err = UE2Image_create(r->application, "image.dashboard.news.item", 0, 0, 0, &e->image);
@@ -344,7 +344,7 @@ void onNewsfeedEntryData(uintptr_t, uintptr_t, uintptr_t titleWord, uintptr_t id
   if (err == nullptr) err = UE2TextField_create(r->application, "textfield.dashboard.news.item", 0, 0, 0, &e->textField);
   if (err == nullptr) err = UE2TextField_setText(e->textField, title != nullptr ? title : "");
   if (err != nullptr) {
-    Dash_drop(err);
+    UE2Error_destroy(err);
     freeEntry(e);
     return;
   }
@@ -382,7 +382,7 @@ void imageOnDecode(uintptr_t, uintptr_t, uintptr_t event, uintptr_t, void *data)
   UE2Background_destroy(background);
   if (err != nullptr || bw <= 0 || bh <= 0) {
     // Decoded to nothing that can be shown: as a failure.
-    Dash_drop(err);
+    UE2Error_destroy(err);
     freeEntry(e);
     startPending(r);
     return;
@@ -398,7 +398,7 @@ void imageOnDecode(uintptr_t, uintptr_t, uintptr_t event, uintptr_t, void *data)
     w = (uint32_t)((uint64_t)mh * w / h);
     h = mh;
   }
-  Dash_drop(UE2Image_setDimensions(e->image, (int32_t)w, (int32_t)h));
+  UE2Error_destroy(UE2Image_setDimensions(e->image, (int32_t)w, (int32_t)h));
   if (!addEntry(r, e)) freeEntry(e);
   else updateNews(r);
   startPending(r);
@@ -412,7 +412,7 @@ void stopFade(DashboardNews_Item *item) {
   UE2Animation *a = item->fade;
   if (a == nullptr) return;
   item->fade = nullptr;
-  Dash_drop(UE2Animation_stop(a));
+  UE2Error_destroy(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
 
@@ -438,8 +438,9 @@ UE2Error *fadeNewsItem(DashboardNews_Item *item, int in) {
 void freeItem(DashboardNews_Item *item) {
   stopFade(item);
   // The image and caption are an entry's: they leave the panel, not the reader.
-  if (item->image != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
-  if (item->textField != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
+  if (item->image != nullptr) UE2Error_destroy(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
+  if (item->textField != nullptr)
+    UE2Error_destroy(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
   UE2Panel_destroy(item->panel);
   Pal_Mem_free(item->id);
   Pal_Mem_free(item->link);
@@ -491,7 +492,7 @@ UE2Error *newItem(DashboardNews *s, const char *id, const char *link, UE2Image *
   *end = item;
   s->itemCount++;
   if (e != nullptr) {
-    Dash_drop(e);
+    UE2Error_destroy(e);
     return Dash_error(application, "DashboardNews_updateEntry failed to add new entry");
   }
   return nullptr;
@@ -502,7 +503,7 @@ UE2Error *newItem(DashboardNews *s, const char *id, const char *link, UE2Image *
 void revealNews(DashboardNews *s) {
   int32_t visible = 1;
   if (UE2Error *e = UE2Panel_getVisible(s->container, &visible)) {
-    Dash_drop(e);
+    UE2Error_destroy(e);
     return;
   }
   if (visible) return;
@@ -520,8 +521,8 @@ void revealNews(DashboardNews *s) {
   }
   if (e != nullptr) {
     UE2Animation_destroy(a);
-    Dash_drop(UE2Panel_setDimensions(s->container, s->revealWidth, s->containerHeight));
-    Dash_drop(e);
+    UE2Error_destroy(UE2Panel_setDimensions(s->container, s->revealWidth, s->containerHeight));
+    UE2Error_destroy(e);
   }
 }
 
@@ -575,7 +576,7 @@ void DashboardNews_destroy(DashboardNews *s) {
   if (s->reveal != nullptr) {
     UE2Animation *a = s->reveal;
     s->reveal = nullptr;
-    Dash_drop(UE2Animation_stop(a));
+    UE2Error_destroy(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   UE2Grid_destroy(s->grid);
@@ -591,8 +592,9 @@ UE2Error *DashboardNews_updateEntry(DashboardNews *s, int32_t index, const char 
   DashboardNews_Item *item = itemAt(s, index);
   UE2Error *e = nullptr;
   if (item != nullptr) {
-    if (item->image != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
-    if (item->textField != nullptr) Dash_drop(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
+    if (item->image != nullptr) UE2Error_destroy(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
+    if (item->textField != nullptr)
+      UE2Error_destroy(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
     item->image = nullptr;
     item->textField = nullptr;
     if (!replace(&item->id, id) || !replace(&item->link, link))
@@ -634,7 +636,7 @@ int DashboardNews_isVisible(DashboardNews *s) {
   int32_t visible = 0;
   UE2Error *e = UE2Panel_getVisible(s->panel, &visible);
   if (e != nullptr) {
-    Dash_drop(e);
+    UE2Error_destroy(e);
     return 0;
   }
   return visible != 0;
@@ -666,7 +668,7 @@ void selectNewsItemCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t columnWor
   ExplorerHost *record = Dash_record(s->application);
   if (record != nullptr && *record->dashboard != nullptr && (*record->dashboard)->highlighted != nullptr)
     RestrictedItem_hideLozenge((*record->dashboard)->highlighted->heading);
-  Dash_drop(UE2System_execute(s->application->client, 0, item->link));
+  UE2Error_destroy(UE2System_execute(s->application->client, 0, item->link));
 }
 
 void revealNewsCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
@@ -708,6 +710,6 @@ void animFadeoutCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
   if (e == nullptr && item->textField != nullptr) e = UE2TextField_setDimensions(item->textField, tw, ph);
   if (e == nullptr && item->textField != nullptr) e = UE2TextField_setPosition(item->textField, Dash_room(pw, tw + p), 0);
   if (e == nullptr) e = UE2Panel_setCaching(item->panel, 14);
-  Dash_drop(e);
-  Dash_drop(fadeNewsItem(item, 1));
+  UE2Error_destroy(e);
+  UE2Error_destroy(fadeNewsItem(item, 1));
 }

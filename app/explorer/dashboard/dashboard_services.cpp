@@ -398,7 +398,7 @@ void actionTileTapped(uintptr_t application, uintptr_t tile, uintptr_t kind, uin
   intptr_t place = 0;
   UE2Error *e = UE2Control_getData((UE2Control *)tile, &place);
   if (e != nullptr) {
-    Dash_drop(e);
+    UE2Error_destroy(e);
     return;
   }
   c->selectHandler(application, (uintptr_t)c->grid, tile, (uintptr_t)place, c->owner);
@@ -408,12 +408,12 @@ void actionTileTapped(uintptr_t application, uintptr_t tile, uintptr_t kind, uin
 
 void prevButtonHandler(uintptr_t, uintptr_t, void *data) {
   Dashboard *d = (Dashboard *)data;
-  if (d != nullptr) Dash_drop(UE2TransitionList_nudgeHighlight(d->categoryList, -1));
+  if (d != nullptr) UE2Error_destroy(UE2TransitionList_nudgeHighlight(d->categoryList, -1));
 }
 
 void nextButtonHandler(uintptr_t, uintptr_t, void *data) {
   Dashboard *d = (Dashboard *)data;
-  if (d != nullptr) Dash_drop(UE2TransitionList_nudgeHighlight(d->categoryList, 1));
+  if (d != nullptr) UE2Error_destroy(UE2TransitionList_nudgeHighlight(d->categoryList, 1));
 }
 
 void onCategoryHighlight(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *data) {

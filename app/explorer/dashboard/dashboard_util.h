@@ -20,9 +20,6 @@ inline UE2Error *Dash_error(UE2Application *application, const char *text) {
 inline UE2Error *Dash_memoryError(UE2Application *application, const char *text) {
   return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 1, text, nullptr);
 }
-inline void Dash_drop(UE2Error *e) {
-  if (e != nullptr) UE2Error_destroy(e);
-}
 // a - b, or 0 when b is larger.
 inline int32_t Dash_room(int32_t a, int32_t b) { return a > b ? a - b : 0; }
 // a / b unsigned, 0 for a divisor or dividend of 0 or less.

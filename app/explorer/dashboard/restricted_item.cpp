@@ -53,7 +53,8 @@ UE2Error *measureCaption(RestrictedItem *t, int32_t *w, int32_t *h) {
   if (e == nullptr) e = UE2Label_getDimensions(t->caption, w, h);
   UE2Error *off = UE2Label_setAutoSize(t->caption, 0);
   if (e == nullptr) e = off;
-  else Dash_drop(off);
+  else
+    UE2Error_destroy(off);
   return e;
 }
 
@@ -159,7 +160,7 @@ void RestrictedItem_destroy(RestrictedItem *t) {
   if (t == nullptr) return;
   ExplorerHost *record = Dash_record(t->application);
   if (record != nullptr && *record->dashboardLozenge != nullptr)
-    Dash_drop(record->destroyLozenge(t->application, record->dashboardLozenge));
+    UE2Error_destroy(record->destroyLozenge(t->application, record->dashboardLozenge));
   UE2Label_destroy(t->caption);
   UE2Panel_destroy(t->textPanel);
   UE2Image_destroy(t->icon);
@@ -310,7 +311,7 @@ void itemMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *dat
   char *caption = nullptr;
   UE2Error *e = UE2Label_getText(t->caption, &caption);
   if (e != nullptr || caption == nullptr || caption[0] == 0 || strcmp(caption, " ") == 0) {
-    Dash_drop(e);
+    UE2Error_destroy(e);
     Pal_Mem_free(caption);
     return;
   }
@@ -329,6 +330,6 @@ void itemMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *dat
                               resizeLozenge, t, record->dashboardLozenge);
   if (e == nullptr) e = record->setLozengeWidth(application, record->dashboardLozenge, w);
   if (e == nullptr) e = record->showLozenge(application, record->dashboardLozenge, nullptr, nullptr, caption, 1000);
-  Dash_drop(e);
+  UE2Error_destroy(e);
   Pal_Mem_free(caption);
 }

@@ -131,7 +131,7 @@ int32_t indexOf(DocumentInfoView_Action *bar, int32_t id) {
     int32_t bid = -1;
     UE2Error *e = UE2Button_getID(bar->items[i]->button, &bid);
     if (e != nullptr) {
-      DocInfo_drop(e);
+      UE2Error_destroy(e);
       continue;
     }
     if (bid == id) return i;
@@ -231,7 +231,7 @@ UE2Error *DocumentInfoView_Action_removeAction(DocumentInfoView_Action *bar, int
   if (bar == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_Action_removeAction invalid params");
   int32_t i = indexOf(bar, actionId);
   if (i < 0) {
-    DocInfo_drop(DocInfo_error(bar->application, "DocumentInfoView_Action_remove cannot find action"));
+    UE2Error_destroy(DocInfo_error(bar->application, "DocumentInfoView_Action_remove cannot find action"));
     return nullptr;
   }
   DocumentInfoView_ActionItem *item = bar->items[i];
@@ -311,7 +311,7 @@ void actionItemselectHandler(uintptr_t, uintptr_t button, void *data) {
   int32_t id = -1;
   UE2Error *e = UE2Button_getID((UE2Button *)button, &id);
   if (e != nullptr) {
-    DocInfo_drop(e);
+    UE2Error_destroy(e);
     return;
   }
   int32_t i = indexOf(bar, id);
@@ -322,9 +322,9 @@ void actionMouseHandler(uintptr_t application, uintptr_t control, uintptr_t even
   if (control == 0) return;
   if (event == 4) {
     ExplorerHost *record = Explorer_hostOf((UE2Application *)application);
-    DocInfo_drop(
+    UE2Error_destroy(
         UE2Control_applyEffect((UE2Control *)control, record != nullptr ? record->blades->pressEffect : nullptr));
   } else if (event == 8) {
-    DocInfo_drop(UE2Control_applyEffect((UE2Control *)control, nullptr));
+    UE2Error_destroy(UE2Control_applyEffect((UE2Control *)control, nullptr));
   }
 }

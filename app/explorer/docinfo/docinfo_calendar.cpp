@@ -92,7 +92,7 @@ void stopFlip(DocumentInfoView_Calendar *c) {
   if (c->flip == nullptr) return;
   UE2Animation *flip = c->flip;
   c->flip = nullptr;
-  DocInfo_drop(UE2Animation_stop(flip));
+  UE2Error_destroy(UE2Animation_stop(flip));
   UE2Animation_destroy(flip);
 }
 
@@ -249,7 +249,7 @@ void calendarSelectHandler(uintptr_t, uintptr_t control, uintptr_t, uintptr_t, v
   }
   if (e != nullptr) {
     stopFlip(c);
-    DocInfo_drop(e);
+    UE2Error_destroy(e);
   }
 }
 
@@ -261,5 +261,5 @@ void animFlipCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *dat
   UE2Animation *flip = c->flip;
   c->flip = nullptr;
   UE2Animation_destroy(flip);
-  DocInfo_drop(showFaces(c));
+  UE2Error_destroy(showFaces(c));
 }

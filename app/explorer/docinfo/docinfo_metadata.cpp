@@ -24,7 +24,7 @@ int32_t indexOf(DocumentInfoView_Metadata *m, int32_t id) {
     int32_t vid = -1;
     UE2Error *e = UE2TextField_getID(m->items[i].value, &vid);
     if (e != nullptr) {
-      DocInfo_drop(e);
+      UE2Error_destroy(e);
       continue;
     }
     if (vid == id) return i;
@@ -38,7 +38,7 @@ UE2Error *naturalSize(UE2Label *title, int32_t *w, int32_t *h) {
   if (e == nullptr) e = UE2Label_getDimensions(title, w, h);
   UE2Error *off = UE2Label_setAutoSize(title, 0);
   if (e == nullptr) return off;
-  DocInfo_drop(off);
+  UE2Error_destroy(off);
   return e;
 }
 
@@ -194,7 +194,7 @@ UE2Error *DocumentInfoView_Metadata_remove(DocumentInfoView_Metadata *m, int32_t
   if (m == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_Metadata_remove invalid params");
   int32_t i = indexOf(m, id);
   if (i < 0) {
-    DocInfo_drop(DocInfo_error(m->application, "DocumentInfoView_Metadata_remove cannot find action"));
+    UE2Error_destroy(DocInfo_error(m->application, "DocumentInfoView_Metadata_remove cannot find action"));
     return nullptr;
   }
   DocumentInfoView_MetadataItem *item = &m->items[i];

@@ -28,7 +28,7 @@ void DocumentInfoView_Preview_revealEnded(uintptr_t, uintptr_t animation, uintpt
   if (twoPageDocument(p)) return;
   UE2Error *e = UE2MathPath_resumeAnimation(p->strip);
   if (e == nullptr) e = UE2MathPath_setHighlight(p->strip, p->currentIndex);
-  DocInfo_drop(e);
+  UE2Error_destroy(e);
 }
 
 namespace {
@@ -365,7 +365,7 @@ void onSpecialCasePageClickHandler(uintptr_t, uintptr_t item, uintptr_t event, u
   intptr_t index = 0;
   UE2Error *e = UE2Control_getData((UE2Control *)item, &index);
   if (e != nullptr) {
-    DocInfo_drop(e);
+    UE2Error_destroy(e);
     return;
   }
   p->currentIndex = (int32_t)index;

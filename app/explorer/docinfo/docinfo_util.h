@@ -18,8 +18,6 @@ inline UE2Error *DocInfo_error(UE2Application *application, const char *text) {
 inline UE2Error *DocInfo_memoryError(UE2Application *application, const char *text) {
   return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 1, text, nullptr);
 }
-// Discards an error a step may ignore.
-inline void DocInfo_drop(UE2Error *e) { UE2Error_destroy(e); }
 // a - b, or 0 when b is larger: a size that would go negative is empty.
 inline int32_t DocInfo_room(int32_t a, int32_t b) { return a > b ? a - b : 0; }
 // (a - b) / 2 rounded toward zero, signed: the offset that centres b in a.

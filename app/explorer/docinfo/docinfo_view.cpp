@@ -128,7 +128,7 @@ UE2Error *previewControl(DocumentInfoView *view, int32_t index, UE2Control **out
 }
 
 // The bar after an action failed, so that the user can try again.
-void reenable(DocumentInfoView *view) { DocInfo_drop(DocumentInfoView_Action_setPanelEnabled(view->actionBar, 1)); }
+void reenable(DocumentInfoView *view) { UE2Error_destroy(DocumentInfoView_Action_setPanelEnabled(view->actionBar, 1)); }
 
 } // namespace
 
@@ -242,7 +242,7 @@ void DocumentInfoView_destroy(DocumentInfoView *view) {
   DocumentInfoView_Action_destroy(view->actionBar);
   PageIndicator_destroy(view->pageIndicator);
   if (record != nullptr && record->blades->mainWindow != nullptr && view->panel != nullptr)
-    DocInfo_drop(UE2Panel_removeControl((UE2Panel *)record->blades->mainWindow, UE2Control_from(view->panel)));
+    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)record->blades->mainWindow, UE2Control_from(view->panel)));
   UE2Panel_destroy(view->panel);
   Pal_Mem_free(view->name);
   Pal_Mem_free(view->url);
@@ -325,7 +325,7 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
     UE2Mem_free(display);
   }
   if (e == nullptr && view->breadCrumb != nullptr) {
-    DocInfo_drop(BreadCrumb_setPath(view->breadCrumb, 2, url, view->name));
+    UE2Error_destroy(BreadCrumb_setPath(view->breadCrumb, 2, url, view->name));
     if (!record->explorer->explorerDashboard)
       e = BreadCrumb_setClickHandler(view->breadCrumb, breadCrumbClickedCallback, view);
   }
@@ -335,7 +335,7 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
     e = UE2FileViewerExplorer_getDocMetaData(record, url, nullptr, record->docSendTime, record->docPrintTime,
                                              record->docPresentTime, record->docAccessTime, record->docViewingTime);
     // A document the index does not know yet has no times.
-    DocInfo_drop(e);
+    UE2Error_destroy(e);
     e = nullptr;
     const struct {
       uint32_t time;
@@ -512,7 +512,7 @@ int DocumentInfoView_isVisible(DocumentInfoView *view) {
   int32_t v = 0;
   UE2Error *e = UE2Panel_getVisible(view->panel, &v);
   if (e != nullptr) {
-    DocInfo_drop(e);
+    UE2Error_destroy(e);
     return 0;
   }
   return v != 0;
@@ -608,7 +608,7 @@ void showPreviewPageHandler(DocumentInfoView_Preview *, int32_t index, void *dat
     UE2Error *e = view->fileViewer != nullptr ? UE2FileViewer_setDocumentPageFromSource(view->fileViewer, 0x10001, page)
                                               : nullptr;
     if (e != nullptr) {
-      DocInfo_drop(e);
+      UE2Error_destroy(e);
       return;
     }
     if (view->pageCount > 2) {
@@ -617,7 +617,7 @@ void showPreviewPageHandler(DocumentInfoView_Preview *, int32_t index, void *dat
       return;
     }
   }
-  DocInfo_drop(transitionToDocumentView(view));
+  UE2Error_destroy(transitionToDocumentView(view));
 }
 
 void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, void *data) {
@@ -677,7 +677,7 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
   }
   default: break;
   }
-  DocInfo_drop(e);
+  UE2Error_destroy(e);
 }
 
 void breadCrumbClickedCallback(BreadCrumb *, int32_t, const char *url, void *data) {
@@ -685,5 +685,5 @@ void breadCrumbClickedCallback(BreadCrumb *, int32_t, const char *url, void *dat
   ExplorerHost *record = view != nullptr ? recordOf(view->application) : nullptr;
   if (record == nullptr) return;
   if (setString(&record->explorer->explorerFolderUrl, url != nullptr ? url : "file://home/")) return;
-  DocInfo_drop(DocumentInfoView_hideAndClose(view, nullptr, nullptr));
+  UE2Error_destroy(DocumentInfoView_hideAndClose(view, nullptr, nullptr));
 }

@@ -41,13 +41,13 @@ Screen screenOf(DocumentInfoView *view) {
 
 UE2Control *part(DocumentInfoView *view, int32_t index) {
   UE2Control *c = nullptr;
-  if (view->preview != nullptr) DocInfo_drop(DocumentInfoView_Preview_getControl(view->preview, index, &c));
+  if (view->preview != nullptr) UE2Error_destroy(DocumentInfoView_Preview_getControl(view->preview, index, &c));
   return c;
 }
 
 UE2Control *actionControl(DocumentInfoView *view) {
   UE2Control *c = nullptr;
-  DocInfo_drop(DocumentInfoView_Action_getControl(view->actionBar, &c));
+  UE2Error_destroy(DocumentInfoView_Action_getControl(view->actionBar, &c));
   return c;
 }
 
@@ -142,7 +142,7 @@ void DocumentInfoView_animShowCallback(uintptr_t, uintptr_t animation, uintptr_t
   UE2Animation_release(&view->showAnimation);
   UE2Error *e = view->preview != nullptr ? DocumentInfoView_Preview_setVisible(view->preview, 1) : nullptr;
   if (e == nullptr) e = DocumentInfoView_Action_setVisible(view->actionBar, 1);
-  DocInfo_drop(e);
+  UE2Error_destroy(e);
 }
 
 UE2Error *DocumentInfoView_hideAndClose(DocumentInfoView *view, DocumentInfoView_Callback callback, void *userData) {
@@ -184,7 +184,7 @@ UE2Error *DocumentInfoView_hideAndClose(DocumentInfoView *view, DocumentInfoView
   }
   destroyStages(stages, 3);
   if (e != nullptr) return e;
-  if (view->breadCrumb != nullptr) DocInfo_drop(BreadCrumb_resize(view->breadCrumb, s.W, s.H));
+  if (view->breadCrumb != nullptr) UE2Error_destroy(BreadCrumb_resize(view->breadCrumb, s.W, s.H));
   return nullptr;
 }
 
@@ -196,7 +196,7 @@ void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t animation, uintptr_t
   if (record != nullptr) {
     record->adjustBusyPosition(record, 0);
     record->resizeBusy(record);
-    DocInfo_drop(record->closeView(record));
+    UE2Error_destroy(record->closeView(record));
   }
   if (view->hideCallback != nullptr) view->hideCallback(view->hideUserData);
 }
@@ -238,19 +238,19 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintpt
   ExplorerHost *record = recordOf(view->application);
   if (record == nullptr) return;
   if (record->explorer->explorerBackground != nullptr)
-    DocInfo_drop(BackgroundPanel_setVisible(record->explorer->explorerBackground, 0));
+    UE2Error_destroy(BackgroundPanel_setVisible(record->explorer->explorerBackground, 0));
   // The document view was hidden while the document opened behind the
   // view: the grown pages hand over to it.
-  if (*record->documentView != nullptr) DocInfo_drop(record->setDocumentVisible(*record->documentView, 1));
-  if (*record->contentPanel != nullptr) DocInfo_drop(UE2Panel_setFocus(*record->contentPanel));
+  if (*record->documentView != nullptr) UE2Error_destroy(record->setDocumentVisible(*record->documentView, 1));
+  if (*record->contentPanel != nullptr) UE2Error_destroy(UE2Panel_setFocus(*record->contentPanel));
   record->adjustBusyPosition(record, 0);
   record->resizeBusy(record);
-  DocInfo_drop(DocumentInfoView_setVisible(view, 0));
+  UE2Error_destroy(DocumentInfoView_setVisible(view, 0));
   if (record->explorer->explorerInfoView == view) record->explorer->explorerInfoView = nullptr;
   DocumentInfoView_destroy(view);
-  if (*record->slideshowOnOpen == 1) DocInfo_drop(record->startSlideshow(record));
+  if (*record->slideshowOnOpen == 1) UE2Error_destroy(record->startSlideshow(record));
   if (*record->documentPath != nullptr)
-    DocInfo_drop(UE2FileViewerExplorer_setMetaData(record, *record->documentPath, 1, 1));
+    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(record, *record->documentPath, 1, 1));
 }
 
 UE2Error *createSwitchAnimation(UE2Application *application, UE2Control *incoming, int32_t inKind, UE2Control *outgoing,
@@ -295,7 +295,7 @@ UE2Error *switchTo(DocumentInfoView *view, int32_t mode, UE2Control *incoming, i
 
 UE2Control *calendarControl(DocumentInfoView *view) {
   UE2Control *c = nullptr;
-  DocInfo_drop(DocumentInfoView_Calendar_getControl(view->calendar, &c));
+  UE2Error_destroy(DocumentInfoView_Calendar_getControl(view->calendar, &c));
   return c;
 }
 
@@ -329,7 +329,7 @@ void animSwitchCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *d
     if (e == nullptr && calendar != nullptr) e = UE2Control_setVisible(calendar, 0);
   }
   if (e == nullptr) e = PageIndicator_updateCurrentPage(view->pageIndicator, view->mode);
-  DocInfo_drop(e);
+  UE2Error_destroy(e);
 }
 
 void onGestureHandler(uintptr_t, uintptr_t control, uintptr_t gesture, uintptr_t, void *data) {
@@ -348,5 +348,5 @@ void onGestureHandler(uintptr_t, uintptr_t control, uintptr_t gesture, uintptr_t
     if (gesture == 0 && onPreview) e = switchToCalendarMode(view, 0);
     else if (gesture == 1 && onCalendar) e = switchToPreviewMode(view, 0);
   }
-  DocInfo_drop(e);
+  UE2Error_destroy(e);
 }

@@ -66,7 +66,7 @@ UE2Error *applyPicture(UE2Application *application, UE2Control *control, const c
                                          UE2Application_modelInt(application, style, "patchmargin-top"), 0);
   UE2Mem_free(path);
   // A picture that cannot be had leaves the control as the style made it.
-  Blades_discard(e);
+  UE2Error_destroy(e);
   return nullptr;
 }
 
@@ -153,7 +153,7 @@ int32_t sortByStateFor(BreadCrumb *b, const char *url) {
 }
 
 void updateSortByState(BreadCrumb *b, const char *url) {
-  if (b->sortBy != nullptr) Blades_discard(SortBy_setState(b->sortBy, sortByStateFor(b, url), 1));
+  if (b->sortBy != nullptr) UE2Error_destroy(SortBy_setState(b->sortBy, sortByStateFor(b, url), 1));
 }
 
 // Restyles a control keeping its size.
@@ -389,7 +389,7 @@ void destroyButtons(BreadCrumb *b) {
   if (b->crumbs != nullptr) {
     for (uint32_t i = 0; i <= b->levels; i++) {
       if (b->crumbs[i] == nullptr) continue;
-      Blades_discard(UE2Panel_removeControl(i == 0 ? b->clipPanel : b->strip, UE2Control_from(b->crumbs[i])));
+      UE2Error_destroy(UE2Panel_removeControl(i == 0 ? b->clipPanel : b->strip, UE2Control_from(b->crumbs[i])));
       UE2TextField_destroy(b->crumbs[i]);
     }
     UE2Mem_free(b->crumbs);
@@ -425,15 +425,15 @@ void destroyButtonsByIndex(BreadCrumb *b, uint32_t k) {
   Blades_RedrawHold hold(b->application);
   while (b->levels > k) {
     uint32_t j = b->levels;
-    Blades_discard(UE2Panel_removeControl(b->strip, UE2Control_from(b->crumbs[j])));
+    UE2Error_destroy(UE2Panel_removeControl(b->strip, UE2Control_from(b->crumbs[j])));
     UE2TextField_destroy(b->crumbs[j]);
     b->crumbs[j] = nullptr;
     b->levels--;
   }
-  if (b->crumbs != nullptr) Blades_discard(restyle(b->application, UE2Control_from(b->crumbs[k]), StyleCurrent));
+  if (b->crumbs != nullptr) UE2Error_destroy(restyle(b->application, UE2Control_from(b->crumbs[k]), StyleCurrent));
   if (b->type == BreadCrumb_TextsFileType) b->type = BreadCrumb_Texts;
   if (b->type == BreadCrumb_Document) b->type = BreadCrumb_Folder;
-  if (b->crumbs != nullptr) Blades_discard(layoutCrumbs(b, false));
+  if (b->crumbs != nullptr) UE2Error_destroy(layoutCrumbs(b, false));
 }
 
 void animShrinkCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
@@ -522,14 +522,14 @@ void crumbMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t e
   if (kind == 128) {
     int32_t sx = 0, sy = 0;
     if (UE2Error *e = UE2Control_getPosition(UE2Control_from(b->strip), &sx, &sy)) {
-      Blades_discard(e);
+      UE2Error_destroy(e);
       return;
     }
     int32_t x = sx + (px - b->dragX);
     if (x > 0) x = 0;
     if (x < b->stripMinimumX) x = b->stripMinimumX;
     b->dragX = px;
-    Blades_discard(UE2Control_setPosition(UE2Control_from(b->strip), x, sy));
+    UE2Error_destroy(UE2Control_setPosition(UE2Control_from(b->strip), x, sy));
     return;
   }
   uint32_t k = 0;
@@ -546,7 +546,7 @@ void crumbMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t e
     return;
   }
   updateSortByState(b, url);
-  Blades_discard(shrinkCrumbs(b, k));
+  UE2Error_destroy(shrinkCrumbs(b, k));
   UE2Mem_free(b->url);
   b->url = url;
   if (path != nullptr) {
@@ -560,11 +560,11 @@ void driveButtonHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *d
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || (kind != 1 && kind != 8) || shrinkRunning(b)) return;
   b->topLevelSortByState = SortBy_Shrunk;
-  Blades_discard(setBreadCrumbsTopDir(b));
+  UE2Error_destroy(setBreadCrumbsTopDir(b));
   if (b->sortBy != nullptr) {
     UE2Error *e = SortBy_setState(b->sortBy, SortBy_Shrunk, 1);
     if (e != nullptr) {
-      Blades_discard(e);
+      UE2Error_destroy(e);
       return;
     }
   }
@@ -574,7 +574,7 @@ void driveButtonHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *d
 void homeButtonHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || kind != 1 || shrinkRunning(b)) return;
-  Blades_discard(setBreadCrumbsTopDir(b));
+  UE2Error_destroy(setBreadCrumbsTopDir(b));
   if (b->clickHandler != nullptr) b->clickHandler(b, -1, HomeUrl, b->handlerUserData);
 }
 
@@ -585,12 +585,12 @@ void sortByCallback(SortBy *, int32_t value, void *data) {
   if (b == nullptr || b->app == nullptr) return;
   int32_t order = 0, transition = 4;
   if (BreadCrumb_sortOrder(value, &order, &transition))
-    Blades_discard(UE2FileViewerExplorer_setQuerySortOrder(b->app, order));
+    UE2Error_destroy(UE2FileViewerExplorer_setQuerySortOrder(b->app, order));
   char *cwd = nullptr;
   UE2Error *e = UE2FileViewerExplorer_getCwd(b->app, &cwd);
   if (e == nullptr && cwd != nullptr)
     e = UE2FileViewerExplorer_changeCwd(b->app, 2, transition, "file://last/", nullptr, nullptr);
-  Blades_discard(e);
+  UE2Error_destroy(e);
   UE2Mem_free(cwd);
 }
 
@@ -615,7 +615,7 @@ void animBreadcrumbTransCallback(uintptr_t, uintptr_t animation, uintptr_t event
   }
   UE2Error *e = SortBy_setState(b->sortBy, state, 1);
   if (e == nullptr) b->transitionDirection = 0;
-  Blades_discard(e);
+  UE2Error_destroy(e);
 }
 
 // A failure after the record exists: everything built goes.
@@ -860,7 +860,8 @@ UE2Error *BreadCrumb_enableHomeButton(BreadCrumb *b, int32_t on) {
 }
 
 UE2Error *BreadCrumb_animate(BreadCrumb *b, int32_t direction) {
-  if (b != nullptr && b->masterPanel != nullptr) Blades_discard(UE2Control_setVisible(UE2Control_from(b->masterPanel), 1));
+  if (b != nullptr && b->masterPanel != nullptr)
+    UE2Error_destroy(UE2Control_setVisible(UE2Control_from(b->masterPanel), 1));
   if (b == nullptr || b->app == nullptr || (direction != BreadCrumb_Hide && direction != BreadCrumb_Show))
     return bcInvalid(applicationOf(b), "BreadCrumb_animate");
   UE2Control *bar = UE2Control_from(b->barPanel);
@@ -952,7 +953,7 @@ UE2Error *BreadCrumb_setDimensions(BreadCrumb *b, int32_t width, int32_t height)
   if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->corners), width - cw, 0);
   if (e != nullptr) return e;
   if (b->levels > 0 && b->crumbs != nullptr) {
-    Blades_discard(layoutCrumbs(b, false));
+    UE2Error_destroy(layoutCrumbs(b, false));
     return nullptr;
   }
   e = UE2Control_setPosition(UE2Control_from(b->strip), 0, 0);

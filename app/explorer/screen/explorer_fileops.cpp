@@ -7,6 +7,7 @@
 
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
+#include "app/blades/option_ids.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/background_panel.h"
 #include "app/explorer/docinfo/docinfo_view.h"
@@ -29,32 +30,26 @@ using namespace ExplorerScreen;
 namespace {
 
 const GridOptionProperties kPopupFull[] = {
-    {"image.explorer.actions.deleteFile", 98, 80, 0, 0},
-    {"image.explorer.actions.copyFile", 99, 78, 0, 0},
-    {"image.explorer.actions.renameFile", 105, 82, 0, 0},
+    {"image.explorer.actions.deleteFile", 98, FileViewerOption_DeleteFile, 0, 0},
+    {"image.explorer.actions.copyFile", 99, FileViewerOption_CopyFile, 0, 0},
+    {"image.explorer.actions.renameFile", 105, FileViewerOption_RenameFile, 0, 0},
 };
 const GridOptionProperties kPopupDelete[] = {
-    {"image.explorer.actions.deleteFile", 98, 80, 0, 0},
+    {"image.explorer.actions.deleteFile", 98, FileViewerOption_DeleteFile, 0, 0},
 };
 const GridOptionProperties kCopyBlade[] = {
-    {"spacer", 0, 1, 0, 0},
-    {"image.explorer.actions.cancel", 2, 133, 0, 0},
-    {"spacer", 0, 1, 0, 0},
-    {"image.explorer.actions.pasteFile", 79, 132, 0, 0},
+    {"spacer", 0, 1, 0, 0}, {"image.explorer.actions.cancel", 2, FileViewerOption_CancelFileAction, 0, 0},
+    {"spacer", 0, 1, 0, 0}, {"image.explorer.actions.pasteFile", 79, FileViewerOption_PasteFile, 0, 0},
     {"spacer", 0, 1, 0, 0},
 };
 const GridOptionProperties kRenameBlade[] = {
-    {"spacer", 0, 1, 0, 0},
-    {"image.explorer.actions.cancel", 2, 133, 0, 0},
-    {"spacer", 0, 1, 0, 0},
-    {"image.explorer.actions.renameFile", 105, 135, 0, 0},
+    {"spacer", 0, 1, 0, 0}, {"image.explorer.actions.cancel", 2, FileViewerOption_CancelFileAction, 0, 0},
+    {"spacer", 0, 1, 0, 0}, {"image.explorer.actions.renameFile", 105, FileViewerOption_RenameFileAs, 0, 0},
     {"spacer", 0, 1, 0, 0},
 };
 const GridOptionProperties kSaveAsBlade[] = {
-    {"spacer", 0, 1, 0, 0},
-    {"image.explorer.actions.cancel", 2, 133, 0, 0},
-    {"spacer", 0, 1, 0, 0},
-    {"image.explorer.actions.saveFile", 74, 134, 0, 0},
+    {"spacer", 0, 1, 0, 0}, {"image.explorer.actions.cancel", 2, FileViewerOption_CancelFileAction, 0, 0},
+    {"spacer", 0, 1, 0, 0}, {"image.explorer.actions.saveFile", 74, FileViewerOption_SaveFile, 0, 0},
     {"spacer", 0, 1, 0, 0},
 };
 
@@ -335,22 +330,23 @@ void UE2FileViewerExplorer_popupOption(ExplorerHost *app, int optionId) {
   char *copy = UE2String_duplicate(name);
   if (app->explorer->explorerPopup != nullptr) OptionPopup_hide(app->explorer->explorerPopup);
   app->explorer->explorerReshowPopup = 0;
-  if (optionId == 80 || optionId == 82 || optionId == 78) {
+  if (optionId == FileViewerOption_DeleteFile || optionId == FileViewerOption_RenameFile ||
+      optionId == FileViewerOption_CopyFile) {
     if (app->explorer->explorerDismissButton != nullptr)
       UE2Error_destroy(UE2Button_setVisible(app->explorer->explorerDismissButton, 0));
   }
-  if (optionId == 80)
+  if (optionId == FileViewerOption_DeleteFile)
     app->askDeleteFile(app, copy);
-  else if (optionId == 82)
+  else if (optionId == FileViewerOption_RenameFile)
     UE2Error_destroy(UE2FileViewerExplorer_renameAs(app, copy));
-  else if (optionId == 78)
+  else if (optionId == FileViewerOption_CopyFile)
     UE2Error_destroy(UE2FileViewerExplorer_copyTo(app, copy));
   UE2Mem_free(copy);
 }
 
 void UE2FileViewerExplorer_bladeOption(ExplorerHost *app, int optionId) {
   if (app == nullptr || app->explorer->visualExplorer == nullptr) return;
-  if (optionId == 133) {
+  if (optionId == FileViewerOption_CancelFileAction) {
     if (app->explorer->copyBlade != nullptr)
       UE2Error_destroy(UE2FileViewerExplorer_cancelCopy(app));
     else if (app->explorer->renameBlade != nullptr)
@@ -362,11 +358,11 @@ void UE2FileViewerExplorer_bladeOption(ExplorerHost *app, int optionId) {
   char *name = fieldText(app);
   char *folder = nullptr;
   UE2Error_destroy(VisualExplorer_getCwd(app->explorer->visualExplorer, &folder));
-  if (optionId == 132) {
+  if (optionId == FileViewerOption_PasteFile) {
     UE2Error_destroy(UE2FileViewerExplorer_copyFile(app, app->explorer->selectedUrl, folder, name));
-  } else if (optionId == 135) {
+  } else if (optionId == FileViewerOption_RenameFileAs) {
     UE2Error_destroy(UE2FileViewerExplorer_renameFile(app, app->explorer->selectedUrl, folder, name));
-  } else if (optionId == 134 && name != nullptr && folder != nullptr) {
+  } else if (optionId == FileViewerOption_SaveFile && name != nullptr && folder != nullptr) {
     if (!nameAcceptable(name)) {
       message(app, UE2FileViewerExplorer_Msg_BadName);
     } else {
@@ -389,11 +385,11 @@ void onEditingFinishCallback(uintptr_t, uintptr_t, void *data) {
   if (!nameAcceptable(name)) message(app, UE2FileViewerExplorer_Msg_BadName);
   UE2Mem_free(name);
   if (app->explorer->saveAsBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->saveAsBlade, 134, ok));
+    UE2Error_destroy(OptionBlade_enableOption(app->explorer->saveAsBlade, FileViewerOption_SaveFile, ok));
   if (app->explorer->copyBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->copyBlade, 132, ok));
+    UE2Error_destroy(OptionBlade_enableOption(app->explorer->copyBlade, FileViewerOption_PasteFile, ok));
   if (app->explorer->renameBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->renameBlade, 135, ok));
+    UE2Error_destroy(OptionBlade_enableOption(app->explorer->renameBlade, FileViewerOption_RenameFileAs, ok));
 }
 
 int UE2FileViewerExplorer_lastMessage(ExplorerHost *app) { return app != nullptr ? app->explorer->explorerMessage : 0; }

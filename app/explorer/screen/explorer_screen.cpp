@@ -6,6 +6,7 @@
 
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
+#include "app/blades/option_ids.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/background_panel.h"
 #include "app/explorer/docinfo/docinfo_view.h"
@@ -280,11 +281,11 @@ void updateConfirm(ExplorerHost *app) {
   int ok = FilePath_isFilenameValid(name) && !isHome(app->explorer->visualExplorer);
   UE2Mem_free(name);
   if (app->explorer->copyBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->copyBlade, 132, ok));
+    UE2Error_destroy(OptionBlade_enableOption(app->explorer->copyBlade, FileViewerOption_PasteFile, ok));
   if (app->explorer->saveAsBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->saveAsBlade, 134, ok));
+    UE2Error_destroy(OptionBlade_enableOption(app->explorer->saveAsBlade, FileViewerOption_SaveFile, ok));
   if (app->explorer->renameBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->renameBlade, 135, ok));
+    UE2Error_destroy(OptionBlade_enableOption(app->explorer->renameBlade, FileViewerOption_RenameFileAs, ok));
 }
 
 void destroyBlades(ExplorerHost *app) {
