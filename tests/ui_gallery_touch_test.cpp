@@ -115,43 +115,42 @@ TEST(UiGalleryTouch, PanelsFollowTheFingerAndSettle) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string folder = dir;
   std::string script = folder + "/script";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
   Areas a = areas(1024, 768); // the headless window, upright
-  // Each gesture starts a little after the screen has settled and keeps its
-  // own pace.
-  ViewerScript s("wait idle 60000");
-  auto line = [&](int dt, const std::string &what, int x, int y) {
-    s.at(dt, what + " 0 " + std::to_string(x) + " " + std::to_string(y));
+  std::string s = "0 wait idle 60000\n";
+  auto line = [&](int t, const std::string &what, int x, int y) {
+    s += std::to_string(t) + " " + what + " 0 " + std::to_string(x) + " " + std::to_string(y) + "\n";
   };
   // Tap the grid's cell (1, 1).
-  line(300, "touch down", a.gridX + 150, a.gridY + 150);
-  line(40, "touch up", a.gridX + 150, a.gridY + 150);
-  s.settledShot(60, folder + "/tapped.png");
+  line(3000, "touch down", a.gridX + 150, a.gridY + 150);
+  line(3040, "touch up", a.gridX + 150, a.gridY + 150);
+  s += "3100 wait idle 60000\n3100 screenshot " + folder + "/tapped.png\n";
   // Fling the path and the list to the left.
   int py = a.pathY + a.ph / 2;
-  line(300, "touch down", a.pathX + 290, py);
-  for (int i = 1; i <= 6; i++) line(10, "touch move", a.pathX + 290 - 30 * i, py);
-  line(10, "touch up", a.pathX + 110, py);
+  line(4000, "touch down", a.pathX + 290, py);
+  for (int i = 1; i <= 6; i++) line(4000 + 10 * i, "touch move", a.pathX + 290 - 30 * i, py);
+  line(4070, "touch up", a.pathX + 110, py);
   int ly = a.listY + a.ph / 2;
-  line(430, "touch down", a.listX + 300, ly);
-  for (int i = 1; i <= 6; i++) line(10, "touch move", a.listX + 300 - 40 * i, ly);
-  line(10, "touch up", a.listX + 60, ly);
-  s.settledShot(30, folder + "/flung.png");
+  line(4500, "touch down", a.listX + 300, ly);
+  for (int i = 1; i <= 6; i++) line(4500 + 10 * i, "touch move", a.listX + 300 - 40 * i, ly);
+  line(4570, "touch up", a.listX + 60, ly);
+  s += "4600 wait idle 60000\n4600 screenshot " + folder + "/flung.png\n";
   // Drag the grid down and right, past its start, and let go slowly.
-  line(300, "touch down", a.gridX + 100, a.gridY + 100);
-  for (int i = 1; i <= 5; i++) line(60, "touch move", a.gridX + 100 + 30 * i, a.gridY + 100 + 30 * i);
-  s.settledShot(100, folder + "/held.png");
-  line(100, "touch up", a.gridX + 250, a.gridY + 250);
-  s.settledShot(100, folder + "/sprung.png");
+  line(6000, "touch down", a.gridX + 100, a.gridY + 100);
+  for (int i = 1; i <= 5; i++) line(6000 + 60 * i, "touch move", a.gridX + 100 + 30 * i, a.gridY + 100 + 30 * i);
+  s += "6400 wait idle 60000\n6400 screenshot " + folder + "/held.png\n";
+  line(6500, "touch up", a.gridX + 250, a.gridY + 250);
+  s += "6600 wait idle 60000\n6600 screenshot " + folder + "/sprung.png\n";
   // A stroke straight down on the pad.
-  line(300, "touch down", a.padX + 300, a.padY + 40);
-  for (int i = 1; i <= 12; i++) line(15, "touch move", a.padX + 300, a.padY + 40 + 22 * i);
-  line(20, "touch up", a.padX + 300, a.padY + 304);
-  s.settledShot(100, folder + "/stroke.png");
-  s.at(100, "rotate 90");
-  s.at(1000, "wait idle 60000");
-  s.settledShot(0, folder + "/turned.png");
-  s.at(100, "exit");
-  ASSERT_TRUE(s.write(script));
+  line(8000, "touch down", a.padX + 300, a.padY + 40);
+  for (int i = 1; i <= 12; i++) line(8000 + 15 * i, "touch move", a.padX + 300, a.padY + 40 + 22 * i);
+  line(8200, "touch up", a.padX + 300, a.padY + 304);
+  s += "8300 wait idle 60000\n8300 screenshot " + folder + "/stroke.png\n";
+  s += "8400 rotate 90\n9400 wait idle 60000\n9400 wait idle 60000\n9400 screenshot " + folder +
+       "/turned.png\n9500 exit\n";
+  fputs(s.c_str(), f);
+  fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=touch", "KELDA_GALLERY_TOUCH_EDGES=0,2,6,7,8,10,10,10"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
