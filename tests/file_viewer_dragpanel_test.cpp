@@ -276,20 +276,26 @@ bool same(const OpenHarness_Image &a, const OpenHarness_Image &b) {
 TEST(FileViewerDragPanel, DraggingSlideTwoToFiveReordersTheSavedDeck) {
   Session s;
   // A press held on slide 2 starts the drag; the touch then moves down to
-  // slide 5 and lets go. Script times count from the start: the deck has
-  // long loaded by then. The file popup's save keeps the new order.
-  std::vector<std::string> drag = {"15000 touch down 0 1200 %Y2"};
+  // slide 5 and lets go. The drag's times count from the strip's
+  // screenshot, the rest from the end of the wait before each line. The
+  // file popup's save keeps the new order.
+  std::vector<std::string> drag = {"+300 touch down 0 1200 %Y2"};
   for (int k = 0; k <= 12; k++)
-    drag.push_back(std::to_string(16500 + 100 * k) + " touch move 0 1200 %M" + std::to_string(k));
-  drag.push_back("18000 touch up 0 1200 %Y5");
-  drag.push_back("18000 wait idle 30000");
+    drag.push_back("+" + std::to_string(1800 + 100 * k) + " touch move 0 1200 %M" + std::to_string(k));
+  drag.push_back("+3300 touch up 0 1200 %Y5");
+  drag.push_back("+3300 wait idle 30000");
   // The save asks first: its "Save" button is the sheet's rightmost.
-  std::vector<std::string> save = {"18000 touch down 0 144 20", "18000 touch up 0 144 20", "18000 wait idle 30000",
-                                   "18000 touch down 0 42 90",  "18000 touch up 0 42 90",  "18000 wait idle 30000",
-                                   "18000 touch down 0 1194 762", "18000 touch up 0 1194 762", "18000 wait idle 30000"};
+  std::vector<std::string> save = {"+0 touch down 0 144 20",   "+0 touch up 0 144 20",   "+0 wait idle 30000",
+                                   "+0 touch down 0 42 90",    "+0 touch up 0 42 90",    "+0 wait idle 30000",
+                                   "+0 touch down 0 1194 762", "+0 touch up 0 1194 762", "+0 wait idle 30000"};
   if (!start("pptx/shapes.pptx", "deck.pptx",
-             {{"0 wait idle 120000"}, tap(W / 2, 20), {"0 screenshot %s/strip.png"}, drag,
-              {"18000 screenshot %s/moved.png"}, save, {"18000 exit"}},
+             {{"0 wait idle 120000"},
+              tap(W / 2, 20),
+              {"0 screenshot %s/strip.png"},
+              drag,
+              {"+0 screenshot %s/moved.png"},
+              save,
+              {"+0 exit"}},
              &s))
     GTEST_SKIP() << "no corpus";
   ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;

@@ -161,11 +161,13 @@ protected:
   // then the lines ("%s" stands for the test's folder), each at its time
   // after that screenshot, then a wait for the viewer to settle and the end.
   // With display set the viewer opens a real window on that X display
-  // instead of running headless.
+  // instead of running headless: there every frame, the paper's load's
+  // among them, goes through the X server, which shares a loaded machine's
+  // cores with the viewer, so the first wait may last minutes.
   ViewerRun run(const std::vector<std::string> &lines, const std::string &display = "") {
     std::string script = (folder / "script").string();
     ViewerScript s;
-    s.settledShot(0, folder.string() + "/shown.png", 120000);
+    s.settledShot(0, folder.string() + "/shown.png", display.empty() ? 120000 : 480000);
     for (std::string line : lines) {
       size_t at = line.find("%s");
       if (at != std::string::npos) line.replace(at, 2, folder.string());
@@ -197,16 +199,20 @@ protected:
 // A finger moves the page up by 300 pixels and rests before it lifts: what
 // showed 300 pixels below now shows here (the pan's own easing after the
 // lift may add a few). The right edge and the strip under the top bar are
-// left out (the scrollbar and the lozenges live there).
+// left out (the scrollbar and the lozenges live there). The first move
+// follows the press at once, so that however late the viewer takes it, it
+// comes before the press's hold time is up; the rest lasts from the moment
+// the viewer has taken every move and the page has stopped, so that a late
+// move cannot make the lift a fling.
 class FileViewerTouchDrag : public FileViewerTouch {
 protected:
   void checkDragOf300Pixels(const std::string &display);
 };
 
 void FileViewerTouchDrag::checkDragOf300Pixels(const std::string &display) {
-  ViewerRun r = run({at(0, "touch down 0 400 650"), at(100, "touch move 0 400 550"), at(200, "touch move 0 400 450"),
-                     at(300, "touch move 0 400 350"), at(1500, "touch up 0 400 350"), at(1500, "wait idle 60000"),
-                     at(1500, "screenshot %s/dragged.png")},
+  ViewerRun r = run({at(0, "touch down 0 400 650"), at(0, "touch move 0 400 550"), at(100, "touch move 0 400 450"),
+                     at(200, "touch move 0 400 350"), at(200, "wait idle 120000"), at(1400, "touch up 0 400 350"),
+                     at(1400, "wait idle 120000"), at(1400, "screenshot %s/dragged.png")},
                     display);
   ASSERT_TRUE(clean(r)) << r.out;
   EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
@@ -413,13 +419,13 @@ TEST_F(FileViewerTouch, ATurnReLaysEveryControl) {
 // With the top bar brought back, a drag shorter than the bar is tall
 // leaves it up; a long one takes it away while the finger still moves.
 TEST_F(FileViewerTouch, ALongDragHidesTheTopBarAShortOneLeavesIt) {
-  ViewerRun r = run({at(0, "touch down 0 300 20"), at(80, "touch up 0 300 20"), at(80, "wait idle 60000"),
-                     at(6000, "touch down 0 400 500"), at(6100, "touch move 0 400 470"),
-                     at(6200, "touch move 0 400 440"), at(7400, "touch up 0 400 440"), at(7400, "wait idle 60000"),
-                     at(7400, "screenshot %s/short.png"), at(12000, "touch down 0 400 650"),
-                     at(12100, "touch move 0 400 550"), at(12200, "touch move 0 400 450"),
-                     at(12300, "touch move 0 400 350"), at(12800, "screenshot %s/moving.png"),
-                     at(13500, "touch up 0 400 350"), at(13500, "wait idle 60000"), at(13500, "screenshot %s/long.png")});
+  ViewerRun r =
+      run({at(0, "touch down 0 300 20"), at(80, "touch up 0 300 20"), at(80, "wait idle 60000"),
+           at(580, "touch down 0 400 500"), at(680, "touch move 0 400 470"), at(780, "touch move 0 400 440"),
+           at(1980, "touch up 0 400 440"), at(1980, "wait idle 60000"), at(1980, "screenshot %s/short.png"),
+           at(2480, "touch down 0 400 650"), at(2580, "touch move 0 400 550"), at(2680, "touch move 0 400 450"),
+           at(2780, "touch move 0 400 350"), at(3280, "screenshot %s/moving.png"), at(3980, "touch up 0 400 350"),
+           at(3980, "wait idle 60000"), at(3980, "screenshot %s/long.png")});
   ASSERT_TRUE(clean(r)) << r.out;
   EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
   auto barShown = [](const OpenHarness_Image &image) {

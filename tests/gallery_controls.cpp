@@ -54,6 +54,7 @@
 #include "tests/gallery_screen.h"
 
 void GalleryControls_draw(FileViewer_Runtime *rt);
+bool GalleryControls_busy();
 
 namespace {
 
@@ -333,6 +334,10 @@ bool setUp(FileViewer_Runtime *rt) {
 }
 
 } // namespace
+
+// Nothing on the screen moves by itself: busy only until its window is
+// built.
+bool GalleryControls_busy() { return scene == nullptr || scene->manager == nullptr; }
 
 // Draws the controls screen: sets it up on the first call, rebuilds it for
 // a new screen size, and copies the picture to the host.

@@ -43,6 +43,7 @@
 #include "tests/gallery_screen.h"
 
 void GalleryData_draw(FileViewer_Runtime *rt);
+bool GalleryData_busy();
 
 namespace {
 
@@ -269,6 +270,12 @@ void listenForDrags(FileViewer_Runtime *rt) {
 // The feed and history view (gallery_data_feed.cpp).
 const char *GalleryDataFeed_url();
 int GalleryDataFeed_lines(FileViewer_Runtime *rt, char (*lines)[64], int max, char *title, size_t titleSize);
+
+bool GalleryDataFeed_busy();
+
+// Busy until the rows are read, or, for a feed, until it has arrived and
+// been shown.
+bool GalleryData_busy() { return GalleryDataFeed_url() != nullptr ? GalleryDataFeed_busy() : !data.read; }
 
 void GalleryData_draw(FileViewer_Runtime *rt) {
   char title[64];

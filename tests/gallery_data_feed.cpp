@@ -25,7 +25,7 @@ enum { MaxLines = 8 };
 
 struct FeedView {
   Newsfeed *feed = nullptr;
-  bool started = false, arrived = false, visited = false;
+  bool started = false, arrived = false, visited = false, failed = false;
   char title[64] = "";
   int count = 0;
   char entries[MaxLines][64] = {};
@@ -65,6 +65,10 @@ void say(const char *what, const char *text, long n = -1) {
 
 } // namespace
 
+// Busy from the first draw until the feed has arrived and its entries have
+// been visited, unless its read could not start.
+bool GalleryDataFeed_busy() { return !view.started || (!view.failed && !view.visited); }
+
 const char *GalleryDataFeed_url() {
   const char *url = getenv("KELDA_GALLERY_FEED");
   return url != nullptr && url[0] != 0 ? url : nullptr;
@@ -81,6 +85,7 @@ int GalleryDataFeed_lines(FileViewer_Runtime *rt, char (*lines)[64], int max, ch
     Newsfeed_setHandler(view.feed, &h);
     if (err == 0) err = Newsfeed_read(view.feed, GalleryDataFeed_url());
     if (err != 0) say("feed error", "", err);
+    view.failed = err != 0;
   }
   if (view.arrived && !view.visited) {
     view.visited = true;

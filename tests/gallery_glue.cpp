@@ -9,6 +9,16 @@
 // <y>", "Gallery: text <text>". "Gallery: screen <name>" says which screen
 // was drawn, "Gallery: no screen <name>" that the name is unknown.
 //
+// A redraw answers the event script's "wait idle" for the screens whose
+// entry below says what they still have under way: the glue takes the
+// wait's ticket before the screen draws and answers as the viewer program
+// does (apps/tablet-alien/src/viewer_product.h: idle after a few quiet
+// redraws in a row). A redraw is quiet once the screen has started, no
+// event waits in the core's queue, the UE2 command thread has run what was
+// queued before the redraw before it, and the screen's own check finds
+// nothing under way. The other screens answer the wait themselves, or
+// leave it to run to its bound.
+//
 // Screens:
 //   runtime  the framework's background colour ("FV_bgColour") over the
 //            whole screen and a band over the bottom sixth of the buffer,
@@ -18,19 +28,25 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "tests/test_product.h"
+#include <atomic>
+
 #include "app/fileviewer/startup/fileviewer_runtime.h"
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/viewer_product.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "tests/gallery_paint.h"
+#include "tests/gallery_screen.h"
+#include "tests/gl_driver.h"
+#include "tests/test_product.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
+#include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ui_events.h"
-#include "tests/gallery_paint.h"
-#include "tests/gl_driver.h"
 
 void Gallery_drawLayout(FileViewer_Runtime *rt); // gallery_layout.cpp
 void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
@@ -72,6 +88,13 @@ void GalleryDashboard_draw(FileViewer_Runtime *rt); // gallery_dashboard.cpp
 void GalleryCloud_draw(FileViewer_Runtime *rt); // gallery_cloud.cpp
 void GalleryContextPopup_draw(FileViewer_Runtime *rt); // gallery_context_popup.cpp
 void GalleryScrapbook_draw(FileViewer_Runtime *rt);    // gallery_context_popup.cpp
+// What the screens the glue answers for still have under way (true: busy).
+bool Gallery_panelsBusy();   // gallery_panels.cpp
+bool Gallery_widgetsBusy();  // gallery_widgets.cpp
+bool GalleryControls_busy(); // gallery_controls.cpp
+bool GalleryUE2_busy();      // gallery_ue2.cpp
+bool GalleryData_busy();     // gallery_data.cpp
+bool GalleryNetwork_busy();  // gallery_network.cpp
 
 namespace {
 
@@ -81,6 +104,8 @@ struct Gallery {
   FileViewer_Runtime *rt = nullptr;
   const char *screen = nullptr;
   IUIEventHandlerClass *sinks[3] = {};
+  ViewerProduct_Quiet quiet = {};
+  std::atomic<bool> probeOut{false}; // a probe waits on the UE2 command thread
 } gallery;
 
 void say(const char *line) { AlienDebug_output(line); }
@@ -134,28 +159,31 @@ void drawRuntime(FileViewer_Runtime *rt) {
 struct Screen {
   const char *name;
   void (*draw)(FileViewer_Runtime *rt);
+  // Set: the glue answers "wait idle" for the screen, busy while this is
+  // true. Null: the screen answers itself, or nothing does.
+  bool (*busy)();
 };
 
 const Screen Screens[] = {{"runtime", drawRuntime},
                           {"layout", Gallery_drawLayout},
                           {"animation", GalleryAnimation_draw},
                           {"apps", drawApps},
-                          {"panels", Gallery_drawPanels},
+                          {"panels", Gallery_drawPanels, Gallery_panelsBusy},
                           {"touch", Gallery_drawTouch},
                           {"effects", GalleryEffects_draw},
                           {"shapes", GalleryShapes_draw},
                           {"elements", GalleryElements_draw},
-                          {"data", GalleryData_draw},
+                          {"data", GalleryData_draw, GalleryData_busy},
                           {"transitions", GalleryTransitions_draw},
-                          {"widgets", Gallery_drawWidgets},
-                          {"controls", GalleryControls_draw},
+                          {"widgets", Gallery_drawWidgets, Gallery_widgetsBusy},
+                          {"controls", GalleryControls_draw, GalleryControls_busy},
                           {"document", GalleryDocument_draw},
                           {"effects3d", GalleryEffects3D_draw},
                           {"selectors", GallerySelectors_draw},
-                          {"ue2", GalleryUE2_draw},
+                          {"ue2", GalleryUE2_draw, GalleryUE2_busy},
                           {"text", GalleryUE2Text_draw},
                           {"fileviewer", GalleryFileViewer_draw},
-                          {"network", GalleryNetwork_draw},
+                          {"network", GalleryNetwork_draw, GalleryNetwork_busy},
                           {"ue2anim", GalleryUE2Anim_draw},
                           {"textfield", GalleryTextField_draw},
                           {"image", GalleryImage_draw},
@@ -178,13 +206,42 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"contextpopup", GalleryContextPopup_draw},
                           {"scrapbook", GalleryScrapbook_draw}};
 
+const Screen *chosen() {
+  if (gallery.screen == nullptr) return nullptr;
+  for (const Screen &s : Screens)
+    if (strcmp(s.name, gallery.screen) == 0) return &s;
+  return nullptr;
+}
+
 void draw() {
-  if (gallery.rt == nullptr || gallery.screen == nullptr) return;
-  for (const Screen &s : Screens) {
-    if (strcmp(s.name, gallery.screen) != 0) continue;
-    s.draw(gallery.rt);
-    return;
-  }
+  const Screen *s = chosen();
+  if (gallery.rt != nullptr && s != nullptr) s->draw(gallery.rt);
+}
+
+void probeRan(void *) { gallery.probeOut = false; }
+
+// Whether the UE2 command thread may still have work queued before this
+// redraw: a probe posted at an earlier redraw has not run yet. Otherwise a
+// new probe goes in behind whatever is queued now, for the next redraw to
+// look at.
+bool commandsPending(Kelda_Context *ctx) {
+  if (gallery.probeOut) return true;
+  gallery.probeOut = true;
+  if (UE2Event_post(ctx, probeRan, nullptr, nullptr) != 0) gallery.probeOut = false; // no command thread
+  return false;
+}
+
+// A redraw: the screen draws, then, for a screen the glue answers for, the
+// running "wait idle" (whose ticket was taken before the draw) hears
+// whether the screen has settled.
+void redraw() {
+  long ticket = TabletPlatform_idleTicket();
+  draw();
+  const Screen *s = chosen();
+  if (s == nullptr || s->busy == nullptr) return;
+  bool quiet = ticket != 0 && gallery.rt != nullptr && !GalleryScreen_eventsQueued(gallery.rt->ctx) &&
+               !commandsPending(gallery.rt->ctx) && !s->busy();
+  ViewerProduct_answerWait(ticket, ViewerProduct_countQuiet(&gallery.quiet, ticket, quiet, nullptr));
 }
 
 void started(Quarel_Context *) {
@@ -203,10 +260,8 @@ void started(Quarel_Context *) {
           IUIEventComponent_registerForEvents(gallery.rt->uiEvents, types[i], gallery.sinks[i]));
   }
   Comp_unlock(gallery.rt->ctx);
-  bool known = false;
-  for (const Screen &s : Screens) known = known || (gallery.screen != nullptr && strcmp(s.name, gallery.screen) == 0);
   char line[96];
-  usnprintfchar(line, sizeof line, known ? "Gallery: screen %s\n" : "Gallery: no screen %s\n",
+  usnprintfchar(line, sizeof line, chosen() != nullptr ? "Gallery: screen %s\n" : "Gallery: no screen %s\n",
                 gallery.screen != nullptr ? gallery.screen : "");
   say(line);
   draw();
@@ -222,7 +277,8 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t b, intptr_t c, intp
     if (err != nullptr) say("Gallery: resize failed\n");
     IUnknown_release(err);
   }
-  if (slot == 19 || slot == 17) draw();
+  if (slot == 19) redraw();
+  if (slot == 17) draw();
 }
 
 void stopping(Quarel_Context *) {

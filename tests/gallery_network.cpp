@@ -38,6 +38,7 @@
 #include "tests/gallery_screen.h"
 
 void GalleryNetwork_draw(FileViewer_Runtime *rt);
+bool GalleryNetwork_busy();
 
 namespace {
 
@@ -191,6 +192,14 @@ void start(FileViewer_Runtime *rt) {
 }
 
 } // namespace
+
+// Busy until every row is done or failed.
+bool GalleryNetwork_busy() {
+  if (!net.started) return true;
+  for (const auto &s : net.state)
+    if (s == Pending) return true;
+  return false;
+}
 
 void GalleryNetwork_draw(FileViewer_Runtime *rt) {
   if (!net.started) start(rt);

@@ -38,6 +38,7 @@
 #include "tests/gallery_screen.h"
 
 void Gallery_drawPanels(FileViewer_Runtime *rt);
+bool Gallery_panelsBusy();
 
 namespace {
 
@@ -365,6 +366,9 @@ bool setUp(FileViewer_Runtime *rt) {
 }
 
 } // namespace
+
+// Nothing on the screen moves by itself: busy only until its scene is built.
+bool Gallery_panelsBusy() { return scene == nullptr || scene->uc == nullptr; }
 
 // Sets the screen up on the first call, builds the scene for the screen's
 // size (again after a resize) and shows it.

@@ -68,6 +68,7 @@
 #include "tests/gallery_screen.h"
 
 void GalleryUE2_draw(FileViewer_Runtime *rt);
+bool GalleryUE2_busy();
 
 namespace {
 
@@ -436,6 +437,11 @@ bool setUp(FileViewer_Runtime *rt) {
 }
 
 } // namespace
+
+// Nothing on the screen moves by itself: busy only until the window is
+// built (the handlers' work on the command thread is the glue's to wait
+// for).
+bool GalleryUE2_busy() { return scene == nullptr || (!scene->gone && scene->window == nullptr); }
 
 // Draws the screen: sets it up on the first call, builds it again for a new
 // screen size, and copies the picture to the host.

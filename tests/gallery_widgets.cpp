@@ -48,6 +48,7 @@
 #include "tests/gallery_screen.h"
 
 void Gallery_drawWidgets(FileViewer_Runtime *rt);
+bool Gallery_widgetsBusy();
 
 namespace {
 
@@ -594,6 +595,9 @@ bool setUp(FileViewer_Runtime *rt) {
 }
 
 } // namespace
+
+// Nothing on the screen moves by itself: busy only until its scene is built.
+bool Gallery_widgetsBusy() { return scene == nullptr || scene->uc == nullptr; }
 
 void Gallery_drawWidgets(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;

@@ -19,6 +19,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -36,46 +37,38 @@ TEST(UiGalleryControls, TheWindowReactsThroughTheControlManager) {
   std::string folder = dir;
   // Places of gallery_controls.cpp: button 40,40 240×64; label 320,40;
   // check boxes 40,140+70i 240×52; radios 40 and 300,380 240×52.
-  // Each "wait idle" may hold the script up to 1.5 s: the strokes that
-  // are timed (the hold) start well after one, when the script is on time.
-  std::string script =
-      "4000 wait idle 1500\n"
-      "4000 screenshot " + folder + "/start.png\n"
-      // A tap on the button.
-      "6000 touch down 0 160 72\n"
-      "6050 touch up 0 160 72\n"
-      // A 3 px wobble within 200 ms still selects.
-      "6500 touch down 0 160 72\n"
-      "6600 touch move 0 163 72\n"
-      "6700 touch up 0 163 72\n"
-      "7000 wait idle 1500\n"
-      "7000 screenshot " + folder + "/selected.png\n"
-      // Held for 600 ms, then one pixel: a drag starts.
-      "9000 touch down 0 160 72\n"
-      "9050 screenshot " + folder + "/pressed.png\n"
-      "9600 touch move 0 161 72\n"
-      "9700 touch up 0 161 72\n"
-      // The first check box: indeterminate, unchecked, checked.
-      "10000 touch down 0 160 166\n"
-      "10050 touch up 0 160 166\n"
-      "10400 wait idle 1500\n"
-      "10400 screenshot " + folder + "/unchecked.png\n"
-      "12400 touch down 0 160 166\n"
-      "12450 touch up 0 160 166\n"
-      // The right radio button.
-      "12800 touch down 0 420 406\n"
-      "12850 touch up 0 420 406\n"
-      "13200 wait idle 1500\n"
-      "13200 screenshot " + folder + "/after.png\n"
-      "15000 rotate 90\n"
-      "15500 wait idle 1500\n"
-      "15500 screenshot " + folder + "/turned.png\n"
-      "17500 exit\n";
+  // Each screenshot but the held one waits for the screen to settle; the
+  // strokes keep their pace, and the hold lasts at least its 600 ms.
+  ViewerScript events;
+  events.settledShot(0, folder + "/start.png");
+  // A tap on the button.
+  events.at(300, "touch down 0 160 72");
+  events.at(50, "touch up 0 160 72");
+  // A 3 px wobble within 200 ms still selects.
+  events.at(450, "touch down 0 160 72");
+  events.at(100, "touch move 0 163 72");
+  events.at(100, "touch up 0 163 72");
+  events.settledShot(300, folder + "/selected.png");
+  // Held for 600 ms, then one pixel: a drag starts.
+  events.at(300, "touch down 0 160 72");
+  events.at(50, "screenshot " + folder + "/pressed.png");
+  events.at(550, "touch move 0 161 72");
+  events.at(100, "touch up 0 161 72");
+  // The first check box: indeterminate, unchecked, checked.
+  events.at(300, "touch down 0 160 166");
+  events.at(50, "touch up 0 160 166");
+  events.settledShot(350, folder + "/unchecked.png");
+  events.at(300, "touch down 0 160 166");
+  events.at(50, "touch up 0 160 166");
+  // The right radio button.
+  events.at(350, "touch down 0 420 406");
+  events.at(50, "touch up 0 420 406");
+  events.settledShot(350, folder + "/after.png");
+  events.at(300, "rotate 90");
+  events.settledShot(500, folder + "/turned.png");
+  events.at(100, "exit");
   std::string path = folder + "/script";
-  FILE *f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs(script.c_str(), f);
-  fclose(f);
+  ASSERT_TRUE(events.write(path));
 
   // The screen's model at "/controls" under the engine's folder.
   std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/tests/data/controls", folder + "/controls",
@@ -86,6 +79,7 @@ TEST(UiGalleryControls, TheWindowReactsThroughTheControlManager) {
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("controls scene failed"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("controls model failed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("still busy"), std::string::npos) << run.out;
   std::vector<std::string> lines = controlLines(run.out);
   const std::vector<std::string> expected = {"ready",   "select 1",  "select 2", "drag start",
                                              "check 0 2", "check 0 1", "radio 1 1"};

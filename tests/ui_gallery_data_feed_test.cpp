@@ -18,6 +18,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -73,16 +74,16 @@ TEST(UiGalleryData, ALoopbackFeedAndTheHistoryAreShown) {
   ASSERT_TRUE(server.start(folder));
   std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/feed.xml";
   std::string script = folder + "/script";
-  FILE *f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  // The rotations redraw the screen once the feed has arrived.
-  fprintf(f, "3000 rotate 90\n3500 rotate 0\n5500 rotate 90\n6000 rotate 0\n7000 screenshot %s/feed.png\n8000 exit\n",
-          folder.c_str());
-  fclose(f);
+  // The wait ends once the feed has arrived and been shown.
+  ViewerScript events;
+  events.settledShot(0, folder + "/feed.png");
+  events.at(100, "exit");
+  ASSERT_TRUE(events.write(script));
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=data", "KELDA_GALLERY_FEED=" + url});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("still busy"), std::string::npos) << run.out;
   std::vector<std::string> want = {"Gallery: feed Loop News", "Gallery: feed entry First Story",
                                    "Gallery: feed entry Second Story", "Gallery: feed entry Third Story",
                                    "Gallery: history 0 First Story", "Gallery: history 1 Second Story",

@@ -24,7 +24,8 @@ TEST(UiGalleryData, RowsOfADataSourceAreShown) {
   std::string script = folder + "/script";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fprintf(f, "4000 screenshot %s/data.png\n5000 exit\n", folder.c_str());
+  // The screen answers the wait once its rows are read.
+  fprintf(f, "+0 wait idle 60000\n+0 screenshot %s/data.png\n+100 exit\n", folder.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script}, {"KELDA_GALLERY=data"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;

@@ -32,11 +32,13 @@ TEST(UiGalleryFileIndex, AFolderListedFromTheIndexPagesByADrag) {
   for (int i = 1; i <= 30; i++) std::ofstream(list + "/" + row(i)) << std::string((size_t)i, 'x');
   std::string first = home + "/first.png", next = home + "/next.png", back = home + "/back.png";
   std::string script = home + "/script";
-  std::ofstream(script) << "4000 screenshot " << first << "\n"
-                        << "5000 touch down 0 300 600\n5100 touch move 0 300 200\n5200 touch up 0 300 200\n"
-                        << "7000 screenshot " << next << "\n"
-                        << "8000 touch down 0 300 200\n8100 touch move 0 300 600\n8200 touch up 0 300 600\n"
-                        << "10000 screenshot " << back << "\n11000 exit\n";
+  // Each screenshot waits for the screen to have read its page; the drags
+  // keep their pace.
+  std::ofstream(script) << "+0 wait idle 60000\n+0 screenshot " << first << "\n"
+                        << "+300 touch down 0 300 600\n+400 touch move 0 300 200\n+500 touch up 0 300 200\n"
+                        << "+800 wait idle 60000\n+0 screenshot " << next << "\n"
+                        << "+300 touch down 0 300 200\n+400 touch move 0 300 600\n+500 touch up 0 300 600\n"
+                        << "+800 wait idle 60000\n+0 screenshot " << back << "\n+100 exit\n";
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=data", "KELDA_GALLERY_DATA=FileSys:files.db",
                                   "KELDA_GALLERY_FOLDER=" + list, "XDG_CONFIG_HOME=" + home + "/config",

@@ -66,7 +66,8 @@ std::string runGallery(const std::vector<std::string> &extra, const std::string 
 // Runs the screen and checks the lines and the screenshot's ink.
 void showAndCheck(const std::string &home, const std::vector<std::string> &env, const std::vector<std::string> &want) {
   std::string script = home + "/script";
-  std::ofstream(script) << "5000 screenshot " << home << "/data.png\n6000 exit\n";
+  // The screen answers the wait once the listing is read.
+  std::ofstream(script) << "+0 wait idle 60000\n+0 screenshot " << home << "/data.png\n+100 exit\n";
   int status = -1;
   std::string out = runGallery(env, script, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;

@@ -20,6 +20,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -76,19 +77,19 @@ TEST(UiGalleryNetwork, APageAFeedAndAFileTurnTheirRowsGreen) {
   ASSERT_TRUE(server.start(folder));
   std::string base = "http://127.0.0.1:" + std::to_string(server.port);
   std::string script = folder + "/script";
-  FILE *f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
   // File URLs reach the host's folders (the settings folder is a host
-  // path). The rotations redraw the screen once the results are in.
-  fprintf(f, "3000 rotate 90\n3500 rotate 0\n5500 rotate 90\n6000 rotate 0\n7000 screenshot %s/network.png\n8000 exit\n",
-          folder.c_str());
-  fclose(f);
+  // path). The wait ends once every row has its result.
+  ViewerScript events;
+  events.settledShot(0, folder + "/network.png");
+  events.at(100, "exit");
+  ASSERT_TRUE(events.write(script));
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=network", "KELDA_DIRECTORY=/", "XDG_CONFIG_HOME=" + folder + "/config",
                                   "KELDA_GALLERY_PAGE=" + base + "/page.html",
                                   "KELDA_GALLERY_FEED=" + base + "/feed.xml"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("still busy"), std::string::npos) << run.out;
   std::vector<std::string> lines = OpenHarness_linesWith(run.out, {"Gallery: network"});
   std::sort(lines.begin(), lines.end());
   std::vector<std::string> want = {"Gallery: network feed Loop News", "Gallery: network feed entry First Story",

@@ -13,6 +13,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ TEST(UiGalleryPanels, TapsFocusDragsHidesAndRestacks) {
   std::string folder = dir;
   // A first run only to learn the screen's size from a screenshot.
   std::string probeScript = folder + "/probe";
-  FILE *f = fopen(probeScript.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fprintf(f, "5000 screenshot %s/start.png\n5500 exit\n", folder.c_str());
-  fclose(f);
+  ViewerScript probe;
+  probe.settledShot(0, folder + "/start.png");
+  probe.at(0, "exit");
+  ASSERT_TRUE(probe.write(probeScript));
   ViewerRun first = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", probeScript},
                                    {"KELDA_GALLERY=panels"});
   ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
@@ -67,44 +68,42 @@ TEST(UiGalleryPanels, TapsFocusDragsHidesAndRestacks) {
   EXPECT_TRUE(near(start.at(L.orangeX(), L.orangeY()), 0xE08020));
 
   std::string script = folder + "/script";
-  f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
   int ox = L.orangeX(), oy = L.orangeY();
-  fprintf(f,
-          "5000 touch down 0 %d %d\n"
-          "5050 touch up 0 %d %d\n"
-          "5200 screenshot %s/focused.png\n"
-          "5500 key down 0xF054\n" // cursor down: the next control of the left panel
-          "5550 key up 0xF054\n"
-          "5700 touch down 0 %d %d\n"
-          "5750 touch move 0 %d %d\n"
-          "5800 touch move 0 %d %d\n"
-          "5850 touch up 0 %d %d\n"
-          "6000 screenshot %s/dragged.png\n"
-          "6100 touch down 0 %d %d\n"
-          "6150 touch up 0 %d %d\n"
-          "6200 key down 104\n" // h: hide the focused control
-          "6250 key up 104\n"
-          "6400 screenshot %s/hidden.png\n"
-          "6500 key down 115\n" // s: show it again
-          "6550 key up 115\n"
-          "6600 touch down 0 %d %d\n"
-          "6650 touch up 0 %d %d\n"
-          "6700 screenshot %s/under.png\n"
-          "6800 key down 114\n" // r: raise the focused control
-          "6850 key up 114\n"
-          "7000 screenshot %s/raised.png\n"
-          "7200 exit\n",
-          L.redX(), L.redY(), L.redX(), L.redY(), folder.c_str(), ox, oy, ox + 30, oy + 25, ox + 60,
-          oy + 40, ox + 60, oy + 40, folder.c_str(), L.blueX(), L.blueY(), L.blueX(), L.blueY(),
-          folder.c_str(), L.greenX(), L.greenY(), L.greenX(), L.greenY(), folder.c_str(),
-          folder.c_str());
-  fclose(f);
+  auto at = [](int x, int y) { return " 0 " + std::to_string(x) + " " + std::to_string(y); };
+  // Each screenshot waits for the screen to settle; the strokes keep their
+  // pace.
+  ViewerScript events("wait idle 60000");
+  events.at(0, "touch down" + at(L.redX(), L.redY()));
+  events.at(50, "touch up" + at(L.redX(), L.redY()));
+  events.settledShot(150, folder + "/focused.png");
+  events.at(300, "key down 0xF054"); // cursor down: the next control of the left panel
+  events.at(50, "key up 0xF054");
+  events.at(150, "touch down" + at(ox, oy));
+  events.at(50, "touch move" + at(ox + 30, oy + 25));
+  events.at(50, "touch move" + at(ox + 60, oy + 40));
+  events.at(50, "touch up" + at(ox + 60, oy + 40));
+  events.settledShot(150, folder + "/dragged.png");
+  events.at(100, "touch down" + at(L.blueX(), L.blueY()));
+  events.at(50, "touch up" + at(L.blueX(), L.blueY()));
+  events.at(50, "key down 104"); // h: hide the focused control
+  events.at(50, "key up 104");
+  events.settledShot(150, folder + "/hidden.png");
+  events.at(100, "key down 115"); // s: show it again
+  events.at(50, "key up 115");
+  events.at(50, "touch down" + at(L.greenX(), L.greenY()));
+  events.at(50, "touch up" + at(L.greenX(), L.greenY()));
+  events.settledShot(50, folder + "/under.png");
+  events.at(100, "key down 114"); // r: raise the focused control
+  events.at(50, "key up 114");
+  events.settledShot(150, folder + "/raised.png");
+  events.at(200, "exit");
+  ASSERT_TRUE(events.write(script));
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=panels"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("still busy"), std::string::npos) << run.out;
   std::vector<std::string> lines = panelLines(run.out);
   auto has = [&](const std::string &line) {
     for (const std::string &l : lines)

@@ -89,7 +89,7 @@ TEST(UiGallerySqlite, StartDeletesListedDatabasesAndTheDataScreenListsATable) {
   std::string prefix = "file://localhost" + settings + "/";
   writeUtf16(settings + "/property.dat", "[default]\r\nDbDelete=" + prefix + "old.db," + prefix + "older.db\r\n");
   std::string script = home + "/script";
-  std::ofstream(script) << "4000 screenshot " << home << "/data.png\n5000 exit\n";
+  std::ofstream(script) << "+0 wait idle 60000\n+0 screenshot " << home << "/data.png\n+100 exit\n";
 
   int status = -1;
   std::string out = runGallery(home, script, &status);

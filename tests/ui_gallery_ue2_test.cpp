@@ -27,6 +27,7 @@
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace gallery_ue2 {
 
@@ -52,21 +53,28 @@ void writeModel(const std::string &folder) {
                         std::filesystem::copy_options::recursive);
 }
 
-const char *Strokes =
-    "6000 touch down 0 160 72\n"
-    "6050 touch up 0 160 72\n"
-    "6500 touch down 0 160 166\n"
-    "6550 touch up 0 160 166\n"
-    "7000 key down 97\n"
-    "7050 key up 97\n"
-    "7100 key down 61523\n" // right: the one key the target takes
-    "7150 key up 61523\n"
-    "7200 key down 61448\n" // backspace: one the window takes
-    "7250 key up 61448\n"
-    "7500 touch down 0 400 72\n"
-    "7550 touch up 0 400 72\n"
-    "7700 touch down 0 800 72\n" // the hide button
-    "7750 touch up 0 800 72\n";
+// The screen settled (and shot to start, when given), then the strokes at
+// their pace and the screen settled again and shot to after.
+ViewerScript strokesScript(const std::string &start, const std::string &after) {
+  ViewerScript events("wait idle 60000");
+  if (!start.empty()) events.at(0, "screenshot " + start);
+  events.at(300, "touch down 0 160 72");
+  events.at(50, "touch up 0 160 72");
+  events.at(450, "touch down 0 160 166");
+  events.at(50, "touch up 0 160 166");
+  events.at(450, "key down 97");
+  events.at(50, "key up 97");
+  events.at(50, "key down 61523"); // right: the one key the target takes
+  events.at(50, "key up 61523");
+  events.at(50, "key down 61448"); // backspace: one the window takes
+  events.at(50, "key up 61448");
+  events.at(250, "touch down 0 400 72");
+  events.at(50, "touch up 0 400 72");
+  events.at(150, "touch down 0 800 72"); // the hide button
+  events.at(50, "touch up 0 800 72");
+  events.settledShot(250, after);
+  return events;
+}
 
 // A colour as the 5-6-5 screen holds it.
 uint32_t q565(uint32_t rgb) {
@@ -97,32 +105,25 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
   char dir[] = "/tmp/ui-gallery-ue2-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string folder = dir;
-  std::string script = "4000 wait idle 1500\n"
-                       "4000 screenshot " + folder + "/start.png\n" + Strokes +
-                       "8000 wait idle 1500\n"
-                       "8000 screenshot " + folder + "/after.png\n"
-                       // Held, then moved: a drag of the last button.
-                       "10000 touch down 0 160 366\n"
-                       "10600 touch move 0 161 366\n"
-                       "10700 touch move 0 200 366\n"
-                       "10800 touch up 0 200 366\n"
-                       "11500 wait idle 1500\n"
-                       "11500 screenshot " + folder + "/dragged.png\n"
-                       // "Next", then "Back".
-                       "12000 touch down 0 820 472\n"
-                       "12050 touch up 0 820 472\n"
-                       "12500 wait idle 1500\n"
-                       "12500 screenshot " + folder + "/second.png\n"
-                       "13000 touch down 0 140 472\n"
-                       "13050 touch up 0 140 472\n"
-                       "13500 wait idle 1500\n"
-                       "13500 screenshot " + folder + "/back.png\n"
-                       "15000 exit\n";
+  // Each screenshot waits for the screen to settle; the strokes keep their
+  // pace.
+  ViewerScript events = strokesScript(folder + "/start.png", folder + "/after.png");
+  // Held, then moved: a drag of the last button.
+  events.at(300, "touch down 0 160 366");
+  events.at(600, "touch move 0 161 366");
+  events.at(100, "touch move 0 200 366");
+  events.at(100, "touch up 0 200 366");
+  events.settledShot(700, folder + "/dragged.png");
+  // "Next", then "Back".
+  events.at(500, "touch down 0 820 472");
+  events.at(50, "touch up 0 820 472");
+  events.settledShot(450, folder + "/second.png");
+  events.at(500, "touch down 0 140 472");
+  events.at(50, "touch up 0 140 472");
+  events.settledShot(450, folder + "/back.png");
+  events.at(100, "exit");
   std::string path = folder + "/script";
-  FILE *f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs(script.c_str(), f);
-  fclose(f);
+  ASSERT_TRUE(events.write(path));
 
   writeModel(folder);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
@@ -130,6 +131,7 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("still busy"), std::string::npos) << run.out;
   std::vector<std::string> lines = ue2Lines(run.out);
   const std::vector<std::string> expected = {"ready",
                                              "select id=7",
@@ -289,9 +291,9 @@ TEST(UiGalleryUE2, ARealWindowAnswersRealPointerAndKeys) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string folder = dir;
   // The same state headless, for the comparison.
-  std::string headless = "4000 wait idle 1500\n" + std::string(Strokes) + "8000 wait idle 1500\n"
-                         "8000 screenshot " + folder + "/headless.png\n"
-                         "9000 exit\n";
+  ViewerScript headlessEvents = strokesScript("", folder + "/headless.png");
+  headlessEvents.at(100, "exit");
+  std::string headless = headlessEvents.text();
   // In the window: xdotool acts once the screen is ready; the host's
   // screenshot and the control layer's follow well after.
   std::string windowed = "20000 wait idle 1500\n"

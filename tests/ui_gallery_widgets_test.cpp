@@ -16,6 +16,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
@@ -72,41 +73,40 @@ TEST(UiGalleryWidgets, ControlsRespondToTouchAndTyping) {
       {"tap", 632, 272, 0, 0},     // grid cell 1
       {"tap", 140, 160, 0, 0},     // the check box again: checked
   };
-  std::string script;
-  int t = 5000;
-  char line[256];
+  // The steps start once the screen has settled, 400 ms apart; each
+  // screenshot waits for the screen to settle.
+  ViewerScript events("wait idle 60000");
+  int t = 0;
+  auto point = [](int x, int y) { return " 0 " + std::to_string(x) + " " + std::to_string(y); };
   for (const Step &s : steps) {
     std::string w = s.what;
     if (w == "tap") {
-      snprintf(line, sizeof line, "%d touch down 0 %d %d\n%d touch up 0 %d %d\n", t, s.x, s.y, t + 50,
-               s.x, s.y);
+      events.line(t, "touch down" + point(s.x, s.y));
+      events.line(t + 50, "touch up" + point(s.x, s.y));
     } else if (w == "drag") {
-      snprintf(line, sizeof line,
-               "%d touch down 0 %d %d\n%d touch move 0 %d %d\n%d touch move 0 %d %d\n%d touch up 0 %d %d\n",
-               t, s.x, s.y, t + 50, (s.x + s.x2) / 2, s.y2, t + 100, s.x2, s.y2, t + 150, s.x2, s.y2);
+      events.line(t, "touch down" + point(s.x, s.y));
+      events.line(t + 50, "touch move" + point((s.x + s.x2) / 2, s.y2));
+      events.line(t + 100, "touch move" + point(s.x2, s.y2));
+      events.line(t + 150, "touch up" + point(s.x2, s.y2));
     } else if (w.rfind("key ", 0) == 0) {
-      snprintf(line, sizeof line, "%d key down %s\n%d key up %s\n", t, w.c_str() + 4, t + 50, w.c_str() + 4);
+      events.line(t, "key down " + w.substr(4));
+      events.line(t + 50, "key up " + w.substr(4));
     } else {
-      snprintf(line, sizeof line, "%d wait idle 1500\n%d screenshot %s/%s.png\n", t, t, folder.c_str(),
-               w.c_str() + 5);
+      events.settledShot(t - events.now(), folder + "/" + w.substr(5) + ".png");
     }
-    script += line;
     t += 400;
   }
-  snprintf(line, sizeof line, "%d wait idle 1500\n%d screenshot %s/after.png\n%d exit\n", t, t,
-           folder.c_str(), t + 100);
-  script += line;
+  events.settledShot(t - events.now(), folder + "/after.png");
+  events.at(100, "exit");
   std::string path = folder + "/script";
-  FILE *f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs(script.c_str(), f);
-  fclose(f);
+  ASSERT_TRUE(events.write(path));
 
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
                                  {"KELDA_GALLERY=widgets"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("widgets scene failed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("still busy"), std::string::npos) << run.out;
   std::vector<std::string> lines = widgetLines(run.out);
   // Each handler's line, in the order the script drove them.
   const std::vector<std::string> expected = {
