@@ -1,8 +1,8 @@
 // The control manager component: its object, slots, sinks, thresholds
 // and the two factories of its feature table. Pointer routing is in
 // pointer_routing.cpp.
-#include "ui/animation/effect_classes.h"
 #include "ui/interfaces/control_manager.h"
+#include "ui/interfaces/effect_classes.h"
 
 #include <string.h>
 

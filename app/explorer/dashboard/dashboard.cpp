@@ -3,10 +3,10 @@
 
 #include "app/explorer/dashboard/dashboard_news.h"
 #include "app/explorer/dashboard/dashboard_util.h"
-#include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/document/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_app.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 

@@ -2,10 +2,10 @@
 #include "app/explorer/docinfo/docinfo_action.h"
 
 #include "app/explorer/docinfo/docinfo_util.h"
-#include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/chrome/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_app.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/ue2_effect.h"
+#include "ui/ue2/ue2_effect.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"

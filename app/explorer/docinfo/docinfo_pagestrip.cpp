@@ -1,16 +1,16 @@
 // The page strip of the document information preview: the carousel's shape
 // by page count, the reveal of the pages, the current page, the two-page
 // arrangement and the growth of the thumbnails into the document view.
+#include "app/blades/widgets/page_selector_populator.h"
 #include "app/explorer/docinfo/docinfo_anim.h"
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/docinfo/docinfo_util.h"
-#include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/document/fileviewer_document.h"
-#include "app/blades/widgets/page_selector_populator.h"
+#include "app/fileviewer/fileviewer_app.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
-#include "ui/animation/anim_helper.h"
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/anim_helper.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_mathpath.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"

@@ -6,20 +6,20 @@
 #include <string.h>
 
 #include "app/blades/widgets/background_panel.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/explorer/explorer_nav.h"
 #include "app/explorer/explorer/visual_explorer_view.h"
 #include "app/explorer/explorer/visual_explorer_volumes.h"
 #include "app/explorer/screen/breadcrumb.h"
-#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/explorer/screen/explorer_screen_internal.h"
 #include "app/explorer/screen/explorer_tabs.h"
 #include "app/fileviewer/document/fileviewer_document.h"
 #include "libraries/files/file_path.h"
-#include "ui/animation/anim_helper.h"
-#include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
+#include "ui/ue2/anim_helper.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 

@@ -4,21 +4,16 @@
 // control's animatee. The control interface object makes the facet on the
 // first such query and keeps it; the facet has no count of its own in use:
 // addRef and release act on the owner, so it lives exactly as long as the
-// owner, whose destructor frees it with IUnknownBaseClass_release.
+// owner, whose destructor frees it with IUnknownBaseClass_release. The
+// interface id, the slot table and the generic slot call are the
+// animation engine's (ui/animation/animation_class.h).
 #pragma once
 
 #include "libraries/display/animatee.h"
+#include "ui/animation/animation_class.h"
 #include "ui/component/iunknown.h"
 
-enum { IAnimationElementClass_ID = 0x100000E };
-
 typedef struct IAnimationElementClass IAnimationElementClass;
-
-// Slots 0 to 3; an animation calls slot 3 with its own name.
-struct IAnimationElement_Methods {
-  IUnknown_Methods unknown;
-  Animatee *(*createAnimatee)(IUnknownBaseClass *facet, const char *animationName);
-};
 
 // The record the owner passes as control data: the control object first.
 typedef struct IAnimationElement_ControlData {
@@ -32,9 +27,6 @@ struct IAnimationElementClass {
   IAnimationElement_ControlData *controlData;
   IAnimationElement_Methods methods; // the object's own table
 };
-
-// Calls slot 3 of any facet; null for a null facet.
-Animatee *IAnimationElement_createAnimatee(IUnknownBaseClass *facet, const char *animationName);
 
 // The facet's record with its table: count 1, no owner. Null when memory
 // fails (recorded as a dropped out-of-memory result).

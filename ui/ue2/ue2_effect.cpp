@@ -1,7 +1,7 @@
-#include "ui/animation/ue2_effect.h"
+#include "ui/ue2/ue2_effect.h"
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/effect_classes.h"
+#include "ui/interfaces/effect_classes.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ierror.h"
 #include "ui/component/ue2/ue2_application.h"

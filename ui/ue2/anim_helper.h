@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/ue2_animation.h"
 
 UE2Error *AnimHelper_concurrentAnim(UE2Animation **accumulated, UE2Animation **added);
 // accumulated, then added.

@@ -1,9 +1,9 @@
-#include "ui/animation/ue2_flux_animation.h"
+#include "ui/ue2/ue2_flux_animation.h"
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animation_event.h"
-#include "ui/animation/effect_classes.h"
-#include "ui/animation/ue2_animation_internal.h"
+#include "ui/interfaces/effect_classes.h"
+#include "ui/ue2/ue2_animation_internal.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ierror.h"
 #include "ui/component/ue2/ue2_client.h"

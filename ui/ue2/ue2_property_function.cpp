@@ -1,5 +1,5 @@
 // UE2 property-function and property-function table handles.
-#include "ui/interfaces/ue2_property_function.h"
+#include "ui/ue2/ue2_property_function.h"
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/comp_lock.h"

@@ -1,4 +1,4 @@
-#include "ui/animation/animation_element.h"
+#include "ui/controls/base/animation_element.h"
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -11,12 +11,6 @@ Animatee *createAnimateeSlot(IUnknownBaseClass *facet, const char *) {
 }
 
 } // namespace
-
-Animatee *IAnimationElement_createAnimatee(IUnknownBaseClass *facet, const char *animationName) {
-  if (facet == nullptr) return nullptr;
-  IAnimationElement_Methods *m = (IAnimationElement_Methods *)facet->methodTable;
-  return m->createAnimatee != nullptr ? m->createAnimatee(facet, animationName) : nullptr;
-}
 
 IAnimationElementClass *IAnimationElementClass_new(Kelda_Context *ctx) {
   if (ctx == nullptr) return nullptr;

@@ -1,4 +1,4 @@
-#include "ui/interfaces/ue2_property_propagator.h"
+#include "ui/ue2/ue2_property_propagator.h"
 
 #include "ui/component/comp_lock.h"
 #include "ui/component/ierror.h"

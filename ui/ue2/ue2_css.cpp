@@ -1,5 +1,5 @@
 // Lookups of style declaration values; see ue2_css.h.
-#include "ui/model/ue2_css.h"
+#include "ui/ue2/ue2_css.h"
 
 #include <string.h>
 

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "ui/interfaces/ue2_property_function.h"
+#include "ui/ue2/ue2_property_function.h"
 
 typedef UE2PropertyFunction UE2PropertyFunctionPropagator;
 

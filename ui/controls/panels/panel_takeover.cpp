@@ -1,5 +1,5 @@
 // The take-over animation (see panel_takeover.h).
-#include "ui/animation/panel_takeover.h"
+#include "ui/controls/panels/panel_takeover.h"
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"

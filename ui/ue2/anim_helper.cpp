@@ -1,4 +1,4 @@
-#include "ui/animation/anim_helper.h"
+#include "ui/ue2/anim_helper.h"
 
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"

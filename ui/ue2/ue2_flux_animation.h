@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/ue2_animation.h"
 
 enum {
   UE2FluxAnimation_Dissolve = 1,

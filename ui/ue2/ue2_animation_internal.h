@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/ue2_animation.h"
 
 // A zeroed handle of size bytes (at least a UE2Animation) over interface,
 // which gains a reference of its own (the caller keeps its one), with a new

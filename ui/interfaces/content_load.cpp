@@ -1,6 +1,6 @@
 // The loader that turns a COLLADA model's scene into controls. Contracts
 // are in content_load.h.
-#include "ui/controls/graphics/content_load.h"
+#include "ui/interfaces/content_load.h"
 
 #include "libraries/files/url.h"
 #include "libraries/gpu/collada/collada.h"

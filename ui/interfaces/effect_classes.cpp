@@ -1,4 +1,4 @@
-#include "ui/animation/effect_classes.h"
+#include "ui/interfaces/effect_classes.h"
 
 #include <stdint.h>
 

@@ -1,5 +1,5 @@
-#include "ui/animation/ue2_animation.h"
-#include "ui/animation/ue2_animation_internal.h"
+#include "ui/ue2/ue2_animation.h"
+#include "ui/ue2/ue2_animation_internal.h"
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animation_class.h"
