@@ -1,7 +1,7 @@
 // The PDI reader: logical lines, tokens, encodings and entities, checked
 // against python3-vobject and Python's base64 on vCard-shaped texts and
 // against the reader's own rules where they differ.
-#include "ui/model/pdi.h"
+#include "ui/component/pdi.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "ui/animation/interaction/ravivur_mathpath.h"
 #include "ui/animation/tests/conductor_fixture.h"
-#include "ui/model/interaction/ravivur_mathpath.h"
 #include "ui/model/tests/layout_test_container.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "ui/animation/interaction/ravivur_grid.h"
+#include "ui/animation/interaction/ravivur_selection2d.h"
 #include "ui/animation/tests/conductor_fixture.h"
-#include "ui/model/interaction/ravivur_grid.h"
-#include "ui/model/interaction/ravivur_selection2d.h"
 #include "ui/model/tests/layout_test_container.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "ui/animation/interaction/ravivur_selection.h"
 #include "ui/animation/tests/conductor_fixture.h"
-#include "ui/model/interaction/ravivur_selection.h"
 #include "ui/model/layout/layout_manager.h"
 
 namespace {

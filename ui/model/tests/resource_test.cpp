@@ -1,5 +1,5 @@
 // Resource sets: locations, locale fallback and the string-table format.
-#include "ui/model/resource.h"
+#include "ui/component/resource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The resource control reader: definitions by id, controls built through a
 // recording control manager in the order of their calls, design units and
 // the parent stack.
-#include "ui/model/rscctrl.h"
+#include "ui/component/rscctrl.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/interfaces/control_calls.h"
-#include "ui/model/resource.h"
+#include "ui/component/control_calls.h"
+#include "ui/component/resource.h"
 #include "ui/model/tests/model_fixture.h"
 
 namespace {

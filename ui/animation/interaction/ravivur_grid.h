@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "ui/model/interaction/ravivur_selection2d.h"
+#include "ui/animation/interaction/ravivur_selection2d.h"
 #include "ui/model/layout/layout_manager.h"
 
 typedef void (*Ravivur_GridHighlightFn)(void *data);

@@ -1,5 +1,5 @@
 // The run-time context and the resource-name resolver.
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/model/ctrl_runtime.h"
 
 #include <string.h>
 

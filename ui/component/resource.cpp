@@ -1,4 +1,4 @@
-#include "ui/model/resource.h"
+#include "ui/component/resource.h"
 
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
@@ -8,7 +8,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/strings/text/ustring.h"
-#include "ui/interfaces/control_calls.h"
+#include "ui/component/control_calls.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/model/interaction/ravivur_mathpath.h"
+#include "ui/animation/interaction/ravivur_mathpath.h"
 
 #include "libraries/platform/error.h"
 

@@ -1,4 +1,4 @@
-#include "ui/model/interaction/ravivur_selection2d.h"
+#include "ui/animation/interaction/ravivur_selection2d.h"
 
 #include <stddef.h>
 

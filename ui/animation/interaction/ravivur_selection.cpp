@@ -1,4 +1,4 @@
-#include "ui/model/interaction/ravivur_selection.h"
+#include "ui/animation/interaction/ravivur_selection.h"
 
 #include <stddef.h>
 

@@ -1,5 +1,5 @@
 // What math-path and transition-list panels hold: a one-dimensional touch
-// controller (ui/model/interaction/ravivur_selection.h) over the layout
+// controller (ui/animation/interaction/ravivur_selection.h) over the layout
 // manager of their kind. The value a panel keeps is the controller itself;
 // these modules choose and create the manager, pass the kind's settings
 // through to it, map arrow directions to nudges (0 down and 2 right: +1; 1
@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "ui/model/interaction/ravivur_selection.h"
+#include "ui/animation/interaction/ravivur_selection.h"
 #include "ui/model/layout/layout_manager.h"
 
 enum { Ravivur_MathPath_NoWrap = 0x40000000, Ravivur_MathPath_Function = 9 };

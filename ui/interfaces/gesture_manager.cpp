@@ -1,4 +1,4 @@
-#include "ui/model/interaction/gesture_manager.h"
+#include "ui/interfaces/gesture_manager.h"
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"

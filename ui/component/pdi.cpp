@@ -1,4 +1,4 @@
-#include "ui/model/pdi.h"
+#include "ui/component/pdi.h"
 
 #include <stdarg.h>
 

@@ -3,7 +3,7 @@
 // area after a pause, animates to a highlighted cell and turns taps into
 // cell highlights. Like the one-dimensional controller it is an Animator and
 // an Animatee in one allocation, fed with the same messages and pen record
-// (ui/model/interaction/ravivur_selection.h); it batches changes marked with
+// (ui/animation/interaction/ravivur_selection.h); it batches changes marked with
 // Animatee_Batch and drives a grid layout manager through its
 // two-dimensional operations.
 //
@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "ui/model/interaction/ravivur_selection.h"
+#include "ui/animation/interaction/ravivur_selection.h"
 
 // Motion states.
 enum {

@@ -15,7 +15,7 @@
 
 #include <stdint.h>
 
-#include "ui/model/rscctrl.h"
+#include "ui/component/rscctrl.h"
 
 struct Kelda_Context;
 struct Url;

@@ -1,4 +1,4 @@
-#include "ui/model/interaction/ravivur_grid.h"
+#include "ui/animation/interaction/ravivur_grid.h"
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "ui/model/pdi.h"
+#include "ui/component/pdi.h"
 
 struct Kelda_Context;
 struct IUnknownBaseClass;

@@ -1,6 +1,6 @@
 // The resource control reader: entities into control definitions, and
 // definitions into controls.
-#include "ui/model/rscctrl.h"
+#include "ui/component/rscctrl.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -13,7 +13,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
-#include "ui/interfaces/control_calls.h"
+#include "ui/component/control_calls.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // reader make on controls and on the control manager, and the run-time
 // context a control is created under.
 //
-// Controls and the control manager are interface objects (ui/component);
+// Controls and the control manager are interface objects of this layer;
 // each call below goes through one slot of the object's method table and
 // does nothing (null, 0) when the object is null or its table has no such
 // slot. The slot numbers are those of the control classes; objects that are
@@ -19,8 +19,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/iunknown.h"
-#include "ui/interfaces/ctrl_base.h"
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model_manager.h"
 
 struct IErrorClass;
@@ -110,8 +109,10 @@ CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlBase_positionBelow(IUnk
       (IControl_PositionBelowFn)ControlCalls_slot(control, IControlBase_Slot_positionBelow);
   return fn != nullptr ? fn(control, reference) : nullptr;
 }
-// IControlBase_processUIEvent and IControlBase_takeScreenshot (UI-event
-// delivery and screenshots): see ctrl_base.h.
+// UI-event delivery and screenshots are the control layer's
+// (IControlBase_processUIEvent and IControlBase_takeScreenshot in
+// ui/interfaces/ctrl_base.h); this layer reaches them through
+// ComponentManager_processUIEvent and ComponentManager_takeScreenshot.
 // Restyles the control and its children from a theme model.
 CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlBase_updateControlStyles(IUnknownBaseClass *control, void *theme) {
   IControl_StylesFn fn =
