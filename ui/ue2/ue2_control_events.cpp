@@ -77,7 +77,9 @@ UE2Error *UE2Control_makeEventObject(UE2Control *h) {
   ev->control = h;
   ev->client = h->clientContext;
   ev->application = h->application;
-  if (h->clientContext != nullptr) h->clientContext->controlHandles = &HandleOps;
+  // Written once, before the client's first sink exists; the sinks only read it.
+  if (h->clientContext != nullptr && h->clientContext->controlHandles == nullptr)
+    h->clientContext->controlHandles = &HandleOps;
   h->eventObject = ev;
   return nullptr;
 }
