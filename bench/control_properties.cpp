@@ -16,10 +16,10 @@
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/text/label.h"
 #include "ui/controls/panels/panel.h"
+#include "ui/controls/text/label.h"
 #include "ui/interfaces/ctrl_base.h"
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/model/ctrl_runtime.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
-#include "ui/controls/panels/container.h"
 #include "ui/controls/base/control_layout.h"
+#include "ui/controls/panels/container.h"
 #include "ui/controls/panels/panel.h"
 #include "ui/interfaces/control_manager.h"
-#include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/ctrl_selector.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/layout/layout_manager.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "bench/control_screen.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "ui/animation/interaction/ravivur_mathpath.h"
 #include "ui/controls/panels/grid.h"
 #include "ui/controls/panels/mathpath.h"
-#include "ui/model/interaction/ravivur_mathpath.h"
 
 namespace {
 

@@ -27,13 +27,13 @@
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
 #include "ui/animation/conductor.h"
-#include "ui/animation/animation_element.h"
-#include "ui/animation/ue2_animation.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
+#include "ui/controls/base/animation_element.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_control.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/model/ctrl_runtime.h"
 
 namespace {
 

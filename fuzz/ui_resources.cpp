@@ -13,16 +13,16 @@
 
 #include <initializer_list>
 
+#include "fuzz/fuzz_tempdir.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/start/file_registrars.h"
-#include "ui/interfaces/control_calls.h"
-#include "ui/model/resource.h"
-#include "ui/model/rscctrl.h"
-#include "fuzz/fuzz_tempdir.h"
+#include "ui/component/control_calls.h"
+#include "ui/component/resource.h"
+#include "ui/component/rscctrl.h"
 
 namespace {
 

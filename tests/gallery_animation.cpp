@@ -22,14 +22,14 @@
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/ui_hooks.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "tests/gallery_paint.h"
 #include "ui/animation/animation_class.h"
-#include "ui/animation/animation_element.h"
 #include "ui/animation/animation_event.h"
 #include "ui/animation/conductor.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
-#include "tests/gallery_paint.h"
+#include "ui/controls/base/animation_element.h"
 
 void GalleryAnimation_draw(FileViewer_Runtime *rt);
 

@@ -39,19 +39,19 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "tests/gallery_screen.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
+#include "ui/component/component_util.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model_manager.h"
-#include "ui/component/component_util.h"
-#include "tests/gallery_screen.h"
 
 void GalleryControls_draw(FileViewer_Runtime *rt);
 bool GalleryControls_busy();

@@ -29,17 +29,17 @@
 #include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "tests/gallery_paint.h"
+#include "tests/gallery_screen.h"
 #include "ui/animation/conductor.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
-#include "ui/controls/graphics/bitmap.h"
 #include "ui/controls/base/control_layout.h"
-#include "ui/controls/panels/panel.h"
+#include "ui/controls/graphics/bitmap.h"
 #include "ui/controls/graphics/shape.h"
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/controls/panels/panel.h"
 #include "ui/interfaces/elements.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/layout/layout_properties.h"
-#include "tests/gallery_screen.h"
 
 void GalleryElements_draw(FileViewer_Runtime *rt);
 

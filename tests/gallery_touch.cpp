@@ -42,18 +42,18 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "tests/gallery_paint.h"
+#include "tests/gallery_screen.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/conductor.h"
+#include "ui/animation/interaction/ravivur_grid.h"
+#include "ui/animation/interaction/ravivur_mathpath.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
-#include "ui/model/interaction/gesture_manager.h"
-#include "ui/model/interaction/ravivur_grid.h"
-#include "ui/model/interaction/ravivur_mathpath.h"
+#include "ui/interfaces/gesture_manager.h"
 #include "ui/model/tests/layout_test_container.h"
-#include "tests/gallery_paint.h"
-#include "tests/gallery_screen.h"
 
 void Gallery_drawTouch(FileViewer_Runtime *rt);
 

@@ -8,10 +8,9 @@
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/strings/text/ustring.h"
-#include "ui/animation/animation_element.h"
+#include "ui/animation/animation_effects.h"
 #include "ui/animation/animation_event.h"
 #include "ui/animation/conductor.h"
-#include "ui/animation/animation_effects.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/ierror.h"
@@ -352,4 +351,10 @@ void IAnimationEngineClass_destructor(IUnknownBaseClass *engine) {
   e->name = nullptr;
   IUnknown_release(e->componentManager);
   e->componentManager = nullptr;
+}
+
+Animatee *IAnimationElement_createAnimatee(IUnknownBaseClass *facet, const char *animationName) {
+  if (facet == nullptr) return nullptr;
+  IAnimationElement_Methods *m = (IAnimationElement_Methods *)facet->methodTable;
+  return m->createAnimatee != nullptr ? m->createAnimatee(facet, animationName) : nullptr;
 }

@@ -56,6 +56,20 @@ enum {
 
 enum { IAnimationClass_DefaultFrameInterval = 0x7FFFFFFE };
 
+// The animation element facet of a control (ui/controls/base/animation_element.h
+// makes it): what an animation asks the element it is given for, and
+// through which it gets the element's animatee.
+enum { IAnimationElementClass_ID = 0x100000E };
+
+// Slots 0 to 3; an animation calls slot 3 with its own name.
+struct IAnimationElement_Methods {
+  IUnknown_Methods unknown;
+  Animatee *(*createAnimatee)(IUnknownBaseClass *facet, const char *animationName);
+};
+
+// Calls slot 3 of any facet; null for a null facet.
+Animatee *IAnimationElement_createAnimatee(IUnknownBaseClass *facet, const char *animationName);
+
 typedef struct IAnimationClass IAnimationClass;
 
 struct IAnimationClass {

@@ -205,7 +205,7 @@ void takeScreenshot(IApplicationMgrClass *m, const char *file) {
   if (m == nullptr || m->foreground == nullptr) return;
   IApplicationClass *a = m->foreground;
   IUnknownBaseClass *panel = IApplication_methods(a)->getMainPanel(a);
-  IControlBase_takeScreenshot(panel, file);
+  ComponentManager_takeScreenshot(m->componentManager, panel, file);
 }
 
 void requestKeypress(IApplicationMgrClass *, int32_t) {}

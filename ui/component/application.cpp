@@ -10,8 +10,8 @@
 #include "ui/component/dataproviders/idataprovider.h"
 #include "ui/component/ierror.h"
 #include "ui/component/panel_event.h"
+#include "ui/component/resource.h"
 #include "ui/component/screen.h"
-#include "ui/model/resource.h"
 #include "ui/model/ui_model_manager.h"
 
 namespace {
@@ -534,7 +534,10 @@ int IApplication_moveMainPanelToForeground(IApplicationClass *a) {
 }
 int IApplication_processUIEvent(IApplicationClass *a, const UIEvent *event) {
   if (a == nullptr || a->mainPanel == nullptr) return 0;
-  return IControlBase_processUIEvent(a->mainPanel, event);
+  IComponentMgrClass *cm = (IComponentMgrClass *)IUnknown_queryInterface(a->manager, IComponentMgrClass_ID);
+  int taken = ComponentManager_processUIEvent(cm, a->mainPanel, event);
+  IUnknown_release(cm);
+  return taken;
 }
 
 char *IApplication_getResourcedUpPath(const char *base, const char *file) {

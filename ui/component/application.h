@@ -14,7 +14,7 @@
 #include <stdint.h>
 
 #include "ui/component/component_mgr.h"
-#include "ui/interfaces/control_calls.h"
+#include "ui/component/control_calls.h"
 
 struct IErrorClass;
 struct IEnumeratorClass;

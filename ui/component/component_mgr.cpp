@@ -10,6 +10,7 @@
 #include "libraries/strings/containers/dictionary.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_util.h"
+#include "ui/component/control_calls.h"
 #include "ui/component/enumerator.h"
 #include "ui/component/ierror.h"
 #include "ui/model/layout/layout_manager.h"
@@ -170,6 +171,23 @@ void ComponentManager_destroy(Kelda_Context *ctx, IComponentMgrClass *manager) {
 
 UiModelMan *ComponentManager_getUiModel(IComponentMgrClass *manager) {
   return manager != nullptr ? manager->uiModelManager : nullptr;
+}
+
+int ComponentManager_processUIEvent(IComponentMgrClass *manager, IUnknownBaseClass *control, const UIEvent *event) {
+  if (manager != nullptr && manager->controlHooks != nullptr)
+    return manager->controlHooks->processUIEvent(control, event);
+  IControl_ProcessUIEventFn fn =
+      (IControl_ProcessUIEventFn)ControlCalls_slot(control, IControlBase_Slot_processUIEvent);
+  return fn != nullptr ? fn(control, event) : 0;
+}
+
+void ComponentManager_takeScreenshot(IComponentMgrClass *manager, IUnknownBaseClass *control, const char *fileName) {
+  if (manager != nullptr && manager->controlHooks != nullptr) {
+    manager->controlHooks->takeScreenshot(control, fileName);
+    return;
+  }
+  IControl_ScreenshotFn fn = (IControl_ScreenshotFn)ControlCalls_slot(control, IControlBase_Slot_takeScreenshot);
+  if (fn != nullptr) IUnknown_release(fn(control, fileName));
 }
 
 IUnknownBaseClass *ComponentManager_getComponent(IComponentMgrClass *m, InterfaceID id) {

@@ -17,6 +17,7 @@ struct IEnumeratorClass;
 struct Dictionary;
 struct Collection;
 struct UiModelMan;
+struct UIEvent;
 
 typedef struct IComponentMgrClass IComponentMgrClass;
 
@@ -44,11 +45,21 @@ struct IErrorClass *IComponent_initialiseNothing(IUnknownBaseClass *component,
 
 /* ---- the manager ----------------------------------------------------------------- */
 
+// The control layer's entries for the control objects this layer holds
+// without knowing their classes (an application's main panel): UI-event
+// delivery and screenshots. The control manager fills them when it is
+// filed with the manager and clears them when it lets go of it.
+typedef struct ComponentManager_ControlHooks {
+  int (*processUIEvent)(IUnknownBaseClass *control, const struct UIEvent *event);
+  void (*takeScreenshot)(IUnknownBaseClass *control, const char *fileName);
+} ComponentManager_ControlHooks;
+
 struct IComponentMgrClass {
   IUnknownBaseClass base;
   struct Dictionary *components; // InterfaceID -> one-word cell holding the component
   struct Collection *sinks;      // registration sinks in order, or null; no references
   struct UiModelMan *uiModelManager;
+  const ComponentManager_ControlHooks *controlHooks; // null while no control manager is filed
 };
 
 struct IComponentMgr_Methods {
@@ -75,6 +86,15 @@ int ComponentManager_create(Kelda_Context *ctx, int reserved, IComponentMgrClass
 // Null manager: nothing.
 void ComponentManager_destroy(Kelda_Context *ctx, IComponentMgrClass *manager);
 struct UiModelMan *ComponentManager_getUiModel(IComponentMgrClass *manager);
+
+// Delivers a UI event to a control object (the answer: nonzero when it was
+// taken) and saves a screenshot of one, through the control manager's
+// hooks. Without them (no control manager filed, or a null manager) only
+// objects with the extension slots take them (control_calls.h); others
+// answer 0 and do nothing.
+int ComponentManager_processUIEvent(IComponentMgrClass *manager, IUnknownBaseClass *control,
+                                    const struct UIEvent *event);
+void ComponentManager_takeScreenshot(IComponentMgrClass *manager, IUnknownBaseClass *control, const char *fileName);
 
 // The methods. getComponent hands out one reference (null when not filed).
 IUnknownBaseClass *ComponentManager_getComponent(IComponentMgrClass *m, InterfaceID id);

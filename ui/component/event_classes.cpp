@@ -8,19 +8,32 @@
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/ierror.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_client_context.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_control.h"
 
 namespace {
 
-UE2Control *controlOf(IControlEventClass *s) { return (UE2Control *)s->control; }
-// The client child list of a container's handle (the panel family's sinks
-// serve container handles only).
+// The control handles' operations of the sink's client; null until the
+// control layer gave a handle its sink.
+const UE2Client_HandleOps *handles(IControlEventClass *s) {
+  return s->client != nullptr ? s->client->controlHandles : nullptr;
+}
 // The container's client child list; only container classes call the
 // operations that look there, and only container handles own them.
-Collection *childrenOf(IControlEventClass *s) { return ((UE2Panel *)s->control)->childList; }
+Collection *childrenOf(IControlEventClass *s) {
+  const UE2Client_HandleOps *h = handles(s);
+  return h != nullptr ? h->children(s->control) : nullptr;
+}
+// The handle among the collection whose interface object is object, or null.
+void *findIn(IControlEventClass *s, Collection *collection, IUnknownBaseClass *object) {
+  const UE2Client_HandleOps *h = handles(s);
+  return h != nullptr ? h->findInCollection(collection, object) : nullptr;
+}
+Collection *dragTargetsOf(IControlEventClass *s) {
+  const UE2Client_HandleOps *h = handles(s);
+  return h != nullptr ? h->dragTargets(s->control) : nullptr;
+}
 
 // Whether a gated event is to be dropped: the client is going, or the
 // application is not started.
@@ -125,7 +138,7 @@ uintptr_t onDragOver(IControlEventClass *s, int32_t kind, IUnknownBaseClass *dra
   ControlEvent_Record *r = wanted(s, ControlEvent_DragOver, true);
   if (r == nullptr) return 0;
   // The dragged control is one of this control's drag-over candidates.
-  UE2Control *source = UE2Control_findCtrlInCollection(controlOf(s)->dragTargets, dragged);
+  void *source = findIn(s, dragTargetsOf(s), dragged);
   if (source != nullptr) queue(s, r, {app(s), ctl(s), w(kind), (uintptr_t)source});
   return 0;
 }
@@ -142,7 +155,7 @@ uintptr_t onHide(IControlEventClass *s) {
 uintptr_t onDragChild(IControlEventClass *s, int32_t state, IUnknownBaseClass *child, int32_t index) {
   ControlEvent_Record *r = wanted(s, ControlEvent_Own1, true);
   if (r == nullptr) return 0;
-  UE2Control *c = UE2Control_findCtrlInCollection(childrenOf(s), child);
+  void *c = findIn(s, childrenOf(s), child);
   if (c != nullptr) queue(s, r, {app(s), ctl(s), w(state), (uintptr_t)c, w(index)});
   return 0;
 }
@@ -151,10 +164,9 @@ uintptr_t onDragOverChild(IControlEventClass *s, int32_t kind, IUnknownBaseClass
                           IUnknownBaseClass *dragged) {
   ControlEvent_Record *r = wanted(s, ControlEvent_Own2, true);
   if (r == nullptr) return 0;
-  UE2Control *h = controlOf(s);
-  UE2Control *c = UE2Control_findCtrlInCollection(childrenOf(s), child);
-  UE2Control *d = UE2Control_findCtrlInCollection(childrenOf(s), dragged);
-  if (d == nullptr) d = UE2Control_findCtrlInCollection(h->dragTargets, dragged);
+  void *c = findIn(s, childrenOf(s), child);
+  void *d = findIn(s, childrenOf(s), dragged);
+  if (d == nullptr) d = findIn(s, dragTargetsOf(s), dragged);
   if (c != nullptr && d != nullptr) queue(s, r, {app(s), ctl(s), w(kind), (uintptr_t)c, w(index), (uintptr_t)d});
   return 0;
 }
@@ -194,14 +206,16 @@ uintptr_t onDecode(IControlEventClass *s, int32_t status, IUnknownBaseClass *err
 // The item's handle: found among the children (with a reference added), or
 // made for this event (marked so and referenced once more); null when
 // neither.
-UE2Control *itemHandle(IControlEventClass *s, IUnknownBaseClass *item) {
-  UE2Control *found = nullptr;
+void *itemHandle(IControlEventClass *s, IUnknownBaseClass *item) {
+  const UE2Client_HandleOps *h = handles(s);
+  if (h == nullptr) return nullptr;
+  void *found = nullptr;
   if (childrenOf(s) != nullptr) {
-    found = UE2Control_findCtrlInCollection(childrenOf(s), item);
-  } else if ((found = UE2Control_fromInterface((UE2Application *)s->application, item)) != nullptr) {
-    UE2Control_setStatus(found, UE2Control_MadeForEvent);
+    found = h->findInCollection(childrenOf(s), item);
+  } else if ((found = h->fromInterface(s->application, item)) != nullptr) {
+    h->markMadeForEvent(found);
   }
-  UE2Control_addRef(found);
+  h->addRef(found);
   return found;
 }
 
@@ -299,10 +313,13 @@ void destroyError(uintptr_t, uintptr_t, uintptr_t, uintptr_t error, void *) {
   UE2Error_destroy((UE2Error *)error);
 }
 void dropItem(uintptr_t item) {
-  UE2Control *h = (UE2Control *)item;
+  if (item == 0) return;
+  // A control handle begins with its client context.
+  UE2ClientContext *client = *(UE2ClientContext **)item;
+  const UE2Client_HandleOps *h = client != nullptr ? client->controlHandles : nullptr;
   if (h == nullptr) return;
-  if (UE2Control_getStatus(h) & UE2Control_MadeForEvent) UE2Control_destroy(h);
-  UE2Control_destroy(h);
+  if (h->madeForEvent((void *)item)) h->destroy((void *)item);
+  h->destroy((void *)item);
 }
 void dropItem4(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *) { dropItem(item); }
 void dropItem5(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, uintptr_t, void *) { dropItem(item); }

@@ -1,8 +1,8 @@
 // The control manager component: its object, slots, sinks, thresholds
 // and the two factories of its feature table. Pointer routing is in
 // pointer_routing.cpp.
-#include "ui/animation/effect_classes.h"
 #include "ui/interfaces/control_manager.h"
+#include "ui/interfaces/effect_classes.h"
 
 #include <string.h>
 
@@ -15,25 +15,26 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/component_mgr.h"
+#include "ui/component/control_calls.h"
 #include "ui/component/cursor.h"
 #include "ui/component/enumerator.h"
 #include "ui/controls/base/control_layout.h"
 #include "ui/controls/graphics/dataprovider_hooks.h"
 #include "ui/controls/text/font.h"
-#include "ui/interfaces/control_calls.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/interfaces/ctrl_image.h"
 #include "ui/interfaces/ctrl_inputrequest.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/interfaces/ctrl_textfield.h"
 #include "ui/interfaces/elements.h"
+#include "ui/interfaces/gesture_manager.h"
 #include "ui/interfaces/mesh_element.h"
 #include "ui/interfaces/property_function.h"
-#include "ui/model/interaction/gesture_manager.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model_manager.h"
 
 namespace {
@@ -48,6 +49,13 @@ IErrorClass *nothing(IUnknownBaseClass *) { return nullptr; }
 IErrorClass *suspendSlot(IUnknownBaseClass *self) { return IControlMgrClass_suspendRedraw(M(self)); }
 IErrorClass *resumeSlot(IUnknownBaseClass *self) { return IControlMgrClass_resumeRedraw(M(self)); }
 void cancelDragSlot(IUnknownBaseClass *self) { IControlMgrClass_cancelDrag(M(self)); }
+
+// What the component layer calls on the controls it holds (an
+// application's main panel), once this manager is filed with it.
+const ComponentManager_ControlHooks ComponentHooks = {
+    .processUIEvent = IControlBase_processUIEvent,
+    .takeScreenshot = IControlBase_takeScreenshot,
+};
 
 const IControlMgr_Methods Template = {
     {{IControlMgrClass_queryInterface, IUnknownBaseClass_addRef, IUnknownBaseClass_release},
@@ -205,6 +213,8 @@ void IControlMgrClass_destructor(IUnknownBaseClass *self) {
     IUnknownBaseClass_release(&m->registrationSink->sink.base);
     m->registrationSink = nullptr;
   }
+  if (m->componentManager != nullptr && m->componentManager->controlHooks == &ComponentHooks)
+    m->componentManager->controlHooks = nullptr;
   IUnknown_release(m->componentManager);
   m->componentManager = nullptr;
 }
@@ -376,8 +386,11 @@ IErrorClass *IControlMgrClass_initialise(IUnknownBaseClass *self, IComponentMgrC
   err = ComponentManager_registerForEvents(components, &m->registrationSink->sink.base, 1);
   if (err != nullptr) return err;
   IUnknown_addRef(components);
+  if (m->componentManager != nullptr && m->componentManager->controlHooks == &ComponentHooks)
+    m->componentManager->controlHooks = nullptr;
   IUnknown_release(m->componentManager);
   m->componentManager = components;
+  components->controlHooks = &ComponentHooks;
   return nullptr;
 }
 

@@ -7,12 +7,12 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
 #include "libraries/strings/text/ustring.h"
-#include "ui/animation/animation_element.h"
 #include "ui/component/comp_lock.h"
+#include "ui/controls/base/animation_element.h"
 #include "ui/controls/base/control.h"
-#include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
+#include "ui/model/ctrl_runtime.h"
 
 const IControlBase_Methods IControlBase_Template = {
     {IControlBaseClass_queryInterface, IUnknownBaseClass_addRef, IUnknownBaseClass_release},

@@ -5,9 +5,9 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/control_calls.h"
 #include "ui/component/ui_events.h"
 #include "ui/controls/base/control.h"
-#include "ui/interfaces/control_calls.h"
 #include "ui/interfaces/ctrl_base.h"
 
 namespace {

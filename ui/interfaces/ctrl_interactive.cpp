@@ -11,7 +11,7 @@
 #include "ui/controls/base/control.h"
 #include "ui/controls/base/interactive.h"
 #include "ui/interfaces/ctrl_base.h"
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
 #include "ui/model/ui_model_value.h"

@@ -11,7 +11,7 @@
 #include "ui/controls/text/font.h"
 #include "ui/controls/text/textfield.h"
 #include "ui/interfaces/ctrl_model_number.h"
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
 #include "ui/model/ui_model_value.h"

@@ -5,8 +5,8 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/comp_lock.h"
 #include "ui/controls/graphics/bitmap.h"
-#include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
 

@@ -9,8 +9,8 @@
 #include "ui/controls/base/control_attach.h"
 #include "ui/controls/graphics/mesh.h"
 #include "ui/interfaces/ctrl_base.h"
-#include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/mesh_element.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
 

@@ -11,7 +11,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/controls/base/interactive.h"
 #include "ui/interfaces/control_manager.h"
-#include "ui/model/interaction/gesture_manager.h"
+#include "ui/interfaces/gesture_manager.h"
 
 namespace {
 

@@ -351,8 +351,13 @@ uint32_t UE2Control_dragOverMask(uint32_t kinds);
 // null handler, deregisters) the event object for maskLow/maskHigh.
 UE2Error *UE2Control_setHandler(UE2Control *handle, int record, UE2Event_Fn handler, void *userData,
                                 uint32_t maskLow, uint32_t maskHigh);
-// Makes the event object when missing. Null or the out-of-memory error.
+// Makes the event object when missing, and gives the handle's client the
+// handle operations its event sinks use (UE2Control_handleOps). Null or
+// the out-of-memory error.
 UE2Error *UE2Control_makeEventObject(UE2Control *handle);
+// The operations on control handles that the event sinks use
+// (ui/component/ue2/ue2_client_context.h).
+const struct UE2Client_HandleOps *UE2Control_handleOps(void);
 
 // Key filters: int words, entries 0 (clear), 1 key, 2 first last, ended by 4.
 UE2Error *UE2Control_setKeyFilters(UE2Control *handle, ...);

@@ -1,7 +1,11 @@
 // Control handles: application handlers, key filters and drag partners.
+#include <stddef.h>
+
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/event_classes.h"
+#include "ui/component/ue2/ue2_client_context.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_panel.h"
 
 using namespace ue2control;
 
@@ -19,6 +23,32 @@ const uint32_t MouseKinds[][2] = {{0x1, 0x20}, {0x2, 0x40},  {0x4, 0x4},   {0x8,
 const uint32_t DragKinds[][2] = {{0x1, 0x10000}, {0x2, 0x20000}, {0x4, 0x40000}, {0x8, 0x400000}};
 const uint32_t DragOverKinds[][2] = {{0x1, 0x80000}, {0x2, 0x100000}, {0x4, 0x200000}};
 
+// The handle operations the event sinks reach through the client.
+static_assert(offsetof(UE2Control, clientContext) == 0, "the event sinks read a handle's client first");
+void *findHandle(Collection *handles, IUnknownBaseClass *object) {
+  return UE2Control_findCtrlInCollection(handles, object);
+}
+void *handleOf(void *application, IUnknownBaseClass *object) {
+  return UE2Control_fromInterface((UE2Application *)application, object);
+}
+void addRefHandle(void *h) { UE2Control_addRef((UE2Control *)h); }
+void destroyHandle(void *h) { UE2Control_destroy((UE2Control *)h); }
+void markMadeForEvent(void *h) { UE2Control_setStatus((UE2Control *)h, UE2Control_MadeForEvent); }
+int madeForEvent(void *h) { return (UE2Control_getStatus((UE2Control *)h) & UE2Control_MadeForEvent) != 0; }
+Collection *childrenOf(void *container) { return ((UE2Panel *)container)->childList; }
+Collection *dragTargetsOf(void *h) { return ((UE2Control *)h)->dragTargets; }
+
+const UE2Client_HandleOps HandleOps = {
+    .findInCollection = findHandle,
+    .fromInterface = handleOf,
+    .addRef = addRefHandle,
+    .destroy = destroyHandle,
+    .markMadeForEvent = markMadeForEvent,
+    .madeForEvent = madeForEvent,
+    .children = childrenOf,
+    .dragTargets = dragTargetsOf,
+};
+
 UE2Error *addTo(UE2Control *h, Collection **list, UE2Control *item) {
   if (*list == nullptr) {
     *list = Collection_create(engine(h));
@@ -33,6 +63,8 @@ void removeFrom(Collection *list, UE2Control *item) {
 
 } // namespace
 
+const UE2Client_HandleOps *UE2Control_handleOps(void) { return &HandleOps; }
+
 uint32_t UE2Control_mouseMask(uint32_t kinds) { return maskOf(kinds, MouseKinds, 9); }
 uint32_t UE2Control_dragMask(uint32_t kinds) { return maskOf(kinds, DragKinds, 4); }
 uint32_t UE2Control_dragOverMask(uint32_t kinds) { return maskOf(kinds, DragOverKinds, 3); }
@@ -45,6 +77,9 @@ UE2Error *UE2Control_makeEventObject(UE2Control *h) {
   ev->control = h;
   ev->client = h->clientContext;
   ev->application = h->application;
+  // Written once, before the client's first sink exists; the sinks only read it.
+  if (h->clientContext != nullptr && h->clientContext->controlHandles == nullptr)
+    h->clientContext->controlHandles = &HandleOps;
   h->eventObject = ev;
   return nullptr;
 }

@@ -1,13 +1,13 @@
 // Control handles: the common operations (geometry, appearance, state,
 // styles, constraints, elements, snapshots).
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/ue2_effect.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_effect.h"
 #include "ui/ue2/ue2_mesh.h"
 
 using namespace ue2control;

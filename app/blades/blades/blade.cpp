@@ -1,9 +1,9 @@
 #include "app/blades/blades/blade.h"
 
 #include "app/blades/blades/blade_manager.h"
-#include "app/blades/blades_util.h"
 #include "app/blades/blades_host.h"
-#include "ui/animation/ue2_animation.h"
+#include "app/blades/blades_util.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_panel.h"
 

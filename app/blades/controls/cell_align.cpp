@@ -3,19 +3,19 @@
 
 #include <string.h>
 
+#include "app/blades/blades_host.h"
 #include "app/blades/blades_util.h"
 #include "app/blades/controls/format_style.h"
 #include "app/blades/controls/radio_group.h"
 #include "app/blades/widgets/option_grid.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/model/ue2_css.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_button.h"
 #include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_css.h"
 #include "ui/ue2/ue2_fileviewer.h"
 #include "ui/ue2/ue2_panel.h"
 

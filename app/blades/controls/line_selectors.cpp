@@ -12,8 +12,8 @@
 #include "app/blades/widgets/widget_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/model/ue2_css.h"
 #include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_css.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_panel.h"
 

@@ -13,10 +13,10 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
-#include "ui/animation/ue2_animation.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_panel.h"
 
 namespace bladestest {

@@ -5,13 +5,13 @@
 // drop. The owner's callbacks decide what any of it means.
 #include <string.h>
 
+#include "app/blades/blades_util.h"
 #include "app/blades/widgets/option_grid.h"
 #include "app/blades/widgets/widget_util.h"
-#include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/ue2_animation.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_image.h"

@@ -1,17 +1,17 @@
 // What happens when an option of the top bar is chosen: actions handed to
 // the viewer, the nine popups and their pages, the undo/redo popup and the
 // flips between the action panel and its "more" page (see top_bar.h).
+#include "app/blades/blades_host.h"
 #include "app/blades/blades_util.h"
+#include "app/blades/option_ids.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/popups/transition_popup.h"
 #include "app/blades/widgets/qor_button.h"
 #include "app/blades/widgets/top_bar.h"
-#include "app/blades/blades_host.h"
-#include "app/blades/option_ids.h"
-#include "ui/animation/ue2_animation.h"
-#include "ui/animation/ue2_flux_animation.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_flux_animation.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 

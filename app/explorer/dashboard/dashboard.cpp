@@ -6,7 +6,7 @@
 #include "app/explorer/explorer_host.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 

@@ -3,8 +3,8 @@
 
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/ue2_animation.h"
-#include "ui/animation/ue2_flux_animation.h"
+#include "ui/ue2/ue2_animation.h"
+#include "ui/ue2/ue2_flux_animation.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"

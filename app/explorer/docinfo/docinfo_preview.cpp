@@ -3,11 +3,11 @@
 // behaviour is in docinfo_pagestrip.cpp.
 #include "app/explorer/docinfo/docinfo_preview.h"
 
+#include "app/blades/widgets/page_selector_populator.h"
 #include "app/explorer/docinfo/docinfo_anim.h"
 #include "app/explorer/docinfo/docinfo_util.h"
-#include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_collection.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"

@@ -14,8 +14,8 @@
 #include "app/explorer/explorer_host.h"
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/explorer_screen.h"
-#include "ui/animation/anim_helper.h"
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/anim_helper.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 

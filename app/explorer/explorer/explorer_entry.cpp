@@ -10,11 +10,10 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/time/pal_calendar.h"
 #include "libraries/platform/time/time_text.h"
-#include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/interfaces/ue2_property_function.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_collection.h"
@@ -22,6 +21,7 @@
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_property_function.h"
 #include "ui/ue2/ue2_textfield.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "app/explorer/screen/explorer_screen_internal.h"
 #include "app/explorer/screen/explorer_tabs.h"
 #include "libraries/files/file_path.h"
-#include "ui/animation/anim_helper.h"
-#include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
+#include "ui/ue2/anim_helper.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 

@@ -2,10 +2,10 @@
 
 #include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/ue2_animation.h"
+#include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/component/event_classes.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_members.h"

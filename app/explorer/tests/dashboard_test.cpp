@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/explorer/tests/dashboard_fixture.h"
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_panel.h"
 
 using namespace dashtest;

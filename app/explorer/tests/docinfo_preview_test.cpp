@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/blades/widgets/page_selector_populator.h"
 #include "app/explorer/docinfo/docinfo_anim.h"
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/tests/docinfo_fixture.h"
 #include "app/fileviewer/document/fileviewer_document.h"
-#include "app/blades/widgets/page_selector_populator.h"
-#include "ui/animation/ue2_animation.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_mathpath.h"
 #include "ui/ue2/ue2_textfield.h"

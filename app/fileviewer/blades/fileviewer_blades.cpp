@@ -3,20 +3,20 @@
 #include "app/fileviewer/blades/fileviewer_blades.h"
 
 #include "app/blades/blades/blade_manager.h"
-#include "app/blades/blades/text_format_blades.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/blades/scrapbook_blade.h"
+#include "app/blades/blades/text_format_blades.h"
+#include "app/blades/option_ids.h"
 #include "app/blades/popups/context_popup.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/chrome/fileviewer_chrome.h"
-#include "app/blades/option_ids.h"
 #include "app/fileviewer/editing/fileviewer_selection.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "ui/animation/ue2_effect.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_effect.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
-#include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_fileviewer.h"
 #include "ui/ue2/ue2_inputrequest.h"
 

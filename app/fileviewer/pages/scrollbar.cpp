@@ -2,11 +2,11 @@
 #include "app/fileviewer/pages/scrollbar.h"
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/anim_helper.h"
-#include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
+#include "ui/ue2/anim_helper.h"
+#include "ui/ue2/ue2_animation.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"

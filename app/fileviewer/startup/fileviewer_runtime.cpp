@@ -2,10 +2,10 @@
 
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
-#include "libraries/start/kelda_start.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/time/pal_clock.h"
+#include "libraries/start/kelda_start.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
 #include "ui/component/application.h"
@@ -19,7 +19,7 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ui_events.h"
-#include "ui/controls/graphics/content_load.h"
+#include "ui/interfaces/content_load.h"
 #include "ui/model/ui_event_kelda.h"
 
 namespace {

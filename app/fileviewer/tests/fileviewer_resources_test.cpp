@@ -17,14 +17,14 @@
 
 #include "app/blades/blades/format_manager.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/tests/fileviewer_package_fixture.h"
 #include "libraries/files/file_rom.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "app/fileviewer/tests/fileviewer_package_fixture.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "libraries/start/file_registrars.h"
-#include "ui/model/resource.h"
+#include "ui/component/resource.h"
 
 namespace {
 

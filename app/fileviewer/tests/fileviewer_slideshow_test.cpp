@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "app/fileviewer/fileviewer_app.h"
-#include "libraries/platform/memory/pal_mem.h"
 #include "app/fileviewer/chrome/fileviewer_help.h"
 #include "app/fileviewer/document/fileviewer_slideshow.h"
+#include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/tests/fileviewer_screen_fixture.h"
-#include "ui/animation/ue2_flux_animation.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_flux_animation.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"

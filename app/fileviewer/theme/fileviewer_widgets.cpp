@@ -2,10 +2,10 @@
 #include "app/fileviewer/theme/fileviewer_widgets.h"
 
 #include "app/fileviewer/fileviewer_app.h"
-#include "ui/animation/ue2_effect.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_effect.h"
 #include "ui/ue2/ue2_panel.h"
 
 void UE2FileViewerApp_initialiseWidgets(UE2FileViewerApp *app) {

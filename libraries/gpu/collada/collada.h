@@ -1,5 +1,5 @@
 // The COLLADA importer: a ".dae" model becomes a Scene3D, which the UI's
-// content loader (ui/controls/graphics/content_load.h) turns into a tree of 3D panel
+// content loader (ui/interfaces/content_load.h) turns into a tree of 3D panel
 // controls, each holding a scene node and, where the model has geometry, a
 // mesh object.
 //

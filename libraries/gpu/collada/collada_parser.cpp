@@ -1,6 +1,6 @@
 // The COLLADA reader's framework: the streaming parse with its handler
 // stack, the element text and number lists. (The loader that turns the
-// finished scene into controls is the UI's: ui/controls/graphics/content_load.cpp.)
+// finished scene into controls is the UI's: ui/interfaces/content_load.cpp.)
 #include "libraries/gpu/collada/collada.h"
 
 #include <expat.h>

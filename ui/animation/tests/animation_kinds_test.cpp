@@ -7,13 +7,13 @@
 #include <list>
 #include <vector>
 
-#include "ui/animation/animation_element.h"
 #include "ui/animation/animation_event.h"
 #include "ui/animation/animator.h"
 #include "ui/animation/tests/conductor_fixture.h"
 #include "ui/animation/tests/recording_animatee.h"
 #include "ui/animation/tests/test_element.h"
 #include "ui/component/ierror.h"
+#include "ui/controls/base/animation_element.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {

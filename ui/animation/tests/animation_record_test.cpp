@@ -8,9 +8,9 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"
-#include "ui/animation/animation_element.h"
 #include "ui/animation/animation_event.h"
 #include "ui/component/tests/registry_fixture.h"
+#include "ui/controls/base/animation_element.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/animation/animation_class.h"
-#include "ui/animation/animation_element.h"
 #include "ui/animation/tests/conductor_fixture.h"
 #include "ui/component/ierror.h"
+#include "ui/controls/base/animation_element.h"
 #include "ui/controls/base/interactive.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/ue2_effect.h"
-#include "ui/animation/ue2_flux_animation.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/ue2/ue2_effect.h"
+#include "ui/ue2/ue2_flux_animation.h"
 
 namespace {
 

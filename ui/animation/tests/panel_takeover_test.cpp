@@ -16,10 +16,10 @@
 #include "ui/animation/animator.h"
 #include "ui/animation/tests/conductor_fixture.h"
 #include "ui/controls/base/interactive.h"
+#include "ui/controls/panels/panel_takeover.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/animation/panel_takeover.h"
 #include "ui/model/layout/layout_manager.h"
 
 namespace {

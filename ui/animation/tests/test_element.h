@@ -2,8 +2,8 @@
 // animation facet hands out a recording animatee (or none).
 #pragma once
 
-#include "ui/animation/animation_element.h"
 #include "ui/animation/tests/recording_animatee.h"
+#include "ui/controls/base/animation_element.h"
 
 // A control stand-in: its animation facet hands out a recording animatee.
 struct TestElement {

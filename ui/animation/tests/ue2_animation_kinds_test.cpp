@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include "libraries/strings/containers/collection.h"
-#include "ui/animation/anim_helper.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_panel.h"
+#include "ui/ue2/anim_helper.h"
 #include "ui/ue2/ue2_panel.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "ui/animation/effect_flux.h"
 #include "ui/animation/flux.h"
 #include "ui/animation/tests/effect_fixture.h"
-#include "ui/animation/ue2_flux_animation.h"
 #include "ui/controls/base/interactive.h"
 #include "ui/interfaces/ctrl_base.h"
+#include "ui/ue2/ue2_flux_animation.h"
 
 namespace {
 

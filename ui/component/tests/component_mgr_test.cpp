@@ -11,14 +11,16 @@
 
 #include "libraries/files/file.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/platform/properties/pal_properties.h"
-#include "libraries/start/file_registrars.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/start/file_registrars.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/control_calls.h"
 #include "ui/component/enumerator.h"
 #include "ui/component/ierror.h"
 #include "ui/component/tests/registry_fixture.h"
+#include "ui/component/ui_events.h"
 #include "ui/model/ui_model_manager.h"
 
 namespace {
@@ -55,6 +57,28 @@ void onRegister(IComponentRegistrationEventClass *sink, IUnknownBaseClass *c, in
   heard->push_back(std::to_string((int)(intptr_t)sink->sink.owner) + ":" +
                    std::to_string(((Fake *)c)->id & 0xFF) + (flag ? "+" : "-"));
 }
+
+// A client's own panel object, which takes UI events and screenshots in
+// the extension slots of its table, and the control manager's hooks.
+int panelEvent(IUnknownBaseClass *, const UIEvent *e) {
+  heard->push_back("slot event " + std::to_string(e->words[0]));
+  return 7;
+}
+IErrorClass *panelShot(IUnknownBaseClass *, const char *file) {
+  heard->push_back(std::string("slot shot ") + file);
+  return nullptr;
+}
+void fillPanel(void *table) {
+  IUnknownBaseClass_fillMethods((IUnknown_Methods *)table);
+  ((void **)table)[IControlBase_Slot_processUIEvent] = (void *)panelEvent;
+  ((void **)table)[IControlBase_Slot_takeScreenshot] = (void *)panelShot;
+}
+int hookEvent(IUnknownBaseClass *, const UIEvent *e) {
+  heard->push_back("hook event " + std::to_string(e->words[0]));
+  return 9;
+}
+void hookShot(IUnknownBaseClass *, const char *file) { heard->push_back(std::string("hook shot ") + file); }
+const ComponentManager_ControlHooks Hooks = {.processUIEvent = hookEvent, .takeScreenshot = hookShot};
 
 class ComponentMgr : public RegistryTest {
 protected:
@@ -166,6 +190,43 @@ TEST_F(ComponentMgr, LoadUiModelGoesToTheModelManager) {
   EXPECT_EQ(number(ComponentManager_loadUiModel(m, nullptr, nullptr)), 8);
   EXPECT_EQ(ComponentManager_getUiModel(m), ctx->uiModelMan);
   EXPECT_EQ(ComponentManager_getUiModel(nullptr), nullptr);
+}
+
+// Without the control manager's hooks only an object with the extension
+// slots takes UI events and screenshots; with them every object goes to
+// the hooks, which answer for it.
+TEST_F(ComponentMgr, ControlCallsTakeTheControlManagersHooksOrTheExtensionSlots) {
+  IUnknownBaseClass *panel =
+      IUnknownBaseClass_new(ctx, sizeof(IUnknownBaseClass), 0x10F0300, IControlBase_SlotCount, fillPanel, nullptr);
+  Fake *plain = fake(0x10F0005);
+  struct Case {
+    bool hooked;
+    IUnknownBaseClass *object;
+    int answer;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {false, panel, 7, {"slot event 5", "slot shot a.png"}},
+      {false, &plain->base, 0, {}},
+      {false, nullptr, 0, {}},
+      {true, panel, 9, {"hook event 5", "hook shot a.png"}},
+      {true, &plain->base, 9, {"hook event 5", "hook shot a.png"}},
+  };
+  UIEvent event = {};
+  event.words[0] = 5;
+  for (const Case &c : cases) {
+    log.clear();
+    m->controlHooks = c.hooked ? &Hooks : nullptr;
+    EXPECT_EQ(ComponentManager_processUIEvent(m, c.object, &event), c.answer) << c.hooked;
+    ComponentManager_takeScreenshot(m, c.object, "a.png");
+    EXPECT_EQ(log, c.heard) << c.hooked;
+  }
+  m->controlHooks = &Hooks;
+  log.clear();
+  EXPECT_EQ(ComponentManager_processUIEvent(nullptr, panel, &event), 7); // no manager: no hooks
+  EXPECT_EQ(log, std::vector<std::string>{"slot event 5"});
+  m->controlHooks = nullptr;
+  IUnknown_release(panel);
+  IUnknown_release(plain);
 }
 
 // Creation loads the system model from the folder the configuration names

@@ -61,6 +61,7 @@ protected:
       client = UE2Client_initialise();
       ASSERT_EQ(UE2Client_initialiseLocal(ctx, components, client, nullptr, nullptr, nullptr, nullptr), 1);
       client->features.fromInterface = fromInterface;
+      client->controlHandles = UE2Control_handleOps();
       ASSERT_EQ(UE2Application_create(client, "events", 3, &app), nullptr);
     });
     control = newHandle(app, nullptr);

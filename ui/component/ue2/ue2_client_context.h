@@ -24,6 +24,25 @@ typedef struct UE2Client_Features {
   IUnknownBaseClass *(*handleInterface)(void *handle);
 } UE2Client_Features;
 
+// The operations on control handles that the event sinks (event_classes.h)
+// use on the handles they carry and hand to handlers. The handles are the
+// UE2 control layer's; every one begins with its client context.
+typedef struct UE2Client_HandleOps {
+  // The handle among handles whose interface object is object, or null; no
+  // reference added.
+  void *(*findInCollection)(struct Collection *handles, IUnknownBaseClass *object);
+  // The application's handle of object, made through the feature table when
+  // it has none; null when none.
+  void *(*fromInterface)(void *application, IUnknownBaseClass *object);
+  void (*addRef)(void *handle);  // null accepted
+  void (*destroy)(void *handle); // drops one reference; null accepted
+  // Marks a handle as made to deliver one queued call; whether it is.
+  void (*markMadeForEvent)(void *handle);
+  int (*madeForEvent)(void *handle);
+  struct Collection *(*children)(void *container); // a container handle's child handles
+  struct Collection *(*dragTargets)(void *handle); // the handles a control drags onto
+} UE2Client_HandleOps;
+
 struct UE2ClientContext {
   Kelda_Context *engine;
   struct UE2ComponentManager *componentCache;
@@ -34,4 +53,7 @@ struct UE2ClientContext {
   struct Collection *applications; // every application handle of this client
   UE2Client_Features features;
   int32_t closing;             // 1 once finalising started
+  // Set by the control layer when it gives a handle its event sink; null
+  // before.
+  const UE2Client_HandleOps *controlHandles;
 };

@@ -14,7 +14,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/model/ctrl_runtime.h"
 
 namespace {
 

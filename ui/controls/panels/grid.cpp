@@ -6,10 +6,10 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animation.h"
-#include "ui/controls/panels/container.h"
+#include "ui/animation/interaction/ravivur_grid.h"
 #include "ui/controls/base/control_layout.h"
+#include "ui/controls/panels/container.h"
 #include "ui/controls/panels/slider.h"
-#include "ui/model/interaction/ravivur_grid.h"
 
 static UIControl_Vtable *T(UIControl_Control *c) { return c->object.vtable; }
 static UIControl_Panel_Grid *G(UIControl_Control *c) { return (UIControl_Panel_Grid *)c; }

@@ -3,10 +3,10 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
+#include "ui/animation/interaction/ravivur_grid.h"
 #include "ui/component/enumerator.h"
 #include "ui/controls/panels/container.h"
 #include "ui/controls/panels/grid.h"
-#include "ui/model/interaction/ravivur_grid.h"
 
 static UIControl_Vtable *T(UIControl_Control *c) { return c->object.vtable; }
 static UIControl_List *L(UIControl_Control *c) { return (UIControl_List *)c; }

@@ -6,10 +6,10 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animation.h"
-#include "ui/controls/panels/container.h"
+#include "ui/animation/interaction/ravivur_mathpath.h"
 #include "ui/controls/base/control_attach.h"
 #include "ui/controls/base/control_layout.h"
-#include "ui/model/interaction/ravivur_mathpath.h"
+#include "ui/controls/panels/container.h"
 #include "ui/model/layout/layout_manager.h"
 
 namespace {

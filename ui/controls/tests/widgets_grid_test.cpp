@@ -7,10 +7,10 @@
 #include "libraries/platform/error.h"
 
 #include "libraries/strings/containers/collection.h"
+#include "ui/animation/interaction/ravivur_grid.h"
 #include "ui/controls/panels/grid.h"
 #include "ui/controls/panels/slider.h"
 #include "ui/controls/tests/widgets_fixture.h"
-#include "ui/model/interaction/ravivur_grid.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // refused 3D switch, the transition list's defaults, and null outs.
 #include <gtest/gtest.h>
 
+#include "ui/animation/interaction/ravivur_mathpath.h"
 #include "ui/controls/panels/mathpath.h"
 #include "ui/controls/tests/widgets_fixture.h"
-#include "ui/model/interaction/ravivur_mathpath.h"
 
 namespace {
 

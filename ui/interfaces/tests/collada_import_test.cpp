@@ -9,13 +9,13 @@
 #include <string>
 
 #include "libraries/files/file_memory.h"
-#include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/gpu/gpu_scene.h"
 #include "libraries/pixelcores/fx_object.h"
-#include "ui/controls/graphics/content_load.h"
+#include "libraries/start/file_registrars.h"
 #include "ui/controls/graphics/mesh.h"
 #include "ui/controls/graphics/scene3d.h"
+#include "ui/interfaces/content_load.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and pointer routing over controls on the screen (wobbles, drags by
 // distance and by time, captures and drops, eleven pointers, secondary
 // touches, a disabled middle control, hover, a handler that destroys its
-// control).
+// control), and what filing it gives the component layer.
 #include <stdint.h>
 
 #include <functional>
@@ -14,10 +14,11 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/ui_events.h"
-#include "ui/controls/panels/container.h"
 #include "ui/controls/base/interactive.h"
+#include "ui/controls/panels/container.h"
 #include "ui/controls/tests/controls_fixture.h"
 #include "ui/interfaces/control_manager.h"
+#include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/elements.h"
 #include "ui/model/layout/layout_manager.h"
 
@@ -400,3 +401,28 @@ TEST_F(ControlManagerTest, PointersAreSubscribedWhicheverRegistersFirst) {
 }
 
 } // namespace
+
+// Filed with a component manager, the control manager gives the component
+// layer its UI-event delivery and screenshots for the controls that layer
+// holds (an application's main panel).
+TEST_F(ControlManagerTest, FilingGivesTheComponentLayerTheControlCalls) {
+  // The component manager brings its own component lock and layout context.
+  Comp_finalise(ctx);
+  LayoutManager_finalise(ctx);
+  IComponentMgrClass *components = nullptr;
+  ASSERT_EQ(ComponentManager_create(ctx, 0, &components), 0);
+  Comp_lock(ctx);
+  EXPECT_EQ(components->controlHooks, nullptr);
+  EXPECT_EQ(ComponentManager_registerComponent(components, &m->base), nullptr);
+  ASSERT_NE(components->controlHooks, nullptr);
+  EXPECT_EQ(components->controlHooks->processUIEvent, IControlBase_processUIEvent);
+  EXPECT_EQ(components->controlHooks->takeScreenshot, IControlBase_takeScreenshot);
+  ComponentManager_unregisterComponent(components, &m->base);
+  IUnknown_release(ComponentManager_registerForEvents(components, &m->registrationSink->sink.base, 0));
+  IUnknown_release(m->componentManager);
+  m->componentManager = nullptr;
+  Comp_unlock(ctx);
+  ComponentManager_destroy(ctx, components);
+  ASSERT_EQ(Comp_initialise(ctx), 0);
+  ASSERT_EQ(LayoutManager_initialise(ctx), 0);
+}

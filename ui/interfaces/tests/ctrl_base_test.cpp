@@ -5,7 +5,7 @@
 
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
-#include "ui/animation/animation_element.h"
+#include "ui/controls/base/animation_element.h"
 #include "ui/interfaces/tests/ctrl_fixture.h"
 
 using namespace ctrltest;

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "libraries/display/animatee.h"
-#include "libraries/strings/containers/collection.h"
 #include "libraries/platform/error.h"
+#include "libraries/strings/containers/collection.h"
 #include "ui/animation/animatee_filter.h"
 #include "ui/component/event_classes.h"
 #include "ui/controls/base/control_animation.h"
-#include "ui/controls/text/label.h"
 #include "ui/controls/panels/panel.h"
 #include "ui/controls/tests/image_rig.h"
+#include "ui/controls/text/label.h"
 #include "ui/interfaces/ctrl_base.h"
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/model/ctrl_runtime.h"
 
 namespace ctrltest {
 

@@ -10,8 +10,8 @@
 #include "libraries/platform/error.h"
 #include "ui/controls/graphics/bitmap.h"
 #include "ui/controls/tests/image_rig.h"
-#include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
+#include "ui/model/ctrl_runtime.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ui/controls/tests/controls_fixture.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_base.h"
-#include "ui/interfaces/ctrl_runtime.h"
+#include "ui/model/ctrl_runtime.h"
 #include "ui/model/layout/layout_manager.h"
 
 class ManagerTest : public ControlsTest {

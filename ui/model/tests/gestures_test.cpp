@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "ui/model/interaction/gesture_manager.h"
+#include "ui/interfaces/gesture_manager.h"
 #include "ui/model/interaction/gestures.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/component/application.h"
-#include "ui/controls/graphics/content_load.h"
+#include "ui/interfaces/content_load.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 #include "ui/ue2/ue2_panel.h"
 

@@ -6,13 +6,13 @@
 
 #include <string.h>
 
+#include "ui/animation/interaction/ravivur_selection.h"
 #include "ui/controls/base/control.h"
 #include "ui/controls/panels/mathpath.h"
 #include "ui/interfaces/ctrl_selector.h"
-#include "ui/model/interaction/ravivur_selection.h"
+#include "ui/ue2/tests/ue2_real_fixture.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_mathpath.h"
-#include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;
 

@@ -3,12 +3,12 @@
 // getters and setters with and without a cache, and snapshots.
 #include <gtest/gtest.h>
 
-#include "ui/animation/ue2_effect.h"
+#include "ui/ue2/tests/ue2_fixture.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_border.h"
+#include "ui/ue2/ue2_effect.h"
 #include "ui/ue2/ue2_mesh.h"
-#include "ui/ue2/tests/ue2_fixture.h"
 
 using namespace ue2test;
 

@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "ui/component/iunknown.h"
-#include "ui/controls/graphics/content_load.h"
+#include "ui/interfaces/content_load.h"
 
 struct FXCore3D_Object;
 struct Scene3D_Node;
