@@ -34,8 +34,6 @@ IErrorClass *err(IControlBaseClass *o, int code) {
 
 IErrorClass *bad(IControlBaseClass *o) { return err(o, Error_BadArgument); }
 
-void drop(IErrorClass *e) { IUnknown_release(e); }
-
 } // namespace
 
 /* ---- forwarders ---------------------------------------------------------------------------- */
@@ -320,7 +318,7 @@ void initialiseBackgroundParams(IControlBaseClass *o, UiModel *model, const UiMo
     element = IBackgroundClass_create(o->base.context, o->data.runTimeContext, model, name);
   }
   if (value == nullptr && element == nullptr) return;
-  drop(IControlBaseClass_setBackground(o, element));
+  IUnknown_release(IControlBaseClass_setBackground(o, element));
   IUnknown_release(element);
 }
 
@@ -335,7 +333,7 @@ void initialiseBorderParams(IControlBaseClass *o, UiModel *model, const UiModel_
     element = IBorderClass_create(o->base.context, model, name);
   }
   if (value == nullptr && element == nullptr) return;
-  drop(IControlBaseClass_setBorder(o, element));
+  IUnknown_release(IControlBaseClass_setBorder(o, element));
   IUnknown_release(element);
 }
 

@@ -26,8 +26,6 @@ IErrorClass *err(IControlBaseClass *o, int code) {
   return code == 0 ? nullptr : IError_createError(contextOf(o), code);
 }
 
-void drop(IErrorClass *e) { IUnknown_release(e); }
-
 // The animatee through the facet (reset to the control's values), or null.
 Animatee *facetAnimatee(IControlBaseClass *o) {
   IUnknownBaseClass *facet = IUnknown_queryInterface(o, IAnimationElementClass_ID);
@@ -69,7 +67,7 @@ void startAnimation(IControlBaseClass *o, InterfaceID kind, const char *name) {
     e = IAnimation_addElement(animation, &o->base);
     if (e == nullptr) e = IAnimation_start(animation);
   }
-  drop(e);
+  IUnknown_release(e);
   IUnknown_release(animation);
 }
 
@@ -181,46 +179,46 @@ int IControlBaseClass_handleModelProperty(UiModel *model, int32_t number, const 
                          : nullptr;
   int32_t a = 0, b = 0;
   switch (number) {
-  case 1: drop(m->setAcceleratorKey(o, v)); break;
-  case 3: drop(m->setAlpha(o, v & 0xFF)); break;
+  case 1: IUnknown_release(m->setAcceleratorKey(o, v)); break;
+  case 3: IUnknown_release(m->setAlpha(o, v & 0xFF)); break;
   case 11: initialiseBackgroundParams(o, model, value); break;
   case 13: initialiseBorderParams(o, model, value); break;
-  case 32: drop(m->setEnabled(o, v & 0xFF)); break;
+  case 32: IUnknown_release(m->setEnabled(o, v & 0xFF)); break;
   case 33: startAnimation(o, 0x100000F, text); break;
-  case 34: drop(m->setFocus(o)); break;
-  case 35: drop(m->setFocusIndex(o, v)); break;
+  case 34: IUnknown_release(m->setFocus(o)); break;
+  case 35: IUnknown_release(m->setFocusIndex(o, v)); break;
   case 44:
-    if (m->getDimensions(o, &a, &b) == nullptr) drop(m->setDimensions(o, a, v));
+    if (m->getDimensions(o, &a, &b) == nullptr) IUnknown_release(m->setDimensions(o, a, v));
     break;
   case 55: startAnimation(o, 0x1000011, text); break;
-  case 64: drop(m->setPosition(o, v, value != nullptr ? value->second : 0)); break;
-  case 68: drop(m->setRotation(o, v & 0xFFFF)); break;
+  case 64: IUnknown_release(m->setPosition(o, v, value != nullptr ? value->second : 0)); break;
+  case 68: IUnknown_release(m->setRotation(o, v & 0xFFFF)); break;
   case 70:
-    if (m->getScale(o, &a, &b) == nullptr) drop(m->setScale(o, v, b));
+    if (m->getScale(o, &a, &b) == nullptr) IUnknown_release(m->setScale(o, v, b));
     break;
   case 71:
-    if (m->getScale(o, &a, &b) == nullptr) drop(m->setScale(o, a, v));
+    if (m->getScale(o, &a, &b) == nullptr) IUnknown_release(m->setScale(o, a, v));
     break;
   case 80:
     // A name makes the shadow it defines, applied once; any other value
     // removes the control's effects.
     if (value != nullptr && value->kind == UiModel_Value_TextKind && text != nullptr) {
       IEffectShadowClass *shadow = IEffectShadowClass_create(o->base.context, model, text);
-      if (shadow != nullptr) drop(m->applyEffect(o, &shadow->base));
+      if (shadow != nullptr) IUnknown_release(m->applyEffect(o, &shadow->base));
       IUnknown_release(shadow);
     } else {
-      drop(m->applyEffect(o, nullptr));
+      IUnknown_release(m->applyEffect(o, nullptr));
     }
     break;
-  case 99: drop(m->setVisible(o, v & 0xFF)); break;
+  case 99: IUnknown_release(m->setVisible(o, v & 0xFF)); break;
   case 100:
-    if (m->getDimensions(o, &a, &b) == nullptr) drop(m->setDimensions(o, v, b));
+    if (m->getDimensions(o, &a, &b) == nullptr) IUnknown_release(m->setDimensions(o, v, b));
     break;
   case 102:
-    if (m->getPosition(o, &a, &b) == nullptr) drop(m->setPosition(o, v, b));
+    if (m->getPosition(o, &a, &b) == nullptr) IUnknown_release(m->setPosition(o, v, b));
     break;
   case 103:
-    if (m->getPosition(o, &a, &b) == nullptr) drop(m->setPosition(o, a, v));
+    if (m->getPosition(o, &a, &b) == nullptr) IUnknown_release(m->setPosition(o, a, v));
     break;
   case 104: startAnimation(o, 0x1000017, text); break;
   default: break;

@@ -198,9 +198,6 @@ IUnknownBaseClass *construct(Kelda_Context *ctx, InterfaceID id, int slots, size
   return &o->base;
 }
 
-// Calls the object's own slot and drops the error it gives.
-void drop(IErrorClass *e) { IUnknown_release(e); }
-
 // The child's interactive face, or null.
 IControlBaseClass *interactiveOf(IUnknownBaseClass *child) {
   return (IControlBaseClass *)IUnknown_queryInterface(child, Interactive_ID);
@@ -310,17 +307,17 @@ int IControlSliderBaseClass_handleModelProperty(UiModel *model, int32_t number, 
   const IControlSliderBase_Methods *m = &S(self)->base;
   int32_t first = value != nullptr ? value->number : 0, second = value != nullptr ? value->second : 0;
   switch (number) {
-  case 72: case 82: drop(m->setMax(self, first)); return 0;
-  case 73: case 83: drop(m->setMin(self, first)); return 0;
+  case 72: case 82: IUnknown_release(m->setMax(self, first)); return 0;
+  case 73: case 83: IUnknown_release(m->setMin(self, first)); return 0;
   case 75: case 84:
     // The first point begins the line afresh, so a reloaded style does not
     // pile its points onto the old ones.
-    drop(m->removePoints(self));
-    drop(m->insertPoint(self, 0, first, second));
+    IUnknown_release(m->removePoints(self));
+    IUnknown_release(m->insertPoint(self, 0, first, second));
     return 0;
-  case 76: case 85: drop(m->insertPoint(self, 1, first, second)); return 0;
-  case 77: case 87: drop(m->setStep(self, first)); return 0;
-  case 78: case 88: drop(m->setValue(self, first)); return 0;
+  case 76: case 85: IUnknown_release(m->insertPoint(self, 1, first, second)); return 0;
+  case 77: case 87: IUnknown_release(m->setStep(self, first)); return 0;
+  case 78: case 88: IUnknown_release(m->setValue(self, first)); return 0;
   default:
     if (IControlPanelClass_handlePanelProperty(model, number, value, self) == Error_OutOfMemory)
       Error_setIgnoreErrOom();
@@ -332,7 +329,7 @@ int IControlSliderClass_handleModelProperty(UiModel *model, int32_t number, cons
   B *self = (B *)data;
   if (self == nullptr) return 0;
   if (number == 86) {
-    drop(S(self)->setExtra(self, value != nullptr ? value->number : 0));
+    IUnknown_release(S(self)->setExtra(self, value != nullptr ? value->number : 0));
     return 0;
   }
   if (IControlSliderBaseClass_handleModelProperty(model, number, value, self) == Error_OutOfMemory)
@@ -345,7 +342,7 @@ int IControlScrollbarClass_handleModelProperty(UiModel *model, int32_t number, c
   B *self = (B *)data;
   if (self == nullptr) return 0;
   if (number == 74) {
-    drop(S(self)->setExtra(self, value != nullptr ? value->number : 0));
+    IUnknown_release(S(self)->setExtra(self, value != nullptr ? value->number : 0));
     return 0;
   }
   if (IControlSliderBaseClass_handleModelProperty(model, number, value, self) == Error_OutOfMemory)

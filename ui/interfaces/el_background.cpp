@@ -21,8 +21,6 @@ typedef IBackgroundClass B;
 IErrorClass *nullElement() { return IError_createError(nullptr, Error_BadArgument); }
 void locked(B *e) { Comp_mutexHeldAssert(e->base.context, 1); }
 IErrorClass *error(Kelda_Context *ctx, int code) { return code == 0 ? nullptr : IError_createError(ctx, code); }
-// Drops the error object of a call whose failure does not matter.
-void drop(IErrorClass *e) { IUnknown_release(e); }
 
 IUnknownBaseClass *queryInterface(IUnknownBaseClass *object, InterfaceID id) {
   if (object == nullptr || (id != InterfaceID_Any && id != IBackgroundClass_ID)) return nullptr;
@@ -311,12 +309,12 @@ IErrorClass *IBackgroundClass_newfromShape(IUnknownBaseClass *control, Kelda_Con
   B *e = IBackgroundClass_create(ctx, nullptr, nullptr, nullptr);
   if (e == nullptr) return error(ctx, Error_OutOfMemory);
   e->decodeMode = UIControl_Shape_getBackgroundDecodeMode(shape);
-  drop(setColourAlpha(e, UIControl_Shape_getBgColourAlpha(shape)));
-  drop(setColour(e, UIControl_Shape_getBgColour(shape)));
+  IUnknown_release(setColourAlpha(e, UIControl_Shape_getBgColourAlpha(shape)));
+  IUnknown_release(setColour(e, UIControl_Shape_getBgColour(shape)));
   int32_t m[4] = {0, 0, 0, 0};
   UIControl_Shape_getPatchMargins(shape, m);
-  drop(setPatchMargins(e, m[0], m[1], m[2], m[3]));
-  drop(setImageAlpha(e, UIControl_Shape_getBackgroundOpacity(shape)));
+  IUnknown_release(setPatchMargins(e, m[0], m[1], m[2], m[3]));
+  IUnknown_release(setImageAlpha(e, UIControl_Shape_getBackgroundOpacity(shape)));
   if (UIControl_Shape_getFill(shape) && UIControl_Shape_getFillType(shape) == 0) {
     int32_t style = UIControl_Shape_getBackgroundStyle(shape);
     UIControl_Bitmap *source = UIControl_Shape_getBackground(shape), *copy = nullptr;
@@ -324,7 +322,7 @@ IErrorClass *IBackgroundClass_newfromShape(IUnknownBaseClass *control, Kelda_Con
       if (UIControl_Bitmap_copy(source, &copy) == 0 && copy != nullptr) {
         int32_t orientation = 0;
         UIControl_Bitmap_getOrientation(source, &orientation, nullptr);
-        drop(setOrientation(e, orientation));
+        IUnknown_release(setOrientation(e, orientation));
       } else {
         Error_setIgnoreErrOom();
       }
@@ -332,19 +330,19 @@ IErrorClass *IBackgroundClass_newfromShape(IUnknownBaseClass *control, Kelda_Con
     if (copy != nullptr) {
       IPBitmapClass *image = IPBitmapClass_createFromBitmap(ctx, nullptr, copy);
       if (image != nullptr) {
-        drop(setImage(e, image));
+        IUnknown_release(setImage(e, image));
         IUnknown_release(image);
       } else {
         UIControl_Object_destroy(&copy->object);
       }
     }
-    drop(setImageStyle(e, style));
+    IUnknown_release(setImageStyle(e, style));
     if (style == 1) {
       int32_t w = -1, h = -1;
       UIControl_Shape_getBackgroundTileSize(shape, &w, &h);
-      drop(setTileSizes(e, w, h));
+      IUnknown_release(setTileSizes(e, w, h));
     }
-    drop(setAutoResize(e, UIControl_Shape_getBackgroundAutoResize(shape)));
+    IUnknown_release(setAutoResize(e, UIControl_Shape_getBackgroundAutoResize(shape)));
   }
   *out = e;
   return nullptr;

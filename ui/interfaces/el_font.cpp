@@ -79,9 +79,6 @@ void fillText(void *table) { *(ITextParams_Methods *)table = TextTemplate; }
 const IPFont_Methods *fontMethods(F *e) { return (const IPFont_Methods *)e->base.methodTable; }
 const ITextParams_Methods *textMethods(T *e) { return (const ITextParams_Methods *)e->base.methodTable; }
 
-// Keeps the first error, releasing the later ones.
-void dropError(IErrorClass *e) { IUnknown_release(e); }
-
 } // namespace
 
 /* ---- construction ------------------------------------------------------------------------ */
@@ -186,7 +183,7 @@ void IPFontClass_initialiseFontParams(Kelda_Context *ctx, IElement_ApplyFn apply
                                       UiModel *model, const char *name) {
   F *e = IPFontClass_create(ctx, model, name);
   if (e == nullptr) return;
-  if (apply != nullptr) dropError(apply(target, &e->base));
+  if (apply != nullptr) IUnknown_release(apply(target, &e->base));
   IUnknown_release(e);
 }
 
@@ -194,7 +191,7 @@ void ITextParamsClass_initialiseTextParams(Kelda_Context *ctx, IElement_ApplyFn 
                                            UiModel *model, const char *name) {
   T *e = ITextParamsClass_create(ctx, model, name);
   if (e == nullptr) return;
-  if (apply != nullptr) dropError(apply(target, &e->base));
+  if (apply != nullptr) IUnknown_release(apply(target, &e->base));
   IUnknown_release(e);
 }
 
@@ -260,10 +257,10 @@ IErrorClass *IPFontClass_updateFont(IPFontClass *e, UIControl_Font *font) {
 void ITextParamsClass_getParams(ITextParamsClass *e, UIControl_Text *text) {
   if (e == nullptr || text == nullptr) return;
   const ITextParams_Methods *m = textMethods(e);
-  dropError(m->setAlpha(e, UIControl_Text_getAlpha(text)));
-  dropError(m->setColour(e, UIControl_Text_getColour(text)));
-  dropError(m->setAlignment(e, (int32_t)UIControl_Text_getAlignment(text)));
-  dropError(m->setTruncation(e, (int32_t)UIControl_Text_getTruncation(text)));
+  IUnknown_release(m->setAlpha(e, UIControl_Text_getAlpha(text)));
+  IUnknown_release(m->setColour(e, UIControl_Text_getColour(text)));
+  IUnknown_release(m->setAlignment(e, (int32_t)UIControl_Text_getAlignment(text)));
+  IUnknown_release(m->setTruncation(e, (int32_t)UIControl_Text_getTruncation(text)));
 }
 
 void ITextParamsClass_setParams(ITextParamsClass *e, UIControl_Text *text) {
