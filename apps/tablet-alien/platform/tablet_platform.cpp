@@ -385,8 +385,12 @@ long runScriptLocked(void) {
     if (due > elapsed) return due - elapsed;
     platform.scriptNext++;
     // The event happened when the script says, not when it is handed over:
-    // a late delivery does not stretch the gaps within a gesture.
-    if (due > platform.lastEventMs) platform.lastEventMs = due;
+    // a late delivery does not stretch the gaps within a gesture. It cannot
+    // have happened before the event ahead of it, nor before the wait or
+    // screenshot ahead of it ended (a line due at a time from the start
+    // that such a step held back happened when the step let it go).
+    long happened = due > platform.holdEndMs ? due : platform.holdEndMs;
+    if (happened > platform.lastEventMs) platform.lastEventMs = happened;
     entry.event.timeMs = platform.startMs + platform.lastEventMs;
     if (entry.waitIdleMs > 0) {
       platform.waitingIdle = 1;

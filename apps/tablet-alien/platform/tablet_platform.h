@@ -43,9 +43,10 @@
 // delivered once it is due and every event queued before it has been read,
 // so what the host's handling of one event brings about (a navigator turn
 // after a sensor report) comes before the next line. It carries its due
-// time as its own (never earlier than the scripted event before it), so
-// the gaps the script puts between a gesture's touches are the gaps the
-// application sees, however late a busy machine hands the events over.
+// time as its own (never earlier than the scripted event before it, nor
+// than the end of the wait or screenshot step before it), so the gaps the
+// script puts between a gesture's touches are the gaps the application
+// sees, however late a busy machine hands the events over.
 // A headless run ends with an exit request once its script is used up.
 //
 // The event channel may be fed from any thread (the engine's requests arrive

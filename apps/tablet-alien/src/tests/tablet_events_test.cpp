@@ -325,9 +325,10 @@ TEST_F(TabletEventsTest, EventsWaitForTheirTime) {
 // A scripted touch reaches the engine stamped with its line's time on the
 // uptime clock, not with the time the host got round to it: a host that was
 // busy while the first lines fell due still shows the engine the script's
-// gaps (a double tap stays a double tap). "+" lines count from the end of
-// the wait before them; a line due before the touch handed over ahead of it
-// carries that touch's time, so times never run backwards.
+// gaps (a double tap stays a double tap). A line held back by a wait
+// happened when the wait ended ("+" lines count from there); a line due
+// before the touch handed over ahead of it carries that touch's time, so
+// times never run backwards.
 TEST_F(TabletEventsTest, ScriptedTouchesCarryTheirLinesTimes) {
   unsigned long before = AlienTimer_getUptime(ac);
   ASSERT_EQ(start("0 touch down 0 10 20\n"
@@ -335,7 +336,7 @@ TEST_F(TabletEventsTest, ScriptedTouchesCarryTheirLinesTimes) {
                   "160 touch down 0 10 20\n"
                   "220 touch up 0 10 20\n"
                   "230 wait idle 50\n"
-                  "+0 touch down 1 5 5\n"
+                  "240 touch down 1 5 5\n"
                   "+40 touch up 1 5 5\n"
                   "250 touch move 0 1 1\n"
                   "+60 exit\n"),
@@ -365,8 +366,8 @@ TEST_F(TabletEventsTest, ScriptedTouchesCarryTheirLinesTimes) {
     uint32_t gap;
   } gaps[] = {{0, 1, 100}, {1, 2, 60}, {2, 3, 60}, {4, 5, 40}, {5, 6, 0}};
   for (const auto &g : gaps) EXPECT_EQ(times[g.to] - times[g.from], g.gap) << g.from << " to " << g.to;
-  // The touch after the wait counts from its end: at least its bound after
-  // the wait's line, which was due 230 ms after the start.
+  // The touch after the wait happened when the wait ended: at least its
+  // bound after the wait's line, which was due 230 ms after the start.
   EXPECT_GE((int32_t)(times[4] - times[0]), 230 + 50);
 }
 
