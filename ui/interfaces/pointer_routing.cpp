@@ -254,6 +254,18 @@ int ControlManager_routePointerEvent(IControlMgrClass *m, UIControl_UIEvent *e) 
           e->type == ControlManager_DragEnd || e->type == ControlManager_Hold)
         setCapture(s, target);
       if (pendingMove) UIControl_Control_processUIEvent(target, &moveCopy, 0);
+    } else if (pendingMove) {
+      // No control took the start: the move that began the drag goes where
+      // the drag's later moves go, down the chain under it (a drag made of
+      // one move would otherwise move nothing).
+      UIControl_Control *under = nullptr;
+      UIControl_Control *mover = propagateEvent(m, &moveCopy, &under);
+      if (enabled(mover)) {
+        setCapture(s, mover);
+        result = 1;
+      }
+      release(mover);
+      release(under);
     }
   }
 

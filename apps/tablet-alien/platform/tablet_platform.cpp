@@ -51,6 +51,7 @@ struct Platform {
   int exitStatus = 0;
   long startMs = 0;
   long holdEndMs = 0; // when the last wait or screenshot step ended, from the start
+  long lastEventMs = 0; // the time the last scripted event carried, from the start
 
   int rotation = 0;
   int keyboardVisible = 0;
@@ -383,6 +384,14 @@ long runScriptLocked(void) {
     long due = entry.relative ? platform.holdEndMs + entry.dueMs : entry.dueMs;
     if (due > elapsed) return due - elapsed;
     platform.scriptNext++;
+    // The event happened when the script says, not when it is handed over:
+    // a late delivery does not stretch the gaps within a gesture. It cannot
+    // have happened before the event ahead of it, nor before the wait or
+    // screenshot ahead of it ended (a line due at a time from the start
+    // that such a step held back happened when the step let it go).
+    long happened = due > platform.holdEndMs ? due : platform.holdEndMs;
+    if (happened > platform.lastEventMs) platform.lastEventMs = happened;
+    entry.event.timeMs = platform.startMs + platform.lastEventMs;
     if (entry.waitIdleMs > 0) {
       platform.waitingIdle = 1;
       platform.waitNumber++;
@@ -444,6 +453,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.script.clear();
   platform.scriptNext = 0;
   platform.holdEndMs = 0;
+  platform.lastEventMs = 0;
   platform.exitSent = 0;
   platform.scriptExit = 0;
   platform.rotation = 0;

@@ -42,8 +42,12 @@
 // Blank lines and lines starting with '#' are skipped. A scripted event is
 // delivered once it is due and every event queued before it has been read,
 // so what the host's handling of one event brings about (a navigator turn
-// after a sensor report) comes before the next line. A headless run ends
-// with an exit request once its script is used up.
+// after a sensor report) comes before the next line. It carries its due
+// time as its own (never earlier than the scripted event before it, nor
+// than the end of the wait or screenshot step before it), so the gaps the
+// script puts between a gesture's touches are the gaps the application
+// sees, however late a busy machine hands the events over.
+// A headless run ends with an exit request once its script is used up.
 //
 // The event channel may be fed from any thread (the engine's requests arrive
 // on whichever thread runs engine code); events are read on the main thread.
@@ -156,6 +160,11 @@ typedef struct TabletEvent {
   int height;    // on-screen keyboard information; window resize: the new height
   int dialogId;  // dialog events: the dialog answered (0: none)
   int button;    // dialog events: 1 when a file was chosen, 0 when cancelled
+  // When the event happened, in milliseconds of CLOCK_MONOTONIC (the clock
+  // the host's uptime reads); 0 when it has no time of its own and the host
+  // stamps it as it handles it (the window system's events). A scripted
+  // event carries the time its line gave it.
+  long timeMs;
   char text[TabletEvent_TextSize]; // invoke: the document; dialog: the file chosen
 } TabletEvent;
 

@@ -1,6 +1,7 @@
 #include "apps/tablet-alien/src/tablet_events.h"
 
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -147,7 +148,9 @@ static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
       QuarelPointerButton button =
           (QuarelPointerButton)(QuarelPointerButton_TouchBase + event->touchId);
       pthread_mutex_lock(&ac->lock);
-      unsigned long ms = AlienTimer_getUptime(ac);
+      // The event's own time where it has one (a scripted touch), on the
+      // uptime's clock; else the time it is handled.
+      unsigned long ms = event->timeMs != 0 ? (unsigned long)(uint32_t)event->timeMs : AlienTimer_getUptime(ac);
       if (event->code == TabletScreen_TouchDown)
         QuarelPointer_down(ac->quarelContext, ms, button, event->x, event->y);
       else if (event->code == TabletScreen_TouchMove)

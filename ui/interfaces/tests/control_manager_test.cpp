@@ -246,6 +246,40 @@ TEST_F(ControlManagerTest, PressesBecomeDragsPastEitherThreshold) {
   }
 }
 
+// The move that turns a press into a drag reaches the controls under it
+// when none takes the drag's start: a drag made of that one move (its moves
+// merged on the way) still moves what follows drags by their moves. A
+// control that takes the move holds the drag from then on.
+TEST_F(ControlManagerTest, TheMoveThatStartsADragIsDeliveredWhenNoControlTakesTheStart) {
+  UIControl_Control *t = top();
+  UIControl_Control *c = child(t, 0xFF0000, 20, 20, 100, 100);
+  const struct {
+    const char *name;
+    bool takesMoves;
+    std::vector<std::pair<int, int>> received; // type and phase, past the capture phase
+  } rows[] = {
+      {"nothing taken", false, {{0, 2}, {6, 2}, {5, 2}, {7, 2}, {1, 2}}},
+      {"moves taken", true, {{0, 2}, {6, 2}, {5, 2}, {7, 0}, {1, 0}}},
+  };
+  for (const auto &row : rows) {
+    answers[c] = [&row](const UIControl_UIEvent *e, int phase) {
+      return row.takesMoves && phase != 1 && e->type == ControlManager_DragMove ? 1 : 0;
+    };
+    seen.clear();
+    route(0, 50, 50, 0);
+    EXPECT_EQ(route(4, 50, 100, 10), row.takesMoves ? 1 : 0) << row.name;
+    EXPECT_EQ(m->slots[0].captured, row.takesMoves ? c : nullptr) << row.name;
+    route(1, 50, 100, 20);
+    std::vector<std::pair<int, int>> got;
+    for (const Seen &s : of(c))
+      if (s.phase != 1) got.push_back({s.type, s.phase});
+    EXPECT_EQ(got, row.received) << row.name;
+    // The drag's move carries the move's own position.
+    for (const Seen &s : of(c))
+      if (s.type == ControlManager_DragMove) EXPECT_EQ(s.y, 100) << row.name;
+  }
+}
+
 TEST_F(ControlManagerTest, ACapturedDragEndsWithDropEndAndUp) {
   UIControl_Control *t = top();
   UIControl_Control *a = child(t, 0xFF0000, 10, 10, 60, 60);

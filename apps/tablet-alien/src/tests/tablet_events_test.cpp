@@ -322,6 +322,77 @@ TEST_F(TabletEventsTest, EventsWaitForTheirTime) {
   EXPECT_STREQ(KeldaTest_call(0).entry, "QuarelScreen_redraw");
 }
 
+// A scripted touch reaches the engine stamped with its line's time on the
+// uptime clock, not with the time the host got round to it: a host that was
+// busy while the first lines fell due still shows the engine the script's
+// gaps (a double tap stays a double tap). A line held back by a wait
+// happened when the wait ended ("+" lines count from there); a line due
+// before the touch handed over ahead of it carries that touch's time, so
+// times never run backwards.
+TEST_F(TabletEventsTest, ScriptedTouchesCarryTheirLinesTimes) {
+  unsigned long before = AlienTimer_getUptime(ac);
+  ASSERT_EQ(start("0 touch down 0 10 20\n"
+                  "100 touch up 0 10 20\n"
+                  "160 touch down 0 10 20\n"
+                  "220 touch up 0 10 20\n"
+                  "230 wait idle 50\n"
+                  "240 touch down 1 5 5\n"
+                  "+40 touch up 1 5 5\n"
+                  "250 touch move 0 1 1\n"
+                  "+60 exit\n"),
+            0);
+  unsigned long started = AlienTimer_getUptime(ac);
+  // Busy elsewhere until the first four lines are overdue: they come one
+  // straight after the other.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testing::internal::CaptureStderr(); // the wait ends at its bound
+  ASSERT_TRUE(runLoop());
+  testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> touches;
+  std::vector<uint32_t> times;
+  for (int i = 0; i < KeldaTest_callCount(); i++) {
+    std::string entry = KeldaTest_call(i).entry;
+    if (entry.rfind("QuarelPointer_", 0) != 0) continue;
+    touches.push_back(entry.substr(14) + " " + std::to_string(KeldaTest_call(i).args[0]));
+    times.push_back((uint32_t)KeldaTest_call(i).args[3]);
+  }
+  ASSERT_EQ(touches, (std::vector<std::string>{"down 32768", "up 32768", "down 32768", "up 32768", "down 32769",
+                                               "up 32769", "move 32768"}));
+  // The first line is due at the run's start, on the host's uptime clock.
+  EXPECT_LE((uint32_t)(times[0] - (uint32_t)before), (uint32_t)(started - before));
+  const struct {
+    int from, to;
+    uint32_t gap;
+  } gaps[] = {{0, 1, 100}, {1, 2, 60}, {2, 3, 60}, {4, 5, 40}, {5, 6, 0}};
+  for (const auto &g : gaps) EXPECT_EQ(times[g.to] - times[g.from], g.gap) << g.from << " to " << g.to;
+  // The touch after the wait happened when the wait ended: at least its
+  // bound after the wait's line, which was due 230 ms after the start.
+  EXPECT_GE((int32_t)(times[4] - times[0]), 230 + 50);
+}
+
+// An event without a time of its own (the window system's) is stamped as
+// the host handles it.
+TEST_F(TabletEventsTest, ATouchWithoutItsOwnTimeIsStampedWhenHandled) {
+  ASSERT_EQ(start("60000 exit\n"), 0);
+  TabletEvent touch = {};
+  touch.domain = TabletEvent_Screen;
+  touch.code = TabletScreen_TouchDown;
+  touch.x = 3;
+  touch.y = 4;
+  TabletPlatform_postEvent(&touch);
+  TabletEvent ev;
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50)); // handled late
+  unsigned long handled = AlienTimer_getUptime(ac);
+  Tablet_handleEvent(ac, &ev);
+  unsigned long after = AlienTimer_getUptime(ac);
+  ASSERT_EQ(KeldaTest_callCount(), 1);
+  EXPECT_STREQ(KeldaTest_call(0).entry, "QuarelPointer_down");
+  uint32_t stamp = (uint32_t)KeldaTest_call(0).args[3];
+  EXPECT_LE(stamp - (uint32_t)handled, (uint32_t)(after - handled));
+}
+
 // A wait for idle holds the lines after it, asking with redraws, until idle
 // is reported (from any thread) or its bound passes.
 TEST_F(TabletEventsTest, WaitIdleHoldsTheScriptUntilIdleIsReported) {
