@@ -35,6 +35,10 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
   for (const std::string &e : extra)
     if (e.compare(0, 8, "DISPLAY=") == 0 && access(kDriver, R_OK) == 0)
       env.push_back(std::string("LD_PRELOAD=") + kDriver);
+  // A sanitizer's options given to the test reach the viewer too (a stack
+  // trace with each undefined-behaviour report, say).
+  for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char *value = getenv(name)) env.push_back(std::string(name) + "=" + value);
   env.insert(env.end(), extra.begin(), extra.end());
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
