@@ -244,6 +244,9 @@ void DispmanInput_mouseEvent(DispmanInput *input, int kind, uint32_t time, int b
 void DispmanInput_holdExpired(DispmanInput *input) {
   if (input == nullptr) return;
   input->holdTimer = 0;
+  // A hold the timer queued just before the release (or before a wander
+  // cancelled the press) comes after it: the press it was for is over.
+  if (input->state != DispmanInput_Pressed) return;
   sendPointer(input, DispmanInput_Hold, input->pressedButton, input->lastX, input->lastY,
               input->pressTime + (uint32_t)input->timeThreshold);
 }

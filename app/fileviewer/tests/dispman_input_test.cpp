@@ -157,6 +157,20 @@ TEST_F(DispmanInputTest, HoldIsStampedAtPressTimePlusThresholdAndNoClickFollows)
   EXPECT_EQ(log, (std::vector<std::string>{"ptr 108 b1 (42,51) t5500", "ptr 101 b1 (42,51) t5600"}));
 }
 
+// A hold queued by the timer but handled after the release, or after a
+// wander ended the press, is not sent.
+TEST_F(DispmanInputTest, AHoldHandledAfterThePressEndedIsNotSent) {
+  withInput([this](DispmanInput *input) {
+    DispmanInput_mouseEvent(input, DispmanInput_Down, 5000, 1, 40, 50);
+    DispmanInput_mouseEvent(input, DispmanInput_Up, 5600, 1, 40, 50);
+    DispmanInput_holdExpired(input);
+    DispmanInput_mouseEvent(input, DispmanInput_Down, 7000, 1, 40, 50);
+    DispmanInput_mouseEvent(input, DispmanInput_Move, 7100, 1, 90, 50);
+    DispmanInput_holdExpired(input);
+  });
+  for (const std::string &line : log) EXPECT_EQ(line.find("ptr 108"), std::string::npos) << line;
+}
+
 TEST_F(DispmanInputTest, ThresholdsFollowTheirProperties) {
   withInput([this](DispmanInput *input) {
     EXPECT_EQ(input->wanderThreshold, 5);
