@@ -26,15 +26,6 @@ const char *panelStyle(int32_t type) {
                                            : nullptr;
 }
 
-// A number the UI model gives the named panel; 0 when it gives none.
-int32_t modelNumber(UE2Application *application, const char *name, const char *property) {
-  int32_t value = 0;
-  UE2Error *e = UE2Application_getModelInt(application, name, property, &value);
-  if (e == nullptr) return value;
-  UE2Error_destroy(e);
-  return 0;
-}
-
 // Where the first cell starts: centred, never before the panel's edge.
 int32_t rowStart(int32_t length, int32_t cell, int32_t count) {
   int64_t start = ((int64_t)length - (int64_t)cell * count) / 2;
@@ -57,8 +48,8 @@ UE2Error *PageIndicator_create(UE2Application *application, int32_t current, int
   p->application = application;
   p->type = type;
   p->current = current;
-  p->cellWidth = modelNumber(application, "panel.pageIndicator.cell", "width");
-  p->cellHeight = modelNumber(application, "panel.pageIndicator.cell", "height");
+  p->cellWidth = UE2Application_modelInt(application, "panel.pageIndicator.cell", "width");
+  p->cellHeight = UE2Application_modelInt(application, "panel.pageIndicator.cell", "height");
   UE2Error *e = nullptr;
   if (e == nullptr && count > 0) {
     p->dots = (UE2Image **)Pal_Mem_calloc((size_t)count, sizeof *p->dots);

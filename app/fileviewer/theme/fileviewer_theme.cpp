@@ -4,27 +4,14 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
 
-namespace {
-
-// A number of the named panel; 0 when the model has none.
-int32_t modelNumber(UE2Application *application, const char *name, const char *property) {
-  int32_t value = 0;
-  UE2Error *e = UE2Application_getModelInt(application, name, property, &value);
-  if (e == nullptr) return value;
-  UE2Error_destroy(e);
-  return 0;
-}
-
-} // namespace
-
 UE2Error *UE2FileViewer_modelSize(UE2Application *application, const char *name, int32_t *width, int32_t *height) {
   if (width != nullptr) *width = 0;
   if (height != nullptr) *height = 0;
   if (application == nullptr || name == nullptr || width == nullptr || height == nullptr)
     return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileViewer_modelSize invalid params", nullptr);
-  *width = modelNumber(application, name, "width");
-  *height = modelNumber(application, name, "height");
+  *width = UE2Application_modelInt(application, name, "width");
+  *height = UE2Application_modelInt(application, name, "height");
   return nullptr;
 }
 
@@ -34,7 +21,7 @@ UE2Error *UE2FileViewer_modelPosition(UE2Application *application, const char *n
   if (application == nullptr || name == nullptr || x == nullptr || y == nullptr)
     return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileViewer_modelPosition invalid params", nullptr);
-  *x = modelNumber(application, name, "x");
-  *y = modelNumber(application, name, "y");
+  *x = UE2Application_modelInt(application, name, "x");
+  *y = UE2Application_modelInt(application, name, "y");
   return nullptr;
 }
