@@ -309,8 +309,11 @@ set(KELDA_TEST_TIMEOUT 1200 CACHE STRING
 # whole-system test (tests/) mostly waits for the viewer it drives to
 # settle and uses about a fifth of a core. So `make test` runs ctest with
 # this many slots per core, a shard takes as many slots and a whole-system
-# test one: a core runs one shard, or several whole-system tests.
-set(KELDA_TEST_SLOTS_PER_CORE 3 CACHE STRING
+# test one: a core runs one shard, or several whole-system tests. On two
+# cores, five slots each ran the tests in 846 s where three took 1,055 s
+# (the cores then waited a third of the time once only whole-system tests
+# were left).
+set(KELDA_TEST_SLOTS_PER_CORE 5 CACHE STRING
     "ctest slots per core; a test program's shard takes this many")
 
 # Makes target compile with the shared precompiled GoogleTest header; the
