@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
@@ -54,9 +55,7 @@ protected:
     fs::create_directories(root / "home" / ".config" / "kelda");
     fs::create_directories(folder / "bin");
   }
-  void TearDown() override {
-    if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   ViewerRun run(const Script &script, const std::string &path, const std::vector<std::string> &args = {}) {
     std::ofstream(folder / "script") << script.text << "0 exit\n";
     std::vector<std::string> all = {"--headless", "--script", (folder / "script").string()};

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/dashboard_road.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
@@ -156,9 +157,7 @@ protected:
     fs::create_directories(settings);
     fs::create_directories(home / "Documents");
   }
-  void TearDown() override {
-    if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   // The settings file with these "name=value" lines.
   void properties(const std::vector<std::string> &lines) {
     std::string text = "[default]\r\n";

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/dashboard_road.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
@@ -112,7 +113,7 @@ TEST(DashboardRoad, FromTheDashboardToTheExplorerAndBackThenTurned) {
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loading file://resource/help.mcf/getting-started.pptx"), 1)
       << run.out;
   EXPECT_LT(band(guide, 330, 990).background, 768 * 660 / 10) << "the dashboard is still there";
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 // The runs of columns that hold tile blue in the band of rows [top,
@@ -165,7 +166,7 @@ TEST(DashboardRoad, OnAPhoneEveryRowsTilesLieInsideTheScreen) {
       EXPECT_EQ(end - first, runs[0].second - runs[0].first) << "a tile cut at " << first << ", row at " << top;
     }
   }
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <regex>
 #include <string>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/dashboard_road.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
@@ -96,10 +97,7 @@ protected:
     // Edited a day before the clock.
     ASSERT_EQ(system(("touch -d @" + std::to_string(Clock - 86400) + " '" + five.string() + "'").c_str()), 0);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder, ignored);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
 
   ViewerRun start(const std::string &lang) {
     return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},

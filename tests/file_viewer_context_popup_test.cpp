@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 #include "tests/viewer_script.h"
@@ -166,7 +167,7 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
                       "sys.exit(0 if b and i else 3)\" " +
                       (folder / "sample.docx").string();
   EXPECT_EQ(system(check.c_str()), 0);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

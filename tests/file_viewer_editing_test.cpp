@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/pdftotext_words.h"
 #include "tests/viewer_run.h"
@@ -116,9 +117,7 @@ protected:
     fs::copy_file(source, folder / name);
     fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);
   }
-  void TearDown() override {
-    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   // The script's lines: each at dt milliseconds after the one before; the
   // first after the viewer has settled on the document (loaded, the top bar
   // hidden). The taps of a double tap keep their own spacing.
@@ -151,7 +150,7 @@ class FileViewerEditing : public ScriptedEditing {
 protected:
   void SetUp() override { copy("docx/sample.docx", "sample.docx"); }
   void TearDown() override {
-    if (!office.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(office);
+    KeldaTest_dropFolder(office);
     ScriptedEditing::TearDown();
   }
   // The document converted to PDF by the office suite, bounded in time, in
@@ -825,5 +824,5 @@ TEST(FileViewerPresentationWords, ADoubleTapSelectsAWordOnTheFirstSlideOfEachPre
     selected++;
   }
   EXPECT_GE(selected, 9);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(shots);
+  KeldaTest_dropFolder(shots);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
@@ -139,7 +140,7 @@ TEST_P(FileViewerFormatBlades, BoldAndCentreAParagraphFromTheFormattingBladeOnAP
                       "sys.exit(0 if ok else 3)\" " +
                       (folder / "format.docx").string() + " " + c.word;
   EXPECT_EQ(system(check.c_str()), 0) << run.out;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, FileViewerFormatBlades,

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 #include "tests/viewer_script.h"
@@ -124,7 +125,7 @@ TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
 
   EXPECT_EQ(before, "stars 0 pictures 1 parts ok ids unique alpha 0\n");
   EXPECT_EQ(python(SlideCount, folder / "shapes.pptx"), "stars 1 pictures 2 parts ok ids unique alpha 1\n") << run.out;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 // Copies what a double tap at (x, y) selects in folder/first.docx through
@@ -207,7 +208,7 @@ TEST(FileViewerInsert, AWordCopiedInOneDocumentIsPastedIntoAnother) {
   };
   EXPECT_EQ(count("first.docx"), 2);
   EXPECT_EQ(count("second.docx"), 3) << run.out;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 // The pictures of a document's body as python-docx reads them, and whether
@@ -248,7 +249,7 @@ TEST(FileViewerInsert, APictureCopiedInOneDocumentIsPastedIntoAnother) {
       yellow += OpenHarness_nearColour(shot.at(x, y), 0xFFDB00) || OpenHarness_nearColour(shot.at(x, y), 0xE7CF10);
   EXPECT_GT(yellow, 200);
   EXPECT_EQ(python(BodyPictures, folder / "second.docx"), "pictures 1 parts ok\n") << run.out;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 // An inline picture of the corpus's docx/having-images.docx, on a line of
@@ -268,7 +269,7 @@ TEST(FileViewerInsert, AnInlinePictureCopiedInOneDocumentIsPastedIntoAnother) {
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/second.docx"), std::string::npos) << run.out;
   EXPECT_EQ(python(BodyPictures, folder / "second.docx"), "pictures 1 parts ok\n") << run.out;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

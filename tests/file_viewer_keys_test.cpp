@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 #include "tests/viewer_script.h"
@@ -46,9 +47,7 @@ protected:
     folder = dir;
     fs::copy_file(source, folder / "locked.pdf");
   }
-  void TearDown() override {
-    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   OpenHarness_Image shot(const char *name) {
     OpenHarness_Image image;
     EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name;

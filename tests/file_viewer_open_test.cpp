@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -40,9 +41,7 @@ protected:
     ASSERT_NE(mkdtemp(dir), nullptr);
     folder = dir;
   }
-  void TearDown() override {
-    if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   // Runs the viewer on document (relative to documents, the engine's file
   // folder) with the script's lines; "%s" in a line stands for the test's
   // folder. With DISPLAY among the entries of env the viewer opens a real

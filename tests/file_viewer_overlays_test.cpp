@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 #include "tests/viewer_script.h"
@@ -90,7 +91,7 @@ TEST(FileViewerOverlays, TheScrollbarShowsWhileScrollingAndFadesAfterwards) {
   EXPECT_GE(bar.x0, W - 5 - 6);
   EXPECT_LE(bar.x1, W - 5 - 1);
   EXPECT_GT(bar.height(), H / 2);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 // Scrolling down until the second page covers the centre of the screen
@@ -132,7 +133,7 @@ TEST(FileViewerOverlays, ScrollingToTheSecondPageReportsItOnce) {
   ASSERT_NE(first, std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("FileViewer: page 2/14", first + 1), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("FileViewer: page 3/14"), std::string::npos) << run.out;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

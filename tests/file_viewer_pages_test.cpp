@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -91,9 +92,7 @@ protected:
     ASSERT_NE(mkdtemp(dir), nullptr);
     folder = dir;
   }
-  void TearDown() override {
-    if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   fs::path folder;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -37,9 +38,7 @@ protected:
     ASSERT_NE(mkdtemp(dir), nullptr);
     folder = dir;
   }
-  void TearDown() override {
-    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   // Runs the viewer on the document at size ("WxH"): waits, takes
   // before.png, turns the screen when asked, waits, takes after.png.
   ViewerRun run(const std::string &tag, const std::string &size, bool rotate) {

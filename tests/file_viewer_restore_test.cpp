@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
@@ -181,7 +182,7 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
     for (const char *shot : {"edited", "restored", "bar", "ask"})
       fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("restore-") + shot + ".png"),
                     fs::copy_options::overwrite_existing);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

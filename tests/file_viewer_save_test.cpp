@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -115,7 +116,7 @@ TEST(FileViewerSave, AWordTypedAndSavedFromTheBarIsInTheFile) {
                             "print('\\n'.join(p.text for p in d.paragraphs))\" '" +
                             document.string() + "'");
   EXPECT_NE(text.find("Zebra"), std::string::npos) << text << run.out;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 TEST(FileViewerSave, APresentationExportedAsPdfOpensInPdfinfo) {
@@ -151,7 +152,7 @@ TEST(FileViewerSave, APresentationExportedAsPdfOpensInPdfinfo) {
   EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
   // The deck itself is unchanged and still the document.
   EXPECT_TRUE(fs::exists(documents(folder) / "deck.pptx"));
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

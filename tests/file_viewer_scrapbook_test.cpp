@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 #include "tests/viewer_script.h"
@@ -127,7 +128,7 @@ TEST(FileViewerScrapbook, AWordDraggedIntoTheScrapbookAndOutAgain) {
                       "sys.exit(0 if ok else 3)\" " +
                       (folder / "sample.docx").string();
   if (docx) EXPECT_EQ(system(check.c_str()), 0);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
   if (!docx) GTEST_SKIP() << "python3-docx is not installed";
 }
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 #include "tests/viewer_script.h"
@@ -47,9 +48,7 @@ protected:
     ASSERT_NE(mkdtemp(dir), nullptr);
     folder = dir;
   }
-  void TearDown() override {
-    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   // Copies a corpus document to target; false without the corpus.
   bool copy(const std::string &corpusFile, const fs::path &target) {
     fs::path source = fs::path(KELDA_CORPUS_DIR) / corpusFile;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/pdftotext_words.h"
 #include "tests/viewer_run.h"
@@ -181,7 +182,7 @@ void searchRoad(const std::string &display) {
       fs::copy_file(folder / (std::string(shot) + ".png"),
                     fs::path(keep) / (std::string(display.empty() ? "search-" : "search-x11-") + shot + ".png"),
                     fs::copy_options::overwrite_existing);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) { searchRoad(""); }
@@ -270,7 +271,7 @@ TEST(FileViewerSearch, AMatchOnALaterPageIsBroughtIntoView) {
       EXPECT_NEAR((lit.y0 + lit.y1) / 2.0, focusable / 2.0, 20.0) << lit.y0 << ".." << lit.y1;
     }
   }
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -167,7 +168,7 @@ TEST(FileViewerSlideshow, TapsAdvanceThroughATransitionToTheEndScreenAndOut) {
   EXPECT_TRUE(OpenHarness_nearColour(after.at(20, H / 2), Surround));
   keep(folder, {"first", "second", "back", "end", "after"});
   keep(folder, frames);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 TEST(FileViewerSlideshow, HelpOpensTheHelpDocument) {
@@ -191,7 +192,7 @@ TEST(FileViewerSlideshow, HelpOpensTheHelpDocument) {
   // The deck's slide strip went with the deck: the surround shows at the right.
   EXPECT_TRUE(OpenHarness_nearColour(help.at(W - 40, H / 2), Surround)) << std::hex << help.at(W - 40, H / 2);
   keep(folder, {"help"});
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
@@ -172,7 +173,7 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
     for (const char *shot : {"bar", "typed", "file", "ask"})
       fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-") + shot + ".png"),
                     fs::copy_options::overwrite_existing);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 // On a phone undo opens the small undo/redo popup under the bar's undo

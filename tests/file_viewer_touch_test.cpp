@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 #include "tests/viewer_script.h"
@@ -154,9 +155,7 @@ protected:
     ASSERT_NE(mkdtemp(dir), nullptr);
     folder = dir;
   }
-  void TearDown() override {
-    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   // Runs the viewer on the paper: the first settled screen ("shown.png"),
   // then the lines ("%s" stands for the test's folder), each at its time
   // after that screenshot, then a wait for the viewer to settle and the end.

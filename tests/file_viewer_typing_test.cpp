@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
@@ -94,9 +95,7 @@ void PrintTo(const Typing &t, std::ostream *os) { *os << t.name; }
 
 class FileViewerTyping : public ::testing::TestWithParam<Typing> {
 protected:
-  void TearDown() override {
-    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   fs::path folder;
 };
 

@@ -6,9 +6,9 @@
 // they are decoded, and a picture that cannot be decoded shows the damaged
 // placeholder (a red card with a white cross, set for each failure kind,
 // indexes 1 to 3). Both placeholders are BMP files the screen writes into a
-// folder of its own under /tmp. The tap sets the request bits 0x7: the
-// picture's size, its fill prepared for the display, decoded through the
-// queue.
+// folder of its own in TMPDIR (/tmp when unset). The tap sets the request
+// bits 0x7: the picture's size, its fill prepared for the display, decoded
+// through the queue.
 //
 // The images (window 1024 × 768 or the screen's size, dark grey 0x263238),
 // each 220 × 165, in rows at y 60, 290 and 520 and columns at x 40, 290,
@@ -211,8 +211,9 @@ bool buildScene(int W, int H) {
       !GalleryScreen_openApplication(scene, "image gallery", 0x57, onDestroy) || !GalleryScreen_openWindow(scene, 1))
     return false;
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x263238, 2, 255, 0), "window colour");
-  char made[] = "/tmp/kelda-gallery-image-XXXXXX";
-  if (mkdtemp(made) == nullptr) return false;
+  const char *tmp = getenv("TMPDIR");
+  std::string made = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/kelda-gallery-image-XXXXXX";
+  if (mkdtemp(made.data()) == nullptr) return false;
   scene->folder = made;
   bool written =
       writeBmp("loading.bmp", 44, 33,

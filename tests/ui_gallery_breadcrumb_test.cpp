@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -68,11 +69,7 @@ TEST(UiGalleryBreadcrumb, TheBarsShowTheirCrumbsAndTheSortByTray) {
   for (int x = 0; x < W; x++) green += greenish(image.at(x, 90 + 22)), docBlue += blueish(image.at(x, 90 + 22));
   EXPECT_GT(green, 60) << "no spreadsheet crumb";
   EXPECT_EQ(docBlue, 0);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) {
-    remove(shot.c_str());
-    remove(path.c_str());
-    rmdir(dir);
-  }
+  KeldaTest_dropFolder(dir);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -96,11 +97,7 @@ TEST(UiGalleryDashboard, BothFormsShowTheServicesAndTheShortcuts) {
     EXPECT_GT(countBlue(image, docs), docs.w * docs.h / 20) << "no shortcut tiles";
     EXPECT_GT(countBlue(image, {services.x, services.y, services.w, 200}), 2000) << "no carousel";
     EXPECT_GT(countBlue(image, {0, 0, k.W, 90}), k.W * 90 / 4) << "no news items";
-    if (getenv("KELDA_OPEN_KEEP") == nullptr) {
-      remove(shot.c_str());
-      remove(path.c_str());
-      rmdir(dir);
-    }
+    KeldaTest_dropFolder(dir);
   }
 }
 

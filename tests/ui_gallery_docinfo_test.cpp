@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -46,7 +47,7 @@ bool runFace(const std::string &face, Shot *shot) {
   for (std::string &l : lines) l.erase(0, l.find("Gallery: docinfo ") + 17);
   EXPECT_EQ(lines, (std::vector<std::string>{"ready", "loaded pages 14", "shown " + face})) << run.out;
   bool read = OpenHarness_readPng(png, &shot->image);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder, ec);
+  KeldaTest_dropFolder(folder);
   return read;
 }
 

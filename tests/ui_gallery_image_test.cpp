@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -48,9 +49,8 @@ TEST(UiGalleryImage, PlaceholdersThenPicturesAndTheDamagedPlaceholder) {
   struct stat st;
   if (stat((std::string(KELDA_CORPUS_DIR) + "/jpeg/cat.jpg").c_str(), &st) != 0)
     GTEST_SKIP() << "the corpus is absent";
-  char dir[] = "/tmp/ui-gallery-image-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string folder = dir;
+  std::string folder = KeldaTest_makeFolder("ui-gallery-image-");
+  ASSERT_NE(folder, "");
   std::string script = "4000 wait idle 1500\n"
                        "4000 screenshot " + folder + "/placeholders.png\n"
                        "5000 touch down 0 150 140\n"
@@ -64,8 +64,9 @@ TEST(UiGalleryImage, PlaceholdersThenPicturesAndTheDamagedPlaceholder) {
   fputs(script.c_str(), f);
   fclose(f);
 
-  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
-                                 {"KELDA_GALLERY=image", std::string("KELDA_GALLERY_CORPUS=") + KELDA_CORPUS_DIR});
+  ViewerRun run = ViewerRun_exec(
+      KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
+      {"KELDA_GALLERY=image", std::string("KELDA_GALLERY_CORPUS=") + KELDA_CORPUS_DIR, "TMPDIR=" + folder});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
@@ -142,6 +143,7 @@ TEST(UiGalleryImage, PlaceholdersThenPicturesAndTheDamagedPlaceholder) {
   }
   // Outside the pictures: the window's colour.
   EXPECT_TRUE(near(after.at(20, 400), 0x263238));
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

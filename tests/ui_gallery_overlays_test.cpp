@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -82,11 +83,7 @@ TEST(UiGalleryOverlays, TheDocumentShowsItsLozengesScrollbarAndPageDots) {
     EXPECT_GT(dark, (l.to - l.from) * 28 / 2) << "no lozenge at " << l.from;
     EXPECT_GT(light, 20) << "no text at " << l.from;
   }
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) {
-    remove(shot.c_str());
-    remove(path.c_str());
-    rmdir(dir);
-  }
+  KeldaTest_dropFolder(dir);
 }
 
 } // namespace

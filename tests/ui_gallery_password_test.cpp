@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -50,9 +51,8 @@ TEST(UiGalleryPassword, TheInputRequestAnswersTheDocumentsPassword) {
   struct stat st;
   if (stat((std::string(KELDA_CORPUS_DIR) + "/pdf/" + File).c_str(), &st) != 0)
     GTEST_SKIP() << "the corpus is absent";
-  char dir[] = "/tmp/ui-gallery-password-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string folder = dir;
+  std::string folder = KeldaTest_makeFolder("ui-gallery-password-");
+  ASSERT_NE(folder, "");
 
   Opened right = open(folder, "view");
   EXPECT_TRUE(WIFEXITED(right.run.status) && WEXITSTATUS(right.run.status) == 0) << right.run.out;
@@ -76,6 +76,7 @@ TEST(UiGalleryPassword, TheInputRequestAnswersTheDocumentsPassword) {
             (std::vector<std::string>{"ready", "asked default=-", "answered", "asked default=-", "answered"}))
       << wrong.run.out;
   EXPECT_EQ(wrong.lines[5].compare(0, 6, "error "), 0) << wrong.run.out;
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -54,7 +55,7 @@ void checkScreen(const char *kind, const std::vector<Probe> &probes) {
   for (const Probe &p : probes)
     EXPECT_EQ(shows(image.at(p.x, p.y), p.what), p.handle)
         << kind << ": " << p.what << " at " << p.x << "," << p.y;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder);
+  KeldaTest_dropFolder(folder);
 }
 
 TEST(UiGallerySelection, ARangeShowsItsTwoHandlesAndTheDragTail) {

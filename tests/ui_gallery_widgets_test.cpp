@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 #include "tests/viewer_script.h"
@@ -51,9 +52,8 @@ std::string ocr(const std::string &png, int x, int y, int w, int h) {
 TEST(UiGalleryWidgets, ControlsRespondToTouchAndTyping) {
   if (system("command -v tesseract >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "tesseract-ocr is missing (scripts/setup installs it)";
-  char dir[] = "/tmp/ui-gallery-widgets-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string folder = dir;
+  std::string folder = KeldaTest_makeFolder("ui-gallery-widgets-");
+  ASSERT_NE(folder, "");
   // The scene's fixed places (gallery_widgets.cpp), on a 1024 × 768 screen.
   struct Step {
     const char *what;
@@ -157,6 +157,7 @@ TEST(UiGalleryWidgets, ControlsRespondToTouchAndTyping) {
   EXPECT_EQ(ocr(folder + "/typed.png", 16, 296, 300, 44).rfind("Type hereab", 0), 0u);
   EXPECT_EQ(ocr(folder + "/after.png", 16, 352, 304, 44), "Preset answer");
   EXPECT_NE(ocr(folder + "/after.png", 16, 136, 304, 44).find("Check"), std::string::npos);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "libraries/core/tests/support/test_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,6 +42,54 @@ TEST(TestFolder, WithoutTestTmpdirAProgramUsesAndRemovesAFolderOfItsOwn) {
   std::string folder = out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
   EXPECT_NE(fs::path(folder).lexically_normal(), fs::path("/tmp/").lexically_normal()) << out;
   EXPECT_FALSE(fs::exists(folder)) << folder;
+}
+
+// Two cases with a folder each, run only as the next case's child: one
+// fails, one passes.
+TEST(TestFolder, DISABLED_FailsWithAFolder) {
+  std::string folder = KeldaTest_makeFolder("failed-");
+  printf("made: %s\n", folder.c_str());
+  std::ofstream(folder + "/shot.png") << "a picture to look at\n";
+  ADD_FAILURE() << "failing on purpose";
+  KeldaTest_dropFolder(folder);
+}
+
+TEST(TestFolder, DISABLED_PassesWithAFolder) {
+  std::string folder = KeldaTest_makeFolder("passed-");
+  printf("made: %s\n", folder.c_str());
+  std::ofstream(folder + "/shot.png") << "a picture to look at\n";
+  KeldaTest_dropFolder(folder);
+}
+
+// A case's folder is made in the program's test folder; it goes when the
+// case passes and stays, named on the output, when the case fails.
+TEST(TestFolder, AFailedCaseKeepsItsFolderAndNamesItAPassedOneRemovesIt) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string parent = KeldaTest_makeFolder("child-");
+  ASSERT_NE(parent, "");
+  FILE *p =
+      popen(("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE -u KELDA_OPEN_KEEP "
+             "TEST_TMPDIR='" +
+             parent + "/' '" + self + "' --gtest_also_run_disabled_tests --gtest_filter='TestFolder.DISABLED_*' 2>&1")
+                .c_str(),
+            "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  EXPECT_NE(pclose(p), 0) << out; // one case failed
+  std::string failed, passed;
+  for (size_t at = out.find("made: "); at != std::string::npos; at = out.find("made: ", at + 1)) {
+    std::string folder = out.substr(at + 6, out.find('\n', at) - at - 6);
+    (folder.find("/failed-") != std::string::npos ? failed : passed) = folder;
+  }
+  ASSERT_NE(failed, "") << out;
+  ASSERT_NE(passed, "") << out;
+  EXPECT_EQ(fs::path(failed).parent_path(), fs::path(parent)) << out;
+  EXPECT_TRUE(fs::exists(failed + "/shot.png")) << out;
+  EXPECT_NE(out.find("kept for a look: " + failed), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(passed)) << out;
+  KeldaTest_dropFolder(parent);
 }
 
 } // namespace

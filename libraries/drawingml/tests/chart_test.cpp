@@ -37,8 +37,9 @@ std::string slurp(const std::string &path) {
 std::string fixtureDir() {
   static std::string dir;
   if (dir.empty()) {
-    char tmpl[] = "/tmp/kelda-charts-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return "";
+    // In the program's test folder, which outlives every case that reads it.
+    std::string tmpl = ::testing::TempDir() + "kelda-charts-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) return "";
     dir = tmpl;
     std::string cmd = "/usr/bin/python3 " KELDA_SOURCE_DIR "/libraries/drawingml/tests/chart_fixtures.py " + dir;
     if (system(cmd.c_str()) != 0) dir = "-";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_thumbnail.h"
@@ -36,10 +37,10 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/box_renderer.h"
-#include "libraries/render/renderer.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/renderer.h"
 #include "libraries/render/text_path_renderer.h"
 
 namespace {
@@ -81,17 +82,17 @@ TEST(PdfNumbers, RealsArePlainDecimalsWithSixSignificantDigits) {
 
 class PdfExportTest : public VisualTest {
 protected:
-  std::string path;
+  // The export's target in a folder of the case's own, so that a
+  // temporary file an export leaves when memory runs out goes with it.
+  std::string folder, path;
   void SetUp() override {
     VisualTest::SetUp();
-    char tmpl[] = "/tmp/kelda_pdf_XXXXXX";
-    int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    path = tmpl;
+    folder = KeldaTest_makeFolder("kelda_pdf_");
+    ASSERT_NE(folder, "");
+    path = folder + "/out.pdf";
   }
   void TearDown() override {
-    unlink(path.c_str());
+    KeldaTest_dropFolder(folder);
     VisualTest::TearDown();
   }
   int exportDoc(Edr *doc, const int32_t *pages = nullptr, int count = 0, int mode = 0) {

@@ -55,7 +55,7 @@ std::string run(const std::string &command) {
 std::string scriptPath() {
   static std::string path;
   if (path.empty()) {
-    path = "/tmp/kelda-zip-list-" + std::to_string(getpid()) + ".py";
+    path = ::testing::TempDir() + "kelda-zip-list-" + std::to_string(getpid()) + ".py";
     FILE *f = fopen(path.c_str(), "w");
     fputs(kListScript, f);
     fclose(f);

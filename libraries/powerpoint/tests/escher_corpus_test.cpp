@@ -9,11 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,7 +88,9 @@ std::vector<Segment> walk(const std::vector<std::string> &files) {
     out.push_back(s);
   }
   pclose(p);
-  rmdir(dir);
+  // A segment the walker wrote but did not list is removed with the folder.
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
   return out;
 }
 
