@@ -10,15 +10,16 @@
 
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/progress.h"
+#include "libraries/core/tests/support/test_folder.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_properties.h"
-#include "libraries/platform/event/event.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
-#include "libraries/start/file_registrars.h"
-#include "libraries/files/file_veneer.h"
 #include "libraries/files/file_service.h"
+#include "libraries/files/file_veneer.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/start/file_registrars.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(Tracker, ResourcesAreOpenedOncePerDocument) {
     Edr_destroy(doc);
     Fs_finalise(ctx, Fs_Systems_registerLegacy);
   });
-  std::filesystem::remove_all(dir);
+  KeldaTest_dropFolder(dir);
 }
 
 
@@ -262,7 +263,7 @@ protected:
       Fs_finalise(ctx, Fs_Systems_registerLegacy);
     });
     Tracker::TearDown();
-    std::filesystem::remove_all(dir);
+    KeldaTest_dropFolder(dir);
   }
   void task(int n, int32_t *done, int32_t *total) {
     Progress *p = DocTracker_getProgress(tracker, id);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
@@ -46,8 +47,7 @@ protected:
     ctx->properties = saved;
     if (ctx->fileSystem != nullptr) Fs_finalise(ctx, Fs_Systems_registerLegacy);
     unsetenv("KELDA_DIRECTORY");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    KeldaTest_dropFolder(dir);
   }
   std::string path(const std::string &name) const { return dir + "/" + name; }
   std::string read(const std::string &name) const {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/dataproviders/drivers/sqlite_driver.h"
 #include "libraries/dataproviders/drivers/sqlite_resultset.h"
@@ -52,8 +53,7 @@ protected:
     });
     EngineThreads::TearDown();
     unsetenv("KELDA_DIRECTORY");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    KeldaTest_dropFolder(dir);
   }
 
   // Runs fn on a soft thread to its end, moving engine time to each due

@@ -15,16 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
-#include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/hwp/hwp_internal.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -169,7 +170,7 @@ protected:
       Uconv_finalise(ctx);
       Fs_finalise(ctx, Fs_Systems_registerLegacy);
     });
-    std::filesystem::remove_all(dir);
+    KeldaTest_dropFolder(dir);
     EdrTest::TearDown();
   }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"
@@ -225,7 +226,7 @@ protected:
     run([&] { UE2Event_finalise(ctx); });
     VTableManager_finalise(ctx);
     Fs_finalise(ctx, Fs_Systems_registerLegacy);
-    std::filesystem::remove_all(dir);
+    KeldaTest_dropFolder(dir);
     apptest::log = nullptr;
     EngineThreads::TearDown();
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/tablet_tcp.h"
+#include "libraries/core/tests/support/test_folder.h"
 #include "libraries/files/file.h"
 #include "libraries/network/netman.h"
 #include "libraries/network/tcp.h"
@@ -127,7 +128,7 @@ protected:
     ctx->properties = savedProperties;
     Tcp_finalise(ctx);
     EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
-    std::filesystem::remove_all(dir);
+    KeldaTest_dropFolder(dir);
     EngineThreads::TearDown();
   }
   // Drives the engine until done() holds or 30 s passed; done()'s answer.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_folder.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
@@ -50,7 +51,7 @@ protected:
     UiModelMan_finalise(ctx);
     EXPECT_EQ(ctx->uiModelMan, nullptr);
     Fs_finalise(ctx, Fs_Systems_registerLegacy);
-    std::filesystem::remove_all(dir);
+    KeldaTest_dropFolder(dir);
   }
 
   void write(const std::string &name, const std::string &text) {
