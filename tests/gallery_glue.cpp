@@ -161,7 +161,7 @@ struct Screen {
   void (*draw)(FileViewer_Runtime *rt);
   // Set: the glue answers "wait idle" for the screen, busy while this is
   // true. Null: the screen answers itself, or nothing does.
-  bool (*busy)();
+  bool (*busy)() = nullptr;
 };
 
 const Screen Screens[] = {{"runtime", drawRuntime},

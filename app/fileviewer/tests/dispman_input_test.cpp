@@ -160,7 +160,7 @@ TEST_F(DispmanInputTest, HoldIsStampedAtPressTimePlusThresholdAndNoClickFollows)
 // A hold queued by the timer but handled after the release, or after a
 // wander ended the press, is not sent.
 TEST_F(DispmanInputTest, AHoldHandledAfterThePressEndedIsNotSent) {
-  withInput([this](DispmanInput *input) {
+  withInput([](DispmanInput *input) {
     DispmanInput_mouseEvent(input, DispmanInput_Down, 5000, 1, 40, 50);
     DispmanInput_mouseEvent(input, DispmanInput_Up, 5600, 1, 40, 50);
     DispmanInput_holdExpired(input);
