@@ -121,11 +121,17 @@ void UE2ControlCollection_addRef(Col *c) {
 
 void UE2ControlCollection_destroy(Col *c) {
   if (c == nullptr) return;
+  int held;
   {
+    // The last reference's drop and the panel's forgetting of the
+    // collection are one step: the lock's release can draw, a draw can run
+    // another thread, and that thread must not be handed this collection
+    // by the panel.
     Lock lock(c);
     if (--c->refCount > 0) return;
+    held = UE2Panel_forgetCollection(c->container, c);
   }
-  UE2Panel_detachCollectionRef(c->container, c);
+  if (held) UE2Control_destroy(UE2Control_from(c->container));
   {
     Lock lock(c);
     IUnknown_release(c->collectionInterface);

@@ -220,10 +220,10 @@ void UE2Panel_destroyInternal(UE2Panel *p) {
   UE2Control_destroyInternal(h);
 }
 
-void UE2Panel_detachCollectionRef(UE2Panel *p, UE2ControlCollection *collection) {
-  if (p == nullptr || collection == nullptr || p->controlCollection != collection) return;
+int UE2Panel_forgetCollection(UE2Panel *p, UE2ControlCollection *collection) {
+  if (p == nullptr || collection == nullptr || p->controlCollection != collection) return 0;
   p->controlCollection = nullptr;
-  UE2Control_destroy(UE2Control_from(p));
+  return 1;
 }
 
 /* ---- children ---- */
@@ -397,10 +397,16 @@ UE2Error *UE2Panel_getControls(UE2Panel *p, UE2ControlCollection **out) {
   if (out != nullptr) *out = nullptr;
   if (!container(h)) return invalid(h);
   if (out == nullptr) return bad(h);
-  if (p->controlCollection != nullptr) {
-    UE2ControlCollection_addRef(p->controlCollection);
-    *out = p->controlCollection;
-    return nullptr;
+  {
+    // Read and counted under the lock a dying collection is forgotten
+    // under, so that a collection whose last reference is going is never
+    // handed out again.
+    Locked lock(h);
+    if (p->controlCollection != nullptr) {
+      UE2ControlCollection_addRef(p->controlCollection);
+      *out = p->controlCollection;
+      return nullptr;
+    }
   }
   addRefLocked(h); // the collection's
   IUnknownBaseClass *ci = nullptr;

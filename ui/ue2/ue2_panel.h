@@ -107,8 +107,10 @@ UE2Error *UE2Panel_setName(UE2Panel *handle, const char *name);
 void UE2Panel_destroy(UE2Panel *handle);
 // Empties and destroys the child list, then ends the handle.
 void UE2Panel_destroyInternal(UE2Panel *handle);
-// Called by a dying collection: forgets it and drops its reference.
-void UE2Panel_detachCollectionRef(UE2Panel *handle, UE2ControlCollection *collection);
+// Called by a dying collection, under the composition lock: the panel
+// forgets it. 1 when the panel held it (the caller then drops the
+// collection's reference on the panel), else 0.
+int UE2Panel_forgetCollection(UE2Panel *handle, UE2ControlCollection *collection);
 
 /* ---- children ------------------------------------------------------------------------------ */
 
