@@ -13,6 +13,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// This program run again, unsharded whatever shard this run is, with the
+// environment changed by env's `env` arguments and the given arguments;
+// its output, and its status in *status.
+std::string runSelf(const std::string &env, const std::string &arguments, int *status) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  FILE *p = popen(("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE " + env + " '" + self +
+                   "' " + arguments + " 2>&1")
+                      .c_str(),
+                  "r");
+  std::string out;
+  if (p == nullptr) return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  *status = pclose(p);
+  return out;
+}
+
 // A file in the program's folder, and the folder's name on the output (the
 // outer case runs this one in a child).
 TEST(TestFolder, WritesIntoItsFolder) {
@@ -25,17 +42,9 @@ TEST(TestFolder, WritesIntoItsFolder) {
 // Run without TEST_TMPDIR, the program writes into a private folder, not
 // /tmp itself, and removes it with what it holds once its tests have run.
 TEST(TestFolder, WithoutTestTmpdirAProgramUsesAndRemovesAFolderOfItsOwn) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  // Unsharded, whatever shard this run is.
-  FILE *p = popen(("env -u TEST_TMPDIR -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE '" + self +
-                   "' --gtest_filter=TestFolder.WritesIntoItsFolder 2>&1")
-                      .c_str(),
-                  "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  EXPECT_EQ(pclose(p), 0) << out;
+  int status = -1;
+  std::string out = runSelf("-u TEST_TMPDIR", "--gtest_filter=TestFolder.WritesIntoItsFolder", &status);
+  EXPECT_EQ(status, 0) << out;
   const std::string mark = "test folder: ";
   size_t at = out.find(mark);
   ASSERT_NE(at, std::string::npos) << out;
@@ -64,20 +73,12 @@ TEST(TestFolder, DISABLED_PassesWithAFolder) {
 // A case's folder is made in the program's test folder; it goes when the
 // case passes and stays, named on the output, when the case fails.
 TEST(TestFolder, AFailedCaseKeepsItsFolderAndNamesItAPassedOneRemovesIt) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string parent = KeldaTest_makeFolder("child-");
   ASSERT_NE(parent, "");
-  FILE *p =
-      popen(("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE -u KELDA_OPEN_KEEP "
-             "TEST_TMPDIR='" +
-             parent + "/' '" + self + "' --gtest_also_run_disabled_tests --gtest_filter='TestFolder.DISABLED_*' 2>&1")
-                .c_str(),
-            "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  EXPECT_NE(pclose(p), 0) << out; // one case failed
+  int status = 0;
+  std::string out = runSelf("-u KELDA_OPEN_KEEP TEST_TMPDIR='" + parent + "/'",
+                            "--gtest_also_run_disabled_tests --gtest_filter='TestFolder.DISABLED_*'", &status);
+  EXPECT_NE(status, 0) << out; // one case failed
   std::string failed, passed;
   for (size_t at = out.find("made: "); at != std::string::npos; at = out.find("made: ", at + 1)) {
     std::string folder = out.substr(at + 6, out.find('\n', at) - at - 6);
