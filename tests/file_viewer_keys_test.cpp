@@ -76,30 +76,31 @@ void FileViewerKeys::passwordRoad(const std::string &display) {
   // The question is given up with the back key; the error message that
   // follows goes with it too.
   at(0, "invoke locked.pdf");
-  at(0, "wait idle 3000");
+  at(0, "wait idle 30000");
   press(Escape);
-  at(0, "wait idle 3000");
+  at(0, "wait idle 30000");
   at(0, "screenshot " + (folder / "refused.png").string());
   press(Escape);
-  at(0, "wait idle 3000");
+  at(0, "wait idle 30000");
   // Again, with the password typed into the field.
   at(0, "invoke locked.pdf");
-  at(0, "wait idle 3000");
+  at(0, "wait idle 30000");
   tap(512, 640);
-  at(0, "wait idle 2000");
+  at(0, "wait idle 30000");
   for (char c : std::string("view")) press(std::string(1, c));
-  at(0, "wait idle 2000");
+  at(0, "wait idle 30000");
   at(0, "screenshot " + (folder / "typed.png").string());
   // OK, on the sheet raised above the keyboard.
   tap(938, 474);
-  at(0, "wait idle 20000");
+  // The whole document loads before the search (slowly on a loaded machine).
+  at(0, "wait idle 60000");
   at(0, "screenshot " + (folder / "opened.png").string());
   // F3 is the search key: the search asks for its text; back gives it up.
   press(F3);
-  at(0, "wait idle 3000");
+  at(0, "wait idle 30000");
   at(0, "screenshot " + (folder / "search.png").string());
   press(Escape);
-  at(0, "wait idle 3000");
+  at(0, "wait idle 30000");
   at(0, "screenshot " + (folder / "searched.png").string());
   at(0, "exit");
   std::string script = (folder / "script").string();
@@ -113,12 +114,9 @@ void FileViewerKeys::passwordRoad(const std::string &display) {
     env.push_back("DISPLAY=" + display);
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, args, env);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-  // The waits beside the questions end with the busy indicator still
-  // turning; nothing else is found.
-  std::string out = run.out;
-  const std::string busy = "tablet-platform: still busy when the wait for idle ended\n";
-  for (size_t at = out.find(busy); at != std::string::npos; at = out.find(busy)) out.erase(at, busy.size());
-  EXPECT_EQ(OpenHarness_findings(out), "") << run.out;
+  // Each wait ends once its question stands (the load behind it waits on
+  // the answer); nothing is found.
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
 
   // Two loads, each asking: the first refused, the second shown.
   const std::string url = "file://localhost/locked.pdf";

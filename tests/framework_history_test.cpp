@@ -14,6 +14,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -57,25 +58,24 @@ TEST(FrameworkHistory, BackAfterASecondFileShowsTheFirstAgain) {
     fs::remove_all(folder);
     GTEST_SKIP() << "no pdftoppm";
   }
+  // Each line counts from the end of the wait or screenshot before it, so
+  // that the keys come after the viewer settled, not at once with the wait
+  // behind them.
+  ViewerScript events("wait idle 60000");
+  events.at(10, "key down n");
+  events.at(20, "key up n");
+  events.at(70, "wait idle 60000");
+  events.at(100, "screenshot " + folder + "/second.png");
+  events.at(100, "key down b");
+  events.at(20, "key up b");
+  events.at(80, "wait idle 60000");
+  // The reload waits for the core thread's next turn: a second wait, well
+  // after it, sees it through.
+  events.at(1100, "wait idle 60000");
+  events.at(100, "screenshot " + folder + "/back.png");
+  events.at(200, "exit");
   std::string script = folder + "/script";
-  FILE *f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fprintf(f,
-          "0 wait idle 60000\n"
-          "10 key down n\n"
-          "30 key up n\n"
-          "100 wait idle 60000\n"
-          "200 screenshot %s/second.png\n"
-          "300 key down b\n"
-          "320 key up b\n"
-          "400 wait idle 60000\n"
-          // The reload waits for the core thread's next turn: a second
-          // wait, well after it, sees it through.
-          "1500 wait idle 60000\n"
-          "1600 screenshot %s/back.png\n"
-          "1800 exit\n",
-          folder.c_str(), folder.c_str());
-  fclose(f);
+  ASSERT_TRUE(events.write(script));
   OpenHarness_Copy copy(KELDA_CORPUS_DIR, {"pdf"});
   ViewerRun run = ViewerRun_exec(KELDA_VIEW_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_DIRECTORY=" + copy.folder + "/pdf", "KELDA_VIEW_OPEN=mixedfonts.pdf",

@@ -29,6 +29,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,15 +45,16 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "tests/gallery_screen.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/ue2_dataprovider.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_textfield.h"
-#include "tests/gallery_screen.h"
 
 void GalleryCloud_draw(FileViewer_Runtime *rt);
 
@@ -67,7 +69,8 @@ struct Scene : GalleryScreen_UE2 {
   std::vector<std::string> tokens;
   size_t token = 0;
   int stage = 0, polls = 0, quiet = 0;
-  bool started = false, done = false;
+  bool started = false;
+  std::atomic<bool> done{false}, stepQueued{false};
   int messages = 0;
 };
 Scene *scene = nullptr;
@@ -205,9 +208,11 @@ bool buildScene(int W, int H) {
   return true;
 }
 
-// One step of the flow, run on each redraw once the scene is up, without
-// the component lock (the explorer's calls take it, and its listings wait
-// on the network).
+// One step of the flow, run once a redraw after the scene is up, on the
+// application's event thread as the explorer's own handlers run (beside
+// them it would take apart entries a handler is filling), without the
+// component lock (the explorer's calls take it, and its listings wait on the
+// network).
 void step() {
   VisualExplorer *x = scene->explorer;
   if (x == nullptr || scene->done) return;
@@ -277,6 +282,12 @@ void step() {
   if (scene->done) say("done");
 }
 
+void runStep(void *) {
+  if (scene == nullptr) return;
+  step();
+  scene->stepQueued = false;
+}
+
 void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
   destroyScene();
@@ -301,7 +312,9 @@ void GalleryCloud_draw(FileViewer_Runtime *rt) {
   bool shown = GalleryScreen_show(scene, buildScene, nullptr, nullptr);
   Comp_unlock(ctx);
   if (shown) {
-    if (!scene->done && scene->quiet++ >= 10) step();
+    if (!scene->done && scene->quiet++ >= 10 && !scene->stepQueued.exchange(true) &&
+        UE2Event_post(ctx, runStep, nullptr, nullptr) != 0)
+      runStep(nullptr); // no event thread: nothing runs beside the step
     if (scene->done && scene->quiet++ >= 40) busy = false;
   }
   if (ticket == 0) return;

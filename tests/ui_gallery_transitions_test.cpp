@@ -13,17 +13,18 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace {
 
 bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want); }
 
-// The centre of button i in the gallery's column of buttons.
-std::string tap(int at, int i) {
-  int x = 480 + (i % 2) * 76 + 35, y = 40 + (i / 2) * 34 + 14;
-  char line[128];
-  snprintf(line, sizeof line, "%d touch down 0 %d %d\n%d touch up 0 %d %d\n", at, x, y, at + 100, x, y);
-  return line;
+// A tap at ms on the script's clock on the centre of button i in the
+// gallery's column of buttons.
+void tap(ViewerScript &script, int ms, int i) {
+  std::string p = std::to_string(480 + (i % 2) * 76 + 35) + " " + std::to_string(40 + (i / 2) * 34 + 14);
+  script.line(ms, "touch down 0 " + p);
+  script.line(ms + 100, "touch up 0 " + p);
 }
 
 TEST(UiGalleryTransitions, ButtonsPlayTransitionsBetweenThePictures) {
@@ -31,31 +32,31 @@ TEST(UiGalleryTransitions, ButtonsPlayTransitionsBetweenThePictures) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string folder = dir;
   std::string script = folder + "/script";
-  FILE *f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
   // Buttons: 2 wipe-left, 18 page-curl, 11 flip-cube; the rotated replay
-  // taps beside the buttons.
-  std::string s = "3900 wait idle 30000\n";
-  s += "4000 screenshot " + folder + "/sky.png\n";
-  s += tap(4500, 2);
-  s += "5000 screenshot " + folder + "/wipe-mid.png\n";
-  s += "5100 wait idle 30000\n";
-  s += "5200 screenshot " + folder + "/field.png\n";
-  s += tap(5500, 18);
-  s += "5950 screenshot " + folder + "/curl-mid.png\n";
-  s += "6100 wait idle 30000\n";
-  s += "6200 screenshot " + folder + "/sky-again.png\n";
-  s += tap(6500, 11);
-  s += "6900 screenshot " + folder + "/cube-mid.png\n";
-  s += "7100 wait idle 30000\n";
-  s += "7200 rotate 90\n7300 wait idle 30000\n";
-  s += "7400 touch down 0 20 20\n7500 touch up 0 20 20\n";
-  s += "7900 screenshot " + folder + "/rotated-mid.png\n";
-  s += "8100 wait idle 30000\n";
-  s += "8200 screenshot " + folder + "/rotated.png\n";
-  s += "8500 exit\n";
-  fputs(s.c_str(), f);
-  fclose(f);
+  // taps beside the buttons. What follows a wait counts from its end.
+  ViewerScript s;
+  s.line(3900, "wait idle 30000");
+  s.line(4000, "screenshot " + folder + "/sky.png");
+  tap(s, 4500, 2);
+  s.line(5000, "screenshot " + folder + "/wipe-mid.png");
+  s.line(5100, "wait idle 30000");
+  s.line(5200, "screenshot " + folder + "/field.png");
+  tap(s, 5500, 18);
+  s.line(5950, "screenshot " + folder + "/curl-mid.png");
+  s.line(6100, "wait idle 30000");
+  s.line(6200, "screenshot " + folder + "/sky-again.png");
+  tap(s, 6500, 11);
+  s.line(6900, "screenshot " + folder + "/cube-mid.png");
+  s.line(7100, "wait idle 30000");
+  s.line(7200, "rotate 90");
+  s.line(7300, "wait idle 30000");
+  s.line(7400, "touch down 0 20 20");
+  s.line(7500, "touch up 0 20 20");
+  s.line(7900, "screenshot " + folder + "/rotated-mid.png");
+  s.line(8100, "wait idle 30000");
+  s.line(8200, "screenshot " + folder + "/rotated.png");
+  s.line(8500, "exit");
+  ASSERT_TRUE(s.write(script));
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=transitions"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;

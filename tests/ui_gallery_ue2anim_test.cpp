@@ -19,6 +19,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace gallery_ue2anim {
 
@@ -50,38 +51,42 @@ const uint32_t Backdrop = 0x263238, Mover = 0x1565C0, Amber = 0xFFB300, PanelA =
                Picture = 0xFF7043, Slider = 0x8D6E63, Linked = 0x00897B, MorphFrom = 0x455A64, MorphTo = 0x283593,
                Traveller = 0xE53935;
 
-// The buttons of gallery_ue2anim.cpp: a column at x 20 to 180, 48 high,
-// every 60 from y 20.
-std::string tap(int at, int button) {
-  int y = 20 + 60 * button + 24;
-  return std::to_string(at) + " touch down 0 100 " + std::to_string(y) + "\n" + std::to_string(at + 50) +
-         " touch up 0 100 " + std::to_string(y) + "\n";
+// A tap at ms on the script's clock on a button of gallery_ue2anim.cpp: a
+// column at x 20 to 180, 48 high, every 60 from y 20.
+void tap(ViewerScript &script, int ms, int button) {
+  std::string y = std::to_string(20 + 60 * button + 24);
+  script.line(ms, "touch down 0 100 " + y);
+  script.line(ms + 50, "touch up 0 100 " + y);
 }
 
 TEST(UiGalleryUE2Anim, TapsPlayAnimationsTransitionsAndEffects) {
   char dir[] = "/tmp/ui-gallery-ue2anim-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string folder = dir;
-  // Step name, button, time; each ends with "wait idle" and a screenshot.
+  // Step name and button; each ends with "wait idle" and a screenshot, and
+  // what follows a wait counts from its end.
   const struct {
     const char *name;
     int button;
   } Steps[] = {{"move", 0}, {"fade", 1}, {"morph", 2}, {"dissolve", 3}, {"flip", 4}, {"wipe", 5}};
-  std::string script = "4000 wait idle 1500\n4000 screenshot " + folder + "/start.png\n";
+  ViewerScript script;
+  script.line(4000, "wait idle 30000");
+  script.line(4000, "screenshot " + folder + "/start.png");
   int t = 5000;
   for (auto s : Steps) {
-    std::string at = std::to_string(t + 100);
-    script += tap(t, s.button) + at + " wait idle 3000\n" + at + " screenshot " + folder + "/" + s.name + ".png\n";
+    tap(script, t, s.button);
+    script.line(t + 100, "wait idle 30000");
+    script.line(t + 100, "screenshot " + folder + "/" + s.name + ".png");
     t += 1000;
   }
-  std::string at = std::to_string(t + 300);
-  script += tap(t, 6) + tap(t + 100, 7) + tap(t + 200, 8) + at + " wait idle 3000\n" + at + " screenshot " + folder +
-            "/effects.png\n" + std::to_string(t + 2000) + " exit\n";
+  tap(script, t, 6);
+  tap(script, t + 100, 7);
+  tap(script, t + 200, 8);
+  script.line(t + 300, "wait idle 30000");
+  script.line(t + 300, "screenshot " + folder + "/effects.png");
+  script.line(t + 2000, "exit");
   std::string path = folder + "/script";
-  FILE *f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs(script.c_str(), f);
-  fclose(f);
+  ASSERT_TRUE(script.write(path));
 
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--size", "1024x768", "--script", path},
                                  {"KELDA_GALLERY=ue2anim"});

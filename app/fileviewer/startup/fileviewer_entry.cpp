@@ -15,39 +15,39 @@
 #include "app/explorer/dashboard/dashboard_news.h"
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
-#include "app/fileviewer/startup/dispman_app.h"
-#include "app/fileviewer/chrome/fileviewer_dialog.h"
-#include "app/fileviewer/document/fileviewer_events.h"
-#include "app/fileviewer/host/fileviewer_keys.h"
-#include "app/fileviewer/document/fileviewer_document.h"
-#include "app/fileviewer/theme/fileviewer_widgets.h"
-#include "app/fileviewer/pages/page_selector.h"
 #include "app/fileviewer/blades/fileviewer_blades.h"
-#include "app/fileviewer/editing/fileviewer_livescrap.h"
-#include "app/fileviewer/editing/fileviewer_selection.h"
+#include "app/fileviewer/chrome/fileviewer_dialog.h"
+#include "app/fileviewer/chrome/fileviewer_help.h"
+#include "app/fileviewer/document/fileviewer_document.h"
+#include "app/fileviewer/document/fileviewer_events.h"
 #include "app/fileviewer/document/fileviewer_slideshow.h"
 #include "app/fileviewer/document/fileviewer_touchscreen.h"
-#include "app/fileviewer/chrome/fileviewer_help.h"
-#include "app/explorer/dashboard/dashboard.h"
-#include "libraries/simple/simple_lib.h"
+#include "app/fileviewer/editing/fileviewer_livescrap.h"
+#include "app/fileviewer/editing/fileviewer_selection.h"
+#include "app/fileviewer/host/fileviewer_keys.h"
+#include "app/fileviewer/pages/page_selector.h"
+#include "app/fileviewer/startup/dispman_app.h"
+#include "app/fileviewer/theme/fileviewer_widgets.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/qev.h"
-#include "libraries/files/url.h"
-#include "libraries/images/image.h"
-#include "libraries/start/kelda_start.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_path.h"
+#include "libraries/files/url.h"
+#include "libraries/images/image.h"
 #include "libraries/platform/alien_config.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/time/pal_clock.h"
+#include "libraries/simple/simple_lib.h"
+#include "libraries/start/kelda_start.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
+#include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_fileviewer.h"
@@ -166,10 +166,26 @@ struct ShutdownRequest {
   intptr_t argument;
 };
 
-void requestShutdown(Quarel_Context *, void *data) {
+// The request runs on the application's event thread under the handler
+// lock, as its handlers do: run on the core thread, closing the document
+// would take apart the page items a handler may still be working on.
+void runShutdownRequest(void *data) {
   ShutdownRequest *r = (ShutdownRequest *)data;
+  UE2Event_SyncData guard;
+  UE2Event_SyncData_initialise(r->client->engine, &guard);
+  UE2Event_SyncData_lock(&guard, 1);
   UE2FileViewerEntry_requestShutdown(r->client, r->argument);
-  Pal_Mem_free(r);
+  UE2Event_SyncData_lock(&guard, 0);
+}
+
+void freeShutdownRequest(void *data) { Pal_Mem_free(data); }
+
+void requestShutdown(Quarel_Context *, void *data) {
+  ShutdownRequest request = *(ShutdownRequest *)data;
+  if (UE2Event_post(request.client->engine, runShutdownRequest, freeShutdownRequest, data) == 0) return;
+  // No event thread takes work any more (the post has freed the request):
+  // no handler can run beside the request, which runs here.
+  UE2FileViewerEntry_requestShutdown(request.client, request.argument);
 }
 
 // The request's record when the queued call is dropped unrun.

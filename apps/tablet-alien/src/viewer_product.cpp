@@ -15,20 +15,21 @@
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
-#include "app/fileviewer/startup/dispman_app.h"
-#include "app/fileviewer/startup/dispman_input.h"
-#include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/chrome/fileviewer_dialog.h"
 #include "app/fileviewer/document/fileviewer_document.h"
-#include "app/fileviewer/pages/fileviewer_lozenge.h"
 #include "app/fileviewer/document/fileviewer_slideshow.h"
+#include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/pages/fileviewer_lozenge.h"
 #include "app/fileviewer/pages/scrollbar.h"
+#include "app/fileviewer/startup/dispman_app.h"
+#include "app/fileviewer/startup/dispman_input.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tablet_events.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/ue2/ue2_event.h"
 #include "ui/controls/document/fileviewer.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/ue2/ue2_fileviewer.h"
@@ -123,10 +124,12 @@ void watchDocument(const UE2FileViewerApp *app) {
   else if (!app->loadPending && !app->openStarted) TabletPlatform_setExitStatus(0);
 }
 
-// On an engine thread, under the component lock: the question goes
+// On the application's event thread, as its handlers run (beside them it
+// would close a question a handler is working on): the question goes
 // unanswered and so do the edits, the file as it was; then the exit is
 // asked again.
-void dropEditsNow(Quarel_Context *core, void *) {
+void dropEditsOnEventThread(void *data) {
+  Quarel_Context *core = (Quarel_Context *)data;
   UE2FileViewerApp *app = appOf(core);
   if (app != nullptr && app->documentEdited) {
     UE2FileViewerDialog_close(app->application, &app->questionDialog);
@@ -140,13 +143,19 @@ void dropEditsNow(Quarel_Context *core, void *) {
   TabletPlatform_postEvent(&exit);
 }
 
+// On the core thread: handed on to the event thread, or run here when that
+// takes no work any more (then no handler runs beside it).
+void dropEditsNow(Quarel_Context *core, void *) {
+  if (UE2Event_post(core->keldaContext, dropEditsOnEventThread, nullptr, core) != 0) dropEditsOnEventThread(core);
+}
+
 int dropEdits(Alien_Context *ac) {
   Quarel_Context *core = ac != nullptr ? ac->quarelContext : nullptr;
   UE2FileViewerApp *app = appOf(core);
   if (app == nullptr || !app->documentEdited) return 0;
   // A save the user asked for is still running: it is left to finish.
   if (app->questionDialog != nullptr && app->questionDialog->type == 1000) return 0;
-  return OsHooks_queueCustomEventCompLock(core, dropEditsNow, nullptr, nullptr) == 0 ? 1 : 0;
+  return OsHooks_queueCustomEvent(core, dropEditsNow, nullptr, nullptr) == 0 ? 1 : 0;
 }
 
 /* ---- the viewer program's product ---- */
@@ -190,10 +199,18 @@ bool ViewerProduct_settled(Quarel_Context *core, bool chrome, std::string *why) 
   auto still = [](const UE2FileViewerLozenge *l) {
     return l != nullptr && (l->showAnimation != nullptr || l->hideAnimation != nullptr);
   };
+  // A question come to rest on the screen waits for the user: what waits on
+  // its answer (a load asking for a password, say) is not the viewer's work.
+  auto asking = [](const UE2FileViewerDialog *d) {
+    return d != nullptr && d->panel != nullptr && d->animation == nullptr && !d->hidden;
+  };
+  bool waitsForAnswer = asking(app->questionDialog) || asking(app->messageDialog);
   bool settled = true;
-  settled &= !busy(app->loadPending, "load");
-  settled &= !busy(app->openStarted || app->pendingOpenPath != nullptr, "open");
-  settled &= !busy(app->busyReasons != 0, "busy-reasons");
+  if (!waitsForAnswer) {
+    settled &= !busy(app->loadPending, "load");
+    settled &= !busy(app->openStarted || app->pendingOpenPath != nullptr, "open");
+    settled &= !busy(app->busyReasons != 0, "busy-reasons");
+  }
   if (chrome) {
     settled &= !busy(app->topBarAnimation != nullptr || app->autoHideDelay != nullptr ||
                          app->slidesPanelAnimation != nullptr || !topBarSettled(app),

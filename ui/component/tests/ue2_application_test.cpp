@@ -2,6 +2,8 @@
 // handlers on the command thread, messages, and the client's farewell.
 #include <gtest/gtest.h>
 
+#include "libraries/platform/memory/pal_mem_test.h"
+
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/tests/app_fixture.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -204,6 +206,36 @@ TEST_F(UE2AppTest, MessagesReachTheHandlerInOrder) {
     EXPECT_NE(number(UE2Application_postMsg(app, 3, 30, msgCleanup)), 0);
     EXPECT_EQ(take(), (Lines{"cleanup 3"}));
   });
+}
+
+// A message whose post fails at any allocation is cleaned up once and never
+// delivered.
+TEST_F(UE2AppTest, AMessageWhosePostRunsOutOfMemoryIsCleanedUpOnce) {
+  UE2Application *app = nullptr;
+  Lines delivered;
+  run([&] {
+    ASSERT_EQ(UE2Application_create(client, "m", 5, &app), nullptr);
+    EXPECT_EQ(UE2Application_setOnMsgHandler(app, onMsg, nullptr), nullptr);
+    hold(true);
+    for (unsigned long n = 1; n <= 5; n++) {
+      Pal_Mem_Test_failAllocation(n, 1);
+      UE2Error *e = UE2Application_postMsg(app, n, 0, msgCleanup);
+      bool failed = Pal_Mem_Test_failuresInjected() != 0;
+      Pal_Mem_Test_disarm();
+      if (failed) {
+        EXPECT_NE(number(e), 0) << n;
+        EXPECT_EQ(take(), (Lines{"cleanup " + std::to_string(n)})) << n;
+      } else {
+        EXPECT_EQ(e, nullptr) << n;
+        delivered.push_back("msg " + std::to_string(n) + " 0");
+        delivered.push_back("cleanup " + std::to_string(n));
+      }
+    }
+    hold(false);
+  });
+  drain();
+  EXPECT_FALSE(delivered.empty());
+  EXPECT_EQ(take(), delivered);
 }
 
 TEST_F(UE2AppTest, TheClientStopsAndDropsItsApplicationsWhenItGoes) {

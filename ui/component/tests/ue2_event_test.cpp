@@ -7,6 +7,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/command_processor.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
 
 namespace {
@@ -526,6 +527,31 @@ TEST_F(UE2EventTest, PostsAfterTheQueueDrainedAreRefusedAndCleanedUp) {
   });
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(worked, 3 - 2000);
+}
+
+// A post that fails at any of its allocations has run the data's disposal,
+// once, and not the work: the caller owns nothing after a post.
+TEST_F(UE2EventTest, EveryFailedPostHasDisposedOfItsDataOnce) {
+  run([&] {
+    bool sawFailure = false;
+    for (unsigned long n = 1; n <= 4; n++) {
+      worked = 0;
+      Pal_Mem_Test_failAllocation(n, 1);
+      int rc = UE2Event_post(ctx, work, workGone, (void *)1);
+      bool failed = Pal_Mem_Test_failuresInjected() != 0;
+      Pal_Mem_Test_disarm();
+      if (failed) {
+        sawFailure = true;
+        EXPECT_EQ(rc, Error_OutOfMemory) << n;
+        EXPECT_EQ(worked, -1000) << n;
+      } else {
+        EXPECT_EQ(rc, 0) << n;
+        UE2Event_queueWaitEmpty(ctx);
+        EXPECT_EQ(worked, 1 - 1000) << n;
+      }
+    }
+    EXPECT_TRUE(sawFailure);
+  });
 }
 
 } // namespace

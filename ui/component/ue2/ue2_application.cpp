@@ -762,7 +762,10 @@ UE2Error *UE2Application_postMsg(UE2Application *app, uintptr_t first, uintptr_t
     return UE2Error_createErrorNum(app != nullptr ? app->client : nullptr, UE2Error_InvalidHandle);
   Kelda_Context *ctx = app->client->engine;
   Message *m = (Message *)Pal_Mem_malloc(sizeof *m);
-  if (m == nullptr) return convertToUE2Error(app->client, Error_OutOfMemory);
+  if (m == nullptr) {
+    if (cleanup != nullptr) cleanup(app, first, second);
+    return convertToUE2Error(app->client, Error_OutOfMemory);
+  }
   *m = Message{app, first, second, cleanup, nullptr};
   // The sink is held for the message, so that it outlives the handle.
   Comp_lock(ctx);
@@ -774,10 +777,8 @@ UE2Error *UE2Application_postMsg(UE2Application *app, uintptr_t first, uintptr_t
     onMsgCleanup(m);
     return nullptr;
   }
+  // A failed post has disposed of the message.
   int err = UE2Event_post(ctx, onMsgCallback, onMsgCleanup, m);
-  // A refused post has disposed of the message; one that could not be made
-  // has not.
-  if (err == Error_OutOfMemory) onMsgCleanup(m);
   if (err == 0 && !Pal_Thread_isInScheduler(ctx) && ctx->core != nullptr)
     OsHooks_requestNewSchedulerRun(ctx->core);
   return convertToUE2Error(app->client, err);

@@ -291,7 +291,10 @@ int UE2Event_post(Kelda_Context *ctx, UE2Event_WorkFn execute, UE2Event_WorkFn d
     cmd = Command_create(runWork, disposeWork, w, "UE2Event_post");
   }
   if (cmd == nullptr) {
+    // As a refused command's disposal does, so that every failure has
+    // disposed of the data.
     Pal_Mem_free(w);
+    if (destroy != nullptr) destroy(data);
     return Error_OutOfMemory;
   }
   int err = ctx != nullptr && ctx->ue2Event != nullptr ? CommandProcessor_post(ctx->ue2Event, &cmd)

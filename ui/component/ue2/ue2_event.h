@@ -101,8 +101,8 @@ int UE2Event_queue14(Kelda_Context *ctx, IUnknownBaseClass *owner, UE2Event_Fn *
 
 typedef void (*UE2Event_WorkFn)(void *data);
 // Runs execute(data) on the command thread, then destroy(data) when set
-// (destroy alone when the work is discarded). 0; 1 for memory; the refusal
-// code (destroy has then run).
+// (destroy alone when the work is discarded). 0; else 1 for memory or the
+// refusal code, and destroy has run.
 int UE2Event_post(Kelda_Context *ctx, UE2Event_WorkFn execute, UE2Event_WorkFn destroy, void *data);
 
 // Binds the guard to the handler lock of ctx and clears destroyed. 0.
