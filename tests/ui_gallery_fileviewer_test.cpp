@@ -17,6 +17,7 @@
 
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -90,45 +91,42 @@ struct Expect {
 };
 
 void runScreen(const fs::path &folder, const fs::path &file, const Expect &want) {
+  // Each line counts from the end of the wait or screenshot before it.
+  const std::string d = folder.string();
+  ViewerScript s;
+  s.line(3000, "wait idle 30000");
+  s.line(3100, "screenshot " + d + "/before.png");
+  // A one-finger drag upwards (moves within the drag threshold start it).
+  s.line(3200, "touch down 0 300 400");
+  for (int i = 1; i <= 5; i++) s.line(3200 + 100 * i, "touch move 0 300 " + std::to_string(400 - 10 * i));
+  s.line(3800, "touch up 0 300 350");
+  s.line(4500, "wait idle 30000");
+  s.line(4600, "screenshot " + d + "/after.png");
+  // Search for the word and go to its first match.
+  auto key = [&](int ms, int code) {
+    s.line(ms, "key down " + std::to_string(code));
+    s.line(ms + 10, "key up " + std::to_string(code));
+  };
+  key(4700, 102);
+  key(4800, 110);
+  s.line(5500, "wait idle 30000");
+  s.line(5600, "screenshot " + d + "/searched.png");
+  // The page control shows the second page.
+  key(5700, 112);
+  s.line(6000, "wait idle 30000");
+  s.line(6100, "screenshot " + d + "/paged.png");
+  s.line(6200, "rotate 90");
+  s.line(7000, "wait idle 30000");
+  s.line(7100, "screenshot " + d + "/turned.png");
+  // Zoom, then copy a selection and paste it back.
+  key(7200, 122);
+  s.line(7500, "wait idle 30000");
+  s.line(7550, "screenshot " + d + "/zoomed.png");
+  key(7600, 99);
+  s.line(8000, "wait idle 30000");
+  s.line(8500, "exit");
   std::string script = (folder / "script").string();
-  FILE *f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  const char *d = folder.c_str();
-  fprintf(f,
-          "3000 wait idle 30000\n"
-          "3100 screenshot %s/before.png\n"
-          // A one-finger drag upwards (moves within the drag threshold
-          // start it).
-          "3200 touch down 0 300 400\n"
-          "3300 touch move 0 300 390\n"
-          "3400 touch move 0 300 380\n"
-          "3500 touch move 0 300 370\n"
-          "3600 touch move 0 300 360\n"
-          "3700 touch move 0 300 350\n"
-          "3800 touch up 0 300 350\n"
-          "4500 wait idle 30000\n"
-          "4600 screenshot %s/after.png\n"
-          // Search for the word and go to its first match.
-          "4700 key down 102\n4710 key up 102\n"
-          "4800 key down 110\n4810 key up 110\n"
-          "5500 wait idle 30000\n"
-          "5600 screenshot %s/searched.png\n"
-          // The page control shows the second page.
-          "5700 key down 112\n5710 key up 112\n"
-          "6000 wait idle 30000\n"
-          "6100 screenshot %s/paged.png\n"
-          "6200 rotate 90\n"
-          "7000 wait idle 30000\n"
-          "7100 screenshot %s/turned.png\n"
-          // Zoom, then copy a selection and paste it back.
-          "7200 key down 122\n7210 key up 122\n"
-          "7500 wait idle 30000\n"
-          "7550 screenshot %s/zoomed.png\n"
-          "7600 key down 99\n7610 key up 99\n"
-          "8000 wait idle 30000\n"
-          "8500 exit\n",
-          d, d, d, d, d, d);
-  fclose(f);
+  ASSERT_TRUE(s.write(script));
   OpenHarness_Copy copy(file.parent_path().string()); // the viewer writes into its file folder
   ASSERT_FALSE(copy.folder.empty());
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
