@@ -46,9 +46,8 @@ SANITIZE_CC = if [ ! -f build/test/CMakeCache.txt ] && command -v clang++ >/dev/
 # TEST_SLOTS slots per core: a test program's shard takes them all, a
 # whole-system test, which mostly waits on the viewer it drives, one.
 # Five slots a core on up to four cores, where three left the cores waiting a
-# third of the time; three on more: five there (forty tests at once on eight
-# cores) load the machine enough to bring out a rare race in the UI
-# library's handles, not yet found.
+# third of the time; three on more, where five (forty tests at once on eight
+# cores) ran no faster.
 TEST_SLOTS ?= $(shell [ $(JOBS) -le 4 ] && echo 5 || echo 3)
 test: setup
 	$(SANITIZE_CC) $(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON \

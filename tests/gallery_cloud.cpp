@@ -282,10 +282,12 @@ void step() {
   if (scene->done) say("done");
 }
 
-void runStep(void *) {
-  if (scene == nullptr) return;
+void stepAsHandler(void *) {
   step();
   scene->stepQueued = false;
+}
+void runStep(void *ctx) {
+  if (scene != nullptr) UE2Event_runAsHandler((Kelda_Context *)ctx, stepAsHandler, nullptr);
 }
 
 void tearDown(IUnknownBaseClass *) {
@@ -313,8 +315,8 @@ void GalleryCloud_draw(FileViewer_Runtime *rt) {
   Comp_unlock(ctx);
   if (shown) {
     if (!scene->done && scene->quiet++ >= 10 && !scene->stepQueued.exchange(true) &&
-        UE2Event_post(ctx, runStep, nullptr, nullptr) != 0)
-      runStep(nullptr); // no event thread: nothing runs beside the step
+        UE2Event_post(ctx, runStep, nullptr, ctx) != 0)
+      runStep(ctx); // no event thread: nothing runs beside the step
     if (scene->done && scene->quiet++ >= 40) busy = false;
   }
   if (ticket == 0) return;

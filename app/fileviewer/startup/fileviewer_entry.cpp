@@ -169,13 +169,12 @@ struct ShutdownRequest {
 // The request runs on the application's event thread under the handler
 // lock, as its handlers do: run on the core thread, closing the document
 // would take apart the page items a handler may still be working on.
-void runShutdownRequest(void *data) {
+void shutDownNow(void *data) {
   ShutdownRequest *r = (ShutdownRequest *)data;
-  UE2Event_SyncData guard;
-  UE2Event_SyncData_initialise(r->client->engine, &guard);
-  UE2Event_SyncData_lock(&guard, 1);
   UE2FileViewerEntry_requestShutdown(r->client, r->argument);
-  UE2Event_SyncData_lock(&guard, 0);
+}
+void runShutdownRequest(void *data) {
+  UE2Event_runAsHandler(((ShutdownRequest *)data)->client->engine, shutDownNow, data);
 }
 
 void freeShutdownRequest(void *data) { Pal_Mem_free(data); }
@@ -185,7 +184,7 @@ void requestShutdown(Quarel_Context *, void *data) {
   if (UE2Event_post(request.client->engine, runShutdownRequest, freeShutdownRequest, data) == 0) return;
   // No event thread takes work any more (the post has freed the request):
   // no handler can run beside the request, which runs here.
-  UE2FileViewerEntry_requestShutdown(request.client, request.argument);
+  runShutdownRequest(&request);
 }
 
 // The request's record when the queued call is dropped unrun.

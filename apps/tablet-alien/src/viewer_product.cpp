@@ -128,7 +128,7 @@ void watchDocument(const UE2FileViewerApp *app) {
 // would close a question a handler is working on): the question goes
 // unanswered and so do the edits, the file as it was; then the exit is
 // asked again.
-void dropEditsOnEventThread(void *data) {
+void dropEditsAsHandler(void *data) {
   Quarel_Context *core = (Quarel_Context *)data;
   UE2FileViewerApp *app = appOf(core);
   if (app != nullptr && app->documentEdited) {
@@ -141,6 +141,10 @@ void dropEditsOnEventThread(void *data) {
   exit.domain = TabletEvent_Navigator;
   exit.code = TabletNavigator_Exit;
   TabletPlatform_postEvent(&exit);
+}
+
+void dropEditsOnEventThread(void *data) {
+  UE2Event_runAsHandler(((Quarel_Context *)data)->keldaContext, dropEditsAsHandler, data);
 }
 
 // On the core thread: handed on to the event thread, or run here when that

@@ -9,6 +9,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/platform/thread/pal_rwlock.h"
 
 namespace {
 
@@ -551,6 +552,20 @@ TEST_F(UE2EventTest, EveryFailedPostHasDisposedOfItsDataOnce) {
       }
     }
     EXPECT_TRUE(sawFailure);
+  });
+}
+
+// Work run as a handler holds the handler lock, so that a control destroyed
+// on another thread waits for it as it waits for a running handler.
+int heldDepth;
+void noteDepth(void *ctx) { heldDepth = RecursiveMutex_heldDepth(((Kelda_Context *)ctx)->ue2HandlerLock); }
+
+TEST_F(UE2EventTest, WorkRunAsAHandlerHoldsTheHandlerLock) {
+  run([&] {
+    heldDepth = 0;
+    UE2Event_runAsHandler(ctx, noteDepth, ctx);
+    EXPECT_EQ(heldDepth, 1);
+    EXPECT_EQ(RecursiveMutex_heldDepth(ctx->ue2HandlerLock), 0);
   });
 }
 

@@ -303,6 +303,13 @@ int UE2Event_post(Kelda_Context *ctx, UE2Event_WorkFn execute, UE2Event_WorkFn d
   return err;
 }
 
+void UE2Event_runAsHandler(Kelda_Context *ctx, UE2Event_WorkFn fn, void *data) {
+  RecursiveMutex *lock = ctx != nullptr ? ctx->ue2HandlerLock : nullptr;
+  if (lock != nullptr) RecursiveMutex_lock(lock);
+  fn(data);
+  if (lock != nullptr) RecursiveMutex_unlock(lock);
+}
+
 int UE2Event_SyncData_initialise(Kelda_Context *ctx, UE2Event_SyncData *syncData) {
   if (syncData == nullptr) return Error_BadArgument;
   syncData->lock = ctx != nullptr ? ctx->ue2HandlerLock : nullptr;

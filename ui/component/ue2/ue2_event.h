@@ -104,6 +104,10 @@ typedef void (*UE2Event_WorkFn)(void *data);
 // (destroy alone when the work is discarded). 0; else 1 for memory or the
 // refusal code, and destroy has run.
 int UE2Event_post(Kelda_Context *ctx, UE2Event_WorkFn execute, UE2Event_WorkFn destroy, void *data);
+// Runs fn(data) under the handler lock of ctx, as a queued handler runs:
+// for posted work (or work run where no command thread takes it any more)
+// that calls into the application.
+void UE2Event_runAsHandler(Kelda_Context *ctx, UE2Event_WorkFn fn, void *data);
 
 // Binds the guard to the handler lock of ctx and clears destroyed. 0.
 int UE2Event_SyncData_initialise(Kelda_Context *ctx, UE2Event_SyncData *syncData);
