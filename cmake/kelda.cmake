@@ -66,7 +66,7 @@ option(KELDA_UNITY "Compile test programs (and libraries) in batches of files" O
 option(KELDA_TEST_PCH "Compile test programs with a precompiled GoogleTest header (clang)" ON)
 option(KELDA_UNITY_ENGINE "Compile the engine's libraries in batches too" OFF)
 set(KELDA_UNITY_BATCH 8 CACHE STRING "Engine source files per batch of a unity build")
-set(KELDA_UNITY_TEST_BATCH 16 CACHE STRING "Test source files per batch of a unity build")
+set(KELDA_UNITY_TEST_BATCH 32 CACHE STRING "Test source files per batch of a unity build")
 
 # The text of one batch of files (absolute paths): each file's include by its
 # path from the root, wrapped in a namespace of its own when wrap is set.
@@ -281,8 +281,8 @@ endfunction()
 
 # How the test programs are built and run.
 #
-# Test sources are compiled without optimisation, which halves their compile
-# time; the engine code they test keeps the build's flags and sanitizers.
+# Test sources are compiled with KELDA_TEST_CODE_OPTIONS (above); the engine
+# code they test keeps the build's flags and sanitizers.
 #
 # With clang, every test program also reuses one precompiled GoogleTest
 # header, made once by kelda_test_pch: parsing gtest.h cost about 3 seconds
@@ -316,8 +316,21 @@ set(KELDA_TEST_TIMEOUT 1200 CACHE STRING
 set(KELDA_TEST_SLOTS_PER_CORE 5 CACHE STRING
     "ctest slots per core; a test program's shard takes this many")
 
+# The compile options of test code. Test sources are compiled without
+# optimisation, which halves their compile time. With clang's sanitizers
+# they also leave out the two checks of undefined behaviour that only C++'s
+# own dynamic types and calls feed (vptr, function): the engine, built
+# without RTTI, is checked without them anyway, and in the test code, where
+# GoogleTest's classes and macros give them much to check, they cost about
+# a tenth of its compile time.
+set(KELDA_TEST_CODE_OPTIONS -O0)
+if(KELDA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND KELDA_TEST_CODE_OPTIONS -fno-sanitize=vptr,function)
+endif()
+
 # Makes target compile with the shared precompiled GoogleTest header; the
-# target's own compile options must be those of the test programs (-O0).
+# target's own compile options must be those of the test programs
+# (KELDA_TEST_CODE_OPTIONS).
 function(kelda_test_pch target)
   if(NOT KELDA_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
@@ -327,7 +340,7 @@ function(kelda_test_pch target)
     file(CONFIGURE OUTPUT ${src} CONTENT "// The shared precompiled test header is made beside this file.\n")
     add_library(kelda_test_pch OBJECT ${src})
     target_link_libraries(kelda_test_pch PRIVATE GTest::gtest)
-    target_compile_options(kelda_test_pch PRIVATE -O0 "SHELL:-Xclang -fno-pch-timestamp")
+    target_compile_options(kelda_test_pch PRIVATE ${KELDA_TEST_CODE_OPTIONS} "SHELL:-Xclang -fno-pch-timestamp")
     target_precompile_headers(kelda_test_pch PRIVATE <gtest/gtest.h>)
   endif()
   target_precompile_headers(${target} REUSE_FROM kelda_test_pch)
@@ -346,7 +359,7 @@ function(kelda_tests name dir)
   target_link_libraries(${name}_tests PRIVATE ${name} ${K_DEPS}
                         kelda_test_main kelda_test_support
                         GTest::gmock GTest::gtest Threads::Threads)
-  target_compile_options(${name}_tests PRIVATE -O0)
+  target_compile_options(${name}_tests PRIVATE ${KELDA_TEST_CODE_OPTIONS})
   kelda_test_pch(${name}_tests)
   target_compile_definitions(${name}_tests PRIVATE
       KELDA_CORPUS_DIR="${KELDA_CORPUS_DIR}"
