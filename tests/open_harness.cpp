@@ -495,6 +495,22 @@ bool OpenHarness_nearColour(uint32_t got, uint32_t want) {
   return true;
 }
 
+std::string OpenHarness_ocr(const std::string &png, int x, int y, int w, int h, int scale) {
+  std::string crop = png + "." + std::to_string(x) + "_" + std::to_string(y) + ".png";
+  std::string cmd = "OMP_THREAD_LIMIT=1 MAGICK_THREAD_LIMIT=1 /usr/bin/convert '" + png + "' -crop " +
+                    std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  if (scale != 100) cmd += " -scale " + std::to_string(scale) + "%";
+  cmd += " '" + crop + "' && OMP_THREAD_LIMIT=1 tesseract '" + crop + "' stdout --psm 7 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return "";
+  std::string text;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p) != nullptr) text += buf;
+  pclose(p);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f')) text.pop_back();
+  return text;
+}
+
 std::vector<std::string> OpenHarness_linesWith(const std::string &output,
                                                const std::vector<std::string> &markers) {
   std::vector<std::string> lines;

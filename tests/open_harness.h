@@ -237,6 +237,13 @@ bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image);
 // screen (8 steps) in every channel.
 bool OpenHarness_nearColour(uint32_t got, uint32_t want);
 
+// The text tesseract reads in a box of a screenshot (one line of text),
+// trimmed; scale is the crop's enlargement in per cent before it is read
+// (100: as it stands). The crop is written beside png. "" when the tools
+// fail. The tools run on one thread: their parallel workers spin for
+// seconds on a loaded machine to read one line.
+std::string OpenHarness_ocr(const std::string &png, int x, int y, int w, int h, int scale = 100);
+
 // The lines of a process's output that contain one of the markers, each
 // from its marker on (the host may put a time before it).
 std::vector<std::string> OpenHarness_linesWith(const std::string &output,

@@ -21,18 +21,7 @@ bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want
 
 // The text tesseract reads in a crop of a screenshot (one line), trimmed.
 std::string ocr(const std::string &png, int x, int y, int w, int h) {
-  std::string crop = png + "." + std::to_string(x) + "_" + std::to_string(y) + ".png";
-  std::string cmd = "/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                    std::to_string(x) + "+" + std::to_string(y) + " '" + crop + "' && tesseract '" + crop +
-                    "' stdout --psm 7 2>/dev/null";
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return "";
-  std::string text;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p) != nullptr) text += buf;
-  pclose(p);
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f')) text.pop_back();
-  return text;
+  return OpenHarness_ocr(png, x, y, w, h);
 }
 
 // The box of the pixels of a colour (within the screen's precision) in a

@@ -20,18 +20,7 @@ namespace {
 
 // The text tesseract reads in a crop of a screenshot (one line), trimmed.
 std::string ocr(const std::string &png, int x, int y, int w, int h) {
-  std::string crop = png + "." + std::to_string(x) + "_" + std::to_string(y) + ".png";
-  std::string cmd = "/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                    std::to_string(x) + "+" + std::to_string(y) + " '" + crop + "' && tesseract '" + crop +
-                    "' stdout --psm 7 2>/dev/null";
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return "";
-  std::string text;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p) != nullptr) text += buf;
-  pclose(p);
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f')) text.pop_back();
-  return text;
+  return OpenHarness_ocr(png, x, y, w, h);
 }
 
 int count(const OpenHarness_Image &png, int x, int y, int w, int h, uint32_t colour) {

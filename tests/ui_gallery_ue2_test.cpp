@@ -269,7 +269,7 @@ int shell(const std::string &command) { return system(command.c_str()); }
 // Pixels of two pictures differing by more than fuzz percent, as
 // ImageMagick's compare counts them; -1 when it cannot tell.
 long differingPixels(const std::string &a, const std::string &b, int fuzz) {
-  std::string command = "compare -metric AE -fuzz " + std::to_string(fuzz) + "% '" + a + "' '" + b + "' null: 2>&1";
+  std::string command = "MAGICK_THREAD_LIMIT=1 OMP_THREAD_LIMIT=1 compare -metric AE -fuzz " + std::to_string(fuzz) + "% '" + a + "' '" + b + "' null: 2>&1";
   FILE *p = popen(command.c_str(), "r");
   if (p == nullptr) return -1;
   char text[64] = {};

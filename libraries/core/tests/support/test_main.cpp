@@ -81,6 +81,11 @@ int main(int argc, char **argv) {
       setenv("TEST_TMPDIR", folder, 1);
     }
   }
+  // The reference tools the cases run (ImageMagick, tesseract) split their
+  // work over OpenMP workers, which spin for seconds on a loaded machine
+  // where one thread does the job in a fraction of a second.
+  setenv("OMP_THREAD_LIMIT", "1", 0);
+  setenv("MAGICK_THREAD_LIMIT", "1", 0);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new EnvironmentRestorer);
   if (KeldaTest_startEngine() != 0) {
