@@ -387,13 +387,17 @@ function(kelda_tests name dir)
     endif()
     add_test(NAME ${tname} COMMAND ${name}_tests
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    # Mesa's software renderer draws on the calling thread (LP_NUM_THREADS=0):
-    # its worker threads, still winding down when a test program exits, can
-    # crash LeakSanitizer's stop-the-world tracer.
+    # Mesa's software driver starts no thread of its own in a test program:
+    # the renderer draws on the calling thread (LP_NUM_THREADS=0) and the
+    # shader cache, whose queue thread each display starts, is off
+    # (MESA_SHADER_CACHE_DISABLE). A driver thread still winding down when a
+    # test program exits can crash LeakSanitizer's stop-the-world tracer; the
+    # cache would also be one folder in the home that overlapping test runs
+    # write into.
     set_tests_properties(${tname} PROPERTIES
         TIMEOUT ${KELDA_TEST_TIMEOUT}
         PROCESSORS ${KELDA_TEST_SLOTS_PER_CORE}
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};GTEST_COLOR=no;LP_NUM_THREADS=0;${K_ENV}")
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};GTEST_COLOR=no;LP_NUM_THREADS=0;MESA_SHADER_CACHE_DISABLE=true;${K_ENV}")
   endforeach()
 endfunction()
 

@@ -71,8 +71,10 @@ Rect highlighted(const OpenHarness_Image &shot) {
   return r;
 }
 
-// The highlight lies in the word's box on the page that starts at top
-// (within two pixels) and covers most of its width.
+// The highlight lies in the word's box on the page that starts at top and
+// reaches across it from side to side (within two pixels): a match of only
+// part of the word (what a word that lost letters as it was typed finds)
+// falls short.
 void expectInBox(const Rect &lit, const Box &word, int top, double scale, const char *which) {
   SCOPED_TRACE(which);
   ASSERT_FALSE(lit.empty());
@@ -81,12 +83,27 @@ void expectInBox(const Rect &lit, const Box &word, int top, double scale, const 
   EXPECT_LE(lit.x1, x1 + 2);
   EXPECT_GE(lit.y0, y0 - 2);
   EXPECT_LE(lit.y1, y1 + 2);
-  EXPECT_GT(lit.x1 - lit.x0, (x1 - x0) / 2);
+  EXPECT_LE(lit.x0, x0 + 2);
+  EXPECT_GE(lit.x1, x1 - 2);
 }
 
 std::vector<std::string> tap(int x, int y) {
   std::string at = std::to_string(x) + " " + std::to_string(y);
   return {"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
+}
+
+// A word typed into the question, eight keys at a time: the engine keeps at
+// most eight key presses waiting and drops the oldest beyond them, so a
+// longer word typed at once loses its first letters. Then the on-screen
+// keyboard goes, and the question with it back to the bottom.
+std::vector<std::string> type(const std::string &word) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < word.size(); i++) {
+    lines.insert(lines.end(), {std::string("0 key down ") + word[i], std::string("0 key up ") + word[i]});
+    if (i % 8 == 7 || i + 1 == word.size()) lines.push_back("0 wait idle 30000");
+  }
+  lines.insert(lines.end(), {"0 keyboard hide", "0 wait idle 30000"});
+  return lines;
 }
 
 // The search road; with display set the viewer opens a real window on that
@@ -109,13 +126,7 @@ void searchRoad(const std::string &display) {
   fs::copy_file(corpus, folder / "tracemonkey.pdf");
   std::vector<std::vector<std::string>> steps = {{"0 wait idle 120000"}, tap(W / 2, 20), tap(144, 20),
                                                  {"0 screenshot %s/file.png"}, tap(224, 84), tap(W / 2, H - 125)};
-  std::vector<std::string> typing;
-  for (char c : std::string("TraceMonkey"))
-    typing.insert(typing.end(), {std::string("0 key down ") + c, std::string("0 key up ") + c});
-  // The on-screen keyboard goes first, and the question with it back to
-  // the bottom.
-  typing.insert(typing.end(), {"0 wait idle 30000", "0 keyboard hide", "0 wait idle 30000"});
-  steps.push_back(typing);
+  steps.push_back(type("TraceMonkey"));
   steps.push_back({"0 screenshot %s/typed.png"});
   // OK, on the question back at the bottom.
   steps.push_back(tap(W - 86, H - 38));
@@ -218,11 +229,7 @@ TEST(FileViewerSearch, AMatchOnALaterPageIsBroughtIntoView) {
   // The bar, its file popup, the search option, the question's field.
   std::vector<std::vector<std::string>> steps = {{"0 wait idle 120000"}, tap(w / 2, 20), tap(144, 20), tap(144, 84),
                                                  tap(w / 2, h - 125)};
-  std::vector<std::string> typing;
-  for (char c : std::string("SunSpider"))
-    typing.insert(typing.end(), {std::string("0 key down ") + c, std::string("0 key up ") + c});
-  typing.insert(typing.end(), {"0 wait idle 30000", "0 keyboard hide", "0 wait idle 30000"});
-  steps.push_back(typing);
+  steps.push_back(type("SunSpider"));
   steps.push_back(tap(w - 86, h - 38)); // OK
   steps.push_back({"0 screenshot %s/found.png"});
   steps.push_back(tap(w / 2, h - 90)); // next, on the blade

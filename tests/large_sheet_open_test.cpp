@@ -69,7 +69,7 @@ TEST(LargeSheet, OpensWithinTheMemoryCap) {
   fs::remove_all(dir);
   ASSERT_TRUE(r.ran) << r.output;
   EXPECT_EQ(r.loadCode, 0) << r.output;
-  EXPECT_TRUE(r.clean) << r.findings;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
   long peak = idlePeak(r.output);
   ASSERT_GT(peak, 0) << r.output;
   EXPECT_LT(peak, 56L << 20) << r.output;
@@ -145,7 +145,7 @@ TEST_P(SheetPanned, ToItsFarCornerShowsTheLastCell) {
   OpenHarness_Result r = OpenHarness_open(path, first);
   ASSERT_TRUE(r.ran) << r.output;
   ASSERT_EQ(r.loadCode, 0) << r.output;
-  EXPECT_TRUE(r.clean) << r.findings;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
   ASSERT_EQ(r.pages, 1) << r.output;
   OpenHarness_Image page, screen;
   ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-1.png", &page));
@@ -173,7 +173,7 @@ TEST_P(SheetPanned, ToItsFarCornerShowsTheLastCell) {
   OpenHarness_Result p = OpenHarness_open(path, panned);
   fs::remove_all(dir);
   ASSERT_TRUE(p.ran) << p.output;
-  EXPECT_TRUE(p.clean) << p.findings;
+  EXPECT_TRUE(p.clean) << p.findings << p.output;
   int px = reported(p.output, "ViewGlue: page at ", 0), py = reported(p.output, "ViewGlue: page at ", 1);
   ASSERT_NE(p.output.find("ViewGlue: page at "), std::string::npos) << p.output;
   const int cornerX = px + pageW, cornerY = py + pageH;
@@ -226,7 +226,7 @@ TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
   OpenHarness_Result r = OpenHarness_open(path, options);
   ASSERT_TRUE(r.ran) << r.output;
   ASSERT_EQ(r.loadCode, 0) << r.output;
-  EXPECT_TRUE(r.clean) << r.findings;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
   // About 625 inches of rows: at least three pages.
   ASSERT_GE(r.pages, 3) << r.output;
   OpenHarness_Image first, last;

@@ -713,6 +713,11 @@ void handle(Quarel_Context *core, int slot, intptr_t a, intptr_t, intptr_t c, in
 }
 
 void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d) {
+  // The door calls hide and the shut-down's permission on the host thread,
+  // outside the scheduler: no engine lock may be taken there (a soft thread
+  // that holds it cannot be waited for, and the engine stops), and the glue
+  // has nothing to do for them.
+  if (slot == 2 || slot == 50) return;
   // A redraw's answer to a wait for idle holds for what it sees from here on.
   long ticket = slot == 19 ? TabletPlatform_idleTicket() : 0;
   // The framework's slot shows the loaded document once it is swapped in.

@@ -63,7 +63,9 @@ typedef int (*OsHooks_Handler)(Quarel_Context *core, intptr_t a, intptr_t b, int
                                intptr_t d, intptr_t e);
 
 // The product's handler table: 51 slots in this order. Any slot may be null;
-// an event whose slot is null is dropped.
+// an event whose slot is null is dropped. A slot called from the door runs on
+// the host's thread outside the scheduler: it takes no engine lock (one that a
+// soft thread holds cannot be waited for there, and the engine stops).
 typedef struct OsHooks_Handlers {
   OsHooks_Handler keyPress;           // 0: key code, repeat count
   OsHooks_Handler keyRelease;         // 1: key code
@@ -115,7 +117,7 @@ typedef struct OsHooks_Handlers {
   OsHooks_Handler deactivate;         // 47: record
   OsHooks_Handler activate;           // 48: record
   OsHooks_Handler slot49;             // 49: not called by the core
-  OsHooks_Handler shutdownPermission; // 50: 0 refuses the shut-down
+  OsHooks_Handler shutdownPermission; // 50: called from the door; 0 refuses the shut-down
 } OsHooks_Handlers;
 
 static_assert(sizeof(OsHooks_Handlers) == 51 * sizeof(OsHooks_Handler), "51 handler slots");

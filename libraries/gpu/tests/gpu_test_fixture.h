@@ -28,6 +28,7 @@ class GpuTest : public ::testing::Test {
 
   void SetUp() override {
     TestGpu_keepDriverLoaded();
+    tasksBefore = KeldaTest_taskCount();
     ac = KeldaTest_host();
     ctx = KeldaTest_context();
     savedWidth = ac->screenWidth;
@@ -63,6 +64,10 @@ class GpuTest : public ::testing::Test {
     TabletPlatform_finalise();
     ac->screenWidth = savedWidth;
     ac->screenHeight = savedHeight;
+    // Every thread the driver started for the display has ended, so that
+    // none is still winding down when the program exits and LeakSanitizer
+    // stops the world.
+    EXPECT_EQ(KeldaTest_taskCountReaching(tasksBefore), tasksBefore);
   }
 
   // The shown frame as bytes R, G, B, spare, top row first.
@@ -95,5 +100,6 @@ class GpuTest : public ::testing::Test {
   Kelda_Screen *screen = nullptr;
   Gpu_State *state = nullptr;
   int savedWidth = 0, savedHeight = 0;
+  int tasksBefore = 0;
   std::string lastPng;
 };
