@@ -35,6 +35,9 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
   for (const std::string &e : extra)
     if (e.compare(0, 8, "DISPLAY=") == 0 && access(kDriver, R_OK) == 0)
       env.push_back(std::string("LD_PRELOAD=") + kDriver);
+  // Nor does the driver start its shader cache's thread, which may still be
+  // winding down when the viewer exits, as in the test programs.
+  env.push_back("MESA_SHADER_CACHE_DISABLE=true");
   // A sanitizer's options given to the test reach the viewer too (a stack
   // trace with each undefined-behaviour report, say).
   for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
