@@ -13,6 +13,7 @@ void Pal_Mem_free(void *pointer) { CacheMan_free(pointer); }
 int Pal_Mem_getFreeSpace(int kind) { return CacheMan_getFreeSpace(kind); }
 
 size_t Pal_Mem_Test_allocatedBytes(void) { return Heap_getAllocCount(); }
+size_t Pal_Mem_Test_allocatedBlocks(void) { return Heap_getAllocBlockCount(); }
 
 int Pal_Mem_Test_everyFailure(Pal_Mem_Test_Workload workload, void *data, int flags,
                               Pal_Mem_Test_Report *report) {

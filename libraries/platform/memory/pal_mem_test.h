@@ -32,6 +32,11 @@ unsigned long Pal_Mem_Test_failuresInjected(void);
 // Bytes in allocated engine blocks (headers and rounding included). Equal
 // before and after a workload that frees all it allocated.
 size_t Pal_Mem_Test_allocatedBytes(void);
+// Allocated engine blocks. Where a workload keeps blocks, their bytes also
+// depend on where each landed in the heap (a block may be handed out up to
+// Heap_SplitMin - Heap_Align bytes bigger than asked for), their count does
+// not.
+size_t Pal_Mem_Test_allocatedBlocks(void);
 
 /* ---- every failure of a workload ---------------------------------------------- */
 

@@ -417,13 +417,15 @@ TEST(PalMem, ZeroSizesAndOverflow) {
   EXPECT_EQ(Pal_Mem_calloc(0, 8), nullptr);
   EXPECT_EQ(Pal_Mem_calloc(8, 0), nullptr);
   EXPECT_EQ(Pal_Mem_calloc(0x10000, 0x10001), nullptr);
-  size_t before = Pal_Mem_Test_allocatedBytes();
+  size_t before = Pal_Mem_Test_allocatedBytes(), blocks = Pal_Mem_Test_allocatedBlocks();
   void *p = Pal_Mem_realloc(nullptr, 100);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ((uintptr_t)p % 16, 0u);
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before + 112);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBlocks(), blocks + 1);
   EXPECT_EQ(Pal_Mem_realloc(p, 0), nullptr);
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBlocks(), blocks);
   Pal_Mem_free(nullptr);
 }
 
