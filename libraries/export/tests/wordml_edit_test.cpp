@@ -82,7 +82,11 @@ std::string marker(Edr *doc, Edr_Obj paragraph) {
   const Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_ListStyleType) : nullptr;
   if (p != nullptr && Edr_Style_getPropertyValue(p) == Edr_StyleV__Rule && p->value.p != nullptr) {
     const Edr_Style_Property *c = Edr_StyleRule_getProperty((Edr_StyleRule *)p->value.p, Edr_StyleP_Content);
-    if (c != nullptr) out = ascii(Edr_Style_getPropertyString(c));
+    if (c != nullptr) {
+      uint16_t *text = Edr_Style_getPropertyString(c);
+      out = ascii(text);
+      Pal_Mem_free(text);
+    }
   }
   Edr_StyleRule_destroy(rule);
   return out;
@@ -775,12 +779,16 @@ TEST_F(DocxEdit, ListRestartSurvivesEveryAllocationFailure) {
     restarted = listState(doc, root);
   });
   ASSERT_NE(original, restarted);
-  // A document read, looked at and let go leaves the same few bytes each
-  // time (the engine's own caches): the runs are measured against that.
+  // A document read, looked at and let go leaves the same blocks each time
+  // (the layout timer it dropped stays in the timer list until a timer pass
+  // sweeps it, and no timer thread runs here): the runs are measured against
+  // that. In blocks, not bytes: a kept block may be handed out bigger than
+  // asked for, by how the heap lay at that moment, which moves with the
+  // turns the soft threads took.
   long kept = -1;
   for (int k = 0; k < 2; k++)
     run([&] {
-      size_t before = Pal_Mem_Test_allocatedBytes();
+      size_t before = Pal_Mem_Test_allocatedBlocks();
       Edr *doc = nullptr;
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
@@ -789,15 +797,15 @@ TEST_F(DocxEdit, ListRestartSurvivesEveryAllocationFailure) {
       Edr_Obj_releaseHandle(doc, root);
       Edr_destroy(doc);
       drainDocumentEvents(ctx);
-      kept = (long)Pal_Mem_Test_allocatedBytes() - (long)before;
+      kept = (long)Pal_Mem_Test_allocatedBlocks() - (long)before;
     });
-  // One run with allocation n and every later one failing: the bytes it
-  // left beyond a plain read.
+  // One run with allocation n and every later one failing: the blocks it
+  // left beyond a plain read. A leak of the edit is at least one.
   bool injected = true;
   auto attempt = [&](unsigned long n) {
     long left = 0;
     run([&] {
-      size_t before = Pal_Mem_Test_allocatedBytes();
+      size_t before = Pal_Mem_Test_allocatedBlocks();
       Edr *doc = nullptr;
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
@@ -816,21 +824,13 @@ TEST_F(DocxEdit, ListRestartSurvivesEveryAllocationFailure) {
       Edr_Obj_releaseHandle(doc, root);
       Edr_destroy(doc);
       drainDocumentEvents(ctx);
-      left = (long)Pal_Mem_Test_allocatedBytes() - (long)before - kept;
+      left = (long)Pal_Mem_Test_allocatedBlocks() - (long)before - kept;
     });
     return left;
   };
-  // The engine's own tables now and then grow by one small block while the
-  // runs go on, whatever failed; a leak of the edit shows in every run
-  // whose failure reaches it, so it is told apart by size and count.
-  unsigned long n = 1, grown = 0;
-  for (; injected && n < 100000 && !HasFailure(); n++) {
-    long left = attempt(n);
-    EXPECT_GE(left, 0) << "allocation " << n;
-    EXPECT_LE(left, 16) << "allocation " << n;
-    grown += left != 0;
-  }
-  EXPECT_LE(grown * 10, n) << grown << " of " << n << " runs kept memory";
+  unsigned long n = 1;
+  for (; injected && n < 100000 && !HasFailure(); n++)
+    EXPECT_EQ(attempt(n), 0) << "blocks left beyond a plain read, allocation " << n;
   EXPECT_GT(n, 20u);
 }
 

@@ -820,11 +820,18 @@ TEST_F(WordmlParts, CorpusListNumbers) {
       for (const auto &e : expected) EXPECT_EQ(labels[e.paragraph], e.label) << "paragraph " << e.paragraph;
     }
     if (!office) continue;
+    // With a profile of its own in the test's folder: of two offices started
+    // at once on one profile (the user's, by default), one converts nothing
+    // and exits with status 1, so runs side by side on one machine must not
+    // share it. The office's own output explains a failure.
     std::string out = dir + "/lo";
-    std::string command = "cd '" + dir + "' && soffice --headless --convert-to txt:Text --outdir '" + out + "' '" + path +
-                          "' >/dev/null 2>&1";
-    ASSERT_EQ(system(command.c_str()), 0);
+    std::string command = "cd '" + dir + "' && soffice '-env:UserInstallation=file://" + dir +
+                          "/office' --headless --convert-to txt:Text --outdir '" + out + "' '" + path + "' 2>&1";
+    int status = -1;
+    std::string said = RunCommand(command, &status);
+    ASSERT_EQ(status, 0) << command << "\n" << said;
     std::string exported = Slurp(out + "/" + std::string(name).substr(0, strlen(name) - 5) + ".txt");
+    ASSERT_FALSE(exported.empty()) << command << "\n" << said;
     std::vector<std::string> lines;
     for (size_t at = 0; at < exported.size();) {
       size_t end = exported.find('\n', at);

@@ -88,6 +88,7 @@ struct Heap_Statics {
   size_t totalUsable; // the chunks' blocks: total obtained less each chunk's lead and tail
   size_t limit;
   size_t allocated;
+  size_t allocatedBlocks;
   size_t peakAllocated;
   uintptr_t highWater;
   Heap_PrintfFn printFn;
@@ -757,6 +758,7 @@ void *Heap_malloc(size_t size) {
     f->word = need | (f->word & PrevFree);
     unsigned char *b = (unsigned char *)f;
     noteAllocated(st, b, need);
+    st->allocatedBlocks++;
     settleAllocated(b, need, size);
     return userOf(b);
   }
@@ -765,6 +767,7 @@ void *Heap_malloc(size_t size) {
   split(st, b, need);
   size_t got = sizeOf(b);
   noteAllocated(st, b, got);
+  st->allocatedBlocks++;
   settleAllocated(b, got, size);
   return userOf(b);
 }
@@ -789,6 +792,7 @@ void *Heap_realloc(void *pointer, size_t size) {
   size_t oldSize = sizeOf(old);
   st->allocated -= oldSize;
   if (size == 0) {
+    st->allocatedBlocks--;
     freeBlock(st, old, oldSize);
     return nullptr;
   }
@@ -855,6 +859,7 @@ void Heap_free(void *pointer) {
 #endif
   size_t size = sizeOf(b);
   st->allocated -= size;
+  st->allocatedBlocks--;
   freeBlock(st, b, size);
 }
 
@@ -960,6 +965,11 @@ int Heap_hasAllocFailed(void) {
 size_t Heap_getAllocCount(void) {
   Heap_Statics *st = Heap_Plat_getHeapStatics();
   return st != nullptr ? st->allocated : 0;
+}
+
+size_t Heap_getAllocBlockCount(void) {
+  Heap_Statics *st = Heap_Plat_getHeapStatics();
+  return st != nullptr ? st->allocatedBlocks : 0;
 }
 
 size_t Heap_getPeakAlloc(void) {

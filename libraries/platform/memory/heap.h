@@ -113,6 +113,10 @@ int Heap_hasAllocFailed(void);
 
 // Bytes in allocated blocks, headers included.
 size_t Heap_getAllocCount(void);
+// Allocated blocks. Unlike their bytes, not changed by where a block lands:
+// a block taken whole from a free block up to Heap_SplitMin - Heap_Align
+// bytes bigger than the request is still one block.
+size_t Heap_getAllocBlockCount(void);
 size_t Heap_getPeakAlloc(void);
 void Heap_resetPeakAlloc(void);
 // High-water address (current top after a reset) less the base. With grown

@@ -13,6 +13,7 @@ void Pal_Mem_free(void *pointer) { CacheMan_free(pointer); }
 int Pal_Mem_getFreeSpace(int kind) { return CacheMan_getFreeSpace(kind); }
 
 size_t Pal_Mem_Test_allocatedBytes(void) { return Heap_getAllocCount(); }
+size_t Pal_Mem_Test_allocatedBlocks(void) { return Heap_getAllocBlockCount(); }
 
 int Pal_Mem_Test_everyFailure(Pal_Mem_Test_Workload workload, void *data, int flags,
                               Pal_Mem_Test_Report *report) {
@@ -21,15 +22,15 @@ int Pal_Mem_Test_everyFailure(Pal_Mem_Test_Workload workload, void *data, int fl
   memset(report, 0, sizeof *report);
   if (workload == nullptr) return Pal_Mem_Test_NoWorkload;
   for (unsigned long n = 1;; n++) {
-    size_t before = Heap_getAllocCount();
+    size_t before = Heap_getAllocCount(), blocksBefore = Heap_getAllocBlockCount();
     Pal_Mem_Test_failAllocation(n, flags & Pal_Mem_Test_OnlyThatOne);
     int result = workload(data);
     unsigned long injected = Pal_Mem_Test_failuresInjected();
     Pal_Mem_Test_disarm();
-    size_t after = Heap_getAllocCount();
+    size_t after = Heap_getAllocCount(), blocksAfter = Heap_getAllocBlockCount();
     report->runs = n;
     int fault = 0;
-    if (after != before)
+    if (blocksAfter != blocksBefore)
       fault = Pal_Mem_Test_Leaked;
     else if (injected != 0 && result == 0 && !(flags & Pal_Mem_Test_AllowRecovery))
       fault = Pal_Mem_Test_SucceededAnyway;
@@ -39,6 +40,7 @@ int Pal_Mem_Test_everyFailure(Pal_Mem_Test_Workload workload, void *data, int fl
       report->failedAt = n;
       report->fault = fault;
       report->result = result;
+      report->leakedBlocks = (long)blocksAfter - (long)blocksBefore;
       report->leakedBytes = (long)after - (long)before;
       return fault;
     }

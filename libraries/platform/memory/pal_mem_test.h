@@ -32,6 +32,11 @@ unsigned long Pal_Mem_Test_failuresInjected(void);
 // Bytes in allocated engine blocks (headers and rounding included). Equal
 // before and after a workload that frees all it allocated.
 size_t Pal_Mem_Test_allocatedBytes(void);
+// Allocated engine blocks. Where a workload keeps blocks, their bytes also
+// depend on where each landed in the heap (a block may be handed out up to
+// Heap_SplitMin - Heap_Align bytes bigger than asked for), their count does
+// not.
+size_t Pal_Mem_Test_allocatedBlocks(void);
 
 /* ---- every failure of a workload ---------------------------------------------- */
 
@@ -45,7 +50,7 @@ enum {
 };
 
 enum {
-  Pal_Mem_Test_Leaked = 1,           // engine bytes differ after the run
+  Pal_Mem_Test_Leaked = 1,           // engine blocks differ after the run
   Pal_Mem_Test_SucceededAnyway = 2,  // returned 0 though an allocation failed
   Pal_Mem_Test_FailedUnprovoked = 3, // returned an error with no failure
   Pal_Mem_Test_NoWorkload = 4
@@ -57,14 +62,17 @@ struct Pal_Mem_Test_Report {
   unsigned long failedAt;    // the n of the faulty run, or 0
   int fault;                 // one of the codes above, or 0
   int result;                // the workload's result in the faulty run
-  long leakedBytes;          // in the faulty run
+  long leakedBlocks;         // in the faulty run
+  long leakedBytes;          // in the faulty run, rounding of the blocks included
 };
 
 // Runs the workload with allocation n failing (and every later one, unless
 // flags has Pal_Mem_Test_OnlyThatOne) for n = 1, 2, ... until a run sees no
 // injected failure, which must succeed.
 // Each failing run must return nonzero (unless flags has
-// Pal_Mem_Test_AllowRecovery) and leave the engine's allocated bytes as they
-// were. 0 when every run was clean, else the first fault (report says where).
+// Pal_Mem_Test_AllowRecovery) and leave as many engine blocks allocated as
+// there were. Blocks, not bytes: a run that puts a block it keeps in a new
+// place (a record rebuilt, say) may find it bigger or smaller by where it
+// landed. 0 when every run was clean, else the first fault (report says where).
 int Pal_Mem_Test_everyFailure(Pal_Mem_Test_Workload workload, void *data, int flags,
                               Pal_Mem_Test_Report *report);

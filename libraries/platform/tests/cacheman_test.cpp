@@ -417,13 +417,15 @@ TEST(PalMem, ZeroSizesAndOverflow) {
   EXPECT_EQ(Pal_Mem_calloc(0, 8), nullptr);
   EXPECT_EQ(Pal_Mem_calloc(8, 0), nullptr);
   EXPECT_EQ(Pal_Mem_calloc(0x10000, 0x10001), nullptr);
-  size_t before = Pal_Mem_Test_allocatedBytes();
+  size_t before = Pal_Mem_Test_allocatedBytes(), blocks = Pal_Mem_Test_allocatedBlocks();
   void *p = Pal_Mem_realloc(nullptr, 100);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ((uintptr_t)p % 16, 0u);
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before + 112);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBlocks(), blocks + 1);
   EXPECT_EQ(Pal_Mem_realloc(p, 0), nullptr);
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBlocks(), blocks);
   Pal_Mem_free(nullptr);
 }
 
@@ -554,12 +556,44 @@ TEST(PalMem, TreeWorkloadSurvivesEveryFailureAmongBinnedHoles) {
   EXPECT_EQ(Heap_getAllocCount(), 0u);
 }
 
+// Puts the block *data points to in a new one of the same size.
+int replacingWorkload(void *data) {
+  void **kept = (void **)data;
+  void *fresh = Pal_Mem_malloc(100);
+  if (fresh == nullptr) return 1;
+  Pal_Mem_free(*kept);
+  *kept = fresh;
+  return 0;
+}
+
+// A kept block moved into a hole 32 bytes too big for it to split: more
+// bytes, but no leak.
+TEST(PalMem, EveryFailureCountsBlocksNotWhereTheyLanded) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(0));
+  void *below = Pal_Mem_malloc(100);
+  void *hole = Pal_Mem_malloc(144 - Heap_Header);
+  void *above = Pal_Mem_malloc(100);
+  void *kept = Pal_Mem_malloc(100);
+  Pal_Mem_free(hole);
+  size_t bytes = Pal_Mem_Test_allocatedBytes();
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(replacingWorkload, &kept, 0, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault << " leaked " << r.leakedBlocks;
+  EXPECT_EQ(kept, hole);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), bytes + 32);
+  Pal_Mem_free(kept);
+  Pal_Mem_free(below);
+  Pal_Mem_free(above);
+}
+
 TEST(PalMem, EveryFailureFindsLeaksAndIgnoredFailures) {
   ScratchHeap heap; // takes the deliberate leak away with it
   ASSERT_TRUE(heap.start(0));
   Pal_Mem_Test_Report r;
   EXPECT_EQ(Pal_Mem_Test_everyFailure(leakyWorkload, nullptr, 0, &r), Pal_Mem_Test_Leaked);
   EXPECT_EQ(r.failedAt, 2u);
+  EXPECT_EQ(r.leakedBlocks, 1);
   EXPECT_EQ(r.leakedBytes, 64);
   EXPECT_EQ(Pal_Mem_Test_everyFailure(stubbornWorkload, nullptr, 0, &r), Pal_Mem_Test_SucceededAnyway);
   EXPECT_EQ(r.failedAt, 1u);

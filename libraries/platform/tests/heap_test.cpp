@@ -49,10 +49,12 @@ TEST_F(HeapTest, BlockSizesFollowTheRequestAndCallerBytesAre16Aligned) {
     EXPECT_EQ((uintptr_t)p % 16, 0u) << row.request;
     EXPECT_EQ(Heap_getBlockSize(p), row.block) << row.request;
     EXPECT_EQ(Heap_getAllocCount(), row.block);
+    EXPECT_EQ(Heap_getAllocBlockCount(), 1u);
     Heap_free(p);
   }
   EXPECT_EQ(Heap_malloc(0), nullptr);
   EXPECT_EQ(Heap_getAllocCount(), 0u);
+  EXPECT_EQ(Heap_getAllocBlockCount(), 0u);
 }
 
 TEST_F(HeapTest, RemainderBelowTheSmallestBlockStaysWithTheBlock) {
@@ -63,10 +65,14 @@ TEST_F(HeapTest, RemainderBelowTheSmallestBlockStaysWithTheBlock) {
   Heap_free(hole);
   ASSERT_EQ(Heap_getFreeInfo(nullptr), 2);
 
-  // need + 48: handed out whole.
+  // need + 48: handed out whole, 48 bytes over the request's block size,
+  // and still one block.
+  size_t guards = Heap_getAllocCount();
   void *p = Heap_malloc(256 - 48 - Heap_Header);
   EXPECT_EQ(p, hole);
   EXPECT_EQ(Heap_getBlockSize(p), 256u);
+  EXPECT_EQ(Heap_getAllocCount(), guards + 256);
+  EXPECT_EQ(Heap_getAllocBlockCount(), 3u);
   EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
   Heap_free(p);
 
@@ -74,6 +80,7 @@ TEST_F(HeapTest, RemainderBelowTheSmallestBlockStaysWithTheBlock) {
   p = Heap_malloc(256 - 64 - Heap_Header);
   EXPECT_EQ(p, hole);
   EXPECT_EQ(Heap_getBlockSize(p), 192u);
+  EXPECT_EQ(Heap_getAllocBlockCount(), 3u);
   int median = 0;
   EXPECT_EQ(Heap_getFreeInfo(&median), 2);
   EXPECT_EQ(median, 64);
@@ -128,13 +135,17 @@ TEST_F(HeapTest, ReallocMovesIntoTheFreeBlockBelowAndGrowsInPlace) {
   EXPECT_NE(s, r);
   for (int i = 0; i < 100; i++) ASSERT_EQ(s[i], (char)i);
 
+  // Moved or not, the guards and the one block.
+  EXPECT_EQ(Heap_getAllocBlockCount(), 3u);
   size_t before = Heap_getAllocCount();
   size_t size = Heap_getBlockSize(s);
   EXPECT_EQ(Heap_realloc(s, 0), nullptr);
   EXPECT_EQ(Heap_getAllocCount(), before - size);
+  EXPECT_EQ(Heap_getAllocBlockCount(), 2u);
   Heap_free(g0);
   Heap_free(g1);
   EXPECT_EQ(Heap_getAllocCount(), 0u);
+  EXPECT_EQ(Heap_getAllocBlockCount(), 0u);
   EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
 }
 
