@@ -126,29 +126,31 @@ TEST(UiGalleryTouch, PanelsFollowTheFingerAndSettle) {
   line(3000, "touch down", a.gridX + 150, a.gridY + 150);
   line(3040, "touch up", a.gridX + 150, a.gridY + 150);
   s += "3100 wait idle 60000\n3100 screenshot " + folder + "/tapped.png\n";
-  // Fling the path and the list to the left.
+  // Fling the path and, once the path has come to rest (its fling runs
+  // for about 2.6 s), the list to the left: moves that came while the
+  // path's frames were drawn could reach the list late and together.
   int py = a.pathY + a.ph / 2;
   line(4000, "touch down", a.pathX + 290, py);
   for (int i = 1; i <= 6; i++) line(4000 + 10 * i, "touch move", a.pathX + 290 - 30 * i, py);
   line(4070, "touch up", a.pathX + 110, py);
   int ly = a.listY + a.ph / 2;
-  line(4500, "touch down", a.listX + 300, ly);
-  for (int i = 1; i <= 6; i++) line(4500 + 10 * i, "touch move", a.listX + 300 - 40 * i, ly);
-  line(4570, "touch up", a.listX + 60, ly);
-  s += "4600 wait idle 60000\n4600 screenshot " + folder + "/flung.png\n";
+  line(7000, "touch down", a.listX + 300, ly);
+  for (int i = 1; i <= 6; i++) line(7000 + 10 * i, "touch move", a.listX + 300 - 40 * i, ly);
+  line(7070, "touch up", a.listX + 60, ly);
+  s += "7100 wait idle 60000\n7100 screenshot " + folder + "/flung.png\n";
   // Drag the grid down and right, past its start, and let go slowly.
-  line(6000, "touch down", a.gridX + 100, a.gridY + 100);
-  for (int i = 1; i <= 5; i++) line(6000 + 60 * i, "touch move", a.gridX + 100 + 30 * i, a.gridY + 100 + 30 * i);
-  s += "6400 wait idle 60000\n6400 screenshot " + folder + "/held.png\n";
-  line(6500, "touch up", a.gridX + 250, a.gridY + 250);
-  s += "6600 wait idle 60000\n6600 screenshot " + folder + "/sprung.png\n";
+  line(8500, "touch down", a.gridX + 100, a.gridY + 100);
+  for (int i = 1; i <= 5; i++) line(8500 + 60 * i, "touch move", a.gridX + 100 + 30 * i, a.gridY + 100 + 30 * i);
+  s += "8900 wait idle 60000\n8900 screenshot " + folder + "/held.png\n";
+  line(9000, "touch up", a.gridX + 250, a.gridY + 250);
+  s += "9100 wait idle 60000\n9100 screenshot " + folder + "/sprung.png\n";
   // A stroke straight down on the pad.
-  line(8000, "touch down", a.padX + 300, a.padY + 40);
-  for (int i = 1; i <= 12; i++) line(8000 + 15 * i, "touch move", a.padX + 300, a.padY + 40 + 22 * i);
-  line(8200, "touch up", a.padX + 300, a.padY + 304);
-  s += "8300 wait idle 60000\n8300 screenshot " + folder + "/stroke.png\n";
-  s += "8400 rotate 90\n9400 wait idle 60000\n9400 wait idle 60000\n9400 screenshot " + folder +
-       "/turned.png\n9500 exit\n";
+  line(10500, "touch down", a.padX + 300, a.padY + 40);
+  for (int i = 1; i <= 12; i++) line(10500 + 15 * i, "touch move", a.padX + 300, a.padY + 40 + 22 * i);
+  line(10700, "touch up", a.padX + 300, a.padY + 304);
+  s += "10800 wait idle 60000\n10800 screenshot " + folder + "/stroke.png\n";
+  s += "10900 rotate 90\n11900 wait idle 60000\n11900 wait idle 60000\n11900 screenshot " + folder +
+       "/turned.png\n12000 exit\n";
   fputs(s.c_str(), f);
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
