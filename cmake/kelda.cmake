@@ -318,14 +318,21 @@ set(KELDA_TEST_SLOTS_PER_CORE 5 CACHE STRING
 
 # The compile options of test code. Test sources are compiled without
 # optimisation, which halves their compile time. With clang's sanitizers
-# they also leave out the two checks of undefined behaviour that only C++'s
-# own dynamic types and calls feed (vptr, function): the engine, built
-# without RTTI, is checked without them anyway, and in the test code, where
-# GoogleTest's classes and macros give them much to check, they cost about
-# a tenth of its compile time.
+# they also leave out the checks of undefined behaviour that test code
+# feeds most and that say least about the engine:
+# - vptr and function, which only C++'s own dynamic types and calls feed:
+#   the engine, built without RTTI, is checked without them anyway, and in
+#   the test code GoogleTest's classes and macros give them much to check
+#   (about a tenth of its compile time);
+# - null, alignment and pointer-overflow, a check on each pointer the test
+#   code follows or moves (a fifth of its compile time). A test that follows
+#   a null pointer still fails on AddressSanitizer's report of the fault,
+#   with its stack; the engine keeps every check, and the test code keeps
+#   AddressSanitizer and the value checks (overflow, shifts, bounds, bool
+#   and enum loads, conversions).
 set(KELDA_TEST_CODE_OPTIONS -O0)
 if(KELDA_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  list(APPEND KELDA_TEST_CODE_OPTIONS -fno-sanitize=vptr,function)
+  list(APPEND KELDA_TEST_CODE_OPTIONS -fno-sanitize=vptr,function,null,alignment,pointer-overflow)
 endif()
 
 # Makes target compile with the shared precompiled GoogleTest header; the
