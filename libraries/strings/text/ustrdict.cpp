@@ -109,6 +109,15 @@ int Ustrdict_mallocOffsets(Ustrdict *d, int capacity) {
 
 namespace {
 
+// The units a pool grows to when it must hold need: at least half as much
+// again as it holds, so that adding strings one by one, as a parser does,
+// copies each of them a bounded number of times.
+size_t grownCapacity(size_t capacity, size_t need) {
+  size_t grown = capacity + capacity / 2;
+  if (grown < 64) grown = 64;
+  return grown > need ? grown : need;
+}
+
 int add(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
   if (n == 0) return -1;
   if (text8 == nullptr && text16 == nullptr) return 0;
@@ -120,10 +129,14 @@ int add(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
   int32_t location;
   if (text16 != nullptr) {
     size_t need = d->used16 + n + 1;
-    uint16_t *pool = (uint16_t *)Pal_Mem_realloc(d->pool16, need * sizeof(uint16_t));
-    if (pool == nullptr) return 0;
-    d->pool16 = pool;
-    d->capacity16 = need;
+    if (need > d->capacity16) {
+      size_t capacity = grownCapacity(d->capacity16, need);
+      uint16_t *pool = (uint16_t *)Pal_Mem_realloc(d->pool16, capacity * sizeof(uint16_t));
+      if (pool == nullptr) return 0;
+      d->pool16 = pool;
+      d->capacity16 = capacity;
+    }
+    uint16_t *pool = d->pool16;
     size_t at = d->used16 - 1; // over the extra terminator
     for (size_t i = 0; i < n; i++) pool[at + i] = text16[i];
     pool[at + n] = 0;
@@ -132,10 +145,14 @@ int add(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
     d->count16++;
   } else {
     size_t need = d->used8 + n + 1;
-    char *pool = (char *)Pal_Mem_realloc(d->pool8, need);
-    if (pool == nullptr) return 0;
-    d->pool8 = pool;
-    d->capacity8 = need;
+    if (need > d->capacity8) {
+      size_t capacity = grownCapacity(d->capacity8, need);
+      char *pool = (char *)Pal_Mem_realloc(d->pool8, capacity);
+      if (pool == nullptr) return 0;
+      d->pool8 = pool;
+      d->capacity8 = capacity;
+    }
+    char *pool = d->pool8;
     size_t at = d->used8 - 1;
     for (size_t i = 0; i < n; i++) pool[at + i] = text8[i];
     pool[at + n] = 0;
@@ -258,7 +275,7 @@ Ustrdict *Ustrdict_createExt(const char *list, int caseSensitive) {
     return nullptr;
   }
   memcpy(d->pool8, list, offset + 1);
-  d->capacity8 = offset;
+  d->capacity8 = offset + 1;
   d->used8 = offset + 1;
   d->count8 = i;
   return d;
