@@ -233,7 +233,7 @@ int Wasp_ClipMask_createFromPath(Wasp_ClipMask **mask, const Wasp_Figure *source
   for (size_t k = 0; k < H; k++) { // bottom row first
     uint8_t *raw = out + 2 * codes;
     coverage(raw, edges->rows + (firstRow + k) * 8, column, (int32_t)W);
-    for (size_t i = 0; i < W; i++) raw[i] = tuning[raw[i]];
+    Wasp_EdgeTuning_apply(tuning, raw, W);
     encodeVerbatimRow(out, W);
     m->rowTable[H - 1 - k] = (int32_t)(out - m->data);
     out += rowBytes;

@@ -27,6 +27,26 @@ constexpr IdentityTuning identityTuning = makeIdentityTuning();
 
 const uint8_t *Wasp_EdgeTuning_identity(void) { return identityTuning.entries; }
 
+void Wasp_EdgeTuning_apply(const uint8_t *tuning, uint8_t *c, size_t n) {
+  if (tuning == identityTuning.entries) return;
+  // A row's coverage is mostly runs of clear and of full pixels (outside
+  // and inside the shape), which a tuning that keeps 0 and 255 leaves as
+  // they are: such runs pass eight pixels at a time.
+  const bool keepsClear = tuning[0] == 0, keepsFull = tuning[255] == 255;
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t eight;
+      memcpy(&eight, c + i, 8);
+      if ((keepsClear && eight == 0) || (keepsFull && eight == ~(uint64_t)0)) {
+        i += 8;
+        continue;
+      }
+    }
+    for (size_t end = i + 8 < n ? i + 8 : n; i < end; i++) c[i] = tuning[c[i]];
+  }
+}
+
 namespace {
 
 inline int32_t xOf(uint32_t v) { return (int32_t)(v & Wasp_Intercept_XMask); }
@@ -203,7 +223,7 @@ int Wasp_EdgeBuffer_display(void *dst, ptrdiff_t dstStride, uintptr_t src, ptrdi
   const int32_t N = 1 << level;
   for (int32_t r = 0; r < height; r++, group -= N) {
     coverage(coverageRow, group, xOffset, width);
-    for (int32_t i = 0; i < width; i++) coverageRow[i] = tuning[coverageRow[i]];
+    if (width > 0) Wasp_EdgeTuning_apply(tuning, coverageRow, (size_t)width);
     void *cursor[2] = {dst, aux};
     Wasp_PlotWord s = src, m = mask;
     const uint8_t *cov = coverageRow;

@@ -59,6 +59,10 @@ Wasp_CoverageFn Wasp_Coverage_get(int level, int rule);
 // by the compiler, so threads drawing at once never see it half made.
 const uint8_t *Wasp_EdgeTuning_identity(void);
 
+// Passes the n coverage values of c through the tuning (c[i] becomes
+// tuning[c[i]]).
+void Wasp_EdgeTuning_apply(const uint8_t *tuning, uint8_t *c, size_t n);
+
 // Draws height pixel rows, from the buffer's last pixel row towards row 0,
 // through the plotter's edge run after the tuning pass. dst/aux/src/mask
 // advance by their strides after each row. 8 for a level outside 0-3

@@ -121,6 +121,37 @@ TEST(Coverage, DisplayThroughPlotterAndTuning) {
   Wasp_EdgeBuffer_destroy(e);
 }
 
+// The tuning pass equals a lookup of every pixel, whatever the tuning keeps:
+// runs of clear and full pixels of every length and alignment, and tunings
+// that keep both ends, one of them or neither.
+TEST(Coverage, TuningPassEqualsALookupOfEachPixel) {
+  uint8_t gamma[256], inverse[256], lifted[256], capped[256];
+  for (int i = 0; i < 256; i++) {
+    gamma[i] = (uint8_t)(i == 255 ? 255 : i * i / 255);
+    inverse[i] = (uint8_t)(255 - i);
+    lifted[i] = (uint8_t)(i < 250 ? i + 5 : 255);
+    capped[i] = (uint8_t)(i * 200 / 255);
+  }
+  const uint8_t *tunings[] = {gamma, inverse, lifted, capped, Wasp_EdgeTuning_identity()};
+  // Runs of 0, of 255 and of partial values, 1 to 19 pixels long.
+  std::vector<uint8_t> coverage;
+  for (int k = 0; coverage.size() < 300; k++) {
+    uint8_t value = k % 3 == 0 ? 0 : k % 3 == 1 ? 255 : (uint8_t)(40 + k);
+    coverage.insert(coverage.end(), (size_t)(1 + k * 7 % 19), value);
+  }
+  for (const uint8_t *tuning : tunings) {
+    for (size_t start : {0, 1, 3, 7}) {
+      for (size_t n : {0, 1, 7, 8, 9, 16, 63, 250}) {
+        std::vector<uint8_t> got(coverage.begin() + (long)start, coverage.begin() + (long)(start + n));
+        std::vector<uint8_t> want = got;
+        for (uint8_t &v : want) v = tuning[v];
+        Wasp_EdgeTuning_apply(tuning, got.data(), got.size());
+        EXPECT_EQ(got, want) << "start " << start << ", " << n << " pixels";
+      }
+    }
+  }
+}
+
 TEST(EdgeBuffer, HitTest) {
   Wasp_EdgeBuffer *e = makeBuffer({{2, 3, 4 | D, 5 | D}}, 0);
   struct {
