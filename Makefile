@@ -48,20 +48,12 @@ SANITIZE_CC = if [ ! -f build/test/CMakeCache.txt ] && command -v clang++ >/dev/
 # Five slots a core on up to four cores, where three left the cores waiting a
 # third of the time; three on more, where five (forty tests at once on eight
 # cores) ran no faster.
-# ctest starts the longest tests first by the times of the tree's last run
-# (Testing/Temporary/CTestCostData.txt); a new tree starts from the times of
-# a run on two cores, scripts/ctest-costs.txt, so that the long cases do not
-# come last, when the cores would wait with them. A test it does not name
-# starts after those it names. Refresh it from a two-core run's file (the
-# lines before "---") when the long cases change.
 TEST_SLOTS ?= $(shell [ $(JOBS) -le 4 ] && echo 5 || echo 3)
 test: setup
 	$(SANITIZE_CC) $(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON \
 		-DKELDA_UNITY_ENGINE=ON -DKELDA_TEST_SLOTS_PER_CORE=$(TEST_SLOTS) $(CMAKE_COMMON)
 	cmake --build build/test -j$(JOBS)
-	@mkdir -p build/test/tmp build/test/Testing/Temporary
-	@[ -f build/test/Testing/Temporary/CTestCostData.txt ] || \
-		cp scripts/ctest-costs.txt build/test/Testing/Temporary/CTestCostData.txt
+	@mkdir -p build/test/tmp
 	@cd build/test && TEST_TMPDIR=$(CURDIR)/build/test/tmp/ ctest --output-on-failure -j$$(( $(JOBS) * $(TEST_SLOTS) )) || { \
 		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }
 
