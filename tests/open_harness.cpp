@@ -501,12 +501,7 @@ std::string OpenHarness_ocr(const std::string &png, int x, int y, int w, int h, 
                     std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
   if (scale != 100) cmd += " -scale " + std::to_string(scale) + "%";
   cmd += " '" + crop + "' && OMP_THREAD_LIMIT=1 tesseract '" + crop + "' stdout --psm 7 2>/dev/null";
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return "";
-  std::string text;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p) != nullptr) text += buf;
-  pclose(p);
+  std::string text = ViewerRun_output(cmd);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f')) text.pop_back();
   return text;
 }

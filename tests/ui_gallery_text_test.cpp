@@ -19,11 +19,6 @@ namespace {
 
 bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want); }
 
-// The text tesseract reads in a crop of a screenshot (one line), trimmed.
-std::string ocr(const std::string &png, int x, int y, int w, int h) {
-  return OpenHarness_ocr(png, x, y, w, h);
-}
-
 // The box of the pixels of a colour (within the screen's precision) in a
 // region: x0, y0, x1, y1 (inclusive), or x0 > x1 when there are none.
 struct Box {
@@ -82,10 +77,10 @@ TEST(UiGalleryText, LabelsShowTheirFontColourAndAlignmentAndABatch) {
   ASSERT_TRUE(OpenHarness_readPng(folder + "/start.png", &start)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/after.png", &after)) << run.out;
   // The words, read back.
-  EXPECT_EQ(ocr(folder + "/start.png", 40, 30, 700, 80), "Kelda text");
-  EXPECT_EQ(ocr(folder + "/start.png", 40, 130, 700, 80), "Red words");
-  EXPECT_EQ(ocr(folder + "/start.png", 40, 230, 700, 80), "Right side");
-  EXPECT_EQ(ocr(folder + "/after.png", 40, 450, 700, 90), "Batched");
+  EXPECT_EQ(OpenHarness_ocr(folder + "/start.png", 40, 30, 700, 80), "Kelda text");
+  EXPECT_EQ(OpenHarness_ocr(folder + "/start.png", 40, 130, 700, 80), "Red words");
+  EXPECT_EQ(OpenHarness_ocr(folder + "/start.png", 40, 230, 700, 80), "Right side");
+  EXPECT_EQ(OpenHarness_ocr(folder + "/after.png", 40, 450, 700, 90), "Batched");
   // Colours and alignments: white ink at the left, red ink centred, green
   // ink at the right of their 700-pixel boxes, each at least 32 pixels tall.
   Box white = ink(start, 40, 30, 700, 80, 0xFFFFFF);

@@ -18,11 +18,6 @@
 
 namespace {
 
-// The text tesseract reads in a crop of a screenshot (one line), trimmed.
-std::string ocr(const std::string &png, int x, int y, int w, int h) {
-  return OpenHarness_ocr(png, x, y, w, h);
-}
-
 int count(const OpenHarness_Image &png, int x, int y, int w, int h, uint32_t colour) {
   int n = 0;
   for (int j = y; j < y + h; j++)
@@ -88,9 +83,9 @@ TEST(UiGalleryTextField, ModalAndInlineEntry) {
   OpenHarness_Image typed, done;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/typed.png", &typed)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/done.png", &done)) << run.out;
-  EXPECT_EQ(ocr(folder + "/start.png", 40, 40, 600, 70), "Tap to enter");
-  EXPECT_EQ(ocr(folder + "/modal.png", 40, 40, 600, 70), "abc");
-  EXPECT_EQ(ocr(folder + "/done.png", 40, 160, 600, 70), "hello");
+  EXPECT_EQ(OpenHarness_ocr(folder + "/start.png", 40, 40, 600, 70), "Tap to enter");
+  EXPECT_EQ(OpenHarness_ocr(folder + "/modal.png", 40, 40, 600, 70), "abc");
+  EXPECT_EQ(OpenHarness_ocr(folder + "/done.png", 40, 160, 600, 70), "hello");
   // The typed words in yellow; while editing the caret adds a yellow bar
   // after them, gone once the edit ended.
   int words = count(done, 40, 160, 600, 70, 0xFFFF00);

@@ -30,11 +30,6 @@ std::vector<std::string> widgetLines(const std::string &out) {
   return lines;
 }
 
-// The text tesseract reads in a crop of a screenshot (one line), trimmed.
-std::string ocr(const std::string &png, int x, int y, int w, int h) {
-  return OpenHarness_ocr(png, x, y, w, h, 200);
-}
-
 TEST(UiGalleryWidgets, ControlsRespondToTouchAndTyping) {
   if (system("command -v tesseract >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "tesseract-ocr is missing (scripts/setup installs it)";
@@ -137,12 +132,12 @@ TEST(UiGalleryWidgets, ControlsRespondToTouchAndTyping) {
   EXPECT_GT(amber, 4);
 
   // Read back what a person reads.
-  EXPECT_EQ(ocr(folder + "/after.png", 8, 4, 300, 60), "Widgets");
-  EXPECT_EQ(ocr(folder + "/after.png", 176, 76, 144, 48), "Cancel");
+  EXPECT_EQ(OpenHarness_ocr(folder + "/after.png", 8, 4, 300, 60, 200), "Widgets");
+  EXPECT_EQ(OpenHarness_ocr(folder + "/after.png", 176, 76, 144, 48, 200), "Cancel");
   // (The caret after the text may read as a bar.)
-  EXPECT_EQ(ocr(folder + "/typed.png", 16, 296, 300, 44).rfind("Type hereab", 0), 0u);
-  EXPECT_EQ(ocr(folder + "/after.png", 16, 352, 304, 44), "Preset answer");
-  EXPECT_NE(ocr(folder + "/after.png", 16, 136, 304, 44).find("Check"), std::string::npos);
+  EXPECT_EQ(OpenHarness_ocr(folder + "/typed.png", 16, 296, 300, 44, 200).rfind("Type hereab", 0), 0u);
+  EXPECT_EQ(OpenHarness_ocr(folder + "/after.png", 16, 352, 304, 44, 200), "Preset answer");
+  EXPECT_NE(OpenHarness_ocr(folder + "/after.png", 16, 136, 304, 44, 200).find("Check"), std::string::npos);
   KeldaTest_dropFolder(folder);
 }
 
