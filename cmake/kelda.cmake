@@ -392,7 +392,9 @@ function(kelda_tests name dir)
       math(EXPR n "${i} + 1")
       set(tname ${name}_tests.${n}of${shards})
     endif()
-    add_test(NAME ${tname} COMMAND ${name}_tests
+    # Through scripts/run-test-program, which runs a program once more when
+    # only LeakSanitizer's tracer crashed at its exit.
+    add_test(NAME ${tname} COMMAND ${CMAKE_SOURCE_DIR}/scripts/run-test-program $<TARGET_FILE:${name}_tests>
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     # Mesa's software driver starts no thread of its own in a test program:
     # the renderer draws on the calling thread (LP_NUM_THREADS=0) and the

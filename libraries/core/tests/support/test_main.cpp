@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -65,32 +64,6 @@ private:
   std::vector<std::string> saved_;
 };
 
-// The threads of this process, or -1 when they cannot be counted.
-int threadCount() {
-  DIR *tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return -1;
-  int n = 0;
-  while (dirent *e = readdir(tasks))
-    if (e->d_name[0] != '.') n++;
-  closedir(tasks);
-  return n;
-}
-
-// Waits, up to half a second, until no thread has ended for 20 ms. The leak
-// check at exit stops every thread to read its stack and thread-local
-// memory, and its tracer has crashed ("Tracer caught signal 11", at a
-// small address) after runs whose cases all passed: a thread that a case
-// let go and that is still ending has no whole descriptor left to read.
-void letEndingThreadsEnd() {
-  int last = threadCount();
-  for (int waited = 0, still = 0; last > 1 && waited < 500 && still < 20; waited += 2) {
-    usleep(2000);
-    int now = threadCount();
-    still = now == last ? still + 2 : 0;
-    last = now;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -121,7 +94,6 @@ int main(int argc, char **argv) {
     return 1;
   }
   int result = RUN_ALL_TESTS();
-  letEndingThreadsEnd();
   if (!privateFolder.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(privateFolder, ignored);
