@@ -21,7 +21,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/screen.h"
-#include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/docview/edr_thumbnailer.h"
 #include "libraries/render/tiling/tiling_context.h"
 #include "libraries/docview/docview_item.h"
 

@@ -42,7 +42,7 @@
 #include "libraries/rasteriser/wasp_rotate.h"
 #include "libraries/render/display_cont.h"
 #include "libraries/render/renderer.h"
-#include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/docview/edr_thumbnailer.h"
 #include "libraries/render/tiling/tiling_container.h"
 #include "libraries/render/tiling/tiling_item.h"
 

@@ -1,5 +1,4 @@
-// Small pieces of flow layout: word boundaries in 16-bit text (line
-// breaking, minimum widths, search context), the collapsed-margin record,
+// Small pieces of flow layout: the collapsed-margin record,
 // the two inline-group lists of a section's shared state, and placing
 // inline runs on the line being built.
 #pragma once
@@ -8,21 +7,12 @@
 
 #include "libraries/edr/edr.h"
 #include "libraries/layout/layout_state.h"
+#include "libraries/strings/text/word_boundary.h"
 
 struct Edr_Layout_List;
 struct Edr_Layout_StaticObject;
 struct Edr_Iterator;
 struct Edr_Style_Context;
-
-/* ---- word boundaries ---------------------------------------------------------------- */
-
-// *position (1 when called from the start of a unit) becomes the length of
-// the unit that starts at text; 1 when the unit ends at a boundary
-// character, 0 when it reaches the end (the NUL) of the text.
-int Text_WordBoundary_findNext(const uint16_t *text, int32_t *position);
-// Moves *position back to where the word containing it may be broken; 1
-// when a boundary was found, 0 when the word runs back to the start.
-int Text_WordBoundary_findPrevious(const uint16_t *text, int32_t *position);
 
 /* ---- vertical alignment ------------------------------------------------------------- */
 

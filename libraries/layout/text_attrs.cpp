@@ -99,12 +99,6 @@ void Layout_TextAttrs_closeFont(Layout_TextAttrs *attrs) {
   attrs->font = nullptr;
 }
 
-void Layout_TextAttrs_decoration(const Layout_TextAttrs *attrs, Font_Decoration *out) {
-  out->underlineCount = (attrs->decoration & Layout_Text_Underline) ? attrs->underlineCount : 0;
-  out->thickness = attrs->underlineThickness;
-  out->underlineSpaces = attrs->underlineSpaces;
-}
-
 int Layout_TextAttrs_measure(const Layout_TextAttrs *attrs, const uint16_t *text, int32_t count,
                              int32_t *width) {
   *width = 0;

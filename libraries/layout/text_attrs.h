@@ -14,44 +14,11 @@
 #include <stdint.h>
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/render/text_attrs.h"
 
 struct Font_Handle;
 struct Font_Lang;
 struct Font_Object;
-
-// Decoration flags.
-enum {
-  Layout_Text_Underline = 0x1,
-  Layout_Text_Overline = 0x2,
-  Layout_Text_LineThrough = 0x4,
-  Layout_Text_Kern = 0x8,
-  Layout_Text_Collapse = 0x10,
-  Layout_Text_Rtl = 0x20,
-  Layout_Text_HideMissing = 0x40,
-  Layout_Text_HideSoftHyphens = 0x100, // a document's soft hyphens are not shown
-  Layout_Text_DoubleLineThrough = 0x200,
-  Layout_Text_Outset = 0x400,
-  Layout_Text_Inset = 0x800,
-  Layout_Text_Outline = 0x1000,
-  Layout_Text_Shadow = 0x2000
-};
-
-typedef struct Layout_TextAttrs {
-  uint32_t fontStyle;        // request word of Font_open
-  uint32_t decoration;       // Layout_Text_* flags; the font's run flags (Font_Flag_*)
-  int32_t fontSize;          // 16.16 points
-  struct Font_Handle *font;  // owned by the document's font list
-  int32_t letterSpacing;     // 16.16 inches
-  int32_t wordSpacing;       // 16.16 inches, added per space
-  int32_t underlineCount;    // 1, or 2 for double underlines
-  int32_t underlineThickness; // 0: the font's own
-  int32_t underlineSpaces;   // 1 normally, 0 when only words are underlined
-  // Cache bookkeeping (not compared).
-  int32_t refCount;
-  struct Layout_TextAttrs *nextCached;
-  // Read by the renderers.
-  uint32_t level; // bits 0-3 a level 1-8, bits 8-11 a class 1 or 2
-} Layout_TextAttrs;
 
 typedef struct Layout_TextAttrsCache {
   Layout_TextAttrs *first;
@@ -87,8 +54,6 @@ void Layout_TextAttrs_finalise(Layout_TextAttrsCache *cache);
 void Layout_TextAttrs_destroy(Layout_TextAttrs *attrs);
 // Closes the record's font handle (for records that own theirs).
 void Layout_TextAttrs_closeFont(Layout_TextAttrs *attrs);
-// The font engine's decoration record for attrs.
-void Layout_TextAttrs_decoration(const Layout_TextAttrs *attrs, struct Font_Decoration *out);
 // Width (16.16 inches) of count characters of text without a limit; 0 or
 // the font engine's error. Without a font the width is 0.
 int Layout_TextAttrs_measure(const Layout_TextAttrs *attrs, const uint16_t *text, int32_t count,

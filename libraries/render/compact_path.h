@@ -22,7 +22,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "libraries/layout/static_object.h"
+#include "libraries/render/static_object.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/renderer.h"
 

@@ -5,7 +5,7 @@
 
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/fonts/font.h"
-#include "libraries/layout/text_attrs.h"
+#include "libraries/render/text_attrs.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include <string.h>

@@ -20,7 +20,7 @@
 
 #include <stdint.h>
 
-#include "libraries/layout/static_object.h"
+#include "libraries/render/static_object.h"
 #include "libraries/render/renderer.h"
 
 struct Edr;

@@ -5,8 +5,6 @@
 
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
-#include "libraries/layout/layout_utils.h"
-#include "libraries/layout/text_attrs.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
@@ -17,8 +15,10 @@
 #include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/text_attrs.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/strings/text/word_boundary.h"
 
 namespace {
 

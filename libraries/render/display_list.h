@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "libraries/layout/static_object.h"
+#include "libraries/render/static_object.h"
 #include "libraries/render/renderer.h"
 
 struct Font_Handle;

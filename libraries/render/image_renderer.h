@@ -17,7 +17,7 @@
 
 #include <stdint.h>
 
-#include "libraries/layout/static_object.h"
+#include "libraries/render/static_object.h"
 #include "libraries/render/renderer.h"
 
 struct Wasp_Bitmap;

@@ -3,7 +3,7 @@
 // with the table's contents.
 #pragma once
 
-#include "libraries/layout/static_object.h"
+#include "libraries/render/static_object.h"
 
 extern const LayoutObject_Ops *const LayoutObject_Box;
 extern const LayoutObject_Ops *const LayoutObject_Text;

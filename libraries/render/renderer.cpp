@@ -1,8 +1,8 @@
 // The renderer core. See renderer.h for the contract.
 #include "libraries/render/renderer.h"
 
-#include "libraries/layout/static_object.h"
-#include "libraries/layout/text_attrs.h"
+#include "libraries/render/static_object.h"
+#include "libraries/render/text_attrs.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -1,7 +1,7 @@
 // Text and path kinds. See text_path_renderer.h for the contract.
 #include "libraries/render/text_path_renderer.h"
 
-#include "libraries/layout/text_attrs.h"
+#include "libraries/render/text_attrs.h"
 #include "libraries/platform/error.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"

@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "libraries/fonts/font.h"
-#include "libraries/layout/static_object.h"
+#include "libraries/render/static_object.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/stroke.h"
 #include "libraries/rasteriser/wasp.h"

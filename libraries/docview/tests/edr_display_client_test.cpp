@@ -41,7 +41,7 @@
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
-#include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/docview/edr_thumbnailer.h"
 #include "libraries/render/tiling/tiling_container.h"
 #include "libraries/render/tiling/tiling_context.h"
 

@@ -1,4 +1,4 @@
-#include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/docview/edr_thumbnailer.h"
 
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"

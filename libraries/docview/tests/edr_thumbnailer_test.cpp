@@ -15,7 +15,7 @@
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"
 #include "libraries/render/tests/tiling_fixture.h"
-#include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/docview/edr_thumbnailer.h"
 
 namespace {
 
