@@ -14,6 +14,7 @@
 
 #include <stdint.h>
 
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/platform/alien_types.h"
 #include "libraries/rasteriser/box.h"
 
@@ -86,12 +87,7 @@ int Edr_Visual_getDecorationLimits(struct Edr *doc, int32_t section, int32_t pag
                                    int *hasFirst, int *hasSecond, Point *first, Point *second,
                                    Point *attach, BoundingBox *bounds);
 
-// fn(doc, obj, laid-out object, box, data, position flags, &stop) for every
-// focusable laid-out object of the document family; position flags 5 for a
-// focused object, 4 after it, 0 before. First non-zero result or error.
-typedef int (*Edr_FocusableAreaFn)(struct Edr *doc, struct Edr_Object *obj,
-                                   Edr_Layout_StaticObject *area, const BoundingBox *box,
-                                   void *data, int position, int *stop);
+// Calls fn for every focusable laid-out object (Edr_FocusableAreaFn, edr_hooks.h).
 int Edr_Layout_traverseFocusableAreas(struct Edr *doc, Edr_FocusableAreaFn fn, int32_t pageIndex,
                                       void *data);
 

@@ -1,73 +1,18 @@
-// The Word edit context of a word-processing document and the style helpers
-// the Word readers share: adding a style rule under a generated name (or
-// reusing an equal one) and mapping Symbol and Wingdings text to Unicode.
+// The Word edit context of a word-processing document: the format callbacks
+// through which the shared editing logic reaches the importer's data, and
+// the edit operations on paragraphs, lists and tables built on them. The
+// style helpers the Word readers share are in libraries/word/word_style.h.
 #pragma once
 
 #include <stdint.h>
 #include <stddef.h>
 
 #include "libraries/edr/edr_privdata.h"
+#include "libraries/word/word_edit_context.h"
 
 struct Edr;
 struct Edr_Object;
-struct Edr_StyleRule;
-struct Edr_StyleSheet;
 
-typedef struct Word_Edit Word_Edit;
-struct ListProperty;
-
-// One context per document: the document and the format callbacks through
-// which the shared editing logic reaches the importer's data. Empty slots
-// are null.
-struct Word_Edit {
-  struct Edr *document;
-  int (*getListProp)(Word_Edit *context, struct Edr_Object *object, struct ListProperty *listProperty);
-  int (*setListProp)(Word_Edit *context, struct Edr_Object *object, struct ListProperty *listProperty);
-  int (*refresh)(Word_Edit *context, struct Edr_Object *paragraph);
-  int (*setIndent)(Word_Edit *context, struct Edr_Object *paragraph, int current, int level);
-  int (*getIndent)(Word_Edit *context, struct Edr_Object *paragraph);
-  int (*getMaxIndent)(Word_Edit *context, struct Edr_Object *paragraph, int32_t width);
-  int (*isFirstItem)(Word_Edit *context, struct Edr_Object *paragraph, int *flag);
-  int (*isList)(Word_Edit *context, struct Edr_Object *paragraph, int *flag);
-  int (*updatePrivData)(struct Edr *document, struct Edr_Object *object, void *data, int kind);
-  int (*removePrivData)(struct Edr *document, struct Edr_Object *object, int kind);
-  int (*removeFieldCodeProperties)(struct Edr *document, struct Edr_Object *object);
-};
-
-// A new context with every callback slot empty; 16 when an argument is
-// null, 1 out of memory.
-int Word_Edit_create(struct Edr *document, Word_Edit **out);
-void Word_Edit_destroy(Word_Edit *context);
-
-// The value of the property type in the rules named styleName: the first
-// sheet holding one answers, its last matching rule wins. *kind is the
-// value code (0 when none is found, *value then unchanged); *value the
-// number, 16.16 length, colour bytes (red lowest), a string copy the
-// caller frees (kind 13) or the property's shared transform or column set.
-int Word_Style_getStyleValue(struct Edr *document, int32_t styleName, int32_t type, uint16_t *kind,
-                             uintptr_t *value);
-// The same for the n-th property of the type (from 0), counted across the
-// rules named styleName in sheet order.
-int Word_Style_getNthStyleValue(struct Edr *document, int32_t styleName, int32_t n, int32_t type,
-                                uint16_t *kind, uintptr_t *value);
-
-// Makes a new 16-bit style name from a counter value; null when memory fails.
-typedef uint16_t *(*Word_Style_NameFn)(int32_t n);
-
-// Advances *counter, names the rule (the generator's text interned in the
-// document's dictionary, or the counter itself without a generator), adds
-// it to the sheet (which takes it; *rule becomes null) and returns the
-// name's id. 16 when an argument is missing.
-int Word_Style_addRule(struct Edr *document, struct Edr_StyleSheet *sheet, int32_t *counter,
-                       Word_Style_NameFn generator, struct Edr_StyleRule **rule, int32_t *styleName);
-// The name of the first rule of the sheet equal to *rule (*added 0, the
-// rule left with the caller), or adds it as Word_Style_addRule (*added 1).
-int Word_Style_addRuleUnique(struct Edr *document, struct Edr_StyleSheet *sheet, int32_t *counter,
-                             Word_Style_NameFn generator, struct Edr_StyleRule **rule,
-                             int32_t *styleName, int *added);
-// When the rule's font family is exactly "Symbol" or "Wingdings", maps the
-// text's characters to Unicode in place. 16 when an argument is null.
-int Word_Style_filterTextByFont(const struct Edr_StyleRule *rule, uint16_t *text);
 
 /* ---- the edit context's helpers ------------------------------------------------------------ */
 
@@ -139,14 +84,6 @@ int Word_EditUtils_getSuccessorOfType(struct Edr *document, struct Edr_Object *s
 /* ---- lists ------------------------------------------------------------------------------- */
 
 // The list formatting of a paragraph as the user interface sees it.
-typedef struct ListProperty {
-  int32_t kind;       // 0 none, 1 bulleted, 2 numbered
-  int32_t style;      // a ListStyleType keyword
-  int32_t startGiven; // 1: start is to be applied
-  int32_t start;      // the start to apply, or the current number
-  int32_t markerSize; // 16.16 points, 0 for none
-  int32_t markerColor; // four colour bytes, 0 for none
-} ListProperty;
 
 // Wrappers of the list slots: 16 null context, 8 null object, 9 when the
 // importer installed no callback.
@@ -165,11 +102,6 @@ int Word_EditList_isEqual(const ListProperty *a, const ListProperty *b);
 // An Auto style becomes the kind's default (Disc, Decimal).
 void Word_EditList_ResetStyle(ListProperty *property);
 
-// The paragraphs of one list in document order (claimed) with their types.
-typedef struct Word_ListMembers {
-  Edr_HandleArray handles;
-  int32_t *types;
-} Word_ListMembers;
 
 void Word_ListMembers_initialise(Word_ListMembers *members);
 int Word_ListMembers_add(struct Edr *document, Word_ListMembers *members, struct Edr_Object *object, int32_t type);

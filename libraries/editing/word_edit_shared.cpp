@@ -3,6 +3,7 @@
 // text objects with the ancestors they empty, the list slot wrappers and
 // the list-members collection. See word_edit.h.
 #include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"

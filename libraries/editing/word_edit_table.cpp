@@ -2,6 +2,7 @@
 // inserted and deleted at the current selection, each change told to the
 // importer's private data through the Word edit context. See word_edit.h.
 #include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"

@@ -1,10 +1,9 @@
 #include "libraries/edr/cde.h"
 
-#include "libraries/layout/page_list.h"
-
 #include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_domref.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -105,7 +104,8 @@ void Cde_finalise(Kelda_Context *ctx) {
     Pal_Thread_semaphoreWait(&cde->docs.destroyDone);
   }
   Pal_Thread_semaphoreDestroy(&cde->docs.destroyDone);
-  if (cde->extendedRenderBuffer) Edr_Layout_destroyRenderBuffer(ctx);
+  const Edr_Hooks *hooks = Edr_hooksOf(ctx);
+  if (cde->extendedRenderBuffer && hooks != nullptr) hooks->layoutDestroyRenderBuffer(ctx);
   Edr_Style_finalise(cde->defaultStyles);
   Edr_Display_finalise(ctx);
   Pal_Thread_doMutexDestroy(&cde->docs.mutex);

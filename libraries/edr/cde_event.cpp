@@ -1,6 +1,5 @@
 #include "libraries/edr/cde_event.h"
 
-#include "libraries/docview/edr_visual.h"
 #include "libraries/core/version.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
@@ -12,10 +11,10 @@
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_object.h"
-#include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/kelda_context.h"
@@ -171,14 +170,16 @@ int CDE_Event_sendMouseEvent(Edr *doc, Edr_Obj obj, int type, const Point *first
   Edr_Obj held = nullptr;
   BoundingBox box = {0, 0, 0, 0};
   int err = 0;
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  if (hooks == nullptr) return Edr_Hooks_Error_NoSuchPage;
   if (obj == nullptr) {
-    Edr_Focus_getEdr(doc, nullptr, &box, &target, &held, nullptr, nullptr);
+    hooks->visualFocusBox(doc, nullptr, &box, &target, &held, nullptr, nullptr);
     if (held == nullptr) {
       if (target != nullptr) Edr_destroy(target);
       return 0;
     }
   } else {
-    err = Edr_Layout_getObjBox(doc, obj, &box, nullptr);
+    err = hooks->visualObjectBox(doc, obj, &box, nullptr);
     if (err != 0) return err;
   }
   intptr_t ev[Edr_ObjEvent_Words] = {};
@@ -259,7 +260,8 @@ int CDE_handleServerImageMap(Edr *doc, const Edr_DomEvent *event, Url *link) {
       if (H == 0) H = nh;
     }
     BoundingBox box = {0, 0, 0, 0};
-    Edr_Layout_getObjBox(doc, image, &box, nullptr);
+    const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+    if (hooks != nullptr) hooks->visualObjectBox(doc, image, &box, nullptr);
     int64_t w = (int64_t)box.x1 - box.x0, h = (int64_t)box.y1 - box.y0;
     if (w > 0 && h > 0) {
       // The click is taken inside the image's box, so that the products
@@ -416,8 +418,10 @@ void CDE_handleDocumentEvent(Kelda_Context *ctx, Edr_DomEvent *event, Edr *doc) 
       defaultGroup->flags &= ~(uint32_t)Edr_Flag_UpdateRequested;
       Edr_readUnlockDocument(doc);
       if (event->word[4]) {
-        int err = event->word[3] ? Edr_notifyDocManager(doc)
-                                 : Layout_queueObjectUpdate(ctx, doc, defaultGroup, nullptr, nullptr, 0, 0);
+        const Edr_Hooks *hooks = Edr_hooksOf(ctx);
+        int err = event->word[3]       ? Edr_notifyDocManager(doc)
+                  : hooks != nullptr ? hooks->visualQueueObjectUpdate(ctx, doc, defaultGroup, nullptr, nullptr, 0, 0)
+                                     : 0;
         if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
       }
       Edr_readLockDocument(doc);

@@ -1,10 +1,10 @@
 #include "libraries/edr/cde_ondemand.h"
 
 #include "libraries/core/agent_list.h"
-#include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/cde_load.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
@@ -356,7 +356,8 @@ void Cde_setPage(Edr *doc, int page) {
     Pal_Thread_doMutexUnlock(&od->mutex);
     if (changed) restart(od);
   }
-  if (doc != nullptr) Error_signalOomIfOom(Edr_Layout_updateThumbnailsForPage(doc, page));
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  if (hooks != nullptr) Error_signalOomIfOom(hooks->visualUpdateThumbnailsForPage(doc, page));
 }
 
 int Cde_requestPageBegin(Edr *doc, Cde_PageNotifyFn notify, void *userData, int page,

@@ -1,15 +1,18 @@
 #include "libraries/edr/cde_search.h"
 
-#include "libraries/docview/visual_search.h"
 #include "libraries/edr/cde_ondemand.h"
 #include "libraries/edr/edr_focus.h"
-#include "libraries/layout/page_list.h"
+#include "libraries/edr/edr_hooks.h"
+#include "libraries/edr/search_result.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 
 int mapDirection(int direction) { return direction == 1 || direction == 2 ? direction : 0; }
+
+// The document view's search, through the engine's hooks; null without them.
+const Edr_Hooks *viewOf(const CdeSearch *search) { return Edr_hooksOf(search->context); }
 
 void postResult(void *user, int direction, const Layout_SearchResultInfo *info) {
   CdeSearch *s = (CdeSearch *)user;
@@ -82,7 +85,7 @@ void CdeSearch_destroy(CdeSearch *search) {
 }
 
 void CdeSearch_cancel(CdeSearch *search) {
-  if (search != nullptr && search->doc != nullptr) Edr_Layout_searchStop(search->doc);
+  if (search != nullptr && search->doc != nullptr && viewOf(search) != nullptr) viewOf(search)->searchStop(search->doc);
 }
 
 void CdeSearch_clear(CdeSearch *search) {
@@ -108,14 +111,15 @@ int CdeSearch_setup(CdeSearch *search, Edr *doc, const uint16_t *text, int optio
   search->contextBefore = contextBefore;
   search->contextAfter = contextAfter;
   search->claimsPages = 0;
-  int err = Edr_Layout_searchInit(search->context);
+  const Edr_Hooks *view = viewOf(search);
+  int err = view != nullptr ? view->searchInit(search->context) : Layout_Search_Error_NoSearch;
   if (err != 0) {
     CdeSearch_clear(search);
     return err;
   }
   uint32_t flags = (option != 0 ? CdeSearch_Option : 0) | (listMode != 0 ? CdeSearch_List : 0);
   int32_t pages = 0;
-  err = Edr_Layout_countPages(doc, &pages);
+  err = view->layoutCountPages(doc, &pages);
   if (err != 0) return err;
   if (pages > 1 && Edr_Internal_getOnDemandLoading(doc) && Cde_getOnDemandMode(doc) != 1) {
     search->claimsPages = 1;
@@ -124,22 +128,22 @@ int CdeSearch_setup(CdeSearch *search, Edr *doc, const uint16_t *text, int optio
   // The engine takes the point as its start and no target text sizes.
   (void)x;
   (void)y;
-  err = Edr_Layout_searchStart(doc, text, page, point == nullptr ? 0 : point[0], point == nullptr ? 0 : point[1],
-                               0, 0, flags);
+  err = view->searchStart(doc, text, page, point == nullptr ? 0 : point[0], point == nullptr ? 0 : point[1], 0, 0,
+                          flags);
   if (err != 0) CdeSearch_clear(search);
   return err;
 }
 
 int CdeSearch_search(CdeSearch *search, int direction) {
-  if (search == nullptr || search->doc == nullptr) return 0;
+  if (search == nullptr || search->doc == nullptr || viewOf(search) == nullptr) return 0;
   bool claim = search->claimsPages != 0;
-  return Edr_Layout_search(search->doc, mapDirection(direction), search, postResult, claim ? claimPage : nullptr,
-                           claim ? releasePage : nullptr);
+  return viewOf(search)->search(search->doc, mapDirection(direction), search, postResult,
+                                claim ? claimPage : nullptr, claim ? releasePage : nullptr);
 }
 
 int CdeSearch_setCurrentListResult(CdeSearch *search, int32_t n) {
-  if (search == nullptr || search->doc == nullptr) return 0;
-  return Edr_Layout_searchSetCurrentListResult(search->doc, n);
+  if (search == nullptr || search->doc == nullptr || viewOf(search) == nullptr) return 0;
+  return viewOf(search)->searchSetCurrentListResult(search->doc, n);
 }
 
 int CdeSearch_getResultInfo(CdeSearch *search, int32_t n, int32_t *page, int32_t box[4], int32_t *smallest,
@@ -148,9 +152,9 @@ int CdeSearch_getResultInfo(CdeSearch *search, int32_t n, int32_t *page, int32_t
   if (box != nullptr) box[0] = box[1] = box[2] = box[3] = 0;
   if (smallest != nullptr) *smallest = 0;
   if (largest != nullptr) *largest = 0;
-  if (search == nullptr || search->doc == nullptr) return Layout_Search_Error_NoSearch;
+  if (search == nullptr || search->doc == nullptr || viewOf(search) == nullptr) return Layout_Search_Error_NoSearch;
   Layout_SearchResultInfo info = {};
-  int err = Edr_Layout_searchGetResultInfo(search->doc, n, &info);
+  int err = viewOf(search)->searchGetResultInfo(search->doc, n, &info);
   if (err != 0) return err;
   if (page != nullptr) *page = info.page;
   if (box != nullptr) {
@@ -165,6 +169,6 @@ int CdeSearch_getResultInfo(CdeSearch *search, int32_t n, int32_t *page, int32_t
 }
 
 int CdeSearch_getResultText(CdeSearch *search, int32_t n, uint16_t **text, int32_t *length) {
-  if (search == nullptr || search->doc == nullptr) return Layout_Search_Error_NoSearch;
-  return Edr_Layout_searchGetText(search->doc, n, search->contextBefore, search->contextAfter, text, length);
+  if (search == nullptr || search->doc == nullptr || viewOf(search) == nullptr) return Layout_Search_Error_NoSearch;
+  return viewOf(search)->searchGetText(search->doc, n, search->contextBefore, search->contextAfter, text, length);
 }

@@ -8,7 +8,6 @@
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/progress.h"
 #include "libraries/platform/event/event.h"
-#include "libraries/docview/edr_visual.h"
 #include "libraries/files/file.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_hooks.h"
@@ -29,7 +28,6 @@
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/images/image.h"
-#include "libraries/layout/layout.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -129,6 +127,7 @@ static void freePlugin(Edr *doc) {
 // Undoes the creation steps before stage, last first.
 static void undo(Edr *doc, int stage) {
   Edr_VisualRecord *vr = doc->visualRecord;
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
   switch (stage) {
   case Stage_Done:
   case Stage_Insecure:
@@ -175,10 +174,10 @@ static void undo(Edr *doc, int stage) {
     CDE_event_finalise(doc);
     [[fallthrough]];
   case Stage_Events:
-    Edr_destroyVisualData(doc->context, vr->visualData);
+    if (hooks != nullptr) hooks->visualDestroy(doc->context, vr->visualData);
     [[fallthrough]];
   case Stage_VisualData:
-    Layout_finaliseDoc(vr->layout);
+    if (hooks != nullptr) hooks->layoutFinaliseDoc(vr->layout);
     [[fallthrough]];
   case Stage_Layout:
     Edr_destroyObject(doc, doc->root);
@@ -209,6 +208,7 @@ static void undo(Edr *doc, int stage) {
 // Runs creation step stage; 0 or its error.
 static int build(Kelda_Context *ctx, Edr *doc, int stage) {
   Edr_VisualRecord *vr = doc->visualRecord;
+  const Edr_Hooks *hooks = Edr_hooksOf(ctx);
   switch (stage) {
   case Stage_VisualRecord:
     if (ctx->docTracker != nullptr) {
@@ -246,12 +246,9 @@ static int build(Kelda_Context *ctx, Edr *doc, int stage) {
     return err;
   }
   case Stage_Layout:
-    return Layout_initialiseDoc(&vr->layout);
-  case Stage_VisualData: {
-    int err = Edr_createVisualData(ctx, &vr->visualData);
-    if (err == 0) vr->visualData->doc = doc;
-    return err;
-  }
+    return hooks != nullptr ? hooks->layoutInitialiseDoc(&vr->layout) : 0;
+  case Stage_VisualData:
+    return hooks != nullptr ? hooks->visualCreate(ctx, doc, &vr->visualData) : 0;
   case Stage_Events: {
     int err = CDE_event_initialise(doc);
     if (err == 0) err = registerEventHandlers(ctx, doc);
@@ -430,9 +427,12 @@ static void destroyContent(Edr *doc) {
   for (Edr_Obj o = doc->unattached; o != nullptr; o = o->next) Edr_finaliseObject(doc, o);
   Edr_finaliseObject(doc, doc->root);
   Edr_VisualRecord *vr = doc->visualRecord;
-  Edr_destroyVisualData(doc->context, vr->visualData);
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  if (hooks != nullptr) {
+    hooks->visualDestroy(doc->context, vr->visualData);
+    hooks->layoutFinaliseDoc(vr->layout);
+  }
   vr->visualData = nullptr;
-  Layout_finaliseDoc(vr->layout);
   vr->layout = nullptr;
   for (Edr_Obj o = doc->unattached, next; o != nullptr; o = next) {
     next = o->next;
@@ -463,7 +463,8 @@ void Edr_destroy(Edr *doc) {
 
   Edr_writeLockDocumentNonInterruptible(doc);
   doc->closing = 1;
-  Edr_Visual_internal_clearFocus(doc, vr->visualData);
+  const Edr_Hooks *hooks = Edr_hooksOf(ctx);
+  if (hooks != nullptr) hooks->visualClearFocus(doc, vr->visualData);
   Edr_writeUnlockDocument(doc);
   deregisterEventHandlers(ctx, doc);
   CDE_event_shutdown(doc);
@@ -483,7 +484,6 @@ void Edr_destroy(Edr *doc) {
   Edr_DocList_remove(doc);
   Pal_Mem_free(doc->title);
   doc->title = nullptr;
-  const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
   if (hooks != nullptr) {
     hooks->selDestroy(doc, (Edr_Sel *)vr->selections[0]);
     hooks->selDestroy(doc, (Edr_Sel *)vr->selections[1]);

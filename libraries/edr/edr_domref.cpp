@@ -1,14 +1,12 @@
 #include "libraries/edr/edr_domref.h"
 
-#include "libraries/docview/edr_visual.h"
-#include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_properties.h"
-#include "libraries/layout/page_list.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
@@ -106,7 +104,8 @@ int anchorPass(Edr *doc, Edr_Obj element, bool forward, BoundingBox *box, int32_
   if (Edr_Object_claimReference(doc, cur) != 0) return 0;
   for (;;) {
     int32_t p = -1;
-    int err = Edr_Layout_getObjBox(doc, cur, box, &p);
+    const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+    int err = hooks != nullptr ? hooks->visualObjectBox(doc, cur, box, &p) : Edr_Hooks_Error_NoSuchPage;
     if (err != 0) {
       Edr_Obj_releaseHandle(doc, cur);
       return err;
@@ -136,7 +135,7 @@ struct Collect {
   int err;
 };
 
-int collectArea(Edr *doc, Edr_Obj obj, Edr_Layout_StaticObject *, const BoundingBox *, void *data, int,
+int collectArea(Edr *doc, Edr_Obj obj, struct Edr_Layout_StaticObject *, const BoundingBox *, void *data, int,
                 int *stop) {
   Collect *c = (Collect *)data;
   if (doc != c->doc) return 0;
@@ -383,7 +382,8 @@ int Edr_Dom_getAnchorBox(Edr *doc, const uint16_t *name, BoundingBox *box, int32
   if (element == nullptr) {
     if (name[0] != 0 && !sameName(name, "top")) return 0;
     if (page != nullptr) *page = 0;
-    return Edr_Layout_getPageBox(doc, 0, 0, box);
+    const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+    return hooks != nullptr ? hooks->layoutGetPageBox(doc, 0, 0, box) : Edr_Hooks_Error_NoSuchPage;
   }
   bool done = false;
   int err = anchorPass(doc, element, true, box, page, &done);
@@ -417,7 +417,8 @@ int Edr_Dom_nextLink(Edr *doc, Edr_Obj current, Edr_Obj *next, int flags, int *f
   // The laid-out focusable groups (the walk of the pages takes the read lock
   // itself), then their document order under the read lock.
   Collect c = {doc, &array, 0};
-  int err = Edr_Layout_traverseFocusableAreas(doc, collectArea, -1, &c);
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  int err = hooks != nullptr ? hooks->visualTraverseFocusableAreas(doc, collectArea, -1, &c) : 0;
   if (err == 0) err = c.err;
   Edr_readLockDocument(doc);
   bool frames = (flags & Edr_Dom_NextLink_Frames) != 0;

@@ -1,11 +1,13 @@
 // The document model's hooks into the subsystems above it.
 //
-// The document model sits below editing, the drawing and chart code, the
-// sheets and the exporters, yet a document keeps an undo history and a
-// selection that editing makes, records its primitive edits into that
-// history, hands drawing and sheet objects back to their code when they go,
-// and exports through the PDF writer. The document view and layout reach
-// the selection too. The start list fills this table in the engine context
+// The document model sits below layout, the document view, editing, the
+// drawing and chart code, the sheets and the exporters, yet a document
+// keeps a layout context and visual data that layout and the view make,
+// its manager drives layout over its pages and its search runs the view's,
+// it keeps an undo history and a selection that editing makes, records its
+// primitive edits into that history, hands drawing and sheet objects back
+// to their code when they go, and exports through the PDF writer. The
+// document view and layout reach the selection too. The start list fills this table in the engine context
 // (Kelda_Context::edrHooks) when it starts the document model and clears it
 // when it stops. A null table means none of those parts is present: a
 // document then keeps no history or selection, records nothing, frees no
@@ -14,6 +16,7 @@
 
 #include <stdint.h>
 
+#include "libraries/edr/search_result.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/box.h"
 
@@ -24,6 +27,18 @@ typedef struct CompactTable CompactTable;
 typedef struct CompactTable_Workbook CompactTable_Workbook;
 typedef struct CompactTable_DeletedString CompactTable_DeletedString;
 struct Url;
+struct Font_Object;
+struct Layout_Context;
+struct Edr_VisualData;
+struct Edr_Layout_StaticObject;
+struct Edr_DocManager_LayoutFns;
+
+// fn(doc, obj, laid-out object, box, data, position flags, &stop) for every
+// focusable laid-out object of the document family; position flags 5 for a
+// focused object, 4 after it, 0 before. First non-zero result or error.
+typedef int (*Edr_FocusableAreaFn)(struct Edr *doc, struct Edr_Object *obj,
+                                   struct Edr_Layout_StaticObject *area, const BoundingBox *box,
+                                   void *data, int position, int *stop);
 
 // Receives a sheet's text (appendSheetText): texts with their length, and
 // line breaks; a non-zero result stops the walk and is returned.
@@ -31,8 +46,9 @@ typedef int (*Edr_SheetTextFn)(void *writer, const uint16_t *text, int32_t lengt
 typedef int (*Edr_SheetBreakFn)(void *writer);
 
 // Edr_exportAs without the exporter: the exporter's own "not available".
-// A selection call without editing: its "no such operation".
-enum { Edr_Hooks_Error_NoExport = 769, Edr_Hooks_Error_NoEditing = 9 };
+// A selection call without editing: its "no such operation". Layout's
+// "the page does not exist", also where nothing lays the document out.
+enum { Edr_Hooks_Error_NoExport = 769, Edr_Hooks_Error_NoEditing = 9, Edr_Hooks_Error_NoSuchPage = 4097 };
 
 // Select modes (selSelect, Edr_Sel_select).
 enum {
@@ -48,6 +64,45 @@ enum {
 };
 
 struct Edr_Hooks {
+  // Layout: a document's layout context and its pages.
+  int (*layoutInitialiseDoc)(struct Layout_Context **context);
+  void (*layoutFinaliseDoc)(struct Layout_Context *context);
+  void (*layoutObjDataDestroy)(void *data);
+  void (*layoutRemoveFont)(struct Layout_Context *context, const struct Font_Object *font);
+  const struct Edr_DocManager_LayoutFns *layout; // what the document manager drives
+  int (*layoutCountPages)(struct Edr *doc, int32_t *count);
+  int (*layoutGetPageBox)(struct Edr *doc, int32_t section, int32_t page, BoundingBox *box);
+  int (*layoutGetDocumentSize)(struct Edr *doc, int32_t section, int32_t page, float *height, float *width);
+  void (*layoutDestroyRenderBuffer)(Kelda_Context *ctx);
+
+  // The document view: visual data, laid-out objects, focus and thumbnails.
+  // Visual data for doc (its document set).
+  int (*visualCreate)(Kelda_Context *ctx, struct Edr *doc, struct Edr_VisualData **visualData);
+  void (*visualDestroy)(Kelda_Context *ctx, struct Edr_VisualData *visualData);
+  void (*visualClearFocus)(struct Edr *doc, struct Edr_VisualData *visualData);
+  void (*visualIncrementUpdateId)(struct Edr *doc);
+  // The section and page of the laid-out page that shows obj.
+  int (*visualPageOfObject)(struct Edr *doc, struct Edr_Object *obj, int32_t *section, int32_t *page);
+  int (*visualObjectBox)(struct Edr *doc, struct Edr_Object *obj, BoundingBox *box, int32_t *pageIndex);
+  int (*visualFocusBox)(struct Edr *doc, int32_t *pageIndex, BoundingBox *box, struct Edr **focusDoc,
+                        struct Edr_Object **obj, void **area, int *strength);
+  int (*visualQueueObjectUpdate)(Kelda_Context *ctx, struct Edr *doc, struct Edr_Object *obj, void *w1,
+                                 void *w2, int mode, int flag);
+  int (*visualTraverseFocusableAreas)(struct Edr *doc, Edr_FocusableAreaFn fn, int32_t pageIndex, void *data);
+  int (*visualUpdateThumbnailsForPage)(struct Edr *doc, int32_t page);
+
+  // The document view's text search (Edr_Layout_search*).
+  int (*searchInit)(Kelda_Context *ctx);
+  int (*searchStart)(struct Edr *doc, const uint16_t *text, int32_t page, int32_t x, int32_t y,
+                     int32_t smallest, int32_t largest, uint32_t flags);
+  int (*search)(struct Edr *doc, int direction, void *user, Layout_SearchResultFn result,
+                Layout_SearchClaimFn claim, Layout_SearchReleaseFn release);
+  void (*searchStop)(struct Edr *doc);
+  int (*searchGetResultInfo)(struct Edr *doc, int32_t id, struct Layout_SearchResultInfo *info);
+  int (*searchSetCurrentListResult)(struct Edr *doc, int32_t id);
+  int (*searchGetText)(struct Edr *doc, int32_t id, int32_t before, int32_t after, uint16_t **text,
+                       int32_t *offset);
+
   // The undo history (Edr_ChangeSet_*).
   int (*changeSetInitialise)(struct Edr *doc);
   void (*changeSetFinalise)(struct Edr *doc);

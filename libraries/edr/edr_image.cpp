@@ -5,11 +5,11 @@
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/progress.h"
 #include "libraries/edr/cde.h"
-#include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
@@ -325,7 +325,8 @@ namespace {
 // Asks the displays to draw the object's area again (out of memory is
 // ignorable).
 void queueRedraw(Edr *doc, Edr_Obj obj) {
-  int err = Layout_queueObjectUpdate(doc->context, doc, obj, nullptr, nullptr, 1, 0);
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  int err = hooks != nullptr ? hooks->visualQueueObjectUpdate(doc->context, doc, obj, nullptr, nullptr, 1, 0) : 0;
   if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
 }
 

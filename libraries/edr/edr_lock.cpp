@@ -1,7 +1,7 @@
 // The document's two reader/writer locks and its structure counter.
 
-#include "libraries/docview/edr_visual.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_hooks.h"
 
 void Edr_readLockDocument(Edr *doc) { RWLock_readLockDebug(&doc->docLock, __FILE__, __LINE__); }
 
@@ -21,7 +21,8 @@ void Edr_readUnlockVisualData(Edr *doc) { RWLock_readUnlock(&doc->visualRecord->
 
 int Edr_writeLockVisualData(Edr *doc) {
   int err = RWLock_writeLockDebug(&doc->visualRecord->lock, 1, __FILE__, __LINE__);
-  if (err == 0) Edr_Visual_incrementUpdateId(doc);
+  const Edr_Hooks *hooks = err == 0 ? Edr_hooksOfDocument(doc) : nullptr;
+  if (hooks != nullptr) hooks->visualIncrementUpdateId(doc);
   return err;
 }
 
@@ -39,6 +40,6 @@ int Edr_getSynch_structure(Edr *doc, uint16_t *counter) {
   return moved;
 }
 
-Edr_VisualData *Edr_Internal_getVisualData(Edr *doc) {
+struct Edr_VisualData *Edr_Internal_getVisualData(Edr *doc) {
   return doc->visualRecord == nullptr ? nullptr : doc->visualRecord->visualData;
 }

@@ -9,10 +9,6 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_updateq.h"
-#include "libraries/docview/visual_search.h"
-#include "libraries/layout/layout.h"
-#include "libraries/layout/layout_status.h"
-#include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/worker.h"
@@ -53,17 +49,28 @@ enum {
   Info_PassFailed = 34
 };
 
-int layoutIsLaidOut(Edr *doc) { return Edr_Layout_isLaidOut(doc); }
-int layoutPrune(Edr *doc, int32_t section) { return Edr_Layout_pruneSections(doc, section); }
+// Without layout (no hooks) nothing is laid out and no page changes.
+int noWalk(Edr *, const struct Layout_RestartRequest *) { return 0; }
+int noMutation(Edr *, const Layout_Mutation *) { return 1; }
+void noRelease(Edr *) {}
+int notLaidOut(Edr *) { return 0; }
+int noPrune(Edr *, int32_t) { return 0; }
 
-const Edr_DocManager_LayoutFns defaultLayout = {
-    .walk = Layout_walkEdr,
-    .applyMutation = Layout_Mutation_apply,
-    .releaseMutation = Layout_Mutation_release,
-    .isLaidOut = layoutIsLaidOut,
-    .pruneSections = layoutPrune,
+const Edr_DocManager_LayoutFns noLayout = {
+    .walk = noWalk,
+    .applyMutation = noMutation,
+    .releaseMutation = noRelease,
+    .isLaidOut = notLaidOut,
+    .pruneSections = noPrune,
 };
-const Edr_DocManager_LayoutFns *layoutFns = &defaultLayout;
+// A test's own layout functions, or null for the engine's.
+const Edr_DocManager_LayoutFns *layoutOverride = nullptr;
+
+const Edr_DocManager_LayoutFns *layoutOf(Edr *doc) {
+  if (layoutOverride != nullptr) return layoutOverride;
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  return hooks != nullptr && hooks->layout != nullptr ? hooks->layout : &noLayout;
+}
 
 Event_Context *events(Edr *doc) { return doc->context == nullptr ? nullptr : doc->context->events; }
 
@@ -212,9 +219,9 @@ int fullPass(Edr *doc) {
   Edr_readLockDocument(doc);
   int err = 0;
   if (Edr_requiresDisplayList(doc))
-    err = layoutFns->walk(doc, nullptr);
-  else if (layoutFns->isLaidOut(doc))
-    err = layoutFns->pruneSections(doc, 0);
+    err = layoutOf(doc)->walk(doc, nullptr);
+  else if (layoutOf(doc)->isLaidOut(doc))
+    err = layoutOf(doc)->pruneSections(doc, 0);
   Edr_readUnlockDocument(doc);
   return err;
 }
@@ -250,7 +257,10 @@ void endRun(Edr *doc, bool retry) {
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   if (fn == nullptr) return;
   float w = 0, h = 0;
-  if (Edr_Layout_getDocumentSize(doc, 0, 0, &h, &w) == 0 && (int32_t)w == width && (int32_t)h == height) return;
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  if (hooks != nullptr && hooks->layoutGetDocumentSize(doc, 0, 0, &h, &w) == 0 && (int32_t)w == width &&
+      (int32_t)h == height)
+    return;
   Edr_readLockDocument(doc);
   fn(doc);
   Edr_readUnlockDocument(doc);
@@ -304,11 +314,11 @@ void Edr_manager(void *data) {
         if ((r & 1) == 0) {
           dispatchInfoEvent(doc, Info_PassStarted);
           Layout_Mutation m = {pages[i][0], pages[i][1]};
-          r |= layoutFns->applyMutation(doc, &m);
+          r |= layoutOf(doc)->applyMutation(doc, &m);
           dispatchInfoEvent(doc, Info_PassEnded);
           dispatchInfoEvent(doc, Info_PagesFinal);
         }
-        layoutFns->releaseMutation(doc);
+        layoutOf(doc)->releaseMutation(doc);
       }
       if ((r & 1) == 0) {
         Pal_Thread_doMutexLock(&doc->managerMutex);
@@ -473,7 +483,7 @@ void Edr_processEvent(Kelda_Context *ctx, Event *event, void *data, int *release
 }
 
 void Edr_DocManager_setLayoutFns(const Edr_DocManager_LayoutFns *fns) {
-  layoutFns = fns == nullptr ? &defaultLayout : fns;
+  layoutOverride = fns;
 }
 
 int Edr_initialiseDocManager(Edr *doc) {
@@ -549,7 +559,7 @@ void Edr_finaliseDocManager(Edr *doc) {
   doc->pageMutations = nullptr;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   if (mutations != nullptr) {
-    for (int i = 0; i < PageMutations; i++) layoutFns->releaseMutation(doc);
+    for (int i = 0; i < PageMutations; i++) layoutOf(doc)->releaseMutation(doc);
     Pal_Mem_free(mutations);
   }
   if (doc->managerInitialised) {
@@ -655,14 +665,9 @@ void rememberSelectionPage(Edr *doc) {
   Edr_Obj first = hooks->selFirstObject(doc, selection);
   int err = first != nullptr ? Edr_Object_claimReference(doc, first) : 0;
   int32_t section = -1, page = -1;
-  if (first == nullptr && err == 0) err = Layout_Status_NoSuchPage;
+  if (first == nullptr && err == 0) err = Edr_Hooks_Error_NoSuchPage;
   if (first != nullptr && err == 0) {
-    Edr_Layout_Page *p = nullptr;
-    err = Edr_Visual_findPageContainingObject(doc, Edr_Internal_getVisualData(doc), first, 0, &p);
-    if (err == 0) {
-      section = p->section;
-      page = p->page;
-    }
+    err = hooks->visualPageOfObject(doc, first, &section, &page);
     Edr_Obj_releaseHandle(doc, first);
   }
   Edr_readUnlockVisualData(doc);
@@ -759,7 +764,7 @@ void Edr_DocManager_activityCompleted(Edr *doc) {
   bool test = doc->loadingState == 1 && !doc->passInProgress && !doc->displayBusy;
   bool failed = doc->loadFailed != 0;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
-  if (test && (failed || layoutFns->isLaidOut(doc))) dispatchLoadingCompleteEvent(doc);
+  if (test && (failed || layoutOf(doc)->isLaidOut(doc))) dispatchLoadingCompleteEvent(doc);
 }
 
 void Edr_DocManager_activityFinalise(Edr *doc) {

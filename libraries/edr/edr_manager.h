@@ -71,8 +71,15 @@ int32_t Edr_DocManager_getAnimatedContent(Edr *doc);
 typedef void (*Edr_DocManager_NotifyFn)(Edr *doc);
 void Edr_DocManager_setNotifyHandler(Edr *doc, Edr_DocManager_NotifyFn fn, int32_t width, int32_t height);
 
+// A laid-out page whose content changed.
+typedef struct Layout_Mutation {
+  int32_t section;
+  int32_t page;
+} Layout_Mutation;
+
 // The layout functions the manager drives. By default those of the layout
-// module; a test may put its own in (null restores the defaults).
+// module, which the engine's hooks give (Edr_Hooks::layout); a test may put
+// its own in (null restores the defaults).
 typedef struct Edr_DocManager_LayoutFns {
   int (*walk)(Edr *doc, const struct Layout_RestartRequest *request);
   int (*applyMutation)(Edr *doc, const struct Layout_Mutation *mutation);

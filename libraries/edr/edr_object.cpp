@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-#include "libraries/docview/edr_visual.h"
 #include "libraries/edr/cde_event.h"
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_document.h"
@@ -16,7 +15,6 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
-#include "libraries/layout/layout.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/runtime/pal_abort.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -527,7 +525,10 @@ static void finaliseGroup(Edr *doc, Edr_Obj obj) {
   CDE_removeAllEventHandlers(doc, obj);
   Pal_Mem_free(g->styleNames);
   g->styleNames = nullptr;
-  Layout_ObjData_destroy(g->layoutData);
+  if (g->layoutData != nullptr) {
+    const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+    if (hooks != nullptr) hooks->layoutObjDataDestroy(g->layoutData);
+  }
   g->layoutData = nullptr;
   if (g->optional != nullptr) {
     Edr_GroupOptional_destroy(doc, g->optional);

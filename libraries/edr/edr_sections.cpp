@@ -5,7 +5,6 @@
 #include "libraries/edr/edr_image.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font_derived.h"
-#include "libraries/layout/layout.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/styles/edr_style.h"
@@ -454,7 +453,8 @@ void Edr_undeclareEmbeddedFont(Edr *doc, struct Font_Embedded *font) {
   for (int32_t i = 0; i < doc->embeddedFontCount; i++) {
     if (doc->embeddedFonts[i] != font) continue;
     Layout_Context *layout = Edr_getLayoutContext(doc);
-    if (layout != nullptr) Layout_Font_removeFont(&layout->fonts, (const struct Font_Object *)font);
+    const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+    if (layout != nullptr && hooks != nullptr) hooks->layoutRemoveFont(layout, (const struct Font_Object *)font);
     Font_Embedded_destroy(doc->context, font);
     doc->embeddedFontCount--;
     for (int32_t j = i; j < doc->embeddedFontCount; j++) doc->embeddedFonts[j] = doc->embeddedFonts[j + 1];

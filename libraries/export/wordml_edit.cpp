@@ -18,6 +18,7 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/ooxml/wordml/wordml_records.h"

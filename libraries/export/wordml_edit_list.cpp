@@ -15,6 +15,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/ooxml/wordml/numbering.h"

@@ -14,6 +14,7 @@
 
 #include <stdint.h>
 
+#include "libraries/edr/edr_manager.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/thread/pal_thread.h"
 
@@ -76,11 +77,6 @@ void Layout_ObjData_destroy(void *data);
 // (51 when the thread is being shut down); pages already handed over stay.
 int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *request);
 
-// A laid-out page whose content changed.
-typedef struct Layout_Mutation {
-  int32_t section;
-  int32_t page;
-} Layout_Mutation;
 // Lays the page out again: 4 when done, 1 when it could not be (the page
 // was never laid out, or has no start to restart from).
 int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation);

@@ -3,10 +3,15 @@
 
 #include "libraries/start/document_hooks.h"
 
+#include "libraries/docview/edr_visual.h"
+#include "libraries/docview/visual_search.h"
+#include "libraries/docview/visual_traverse.h"
+#include "libraries/docview/visual_update.h"
 #include "libraries/drawing/chart/chart_layout.h"
 #include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/drawing/drawing_layout.h"
 #include "libraries/drawing/edr_drawing.h"
+#include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/editing/edr_changeset.h"
@@ -16,7 +21,10 @@
 #include "libraries/excel/workbook.h"
 #include "libraries/export/pdf_export.h"
 #include "libraries/formula/ssheet_utils.h"
+#include "libraries/layout/layout.h"
 #include "libraries/layout/layout_hooks.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/powerpoint/escher.h"
 
@@ -25,6 +33,7 @@ static_assert(sizeof(Edr_RemovableString) == sizeof(CompactTable_DeletedString))
 static_assert((int)Edr_Hooks_Error_NoExport == (int)PdfExport_Error_NotAvailable);
 static_assert((int)Edr_Hooks_Error_NoEditing == (int)Error_Edit_NotSupported);
 static_assert((int)Layout_Hooks_MaxColumnRef == (int)SSheet_Utils_MaxColumnRef);
+static_assert((int)Edr_Hooks_Error_NoSuchPage == (int)Layout_Status_NoSuchPage);
 
 namespace {
 
@@ -41,6 +50,32 @@ const uint16_t *sheetName(Edr *doc, int index) {
 
 extern const Layout_Hooks LayoutHooks;
 
+void removeLayoutFont(Layout_Context *layout, const Font_Object *font) { Layout_Font_removeFont(&layout->fonts, font); }
+
+const Edr_DocManager_LayoutFns ManagerLayout = {
+    .walk = Layout_walkEdr,
+    .applyMutation = Layout_Mutation_apply,
+    .releaseMutation = Layout_Mutation_release,
+    .isLaidOut = Edr_Layout_isLaidOut,
+    .pruneSections = Edr_Layout_pruneSections,
+};
+
+int createVisualData(Kelda_Context *ctx, Edr *doc, Edr_VisualData **visualData) {
+  int err = Edr_createVisualData(ctx, visualData);
+  if (err == 0) (*visualData)->doc = doc;
+  return err;
+}
+
+int pageOfObject(Edr *doc, Edr_Obj obj, int32_t *section, int32_t *page) {
+  Edr_Layout_Page *p = nullptr;
+  int err = Edr_Visual_findPageContainingObject(doc, Edr_Internal_getVisualData(doc), obj, 0, &p);
+  if (err == 0) {
+    *section = p->section;
+    *page = p->page;
+  }
+  return err;
+}
+
 // A cursor that knows the code it came from.
 Layout_CompactTable_Extract *startExtract(Edr_Layout_StaticObject *table) {
   Layout_CompactTable_Extract *cursor = Layout_CompactTable_startExtract(table);
@@ -49,6 +84,32 @@ Layout_CompactTable_Extract *startExtract(Edr_Layout_StaticObject *table) {
 }
 
 const Edr_Hooks EdrHooks = {
+    .layoutInitialiseDoc = Layout_initialiseDoc,
+    .layoutFinaliseDoc = Layout_finaliseDoc,
+    .layoutObjDataDestroy = Layout_ObjData_destroy,
+    .layoutRemoveFont = removeLayoutFont,
+    .layout = &ManagerLayout,
+    .layoutCountPages = Edr_Layout_countPages,
+    .layoutGetPageBox = Edr_Layout_getPageBox,
+    .layoutGetDocumentSize = Edr_Layout_getDocumentSize,
+    .layoutDestroyRenderBuffer = Edr_Layout_destroyRenderBuffer,
+    .visualCreate = createVisualData,
+    .visualDestroy = Edr_destroyVisualData,
+    .visualClearFocus = Edr_Visual_internal_clearFocus,
+    .visualIncrementUpdateId = Edr_Visual_incrementUpdateId,
+    .visualPageOfObject = pageOfObject,
+    .visualObjectBox = Edr_Layout_getObjBox,
+    .visualFocusBox = Edr_Focus_getEdr,
+    .visualQueueObjectUpdate = Layout_queueObjectUpdate,
+    .visualTraverseFocusableAreas = Edr_Layout_traverseFocusableAreas,
+    .visualUpdateThumbnailsForPage = Edr_Layout_updateThumbnailsForPage,
+    .searchInit = Edr_Layout_searchInit,
+    .searchStart = Edr_Layout_searchStart,
+    .search = Edr_Layout_search,
+    .searchStop = Edr_Layout_searchStop,
+    .searchGetResultInfo = Edr_Layout_searchGetResultInfo,
+    .searchSetCurrentListResult = Edr_Layout_searchSetCurrentListResult,
+    .searchGetText = Edr_Layout_searchGetText,
     .changeSetInitialise = Edr_ChangeSet_initialise,
     .changeSetFinalise = Edr_ChangeSet_finalise,
     .changeSetStartTransaction = Edr_ChangeSet_startTransaction,

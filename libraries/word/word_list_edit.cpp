@@ -1,7 +1,8 @@
 // List editing of .doc documents.
 #include "libraries/word/word_list_edit.h"
 
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit_context.h"
+#include "libraries/word/word_style.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/platform/memory/pal_mem.h"

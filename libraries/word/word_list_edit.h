@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit_context.h"
 #include "libraries/word/word_sprm.h"
 
 // What readOrSetSprmVal looks for and where the value goes: the modifier

@@ -12,6 +12,7 @@
 #include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/editing/edr_selection.h"
+#include "libraries/editing/word_edit.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
@@ -22,6 +23,7 @@
 #include "libraries/word/word_lists.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_records.h"
+#include "libraries/word/word_style.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"

@@ -24,7 +24,7 @@
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/files/url.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit_context.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/word/word_drawing.h"
 #include "libraries/word/word_list_edit.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/tests/edr_fixture.h"

@@ -10,7 +10,7 @@
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit_context.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/opc.h"

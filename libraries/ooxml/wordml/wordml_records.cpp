@@ -7,7 +7,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_privdata.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit_context.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/opc_rels.h"

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/opc.h"

@@ -3,7 +3,7 @@
 // style rules of the row group and of its cell groups.
 #include <string.h>
 
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"

@@ -7,7 +7,7 @@
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/word/export/word_export_internal.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "libraries/drawing/edr_picture.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"

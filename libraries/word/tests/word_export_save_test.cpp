@@ -47,7 +47,7 @@
 #include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/word/tests/ole_test_util.h"
 #include "libraries/word/word_doc_info.h"

@@ -10,7 +10,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/word/word_table.h"

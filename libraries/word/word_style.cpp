@@ -1,5 +1,5 @@
-// The Word edit context and style helpers; see word_edit.h.
-#include "libraries/editing/word_edit.h"
+// The Word style helpers; see word_style.h.
+#include "libraries/word/word_style.h"
 
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_sections.h"
@@ -10,19 +10,6 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
-
-int Word_Edit_create(Edr *document, Word_Edit **out) {
-  if (out == nullptr) return Error_MissingArgument;
-  *out = nullptr;
-  if (document == nullptr) return Error_MissingArgument;
-  Word_Edit *context = (Word_Edit *)Pal_Mem_calloc(1, sizeof *context);
-  if (context == nullptr) return Error_OutOfMemory;
-  context->document = document;
-  *out = context;
-  return 0;
-}
-
-void Word_Edit_destroy(Word_Edit *context) { Pal_Mem_free(context); }
 
 // Generated names already in the dictionary are passed over: the counter
 // moves on until a fresh one is found, so every rule gets a name of its own.
