@@ -3,9 +3,8 @@
 // A tone map is a 256-entry curve built from seven parameters and applied
 // to a bitmap through one table (or one per channel). The greyscale effect
 // holds three channel weights and the tables derived from them. The filter
-// stages (gamma, grey, desaturate) are the b5g6r5 span cores that fill
-// effects run while a figure is drawn; each has an in-place and a through
-// form computing the same pixels.
+// stages the colour filters run while a figure is drawn are the
+// rasteriser's (libraries/rasteriser/colour_stages.h).
 #pragma once
 
 #include <stddef.h>
@@ -50,22 +49,3 @@ void Grey_destroy(Grey_Effect *effect);
 // built: Grey_bitmap runs the clamping one when the weights sum above 1.0.
 void Grey_b5g6r5(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
 void Grey_b5g6r5_clamped(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
-
-/* ---- filter stages (b5g6r5 in and out; x and y unused) ------------------------------------- */
-
-void gamma_b5g6r5_b_thru(const void *input, ptrdiff_t inputStride, const void *curve, int32_t x,
-                         int32_t y, int32_t width, int32_t rows, void *output,
-                         ptrdiff_t outputStride);
-void gamma_b5g6r5_b_in_place(void *buffer, ptrdiff_t stride, const void *curve, int32_t x,
-                             int32_t y, int32_t width, int32_t rows);
-void Wasp_Filter_grey_b5g6r5_b_thru(const void *input, ptrdiff_t inputStride, const void *data,
-                                    int32_t x, int32_t y, int32_t width, int32_t rows,
-                                    void *output, ptrdiff_t outputStride);
-void Wasp_Filter_grey_b5g6r5_b_in_place(void *buffer, ptrdiff_t stride, const void *data,
-                                        int32_t x, int32_t y, int32_t width, int32_t rows);
-// data: null or a 32-bit amount 0-256 of the colour kept (0: plain grey).
-void Wasp_Filter_desaturate_b5g6r5_b_thru(const void *input, ptrdiff_t inputStride,
-                                          const void *data, int32_t x, int32_t y, int32_t width,
-                                          int32_t rows, void *output, ptrdiff_t outputStride);
-void Wasp_Filter_desaturate_b5g6r5_b_in_place(void *buffer, ptrdiff_t stride, const void *data,
-                                              int32_t x, int32_t y, int32_t width, int32_t rows);

@@ -1,9 +1,9 @@
 // The three colour filter effects and the gamma table builder.
 #include "libraries/rasteriser/colour_filter.h"
 
-#include "libraries/pixelcores/tonemap.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/colour_stages.h"
 #include "libraries/rasteriser/wasp_effect.h"
 #include "libraries/rasteriser/wasp_error.h"
 

@@ -7,6 +7,7 @@
 #include "libraries/pixelcores/tonemap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/colour_stages.h"
 #include "libraries/rasteriser/wasp_error.h"
 
 namespace {

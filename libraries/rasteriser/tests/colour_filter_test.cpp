@@ -2,10 +2,10 @@
 // the value and span filters.
 #include <gtest/gtest.h>
 
-#include "libraries/pixelcores/tonemap.h"
+#include "libraries/rasteriser/colour_filter.h"
+#include "libraries/rasteriser/colour_stages.h"
 #include "libraries/rasteriser/wasp_effect.h"
 #include "libraries/rasteriser/wasp_error.h"
-#include "libraries/rasteriser/colour_filter.h"
 
 namespace {
 
