@@ -69,6 +69,13 @@ struct HttpVeneer_CertInfo {
   uint32_t notAfter;
 };
 
+// Every exchange (connecting, the request, the answer to its last byte,
+// redirects and retries included) ends within "Quarel_HTTP_deadline"
+// seconds (default Http_DefaultDeadline, 0 none): an answer still coming
+// then fails with the receive timeout. Each wait for the peer is bounded
+// as well by the TCP layer's send and receive timers (the idle timeout).
+enum { Http_DefaultDeadline = 300 };
+
 // ---- The shared record.
 int HttpVeneer_initialise(Kelda_Context *ctx);
 void HttpVeneer_finalise(Kelda_Context *ctx);

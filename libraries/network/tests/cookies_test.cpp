@@ -214,7 +214,7 @@ TEST_F(CookieStore, DomainsMustMatchTheHost) {
 
 TEST_F(CookieStore, LookupsHonourSecurePathsAndExpiry) {
   ASSERT_EQ(Cookies_initialise(ctx), 0);
-  ASSERT_EQ(add("http://h.example.com/a/page", "s=1; Secure; Path=/"), 0);
+  ASSERT_EQ(add("https://h.example.com/a/page", "s=1; Secure; Path=/"), 0);
   ASSERT_EQ(add("http://h.example.com/a/page", "p=2; Path=/a"), 0);
   ASSERT_EQ(add("http://h.example.com/x.html", "root=3"), 0); // path "/"
   ASSERT_EQ(add("http://h.example.com/a/page", "old=4; Max-Age=10"), 0);
