@@ -46,10 +46,7 @@ protected:
     fs::create_directories(home / ".config" / "kelda");
     fs::create_directories(home / "Documents");
   }
-  // KELDA_PEERS_KEEP keeps the folder (and its screenshots) to look at.
-  void TearDown() override {
-    if (getenv("KELDA_PEERS_KEEP") == nullptr) KeldaTest_dropFolder(folder);
-  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
   // The settings file with these "name=value" lines.
   void properties(const std::vector<std::string> &lines) {
     std::string text = "[default]\r\n";
