@@ -200,9 +200,9 @@ void httpVeneer_applyDeadline(HttpVeneerRequest *req) {
 void httpVeneer_armDeadline(HttpVeneerRequest *req) {
   if (!req->deadlineOpen) {
     Kelda_Context *ctx = req->ctx;
-    uint32_t seconds = ctx->properties != nullptr
-                           ? Pal_Properties_getInt(ctx, ctx->properties, "Quarel_HTTP_deadline", Http_DefaultDeadline)
-                           : Http_DefaultDeadline;
+    uint32_t seconds = Http_DefaultDeadline;
+    if (ctx->properties != nullptr)
+      seconds = Pal_Properties_getInt(ctx, ctx->properties, "Quarel_HTTP_deadline", Http_DefaultDeadline);
     if (seconds > 0x7FFFFFFFu / 1000) seconds = 0x7FFFFFFFu / 1000;
     req->deadline = seconds > 0 ? Pal_ms_clock() + seconds * 1000 : 0;
     if (seconds > 0 && req->deadline == 0) req->deadline = 1;
