@@ -124,6 +124,8 @@ bool buildScene(int W, int H) {
     scene->record.explorer.explorerDashboard = 1;
     UE2Application_setUserData(scene->app, &scene->record);
     ok(UE2FileViewerNewsfeed_create(scene->app, &scene->record.newsfeed), "news reader");
+    // The gallery delivers its own news: the feed is never fetched.
+    if (scene->record.newsfeed != nullptr) scene->record.newsfeed->asked = 1;
   }
   scene->record.blades.screenWidth = W;
   scene->record.blades.screenHeight = H;

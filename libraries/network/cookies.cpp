@@ -1,6 +1,7 @@
 // The cookie store; see cookies.h.
 #include "libraries/network/cookies.h"
 
+#include <libpsl.h>
 #include <string.h>
 
 #include "libraries/files/file.h"
@@ -69,6 +70,7 @@ struct Cookies {
   Cookies_CacheSlot cache[CacheSlots];
   uint32_t stamp;
   uint32_t generation; // changes with every change of the entries
+  psl_ctx_t *suffixes;   // the public-suffix list (null: none could be read)
 };
 
 namespace {
@@ -576,6 +578,33 @@ bool hasLetter(const char *s) {
   return false;
 }
 
+// Whether a domain (no leading dot) is a public suffix, one under which
+// anyone may register a name ("com", "co.uk", "github.io"): no cookie may
+// be set for it. Without a list only names of one label count.
+bool publicSuffix(const psl_ctx_t *suffixes, const char *domain) {
+  size_t n = strlen(domain);
+  char *lowered = Cookies_cutAndAllocate(domain, domain + n);
+  if (lowered == nullptr) return true;
+  for (size_t i = 0; i < n; i++) lowered[i] = (char)lower((unsigned char)lowered[i]);
+  bool result = suffixes != nullptr ? psl_is_public_suffix2(suffixes, lowered, PSL_TYPE_ANY) != 0
+                                    : strchr(lowered, '.') == nullptr;
+  Pal_Mem_free(lowered);
+  return result;
+}
+
+// The rules of the __Secure- and __Host- name prefixes and of the Secure
+// attribute: a Secure cookie only from a secure address, a __Secure- one
+// only Secure, a __Host- one besides for the host alone (no Domain) and
+// the whole site (Path=/).
+bool prefixRulesHold(const Cookies_Parsed *p, bool secureOrigin) {
+  if (p->secure && !secureOrigin) return false;
+  if (casecmpN(p->name, "__Secure-", 9) == 0 && !p->secure) return false;
+  if (casecmpN(p->name, "__Host-", 7) == 0 &&
+      (!p->secure || p->domain != nullptr || p->path == nullptr || strcmp(p->path, "/") != 0))
+    return false;
+  return true;
+}
+
 uint32_t hashOfDomain(const char *domain, bool *ok) {
   const char *top = nullptr;
   *ok = Cookies_getTopDomain(domain, &top) != nullptr && top != nullptr;
@@ -845,6 +874,8 @@ int Cookies_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(c);
     return Error_OutOfMemory;
   }
+  // The newest of the library's own list and the system's.
+  c->suffixes = psl_latest(nullptr);
   lock(c);
   int err = Cookies_getFileUrl(ctx, "Quarel_cookiesPoliciesFile", "cpolicy.dat", &c->policyUrl);
   if (err == 0) err = Cookies_getFileUrl(ctx, "Quarel_cookiesIndexFile", "cindex.dat", &c->indexUrl);
@@ -855,6 +886,7 @@ int Cookies_initialise(Kelda_Context *ctx) {
     Url_destroy(c->indexUrl);
     Url_destroy(c->dataUrl);
     Pal_Thread_doMutexDestroy(&c->mutex);
+    psl_free(c->suffixes);
     Pal_Mem_free(c);
     return Error_OutOfMemory;
   }
@@ -962,6 +994,7 @@ int Cookies_finalise(Kelda_Context *ctx) {
   ctx->cookies = nullptr;
   unlock(c);
   Pal_Thread_doMutexDestroy(&c->mutex);
+  psl_free(c->suffixes);
   Pal_Mem_free(c);
   return 0;
 }
@@ -980,6 +1013,11 @@ int Cookies_add(Kelda_Context *ctx, const Url *url, const char *setCookieText, i
     Pal_Mem_free(host);
     return Cookies_Err_BadCookie;
   }
+  if (!prefixRulesHold(p, Url_getScheme(url) == Url_SchemeHttps)) {
+    Cookies_freeParsed(p);
+    Pal_Mem_free(host);
+    return Cookies_Err_BadCookie;
+  }
   // Domain.
   size_t hostLength = strlen(host);
   if (p->domain == nullptr) {
@@ -994,10 +1032,10 @@ int Cookies_add(Kelda_Context *ctx, const Url *url, const char *setCookieText, i
       if (n == -1 && d[0] == '.') match = casecmp(host, d + 1) == 0;
       else if (n >= 0 && endsWithCase(host, hostLength, d, dl)) match = n == 0 || d[0] == '.' || host[n - 1] == '.';
     }
-    int wanted = 0, found = 0;
-    const char *top = nullptr;
-    // A public ending ("co.uk", ".com") is no cookie's domain.
-    if (match && (Cookies_getTopDomainLabels(d, &top, &wanted, &found) == nullptr || found < wanted)) match = false;
+    // A public suffix ("co.uk", "github.io") is no cookie's domain, unless
+    // it is the host itself.
+    const char *bare = d[0] == '.' ? d + 1 : d;
+    if (match && casecmp(bare, host) != 0 && publicSuffix(c->suffixes, bare)) match = false;
     if (!match) {
       Cookies_freeParsed(p);
       Pal_Mem_free(host);

@@ -10,8 +10,14 @@
 // written before the text it stops naming is freed, so a crash between two
 // writes loses no cookie. Session cookies live in memory only. A small cache
 // keeps parsed persistent cookies. The store lives in the engine context's
-// cookies field and has its own mutex; nothing in the engine's start-up
-// opens it.
+// cookies field and has its own mutex; the engine's start list opens it
+// with the network's settings, and the HTTP client hands it every
+// Set-Cookie it receives and sends what it gives for each request.
+//
+// A Domain attribute that names a public suffix (Debian's list through
+// libpsl) other than the host itself is refused, as are a Secure cookie
+// from a plain address and cookies that break the rules of the __Secure-
+// and __Host- name prefixes.
 //
 // Expiry times are seconds since 1970 held in 64 bits and clamped to
 // 0xFFFFFFFF, the widest the index file holds; 0 means a session cookie.

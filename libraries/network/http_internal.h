@@ -167,6 +167,10 @@ struct HttpVeneerRequest {
   char *boundary;
   int multipart;
   int rangeRequests;
+  // The exchange's deadline (Pal_ms_clock; 0 none), armed when the request
+  // first goes out and open until its answer has been read to the end.
+  uint32_t deadline;
+  int deadlineOpen;
 };
 
 // ---- Shared helpers (http_request.cpp).
@@ -191,6 +195,11 @@ void reportRedirectionError(HttpVeneerRequest *req, int value, int status);
 // challenge header.
 void reportAuthenticationError(HttpVeneerRequest *req, int value);
 void notifyNetworkActivity(HttpVeneerRequest *req, int level, int value);
+// Starts the exchange's deadline ("Quarel_HTTP_deadline" seconds, 0 none)
+// unless one is running, and bounds the connection held by it.
+void httpVeneer_armDeadline(HttpVeneerRequest *req);
+// Bounds the connection held by the deadline of the exchange under way.
+void httpVeneer_applyDeadline(HttpVeneerRequest *req);
 
 // A growable text buffer; append never leaves it unterminated.
 struct HttpRequestBuffer {

@@ -6,6 +6,7 @@
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
 #include "libraries/network/cloud/oauth_client.h"
+#include "libraries/network/cookies.h"
 #include "libraries/network/http_internal.h"
 #include "libraries/network/navigator.h"
 #include "libraries/network/server_db.h"
@@ -190,6 +191,24 @@ void notifyNetworkActivity(HttpVeneerRequest *req, int level, int value) {
   }
   httpVeneer_notify(req, 8, level, value, 3);
   req->lastLevel = level;
+}
+
+void httpVeneer_applyDeadline(HttpVeneerRequest *req) {
+  if (req->conn != nullptr) Tcp_setDeadline(TcpBuffer_getConn(req->conn), req->deadlineOpen ? req->deadline : 0);
+}
+
+void httpVeneer_armDeadline(HttpVeneerRequest *req) {
+  if (!req->deadlineOpen) {
+    Kelda_Context *ctx = req->ctx;
+    uint32_t seconds = Http_DefaultDeadline;
+    if (ctx->properties != nullptr)
+      seconds = Pal_Properties_getInt(ctx, ctx->properties, "Quarel_HTTP_deadline", Http_DefaultDeadline);
+    if (seconds > 0x7FFFFFFFu / 1000) seconds = 0x7FFFFFFFu / 1000;
+    req->deadline = seconds > 0 ? Pal_ms_clock() + seconds * 1000 : 0;
+    if (seconds > 0 && req->deadline == 0) req->deadline = 1;
+    req->deadlineOpen = 1;
+  }
+  httpVeneer_applyDeadline(req);
 }
 
 /* ---- the shared record -------------------------------------------------------------------- */
@@ -652,6 +671,7 @@ int HttpVeneer_notifyManagedConnection(HttpVeneerRequest *req, int event) {
 void HttpVeneer_setConnection(HttpVeneerRequest *req, TcpBuffer *conn) {
   if (req == nullptr) return;
   req->conn = conn;
+  httpVeneer_applyDeadline(req);
   if (conn == nullptr) req->sentByCaller = req->requestWritten = 0;
   req->connSupplied = conn != nullptr;
 }
@@ -777,6 +797,7 @@ int HttpVeneer_connect(HttpVeneerRequest *req, int forceNew) {
     return err;
   }
   HttpVeneer_notifyManagedConnection(req, HttpVeneer_ConnChanged);
+  httpVeneer_applyDeadline(req);
   if (!isNew || !req->tls) return 0;
 
   if (req->ssl != nullptr) {
@@ -831,6 +852,7 @@ int HttpVeneer_connect(HttpVeneerRequest *req, int forceNew) {
 int HttpVeneer_sendRequest(HttpVeneerRequest *req, int readSize) {
   if (req == nullptr) return Http_Err_Missing;
   req->sentByCaller = 1;
+  httpVeneer_armDeadline(req);
   int err = HttpVeneer_connect(req, req->retry > 0);
   if (err == 0 && req->responseStart == -1 && !req->requestWritten) err = httpVeneer_makeReadRequest(req, readSize);
   if (err == 0) req->requestWritten = 1;
@@ -1020,6 +1042,17 @@ int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize) {
     httpVeneer_appendText(&b, req->referer);
     httpVeneer_appendText(&b, "\r\n");
   }
+  // The cookie store's cookies for the address (its policy may ask the
+  // host first), unless the caller wrote its own Cookie line.
+  if (req->ctx->cookies != nullptr && !customHas(req, "Cookie:")) {
+    char *cookies = Cookies_lookup(req->ctx, req->url, req->tls, 1, 0);
+    if (cookies != nullptr && cookies[0] != 0 && !httpVeneer_hasLineBreak(cookies, -1)) {
+      httpVeneer_appendText(&b, "Cookie: ");
+      httpVeneer_appendText(&b, cookies);
+      httpVeneer_appendText(&b, "\r\n");
+    }
+    Pal_Mem_free(cookies);
+  }
   uint64_t total = req->bodyLength;
   Attachments files;
   if (req->isPost) {
@@ -1150,6 +1183,7 @@ int HttpVeneer_seek(HttpVeneerRequest *req, int64_t pos) {
   req->readPos = pos;
   req->endOfData = 0;
   req->retry = 0;
+  req->deadlineOpen = 0;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
 #include "libraries/network/cloud/oauth_client.h"
+#include "libraries/network/cookies.h"
 #include "libraries/network/http_internal.h"
 #include "libraries/network/redirect_policy.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -198,14 +199,12 @@ int HttpVeneer_readHeaders(HttpVeneerRequest *req, int *retry) {
       return 0;
     }
     if (n == 0) {
-      if (req->headerLen >= 14 && memcmp(req->headerBuf, "HTTP", 4) == 0) {
-        err = headerAppend(req, '\n');
-        if (err == 0) err = headerAppend(req, '\n');
-        if (err != 0) return err;
-        req->headersComplete = 1;
-        return 0;
-      }
+      // Closed before the blank line: an answer cut short is no answer. A
+      // connection closed before any byte (a stale keep-alive one) is
+      // tried again.
+      bool partial = req->headerLen > 0;
       httpVeneer_killConnection(req, 1);
+      if (partial) return Tcp_Err_Closed;
       *retry = 1;
       return 0;
     }
@@ -323,6 +322,35 @@ static int findBoundary(HttpVeneerRequest *req) {
   return Http_Err_Protocol;
 }
 
+// Whether every Content-Length line of the header text (and every item of
+// a comma-separated one) gives the same value: an answer whose lengths
+// differ cannot be framed.
+static bool lengthsAgree(const char *t, int n) {
+  const char *first = nullptr;
+  int firstLength = 0;
+  for (int i = 0; i + 15 <= n; i++) {
+    if ((i > 0 && t[i - 1] != '\n') || !http_strncaseEQ(t + i, "content-length:", 15)) continue;
+    int p = i + 15;
+    for (;;) {
+      while (p < n && (blank(t[p]) || t[p] == ',')) p++;
+      if (p >= n || t[p] == '\r' || t[p] == '\n') break;
+      int start = p;
+      while (p < n && t[p] != ',' && t[p] != '\r' && t[p] != '\n') p++;
+      int end = p;
+      while (end > start && blank(t[end - 1])) end--;
+      while (end - start > 1 && t[start] == '0') start++; // 007 is 7
+      if (first == nullptr) {
+        first = t + start;
+        firstLength = end - start;
+      } else if (end - start != firstLength || memcmp(first, t + start, (size_t)firstLength) != 0) {
+        return false;
+      }
+    }
+    i = p;
+  }
+  return true;
+}
+
 int scanLengthAndEncoding(HttpVeneerRequest *req, int status) {
   int length = 0;
   const char *value = nullptr;
@@ -356,6 +384,7 @@ int scanLengthAndEncoding(HttpVeneerRequest *req, int status) {
   req->chunkRemain = 0;
   value = httpVeneer_headerValue(req, Hdr_TransferEncoding, &length);
   if (value != nullptr && length >= 7 && http_strncaseEQ(value, "chunked", 7)) req->chunked = req->readingChunkSize = 1;
+  if (!lengthsAgree(req->headerBuf, req->headerLen)) return Http_Err_Protocol;
   if (!req->boundedRange) {
     value = httpVeneer_headerValue(req, Hdr_ContentLength, &length);
     if (value != nullptr && !req->chunked) {
@@ -782,6 +811,55 @@ static bool sameOrigin(const Url *a, const Url *b) {
 
 static void limitDrain(HttpVeneerRequest *req);
 
+// 307 and 308 send the same request on, body and method kept.
+static bool keepsMethod(int status) { return status == 307 || status == 308; }
+
+// Whether a Location value's authority, when it has one, is a host and an
+// optional port of at most five digits below 65536. The parser of
+// addresses is lenient; a target it would make something of otherwise is
+// refused here.
+static bool locationParses(const char *t, int n) {
+  int p = 0;
+  if (n > 0 && ((t[0] >= 'a' && t[0] <= 'z') || (t[0] >= 'A' && t[0] <= 'Z'))) {
+    int q = 1;
+    while (q < n && ((t[q] >= 'a' && t[q] <= 'z') || (t[q] >= 'A' && t[q] <= 'Z') || (t[q] >= '0' && t[q] <= '9') ||
+                     t[q] == '+' || t[q] == '-' || t[q] == '.'))
+      q++;
+    if (q < n && t[q] == ':') p = q + 1;
+  }
+  if (!(p + 1 < n && t[p] == '/' && t[p + 1] == '/')) return true; // no authority
+  p += 2;
+  int end = p;
+  while (end < n && t[end] != '/' && t[end] != '?' && t[end] != '#' && t[end] != '\\') end++;
+  int host = p;
+  for (int i = p; i < end; i++)
+    if (t[i] == '@') host = i + 1;
+  int colon = -1;
+  if (host < end && t[host] == '[') {
+    int close = host;
+    while (close < end && t[close] != ']') close++;
+    if (close == end || close == host + 1) return false;
+    if (close + 1 < end && t[close + 1] != ':') return false;
+    if (close + 1 < end) colon = close + 1;
+  } else {
+    for (int i = host; i < end; i++)
+      if (t[i] == ':') {
+        if (colon >= 0) return false;
+        colon = i;
+      }
+    if ((colon >= 0 ? colon : end) == host) return false; // no host
+  }
+  if (colon < 0) return true;
+  int digits = end - colon - 1;
+  if (digits > 5) return false;
+  long port = 0;
+  for (int i = colon + 1; i < end; i++) {
+    if (t[i] < '0' || t[i] > '9') return false;
+    port = port * 10 + (t[i] - '0');
+  }
+  return digits == 0 || (port > 0 && port <= 65535);
+}
+
 // 0 to go on (the 3xx answer is the response), 1 followed (loop again), or
 // an error (828, 835, 836 when the caller is to act).
 static int redirect(HttpVeneerRequest *req, int status) {
@@ -799,6 +877,10 @@ static int redirect(HttpVeneerRequest *req, int status) {
     req->pendingRedirect = Http_Err_TooManyRedirects;
   }
   Url *target = nullptr;
+  if (req->pendingRedirect == 0 && !locationParses(value, n)) {
+    reportRedirectionError(req, 2, status);
+    req->pendingRedirect = Http_Err_RedirectRefused;
+  }
   if (req->pendingRedirect == 0) {
     char *text = httpVeneer_strndup(value, (size_t)n);
     if (text == nullptr) return Error_OutOfMemory;
@@ -814,8 +896,9 @@ static int redirect(HttpVeneerRequest *req, int status) {
       req->pendingRedirect = Http_Err_RedirectRefused;
     } else {
       Url_copyReferer(target, req->url);
-      int keepsPost = status == 307 && req->isPost;
-      if (!Event_validateRedirection(req->ctx, req->url, target, status, keepsPost))
+      // A POST is sent on only with the host's consent, whatever the status:
+      // as a POST for 307 and 308, as a GET for the others.
+      if (!Event_validateRedirection(req->ctx, req->url, target, status, req->isPost))
         req->pendingRedirect = Http_Err_RedirectRefused;
     }
   }
@@ -847,7 +930,7 @@ static int redirect(HttpVeneerRequest *req, int status) {
       Url_destroy(target);
       return Error_OutOfMemory;
     }
-    if (status == 307 && isPost) {
+    if (keepsMethod(status) && isPost) {
       unsigned char *bodyCopy = nullptr;
       if (bodyLength > 0) {
         bodyCopy = (unsigned char *)Pal_Mem_malloc(bodyLength);
@@ -869,7 +952,7 @@ static int redirect(HttpVeneerRequest *req, int status) {
         return Error_OutOfMemory;
       }
     }
-  } else if (status == 307 && isPost) {
+  } else if (keepsMethod(status) && isPost) {
     unsigned char *bodyCopy = bodyLength > 0 ? (unsigned char *)Pal_Mem_malloc(bodyLength) : nullptr;
     if (bodyLength > 0 && bodyCopy == nullptr) {
       Url_destroy(target);
@@ -926,6 +1009,30 @@ static void limitDrain(HttpVeneerRequest *req) {
   }
 }
 
+// Hands every Set-Cookie value of the answer to the cookie store, which
+// decides (and may ask the host) whether to keep it for the address the
+// answer came from.
+static void keepCookies(HttpVeneerRequest *req) {
+  if (req->ctx->cookies == nullptr || req->headerBuf == nullptr) return;
+  const char *t = req->headerBuf;
+  int n = req->headerLen;
+  for (int i = 0; i + 11 <= n; i++) {
+    if ((i > 0 && t[i - 1] != '\n') || !http_strncaseEQ(t + i, "set-cookie:", 11)) continue;
+    int p = i + 11;
+    while (p < n && blank(t[p])) p++;
+    int e = p;
+    while (e < n && t[e] != '\r' && t[e] != '\n') e++;
+    char *value = httpVeneer_strndup(t + p, (size_t)(e - p));
+    if (value == nullptr) {
+      Error_setIgnoreErrOom();
+      return;
+    }
+    Error_signalOomIfOom(Cookies_add(req->ctx, req->url, value, 1, 0));
+    Pal_Mem_free(value);
+    i = e;
+  }
+}
+
 static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t want, size_t *delivered,
                            size_t *rawCount) {
   *delivered = 0;
@@ -938,6 +1045,7 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
   HttpVeneerState *s = httpVeneer_state(req->ctx);
   for (;;) {
     int retry = 0;
+    httpVeneer_armDeadline(req);
     if (req->conn == nullptr) {
       if (req->sentByCaller && req->requestWritten) {
         req->requestWritten = 0;
@@ -976,6 +1084,7 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
       req->informational = 0;
       if (status == 404) httpVeneer_notify(req, 1, 2, 0, 3);
       req->status = status;
+      keepCookies(req);
       if (s != nullptr && s->recordServerProperties) {
         uint32_t props[2] = {(uint32_t)req->minor, req->minor > 0 && req->verdict != 1 ? 1u : 0u};
         bool viaProxy = req->proxied && !req->tls;
@@ -983,7 +1092,7 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
                                                             viaProxy ? req->proxyPort : req->port));
       }
       if (status == 304 || status == 412) req->conditionsMet = 0;
-      if (status == 301 || status == 302 || status == 303 || status == 307) {
+      if (status == 301 || status == 302 || status == 303 || keepsMethod(status)) {
         int r = redirect(req, status);
         if (r == 1) continue;
         if (r != 0) return r;
@@ -1141,6 +1250,11 @@ int HttpVeneer_read(HttpVeneerRequest *req, void *dst, size_t *length, size_t *r
     httpVeneer_killConnection(req, 1);
   *length = total;
   if (err != 0) return err;
+  if (req->endOfData && req->rangeCount == 0) {
+    // The answer has been read to its end: the next one has its own time.
+    req->deadlineOpen = 0;
+    httpVeneer_applyDeadline(req);
+  }
   return Pal_Thread_testShutdown(req->ctx) ? Error_Shutdown : 0;
 }
 

@@ -7,7 +7,14 @@
 // database, the credentials that worked and the engine-wide switches.
 //
 // Values written to the wire are refused (808) before anything is sent when
-// they hold CR, LF or NUL; credentials never reach the debug output.
+// they hold CR, LF or NUL; credentials never reach the debug output. With a
+// cookie store (cookies.h) every answer's Set-Cookie values go to it and
+// each request carries the Cookie line it gives for the address.
+//
+// A redirect of a POST is followed only when the host confirms it (307 and
+// 308 keep the method and body, the others become a GET); a Location whose
+// address does not parse ends the exchange with 836, and an answer whose
+// Content-Length values differ with 808.
 #pragma once
 
 #include <stddef.h>
@@ -68,6 +75,13 @@ struct HttpVeneer_CertInfo {
   uint32_t notBefore;
   uint32_t notAfter;
 };
+
+// Every exchange (connecting, the request, the answer to its last byte,
+// redirects and retries included) ends within "Quarel_HTTP_deadline"
+// seconds (default Http_DefaultDeadline, 0 none): an answer still coming
+// then fails with the receive timeout. Each wait for the peer is bounded
+// as well by the TCP layer's send and receive timers (the idle timeout).
+enum { Http_DefaultDeadline = 300 };
 
 // ---- The shared record.
 int HttpVeneer_initialise(Kelda_Context *ctx);

@@ -864,8 +864,15 @@ int NetMan_open(NetMan *nm, NetMan_Fetch **out, uint32_t *granted, NetMan_OpenRe
   if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &f->spaceSem, 0, 1);
   if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &f->headersSem, 0, 1);
   if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &f->doneSem, 0, 1);
+  if (err != 0) {
+    destroyFetch(f);
+    return err;
+  }
+  // The host brings the network up first (it may have to dial or join).
+  err = HttpVeneer_prepareConnection(ctx);
   if (err == 0) err = HttpVeneer_open(&f->req, f->url, r->mode, granted, ctx);
   if (err != 0) {
+    reportNetworkError(f, err);
     destroyFetch(f);
     return err;
   }

@@ -8,6 +8,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/time/pal_clock.h"
 
 struct TcpContext {
   unsigned lastNotified;
@@ -28,6 +29,7 @@ struct TcpConnection {
   volatile int notified;
   int readSinceWrite;
   unsigned inFlight; // the sequence number of the request in flight; 0: none
+  uint32_t deadline; // Pal_ms_clock instant no request waits past; 0: none
   Pal_Thread_Semaphore wait;
   TcpConnection *next;
 };
@@ -204,6 +206,20 @@ static unsigned request(QuarelTcpRequest *r, TcpConnection *c) {
       c->readSinceWrite = 0;
     }
   }
+  int64_t waitMs = (int64_t)seconds * 1000;
+  // The connection's deadline shortens the wait; once it has passed, a
+  // request that moves bytes times out before it is made.
+  bool bounded = c->deadline != 0 && r->requestType != QuarelTcpDestroyConnection &&
+                 r->requestType != QuarelTcpCloseConnection && !ctx->deterministicClock;
+  if (bounded) {
+    int32_t left = (int32_t)(c->deadline - Pal_ms_clock());
+    if (left <= 0) {
+      c->readSinceWrite = 0;
+      return r->requestStatus =
+                 r->requestType == QuarelTcpRead ? QuarelTcpRxTimeoutError : QuarelTcpTxTimeoutError;
+    }
+    if (waitMs <= 0 || left < waitMs) waitMs = left;
+  }
 
   c->inFlight = r->requestSeqNum;
   QuarelTcpReturnStatus answer = AlienTcp_request(r);
@@ -217,8 +233,8 @@ static unsigned request(QuarelTcpRequest *r, TcpConnection *c) {
   // The timeout runs only for a request the host has to wait for; armed
   // after the hand-over, it still covers the whole wait below.
   int timerId = 0;
-  if (seconds > 0 && ctx->events != nullptr) {
-    int err = Event_registerTimerFunctionRetId(ctx, ctx->events, seconds * 1000, 0, expire, c, &timerId);
+  if (waitMs > 0 && ctx->events != nullptr) {
+    int err = Event_registerTimerFunctionRetId(ctx, ctx->events, (uint32_t)waitMs, 0, expire, c, &timerId);
     if (err != 0) {
       Error_signalOomIfOom(err);
       AlienTcp_requestTerminate(r);
@@ -561,6 +577,10 @@ int Tcp_startSsl(TcpConnection *conn, const char *host, int port, const char *da
   certificateText(conn->handle, QuarelTcpSubjectAltNameDNSName, buffer, &status->subjectAltName);
   Pal_Mem_free(buffer);
   return 0;
+}
+
+void Tcp_setDeadline(TcpConnection *conn, uint32_t deadlineMs) {
+  if (conn != nullptr) conn->deadline = deadlineMs;
 }
 
 /* ---- network preparation ----------------------------------------------------------------- */

@@ -77,6 +77,11 @@ void Tcp_closeConnection(TcpConnection *conn);
 void Tcp_destroyConnection(TcpConnection *conn);
 void TcpConnection_destroy(TcpConnection *conn);
 int Tcp_prepareConnection(Kelda_Context *ctx);
+// Bounds every later request on the connection by an instant of the
+// millisecond clock (Pal_ms_clock): a request that would wait past it ends
+// with the send or receive timeout then, one made after it at once. 0
+// clears the bound. Null is ignored.
+void Tcp_setDeadline(TcpConnection *conn, uint32_t deadlineMs);
 int Tcp_waitForConnection(Kelda_Context *ctx, int port, TcpConnection **conn);
 QuarelTcpRequest *TcpRequest_create(void);
 void TcpRequest_destroy(QuarelTcpRequest *request);

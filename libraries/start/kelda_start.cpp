@@ -60,6 +60,7 @@
 #include "libraries/network/cloud/cloud_test.h"
 #include "libraries/network/cloud/google_docs_fss.h"
 #include "libraries/network/cloud/oauth_client.h"
+#include "libraries/network/cookies.h"
 #include "libraries/network/navigator.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/network/tcp.h"
@@ -138,9 +139,16 @@ int startTcp(Kelda_Context *ctx, const StartArgs *) {
   return 0;
 }
 void stopTcp(Kelda_Context *ctx, const StartArgs *) { Tcp_finalise(ctx); }
-int startNavigator(Kelda_Context *ctx, const StartArgs *) { return Navigator_initialise(ctx); }
-// The networking subsystem's settings and its cloud records.
+// The networking subsystem's settings, its cookie store (kept in the
+// "Cookies" folder, which follows the settings path) and its cloud records.
+int startNavigator(Kelda_Context *ctx, const StartArgs *) {
+  int err = Navigator_initialise(ctx);
+  if (err == 0) err = Cookies_initialise(ctx);
+  if (err != 0) Navigator_finalise(ctx);
+  return err;
+}
 void stopNavigator(Kelda_Context *ctx, const StartArgs *) {
+  Cookies_finalise(ctx);
   OAuthSigner_finalise(ctx);
   CloudTest_destroy(&ctx->cloudTest);
   GoogleDocsFss_Translate_destroy(ctx);

@@ -259,6 +259,7 @@ void UE2FileViewerNewsfeed_read(UE2FileViewerNewsfeed *r) {
     UE2Error_destroy(Dash_error(nullptr, "UE2FileViewerNewsfeed_fetch invalid params"));
     return;
   }
+  r->asked = 1;
   char url[1024];
   ExplorerHost *host = recordOf(r);
   UE2Error *e = host != nullptr ? host->newsfeedUrl(host, url, sizeof url)
@@ -271,6 +272,7 @@ UE2Error *UE2FileViewerNewsfeed_update(UE2FileViewerNewsfeed *r) {
   if (r == nullptr) return Dash_error(nullptr, "UE2FileViewerNewsfeed_update invalid params");
   DashboardNews *news = shownNews(r->application);
   if (news == nullptr) return nullptr;
+  if (!r->asked) UE2FileViewerNewsfeed_read(r);
   int32_t i = 0;
   for (Entry *e = r->entries; e != nullptr && i < DashboardNews_MaxItems; e = e->next, i++) {
     UE2Error *err = DashboardNews_updateEntry(news, i, e->id, e->link, e->image, e->textField);

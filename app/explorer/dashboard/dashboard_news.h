@@ -57,13 +57,15 @@ typedef struct UE2FileViewerNewsfeed {
   int32_t pendingCount;
   struct UE2Animation *animation; // stopped when the metadata arrives
   int32_t maxImageWidth, maxImageHeight; // "image.dashboard.news.item.dimensions"
+  int32_t asked; // the feed was asked for (once, when a news section first shows)
 } UE2FileViewerNewsfeed;
 
 struct UE2Error *UE2FileViewerNewsfeed_create(struct UE2Application *application, UE2FileViewerNewsfeed **out);
 // Starts reading the application's news feed; errors are dropped.
 void UE2FileViewerNewsfeed_read(UE2FileViewerNewsfeed *reader);
 // Gives the four newest entries to the dashboard's news section, when the
-// dashboard is enabled and has one.
+// dashboard is enabled and has one; the first time, it starts reading the
+// feed: nothing is fetched until something shows it.
 struct UE2Error *UE2FileViewerNewsfeed_update(UE2FileViewerNewsfeed *reader);
 void UE2FileViewerNewsfeed_destroy(UE2FileViewerNewsfeed *reader);
 

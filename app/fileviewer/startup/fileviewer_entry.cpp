@@ -785,12 +785,11 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     // The home screen starts on screen unless a document is about to open:
     // the dashboard when it is enabled, else the explorer.
     UE2Error *x = UE2FileViewerExplorer_initialise(UE2FileViewerApp_explorerHost(app));
-    // The dashboard's news: read once, kept for every dashboard shown later.
-    if (x == nullptr && app->explorer.explorerDashboard && app->newsfeed == nullptr) {
-      UE2Error *n = UE2FileViewerNewsfeed_create(application, &app->newsfeed);
-      if (n == nullptr) UE2FileViewerNewsfeed_read(app->newsfeed);
-      UE2Error_destroy(n);
-    }
+    // The dashboard's news: read once, when a dashboard first shows it (a
+    // document opened at the start fetches nothing), and kept for every
+    // dashboard shown later.
+    if (x == nullptr && app->explorer.explorerDashboard && app->newsfeed == nullptr)
+      UE2Error_destroy(UE2FileViewerNewsfeed_create(application, &app->newsfeed));
     if (x == nullptr && app->pendingOpenPath == nullptr)
       x = app->explorer.explorerDashboard
               ? startDashboard(app)

@@ -720,9 +720,16 @@ int AlienTcp_getPeerCertificate(AlienTcpConnection *alienTcpConnection, QuarelTc
   return 0;
 }
 
+static std::atomic<int> networkReady{1};
+
+void Tablet_Tcp_setNetworkReady(int ready) { networkReady = ready != 0; }
+
+// The network of this host is up whenever the process runs; a test may
+// have it answer that it could not be brought up.
 void AlienNetwork_prepareConnection(Alien_Context *alienContext) {
   if (alienContext == nullptr) return;
-  QuarelNetwork_connectionReady(alienContext->quarelContext, QuarelConnection_Ready);
+  QuarelNetwork_connectionReady(alienContext->quarelContext,
+                                networkReady ? QuarelConnection_Ready : QuarelConnection_Error);
 }
 
 void AlienNetwork_prepareConnectionTerminate(Alien_Context *alienContext) {

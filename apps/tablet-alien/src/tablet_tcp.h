@@ -15,3 +15,7 @@ void Tablet_Tcp_setTrustedCertificates(const char *caFile);
 // destroyed without waiting for their threads); 1 when
 // none is left within timeoutMs, else 0. For an orderly end of the process.
 int Tablet_Tcp_waitForConnectionsClosed(int timeoutMs);
+
+// Whether the host answers that the network is up when the engine asks it
+// to prepare one (default 1); 0 has it answer that it could not be.
+void Tablet_Tcp_setNetworkReady(int ready);

@@ -199,6 +199,11 @@ TEST_F(CookieStore, DomainsMustMatchTheHost) {
       {"http://evil.co.uk/", "c6=1; Domain=.co.uk", Cookies_Err_BadDomain},
       {"http://a.b.com/", "c7=1; Domain=.com", Cookies_Err_BadDomain},
       {"http://evil.co.uk/", "c8=1; Domain=evil.co.uk", 0},
+      {"http://me.github.io/", "p1=1; Domain=github.io", Cookies_Err_BadDomain},
+      {"http://me.blogspot.com/", "p2=1; Domain=.BLOGSPOT.com", Cookies_Err_BadDomain},
+      {"http://me.github.io/", "p3=1; Domain=me.github.io", 0},
+      {"http://a.b.ck/", "p4=1; Domain=b.ck", Cookies_Err_BadDomain}, // *.ck
+      {"http://a.www.ck/", "p5=1; Domain=www.ck", 0},                   // !www.ck
       {"http://10.0.0.1/", "c9=1; Domain=0.0.1", Cookies_Err_BadCookie},
       {"http://10.0.0.1/", "c10=1; Domain=.0.0.1", Cookies_Err_BadCookie},
       {"http://a.b.com/", "=novalue", Cookies_Err_BadCookie},
@@ -210,11 +215,37 @@ TEST_F(CookieStore, DomainsMustMatchTheHost) {
   EXPECT_EQ(lookup("http://b.com/"), "c1=1; c2=1");
   EXPECT_EQ(lookup("http://evil.co.uk/"), "c8=1");
   EXPECT_EQ(lookup("http://other.co.uk/"), "(none)");
+  EXPECT_EQ(lookup("http://me.github.io/"), "p3=1");
+  EXPECT_EQ(lookup("http://you.github.io/"), "(none)");
+}
+
+// Secure cookies only from secure addresses; the name prefixes hold their
+// cookies to their rules (whatever the case of the prefix).
+TEST_F(CookieStore, SecureCookiesAndNamePrefixesKeepTheirRules) {
+  ASSERT_EQ(Cookies_initialise(ctx), 0);
+  struct Case {
+    const char *url, *text;
+    int result;
+  } cases[] = {
+      {"http://h.example.com/", "s1=1; Secure", Cookies_Err_BadCookie},
+      {"https://h.example.com/", "s2=1; Secure", 0},
+      {"https://h.example.com/", "__Secure-a=1", Cookies_Err_BadCookie},
+      {"http://h.example.com/", "__Secure-b=1; Secure", Cookies_Err_BadCookie},
+      {"https://h.example.com/", "__Secure-c=1; Secure; Domain=example.com", 0},
+      {"https://h.example.com/", "__Host-d=1; Secure; Path=/", 0},
+      {"https://h.example.com/x/", "__Host-e=1; Secure", Cookies_Err_BadCookie},
+      {"https://h.example.com/", "__Host-f=1; Secure; Path=/x", Cookies_Err_BadCookie},
+      {"https://h.example.com/", "__Host-g=1; Secure; Path=/; Domain=h.example.com", Cookies_Err_BadCookie},
+      {"https://h.example.com/", "__host-h=1; Path=/", Cookies_Err_BadCookie},
+      {"https://h.example.com/", "__Hostess=1; Path=/", 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(add(c.url, c.text), c.result) << c.text;
+  EXPECT_EQ(lookup("https://h.example.com/", 1), "s2=1; __Secure-c=1; __Host-d=1; __Hostess=1");
 }
 
 TEST_F(CookieStore, LookupsHonourSecurePathsAndExpiry) {
   ASSERT_EQ(Cookies_initialise(ctx), 0);
-  ASSERT_EQ(add("http://h.example.com/a/page", "s=1; Secure; Path=/"), 0);
+  ASSERT_EQ(add("https://h.example.com/a/page", "s=1; Secure; Path=/"), 0);
   ASSERT_EQ(add("http://h.example.com/a/page", "p=2; Path=/a"), 0);
   ASSERT_EQ(add("http://h.example.com/x.html", "root=3"), 0); // path "/"
   ASSERT_EQ(add("http://h.example.com/a/page", "old=4; Max-Age=10"), 0);

@@ -10,6 +10,7 @@
 
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/files/url.h"
+#include "libraries/network/cookies.h"
 #include "libraries/network/http_veneer.h"
 #include "libraries/network/tests/host_jobs.h"
 #include "libraries/network/tests/http_server.h"
@@ -111,7 +112,8 @@ TEST_F(HttpClientTest, ResponsesAsTheServerWritesThem) {
       {"1 MB header block", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'h') + "\r\n\r\n", 808, "", 0},
       {"no header block", "plain bytes from an old server", 0, "plain bytes from an old server", 200},
       {"bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi", 0, "hi", 200},
-      {"closed before the blank line", "HTTP/1.1 200 OK\r\nX-A: b\r\n", 0, "", 200},
+      {"closed before the blank line", "HTTP/1.1 200 OK\r\nX-A: b\r\n", Tcp_Err_Closed, "", 0},
+      {"closed inside the status line", "HTTP/1.1 20", Tcp_Err_Closed, "", 0},
       {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(zipped.size()) +
                    "\r\n\r\n" + zipped,
        0, big, 200},
@@ -375,6 +377,131 @@ TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheirLimit) {
   EXPECT_EQ(headerOf(other.requests()[0], "X-Keep"), "1");
   EXPECT_EQ(get(server.url("/here"), withAuth).body, "same");
   EXPECT_EQ(headerOf(server.requests().back(), "Authorization"), "Bearer t0ken");
+}
+
+// Answers the client cannot frame or must not follow, over one server:
+// lengths that disagree, redirects of a POST (the host is asked, and with
+// no one answering refuses), a 308 followed as a 307, and targets whose
+// address does not parse. Each ends with its error after one request.
+TEST_F(HttpClientTest, AnswersThatCannotBeFramedOrFollowedEndInAnError) {
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string path = request.substr(request.find(' ') + 1, request.find(' ', request.find(' ') + 1) - request.find(' ') - 1);
+    auto moved = [](const std::string &status, const std::string &location) {
+      return reply("HTTP/1.1 " + status + " Moved\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+    };
+    if (path == "/two-lengths") return reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 11\r\n\r\nhello world");
+    if (path == "/length-list") return reply("HTTP/1.1 200 OK\r\nContent-Length: 5, 11\r\n\r\nhello world");
+    if (path == "/same-lengths") return reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 005\r\n\r\nhello");
+    for (const char *status : {"301", "302", "303", "307", "308"})
+      if (path == std::string("/s") + status) return moved(status, "/landed");
+    if (path == "/word-port") return moved("302", "http://127.0.0.1:abc/landed");
+    if (path == "/big-port") return moved("302", "http://127.0.0.1:99999/landed");
+    if (path == "/no-host") return moved("302", "http://:80/landed");
+    if (path == "/two-ports") return moved("302", "http://127.0.0.1:1:2/landed");
+    if (path == "/landed") return reply(ok("landed " + request.substr(0, request.find(' '))));
+    return reply(ok("other"));
+  });
+  auto post = [](Url *u) {
+    char *header = (char *)Pal_Mem_malloc(40);
+    strcpy(header, "Content-Type: text/plain\r\n");
+    auto *body = (unsigned char *)Pal_Mem_malloc(4);
+    memcpy(body, "data", 4);
+    Url_setPostBuffer(u, nullptr, header, body, 4);
+    Url_setMethod(u, 1);
+  };
+  struct Case {
+    const char *path;
+    bool post;
+    int err;
+    std::string body;
+    size_t requests;
+  } cases[] = {
+      {"/two-lengths", false, Http_Err_Protocol, "", 1},
+      {"/length-list", false, Http_Err_Protocol, "", 1},
+      {"/same-lengths", false, 0, "hello", 1},
+      {"/s301", true, Http_Err_RedirectRefused, "", 1},
+      {"/s302", true, Http_Err_RedirectRefused, "", 1},
+      {"/s303", true, Http_Err_RedirectRefused, "", 1},
+      {"/s307", true, Http_Err_RedirectRefused, "", 1},
+      {"/s308", true, Http_Err_RedirectRefused, "", 1},
+      {"/s303", false, 0, "landed GET", 2},
+      {"/s308", false, 0, "landed GET", 2},
+      {"/word-port", false, Http_Err_RedirectRefused, "", 1},
+      {"/big-port", false, Http_Err_RedirectRefused, "", 1},
+      {"/no-host", false, Http_Err_RedirectRefused, "", 1},
+      {"/two-ports", false, Http_Err_RedirectRefused, "", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.post ? " POST" : " GET"));
+    size_t before = server.requests().size();
+    Fetched r = c.post ? get(server.url(c.path), post) : get(server.url(c.path));
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(server.requests().size() - before, c.requests);
+  }
+}
+
+// Every exchange ends by its deadline: a server that sends its answer a
+// byte at a time, never pausing long enough for the idle timeout, is cut
+// off (its head or its body) with the receive timeout once the deadline
+// has passed; an answer that comes in time is not touched by it.
+TEST_F(HttpClientTest, ADrippingAnswerEndsAtTheExchangesDeadline) {
+  Pal_Properties_setInt(ctx, ctx->properties, "Quarel_HTTP_deadline", 1, 0);
+  const std::string head = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(4000, 's') + "\r\nContent-Length: 5\r\n\r\nhello";
+  const std::string body = std::string(4000, 'b');
+  ScriptServer server([&](const std::string &request, int, int) {
+    ScriptReply r;
+    if (request.rfind("GET /head", 0) == 0) r.bytes = head;
+    else if (request.rfind("GET /body", 0) == 0) r.bytes = ok(body);
+    else return reply(ok("quick"));
+    r.dripMs = 50; // 200 s for the whole answer
+    return r;
+  });
+  Fetched slowHead = get(server.url("/head"));
+  EXPECT_EQ(slowHead.err, Tcp_Err_ReceiveTimeout);
+  EXPECT_EQ(slowHead.body, "");
+  Fetched slowBody = get(server.url("/body"));
+  EXPECT_EQ(slowBody.err, Tcp_Err_ReceiveTimeout);
+  EXPECT_LT(slowBody.body.size(), body.size());
+  Fetched quick = get(server.url("/quick"));
+  EXPECT_EQ(quick.err, 0);
+  EXPECT_EQ(quick.body, "quick");
+}
+
+// The cookie store is reached: a cookie a server sets goes back to it on
+// the next request, and not to another host; a Secure or __Host- cookie
+// from a plain address and a cookie for a public suffix are not kept
+// (hosts under a public suffix reached through a loopback proxy).
+TEST_F(HttpClientTest, CookiesGoBackToTheirServerAndNeverToAPublicSuffix) {
+  run([&] { ASSERT_EQ(Cookies_initialise(ctx), 0); });
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string target = request.substr(request.find(' ') + 1, request.find(' ', request.find(' ') + 1) - request.find(' ') - 1);
+    std::string sent = headerOf(request, "Cookie");
+    if (target.find("/set") != std::string::npos)
+      return reply(ok("set", "Set-Cookie: sid=abc; Path=/\r\nSet-Cookie: sec=1; Secure\r\n"
+                             "Set-Cookie: __Host-h=1; Secure; Path=/\r\nSet-Cookie: wide=1; Domain=github.io\r\n"
+                             "Set-Cookie: own=1; Domain=a.github.io\r\nSet-Cookie: pub=1; Domain=.blogspot.com\r\n"));
+    return reply(ok(sent));
+  });
+  EXPECT_EQ(get(server.url("/set")).body, "set");
+  EXPECT_EQ(get(server.url("/next")).body, "sid=abc");
+  run([&] {
+    Url *u = Url_createFromUtf8(("https://127.0.0.1:" + std::to_string(server.port) + "/").c_str());
+    char *secure = Cookies_lookup(ctx, u, 1, 0, 0);
+    EXPECT_STREQ(secure, "sid=abc"); // neither sec nor __Host-h was kept
+    Pal_Mem_free(secure);
+    Url_destroy(u);
+  });
+
+  std::string proxy = "127.0.0.1:" + std::to_string(server.port);
+  setenv("http_proxy", proxy.c_str(), 1);
+  EXPECT_EQ(get("http://a.github.io/set").body, "set");
+  EXPECT_EQ(get("http://a.github.io/x").body, "sid=abc; own=1");
+  EXPECT_EQ(get("http://b.github.io/x").body, "<none>");
+  EXPECT_EQ(get("http://c.blogspot.com/set").body, "set");
+  EXPECT_EQ(get("http://d.blogspot.com/x").body, "<none>");
+  unsetenv("http_proxy");
+  run([&] { Cookies_finalise(ctx); });
 }
 
 TEST_F(HttpClientTest, LineBreaksInValuesRefuseTheRequestBeforeSending) {

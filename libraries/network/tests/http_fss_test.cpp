@@ -158,6 +158,12 @@ TEST_F(HttpFssTest, FileOpenReadsBodiesRedirectsAndStatus) {
 
 TEST_F(HttpFssTest, OfflineShutdownAndReenable) {
   ScriptServer server([](const std::string &, int, int) { return reply(ok("up")); });
+  // A host that cannot bring the network up fails the open before any
+  // connection is tried.
+  Tablet_Tcp_setNetworkReady(0);
+  EXPECT_EQ(readUrl(server.url("/a")).openErr, Tcp_Err_Prepare);
+  Tablet_Tcp_setNetworkReady(1);
+  EXPECT_EQ(server.accepted(), 0);
   go([&] { Fs_HttpFss_setOfflineMode(ctx, 1); });
   EXPECT_EQ(readUrl(server.url("/a")).openErr, 827);
   go([&] { Fs_HttpFss_setOfflineMode(ctx, 0); });
@@ -476,7 +482,7 @@ TEST_F(HttpFssTest, AFetchThatLeftItsChainAsksNothingOfIt) {
   ScriptServer server([](const std::string &request, int, int) {
     std::string path = request.substr(4, request.find(' ', 4) - 4);
     // A head that breaks off in a length with NULs in it.
-    static const char Cut[] = "HTTP/1.1 304 Found\r\nContent-Length: \x01\0\0=0.0.1:1/x";
+    static const char Cut[] = "HTTP/1.1 304 Found\r\nContent-Length: \x01\0\0=0.0.1:1/x\r\n\r\n";
     if (path == "/cut") return reply(std::string(Cut, sizeof Cut - 1), true);
     return reply(ok("body of " + path));
   });
@@ -508,7 +514,7 @@ TEST_F(HttpFssTest, AFetchThatLeftItsChainAsksNothingOfIt) {
 // the server).
 TEST_F(HttpFssTest, AFinishedFileAnswersWithoutAskingTheServerAgain) {
   ScriptServer server([](const std::string &, int, int) {
-    static const char Cut[] = "HTTP/1.1 304 Found\r\nContent-Length: \x01\0\0=0.0.1:1/x";
+    static const char Cut[] = "HTTP/1.1 304 Found\r\nContent-Length: \x01\0\0=0.0.1:1/x\r\n\r\n";
     return reply(std::string(Cut, sizeof Cut - 1), true);
   });
   Events e;
@@ -558,8 +564,9 @@ void watchUploads(Kelda_Context *, Event *e, void *, int *) {
 // Uploads: the files of a multipart body are streamed into their places
 // (never read into memory whole), the length announced counts them, a file
 // that cannot be opened is left out, and a body over the upload limit is
-// refused before anything is sent. A 307 answer to a POST sends the same
-// method and body again; 301, 302 and 303 make the next request a GET.
+// refused before anything is sent. A redirect of a POST is followed only
+// when the host says yes: 307 and 308 send the same method and body again;
+// 301, 302 and 303 make the next request a GET.
 TEST_F(HttpFssTest, UploadsStreamTheirFilesAndRedirectsKeepOrDropTheBody) {
   std::string big(100000, '\0');
   for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 7 + i / 4096);
@@ -581,7 +588,7 @@ TEST_F(HttpFssTest, UploadsStreamTheirFilesAndRedirectsKeepOrDropTheBody) {
 
   ScriptServer server([](const std::string &request, int, int) {
     std::string path = request.substr(request.find(' ') + 1, request.find(' ', request.find(' ') + 1) - request.find(' ') - 1);
-    for (int status : {301, 302, 303, 307})
+    for (int status : {301, 302, 303, 307, 308})
       if (path == "/to" + std::to_string(status))
         return reply("HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: /landed\r\nContent-Length: 0\r\n\r\n");
     return reply(ok("stored"));
@@ -665,7 +672,7 @@ TEST_F(HttpFssTest, UploadsStreamTheirFilesAndRedirectsKeepOrDropTheBody) {
     int status;
     const char *method;
     bool keepsBody;
-  } cases[] = {{307, "POST", true}, {303, "GET", false}, {302, "GET", false}, {301, "GET", false}};
+  } cases[] = {{307, "POST", true}, {308, "POST", true}, {303, "GET", false}, {302, "GET", false}, {301, "GET", false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.status);
     before = server.requests().size();
@@ -685,7 +692,7 @@ TEST_F(HttpFssTest, UploadsStreamTheirFilesAndRedirectsKeepOrDropTheBody) {
       EXPECT_EQ(lengthOf(landed), "<none>");
     }
   }
-  EXPECT_EQ(postRedirectsAsked, 1); // only the redirect that sends the body again asks
+  EXPECT_EQ(postRedirectsAsked, 5); // every redirect of a POST asks
   go([&] {
     Event_deregisterHandler(ctx->events, Event_Type_Confirmation, confirmPostRedirect, nullptr);
     Event_deregisterHandler(ctx->events, Event_Type_Notify, watchUploads, nullptr);

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@ struct ScriptReply {
   std::string bytes;
   bool close = false;
   bool stall = false; // keep the connection open without answering
+  int dripMs = 0;     // a slow peer: one byte at a time, this long apart
 };
 
 // A listening socket on 127.0.0.1 with a port of the system's choosing.
@@ -138,7 +140,13 @@ class ScriptServer {
       if (r.stall) continue;
       size_t off = 0;
       while (off < r.bytes.size()) {
-        ssize_t w = write(peer, r.bytes.data() + off, r.bytes.size() - off);
+        if (r.dripMs > 0) {
+          if (off > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.dripMs));
+          std::lock_guard<std::mutex> g(lock);
+          if (stopping) return;
+        }
+        size_t piece = r.dripMs > 0 ? 1 : r.bytes.size() - off;
+        ssize_t w = send(peer, r.bytes.data() + off, piece, MSG_NOSIGNAL);
         if (w <= 0) return;
         off += (size_t)w;
       }

@@ -1,0 +1,119 @@
+// The viewer against loopback servers, through the host's own entry,
+// headless, with a settings file of the test's own: a server that sends
+// its answer a byte at a time, never pausing long enough for the idle
+// timeout, is cut off at the exchange's deadline (a setting, short here)
+// and the load ends with its error on screen; a document opened from the
+// command line fetches no news, which is read only once a dashboard shows
+// it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "libraries/core/tests/support/test_folder.h"
+#include "libraries/network/tests/http_server.h"
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeUtf16(const fs::path &path, const std::string &text) {
+  std::ofstream f(path, std::ios::binary);
+  f.put((char)0xFF);
+  f.put((char)0xFE);
+  for (char c : text) {
+    f.put(c);
+    f.put(0);
+  }
+}
+
+double grey(uint32_t c) { return ((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3.0; }
+
+class ViewerPeers : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kelda-viewer-peers-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    home = folder / "home";
+    fs::create_directories(home / ".config" / "kelda");
+    fs::create_directories(home / "Documents");
+  }
+  void TearDown() override { KeldaTest_dropFolder(folder); }
+  // The settings file with these "name=value" lines.
+  void properties(const std::vector<std::string> &lines) {
+    std::string text = "[default]\r\n";
+    for (const std::string &l : lines) text += l + "\r\n";
+    writeUtf16(home / ".config" / "kelda" / "property.dat", text);
+  }
+  // Runs the viewer on the script's lines, on document when one is given;
+  // the first wait ends once the document's load has ended.
+  ViewerRun run(const std::string &lines, const std::string &document) {
+    std::ofstream(folder / "script") << lines << "0 exit\n";
+    std::vector<std::string> args = {"--headless", "--script", (folder / "script").string()};
+    if (!document.empty()) args.push_back(document);
+    return ViewerRun_exec(KELDA_START_VIEWER, args,
+                          {"HOME=" + home.string(), "TZ=UTC", "KELDA_DIRECTORY=/",
+                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_LOADED_IDLE=1"});
+  }
+  fs::path folder, home;
+};
+
+TEST_F(ViewerPeers, AnAnswerSentByteByByteEndsTheLoadAtItsDeadline) {
+  // The whole answer would take 400 s.
+  ScriptServer server([](const std::string &, int, int) {
+    ScriptReply r;
+    r.bytes = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(2000, 's') +
+              "\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello";
+    r.dripMs = 200;
+    return r;
+  });
+  properties({"Quarel_HTTP_deadline=3", "News_feedEndpoint=http://127.0.0.1:1/news"});
+  const std::string url = server.url("/slow.txt");
+  ViewerRun r = run("0 wait idle 60000\n0 screenshot " + (folder / "error.png").string() + "\n", url);
+  // The load ended (the wait is far shorter than the answer) with an
+  // error, and the viewer says so with its failure status.
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 3) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loading " + url), 1) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), 0) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: error "), 1) << r.out;
+  EXPECT_EQ(server.requests().size(), 1u);
+  // The error sheet: its light face at the bottom, the darkened surround
+  // above it.
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "error.png").string(), &shot)) << r.out;
+  EXPECT_GT(grey(shot.at(shot.width / 2, shot.height - 60)), 200.0);
+  EXPECT_LT(grey(shot.at(shot.width / 2, 100)), 100.0);
+  EXPECT_EQ(OpenHarness_ocr((folder / "error.png").string(), 24, shot.height - 138, 600, 40),
+            "The document could not be opened.");
+}
+
+TEST_F(ViewerPeers, NewsIsFetchedOnlyWhenADashboardShowsIt) {
+  ScriptServer news([](const std::string &, int, int) {
+    return reply(ok("<?xml version='1.0'?><feed xmlns='http://www.w3.org/2005/Atom'><title>N</title><id>urn:n</id>"
+                    "<updated>2024-05-20T10:00:00Z</updated></feed>",
+                    "Content-Type: application/atom+xml\r\n"));
+  });
+  properties({"News_feedEndpoint=" + news.url("/news")});
+  std::ofstream(home / "Documents" / "note.txt") << "A note opened from the command line.\n";
+  ViewerRun named = run("0 wait idle 60000\n", (home / "Documents" / "note.txt").string());
+  EXPECT_TRUE(WIFEXITED(named.status) && WEXITSTATUS(named.status) == 0) << named.out;
+  EXPECT_EQ(OpenHarness_count(named.out, "FileViewer: loaded "), 1) << named.out;
+  EXPECT_EQ(news.requests().size(), 0u) << ::testing::PrintToString(news.requests());
+
+  // Started without a document, the dashboard shows the news: it is read.
+  ViewerRun bare = run("0 wait idle 60000\n", "");
+  EXPECT_TRUE(WIFEXITED(bare.status) && WEXITSTATUS(bare.status) == 0) << bare.out;
+  ASSERT_GE(news.requests().size(), 1u) << bare.out;
+  EXPECT_EQ(news.requests()[0].rfind("GET /news/", 0), 0u) << news.requests()[0];
+}
+
+} // namespace
