@@ -3,7 +3,7 @@
 #include "libraries/edr/cde.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/docview/edr_thumbnailer.h"
 #include "libraries/start/kelda_start.h"
 #include "ui/component/component_util.h"
 
