@@ -2,6 +2,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/ierror.h"
 
@@ -151,6 +152,18 @@ void UE2Error_destroy(UE2Error *error) {
     Pal_Mem_free(error->file);
   }
   Pal_Mem_free(error);
+}
+
+void UE2Error_reportAt(UE2Error *error, const char *where, const char *file, int line) {
+  if (error == nullptr) return;
+  int number = 0;
+  char *text = nullptr;
+  UE2Error_getNumber(error, &number);
+  UE2Error_getError(error, &text);
+  Debug_printf("%s (%s:%d): error 0x%x%s%s\n", where != nullptr ? where : "?", file != nullptr ? file : "?", line,
+               (unsigned)number, text != nullptr ? ": " : "", text != nullptr ? text : "");
+  Pal_Mem_free(text);
+  UE2Error_destroy(error);
 }
 
 int UE2Error_initialise(UE2ClientContext *client) {

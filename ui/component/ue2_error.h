@@ -84,6 +84,11 @@ void UE2Error_getLocation(UE2Error *error, char **file, int *line);
 // Frees an error; null, the sentinel and a client's preallocated error are
 // left alone.
 void UE2Error_destroy(UE2Error *error);
+// For an error the caller does not act on: writes its number and text, with
+// where (a function's name) and the caller's file and line, to the debug
+// output, then frees it as UE2Error_destroy does. Null writes nothing.
+void UE2Error_reportAt(UE2Error *error, const char *where, const char *file, int line);
+#define UE2Error_report(error) UE2Error_reportAt((error), __func__, __FILE__, __LINE__)
 
 // 1 when the client's preallocated error was made, else 0.
 int UE2Error_initialise(UE2ClientContext *client);

@@ -8,6 +8,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "ui/component/ierror.h"
 #include "ui/component/tests/registry_fixture.h"
 
@@ -126,6 +127,23 @@ TEST_F(ClientErrors, NullErrorsAndOutParametersGiveTheDefaults) {
   EXPECT_EQ(component, 0u);
   UE2Error_destroy(e);
   UE2Error_destroy(nullptr);
+}
+
+// An error nobody acts on is written to the debug output, with where it was
+// dropped, and freed; a null one writes nothing.
+TEST_F(ClientErrors, AReportedErrorReachesTheDebugOutputAndIsFreed) {
+  std::string seen;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &seen);
+  UE2Error_report(nullptr);
+  EXPECT_EQ(seen, "");
+  UE2Error_report(UE2Error_create(&client, 0, UE2Error_InvalidHandle, "no such control", nullptr));
+  UE2Error_report(UE2Error_createOutOfMemory(&client)); // the preallocated one stays
+  Pal_Debug_setCapture(nullptr, nullptr);
+  EXPECT_NE(seen.find("TestBody"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("ue2_error_test.cpp:"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("error 0x10000002: no such control"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("error 0x10000001"), std::string::npos) << seen;
+  EXPECT_NE(client.noMemError, nullptr);
 }
 
 } // namespace
