@@ -667,7 +667,7 @@ int PDFDisplay_PageNumber(PDFFile *pdf, int32_t n) {
     int flushErr = PDFGenerate_TextFlush(pdf, in);
     if (flushErr == 0) flushErr = PDFGenerate_PathFlush(pdf, in);
     if (flushErr != 0) PDFFile_ignoreError(pdf, flushErr);
-    if (contentErr != PDF_Error_Shutdown) {
+    if (contentErr != Error_Shutdown) {
       if (contentErr != 0) PDFFile_ignoreError(pdf, contentErr);
       if (popErr != 0) PDFFile_ignoreError(pdf, popErr);
       int annotErr = drawAnnotations(pdf, in, pageObject);

@@ -32,7 +32,14 @@ enum {
   PDF_Error_BadStream = Error_Pdf + 55,        // 5943 missing stream, bad /Filter or contents
   PDF_Error_UnknownFilter = Error_Pdf + 58,    // 5946 a filter outside the named four
   PDF_Error_UnknownOperator = Error_Pdf + 67,  // 5955
+  PDF_Error_LeftOver = Error_Pdf + 68,         // 5956 more operands than the operator takes
+  PDF_Error_StackFull = Error_Pdf + 69,        // 5957 more operands than the interpreter's stack holds
+  PDF_Error_TooFew = Error_Pdf + 70,           // 5958 an operator given too few operands
+  PDF_Error_NoSavedState = Error_Pdf + 73,     // 5961 Q without its q
+  PDF_Error_LineCap = Error_Pdf + 74,          // 5962 a line cap outside 0-2
+  PDF_Error_LineJoin = Error_Pdf + 75,         // 5963 a line join outside 0-2
   PDF_Error_NoWhitePoint = Error_Pdf + 80,     // 5968 a Lab space without /WhitePoint
+  PDF_Error_BadTJ = Error_Pdf + 81,            // 5969 a TJ array element neither number nor string
   PDF_Error_UnknownFontType = Error_Pdf + 82,  // 5970 a font /Subtype not known
   PDF_Error_Syntax = Error_Pdf + 83,           // 5971 syntax, caps, loops
   PDF_Error_UnsupportedColourSpace = Error_Pdf + 84, // 5972

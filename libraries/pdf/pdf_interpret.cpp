@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "libraries/edr/edr_properties.h"
+#include "libraries/pdf/pdf_error.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_font.h"
 #include "libraries/pdf/pdf_image.h"

@@ -24,17 +24,6 @@ enum {
   PDFInterpret_MaxKeptSpaces = 32 // colour spaces written out in the content, kept while colours use them
 };
 
-enum {
-  PDF_Error_LeftOver = 5956,
-  PDF_Error_StackFull = 5957,
-  PDF_Error_TooFew = 5958,
-  PDF_Error_NoSavedState = 5961,
-  PDF_Error_LineCap = 5962,
-  PDF_Error_LineJoin = 5963,
-  PDF_Error_BadTJ = 5969,
-  PDF_Error_Shutdown = 51
-};
-
 typedef struct PDFGState {
   float ctm[6];
   int32_t ctmKind;
