@@ -244,9 +244,9 @@ int SimpleContext_loadDocument(SimpleLib *lib, SimpleDocument *doc, Url *url, in
 int SimpleContext_loadNewDocument(SimpleLib *lib, void *view, Url *url, int flags, int loadFlags) {
   SimpleDocument *doc = nullptr;
   int err = 0;
-  if (flags & 0x8) {
+  if (flags & SimpleLib_Load_NewSlot) {
     err = SimpleDocument_create(lib, &doc);
-    if (err == 0 && !(flags & 0x10)) SimpleDocument_setCurrent(doc);
+    if (err == 0 && !(flags & SimpleLib_Load_NotCurrent)) SimpleDocument_setCurrent(doc);
   } else {
     doc = SimpleDocument_fromQuarelView(lib, view);
     if (doc == nullptr) err = SimpleLib_Err_NoSuchView;
@@ -266,7 +266,8 @@ int SimpleContext_loadNewDocument(SimpleLib *lib, void *view, Url *url, int flag
     SimpleControl_completeOperations(doc, 2);
     SimpleZoomInfo_resetPoint(lib);
     uint16_t *fragment = nullptr;
-    if (shown != nullptr && url != shown && !(flags & 0x6) && Url_cmpEquivalent(shown, url) &&
+    const int noAnchorJump = SimpleLib_Load_CacheRule4 | SimpleLib_Load_CacheRule3;
+    if (shown != nullptr && url != shown && !(flags & noAnchorJump) && Url_cmpEquivalent(shown, url) &&
         Url_extractSegment(url, 16, &fragment) == 0 && fragment != nullptr) {
       AppSimple_panToAnchorDestination(lib, doc, doc->doc, fragment, url, 0);
       Pal_Mem_free(fragment);
@@ -276,7 +277,10 @@ int SimpleContext_loadNewDocument(SimpleLib *lib, void *view, Url *url, int flag
     Pal_Mem_free(fragment);
     static const struct {
       int flag, rule;
-    } rules[] = {{0x1, 5}, {0x20, 2}, {0x2, 4}, {0x4, 3}};
+    } rules[] = {{SimpleLib_Load_CacheRule5, 5},
+                 {SimpleLib_Load_HistoryReload, 2},
+                 {SimpleLib_Load_CacheRule4, 4},
+                 {SimpleLib_Load_CacheRule3, 3}};
     for (const auto &r : rules)
       if (flags & r.flag) Url_setCacheRule(url, r.rule);
     Url_setIdentifier(url, SimpleDocument_toQuarelView(doc));
@@ -314,7 +318,8 @@ void SimpleContext_historyReloadFn(Kelda_Context *, int, void *data, const char 
     Error_setIgnoreErrOom();
     return;
   }
-  if (SimpleContext_loadNewDocument(lib, SimpleDocument_toQuarelView(doc), url, 0x20, 1) == Error_OutOfMemory)
+  if (SimpleContext_loadNewDocument(lib, SimpleDocument_toQuarelView(doc), url, SimpleLib_Load_HistoryReload, 1) ==
+      Error_OutOfMemory)
     Error_setIgnoreErrOom();
 }
 

@@ -123,7 +123,9 @@ int SimpleLib_loadDocument(SimpleLib *lib, void *view, Url *url, int flags, int 
   SimpleLib_EntryLock guard(lib);
   if (ask) {
     Url *about = url;
-    int type = url != nullptr ? ((flags & 0x8) ? 0x10002 : 0x10000) : 0x10005;
+    int type = url == nullptr                      ? SimpleLib_Transition_Reload
+               : (flags & SimpleLib_Load_NewSlot) ? SimpleLib_Transition_NewView
+                                                  : SimpleLib_Transition_Load;
     if (url == nullptr) {
       SimpleDocument *doc = docOf(lib, view);
       about = doc != nullptr ? SimpleDocument_getUrl(doc) : nullptr;
@@ -298,7 +300,7 @@ void runReload(Quarel_Context *core, void *arg) {
   SimpleLib *lib = SimpleContext_self(core);
   SimpleDocument *doc = SimpleDocument_fromSessionKey(lib, r->key);
   if (doc != nullptr) {
-    int err = SimpleLib_loadDocument(lib, SimpleDocument_toQuarelView(doc), r->url, 0x20, 0);
+    int err = SimpleLib_loadDocument(lib, SimpleDocument_toQuarelView(doc), r->url, SimpleLib_Load_HistoryReload, 0);
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
     r->url = nullptr; // the load took it
   }

@@ -72,9 +72,28 @@ CommonDispman *SimpleLib_getCommonDispman(SimpleLib *lib);
 
 /* ---- loading and documents -------------------------------------------------- */
 
+// The load flags. The cache rules go on the request's Url in the order 5,
+// 2, 4, 3, a later one replacing an earlier; rules 4 and 3 also keep a URL of
+// the shown document from jumping to its anchor instead of loading.
+enum {
+  SimpleLib_Load_CacheRule5 = 0x1,
+  SimpleLib_Load_CacheRule4 = 0x2,
+  SimpleLib_Load_CacheRule3 = 0x4,
+  SimpleLib_Load_NewSlot = 0x8,      // open in a new document slot (a new view)
+  SimpleLib_Load_NotCurrent = 0x10,  // with NewSlot: leave the current slot current
+  SimpleLib_Load_HistoryReload = 0x20 // cache rule 2: a reload from the history
+};
+
+// The types of the question the application is asked before a load: a
+// load, a load into a new view, a reload.
+enum {
+  SimpleLib_Transition_Load = 0x10000,
+  SimpleLib_Transition_NewView = 0x10002,
+  SimpleLib_Transition_Reload = 0x10005
+};
+
 // Takes url over (null: reload the slot's own URL). flags are the load
-// flags (0x8 new slot, 0x10 not current, 0x1/0x2/0x4/0x20 cache rules);
-// ask non-zero asks the application first.
+// flags above; ask non-zero asks the application first.
 int SimpleLib_loadDocument(SimpleLib *lib, void *view, struct Url *url, int flags, int ask);
 int SimpleLib_loadDocumentFromFilename(SimpleLib *lib, void *view, const char *name, int flags,
                                        int ask);

@@ -110,7 +110,8 @@ void documentLink(SimpleLib *lib, SimpleDocument *doc, Edr *edr, Edr_TransitionE
   int loadFlag = 0;
   if (flags & Flag_Refresh) {
     Url *source = nullptr;
-    if (Edr_getSourceUrl(edr, &source) == 0 && source != nullptr && Url_cmp(source, copy, Url_All) == 0) loadFlag = 0x4;
+    if (Edr_getSourceUrl(edr, &source) == 0 && source != nullptr && Url_cmp(source, copy, Url_All) == 0)
+      loadFlag = SimpleLib_Load_CacheRule3;
     Url_destroy(source);
   }
   ignoreOom(SimpleContext_loadNewDocument(lib, SimpleDocument_toQuarelView(doc), copy, loadFlag, flags));
