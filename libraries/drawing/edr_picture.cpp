@@ -18,6 +18,7 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
@@ -27,12 +28,10 @@
 
 namespace {
 
-int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
-
 // a * b in 16.16, rounded to nearest.
 int32_t mulFixed(int32_t a, int32_t b) {
   int64_t p = (int64_t)a * b;
-  return clamp32(p >= 0 ? (p + 0x8000) >> 16 : -((-p + 0x8000) >> 16));
+  return Pal_saturate32(p >= 0 ? (p + 0x8000) >> 16 : -((-p + 0x8000) >> 16));
 }
 
 // a / b in 16.16, rounded to nearest; 1.0 when b is 0.
@@ -40,7 +39,7 @@ int32_t divFixed(int32_t a, int32_t b) {
   if (b == 0) return 0x10000;
   int64_t n = (int64_t)a * 0x10000;
   int64_t q = (n + (((n < 0) != (b < 0)) ? -(int64_t)(b < 0 ? -b : b) / 2 : (b < 0 ? -b : b) / 2)) / b;
-  return clamp32(q);
+  return Pal_saturate32(q);
 }
 
 int32_t lengthOf(const Edr_StyleRule *rule, int32_t type) {
@@ -146,8 +145,12 @@ int resizeOne(Edr *doc, Edr_Obj obj, void *data) {
   } else if (t == Edr_ObjectType_Path) {
     Wasp_Path *path = (Wasp_Path *)Edr_getPathData(obj);
     // Relative to the old origin, scaled, then placed at the new one.
-    Wasp_Transform m = {r->sx, 0, 0, r->sy, clamp32((int64_t)r->newX - mulFixed(r->oldX, r->sx)),
-                        clamp32((int64_t)r->newY - mulFixed(r->oldY, r->sy))};
+    Wasp_Transform m = {r->sx,
+                        0,
+                        0,
+                        r->sy,
+                        Pal_saturate32((int64_t)r->newX - mulFixed(r->oldX, r->sx)),
+                        Pal_saturate32((int64_t)r->newY - mulFixed(r->oldY, r->sy))};
     if (path != nullptr) err = Wasp_Path_transform(path, path, &m);
   }
   Edr_writeUnlockDocument(doc);
@@ -254,7 +257,7 @@ void Edr_Obj_fitPictureToPage(int32_t pixelWidth, int32_t pixelHeight, int32_t p
                               int32_t *width, int32_t *height) {
   *width = *height = 0;
   if (pixelWidth <= 0 || pixelHeight <= 0) return;
-  int32_t w = clamp32((int64_t)pixelWidth * 65536 / 96), h = clamp32((int64_t)pixelHeight * 65536 / 96);
+  int32_t w = Pal_saturate32((int64_t)pixelWidth * 65536 / 96), h = Pal_saturate32((int64_t)pixelHeight * 65536 / 96);
   if (pageWidth <= 0 || pageHeight <= 0) {
     *width = w;
     *height = h;
@@ -489,7 +492,7 @@ int Edr_Obj_getPictureOriginalSize(Edr *doc, Edr_Obj picture, int32_t *width, in
   Edr_Obj_releaseHandle(doc, obj);
   if (err != 0) return err;
   int32_t resolution = info.resolution > 0 ? info.resolution : 96;
-  *width = clamp32((int64_t)info.width * 65536 / resolution);
-  *height = clamp32((int64_t)info.height * 65536 / resolution);
+  *width = Pal_saturate32((int64_t)info.width * 65536 / resolution);
+  *height = Pal_saturate32((int64_t)info.height * 65536 / resolution);
   return 0;
 }

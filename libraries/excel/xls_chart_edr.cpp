@@ -20,6 +20,7 @@
 #include "libraries/formula/ssheet_edr.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -77,15 +78,13 @@ struct Builder {
   }
 };
 
-int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
-
 // A box in 1/4000 of the chart box as {x, y, w, h} of the chart's units.
 void scaleBox(const int32_t in[4], const int32_t chartBox[4], int32_t out[4]) {
   int64_t w = (int64_t)chartBox[2] - chartBox[0], h = (int64_t)chartBox[3] - chartBox[1];
-  out[0] = clamp32(in[0] * w / 4000);
-  out[1] = clamp32(in[1] * h / 4000);
-  out[2] = clamp32(in[2] * w / 4000);
-  out[3] = clamp32(in[3] * h / 4000);
+  out[0] = Pal_saturate32(in[0] * w / 4000);
+  out[1] = Pal_saturate32(in[1] * h / 4000);
+  out[2] = Pal_saturate32(in[2] * w / 4000);
+  out[3] = Pal_saturate32(in[3] * h / 4000);
 }
 
 // The stroke of a line format: none draws transparent.
@@ -372,15 +371,15 @@ void build(Builder &b, Edr_Obj parent, Chart *chart) {
   if (b.err == 0) b.err = addChartPalette(rule, chart->palette);
   b.install(chartObj, rule);
   b.saveData(chartObj, chart->offset, chart->length);
-  int32_t height = clamp32((int64_t)chart->box[3] - chart->box[1]);
+  int32_t height = Pal_saturate32((int64_t)chart->box[3] - chart->box[1]);
   // The plot area.
   Chart_AxisGroup *g = &chart->primary;
   int32_t position[4] = {g->x, g->y, g->width, g->height}, p[4];
   scaleBox(position, chart->box, p);
   Edr_Obj plot = b.add(chartObj, Edr_Chart_Object_PlotArea);
   rule = b.newRule();
-  Edr_Chart_Box pb = {p[0], p[1], clamp32((int64_t)p[0] + (p[2] < 0 ? -(int64_t)p[2] : p[2])),
-                      clamp32((int64_t)p[1] + (p[3] < 0 ? -(int64_t)p[3] : p[3]))};
+  Edr_Chart_Box pb = {p[0], p[1], Pal_saturate32((int64_t)p[0] + (p[2] < 0 ? -(int64_t)p[2] : p[2])),
+                      Pal_saturate32((int64_t)p[1] + (p[3] < 0 ? -(int64_t)p[3] : p[3]))};
   if (g->x == 0 && g->y == 0 && g->width == 0 && g->height == 0) pb = {0, 0, chartBox.x1 - chartBox.x0, height};
   Edr_Style_Color ps = strokeOf(chart->plotArea.line), pf = fillOf(chart->plotArea.area);
   if (b.err == 0) b.err = Edr_Chart_configureObjectAsBox(rule, &pb, &ps, &pf, chart->plotArea.fill, nullptr);
@@ -397,7 +396,7 @@ void build(Builder &b, Edr_Obj parent, Chart *chart) {
       size = DefaultFontSize;
       b.deferred = BadRecord;
     }
-    int32_t box[4] = {q[0], 0, clamp32((int64_t)q[0] + q[2]), q[1] / 3};
+    int32_t box[4] = {q[0], 0, Pal_saturate32((int64_t)q[0] + q[2]), q[1] / 3};
     addText(b, chartObj, Edr_Chart_Object_Title, box, Edr_StyleV_Left, Edr_StyleV_Center, size, 0, chart->title);
   }
   // The chart type.
@@ -472,7 +471,7 @@ void build(Builder &b, Edr_Obj parent, Chart *chart) {
   // The series.
   for (uint32_t i = 0; i < chart->seriesCount && b.err == 0; i++) addChartSeries(b, chartObj, chart, i);
   // Axis titles, in the room below and beside the plot area.
-  int32_t s = clamp32((int64_t)height - q[3] - q[1]);
+  int32_t s = Pal_saturate32((int64_t)height - q[3] - q[1]);
   int32_t size = s < 30002 && s / 2 != 0 ? s / 2 : DefaultFontSize;
   if (s / 2 == 0 && defaulted && ((g->category && g->category->title) || (g->value && g->value->title)))
     b.deferred = BadRecord;
@@ -484,10 +483,11 @@ void build(Builder &b, Edr_Obj parent, Chart *chart) {
     int32_t r = text->rotation > 90 ? 90 - text->rotation : text->rotation;
     int32_t box[4];
     if (i == 0) {
-      box[0] = q[0], box[1] = clamp32((int64_t)q[1] + q[3]), box[2] = clamp32((int64_t)q[0] + q[2]), box[3] = height;
+      box[0] = q[0], box[1] = Pal_saturate32((int64_t)q[1] + q[3]), box[2] = Pal_saturate32((int64_t)q[0] + q[2]),
+      box[3] = height;
       addText(b, chartObj, Edr_Chart_Object_AxisTitle, box, Edr_StyleV_Center, Edr_StyleV_Center, size, r, text);
     } else {
-      box[0] = 0, box[1] = q[1], box[2] = q[0], box[3] = clamp32((int64_t)q[1] + q[3]);
+      box[0] = 0, box[1] = q[1], box[2] = q[0], box[3] = Pal_saturate32((int64_t)q[1] + q[3]);
       addText(b, chartObj, Edr_Chart_Object_AxisTitle, box, Edr_StyleV_Left, Edr_StyleV_Center, size, r, text);
     }
   }
@@ -496,7 +496,7 @@ void build(Builder &b, Edr_Obj parent, Chart *chart) {
     const Chart_Legend *l = chart->legend;
     int32_t in[4] = {l->x, l->y, l->width, l->height}, lb[4];
     scaleBox(in, chart->box, lb);
-    Edr_Chart_Box box = {lb[0], lb[1], clamp32((int64_t)lb[0] + lb[2]), clamp32((int64_t)lb[1] + lb[3])};
+    Edr_Chart_Box box = {lb[0], lb[1], Pal_saturate32((int64_t)lb[0] + lb[2]), Pal_saturate32((int64_t)lb[1] + lb[3])};
     Edr_Obj legend = b.add(chartObj, Edr_Chart_Object_Legend);
     rule = b.newRule();
     Edr_Style_Color ls = strokeOf(l->frame.line), lf = fillOf(l->frame.area);
@@ -533,8 +533,8 @@ int Excel_insertChartSheet(Edr *doc, void *root, Chart *chart, Excel_Reader *rea
   CompactTable_Worksheet *record = nullptr;
   int err = CompactTable_Workbook_addChart(reader->workbook, name, &record);
   if (err == 0) err = CompactTable_Worksheet_setVisibility(record, Visibility[visibility]);
-  int32_t width = clamp32((int64_t)chart->box[2] - chart->box[0]);
-  int32_t height = clamp32((int64_t)chart->box[3] - chart->box[1]);
+  int32_t width = Pal_saturate32((int64_t)chart->box[2] - chart->box[0]);
+  int32_t height = Pal_saturate32((int64_t)chart->box[3] - chart->box[1]);
   if (err == 0 && reader->styleSheet == nullptr)
     err = SSheet_Edr_createStyleSheet(reader->context, doc, width, 7000, nullptr, nullptr, &reader->styleSheet);
   if (err == 0) err = Edr_Obj_setGroupStyle(doc, (Edr_Obj)root, SSheet_Style_Document);

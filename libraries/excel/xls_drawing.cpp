@@ -12,6 +12,7 @@
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/powerpoint/escher/escher_emit.h"
 #include "libraries/rasteriser/transform.h"
@@ -36,8 +37,6 @@ constexpr uint32_t MaximumSubstreamDepth = 4;
 
 
 int streamError(int err) { return err == 3600 || err == 3602 || err == 3604 ? 17 : err; }
-
-int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 int readBody(Ole_stream *stream, uint8_t *body, uint32_t length) {
   return length == 0 ? 0 : streamError(Ole_stream_readGeneric(stream, body, length));
@@ -496,18 +495,18 @@ enum {
   PropLineColor = 0x01C0
 };
 
-int32_t emuToUnits(uint32_t emu) { return clamp32(((int64_t)(int32_t)emu * 65536 + 457200) / 914400); }
+int32_t emuToUnits(uint32_t emu) { return Pal_saturate32(((int64_t)(int32_t)emu * 65536 + 457200) / 914400); }
 
 void subtractTextMargins(BoundingBox *box, const Escher_Properties *props) {
   const Escher_Property *p;
   p = Escher_Properties_findProp(PropTextLeft, props);
-  box->x0 = clamp32((int64_t)box->x0 + (p != nullptr ? emuToUnits(p->value.number) : 1310));
+  box->x0 = Pal_saturate32((int64_t)box->x0 + (p != nullptr ? emuToUnits(p->value.number) : 1310));
   p = Escher_Properties_findProp(PropTextTop, props);
-  box->y0 = clamp32((int64_t)box->y0 + (p != nullptr ? emuToUnits(p->value.number) : 655));
+  box->y0 = Pal_saturate32((int64_t)box->y0 + (p != nullptr ? emuToUnits(p->value.number) : 655));
   p = Escher_Properties_findProp(PropTextRight, props);
-  box->x1 = clamp32((int64_t)box->x1 - (p != nullptr ? emuToUnits(p->value.number) : 1310));
+  box->x1 = Pal_saturate32((int64_t)box->x1 - (p != nullptr ? emuToUnits(p->value.number) : 1310));
   p = Escher_Properties_findProp(PropTextBottom, props);
-  box->y1 = clamp32((int64_t)box->y1 - (p != nullptr ? emuToUnits(p->value.number) : 655));
+  box->y1 = Pal_saturate32((int64_t)box->y1 - (p != nullptr ? emuToUnits(p->value.number) : 655));
 }
 
 // The style name of a workbook font for text boxes, made on first use.
@@ -718,10 +717,10 @@ int Excel_anchorToBox(const CompactTable *table, const uint8_t *a, uint32_t leng
     for (uint32_t k = l + 1; k <= r; k++) between += s->columnWidths[k];
     x1 = ox + after + between + (int64_t)(1024 - leftOff) * columnWidth(s, l) / 1024;
   }
-  box->x0 = clamp32(x0);
-  box->y0 = clamp32(y0);
-  box->x1 = clamp32(x1);
-  box->y1 = clamp32(y1);
+  box->x0 = Pal_saturate32(x0);
+  box->y0 = Pal_saturate32(y0);
+  box->x1 = Pal_saturate32(x1);
+  box->y1 = Pal_saturate32(y1);
   return 0;
 }
 

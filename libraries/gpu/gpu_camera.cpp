@@ -11,8 +11,6 @@ const int32_t One = 0x10000;
 const int32_t Min32 = INT32_MIN;
 const int32_t Max32 = INT32_MAX;
 
-int32_t clamp32(int64_t v) { return v < Min32 ? Min32 : v > Max32 ? Max32 : (int32_t)v; }
-
 // Floor and ceiling of a / b for b > 0.
 int64_t floorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -39,7 +37,7 @@ int Camera_create(Camera **out, const Vector *eye, int32_t width, int32_t height
   Vector target = {0, 0, 0, 0}, up = {0, One, 0, 0};
   Camera_setViewMatrix(c, eye, &target, &up);
   Camera_setProjectionMatrix(c, 45, (int32_t)(((int64_t)height * 65536) / width), One, 100 * One);
-  Camera_setViewportMatrix(c, 0, 0, clamp32((int64_t)width * 65536), clamp32((int64_t)height * 65536));
+  Camera_setViewportMatrix(c, 0, 0, Pal_saturate32((int64_t)width * 65536), Pal_saturate32((int64_t)height * 65536));
   *out = c;
   return 0;
 }
@@ -81,7 +79,7 @@ void Camera_setProjectionMatrix(Camera *camera, int32_t fieldOfView, int32_t asp
   int32_t f = fd >= 2147483647.0 ? Max32 : fd <= -2147483648.0 ? Min32 : (int32_t)fd;
   p.m[0] = fix16_mul(f, aspect);
   p.m[5] = f;
-  int32_t q = clamp32(((int64_t)farZ * 65536) / ((int64_t)farZ - nearZ));
+  int32_t q = Pal_saturate32(((int64_t)farZ * 65536) / ((int64_t)farZ - nearZ));
   p.m[10] = q;
   p.m[11] = One;
   p.m[14] = -fix16_mul(q, nearZ);
@@ -111,8 +109,8 @@ void Camera_project(const Camera *camera, const Vector *point, int32_t *outX, in
   Matrix_multiplyVector64(point, &m, &r);
   int32_t x = 0, y = 0;
   if (r.w > 0) {
-    x = clamp32(r.x / r.w);
-    y = clamp32(r.y / r.w);
+    x = Pal_saturate32(r.x / r.w);
+    y = Pal_saturate32(r.y / r.w);
   }
   if (outX) *outX = x;
   if (outY) *outY = y;
@@ -129,13 +127,14 @@ void Camera_deproject(const Camera *camera, int32_t sx, int32_t sy, Vector *out)
   int64_t fy = (((int64_t)sy * 65536 - ((int64_t)v.m[13] + v.m[5])) * 65536) / (-2 * (int64_t)v.m[5]);
   // fy is the fraction of the height below the top edge, which projects
   // from normalised y = +1.
-  Vector n = {clamp32(2 * fx - One), clamp32(One - 2 * fy), clamp32(2 * (int64_t)camera->nearZ - One), One};
+  Vector n = {Pal_saturate32(2 * fx - One), Pal_saturate32(One - 2 * fy),
+              Pal_saturate32(2 * (int64_t)camera->nearZ - One), One};
   Vector p;
   Matrix_multiplyVector(&n, &inv, &p);
   if (p.w == 0) return;
-  out->x = clamp32(((int64_t)p.x * 65536) / p.w);
-  out->y = clamp32(((int64_t)p.y * 65536) / p.w);
-  out->z = clamp32(((int64_t)p.z * 65536) / p.w);
+  out->x = Pal_saturate32(((int64_t)p.x * 65536) / p.w);
+  out->y = Pal_saturate32(((int64_t)p.y * 65536) / p.w);
+  out->z = Pal_saturate32(((int64_t)p.z * 65536) / p.w);
   out->w = One;
 }
 
@@ -217,8 +216,8 @@ BoundingBox3D *BoundingBox3D_scale(BoundingBox3D *box, int32_t s) {
   int32_t *mins[3] = {&box->min.x, &box->min.y, &box->min.z};
   int32_t *maxs[3] = {&box->max.x, &box->max.y, &box->max.z};
   for (int i = 0; i < 3; i++) {
-    *mins[i] = clamp32(floorDiv((int64_t)*mins[i] * s, 65536));
-    *maxs[i] = clamp32(ceilDiv((int64_t)*maxs[i] * s, 65536));
+    *mins[i] = Pal_saturate32(floorDiv((int64_t)*mins[i] * s, 65536));
+    *maxs[i] = Pal_saturate32(ceilDiv((int64_t)*maxs[i] * s, 65536));
   }
   return box;
 }
@@ -274,6 +273,6 @@ int BoundingBox3D_rayIntersect(const Vector *origin, const Vector *direction, in
     if (far < tmax) tmax = far;
     if (tmax < tmin || tmax < 0 || maxDistance < tmin) return 0;
   }
-  if (out) *out = clamp32(tmin);
+  if (out) *out = Pal_saturate32(tmin);
   return 1;
 }

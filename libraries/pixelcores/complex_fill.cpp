@@ -10,6 +10,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/screen.h"
@@ -38,10 +39,6 @@ void do_evict(Kelda_Context *owner, ImageCache_Entry *entry) {
 }
 
 inline int64_t absI(int64_t v) { return v < 0 ? -v : v; }
-inline int32_t clamp32(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v;
-}
-
 // v × f in 16.16, rounded to nearest.
 inline int64_t mulRound(int64_t v, int64_t f) { return (int64_t)(((__int128)v * f + 0x8000) >> 16); }
 
@@ -53,14 +50,14 @@ inline int64_t mulRound(int64_t v, int64_t f) { return (int64_t)(((__int128)v * 
 void scaleBy(const Wasp_Transform &in, int64_t f, Wasp_Transform *t, int64_t *fineX,
              int64_t *fineY) {
   const int64_t f8 = f * 256;
-  t->a = clamp32(mulRound(mulRound(in.a, f8), 0x100));
-  t->b = clamp32(mulRound(mulRound(in.b, f8), 0x100));
-  t->c = clamp32(mulRound(mulRound(in.c, f8), 0x100));
-  t->d = clamp32(mulRound(mulRound(in.d, f8), 0x100));
+  t->a = Pal_saturate32(mulRound(mulRound(in.a, f8), 0x100));
+  t->b = Pal_saturate32(mulRound(mulRound(in.b, f8), 0x100));
+  t->c = Pal_saturate32(mulRound(mulRound(in.c, f8), 0x100));
+  t->d = Pal_saturate32(mulRound(mulRound(in.d, f8), 0x100));
   *fineX = mulRound(in.tx, f8);
   *fineY = mulRound(in.ty, f8);
-  t->tx = clamp32(*fineX >> 8);
-  t->ty = clamp32(*fineY >> 8);
+  t->tx = Pal_saturate32(*fineX >> 8);
+  t->ty = Pal_saturate32(*fineY >> 8);
 }
 
 // The fields both description kinds share, with what differs.

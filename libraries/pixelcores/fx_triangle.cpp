@@ -4,6 +4,7 @@
 #include "libraries/pixelcores/fx_triangle.h"
 #include "libraries/pixelcores/fx_textured.h"
 #include "libraries/pixelcores/fxcore.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/wasp_cpu.h"
 
 namespace {
@@ -38,10 +39,6 @@ void swapCorners(FX_TriSetup *s, int i, int j) {
   unsigned f = s->edgeFlags;
   unsigned swapped = (f & ~(a | b)) | ((f & a) ? b : 0) | ((f & b) ? a : 0);
   s->edgeFlags = swapped;
-}
-
-inline int32_t clamp32(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v;
 }
 
 // Wrapping 64-bit arithmetic: corrupt corners give wrong pixels, never
@@ -278,7 +275,7 @@ void FX_Tri_drawColStencilBuf(const FX_TriSetup *s, const FX_TriTarget *t) {
 // bits) is strictly less than the stored 16.16 value, which it replaces.
 static inline bool depthPass(int64_t depth, int32_t *stored) {
   if (depth >= (int64_t)*stored * 65536) return false;
-  *stored = clamp32(depth >> 16);
+  *stored = Pal_saturate32(depth >> 16);
   return true;
 }
 

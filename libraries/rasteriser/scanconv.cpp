@@ -5,6 +5,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/edgebuffer.h"
 #include "libraries/rasteriser/figure.h"
@@ -20,13 +21,9 @@ int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
 int64_t max64(int64_t a, int64_t b) { return a > b ? a : b; }
 int64_t abs64(int64_t a) { return a < 0 ? -a : a; }
 
-int32_t clamp32(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v;
-}
-
 // a x b in 16.16, clamped where fix16_mul would wrap (a wide stroke must not
 // turn into a negative one).
-int32_t mulClamped(int32_t a, int32_t b) { return clamp32(((int64_t)a * b) >> 16); }
+int32_t mulClamped(int32_t a, int32_t b) { return Pal_saturate32(((int64_t)a * b) >> 16); }
 
 /* ---- counting pass ------------------------------------------------------------------------ */
 
@@ -501,7 +498,7 @@ int Wasp_Path_prepare(const Wasp_Figure *figure, Wasp_Screen *screen, int32_t or
       if (a > big) big = a;
     }
     uint32_t m = ceilLog2(big ? big : 1);
-    int32_t fs = clamp32((int64_t)((((uint64_t)1 << m) * factor) >> 16));
+    int32_t fs = Pal_saturate32((int64_t)((((uint64_t)1 << m) * factor) >> 16));
     Wasp_Stroke record = figure->shape.path.stroke;
     record.width = mulClamped(record.width, fs);
     record.mitreLimit = mulClamped(record.mitreLimit, fs);
@@ -510,10 +507,10 @@ int Wasp_Path_prepare(const Wasp_Figure *figure, Wasp_Screen *screen, int32_t or
     if ((record.flags & 1) && record.width < 256) record.width = 256;
     t.tx = mulClamped(t.tx, fs);
     t.ty = mulClamped(t.ty, fs);
-    Wasp_Transform_scale(&t, clamp32((int64_t)1 << (32 - m)));
-    BoundingBox box = {clamp32(-(int64_t)originX * 256), clamp32(-(int64_t)originY * 256),
-                       clamp32(((int64_t)screen->colour.width - originX) * 256),
-                       clamp32(((int64_t)screen->colour.height - originY) * 256)};
+    Wasp_Transform_scale(&t, Pal_saturate32((int64_t)1 << (32 - m)));
+    BoundingBox box = {Pal_saturate32(-(int64_t)originX * 256), Pal_saturate32(-(int64_t)originY * 256),
+                       Pal_saturate32(((int64_t)screen->colour.width - originX) * 256),
+                       Pal_saturate32(((int64_t)screen->colour.height - originY) * 256)};
     BoundingBox_transformInverse(&box, &t);
     int64_t k = record.width < 0 ? -(int64_t)record.width : record.width; // either side
     uint32_t join = (record.flags >> 1) & 3, startCap = (record.flags >> 3) & 3,
@@ -521,7 +518,8 @@ int Wasp_Path_prepare(const Wasp_Figure *figure, Wasp_Screen *screen, int32_t or
     if (join == Wasp_Stroke_Join_Mitre) k = max64(k, ((int64_t)record.mitreLimit + 1) >> 1);
     if (startCap == Wasp_Stroke_Cap_Triangle || endCap == Wasp_Stroke_Cap_Triangle)
       k = max64(k, max64(record.triangleHalfBase, record.triangleLength));
-    box = {clamp32(box.x0 - k), clamp32(box.y0 - k), clamp32(box.x1 + k), clamp32(box.y1 + k)};
+    box = {Pal_saturate32(box.x0 - k), Pal_saturate32(box.y0 - k), Pal_saturate32(box.x1 + k),
+           Pal_saturate32(box.y1 + k)};
     Wasp_Path_clear(work);
     work->resolution = source->resolution;
     const Wasp_Transform scale = {fs, 0, 0, fs, 0, 0};
@@ -529,20 +527,20 @@ int Wasp_Path_prepare(const Wasp_Figure *figure, Wasp_Screen *screen, int32_t or
     if (err) return err;
     source = work;
   }
-  t.tx = clamp32((int64_t)t.tx + (int64_t)originX * 256);
-  t.ty = clamp32((int64_t)t.ty + (int64_t)originY * 256);
+  t.tx = Pal_saturate32((int64_t)t.tx + (int64_t)originX * 256);
+  t.ty = Pal_saturate32((int64_t)t.ty + (int64_t)originY * 256);
   err = Wasp_Path_transform(work, source, &t);
   if (err) return err;
   BoundingBox raw;
   Wasp_Path_getRawBoundingBox(nullptr, work, &raw);
-  BoundingBox box = {raw.x0 >> 8, raw.y0 >> 8, clamp32(((int64_t)raw.x1 + 255) >> 8),
-                     clamp32(((int64_t)raw.y1 + 255) >> 8)};
+  BoundingBox box = {raw.x0 >> 8, raw.y0 >> 8, Pal_saturate32(((int64_t)raw.x1 + 255) >> 8),
+                     Pal_saturate32(((int64_t)raw.y1 + 255) >> 8)};
   if (raw.x0 > raw.x1 || raw.y0 > raw.y1) box = {0, 0, 0, 0}; // no points
   BoundingBox_intersect(clip, &box);
   if (pathBox) *pathBox = box;
   prepared->shape[0] = (uintptr_t)work;
   prepared->shape[4] = (uintptr_t)(intptr_t)((int64_t)clip->x0 - box.x0);
-  Wasp_Path_translate(work, clamp32(-(int64_t)box.x0 * 256), clamp32(-(int64_t)clip->y0 * 256));
+  Wasp_Path_translate(work, Pal_saturate32(-(int64_t)box.x0 * 256), Pal_saturate32(-(int64_t)clip->y0 * 256));
   return 0;
 }
 
@@ -554,8 +552,8 @@ int Wasp_EdgeBuffer_prepare(const Wasp_Figure *figure, Wasp_Screen *screen, int3
   int level = figure->shape.edgeBuffer.level;
   if (level < 0 || level > 3) return Error_BadArgument;
   int64_t top = (int64_t)originY + (e->y >> 8);
-  BoundingBox box = {clamp32((int64_t)originX + e->x0), clamp32(top),
-                     clamp32((int64_t)originX + e->x1), clamp32(top + (e->count >> level))};
+  BoundingBox box = {Pal_saturate32((int64_t)originX + e->x0), Pal_saturate32(top),
+                     Pal_saturate32((int64_t)originX + e->x1), Pal_saturate32(top + (e->count >> level))};
   BoundingBox_intersect(clip, &box);
   if (bufferBox) *bufferBox = box;
   prepared->shape[0] = (uintptr_t)e;
@@ -586,7 +584,7 @@ int Wasp_Path_getRenderBox(void *context, const Wasp_Figure *figure, int32_t res
     if (a > big) big = a;
   }
   if (big == 0) return Error_Wasp_PathUnusable;
-  int32_t fs = clamp32((int64_t)((factor * big) >> 16));
+  int32_t fs = Pal_saturate32((int64_t)((factor * big) >> 16));
   Wasp_Stroke record = figure->shape.path.stroke;
   record.width = mulClamped(record.width, fs);
   record.mitreLimit = mulClamped(record.mitreLimit, fs);
@@ -598,7 +596,7 @@ int Wasp_Path_getRenderBox(void *context, const Wasp_Figure *figure, int32_t res
   if (err || box->x0 > box->x1 || box->y0 > box->y1) return err;
   t.tx = mulClamped(t.tx, fs);
   t.ty = mulClamped(t.ty, fs);
-  int32_t inverse = clamp32((int64_t)(((uint64_t)1 << 32) / big));
+  int32_t inverse = Pal_saturate32((int64_t)(((uint64_t)1 << 32) / big));
   const Wasp_Transform shrink = {inverse, 0, 0, inverse, 0, 0};
   Wasp_Transform_update(&t, &shrink);
   BoundingBox_transform(box, &t);
@@ -670,7 +668,7 @@ int Wasp_EdgeBuffer_createFromPath(Wasp_EdgeBuffer **out, const Wasp_Figure *fig
       }
     }
   }
-  e->y = clamp32((int64_t)box.y0 * 256);
+  e->y = Pal_saturate32((int64_t)box.y0 * 256);
   e->x0 = box.x0;
   e->x1 = box.x1;
   screen->buffers[0] = nullptr; // the block now belongs to the edge buffer

@@ -248,7 +248,7 @@ void SimpleControl_panToPixel(SimpleLib *lib, SimpleDocument *doc, int px, int p
   // 64-bit: positions beyond 32,767 pixels keep their value.
   int64_t x = (r / 2 - (int64_t)px * 65536) / r;
   int64_t y = (r / 2 + (int64_t)py * 65536) / r;
-  SimpleControl_panToPoint(lib, doc, clamp32(x), clamp32(y));
+  SimpleControl_panToPoint(lib, doc, Pal_saturate32(x), Pal_saturate32(y));
 }
 
 void SimpleControl_getClipAllInfo(SimpleLib *lib, SimpleDocument *doc, BoundingBox *limits, BoundingBox *box) {

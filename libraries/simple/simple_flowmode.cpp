@@ -58,7 +58,7 @@ int32_t AppSimple_flowReflowWidth(SimpleLib *lib, int32_t width) {
   if (width == 0) width = reflowWidth(lib);
   SimpleApp_FeatureTuning *t = viewTuning(lib);
   if (t != nullptr && t->flowModeKeepZoom == 1 && lib->zoomStep > 0x10000)
-    width = clamp32((int64_t)width * 65536 / lib->zoomStep);
+    width = Pal_saturate32((int64_t)width * 65536 / lib->zoomStep);
   return width;
 }
 

@@ -10,6 +10,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_maths.h"
 
 namespace simple_view {
 
@@ -48,11 +49,6 @@ inline SimpleLib *libOf(SimpleDocument *doc) { return doc != nullptr ? doc->owne
 inline UnidispDocView *viewOf(SimpleDocument *doc) { return doc != nullptr ? SimpleDocument_getDocView(doc) : nullptr; }
 
 inline bool emptyBox(const BoundingBox &b) { return b.x1 <= b.x0 || b.y1 <= b.y0; }
-
-// Clamps a 64-bit value into the int32 range.
-inline int32_t clamp32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
-}
 
 // The display side (the facade and its document views) keeps y down in
 // the screen's current rotation; the framework's view frame keeps y up

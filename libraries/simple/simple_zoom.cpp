@@ -198,7 +198,7 @@ int32_t layoutWidthForZoom(SimpleScreen *screen, int32_t zoom) {
   // a / b in 16.16, rounded half up: (a × 65536 + b / 2) / b, without overflow.
   int64_t q = a / b, rem = a % b;
   int64_t frac = (rem * 65536 + b / 2) / b;
-  return clamp32(q * 65536 + frac);
+  return Pal_saturate32(q * 65536 + frac);
 }
 
 void AppSimple_setZoom(SimpleDocument *doc, int32_t zoom, int type, int x, int y, int mode, int keepUpdates) {
@@ -250,7 +250,7 @@ void AppSimple_setZoom(SimpleDocument *doc, int32_t zoom, int type, int x, int y
     Wasp_Transform t = {0x10000, 0, 0, 0x10000, 0, 0};
     if (type == 11 && lib->zoomState[1] > 0) {
       int64_t s = ((int64_t)CommonDocView_getZoom(view) * 65536) / lib->zoomState[1];
-      t.a = t.d = clamp32(s);
+      t.a = t.d = Pal_saturate32(s);
       t.tx = x;
       t.ty = y;
     }

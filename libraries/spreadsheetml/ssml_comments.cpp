@@ -16,6 +16,7 @@
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/spreadsheetml/ssml_tags.h"
 #include "libraries/strings/text/ustring.h"
@@ -438,8 +439,6 @@ int64_t rowTop(const CompactTable_TableSizes *layout, int32_t row) {
   return layout->totalHeight + (int64_t)(above + 1 - layout->rowCount) * layout->defaultRowHeight;
 }
 
-int32_t clampUnits(int64_t v) { return (int32_t)(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : v); }
-
 void endAnchor(Ssml_Context *c) {
   Ssml_Utils_popElement(&c->stack);
   int32_t *values = nullptr, count = 0;
@@ -604,8 +603,9 @@ void Ssml_Vml_setHandlers(XML_Parser parser) {
 void Ssml_Vml_updateObjPositions(Ssml_VmlAnchor *anchors, const CompactTable_TableSizes *layout) {
   if (anchors == nullptr || layout == nullptr) return;
   for (Ssml_VmlAnchor *a = anchors; a != nullptr; a = a->next)
-    Vml_updateObjPosition((Vml_Obj *)a->object, clampUnits(a->leftOffset + columnLeft(layout, a->leftColumn)),
-                          clampUnits(a->topOffset + rowTop(layout, a->topRow)));
+    Vml_updateObjPosition((Vml_Obj *)a->object,
+                          Pal_saturate32Symmetric(a->leftOffset + columnLeft(layout, a->leftColumn)),
+                          Pal_saturate32Symmetric(a->topOffset + rowTop(layout, a->topRow)));
 }
 
 int Ssml_Vml_addCommentMarks(Ssml_Context *c, const CompactTable_TableSizes *layout) {
@@ -674,8 +674,8 @@ int Ssml_Vml_addCommentMarks(Ssml_Context *c, const CompactTable_TableSizes *lay
     memcpy(mark->points, points, sizeof points);
     mark->pointCount = 8;
     mark->position = Edr_StyleV_Absolute;
-    mark->marginLeft = clampUnits(right - side);
-    mark->marginTop = clampUnits(top);
+    mark->marginLeft = Pal_saturate32Symmetric(right - side);
+    mark->marginTop = Pal_saturate32Symmetric(top);
     mark->width = mark->height = side;
     mark->zIndex = 1;
     mark->stroked = 0;

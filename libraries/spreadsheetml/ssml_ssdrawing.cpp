@@ -10,6 +10,7 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -222,8 +223,6 @@ void XMLCALL characters(void *user, const char *text, int length) {
 
 int checkError(void *user) { return ((Ssml_SsDrawing *)user)->error; }
 
-int32_t clamp32(int64_t v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v; }
-
 int64_t emuToInches(int64_t emu) { return clampTo(emu, -MaxEmu, MaxEmu) * 65536 / 914400; }
 
 } // namespace
@@ -238,7 +237,7 @@ int32_t toInchesX(const CompactTable_TableSizes *layout, int64_t column, int64_t
       for (int64_t k = 0; k < column; k++) x += layout->columnWidths[k];
     }
   }
-  return clamp32(x);
+  return Pal_saturate32Symmetric(x);
 }
 
 int32_t toInchesY(const CompactTable_TableSizes *layout, int64_t row, int64_t emu) {
@@ -250,7 +249,7 @@ int32_t toInchesY(const CompactTable_TableSizes *layout, int64_t row, int64_t em
     else
       y += layout->rowBottoms[row - 1];
   }
-  return clamp32(y);
+  return Pal_saturate32Symmetric(y);
 }
 
 int Ssml_SsDrawing_initialise(Ssml_SsDrawing **out, Ooxml_Context *ooxml, const uint16_t *partName,
@@ -315,7 +314,8 @@ int Ssml_SsDrawing_process(Ssml_SsDrawing *d, const CompactTable_TableSizes *lay
       box[2] = box[0] + toInchesX(nullptr, 0, a.ext[0]);
       box[3] = box[1] + toInchesY(nullptr, 0, a.ext[1]);
     }
-    int32_t placed[4] = {clamp32(box[0]), clamp32(box[1]), clamp32(box[2]), clamp32(box[3])};
+    int32_t placed[4] = {Pal_saturate32Symmetric(box[0]), Pal_saturate32Symmetric(box[1]),
+                         Pal_saturate32Symmetric(box[2]), Pal_saturate32Symmetric(box[3])};
     memcpy(o.box, placed, sizeof placed);
     o.placed = 1;
     int err = Drawingml_AutoShape_setXfrm(o.shape, placed);

@@ -4,10 +4,6 @@
 #include "libraries/rasteriser/fixed_point.h"
 #include "ui/component/event_classes.h"
 
-static int32_t clampWord(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
-}
-
 void PinchHandler_reset(PinchHandler *handler) {
   if (handler == nullptr) return;
   *handler = PinchHandler{};
@@ -47,7 +43,7 @@ void PinchHandler_process(PinchHandler *h, int32_t kind, const ControlEvent_Poin
   double squared = (double)dx * (double)dx + (double)dy * (double)dy;
   double root = Pal_sqrt(squared);
   int32_t d = root >= 2147483647.0 ? INT32_MAX : (int32_t)root;
-  int32_t a = -getTriangleAngle(clampWord(dx), clampWord(dy));
+  int32_t a = -getTriangleAngle(Pal_saturate32(dx), Pal_saturate32(dy));
   int32_t cx = (int32_t)(((int64_t)h->x[0] + h->x[1]) / 2);
   int32_t cy = (int32_t)(((int64_t)h->y[0] + h->y[1]) / 2);
   if (h->active) {

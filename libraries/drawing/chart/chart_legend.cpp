@@ -8,6 +8,7 @@
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -34,8 +35,6 @@ int legendSymbol(const Edr_Chart_Series *s) {
     return LegendNone;
   }
 }
-
-int32_t clampUnits(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 } // namespace
 
@@ -78,7 +77,7 @@ int Layout_Chart_fitTextToBox(Layout_State *state, const Edr_Chart_TextPropertie
   int64_t bw = (int64_t)box->x1 - box->x0, bh = (int64_t)box->y1 - box->y0;
   if (bw <= 0 || bh <= 0) return 0;
   Edr_Chart_TextProperties at = *properties;
-  at.fontSize = clampUnits(bh);
+  at.fontSize = Pal_saturate32(bh);
   int64_t m = 0;
   if (text != nullptr && text[0] != 0) {
     struct Layout_TextAttrs *attrs = Layout_Chart_TextProperties_createTextAttrs(&at, state);
@@ -115,8 +114,8 @@ int Layout_Chart_Legend_display(Layout_State *state, const Edr_Chart_Legend *leg
   int vertical = (legend->flags & 1) || height > width;
   int64_t cw = vertical ? width : width / count, ch = vertical ? height / count : height;
   int64_t a = cw / 100, b = (cw - 25 * a) / 100, c = ch / 100;
-  Edr_Chart_Box fit = {clampUnits(box.x0 + 25 * a + 10 * b), clampUnits(box.y0 + 10 * c),
-                       clampUnits(box.x0 + cw - 10 * b), clampUnits(box.y0 + ch - 10 * c)};
+  Edr_Chart_Box fit = {Pal_saturate32(box.x0 + 25 * a + 10 * b), Pal_saturate32(box.y0 + 10 * c),
+                       Pal_saturate32(box.x0 + cw - 10 * b), Pal_saturate32(box.y0 + ch - 10 * c)};
   // The text size: the longest entry fitted to one cell.
   Edr_Chart_TextProperties text = *legend->textProperties;
   uint16_t *longest = nullptr;
@@ -125,11 +124,12 @@ int Layout_Chart_Legend_display(Layout_State *state, const Edr_Chart_Legend *leg
   if (byCategory) {
     getLongestCategoryLabel(collection, state->ctx, textLimit, &longest, &longestLength);
     if (longest != nullptr && longestLength > 0)
-      err = Layout_Chart_fitTextToBox(state, &text, &fit, longest, clampUnits(height), count, vertical, &text.fontSize);
+      err = Layout_Chart_fitTextToBox(state, &text, &fit, longest, Pal_saturate32(height), count, vertical,
+                                      &text.fontSize);
   } else {
     Edr_Chart_SeriesCollection_getLongestName(collection, &seriesLongest, &longestLength);
     if (seriesLongest != nullptr && longestLength > 0)
-      err = Layout_Chart_fitTextToBox(state, &text, &fit, seriesLongest, clampUnits(height), count, vertical,
+      err = Layout_Chart_fitTextToBox(state, &text, &fit, seriesLongest, Pal_saturate32(height), count, vertical,
                                       &text.fontSize);
   }
   if (err != 0) {
@@ -144,8 +144,9 @@ int Layout_Chart_Legend_display(Layout_State *state, const Edr_Chart_Legend *leg
   int64_t pitch = 0;
   if (vertical) {
     int64_t first = height / (count * s) >= 2 ? box.y0 + height / 2 + s / 2 - count * s : box.y0 + s / 2;
-    symbolBox = {clampUnits(box.x0 + s / 2), clampUnits(first), clampUnits(box.x0 + 3 * s / 2), clampUnits(first + s)};
-    textBox = {clampUnits(box.x0 + 2 * s), clampUnits(first), box.x1, clampUnits(first + s)};
+    symbolBox = {Pal_saturate32(box.x0 + s / 2), Pal_saturate32(first), Pal_saturate32(box.x0 + 3 * s / 2),
+                 Pal_saturate32(first + s)};
+    textBox = {Pal_saturate32(box.x0 + 2 * s), Pal_saturate32(first), box.x1, Pal_saturate32(first + s)};
   } else {
     int32_t mw = 0;
     const uint16_t *measure = longest != nullptr ? longest : seriesLongest;
@@ -167,8 +168,9 @@ int Layout_Chart_Legend_display(Layout_State *state, const Edr_Chart_Legend *leg
     int64_t left = centred ? box.x0 + width / 2 + s / 4 - count * (pitch + s) / 2 : box.x0 + s / 4;
     int64_t textLeft = centred ? box.x0 + width / 2 + 3 * s / 2 - count * (pitch + s) / 2 : box.x0 + 3 * s / 2;
     int64_t top = centred ? box.y0 + height / 2 - s / 2 : box.y0 + s / 2;
-    symbolBox = {clampUnits(left), clampUnits(top), clampUnits(left + s), clampUnits(top + s)};
-    textBox = {clampUnits(textLeft), clampUnits(top), clampUnits(textLeft + pitch), clampUnits(top + s)};
+    symbolBox = {Pal_saturate32(left), Pal_saturate32(top), Pal_saturate32(left + s), Pal_saturate32(top + s)};
+    textBox = {Pal_saturate32(textLeft), Pal_saturate32(top), Pal_saturate32(textLeft + pitch),
+               Pal_saturate32(top + s)};
   }
   Pal_Mem_free(longest);
   const Edr_Chart_Box firstSymbol = symbolBox, firstText = textBox;
@@ -196,8 +198,8 @@ int Layout_Chart_Legend_display(Layout_State *state, const Edr_Chart_Legend *leg
       Pal_Mem_free(label);
       return Error_OutOfMemory;
     }
-    Point centre = {clampUnits(((int64_t)symbolBox.x0 + symbolBox.x1) / 2),
-                    clampUnits(((int64_t)symbolBox.y0 + symbolBox.y1) / 2)};
+    Point centre = {Pal_saturate32(((int64_t)symbolBox.x0 + symbolBox.x1) / 2),
+                    Pal_saturate32(((int64_t)symbolBox.y0 + symbolBox.y1) / 2)};
     const Edr_Style_Color *pointColour = p != nullptr && p->fillColour != nullptr ? p->fillColour : d->fillColour;
     switch (kind) {
     case LegendBox: {
@@ -242,19 +244,21 @@ int Layout_Chart_Legend_display(Layout_State *state, const Edr_Chart_Legend *leg
     if (err != 0) return err;
     // The next entry's place.
     if (vertical) {
-      symbolBox.y0 = clampUnits(symbolBox.y0 + 2 * s);
-      symbolBox.y1 = clampUnits(symbolBox.y1 + 2 * s);
-      textBox.y0 = clampUnits(textBox.y0 + 2 * s);
-      textBox.y1 = clampUnits(textBox.y1 + 2 * s);
+      symbolBox.y0 = Pal_saturate32(symbolBox.y0 + 2 * s);
+      symbolBox.y1 = Pal_saturate32(symbolBox.y1 + 2 * s);
+      textBox.y0 = Pal_saturate32(textBox.y0 + 2 * s);
+      textBox.y1 = Pal_saturate32(textBox.y1 + 2 * s);
     } else {
-      symbolBox.x0 = clampUnits(symbolBox.x0 + pitch);
-      symbolBox.x1 = clampUnits(symbolBox.x1 + pitch);
-      textBox.x0 = clampUnits(textBox.x0 + pitch);
-      textBox.x1 = clampUnits(textBox.x1 + pitch);
+      symbolBox.x0 = Pal_saturate32(symbolBox.x0 + pitch);
+      symbolBox.x1 = Pal_saturate32(symbolBox.x1 + pitch);
+      textBox.x0 = Pal_saturate32(textBox.x0 + pitch);
+      textBox.x1 = Pal_saturate32(textBox.x1 + pitch);
       if ((int64_t)textBox.x1 - s / 4 > box.x1) {
         int64_t down = (int64_t)symbolBox.y0 - firstSymbol.y0 + 2 * s;
-        symbolBox = {firstSymbol.x0, clampUnits(firstSymbol.y0 + down), firstSymbol.x1, clampUnits(firstSymbol.y1 + down)};
-        textBox = {firstText.x0, clampUnits(firstText.y0 + down), firstText.x1, clampUnits(firstText.y1 + down)};
+        symbolBox = {firstSymbol.x0, Pal_saturate32(firstSymbol.y0 + down), firstSymbol.x1,
+                     Pal_saturate32(firstSymbol.y1 + down)};
+        textBox = {firstText.x0, Pal_saturate32(firstText.y0 + down), firstText.x1,
+                   Pal_saturate32(firstText.y1 + down)};
       }
     }
   }

@@ -5,6 +5,7 @@
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -12,8 +13,6 @@ namespace {
 uint32_t rd32(const unsigned char *p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
-
-int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 int noClientData(void *user, Escher_ClientSlot *slot) {
   (void)user;
@@ -169,8 +168,8 @@ int shapeRecord(void *data, Escher_Iterator *it, const Escher_RecordHeader *h) {
     s->groupBottom = (int32_t)rd32(b + 12);
     c->left = s->groupLeft;
     c->top = s->groupTop;
-    c->width = clamp32((int64_t)s->groupRight - s->groupLeft);
-    c->height = clamp32((int64_t)s->groupBottom - s->groupTop);
+    c->width = Pal_saturate32((int64_t)s->groupRight - s->groupLeft);
+    c->height = Pal_saturate32((int64_t)s->groupBottom - s->groupTop);
     return 0;
   case Escher_FSP:
     if ((err = readAtom(&e->main, h, b, 8)) != 0) return err;
@@ -195,10 +194,10 @@ int shapeRecord(void *data, Escher_Iterator *it, const Escher_RecordHeader *h) {
     s->childBottom = (int32_t)rd32(b + 12);
     const Escher_GroupContext *ref = (s->flags & Escher_ShapeFlag_Group) ? c->parent : c;
     int64_t rl = ref ? ref->left : 0, rt = ref ? ref->top : 0, rw = ref ? ref->width : 0, rh = ref ? ref->height : 0;
-    s->x = rw ? clamp32(((int64_t)s->childLeft - rl) * 65536 / rw) : 0;
-    s->y = rh ? clamp32(((int64_t)s->childTop - rt) * 65536 / rh) : 0;
-    s->width = rw ? clamp32(((int64_t)s->childRight - s->childLeft) * 65536 / rw) : 0;
-    s->height = rh ? clamp32(((int64_t)s->childBottom - s->childTop) * 65536 / rh) : 0;
+    s->x = rw ? Pal_saturate32(((int64_t)s->childLeft - rl) * 65536 / rw) : 0;
+    s->y = rh ? Pal_saturate32(((int64_t)s->childTop - rt) * 65536 / rh) : 0;
+    s->width = rw ? Pal_saturate32(((int64_t)s->childRight - s->childLeft) * 65536 / rw) : 0;
+    s->height = rh ? Pal_saturate32(((int64_t)s->childBottom - s->childTop) * 65536 / rh) : 0;
     return 0;
   }
   case Escher_ClientTextbox: return readClient(e, &s->clientTextbox, h);

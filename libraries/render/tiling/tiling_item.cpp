@@ -8,6 +8,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 #include "libraries/render/tiling/tiling_blocks.h"
 #include "libraries/render/tiling/tiling_container.h"
@@ -16,10 +17,6 @@
 
 static int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 static int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
-static int32_t clamp32(int64_t v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int32_t)v;
-}
-
 static int indexMeet(const BoundingBox *a, const BoundingBox *b) {
   return Tiling_indexValid(a) && Tiling_indexValid(b) && a->x0 <= b->x1 && b->x0 <= a->x1 &&
          a->y0 <= b->y1 && b->y0 <= a->y1;
@@ -149,7 +146,7 @@ void Tiling_Item_Internal_updateWindowRel(Tiling_Item *item) {
     y1 = low;
     y0 = low - h;
   }
-  item->windowRel = {clamp32(x0), clamp32(y0), clamp32(x1), clamp32(y1)};
+  item->windowRel = {Pal_saturate32(x0), Pal_saturate32(y0), Pal_saturate32(x1), Pal_saturate32(y1)};
 }
 
 void Tiling_Item_Internal_destroyGrid(Tiling_Item *item) {
@@ -226,7 +223,7 @@ void Tiling_Item_calculateTileExtent(const Tiling_Item *item, int32_t column, in
     x1 = item->extentWidth;
   if (y1 > item->extentHeight)
     y1 = item->extentHeight;
-  *area = {clamp32(x0), clamp32(y0), clamp32(x1), clamp32(y1)};
+  *area = {Pal_saturate32(x0), Pal_saturate32(y0), Pal_saturate32(x1), Pal_saturate32(y1)};
 }
 
 void Tiling_Item_Internal_convertAreaToIndexBox(const Tiling_Item *item, const BoundingBox *area,
@@ -236,10 +233,10 @@ void Tiling_Item_Internal_convertAreaToIndexBox(const Tiling_Item *item, const B
     Tiling_invalidate(out);
     return;
   }
-  *out = {clamp32(floorDiv((int64_t)area->x0 + item->offsetX, tw)),
-          clamp32(floorDiv((int64_t)area->y0 + item->offsetY, th)),
-          clamp32(ceilDiv((int64_t)area->x1 + item->offsetX, tw) - 1),
-          clamp32(ceilDiv((int64_t)area->y1 + item->offsetY, th) - 1)};
+  *out = {Pal_saturate32(floorDiv((int64_t)area->x0 + item->offsetX, tw)),
+          Pal_saturate32(floorDiv((int64_t)area->y0 + item->offsetY, th)),
+          Pal_saturate32(ceilDiv((int64_t)area->x1 + item->offsetX, tw) - 1),
+          Pal_saturate32(ceilDiv((int64_t)area->y1 + item->offsetY, th) - 1)};
 }
 
 void Tiling_Item_Internal_convertIndexBoxToArea(const Tiling_Item *item, const BoundingBox *box,
@@ -249,8 +246,8 @@ void Tiling_Item_Internal_convertIndexBoxToArea(const Tiling_Item *item, const B
     Tiling_invalidate(out);
     return;
   }
-  *out = {clamp32(box->x0 * tw - item->offsetX), clamp32(box->y0 * th - item->offsetY),
-          clamp32((box->x1 + 1) * tw - item->offsetX), clamp32((box->y1 + 1) * th - item->offsetY)};
+  *out = {Pal_saturate32(box->x0 * tw - item->offsetX), Pal_saturate32(box->y0 * th - item->offsetY),
+          Pal_saturate32((box->x1 + 1) * tw - item->offsetX), Pal_saturate32((box->y1 + 1) * th - item->offsetY)};
 }
 
 void Tiling_Item_Internal_updateVisibleDerivedData(Tiling_Item *item) {
@@ -487,8 +484,8 @@ int Tiling_Item_setExtent(Tiling_Item *item, const BoundingBox *extent, int32_t 
   int32_t oldW = item->extentWidth, oldH = item->extentHeight;
   item->extent = *extent;
   int64_t w = (int64_t)extent->x1 - extent->x0, h = (int64_t)extent->y1 - extent->y0;
-  item->extentWidth = w > 0 ? clamp32(w) : 0;
-  item->extentHeight = h > 0 ? clamp32(h) : 0;
+  item->extentWidth = w > 0 ? Pal_saturate32(w) : 0;
+  item->extentHeight = h > 0 ? Pal_saturate32(h) : 0;
   item->scaleX = scaleX;
   item->scaleY = scaleY;
   item->state &= ~(uint32_t)Tiling_ItemState_RenderFailed;
@@ -516,7 +513,7 @@ void Tiling_Item_setWindow(Tiling_Item *item, const BoundingBox *window) {
       item->yWeight = (int32_t)(y < 8 ? 8 : y);
     }
     int64_t a = 16 * (w > 0 ? w : 0), b = (h > 0 ? h : 0) * item->yWeight;
-    item->thumbScoreOffset = clamp32(a > b ? a : b);
+    item->thumbScoreOffset = Pal_saturate32(a > b ? a : b);
     item->state &= ~(uint32_t)Tiling_ItemState_RenderFailed;
     if (item->zoomState == 0)
       updateAll(item);
@@ -599,7 +596,7 @@ int32_t Tiling_Item_getThumbnailScore(Tiling_Item *item) {
       int64_t s = ((int64_t)(dx > dy ? dx : dy) - item->thumbScoreOffset) / item->thumbScoreDivisor;
       if (s <= 0)
         s += 6;
-      item->thumbScoreCache = clamp32(s);
+      item->thumbScoreCache = Pal_saturate32(s);
     }
   }
   return item->thumbScoreCache;

@@ -6,6 +6,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "ui/animation/conductor.h"
 #include "ui/model/layout/initial_speed.h"
 #include "ui/model/layout/layout_manager.h"
@@ -23,10 +24,6 @@ const int8_t StateEvents[25] = {
 
 Ravivur_Selection *fromAnimator(Animation *a) {
   return (Ravivur_Selection *)(void *)((char *)a - offsetof(Ravivur_Selection, animator));
-}
-
-int32_t clamp32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
 }
 
 int32_t constrain(Ravivur_Selection *c, int64_t p) {
@@ -84,8 +81,8 @@ int64_t marginUnits(int32_t step, int32_t margin) { return ((int64_t)step * marg
 
 void limitsFromRange(Ravivur_Selection *c) {
   if (c->wrapping) return;
-  c->lower = clamp32((int64_t)c->first - marginUnits(c->step, c->marginBefore));
-  c->upper = clamp32((int64_t)c->last + marginUnits(c->step, c->marginAfter));
+  c->lower = Pal_saturate32((int64_t)c->first - marginUnits(c->step, c->marginBefore));
+  c->upper = Pal_saturate32((int64_t)c->last + marginUnits(c->step, c->marginAfter));
 }
 
 // The rest position for p: the nearest step, kept between the first and the
@@ -114,7 +111,7 @@ int32_t settleStep(Ravivur_Selection *c, uint32_t t, bool changed) {
   uint32_t progress = ((uint32_t)elapsed << 16) / (uint32_t)duration;
   int32_t eased = Animation_Interpolate_applyProfile((int32_t)progress, c->settleType);
   int64_t span = (int64_t)c->targetPos - c->segmentStartPos;
-  int32_t pos = clamp32((int64_t)c->segmentStartPos + (((int64_t)eased * span) >> 16));
+  int32_t pos = Pal_saturate32((int64_t)c->segmentStartPos + (((int64_t)eased * span) >> 16));
   if (pos != c->animatedPos || changed) {
     c->animatedPos = pos;
     c->displayPos = constrain(c, pos);
@@ -180,12 +177,12 @@ int32_t update(Animator *a, uint32_t, uint32_t t) {
       int64_t distance = (int64_t)c->targetPos - p;
       if (distance < 0) distance = -distance;
       int64_t d = (int64_t)c->settleDuration * distance / 256;
-      c->durationInUse = d <= 0 ? 1 : clamp32(d);
+      c->durationInUse = d <= 0 ? 1 : Pal_saturate32(d);
       c->velocity = 0;
     }
     int32_t k = constrain(c, c->targetPos);
     c->segmentStartTime = t;
-    c->segmentStartPos = clamp32((int64_t)c->animatedPos + ((int64_t)k - c->targetPos));
+    c->segmentStartPos = Pal_saturate32((int64_t)c->animatedPos + ((int64_t)k - c->targetPos));
     c->targetPos = k;
     setState(c, Ravivur_Settling);
     return settleStep(c, t, true);
@@ -232,7 +229,7 @@ int pen(Ravivur_Selection *c, const Ravivur_Pen *p, uint32_t now) {
       if (d > range / 2) d -= range;
       else if (d < -range / 2) d += range;
     }
-    c->dragDistance = clamp32(c->dragDistance + d);
+    c->dragDistance = Pal_saturate32(c->dragDistance + d);
   } else {
     c->dragDistance = 0;
   }
@@ -281,7 +278,7 @@ int setHighlightMessage(Ravivur_Selection *c, int32_t index) {
     if (delta > n / 2) delta -= n;
     else if (delta < -(n / 2)) delta += n;
   }
-  c->targetPos = clamp32(c->targetPos + delta * c->step);
+  c->targetPos = Pal_saturate32(c->targetPos + delta * c->step);
   startSettle(c);
   constrainHighlight(c, index);
   return 1;
@@ -302,7 +299,7 @@ int sendMessageControl(Animatee *animatee, uint32_t message, intptr_t value, int
   case Ravivur_MsgNudge: {
     int32_t k = (int32_t)value;
     if (!constrainHighlight(c, (int64_t)c->highlight + k)) return 1;
-    c->targetPos = clamp32(c->targetPos + (int64_t)k * c->step);
+    c->targetPos = Pal_saturate32(c->targetPos + (int64_t)k * c->step);
     startSettle(c);
     return 1;
   }
@@ -356,7 +353,7 @@ int32_t Ravivur_pullOnto(int32_t p, int32_t step) {
   if (step == 1 || step <= 0) return p;
   int64_t half = step / 2;
   int64_t q = p >= 0 ? ((int64_t)p + half) / step : ((int64_t)p + 1 - half) / step;
-  return clamp32(q * step);
+  return Pal_saturate32(q * step);
 }
 
 Ravivur_Selection *Ravivur_Selection_fromAnimatee(Animatee *animatee) {
@@ -388,7 +385,7 @@ Ravivur_Selection *Ravivur_Selection_create(Kelda_Context *ctx, LayoutManager *m
   int64_t span = (int64_t)step * (wrapping ? count : count - 1);
   if (span < 0) span = 0;
   c->first = c->lower = 0;
-  c->last = c->upper = clamp32(span);
+  c->last = c->upper = Pal_saturate32(span);
   if (limits != nullptr) {
     c->lower = limits[0];
     c->upper = limits[1];
@@ -398,7 +395,7 @@ Ravivur_Selection *Ravivur_Selection_create(Kelda_Context *ctx, LayoutManager *m
     c->last = range[1];
   }
   c->highlight = highlight;
-  c->displayPos = clamp32((int64_t)highlight * step);
+  c->displayPos = Pal_saturate32((int64_t)highlight * step);
   // The motion starts where the display is, so that a first settle leaves
   // from the initial child.
   c->animatedPos = c->segmentStartPos = c->targetPos = c->displayPos;
@@ -452,8 +449,7 @@ int32_t Ravivur_Selection_getHighlight(Ravivur_Selection *c) {
 void Ravivur_Selection_moveDirect(Ravivur_Selection *c, int32_t index) {
   if (c == nullptr) return;
   constrainHighlight(c, index);
-  c->displayPos = c->animatedPos = c->targetPos = c->segmentStartPos =
-      clamp32((int64_t)c->highlight * c->step);
+  c->displayPos = c->animatedPos = c->targetPos = c->segmentStartPos = Pal_saturate32((int64_t)c->highlight * c->step);
   setState(c, Ravivur_Idle);
   pushDisplay(c);
 }
@@ -479,10 +475,10 @@ int32_t Ravivur_Selection_childCountChanged(Ravivur_Selection *c) {
   c->first = 0;
   if (c->wrapping) {
     c->lower = 0;
-    c->last = c->upper = clamp32((int64_t)c->step * count);
+    c->last = c->upper = Pal_saturate32((int64_t)c->step * count);
   } else {
     int64_t last = (int64_t)c->step * (count - 1);
-    c->last = clamp32(last < 0 ? 0 : last);
+    c->last = Pal_saturate32(last < 0 ? 0 : last);
     limitsFromRange(c);
   }
   return c->upper;

@@ -6,6 +6,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "ui/animation/conductor.h"
 #include "ui/model/layout/initial_speed.h"
 #include "ui/model/layout/layout_manager.h"
@@ -108,12 +109,8 @@ void applyDrag(Ctl *c) {
   c->nextState = c->state;
 }
 
-int32_t clamp32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
-}
-
 int32_t lerp(int32_t from, int32_t to, int32_t eased) {
-  return clamp32(from + ((((int64_t)to - from) * eased) >> 16));
+  return Pal_saturate32(from + ((((int64_t)to - from) * eased) >> 16));
 }
 
 // Eased progress of elapsed ms of the animation; with no duration nothing
@@ -151,8 +148,8 @@ int32_t step(Ctl *c, uint32_t t) {
     }
     int64_t ax = c->remainderX + (int64_t)c->velocityX * dt;
     int64_t ay = c->remainderY + (int64_t)c->velocityY * dt;
-    c->dragX = clamp32(c->dragX + (ax >> 16));
-    c->dragY = clamp32(c->dragY + (ay >> 16));
+    c->dragX = Pal_saturate32(c->dragX + (ax >> 16));
+    c->dragY = Pal_saturate32(c->dragY + (ay >> 16));
     c->remainderX = (int32_t)(ax & 0xFFFF);
     c->remainderY = (int32_t)(ay & 0xFFFF);
     applyDrag(c);
@@ -175,7 +172,7 @@ int32_t step(Ctl *c, uint32_t t) {
   }
   case Ravivur2d_Waiting: {
     int64_t remaining = (int64_t)c->settleDelay - (int32_t)(t - c->stateTime);
-    if (remaining > 0) return clamp32(remaining);
+    if (remaining > 0) return Pal_saturate32(remaining);
     enterState(c, Ravivur2d_SnappingBack);
     c->snapStartX = c->dragX;
     c->snapStartY = c->dragY;
@@ -273,10 +270,10 @@ void pen(Ctl *c, const Ravivur_Pen *p, uint32_t t) {
       startsNow = true;
     }
   }
-  c->motionX = clamp32((int64_t)p->x - c->lastPenX);
-  c->motionY = clamp32((int64_t)p->y - c->lastPenY);
-  c->travelX = clamp32((int64_t)p->x - c->penDownX);
-  c->travelY = clamp32((int64_t)p->y - c->penDownY);
+  c->motionX = Pal_saturate32((int64_t)p->x - c->lastPenX);
+  c->motionY = Pal_saturate32((int64_t)p->y - c->lastPenY);
+  c->travelX = Pal_saturate32((int64_t)p->x - c->penDownX);
+  c->travelY = Pal_saturate32((int64_t)p->y - c->penDownY);
   c->lastPenX = p->x;
   c->lastPenY = p->y;
   if (c->state == Ravivur2d_Dragging || startsNow) {
@@ -561,7 +558,7 @@ int Ravivur_Selection2d_setDragPos(Ctl *c, int32_t x, int32_t y) {
   int32_t b[4];
   int rc = getDragPos(c, &drag, b, 0);
   if (rc != 0) return rc;
-  LayoutPair p = {clamp32((int64_t)b[0] + x), clamp32((int64_t)b[1] + y)};
+  LayoutPair p = {Pal_saturate32((int64_t)b[0] + x), Pal_saturate32((int64_t)b[1] + y)};
   return grid(c)->setDragPos(c->manager, c->container, &p, 0, -1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ int64_t speedOf(int32_t newer, int32_t older, int64_t span) {
   if (span < 0) return d / 0x7FFFFFFF;
   return d / span;
 }
-
-int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
 // The estimate over a window of w ms.
 void calculateVelocityInternal(const InitialSpeed *t, int32_t now, int32_t w, int64_t *vx, int64_t *vy) {
@@ -59,8 +58,8 @@ void InitialSpeed_calculateVelocity(InitialSpeed *t, int32_t now, int32_t *vx, i
     calculateVelocityInternal(t, now, 75, &ax, &ay);
     calculateVelocityInternal(t, now, 150, &bx, &by);
   }
-  if (vx != nullptr) *vx = clamp32((ax + bx) / 2);
-  if (vy != nullptr) *vy = clamp32((ay + by) / 2);
+  if (vx != nullptr) *vx = Pal_saturate32((ax + bx) / 2);
+  if (vy != nullptr) *vy = Pal_saturate32((ay + by) / 2);
 }
 
 void InitialSpeed_destroy(InitialSpeed *t) { Pal_Mem_free(t); }
