@@ -10,7 +10,7 @@
 #include "libraries/dataproviders/tests/fake_driver.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/ue2/ue2_dataprovider.h"
+#include "ui/ue2/base/ue2_dataprovider.h"
 
 namespace {
 

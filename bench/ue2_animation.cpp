@@ -33,8 +33,8 @@
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
 #include "ui/controls/base/animation_element.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/base/ue2_control.h"
 
 namespace {
 

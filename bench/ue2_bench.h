@@ -40,7 +40,7 @@
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/layout/layout_manager.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/base/ue2_control.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ui/component/ue2_error.h"
 #include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_image.h"
-#include "ui/ue2/ue2_image.h"
+#include "ui/ue2/graphics/ue2_image.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_button.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "ui/controls/text/font.h"
 #include "ui/controls/text/label.h"
 #include "ui/controls/text/text.h"
-#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/text/ue2_label.h"
 
 namespace {
 

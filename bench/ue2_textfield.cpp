@@ -26,7 +26,7 @@
 #include "ui/controls/text/font.h"
 #include "ui/controls/text/textfield.h"
 #include "ui/controls/text/text.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "libraries/platform/thread/pal_thread.h"
 #include "ui/ue2/tests/container_world.h"
-#include "ui/ue2/ue2_collection.h"
+#include "ui/ue2/base/ue2_collection.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
 
 bool CellFormatStage_start(UE2FileViewerApp *app);
 bool CellFormatStage_busy();

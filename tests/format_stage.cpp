@@ -35,10 +35,10 @@
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 bool FormatStage_start(UE2FileViewerApp *app);
 bool FormatStage_busy();

@@ -31,10 +31,10 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/controls/document/fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_mathpath.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/panels/ue2_mathpath.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 #include "tests/gallery_screen.h"
 
 void GalleryCarousel_draw(FileViewer_Runtime *rt);

@@ -50,11 +50,11 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_dataprovider.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/base/ue2_dataprovider.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 void GalleryCloud_draw(FileViewer_Runtime *rt);
 

@@ -38,7 +38,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/ue2/ue2_dataprovider.h"
+#include "ui/ue2/base/ue2_dataprovider.h"
 #include "tests/gallery_paint.h"
 #include "tests/gallery_screen.h"
 

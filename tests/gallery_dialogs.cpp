@@ -26,12 +26,12 @@
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_button.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/text/ue2_button.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_textfield.h"
 #include "tests/gallery_screen.h"
 
 void GalleryDialogs_draw(FileViewer_Runtime *rt);

@@ -62,10 +62,10 @@
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_selector.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_page.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/document/ue2_page.h"
 #include "tests/gallery_screen.h"
 
 void GalleryFileViewer_draw(FileViewer_Runtime *rt);

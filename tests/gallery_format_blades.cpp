@@ -39,9 +39,9 @@
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 #include "tests/gallery_screen.h"
 
 void GalleryFormatBlades_draw(FileViewer_Runtime *rt);

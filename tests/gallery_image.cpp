@@ -57,9 +57,9 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 #include "tests/gallery_screen.h"
 
 void GalleryImage_draw(FileViewer_Runtime *rt);

@@ -41,10 +41,10 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/controls/document/fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 void GalleryOverlays_draw(FileViewer_Runtime *rt);
 

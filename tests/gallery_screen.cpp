@@ -22,8 +22,8 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/controls/uicontrol_object.h"
 #include "ui/interfaces/control_manager.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -44,10 +44,10 @@
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ui_events.h"
 #include "ui/interfaces/ctrl_base.h"
-#include "ui/ue2/ue2_button.h"
-#include "ui/ue2/ue2_inputrequest.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/text/ue2_button.h"
+#include "ui/ue2/text/ue2_inputrequest.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_textfield.h"
 #include "tests/gallery_screen.h"
 
 void GalleryTextField_draw(FileViewer_Runtime *rt);

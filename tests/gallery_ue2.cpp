@@ -60,11 +60,11 @@
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/ui_event_kelda.h"
-#include "ui/ue2/ue2_button.h"
-#include "ui/ue2/ue2_checkbox.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_radiobutton.h"
+#include "ui/ue2/text/ue2_button.h"
+#include "ui/ue2/text/ue2_checkbox.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/text/ue2_radiobutton.h"
 #include "tests/gallery_screen.h"
 
 void GalleryUE2_draw(FileViewer_Runtime *rt);

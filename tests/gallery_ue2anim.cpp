@@ -44,11 +44,11 @@
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_selector.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_effect.h"
-#include "ui/ue2/ue2_flux_animation.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_property_propagator.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/graphics/ue2_effect.h"
+#include "ui/ue2/animation/ue2_flux_animation.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/base/ue2_property_propagator.h"
 
 void GalleryUE2Anim_draw(FileViewer_Runtime *rt);
 

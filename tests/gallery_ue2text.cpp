@@ -30,8 +30,8 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/panels/ue2_panel.h"
 #include "tests/gallery_screen.h"
 
 void GalleryUE2Text_draw(FileViewer_Runtime *rt);

@@ -111,7 +111,7 @@
 #include "ui/component/url_engine.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 // The format controls' stage (format_stage.cpp).
 bool FormatStage_start(UE2FileViewerApp *app);

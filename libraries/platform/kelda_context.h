@@ -264,6 +264,6 @@ struct Kelda_Context {
   struct History *history;
   struct HistoryDb *historyDb;
   // The file-viewer application as the UE2 file-viewer handles reach it
-  // (ui/ue2/ue2_fileviewer.h); null while the application is absent.
+  // (ui/ue2/document/ue2_fileviewer.h); null while the application is absent.
   const struct UE2FileViewer_AppHooks *ue2FileViewerApp;
 };

@@ -3,9 +3,9 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_host.h"
 #include "app/blades/blades_util.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

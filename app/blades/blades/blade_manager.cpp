@@ -3,8 +3,8 @@
 #include "app/blades/blades_host.h"
 #include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

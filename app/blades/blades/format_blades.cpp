@@ -12,8 +12,8 @@
 #include "app/blades/widgets/widget_util.h"
 #include "app/blades/blades_host.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_bitmap.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_button.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_css.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/text/ue2_button.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_css.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

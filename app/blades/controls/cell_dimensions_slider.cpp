@@ -6,11 +6,11 @@
 #include "app/blades/controls/label_slider.h"
 #include "app/blades/widgets/widget_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 const int32_t ColourPicker_fixedPalette[18] = {0x000000, 0xFFFFFF, 0xD8D8D8, 0x808080, 0xEEECE1, 0x1F497D,
                                                0x0070C0, 0xC0504D, 0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646,

@@ -8,8 +8,8 @@
 #include "app/blades/widgets/option_grid.h"
 #include "app/blades/widgets/widget_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_css.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_css.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 const int32_t FontNameSize_standardSizes[15] = {60, 80, 90, 100, 120, 140, 160, 180, 200, 240, 300, 360, 480, 600, 720};
 const char *const FontNameSize_builtInFamilies[10] = {"Arial",   "Arial Black",    "Courier New", "Helvetica",

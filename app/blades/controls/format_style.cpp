@@ -4,8 +4,8 @@
 #include "libraries/platform/runtime/pal_maths.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_css.h"
-#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/base/ue2_css.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
 
 UE2FileViewer *FormatStyle_viewer(UE2Application *application) {
   if (application == nullptr) return nullptr;

@@ -7,14 +7,14 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_button.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_slider.h"
-#include "ui/ue2/ue2_text.h"
+#include "ui/ue2/text/ue2_button.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/panels/ue2_slider.h"
+#include "ui/ue2/text/ue2_text.h"
 
 namespace {
 

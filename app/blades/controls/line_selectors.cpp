@@ -12,10 +12,10 @@
 #include "app/blades/widgets/widget_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_css.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_css.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 const LineThicknessRow LineThickness_rows[9] = {
     {"lineThickness-25", 3175},   {"lineThickness-50", 6350},   {"lineThickness-75", 9525},

@@ -4,11 +4,11 @@
 #include "app/blades/blades_util.h"
 #include "app/blades/widgets/widget_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/blades/widgets/widget_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_css.h"
+#include "ui/ue2/base/ue2_css.h"
 
 namespace {
 

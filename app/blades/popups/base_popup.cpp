@@ -3,8 +3,8 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_util.h"
 #include "app/blades/blades_host.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

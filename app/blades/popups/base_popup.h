@@ -18,7 +18,7 @@
 
 #include <stdint.h>
 
-#include "ui/ue2/ue2_animation.h"
+#include "ui/ue2/animation/ue2_animation.h"
 
 struct UE2Application;
 struct UE2Control;

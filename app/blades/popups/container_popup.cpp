@@ -2,7 +2,7 @@
 
 #include "app/blades/blades_util.h"
 #include "app/blades/blades_host.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

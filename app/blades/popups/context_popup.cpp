@@ -18,9 +18,9 @@
 #include "app/blades/option_ids.h"
 #include "app/blades/widgets/option_grid.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/base/ue2_control.h"
 
 namespace {
 

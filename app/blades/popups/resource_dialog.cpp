@@ -6,10 +6,10 @@
 #include "libraries/platform/print/str_format.h"
 #include "ui/component/ue2/ue2_enumerator.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 namespace {
 

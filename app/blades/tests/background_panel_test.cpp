@@ -3,8 +3,8 @@
 
 #include "app/blades/tests/widget_fixture.h"
 #include "app/blades/widgets/background_panel.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace widgettest;
 

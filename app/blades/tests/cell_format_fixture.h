@@ -17,9 +17,9 @@
 #include "ui/component/application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace cellformattest {
 

@@ -13,9 +13,9 @@
 #include "app/blades/controls/text_align.h"
 #include "app/blades/tests/format_fixture.h"
 #include "ui/component/application.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_slider.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_slider.h"
 
 using formattest::FormatTest;
 using widgettest::text;

@@ -15,11 +15,11 @@
 #include "app/blades/controls/text_align.h"
 #include "app/blades/tests/selection_fixture.h"
 #include "app/blades/widgets/option_grid.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 using namespace selectiontest;
 

@@ -14,8 +14,8 @@
 #include "app/blades/controls/name_panel.h"
 #include "app/blades/popups/context_popup.h"
 #include "app/blades/tests/selection_fixture.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 using namespace selectiontest;
 

@@ -9,9 +9,9 @@
 
 #include "app/blades/popups/dialog_popup.h"
 #include "app/blades/tests/blades_fixture.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 using namespace bladestest;
 

@@ -13,8 +13,8 @@
 #include "app/blades/widgets/page_selector_populator.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace bladestest;
 

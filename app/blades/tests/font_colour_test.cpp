@@ -15,7 +15,7 @@
 #include "app/blades/controls/spinner.h"
 #include "app/blades/tests/format_fixture.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/text/ue2_label.h"
 
 using formattest::FormatTest;
 using widgettest::text;

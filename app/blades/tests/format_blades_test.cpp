@@ -17,7 +17,7 @@
 #include "app/blades/widgets/option_grid.h"
 #include "libraries/platform/memory/heap.h"
 #include "ui/component/application.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 using namespace selectiontest;
 

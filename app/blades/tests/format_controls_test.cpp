@@ -17,7 +17,7 @@
 #include "app/blades/tests/selection_fixture.h"
 #include "app/blades/widgets/option_grid.h"
 #include "ui/component/event_classes.h"
-#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/text/ue2_label.h"
 
 using namespace selectiontest;
 

@@ -6,8 +6,8 @@
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/tests/widget_fixture.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace widgettest;
 

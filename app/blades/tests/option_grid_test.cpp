@@ -8,10 +8,10 @@
 #include "app/fileviewer/pages/fileviewer_lozenge.h"
 #include "app/fileviewer/theme/fileviewer_widgets.h"
 #include "ui/component/event_classes.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace widgettest;
 

@@ -14,9 +14,9 @@
 
 #include "app/blades/widgets/page_selector_populator.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
-#include "ui/ue2/ue2_collection.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_collection.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace ue2test;
 

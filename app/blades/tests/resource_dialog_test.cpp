@@ -9,7 +9,7 @@
 
 #include "app/blades/popups/resource_dialog.h"
 #include "app/blades/tests/blades_fixture.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace bladestest;
 

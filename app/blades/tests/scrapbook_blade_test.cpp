@@ -24,10 +24,10 @@
 #include "libraries/editing/edr_snippet.h"
 #include "ui/component/system.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 using namespace widgettest;
 

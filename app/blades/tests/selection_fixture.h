@@ -8,7 +8,7 @@
 
 #include "app/blades/tests/viewer_fixture.h"
 #include "app/blades/tests/widget_fixture.h"
-#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
 
 namespace selectiontest {
 

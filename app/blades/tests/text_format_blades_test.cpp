@@ -18,8 +18,8 @@
 #include "app/blades/widgets/option_grid.h"
 #include "libraries/platform/memory/heap.h"
 #include "ui/component/application.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 using namespace selectiontest;
 

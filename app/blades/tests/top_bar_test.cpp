@@ -15,10 +15,10 @@
 #include "app/fileviewer/document/fileviewer_touchscreen.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/event_classes.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 using namespace widgettest;
 

@@ -22,7 +22,7 @@
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
-#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
 
 namespace viewertest {
 

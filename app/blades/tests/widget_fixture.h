@@ -15,7 +15,7 @@
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/base/ue2_control.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 namespace widgettest {

@@ -9,9 +9,9 @@
 #include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 UE2Error *OptionGrid_showLozenge(OptionGrid *grid, GridOption *option) {
   if (grid == nullptr || option == nullptr || option->label == nullptr) return nullptr;

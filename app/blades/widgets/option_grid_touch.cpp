@@ -11,12 +11,12 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_border.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/graphics/ue2_border.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 // What a drag animation's end callback holds: the grid and the option's
 // ID, through which it finds the option again (the option array may have

@@ -15,11 +15,11 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_system.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 /* ---- tables ------------------------------------------------------------------------------------ */
 

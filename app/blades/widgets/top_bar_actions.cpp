@@ -8,12 +8,12 @@
 #include "app/blades/popups/transition_popup.h"
 #include "app/blades/widgets/qor_button.h"
 #include "app/blades/widgets/top_bar.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_flux_animation.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/animation/ue2_flux_animation.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 const GridOptionProperties TopBar_popupsOptions[42] = {
     // 0..7: file and save

@@ -6,9 +6,9 @@
 #include "app/explorer/explorer_host.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "libraries/platform/properties/pal_device_info.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2/ue2_system.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_newsfeed.h"
 #include "ui/component/ue2/ue2_system.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_bitmap.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 typedef UE2FileViewerNewsfeed_Entry Entry;
 

@@ -7,13 +7,13 @@
 #include "app/explorer/dashboard/dashboard_util.h"
 #include "app/explorer/explorer_host.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_border.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_transitionlist.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/graphics/ue2_border.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/animation/ue2_transitionlist.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 UE2Error *Dash_panelSize(UE2Application *application, const char *name, int32_t *width, int32_t *height) {
   *width = *height = 0;

@@ -4,10 +4,10 @@
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "app/explorer/explorer_host.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_effect.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_effect.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include "app/explorer/docinfo/docinfo_anim.h"
 
 #include "app/explorer/docinfo/docinfo_util.h"
-#include "ui/ue2/anim_helper.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/animation/anim_helper.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/base/ue2_control.h"
 
 UE2Error *calcSlideAnimationPosition(UE2Control *control, int32_t kind, int32_t W, int32_t H, int32_t *startX,
                                      int32_t *startY, int32_t *endX, int32_t *endY) {

@@ -3,11 +3,11 @@
 
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_flux_animation.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/animation/ue2_flux_animation.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 const char *const DocumentInfoView_Calendar_texts[DocumentInfoView_Calendar_ItemCount] = {"CREATED", "OPENED",
                                                                                          "EDITED", "PRINTED"};

@@ -3,12 +3,12 @@
 
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_text.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_text.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include "libraries/platform/time/time_text.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 const DocumentInfoView_MetadataEntry DocumentInfoView_metadataItems[6] = {
     {"edited", "image.documentInfoView.metaData.edited.default", DocumentInfoView_ItemEdited, 411},

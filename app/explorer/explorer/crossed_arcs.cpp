@@ -5,9 +5,9 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_mathpath.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_property_function.h"
+#include "ui/ue2/panels/ue2_mathpath.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/base/ue2_property_function.h"
 
 namespace {
 

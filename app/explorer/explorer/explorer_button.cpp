@@ -2,11 +2,11 @@
 
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_border.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_typed.h"
+#include "ui/ue2/graphics/ue2_border.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/base/ue2_typed.h"
 
 namespace {
 

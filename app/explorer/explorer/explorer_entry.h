@@ -15,7 +15,7 @@
 #include <stdint.h>
 
 #include "app/explorer/explorer/visual_explorer.h"
-#include "ui/ue2/ue2_animation.h"
+#include "ui/ue2/animation/ue2_animation.h"
 
 // Does the listing begin with a header row, and then (or first) a ".." row?
 int VisualExplorer_listingHasHeader(VisualExplorer *explorer);

@@ -5,13 +5,13 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_application.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_collection.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_mathpath.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_selector.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/base/ue2_collection.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/panels/ue2_mathpath.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/panels/ue2_selector.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "app/explorer/explorer/visual_explorer_ui.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_dataprovider.h"
-#include "ui/ue2/ue2_bitmap.h"
+#include "ui/ue2/base/ue2_dataprovider.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
 
 struct ArrayListPtr;
 struct UE2Application;

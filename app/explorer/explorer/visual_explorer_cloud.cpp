@@ -19,7 +19,7 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2/ue2_system.h"
-#include "ui/ue2/ue2_animation.h"
+#include "ui/ue2/animation/ue2_animation.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_bitmap.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_fs.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_mathpath.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_slider.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/panels/ue2_mathpath.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/panels/ue2_slider.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_button.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/text/ue2_button.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 using namespace ExplorerScreen;
 

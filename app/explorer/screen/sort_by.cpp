@@ -5,11 +5,11 @@
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/sort_by.h"
 #include "app/explorer/tests/breadcrumb_fixture.h"
-#include "ui/ue2/ue2_font.h"
+#include "ui/ue2/text/ue2_font.h"
 
 namespace breadcrumbtest {
 

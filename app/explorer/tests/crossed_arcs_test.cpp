@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "ui/ue2/tests/ue2_real_fixture.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_mathpath.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/panels/ue2_mathpath.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace ue2test;
 

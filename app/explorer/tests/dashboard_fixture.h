@@ -14,7 +14,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/controls/tests/widgets_fixture.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_members.h"
 
 namespace dashtest {
 

@@ -6,7 +6,7 @@
 #include "app/explorer/dashboard/restricted_item.h"
 #include "app/explorer/tests/dashboard_fixture.h"
 #include "app/fileviewer/pages/fileviewer_lozenge.h"
-#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/text/ue2_label.h"
 
 using namespace dashtest;
 

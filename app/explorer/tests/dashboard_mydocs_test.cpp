@@ -6,7 +6,7 @@
 
 #include "app/explorer/tests/dashboard_fixture.h"
 #include "ui/component/event_classes.h"
-#include "ui/ue2/ue2_grid.h"
+#include "ui/ue2/panels/ue2_grid.h"
 
 using namespace dashtest;
 

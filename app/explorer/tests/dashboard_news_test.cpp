@@ -26,9 +26,9 @@
 #include "ui/component/ierror.h"
 #include "ui/component/newsfeed_class.h"
 #include "ui/component/system.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 using namespace dashtest;
 

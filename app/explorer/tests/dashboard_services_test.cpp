@@ -10,11 +10,11 @@
 #include "app/explorer/tests/dashboard_fixture.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
-#include "ui/ue2/ue2_bitmap.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_selector.h"
-#include "ui/ue2/ue2_transitionlist.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/panels/ue2_selector.h"
+#include "ui/ue2/animation/ue2_transitionlist.h"
 
 using namespace dashtest;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/explorer/tests/dashboard_fixture.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 using namespace dashtest;
 

@@ -4,7 +4,7 @@
 
 #include "app/explorer/docinfo/docinfo_action.h"
 #include "app/explorer/tests/docinfo_fixture.h"
-#include "ui/ue2/ue2_grid.h"
+#include "ui/ue2/panels/ue2_grid.h"
 
 using namespace docinfotest;
 

@@ -7,7 +7,7 @@
 #include "app/explorer/docinfo/docinfo_calendar.h"
 #include "app/explorer/tests/docinfo_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/text/ue2_label.h"
 
 using namespace docinfotest;
 

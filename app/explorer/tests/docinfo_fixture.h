@@ -9,7 +9,7 @@
 #include "app/blades/tests/widget_fixture.h"
 #include "app/blades/widgets/page_selector_populator.h"
 #include "ui/controls/tests/widgets_fixture.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_members.h"
 
 namespace docinfotest {
 

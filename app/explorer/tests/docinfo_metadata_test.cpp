@@ -7,8 +7,8 @@
 #include "app/explorer/docinfo/docinfo_metadata.h"
 #include "app/explorer/tests/docinfo_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_text.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/text/ue2_text.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 using namespace docinfotest;
 

@@ -12,10 +12,10 @@
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/tests/docinfo_fixture.h"
 #include "app/fileviewer/document/fileviewer_document.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_mathpath.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/panels/ue2_mathpath.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 using namespace docinfotest;
 

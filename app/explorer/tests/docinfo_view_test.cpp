@@ -13,7 +13,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/time/pal_locale.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/text/ue2_textfield.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "libraries/platform/kelda_context.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/component/event_classes.h"
-#include "ui/ue2/ue2_border.h"
-#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/graphics/ue2_border.h"
+#include "ui/ue2/text/ue2_label.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;

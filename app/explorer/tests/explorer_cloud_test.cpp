@@ -16,10 +16,10 @@
 #include "app/explorer/tests/explorer_fixture.h"
 #include "app/explorer/tests/explorer_index_fixture.h"
 #include "libraries/files/file_path.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/panels/ue2_panel.h"
 #include "ui/controls/tests/widgets_fixture.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 namespace {
 

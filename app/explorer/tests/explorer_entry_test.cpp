@@ -12,8 +12,8 @@
 #include "app/explorer/tests/explorer_fixture.h"
 #include "libraries/files/file_path.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_text.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/text/ue2_text.h"
 
 using namespace explorertest;
 

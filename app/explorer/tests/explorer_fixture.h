@@ -16,10 +16,10 @@
 #include "libraries/dataproviders/dataprovider_classes.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustring.h"
-#include "ui/ue2/ue2_dataprovider.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_mathpath.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_dataprovider.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/panels/ue2_mathpath.h"
+#include "ui/ue2/base/ue2_members.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 namespace explorertest {

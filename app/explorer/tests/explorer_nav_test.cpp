@@ -15,7 +15,7 @@
 #include "app/explorer/tests/explorer_fixture.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "ui/component/ue2/ue2_mem.h"
-#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/text/ue2_label.h"
 
 using namespace explorertest;
 

@@ -8,7 +8,7 @@
 #include "app/explorer/explorer/timeline.h"
 #include "app/explorer/tests/explorer_fixture.h"
 #include "ui/component/event_classes.h"
-#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/text/ue2_label.h"
 
 using namespace explorertest;
 

@@ -11,7 +11,7 @@
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/strings/text/ustring.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_members.h"
 
 namespace {
 

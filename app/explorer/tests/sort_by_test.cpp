@@ -7,8 +7,8 @@
 
 #include "app/explorer/screen/sort_by.h"
 #include "app/explorer/tests/breadcrumb_fixture.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_image.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/graphics/ue2_image.h"
 
 namespace sortbytest {
 

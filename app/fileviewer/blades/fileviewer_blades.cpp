@@ -16,7 +16,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_effect.h"
+#include "ui/ue2/graphics/ue2_effect.h"
 
 namespace {
 

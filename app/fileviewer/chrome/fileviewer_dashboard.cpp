@@ -18,8 +18,8 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace fvdash {
 

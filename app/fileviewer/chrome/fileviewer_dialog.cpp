@@ -13,11 +13,11 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_button.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/text/ue2_button.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/anim_helper.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/anim_helper.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

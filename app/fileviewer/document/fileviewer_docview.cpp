@@ -17,11 +17,11 @@
 #include "ui/component/comp_lock.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_selector.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_page.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/document/ue2_page.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The file-viewer application's client event class of its document
 // control and its clip handles, in the form the UE2 file-viewer handles
-// need: the event object (a UE2FileViewerEvent, ui/ue2/ue2_fileviewer.h)
+// need: the event object (a UE2FileViewerEvent, ui/ue2/document/ue2_fileviewer.h)
 // that queues the application's handlers of the document events, and clip
 // handles over clip interfaces. FileViewer_installUe2Hooks hands both to
 // the UE2 layer through the engine context.
@@ -8,7 +8,7 @@
 
 #include "app/fileviewer/editing/fileviewer_clip.h"
 #include "ui/component/event_classes.h"
-#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
 
 struct UE2Application;
 

@@ -13,9 +13,9 @@
 #include "app/fileviewer/editing/fileviewer_selection.h"
 #include "app/fileviewer/document/fileviewer_touchscreen.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <stdint.h>
 
-#include "ui/ue2/ue2_bitmap.h"
-#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
 
 struct UE2Application;
 struct UE2ClientContext;

@@ -17,9 +17,9 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_inputrequest.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/text/ue2_inputrequest.h"
 
 namespace {
 

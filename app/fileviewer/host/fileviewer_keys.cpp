@@ -34,8 +34,8 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/base/ue2_members.h"
 
 namespace {
 

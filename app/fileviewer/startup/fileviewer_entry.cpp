@@ -49,11 +49,11 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_inputrequest.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/text/ue2_inputrequest.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

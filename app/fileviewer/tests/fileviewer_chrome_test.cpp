@@ -33,10 +33,10 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "app/fileviewer/tests/fileviewer_screen_fixture.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace chrome {
 

@@ -19,9 +19,9 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/tests/ue2_fixture.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace ue2test;
 

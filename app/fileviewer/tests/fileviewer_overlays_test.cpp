@@ -24,9 +24,9 @@
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
-#include "ui/ue2/ue2_image.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/graphics/ue2_image.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/base/ue2_members.h"
 
 namespace overlays {
 

@@ -9,8 +9,8 @@
 
 #include "app/fileviewer/pages/page_selector.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
-#include "ui/ue2/ue2_mathpath.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/panels/ue2_mathpath.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace ue2test;
 

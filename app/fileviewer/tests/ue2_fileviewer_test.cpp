@@ -24,7 +24,7 @@
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/tests/ue2_fixture.h"
-#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
 
 using namespace ue2test;
 

@@ -4,9 +4,9 @@
 #include "app/fileviewer/fileviewer_app.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_effect.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/graphics/ue2_effect.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 void UE2FileViewerApp_initialiseWidgets(UE2FileViewerApp *app) {
   if (app == nullptr || app->application == nullptr) return;

@@ -32,7 +32,7 @@
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/controls/document/fileviewer.h"
 #include "ui/interfaces/ctrl_base.h"
-#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/document/ue2_fileviewer.h"
 
 namespace {
 

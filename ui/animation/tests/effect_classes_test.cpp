@@ -12,8 +12,8 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/model/ui_model_manager.h"
-#include "ui/ue2/ue2_effect.h"
-#include "ui/ue2/ue2_flux_animation.h"
+#include "ui/ue2/graphics/ue2_effect.h"
+#include "ui/ue2/animation/ue2_flux_animation.h"
 
 namespace {
 

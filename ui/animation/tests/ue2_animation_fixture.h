@@ -28,8 +28,8 @@
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/effect_classes.h"
 #include "ui/interfaces/property_function.h"
-#include "ui/ue2/ue2_animation.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/animation/ue2_animation.h"
+#include "ui/ue2/base/ue2_control.h"
 
 // The model the stand-in factory reads; null unless a test sets one.
 inline struct UiModel *ElementFactory_model = nullptr;

@@ -8,8 +8,8 @@
 #include "libraries/strings/containers/collection.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/ue2/anim_helper.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/animation/anim_helper.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // UE2 fade and sequence handles over a running animation engine: handlers
 // arrive on the UE2 command thread, never after the handle is destroyed.
-#include "ui/ue2/ue2_animation.h"
+#include "ui/ue2/animation/ue2_animation.h"
 
 #include "ui/animation/tests/ue2_animation_fixture.h"
 
@@ -24,7 +24,7 @@
 #include "ui/component/ierror.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/base/ue2_control.h"
 
 namespace {
 

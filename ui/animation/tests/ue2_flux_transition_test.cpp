@@ -19,7 +19,7 @@
 #include "ui/animation/tests/effect_fixture.h"
 #include "ui/controls/base/interactive.h"
 #include "ui/interfaces/ctrl_base.h"
-#include "ui/ue2/ue2_flux_animation.h"
+#include "ui/ue2/animation/ue2_flux_animation.h"
 
 namespace {
 

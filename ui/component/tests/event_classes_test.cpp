@@ -9,8 +9,8 @@
 #include "ui/component/tests/app_fixture.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
 
 using namespace apptest;
 

@@ -112,8 +112,8 @@ TEST_F(PropertyFunctions, APropagatorRepeatsItsMappedControlsChanges) {
 #include "ui/component/component_mgr.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_property_function.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_property_function.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "ui/component/ue2_error.h"
 #include "ui/controls/base/control_animation.h"
 #include "ui/interfaces/property_function.h"
-#include "ui/ue2/ue2_control.h"
-#include "ui/ue2/ue2_property_propagator.h"
+#include "ui/ue2/base/ue2_control.h"
+#include "ui/ue2/base/ue2_property_propagator.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/layout/layout_manager.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_members.h"
 
 namespace containerworld {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/model/ui_model_manager.h"
-#include "ui/ue2/ue2_background.h"
+#include "ui/ue2/graphics/ue2_background.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;

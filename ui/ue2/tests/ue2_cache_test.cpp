@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_font.h"
-#include "ui/ue2/ue2_border.h"
+#include "ui/ue2/text/ue2_font.h"
+#include "ui/ue2/graphics/ue2_border.h"
 #include "ui/ue2/tests/ue2_cache_cases.h"
 #include "ui/ue2/tests/ue2_fixture.h"
 

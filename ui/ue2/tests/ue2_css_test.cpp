@@ -1,6 +1,6 @@
 // Style declaration lookups: names found only as whole property names,
 // values trimmed and ended at ";", and the bold test.
-#include "ui/ue2/ue2_css.h"
+#include "ui/ue2/base/ue2_css.h"
 
 #include <gtest/gtest.h>
 

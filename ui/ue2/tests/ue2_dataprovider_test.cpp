@@ -14,8 +14,8 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/interfaces/control_manager.h"
-#include "ui/ue2/ue2_bitmap.h"
-#include "ui/ue2/ue2_dataprovider.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
+#include "ui/ue2/base/ue2_dataprovider.h"
 
 using namespace apptest;
 

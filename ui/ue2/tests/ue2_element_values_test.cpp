@@ -7,10 +7,10 @@
 #include <string>
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_bitmap.h"
-#include "ui/ue2/ue2_font.h"
-#include "ui/ue2/ue2_text.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
+#include "ui/ue2/text/ue2_font.h"
+#include "ui/ue2/text/ue2_text.h"
 #include "ui/ue2/tests/ue2_fixture.h"
 
 using namespace ue2test;

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/ue2_bitmap.h"
-#include "ui/ue2/ue2_border.h"
-#include "ui/ue2/ue2_mesh.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
+#include "ui/ue2/graphics/ue2_border.h"
+#include "ui/ue2/graphics/ue2_mesh.h"
 #include "ui/ue2/tests/ue2_fixture.h"
 
 using namespace ue2test;

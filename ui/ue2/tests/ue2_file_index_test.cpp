@@ -21,7 +21,7 @@
 #include "ui/component/tests/app_fixture.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/ue2/ue2_dataprovider.h"
+#include "ui/ue2/base/ue2_dataprovider.h"
 
 using namespace apptest;
 

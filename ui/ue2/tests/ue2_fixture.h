@@ -24,8 +24,8 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/base/ue2_control.h"
 
 namespace ue2test {
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ui/interfaces/ctrl_selector.h"
-#include "ui/ue2/ue2_grid.h"
+#include "ui/ue2/panels/ue2_grid.h"
 #include "libraries/platform/error.h"
-#include "ui/ue2/ue2_members.h"
-#include "ui/ue2/ue2_transitionlist.h"
+#include "ui/ue2/base/ue2_members.h"
+#include "ui/ue2/animation/ue2_transitionlist.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ui/controls/text/inputrequest.h"
-#include "ui/ue2/ue2_inputrequest.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/text/ue2_inputrequest.h"
+#include "ui/ue2/base/ue2_members.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;

@@ -9,7 +9,7 @@
 #include "ui/component/application.h"
 #include "ui/interfaces/content_load.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
-#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/panels/ue2_panel.h"
 
 using namespace ue2test;
 

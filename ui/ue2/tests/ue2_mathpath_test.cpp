@@ -11,8 +11,8 @@
 #include "ui/controls/panels/mathpath.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_mathpath.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/panels/ue2_mathpath.h"
 
 using namespace ue2test;
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "ui/ue2/tests/ue2_fixture.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_bitmap.h"
-#include "ui/ue2/ue2_border.h"
-#include "ui/ue2/ue2_effect.h"
-#include "ui/ue2/ue2_mesh.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/graphics/ue2_bitmap.h"
+#include "ui/ue2/graphics/ue2_border.h"
+#include "ui/ue2/graphics/ue2_effect.h"
+#include "ui/ue2/graphics/ue2_mesh.h"
 
 using namespace ue2test;
 

@@ -6,7 +6,7 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
-#include "ui/ue2/ue2_page.h"
+#include "ui/ue2/document/ue2_page.h"
 #include "ui/ue2/tests/ue2_fixture.h"
 
 using namespace ue2test;

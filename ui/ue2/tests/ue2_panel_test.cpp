@@ -8,8 +8,8 @@
 
 #include "libraries/strings/containers/collection.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
-#include "ui/ue2/ue2_collection.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_collection.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace ue2test;
 

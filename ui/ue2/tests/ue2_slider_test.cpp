@@ -9,10 +9,10 @@
 #include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_selector.h"
-#include "ui/ue2/ue2_button.h"
-#include "ui/ue2/ue2_grid.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_slider.h"
+#include "ui/ue2/text/ue2_button.h"
+#include "ui/ue2/panels/ue2_grid.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/panels/ue2_slider.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;

@@ -7,11 +7,11 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/interfaces/ctrl_button.h"
-#include "ui/ue2/ue2_background.h"
-#include "ui/ue2/ue2_font.h"
-#include "ui/ue2/ue2_text.h"
-#include "ui/ue2/ue2_text_caches.h"
-#include "ui/ue2/ue2_text_control.h"
+#include "ui/ue2/graphics/ue2_background.h"
+#include "ui/ue2/text/ue2_font.h"
+#include "ui/ue2/text/ue2_text.h"
+#include "ui/ue2/text/ue2_text_caches.h"
+#include "ui/ue2/text/ue2_text_control.h"
 #include "ui/ue2/tests/ue2_fixture.h"
 
 using namespace ue2test;

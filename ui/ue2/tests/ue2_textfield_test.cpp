@@ -22,9 +22,9 @@
 #include "ui/controls/text/textfield.h"
 #include "ui/controls/tests/widgets_fixture.h"
 #include "ui/interfaces/ctrl_textfield.h"
-#include "ui/ue2/ue2_button.h"
-#include "ui/ue2/ue2_mesh.h"
-#include "ui/ue2/ue2_textfield.h"
+#include "ui/ue2/text/ue2_button.h"
+#include "ui/ue2/graphics/ue2_mesh.h"
+#include "ui/ue2/text/ue2_textfield.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;

@@ -7,10 +7,10 @@
 #include "ui/controls/base/control.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/ue2/ue2_checkbox.h"
-#include "ui/ue2/ue2_label.h"
-#include "ui/ue2/ue2_panel.h"
-#include "ui/ue2/ue2_radiobutton.h"
+#include "ui/ue2/text/ue2_checkbox.h"
+#include "ui/ue2/text/ue2_label.h"
+#include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_radiobutton.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;

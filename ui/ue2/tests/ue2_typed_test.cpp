@@ -8,7 +8,7 @@
 
 #include "ui/component/ui_events.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
-#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/base/ue2_members.h"
 
 using namespace ue2test;
 
