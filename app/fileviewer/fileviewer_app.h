@@ -5,8 +5,7 @@
 // and the splash screen's choices of picture and layout.
 //
 // The record is context item 7 of the core context, the UE2 client's
-// application data and the UE2 application's user data. Fields not listed
-// here belong to later parts of the application and are added with them.
+// application data and the UE2 application's user data.
 #pragma once
 
 #include <stddef.h>

@@ -5,9 +5,10 @@
 // a control out for a screen mode.
 //
 // The top bar panel ("topbar-panelbg") holds the option bar (TopBar),
-// which hands its options to topBarAction; the slides drag panel, the
-// blades, the lozenges and the page selector are placed by their own
-// code once it exists.
+// which hands its options to topBarAction; the pass also places the sheet
+// tabs, the search blade and dialogs, the editing blades, the page
+// selector, the information view, the lozenges, a dragged scrap, the cut,
+// copy and paste popup and the dashboard.
 #pragma once
 
 #include <stdint.h>

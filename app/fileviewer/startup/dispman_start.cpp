@@ -462,8 +462,8 @@ struct Step {
   StepFn run;
 };
 
-// The bring-up in its order; a row without a function is a module this
-// build does not have yet and is passed over.
+// The bring-up in its order; the last row, without a function, stands for
+// the end of the bring-up (the core loop then runs) and does nothing here.
 const Step Steps[DispmanApp_StepCount] = {
     {"VTableManager_initialise failed", stVTable},
     {"** Foundation_initialise failed", stFoundation},
