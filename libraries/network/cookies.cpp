@@ -71,6 +71,7 @@ struct Cookies {
   uint32_t stamp;
   uint32_t generation; // changes with every change of the entries
   psl_ctx_t *suffixes;   // the public-suffix list (null: none could be read)
+  int loaded;            // the files above have been read (load)
 };
 
 namespace {
@@ -865,31 +866,17 @@ uint32_t Cookies_hash(const char *text, size_t length) {
 
 /* ---- life ------------------------------------------------------------------------------ */
 
-int Cookies_initialise(Kelda_Context *ctx) {
-  if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->cookies != nullptr) return 0;
-  Cookies *c = (Cookies *)Pal_Mem_calloc(1, sizeof *c);
-  if (c == nullptr) return Error_OutOfMemory;
-  if (Pal_Thread_mutexInit(ctx, &c->mutex) != 0) {
-    Pal_Mem_free(c);
-    return Error_OutOfMemory;
-  }
+namespace {
+
+// Reads the store's files, the first time anything asks the store: the
+// public-suffix list, the cookie data (its folder made when missing), the
+// index and the policies. A start that makes no web request touches none
+// of them. Called with the store locked.
+void load(Cookies *c, Kelda_Context *ctx) {
+  if (c->loaded) return;
+  c->loaded = 1;
   // The newest of the library's own list and the system's.
   c->suffixes = psl_latest(nullptr);
-  lock(c);
-  int err = Cookies_getFileUrl(ctx, "Quarel_cookiesPoliciesFile", "cpolicy.dat", &c->policyUrl);
-  if (err == 0) err = Cookies_getFileUrl(ctx, "Quarel_cookiesIndexFile", "cindex.dat", &c->indexUrl);
-  if (err == 0) err = Cookies_getFileUrl(ctx, "Quarel_cookiesDataFile", "cdata.dat", &c->dataUrl);
-  if (err != 0) {
-    unlock(c);
-    Url_destroy(c->policyUrl);
-    Url_destroy(c->indexUrl);
-    Url_destroy(c->dataUrl);
-    Pal_Thread_doMutexDestroy(&c->mutex);
-    psl_free(c->suffixes);
-    Pal_Mem_free(c);
-    return Error_OutOfMemory;
-  }
   // The folder may not exist yet.
   {
     Url *folder = Url_copy(c->dataUrl);
@@ -964,8 +951,42 @@ int Cookies_initialise(Kelda_Context *ctx) {
       }
     if (removed) Error_signalOomIfOom(Cookies_writeIndex(c, ctx));
   }
+}
+
+// The store with its files read (null without a store).
+Cookies *loadedStoreOf(Kelda_Context *ctx) {
+  Cookies *c = storeOf(ctx);
+  if (c != nullptr) {
+    lock(c);
+    load(c, ctx);
+    unlock(c);
+  }
+  return c;
+}
+
+} // namespace
+
+int Cookies_initialise(Kelda_Context *ctx) {
+  if (ctx == nullptr) return Error_MissingArgument;
+  if (ctx->cookies != nullptr) return 0;
+  Cookies *c = (Cookies *)Pal_Mem_calloc(1, sizeof *c);
+  if (c == nullptr) return Error_OutOfMemory;
+  if (Pal_Thread_mutexInit(ctx, &c->mutex) != 0) {
+    Pal_Mem_free(c);
+    return Error_OutOfMemory;
+  }
+  int err = Cookies_getFileUrl(ctx, "Quarel_cookiesPoliciesFile", "cpolicy.dat", &c->policyUrl);
+  if (err == 0) err = Cookies_getFileUrl(ctx, "Quarel_cookiesIndexFile", "cindex.dat", &c->indexUrl);
+  if (err == 0) err = Cookies_getFileUrl(ctx, "Quarel_cookiesDataFile", "cdata.dat", &c->dataUrl);
+  if (err != 0) {
+    Url_destroy(c->policyUrl);
+    Url_destroy(c->indexUrl);
+    Url_destroy(c->dataUrl);
+    Pal_Thread_doMutexDestroy(&c->mutex);
+    Pal_Mem_free(c);
+    return Error_OutOfMemory;
+  }
   ctx->cookies = c;
-  unlock(c);
   return 0;
 }
 
@@ -973,7 +994,7 @@ int Cookies_finalise(Kelda_Context *ctx) {
   Cookies *c = storeOf(ctx);
   if (c == nullptr) return 0;
   lock(c);
-  if (c->persistent) {
+  if (c->loaded && c->persistent) {
     for (Cookies_CacheSlot &s : c->cache)
       if (s.inUse) Cookies_cacheEntryFlush(c, &s);
     Error_signalOomIfOom(Cookies_writeIndex(c, ctx));
@@ -1003,7 +1024,7 @@ int Cookies_finalise(Kelda_Context *ctx) {
 
 int Cookies_add(Kelda_Context *ctx, const Url *url, const char *setCookieText, int mayConfirm, int type) {
   if (ctx == nullptr || url == nullptr || setCookieText == nullptr) return Error_MissingArgument;
-  Cookies *c = storeOf(ctx);
+  Cookies *c = loadedStoreOf(ctx);
   if (c == nullptr) return 0;
   char *host = hostOf(url);
   if (host == nullptr) return Cookies_Err_BadCookie;
@@ -1212,7 +1233,7 @@ int Cookies_add(Kelda_Context *ctx, const Url *url, const char *setCookieText, i
 /* ---- looking up ------------------------------------------------------------------------ */
 
 char *Cookies_lookup(Kelda_Context *ctx, const Url *url, int secure, int mayConfirm, int type) {
-  Cookies *c = storeOf(ctx);
+  Cookies *c = loadedStoreOf(ctx);
   if (c == nullptr || url == nullptr) return nullptr;
   char *host = hostOf(url);
   if (host == nullptr) return nullptr;
@@ -1322,7 +1343,7 @@ char *Cookies_lookup(Kelda_Context *ctx, const Url *url, int secure, int mayConf
 
 int Cookies_getNext(Kelda_Context *ctx, int *position, char **name, char **domain, char **value, char **path,
                     int64_t *expiry, int *secure, int *last) {
-  Cookies *c = storeOf(ctx);
+  Cookies *c = loadedStoreOf(ctx);
   if (name) *name = nullptr;
   if (domain) *domain = nullptr;
   if (value) *value = nullptr;
@@ -1364,7 +1385,7 @@ int Cookies_getNext(Kelda_Context *ctx, int *position, char **name, char **domai
 }
 
 void Cookies_deleteDomain(Kelda_Context *ctx, const uint16_t *domain) {
-  Cookies *c = storeOf(ctx);
+  Cookies *c = loadedStoreOf(ctx);
   if (c == nullptr) return;
   char *d = narrow(domain);
   if (domain != nullptr && d == nullptr) {
@@ -1408,7 +1429,7 @@ void Cookies_deleteDomain(Kelda_Context *ctx, const uint16_t *domain) {
 
 int Cookies_setPolicy(Kelda_Context *ctx, const uint16_t *domain, int policy) {
   if (ctx == nullptr) return Error_MissingArgument;
-  Cookies *c = storeOf(ctx);
+  Cookies *c = loadedStoreOf(ctx);
   if (c == nullptr) return 0;
   char *d = domain != nullptr ? narrow(domain) : dup("default");
   if (d == nullptr || strlen(d) <= 3) {
@@ -1424,7 +1445,7 @@ int Cookies_setPolicy(Kelda_Context *ctx, const uint16_t *domain, int policy) {
 }
 
 int Cookies_policy(Kelda_Context *ctx, const uint16_t *domain) {
-  Cookies *c = storeOf(ctx);
+  Cookies *c = loadedStoreOf(ctx);
   if (c == nullptr) return Cookies_Policy_Block;
   char *d = domain != nullptr ? narrow(domain) : nullptr;
   lock(c);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -316,6 +318,20 @@ TEST_F(CookieStore, PoliciesBlockConfirmAndPersist) {
   EXPECT_EQ(Cookies_policy(ctx, nullptr), Cookies_Policy_Confirm);
   EXPECT_EQ(Cookies_setPolicy(ctx, (const uint16_t *)u"bad.com", Cookies_Policy_Remove), 0);
   EXPECT_EQ(Cookies_policy(ctx, (const uint16_t *)u"a.bad.com"), Cookies_Policy_Confirm);
+}
+
+// A start that makes no web request reads and writes nothing: the store's
+// folder and files come with the first question put to it.
+TEST_F(CookieStore, AStoreNobodyAsksTouchesNoFile) {
+  struct stat st;
+  ASSERT_EQ(Cookies_initialise(ctx), 0);
+  restart();
+  EXPECT_NE(stat(path("jar").c_str(), &st), 0);
+  EXPECT_EQ(lookup("http://quiet.example.com/"), "(none)");
+  EXPECT_EQ(stat(path("jar").c_str(), &st), 0);
+  ASSERT_EQ(add("http://quiet.example.com/", "kept=1; Max-Age=1000"), 0);
+  restart();
+  EXPECT_EQ(lookup("http://quiet.example.com/"), "kept=1");
 }
 
 TEST_F(CookieStore, PersistentCookiesOutliveTheStoreAndSessionOnesDoNot) {
