@@ -21,6 +21,7 @@
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
+#include "libraries/streams/xml_tree.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -29,12 +30,16 @@
 
 namespace {
 
-// The tracked changes a run (or a drawing, or a hyperlink) stands in,
-// outermost first: its insertion, then its deletion.
+// What a run (or a drawing, or a hyperlink) stands in, outermost first:
+// the inline elements around it as read (w:dir, w:bdo, w:customXml), its
+// tracked insertion, then its tracked deletion.
+enum Enclosure { Enclosure_Deletion = 0, Enclosure_Insertion, Enclosure_Wrapper };
+enum { MaxEnclosures = Wordml_Run_MaxWrappers + 2 };
 struct Revisions {
   int count;
-  bool insertion[2];
-  Export_Revision change[2];
+  uint8_t kind[MaxEnclosures];
+  Export_Revision change[MaxEnclosures];
+  const Wordml_Wrapper *wrapper[MaxEnclosures];
 };
 
 // The tracked changes open around an object: all of them, of which the
@@ -183,12 +188,17 @@ bool isRunType(int32_t t) {
 
 Revisions revisionsOf(const Wordml_Run *run) {
   Revisions r = {};
+  for (int32_t i = 0; run != nullptr && i < run->wrapperCount && i < Wordml_Run_MaxWrappers; i++) {
+    if (run->wrappers[i].tree == nullptr) continue;
+    r.kind[r.count] = Enclosure_Wrapper;
+    r.wrapper[r.count++] = &run->wrappers[i];
+  }
   if (run != nullptr && (run->flags & Wordml_Run_Inserted)) {
-    r.insertion[r.count] = true;
+    r.kind[r.count] = Enclosure_Insertion;
     r.change[r.count++] = {run->insertionId, run->insertionAuthor, run->insertionDate};
   }
   if (run != nullptr && (run->flags & Wordml_Run_Deleted)) {
-    r.insertion[r.count] = false;
+    r.kind[r.count] = Enclosure_Deletion;
     r.change[r.count++] = {run->deletionId, run->deletionAuthor, run->deletionDate};
   }
   return r;
@@ -201,10 +211,45 @@ bool sameText(const char *a, const char *b) {
 // How many changes, from the outermost, a and b share.
 int sharedRevisions(const Revisions &a, const Revisions &b) {
   int n = 0;
-  while (n < a.count && n < b.count && a.insertion[n] == b.insertion[n] && sameText(a.change[n].id, b.change[n].id) &&
-         sameText(a.change[n].author, b.change[n].author) && sameText(a.change[n].date, b.change[n].date))
+  while (n < a.count && n < b.count && a.kind[n] == b.kind[n]) {
+    if (a.kind[n] == Enclosure_Wrapper) {
+      // Runs of one element carry copies of its markup under one number.
+      if (a.wrapper[n]->serial != b.wrapper[n]->serial) break;
+    } else if (!sameText(a.change[n].id, b.change[n].id) || !sameText(a.change[n].author, b.change[n].author) ||
+               !sameText(a.change[n].date, b.change[n].date)) {
+      break;
+    }
     n++;
+  }
   return n;
+}
+
+// Starts a kept inline element: its start tag and property children as
+// read, left open for the runs it holds.
+int startWrapper(XmlWriter *writer, const Wordml_Wrapper *wrapper) {
+  struct Copy {
+    XmlWriter *writer;
+    int depth;
+  } copy = {writer, 0};
+  return XmlTree_iterate(
+      (XmlTree *)wrapper->tree,
+      [](void *user, const char *, const char *name, const char **a) {
+        Copy *c = (Copy *)user;
+        c->depth++;
+        int err = XmlWriter_startElement(c->writer, name);
+        if (err == 0 && a != nullptr) err = XmlWriter_attributes(c->writer, a);
+        return err;
+      },
+      [](void *user) {
+        Copy *c = (Copy *)user;
+        // The element itself stays open.
+        return --c->depth > 0 ? XmlWriter_endElement(c->writer) : 0;
+      },
+      [](void *user, const char *bytes, int length) {
+        Copy *c = (Copy *)user;
+        return c->depth > 1 ? XmlWriter_characters(c->writer, bytes, (size_t)length) : 0;
+      },
+      &copy);
 }
 
 // Whether the walk writes obj as a run of its own (a text run, a break
@@ -314,8 +359,9 @@ int openRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
     w->held.count = 0;
   }
   for (int i = from; i < r.count && err == 0; i++)
-    err = r.insertion[i] ? Export_Insertion_start(&r.change[i], w->ctx.writer)
-                         : Export_Deletion_start(&r.change[i], w->ctx.writer);
+    err = r.kind[i] == Enclosure_Wrapper     ? startWrapper(w->ctx.writer, r.wrapper[i])
+          : r.kind[i] == Enclosure_Insertion ? Export_Insertion_start(&r.change[i], w->ctx.writer)
+                                             : Export_Deletion_start(&r.change[i], w->ctx.writer);
   w->frame = {r, above};
   return err;
 }
@@ -607,6 +653,17 @@ int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
 
 /* ---- the walk ---- */
 
+// Whether the text stands in a run: its parent is one, or a page number
+// inside one.
+bool inRunGroup(Edr *doc, Edr_Obj text) {
+  Edr_Obj parent = nullptr;
+  Edr_Obj_getParent(doc, text, &parent);
+  int32_t type = groupType(doc, parent);
+  if (type == Wordml_Group_PageNumber) type = parentType(doc, parent);
+  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  return isRunType(type);
+}
+
 int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   BlockWriterContext *c = &w->ctx;
   XmlWriter *x = c->writer;
@@ -616,7 +673,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   int err = openRevisions(w, doc, obj);
   if (err != 0) return err;
   if (Edr_Obj_isText(doc, obj)) {
-    bool inRun = isRunType(parentType(doc, obj));
+    bool inRun = inRunGroup(doc, obj);
     int extra = 0;
     // Text typed outside a run gets one.
     if (!inRun) {

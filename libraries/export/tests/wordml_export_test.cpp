@@ -1046,6 +1046,111 @@ TEST_F(DocxSaveFixture, EveryAllocationFailureEndsCleanly) {
   for (const std::string &f : folder()) EXPECT_NE(f.compare(0, 4, "docx"), 0) << f;
 }
 
+// A page-number field's result, simple or complex, goes back as one run
+// (the number the reader set apart inside it is no run of its own).
+TEST_F(DocxSave, PageNumberResultsStayOneRun) {
+  std::string body =
+      "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p>"
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE \\* roman </w:instrText></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>ii</w:t></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", document(body)}});
+  std::string before = readerTree("in.docx");
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_EQ(xml.find("<w:r><w:r>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:r><w:t xml:space=\"preserve\">1</w:t></w:r>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:t xml:space=\"preserve\">ii</w:t></w:r>"), std::string::npos) << xml;
+  EXPECT_EQ(readerTree("out.docx"), before);
+}
+
+/* ---- text as the XML holds it ---- */
+
+// The story parts' text of the package at path by a walk of every w:t
+// (docx_text.py), with the w:dir, w:bdo and w:customXml around it.
+std::string xmlText(const std::string &path) {
+  return shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/export/tests/docx_text.py' text '" + path + "' 2>&1");
+}
+
+// Runs inside w:dir, w:bdo and w:customXml (wrapping runs, hyperlinks,
+// fields, bookmarks and tracked insertions, inside hyperlinks, nested, in a
+// table cell) are read as if the wrappers were not there, and a save keeps
+// every w:t with the wrappers around it and the custom element's
+// properties. Both a written document and a corpus one are wrapped.
+TEST_F(DocxSave, RunsInsideInlineWrappersAreReadAndSaved) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  std::string body =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Alpha </w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/>"
+      "<w:r><w:rPr><w:b/></w:rPr><w:t>beta</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">Gamma </w:t></w:r><w:hyperlink w:anchor=\"b\"><w:r><w:t>delta</w:t>"
+      "</w:r></w:hyperlink><w:r><w:t xml:space=\"preserve\"> epsilon</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">Zeta </w:t></w:r><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t>"
+      "</w:r></w:fldSimple><w:ins w:id=\"4\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> eta</w:t></w:r>"
+      "</w:ins></w:p>"
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>Theta</w:t></w:r></w:p>"
+      "</w:tc></w:tr></w:tbl><w:p><w:r><w:t>Iota</w:t></w:r></w:p>";
+  writePackage("written.docx", {{"/word/document.xml", document(body)}});
+  std::vector<std::string> sources = {"written.docx"};
+  if (HaveCorpus()) {
+    Spit(dir + "/corpus.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/par-hyperlinks.docx"));
+    sources.push_back("corpus.docx");
+  }
+  for (const std::string &source : sources) {
+    shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/export/tests/docx_text.py' wrap '" + dir + "/" + source +
+          "' '" + dir + "/wrapped.docx'");
+    std::string wrapped = xmlText(dir + "/wrapped.docx");
+    for (const char *mark : {"[dir rtl]", "[bdo ltr]", "[customXml note]", "[customXml outer>dir ltr]"})
+      ASSERT_NE(wrapped.find(mark), std::string::npos) << source << "\n" << wrapped;
+    // The reader sees the text as if nothing wrapped it.
+    std::string plain = readerTree(source);
+    EXPECT_NE(plain.compare(0, 6, "error "), 0) << source << " " << plain;
+    EXPECT_EQ(readerTree("wrapped.docx"), plain) << source;
+    ASSERT_EQ(roundTrip("wrapped.docx", "out.docx"), 0) << source;
+    EXPECT_EQ(xmlText(dir + "/out.docx"), wrapped) << source;
+    std::string xml = part("out.docx", "word/document.xml");
+    EXPECT_NE(xml.find("<w:customXmlPr><w:attr w:name=\"kind\" w:val=\"kept\"/></w:customXmlPr>"), std::string::npos)
+        << source << "\n" << xml;
+    EXPECT_EQ(dump("out.docx").find("X\t"), std::string::npos) << source;
+    EXPECT_EQ(readerTree("out.docx"), plain) << source << "\n" << xml;
+  }
+}
+
+// Every allocation failure while reading or saving runs inside nested
+// wrappers (a custom element with properties) ends with an error and
+// leaves nothing allocated.
+TEST_F(DocxSave, WrappedRunsSurviveEveryAllocationFailure) {
+  writePackage("in.docx",
+               {{"/word/document.xml",
+                 document("<w:p><w:customXml w:element=\"c\"><w:customXmlPr><w:attr w:name=\"k\" w:val=\"v\"/>"
+                          "</w:customXmlPr><w:dir w:val=\"rtl\"><w:r><w:t>a</w:t></w:r><w:bdo w:val=\"ltr\"><w:r>"
+                          "<w:t>b</w:t></w:r></w:bdo></w:dir></w:customXml></w:p>")}});
+  Pal_Mem_Test_Report report = {};
+  int fault = -1;
+  std::function<int()> loadAndSave = [&] {
+    Edr *doc = nullptr;
+    Edr_Obj root = nullptr;
+    int err = Edr_create(ctx, &doc, &root);
+    if (err != 0) return err;
+    err = load(doc, root, "in.docx");
+    if (err == 0) err = save(doc, "out.docx");
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+    return err;
+  };
+  run([&] {
+    fault = Pal_Mem_Test_everyFailure([](void *d) { return (*(std::function<int()> *)d)(); }, &loadAndSave,
+                                      Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report);
+  });
+  EXPECT_EQ(fault, 0) << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result
+                      << " leaked " << report.leakedBytes;
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find("<w:customXml w:element=\"c\"><w:customXmlPr><w:attr w:name=\"k\" w:val=\"v\"/></w:customXmlPr>"
+                     "<w:dir w:val=\"rtl\"><w:r><w:t xml:space=\"preserve\">a</w:t></w:r><w:bdo w:val=\"ltr\"><w:r>"
+                     "<w:t xml:space=\"preserve\">b</w:t></w:r></w:bdo></w:dir></w:customXml>"),
+            std::string::npos)
+      << xml;
+}
+
 /* ---- the corpus ---- */
 
 std::vector<std::string> corpusDocx() {

@@ -133,6 +133,18 @@ struct Parse {
   // like a deletion), innermost last.
   int moveFromLevels[8];
   int moveFromCount;
+  // The open w:dir, w:bdo and w:customXml elements, innermost last: the
+  // reader level each stands at and, for one inside a paragraph, that
+  // paragraph and (for the first Wordml_Run_MaxWrappers of them there)
+  // its markup, which the runs inside keep for saving.
+  struct Wrapper {
+    int level;
+    Block *paragraph;
+    Wordml_Wrapper kept;
+  } *wrappers;
+  int wrapperCount, wrapperCapacity;
+  uint32_t wrapperSerial;
+  int capture; // depth of the w:customXmlPr markup being kept with the innermost wrapper
 };
 
 /* ---- blocks ---- */
@@ -222,7 +234,17 @@ void destroyField(Field *f) { Field_finalise(f); }
 
 const char *att(Parse *p, OoxmlTagId tag, const char **a) { return Wordml_Reader_attribute(&p->reader, tag, a); }
 
-OoxmlTagId parentTag(Parse *p) { return Wordml_Reader_parent(&p->reader, 0); }
+// w:dir, w:bdo and w:customXml only wrap what they hold: their children
+// stand where the wrapper stands.
+bool isWrapper(OoxmlTagId tag) { return tag == W_dir || tag == W_bdo || tag == W_customXml; }
+
+// The element's parent, looking through wrappers.
+OoxmlTagId parentTag(Parse *p) {
+  for (int n = 0;; n++) {
+    OoxmlTagId tag = Wordml_Reader_parent(&p->reader, n);
+    if (!isWrapper(tag)) return tag;
+  }
+}
 
 template <size_t N> bool isOneOf(OoxmlTagId tag, const OoxmlTagId (&tags)[N]) {
   for (OoxmlTagId t : tags)
@@ -339,6 +361,10 @@ int flushText(Parse *p) {
 }
 
 int docChars(Wordml_Reader *r, const char *text, int length) {
+  if (((Parse *)r->data)->capture > 0) {
+    Parse *c = (Parse *)r->data;
+    return XmlTree_charData((XmlTree *)c->wrappers[c->wrapperCount - 1].kept.tree, text, length);
+  }
   if (((Parse *)r->data)->inDrawing) {
     Parse *d = (Parse *)r->data;
     if (d->kept != nullptr && XmlTree_charData(d->kept, text, length) == Error_OutOfMemory) return Error_OutOfMemory;
@@ -586,6 +612,59 @@ int startHdr(Parse *p) {
 }
 
 int startTxbxContent(Parse *p) { return pushGroupBlock(p, Block_TextBox, Wordml_Group_TextBox, nullptr); }
+
+// A w:dir, w:bdo or w:customXml: its content is read where it stands. One
+// inside a paragraph keeps its markup for the runs it holds.
+int startWrapper(Parse *p, const char *name, const char **a) {
+  if (p->wrapperCount == p->wrapperCapacity) {
+    int capacity = p->wrapperCapacity == 0 ? 8 : p->wrapperCapacity * 2;
+    Parse::Wrapper *bigger = (Parse::Wrapper *)Pal_Mem_realloc(p->wrappers, (size_t)capacity * sizeof *bigger);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    p->wrappers = bigger;
+    p->wrapperCapacity = capacity;
+  }
+  Parse::Wrapper *w = &p->wrappers[p->wrapperCount++];
+  *w = {};
+  w->level = Wordml_Reader_level(&p->reader);
+  Block *b = top(p), *para = peekOfType(p, Block_Paragraph);
+  if (b == nullptr || para == nullptr || (b->type != Block_Paragraph && b->type != Block_Hyperlink)) return 0;
+  w->paragraph = para;
+  int kept = 0;
+  for (int i = p->wrapperCount - 2; i >= 0 && p->wrappers[i].paragraph == para; i--)
+    if (p->wrappers[i].kept.tree != nullptr) kept++;
+  if (kept >= Wordml_Run_MaxWrappers) return 0;
+  XmlTree *tree = nullptr;
+  int err = XmlTree_create(&tree);
+  if (err == 0) err = XmlTree_startElement(tree, nullptr, name, a);
+  if (err != 0) {
+    XmlTree_destroy(tree);
+    return err;
+  }
+  w->kept.tree = tree;
+  w->kept.serial = ++p->wrapperSerial;
+  return 0;
+}
+
+void endWrapper(Parse *p) {
+  if (p->wrapperCount == 0 || p->wrappers[p->wrapperCount - 1].level != Wordml_Reader_level(&p->reader)) return;
+  XmlTree_destroy((XmlTree *)p->wrappers[--p->wrapperCount].kept.tree);
+}
+
+// The run, of the paragraph para, keeps the markup of the wrappers it
+// stands in there.
+int keepWrappers(Parse *p, Edr_Obj run, Block *para) {
+  Wordml_Wrapper chain[Wordml_Run_MaxWrappers];
+  int n = 0;
+  for (int i = p->wrapperCount - 1; i >= 0 && para != nullptr && p->wrappers[i].paragraph == para; i--)
+    if (p->wrappers[i].kept.tree != nullptr && n < Wordml_Run_MaxWrappers) chain[n++] = p->wrappers[i].kept;
+  if (n == 0) return 0;
+  for (int i = 0; i < n / 2; i++) {
+    Wordml_Wrapper t = chain[i];
+    chain[i] = chain[n - 1 - i];
+    chain[n - 1 - i] = t;
+  }
+  return Opaque_Edr_RunWrappers(p->tc->document, run, chain, n);
+}
 
 // Private data that is a string (a field's instruction, an anchor, a
 // bookmark id): copied and freed as such.
@@ -1156,6 +1235,8 @@ int Document_rEnd(Parse *p) {
     if (err == 0 && r->deleted) err = Opaque_Edr_RunDeleted(doc, r->obj, p->delId, p->delAuthor, p->delDate);
     // So does an insertion, saved inside its w:ins again.
     if (err == 0 && r->inserted) err = Opaque_Edr_RunInserted(doc, r->obj, p->insId, p->insAuthor, p->insDate);
+    // And the inline elements it stood in.
+    if (err == 0) err = keepWrappers(p, r->obj, para);
     if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
   }
   Block_destroy(r);
@@ -1961,6 +2042,10 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     int err = flushText(p);
     if (err != 0) return err;
   }
+  if (p->capture > 0) {
+    p->capture++;
+    return XmlTree_startElement(p->wrappers[p->wrapperCount - 1].kept.tree, nullptr, name, a);
+  }
   if (p->vmlDepth > 0 && !p->inDrawing) {
     int handled = 0;
     int err = startInVml(p, tag, name, a, &handled);
@@ -1996,7 +2081,14 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && parentTag(p) == W_r && runBlock(p) != nullptr &&
              (localNameIs(name, "noBreakHyphen") || localNameIs(name, "softHyphen")))
       return addHyphen(p, localNameIs(name, "softHyphen"));
-    else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
+    else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "customXmlPr") &&
+             Wordml_Reader_parent(&p->reader, 0) == W_customXml && p->wrapperCount > 0 &&
+             p->wrappers[p->wrapperCount - 1].level == Wordml_Reader_level(&p->reader) - 1 &&
+             p->wrappers[p->wrapperCount - 1].kept.tree != nullptr) {
+      // The custom element's properties are kept with it.
+      p->capture = 1;
+      return XmlTree_startElement(p->wrappers[p->wrapperCount - 1].kept.tree, nullptr, name, a);
+    } else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
     return 0;
   }
   if (slot == Ooxml_Slot_MarkupCompatibility) {
@@ -2011,6 +2103,13 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return 0;
   }
   switch (tag) {
+  case W_dir:
+  case W_bdo:
+  case W_customXml:
+    if (p->rPrT == nullptr && p->pPrT == nullptr && p->sectPrT == nullptr && p->tblPrT == nullptr &&
+        p->trPrT == nullptr && p->tcPrT == nullptr)
+      return startWrapper(p, name, a);
+    break;
   case W_document:
   case W_sdt:
   case W_sdtContent:
@@ -2128,6 +2227,10 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
 int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   Parse *p = (Parse *)r->data;
   int err = 0;
+  if (p->capture > 0) {
+    p->capture--;
+    return XmlTree_endElement(p->wrappers[p->wrapperCount - 1].kept.tree);
+  }
   if (p->inDrawing) {
     if (p->kept != nullptr) XmlTree_endElement(p->kept);
     if (p->drawing->depth > 0) err = WpDrawing_endElement(p->drawing);
@@ -2151,8 +2254,11 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
     }
     p->vmlDepth--;
   }
-  OoxmlTagId parent = Wordml_Reader_parent(r, 0);
+  OoxmlTagId parent = parentTag(p);
   switch (tag) {
+  case W_dir:
+  case W_bdo:
+  case W_customXml: endWrapper(p); break;
   case W_body: err = Document_bodyEnd(p); break;
   case W_p: err = Document_pEnd(p, nullptr); break;
   case W_pPr: err = Document_pPrEnd(p); break;
@@ -2234,6 +2340,8 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   XmlTree_destroy(p->kept);
   clearDeletion(p);
   clearInsertion(p);
+  for (int i = 0; i < p->wrapperCount; i++) XmlTree_destroy((XmlTree *)p->wrappers[i].kept.tree);
+  Pal_Mem_free(p->wrappers);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);

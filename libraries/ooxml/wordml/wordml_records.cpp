@@ -123,9 +123,38 @@ int Wordml_Run_addRpr(Wordml_Run *record, const RunPr *runPr) {
   return RunPr_applyTo(runPr, &record->rPr);
 }
 
+namespace {
+
+void freeWrappers(Wordml_Wrapper *wrappers, int32_t count) {
+  for (int32_t i = 0; i < count; i++) XmlTree_destroy((XmlTree *)wrappers[i].tree);
+  Pal_Mem_free(wrappers);
+}
+
+// A copy of count wrappers in *out (null for none).
+int copyWrappers(const Wordml_Wrapper *wrappers, int32_t count, Wordml_Wrapper **out) {
+  *out = nullptr;
+  if (count <= 0 || wrappers == nullptr) return 0;
+  Wordml_Wrapper *copy = (Wordml_Wrapper *)Pal_Mem_calloc((size_t)count, sizeof *copy);
+  if (copy == nullptr) return Error_OutOfMemory;
+  int err = 0;
+  for (int32_t i = 0; i < count && err == 0; i++) {
+    copy[i].serial = wrappers[i].serial;
+    err = XmlTree_clone((XmlTree *)wrappers[i].tree, (XmlTree **)&copy[i].tree);
+  }
+  if (err != 0) {
+    freeWrappers(copy, count);
+    return err;
+  }
+  *out = copy;
+  return 0;
+}
+
+} // namespace
+
 void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Wordml_Run *r = (Wordml_Run *)data;
   if (r == nullptr) return;
+  freeWrappers(r->wrappers, r->wrapperCount);
   RunPr_finalise(&r->rPr);
   XmlTree_destroy((XmlTree *)r->tree);
   Pal_Mem_free(r->deletionId);
@@ -204,6 +233,8 @@ int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
   if (err == 0 && source->image != nullptr && (copy->image = Url_copy(source->image)) == nullptr)
     err = Error_OutOfMemory;
   if (err == 0) err = copyImageBytes(source, document, &copy->imageBytes);
+  if (err == 0) err = copyWrappers(source->wrappers, source->wrapperCount, &copy->wrappers);
+  if (err == 0 && copy->wrappers != nullptr) copy->wrapperCount = source->wrapperCount;
   if (err != 0) {
     Wordml_Run_destroy(copy, nullptr, 0);
     return err;
@@ -612,6 +643,21 @@ int markParagraphMark(Edr *document, Edr_Obj paragraph, int deletion, const char
 
 int Opaque_Edr_RunDeleted(Edr *document, Edr_Obj run, const char *id, const char *author, const char *date) {
   return markRun(document, run, Wordml_Run_Deleted, id, author, date);
+}
+
+int Opaque_Edr_RunWrappers(Edr *document, Edr_Obj run, const Wordml_Wrapper *wrappers, int32_t count) {
+  if (document == nullptr || run == nullptr || (wrappers == nullptr && count > 0)) return Error_MissingArgument;
+  if (count < 0 || count > Wordml_Run_MaxWrappers) return Error_BadArgument;
+  Wordml_Run *r = nullptr;
+  int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
+                                 [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
+  Wordml_Wrapper *copy = nullptr;
+  if (err == 0) err = copyWrappers(wrappers, count, &copy);
+  if (err != 0) return err;
+  freeWrappers(r->wrappers, r->wrapperCount);
+  r->wrappers = copy;
+  r->wrapperCount = copy != nullptr ? count : 0;
+  return 0;
 }
 
 int Opaque_Edr_RunInserted(Edr *document, Edr_Obj run, const char *id, const char *author, const char *date) {
