@@ -1151,6 +1151,122 @@ TEST_F(DocxSave, WrappedRunsSurviveEveryAllocationFailure) {
       << xml;
 }
 
+// The relationships the VML markup of a package's main document part
+// names (v:imagedata, o:OLEObject and the like): one line each with the
+// element, the id, the target and whether the target part is there.
+std::string vmlReferences(const std::string &path) {
+  return shell("/usr/bin/python3 -c \"import zipfile,sys,posixpath\nfrom lxml import etree\n"
+               "R='{http://schemas.openxmlformats.org/officeDocument/2006/relationships}'\n"
+               "W='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+               "z=zipfile.ZipFile(sys.argv[1]); names=set(z.namelist())\n"
+               "rels={r.get('Id'):r.get('Target') for r in etree.fromstring(z.read('word/_rels/document.xml.rels'))}\n"
+               "for e in etree.fromstring(z.read('word/document.xml')).iter():\n"
+               "  if not isinstance(e.tag,str) or e.tag.startswith(W): continue\n"
+               "  for k,v in e.attrib.items():\n"
+               "    if not k.startswith(R): continue\n"
+               "    t=rels.get(v)\n"
+               "    there=t is not None and posixpath.normpath('word/'+t) in names\n"
+               "    print(etree.QName(e).localname, v, t, there)\" '" +
+               path + "' 2>&1");
+}
+
+// An embedded object (a worksheet and its picture) and a VML shape with a
+// text box go back as they were read: their markup, the relationships it
+// names with their parts, and the text box's text from the document (an
+// edit of it reaches the file).
+TEST_F(DocxSave, EmbeddedObjectsAndVmlShapesKeepTheirMarkup) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  const std::string object =
+      "<w:object w:dxaOrig=\"1365\" w:dyaOrig=\"765\"><v:shapetype id=\"_x0000_t75\" coordsize=\"21600,21600\" "
+      "o:spt=\"75\" filled=\"f\" stroked=\"f\"><v:path o:extrusionok=\"f\" o:connecttype=\"rect\"/></v:shapetype>"
+      "<v:shape id=\"_x0000_i1025\" type=\"#_x0000_t75\" style=\"width:68.25pt;height:38.25pt\" o:ole=\"\">"
+      "<v:imagedata r:id=\"rId7\" o:title=\"\"/></v:shape><o:OLEObject Type=\"Embed\" ProgID=\"Excel.Sheet.8\" "
+      "ShapeID=\"_x0000_i1025\" DrawAspect=\"Content\" ObjectID=\"_1370263902\" r:id=\"rId8\"><o:FieldCodes>\\s"
+      "</o:FieldCodes></o:OLEObject></w:object>";
+  const std::string shape =
+      "<w:pict><v:shape id=\"box\" style=\"width:100pt;height:40pt\"><v:textbox><w:txbxContent><w:p><w:r>"
+      "<w:t>Boxed text</w:t></w:r></w:p></w:txbxContent></v:textbox><w10:wrap type=\"square\"/></v:shape></w:pict>";
+  writePackage(
+      "in.docx",
+      {{"/word/document.xml",
+        std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+            " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+            "xmlns:w10=\"urn:schemas-microsoft-com:office:word\"><w:body><w:p><w:r><w:t xml:space=\"preserve\">"
+            "Sheet: </w:t></w:r><w:r>" + object + "</w:r></w:p><w:p><w:r>" + shape + "</w:r></w:p></w:body></w:document>"},
+       {"/[Content_Types].xml",
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"png\" "
+        "ContentType=\"image/png\"/><Default Extension=\"bin\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.oleObject\"/><Override "
+        "PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+       {"/word/_rels/document.xml.rels",
+        rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png") +
+             rel("rId8", "oleObject", "embeddings/oleObject1.bin"))},
+       {"/word/media/image1.png", Slurp(dir + "/image.png")},
+       {"/word/embeddings/oleObject1.bin", "worksheet bytes"}});
+  const std::string references = "imagedata rId7 media/image1.png True\nOLEObject rId8 embeddings/oleObject1.bin True\n";
+  ASSERT_EQ(vmlReferences(dir + "/in.docx"), references);
+  std::string before = readerTree("in.docx");
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find(object), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:pict><v:shape id=\"box\" style=\"width:100pt;height:40pt\"><v:textbox><w:txbxContent><w:p>"
+                     "<w:r><w:t xml:space=\"preserve\">Boxed text</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+                     "<w10:wrap type=\"square\"/></v:shape></w:pict>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(vmlReferences(dir + "/out.docx"), references);
+  EXPECT_EQ(part("out.docx", "word/embeddings/oleObject1.bin"), "worksheet bytes");
+  EXPECT_EQ(xmlText(dir + "/out.docx"), xmlText(dir + "/in.docx"));
+  EXPECT_EQ(readerTree("out.docx"), before);
+  // The text box's text is the document's.
+  ASSERT_EQ(roundTrip("in.docx", "edited.docx",
+                      [](Edr *doc, Edr_Obj root) {
+                        std::function<bool(Edr_Obj)> edit = [&](Edr_Obj obj) {
+                          if (Edr_Obj_isText(doc, obj)) {
+                            uint16_t *t = nullptr;
+                            Edr_Obj_getText(doc, obj, &t);
+                            bool boxed = t != nullptr && std::u16string((const char16_t *)t) == u"Boxed text";
+                            Pal_Mem_free(t);
+                            if (boxed) EXPECT_EQ(Edr_Obj_setText(doc, obj, (const uint16_t *)u"Edited", 6), 0);
+                            return boxed;
+                          }
+                          bool found = false;
+                          Edr_Obj child = nullptr;
+                          Edr_Obj_getFirstChild(doc, obj, &child);
+                          while (child != nullptr) {
+                            found = found || edit(child);
+                            Edr_Obj next = nullptr;
+                            Edr_Obj_getNextSibling(doc, child, &next);
+                            Edr_Obj_releaseHandle(doc, child);
+                            child = next;
+                          }
+                          return found;
+                        };
+                        EXPECT_TRUE(edit(root));
+                      }),
+            0);
+  EXPECT_NE(part("edited.docx", "word/document.xml").find("<w:txbxContent><w:p><w:r><w:t xml:space=\"preserve\">"
+                                                          "Edited</w:t></w:r></w:p></w:txbxContent>"),
+            std::string::npos)
+      << part("edited.docx", "word/document.xml");
+  // The corpus document holding a worksheet object keeps it so.
+  if (HaveCorpus()) {
+    Spit(dir + "/drawing.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/drawing.docx"));
+    std::string kept = vmlReferences(dir + "/drawing.docx");
+    ASSERT_NE(kept.find("OLEObject rId5 embeddings/oleObject1.bin True"), std::string::npos) << kept;
+    ASSERT_EQ(roundTrip("drawing.docx", "drawing-out.docx"), 0);
+    EXPECT_EQ(vmlReferences(dir + "/drawing-out.docx"), kept);
+    EXPECT_EQ(xmlText(dir + "/drawing-out.docx"), xmlText(dir + "/drawing.docx"));
+  }
+}
+
 /* ---- the corpus ---- */
 
 std::vector<std::string> corpusDocx() {
@@ -1219,10 +1335,7 @@ TEST_F(DocxSave, CorpusRoundTrip) {
   if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
   if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
   // What the reader does not keep, so what a save loses.
-  const std::map<std::string, std::string> knownLosses = {
-      {"drawing.docx", "VML pictures (w:pict) are drawn but not written back"},
-      {"bib-chernigovka.netdo.ru_download_docs_17459.docx", "VML pictures (w:pict) are drawn but not written back"},
-  };
+  const std::map<std::string, std::string> knownLosses = {};
   int saved = 0;
   for (const std::string &name : corpusDocx()) {
     Spit(dir + "/in.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/" + name));

@@ -123,6 +123,13 @@ struct Parse {
   int vmlDepth, vmlCapacity;
   Edr_StyleRule *background; // the page background, given to every section
   XmlTree *kept; // the markup of the drawing being read, for saving
+  // The markup of the w:pict or w:object being read, for saving (its text
+  // boxes' content, read into the document, left out): the reader level of
+  // the w:txbxContent being left out (0 outside one), and whether the
+  // element being started went into the markup.
+  XmlTree *keptVml;
+  int keptVmlTextBox;
+  int keptVmlStarted;
   // The open w:del's id, author and date, kept on the runs it deletes.
   char *delId, *delAuthor, *delDate;
   int delDepth;
@@ -371,6 +378,10 @@ int docChars(Wordml_Reader *r, const char *text, int length) {
     return WpDrawing_characterData(d->drawing, text, length);
   }
   Parse *p = (Parse *)r->data;
+  if (p->vmlDepth > 0 && p->keptVml != nullptr && p->keptVmlTextBox == 0) {
+    int err = XmlTree_charData(p->keptVml, text, length);
+    if (err != 0) return err;
+  }
   if (p->vmlDepth > 0 && p->vmlKinds[p->vmlDepth - 1] == 1) return Vml_characterData(p->vml, text, length);
   if (p->collecting == 0 || length <= 0) return 0;
   if (p->textLength + (size_t)length + 1 > p->textCapacity) {
@@ -1892,6 +1903,17 @@ int endVml(Parse *p, OoxmlTagId tag) {
   else err = Edr_Primitive_group(doc, nullptr, Edr_InsertPosition_Unattached, 0, &target);
   if (err == 0) err = Vml_emitShape(p->vml, target, p->tc->package, p->rels, nullptr);
   if (target != nullptr) Edr_Obj_releaseHandle(doc, target);
+  // The run becomes a picture keeping the markup for saving, drawn or not.
+  XmlTree *kept = p->keptVml;
+  p->keptVml = nullptr;
+  if (run != nullptr && kept != nullptr && err != Error_OutOfMemory && err != Error_Shutdown) {
+    int e = XmlTree_endElement(kept);
+    if (e == 0) e = Edr_Obj_setGroupType(doc, run->obj, Wordml_Group_Picture);
+    if (e == 0) e = Opaque_Edr_Run(doc, run->obj, nullptr, kept, 0);
+    if (e == 0) kept = nullptr; // the run's record owns it
+    if (err == 0) err = e;
+  }
+  XmlTree_destroy(kept);
   return err;
 }
 
@@ -1904,6 +1926,9 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
   int depth = p->vmlDepth;
   int err = docStartElement(r, tag, name, a, skip);
   if (*skip && p->vmlDepth > depth) p->vmlDepth = depth;
+  // A skipped element has no end either in the kept markup.
+  if (*skip && p->keptVmlStarted && err == 0) err = XmlTree_endElement(p->keptVml);
+  p->keptVmlStarted = 0;
   return err;
 }
 
@@ -1996,10 +2021,19 @@ void endMoveFrom(Parse *p) {
 
 // w:pict, w:object (in a run) and w:background go to the VML reader; one
 // met inside another, or a picture outside a run, is skipped.
-int Document_pict(Parse *p, OoxmlTagId tag, int *skip) {
+int Document_pict(Parse *p, OoxmlTagId tag, int *skip, const char *name, const char **a) {
   if (p->vmlDepth > 0 || (tag != W_background && runBlock(p) == nullptr)) {
     *skip = 1;
     return 0;
+  }
+  if (tag != W_background) {
+    // The markup is kept for saving, from w:pict or w:object down.
+    XmlTree_destroy(p->keptVml);
+    p->keptVml = nullptr;
+    p->keptVmlTextBox = 0;
+    int err = XmlTree_create(&p->keptVml);
+    if (err == 0) err = XmlTree_startElement(p->keptVml, nullptr, name, a);
+    if (err != 0) return err;
   }
   return startVml(p, tag);
 }
@@ -2023,7 +2057,7 @@ int Document_background(Parse *p, const char **a, int *skip) {
       if (err != 0) return err;
     }
   }
-  return Document_pict(p, W_background, skip);
+  return Document_pict(p, W_background, skip, nullptr, nullptr);
 }
 
 // w:tcPr: the current cell's properties receive what follows.
@@ -2045,6 +2079,17 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   if (p->capture > 0) {
     p->capture++;
     return XmlTree_startElement(p->wrappers[p->wrapperCount - 1].kept.tree, nullptr, name, a);
+  }
+  p->keptVmlStarted = 0;
+  if (p->vmlDepth > 0 && !p->inDrawing && p->keptVml != nullptr && p->keptVmlTextBox == 0) {
+    if (tag == W_txbxContent) {
+      // Text boxes are written again from the document.
+      p->keptVmlTextBox = Wordml_Reader_level(&p->reader);
+    } else if (tag != W_drawing) { // a drawing keeps markup of its own
+      int err = XmlTree_startElement(p->keptVml, nullptr, name, a);
+      if (err != 0) return err;
+      p->keptVmlStarted = 1;
+    }
   }
   if (p->vmlDepth > 0 && !p->inDrawing) {
     int handled = 0;
@@ -2160,7 +2205,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   }
   case W_pict:
   case W_object:
-    return Document_pict(p, tag, skip);
+    return Document_pict(p, tag, skip, name, a);
   case W_background:
     return Document_background(p, a, skip);
   case W_tbl:
@@ -2245,6 +2290,11 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
     // The drawing's own end, or a VML element inside it; Word elements
     // inside (a text box's content) are read as everywhere else.
     bool vml = p->vmlDepth == 1 || p->vmlKinds[p->vmlDepth - 1] == 1;
+    if (p->vmlDepth > 1 && p->keptVml != nullptr) {
+      if (p->keptVmlTextBox == 0) err = XmlTree_endElement(p->keptVml);
+      else if (p->keptVmlTextBox == Wordml_Reader_level(r)) p->keptVmlTextBox = 0;
+      if (err != 0) return err;
+    }
     if (vml) {
       err = p->vmlDepth == 1 ? endVml(p, tag) : (p->vmlDepth--, Vml_endElement(p->vml));
       // A picture that cannot be drawn (an image the engine cannot load,
@@ -2338,6 +2388,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   Pal_Mem_free(p->vmlKinds);
   Edr_StyleRule_destroy(p->background);
   XmlTree_destroy(p->kept);
+  XmlTree_destroy(p->keptVml);
   clearDeletion(p);
   clearInsertion(p);
   for (int i = 0; i < p->wrapperCount; i++) XmlTree_destroy((XmlTree *)p->wrappers[i].kept.tree);
