@@ -945,15 +945,16 @@ int WordML_Export_paragraphWriter(BlockWriterContext *c, Edr_Obj paragraph) {
   const Export_Revision *inserted = p != nullptr && p->markInserted ? &markInsertion : nullptr;
   const Export_Revision *deleted = p != nullptr && p->markDeleted ? &markDeletion : nullptr;
   if (c->pendingSection != nullptr && !c->sectionWritten && isLastOfSection(doc, paragraph)) {
-    err = Export_ParagraphPr_writeMarked(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
-                                         inserted, deleted, c->pendingSection, x);
+    err = Export_ParagraphPr_writeKept(p != nullptr ? &p->pPr : nullptr, p != nullptr ? p->pPrKept : nullptr,
+                                       p != nullptr ? &p->markRPr : nullptr, p != nullptr ? p->markRPrKept : nullptr,
+                                       inserted, deleted, c->pendingSection, x);
     c->sectionWritten = 1;
   } else if (p != nullptr && ((p->pPr.mask & ~(uint32_t)ParagraphPr_SnapToGrid) != 0 || p->pPr.snapToGrid == 0 ||
                                 p->markRPr.mask[0] != 0 || p->markRPr.mask[1] != 0 || inserted != nullptr ||
-                                deleted != nullptr)) {
+                                deleted != nullptr || p->pPrKept != nullptr || p->markRPrKept != nullptr)) {
     // A record that holds no properties (one an edit made and its undo
     // emptied again) writes none.
-    err = Export_ParagraphPr_writeMarked(&p->pPr, &p->markRPr, inserted, deleted, nullptr, x);
+    err = Export_ParagraphPr_writeKept(&p->pPr, p->pPrKept, &p->markRPr, p->markRPrKept, inserted, deleted, nullptr, x);
   }
   return err;
 }
@@ -985,7 +986,7 @@ int WordML_Export_textRunWriter(BlockWriterContext *c, Edr_Obj run, int *skip) {
     record = temporary;
   }
   if (err == 0) err = refreshRunPr(c, run, &record->rPr, (record->flags & Wordml_Run_Deleted) != 0);
-  if (err == 0) err = Export_RunPr_write(&record->rPr, x);
+  if (err == 0) err = Export_RunPr_writeKept(&record->rPr, record->rPrKept, x);
   char *symbol = nullptr;
   if (err == 0 && type == Wordml_Group_TextGroup) {
     Edr_Obj first = nullptr;
@@ -1113,7 +1114,8 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
     err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "begin");
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_startElement(x, "w:r");
-    if (err == 0) err = XmlWriter_startElement(x, "w:instrText");
+    // A deleted field keeps its instruction as deleted text.
+    if (err == 0) err = XmlWriter_startElement(x, inDeletedRun(doc, field) ? "w:delInstrText" : "w:instrText");
     if (err == 0) err = XmlWriter_attribute(x, "xml:space", "preserve");
     if (err == 0) err = XmlWriter_characters(x, clean, strlen(clean));
     if (err == 0) err = XmlWriter_endElement(x);

@@ -483,7 +483,7 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
   if (group == nullptr) return Error_BadArgument;
   Edr *doc = info->document;
   Wordml_Run *run = runRecord(doc, group);
-  int err = run != nullptr ? Export_RunPr_write(&run->rPr, w) : 0;
+  int err = run != nullptr ? Export_RunPr_writeKept(&run->rPr, run->rPrKept, w) : 0;
   Edr_Obj picture = nullptr;
   Edr_Obj_getFirstChild(doc, group, &picture);
   bool foreign = false;
@@ -637,7 +637,7 @@ int WordML_Export_Picture(ExportInfo *info, Edr_Obj group, XmlWriter *w, Opc_Rel
   if (group == nullptr) return Error_BadArgument;
   Edr *doc = info->document;
   Wordml_Run *run = runRecord(doc, group);
-  int err = run != nullptr ? Export_RunPr_write(&run->rPr, w) : 0;
+  int err = run != nullptr ? Export_RunPr_writeKept(&run->rPr, run->rPrKept, w) : 0;
   if (err != 0 || run == nullptr || run->tree == nullptr) return err;
   // The kept markup as read; each v:textbox gets the next text box of the
   // document back as its w:txbxContent, so edits of its text are saved.

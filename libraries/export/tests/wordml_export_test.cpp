@@ -1115,15 +1115,23 @@ TEST_F(DocxSave, RunsInsideInlineWrappersAreReadAndSaved) {
   }
 }
 
-// Every allocation failure while reading or saving runs inside nested
-// wrappers (a custom element with properties) ends with an error and
-// leaves nothing allocated.
-TEST_F(DocxSave, WrappedRunsSurviveEveryAllocationFailure) {
+// Every allocation failure while reading or saving markup kept as read
+// (runs inside nested wrappers, a custom element's properties, property
+// elements no parser reads, a VML shape with a text box) ends with an
+// error and leaves nothing allocated.
+TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
   writePackage("in.docx",
                {{"/word/document.xml",
-                 document("<w:p><w:customXml w:element=\"c\"><w:customXmlPr><w:attr w:name=\"k\" w:val=\"v\"/>"
-                          "</w:customXmlPr><w:dir w:val=\"rtl\"><w:r><w:t>a</w:t></w:r><w:bdo w:val=\"ltr\"><w:r>"
-                          "<w:t>b</w:t></w:r></w:bdo></w:dir></w:customXml></w:p>")}});
+                 std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                     " xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body>"
+                     "<w:p><w:customXml w:element=\"c\"><w:customXmlPr><w:attr w:name=\"k\" w:val=\"v\"/>"
+                     "</w:customXmlPr><w:dir w:val=\"rtl\"><w:r><w:t>a</w:t></w:r><w:bdo w:val=\"ltr\"><w:r>"
+                     "<w:t>b</w:t></w:r></w:bdo></w:dir></w:customXml></w:p>"
+                     "<w:p><w:pPr><w:keepNext/><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:sectPr><w:type "
+                     "w:val=\"continuous\"/></w:sectPr></w:pPr><w:r><w:rPr><w:noProof/></w:rPr><w:t>c</w:t></w:r>"
+                     "<w:r><w:pict><v:rect style=\"width:20pt;height:10pt\"><v:textbox><w:txbxContent><w:p><w:r>"
+                     "<w:t>d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r></w:p>"
+                     "</w:body></w:document>"}});
   Pal_Mem_Test_Report report = {};
   int fault = -1;
   std::function<int()> loadAndSave = [&] {
@@ -1144,11 +1152,15 @@ TEST_F(DocxSave, WrappedRunsSurviveEveryAllocationFailure) {
   EXPECT_EQ(fault, 0) << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result
                       << " leaked " << report.leakedBytes;
   std::string xml = part("out.docx", "word/document.xml");
-  EXPECT_NE(xml.find("<w:customXml w:element=\"c\"><w:customXmlPr><w:attr w:name=\"k\" w:val=\"v\"/></w:customXmlPr>"
-                     "<w:dir w:val=\"rtl\"><w:r><w:t xml:space=\"preserve\">a</w:t></w:r><w:bdo w:val=\"ltr\"><w:r>"
-                     "<w:t xml:space=\"preserve\">b</w:t></w:r></w:bdo></w:dir></w:customXml>"),
-            std::string::npos)
-      << xml;
+  for (const char *kept :
+       {"<w:customXml w:element=\"c\"><w:customXmlPr><w:attr w:name=\"k\" w:val=\"v\"/></w:customXmlPr>"
+        "<w:dir w:val=\"rtl\"><w:r><w:t xml:space=\"preserve\">a</w:t></w:r><w:bdo w:val=\"ltr\"><w:r>"
+        "<w:t xml:space=\"preserve\">b</w:t></w:r></w:bdo></w:dir></w:customXml>",
+        "<w:pPr><w:keepNext/><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:sectPr><w:type w:val=\"continuous\"/>",
+        "<w:r><w:rPr><w:noProof/></w:rPr><w:t xml:space=\"preserve\">c</w:t></w:r>",
+        "<w:r><w:pict><v:rect style=\"width:20pt;height:10pt\"><v:textbox><w:txbxContent><w:p><w:r>"
+        "<w:t xml:space=\"preserve\">d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r>"})
+    EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
 }
 
 // The relationships the VML markup of a package's main document part
@@ -1264,6 +1276,74 @@ TEST_F(DocxSave, EmbeddedObjectsAndVmlShapesKeepTheirMarkup) {
     ASSERT_EQ(roundTrip("drawing.docx", "drawing-out.docx"), 0);
     EXPECT_EQ(vmlReferences(dir + "/drawing-out.docx"), kept);
     EXPECT_EQ(xmlText(dir + "/drawing-out.docx"), xmlText(dir + "/drawing.docx"));
+  }
+}
+
+// The children of every w:pPr, w:rPr and w:sectPr of a package's main
+// document part, in order, with their attributes (revision ids left out):
+// one line each.
+std::string propertyElements(const std::string &path) {
+  return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+               "W='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+               "x=etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))\n"
+               "def sig(e): return etree.QName(e).localname+''.join(' %s=%s'%(etree.QName(k).localname,v) for k,v in "
+               "sorted(e.attrib.items()) if 'rsid' not in k)\n"
+               "for e in x.iter(W+'pPr',W+'rPr',W+'sectPr'):\n"
+               "  print(etree.QName(e).localname+': '+'; '.join(sig(c) for c in e if isinstance(c.tag,str)))\" '" +
+               path + "' 2>&1");
+}
+
+// Paragraph, mark, run and section properties the reader does not read
+// (keeping with the next paragraph, page breaks before, frames, languages,
+// effects of an extension, the section's start type, form protection and
+// text direction) go back as read, each where the schema puts it among the
+// ones the writer makes; so does a document grid of no type, and a deleted
+// field keeps its instruction as deleted text.
+TEST_F(DocxSave, PropertiesTheReaderDoesNotReadAreKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  std::string body =
+      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:keepNext/><w:keepLines/><w:pageBreakBefore/>"
+      "<w:framePr w:w=\"2000\" w:wrap=\"around\" w:hAnchor=\"text\"/><w:widowControl w:val=\"0\"/>"
+      "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFF00\"/><w:spacing w:after=\"120\"/><w:ind w:left=\"360\"/>"
+      "<w:jc w:val=\"center\"/><w:outlineLvl w:val=\"0\"/><w:rPr><w:b/><w:lang w:val=\"de-DE\"/></w:rPr></w:pPr>"
+      "<w:r><w:rPr><w:b/><w:noProof/><w:sz w:val=\"28\"/><w:lang w:val=\"en-GB\" w:bidi=\"ar-SA\"/>"
+      "<w14:textOutline w14:w=\"9525\"><w14:solidFill><w14:srgbClr w14:val=\"FF0000\"/></w14:solidFill>"
+      "</w14:textOutline></w:rPr><w:t>Kept</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+      "<w:formProt w:val=\"0\"/><w:textDirection w:val=\"lrTb\"/><w:docGrid w:linePitch=\"360\" w:charSpace=\"4\"/>"
+      "</w:sectPr></w:pPr><w:r><w:rPr><w:rtl/><w:lang w:bidi=\"he-IL\"/></w:rPr><w:t>end</w:t></w:r></w:p>"
+      "<w:p><w:del w:id=\"5\" w:author=\"Ann\"><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:delInstrText "
+      "xml:space=\"preserve\"> HYPERLINK \"http://example.com/\" </w:delInstrText></w:r><w:r><w:fldChar "
+      "w:fldCharType=\"separate\"/></w:r><w:r><w:delText>gone link</w:delText></w:r><w:r><w:fldChar "
+      "w:fldCharType=\"end\"/></w:r></w:del></w:p>"
+      "<w:sectPr><w:type w:val=\"oddPage\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:docGrid w:type=\"lines\" "
+      "w:linePitch=\"360\"/></w:sectPr>";
+  writePackage("in.docx", {{"/word/document.xml",
+                            std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"><w:body>" + body +
+                                "</w:body></w:document>"}});
+  std::string before = readerTree("in.docx"), properties = propertyElements(dir + "/in.docx");
+  ASSERT_NE(properties.find("rPr: b; noProof; sz val=28; lang bidi=ar-SA val=en-GB; textOutline w=9525"),
+            std::string::npos)
+      << properties;
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  for (const char *name : {"out.docx", "again.docx"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(propertyElements(dir + "/" + name), properties);
+    std::string xml = part(name, "word/document.xml");
+    EXPECT_NE(xml.find("<w14:textOutline w14:w=\"9525\"><w14:solidFill><w14:srgbClr w14:val=\"FF0000\"/>"
+                       "</w14:solidFill></w14:textOutline>"),
+              std::string::npos)
+        << xml;
+    // The deleted field: its codes as deleted text, inside the deletion.
+    EXPECT_NE(xml.find("<w:r><w:delInstrText xml:space=\"preserve\"> HYPERLINK &quot;http://example.com/&quot; "
+                       "</w:delInstrText></w:r>"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("<w:instrText"), std::string::npos) << xml;
+    EXPECT_EQ(xmlText(dir + "/" + name), xmlText(dir + "/in.docx"));
+    EXPECT_EQ(readerTree(name), before);
   }
 }
 

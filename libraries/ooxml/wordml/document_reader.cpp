@@ -77,6 +77,10 @@ struct Block {
   int32_t savedCount;
   // hyperlink
   Url *url;
+  // The property elements of the paragraph, its mark or the run that the
+  // property parsers do not read, kept as read for saving (XmlTrees whose
+  // roots hold them), or null.
+  XmlTree *pPrKept, *markRPrKept, *rPrKept;
 };
 
 struct Parse {
@@ -151,7 +155,11 @@ struct Parse {
   } *wrappers;
   int wrapperCount, wrapperCapacity;
   uint32_t wrapperSerial;
-  int capture; // depth of the w:customXmlPr markup being kept with the innermost wrapper
+  // Markup being kept as read (a custom element's w:customXmlPr, property
+  // elements no parser reads): the tree it goes into and the depth reached
+  // in it, 0 when none is being kept.
+  XmlTree *captureTree;
+  int capture;
 };
 
 /* ---- blocks ---- */
@@ -192,6 +200,9 @@ void Block_destroy(Block *b) {
   for (int32_t i = 0; i < b->savedCount; i++) TableCellPr_finalise(&b->savedCells[i]);
   Pal_Mem_free(b->savedCells);
   Url_destroy(b->url);
+  XmlTree_destroy(b->pPrKept);
+  XmlTree_destroy(b->markRPrKept);
+  XmlTree_destroy(b->rPrKept);
   if (b->obj != nullptr) Edr_Obj_releaseHandle(b->document, b->obj);
   if (b->row != nullptr) Edr_Obj_releaseHandle(b->document, b->row);
   if (b->rowGroup != nullptr) Edr_Obj_releaseHandle(b->document, b->rowGroup);
@@ -368,10 +379,7 @@ int flushText(Parse *p) {
 }
 
 int docChars(Wordml_Reader *r, const char *text, int length) {
-  if (((Parse *)r->data)->capture > 0) {
-    Parse *c = (Parse *)r->data;
-    return XmlTree_charData((XmlTree *)c->wrappers[c->wrapperCount - 1].kept.tree, text, length);
-  }
+  if (((Parse *)r->data)->capture > 0) return XmlTree_charData(((Parse *)r->data)->captureTree, text, length);
   if (((Parse *)r->data)->inDrawing) {
     Parse *d = (Parse *)r->data;
     if (d->kept != nullptr && XmlTree_charData(d->kept, text, length) == Error_OutOfMemory) return Error_OutOfMemory;
@@ -1018,14 +1026,26 @@ int Document_pPrEnd(Parse *p) {
   Block *b = top(p);
   p->pPrT = nullptr;
   if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
-  return Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
+  int err = Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
+  if (err == 0 && (b->pPrKept != nullptr || b->markRPrKept != nullptr)) {
+    err = Opaque_Edr_ParagraphKept(p->tc->document, b->obj, b->pPrKept, b->markRPrKept);
+    b->pPrKept = b->markRPrKept = nullptr; // the record owns them
+  }
+  return err;
 }
 
 int Document_rPrEnd(Parse *p, OoxmlTagId parent) {
   p->rPrT = nullptr;
   Block *b = top(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
-  if (parent == W_r && b->type == Block_Run) return Opaque_Edr_Run(p->tc->document, b->obj, &b->rPr, nullptr, 0);
+  if (parent == W_r && b->type == Block_Run) {
+    int err = Opaque_Edr_Run(p->tc->document, b->obj, &b->rPr, nullptr, 0);
+    if (err == 0 && b->rPrKept != nullptr) {
+      err = Opaque_Edr_RunKept(p->tc->document, b->obj, b->rPrKept);
+      b->rPrKept = nullptr; // the record owns it
+    }
+    return err;
+  }
   if (parent == W_pPr && b->type == Block_Paragraph) {
     Wordml_Paragraph *rec = nullptr;
     int err = Opaque_Edr_Paragraph(p->tc->document, b->obj, nullptr, nullptr, 0);
@@ -1700,9 +1720,53 @@ bool isRevisionChange(OoxmlTagId tag) {
                        W_trPrChange});
 }
 
-// Element properties go to the innermost open property target.
+// Starts keeping the element, with what it holds, in *tree (made with a
+// root to hold it when null).
+int keepElement(Parse *p, XmlTree **tree, const char *name, const char **a) {
+  if (*tree == nullptr) {
+    int err = XmlTree_create(tree);
+    if (err == 0) err = XmlTree_startElement(*tree, nullptr, "kept", nullptr);
+    if (err != 0) {
+      XmlTree_destroy(*tree);
+      *tree = nullptr;
+      return err;
+    }
+  }
+  int err = XmlTree_startElement(*tree, nullptr, name, a);
+  if (err != 0) return err;
+  p->captureTree = *tree;
+  p->capture = 1;
+  return 0;
+}
+
+// Where a property element no parser reads is kept: the open paragraph's,
+// mark's, run's or section's markup when it stands right in their w:pPr,
+// w:rPr or w:sectPr; null elsewhere (such an element is passed over).
+XmlTree **keptProperties(Parse *p, OoxmlTagId tag) {
+  OoxmlTagId raw = Wordml_Reader_parent(&p->reader, 0);
+  Block *b = top(p);
+  if (p->sectPrT != nullptr)
+    return raw == W_sectPr && !SectionPr_Ml_reads(p->sectPrMl, tag) ? (XmlTree **)&p->sectPrT->kept : nullptr;
+  if (p->rPrT != nullptr) {
+    if (raw != W_rPr || RunPr_Ml_reads(p->rPrMl, tag) || b == nullptr) return nullptr;
+    if (b->type == Block_Run && p->rPrT == &b->rPr) return &b->rPrKept;
+    if (b->type == Block_Paragraph && p->rPrT == &b->markRPr) return &b->markRPrKept;
+    return nullptr;
+  }
+  if (p->pPrT != nullptr) {
+    // Containers whose children the paragraph parser reads are no such
+    // elements.
+    if (raw != W_pPr || ParagraphPr_Ml_reads(p->pPrMl, tag) || isOneOf(tag, {W_pBdr, W_numPr, W_tabs}))
+      return nullptr;
+    return b != nullptr && b->type == Block_Paragraph && p->pPrT == &b->pPr ? &b->pPrKept : nullptr;
+  }
+  return nullptr;
+}
+
+// Element properties go to the innermost open property target; those its
+// parser does not read are kept as read.
 int toPropertyParser(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *skip) {
-  (void)tag;
+  if (XmlTree **kept = keptProperties(p, tag)) return keepElement(p, kept, name, a);
   Wordml_Element e = {name, a};
   OoxmlTagId parent = parentTag(p);
   if (p->sectPrT != nullptr) return SectionPr_Ml_parseElement(p->sectPrMl, &e, p->sectPrT);
@@ -2078,7 +2142,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   }
   if (p->capture > 0) {
     p->capture++;
-    return XmlTree_startElement(p->wrappers[p->wrapperCount - 1].kept.tree, nullptr, name, a);
+    return XmlTree_startElement(p->captureTree, nullptr, name, a);
   }
   p->keptVmlStarted = 0;
   if (p->vmlDepth > 0 && !p->inDrawing && p->keptVml != nullptr && p->keptVmlTextBox == 0) {
@@ -2117,12 +2181,20 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   uint32_t slot = Ooxml_TagId_slot(tag);
   if (tag == Ooxml_TagId_Unknown) {
     int ns = Ooxml_getNsId(name, r->prefixes);
+    XmlTree **kept = ns != Ooxml_Slot_MarkupCompatibility ? keptProperties(p, tag) : nullptr;
+    if (kept != nullptr) return keepElement(p, kept, name, a); // properties of an extension among them
     if (ns == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice")) *skip = 1;
     else if (ns != Ooxml_Slot_MarkupCompatibility && ns != Ooxml_Slot_Wordprocessing) *skip = 1;
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveTo"))
       return Document_ins(p); // moved text stands here: read like an insertion
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveFrom"))
       return startMoveFrom(p, a);
+    else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "delInstrText") && openField(p) != nullptr &&
+             parentTag(p) == W_r) {
+      // A deleted field's instruction: read as any other.
+      p->collecting = 2;
+      return 0;
+    }
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && parentTag(p) == W_r && runBlock(p) != nullptr &&
              (localNameIs(name, "noBreakHyphen") || localNameIs(name, "softHyphen")))
       return addHyphen(p, localNameIs(name, "softHyphen"));
@@ -2131,8 +2203,9 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
              p->wrappers[p->wrapperCount - 1].level == Wordml_Reader_level(&p->reader) - 1 &&
              p->wrappers[p->wrapperCount - 1].kept.tree != nullptr) {
       // The custom element's properties are kept with it.
+      p->captureTree = (XmlTree *)p->wrappers[p->wrapperCount - 1].kept.tree;
       p->capture = 1;
-      return XmlTree_startElement(p->wrappers[p->wrapperCount - 1].kept.tree, nullptr, name, a);
+      return XmlTree_startElement(p->captureTree, nullptr, name, a);
     } else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
     return 0;
   }
@@ -2274,7 +2347,10 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   int err = 0;
   if (p->capture > 0) {
     p->capture--;
-    return XmlTree_endElement(p->wrappers[p->wrapperCount - 1].kept.tree);
+    err = XmlTree_endElement(p->captureTree);
+    // Only the kept element's own end goes on to the bookkeeping below
+    // (what it holds never reached it).
+    if (err != 0 || p->capture > 0) return err;
   }
   if (p->inDrawing) {
     if (p->kept != nullptr) XmlTree_endElement(p->kept);
@@ -2284,7 +2360,8 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
     if (err != 0 && p->deferred == 0) p->deferred = err;
     return 0;
   }
-  if (p->collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText)) err = flushText(p);
+  if (p->collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText || tag == Ooxml_TagId_Unknown))
+    err = flushText(p);
   if (err != 0) return err;
   if (p->vmlDepth > 0) {
     // The drawing's own end, or a VML element inside it; Word elements

@@ -155,6 +155,7 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Wordml_Run *r = (Wordml_Run *)data;
   if (r == nullptr) return;
   freeWrappers(r->wrappers, r->wrapperCount);
+  XmlTree_destroy((XmlTree *)r->rPrKept);
   RunPr_finalise(&r->rPr);
   XmlTree_destroy((XmlTree *)r->tree);
   Pal_Mem_free(r->deletionId);
@@ -234,6 +235,7 @@ int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
     err = Error_OutOfMemory;
   if (err == 0) err = copyImageBytes(source, document, &copy->imageBytes);
   if (err == 0) err = copyWrappers(source->wrappers, source->wrapperCount, &copy->wrappers);
+  if (err == 0) err = XmlTree_clone((XmlTree *)source->rPrKept, (XmlTree **)&copy->rPrKept);
   if (err == 0 && copy->wrappers != nullptr) copy->wrapperCount = source->wrapperCount;
   if (err != 0) {
     Wordml_Run_destroy(copy, nullptr, 0);
@@ -287,6 +289,8 @@ void Wordml_Paragraph_destroy(void *data, Edr_Obj, uint32_t) {
   if (p->readPPr != nullptr) ParagraphPr_finalise(p->readPPr);
   Pal_Mem_free(p->readPPr);
   Edr_StyleRule_destroy(p->readRule);
+  XmlTree_destroy((XmlTree *)p->pPrKept);
+  XmlTree_destroy((XmlTree *)p->markRPrKept);
   Pal_Mem_free(p);
 }
 
@@ -309,6 +313,8 @@ int Wordml_Paragraph_copy(void *data, void **newData, Edr *, Edr_Obj) {
   if (err == 0) err = Opaque_Edr_copyString(source->markInsertionId, &copy->markInsertionId);
   if (err == 0) err = Opaque_Edr_copyString(source->markInsertionAuthor, &copy->markInsertionAuthor);
   if (err == 0) err = Opaque_Edr_copyString(source->markInsertionDate, &copy->markInsertionDate);
+  if (err == 0) err = XmlTree_clone((XmlTree *)source->pPrKept, (XmlTree **)&copy->pPrKept);
+  if (err == 0) err = XmlTree_clone((XmlTree *)source->markRPrKept, (XmlTree **)&copy->markRPrKept);
   if (err != 0) {
     Wordml_Paragraph_destroy(copy, nullptr, 0);
     return err;
@@ -657,6 +663,48 @@ int Opaque_Edr_RunWrappers(Edr *document, Edr_Obj run, const Wordml_Wrapper *wra
   freeWrappers(r->wrappers, r->wrapperCount);
   r->wrappers = copy;
   r->wrapperCount = copy != nullptr ? count : 0;
+  return 0;
+}
+
+int Opaque_Edr_RunKept(Edr *document, Edr_Obj run, void *rPrKept) {
+  if (document == nullptr || run == nullptr) {
+    XmlTree_destroy((XmlTree *)rPrKept);
+    return Error_MissingArgument;
+  }
+  Wordml_Run *r = nullptr;
+  int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
+                                 [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
+  if (err != 0) {
+    XmlTree_destroy((XmlTree *)rPrKept);
+    return err;
+  }
+  if (rPrKept != nullptr) {
+    XmlTree_destroy((XmlTree *)r->rPrKept);
+    r->rPrKept = rPrKept;
+  }
+  return 0;
+}
+
+int Opaque_Edr_ParagraphKept(Edr *document, Edr_Obj paragraph, void *pPrKept, void *markRPrKept) {
+  Wordml_Paragraph *p = nullptr;
+  int err = document == nullptr || paragraph == nullptr ? (int)Error_MissingArgument : 0;
+  if (err == 0)
+    err = attached<Wordml_Paragraph>(
+        document, paragraph, Wordml_Paragraph_destroy, Wordml_Paragraph_copy, Wordml_Paragraph_dump,
+        [document](Wordml_Paragraph **o) { return Wordml_Paragraph_create(document, o); }, &p);
+  if (err != 0) {
+    XmlTree_destroy((XmlTree *)pPrKept);
+    XmlTree_destroy((XmlTree *)markRPrKept);
+    return err;
+  }
+  if (pPrKept != nullptr) {
+    XmlTree_destroy((XmlTree *)p->pPrKept);
+    p->pPrKept = pPrKept;
+  }
+  if (markRPrKept != nullptr) {
+    XmlTree_destroy((XmlTree *)p->markRPrKept);
+    p->markRPrKept = markRPrKept;
+  }
   return 0;
 }
 

@@ -78,6 +78,10 @@ typedef struct Wordml_Run {
   // hyperlink) and itself, outermost first; null when none.
   Wordml_Wrapper *wrappers;
   int32_t wrapperCount;
+  // The run's property elements the reader does not read (its language,
+  // proofing, effects of extensions), kept as read: an XmlTree whose root
+  // holds them, or null.
+  void *rPrKept;
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2, Wordml_Run_Inserted = 4 };
@@ -99,6 +103,11 @@ typedef struct Wordml_Paragraph {
   // read.
   ParagraphPr *readPPr;
   struct Edr_StyleRule *readRule;
+  // The paragraph's and its mark's property elements the reader does not
+  // read (keeping with the next, page breaks before, frames, the mark's
+  // language and the like), kept as read: XmlTrees whose roots hold them,
+  // or null.
+  void *pPrKept, *markRPrKept;
 } Wordml_Paragraph;
 
 typedef struct Wordml_Table {
@@ -206,6 +215,11 @@ int Opaque_Edr_ParagraphMarkDeleted(struct Edr *document, struct Edr_Object *par
 // Wordml_Run_MaxWrappers, outermost first), in place of any it had.
 int Opaque_Edr_RunWrappers(struct Edr *document, struct Edr_Object *run, const Wordml_Wrapper *wrappers,
                            int32_t count);
+// Gives the run (the paragraph, its mark) the kept property markup,
+// replacing any it had; the record takes the trees (null leaves a tree as
+// it is), also when the call fails.
+int Opaque_Edr_RunKept(struct Edr *document, struct Edr_Object *run, void *rPrKept);
+int Opaque_Edr_ParagraphKept(struct Edr *document, struct Edr_Object *paragraph, void *pPrKept, void *markRPrKept);
 int Opaque_Edr_RunInserted(struct Edr *document, struct Edr_Object *run, const char *id, const char *author,
                            const char *date);
 int Opaque_Edr_ParagraphMarkInserted(struct Edr *document, struct Edr_Object *paragraph, const char *id,
