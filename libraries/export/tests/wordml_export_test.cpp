@@ -1201,7 +1201,8 @@ TEST_F(DocxSave, EmbeddedObjectsAndVmlShapesKeepTheirMarkup) {
       "</o:FieldCodes></o:OLEObject></w:object>";
   const std::string shape =
       "<w:pict><v:shape id=\"box\" style=\"width:100pt;height:40pt\"><v:textbox><w:txbxContent><w:p><w:r>"
-      "<w:t>Boxed text</w:t></w:r></w:p></w:txbxContent></v:textbox><w10:wrap type=\"square\"/></v:shape></w:pict>";
+      "<w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:t>Boxed text</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+      "<w10:wrap type=\"square\"/></v:shape></w:pict>";
   writePackage(
       "in.docx",
       {{"/word/document.xml",
@@ -1229,7 +1230,8 @@ TEST_F(DocxSave, EmbeddedObjectsAndVmlShapesKeepTheirMarkup) {
   std::string xml = part("out.docx", "word/document.xml");
   EXPECT_NE(xml.find(object), std::string::npos) << xml;
   EXPECT_NE(xml.find("<w:pict><v:shape id=\"box\" style=\"width:100pt;height:40pt\"><v:textbox><w:txbxContent><w:p>"
-                     "<w:r><w:t xml:space=\"preserve\">Boxed text</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+                     "<w:r><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:t xml:space=\"preserve\">Boxed text</w:t></w:r>"
+                     "</w:p></w:txbxContent></v:textbox>"
                      "<w10:wrap type=\"square\"/></v:shape></w:pict>"),
             std::string::npos)
       << xml;
@@ -1264,8 +1266,9 @@ TEST_F(DocxSave, EmbeddedObjectsAndVmlShapesKeepTheirMarkup) {
                         EXPECT_TRUE(edit(root));
                       }),
             0);
-  EXPECT_NE(part("edited.docx", "word/document.xml").find("<w:txbxContent><w:p><w:r><w:t xml:space=\"preserve\">"
-                                                          "Edited</w:t></w:r></w:p></w:txbxContent>"),
+  EXPECT_NE(part("edited.docx", "word/document.xml").find("<w:txbxContent><w:p><w:r><w:rPr><w:lang w:val=\"de-DE\"/>"
+                                                          "</w:rPr><w:t xml:space=\"preserve\">Edited</w:t></w:r></w:p>"
+                                                          "</w:txbxContent>"),
             std::string::npos)
       << part("edited.docx", "word/document.xml");
   // The corpus document holding a worksheet object keeps it so.
