@@ -7,8 +7,10 @@
 #     paragraph holding text: the text of every w:t whose nearest paragraph it
 #     is, in document order. Text standing inside w:dir, w:bdo or
 #     w:customXml is marked with those elements, outermost first, as
-#     "[dir rtl>bdo ltr>customXml note]text". Blocks are sorted and told once,
-#     so that parts written under other names or twice compare alike.
+#     "[dir rtl>bdo ltr>customXml note]text". Text of an alternative's
+#     mc:Choice is left out (its mc:Fallback says it again), and so are parts
+#     without text; blocks are sorted and told once, so that parts written
+#     under other names or twice compare alike.
 #   docx_text.py wrap PACKAGE OUT
 #     Writes OUT: PACKAGE with the content of its paragraphs wrapped, by the
 #     paragraph's number in the main document: 0 all of it in w:dir rtl; 1
@@ -40,11 +42,24 @@ def chain(t, paragraph):
     return '>'.join(reversed(out))
 
 
+CHOICE = '{http://schemas.openxmlformats.org/markup-compatibility/2006}Choice'
+
+
 def paragraph_of(t):
     e = t.getparent()
     while e is not None and e.tag != q('p'):
         e = e.getparent()
     return e
+
+
+def chosen(t):
+    # Text of an alternative's choice is what its fallback says again.
+    e = t.getparent()
+    while e is not None:
+        if e.tag == CHOICE:
+            return False
+        e = e.getparent()
+    return True
 
 
 def text(path):
@@ -64,7 +79,7 @@ def text(path):
             order = []
             for t in root.iter(q('t')):
                 p = paragraph_of(t)
-                if p is None or not t.text:
+                if p is None or not t.text or not chosen(t):
                     continue
                 if p not in lines:
                     lines[p] = []
@@ -78,6 +93,8 @@ def text(path):
             body = []
             for p in order:
                 body.append(''.join(('[%s]' % m if m else '') + s for m, s in lines[p]))
+            if not body:
+                continue  # a part without text (an empty header) says nothing here
             blocks.add(kind + '\n' + '\n'.join(line.encode('unicode_escape').decode('ascii') for line in body))
     print('\n\n'.join(sorted(blocks)))
 

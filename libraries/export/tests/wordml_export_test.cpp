@@ -1413,7 +1413,9 @@ TEST_F(DocxSave, CorpusHyphensSurviveSaving) {
 }
 
 // Every readable corpus document, saved unchanged, reads the same in
-// python-docx and in the reader, and keeps its package-level parts.
+// python-docx and in the reader, holds the same text by a walk of every
+// w:t of its story parts (wrappers around it included), and keeps its
+// package-level parts.
 TEST_F(DocxSave, CorpusRoundTrip) {
   if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
   if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
@@ -1438,6 +1440,7 @@ TEST_F(DocxSave, CorpusRoundTrip) {
     std::string after = dump("out.docx");
     EXPECT_EQ(after.find("X\t"), std::string::npos) << name << "\n" << after;
     if (!knownLosses.count(name)) {
+      EXPECT_EQ(xmlText(dir + "/out.docx"), xmlText(dir + "/in.docx")) << name;
       EXPECT_EQ(after, dump("in.docx")) << name;
       EXPECT_EQ(readerTree("out.docx"), sourceTree) << name;
     }
