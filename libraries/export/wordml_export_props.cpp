@@ -566,6 +566,11 @@ int Export_ParagraphPr_writeKept(const ParagraphPr *p, const void *kept, const R
     }
     if (err == 0 && (p->mask & ParagraphPr_SnapToGrid) && p->snapToGrid == 0 && (err = before("w:snapToGrid")) == 0)
       err = valElement(w, "w:snapToGrid", "0");
+    // The table style's conditions the paragraph stands in, as read.
+    char cnf[16];
+    if (err == 0 && (p->mask & ParagraphPr_CnfStyle) && Export_Schema_MapSt_cnf(p->cnfStyle, cnf, sizeof cnf) != nullptr &&
+        (err = before("w:cnfStyle")) == 0)
+      err = valElement(w, "w:cnfStyle", cnf);
   }
   if (err == 0) err = Kept_writeBefore(&k, 0, w);
   if (err == 0 && (mark != nullptr || markInsertion != nullptr || markDeletion != nullptr || markKept != nullptr)) {

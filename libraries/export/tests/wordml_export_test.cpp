@@ -1300,15 +1300,17 @@ std::string propertyElements(const std::string &path) {
 // (keeping with the next paragraph, page breaks before, frames, languages,
 // effects of an extension, the section's start type, form protection and
 // text direction) go back as read, each where the schema puts it among the
-// ones the writer makes; so does a document grid of no type, and a deleted
-// field keeps its instruction as deleted text.
+// ones the writer makes; so do a document grid of no type and a paragraph's
+// table-style conditions, and a deleted field keeps its instruction as
+// deleted text.
 TEST_F(DocxSave, PropertiesTheReaderDoesNotReadAreKept) {
   if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
   std::string body =
       "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:keepNext/><w:keepLines/><w:pageBreakBefore/>"
       "<w:framePr w:w=\"2000\" w:wrap=\"around\" w:hAnchor=\"text\"/><w:widowControl w:val=\"0\"/>"
       "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFF00\"/><w:spacing w:after=\"120\"/><w:ind w:left=\"360\"/>"
-      "<w:jc w:val=\"center\"/><w:outlineLvl w:val=\"0\"/><w:rPr><w:b/><w:lang w:val=\"de-DE\"/></w:rPr></w:pPr>"
+      "<w:jc w:val=\"center\"/><w:outlineLvl w:val=\"0\"/><w:cnfStyle w:val=\"100000000000\"/><w:rPr><w:b/>"
+      "<w:lang w:val=\"de-DE\"/></w:rPr></w:pPr>"
       "<w:r><w:rPr><w:b/><w:noProof/><w:sz w:val=\"28\"/><w:lang w:val=\"en-GB\" w:bidi=\"ar-SA\"/>"
       "<w14:textOutline w14:w=\"9525\"><w14:solidFill><w14:srgbClr w14:val=\"FF0000\"/></w14:solidFill>"
       "</w14:textOutline></w:rPr><w:t>Kept</w:t></w:r></w:p>"

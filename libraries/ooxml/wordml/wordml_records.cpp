@@ -267,7 +267,14 @@ int Wordml_Paragraph_create(Edr *document, Wordml_Paragraph **out) {
 
 int Wordml_Paragraph_addPpr(Wordml_Paragraph *record, const ParagraphPr *pPr) {
   if (record == nullptr || pPr == nullptr) return Error_MissingArgument;
-  return ParagraphPr_applyTo(pPr, &record->pPr);
+  int err = ParagraphPr_applyTo(pPr, &record->pPr);
+  // Merging leaves the table-style conditions out; the record keeps those
+  // read, for saving.
+  if (err == 0 && (pPr->mask & ParagraphPr_CnfStyle)) {
+    record->pPr.cnfStyle = pPr->cnfStyle;
+    record->pPr.mask |= ParagraphPr_CnfStyle;
+  }
+  return err;
 }
 
 int Wordml_Paragraph_addRpr(Wordml_Paragraph *record, const RunPr *runPr) {
@@ -733,7 +740,7 @@ int Opaque_Edr_Paragraph(Edr *document, Edr_Obj paragraph, const ParagraphPr *pP
   if (pPr != nullptr) {
     ParagraphPr_finalise(&p->pPr);
     ParagraphPr_initialise(document, &p->pPr);
-    err = ParagraphPr_applyTo(pPr, &p->pPr);
+    err = Wordml_Paragraph_addPpr(p, pPr);
   }
   if (err == 0 && markRPr != nullptr) {
     RunPr_finalise(&p->markRPr);
