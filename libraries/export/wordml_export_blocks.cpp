@@ -31,8 +31,8 @@
 namespace {
 
 // What a run (or a drawing, or a hyperlink) stands in, outermost first:
-// the inline elements around it as read (w:dir, w:bdo, w:customXml), its
-// tracked insertion, then its tracked deletion.
+// the inline elements around it as read (w:dir, w:bdo, w:customXml,
+// w:smartTag), its tracked insertion, then its tracked deletion.
 enum Enclosure { Enclosure_Deletion = 0, Enclosure_Insertion, Enclosure_Wrapper };
 enum { MaxEnclosures = Wordml_Run_MaxWrappers + 2 };
 struct Revisions {

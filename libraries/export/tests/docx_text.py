@@ -5,8 +5,8 @@
 #     Every story part (the main document, headers, footers, footnotes,
 #     endnotes, comments) as a block: the part's kind, then one line per
 #     paragraph holding text: the text of every w:t whose nearest paragraph it
-#     is, in document order. Text standing inside w:dir, w:bdo or
-#     w:customXml is marked with those elements, outermost first, as
+#     is, in document order. Text standing inside w:dir, w:bdo, w:customXml
+#     or w:smartTag is marked with those elements, outermost first, as
 #     "[dir rtl>bdo ltr>customXml note]text". Text of an alternative's
 #     mc:Choice is left out (its mc:Fallback says it again), and so are parts
 #     without text; blocks are sorted and told once, so that parts written
@@ -23,7 +23,8 @@ import zipfile
 from lxml import etree
 
 W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'
-WRAPPERS = {'{%s}dir' % W: 'dir', '{%s}bdo' % W: 'bdo', '{%s}customXml' % W: 'customXml'}
+WRAPPERS = {'{%s}dir' % W: 'dir', '{%s}bdo' % W: 'bdo', '{%s}customXml' % W: 'customXml',
+            '{%s}smartTag' % W: 'smartTag'}
 STORIES = ('document', 'hdr', 'ftr', 'footnotes', 'endnotes', 'comments')
 
 
@@ -37,7 +38,7 @@ def chain(t, paragraph):
     while e is not None and e is not paragraph:
         kind = WRAPPERS.get(e.tag)
         if kind is not None:
-            out.append(kind + ' ' + (e.get(q('element')) if kind == 'customXml' else e.get(q('val')) or ''))
+            out.append(kind + ' ' + ((e.get(q('element')) if kind in ('customXml', 'smartTag') else e.get(q('val'))) or ''))
         e = e.getparent()
     return '>'.join(reversed(out))
 

@@ -1073,10 +1073,11 @@ std::string xmlText(const std::string &path) {
 }
 
 // Runs inside w:dir, w:bdo and w:customXml (wrapping runs, hyperlinks,
-// fields, bookmarks and tracked insertions, inside hyperlinks, nested, in a
-// table cell) are read as if the wrappers were not there, and a save keeps
-// every w:t with the wrappers around it and the custom element's
-// properties. Both a written document and a corpus one are wrapped.
+// fields, bookmarks, tracked insertions and smart tags, inside hyperlinks,
+// nested, in a table cell) are read as if the wrappers were not there, and a
+// save keeps every w:t with the wrappers around it and the custom element's
+// and smart tag's properties. Both a written document and a corpus one are
+// wrapped.
 TEST_F(DocxSave, RunsInsideInlineWrappersAreReadAndSaved) {
   if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
   std::string body =
@@ -1088,7 +1089,9 @@ TEST_F(DocxSave, RunsInsideInlineWrappersAreReadAndSaved) {
       "</w:r></w:fldSimple><w:ins w:id=\"4\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> eta</w:t></w:r>"
       "</w:ins></w:p>"
       "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>Theta</w:t></w:r></w:p>"
-      "</w:tc></w:tr></w:tbl><w:p><w:r><w:t>Iota</w:t></w:r></w:p>";
+      "</w:tc></w:tr></w:tbl><w:p><w:r><w:t>Iota</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">Kappa </w:t></w:r><w:smartTag w:uri=\"urn:test\" w:element=\"place\">"
+      "<w:smartTagPr><w:attr w:name=\"kind\" w:val=\"city\"/></w:smartTagPr><w:r><w:t>Kyiv</w:t></w:r></w:smartTag></w:p>";
   writePackage("written.docx", {{"/word/document.xml", document(body)}});
   std::vector<std::string> sources = {"written.docx"};
   if (HaveCorpus()) {
@@ -1110,6 +1113,13 @@ TEST_F(DocxSave, RunsInsideInlineWrappersAreReadAndSaved) {
     std::string xml = part("out.docx", "word/document.xml");
     EXPECT_NE(xml.find("<w:customXmlPr><w:attr w:name=\"kind\" w:val=\"kept\"/></w:customXmlPr>"), std::string::npos)
         << source << "\n" << xml;
+    if (source == "written.docx") {
+      EXPECT_NE(wrapped.find("smartTag place]Kyiv"), std::string::npos) << wrapped;
+      EXPECT_NE(xml.find("<w:smartTag w:uri=\"urn:test\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"kind\" "
+                         "w:val=\"city\"/></w:smartTagPr><w:r><w:t xml:space=\"preserve\">Kyiv</w:t></w:r></w:smartTag>"),
+                std::string::npos)
+          << xml;
+    }
     EXPECT_EQ(dump("out.docx").find("X\t"), std::string::npos) << source;
     EXPECT_EQ(readerTree("out.docx"), plain) << source << "\n" << xml;
   }

@@ -144,7 +144,7 @@ struct Parse {
   // like a deletion), innermost last.
   int moveFromLevels[8];
   int moveFromCount;
-  // The open w:dir, w:bdo and w:customXml elements, innermost last: the
+  // The open w:dir, w:bdo, w:customXml and w:smartTag elements, innermost last: the
   // reader level each stands at and, for one inside a paragraph, that
   // paragraph and (for the first Wordml_Run_MaxWrappers of them there)
   // its markup, which the runs inside keep for saving.
@@ -252,9 +252,9 @@ void destroyField(Field *f) { Field_finalise(f); }
 
 const char *att(Parse *p, OoxmlTagId tag, const char **a) { return Wordml_Reader_attribute(&p->reader, tag, a); }
 
-// w:dir, w:bdo and w:customXml only wrap what they hold: their children
-// stand where the wrapper stands.
-bool isWrapper(OoxmlTagId tag) { return tag == W_dir || tag == W_bdo || tag == W_customXml; }
+// w:dir, w:bdo, w:customXml and w:smartTag only wrap what they hold: their
+// children stand where the wrapper stands.
+bool isWrapper(OoxmlTagId tag) { return tag == W_dir || tag == W_bdo || tag == W_customXml || tag == W_smartTag; }
 
 // The element's parent, looking through wrappers.
 OoxmlTagId parentTag(Parse *p) {
@@ -632,8 +632,8 @@ int startHdr(Parse *p) {
 
 int startTxbxContent(Parse *p) { return pushGroupBlock(p, Block_TextBox, Wordml_Group_TextBox, nullptr); }
 
-// A w:dir, w:bdo or w:customXml: its content is read where it stands. One
-// inside a paragraph keeps its markup for the runs it holds.
+// A w:dir, w:bdo, w:customXml or w:smartTag: its content is read where it
+// stands. One inside a paragraph keeps its markup for the runs it holds.
 int startWrapper(Parse *p, const char *name, const char **a) {
   if (p->wrapperCount == p->wrapperCapacity) {
     int capacity = p->wrapperCapacity == 0 ? 8 : p->wrapperCapacity * 2;
@@ -2198,11 +2198,13 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && parentTag(p) == W_r && runBlock(p) != nullptr &&
              (localNameIs(name, "noBreakHyphen") || localNameIs(name, "softHyphen")))
       return addHyphen(p, localNameIs(name, "softHyphen"));
-    else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "customXmlPr") &&
-             Wordml_Reader_parent(&p->reader, 0) == W_customXml && p->wrapperCount > 0 &&
+    else if (ns == Ooxml_Slot_Wordprocessing &&
+             ((localNameIs(name, "customXmlPr") && Wordml_Reader_parent(&p->reader, 0) == W_customXml) ||
+              (localNameIs(name, "smartTagPr") && Wordml_Reader_parent(&p->reader, 0) == W_smartTag)) &&
+             p->wrapperCount > 0 &&
              p->wrappers[p->wrapperCount - 1].level == Wordml_Reader_level(&p->reader) - 1 &&
              p->wrappers[p->wrapperCount - 1].kept.tree != nullptr) {
-      // The custom element's properties are kept with it.
+      // The custom element's (or smart tag's) properties are kept with it.
       p->captureTree = (XmlTree *)p->wrappers[p->wrapperCount - 1].kept.tree;
       p->capture = 1;
       return XmlTree_startElement(p->captureTree, nullptr, name, a);
@@ -2224,6 +2226,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_dir:
   case W_bdo:
   case W_customXml:
+  case W_smartTag:
     if (p->rPrT == nullptr && p->pPrT == nullptr && p->sectPrT == nullptr && p->tblPrT == nullptr &&
         p->trPrT == nullptr && p->tcPrT == nullptr)
       return startWrapper(p, name, a);
@@ -2231,7 +2234,6 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_document:
   case W_sdt:
   case W_sdtContent:
-  case W_smartTag:
   case W_tblGrid:
     return 0;
   case W_body:
@@ -2385,7 +2387,8 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   switch (tag) {
   case W_dir:
   case W_bdo:
-  case W_customXml: endWrapper(p); break;
+  case W_customXml:
+  case W_smartTag: endWrapper(p); break;
   case W_body: err = Document_bodyEnd(p); break;
   case W_p: err = Document_pEnd(p, nullptr); break;
   case W_pPr: err = Document_pPrEnd(p); break;

@@ -39,10 +39,10 @@ typedef struct Wordml_ImageBytes {
 // read from its package when the copy is saved.
 enum { Wordml_ImageBytes_MaxLength = 16 * 1024 * 1024 };
 
-// An inline element a run stood in (w:dir, w:bdo, w:customXml): its markup
-// without the content (the element with its attributes and its property
-// children, as read), and the number the reader gave the element, which
-// every run inside it shares.
+// An inline element a run stood in (w:dir, w:bdo, w:customXml, w:smartTag):
+// its markup without the content (the element with its attributes and its
+// property children, as read), and the number the reader gave the element,
+// which every run inside it shares.
 typedef struct Wordml_Wrapper {
   void *tree; // XmlTree
   uint32_t serial;
