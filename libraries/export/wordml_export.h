@@ -124,6 +124,9 @@ int Export_addRelFreeInBoth(struct Opc_Rels *newRels, struct Opc_Rels *sourceRel
 // ---- property writers and value maps ----
 
 int Export_RunPr_write(const struct RunPr *runPr, struct XmlWriter *writer);
+// The same with the property elements kept as read (an XmlTree whose root
+// holds them, or null) among them, each where the schema puts it.
+int Export_RunPr_writeKept(const struct RunPr *runPr, const void *kept, struct XmlWriter *writer);
 int Export_ParagraphPr_write(const struct ParagraphPr *pPr, const struct RunPr *markRPr,
                              const struct SectionPr *sectPr, struct XmlWriter *writer);
 int Export_SectionPr_write(const struct SectionPr *sectPr, struct XmlWriter *writer);
@@ -140,6 +143,12 @@ int Export_Insertion_start(const Export_Revision *insertion, struct XmlWriter *w
 int Export_ParagraphPr_writeMarked(const struct ParagraphPr *pPr, const struct RunPr *markRPr,
                                    const Export_Revision *markInsertion, const Export_Revision *markDeletion,
                                    const struct SectionPr *sectPr, struct XmlWriter *writer);
+// The same with the paragraph's and its mark's property elements kept as
+// read (XmlTrees whose roots hold them, or null) among them.
+int Export_ParagraphPr_writeKept(const struct ParagraphPr *pPr, const void *kept, const struct RunPr *markRPr,
+                                 const void *markKept, const Export_Revision *markInsertion,
+                                 const Export_Revision *markDeletion, const struct SectionPr *sectPr,
+                                 struct XmlWriter *writer);
 
 const char *Export_Schema_MapSt_numberFormat(int32_t value);
 const char *Export_Schema_MapSt_multiLevelType(int32_t value);

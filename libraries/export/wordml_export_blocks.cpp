@@ -21,6 +21,7 @@
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
+#include "libraries/streams/xml_tree.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -29,12 +30,16 @@
 
 namespace {
 
-// The tracked changes a run (or a drawing, or a hyperlink) stands in,
-// outermost first: its insertion, then its deletion.
+// What a run (or a drawing, or a hyperlink) stands in, outermost first:
+// the inline elements around it as read (w:dir, w:bdo, w:customXml,
+// w:smartTag), its tracked insertion, then its tracked deletion.
+enum Enclosure { Enclosure_Deletion = 0, Enclosure_Insertion, Enclosure_Wrapper };
+enum { MaxEnclosures = Wordml_Run_MaxWrappers + 2 };
 struct Revisions {
   int count;
-  bool insertion[2];
-  Export_Revision change[2];
+  uint8_t kind[MaxEnclosures];
+  Export_Revision change[MaxEnclosures];
+  const Wordml_Wrapper *wrapper[MaxEnclosures];
 };
 
 // The tracked changes open around an object: all of them, of which the
@@ -183,12 +188,17 @@ bool isRunType(int32_t t) {
 
 Revisions revisionsOf(const Wordml_Run *run) {
   Revisions r = {};
+  for (int32_t i = 0; run != nullptr && i < run->wrapperCount && i < Wordml_Run_MaxWrappers; i++) {
+    if (run->wrappers[i].tree == nullptr) continue;
+    r.kind[r.count] = Enclosure_Wrapper;
+    r.wrapper[r.count++] = &run->wrappers[i];
+  }
   if (run != nullptr && (run->flags & Wordml_Run_Inserted)) {
-    r.insertion[r.count] = true;
+    r.kind[r.count] = Enclosure_Insertion;
     r.change[r.count++] = {run->insertionId, run->insertionAuthor, run->insertionDate};
   }
   if (run != nullptr && (run->flags & Wordml_Run_Deleted)) {
-    r.insertion[r.count] = false;
+    r.kind[r.count] = Enclosure_Deletion;
     r.change[r.count++] = {run->deletionId, run->deletionAuthor, run->deletionDate};
   }
   return r;
@@ -201,10 +211,45 @@ bool sameText(const char *a, const char *b) {
 // How many changes, from the outermost, a and b share.
 int sharedRevisions(const Revisions &a, const Revisions &b) {
   int n = 0;
-  while (n < a.count && n < b.count && a.insertion[n] == b.insertion[n] && sameText(a.change[n].id, b.change[n].id) &&
-         sameText(a.change[n].author, b.change[n].author) && sameText(a.change[n].date, b.change[n].date))
+  while (n < a.count && n < b.count && a.kind[n] == b.kind[n]) {
+    if (a.kind[n] == Enclosure_Wrapper) {
+      // Runs of one element carry copies of its markup under one number.
+      if (a.wrapper[n]->serial != b.wrapper[n]->serial) break;
+    } else if (!sameText(a.change[n].id, b.change[n].id) || !sameText(a.change[n].author, b.change[n].author) ||
+               !sameText(a.change[n].date, b.change[n].date)) {
+      break;
+    }
     n++;
+  }
   return n;
+}
+
+// Starts a kept inline element: its start tag and property children as
+// read, left open for the runs it holds.
+int startWrapper(XmlWriter *writer, const Wordml_Wrapper *wrapper) {
+  struct Copy {
+    XmlWriter *writer;
+    int depth;
+  } copy = {writer, 0};
+  return XmlTree_iterate(
+      (XmlTree *)wrapper->tree,
+      [](void *user, const char *, const char *name, const char **a) {
+        Copy *c = (Copy *)user;
+        c->depth++;
+        int err = XmlWriter_startElement(c->writer, name);
+        if (err == 0 && a != nullptr) err = XmlWriter_attributes(c->writer, a);
+        return err;
+      },
+      [](void *user) {
+        Copy *c = (Copy *)user;
+        // The element itself stays open.
+        return --c->depth > 0 ? XmlWriter_endElement(c->writer) : 0;
+      },
+      [](void *user, const char *bytes, int length) {
+        Copy *c = (Copy *)user;
+        return c->depth > 1 ? XmlWriter_characters(c->writer, bytes, (size_t)length) : 0;
+      },
+      &copy);
 }
 
 // Whether the walk writes obj as a run of its own (a text run, a break
@@ -314,8 +359,9 @@ int openRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
     w->held.count = 0;
   }
   for (int i = from; i < r.count && err == 0; i++)
-    err = r.insertion[i] ? Export_Insertion_start(&r.change[i], w->ctx.writer)
-                         : Export_Deletion_start(&r.change[i], w->ctx.writer);
+    err = r.kind[i] == Enclosure_Wrapper     ? startWrapper(w->ctx.writer, r.wrapper[i])
+          : r.kind[i] == Enclosure_Insertion ? Export_Insertion_start(&r.change[i], w->ctx.writer)
+                                             : Export_Deletion_start(&r.change[i], w->ctx.writer);
   w->frame = {r, above};
   return err;
 }
@@ -607,6 +653,17 @@ int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
 
 /* ---- the walk ---- */
 
+// Whether the text stands in a run: its parent is one, or a page number
+// inside one.
+bool inRunGroup(Edr *doc, Edr_Obj text) {
+  Edr_Obj parent = nullptr;
+  Edr_Obj_getParent(doc, text, &parent);
+  int32_t type = groupType(doc, parent);
+  if (type == Wordml_Group_PageNumber) type = parentType(doc, parent);
+  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  return isRunType(type);
+}
+
 int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   BlockWriterContext *c = &w->ctx;
   XmlWriter *x = c->writer;
@@ -616,7 +673,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   int err = openRevisions(w, doc, obj);
   if (err != 0) return err;
   if (Edr_Obj_isText(doc, obj)) {
-    bool inRun = isRunType(parentType(doc, obj));
+    bool inRun = inRunGroup(doc, obj);
     int extra = 0;
     // Text typed outside a run gets one.
     if (!inRun) {
@@ -888,15 +945,16 @@ int WordML_Export_paragraphWriter(BlockWriterContext *c, Edr_Obj paragraph) {
   const Export_Revision *inserted = p != nullptr && p->markInserted ? &markInsertion : nullptr;
   const Export_Revision *deleted = p != nullptr && p->markDeleted ? &markDeletion : nullptr;
   if (c->pendingSection != nullptr && !c->sectionWritten && isLastOfSection(doc, paragraph)) {
-    err = Export_ParagraphPr_writeMarked(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
-                                         inserted, deleted, c->pendingSection, x);
+    err = Export_ParagraphPr_writeKept(p != nullptr ? &p->pPr : nullptr, p != nullptr ? p->pPrKept : nullptr,
+                                       p != nullptr ? &p->markRPr : nullptr, p != nullptr ? p->markRPrKept : nullptr,
+                                       inserted, deleted, c->pendingSection, x);
     c->sectionWritten = 1;
   } else if (p != nullptr && ((p->pPr.mask & ~(uint32_t)ParagraphPr_SnapToGrid) != 0 || p->pPr.snapToGrid == 0 ||
                                 p->markRPr.mask[0] != 0 || p->markRPr.mask[1] != 0 || inserted != nullptr ||
-                                deleted != nullptr)) {
+                                deleted != nullptr || p->pPrKept != nullptr || p->markRPrKept != nullptr)) {
     // A record that holds no properties (one an edit made and its undo
     // emptied again) writes none.
-    err = Export_ParagraphPr_writeMarked(&p->pPr, &p->markRPr, inserted, deleted, nullptr, x);
+    err = Export_ParagraphPr_writeKept(&p->pPr, p->pPrKept, &p->markRPr, p->markRPrKept, inserted, deleted, nullptr, x);
   }
   return err;
 }
@@ -928,7 +986,7 @@ int WordML_Export_textRunWriter(BlockWriterContext *c, Edr_Obj run, int *skip) {
     record = temporary;
   }
   if (err == 0) err = refreshRunPr(c, run, &record->rPr, (record->flags & Wordml_Run_Deleted) != 0);
-  if (err == 0) err = Export_RunPr_write(&record->rPr, x);
+  if (err == 0) err = Export_RunPr_writeKept(&record->rPr, record->rPrKept, x);
   char *symbol = nullptr;
   if (err == 0 && type == Wordml_Group_TextGroup) {
     Edr_Obj first = nullptr;
@@ -1056,7 +1114,8 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
     err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "begin");
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_startElement(x, "w:r");
-    if (err == 0) err = XmlWriter_startElement(x, "w:instrText");
+    // A deleted field keeps its instruction as deleted text.
+    if (err == 0) err = XmlWriter_startElement(x, inDeletedRun(doc, field) ? "w:delInstrText" : "w:instrText");
     if (err == 0) err = XmlWriter_attribute(x, "xml:space", "preserve");
     if (err == 0) err = XmlWriter_characters(x, clean, strlen(clean));
     if (err == 0) err = XmlWriter_endElement(x);

@@ -483,7 +483,7 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
   if (group == nullptr) return Error_BadArgument;
   Edr *doc = info->document;
   Wordml_Run *run = runRecord(doc, group);
-  int err = run != nullptr ? Export_RunPr_write(&run->rPr, w) : 0;
+  int err = run != nullptr ? Export_RunPr_writeKept(&run->rPr, run->rPrKept, w) : 0;
   Edr_Obj picture = nullptr;
   Edr_Obj_getFirstChild(doc, group, &picture);
   bool foreign = false;
@@ -591,11 +591,85 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
   return err;
 }
 
-int WordML_Export_Picture(ExportInfo *info, Edr_Obj group, XmlWriter *w, Opc_Rels *, Opc_Rels *) {
+namespace {
+
+// The text boxes under obj, in document order, not looking inside them:
+// claimed handles appended to boxes.
+struct TextBoxes {
+  Edr_Obj *items;
+  int count, capacity;
+};
+
+int collectTextBoxes(Edr *doc, Edr_Obj obj, TextBoxes *boxes, int depth) {
+  if (depth > 64) return 0;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  int err = 0;
+  while (child != nullptr && err == 0) {
+    if (groupType(doc, child) == Wordml_Group_TextBox) {
+      if (boxes->count == boxes->capacity) {
+        int capacity = boxes->capacity == 0 ? 4 : boxes->capacity * 2;
+        Edr_Obj *bigger = (Edr_Obj *)Pal_Mem_realloc(boxes->items, (size_t)capacity * sizeof *bigger);
+        if (bigger == nullptr) err = Error_OutOfMemory;
+        else {
+          boxes->items = bigger;
+          boxes->capacity = capacity;
+        }
+      }
+      if (err == 0) err = Edr_Obj_claimHandle(doc, child, &boxes->items[boxes->count]);
+      if (err == 0) boxes->count++;
+    } else if (!Edr_Obj_isText(doc, child)) {
+      err = collectTextBoxes(doc, child, boxes, depth + 1);
+    }
+    Edr_Obj next = nullptr;
+    if (err == 0) Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+  return err;
+}
+
+} // namespace
+
+int WordML_Export_Picture(ExportInfo *info, Edr_Obj group, XmlWriter *w, Opc_Rels *newRels, Opc_Rels *sourceRels) {
   if (info == nullptr || w == nullptr) return Error_MissingArgument;
   if (group == nullptr) return Error_BadArgument;
-  Wordml_Run *run = runRecord(info->document, group);
-  return run != nullptr ? Export_RunPr_write(&run->rPr, w) : 0;
+  Edr *doc = info->document;
+  Wordml_Run *run = runRecord(doc, group);
+  int err = run != nullptr ? Export_RunPr_writeKept(&run->rPr, run->rPrKept, w) : 0;
+  if (err != 0 || run == nullptr || run->tree == nullptr) return err;
+  // The kept markup as read; each v:textbox gets the next text box of the
+  // document back as its w:txbxContent, so edits of its text are saved.
+  struct Copy {
+    ExportInfo *info;
+    XmlWriter *writer;
+    Opc_Rels *newRels, *sourceRels;
+    TextBoxes boxes;
+    int next;
+  } copy = {info, w, newRels, sourceRels, {}, 0};
+  err = collectTextBoxes(doc, group, &copy.boxes, 0);
+  if (err == 0)
+    err = XmlTree_iterate(
+        (XmlTree *)run->tree,
+        [](void *user, const char *, const char *name, const char **a) {
+          Copy *c = (Copy *)user;
+          int e = XmlWriter_startElement(c->writer, name);
+          if (e == 0 && a != nullptr) e = XmlWriter_attributes(c->writer, a);
+          const char *colon = strrchr(name, ':');
+          if (e == 0 && strcmp(colon != nullptr ? colon + 1 : name, "textbox") == 0 && c->next < c->boxes.count)
+            e = WordML_Export_blockLevelWriter(c->info, c->boxes.items[c->next++], c->writer, c->newRels,
+                                               c->sourceRels);
+          return e;
+        },
+        [](void *user) { return XmlWriter_endElement(((Copy *)user)->writer); },
+        [](void *user, const char *bytes, int length) {
+          return XmlWriter_characters(((Copy *)user)->writer, bytes, (size_t)length);
+        },
+        &copy);
+  for (int i = 0; i < copy.boxes.count; i++) Edr_Obj_releaseHandle(doc, copy.boxes.items[i]);
+  Pal_Mem_free(copy.boxes.items);
+  return err;
 }
 
 int EdrParser_WordMl_isSelectable(Edr *document, Edr_Obj object, int *selectable) {

@@ -12,6 +12,7 @@
 #include "libraries/ooxml/wordml/run_pr.h"
 #include "libraries/ooxml/wordml/section_pr.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_tree.h"
 #include "libraries/streams/xml_writer.h"
 
 namespace {
@@ -210,10 +211,143 @@ int Export_Insertion_start(const Export_Revision *d, XmlWriter *w) { return star
 
 namespace {
 
+/* ---- property markup kept as read ---- */
+
+// Where an element stands among its siblings in ECMA-376's sequence of
+// w:pPr, w:rPr or w:sectPr children; elements of other namespaces (the
+// extensions) after them all.
+typedef int (*RankFn)(const char *name);
+
+int rankIn(const char *name, const char *const *sequence, int count) {
+  if (strncmp(name, "w:", 2) != 0) return count + 1;
+  for (int i = 0; i < count; i++)
+    if (strcmp(name + 2, sequence[i]) == 0) return i + 1;
+  return count;
+}
+
+int paragraphRank(const char *name) {
+  static const char *const sequence[] = {
+      "pStyle", "keepNext", "keepLines", "pageBreakBefore", "framePr", "widowControl", "numPr",
+      "suppressLineNumbers", "pBdr", "shd", "tabs", "suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct",
+      "topLinePunct", "autoSpaceDE", "autoSpaceDN", "bidi", "adjustRightInd", "snapToGrid", "spacing", "ind",
+      "contextualSpacing", "mirrorIndents", "suppressOverlap", "jc", "textDirection", "textAlignment",
+      "textboxTightWrap", "outlineLvl", "divId", "cnfStyle", "rPr", "sectPr", "pPrChange"};
+  int rank = rankIn(name, sequence, (int)(sizeof sequence / sizeof *sequence));
+  // An extension of the paragraph still comes before the mark's properties.
+  return strncmp(name, "w:", 2) != 0 ? 33 : rank;
+}
+
+int runRank(const char *name) {
+  static const char *const sequence[] = {
+      "rStyle", "rFonts", "b", "bCs", "i", "iCs", "caps", "smallCaps", "strike", "dstrike", "outline", "shadow",
+      "emboss", "imprint", "noProof", "snapToGrid", "vanish", "webHidden", "color", "spacing", "w", "kern",
+      "position", "sz", "szCs", "highlight", "u", "effect", "bdr", "shd", "fitText", "vertAlign", "rtl", "cs", "em",
+      "lang", "eastAsianLayout", "specVanish", "oMath"};
+  return rankIn(name, sequence, (int)(sizeof sequence / sizeof *sequence));
+}
+
+int sectionRank(const char *name) {
+  static const char *const sequence[] = {
+      "headerReference", "footerReference", "footnotePr", "endnotePr", "type", "pgSz", "pgMar", "paperSrc",
+      "pgBorders", "lnNumType", "pgNumType", "cols", "formProt", "vAlign", "noEndnote", "titlePg", "textDirection",
+      "bidi", "rtlGutter", "docGrid", "printerSettings", "sectPrChange"};
+  return rankIn(name, sequence, (int)(sizeof sequence / sizeof *sequence));
+}
+
+// The kept elements (the children of a kept tree's root) being merged,
+// in their order, among the elements the writer makes.
+struct Kept {
+  XmlTree *tree;
+  RankFn rank;
+  const char **names; // borrowed from the tree
+  int count, next;
+};
+
+int Kept_open(Kept *k, const void *tree, RankFn rank) {
+  *k = {(XmlTree *)tree, rank, nullptr, 0, 0};
+  if (tree == nullptr) return 0;
+  struct Names {
+    Kept *k;
+    int depth, error;
+  } n = {k, 0, 0};
+  XmlTree_iterate(
+      k->tree,
+      [](void *user, const char *, const char *name, const char **) {
+        Names *n = (Names *)user;
+        if (++n->depth != 2) return 0;
+        const char **bigger = (const char **)Pal_Mem_realloc(n->k->names, (size_t)(n->k->count + 1) * sizeof *bigger);
+        if (bigger == nullptr) return n->error = Error_OutOfMemory;
+        n->k->names = bigger;
+        n->k->names[n->k->count++] = name;
+        return 0;
+      },
+      [](void *user) {
+        ((Names *)user)->depth--;
+        return 0;
+      },
+      nullptr, &n);
+  return n.error;
+}
+
+void Kept_close(Kept *k) { Pal_Mem_free(k->names); }
+
+bool Kept_any(const Kept *k) { return k->count > 0; }
+
+// Writes the kept elements not yet written that stand before an element
+// of the given rank (all of them for a rank of 0).
+int Kept_writeBefore(Kept *k, int rank, XmlWriter *w) {
+  int from = k->next;
+  while (k->next < k->count && (rank == 0 || k->rank(k->names[k->next]) < rank)) k->next++;
+  if (k->next == from) return 0;
+  struct Copy {
+    XmlWriter *w;
+    int depth, child, from, to;
+  } c = {w, 0, -1, from, k->next};
+  return XmlTree_iterate(
+      k->tree,
+      [](void *user, const char *, const char *name, const char **a) {
+        Copy *c = (Copy *)user;
+        if (++c->depth == 2) c->child++;
+        if (c->depth < 2 || c->child < c->from || c->child >= c->to) return 0;
+        int err = XmlWriter_startElement(c->w, name);
+        if (err == 0 && a != nullptr) err = XmlWriter_attributes(c->w, a);
+        return err;
+      },
+      [](void *user) {
+        Copy *c = (Copy *)user;
+        bool inside = c->depth >= 2 && c->child >= c->from && c->child < c->to;
+        c->depth--;
+        return inside ? XmlWriter_endElement(c->w) : 0;
+      },
+      [](void *user, const char *bytes, int length) {
+        Copy *c = (Copy *)user;
+        bool inside = c->depth >= 2 && c->child >= c->from && c->child < c->to;
+        return inside ? XmlWriter_characters(c->w, bytes, (size_t)length) : 0;
+      },
+      &c);
+}
+
 // The run properties; a paragraph mark's insertion and deletion (when
-// given) come first.
-int writeRunPr(const RunPr *r, const Export_Revision *insertion, const Export_Revision *deletion, XmlWriter *w) {
-  if (!RunPr_isSet(r, RunPr_Any) && insertion == nullptr && deletion == nullptr) return 0;
+// given) come first, and the kept elements (may be null) stand among them
+// by their places in the schema.
+int writeRunPrWith(const RunPr *r, const Export_Revision *insertion, const Export_Revision *deletion, Kept *k,
+                   XmlWriter *w);
+
+int writeRunPr(const RunPr *r, const Export_Revision *insertion, const Export_Revision *deletion, const void *kept,
+               XmlWriter *w) {
+  Kept k;
+  int err = Kept_open(&k, kept, runRank);
+  if (err == 0 && !RunPr_isSet(r, RunPr_Any) && insertion == nullptr && deletion == nullptr && !Kept_any(&k)) {
+    Kept_close(&k);
+    return 0;
+  }
+  if (err == 0) err = writeRunPrWith(r, insertion, deletion, &k, w);
+  Kept_close(&k);
+  return err;
+}
+
+int writeRunPrWith(const RunPr *r, const Export_Revision *insertion, const Export_Revision *deletion, Kept *k,
+                   XmlWriter *w) {
   int err = start(w, "w:rPr");
   if (err == 0 && insertion != nullptr) {
     err = Export_Insertion_start(insertion, w);
@@ -224,14 +358,18 @@ int writeRunPr(const RunPr *r, const Export_Revision *insertion, const Export_Re
     if (err == 0) err = end(w);
   }
   Num a, b;
+  // The kept elements that stand before the one about to be written.
+  auto before = [&](const char *name) { return err == 0 ? Kept_writeBefore(k, runRank(name), w) : err; };
   if (err == 0 && RunPr_isSet(r, RunPr_RStyle) && r->rStyle != nullptr) {
+    err = before("w:rStyle");
     char *style = nullptr;
-    err = Export_getCleanUtf8(r->rStyle, &style);
+    if (err == 0) err = Export_getCleanUtf8(r->rStyle, &style);
     if (err == 0) err = valElement(w, "w:rStyle", style);
     Pal_Mem_free(style);
   }
   if (err == 0 && RunPr_isSet(r, RunPr_Color)) {
-    err = start(w, "w:color");
+    err = before("w:color");
+    if (err == 0) err = start(w, "w:color");
     if (err == 0) err = attr(w, "w:val", a.hex(r->colorAuto, r->color));
     const char *theme = Export_Schema_MapSt_themeColor(r->themeColor);
     if (err == 0 && theme != nullptr) err = attr(w, "w:themeColor", theme);
@@ -241,10 +379,12 @@ int writeRunPr(const RunPr *r, const Export_Revision *insertion, const Export_Re
   }
   if (err == 0 && RunPr_isSet(r, RunPr_Highlight)) {
     const char *h = Export_Schema_MapSt_highlightColor(r->highlight);
-    if (h != nullptr) err = valElement(w, "w:highlight", h);
+    if (h != nullptr) err = before("w:highlight");
+    if (err == 0 && h != nullptr) err = valElement(w, "w:highlight", h);
   }
   if (err == 0 && (r->mask[0] & 0x7FC000u)) {
-    err = start(w, "w:rFonts");
+    err = before("w:rFonts");
+    if (err == 0) err = start(w, "w:rFonts");
     const struct {
       int32_t code;
       const char *name;
@@ -287,32 +427,39 @@ int writeRunPr(const RunPr *r, const Export_Revision *insertion, const Export_Re
                  {"w:dstrike", RunPr_DStrike}, {"w:vanish", RunPr_Vanish},   {"w:emboss", RunPr_Emboss},
                  {"w:imprint", RunPr_Imprint}, {"w:outline", RunPr_Outline}, {"w:shadow", RunPr_Shadow}};
   for (const auto &t : toggles)
-    if (err == 0 && RunPr_isSet(r, t.code)) err = toggle(w, t.name, RunPr_isOn(r, t.code));
-  if (err == 0 && RunPr_isSet(r, RunPr_Size)) err = valElement(w, "w:sz", a.of(r->size));
-  if (err == 0 && RunPr_isSet(r, RunPr_SizeCs)) err = valElement(w, "w:szCs", a.of(r->sizeCs));
+    if (err == 0 && RunPr_isSet(r, t.code) && (err = before(t.name)) == 0) err = toggle(w, t.name, RunPr_isOn(r, t.code));
+  if (err == 0 && RunPr_isSet(r, RunPr_Size) && (err = before("w:sz")) == 0) err = valElement(w, "w:sz", a.of(r->size));
+  if (err == 0 && RunPr_isSet(r, RunPr_SizeCs) && (err = before("w:szCs")) == 0)
+    err = valElement(w, "w:szCs", a.of(r->sizeCs));
   if (err == 0 && RunPr_isSet(r, RunPr_Underline)) {
     const char *u = Export_Schema_MapSt_underline(r->underline);
-    if (u != nullptr) err = valElement(w, "w:u", u);
+    if (u != nullptr) err = before("w:u");
+    if (err == 0 && u != nullptr) err = valElement(w, "w:u", u);
   }
   if (err == 0 && RunPr_isSet(r, RunPr_VertAlign)) {
     const char *v = Export_Schema_MapSt_verticalAlign(r->vertAlign);
-    if (v != nullptr) err = valElement(w, "w:vertAlign", v);
+    if (v != nullptr) err = before("w:vertAlign");
+    if (err == 0 && v != nullptr) err = valElement(w, "w:vertAlign", v);
   }
   if (err == 0 && RunPr_isSet(r, RunPr_Shading)) {
     const char *pattern = Export_Schema_MapSt_Shd(r->shdPattern);
-    if (pattern != nullptr)
+    if (pattern != nullptr) err = before("w:shd");
+    if (err == 0 && pattern != nullptr)
       err = Export_writeElementWithAttrs(w, "w:shd", 3, "w:val", pattern, "w:color", a.hex(r->shdColorAuto, r->shdColor),
                                          "w:fill", b.hex(r->shdFillAuto, r->shdFill));
   }
+  if (err == 0) err = Kept_writeBefore(k, 0, w);
   if (err == 0) err = end(w);
   return err;
 }
 
 } // namespace
 
-int Export_RunPr_write(const RunPr *r, XmlWriter *w) {
+int Export_RunPr_write(const RunPr *r, XmlWriter *w) { return Export_RunPr_writeKept(r, nullptr, w); }
+
+int Export_RunPr_writeKept(const RunPr *r, const void *kept, XmlWriter *w) {
   if (r == nullptr || w == nullptr) return Error_MissingArgument;
-  return writeRunPr(r, nullptr, nullptr, w);
+  return writeRunPr(r, nullptr, nullptr, kept, w);
 }
 
 int Export_ParagraphPr_write(const ParagraphPr *p, const RunPr *mark, const SectionPr *sectPr, XmlWriter *w) {
@@ -321,8 +468,18 @@ int Export_ParagraphPr_write(const ParagraphPr *p, const RunPr *mark, const Sect
 
 int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, const Export_Revision *markInsertion,
                                    const Export_Revision *markDeletion, const SectionPr *sectPr, XmlWriter *w) {
+  return Export_ParagraphPr_writeKept(p, nullptr, mark, nullptr, markInsertion, markDeletion, sectPr, w);
+}
+
+int Export_ParagraphPr_writeKept(const ParagraphPr *p, const void *kept, const RunPr *mark, const void *markKept,
+                                 const Export_Revision *markInsertion, const Export_Revision *markDeletion,
+                                 const SectionPr *sectPr, XmlWriter *w) {
   if (w == nullptr) return Error_MissingArgument;
-  int err = start(w, "w:pPr");
+  Kept k;
+  int err = Kept_open(&k, kept, paragraphRank);
+  if (err == 0) err = start(w, "w:pPr");
+  // The kept elements that stand before the one about to be written.
+  auto before = [&](const char *name) { return err == 0 ? Kept_writeBefore(&k, paragraphRank(name), w) : err; };
   Num a;
   if (p != nullptr) {
     if (err == 0 && ParagraphPr_isSet(p, ParagraphPr_PStyle) && p->pStyle != nullptr) {
@@ -333,7 +490,8 @@ int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, cons
     }
     if (err == 0 && ParagraphPr_isSet(p, ParagraphPr_Borders) && p->borderCount > 0) {
       static const char *const sides[] = {"w:top", "w:left", "w:bottom", "w:right", "w:between"};
-      err = start(w, "w:pBdr");
+      err = before("w:pBdr");
+      if (err == 0) err = start(w, "w:pBdr");
       for (int32_t i = 0; i < p->borderCount && err == 0; i++) {
         int32_t side = 0, style = 0;
         ParagraphPr_getBorder(p, i, &side, &style);
@@ -343,13 +501,15 @@ int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, cons
       if (err == 0) err = end(w);
     }
     if (err == 0 && (p->mask & (ParagraphPr_NumId | ParagraphPr_Ilvl))) {
-      err = start(w, "w:numPr");
+      err = before("w:numPr");
+      if (err == 0) err = start(w, "w:numPr");
       if (err == 0 && (p->mask & ParagraphPr_Ilvl)) err = valElement(w, "w:ilvl", a.of(p->ilvl));
       if (err == 0 && (p->mask & ParagraphPr_NumId)) err = valElement(w, "w:numId", a.of(p->numId));
       if (err == 0) err = end(w);
     }
     if (err == 0 && ParagraphPr_isSet(p, ParagraphPr_Tabs) && p->tabCount > 0) {
-      err = start(w, "w:tabs");
+      err = before("w:tabs");
+      if (err == 0) err = start(w, "w:tabs");
       for (int32_t i = 0; i < p->tabCount && err == 0; i++) {
         int32_t position = 0, leader = 0, alignment = 0;
         ParagraphPr_getTab(p, i, &position, &leader, &alignment);
@@ -361,7 +521,8 @@ int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, cons
       if (err == 0) err = end(w);
     }
     if (err == 0 && (p->mask & 0x3FC000u)) {
-      err = start(w, "w:spacing");
+      err = before("w:spacing");
+      if (err == 0) err = start(w, "w:spacing");
       if (err == 0 && (p->mask & ParagraphPr_Before)) err = attr(w, "w:before", a.of(p->before));
       if (err == 0 && (p->mask & ParagraphPr_BeforeAuto) && p->beforeAuto) err = attr(w, "w:beforeAutospacing", "1");
       if (err == 0 && (p->mask & ParagraphPr_After)) err = attr(w, "w:after", a.of(p->after));
@@ -376,7 +537,8 @@ int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, cons
       if (err == 0) err = end(w);
     }
     if (err == 0 && (p->mask & 0xFF0u)) {
-      err = start(w, "w:ind");
+      err = before("w:ind");
+      if (err == 0) err = start(w, "w:ind");
       const struct {
         uint32_t bit;
         const char *name;
@@ -393,30 +555,43 @@ int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, cons
         if (err == 0 && (p->mask & i.bit)) err = attr(w, i.name, a.of(i.value));
       if (err == 0) err = end(w);
     }
-    if (err == 0 && (p->mask & ParagraphPr_ContextualSpacing))
+    if (err == 0 && (p->mask & ParagraphPr_ContextualSpacing) && (err = before("w:contextualSpacing")) == 0)
       err = valElement(w, "w:contextualSpacing", Export_Schema_MapSt_onOff(p->value & ParagraphPr_ContextualSpacing));
-    if (err == 0 && (p->mask & ParagraphPr_Bidi)) err = toggle(w, "w:bidi", (p->value & ParagraphPr_Bidi) != 0);
-    if (err == 0 && (p->mask & ParagraphPr_WordWrap)) err = toggle(w, "w:wordWrap", (p->value & ParagraphPr_WordWrap) != 0);
+    if (err == 0 && (p->mask & ParagraphPr_Bidi) && (err = before("w:bidi")) == 0) err = toggle(w, "w:bidi", (p->value & ParagraphPr_Bidi) != 0);
+    if (err == 0 && (p->mask & ParagraphPr_WordWrap) && (err = before("w:wordWrap")) == 0) err = toggle(w, "w:wordWrap", (p->value & ParagraphPr_WordWrap) != 0);
     if (err == 0 && (p->mask & ParagraphPr_Jc)) {
       const char *jc = Export_Schema_MapSt_jc(p->jc);
-      err = valElement(w, "w:jc", jc != nullptr ? jc : "left");
+      err = before("w:jc");
+      if (err == 0) err = valElement(w, "w:jc", jc != nullptr ? jc : "left");
     }
-    if (err == 0 && (p->mask & ParagraphPr_SnapToGrid) && p->snapToGrid == 0) err = valElement(w, "w:snapToGrid", "0");
+    if (err == 0 && (p->mask & ParagraphPr_SnapToGrid) && p->snapToGrid == 0 && (err = before("w:snapToGrid")) == 0)
+      err = valElement(w, "w:snapToGrid", "0");
+    // The table style's conditions the paragraph stands in, as read.
+    char cnf[16];
+    if (err == 0 && (p->mask & ParagraphPr_CnfStyle) && Export_Schema_MapSt_cnf(p->cnfStyle, cnf, sizeof cnf) != nullptr &&
+        (err = before("w:cnfStyle")) == 0)
+      err = valElement(w, "w:cnfStyle", cnf);
   }
-  if (err == 0 && (mark != nullptr || markInsertion != nullptr || markDeletion != nullptr)) {
+  if (err == 0) err = Kept_writeBefore(&k, 0, w);
+  if (err == 0 && (mark != nullptr || markInsertion != nullptr || markDeletion != nullptr || markKept != nullptr)) {
     RunPr none;
     RunPr_initialise(&none);
-    err = writeRunPr(mark != nullptr ? mark : &none, markInsertion, markDeletion, w);
+    err = writeRunPr(mark != nullptr ? mark : &none, markInsertion, markDeletion, markKept, w);
     RunPr_finalise(&none);
   }
   if (err == 0 && sectPr != nullptr) err = Export_SectionPr_write(sectPr, w);
   if (err == 0) err = end(w);
+  Kept_close(&k);
   return err;
 }
 
 int Export_SectionPr_write(const SectionPr *s, XmlWriter *w) {
   if (s == nullptr || w == nullptr) return Error_MissingArgument;
-  int err = start(w, "w:sectPr");
+  Kept k;
+  int err = Kept_open(&k, s->kept, sectionRank);
+  if (err == 0) err = start(w, "w:sectPr");
+  // The kept elements that stand before the one about to be written.
+  auto before = [&](const char *name) { return err == 0 ? Kept_writeBefore(&k, sectionRank(name), w) : err; };
   const struct {
     uint32_t bit;
     const char *name;
@@ -442,13 +617,15 @@ int Export_SectionPr_write(const SectionPr *s, XmlWriter *w) {
   }
   Num a;
   if (err == 0 && (s->mask & (SectionPr_PageWidth | SectionPr_PageHeight))) {
-    err = start(w, "w:pgSz");
+    err = before("w:pgSz");
+    if (err == 0) err = start(w, "w:pgSz");
     if (err == 0 && (s->mask & SectionPr_PageWidth)) err = attr(w, "w:w", a.of(s->pageWidth));
     if (err == 0 && (s->mask & SectionPr_PageHeight)) err = attr(w, "w:h", a.of(s->pageHeight));
     if (err == 0) err = end(w);
   }
   if (err == 0 && (s->mask & 0x3F0u)) {
-    err = start(w, "w:pgMar");
+    err = before("w:pgMar");
+    if (err == 0) err = start(w, "w:pgMar");
     const struct {
       uint32_t bit;
       const char *name;
@@ -461,7 +638,8 @@ int Export_SectionPr_write(const SectionPr *s, XmlWriter *w) {
     if (err == 0) err = end(w);
   }
   if (err == 0 && (s->mask & SectionPr_Columns)) {
-    err = start(w, "w:cols");
+    err = before("w:cols");
+    if (err == 0) err = start(w, "w:cols");
     if (err == 0 && s->colCount > 1) err = attr(w, "w:num", a.of(s->colCount));
     if (err == 0 && s->separator) err = attr(w, "w:sep", "1");
     if (err == 0) err = attr(w, "w:space", a.of(s->colSpace));
@@ -474,21 +652,30 @@ int Export_SectionPr_write(const SectionPr *s, XmlWriter *w) {
     }
     if (err == 0) err = end(w);
   }
-  if (err == 0 && (s->mask & SectionPr_Bidi) && (s->value & SectionPr_Bidi)) err = Export_writeElementWithAttrs(w, "w:bidi", 0);
-  if (err == 0 && (s->mask & SectionPr_TitlePage) && (s->value & SectionPr_TitlePage))
+  if (err == 0 && (s->mask & SectionPr_Bidi) && (s->value & SectionPr_Bidi) && (err = before("w:bidi")) == 0)
+    err = Export_writeElementWithAttrs(w, "w:bidi", 0);
+  if (err == 0 && (s->mask & SectionPr_TitlePage) && (s->value & SectionPr_TitlePage) && (err = before("w:titlePg")) == 0)
     err = Export_writeElementWithAttrs(w, "w:titlePg", 0);
   if (err == 0 && (s->mask & SectionPr_PgNumFmt)) {
     const char *fmt = Export_Schema_MapSt_numberFormat(s->pgNumFmt);
-    if (fmt != nullptr) err = Export_writeElementWithAttrs(w, "w:pgNumType", 1, "w:fmt", fmt);
+    if (fmt != nullptr && (err = before("w:pgNumType")) == 0)
+      err = Export_writeElementWithAttrs(w, "w:pgNumType", 1, "w:fmt", fmt);
   }
-  if (err == 0 && (s->mask & 0xE0000u)) {
-    err = start(w, "w:docGrid");
+  // A document grid read of any type goes back, with its character pitch
+  // when it had one.
+  if (err == 0 && (s->mask & (0xE0000u | SectionPr_DocGrid))) {
+    err = before("w:docGrid");
+    if (err == 0) err = start(w, "w:docGrid");
     static const char *const grids[] = {nullptr, "lines", "linesAndChars", "snapToChars"};
     const char *type = s->gridType >= 1 && s->gridType <= 3 ? grids[s->gridType] : nullptr;
     if (err == 0 && type != nullptr) err = attr(w, "w:type", type);
     if (err == 0) err = attr(w, "w:linePitch", a.of(s->gridLinePitch));
+    Num b;
+    if (err == 0 && (s->mask & SectionPr_GridCharSpace)) err = attr(w, "w:charSpace", b.of(s->gridCharSpace));
     if (err == 0) err = end(w);
   }
+  if (err == 0) err = Kept_writeBefore(&k, 0, w);
   if (err == 0) err = end(w);
+  Kept_close(&k);
   return err;
 }

@@ -1046,6 +1046,322 @@ TEST_F(DocxSaveFixture, EveryAllocationFailureEndsCleanly) {
   for (const std::string &f : folder()) EXPECT_NE(f.compare(0, 4, "docx"), 0) << f;
 }
 
+// A page-number field's result, simple or complex, goes back as one run
+// (the number the reader set apart inside it is no run of its own).
+TEST_F(DocxSave, PageNumberResultsStayOneRun) {
+  std::string body =
+      "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p>"
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE \\* roman </w:instrText></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>ii</w:t></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", document(body)}});
+  std::string before = readerTree("in.docx");
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_EQ(xml.find("<w:r><w:r>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:r><w:t xml:space=\"preserve\">1</w:t></w:r>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:t xml:space=\"preserve\">ii</w:t></w:r>"), std::string::npos) << xml;
+  EXPECT_EQ(readerTree("out.docx"), before);
+}
+
+/* ---- text as the XML holds it ---- */
+
+// The story parts' text of the package at path by a walk of every w:t
+// (docx_text.py), with the w:dir, w:bdo and w:customXml around it.
+std::string xmlText(const std::string &path) {
+  return shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/export/tests/docx_text.py' text '" + path + "' 2>&1");
+}
+
+// Runs inside w:dir, w:bdo and w:customXml (wrapping runs, hyperlinks,
+// fields, bookmarks, tracked insertions and smart tags, inside hyperlinks,
+// nested, in a table cell) are read as if the wrappers were not there, and a
+// save keeps every w:t with the wrappers around it and the custom element's
+// and smart tag's properties. Both a written document and a corpus one are
+// wrapped.
+TEST_F(DocxSave, RunsInsideInlineWrappersAreReadAndSaved) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  std::string body =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Alpha </w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/>"
+      "<w:r><w:rPr><w:b/></w:rPr><w:t>beta</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">Gamma </w:t></w:r><w:hyperlink w:anchor=\"b\"><w:r><w:t>delta</w:t>"
+      "</w:r></w:hyperlink><w:r><w:t xml:space=\"preserve\"> epsilon</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">Zeta </w:t></w:r><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t>"
+      "</w:r></w:fldSimple><w:ins w:id=\"4\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> eta</w:t></w:r>"
+      "</w:ins></w:p>"
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>Theta</w:t></w:r></w:p>"
+      "</w:tc></w:tr></w:tbl><w:p><w:r><w:t>Iota</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">Kappa </w:t></w:r><w:smartTag w:uri=\"urn:test\" w:element=\"place\">"
+      "<w:smartTagPr><w:attr w:name=\"kind\" w:val=\"city\"/></w:smartTagPr><w:r><w:t>Kyiv</w:t></w:r></w:smartTag></w:p>";
+  writePackage("written.docx", {{"/word/document.xml", document(body)}});
+  std::vector<std::string> sources = {"written.docx"};
+  if (HaveCorpus()) {
+    Spit(dir + "/corpus.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/par-hyperlinks.docx"));
+    sources.push_back("corpus.docx");
+  }
+  for (const std::string &source : sources) {
+    shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/export/tests/docx_text.py' wrap '" + dir + "/" + source +
+          "' '" + dir + "/wrapped.docx'");
+    std::string wrapped = xmlText(dir + "/wrapped.docx");
+    for (const char *mark : {"[dir rtl]", "[bdo ltr]", "[customXml note]", "[customXml outer>dir ltr]"})
+      ASSERT_NE(wrapped.find(mark), std::string::npos) << source << "\n" << wrapped;
+    // The reader sees the text as if nothing wrapped it.
+    std::string plain = readerTree(source);
+    EXPECT_NE(plain.compare(0, 6, "error "), 0) << source << " " << plain;
+    EXPECT_EQ(readerTree("wrapped.docx"), plain) << source;
+    ASSERT_EQ(roundTrip("wrapped.docx", "out.docx"), 0) << source;
+    EXPECT_EQ(xmlText(dir + "/out.docx"), wrapped) << source;
+    std::string xml = part("out.docx", "word/document.xml");
+    EXPECT_NE(xml.find("<w:customXmlPr><w:attr w:name=\"kind\" w:val=\"kept\"/></w:customXmlPr>"), std::string::npos)
+        << source << "\n" << xml;
+    if (source == "written.docx") {
+      EXPECT_NE(wrapped.find("smartTag place]Kyiv"), std::string::npos) << wrapped;
+      EXPECT_NE(xml.find("<w:smartTag w:uri=\"urn:test\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"kind\" "
+                         "w:val=\"city\"/></w:smartTagPr><w:r><w:t xml:space=\"preserve\">Kyiv</w:t></w:r></w:smartTag>"),
+                std::string::npos)
+          << xml;
+    }
+    EXPECT_EQ(dump("out.docx").find("X\t"), std::string::npos) << source;
+    EXPECT_EQ(readerTree("out.docx"), plain) << source << "\n" << xml;
+  }
+}
+
+// Every allocation failure while reading or saving markup kept as read
+// (runs inside nested wrappers, a custom element's properties, property
+// elements no parser reads, a VML shape with a text box) ends with an
+// error and leaves nothing allocated.
+TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
+  writePackage("in.docx",
+               {{"/word/document.xml",
+                 std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                     " xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body>"
+                     "<w:p><w:customXml w:element=\"c\"><w:customXmlPr><w:attr w:name=\"k\" w:val=\"v\"/>"
+                     "</w:customXmlPr><w:dir w:val=\"rtl\"><w:r><w:t>a</w:t></w:r><w:bdo w:val=\"ltr\"><w:r>"
+                     "<w:t>b</w:t></w:r></w:bdo></w:dir></w:customXml></w:p>"
+                     "<w:p><w:pPr><w:keepNext/><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:sectPr><w:type "
+                     "w:val=\"continuous\"/></w:sectPr></w:pPr><w:r><w:rPr><w:noProof/></w:rPr><w:t>c</w:t></w:r>"
+                     "<w:r><w:pict><v:rect style=\"width:20pt;height:10pt\"><v:textbox><w:txbxContent><w:p><w:r>"
+                     "<w:t>d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r></w:p>"
+                     "</w:body></w:document>"}});
+  Pal_Mem_Test_Report report = {};
+  int fault = -1;
+  std::function<int()> loadAndSave = [&] {
+    Edr *doc = nullptr;
+    Edr_Obj root = nullptr;
+    int err = Edr_create(ctx, &doc, &root);
+    if (err != 0) return err;
+    err = load(doc, root, "in.docx");
+    if (err == 0) err = save(doc, "out.docx");
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+    return err;
+  };
+  run([&] {
+    fault = Pal_Mem_Test_everyFailure([](void *d) { return (*(std::function<int()> *)d)(); }, &loadAndSave,
+                                      Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report);
+  });
+  EXPECT_EQ(fault, 0) << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result
+                      << " leaked " << report.leakedBytes;
+  std::string xml = part("out.docx", "word/document.xml");
+  for (const char *kept :
+       {"<w:customXml w:element=\"c\"><w:customXmlPr><w:attr w:name=\"k\" w:val=\"v\"/></w:customXmlPr>"
+        "<w:dir w:val=\"rtl\"><w:r><w:t xml:space=\"preserve\">a</w:t></w:r><w:bdo w:val=\"ltr\"><w:r>"
+        "<w:t xml:space=\"preserve\">b</w:t></w:r></w:bdo></w:dir></w:customXml>",
+        "<w:pPr><w:keepNext/><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:sectPr><w:type w:val=\"continuous\"/>",
+        "<w:r><w:rPr><w:noProof/></w:rPr><w:t xml:space=\"preserve\">c</w:t></w:r>",
+        "<w:r><w:pict><v:rect style=\"width:20pt;height:10pt\"><v:textbox><w:txbxContent><w:p><w:r>"
+        "<w:t xml:space=\"preserve\">d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r>"})
+    EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
+}
+
+// The relationships the VML markup of a package's main document part
+// names (v:imagedata, o:OLEObject and the like): one line each with the
+// element, the id, the target and whether the target part is there.
+std::string vmlReferences(const std::string &path) {
+  return shell("/usr/bin/python3 -c \"import zipfile,sys,posixpath\nfrom lxml import etree\n"
+               "R='{http://schemas.openxmlformats.org/officeDocument/2006/relationships}'\n"
+               "W='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+               "z=zipfile.ZipFile(sys.argv[1]); names=set(z.namelist())\n"
+               "rels={r.get('Id'):r.get('Target') for r in etree.fromstring(z.read('word/_rels/document.xml.rels'))}\n"
+               "for e in etree.fromstring(z.read('word/document.xml')).iter():\n"
+               "  if not isinstance(e.tag,str) or e.tag.startswith(W): continue\n"
+               "  for k,v in e.attrib.items():\n"
+               "    if not k.startswith(R): continue\n"
+               "    t=rels.get(v)\n"
+               "    there=t is not None and posixpath.normpath('word/'+t) in names\n"
+               "    print(etree.QName(e).localname, v, t, there)\" '" +
+               path + "' 2>&1");
+}
+
+// An embedded object (a worksheet and its picture) and a VML shape with a
+// text box go back as they were read: their markup, the relationships it
+// names with their parts, and the text box's text from the document (an
+// edit of it reaches the file).
+TEST_F(DocxSave, EmbeddedObjectsAndVmlShapesKeepTheirMarkup) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  const std::string object =
+      "<w:object w:dxaOrig=\"1365\" w:dyaOrig=\"765\"><v:shapetype id=\"_x0000_t75\" coordsize=\"21600,21600\" "
+      "o:spt=\"75\" filled=\"f\" stroked=\"f\"><v:path o:extrusionok=\"f\" o:connecttype=\"rect\"/></v:shapetype>"
+      "<v:shape id=\"_x0000_i1025\" type=\"#_x0000_t75\" style=\"width:68.25pt;height:38.25pt\" o:ole=\"\">"
+      "<v:imagedata r:id=\"rId7\" o:title=\"\"/></v:shape><o:OLEObject Type=\"Embed\" ProgID=\"Excel.Sheet.8\" "
+      "ShapeID=\"_x0000_i1025\" DrawAspect=\"Content\" ObjectID=\"_1370263902\" r:id=\"rId8\"><o:FieldCodes>\\s"
+      "</o:FieldCodes></o:OLEObject></w:object>";
+  const std::string shape =
+      "<w:pict><v:shape id=\"box\" style=\"width:100pt;height:40pt\"><v:textbox><w:txbxContent><w:p><w:r>"
+      "<w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:t>Boxed text</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+      "<w10:wrap type=\"square\"/></v:shape></w:pict>";
+  writePackage(
+      "in.docx",
+      {{"/word/document.xml",
+        std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+            " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+            "xmlns:w10=\"urn:schemas-microsoft-com:office:word\"><w:body><w:p><w:r><w:t xml:space=\"preserve\">"
+            "Sheet: </w:t></w:r><w:r>" + object + "</w:r></w:p><w:p><w:r>" + shape + "</w:r></w:p></w:body></w:document>"},
+       {"/[Content_Types].xml",
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"png\" "
+        "ContentType=\"image/png\"/><Default Extension=\"bin\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.oleObject\"/><Override "
+        "PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+       {"/word/_rels/document.xml.rels",
+        rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png") +
+             rel("rId8", "oleObject", "embeddings/oleObject1.bin"))},
+       {"/word/media/image1.png", Slurp(dir + "/image.png")},
+       {"/word/embeddings/oleObject1.bin", "worksheet bytes"}});
+  const std::string references = "imagedata rId7 media/image1.png True\nOLEObject rId8 embeddings/oleObject1.bin True\n";
+  ASSERT_EQ(vmlReferences(dir + "/in.docx"), references);
+  std::string before = readerTree("in.docx");
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find(object), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:pict><v:shape id=\"box\" style=\"width:100pt;height:40pt\"><v:textbox><w:txbxContent><w:p>"
+                     "<w:r><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:t xml:space=\"preserve\">Boxed text</w:t></w:r>"
+                     "</w:p></w:txbxContent></v:textbox>"
+                     "<w10:wrap type=\"square\"/></v:shape></w:pict>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(vmlReferences(dir + "/out.docx"), references);
+  EXPECT_EQ(part("out.docx", "word/embeddings/oleObject1.bin"), "worksheet bytes");
+  EXPECT_EQ(xmlText(dir + "/out.docx"), xmlText(dir + "/in.docx"));
+  EXPECT_EQ(readerTree("out.docx"), before);
+  // The text box's text is the document's.
+  ASSERT_EQ(roundTrip("in.docx", "edited.docx",
+                      [](Edr *doc, Edr_Obj root) {
+                        std::function<bool(Edr_Obj)> edit = [&](Edr_Obj obj) {
+                          if (Edr_Obj_isText(doc, obj)) {
+                            uint16_t *t = nullptr;
+                            Edr_Obj_getText(doc, obj, &t);
+                            bool boxed = t != nullptr && std::u16string((const char16_t *)t) == u"Boxed text";
+                            Pal_Mem_free(t);
+                            if (boxed) EXPECT_EQ(Edr_Obj_setText(doc, obj, (const uint16_t *)u"Edited", 6), 0);
+                            return boxed;
+                          }
+                          bool found = false;
+                          Edr_Obj child = nullptr;
+                          Edr_Obj_getFirstChild(doc, obj, &child);
+                          while (child != nullptr) {
+                            found = found || edit(child);
+                            Edr_Obj next = nullptr;
+                            Edr_Obj_getNextSibling(doc, child, &next);
+                            Edr_Obj_releaseHandle(doc, child);
+                            child = next;
+                          }
+                          return found;
+                        };
+                        EXPECT_TRUE(edit(root));
+                      }),
+            0);
+  EXPECT_NE(part("edited.docx", "word/document.xml").find("<w:txbxContent><w:p><w:r><w:rPr><w:lang w:val=\"de-DE\"/>"
+                                                          "</w:rPr><w:t xml:space=\"preserve\">Edited</w:t></w:r></w:p>"
+                                                          "</w:txbxContent>"),
+            std::string::npos)
+      << part("edited.docx", "word/document.xml");
+  // The corpus document holding a worksheet object keeps it so.
+  if (HaveCorpus()) {
+    Spit(dir + "/drawing.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/drawing.docx"));
+    std::string kept = vmlReferences(dir + "/drawing.docx");
+    ASSERT_NE(kept.find("OLEObject rId5 embeddings/oleObject1.bin True"), std::string::npos) << kept;
+    ASSERT_EQ(roundTrip("drawing.docx", "drawing-out.docx"), 0);
+    EXPECT_EQ(vmlReferences(dir + "/drawing-out.docx"), kept);
+    EXPECT_EQ(xmlText(dir + "/drawing-out.docx"), xmlText(dir + "/drawing.docx"));
+  }
+}
+
+// The children of every w:pPr, w:rPr and w:sectPr of a package's main
+// document part, in order, with their attributes (revision ids left out):
+// one line each.
+std::string propertyElements(const std::string &path) {
+  return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+               "W='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+               "x=etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))\n"
+               "def sig(e): return etree.QName(e).localname+''.join(' %s=%s'%(etree.QName(k).localname,v) for k,v in "
+               "sorted(e.attrib.items()) if 'rsid' not in k)\n"
+               "for e in x.iter(W+'pPr',W+'rPr',W+'sectPr'):\n"
+               "  print(etree.QName(e).localname+': '+'; '.join(sig(c) for c in e if isinstance(c.tag,str)))\" '" +
+               path + "' 2>&1");
+}
+
+// Paragraph, mark, run and section properties the reader does not read
+// (keeping with the next paragraph, page breaks before, frames, languages,
+// effects of an extension, the section's start type, form protection and
+// text direction) go back as read, each where the schema puts it among the
+// ones the writer makes; so do a document grid of no type and a paragraph's
+// table-style conditions, and a deleted field keeps its instruction as
+// deleted text.
+TEST_F(DocxSave, PropertiesTheReaderDoesNotReadAreKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  std::string body =
+      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:keepNext/><w:keepLines/><w:pageBreakBefore/>"
+      "<w:framePr w:w=\"2000\" w:wrap=\"around\" w:hAnchor=\"text\"/><w:widowControl w:val=\"0\"/>"
+      "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFF00\"/><w:spacing w:after=\"120\"/><w:ind w:left=\"360\"/>"
+      "<w:jc w:val=\"center\"/><w:outlineLvl w:val=\"0\"/><w:cnfStyle w:val=\"100000000000\"/><w:rPr><w:b/>"
+      "<w:lang w:val=\"de-DE\"/></w:rPr></w:pPr>"
+      "<w:r><w:rPr><w:b/><w:noProof/><w:sz w:val=\"28\"/><w:lang w:val=\"en-GB\" w:bidi=\"ar-SA\"/>"
+      "<w14:textOutline w14:w=\"9525\"><w14:solidFill><w14:srgbClr w14:val=\"FF0000\"/></w14:solidFill>"
+      "</w14:textOutline></w:rPr><w:t>Kept</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+      "<w:formProt w:val=\"0\"/><w:textDirection w:val=\"lrTb\"/><w:docGrid w:linePitch=\"360\" w:charSpace=\"4\"/>"
+      "</w:sectPr></w:pPr><w:r><w:rPr><w:rtl/><w:lang w:bidi=\"he-IL\"/></w:rPr><w:t>end</w:t></w:r></w:p>"
+      "<w:p><w:del w:id=\"5\" w:author=\"Ann\"><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:delInstrText "
+      "xml:space=\"preserve\"> HYPERLINK \"http://example.com/\" </w:delInstrText></w:r><w:r><w:fldChar "
+      "w:fldCharType=\"separate\"/></w:r><w:r><w:delText>gone link</w:delText></w:r><w:r><w:fldChar "
+      "w:fldCharType=\"end\"/></w:r></w:del></w:p>"
+      "<w:sectPr><w:type w:val=\"oddPage\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:docGrid w:type=\"lines\" "
+      "w:linePitch=\"360\"/></w:sectPr>";
+  writePackage("in.docx", {{"/word/document.xml",
+                            std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"><w:body>" + body +
+                                "</w:body></w:document>"}});
+  std::string before = readerTree("in.docx"), properties = propertyElements(dir + "/in.docx");
+  ASSERT_NE(properties.find("rPr: b; noProof; sz val=28; lang bidi=ar-SA val=en-GB; textOutline w=9525"),
+            std::string::npos)
+      << properties;
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  for (const char *name : {"out.docx", "again.docx"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(propertyElements(dir + "/" + name), properties);
+    std::string xml = part(name, "word/document.xml");
+    EXPECT_NE(xml.find("<w14:textOutline w14:w=\"9525\"><w14:solidFill><w14:srgbClr w14:val=\"FF0000\"/>"
+                       "</w14:solidFill></w14:textOutline>"),
+              std::string::npos)
+        << xml;
+    // The deleted field: its codes as deleted text, inside the deletion.
+    EXPECT_NE(xml.find("<w:r><w:delInstrText xml:space=\"preserve\"> HYPERLINK &quot;http://example.com/&quot; "
+                       "</w:delInstrText></w:r>"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("<w:instrText"), std::string::npos) << xml;
+    EXPECT_EQ(xmlText(dir + "/" + name), xmlText(dir + "/in.docx"));
+    EXPECT_EQ(readerTree(name), before);
+  }
+}
+
 /* ---- the corpus ---- */
 
 std::vector<std::string> corpusDocx() {
@@ -1109,15 +1425,14 @@ TEST_F(DocxSave, CorpusHyphensSurviveSaving) {
 }
 
 // Every readable corpus document, saved unchanged, reads the same in
-// python-docx and in the reader, and keeps its package-level parts.
+// python-docx and in the reader, holds the same text by a walk of every
+// w:t of its story parts (wrappers around it included), and keeps its
+// package-level parts.
 TEST_F(DocxSave, CorpusRoundTrip) {
   if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
   if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
   // What the reader does not keep, so what a save loses.
-  const std::map<std::string, std::string> knownLosses = {
-      {"drawing.docx", "VML pictures (w:pict) are drawn but not written back"},
-      {"bib-chernigovka.netdo.ru_download_docs_17459.docx", "VML pictures (w:pict) are drawn but not written back"},
-  };
+  const std::map<std::string, std::string> knownLosses = {};
   int saved = 0;
   for (const std::string &name : corpusDocx()) {
     Spit(dir + "/in.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/" + name));
@@ -1137,6 +1452,7 @@ TEST_F(DocxSave, CorpusRoundTrip) {
     std::string after = dump("out.docx");
     EXPECT_EQ(after.find("X\t"), std::string::npos) << name << "\n" << after;
     if (!knownLosses.count(name)) {
+      EXPECT_EQ(xmlText(dir + "/out.docx"), xmlText(dir + "/in.docx")) << name;
       EXPECT_EQ(after, dump("in.docx")) << name;
       EXPECT_EQ(readerTree("out.docx"), sourceTree) << name;
     }

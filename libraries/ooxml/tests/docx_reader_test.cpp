@@ -1165,6 +1165,46 @@ TEST_F(DocxReader, RowsAndCellsInsideContentControls) {
             Wordml_Error_Translation);
 }
 
+// w:customXml, w:dir and w:bdo only wrap: paragraphs, rows and cells inside
+// a custom element are read where it stands, and so are runs, fields and
+// bookmarks inside any of the three (their runs keep the markup around
+// them, outermost first).
+TEST_F(DocxReader, WrappedContentIsReadWhereTheWrapperStands) {
+  std::string cell = "<w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc>";
+  ASSERT_EQ(translateXml("<w:customXml w:element=\"a\"><w:p><w:r><w:t>one</w:t></w:r></w:p>"
+                         "<w:customXml w:element=\"b\"><w:p><w:dir w:val=\"rtl\"><w:r><w:t>two</w:t></w:r>"
+                         "<w:bookmarkStart w:id=\"1\" w:name=\"m\"/><w:bdo w:val=\"ltr\"><w:fldSimple w:instr=\"PAGE\">"
+                         "<w:r><w:t>3</w:t></w:r></w:fldSimple></w:bdo><w:bookmarkEnd w:id=\"1\"/></w:dir></w:p>"
+                         "</w:customXml></w:customXml>"
+                         "<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>"
+                         "<w:customXml w:element=\"row\"><w:tr>" + cell + "<w:customXml w:element=\"cell\">" + cell +
+                         "</w:customXml></w:tr></w:customXml></w:tbl><w:p/>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           EXPECT_EQ(text(n), u"onetwo3cc");
+                           EXPECT_EQ(count(n, Wordml_Group_AnchorGroup), 1);
+                           EXPECT_EQ(count(n, Wordml_Group_FieldBegin), 1);
+                           const Node *g = find(n, Wordml_Group_TableRowGroup);
+                           ASSERT_NE(g, nullptr);
+                           ASSERT_EQ(g->children.size(), 1u);
+                           EXPECT_EQ(count(g->children[0], Wordml_Group_TableCell), 2);
+                           // Runs inside a paragraph's wrappers keep their
+                           // markup; the others (in a paragraph of a custom
+                           // element too) have no record to keep any in.
+                           std::vector<int32_t> wrappers;
+                           std::function<void(const Node &)> walk = [&](const Node &node) {
+                             if (node.type == Wordml_Group_TextGroup && node.destroy == Wordml_Run_destroy)
+                               wrappers.push_back(((Wordml_Run *)node.record)->wrapperCount);
+                             for (const Node &c : node.children) walk(c);
+                           };
+                           walk(n);
+                           EXPECT_EQ(wrappers, (std::vector<int32_t>{1, 2}));
+                         }),
+            0);
+  // A row is still misplaced outside a table, wrapped or not.
+  EXPECT_EQ(translateXml("<w:customXml><w:tr>" + cell + "</w:tr></w:customXml><w:p/>"), Wordml_Error_Translation);
+}
+
 TEST_F(DocxReader, CorpusContentControlsAroundRowsOpen) {
   std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/Bug54771a.docx";
   if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";

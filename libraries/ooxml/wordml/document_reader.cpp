@@ -77,6 +77,10 @@ struct Block {
   int32_t savedCount;
   // hyperlink
   Url *url;
+  // The property elements of the paragraph, its mark or the run that the
+  // property parsers do not read, kept as read for saving (XmlTrees whose
+  // roots hold them), or null.
+  XmlTree *pPrKept, *markRPrKept, *rPrKept;
 };
 
 struct Parse {
@@ -123,6 +127,13 @@ struct Parse {
   int vmlDepth, vmlCapacity;
   Edr_StyleRule *background; // the page background, given to every section
   XmlTree *kept; // the markup of the drawing being read, for saving
+  // The markup of the w:pict or w:object being read, for saving (its text
+  // boxes' content, read into the document, left out): the reader level of
+  // the w:txbxContent being left out (0 outside one), and whether the
+  // element being started went into the markup.
+  XmlTree *keptVml;
+  int keptVmlTextBox;
+  int keptVmlStarted;
   // The open w:del's id, author and date, kept on the runs it deletes.
   char *delId, *delAuthor, *delDate;
   int delDepth;
@@ -133,6 +144,22 @@ struct Parse {
   // like a deletion), innermost last.
   int moveFromLevels[8];
   int moveFromCount;
+  // The open w:dir, w:bdo, w:customXml and w:smartTag elements, innermost last: the
+  // reader level each stands at and, for one inside a paragraph, that
+  // paragraph and (for the first Wordml_Run_MaxWrappers of them there)
+  // its markup, which the runs inside keep for saving.
+  struct Wrapper {
+    int level;
+    Block *paragraph;
+    Wordml_Wrapper kept;
+  } *wrappers;
+  int wrapperCount, wrapperCapacity;
+  uint32_t wrapperSerial;
+  // Markup being kept as read (a custom element's w:customXmlPr, property
+  // elements no parser reads): the tree it goes into and the depth reached
+  // in it, 0 when none is being kept.
+  XmlTree *captureTree;
+  int capture;
 };
 
 /* ---- blocks ---- */
@@ -173,6 +200,9 @@ void Block_destroy(Block *b) {
   for (int32_t i = 0; i < b->savedCount; i++) TableCellPr_finalise(&b->savedCells[i]);
   Pal_Mem_free(b->savedCells);
   Url_destroy(b->url);
+  XmlTree_destroy(b->pPrKept);
+  XmlTree_destroy(b->markRPrKept);
+  XmlTree_destroy(b->rPrKept);
   if (b->obj != nullptr) Edr_Obj_releaseHandle(b->document, b->obj);
   if (b->row != nullptr) Edr_Obj_releaseHandle(b->document, b->row);
   if (b->rowGroup != nullptr) Edr_Obj_releaseHandle(b->document, b->rowGroup);
@@ -222,7 +252,17 @@ void destroyField(Field *f) { Field_finalise(f); }
 
 const char *att(Parse *p, OoxmlTagId tag, const char **a) { return Wordml_Reader_attribute(&p->reader, tag, a); }
 
-OoxmlTagId parentTag(Parse *p) { return Wordml_Reader_parent(&p->reader, 0); }
+// w:dir, w:bdo, w:customXml and w:smartTag only wrap what they hold: their
+// children stand where the wrapper stands.
+bool isWrapper(OoxmlTagId tag) { return tag == W_dir || tag == W_bdo || tag == W_customXml || tag == W_smartTag; }
+
+// The element's parent, looking through wrappers.
+OoxmlTagId parentTag(Parse *p) {
+  for (int n = 0;; n++) {
+    OoxmlTagId tag = Wordml_Reader_parent(&p->reader, n);
+    if (!isWrapper(tag)) return tag;
+  }
+}
 
 template <size_t N> bool isOneOf(OoxmlTagId tag, const OoxmlTagId (&tags)[N]) {
   for (OoxmlTagId t : tags)
@@ -339,12 +379,17 @@ int flushText(Parse *p) {
 }
 
 int docChars(Wordml_Reader *r, const char *text, int length) {
+  if (((Parse *)r->data)->capture > 0) return XmlTree_charData(((Parse *)r->data)->captureTree, text, length);
   if (((Parse *)r->data)->inDrawing) {
     Parse *d = (Parse *)r->data;
     if (d->kept != nullptr && XmlTree_charData(d->kept, text, length) == Error_OutOfMemory) return Error_OutOfMemory;
     return WpDrawing_characterData(d->drawing, text, length);
   }
   Parse *p = (Parse *)r->data;
+  if (p->vmlDepth > 0 && p->keptVml != nullptr && p->keptVmlTextBox == 0) {
+    int err = XmlTree_charData(p->keptVml, text, length);
+    if (err != 0) return err;
+  }
   if (p->vmlDepth > 0 && p->vmlKinds[p->vmlDepth - 1] == 1) return Vml_characterData(p->vml, text, length);
   if (p->collecting == 0 || length <= 0) return 0;
   if (p->textLength + (size_t)length + 1 > p->textCapacity) {
@@ -586,6 +631,59 @@ int startHdr(Parse *p) {
 }
 
 int startTxbxContent(Parse *p) { return pushGroupBlock(p, Block_TextBox, Wordml_Group_TextBox, nullptr); }
+
+// A w:dir, w:bdo, w:customXml or w:smartTag: its content is read where it
+// stands. One inside a paragraph keeps its markup for the runs it holds.
+int startWrapper(Parse *p, const char *name, const char **a) {
+  if (p->wrapperCount == p->wrapperCapacity) {
+    int capacity = p->wrapperCapacity == 0 ? 8 : p->wrapperCapacity * 2;
+    Parse::Wrapper *bigger = (Parse::Wrapper *)Pal_Mem_realloc(p->wrappers, (size_t)capacity * sizeof *bigger);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    p->wrappers = bigger;
+    p->wrapperCapacity = capacity;
+  }
+  Parse::Wrapper *w = &p->wrappers[p->wrapperCount++];
+  *w = {};
+  w->level = Wordml_Reader_level(&p->reader);
+  Block *b = top(p), *para = peekOfType(p, Block_Paragraph);
+  if (b == nullptr || para == nullptr || (b->type != Block_Paragraph && b->type != Block_Hyperlink)) return 0;
+  w->paragraph = para;
+  int kept = 0;
+  for (int i = p->wrapperCount - 2; i >= 0 && p->wrappers[i].paragraph == para; i--)
+    if (p->wrappers[i].kept.tree != nullptr) kept++;
+  if (kept >= Wordml_Run_MaxWrappers) return 0;
+  XmlTree *tree = nullptr;
+  int err = XmlTree_create(&tree);
+  if (err == 0) err = XmlTree_startElement(tree, nullptr, name, a);
+  if (err != 0) {
+    XmlTree_destroy(tree);
+    return err;
+  }
+  w->kept.tree = tree;
+  w->kept.serial = ++p->wrapperSerial;
+  return 0;
+}
+
+void endWrapper(Parse *p) {
+  if (p->wrapperCount == 0 || p->wrappers[p->wrapperCount - 1].level != Wordml_Reader_level(&p->reader)) return;
+  XmlTree_destroy((XmlTree *)p->wrappers[--p->wrapperCount].kept.tree);
+}
+
+// The run, of the paragraph para, keeps the markup of the wrappers it
+// stands in there.
+int keepWrappers(Parse *p, Edr_Obj run, Block *para) {
+  Wordml_Wrapper chain[Wordml_Run_MaxWrappers];
+  int n = 0;
+  for (int i = p->wrapperCount - 1; i >= 0 && para != nullptr && p->wrappers[i].paragraph == para; i--)
+    if (p->wrappers[i].kept.tree != nullptr && n < Wordml_Run_MaxWrappers) chain[n++] = p->wrappers[i].kept;
+  if (n == 0) return 0;
+  for (int i = 0; i < n / 2; i++) {
+    Wordml_Wrapper t = chain[i];
+    chain[i] = chain[n - 1 - i];
+    chain[n - 1 - i] = t;
+  }
+  return Opaque_Edr_RunWrappers(p->tc->document, run, chain, n);
+}
 
 // Private data that is a string (a field's instruction, an anchor, a
 // bookmark id): copied and freed as such.
@@ -928,14 +1026,26 @@ int Document_pPrEnd(Parse *p) {
   Block *b = top(p);
   p->pPrT = nullptr;
   if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
-  return Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
+  int err = Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
+  if (err == 0 && (b->pPrKept != nullptr || b->markRPrKept != nullptr)) {
+    err = Opaque_Edr_ParagraphKept(p->tc->document, b->obj, b->pPrKept, b->markRPrKept);
+    b->pPrKept = b->markRPrKept = nullptr; // the record owns them
+  }
+  return err;
 }
 
 int Document_rPrEnd(Parse *p, OoxmlTagId parent) {
   p->rPrT = nullptr;
   Block *b = top(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
-  if (parent == W_r && b->type == Block_Run) return Opaque_Edr_Run(p->tc->document, b->obj, &b->rPr, nullptr, 0);
+  if (parent == W_r && b->type == Block_Run) {
+    int err = Opaque_Edr_Run(p->tc->document, b->obj, &b->rPr, nullptr, 0);
+    if (err == 0 && b->rPrKept != nullptr) {
+      err = Opaque_Edr_RunKept(p->tc->document, b->obj, b->rPrKept);
+      b->rPrKept = nullptr; // the record owns it
+    }
+    return err;
+  }
   if (parent == W_pPr && b->type == Block_Paragraph) {
     Wordml_Paragraph *rec = nullptr;
     int err = Opaque_Edr_Paragraph(p->tc->document, b->obj, nullptr, nullptr, 0);
@@ -1156,6 +1266,8 @@ int Document_rEnd(Parse *p) {
     if (err == 0 && r->deleted) err = Opaque_Edr_RunDeleted(doc, r->obj, p->delId, p->delAuthor, p->delDate);
     // So does an insertion, saved inside its w:ins again.
     if (err == 0 && r->inserted) err = Opaque_Edr_RunInserted(doc, r->obj, p->insId, p->insAuthor, p->insDate);
+    // And the inline elements it stood in.
+    if (err == 0) err = keepWrappers(p, r->obj, para);
     if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
   }
   Block_destroy(r);
@@ -1608,9 +1720,53 @@ bool isRevisionChange(OoxmlTagId tag) {
                        W_trPrChange});
 }
 
-// Element properties go to the innermost open property target.
+// Starts keeping the element, with what it holds, in *tree (made with a
+// root to hold it when null).
+int keepElement(Parse *p, XmlTree **tree, const char *name, const char **a) {
+  if (*tree == nullptr) {
+    int err = XmlTree_create(tree);
+    if (err == 0) err = XmlTree_startElement(*tree, nullptr, "kept", nullptr);
+    if (err != 0) {
+      XmlTree_destroy(*tree);
+      *tree = nullptr;
+      return err;
+    }
+  }
+  int err = XmlTree_startElement(*tree, nullptr, name, a);
+  if (err != 0) return err;
+  p->captureTree = *tree;
+  p->capture = 1;
+  return 0;
+}
+
+// Where a property element no parser reads is kept: the open paragraph's,
+// mark's, run's or section's markup when it stands right in their w:pPr,
+// w:rPr or w:sectPr; null elsewhere (such an element is passed over).
+XmlTree **keptProperties(Parse *p, OoxmlTagId tag) {
+  OoxmlTagId raw = Wordml_Reader_parent(&p->reader, 0);
+  Block *b = top(p);
+  if (p->sectPrT != nullptr)
+    return raw == W_sectPr && !SectionPr_Ml_reads(p->sectPrMl, tag) ? (XmlTree **)&p->sectPrT->kept : nullptr;
+  if (p->rPrT != nullptr) {
+    if (raw != W_rPr || RunPr_Ml_reads(p->rPrMl, tag) || b == nullptr) return nullptr;
+    if (b->type == Block_Run && p->rPrT == &b->rPr) return &b->rPrKept;
+    if (b->type == Block_Paragraph && p->rPrT == &b->markRPr) return &b->markRPrKept;
+    return nullptr;
+  }
+  if (p->pPrT != nullptr) {
+    // Containers whose children the paragraph parser reads are no such
+    // elements.
+    if (raw != W_pPr || ParagraphPr_Ml_reads(p->pPrMl, tag) || isOneOf(tag, {W_pBdr, W_numPr, W_tabs}))
+      return nullptr;
+    return b != nullptr && b->type == Block_Paragraph && p->pPrT == &b->pPr ? &b->pPrKept : nullptr;
+  }
+  return nullptr;
+}
+
+// Element properties go to the innermost open property target; those its
+// parser does not read are kept as read.
 int toPropertyParser(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *skip) {
-  (void)tag;
+  if (XmlTree **kept = keptProperties(p, tag)) return keepElement(p, kept, name, a);
   Wordml_Element e = {name, a};
   OoxmlTagId parent = parentTag(p);
   if (p->sectPrT != nullptr) return SectionPr_Ml_parseElement(p->sectPrMl, &e, p->sectPrT);
@@ -1811,6 +1967,17 @@ int endVml(Parse *p, OoxmlTagId tag) {
   else err = Edr_Primitive_group(doc, nullptr, Edr_InsertPosition_Unattached, 0, &target);
   if (err == 0) err = Vml_emitShape(p->vml, target, p->tc->package, p->rels, nullptr);
   if (target != nullptr) Edr_Obj_releaseHandle(doc, target);
+  // The run becomes a picture keeping the markup for saving, drawn or not.
+  XmlTree *kept = p->keptVml;
+  p->keptVml = nullptr;
+  if (run != nullptr && kept != nullptr && err != Error_OutOfMemory && err != Error_Shutdown) {
+    int e = XmlTree_endElement(kept);
+    if (e == 0) e = Edr_Obj_setGroupType(doc, run->obj, Wordml_Group_Picture);
+    if (e == 0) e = Opaque_Edr_Run(doc, run->obj, nullptr, kept, 0);
+    if (e == 0) kept = nullptr; // the run's record owns it
+    if (err == 0) err = e;
+  }
+  XmlTree_destroy(kept);
   return err;
 }
 
@@ -1823,6 +1990,9 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
   int depth = p->vmlDepth;
   int err = docStartElement(r, tag, name, a, skip);
   if (*skip && p->vmlDepth > depth) p->vmlDepth = depth;
+  // A skipped element has no end either in the kept markup.
+  if (*skip && p->keptVmlStarted && err == 0) err = XmlTree_endElement(p->keptVml);
+  p->keptVmlStarted = 0;
   return err;
 }
 
@@ -1915,10 +2085,19 @@ void endMoveFrom(Parse *p) {
 
 // w:pict, w:object (in a run) and w:background go to the VML reader; one
 // met inside another, or a picture outside a run, is skipped.
-int Document_pict(Parse *p, OoxmlTagId tag, int *skip) {
+int Document_pict(Parse *p, OoxmlTagId tag, int *skip, const char *name, const char **a) {
   if (p->vmlDepth > 0 || (tag != W_background && runBlock(p) == nullptr)) {
     *skip = 1;
     return 0;
+  }
+  if (tag != W_background) {
+    // The markup is kept for saving, from w:pict or w:object down.
+    XmlTree_destroy(p->keptVml);
+    p->keptVml = nullptr;
+    p->keptVmlTextBox = 0;
+    int err = XmlTree_create(&p->keptVml);
+    if (err == 0) err = XmlTree_startElement(p->keptVml, nullptr, name, a);
+    if (err != 0) return err;
   }
   return startVml(p, tag);
 }
@@ -1942,7 +2121,7 @@ int Document_background(Parse *p, const char **a, int *skip) {
       if (err != 0) return err;
     }
   }
-  return Document_pict(p, W_background, skip);
+  return Document_pict(p, W_background, skip, nullptr, nullptr);
 }
 
 // w:tcPr: the current cell's properties receive what follows.
@@ -1960,6 +2139,21 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   if (p->collecting != 0) {
     int err = flushText(p);
     if (err != 0) return err;
+  }
+  if (p->capture > 0) {
+    p->capture++;
+    return XmlTree_startElement(p->captureTree, nullptr, name, a);
+  }
+  p->keptVmlStarted = 0;
+  if (p->vmlDepth > 0 && !p->inDrawing && p->keptVml != nullptr && p->keptVmlTextBox == 0) {
+    if (tag == W_txbxContent) {
+      // Text boxes are written again from the document.
+      p->keptVmlTextBox = Wordml_Reader_level(&p->reader);
+    } else if (tag != W_drawing) { // a drawing keeps markup of its own
+      int err = XmlTree_startElement(p->keptVml, nullptr, name, a);
+      if (err != 0) return err;
+      p->keptVmlStarted = 1;
+    }
   }
   if (p->vmlDepth > 0 && !p->inDrawing) {
     int handled = 0;
@@ -1987,16 +2181,34 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   uint32_t slot = Ooxml_TagId_slot(tag);
   if (tag == Ooxml_TagId_Unknown) {
     int ns = Ooxml_getNsId(name, r->prefixes);
+    XmlTree **kept = ns != Ooxml_Slot_MarkupCompatibility ? keptProperties(p, tag) : nullptr;
+    if (kept != nullptr) return keepElement(p, kept, name, a); // properties of an extension among them
     if (ns == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice")) *skip = 1;
     else if (ns != Ooxml_Slot_MarkupCompatibility && ns != Ooxml_Slot_Wordprocessing) *skip = 1;
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveTo"))
       return Document_ins(p); // moved text stands here: read like an insertion
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveFrom"))
       return startMoveFrom(p, a);
+    else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "delInstrText") && openField(p) != nullptr &&
+             parentTag(p) == W_r) {
+      // A deleted field's instruction: read as any other.
+      p->collecting = 2;
+      return 0;
+    }
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && parentTag(p) == W_r && runBlock(p) != nullptr &&
              (localNameIs(name, "noBreakHyphen") || localNameIs(name, "softHyphen")))
       return addHyphen(p, localNameIs(name, "softHyphen"));
-    else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
+    else if (ns == Ooxml_Slot_Wordprocessing &&
+             ((localNameIs(name, "customXmlPr") && Wordml_Reader_parent(&p->reader, 0) == W_customXml) ||
+              (localNameIs(name, "smartTagPr") && Wordml_Reader_parent(&p->reader, 0) == W_smartTag)) &&
+             p->wrapperCount > 0 &&
+             p->wrappers[p->wrapperCount - 1].level == Wordml_Reader_level(&p->reader) - 1 &&
+             p->wrappers[p->wrapperCount - 1].kept.tree != nullptr) {
+      // The custom element's (or smart tag's) properties are kept with it.
+      p->captureTree = (XmlTree *)p->wrappers[p->wrapperCount - 1].kept.tree;
+      p->capture = 1;
+      return XmlTree_startElement(p->captureTree, nullptr, name, a);
+    } else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
     return 0;
   }
   if (slot == Ooxml_Slot_MarkupCompatibility) {
@@ -2011,10 +2223,17 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return 0;
   }
   switch (tag) {
+  case W_dir:
+  case W_bdo:
+  case W_customXml:
+  case W_smartTag:
+    if (p->rPrT == nullptr && p->pPrT == nullptr && p->sectPrT == nullptr && p->tblPrT == nullptr &&
+        p->trPrT == nullptr && p->tcPrT == nullptr)
+      return startWrapper(p, name, a);
+    break;
   case W_document:
   case W_sdt:
   case W_sdtContent:
-  case W_smartTag:
   case W_tblGrid:
     return 0;
   case W_body:
@@ -2061,7 +2280,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   }
   case W_pict:
   case W_object:
-    return Document_pict(p, tag, skip);
+    return Document_pict(p, tag, skip, name, a);
   case W_background:
     return Document_background(p, a, skip);
   case W_tbl:
@@ -2128,6 +2347,13 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
 int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   Parse *p = (Parse *)r->data;
   int err = 0;
+  if (p->capture > 0) {
+    p->capture--;
+    err = XmlTree_endElement(p->captureTree);
+    // Only the kept element's own end goes on to the bookkeeping below
+    // (what it holds never reached it).
+    if (err != 0 || p->capture > 0) return err;
+  }
   if (p->inDrawing) {
     if (p->kept != nullptr) XmlTree_endElement(p->kept);
     if (p->drawing->depth > 0) err = WpDrawing_endElement(p->drawing);
@@ -2136,12 +2362,18 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
     if (err != 0 && p->deferred == 0) p->deferred = err;
     return 0;
   }
-  if (p->collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText)) err = flushText(p);
+  if (p->collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText || tag == Ooxml_TagId_Unknown))
+    err = flushText(p);
   if (err != 0) return err;
   if (p->vmlDepth > 0) {
     // The drawing's own end, or a VML element inside it; Word elements
     // inside (a text box's content) are read as everywhere else.
     bool vml = p->vmlDepth == 1 || p->vmlKinds[p->vmlDepth - 1] == 1;
+    if (p->vmlDepth > 1 && p->keptVml != nullptr) {
+      if (p->keptVmlTextBox == 0) err = XmlTree_endElement(p->keptVml);
+      else if (p->keptVmlTextBox == Wordml_Reader_level(r)) p->keptVmlTextBox = 0;
+      if (err != 0) return err;
+    }
     if (vml) {
       err = p->vmlDepth == 1 ? endVml(p, tag) : (p->vmlDepth--, Vml_endElement(p->vml));
       // A picture that cannot be drawn (an image the engine cannot load,
@@ -2151,8 +2383,12 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
     }
     p->vmlDepth--;
   }
-  OoxmlTagId parent = Wordml_Reader_parent(r, 0);
+  OoxmlTagId parent = parentTag(p);
   switch (tag) {
+  case W_dir:
+  case W_bdo:
+  case W_customXml:
+  case W_smartTag: endWrapper(p); break;
   case W_body: err = Document_bodyEnd(p); break;
   case W_p: err = Document_pEnd(p, nullptr); break;
   case W_pPr: err = Document_pPrEnd(p); break;
@@ -2232,8 +2468,11 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   Pal_Mem_free(p->vmlKinds);
   Edr_StyleRule_destroy(p->background);
   XmlTree_destroy(p->kept);
+  XmlTree_destroy(p->keptVml);
   clearDeletion(p);
   clearInsertion(p);
+  for (int i = 0; i < p->wrapperCount; i++) XmlTree_destroy((XmlTree *)p->wrappers[i].kept.tree);
+  Pal_Mem_free(p->wrappers);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);

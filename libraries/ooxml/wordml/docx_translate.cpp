@@ -77,8 +77,11 @@ int withPart(Wordml_Context *tc, const uint16_t *name, Read read) {
   return err;
 }
 
+// The sheet takes the rule; one it could not take is destroyed.
 int addSelectorRule(Wordml_Context *tc, int32_t selector, Edr_StyleRule *rule) {
-  return WordMl_Stst_addRuleWithSelector(tc->stsh, &rule, selector);
+  int err = WordMl_Stst_addRuleWithSelector(tc->stsh, &rule, selector);
+  Edr_StyleRule_destroy(rule);
+  return err;
 }
 
 } // namespace

@@ -397,6 +397,10 @@ int ParagraphPr_Ml_parsePBdr(ParagraphPr_Ml *parser, const Wordml_Element *eleme
 
 void ParagraphPr_Ml_destroy(ParagraphPr_Ml *parser) { Pal_Mem_free(parser); }
 
+int ParagraphPr_Ml_reads(const ParagraphPr_Ml *parser, OoxmlTagId tag) {
+  return Wordml_Ml_reads(parser != nullptr ? &parser->base : nullptr, tag);
+}
+
 /* ---- conversion ---- */
 
 namespace {

@@ -93,6 +93,9 @@ int ParagraphPr_Ml_create(Wordml_Context *context, char **namespaceState, Paragr
 int ParagraphPr_Ml_parseElement(ParagraphPr_Ml *parser, const Wordml_Element *element, ParagraphPr *record);
 int ParagraphPr_Ml_parsePBdr(ParagraphPr_Ml *parser, const Wordml_Element *element, ParagraphPr *record);
 void ParagraphPr_Ml_destroy(ParagraphPr_Ml *parser);
+// Whether the parser reads elements of the tag id (others are left to the
+// caller).
+int ParagraphPr_Ml_reads(const ParagraphPr_Ml *parser, OoxmlTagId tag);
 
 int ParagraphPr_Edr_transformToStyleRule(const ParagraphPr *record, struct Edr_StyleRule **rule);
 int ParagraphPr_Edr_addSnapToGrid(const ParagraphPr *record, struct Edr_StyleRule *rule, int suppress);

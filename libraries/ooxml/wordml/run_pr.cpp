@@ -338,6 +338,10 @@ int RunPr_Ml_parseElement(RunPr_Ml *parser, const Wordml_Element *element, RunPr
 
 void RunPr_Ml_destroy(RunPr_Ml *parser) { Pal_Mem_free(parser); }
 
+int RunPr_Ml_reads(const RunPr_Ml *parser, OoxmlTagId tag) {
+  return Wordml_Ml_reads(parser != nullptr ? &parser->base : nullptr, tag);
+}
+
 /* ---- conversion ---- */
 
 int Wordml_addColorProperty(Edr_StyleRule *rule, int32_t type, uint32_t argb) {

@@ -73,6 +73,9 @@ typedef struct RunPr_Ml RunPr_Ml;
 int RunPr_Ml_create(Wordml_Context *context, char **namespaceState, RunPr_Ml **parser);
 int RunPr_Ml_parseElement(RunPr_Ml *parser, const Wordml_Element *element, RunPr *runPr);
 void RunPr_Ml_destroy(RunPr_Ml *parser);
+// Whether the parser reads elements of the tag id (others are left to the
+// caller).
+int RunPr_Ml_reads(const RunPr_Ml *parser, OoxmlTagId tag);
 
 // Converts a resolved record into style properties: appended to *rule when
 // it is non-null, else a new rule handed over in *rule.

@@ -8,6 +8,7 @@
 #include "libraries/ooxml/wordml/wordml_tags.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
+#include "libraries/streams/xml_tree.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
@@ -40,6 +41,8 @@ void SectionPr_finalise(SectionPr *r) {
     *s = nullptr;
   }
   r->mask = 0;
+  XmlTree_destroy((XmlTree *)r->kept);
+  r->kept = nullptr;
 }
 
 int SectionPr_setHeaderFooterRelIds(SectionPr *r, const char *id, int slot) {
@@ -130,7 +133,14 @@ int SectionPr_applyTo(const SectionPr *s, SectionPr *t) {
     for (int32_t i = 0; i < s->colEntries; i++)
       if ((err = SectionPr_Cols_addCol(t, s->cols[i].space, s->cols[i].width)) != 0) return err;
   }
-  const uint32_t grid = SectionPr_GridLines | SectionPr_GridLinesAndChars | SectionPr_GridSnapToChars;
+  if (s->kept != nullptr) {
+    XmlTree *copy = nullptr;
+    if ((err = XmlTree_clone((XmlTree *)s->kept, &copy)) != 0) return err;
+    XmlTree_destroy((XmlTree *)t->kept);
+    t->kept = copy;
+  }
+  const uint32_t grid = SectionPr_GridLines | SectionPr_GridLinesAndChars | SectionPr_GridSnapToChars |
+                        SectionPr_DocGrid | SectionPr_GridCharSpace;
   if (s->mask & grid) {
     t->gridType = s->gridType;
     t->gridLinePitch = s->gridLinePitch;
@@ -200,7 +210,11 @@ int parseDocGrid(void *p, const char **a, void *record) {
                 : strcmp(type, "snapToChars") == 0    ? 3
                                                       : 0;
   r->gridLinePitch = number(att(p, W_linePitch, a));
-  r->gridCharSpace = number(att(p, W_charSpace, a));
+  const char *charSpace = att(p, W_charSpace, a);
+  r->gridCharSpace = number(charSpace);
+  r->mask &= ~(uint32_t)(SectionPr_GridLines | SectionPr_GridLinesAndChars | SectionPr_GridSnapToChars |
+                         SectionPr_GridCharSpace);
+  r->mask |= SectionPr_DocGrid | (charSpace != nullptr ? SectionPr_GridCharSpace : 0);
   if (r->gridType > 0) r->mask |= SectionPr_GridLines << (r->gridType - 1);
   return 0;
 }
@@ -248,6 +262,10 @@ int SectionPr_Ml_parseElement(SectionPr_Ml *parser, const Wordml_Element *elemen
 }
 
 void SectionPr_Ml_destroy(SectionPr_Ml *parser) { Pal_Mem_free(parser); }
+
+int SectionPr_Ml_reads(const SectionPr_Ml *parser, OoxmlTagId tag) {
+  return Wordml_Ml_reads(parser != nullptr ? &parser->base : nullptr, tag);
+}
 
 /* ---- conversion ---- */
 

@@ -14,7 +14,9 @@ enum {
   SectionPr_Header = 1u << 8, SectionPr_Footer = 1u << 9, SectionPr_TitlePage = 1u << 10,
   SectionPr_Bidi = 1u << 11, SectionPr_Columns = 1u << 12, SectionPr_PgNumFmt = 1u << 13,
   SectionPr_RsidR = 1u << 14, SectionPr_RsidRPr = 1u << 15, SectionPr_RsidSect = 1u << 16,
-  SectionPr_GridLines = 1u << 17, SectionPr_GridLinesAndChars = 1u << 18, SectionPr_GridSnapToChars = 1u << 19
+  SectionPr_GridLines = 1u << 17, SectionPr_GridLinesAndChars = 1u << 18, SectionPr_GridSnapToChars = 1u << 19,
+  // A w:docGrid was read (of any type), and with it a character pitch.
+  SectionPr_DocGrid = 1u << 20, SectionPr_GridCharSpace = 1u << 21
 };
 
 // Above this many columns the columns property is dropped.
@@ -44,6 +46,10 @@ typedef struct SectionPr {
   uint32_t value; // title page bit 10, right-to-left bit 11
   int32_t pgNumFmt;
   char *rsidR, *rsidRPr, *rsidSect;
+  // The children of w:sectPr the parser does not read (the break type, form
+  // protection, text direction and the like), kept as read for saving: an
+  // XmlTree whose root holds them, or null.
+  void *kept;
 } SectionPr;
 
 void SectionPr_initialise(SectionPr *record);
@@ -61,6 +67,9 @@ typedef struct SectionPr_Ml SectionPr_Ml;
 int SectionPr_Ml_create(Wordml_Context *context, char **namespaceState, SectionPr_Ml **parser);
 int SectionPr_Ml_parseElement(SectionPr_Ml *parser, const Wordml_Element *element, SectionPr *record);
 void SectionPr_Ml_destroy(SectionPr_Ml *parser);
+// Whether the parser reads elements of the tag id (others are left to the
+// caller).
+int SectionPr_Ml_reads(const SectionPr_Ml *parser, OoxmlTagId tag);
 
 // The section's page rule, always a new rule in *rule.
 int SectionPr_Edr_transformToStyleRule(const SectionPr *record, struct Edr_StyleRule **rule);

@@ -123,9 +123,39 @@ int Wordml_Run_addRpr(Wordml_Run *record, const RunPr *runPr) {
   return RunPr_applyTo(runPr, &record->rPr);
 }
 
+namespace {
+
+void freeWrappers(Wordml_Wrapper *wrappers, int32_t count) {
+  for (int32_t i = 0; i < count; i++) XmlTree_destroy((XmlTree *)wrappers[i].tree);
+  Pal_Mem_free(wrappers);
+}
+
+// A copy of count wrappers in *out (null for none).
+int copyWrappers(const Wordml_Wrapper *wrappers, int32_t count, Wordml_Wrapper **out) {
+  *out = nullptr;
+  if (count <= 0 || wrappers == nullptr) return 0;
+  Wordml_Wrapper *copy = (Wordml_Wrapper *)Pal_Mem_calloc((size_t)count, sizeof *copy);
+  if (copy == nullptr) return Error_OutOfMemory;
+  int err = 0;
+  for (int32_t i = 0; i < count && err == 0; i++) {
+    copy[i].serial = wrappers[i].serial;
+    err = XmlTree_clone((XmlTree *)wrappers[i].tree, (XmlTree **)&copy[i].tree);
+  }
+  if (err != 0) {
+    freeWrappers(copy, count);
+    return err;
+  }
+  *out = copy;
+  return 0;
+}
+
+} // namespace
+
 void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Wordml_Run *r = (Wordml_Run *)data;
   if (r == nullptr) return;
+  freeWrappers(r->wrappers, r->wrapperCount);
+  XmlTree_destroy((XmlTree *)r->rPrKept);
   RunPr_finalise(&r->rPr);
   XmlTree_destroy((XmlTree *)r->tree);
   Pal_Mem_free(r->deletionId);
@@ -204,6 +234,9 @@ int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
   if (err == 0 && source->image != nullptr && (copy->image = Url_copy(source->image)) == nullptr)
     err = Error_OutOfMemory;
   if (err == 0) err = copyImageBytes(source, document, &copy->imageBytes);
+  if (err == 0) err = copyWrappers(source->wrappers, source->wrapperCount, &copy->wrappers);
+  if (err == 0) err = XmlTree_clone((XmlTree *)source->rPrKept, (XmlTree **)&copy->rPrKept);
+  if (err == 0 && copy->wrappers != nullptr) copy->wrapperCount = source->wrapperCount;
   if (err != 0) {
     Wordml_Run_destroy(copy, nullptr, 0);
     return err;
@@ -234,7 +267,14 @@ int Wordml_Paragraph_create(Edr *document, Wordml_Paragraph **out) {
 
 int Wordml_Paragraph_addPpr(Wordml_Paragraph *record, const ParagraphPr *pPr) {
   if (record == nullptr || pPr == nullptr) return Error_MissingArgument;
-  return ParagraphPr_applyTo(pPr, &record->pPr);
+  int err = ParagraphPr_applyTo(pPr, &record->pPr);
+  // Merging leaves the table-style conditions out; the record keeps those
+  // read, for saving.
+  if (err == 0 && (pPr->mask & ParagraphPr_CnfStyle)) {
+    record->pPr.cnfStyle = pPr->cnfStyle;
+    record->pPr.mask |= ParagraphPr_CnfStyle;
+  }
+  return err;
 }
 
 int Wordml_Paragraph_addRpr(Wordml_Paragraph *record, const RunPr *runPr) {
@@ -256,6 +296,8 @@ void Wordml_Paragraph_destroy(void *data, Edr_Obj, uint32_t) {
   if (p->readPPr != nullptr) ParagraphPr_finalise(p->readPPr);
   Pal_Mem_free(p->readPPr);
   Edr_StyleRule_destroy(p->readRule);
+  XmlTree_destroy((XmlTree *)p->pPrKept);
+  XmlTree_destroy((XmlTree *)p->markRPrKept);
   Pal_Mem_free(p);
 }
 
@@ -278,6 +320,8 @@ int Wordml_Paragraph_copy(void *data, void **newData, Edr *, Edr_Obj) {
   if (err == 0) err = Opaque_Edr_copyString(source->markInsertionId, &copy->markInsertionId);
   if (err == 0) err = Opaque_Edr_copyString(source->markInsertionAuthor, &copy->markInsertionAuthor);
   if (err == 0) err = Opaque_Edr_copyString(source->markInsertionDate, &copy->markInsertionDate);
+  if (err == 0) err = XmlTree_clone((XmlTree *)source->pPrKept, (XmlTree **)&copy->pPrKept);
+  if (err == 0) err = XmlTree_clone((XmlTree *)source->markRPrKept, (XmlTree **)&copy->markRPrKept);
   if (err != 0) {
     Wordml_Paragraph_destroy(copy, nullptr, 0);
     return err;
@@ -614,6 +658,63 @@ int Opaque_Edr_RunDeleted(Edr *document, Edr_Obj run, const char *id, const char
   return markRun(document, run, Wordml_Run_Deleted, id, author, date);
 }
 
+int Opaque_Edr_RunWrappers(Edr *document, Edr_Obj run, const Wordml_Wrapper *wrappers, int32_t count) {
+  if (document == nullptr || run == nullptr || (wrappers == nullptr && count > 0)) return Error_MissingArgument;
+  if (count < 0 || count > Wordml_Run_MaxWrappers) return Error_BadArgument;
+  Wordml_Run *r = nullptr;
+  int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
+                                 [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
+  Wordml_Wrapper *copy = nullptr;
+  if (err == 0) err = copyWrappers(wrappers, count, &copy);
+  if (err != 0) return err;
+  freeWrappers(r->wrappers, r->wrapperCount);
+  r->wrappers = copy;
+  r->wrapperCount = copy != nullptr ? count : 0;
+  return 0;
+}
+
+int Opaque_Edr_RunKept(Edr *document, Edr_Obj run, void *rPrKept) {
+  if (document == nullptr || run == nullptr) {
+    XmlTree_destroy((XmlTree *)rPrKept);
+    return Error_MissingArgument;
+  }
+  Wordml_Run *r = nullptr;
+  int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
+                                 [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
+  if (err != 0) {
+    XmlTree_destroy((XmlTree *)rPrKept);
+    return err;
+  }
+  if (rPrKept != nullptr) {
+    XmlTree_destroy((XmlTree *)r->rPrKept);
+    r->rPrKept = rPrKept;
+  }
+  return 0;
+}
+
+int Opaque_Edr_ParagraphKept(Edr *document, Edr_Obj paragraph, void *pPrKept, void *markRPrKept) {
+  Wordml_Paragraph *p = nullptr;
+  int err = document == nullptr || paragraph == nullptr ? (int)Error_MissingArgument : 0;
+  if (err == 0)
+    err = attached<Wordml_Paragraph>(
+        document, paragraph, Wordml_Paragraph_destroy, Wordml_Paragraph_copy, Wordml_Paragraph_dump,
+        [document](Wordml_Paragraph **o) { return Wordml_Paragraph_create(document, o); }, &p);
+  if (err != 0) {
+    XmlTree_destroy((XmlTree *)pPrKept);
+    XmlTree_destroy((XmlTree *)markRPrKept);
+    return err;
+  }
+  if (pPrKept != nullptr) {
+    XmlTree_destroy((XmlTree *)p->pPrKept);
+    p->pPrKept = pPrKept;
+  }
+  if (markRPrKept != nullptr) {
+    XmlTree_destroy((XmlTree *)p->markRPrKept);
+    p->markRPrKept = markRPrKept;
+  }
+  return 0;
+}
+
 int Opaque_Edr_RunInserted(Edr *document, Edr_Obj run, const char *id, const char *author, const char *date) {
   return markRun(document, run, Wordml_Run_Inserted, id, author, date);
 }
@@ -639,7 +740,7 @@ int Opaque_Edr_Paragraph(Edr *document, Edr_Obj paragraph, const ParagraphPr *pP
   if (pPr != nullptr) {
     ParagraphPr_finalise(&p->pPr);
     ParagraphPr_initialise(document, &p->pPr);
-    err = ParagraphPr_applyTo(pPr, &p->pPr);
+    err = Wordml_Paragraph_addPpr(p, pPr);
   }
   if (err == 0 && markRPr != nullptr) {
     RunPr_finalise(&p->markRPr);

@@ -39,6 +39,19 @@ typedef struct Wordml_ImageBytes {
 // read from its package when the copy is saved.
 enum { Wordml_ImageBytes_MaxLength = 16 * 1024 * 1024 };
 
+// An inline element a run stood in (w:dir, w:bdo, w:customXml, w:smartTag):
+// its markup without the content (the element with its attributes and its
+// property children, as read), and the number the reader gave the element,
+// which every run inside it shares.
+typedef struct Wordml_Wrapper {
+  void *tree; // XmlTree
+  uint32_t serial;
+} Wordml_Wrapper;
+
+// The most such elements kept around one run; deeper ones are read through
+// and not written back.
+enum { Wordml_Run_MaxWrappers = 8 };
+
 typedef struct Wordml_Run {
   RunPr rPr;
   void *tree;     // opaque markup of drawing runs, or null
@@ -61,6 +74,14 @@ typedef struct Wordml_Run {
   // that gives the run that rule again gives it these properties again.
   RunPr *readRPr;
   struct Edr_StyleRule *readRule;
+  // The inline elements the run stood in between its paragraph (or
+  // hyperlink) and itself, outermost first; null when none.
+  Wordml_Wrapper *wrappers;
+  int32_t wrapperCount;
+  // The run's property elements the reader does not read (its language,
+  // proofing, effects of extensions), kept as read: an XmlTree whose root
+  // holds them, or null.
+  void *rPrKept;
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2, Wordml_Run_Inserted = 4 };
@@ -82,6 +103,11 @@ typedef struct Wordml_Paragraph {
   // read.
   ParagraphPr *readPPr;
   struct Edr_StyleRule *readRule;
+  // The paragraph's and its mark's property elements the reader does not
+  // read (keeping with the next, page breaks before, frames, the mark's
+  // language and the like), kept as read: XmlTrees whose roots hold them,
+  // or null.
+  void *pPrKept, *markRPrKept;
 } Wordml_Paragraph;
 
 typedef struct Wordml_Table {
@@ -185,6 +211,15 @@ int Opaque_Edr_ParagraphMarkDeleted(struct Edr *document, struct Edr_Object *par
                                     const char *author, const char *date);
 // The same two for a tracked insertion: the run (or the paragraph's mark)
 // is saved inside a w:ins with these attributes (each may be null).
+// Gives the run copies of the inline elements it stands in (count at most
+// Wordml_Run_MaxWrappers, outermost first), in place of any it had.
+int Opaque_Edr_RunWrappers(struct Edr *document, struct Edr_Object *run, const Wordml_Wrapper *wrappers,
+                           int32_t count);
+// Gives the run (the paragraph, its mark) the kept property markup,
+// replacing any it had; the record takes the trees (null leaves a tree as
+// it is), also when the call fails.
+int Opaque_Edr_RunKept(struct Edr *document, struct Edr_Object *run, void *rPrKept);
+int Opaque_Edr_ParagraphKept(struct Edr *document, struct Edr_Object *paragraph, void *pPrKept, void *markRPrKept);
 int Opaque_Edr_RunInserted(struct Edr *document, struct Edr_Object *run, const char *id, const char *author,
                            const char *date);
 int Opaque_Edr_ParagraphMarkInserted(struct Edr *document, struct Edr_Object *paragraph, const char *id,

@@ -126,6 +126,10 @@ int Wordml_Ml_parse(Wordml_Ml *parser, const Wordml_Element *element, void *reco
   return entry->handler(parser, element->attributes != nullptr ? element->attributes : (const char **)none, record);
 }
 
+int Wordml_Ml_reads(const Wordml_Ml *parser, OoxmlTagId tag) {
+  return parser != nullptr && Wordml_findHandler(parser->table, parser->count, tag) != nullptr;
+}
+
 const char *Wordml_Ml_attribute(const Wordml_Ml *parser, OoxmlTagId tag, const char **attributes) {
   return Wordml_getAttribute(parser->prefixes, parser->names, tag, attributes);
 }

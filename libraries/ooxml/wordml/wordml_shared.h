@@ -89,6 +89,8 @@ int Wordml_Ml_create(Wordml_Context *context, char **prefixes, Wordml_HandlerEnt
 // Resolves the element, finds its handler and calls it with the record:
 // 16 on a null argument, 0 for an element not in the table.
 int Wordml_Ml_parse(Wordml_Ml *parser, const Wordml_Element *element, void *record);
+// Whether the parser reads elements of the tag id.
+int Wordml_Ml_reads(const Wordml_Ml *parser, OoxmlTagId tag);
 // The attribute with the tag id among attributes, in the parser's namespace
 // state; null when absent.
 const char *Wordml_Ml_attribute(const Wordml_Ml *parser, OoxmlTagId tag, const char **attributes);
