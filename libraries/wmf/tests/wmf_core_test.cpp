@@ -512,6 +512,7 @@ TEST(WmfText, EmfTextPlacementAndBounds) {
   set32(p, 28, 5);
   set32(p, 32, 5);
   put32(p, 1000000);
+  put32(p, 76); // the string's offset in the record
   while (p.size() < 68) p.push_back(0);
   for (char c : std::string("hi")) p.push_back((uint8_t)c);
   p.push_back(0);
@@ -521,6 +522,54 @@ TEST(WmfText, EmfTextPlacementAndBounds) {
   ASSERT_EQ(t.play(a.build()), 0);
   ASSERT_EQ(t.texts.size(), 1u);
   EXPECT_EQ(t.texts[0].text, std::u16string(u"hi"));
+}
+
+// The 8-bit text record says where its string lies: after the fixed part
+// (the usual 76), further on past padding, or nowhere inside the record.
+TEST(WmfText, EmfTextAReadsItsStatedOffset) {
+  auto textA = [](int64_t offString, int64_t n, const std::string &tail) {
+    Bytes p(28, 0);
+    put32(p, 10); // reference x
+    put32(p, 20); // reference y
+    put32(p, n);
+    put32(p, offString);
+    while (p.size() < 68) p.push_back(0);
+    for (char c : tail) p.push_back((uint8_t)c);
+    while (p.size() & 3) p.push_back(0);
+    return p;
+  };
+  struct Case {
+    const char *what;
+    int64_t offString, n;
+    std::string tail;
+    size_t cut; // parameter bytes kept, 0 for all
+    int result;
+    std::u16string text;
+  } cases[] = {
+      {"usual place", 76, 5, "Title", 0, 0, u"Title"},
+      {"after padding", 84, 5, "XXXXXXXXTitle", 0, 0, u"Title"},
+      {"count cut at the record's end", 84, 50, "XXXXXXXXTitle", 0, 0, u"Title"},
+      {"offset past the record", 0x7FFFFFF0, 5, "Title", 0, WMF_Err_BadRecord, u""},
+      {"offset at the record's end", 84, 5, "Title", 76, 0, u""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Emf e;
+    e.bounds[2] = e.bounds[3] = 1000;
+    Bytes p = textA(c.offString, c.n, c.tail);
+    if (c.cut != 0) p.resize(c.cut);
+    e.raw(83, p);
+    Recorder r;
+    EXPECT_EQ(r.play(e.build()), c.result);
+    if (c.text.empty()) {
+      EXPECT_TRUE(r.texts.empty());
+      continue;
+    }
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_EQ(r.texts[0].text, c.text);
+    EXPECT_EQ(r.texts[0].x, 10);
+    EXPECT_EQ(r.texts[0].y, -20);
+  }
 }
 
 // META_EXTTEXTOUT with an advance array: each letter at its own advance,
@@ -645,6 +694,48 @@ TEST(WmfEmf, DamagedRecordsEndCleanly) {
   Recorder r;
   EXPECT_EQ(r.play(data), 0);
   EXPECT_TRUE(r.paths.empty());
+}
+
+// Object indexes of EMF create and delete records far outside the table
+// are refused (the table has 8 entries; 0 asks for the first free one).
+TEST(WmfEmf, ObjectIndexesOutsideTheTable) {
+  const int64_t far[] = {INT32_MIN, (int64_t)INT32_MIN + 1, -2, 9, INT32_MAX, 0xFFFFFFFE};
+  for (int64_t index : far) {
+    SCOPED_TRACE(index);
+    std::vector<std::pair<uint32_t, std::vector<int64_t>>> records = {
+        {38, {index, 0, 1, 0, 0}},           // pen
+        {39, {index, 0, 0, 0}},              // brush
+        {49, {index}},                       // palette placeholder
+        {95, {index, 0, 0, 0, 0, 0, 1, 0, 0}}, // extended pen
+    };
+    for (const auto &rec : records) {
+      SCOPED_TRACE(rec.first);
+      Emf e;
+      e.rec(rec.first, rec.second);
+      Recorder r;
+      EXPECT_EQ(r.play(e.build()), WMF_Err_BadIndex);
+    }
+    Emf e;
+    Bytes font(100, 0);
+    set32(font, 0, (uint32_t)index);
+    e.raw(82, font);
+    Recorder r;
+    EXPECT_EQ(r.play(e.build()), WMF_Err_BadIndex);
+    if (index >= 0 && index <= INT32_MAX) {
+      Emf d;
+      d.rec(40, {index});
+      EXPECT_EQ(r.play(d.build()), WMF_Err_BadIndex);
+    }
+  }
+  // The last entry is inside: its brush fills.
+  Emf e;
+  e.rec(39, {8, 0, 0x0000FF, 0});
+  e.rec(37, {8});
+  e.rec(43, box16(0, 0, 10, 10));
+  Recorder r;
+  ASSERT_EQ(r.play(e.build()), 0);
+  ASSERT_EQ(r.paths.size(), 1u);
+  EXPECT_EQ(r.paths[0].fill[0], 255);
 }
 
 TEST(WmfConvert, FloatsToFixed) {
