@@ -263,14 +263,19 @@ static int pushClip(WMF_EdrOutput *o, Wasp_Path *path) {
   return insertStyle(o, &p);
 }
 
+// Clip paths are in output coordinates, as paths are: after text or a
+// bitmap (which set their own position) the origin goes back to (0, 0)
+// first, or the clip would be shifted by that position.
+static int resetOrigin(WMF_EdrOutput *o) {
+  if (!o->originReset) return 0;
+  o->originReset = 0;
+  return insertPosition(o, 0, 0);
+}
+
 int intersectEdrClipRect(void *state, const int32_t r[4], const WmfOutputCallbacks *) {
   WMF_EdrOutput *o = (WMF_EdrOutput *)state;
-  int err = 0;
-  if (o->originReset) {
-    err = insertPosition(o, 0, 0);
-    o->originReset = 0;
-    if (err != 0) return err;
-  }
+  int err = resetOrigin(o);
+  if (err != 0) return err;
   Wasp_Path *path = nullptr;
   err = Wasp_Path_create(&path, 0x10000);
   if (err != 0) return err;
@@ -286,10 +291,13 @@ int intersectEdrClipRect(void *state, const int32_t r[4], const WmfOutputCallbac
 }
 
 int selectEdrClipPath(void *state, const Wasp_Path *path, const WmfOutputCallbacks *) {
+  WMF_EdrOutput *o = (WMF_EdrOutput *)state;
   if (path == nullptr || path->count == 0) return 0;
+  int err = resetOrigin(o);
+  if (err != 0) return err;
   Wasp_Path *copy = Wasp_Path_copy(path);
   if (copy == nullptr) return Error_OutOfMemory;
-  return pushClip((WMF_EdrOutput *)state, copy);
+  return pushClip(o, copy);
 }
 
 int setEdrOrigin(void *state) {

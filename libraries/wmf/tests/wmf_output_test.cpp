@@ -115,6 +115,56 @@ TEST_F(WmfDocument, PathsTextAndStyles) {
   });
 }
 
+// A clip path selected after text is in output coordinates like every
+// path: the origin the text set is taken back to (0, 0) before it.
+TEST_F(WmfDocument, ClipPathAfterTextStartsAtTheOrigin) {
+  Emf e;
+  e.bounds[2] = e.bounds[3] = 1000;
+  Bytes f(100, 0);
+  set32(f, 0, 1);
+  set32(f, 4, 12);
+  f[32] = 'A';
+  e.raw(82, f);
+  e.rec(37, {1});
+  Bytes t(28, 0);
+  put32(t, 300); // reference point
+  put32(t, 40);
+  put32(t, 6);
+  put32(t, 76);
+  while (t.size() < 68) t.push_back(0);
+  for (char c : std::string("Header")) t.push_back((uint8_t)c);
+  e.raw(83, t);
+  e.rec(59, {});
+  e.rec(43, box16(100, 100, 900, 900));
+  e.rec(60, {});
+  e.rec(67, {5});
+  e.rec(37, {0x80000004}); // black brush
+  e.rec(43, box16(200, 200, 800, 800));
+  Bytes data = e.build();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    const int32_t box[4] = {0, 0, 1000, 1000};
+    ASSERT_EQ(WMF_parse(data.data(), data.size(), doc, root, box, nullptr, 0, 0), 0);
+    Edr_Obj g = Edr_getGroupData(root)->first;
+    ASSERT_NE(g, nullptr);
+    int clips = 0, texts = 0;
+    const Edr_Style_Property *position = nullptr;
+    for (Edr_Obj o = Edr_getGroupData(g)->first; o != nullptr; o = o->next) {
+      if (Edr_getObjectType(o) == Edr_ObjectType_Text) texts++;
+      if (Edr_getObjectType(o) != Edr_ObjectType_Style) continue;
+      const Edr_Style_Property *p = Edr_getStyleData(o);
+      if (Edr_Style_getPropertyType(p) == Edr_StyleP_Position) position = p;
+      if (Edr_Style_getPropertyType(p) == Edr_StyleP_KeldaClipPath && p->valueCode != Edr_StyleV_Pop) {
+        clips++;
+        ASSERT_NE(position, nullptr);
+        EXPECT_EQ(position->value.i, 0);
+        EXPECT_EQ(position->extra.i, 0);
+      }
+    }
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(clips, 1);
+  });
+}
+
 TEST_F(WmfDocument, ObjectsBeforeAnErrorStay) {
   Wmf w;
   w.rec(0x2FC, {0, 0, 0, 0});
