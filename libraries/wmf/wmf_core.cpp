@@ -160,6 +160,10 @@ static int wmfRecord(WMF_Context *c, int fn, const uint8_t *p, size_t data, size
   case 64: {
     if (data < 10) return WMF_Err_BadRecord;
     if (u32(p) == 0x00EE0086u) return 0;
+    // The form without a bitmap (a reserved word, then the destination,
+    // and nothing after): a pattern fill of the destination by the raster
+    // operation, as EMR_BITBLT.
+    if (data == 18) return WMF_PatBlt(c, i16(p + 16), i16(p + 14), i16(p + 12), i16(p + 10), u32(p));
     size_t at = u16(p + 8) != 0 ? 8 : 10;
     if (data < at + 8) return WMF_Err_BadRecord;
     int32_t h = i16(p + at), w = i16(p + at + 2), y = i16(p + at + 4), x = i16(p + at + 6);

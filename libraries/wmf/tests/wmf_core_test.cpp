@@ -228,6 +228,37 @@ TEST(WmfRecords, BitmapRecordsDrawTheirDib) {
   }
 }
 
+// META_DIBBITBLT without a bitmap fills its destination by the raster
+// operation, as a pattern blit does: with the brush, black or white.
+TEST(WmfRecords, DibBitBltWithoutBitmapFillsByRasterOperation) {
+  struct Case {
+    uint32_t rop;
+    int fills;
+    uint8_t colour;
+  } cases[] = {{0x00F00021, 1, 0x80}, {0x00000042, 1, 0}, {0x00FF0062, 1, 255}, {0x00CC0020, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rop);
+    Wmf w;
+    w.rec(0x2FC, {0, 0x8080, 0x80, 0}); // grey brush
+    w.rec(0x12D, {0});
+    Bytes p;
+    put32(p, c.rop);
+    for (int v : {0, 0, 0, 40, 30, 20, 10}) put16(p, v); // source y, x, reserved; height, width, y, x
+    w.raw(0x940, p);
+    Recorder r;
+    ASSERT_EQ(r.play(w.bare()), 0);
+    EXPECT_TRUE(r.bitmaps.empty());
+    ASSERT_EQ((int)r.paths.size(), c.fills);
+    if (c.fills == 0) continue;
+    EXPECT_EQ(r.paths[0].paintMode, 2);
+    EXPECT_EQ(r.paths[0].fill[0], c.colour);
+    EXPECT_EQ(r.paths[0].box.x0, 10);
+    EXPECT_EQ(r.paths[0].box.x1, 40);
+    EXPECT_EQ(r.paths[0].box.y0, -60);
+    EXPECT_EQ(r.paths[0].box.y1, -20);
+  }
+}
+
 TEST(WmfObjects, PensBrushesAndStock) {
   struct Case {
     const char *name;
