@@ -269,6 +269,9 @@ int WMF_SelectObject(WMF_Context *c, int32_t index) {
   if (o->type == WMF_Obj_Pen) c->dc.pen = o;
   else if (o->type == WMF_Obj_Brush) c->dc.brush = o;
   else if (o->type == WMF_Obj_Font) c->dc.font = o;
+  // A pattern brush is kept as a placeholder: selected, it replaces the
+  // brush before and fills nothing (its pattern is not drawn).
+  else if (o->type == WMF_Obj_Other) c->dc.brush = o;
   return 0;
 }
 
@@ -808,7 +811,8 @@ int WMF_PatBlt(WMF_Context *c, int32_t x, int32_t y, int32_t width, int32_t heig
   if (rop == 0x00FF0062u) {
     brush.colour[0] = brush.colour[1] = brush.colour[2] = 255;
   } else if (rop == 0x00F00021u) {
-    if (c->dc.brush != nullptr && c->dc.brush->type == WMF_Obj_Brush) {
+    if (c->dc.brush != nullptr && c->dc.brush->type != WMF_Obj_Brush) return 0; // a pattern not drawn
+    if (c->dc.brush != nullptr) {
       brush.style = c->dc.brush->style;
       memcpy(brush.colour, c->dc.brush->colour, 4);
       brush.hatch = c->dc.brush->hatch;

@@ -277,6 +277,11 @@ TEST(WmfObjects, PensBrushesAndStock) {
        1, 4, 0},
       {"brush over an occupied entry", {{39, {1, 0, 0, 0}}, {39, {1, 0, 0, 0}}}, -1, 0, WMF_Err_BadIndex},
       {"index 0 takes the first free entry", {{39, {0, 0, 0xFF, 0}}, {37, {1}}, {43, box16(10, 10, 20, 20)}}, 2, 0, 0},
+      {"pattern brush replaces the brush before: outline only",
+       {{37, {0x80000004}}, {37, {0x80000007}}, {94, {2, 0, 0, 0, 0, 0}}, {37, {2}}, {43, box16(10, 10, 20, 20)}},
+       1, 1, 0},
+      {"mono pattern brush without a pen paints nothing",
+       {{39, {1, 0, 0, 0}}, {37, {1}}, {93, {2, 0, 0, 0, 0, 0}}, {37, {2}}, {43, box16(10, 10, 20, 20)}}, -1, 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,6 +299,24 @@ TEST(WmfObjects, PensBrushesAndStock) {
         EXPECT_EQ(r.paths[0].lineWidth, c.lineWidth);
       }
     }
+  }
+}
+
+// A WMF pattern brush (a placeholder) selected over a solid one: a
+// pattern blit and a rectangle do not fill with the solid brush.
+TEST(WmfObjects, PatternBrushPlaceholderFillsNothing) {
+  for (int fn : {0x142, 0x1F9}) { // DIB pattern brush, pattern brush
+    SCOPED_TRACE(fn);
+    Wmf w;
+    w.rec(0x2FC, {0, 0, 0, 0}); // black brush, entry 0
+    w.rec(0x12D, {0});
+    w.rec(fn, {0, 0}); // entry 1
+    w.rec(0x12D, {1});
+    w.rec(0x61D, {0x0021, 0x00F0, 10, 10, 0, 0}); // pattern copy
+    w.rec(0x41B, {20, 20, 10, 10});
+    Recorder r;
+    ASSERT_EQ(r.play(w.bare()), 0);
+    EXPECT_TRUE(r.paths.empty());
   }
 }
 
