@@ -52,6 +52,10 @@ int addToBuilder(WMF_EdrOutput *o, Wasp_Path **path) {
   a.strokeColour = o->line;
   a.fillRule = o->fillRule;
   a.width = o->width;
+  // A metafile's line is never thinner than one device pixel, as its
+  // thin and styled (dashed, dotted) pens of one unit or none are drawn
+  // where it was made; scaled down they would fade to nothing.
+  a.style |= 1;
   int err = CompactPath_addPath(&o->builder, *path, &a);
   Wasp_Path_destroy(*path);
   *path = nullptr;

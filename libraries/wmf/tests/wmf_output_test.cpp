@@ -15,6 +15,7 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/render/compact_path.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/wmf/tests/wmf_fixture.h"
 #include "libraries/wmf/wmf_edr.h"
@@ -162,6 +163,36 @@ TEST_F(WmfDocument, ClipPathAfterTextStartsAtTheOrigin) {
     }
     EXPECT_EQ(texts, 1);
     EXPECT_EQ(clips, 1);
+  });
+}
+
+// A dotted pen of one unit in a picture scaled far down strokes at no
+// less than one device pixel.
+TEST_F(WmfDocument, ThinPensKeepOneDevicePixel) {
+  Emf e;
+  e.bounds[2] = e.bounds[3] = 20000;
+  e.rec(38, {1, 2, 1, 0, 0}); // dotted, one unit wide
+  e.rec(37, {1});
+  e.rec(43, box16(1000, 1000, 19000, 19000));
+  Bytes data = e.build();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    const int32_t box[4] = {0, 0, 0x88000, 412876};
+    ASSERT_EQ(WMF_parse(data.data(), data.size(), doc, root, box, nullptr, 1, 0), 0);
+    Edr_Obj g = Edr_getGroupData(root)->first;
+    Edr_Obj o = Edr_getGroupData(g)->last;
+    ASSERT_EQ(Edr_getObjectType(o), Edr_ObjectType_CompactPath);
+    std::vector<CompactPath_Attrs> seen;
+    ASSERT_EQ(CompactPath_iterate((*Edr_getCompactPathData(o))->box,
+                                  [](const Wasp_Path *, const CompactPath_Attrs *a, void *user) {
+                                    ((std::vector<CompactPath_Attrs> *)user)->push_back(*a);
+                                    return 0;
+                                  },
+                                  &seen),
+              0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].strokeColour >> 24, 0u);
+    EXPECT_LT(seen[0].width, 256); // well below a pixel at any screen zoom
+    EXPECT_EQ(seen[0].style & 1, 1u);
   });
 }
 
