@@ -100,6 +100,12 @@ static int wmfRecord(WMF_Context *c, int fn, const uint8_t *p, size_t data, size
     if (fn == 13) return WMF_SetViewportOrg(c, x, y);
     return WMF_SetViewportExt(c, x, y);
   }
+  case 15:
+    if (f != 10) return WMF_Err_BadRecord; // META_OFFSETWINDOWORG: y, x
+    return WMF_OffsetWindowOrg(c, i16(p + 2), i16(p));
+  case 16:
+    if (f != 14) return WMF_Err_BadRecord; // META_SCALEWINDOWEXT: yDenom, yNum, xDenom, xNum
+    return WMF_ScaleWindowExt(c, i16(p + 2), i16(p), i16(p + 6), i16(p + 4));
   case 18:
     if (f != 14) return WMF_Err_BadRecord;
     return WMF_ScaleViewportExt(c, i16(p + 2), i16(p), i16(p + 6), i16(p + 4));
@@ -371,9 +377,10 @@ static int emfRecord(WMF_Context *c, uint32_t type, const uint8_t *record, size_
   case 30:
     if (data != 16) return WMF_Err_BadRecord;
     return WMF_IntersectClipRect(c, w16(p), w16(p + 4), w16(p + 8), w16(p + 12));
-  case 31:
+  case 31: case 32: // EMR_SCALEVIEWPORTEXTEX, EMR_SCALEWINDOWEXTEX: xNum, xDenom, yNum, yDenom
     if (data != 16) return WMF_Err_BadRecord;
-    return WMF_ScaleViewportExt(c, i32(p + 8), i32(p + 12), i32(p), i32(p + 4));
+    return type == 31 ? WMF_ScaleViewportExt(c, i32(p + 8), i32(p + 12), i32(p), i32(p + 4))
+                      : WMF_ScaleWindowExt(c, i32(p + 8), i32(p + 12), i32(p), i32(p + 4));
   case 33:
     return WMF_SaveDC(c);
   case 34:

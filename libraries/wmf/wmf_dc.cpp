@@ -414,6 +414,18 @@ int WMF_SetWindowExt(WMF_Context *c, int32_t x, int32_t y) {
   return WMF_initScaling(c);
 }
 
+int WMF_OffsetWindowOrg(WMF_Context *c, int32_t dx, int32_t dy) {
+  return WMF_SetWindowOrg(c, WMF_saturate((int64_t)c->dc.winOrg[0] + dx), WMF_saturate((int64_t)c->dc.winOrg[1] + dy));
+}
+
+int WMF_ScaleWindowExt(WMF_Context *c, int32_t yNum, int32_t yDenom, int32_t xNum, int32_t xDenom) {
+  if (xDenom == 0 || yDenom == 0) return 0; // ignored
+  WMF_DC *dc = &c->dc;
+  int64_t x = dc->windowExtEnabled ? dc->winExt[0] : (int64_t)dc->bounds[2] - dc->bounds[0];
+  int64_t y = dc->windowExtEnabled ? dc->winExt[1] : (int64_t)dc->bounds[3] - dc->bounds[1];
+  return WMF_SetWindowExt(c, WMF_saturate(x * xNum / xDenom), WMF_saturate(y * yNum / yDenom));
+}
+
 // A WMF's window extent is not kept: it defines the bounds box that is
 // fitted to the output, so the window-to-viewport ratio has no window side
 // there. Its viewport records map onto the playing device only and are

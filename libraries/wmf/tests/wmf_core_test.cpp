@@ -369,6 +369,51 @@ TEST(WmfShapes, InsetsClosingAndWraps) {
   EXPECT_EQ(q.paths[1].elements, 4); // only the second triangle
 }
 
+// Offsetting the window origin and scaling the window extent move and
+// scale what follows, as setting them does.
+TEST(WmfMapping, WindowOffsetAndScale) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, std::vector<int>>> records; // before a rectangle (100, 200)-(300, 400)
+    int32_t x0, y0, x1, y1;
+  } cases[] = {
+      {"nothing", {}, 100, -400, 300, -200},
+      {"origin offset", {{0x20F, {200, 100}}}, 0, -200, 200, 0},
+      {"origin offset twice", {{0x20F, {100, 50}}, {0x20F, {100, 50}}}, 0, -200, 200, 0},
+      {"extent halved", {{0x410, {2, 1, 2, 1}}}, 200, -800, 600, -400},
+      {"extent doubled across", {{0x410, {1, 1, 1, 2}}}, 50, -400, 150, -200},
+      {"zero denominator ignored", {{0x410, {0, 1, 0, 1}}}, 100, -400, 300, -200},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Wmf w;
+    brush(w, 0, 0);
+    w.rec(0x12D, {0});
+    for (const auto &r : c.records) w.rec(r.first, r.second);
+    w.rec(0x41B, {400, 300, 200, 100});
+    Recorder r;
+    ASSERT_EQ(r.play(w.placeable(0, 0, 1000, 1000)), 0);
+    ASSERT_EQ(r.paths.size(), 1u);
+    EXPECT_EQ(r.paths[0].box.x0, c.x0);
+    EXPECT_EQ(r.paths[0].box.y0, c.y0);
+    EXPECT_EQ(r.paths[0].box.x1, c.x1);
+    EXPECT_EQ(r.paths[0].box.y1, c.y1);
+  }
+  // EMF, anisotropic: the window extent doubled halves the picture.
+  Emf e;
+  e.rec(17, {8});
+  e.rec(9, {100, 100});
+  e.rec(11, {1000, 1000});
+  e.rec(32, {2, 1, 2, 1});
+  e.rec(37, {0x80000004});
+  e.rec(43, box16(0, 0, 100, 100));
+  const int32_t bounds[4] = {0, 0, 1000, 1000};
+  Recorder r;
+  ASSERT_EQ(r.play(e.build(), bounds), 0);
+  ASSERT_EQ(r.paths.size(), 1u);
+  EXPECT_EQ(r.paths[0].box.x1 - r.paths[0].box.x0, 500);
+}
+
 TEST(WmfMapping, IsotropicAndKeepAspect) {
   Emf e;
   e.rec(17, {7});
