@@ -435,7 +435,8 @@ TEST_F(FontEngine, SymbolFontCodes) {
   struct Case {
     const char *name;
     char16_t code, want;
-  } cases[] = {{"Wingdings", 0xF04A, 0x263A}, {"Symbol", 0xF061, 0x03B1}, {"ZapfDingbats", 0xF021, 0x2701},
+  } cases[] = {{"Wingdings", 0xF04A, 0x263A}, {"Symbol", 0xF061, 0x03B1}, {"Symbol", 0xF020, 0x0020},
+               {"Wingdings", 0xF020, 0x0020}, {"ZapfDingbats", 0xF021, 0x2701},
                {"Zapf Dingbats", 0xF0FE, 0x27BE}, {"Arial", 0xF04A, 0xF04A}};
   for (const Case &c : cases) {
     Font_Handle *h = open(c.name);
