@@ -414,6 +414,51 @@ TEST(WmfMapping, WindowOffsetAndScale) {
   EXPECT_EQ(r.paths[0].box.x1 - r.paths[0].box.x0, 500);
 }
 
+// Under an anisotropic mapping a WMF's first viewport stands for its box;
+// later viewport origins and extents, and window extents, move and scale
+// what follows against it (a panel of the picture), in whatever units the
+// viewport came.
+TEST(WmfMapping, ViewportsPlacePanels) {
+  struct Case {
+    const char *what;
+    int mapMode;
+    std::vector<std::pair<int, std::vector<int>>> records; // after window (0, 0) extent (1000, 1000)
+    std::vector<int> rect;                                 // left, top, right, bottom
+    int32_t x0, y0, x1, y1;
+  } cases[] = {
+      {"panel moved and halved", 8,
+       {{0x20D, {0, 0}}, {0x20E, {1000, 1000}}, {0x20D, {0, 500}}, {0x20E, {500, 500}}},
+       {0, 0, 1000, 1000}, 500, -500, 1000, 0},
+      {"viewport of the device's size", 8, {{0x20E, {96, 96}}}, {100, 100, 200, 200}, 100, -200, 200, -100},
+      {"origin moved in device units", 8, {{0x20E, {100, 100}}, {0x20D, {0, 0}}, {0x20D, {50, 50}}}, {0, 0, 100, 100},
+       500, -600, 600, -500},
+      {"window extent under a viewport", 8, {{0x20E, {1000, 1000}}, {0x20C, {2000, 2000}}}, {0, 0, 1000, 1000},
+       0, -500, 500, 0},
+      {"first origin is the box's", 8, {{0x20D, {300, 300}}, {0x20E, {1000, 1000}}}, {100, 100, 200, 200},
+       100, -200, 200, -100},
+      {"text mapping passes viewports over", 1, {{0x20D, {0, 0}}, {0x20D, {0, 500}}, {0x20E, {500, 500}}},
+       {100, 100, 200, 200}, 100, -200, 200, -100},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Wmf w;
+    w.rec(0x103, {c.mapMode});
+    w.rec(0x20B, {0, 0});
+    w.rec(0x20C, {1000, 1000});
+    for (const auto &r : c.records) w.rec(r.first, r.second);
+    brush(w, 0, 0);
+    w.rec(0x12D, {0});
+    w.rec(0x41B, {c.rect[3], c.rect[2], c.rect[1], c.rect[0]});
+    Recorder r;
+    ASSERT_EQ(r.play(w.placeable(0, 0, 1000, 1000)), 0);
+    ASSERT_EQ(r.paths.size(), 1u);
+    EXPECT_EQ(r.paths[0].box.x0, c.x0);
+    EXPECT_EQ(r.paths[0].box.y0, c.y0);
+    EXPECT_EQ(r.paths[0].box.x1, c.x1);
+    EXPECT_EQ(r.paths[0].box.y1, c.y1);
+  }
+}
+
 TEST(WmfMapping, IsotropicAndKeepAspect) {
   Emf e;
   e.rec(17, {7});
