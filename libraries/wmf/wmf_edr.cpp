@@ -188,11 +188,14 @@ int createEdrText(void *state, const WMF_OutputStyle *style, int32_t escapement,
   if (Edr_Primitive_group(o->doc, o->group, Edr_InsertPosition_LastChild, 0, &child) != 0) return 0;
   int32_t *t = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
   if (t != nullptr) {
+    // Escapements turn counter-clockwise as the picture is seen; in the
+    // model's terms (y downwards) that is (cos, sin, -sin, cos), as a
+    // sheet's rotated cells turn.
     double angle = escapement * M_PI / 1800.0;
     int32_t cs = (int32_t)lround(cos(angle) * 65536.0), sn = (int32_t)lround(sin(angle) * 65536.0);
     t[0] = cs;
-    t[1] = -sn;
-    t[2] = sn;
+    t[1] = sn;
+    t[2] = -sn;
     t[3] = cs;
     t[4] = t[5] = 0;
     Edr_Style_Property p = {};

@@ -101,7 +101,8 @@ TEST_F(WmfDocument, PathsTextAndStyles) {
     ASSERT_EQ(Edr_getObjectType(o), Edr_ObjectType_Text);
     Edr_Text *t = Edr_getTextData(o);
     EXPECT_EQ(std::u16string((const char16_t *)t->chars, (size_t)t->length), u"second");
-    // Text at 90 degrees: a group turned by pi/2 holding the text.
+    // Text at 90 degrees: a group turned by pi/2 holding the text, counter-
+    // clockwise (reading upwards) in the model's y-downward space.
     std::vector<int> third = styleTypes(o->next, &o);
     EXPECT_EQ(third, std::vector<int>{Edr_StyleP_Position});
     ASSERT_NE(o, nullptr);
@@ -110,8 +111,8 @@ TEST_F(WmfDocument, PathsTextAndStyles) {
     ASSERT_EQ(Edr_Style_getPropertyType(Edr_getStyleData(turn)), Edr_StyleP_KeldaTransform);
     const int32_t *m = (const int32_t *)Edr_getStyleData(turn)->value.p;
     EXPECT_EQ(m[0], 0);
-    EXPECT_EQ(m[1], -0x10000);
-    EXPECT_EQ(m[2], 0x10000);
+    EXPECT_EQ(m[1], 0x10000);
+    EXPECT_EQ(m[2], -0x10000);
     EXPECT_EQ(Edr_getObjectType(Edr_getGroupData(o)->last), Edr_ObjectType_Text);
   });
 }
