@@ -1003,9 +1003,22 @@ int WMF_TextOutA(WMF_Context *c, int32_t x, int32_t y, const int32_t *advances, 
     c->pos[0] = WMF_saturate(sum);
   }
   uint16_t *text = nullptr;
-  int err = Uconv_toUnicodeN(bytes, (size_t)count, &text, enc, c->engine);
-  if (err == Uconv_Err_Unsupported) return 0;
-  if (err != 0) return err;
+  int err = 0;
+  if (font != nullptr && isSymbol(font->face)) {
+    // The Symbol font's bytes are its own codes: kept as they are, they
+    // reach the font as U+F0xx (WMF_TextOut), which knows every one of
+    // them; a code page would turn its bracket pieces into private-use
+    // characters no font draws.
+    text = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
+    if (text == nullptr) return Error_OutOfMemory;
+    int32_t n = 0;
+    for (int32_t i = 0; i < count && bytes[i] != 0; i++) text[n++] = bytes[i];
+    text[n] = 0;
+  } else {
+    err = Uconv_toUnicodeN(bytes, (size_t)count, &text, enc, c->engine);
+    if (err == Uconv_Err_Unsupported) return 0;
+    if (err != 0) return err;
+  }
   int32_t n = 0;
   while (text[n] != 0) n++;
   if (advances == nullptr || count < 2 || (font != nullptr && font->escapement != 0)) {

@@ -11,14 +11,14 @@ namespace {
 
 // Brush and font records of a WMF (objects go to the first free entry).
 void brush(Wmf &w, int style, uint32_t colour) { w.rec(0x2FC, {style, (int)(colour & 0xFFFF), (int)(colour >> 16), 0}); }
-void font(Wmf &w, int height, const char *face, int escapement = 0) {
+void font(Wmf &w, int height, const char *face, int escapement = 0, int charset = 0) {
   Bytes p;
   put16(p, height);
   put16(p, 0);
   put16(p, escapement);
   put16(p, 0);
   put16(p, 400);
-  for (int i = 0; i < 8; i++) p.push_back(0);
+  for (int i = 0; i < 8; i++) p.push_back(i == 3 ? (uint8_t)charset : 0);
   for (const char *c = face; *c; c++) p.push_back((uint8_t)*c);
   p.push_back(0);
   w.raw(0x2FB, p);
@@ -617,6 +617,33 @@ TEST(WmfText, BlankSymbolAndEscapement) {
   EXPECT_EQ(q.texts[0].face, u"Times");
   EXPECT_EQ(q.texts[0].escapement, 900);
   EXPECT_EQ(q.texts[0].height, 12);
+}
+
+// 8-bit text in the Symbol font reaches the receiver as the font's own
+// codes (U+F0xx), whatever its character set, the pieces of tall
+// brackets among them; another face of the symbol set is converted.
+TEST(WmfText, SymbolBytesStayTheFontsCodes) {
+  struct Case {
+    const char *face;
+    int charset;
+    std::u16string want;
+  } cases[] = {
+      {"Symbol", 2, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Symbol", 0, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Symbol", 1, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Other", 2, u"\xF8EB\xF8EE\xF8F1\x03B1("},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.charset));
+    Wmf w;
+    font(w, 20, c.face, 0, c.charset);
+    w.rec(0x12D, {0});
+    textOut(w, 10, 10, "\xE6\xE9\xEC\x61(");
+    Recorder r;
+    ASSERT_EQ(r.play(w.bare()), 0);
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_EQ(r.texts[0].text, c.want);
+  }
 }
 
 TEST(WmfText, EmfTextPlacementAndBounds) {
