@@ -84,7 +84,9 @@ int wmfPath(void *caller, Wasp_Path **path, const WMF_OutputStyle *style) {
   if (err == 0 && (mode == 0 || mode == 1)) {
     Renderer_PathStyle line = {};
     line.kind = Renderer_PathStyle_Stroke;
-    line.stroke.flags = 4; // bevel join, butt caps
+    // Bevel join, butt caps, and never thinner than one device pixel (a
+    // metafile's thin and dotted pens are drawn so where it was made).
+    line.stroke.flags = 4 | 1;
     line.stroke.width = style->lineWidth;
     line.stroke.mitreLimit = 0x10000;
     Layout_Colour c = {style->lineColour[0], style->lineColour[1], style->lineColour[2], style->lineColour[3]};

@@ -100,6 +100,12 @@ static int wmfRecord(WMF_Context *c, int fn, const uint8_t *p, size_t data, size
     if (fn == 13) return WMF_SetViewportOrg(c, x, y);
     return WMF_SetViewportExt(c, x, y);
   }
+  case 15:
+    if (f != 10) return WMF_Err_BadRecord; // META_OFFSETWINDOWORG: y, x
+    return WMF_OffsetWindowOrg(c, i16(p + 2), i16(p));
+  case 16:
+    if (f != 14) return WMF_Err_BadRecord; // META_SCALEWINDOWEXT: yDenom, yNum, xDenom, xNum
+    return WMF_ScaleWindowExt(c, i16(p + 2), i16(p), i16(p + 6), i16(p + 4));
   case 18:
     if (f != 14) return WMF_Err_BadRecord;
     return WMF_ScaleViewportExt(c, i16(p + 2), i16(p), i16(p + 6), i16(p + 4));
@@ -160,6 +166,10 @@ static int wmfRecord(WMF_Context *c, int fn, const uint8_t *p, size_t data, size
   case 64: {
     if (data < 10) return WMF_Err_BadRecord;
     if (u32(p) == 0x00EE0086u) return 0;
+    // The form without a bitmap (a reserved word, then the destination,
+    // and nothing after): a pattern fill of the destination by the raster
+    // operation, as EMR_BITBLT.
+    if (data == 18) return WMF_PatBlt(c, i16(p + 16), i16(p + 14), i16(p + 12), i16(p + 10), u32(p));
     size_t at = u16(p + 8) != 0 ? 8 : 10;
     if (data < at + 8) return WMF_Err_BadRecord;
     int32_t h = i16(p + at), w = i16(p + at + 2), y = i16(p + at + 4), x = i16(p + at + 6);
@@ -244,8 +254,15 @@ int WMF_parseWMF(WMF_Context *c) {
 
 /* ---- EMF ----------------------------------------------------------------------------------- */
 
-// A record's index: 1-based in the file, 0 asks for the first free entry.
-static int32_t emfIndex(const uint8_t *p) { return i32(p) - 1; }
+// A record's index: 1-based in the file, 0 asks for the first free entry
+// (-1 out). An index outside the table is refused before it is made
+// 0-based, so no value of the field can overflow.
+static int emfIndex(const WMF_Context *c, const uint8_t *p, int32_t *out) {
+  int64_t index = i32(p);
+  if (index < 0 || index > c->objectCount) return WMF_Err_BadIndex;
+  *out = (int32_t)(index - 1);
+  return 0;
+}
 
 static int emfPoly(WMF_Context *c, int type, const uint8_t *p, size_t data) {
   if (data < 20) return WMF_Err_BadRecord;
@@ -324,6 +341,8 @@ static int emfTextW(WMF_Context *c, const uint8_t *record, size_t size) {
 static int emfRecord(WMF_Context *c, uint32_t type, const uint8_t *record, size_t size) {
   const uint8_t *p = record + 8;
   size_t data = size - 8;
+  int32_t index = 0;
+  int err = 0;
   switch (type) {
   case 9: case 10: case 11: case 12: {
     if (data != 8) return WMF_Err_BadRecord;
@@ -358,9 +377,10 @@ static int emfRecord(WMF_Context *c, uint32_t type, const uint8_t *record, size_
   case 30:
     if (data != 16) return WMF_Err_BadRecord;
     return WMF_IntersectClipRect(c, w16(p), w16(p + 4), w16(p + 8), w16(p + 12));
-  case 31:
+  case 31: case 32: // EMR_SCALEVIEWPORTEXTEX, EMR_SCALEWINDOWEXTEX: xNum, xDenom, yNum, yDenom
     if (data != 16) return WMF_Err_BadRecord;
-    return WMF_ScaleViewportExt(c, i32(p + 8), i32(p + 12), i32(p), i32(p + 4));
+    return type == 31 ? WMF_ScaleViewportExt(c, i32(p + 8), i32(p + 12), i32(p), i32(p + 4))
+                      : WMF_ScaleWindowExt(c, i32(p + 8), i32(p + 12), i32(p), i32(p + 4));
   case 33:
     return WMF_SaveDC(c);
   case 34:
@@ -379,14 +399,17 @@ static int emfRecord(WMF_Context *c, uint32_t type, const uint8_t *record, size_
   }
   case 38:
     if (data != 20) return WMF_Err_BadRecord;
-    return WMF_CreatePen(c, emfIndex(p), i32(p + 4), i32(p + 8), u32(p + 16) & 0xFFFFFF);
+    if ((err = emfIndex(c, p, &index)) != 0) return err;
+    return WMF_CreatePen(c, index, i32(p + 4), i32(p + 8), u32(p + 16) & 0xFFFFFF);
   case 39:
     if (data != 16) return WMF_Err_BadRecord;
-    return WMF_CreateBrush(c, emfIndex(p), i32(p + 4), u32(p + 8), i32(p + 12));
+    if ((err = emfIndex(c, p, &index)) != 0) return err;
+    return WMF_CreateBrush(c, index, i32(p + 4), u32(p + 8), i32(p + 12));
   case 40:
     if (data != 4) return WMF_Err_BadRecord;
     if (u32(p) & 0x80000000u) return 0; // stock objects are never deleted
-    return WMF_DeleteObject(c, emfIndex(p));
+    if ((err = emfIndex(c, p, &index)) != 0) return err;
+    return WMF_DeleteObject(c, index);
   case 42: case 43:
     if (data != 16) return WMF_Err_BadRecord;
     return type == 42 ? WMF_Ellipse(c, w16(p), w16(p + 4), w16(p + 8), w16(p + 12))
@@ -397,7 +420,8 @@ static int emfRecord(WMF_Context *c, uint32_t type, const uint8_t *record, size_
                    w16(p + 28));
   case 49: case 93: case 94:
     if (data < 4) return WMF_Err_BadRecord;
-    return WMF_CreateDumbObject(c, emfIndex(p));
+    if ((err = emfIndex(c, p, &index)) != 0) return err;
+    return WMF_CreateDumbObject(c, index);
   case 54:
     if (data != 8) return WMF_Err_BadRecord;
     return WMF_LineTo(c, w16(p), w16(p + 4));
@@ -424,15 +448,20 @@ static int emfRecord(WMF_Context *c, uint32_t type, const uint8_t *record, size_
       n++;
     }
     int32_t height = i32(p + 4);
-    return WMF_CreateFont(c, emfIndex(p), face, n, height, i32(p + 20), p[24] ? 2 : 1, p[25] ? 2 : 1, p[26], p[27],
+    if ((err = emfIndex(c, p, &index)) != 0) return err;
+    return WMF_CreateFont(c, index, face, n, height, i32(p + 20), p[24] ? 2 : 1, p[25] ? 2 : 1, p[26], p[27],
                           i32(p + 12));
   }
   case 83: {
     if (data < 68) return WMF_Err_BadRecord;
     int32_t x = c->dc.updateCP ? i32(p) : i32(p + 28), y = i32(p + 32);
-    uint64_t n = u32(p + 36);
-    if (n > data - 68) n = data - 68; // the string stays inside the record
-    return WMF_TextOutA(c, x, y, nullptr, p + 68, (int32_t)n);
+    // The string lies where the text record says (from the record's
+    // start; 76 in the usual layout), and stays inside the record.
+    uint64_t n = u32(p + 36), offString = u32(p + 40);
+    if (n == 0) return 0;
+    if (offString > size) return WMF_Err_BadRecord;
+    if (n > size - offString) n = size - offString;
+    return WMF_TextOutA(c, x, y, nullptr, record + offString, (int32_t)n);
   }
   case 84:
     if (data < 68) return WMF_Err_BadRecord;
@@ -443,7 +472,8 @@ static int emfRecord(WMF_Context *c, uint32_t type, const uint8_t *record, size_
     return emfPolyPolygon(c, p, data);
   case 95:
     if (data < 36) return WMF_Err_BadRecord;
-    return WMF_CreatePen(c, emfIndex(p), i32(p + 20), i32(p + 24), u32(p + 32) & 0xFFFFFF);
+    if ((err = emfIndex(c, p, &index)) != 0) return err;
+    return WMF_CreatePen(c, index, i32(p + 20), i32(p + 24), u32(p + 32) & 0xFFFFFF);
   default:
     return 0;
   }

@@ -269,6 +269,9 @@ int WMF_SelectObject(WMF_Context *c, int32_t index) {
   if (o->type == WMF_Obj_Pen) c->dc.pen = o;
   else if (o->type == WMF_Obj_Brush) c->dc.brush = o;
   else if (o->type == WMF_Obj_Font) c->dc.font = o;
+  // A pattern brush is kept as a placeholder: selected, it replaces the
+  // brush before and fills nothing (its pattern is not drawn).
+  else if (o->type == WMF_Obj_Other) c->dc.brush = o;
   return 0;
 }
 
@@ -339,17 +342,37 @@ int WMF_SetMapMode(WMF_Context *c, int32_t mode) {
 
 /* ---- mapping ------------------------------------------------------------------------------- */
 
+// A WMF's viewport taken against its first one: the scale of the current
+// viewport and window extents over the first viewport extent and the window
+// extent then (16.16), and how far the viewport origin moved from its first
+// place, in the units of that first window (of the viewport's own until a
+// viewport extent is set; the scale is 1.0 then, or what scaling records
+// made of it).
+static void wmfViewport(const WMF_DC *dc, int axis, int64_t *scale, int64_t *origin) {
+  int64_t moved = (int64_t)dc->vpOrg[axis] - (dc->wmfOriginRef ? dc->wmfVpOrg0[axis] : 0);
+  *scale = (int64_t)dc->vpExt[axis] * 2048; // over the unit window extent
+  *origin = moved / 32;
+  if (!dc->wmfViewportRef) return;
+  int64_t v0 = dc->wmfVpExt0[axis], w0 = dc->wmfWinExt0[axis], w = dc->wmfWinExt[axis];
+  *scale = v0 != 0 && w != 0 ? (int64_t)dc->vpExt[axis] * w0 * 65536 / (v0 * w) : 0x10000;
+  if (v0 != 0) *origin = moved * w0 / v0;
+}
+
 int WMF_initScaling(WMF_Context *c) {
   WMF_DC *dc = &c->dc;
   int64_t sx = dc->winExt[0] != 0 ? (int64_t)dc->vpExt[0] * 2048 / dc->winExt[0] : 0;
   int64_t sy = dc->winExt[1] != 0 ? (int64_t)dc->vpExt[1] * 2048 / dc->winExt[1] : 0;
+  int64_t ox = dc->vpOrg[0] / 32, oy = dc->vpOrg[1] / 32;
+  if (!c->emf) {
+    wmfViewport(dc, 0, &sx, &ox);
+    wmfViewport(dc, 1, &sy, &oy);
+  }
   if (dc->mapMode == 1) sx = sy = 0x10000;
   else if (dc->mapMode == 7) sx = sy = sx < sy ? sx : sy;
   sx = WMF_saturate(sx);
   sy = WMF_saturate(sy);
-  Wasp_Transform t1 = {(int32_t)sx, 0, 0, (int32_t)sy,
-                       WMF_saturate(dc->vpOrg[0] / 32 - ((sx * dc->winOrg[0]) >> 16)),
-                       WMF_saturate(dc->vpOrg[1] / 32 - ((sy * dc->winOrg[1]) >> 16))};
+  Wasp_Transform t1 = {(int32_t)sx, 0, 0, (int32_t)sy, WMF_saturate(ox - ((sx * dc->winOrg[0]) >> 16)),
+                       WMF_saturate(oy - ((sy * dc->winOrg[1]) >> 16))};
 
   int64_t left = dc->bounds[0], top = dc->bounds[1], right = dc->bounds[2], bottom = dc->bounds[3];
   int64_t x0 = dc->output[0], y0 = dc->output[1], x1 = dc->output[2], y1 = dc->output[3];
@@ -404,6 +427,10 @@ int WMF_SetWindowExt(WMF_Context *c, int32_t x, int32_t y) {
   if (dc->windowExtEnabled) {
     dc->winExt[0] = x;
     dc->winExt[1] = y;
+  } else if (!c->emf && dc->wmfViewportRef) {
+    // Under a viewport the window extent scales what follows.
+    dc->wmfWinExt[0] = x;
+    dc->wmfWinExt[1] = y;
   } else {
     dc->bounds[2] = WMF_saturate((int64_t)dc->bounds[0] + x);
     dc->bounds[3] = WMF_saturate((int64_t)dc->bounds[1] + y);
@@ -411,15 +438,45 @@ int WMF_SetWindowExt(WMF_Context *c, int32_t x, int32_t y) {
   return WMF_initScaling(c);
 }
 
-// A WMF's window extent is not kept: it defines the bounds box that is
-// fitted to the output, so the window-to-viewport ratio has no window side
-// there. Its viewport records map onto the playing device only and are
-// passed over; taken against the unit window extent they would scale the
-// picture by the viewport's size.
+int WMF_OffsetWindowOrg(WMF_Context *c, int32_t dx, int32_t dy) {
+  return WMF_SetWindowOrg(c, WMF_saturate((int64_t)c->dc.winOrg[0] + dx), WMF_saturate((int64_t)c->dc.winOrg[1] + dy));
+}
+
+int WMF_ScaleWindowExt(WMF_Context *c, int32_t yNum, int32_t yDenom, int32_t xNum, int32_t xDenom) {
+  if (xDenom == 0 || yDenom == 0) return 0; // ignored
+  WMF_DC *dc = &c->dc;
+  int wmfWindow = !c->emf && dc->wmfViewportRef;
+  int64_t x = dc->windowExtEnabled ? dc->winExt[0]
+              : wmfWindow          ? dc->wmfWinExt[0]
+                                   : (int64_t)dc->bounds[2] - dc->bounds[0];
+  int64_t y = dc->windowExtEnabled ? dc->winExt[1]
+              : wmfWindow          ? dc->wmfWinExt[1]
+                                   : (int64_t)dc->bounds[3] - dc->bounds[1];
+  return WMF_SetWindowExt(c, WMF_saturate(x * xNum / xDenom), WMF_saturate(y * yNum / yDenom));
+}
+
+// A WMF's window extent defines the bounds box that is fitted to the
+// output, and its viewport is the playing device's, of a size the picture
+// does not know: the first viewport extent stands for the bounds box (with
+// the window extent then), and later viewport and window extents scale the
+// picture against the two, as its viewport origins move it in that
+// window's units. Taken against the unit window extent they would scale
+// the picture by the device's size.
 int WMF_SetViewportExt(WMF_Context *c, int32_t x, int32_t y) {
-  if (!c->dc.viewportEnabled || !c->emf) return 0;
-  c->dc.vpExt[0] = WMF_saturate((int64_t)x * 32);
-  c->dc.vpExt[1] = WMF_saturate((int64_t)y * 32);
+  WMF_DC *dc = &c->dc;
+  if (!dc->viewportEnabled) return 0;
+  dc->vpExt[0] = WMF_saturate((int64_t)x * 32);
+  dc->vpExt[1] = WMF_saturate((int64_t)y * 32);
+  if (!c->emf) {
+    if (!dc->wmfViewportRef) {
+      dc->wmfViewportRef = 1;
+      for (int i = 0; i < 2; i++) {
+        dc->wmfVpExt0[i] = dc->vpExt[i];
+        dc->wmfWinExt0[i] = dc->wmfWinExt[i] = WMF_saturate((int64_t)dc->bounds[2 + i] - dc->bounds[i]);
+      }
+    }
+    return WMF_initScaling(c);
+  }
   viewportDefinesBounds(c);
   return WMF_initScaling(c);
 }
@@ -427,7 +484,18 @@ int WMF_SetViewportExt(WMF_Context *c, int32_t x, int32_t y) {
 // The viewport origin is kept in 1/32 units and enters the window mapping
 // directly, which equals folding it into the window origin.
 int WMF_SetViewportOrg(WMF_Context *c, int32_t x, int32_t y) {
-  if (!c->dc.viewportEnabled || !c->emf) return 0;
+  if (!c->dc.viewportEnabled) return 0;
+  if (!c->emf) {
+    WMF_DC *dc = &c->dc;
+    dc->vpOrg[0] = WMF_saturate((int64_t)x * 32);
+    dc->vpOrg[1] = WMF_saturate((int64_t)y * 32);
+    if (!dc->wmfOriginRef) {
+      dc->wmfOriginRef = 1;
+      dc->wmfVpOrg0[0] = dc->vpOrg[0];
+      dc->wmfVpOrg0[1] = dc->vpOrg[1];
+    }
+    return WMF_initScaling(c);
+  }
   c->dc.vpOrg[0] = WMF_saturate((int64_t)x * 32);
   c->dc.vpOrg[1] = WMF_saturate((int64_t)y * 32);
   viewportDefinesBounds(c);
@@ -808,7 +876,8 @@ int WMF_PatBlt(WMF_Context *c, int32_t x, int32_t y, int32_t width, int32_t heig
   if (rop == 0x00FF0062u) {
     brush.colour[0] = brush.colour[1] = brush.colour[2] = 255;
   } else if (rop == 0x00F00021u) {
-    if (c->dc.brush != nullptr && c->dc.brush->type == WMF_Obj_Brush) {
+    if (c->dc.brush != nullptr && c->dc.brush->type != WMF_Obj_Brush) return 0; // a pattern not drawn
+    if (c->dc.brush != nullptr) {
       brush.style = c->dc.brush->style;
       memcpy(brush.colour, c->dc.brush->colour, 4);
       brush.hatch = c->dc.brush->hatch;
@@ -934,9 +1003,22 @@ int WMF_TextOutA(WMF_Context *c, int32_t x, int32_t y, const int32_t *advances, 
     c->pos[0] = WMF_saturate(sum);
   }
   uint16_t *text = nullptr;
-  int err = Uconv_toUnicodeN(bytes, (size_t)count, &text, enc, c->engine);
-  if (err == Uconv_Err_Unsupported) return 0;
-  if (err != 0) return err;
+  int err = 0;
+  if (font != nullptr && isSymbol(font->face)) {
+    // The Symbol font's bytes are its own codes: kept as they are, they
+    // reach the font as U+F0xx (WMF_TextOut), which knows every one of
+    // them; a code page would turn its bracket pieces into private-use
+    // characters no font draws.
+    text = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
+    if (text == nullptr) return Error_OutOfMemory;
+    int32_t n = 0;
+    for (int32_t i = 0; i < count && bytes[i] != 0; i++) text[n++] = bytes[i];
+    text[n] = 0;
+  } else {
+    err = Uconv_toUnicodeN(bytes, (size_t)count, &text, enc, c->engine);
+    if (err == Uconv_Err_Unsupported) return 0;
+    if (err != 0) return err;
+  }
   int32_t n = 0;
   while (text[n] != 0) n++;
   if (advances == nullptr || count < 2 || (font != nullptr && font->escapement != 0)) {

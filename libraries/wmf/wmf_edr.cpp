@@ -52,6 +52,10 @@ int addToBuilder(WMF_EdrOutput *o, Wasp_Path **path) {
   a.strokeColour = o->line;
   a.fillRule = o->fillRule;
   a.width = o->width;
+  // A metafile's line is never thinner than one device pixel, as its
+  // thin and styled (dashed, dotted) pens of one unit or none are drawn
+  // where it was made; scaled down they would fade to nothing.
+  a.style |= 1;
   int err = CompactPath_addPath(&o->builder, *path, &a);
   Wasp_Path_destroy(*path);
   *path = nullptr;
@@ -184,11 +188,14 @@ int createEdrText(void *state, const WMF_OutputStyle *style, int32_t escapement,
   if (Edr_Primitive_group(o->doc, o->group, Edr_InsertPosition_LastChild, 0, &child) != 0) return 0;
   int32_t *t = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
   if (t != nullptr) {
+    // Escapements turn counter-clockwise as the picture is seen; in the
+    // model's terms (y downwards) that is (cos, sin, -sin, cos), as a
+    // sheet's rotated cells turn.
     double angle = escapement * M_PI / 1800.0;
     int32_t cs = (int32_t)lround(cos(angle) * 65536.0), sn = (int32_t)lround(sin(angle) * 65536.0);
     t[0] = cs;
-    t[1] = -sn;
-    t[2] = sn;
+    t[1] = sn;
+    t[2] = -sn;
     t[3] = cs;
     t[4] = t[5] = 0;
     Edr_Style_Property p = {};
@@ -263,14 +270,19 @@ static int pushClip(WMF_EdrOutput *o, Wasp_Path *path) {
   return insertStyle(o, &p);
 }
 
+// Clip paths are in output coordinates, as paths are: after text or a
+// bitmap (which set their own position) the origin goes back to (0, 0)
+// first, or the clip would be shifted by that position.
+static int resetOrigin(WMF_EdrOutput *o) {
+  if (!o->originReset) return 0;
+  o->originReset = 0;
+  return insertPosition(o, 0, 0);
+}
+
 int intersectEdrClipRect(void *state, const int32_t r[4], const WmfOutputCallbacks *) {
   WMF_EdrOutput *o = (WMF_EdrOutput *)state;
-  int err = 0;
-  if (o->originReset) {
-    err = insertPosition(o, 0, 0);
-    o->originReset = 0;
-    if (err != 0) return err;
-  }
+  int err = resetOrigin(o);
+  if (err != 0) return err;
   Wasp_Path *path = nullptr;
   err = Wasp_Path_create(&path, 0x10000);
   if (err != 0) return err;
@@ -286,10 +298,13 @@ int intersectEdrClipRect(void *state, const int32_t r[4], const WmfOutputCallbac
 }
 
 int selectEdrClipPath(void *state, const Wasp_Path *path, const WmfOutputCallbacks *) {
+  WMF_EdrOutput *o = (WMF_EdrOutput *)state;
   if (path == nullptr || path->count == 0) return 0;
+  int err = resetOrigin(o);
+  if (err != 0) return err;
   Wasp_Path *copy = Wasp_Path_copy(path);
   if (copy == nullptr) return Error_OutOfMemory;
-  return pushClip((WMF_EdrOutput *)state, copy);
+  return pushClip(o, copy);
 }
 
 int setEdrOrigin(void *state) {

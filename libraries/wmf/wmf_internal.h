@@ -54,6 +54,13 @@ typedef struct WMF_DC {
   int32_t viewportEnabled;  // modes 7 and 8
   int32_t winOrg[2], winExt[2];
   int32_t vpOrg[2], vpExt[2]; // 1/32 units
+  // WMF: the first viewport extent (1/32 units) and the window extent then
+  // (the bounds box's), against which later viewport and window extents
+  // scale the picture, and the window extent now; wmfViewportRef is 0 until
+  // the first viewport extent. The first viewport origin (1/32 units), from
+  // which later ones move it; wmfOriginRef is 0 until the first.
+  int32_t wmfViewportRef, wmfOriginRef;
+  int32_t wmfVpExt0[2], wmfWinExt0[2], wmfWinExt[2], wmfVpOrg0[2];
   Wasp_Transform world;
   Wasp_Transform combined;
   int32_t scale; // 16.16
@@ -123,6 +130,11 @@ int WMF_SetWindowExt(WMF_Context *c, int32_t x, int32_t y);
 int WMF_SetViewportOrg(WMF_Context *c, int32_t x, int32_t y);
 int WMF_SetViewportExt(WMF_Context *c, int32_t x, int32_t y);
 int WMF_ScaleViewportExt(WMF_Context *c, int32_t yNum, int32_t yDenom, int32_t xNum, int32_t xDenom);
+// The window extent scaled, or the bounds box where the window extent
+// stands for it (as WMF_SetWindowExt); a zero denominator is ignored.
+int WMF_ScaleWindowExt(WMF_Context *c, int32_t yNum, int32_t yDenom, int32_t xNum, int32_t xDenom);
+// The window origin moved by (dx, dy).
+int WMF_OffsetWindowOrg(WMF_Context *c, int32_t dx, int32_t dy);
 int WMF_SetWorldTransform(WMF_Context *c, const uint32_t values[6]);
 int WMF_ModifyWorldTransform(WMF_Context *c, int32_t mode, const uint32_t values[6]);
 int WMF_initScaling(WMF_Context *c);

@@ -641,6 +641,10 @@ TEST_F(DrawingLayout, MetafilePicturesPlayIntoTheShapeAsPaths) {
   w.rec(0x02FC, {0, 0x00FF, 0x0000, 0}); // solid red brush
   w.rec(0x012D, {0});
   w.rec(0x0418, {900, 900, 100, 100}); // ellipse
+  w.rec(0x02FA, {2, 0, 0, 0, 0});       // dotted pen of no width, entry 1
+  w.rec(0x012D, {1});
+  w.rec(0x0214, {500, 100});            // move to (100, 500)
+  w.rec(0x0213, {500, 900});            // line to (900, 500)
   std::vector<uint8_t> wmf = w.placeable(0, 0, 1000, 1000);
   for (bool empty : {false, true}) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
@@ -662,6 +666,10 @@ TEST_F(DrawingLayout, MetafilePicturesPlayIntoTheShapeAsPaths) {
       EXPECT_NEAR(p[0].box.x0, (int32_t)(1.3 * In), In / 20);
       EXPECT_NEAR(p[0].box.x1, (int32_t)(3.7 * In), In / 20);
       EXPECT_NEAR(p[0].box.y1, (int32_t)(-1.3 * In), In / 20);
+      // The line strokes at one device pixel at least.
+      ASSERT_GE(p.size(), 2u);
+      EXPECT_EQ(p.back().attrsKind, Renderer_PathStyle_Stroke);
+      EXPECT_EQ(p.back().strokeFlags & 1, 1u);
     });
   }
 }

@@ -435,7 +435,13 @@ TEST_F(FontEngine, SymbolFontCodes) {
   struct Case {
     const char *name;
     char16_t code, want;
-  } cases[] = {{"Wingdings", 0xF04A, 0x263A}, {"Symbol", 0xF061, 0x03B1}, {"ZapfDingbats", 0xF021, 0x2701},
+  } cases[] = {{"Wingdings", 0xF04A, 0x263A}, {"Symbol", 0xF061, 0x03B1}, {"Symbol", 0xF020, 0x0020},
+               // The pieces of tall brackets: parentheses, square brackets and
+               // braces, left then right.
+               {"Symbol", 0xF0E6, 0x239B}, {"Symbol", 0xF0E9, 0x23A1}, {"Symbol", 0xF0EB, 0x23A3},
+               {"Symbol", 0xF0EC, 0x23A7}, {"Symbol", 0xF0F6, 0x239E}, {"Symbol", 0xF0F9, 0x23A4},
+               {"Symbol", 0xF0FB, 0x23A6}, {"Symbol", 0xF0FC, 0x23AB}, {"Symbol", 0xF0FE, 0x23AD},
+               {"Wingdings", 0xF020, 0x0020}, {"ZapfDingbats", 0xF021, 0x2701},
                {"Zapf Dingbats", 0xF0FE, 0x27BE}, {"Arial", 0xF04A, 0xF04A}};
   for (const Case &c : cases) {
     Font_Handle *h = open(c.name);

@@ -620,6 +620,9 @@ int Image_Fax_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
       f.value1 = t;
     }
   } else {
+    // Samples 0 and 1 take black and white, or the two colours the Decode
+    // array gives. Black runs are samples 0, or 1 under BlackIs1: then the
+    // two swap, with or without a Decode array.
     f.value0 = toFormat(0x000000, format);
     f.value1 = toFormat(0xFFFFFF, format);
     int type = -1;
@@ -628,12 +631,12 @@ int Image_Fax_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
       if (option(od, Image_Fax_Key_DecodeColours, colours, &type) == 0) {
         f.value0 = toFormat(colours[0], format);
         f.value1 = toFormat(colours[1], format);
-        if (blackIs1) {
-          uint32_t t = f.value0;
-          f.value0 = f.value1;
-          f.value1 = t;
-        }
       }
+    }
+    if (blackIs1) {
+      uint32_t t = f.value0;
+      f.value0 = f.value1;
+      f.value1 = t;
     }
   }
   if (f.pixelMode == 1)

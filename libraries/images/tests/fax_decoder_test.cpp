@@ -209,14 +209,18 @@ TEST_F(FaxDecoder, ImageMasksAndColours) {
       EXPECT_EQ(d.pixels[0], 0x33) << c.name;
       EXPECT_EQ(d.pixels[2], 0x99) << c.name;
     }
-    // A colour image: BlackIs1 alone changes nothing; with the two Decode
-    // colours it swaps them.
+    // A colour image under BlackIs1: its black runs are samples 1, white
+    // in the default colours as in the Decode array's black and white; a
+    // Decode array [1 0] turns them back.
     FaxOptions o;
     o.values = {{1, 8}, {2, 1}, {36, 1}};
-    EXPECT_EQ(picture(decodeFax(row, o)), "wwwwbbbb");
+    EXPECT_EQ(picture(decodeFax(row, o)), "bbbbwwww");
     uint32_t colours[2] = {0x000000, 0xFFFFFF};
     o.arrays[17].assign((uint8_t *)colours, (uint8_t *)colours + 8);
     EXPECT_EQ(picture(decodeFax(row, o)), "bbbbwwww");
+    uint32_t inverse[2] = {0xFFFFFF, 0x000000};
+    o.arrays[17].assign((uint8_t *)inverse, (uint8_t *)inverse + 8);
+    EXPECT_EQ(picture(decodeFax(row, o)), "wwwwbbbb");
     // Over a black background (option 40) the white runs are written too.
     FaxOptions dark;
     dark.values = {{1, 8}, {2, 1}, {40, 0}};

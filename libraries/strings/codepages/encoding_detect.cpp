@@ -699,6 +699,9 @@ static int bestEncoding(const int32_t *possible, int mask, int def, Kelda_Contex
   auto supported = [ctx](int encoding) { return Uconv_isEncodingSupported(encoding, ctx) != 0; };
   if (possible[Cand_Ascii]) return def;
   if ((mask & 1) && possible[Cand_Iso2022Jp] && supported(35)) return 35;
+  // Only its designation (ESC $ ) C) leaves ISO-2022-KR alone standing.
+  if ((mask & 2) && possible[Cand_Iso2022Kr] && supported(Uconv_Encoding_Iso2022kr))
+    return Uconv_Encoding_Iso2022kr;
   if (possible[Cand_Utf8]) return 1;
   if ((mask & 2) && possible[Cand_EucKr] && supported(33)) return 33;
   if ((mask & 1) && possible[Cand_EucJp] && supported(36)) return 36;

@@ -7,6 +7,7 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/strings/codepages/encoding_detect.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -70,7 +71,7 @@ TEST_F(Detect, FamiliesWithoutCjkMaps) {
        Bytes(" \0 \0<\0H\0T\0M\0L\0>\0", 16), kNone, 4, 1},
       {"UTF-16BE doctype", Bytes("\0<\0!\0D\0O\0C\0T\0Y\0P\0E\0 ", 20), kNone, 3, 1},
       {"Shift-JIS unsupported", "\x82\xA0", kNone, kNone, 0},
-      {"ISO-2022-KR escape clears JP", "\x1B$)C\x0E!!", 35, 35, 0},
+      {"ISO-2022-KR without the Korean map", "\x1B$)C\x0E!!", 35, 35, 0},
   };
   for (const Case &c : cases) {
     int found = -1;
@@ -84,6 +85,11 @@ TEST_F(Detect, FamiliesWithCjkMaps) {
   const Case cases[] = {
       {"EUC-JP before Shift-JIS", "\xB0\xA1", 34, 36, 1},
       {"ISO-2022-JP", "\x1B$B0!\x1B(B", 34, 35, 1},
+      // Its designation, then shifted pairs between ASCII lines.
+      {"ISO-2022-KR", "\x1B$)C" "Hi\x0E\x30\x21\x0F\r\n", 11, Uconv_Encoding_Iso2022kr, 1},
+      {"ISO-2022-KR under a Japanese default", "\x1B$)C\x0E\x30\x21\x0F", 34, Uconv_Encoding_Iso2022kr, 1},
+      {"ISO-2022-KR under a Korean default", "\x1B$)C\x0E\x30\x21\x0F", 33, Uconv_Encoding_Iso2022kr, 1},
+      {"ISO-2022-CN is not taken for Korean", "\x1B$)A\x0E\x30\x21\x0F", 33, 33, 0},
       {"Shift-JIS", "\x82\xA0\x82\xA2", 34, 34, 1},
       {"EUC-KR in the Korean family", "\xB0\xA1\xB0\xA2", 33, 33, 1},
       // Kana and kanji are valid EUC-KR pairs too, and EUC-KR comes first
@@ -149,6 +155,23 @@ TEST_F(Detect, Utf16DecisionHoldsAcrossFeeds) {
       EncodingDetector_destroy(d);
     }
   }
+}
+
+// ISO-2022-KR text detected and read through its decoder: the shifted
+// pair 30 21 is KS X 1001's first hangul syllable.
+TEST_F(Detect, Iso2022KrReadsAsKorean) {
+  installMaps();
+  const unsigned char text[] = {0x1B, '$', ')', 'C', 'a', 0x0E, 0x30, 0x21, 0x0F, 'b'};
+  int encoding = -1;
+  ASSERT_EQ(EncodingDetector_getBestEncoding(ctx, text, sizeof text, 11, &encoding, nullptr), 0);
+  ASSERT_EQ(encoding, Uconv_Encoding_Iso2022kr);
+  EXPECT_NE(Uconv_getFilter(encoding, 2, nullptr, nullptr), nullptr);
+  EXPECT_EQ(EncodingDetect_getBestFilter(ctx, nullptr, text, sizeof text, 11),
+            Uconv_getFilter(encoding, 2, nullptr, nullptr));
+  uint16_t *u = nullptr;
+  ASSERT_EQ(Uconv_toUnicodeN(text, sizeof text, &u, encoding, ctx), 0);
+  EXPECT_EQ(std::u16string((const char16_t *)u), std::u16string(u"a\uAC00b"));
+  Pal_Mem_free(u);
 }
 
 TEST_F(Detect, FiltersFollowTheDetectedEncoding) {

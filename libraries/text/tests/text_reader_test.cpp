@@ -276,6 +276,20 @@ TEST_F(TextReader, Iso2022JpAcrossPages) {
   });
 }
 
+// ISO-2022-KR text without a declared charset: its designation picks its
+// decoder, and the text reads as iconv reads it, not as escapes.
+TEST_F(TextReader, Iso2022KrIsDetected) {
+  std::string text = "\x1B$)C";
+  for (int line = 0; line < 3; line++) text += "Line \x0E\x30\x21\x31\x32\x0F end\n";
+  std::u16string reference;
+  ASSERT_TRUE(iconvDecode(text, "ISO-2022-KR", reference));
+  translate(text, false, [&](Edr *doc) {
+    std::u16string got = sectionText(doc, 0);
+    EXPECT_EQ(comparable(got), comparable(reference));
+    EXPECT_NE(got.find(u"\uAC00"), std::u16string::npos);
+  });
+}
+
 TEST_F(TextReader, Links) {
   struct Case {
     const char *name;

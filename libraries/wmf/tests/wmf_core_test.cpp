@@ -11,14 +11,14 @@ namespace {
 
 // Brush and font records of a WMF (objects go to the first free entry).
 void brush(Wmf &w, int style, uint32_t colour) { w.rec(0x2FC, {style, (int)(colour & 0xFFFF), (int)(colour >> 16), 0}); }
-void font(Wmf &w, int height, const char *face, int escapement = 0) {
+void font(Wmf &w, int height, const char *face, int escapement = 0, int charset = 0) {
   Bytes p;
   put16(p, height);
   put16(p, 0);
   put16(p, escapement);
   put16(p, 0);
   put16(p, 400);
-  for (int i = 0; i < 8; i++) p.push_back(0);
+  for (int i = 0; i < 8; i++) p.push_back(i == 3 ? (uint8_t)charset : 0);
   for (const char *c = face; *c; c++) p.push_back((uint8_t)*c);
   p.push_back(0);
   w.raw(0x2FB, p);
@@ -228,6 +228,37 @@ TEST(WmfRecords, BitmapRecordsDrawTheirDib) {
   }
 }
 
+// META_DIBBITBLT without a bitmap fills its destination by the raster
+// operation, as a pattern blit does: with the brush, black or white.
+TEST(WmfRecords, DibBitBltWithoutBitmapFillsByRasterOperation) {
+  struct Case {
+    uint32_t rop;
+    int fills;
+    uint8_t colour;
+  } cases[] = {{0x00F00021, 1, 0x80}, {0x00000042, 1, 0}, {0x00FF0062, 1, 255}, {0x00CC0020, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rop);
+    Wmf w;
+    w.rec(0x2FC, {0, 0x8080, 0x80, 0}); // grey brush
+    w.rec(0x12D, {0});
+    Bytes p;
+    put32(p, c.rop);
+    for (int v : {0, 0, 0, 40, 30, 20, 10}) put16(p, v); // source y, x, reserved; height, width, y, x
+    w.raw(0x940, p);
+    Recorder r;
+    ASSERT_EQ(r.play(w.bare()), 0);
+    EXPECT_TRUE(r.bitmaps.empty());
+    ASSERT_EQ((int)r.paths.size(), c.fills);
+    if (c.fills == 0) continue;
+    EXPECT_EQ(r.paths[0].paintMode, 2);
+    EXPECT_EQ(r.paths[0].fill[0], c.colour);
+    EXPECT_EQ(r.paths[0].box.x0, 10);
+    EXPECT_EQ(r.paths[0].box.x1, 40);
+    EXPECT_EQ(r.paths[0].box.y0, -60);
+    EXPECT_EQ(r.paths[0].box.y1, -20);
+  }
+}
+
 TEST(WmfObjects, PensBrushesAndStock) {
   struct Case {
     const char *name;
@@ -246,6 +277,11 @@ TEST(WmfObjects, PensBrushesAndStock) {
        1, 4, 0},
       {"brush over an occupied entry", {{39, {1, 0, 0, 0}}, {39, {1, 0, 0, 0}}}, -1, 0, WMF_Err_BadIndex},
       {"index 0 takes the first free entry", {{39, {0, 0, 0xFF, 0}}, {37, {1}}, {43, box16(10, 10, 20, 20)}}, 2, 0, 0},
+      {"pattern brush replaces the brush before: outline only",
+       {{37, {0x80000004}}, {37, {0x80000007}}, {94, {2, 0, 0, 0, 0, 0}}, {37, {2}}, {43, box16(10, 10, 20, 20)}},
+       1, 1, 0},
+      {"mono pattern brush without a pen paints nothing",
+       {{39, {1, 0, 0, 0}}, {37, {1}}, {93, {2, 0, 0, 0, 0, 0}}, {37, {2}}, {43, box16(10, 10, 20, 20)}}, -1, 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,6 +299,24 @@ TEST(WmfObjects, PensBrushesAndStock) {
         EXPECT_EQ(r.paths[0].lineWidth, c.lineWidth);
       }
     }
+  }
+}
+
+// A WMF pattern brush (a placeholder) selected over a solid one: a
+// pattern blit and a rectangle do not fill with the solid brush.
+TEST(WmfObjects, PatternBrushPlaceholderFillsNothing) {
+  for (int fn : {0x142, 0x1F9}) { // DIB pattern brush, pattern brush
+    SCOPED_TRACE(fn);
+    Wmf w;
+    w.rec(0x2FC, {0, 0, 0, 0}); // black brush, entry 0
+    w.rec(0x12D, {0});
+    w.rec(fn, {0, 0}); // entry 1
+    w.rec(0x12D, {1});
+    w.rec(0x61D, {0x0021, 0x00F0, 10, 10, 0, 0}); // pattern copy
+    w.rec(0x41B, {20, 20, 10, 10});
+    Recorder r;
+    ASSERT_EQ(r.play(w.bare()), 0);
+    EXPECT_TRUE(r.paths.empty());
   }
 }
 
@@ -313,6 +367,96 @@ TEST(WmfShapes, InsetsClosingAndWraps) {
   ASSERT_EQ(q.paths.size(), 2u);
   EXPECT_EQ(q.paths[0].elements, 4); // move, two lines, close
   EXPECT_EQ(q.paths[1].elements, 4); // only the second triangle
+}
+
+// Offsetting the window origin and scaling the window extent move and
+// scale what follows, as setting them does.
+TEST(WmfMapping, WindowOffsetAndScale) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, std::vector<int>>> records; // before a rectangle (100, 200)-(300, 400)
+    int32_t x0, y0, x1, y1;
+  } cases[] = {
+      {"nothing", {}, 100, -400, 300, -200},
+      {"origin offset", {{0x20F, {200, 100}}}, 0, -200, 200, 0},
+      {"origin offset twice", {{0x20F, {100, 50}}, {0x20F, {100, 50}}}, 0, -200, 200, 0},
+      {"extent halved", {{0x410, {2, 1, 2, 1}}}, 200, -800, 600, -400},
+      {"extent doubled across", {{0x410, {1, 1, 1, 2}}}, 50, -400, 150, -200},
+      {"zero denominator ignored", {{0x410, {0, 1, 0, 1}}}, 100, -400, 300, -200},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Wmf w;
+    brush(w, 0, 0);
+    w.rec(0x12D, {0});
+    for (const auto &r : c.records) w.rec(r.first, r.second);
+    w.rec(0x41B, {400, 300, 200, 100});
+    Recorder r;
+    ASSERT_EQ(r.play(w.placeable(0, 0, 1000, 1000)), 0);
+    ASSERT_EQ(r.paths.size(), 1u);
+    EXPECT_EQ(r.paths[0].box.x0, c.x0);
+    EXPECT_EQ(r.paths[0].box.y0, c.y0);
+    EXPECT_EQ(r.paths[0].box.x1, c.x1);
+    EXPECT_EQ(r.paths[0].box.y1, c.y1);
+  }
+  // EMF, anisotropic: the window extent doubled halves the picture.
+  Emf e;
+  e.rec(17, {8});
+  e.rec(9, {100, 100});
+  e.rec(11, {1000, 1000});
+  e.rec(32, {2, 1, 2, 1});
+  e.rec(37, {0x80000004});
+  e.rec(43, box16(0, 0, 100, 100));
+  const int32_t bounds[4] = {0, 0, 1000, 1000};
+  Recorder r;
+  ASSERT_EQ(r.play(e.build(), bounds), 0);
+  ASSERT_EQ(r.paths.size(), 1u);
+  EXPECT_EQ(r.paths[0].box.x1 - r.paths[0].box.x0, 500);
+}
+
+// Under an anisotropic mapping a WMF's first viewport stands for its box;
+// later viewport origins and extents, and window extents, move and scale
+// what follows against it (a panel of the picture), in whatever units the
+// viewport came.
+TEST(WmfMapping, ViewportsPlacePanels) {
+  struct Case {
+    const char *what;
+    int mapMode;
+    std::vector<std::pair<int, std::vector<int>>> records; // after window (0, 0) extent (1000, 1000)
+    std::vector<int> rect;                                 // left, top, right, bottom
+    int32_t x0, y0, x1, y1;
+  } cases[] = {
+      {"panel moved and halved", 8,
+       {{0x20D, {0, 0}}, {0x20E, {1000, 1000}}, {0x20D, {0, 500}}, {0x20E, {500, 500}}},
+       {0, 0, 1000, 1000}, 500, -500, 1000, 0},
+      {"viewport of the device's size", 8, {{0x20E, {96, 96}}}, {100, 100, 200, 200}, 100, -200, 200, -100},
+      {"origin moved in device units", 8, {{0x20E, {100, 100}}, {0x20D, {0, 0}}, {0x20D, {50, 50}}}, {0, 0, 100, 100},
+       500, -600, 600, -500},
+      {"window extent under a viewport", 8, {{0x20E, {1000, 1000}}, {0x20C, {2000, 2000}}}, {0, 0, 1000, 1000},
+       0, -500, 500, 0},
+      {"first origin is the box's", 8, {{0x20D, {300, 300}}, {0x20E, {1000, 1000}}}, {100, 100, 200, 200},
+       100, -200, 200, -100},
+      {"text mapping passes viewports over", 1, {{0x20D, {0, 0}}, {0x20D, {0, 500}}, {0x20E, {500, 500}}},
+       {100, 100, 200, 200}, 100, -200, 200, -100},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Wmf w;
+    w.rec(0x103, {c.mapMode});
+    w.rec(0x20B, {0, 0});
+    w.rec(0x20C, {1000, 1000});
+    for (const auto &r : c.records) w.rec(r.first, r.second);
+    brush(w, 0, 0);
+    w.rec(0x12D, {0});
+    w.rec(0x41B, {c.rect[3], c.rect[2], c.rect[1], c.rect[0]});
+    Recorder r;
+    ASSERT_EQ(r.play(w.placeable(0, 0, 1000, 1000)), 0);
+    ASSERT_EQ(r.paths.size(), 1u);
+    EXPECT_EQ(r.paths[0].box.x0, c.x0);
+    EXPECT_EQ(r.paths[0].box.y0, c.y0);
+    EXPECT_EQ(r.paths[0].box.x1, c.x1);
+    EXPECT_EQ(r.paths[0].box.y1, c.y1);
+  }
 }
 
 TEST(WmfMapping, IsotropicAndKeepAspect) {
@@ -475,6 +619,33 @@ TEST(WmfText, BlankSymbolAndEscapement) {
   EXPECT_EQ(q.texts[0].height, 12);
 }
 
+// 8-bit text in the Symbol font reaches the receiver as the font's own
+// codes (U+F0xx), whatever its character set, the pieces of tall
+// brackets among them; another face of the symbol set is converted.
+TEST(WmfText, SymbolBytesStayTheFontsCodes) {
+  struct Case {
+    const char *face;
+    int charset;
+    std::u16string want;
+  } cases[] = {
+      {"Symbol", 2, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Symbol", 0, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Symbol", 1, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Other", 2, u"\xF8EB\xF8EE\xF8F1\x03B1("},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.charset));
+    Wmf w;
+    font(w, 20, c.face, 0, c.charset);
+    w.rec(0x12D, {0});
+    textOut(w, 10, 10, "\xE6\xE9\xEC\x61(");
+    Recorder r;
+    ASSERT_EQ(r.play(w.bare()), 0);
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_EQ(r.texts[0].text, c.want);
+  }
+}
+
 TEST(WmfText, EmfTextPlacementAndBounds) {
   auto textRecord = [](int64_t offString, int64_t n, int64_t offDx, const std::u16string &s) {
     Bytes p(16, 0);
@@ -512,6 +683,7 @@ TEST(WmfText, EmfTextPlacementAndBounds) {
   set32(p, 28, 5);
   set32(p, 32, 5);
   put32(p, 1000000);
+  put32(p, 76); // the string's offset in the record
   while (p.size() < 68) p.push_back(0);
   for (char c : std::string("hi")) p.push_back((uint8_t)c);
   p.push_back(0);
@@ -521,6 +693,54 @@ TEST(WmfText, EmfTextPlacementAndBounds) {
   ASSERT_EQ(t.play(a.build()), 0);
   ASSERT_EQ(t.texts.size(), 1u);
   EXPECT_EQ(t.texts[0].text, std::u16string(u"hi"));
+}
+
+// The 8-bit text record says where its string lies: after the fixed part
+// (the usual 76), further on past padding, or nowhere inside the record.
+TEST(WmfText, EmfTextAReadsItsStatedOffset) {
+  auto textA = [](int64_t offString, int64_t n, const std::string &tail) {
+    Bytes p(28, 0);
+    put32(p, 10); // reference x
+    put32(p, 20); // reference y
+    put32(p, n);
+    put32(p, offString);
+    while (p.size() < 68) p.push_back(0);
+    for (char c : tail) p.push_back((uint8_t)c);
+    while (p.size() & 3) p.push_back(0);
+    return p;
+  };
+  struct Case {
+    const char *what;
+    int64_t offString, n;
+    std::string tail;
+    size_t cut; // parameter bytes kept, 0 for all
+    int result;
+    std::u16string text;
+  } cases[] = {
+      {"usual place", 76, 5, "Title", 0, 0, u"Title"},
+      {"after padding", 84, 5, "XXXXXXXXTitle", 0, 0, u"Title"},
+      {"count cut at the record's end", 84, 50, "XXXXXXXXTitle", 0, 0, u"Title"},
+      {"offset past the record", 0x7FFFFFF0, 5, "Title", 0, WMF_Err_BadRecord, u""},
+      {"offset at the record's end", 84, 5, "Title", 76, 0, u""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Emf e;
+    e.bounds[2] = e.bounds[3] = 1000;
+    Bytes p = textA(c.offString, c.n, c.tail);
+    if (c.cut != 0) p.resize(c.cut);
+    e.raw(83, p);
+    Recorder r;
+    EXPECT_EQ(r.play(e.build()), c.result);
+    if (c.text.empty()) {
+      EXPECT_TRUE(r.texts.empty());
+      continue;
+    }
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_EQ(r.texts[0].text, c.text);
+    EXPECT_EQ(r.texts[0].x, 10);
+    EXPECT_EQ(r.texts[0].y, -20);
+  }
 }
 
 // META_EXTTEXTOUT with an advance array: each letter at its own advance,
@@ -645,6 +865,48 @@ TEST(WmfEmf, DamagedRecordsEndCleanly) {
   Recorder r;
   EXPECT_EQ(r.play(data), 0);
   EXPECT_TRUE(r.paths.empty());
+}
+
+// Object indexes of EMF create and delete records far outside the table
+// are refused (the table has 8 entries; 0 asks for the first free one).
+TEST(WmfEmf, ObjectIndexesOutsideTheTable) {
+  const int64_t far[] = {INT32_MIN, (int64_t)INT32_MIN + 1, -2, 9, INT32_MAX, 0xFFFFFFFE};
+  for (int64_t index : far) {
+    SCOPED_TRACE(index);
+    std::vector<std::pair<uint32_t, std::vector<int64_t>>> records = {
+        {38, {index, 0, 1, 0, 0}},           // pen
+        {39, {index, 0, 0, 0}},              // brush
+        {49, {index}},                       // palette placeholder
+        {95, {index, 0, 0, 0, 0, 0, 1, 0, 0}}, // extended pen
+    };
+    for (const auto &rec : records) {
+      SCOPED_TRACE(rec.first);
+      Emf e;
+      e.rec(rec.first, rec.second);
+      Recorder r;
+      EXPECT_EQ(r.play(e.build()), WMF_Err_BadIndex);
+    }
+    Emf e;
+    Bytes font(100, 0);
+    set32(font, 0, (uint32_t)index);
+    e.raw(82, font);
+    Recorder r;
+    EXPECT_EQ(r.play(e.build()), WMF_Err_BadIndex);
+    if (index >= 0 && index <= INT32_MAX) {
+      Emf d;
+      d.rec(40, {index});
+      EXPECT_EQ(r.play(d.build()), WMF_Err_BadIndex);
+    }
+  }
+  // The last entry is inside: its brush fills.
+  Emf e;
+  e.rec(39, {8, 0, 0x0000FF, 0});
+  e.rec(37, {8});
+  e.rec(43, box16(0, 0, 10, 10));
+  Recorder r;
+  ASSERT_EQ(r.play(e.build()), 0);
+  ASSERT_EQ(r.paths.size(), 1u);
+  EXPECT_EQ(r.paths[0].fill[0], 255);
 }
 
 TEST(WmfConvert, FloatsToFixed) {

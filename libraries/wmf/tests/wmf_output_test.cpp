@@ -15,6 +15,7 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/render/compact_path.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/wmf/tests/wmf_fixture.h"
 #include "libraries/wmf/wmf_edr.h"
@@ -100,7 +101,8 @@ TEST_F(WmfDocument, PathsTextAndStyles) {
     ASSERT_EQ(Edr_getObjectType(o), Edr_ObjectType_Text);
     Edr_Text *t = Edr_getTextData(o);
     EXPECT_EQ(std::u16string((const char16_t *)t->chars, (size_t)t->length), u"second");
-    // Text at 90 degrees: a group turned by pi/2 holding the text.
+    // Text at 90 degrees: a group turned by pi/2 holding the text, counter-
+    // clockwise (reading upwards) in the model's y-downward space.
     std::vector<int> third = styleTypes(o->next, &o);
     EXPECT_EQ(third, std::vector<int>{Edr_StyleP_Position});
     ASSERT_NE(o, nullptr);
@@ -109,9 +111,89 @@ TEST_F(WmfDocument, PathsTextAndStyles) {
     ASSERT_EQ(Edr_Style_getPropertyType(Edr_getStyleData(turn)), Edr_StyleP_KeldaTransform);
     const int32_t *m = (const int32_t *)Edr_getStyleData(turn)->value.p;
     EXPECT_EQ(m[0], 0);
-    EXPECT_EQ(m[1], -0x10000);
-    EXPECT_EQ(m[2], 0x10000);
+    EXPECT_EQ(m[1], 0x10000);
+    EXPECT_EQ(m[2], -0x10000);
     EXPECT_EQ(Edr_getObjectType(Edr_getGroupData(o)->last), Edr_ObjectType_Text);
+  });
+}
+
+// A clip path selected after text is in output coordinates like every
+// path: the origin the text set is taken back to (0, 0) before it.
+TEST_F(WmfDocument, ClipPathAfterTextStartsAtTheOrigin) {
+  Emf e;
+  e.bounds[2] = e.bounds[3] = 1000;
+  Bytes f(100, 0);
+  set32(f, 0, 1);
+  set32(f, 4, 12);
+  f[32] = 'A';
+  e.raw(82, f);
+  e.rec(37, {1});
+  Bytes t(28, 0);
+  put32(t, 300); // reference point
+  put32(t, 40);
+  put32(t, 6);
+  put32(t, 76);
+  while (t.size() < 68) t.push_back(0);
+  for (char c : std::string("Header")) t.push_back((uint8_t)c);
+  e.raw(83, t);
+  e.rec(59, {});
+  e.rec(43, box16(100, 100, 900, 900));
+  e.rec(60, {});
+  e.rec(67, {5});
+  e.rec(37, {0x80000004}); // black brush
+  e.rec(43, box16(200, 200, 800, 800));
+  Bytes data = e.build();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    const int32_t box[4] = {0, 0, 1000, 1000};
+    ASSERT_EQ(WMF_parse(data.data(), data.size(), doc, root, box, nullptr, 0, 0), 0);
+    Edr_Obj g = Edr_getGroupData(root)->first;
+    ASSERT_NE(g, nullptr);
+    int clips = 0, texts = 0;
+    const Edr_Style_Property *position = nullptr;
+    for (Edr_Obj o = Edr_getGroupData(g)->first; o != nullptr; o = o->next) {
+      if (Edr_getObjectType(o) == Edr_ObjectType_Text) texts++;
+      if (Edr_getObjectType(o) != Edr_ObjectType_Style) continue;
+      const Edr_Style_Property *p = Edr_getStyleData(o);
+      if (Edr_Style_getPropertyType(p) == Edr_StyleP_Position) position = p;
+      if (Edr_Style_getPropertyType(p) == Edr_StyleP_KeldaClipPath && p->valueCode != Edr_StyleV_Pop) {
+        clips++;
+        ASSERT_NE(position, nullptr);
+        EXPECT_EQ(position->value.i, 0);
+        EXPECT_EQ(position->extra.i, 0);
+      }
+    }
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(clips, 1);
+  });
+}
+
+// A dotted pen of one unit in a picture scaled far down strokes at no
+// less than one device pixel.
+TEST_F(WmfDocument, ThinPensKeepOneDevicePixel) {
+  Emf e;
+  e.bounds[2] = e.bounds[3] = 20000;
+  e.rec(38, {1, 2, 1, 0, 0}); // dotted, one unit wide
+  e.rec(37, {1});
+  e.rec(43, box16(1000, 1000, 19000, 19000));
+  Bytes data = e.build();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    const int32_t box[4] = {0, 0, 0x88000, 412876};
+    ASSERT_EQ(WMF_parse(data.data(), data.size(), doc, root, box, nullptr, 1, 0), 0);
+    Edr_Obj g = Edr_getGroupData(root)->first;
+    Edr_Obj o = Edr_getGroupData(g)->last;
+    ASSERT_EQ(Edr_getObjectType(o), Edr_ObjectType_CompactPath);
+    std::vector<CompactPath_Attrs> seen;
+    ASSERT_EQ(CompactPath_iterate((*Edr_getCompactPathData(o))->box,
+                                  [](const Wasp_Path *, const CompactPath_Attrs *a, void *user) {
+                                    ((std::vector<CompactPath_Attrs> *)user)->push_back(*a);
+                                    return 0;
+                                  },
+                                  &seen),
+              0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].strokeColour >> 24, 0u);
+    EXPECT_LT(seen[0].width, 256); // well below a pixel at any screen zoom
+    EXPECT_EQ(seen[0].style & 1, 1u);
   });
 }
 
