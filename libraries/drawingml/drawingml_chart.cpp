@@ -492,7 +492,7 @@ int32_t markerKind(const char *symbol) {
   return 0;
 }
 
-// The colours of a pie or doughnut chart (or null): count colours.
+// The chart's colours (or null): count colours.
 int makePalette(Drawingml_Chart *c, int32_t style, int32_t count, Edr_Style_Palette **out) {
   *out = nullptr;
   if (count <= 0) return 0;
@@ -726,7 +726,8 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
   if (b.err == 0) b.err = Edr_Chart_configureObjectVisibility(chartRule, 1);
   if (b.err == 0) b.err = Edr_Chart_configureObjectWidthAndHeight(chartRule, &whole);
   if (b.err == 0) b.err = Edr_Chart_configureObjectStrokeAndFill(chartRule, &area.stroke, &area.fill, nullptr, nullptr);
-  // The palette of a pie or doughnut chart, sized from the cached points.
+  // The palette: a colour for each series (the markers' colours), for a pie
+  // or doughnut chart sized from the cached points and set on the chart.
   Edr_Style_Palette *pal = nullptr;
   NodeMngr_Node *firstSeries = child(typeNode, "ser");
   if (pie && firstSeries != nullptr && b.err == 0) {
@@ -735,16 +736,23 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
     for (int i = 0; cache != nullptr && i < cache->childCount; i++)
       if (cache->children[i]->tagId == C("pt")) points++;
     b.err = makePalette(c, style, 2 * points, &pal);
-    if (b.err == 0 && pal != nullptr) {
-      Edr_Style_Palette *copy = nullptr;
-      b.err = Edr_Style_Palette_copy(&copy, pal);
-      Edr_Style_Property p;
-      Edr_Style_clearProperty(&p);
-      if (b.err == 0) {
-        Edr_Style_setPropertyPalette(&p, copy);
-        b.err = Edr_StyleRule_addProperty(chartRule, &p);
-        Edr_Style_destroyProperty(&p);
-      }
+  } else if (firstSeries != nullptr && b.err == 0) {
+    int32_t count = 0;
+    for (int i = 0; i < typeNode->childCount; i++)
+      if (typeNode->children[i]->tagId == C("ser")) count++;
+    // Only the markers take these colours: a theme without them leaves
+    // the markers black rather than failing the chart.
+    if (makePalette(c, style, count, &pal) == Error_OutOfMemory) b.err = Error_OutOfMemory;
+  }
+  if (pie && pal != nullptr && b.err == 0) {
+    Edr_Style_Palette *copy = nullptr;
+    b.err = Edr_Style_Palette_copy(&copy, pal);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    if (b.err == 0) {
+      Edr_Style_setPropertyPalette(&p, copy);
+      b.err = Edr_StyleRule_addProperty(chartRule, &p);
+      Edr_Style_destroyProperty(&p);
     }
   }
   b.install(chartObj, chartRule);
