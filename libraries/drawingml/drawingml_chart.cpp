@@ -136,6 +136,8 @@ void collectText(const NodeMngr_Node *n, OoxmlTagId t, char **text, size_t *leng
 }
 
 // The text of a title from its c:tx on, as new UTF-16 (null when none).
+NodeMngr_Node *cacheOf(const NodeMngr_Node *n);
+
 int titleText(Drawingml_Chart *c, const NodeMngr_Node *title, uint16_t **out) {
   *out = nullptr;
   if (title == nullptr) return 0;
@@ -149,7 +151,10 @@ int titleText(Drawingml_Chart *c, const NodeMngr_Node *title, uint16_t **out) {
     if (k->tagId == C("tx")) from = true;
     if (from) collectText(k, t, &text, &length, &err);
   }
-  if (err == 0 && text != nullptr) err = Uconv_toUnicode(text, out, 1, c->ooxml->context);
+  // A title taken from a cell has no runs: its text is the cache's point.
+  NodeMngr_Node *cached = child(child(cacheOf(child(title, "tx")), "pt"), "v");
+  const char *plain = text != nullptr ? text : cached != nullptr ? cached->text : nullptr;
+  if (err == 0 && plain != nullptr) err = Uconv_toUnicode(plain, out, 1, c->ooxml->context);
   Pal_Mem_free(text);
   return err;
 }
@@ -761,7 +766,12 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
   // Titles.
   NodeMngr_Node *title = child(chartNode, "title");
   if (b.err == 0) b.err = titleText(c, title, &c->title);
-  if (b.err == 0 && pie && title != nullptr && c->title == nullptr) {
+  // A title without text of its own names the only series (the first of a
+  // pie or doughnut chart).
+  int32_t seriesCount = 0;
+  for (int i = 0; i < typeNode->childCount; i++)
+    if (typeNode->children[i]->tagId == C("ser")) seriesCount++;
+  if (b.err == 0 && (pie || seriesCount == 1) && title != nullptr && c->title == nullptr) {
     NodeMngr_Node *v = child(child(cacheOf(child(firstSeries, "tx")), "pt"), "v");
     if (v != nullptr && v->text != nullptr) b.err = Uconv_toUnicode(v->text, &c->title, 1, c->ooxml->context);
   }

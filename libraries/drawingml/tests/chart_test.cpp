@@ -271,6 +271,46 @@ TEST_F(DrawingmlChart, MarkersTakeTheSeriesColours) {
   EXPECT_EQ(err, 0);
 }
 
+TEST_F(DrawingmlChart, TitlesTakeTheirText) {
+  // Runs of rich text; the cached cell of a title taken from a cell; the
+  // name of the only series for a title without text; nothing for a title
+  // without text over two series.
+  const std::string named = "<c:tx><c:strRef><c:f>S!$B$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>Height</c:v>"
+                            "</c:pt></c:strCache></c:strRef></c:tx>";
+  const struct {
+    const char *what;
+    std::string title;
+    int series;
+    const char *want;
+  } cases[] = {
+      {"rich text", "<c:title><c:tx><c:rich><a:p><a:r><a:t>Growth</a:t></a:r><a:r><a:t> 2024</a:t></a:r></a:p>"
+                    "</c:rich></c:tx></c:title>",
+       1, "Growth 2024"},
+      {"a cell", "<c:title><c:tx><c:strRef><c:f>S!$A$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>From a cell</c:v>"
+                 "</c:pt></c:strCache></c:strRef></c:tx></c:title>",
+       1, "From a cell"},
+      {"no text, one series", "<c:title><c:overlay val=\"0\"/></c:title>", 1, "Height"},
+      {"no text, two series", "<c:title><c:overlay val=\"0\"/></c:title>", 2, nullptr},
+  };
+  for (const auto &c : cases) {
+    std::string all;
+    for (int i = 0; i < c.series; i++) all += series("<c:pt idx=\"0\"><c:v>1</c:v></c:pt>", named);
+    int err = run(part(c.title + "<c:plotArea><c:scatterChart>" + all + "</c:scatterChart></c:plotArea>"),
+                  [&](Edr *, Edr_Chart *chart) {
+                    const Edr_Chart_Text *t = chart->titles;
+                    if (c.want == nullptr) {
+                      EXPECT_TRUE(t == nullptr || t->text == nullptr) << c.what;
+                      return;
+                    }
+                    ASSERT_NE(t, nullptr) << c.what;
+                    std::string text;
+                    for (const uint16_t *p = t->text; p != nullptr && *p; p++) text += (char)*p;
+                    EXPECT_EQ(text, c.want) << c.what;
+                  });
+    EXPECT_EQ(err, 0) << c.what;
+  }
+}
+
 TEST_F(DrawingmlChart, CategoriesReadAsTextAreMarkedOnTheSeries) {
   // Categories whose cache has no number format are read as text, and the
   // series says so (the layout turns such labels rather than shrinking
