@@ -516,12 +516,59 @@ int gradientPattern(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g,
 
 /* ---- paths and boxes ---- */
 
+int imageXObject(Walk *w, Image_Handle *image, uint32_t *n);
+
+// A picture stretched over a path's own box (less its crop), inside the
+// path, turned and placed with the path as the screen draws it.
+int stretchedPicture(Walk *w, Edr_Layout_StaticObject *o, const Layout_PathPart *p,
+                     const Renderer_PathStyle *style) {
+  const Layout_ImageFill *fill = (const Layout_ImageFill *)p->fill.imageFill;
+  if (fill == nullptr || fill->image == nullptr) return 0;
+  BoundingBox place;
+  if (Wasp_Path_getBoundingBox(w->ctx, p->path, nullptr, &place) != 0) return 0;
+  int64_t cut[4];
+  for (int i = 0; i < 4; i++) cut[i] = fill->crop[i] > 0 ? fill->crop[i] : 0;
+  if (cut[0] + cut[2] >= 0x10000 || cut[1] + cut[3] >= 0x10000) return 0; // nothing left
+  const double pw = (double)place.x1 - place.x0, ph = (double)place.y1 - place.y0;
+  if (pw <= 0 || ph <= 0) return 0;
+  // The whole picture's box, of which the uncropped part covers the path's.
+  const double fw = pw * 65536.0 / (double)(0x10000 - cut[0] - cut[2]);
+  const double fh = ph * 65536.0 / (double)(0x10000 - cut[1] - cut[3]);
+  const double x0 = place.x0 - fw * (double)cut[0] / 65536.0, y0 = place.y0 - fh * (double)cut[1] / 65536.0;
+  const Wasp_Transform t = o->transform != nullptr ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
+  const double a = t.a / 65536.0, b = t.b / 65536.0, c = t.c / 65536.0, d = t.d / 65536.0;
+  const double m[6] = {a * fw, b * fw, c * fh, d * fh, a * x0 + c * y0 + t.tx + o->dx,
+                       b * x0 + d * y0 + t.ty + o->dy - w->y0};
+  int32_t matrix[6];
+  for (int i = 0; i < 6; i++) {
+    if (!(m[i] > -2147483647.0 && m[i] < 2147483647.0)) return 0;
+    matrix[i] = (int32_t)(m[i] < 0 ? m[i] - 0.5 : m[i] + 0.5);
+  }
+  uint32_t n = 0;
+  int err = imageXObject(w, fill->image, &n);
+  if (err || n == 0) return err;
+  Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  // A picture with a body takes its tint's alpha as its opacity.
+  const int opacity = fill->width > 0 && fill->height > 0 ? fill->tint.a : 255;
+  err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err) err = PdfExportContents_addClippedPath(w->pc, w->contents, placed, style->fillRule);
+  if (!err && opacity != 255) err = addAlpha(w, opacity, false);
+  if (!err) err = PdfExportContents_addImageMatrix(w->pc, w->contents, matrix, n);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
 int processPath(Walk *w, Edr_Layout_StaticObject *o) {
   Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
   const Renderer_PathStyle *style = (const Renderer_PathStyle *)p->attrs;
   if (p->path == nullptr || style == nullptr) return 0;
-  // Colour and gradient fills are drawn; picture fills are left out rather
-  // than filled in whatever colour happens to be current.
+  // Colour, gradient and stretched picture fills are drawn; placed and
+  // tiled picture fills are left out rather than filled in whatever colour
+  // happens to be current.
+  if (p->fillKind == Layout_Fill_Stretched && style->kind == Renderer_PathStyle_Fill)
+    return stretchedPicture(w, o, p, style);
   if (p->fillKind != Layout_Fill_Colour && p->fillKind != Layout_Fill_Gradient) return 0;
   const Gradient_Fill *g = p->fillKind == Layout_Fill_Gradient ? p->fill.gradient : nullptr;
   if (p->fillKind == Layout_Fill_Gradient &&
@@ -608,27 +655,26 @@ int processBox(Walk *w, Edr_Layout_StaticObject *o) {
   return err;
 }
 
-// A picture: an XObject of its colour naming, when it has one, an XObject of
-// its alpha plane as its soft mask.
-int processImage(Walk *w, Edr_Layout_StaticObject *o) {
-  Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
-  if (p->image == nullptr) return 0;
+// The XObject of a picture's colours (0 in *n when it has no bitmap), with
+// an XObject of its alpha plane as its soft mask when it has one.
+int imageXObject(Walk *w, Image_Handle *image, uint32_t *n) {
+  *n = 0;
   Image_ClaimRange range = {0, 0xFFFFFFFFu, 0};
   Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
   Image_Claim *claim = nullptr;
   int status = 0;
-  int err = Image_claim(p->image, Pixel_Format_b5g6r5, Pixel_Format_g8, &range, nullptr, 0,
-                        nullptr, &bitmap, &alpha, &status, &claim);
+  int err = Image_claim(image, Pixel_Format_b5g6r5, Pixel_Format_g8, &range, nullptr, 0, nullptr,
+                        &bitmap, &alpha, &status, &claim);
   if (err) return err;
   bool hasAlpha = alpha != nullptr;
   bool hasBitmap = bitmap != nullptr;
-  Image_release(p->image, claim);
+  Image_release(image, claim);
   if (!hasBitmap) return 0;
-  uint32_t mask = 0, n = 0;
+  uint32_t mask = 0;
   PdfExportEntry *e = nullptr;
   if (hasAlpha) {
     err = PdfExportContext_createEntry(w->pc, PdfExport_XObject, &e);
-    if (!err) err = PdfExportXObject_setImage(w->pc, e, p->image, 1, 0);
+    if (!err) err = PdfExportXObject_setImage(w->pc, e, image, 1, 0);
     if (!err) err = PdfExportContext_addEntry(w->pc, e, &mask);
     if (err) {
       PdfExportContext_destroyEntry(w->pc, e);
@@ -637,12 +683,20 @@ int processImage(Walk *w, Edr_Layout_StaticObject *o) {
     e = nullptr;
   }
   err = PdfExportContext_createEntry(w->pc, PdfExport_XObject, &e);
-  if (!err) err = PdfExportXObject_setImage(w->pc, e, p->image, 0, mask);
-  if (!err) err = PdfExportContext_addEntry(w->pc, e, &n);
-  if (err) {
-    PdfExportContext_destroyEntry(w->pc, e);
-    return err;
-  }
+  if (!err) err = PdfExportXObject_setImage(w->pc, e, image, 0, mask);
+  if (!err) err = PdfExportContext_addEntry(w->pc, e, n);
+  if (err) PdfExportContext_destroyEntry(w->pc, e);
+  return err;
+}
+
+// A picture: an XObject of its colour naming, when it has one, an XObject of
+// its alpha plane as its soft mask.
+int processImage(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+  if (p->image == nullptr) return 0;
+  uint32_t n = 0;
+  int err = imageXObject(w, p->image, &n);
+  if (err || n == 0) return err;
   return PdfExportContents_addImage(w->pc, w->contents, o->box.x0 + o->dx,
                                     o->box.y0 + o->dy - w->y0, o->box.x1 + o->dx,
                                     o->box.y1 + o->dy - w->y0, n);

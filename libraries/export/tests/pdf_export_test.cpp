@@ -925,6 +925,102 @@ TEST_F(PdfExportTest, PopplerDrawsTheExportedPageAsTheEngineDoes) {
   RecordProperty("differing_pixels", (int)differing);
 }
 
+// A picture turned with its shape (a path filled by the picture stretched
+// over it, under a 30 degree turn) is written where the screen draws it:
+// poppler and the engine find about as many red and blue pixels.
+TEST_F(PdfExportTest, APictureTurnedWithItsShapeIsWritten) {
+  if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  Rgb engine;
+  run([&] {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ctx->cde->thumbResolution = 96;
+    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    // An opaque 4 x 4 picture: red left half, blue right half.
+    Wasp_Bitmap *bm = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&bm, 4, 4, Pixel_Format_b5g6r5, 96 << 16), 0);
+    for (int y = 0; y < 4; y++)
+      for (int x = 0; x < 4; x++)
+        ((uint16_t *)(bm->pixels + (ptrdiff_t)y * bm->stride))[x] = x < 2 ? (uint16_t)(31 << 11) : (uint16_t)31;
+    Image_Handle *img = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, bm, nullptr, nullptr, nullptr, &img), 0);
+    Layout_ImageFill *fill = (Layout_ImageFill *)Pal_Mem_calloc(1, sizeof(Layout_ImageFill));
+    fill->image = img;
+    fill->width = fill->height = 4;
+    fill->resolution = 96;
+    fill->tint = Layout_Colour{255, 255, 255, 255};
+    {
+      VisualDoc d(ctx);
+      Edr_Obj s = d.section();
+      Layout_Container *r = d.page(0, 0, 3, 3);
+      r->background = Layout_Colour{255, 255, 255, 255};
+      Edr_Layout_StaticObject *o = d.shape(r, s, BoundingBox{0, 0, in(1.5), in(1)});
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Stretched;
+      p->fill.imageFill = fill;
+      Wasp_Transform turn = {0x10000, 0, 0, 0x10000, 0, 0};
+      Wasp_Transform_rotate(&turn, 30 << 16);
+      ASSERT_EQ(Wasp_Transform_dup(&turn, &o->transform), 0);
+      ASSERT_EQ(Wasp_Path_getBoundingBox(nullptr, p->path, o->transform, &o->box), 0);
+      o->dx = in(1);
+      o->dy = -in(2.25);
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      Wasp_Bitmap *b = nullptr;
+      ASSERT_EQ(Edr_Visual_thumbnailPage(d.doc, 0, 0, 0, 1, &b), 0);
+      ASSERT_NE(b, nullptr);
+      engine.w = b->width;
+      engine.h = b->height;
+      engine.px.resize((size_t)b->width * b->height * 3);
+      for (int y = 0; y < b->height; y++)
+        for (int x = 0; x < b->width; x++) {
+          uint16_t v = ((const uint16_t *)(b->pixels + (ptrdiff_t)y * b->stride))[x];
+          uint8_t *q = &engine.px[3 * ((size_t)y * b->width + x)];
+          q[0] = (uint8_t)((v >> 11) << 3), q[1] = (uint8_t)(((v >> 5) & 63) << 2), q[2] = (uint8_t)((v & 31) << 3);
+        }
+      Wasp_Bitmap_destroy(b);
+      p->fillKind = Layout_Fill_None;
+      p->fill.imageFill = nullptr;
+    }
+    Pal_Mem_free(fill);
+    Image_destroy(img);
+    Image_finalise(ctx);
+    Edr_Renderer_finalise(ctx);
+    Wasp_finalise(ctx);
+  });
+  expectClean();
+  std::string base = path + "_turned";
+  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
+  Rgb pdf;
+  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
+  unlink((base + ".ppm").c_str());
+  ASSERT_EQ(pdf.w, engine.w);
+  ASSERT_EQ(pdf.h, engine.h);
+  // The count of red (channel 0) or blue (2) pixels and their centre.
+  struct Found {
+    long n = 0;
+    double x = 0, y = 0;
+  };
+  auto find = [](const Rgb &img, int channel) {
+    Found f;
+    for (int y = 0; y < img.h; y++)
+      for (int x = 0; x < img.w; x++) {
+        const uint8_t *c = img.at(x, y);
+        if (c[channel] > 200 && c[1] < 60 && c[2 - channel] < 60) f.n++, f.x += x, f.y += y;
+      }
+    if (f.n > 0) f.x /= (double)f.n, f.y /= (double)f.n;
+    return f;
+  };
+  for (int channel : {0, 2}) {
+    Found want = find(engine, channel), got = find(pdf, channel);
+    EXPECT_GT(want.n, 1000) << channel;
+    EXPECT_NEAR((double)got.n, (double)want.n, 0.1 * (double)want.n) << channel;
+    EXPECT_NEAR(got.x, want.x, 3) << channel;
+    EXPECT_NEAR(got.y, want.y, 3) << channel;
+  }
+}
+
 // Slides and drawings lay their shapes out in nested containers: each is
 // written where the screen draws it, with its background under its
 // objects. The page is not empty and its words come back.
