@@ -587,6 +587,9 @@ int processPath(Walk *w, Edr_Layout_StaticObject *o) {
   int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
   if (g != nullptr) {
     uint32_t pattern = 0;
+    // A gradient seen through (its stops all of one alpha) is as
+    // transparent in the file as on the screen.
+    if (!err && g->uniformAlpha && g->alpha != 255) err = addAlpha(w, (int)g->alpha, false);
     if (!err) err = gradientPattern(w, o, g, &pattern);
     if (!err) err = PdfExportContents_addFillPattern(w->pc, w->contents, pattern);
     if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, style->fillRule);

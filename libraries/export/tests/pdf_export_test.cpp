@@ -765,6 +765,44 @@ TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
   shell("pdftoppm -r 96 -png -singlefile " + path + " " + ::testing::TempDir() + "kelda_pdf_gradient");
 }
 
+// A gradient whose stops are all half transparent fills half transparent,
+// as the screen draws it; an opaque one sets no transparency.
+TEST_F(PdfExportTest, ASeeThroughGradientKeepsItsTransparency) {
+  for (int alpha : {128, 255}) {
+    SCOPED_TRACE(alpha);
+    Gradient_Fill *f = nullptr;
+    run([&] {
+      VisualDoc d(ctx);
+      Layout_Container *r = d.page(0, 0, 2, 2);
+      Edr_Obj s = d.section();
+      Gradient_Style *gs = nullptr;
+      ASSERT_EQ(Gradient_Style_create(&gs, 2), 0);
+      gs->kind = Gradient_Style_Linear;
+      gs->geometry[2] = 0x10000;
+      Gradient_Stop a = {0, Gradient_stopColour(0, 0, 0, (uint32_t)alpha)};
+      Gradient_Stop b = {0x10000, Gradient_stopColour(64, 64, 64, (uint32_t)alpha)};
+      Gradient_StyleStops_fill(gs, 0, &a);
+      Gradient_StyleStops_fill(gs, 1, &b);
+      BoundingBox box = boxAt(0.5, 0.5, 1, 1);
+      ASSERT_EQ(Gradient_Fill_create(&f, gs, &box), 0);
+      Gradient_Style_destroy(gs);
+      Edr_Layout_StaticObject *o = d.shape(r, s, box);
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Gradient;
+      p->fill.gradient = f;
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      p->fillKind = 0;
+      Gradient_Fill_destroy(f);
+    });
+    expectClean();
+    std::string q = qdf();
+    if (q.empty()) return;
+    EXPECT_NE(q.find("/ShadingType 2"), std::string::npos);
+    EXPECT_EQ(q.find("/ca 0.501961") != std::string::npos, alpha == 128);
+  }
+}
+
 // An RGB image, rows from the top, three bytes a pixel.
 struct Rgb {
   int w = 0, h = 0;
