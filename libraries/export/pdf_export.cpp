@@ -1,5 +1,6 @@
 #include "libraries/export/pdf_export.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "libraries/docview/visual_traverse.h"
@@ -518,6 +519,68 @@ int gradientPattern(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g,
 
 int imageXObject(Walk *w, Image_Handle *image, uint32_t *n);
 
+// A linear or circular gradient painted pixel by pixel (96 to the inch, at
+// most 1024 a side) over the placed path's box, its alpha as the picture's
+// soft mask, inside the path.
+int seeThroughGradient(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g, const Wasp_Path *placed,
+                       int fillRule) {
+  BoundingBox bb;
+  if (Wasp_Path_getBoundingBox(w->ctx, placed, nullptr, &bb) != 0) return 0;
+  const double bw = (double)bb.x1 - bb.x0, bh = (double)bb.y1 - bb.y0;
+  if (!(bw > 0 && bh > 0)) return 0;
+  auto side = [](double length) {
+    double n = length * 96.0 / 65536.0 + 1;
+    return (int32_t)(n < 1 ? 1 : n > 1024 ? 1024 : n);
+  };
+  const int32_t pw = side(bw), ph = side(bh);
+  const Wasp_Transform &t = g->transform;
+  const double a = t.a / 65536.0, b = t.b / 65536.0, c = t.c / 65536.0, d = t.d / 65536.0;
+  const double det = a * d - b * c;
+  if (det == 0) return 0;
+  Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
+  if (Wasp_Bitmap_create(&colour, pw, ph, Pixel_Format_b5g6r5, 96 << 16) != 0) return PdfExport_Err_NoMemory;
+  if (Wasp_Bitmap_create(&alpha, pw, ph, Pixel_Format_g8, 96 << 16) != 0) {
+    Wasp_Bitmap_destroy(colour);
+    return PdfExport_Err_NoMemory;
+  }
+  const uint32_t *ramp = (const uint32_t *)g->ramp->pixels;
+  const int32_t last = g->ramp->width - 1;
+  // The gradient's own space runs a quarter unit (0x4000) from its start to
+  // its end, or from a circle's centre at (0x4000, 0x4000) to its edge.
+  for (int32_t y = 0; y < ph; y++) {
+    uint16_t *row = (uint16_t *)(colour->pixels + (ptrdiff_t)y * colour->stride);
+    uint8_t *arow = alpha->pixels + (ptrdiff_t)y * alpha->stride;
+    for (int32_t x = 0; x < pw; x++) {
+      // The pixel's centre on the page, then in the object's coordinates.
+      const double px = bb.x0 + (x + 0.5) * bw / pw - o->dx - t.tx;
+      const double py = bb.y1 - (y + 0.5) * bh / ph - (o->dy - w->y0) - t.ty;
+      const double u = (d * px - c * py) / det, v = (a * py - b * px) / det;
+      double along = g->kind == Gradient_Fill_Linear
+                         ? u / 0x4000
+                         : sqrt((u - 0x4000) * (u - 0x4000) + (v - 0x4000) * (v - 0x4000)) / 0x4000;
+      along = along < 0 ? 0 : along > 1 ? 1 : along;
+      const uint32_t word = ramp[(int32_t)(along * last + 0.5)];
+      row[x] = (uint16_t)(((word & 0xFF) >> 3) << 11 | ((word >> 8 & 0xFF) >> 2) << 5 | (word >> 16 & 0xFF) >> 3);
+      arow[x] = (uint8_t)(word >> 24);
+    }
+  }
+  Image_Handle *image = nullptr;
+  if (Image_createFromWaspBitmap(w->ctx, colour, alpha, nullptr, nullptr, &image) != 0) {
+    Wasp_Bitmap_destroy(colour);
+    Wasp_Bitmap_destroy(alpha);
+    return PdfExport_Err_NoMemory;
+  }
+  uint32_t n = 0;
+  int err = imageXObject(w, image, &n);
+  Image_destroy(image);
+  if (err || n == 0) return err;
+  err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err) err = PdfExportContents_addClippedPath(w->pc, w->contents, placed, fillRule);
+  if (!err) err = PdfExportContents_addImage(w->pc, w->contents, bb.x0, bb.y0, bb.x1, bb.y1, n);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  return err;
+}
+
 // A picture stretched over a path's own box (less its crop), inside the
 // path, turned and placed with the path as the screen draws it.
 int stretchedPicture(Walk *w, Edr_Layout_StaticObject *o, const Layout_PathPart *p,
@@ -578,6 +641,14 @@ int processPath(Walk *w, Edr_Layout_StaticObject *o) {
   Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
   if (placed == nullptr) return PdfExport_Err_NoMemory;
   PdfExport_Colour c = g ? PdfExport_Colour{} : colourOf(p->fill.colour);
+  if (g != nullptr && !g->uniformAlpha &&
+      (g->kind == Gradient_Fill_Circular || g->kind == Gradient_Fill_Linear)) {
+    // A gradient whose transparency varies along it (a glow fading out) is
+    // written as the picture the screen draws, inside the path.
+    int err = seeThroughGradient(w, o, g, placed, style->fillRule);
+    Wasp_Path_destroy(placed);
+    return err;
+  }
   if (g != nullptr && g->kind != Gradient_Fill_Circular && g->kind != Gradient_Fill_Linear) {
     // Other shapes have no PDF shading here: the ramp's middle colour.
     const uint8_t *mid = g->ramp->pixels + 4 * (g->ramp->width / 2);

@@ -963,6 +963,87 @@ TEST_F(PdfExportTest, PopplerDrawsTheExportedPageAsTheEngineDoes) {
   RecordProperty("differing_pixels", (int)differing);
 }
 
+// The engine's own drawing of a document's first page at 96 dots per inch.
+bool engineRgb(Edr *doc, Rgb *out) {
+  Wasp_Bitmap *b = nullptr;
+  if (Edr_Visual_thumbnailPage(doc, 0, 0, 0, 1, &b) != 0 || b == nullptr) return false;
+  out->w = b->width;
+  out->h = b->height;
+  out->px.resize((size_t)b->width * b->height * 3);
+  for (int y = 0; y < b->height; y++)
+    for (int x = 0; x < b->width; x++) {
+      uint16_t v = ((const uint16_t *)(b->pixels + (ptrdiff_t)y * b->stride))[x];
+      uint8_t *q = &out->px[3 * ((size_t)y * b->width + x)];
+      q[0] = (uint8_t)((v >> 11) << 3), q[1] = (uint8_t)(((v >> 5) & 63) << 2), q[2] = (uint8_t)((v & 31) << 3);
+    }
+  Wasp_Bitmap_destroy(b);
+  return true;
+}
+
+// A radial gradient fading from opaque red at its centre to clear at its
+// edge (a glow) is written as the screen draws it: the centre red, the
+// fading ring pink, as poppler draws the file.
+TEST_F(PdfExportTest, AGlowFadesOutInTheFileAsOnTheScreen) {
+  if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  Rgb engine;
+  run([&] {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ctx->cde->thumbResolution = 96;
+    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    Gradient_Fill *f = nullptr;
+    {
+      VisualDoc d(ctx);
+      Edr_Obj s = d.section();
+      Layout_Container *r = d.page(0, 0, 3, 3);
+      r->background = Layout_Colour{255, 255, 255, 255};
+      Gradient_Style *gs = nullptr;
+      ASSERT_EQ(Gradient_Style_create(&gs, 2), 0);
+      gs->kind = Gradient_Style_Radial;
+      gs->geometry[0] = gs->geometry[1] = gs->geometry[2] = 0x8000; // centred, half the box
+      gs->geometry[3] = 0x10000;
+      Gradient_Stop a = {0, Gradient_stopColour(255, 0, 0, 255)};
+      Gradient_Stop b = {0x10000, Gradient_stopColour(255, 0, 0, 0)};
+      Gradient_StyleStops_fill(gs, 0, &a);
+      Gradient_StyleStops_fill(gs, 1, &b);
+      BoundingBox box = boxAt(0.5, 0.5, 2, 2);
+      ASSERT_EQ(Gradient_Fill_create(&f, gs, &box), 0);
+      Gradient_Style_destroy(gs);
+      Edr_Layout_StaticObject *o = d.shape(r, s, box);
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Gradient;
+      p->fill.gradient = f;
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      ASSERT_TRUE(engineRgb(d.doc, &engine));
+      p->fillKind = 0;
+    }
+    Gradient_Fill_destroy(f);
+    Image_finalise(ctx);
+    Edr_Renderer_finalise(ctx);
+    Wasp_finalise(ctx);
+  });
+  expectClean();
+  std::string base = path + "_glow";
+  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
+  Rgb pdf;
+  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
+  unlink((base + ".ppm").c_str());
+  ASSERT_EQ(pdf.w, engine.w);
+  ASSERT_EQ(pdf.h, engine.h);
+  // Along the middle row: the centre (1.5 inch), three quarters of the way
+  // out (2.25 inch), and beyond the circle (2.45 inch).
+  const int y = pdf.h / 2;
+  for (double inch : {1.5, 2.25, 2.45}) {
+    const int x = (int)(inch * 96);
+    for (int k = 0; k < 3; k++)
+      EXPECT_NEAR(pdf.at(x, y)[k], engine.at(x, y)[k], 40) << inch << " inch, channel " << k;
+  }
+  EXPECT_LT(engine.at(144, y)[1], 60) << "red at the centre";
+  EXPECT_GT(engine.at(216, y)[1], 120) << "pink where it fades";
+}
+
 // A picture turned with its shape (a path filled by the picture stretched
 // over it, under a 30 degree turn) is written where the screen draws it:
 // poppler and the engine find about as many red and blue pixels.
@@ -1005,19 +1086,7 @@ TEST_F(PdfExportTest, APictureTurnedWithItsShapeIsWritten) {
       o->dy = -in(2.25);
       d.commit();
       ASSERT_EQ(exportDoc(d.doc), 0);
-      Wasp_Bitmap *b = nullptr;
-      ASSERT_EQ(Edr_Visual_thumbnailPage(d.doc, 0, 0, 0, 1, &b), 0);
-      ASSERT_NE(b, nullptr);
-      engine.w = b->width;
-      engine.h = b->height;
-      engine.px.resize((size_t)b->width * b->height * 3);
-      for (int y = 0; y < b->height; y++)
-        for (int x = 0; x < b->width; x++) {
-          uint16_t v = ((const uint16_t *)(b->pixels + (ptrdiff_t)y * b->stride))[x];
-          uint8_t *q = &engine.px[3 * ((size_t)y * b->width + x)];
-          q[0] = (uint8_t)((v >> 11) << 3), q[1] = (uint8_t)(((v >> 5) & 63) << 2), q[2] = (uint8_t)((v & 31) << 3);
-        }
-      Wasp_Bitmap_destroy(b);
+      ASSERT_TRUE(engineRgb(d.doc, &engine));
       p->fillKind = Layout_Fill_None;
       p->fill.imageFill = nullptr;
     }
