@@ -517,6 +517,37 @@ int gradientPattern(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g,
 
 /* ---- paths and boxes ---- */
 
+int gradientPattern(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g, uint32_t *pattern);
+
+// A line drawn in a gradient (a curve whose colour runs along it): the
+// stroke and its caps painted with the gradient's pattern, in the middle
+// colour of shapes the file has no shading for.
+int gradientStroke(Walk *w, Edr_Layout_StaticObject *o, const Layout_PathPart *p, const Gradient_Fill *g,
+                   const Renderer_PathStyle *style) {
+  Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  const bool shaded = g->kind == Gradient_Fill_Circular || g->kind == Gradient_Fill_Linear;
+  int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err && g->uniformAlpha && g->alpha != 255) err = addAlpha(w, (int)g->alpha, true);
+  if (!err && g->uniformAlpha && g->alpha != 255) err = addAlpha(w, (int)g->alpha, false);
+  if (shaded) {
+    uint32_t pattern = 0;
+    if (!err) err = gradientPattern(w, o, g, &pattern);
+    if (!err) err = PdfExportContents_addStrokePattern(w->pc, w->contents, pattern);
+    if (!err) err = PdfExportContents_addFillPattern(w->pc, w->contents, pattern);
+  } else {
+    const uint8_t *mid = g->ramp->pixels + 4 * (g->ramp->width / 2);
+    const PdfExport_Colour c = {mid[0], mid[1], mid[2], 255};
+    if (!err) err = PdfExportContents_addStrokeColour(w->pc, w->contents, c);
+    if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, c);
+  }
+  if (!err) err = PdfExportContents_addStrokedPath(w->pc, w->contents, placed, &style->stroke);
+  if (!err) err = PdfExportContents_addStrokedPathCaps(w->pc, w->contents, placed, &style->stroke);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
 int imageXObject(Walk *w, Image_Handle *image, uint32_t *n);
 
 // A linear or circular gradient painted pixel by pixel (96 to the inch, at
@@ -634,10 +665,10 @@ int processPath(Walk *w, Edr_Layout_StaticObject *o) {
     return stretchedPicture(w, o, p, style);
   if (p->fillKind != Layout_Fill_Colour && p->fillKind != Layout_Fill_Gradient) return 0;
   const Gradient_Fill *g = p->fillKind == Layout_Fill_Gradient ? p->fill.gradient : nullptr;
-  if (p->fillKind == Layout_Fill_Gradient &&
-      (g == nullptr || g->ramp == nullptr || g->ramp->width <= 0 ||
-       style->kind != Renderer_PathStyle_Fill))
+  if (p->fillKind == Layout_Fill_Gradient && (g == nullptr || g->ramp == nullptr || g->ramp->width <= 0))
     return 0;
+  if (g != nullptr && style->kind == Renderer_PathStyle_Stroke) return gradientStroke(w, o, p, g, style);
+  if (g != nullptr && style->kind != Renderer_PathStyle_Fill) return 0;
   Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
   if (placed == nullptr) return PdfExport_Err_NoMemory;
   PdfExport_Colour c = g ? PdfExport_Colour{} : colourOf(p->fill.colour);

@@ -70,7 +70,8 @@ enum OpKind {
   Op_ExtGState = 12,
   Op_Save = 13,
   Op_Restore = 14,
-  Op_ImageMatrix = 15
+  Op_ImageMatrix = 15,
+  Op_StrokePattern = 16
 };
 
 } // namespace
@@ -1465,6 +1466,7 @@ int writeOp(PdfExportContext *pc, const PdfExport_Op *op) {
   case Op_FillColour: return writeColour(pc, op->colour, " rg\n");
   case Op_StrokeColour: return writeColour(pc, op->colour, " RG\n");
   case Op_FillPattern: return writef(pc, "/Pattern cs\n/P%u scn\n", op->object);
+  case Op_StrokePattern: return writef(pc, "/Pattern CS\n/P%u SCN\n", op->object);
   case Op_ExtGState: {
     char *name = PdfExportContext_getShorthandName(pc, op->object);
     if (name == nullptr) return PdfExport_Err_Missing;
@@ -2250,6 +2252,9 @@ int PdfExportContents_addStrokeColour(PdfExportContext *pc, PdfExportEntry *e, P
 }
 int PdfExportContents_addFillPattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {
   return addSimple(pc, e, Op_FillPattern, n, {});
+}
+int PdfExportContents_addStrokePattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {
+  return addSimple(pc, e, Op_StrokePattern, n, {});
 }
 int PdfExportContents_addGraphicsState(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {
   return addSimple(pc, e, Op_ExtGState, n, {});

@@ -228,6 +228,7 @@ int PdfExportContents_addStrokedPathCaps(PdfExportContext *pc, PdfExportEntry *e
 int PdfExportContents_addFillColour(PdfExportContext *pc, PdfExportEntry *e, PdfExport_Colour c);
 int PdfExportContents_addStrokeColour(PdfExportContext *pc, PdfExportEntry *e, PdfExport_Colour c);
 int PdfExportContents_addFillPattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t pattern);
+int PdfExportContents_addStrokePattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t pattern);
 int PdfExportContents_addGraphicsState(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
 int PdfExportContents_saveGraphicsState(PdfExportContext *pc, PdfExportEntry *e);
 int PdfExportContents_restoreGraphicsState(PdfExportContext *pc, PdfExportEntry *e);

@@ -1044,6 +1044,72 @@ TEST_F(PdfExportTest, AGlowFadesOutInTheFileAsOnTheScreen) {
   EXPECT_GT(engine.at(216, y)[1], 120) << "pink where it fades";
 }
 
+// A line drawn in a gradient (red at its left end, blue at its right) is
+// written in it, as the screen draws it.
+TEST_F(PdfExportTest, ALineInAGradientIsWrittenInIt) {
+  if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  Rgb engine;
+  run([&] {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ctx->cde->thumbResolution = 96;
+    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    Gradient_Fill *f = nullptr;
+    {
+      VisualDoc d(ctx);
+      Edr_Obj s = d.section();
+      Layout_Container *r = d.page(0, 0, 4, 2);
+      r->background = Layout_Colour{255, 255, 255, 255};
+      Gradient_Style *gs = nullptr;
+      ASSERT_EQ(Gradient_Style_create(&gs, 2), 0);
+      gs->kind = Gradient_Style_Linear;
+      gs->geometry[2] = 0x10000;
+      Gradient_Stop a = {0, Gradient_stopColour(255, 0, 0, 255)};
+      Gradient_Stop b = {0x10000, Gradient_stopColour(0, 0, 255, 255)};
+      Gradient_StyleStops_fill(gs, 0, &a);
+      Gradient_StyleStops_fill(gs, 1, &b);
+      BoundingBox box = boxAt(0.5, 0.875, 3, 0.25);
+      ASSERT_EQ(Gradient_Fill_create(&f, gs, &box), 0);
+      Gradient_Style_destroy(gs);
+      Edr_Layout_StaticObject *o = d.shape(r, s, box);
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      Wasp_Path_clear(p->path);
+      ASSERT_EQ(Wasp_Path_moveTo(p->path, in(0.5), -in(1)), 0);
+      ASSERT_EQ(Wasp_Path_lineTo(p->path, in(3.5), -in(1)), 0);
+      Renderer_PathStyle *st = (Renderer_PathStyle *)p->attrs;
+      st->kind = Renderer_PathStyle_Stroke;
+      st->stroke = {WASP_STROKE_FLAGS(0, 0, 0), in(0.25), 0, 0, 0, nullptr};
+      p->fillKind = Layout_Fill_Gradient;
+      p->fill.gradient = f;
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      ASSERT_TRUE(engineRgb(d.doc, &engine));
+      p->fillKind = 0;
+    }
+    Gradient_Fill_destroy(f);
+    Image_finalise(ctx);
+    Edr_Renderer_finalise(ctx);
+    Wasp_finalise(ctx);
+  });
+  expectClean();
+  std::string base = path + "_line";
+  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
+  Rgb pdf;
+  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
+  unlink((base + ".ppm").c_str());
+  ASSERT_EQ(pdf.w, engine.w);
+  ASSERT_EQ(pdf.h, engine.h);
+  const int y = 96; // one inch down, the line's middle
+  for (double inch : {0.8, 2.0, 3.2}) {
+    const int x = (int)(inch * 96);
+    for (int k = 0; k < 3; k++)
+      EXPECT_NEAR(pdf.at(x, y)[k], engine.at(x, y)[k], 40) << inch << " inch, channel " << k;
+  }
+  EXPECT_GT(engine.at(77, y)[0], 180) << "red at the left";
+  EXPECT_GT(engine.at(307, y)[2], 180) << "blue at the right";
+}
+
 // A picture turned with its shape (a path filled by the picture stretched
 // over it, under a 30 degree turn) is written where the screen draws it:
 // poppler and the engine find about as many red and blue pixels.
