@@ -309,11 +309,9 @@ int makeGradientFill(ShapeContext *sc, int32_t fillType, const Layout_Colour &fi
   d.fillBackColor = (uint32_t)Drawing_number(v, Edr_StyleP_Drawing_fillBackColor, 0);
   d.angleIndex = Drawing_number(v, Edr_StyleP_Drawing_fillAngle, 0) / Degrees45;
   d.focus = Drawing_number(v, Edr_StyleP_Drawing_fillFocus, 0);
-  if (fillType == 10) {
-    d.angleIndex &= 3;
-    int a = d.angleIndex & 7;
-    d.focus = a >= 3 && a <= 6 ? 0 : 100;
-  }
+  // The stops of 135 to 270 degrees run backwards along the line of the
+  // angle 180 degrees round: the order is decided before the index is cut.
+  if (fillType == 10) Escher_setDrawingmlDirection(&d);
   if (fillType == 5 || fillType == 12 || fillType == 13) {
     d.toRight = Drawing_number(v, Edr_StyleP_Drawing_fillToRight, 0);
     d.toBottom = Drawing_number(v, Edr_StyleP_Drawing_fillToBottom, 0);

@@ -136,6 +136,8 @@ void collectText(const NodeMngr_Node *n, OoxmlTagId t, char **text, size_t *leng
 }
 
 // The text of a title from its c:tx on, as new UTF-16 (null when none).
+NodeMngr_Node *cacheOf(const NodeMngr_Node *n);
+
 int titleText(Drawingml_Chart *c, const NodeMngr_Node *title, uint16_t **out) {
   *out = nullptr;
   if (title == nullptr) return 0;
@@ -149,7 +151,10 @@ int titleText(Drawingml_Chart *c, const NodeMngr_Node *title, uint16_t **out) {
     if (k->tagId == C("tx")) from = true;
     if (from) collectText(k, t, &text, &length, &err);
   }
-  if (err == 0 && text != nullptr) err = Uconv_toUnicode(text, out, 1, c->ooxml->context);
+  // A title taken from a cell has no runs: its text is the cache's point.
+  NodeMngr_Node *cached = child(child(cacheOf(child(title, "tx")), "pt"), "v");
+  const char *plain = text != nullptr ? text : cached != nullptr ? cached->text : nullptr;
+  if (err == 0 && plain != nullptr) err = Uconv_toUnicode(plain, out, 1, c->ooxml->context);
   Pal_Mem_free(text);
   return err;
 }
@@ -492,7 +497,7 @@ int32_t markerKind(const char *symbol) {
   return 0;
 }
 
-// The colours of a pie or doughnut chart (or null): count colours.
+// The chart's colours (or null): count colours.
 int makePalette(Drawingml_Chart *c, int32_t style, int32_t count, Edr_Style_Palette **out) {
   *out = nullptr;
   if (count <= 0) return 0;
@@ -726,7 +731,8 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
   if (b.err == 0) b.err = Edr_Chart_configureObjectVisibility(chartRule, 1);
   if (b.err == 0) b.err = Edr_Chart_configureObjectWidthAndHeight(chartRule, &whole);
   if (b.err == 0) b.err = Edr_Chart_configureObjectStrokeAndFill(chartRule, &area.stroke, &area.fill, nullptr, nullptr);
-  // The palette of a pie or doughnut chart, sized from the cached points.
+  // The palette: a colour for each series (the markers' colours), for a pie
+  // or doughnut chart sized from the cached points and set on the chart.
   Edr_Style_Palette *pal = nullptr;
   NodeMngr_Node *firstSeries = child(typeNode, "ser");
   if (pie && firstSeries != nullptr && b.err == 0) {
@@ -735,16 +741,23 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
     for (int i = 0; cache != nullptr && i < cache->childCount; i++)
       if (cache->children[i]->tagId == C("pt")) points++;
     b.err = makePalette(c, style, 2 * points, &pal);
-    if (b.err == 0 && pal != nullptr) {
-      Edr_Style_Palette *copy = nullptr;
-      b.err = Edr_Style_Palette_copy(&copy, pal);
-      Edr_Style_Property p;
-      Edr_Style_clearProperty(&p);
-      if (b.err == 0) {
-        Edr_Style_setPropertyPalette(&p, copy);
-        b.err = Edr_StyleRule_addProperty(chartRule, &p);
-        Edr_Style_destroyProperty(&p);
-      }
+  } else if (firstSeries != nullptr && b.err == 0) {
+    int32_t count = 0;
+    for (int i = 0; i < typeNode->childCount; i++)
+      if (typeNode->children[i]->tagId == C("ser")) count++;
+    // Only the markers take these colours: a theme without them leaves
+    // the markers black rather than failing the chart.
+    if (makePalette(c, style, count, &pal) == Error_OutOfMemory) b.err = Error_OutOfMemory;
+  }
+  if (pie && pal != nullptr && b.err == 0) {
+    Edr_Style_Palette *copy = nullptr;
+    b.err = Edr_Style_Palette_copy(&copy, pal);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    if (b.err == 0) {
+      Edr_Style_setPropertyPalette(&p, copy);
+      b.err = Edr_StyleRule_addProperty(chartRule, &p);
+      Edr_Style_destroyProperty(&p);
     }
   }
   b.install(chartObj, chartRule);
@@ -753,7 +766,12 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
   // Titles.
   NodeMngr_Node *title = child(chartNode, "title");
   if (b.err == 0) b.err = titleText(c, title, &c->title);
-  if (b.err == 0 && pie && title != nullptr && c->title == nullptr) {
+  // A title without text of its own names the only series (the first of a
+  // pie or doughnut chart).
+  int32_t seriesCount = 0;
+  for (int i = 0; i < typeNode->childCount; i++)
+    if (typeNode->children[i]->tagId == C("ser")) seriesCount++;
+  if (b.err == 0 && (pie || seriesCount == 1) && title != nullptr && c->title == nullptr) {
     NodeMngr_Node *v = child(child(cacheOf(child(firstSeries, "tx")), "pt"), "v");
     if (v != nullptr && v->text != nullptr) b.err = Uconv_toUnicode(v->text, &c->title, 1, c->ooxml->context);
   }

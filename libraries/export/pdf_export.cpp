@@ -1,5 +1,6 @@
 #include "libraries/export/pdf_export.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "libraries/docview/visual_traverse.h"
@@ -516,21 +517,169 @@ int gradientPattern(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g,
 
 /* ---- paths and boxes ---- */
 
+int gradientPattern(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g, uint32_t *pattern);
+
+// A line drawn in a gradient (a curve whose colour runs along it): the
+// stroke and its caps painted with the gradient's pattern, in the middle
+// colour of shapes the file has no shading for.
+int gradientStroke(Walk *w, Edr_Layout_StaticObject *o, const Layout_PathPart *p, const Gradient_Fill *g,
+                   const Renderer_PathStyle *style) {
+  Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  const bool shaded = g->kind == Gradient_Fill_Circular || g->kind == Gradient_Fill_Linear;
+  int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err && g->uniformAlpha && g->alpha != 255) err = addAlpha(w, (int)g->alpha, true);
+  if (!err && g->uniformAlpha && g->alpha != 255) err = addAlpha(w, (int)g->alpha, false);
+  if (shaded) {
+    uint32_t pattern = 0;
+    if (!err) err = gradientPattern(w, o, g, &pattern);
+    if (!err) err = PdfExportContents_addStrokePattern(w->pc, w->contents, pattern);
+    if (!err) err = PdfExportContents_addFillPattern(w->pc, w->contents, pattern);
+  } else {
+    const uint8_t *mid = g->ramp->pixels + 4 * (g->ramp->width / 2);
+    const PdfExport_Colour c = {mid[0], mid[1], mid[2], 255};
+    if (!err) err = PdfExportContents_addStrokeColour(w->pc, w->contents, c);
+    if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, c);
+  }
+  if (!err) err = PdfExportContents_addStrokedPath(w->pc, w->contents, placed, &style->stroke);
+  if (!err) err = PdfExportContents_addStrokedPathCaps(w->pc, w->contents, placed, &style->stroke);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
+int imageXObject(Walk *w, Image_Handle *image, uint32_t *n);
+
+// A linear or circular gradient painted pixel by pixel (96 to the inch, at
+// most 1024 a side) over the placed path's box, its alpha as the picture's
+// soft mask, inside the path.
+int seeThroughGradient(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g, const Wasp_Path *placed,
+                       int fillRule) {
+  BoundingBox bb;
+  if (Wasp_Path_getBoundingBox(w->ctx, placed, nullptr, &bb) != 0) return 0;
+  const double bw = (double)bb.x1 - bb.x0, bh = (double)bb.y1 - bb.y0;
+  if (!(bw > 0 && bh > 0)) return 0;
+  auto side = [](double length) {
+    double n = length * 96.0 / 65536.0 + 1;
+    return (int32_t)(n < 1 ? 1 : n > 1024 ? 1024 : n);
+  };
+  const int32_t pw = side(bw), ph = side(bh);
+  const Wasp_Transform &t = g->transform;
+  const double a = t.a / 65536.0, b = t.b / 65536.0, c = t.c / 65536.0, d = t.d / 65536.0;
+  const double det = a * d - b * c;
+  if (det == 0) return 0;
+  Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
+  if (Wasp_Bitmap_create(&colour, pw, ph, Pixel_Format_b5g6r5, 96 << 16) != 0) return PdfExport_Err_NoMemory;
+  if (Wasp_Bitmap_create(&alpha, pw, ph, Pixel_Format_g8, 96 << 16) != 0) {
+    Wasp_Bitmap_destroy(colour);
+    return PdfExport_Err_NoMemory;
+  }
+  const uint32_t *ramp = (const uint32_t *)g->ramp->pixels;
+  const int32_t last = g->ramp->width - 1;
+  // The gradient's own space runs a quarter unit (0x4000) from its start to
+  // its end, or from a circle's centre at (0x4000, 0x4000) to its edge.
+  for (int32_t y = 0; y < ph; y++) {
+    uint16_t *row = (uint16_t *)(colour->pixels + (ptrdiff_t)y * colour->stride);
+    uint8_t *arow = alpha->pixels + (ptrdiff_t)y * alpha->stride;
+    for (int32_t x = 0; x < pw; x++) {
+      // The pixel's centre on the page, then in the object's coordinates.
+      const double px = bb.x0 + (x + 0.5) * bw / pw - o->dx - t.tx;
+      const double py = bb.y1 - (y + 0.5) * bh / ph - (o->dy - w->y0) - t.ty;
+      const double u = (d * px - c * py) / det, v = (a * py - b * px) / det;
+      double along = g->kind == Gradient_Fill_Linear
+                         ? u / 0x4000
+                         : sqrt((u - 0x4000) * (u - 0x4000) + (v - 0x4000) * (v - 0x4000)) / 0x4000;
+      along = along < 0 ? 0 : along > 1 ? 1 : along;
+      const uint32_t word = ramp[(int32_t)(along * last + 0.5)];
+      row[x] = (uint16_t)(((word & 0xFF) >> 3) << 11 | ((word >> 8 & 0xFF) >> 2) << 5 | (word >> 16 & 0xFF) >> 3);
+      arow[x] = (uint8_t)(word >> 24);
+    }
+  }
+  Image_Handle *image = nullptr;
+  if (Image_createFromWaspBitmap(w->ctx, colour, alpha, nullptr, nullptr, &image) != 0) {
+    Wasp_Bitmap_destroy(colour);
+    Wasp_Bitmap_destroy(alpha);
+    return PdfExport_Err_NoMemory;
+  }
+  uint32_t n = 0;
+  int err = imageXObject(w, image, &n);
+  Image_destroy(image);
+  if (err || n == 0) return err;
+  err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err) err = PdfExportContents_addClippedPath(w->pc, w->contents, placed, fillRule);
+  if (!err) err = PdfExportContents_addImage(w->pc, w->contents, bb.x0, bb.y0, bb.x1, bb.y1, n);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  return err;
+}
+
+// A picture stretched over a path's own box (less its crop), inside the
+// path, turned and placed with the path as the screen draws it.
+int stretchedPicture(Walk *w, Edr_Layout_StaticObject *o, const Layout_PathPart *p,
+                     const Renderer_PathStyle *style) {
+  const Layout_ImageFill *fill = (const Layout_ImageFill *)p->fill.imageFill;
+  if (fill == nullptr || fill->image == nullptr) return 0;
+  BoundingBox place;
+  if (Wasp_Path_getBoundingBox(w->ctx, p->path, nullptr, &place) != 0) return 0;
+  int64_t cut[4];
+  for (int i = 0; i < 4; i++) cut[i] = fill->crop[i] > 0 ? fill->crop[i] : 0;
+  if (cut[0] + cut[2] >= 0x10000 || cut[1] + cut[3] >= 0x10000) return 0; // nothing left
+  const double pw = (double)place.x1 - place.x0, ph = (double)place.y1 - place.y0;
+  if (pw <= 0 || ph <= 0) return 0;
+  // The whole picture's box, of which the uncropped part covers the path's.
+  const double fw = pw * 65536.0 / (double)(0x10000 - cut[0] - cut[2]);
+  const double fh = ph * 65536.0 / (double)(0x10000 - cut[1] - cut[3]);
+  const double x0 = place.x0 - fw * (double)cut[0] / 65536.0, y0 = place.y0 - fh * (double)cut[1] / 65536.0;
+  const Wasp_Transform t = o->transform != nullptr ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
+  const double a = t.a / 65536.0, b = t.b / 65536.0, c = t.c / 65536.0, d = t.d / 65536.0;
+  const double m[6] = {a * fw, b * fw, c * fh, d * fh, a * x0 + c * y0 + t.tx + o->dx,
+                       b * x0 + d * y0 + t.ty + o->dy - w->y0};
+  int32_t matrix[6];
+  for (int i = 0; i < 6; i++) {
+    if (!(m[i] > -2147483647.0 && m[i] < 2147483647.0)) return 0;
+    matrix[i] = (int32_t)(m[i] < 0 ? m[i] - 0.5 : m[i] + 0.5);
+  }
+  uint32_t n = 0;
+  int err = imageXObject(w, fill->image, &n);
+  if (err || n == 0) return err;
+  Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  // A picture with a body takes its tint's alpha as its opacity.
+  const int opacity = fill->width > 0 && fill->height > 0 ? fill->tint.a : 255;
+  err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err) err = PdfExportContents_addClippedPath(w->pc, w->contents, placed, style->fillRule);
+  if (!err && opacity != 255) err = addAlpha(w, opacity, false);
+  if (!err) err = PdfExportContents_addImageMatrix(w->pc, w->contents, matrix, n);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
 int processPath(Walk *w, Edr_Layout_StaticObject *o) {
   Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
   const Renderer_PathStyle *style = (const Renderer_PathStyle *)p->attrs;
   if (p->path == nullptr || style == nullptr) return 0;
-  // Colour and gradient fills are drawn; picture fills are left out rather
-  // than filled in whatever colour happens to be current.
+  // Colour, gradient and stretched picture fills are drawn; placed and
+  // tiled picture fills are left out rather than filled in whatever colour
+  // happens to be current.
+  if (p->fillKind == Layout_Fill_Stretched && style->kind == Renderer_PathStyle_Fill)
+    return stretchedPicture(w, o, p, style);
   if (p->fillKind != Layout_Fill_Colour && p->fillKind != Layout_Fill_Gradient) return 0;
   const Gradient_Fill *g = p->fillKind == Layout_Fill_Gradient ? p->fill.gradient : nullptr;
-  if (p->fillKind == Layout_Fill_Gradient &&
-      (g == nullptr || g->ramp == nullptr || g->ramp->width <= 0 ||
-       style->kind != Renderer_PathStyle_Fill))
+  if (p->fillKind == Layout_Fill_Gradient && (g == nullptr || g->ramp == nullptr || g->ramp->width <= 0))
     return 0;
+  if (g != nullptr && style->kind == Renderer_PathStyle_Stroke) return gradientStroke(w, o, p, g, style);
+  if (g != nullptr && style->kind != Renderer_PathStyle_Fill) return 0;
   Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
   if (placed == nullptr) return PdfExport_Err_NoMemory;
   PdfExport_Colour c = g ? PdfExport_Colour{} : colourOf(p->fill.colour);
+  if (g != nullptr && !g->uniformAlpha &&
+      (g->kind == Gradient_Fill_Circular || g->kind == Gradient_Fill_Linear)) {
+    // A gradient whose transparency varies along it (a glow fading out) is
+    // written as the picture the screen draws, inside the path.
+    int err = seeThroughGradient(w, o, g, placed, style->fillRule);
+    Wasp_Path_destroy(placed);
+    return err;
+  }
   if (g != nullptr && g->kind != Gradient_Fill_Circular && g->kind != Gradient_Fill_Linear) {
     // Other shapes have no PDF shading here: the ramp's middle colour.
     const uint8_t *mid = g->ramp->pixels + 4 * (g->ramp->width / 2);
@@ -540,6 +689,9 @@ int processPath(Walk *w, Edr_Layout_StaticObject *o) {
   int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
   if (g != nullptr) {
     uint32_t pattern = 0;
+    // A gradient seen through (its stops all of one alpha) is as
+    // transparent in the file as on the screen.
+    if (!err && g->uniformAlpha && g->alpha != 255) err = addAlpha(w, (int)g->alpha, false);
     if (!err) err = gradientPattern(w, o, g, &pattern);
     if (!err) err = PdfExportContents_addFillPattern(w->pc, w->contents, pattern);
     if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, style->fillRule);
@@ -608,27 +760,26 @@ int processBox(Walk *w, Edr_Layout_StaticObject *o) {
   return err;
 }
 
-// A picture: an XObject of its colour naming, when it has one, an XObject of
-// its alpha plane as its soft mask.
-int processImage(Walk *w, Edr_Layout_StaticObject *o) {
-  Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
-  if (p->image == nullptr) return 0;
+// The XObject of a picture's colours (0 in *n when it has no bitmap), with
+// an XObject of its alpha plane as its soft mask when it has one.
+int imageXObject(Walk *w, Image_Handle *image, uint32_t *n) {
+  *n = 0;
   Image_ClaimRange range = {0, 0xFFFFFFFFu, 0};
   Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
   Image_Claim *claim = nullptr;
   int status = 0;
-  int err = Image_claim(p->image, Pixel_Format_b5g6r5, Pixel_Format_g8, &range, nullptr, 0,
-                        nullptr, &bitmap, &alpha, &status, &claim);
+  int err = Image_claim(image, Pixel_Format_b5g6r5, Pixel_Format_g8, &range, nullptr, 0, nullptr,
+                        &bitmap, &alpha, &status, &claim);
   if (err) return err;
   bool hasAlpha = alpha != nullptr;
   bool hasBitmap = bitmap != nullptr;
-  Image_release(p->image, claim);
+  Image_release(image, claim);
   if (!hasBitmap) return 0;
-  uint32_t mask = 0, n = 0;
+  uint32_t mask = 0;
   PdfExportEntry *e = nullptr;
   if (hasAlpha) {
     err = PdfExportContext_createEntry(w->pc, PdfExport_XObject, &e);
-    if (!err) err = PdfExportXObject_setImage(w->pc, e, p->image, 1, 0);
+    if (!err) err = PdfExportXObject_setImage(w->pc, e, image, 1, 0);
     if (!err) err = PdfExportContext_addEntry(w->pc, e, &mask);
     if (err) {
       PdfExportContext_destroyEntry(w->pc, e);
@@ -637,12 +788,20 @@ int processImage(Walk *w, Edr_Layout_StaticObject *o) {
     e = nullptr;
   }
   err = PdfExportContext_createEntry(w->pc, PdfExport_XObject, &e);
-  if (!err) err = PdfExportXObject_setImage(w->pc, e, p->image, 0, mask);
-  if (!err) err = PdfExportContext_addEntry(w->pc, e, &n);
-  if (err) {
-    PdfExportContext_destroyEntry(w->pc, e);
-    return err;
-  }
+  if (!err) err = PdfExportXObject_setImage(w->pc, e, image, 0, mask);
+  if (!err) err = PdfExportContext_addEntry(w->pc, e, n);
+  if (err) PdfExportContext_destroyEntry(w->pc, e);
+  return err;
+}
+
+// A picture: an XObject of its colour naming, when it has one, an XObject of
+// its alpha plane as its soft mask.
+int processImage(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+  if (p->image == nullptr) return 0;
+  uint32_t n = 0;
+  int err = imageXObject(w, p->image, &n);
+  if (err || n == 0) return err;
   return PdfExportContents_addImage(w->pc, w->contents, o->box.x0 + o->dx,
                                     o->box.y0 + o->dy - w->y0, o->box.x1 + o->dx,
                                     o->box.y1 + o->dy - w->y0, n);

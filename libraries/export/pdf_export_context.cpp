@@ -69,7 +69,9 @@ enum OpKind {
   Op_FillPattern = 11,
   Op_ExtGState = 12,
   Op_Save = 13,
-  Op_Restore = 14
+  Op_Restore = 14,
+  Op_ImageMatrix = 15,
+  Op_StrokePattern = 16
 };
 
 } // namespace
@@ -1394,6 +1396,18 @@ int writeOp(PdfExportContext *pc, const PdfExport_Op *op) {
     if (!err) err = writeReals(pc, v, 6, tail);
     return err;
   }
+  case Op_ImageMatrix: {
+    char *name = PdfExportContext_getShorthandName(pc, op->object);
+    if (name == nullptr) return PdfExport_Err_Missing;
+    double v[6];
+    for (int i = 0; i < 6; i++) v[i] = pts(op->tm[i]);
+    char tail[48];
+    snprintf(tail, sizeof tail, " cm\n%s Do\nQ\n", name);
+    Pal_Mem_free(name);
+    err = PdfExportContext_writeString(pc, "q\n");
+    if (!err) err = writeReals(pc, v, 6, tail);
+    return err;
+  }
   case Op_TextStart: {
     double v[6] = {op->tm[2] / 65536.0, op->tm[3] / 65536.0, op->tm[4] / 65536.0,
                    op->tm[5] / 65536.0, pts(op->tm[0]), pts(op->tm[1])};
@@ -1452,6 +1466,7 @@ int writeOp(PdfExportContext *pc, const PdfExport_Op *op) {
   case Op_FillColour: return writeColour(pc, op->colour, " rg\n");
   case Op_StrokeColour: return writeColour(pc, op->colour, " RG\n");
   case Op_FillPattern: return writef(pc, "/Pattern cs\n/P%u scn\n", op->object);
+  case Op_StrokePattern: return writef(pc, "/Pattern CS\n/P%u SCN\n", op->object);
   case Op_ExtGState: {
     char *name = PdfExportContext_getShorthandName(pc, op->object);
     if (name == nullptr) return PdfExport_Err_Missing;
@@ -2199,6 +2214,15 @@ int PdfExportContents_addImage(PdfExportContext *pc, PdfExportEntry *e, int32_t 
   op->tm[3] = y1;
   return commit(e);
 }
+int PdfExportContents_addImageMatrix(PdfExportContext *pc, PdfExportEntry *e, const int32_t matrix[6],
+                                     uint32_t xobject) {
+  int err = 0;
+  PdfExport_Op *op = newOp(pc, e, Op_ImageMatrix, &err);
+  if (op == nullptr) return err;
+  op->object = xobject;
+  for (int i = 0; i < 6; i++) op->tm[i] = matrix[i];
+  return commit(e);
+}
 int PdfExportContents_addTextEnd(PdfExportContext *pc, PdfExportEntry *e) {
   return addSimple(pc, e, Op_TextEnd, 0, {});
 }
@@ -2228,6 +2252,9 @@ int PdfExportContents_addStrokeColour(PdfExportContext *pc, PdfExportEntry *e, P
 }
 int PdfExportContents_addFillPattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {
   return addSimple(pc, e, Op_FillPattern, n, {});
+}
+int PdfExportContents_addStrokePattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {
+  return addSimple(pc, e, Op_StrokePattern, n, {});
 }
 int PdfExportContents_addGraphicsState(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {
   return addSimple(pc, e, Op_ExtGState, n, {});

@@ -201,6 +201,10 @@ int PdfExportCMap_addGlyphText(PdfExportContext *pc, PdfExportEntry *e, const ui
 
 int PdfExportContents_addImage(PdfExportContext *pc, PdfExportEntry *e, int32_t x0, int32_t y0,
                                int32_t x1, int32_t y1, uint32_t xobject);
+// The image's unit square through the matrix {a, b, c, d, e, f}, every term
+// in layout units (the writer turns each into points).
+int PdfExportContents_addImageMatrix(PdfExportContext *pc, PdfExportEntry *e, const int32_t matrix[6],
+                                     uint32_t xobject);
 int PdfExportContents_addTextStart(PdfExportContext *pc, PdfExportEntry *e, int32_t x, int32_t y,
                                    int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx,
                                    int32_t ty);
@@ -224,6 +228,7 @@ int PdfExportContents_addStrokedPathCaps(PdfExportContext *pc, PdfExportEntry *e
 int PdfExportContents_addFillColour(PdfExportContext *pc, PdfExportEntry *e, PdfExport_Colour c);
 int PdfExportContents_addStrokeColour(PdfExportContext *pc, PdfExportEntry *e, PdfExport_Colour c);
 int PdfExportContents_addFillPattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t pattern);
+int PdfExportContents_addStrokePattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t pattern);
 int PdfExportContents_addGraphicsState(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
 int PdfExportContents_saveGraphicsState(PdfExportContext *pc, PdfExportEntry *e);
 int PdfExportContents_restoreGraphicsState(PdfExportContext *pc, PdfExportEntry *e);

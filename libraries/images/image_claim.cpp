@@ -9,6 +9,13 @@
 
 int Image_Internal_getScaleQuality(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
                                    int32_t targetHeight, int format) {
+  // A grey plane (a picture's alpha, such as a stencil's) shrunk by taking
+  // the nearest pixel drops lines thinner than the step: it is averaged.
+  if (format == Pixel_Format_g8)
+    return targetWidth <= sourceWidth && targetHeight <= sourceHeight &&
+                   (targetWidth < sourceWidth || targetHeight < sourceHeight)
+               ? 1
+               : 0;
   if (format != Pixel_Format_b5g6r5) return 0;
   return targetWidth > 2 * sourceWidth || targetHeight > 2 * sourceHeight ? 2 : 1;
 }

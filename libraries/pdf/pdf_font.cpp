@@ -888,11 +888,12 @@ int Type3_sendString(PDFFile *pdf, Type3 *t, PDFInterpreter *in, PDFObject *stri
   const unsigned char *codes = PDFString_bytes(body);
   for (uint32_t i = 0; i < body->length; i++) {
     int32_t code = codes[i];
-    if (code < t->firstCode || code > t->lastCode) continue;
+    // A code outside the font's range has no width and no procedure, but
+    // still moves by the spacings, as every other code does.
+    const int inRange = code >= t->firstCode && code <= t->lastCode;
     const float ta = in->tm[0], tb = in->tm[1], tc = in->tm[2], td = in->tm[3];
-    float w = t->widths[code - t->firstCode] * tfs * fm[0];
-    float tx;
-    PDFObject *procedure = t->procedures[code - t->firstCode];
+    float w = inRange ? t->widths[code - t->firstCode] * tfs * fm[0] : 0;
+    PDFObject *procedure = inRange ? t->procedures[code - t->firstCode] : nullptr;
     if (procedure != nullptr) {
       const float x = in->tm[4], y = in->tm[5];
       float m[6] = {tfs * th * ta * fm[0] + tfs * tc * fm[1], tfs * th * tb * fm[0] + tfs * td * fm[1],
@@ -912,10 +913,9 @@ int Type3_sendString(PDFFile *pdf, Type3 *t, PDFInterpreter *in, PDFObject *stri
       memcpy(in->tlm, tlm, sizeof tlm);
       in->tsmValid = in->advanceValid = 0;
       if (err != 0) return err;
-      tx = (w + in->gs->charSpacing) * th;
-    } else {
-      tx = (w + in->gs->wordSpacing) * th;
     }
+    // The word spacing goes with the single-byte code 32 only.
+    float tx = (w + in->gs->charSpacing + (code == 32 ? in->gs->wordSpacing : 0)) * th;
     in->tm[4] += tx * ta;
     in->tm[5] += tx * tb;
   }

@@ -497,6 +497,8 @@ int PDFStream_image(PDFFile *pdf, PDFObject *image, PDFScanner *scanner, int32_t
   int fromFile = scanner == nullptr;
   PDFScanner *source = fromFile ? pdf->scanner : scanner;
   if (source == nullptr) return PDF_Error_NoFile;
+  // One white-space byte separates "ID" from inline data and is not part of it.
+  if (!fromFile) PDFScanner_skipOneWhite(source);
   int32_t length = 0;
   if (fromFile) {
     PDFObject *v = nullptr;

@@ -124,6 +124,11 @@ static int skipWhite(PDFScanner *s) {
 
 int PDFScanner_readChar(PDFScanner *s) { return getChar(s); }
 
+void PDFScanner_skipOneWhite(PDFScanner *s) {
+  int c = getRaw(s);
+  if (!isWhite(c)) pushBack(s, c);
+}
+
 static int endError(PDFScanner *s) {
   int e = s->stream != nullptr ? EStream_lastError(s->stream) : 0;
   return e != 0 ? e : PDF_Error_Syntax;

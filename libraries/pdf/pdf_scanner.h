@@ -55,6 +55,9 @@ int PDFScanner_readObject(struct PDFFile *pdf, PDFScanner *scanner, PDFObject *o
 int PDFScanner_readObjectNoIndirect(struct PDFFile *pdf, PDFScanner *scanner, PDFObject *object, int *flag);
 // The next character (pushed-back ones first, comments skipped); -1 at end.
 int PDFScanner_readChar(PDFScanner *scanner);
+// Consumes the next byte when it is white space (comments are not
+// recognised), such as the one byte that separates "ID" from inline data.
+void PDFScanner_skipOneWhite(PDFScanner *scanner);
 int PDFScanner_inValidStateForReadChar(PDFScanner *scanner);
 int PDFScanner_skipString(PDFScanner *scanner, const char *pattern);
 int PDFScanner_getInt(PDFScanner *scanner, int32_t *value);

@@ -314,7 +314,11 @@ int Renderer_createPathFromBox(Wasp_Path **path, const BoundingBox *box, int32_t
 
 int Renderer_Image_getScaleQuality(int32_t sw, int32_t sh, int32_t dw, int32_t dh, int format,
                                    int suppress) {
-  if (format != 5 || suppress != 0) return 0;
+  if (suppress != 0) return 0;
+  // A grey plane (a picture's alpha, such as a stencil's) shrunk by taking
+  // the nearest pixel drops lines thinner than the step: it is averaged.
+  if (format == 1) return dw <= sw && dh <= sh && (dw < sw || dh < sh) ? 1 : 0;
+  if (format != 5) return 0;
   if (2 * (int64_t)sw < dw || 2 * (int64_t)sh < dh) return 2;
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "libraries/styles/edr_style_values.h"
 
+#include <math.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -147,6 +148,22 @@ const char *Edr_Style_ColorTransform_name(int32_t kind) {
   return kind < 0 || kind >= Edr_Style_CT_Count ? "Unknown" : transformNames[kind];
 }
 
+namespace {
+
+// The sRGB transfer curve, both ways.
+double toLinear(uint8_t v) {
+  const double x = v / 255.0;
+  return x <= 0.04045 ? x / 12.92 : pow((x + 0.055) / 1.055, 2.4);
+}
+
+uint8_t fromLinear(double v) {
+  v = v < 0 ? 0 : v > 1 ? 1 : v;
+  const double x = v <= 0.0031308 ? v * 12.92 : 1.055 * pow(v, 1 / 2.4) - 0.055;
+  return (uint8_t)(x * 255 + 0.5);
+}
+
+} // namespace
+
 void Edr_Style_Color_transform(Edr_Style_Color *c, int32_t kind, int32_t amount) {
   if (c == nullptr) return;
   int64_t a = amount;
@@ -165,17 +182,19 @@ void Edr_Style_Color_transform(Edr_Style_Color *c, int32_t kind, int32_t amount)
     break;
   }
   case Edr_Style_CT_Shade:
-  case Edr_Style_CT_Tint:
-    c->r = (uint8_t)clampChannel(c->r * a / 100000);
-    c->g = (uint8_t)clampChannel(c->g * a / 100000);
-    c->b = (uint8_t)clampChannel(c->b * a / 100000);
-    if (kind == Edr_Style_CT_Tint) {
-      int64_t add = (100000 - a) * 255 / 100000;
-      c->r = (uint8_t)clampChannel(c->r + add);
-      c->g = (uint8_t)clampChannel(c->g + add);
-      c->b = (uint8_t)clampChannel(c->b + add);
+  case Edr_Style_CT_Tint: {
+    // Mixed with black (shade) or white (tint) in linear light, as the
+    // files' own applications draw them: a 75 % tint of black is a mid
+    // grey, not a dark one.
+    const double f = a < 0 ? 0 : a > 100000 ? 1 : (double)a / 100000;
+    uint8_t *channels[3] = {&c->r, &c->g, &c->b};
+    for (uint8_t *ch : channels) {
+      double v = toLinear(*ch) * f;
+      if (kind == Edr_Style_CT_Tint) v += 1 - f;
+      *ch = fromLinear(v);
     }
     break;
+  }
   case Edr_Style_CT_Complement: {
     uint8_t m = c->r > c->g ? (c->r > c->b ? c->r : c->b) : (c->g > c->b ? c->g : c->b);
     c->r = (uint8_t)(m - c->r), c->g = (uint8_t)(m - c->g), c->b = (uint8_t)(m - c->b);

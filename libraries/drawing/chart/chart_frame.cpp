@@ -38,6 +38,40 @@ int chartIsBarCollection(const Edr_Chart_SeriesCollection *c) {
 
 const Edr_Chart_Box *chartPlot(const Edr_Chart *chart) { return Edr_Chart_PlotArea_getBox(chart->plotArea); }
 
+// The X values of scatter series: every point of every scatter series has a
+// number among its series' categories, and they span a range.
+struct XRange {
+  bool valid;
+  double low, high;
+};
+
+XRange scatterXRange(const Edr_Chart_SeriesCollection *c) {
+  XRange r = {false, DBL_MAX, -DBL_MAX};
+  bool any = false;
+  for (int32_t i = 0; c != nullptr && i < c->count; i++) {
+    const Edr_Chart_Series *s = &c->series[i];
+    if (s->chartType != Edr_Chart_Kind_Scatter) continue;
+    const Edr_Chart_ValuesContainer *x = s->category != nullptr ? &s->category->labels : nullptr;
+    if (x == nullptr || x->count < s->values.count) return r;
+    for (int32_t j = 0; j < s->values.count; j++) {
+      if (!x->entries[j].isNumber) return r;
+      double v = x->entries[j].number;
+      if (v < r.low) r.low = v;
+      if (v > r.high) r.high = v;
+    }
+    any = true;
+  }
+  r.valid = any && r.high > r.low;
+  return r;
+}
+
+// The x of a point placed by its X value: the lowest value at the middle
+// of the first category slot, the highest at the middle of the last.
+double scatterX(const XRange &r, double value, const Edr_Chart_Box *plot, int32_t step) {
+  double from = (double)plot->x0 + step / 2, to = (double)plot->x1 - step / 2;
+  return from + (value - r.low) / (r.high - r.low) * (to - from);
+}
+
 int displaySeriesOfType(Layout_State *state, const Edr_Chart_SeriesCollection *collection, Edr_Chart *chart,
                         int type) {
   const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
@@ -476,11 +510,17 @@ int Layout_Chart_Axis_displayLabels(Layout_State *state, const Edr_Chart_ValueAx
     int32_t count = ca->categoryCount;
     if (category != nullptr && category->labels.count < count) count = category->labels.count;
     int32_t step = (plot->y1 - plot->y0) / ca->categoryCount;
+    // The X values of a scatter chart label the points where they stand.
+    const XRange xRange = scatterXRange(collection);
+    const bool byX = !bar && xRange.valid && collection->series[0].chartType == Edr_Chart_Kind_Scatter;
     for (int32_t i = 0; err == 0 && i < count; i++) {
       uint16_t *text = Edr_Chart_Category_getLabel(category, ca->formatIndex, ca->format, textLimit, state->ctx, i);
       if (text == nullptr) continue;
+      double x = byX && category->labels.entries[i].isNumber
+                     ? scatterX(xRange, category->labels.entries[i].number, plot, ca->categoryWidth)
+                     : (double)plot->x0 + ca->categoryWidth / 2 + (double)i * ca->categoryWidth;
       Point at = bar ? Point{va->crossing - ca->labelGap, plot->y1 - step / 2 - i * step}
-                     : Point{Drawing_toInt((double)plot->x0 + ca->categoryWidth / 2 + (double)i * ca->categoryWidth),
+                     : Point{Drawing_toInt(x),
                              va->crossing + ca->labelGap + (ca->textProperties != nullptr ? ca->textProperties->fontSize / 2 : 0)};
       Edr_Chart_Box box = {at.x, at.y, at.x, at.y};
       err = Layout_Chart_displayTextRelative(state, ca->textProperties, &box, chartBox, text, 1);
@@ -931,6 +971,7 @@ int Layout_Chart_Line_displaySeries(Layout_State *state, const Edr_Chart_SeriesC
   const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
   if (va == nullptr || plot == nullptr) return 0;
   int threeD = Layout_Chart_get3dChartEnableFlag(chart->view3d);
+  const XRange xRange = scatterXRange(collection);
   for (int32_t i = 0; i < collection->count; i++) {
     const Edr_Chart_Series *s = &collection->series[i];
     int t = s->chartType;
@@ -958,9 +999,13 @@ int Layout_Chart_Line_displaySeries(Layout_State *state, const Edr_Chart_SeriesC
     const Edr_Chart_Marker *marker = t == Edr_Chart_Kind_Bubble ? &bubble : s->marker;
     const Edr_Style_Color *lineColour =
         pattern == nullptr ? defaults->fillColour : threeD ? pattern->fillColour : pattern->lineColour;
+    // Scatter points stand at their X values when every one has a number.
+    const bool byX = t == Edr_Chart_Kind_Scatter && xRange.valid;
     auto at = [&](int32_t j) {
       double v = Edr_Chart_SeriesCollection_getPlottableValue(collection, i, j, chart->types, nullptr);
-      return Point{Drawing_toInt((double)plot->x0 + step / 2 + (double)j * step),
+      double x = byX ? scatterX(xRange, s->category->labels.entries[j].number, plot, step)
+                     : (double)plot->x0 + step / 2 + (double)j * step;
+      return Point{Drawing_toInt(x),
                    Layout_Chart_XY_calculateRelativePosition(v, plot->y0, plot->y1, va->minimum, va->maximum, 1)};
     };
     int err = 0;

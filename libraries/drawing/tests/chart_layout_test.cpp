@@ -265,6 +265,34 @@ TEST_F(ChartLayout, ALineChartDrawsSegmentsAndMarkers) {
   });
 }
 
+// A scatter chart places its points by their X values (0, 1 and 10: the
+// second gap nine times the first), not in equal category slots.
+TEST_F(ChartLayout, AScatterChartPlacesPointsByTheirXValues) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ChartDoc d(doc, root);
+    d.axes();
+    d.b.typeSpecific(d.chart, Edr_Chart_Kind_Scatter);
+    Edr_Obj series = d.b.series(d.chart, Edr_Chart_Kind_Scatter, {2, 4, 6});
+    Edr_Obj marker = d.b.add(series, Edr_Chart_Object_Marker);
+    d.b.rule(marker, [&](Edr_StyleRule *r) { EXPECT_EQ(Edr_Chart_configureObjectAsMarker(r, 512, &Black), 0); });
+    Edr_Obj x = d.b.add(series, Edr_Chart_Object_Category);
+    d.b.reference(x, "=S!$A$1:$A$3");
+    for (double v : {0.0, 1.0, 10.0}) EXPECT_EQ(Edr_Chart_appendObjectDouble(doc, x, Edr_StyleP_Content, v), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPage(ctx, doc, "chart_scatter");
+    std::vector<int32_t> centres;
+    for (const PathObject &p : pathObjects(doc))
+      if (!p.stroke && p.colour.r == 0 && p.colour.g == 0 && p.colour.b == 0)
+        centres.push_back((p.box.x0 + p.box.x1) / 2);
+    ASSERT_EQ(centres.size(), 3u);
+    std::sort(centres.begin(), centres.end());
+    const double first = centres[1] - centres[0], second = centres[2] - centres[1];
+    ASSERT_GT(first, 0);
+    EXPECT_NEAR(second / first, 9.0, 0.1);
+  });
+}
+
 TEST_F(ChartLayout, APieChartDrawsOneSlicePerValue) {
   if (!fontsReady) GTEST_SKIP() << "fonts missing";
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {

@@ -75,14 +75,27 @@ class DrawingmlChart : public EdrTest {
 protected:
   // Reads xml as a chart part, emits it in a 4 x 3 inch frame and hands
   // the captured model to check. The emit result is returned.
-  int run(const std::string &xml, std::function<void(Edr *, Edr_Chart *)> check = nullptr) {
+  // With themeXml, the chart reads its colours from that theme part.
+  int run(const std::string &xml, std::function<void(Edr *, Edr_Chart *)> check = nullptr,
+          const std::string &themeXml = "") {
     int result = -1;
     withDoc([&](Edr *&doc, Edr_Obj root) {
       ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
       BareOoxml bare;
       bare.ooxml.context = ctx;
+      Drawingml_Theme theme;
+      Drawingml_Theme *themed = nullptr;
+      if (!themeXml.empty()) {
+        ASSERT_TRUE(Drawingml_Theme_initialise(&theme, &bare.ooxml, nullptr));
+        ASSERT_EQ(Drawingml_Theme_parseBytes(&theme, themeXml.data(), themeXml.size()), 0);
+        themed = &theme;
+      }
+      struct Finish {
+        Drawingml_Theme *t;
+        ~Finish() { Drawingml_Theme_finalise(t); }
+      } finish{themed};
       Drawingml_Chart *chart = nullptr;
-      result = Drawingml_Chart_createFromBytes(&chart, nullptr, &bare.ooxml, xml.data(), xml.size());
+      result = Drawingml_Chart_createFromBytes(&chart, themed, &bare.ooxml, xml.data(), xml.size());
       if (result != 0) return;
       const int32_t box[4] = {0, 0, 4 * 65536, 3 * 65536};
       result = Drawingml_Chart_emitEdr(chart, doc, root, box, 0);
@@ -216,6 +229,86 @@ TEST_F(DrawingmlChart, SeriesValuesNamesAndTypes) {
               EXPECT_EQ(v.entries[3].number, 10.0);
             });
   EXPECT_EQ(err, 0);
+}
+
+// A theme part whose accents are told apart by their red.
+const std::string accentTheme =
+    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+    "<a:clrScheme name=\"t\"><a:dk1><a:srgbClr val=\"000000\"/></a:dk1><a:lt1><a:srgbClr val=\"FFFFFF\"/></a:lt1>"
+    "<a:dk2><a:srgbClr val=\"222222\"/></a:dk2><a:lt2><a:srgbClr val=\"EEEEEE\"/></a:lt2>"
+    "<a:accent1><a:srgbClr val=\"100000\"/></a:accent1><a:accent2><a:srgbClr val=\"200000\"/></a:accent2>"
+    "<a:accent3><a:srgbClr val=\"300000\"/></a:accent3><a:accent4><a:srgbClr val=\"400000\"/></a:accent4>"
+    "<a:accent5><a:srgbClr val=\"500000\"/></a:accent5><a:accent6><a:srgbClr val=\"600000\"/></a:accent6>"
+    "<a:hlink><a:srgbClr val=\"0000FF\"/></a:hlink><a:folHlink><a:srgbClr val=\"FF00FF\"/></a:folHlink>"
+    "</a:clrScheme></a:themeElements></a:theme>";
+
+TEST_F(DrawingmlChart, MarkersTakeTheSeriesColours) {
+  // A series without a fill of its own draws its marker in the chart's
+  // colour for its place (chart style 2: the accents in turn); a fill
+  // wins; a symbol "none" makes no marker.
+  const std::string xml =
+      part("<c:plotArea><c:scatterChart><c:scatterStyle val=\"lineMarker\"/>" +
+           series("<c:pt idx=\"0\"><c:v>1</c:v></c:pt>") + series("<c:pt idx=\"0\"><c:v>2</c:v></c:pt>") +
+           series("<c:pt idx=\"0\"><c:v>3</c:v></c:pt>",
+                  "<c:spPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr>") +
+           series("<c:pt idx=\"0\"><c:v>4</c:v></c:pt>", "<c:marker><c:symbol val=\"none\"/></c:marker>") +
+           "</c:scatterChart></c:plotArea>");
+  int err = run(
+      xml,
+      [](Edr *, Edr_Chart *chart) {
+        ASSERT_EQ(chart->seriesCollection.count, 4);
+        const uint8_t red[3] = {0x10, 0x20, 0xFF};
+        for (int i = 0; i < 3; i++) {
+          const Edr_Chart_Marker *m = chart->seriesCollection.series[i].marker;
+          ASSERT_NE(m, nullptr) << i;
+          ASSERT_NE(m->colour, nullptr) << i;
+          EXPECT_EQ(m->colour->r, red[i]) << i;
+          EXPECT_EQ(m->colour->a, 255) << i;
+        }
+        EXPECT_EQ(chart->seriesCollection.series[3].marker, nullptr);
+      },
+      accentTheme);
+  EXPECT_EQ(err, 0);
+}
+
+TEST_F(DrawingmlChart, TitlesTakeTheirText) {
+  // Runs of rich text; the cached cell of a title taken from a cell; the
+  // name of the only series for a title without text; nothing for a title
+  // without text over two series.
+  const std::string named = "<c:tx><c:strRef><c:f>S!$B$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>Height</c:v>"
+                            "</c:pt></c:strCache></c:strRef></c:tx>";
+  const struct {
+    const char *what;
+    std::string title;
+    int series;
+    const char *want;
+  } cases[] = {
+      {"rich text", "<c:title><c:tx><c:rich><a:p><a:r><a:t>Growth</a:t></a:r><a:r><a:t> 2024</a:t></a:r></a:p>"
+                    "</c:rich></c:tx></c:title>",
+       1, "Growth 2024"},
+      {"a cell", "<c:title><c:tx><c:strRef><c:f>S!$A$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>From a cell</c:v>"
+                 "</c:pt></c:strCache></c:strRef></c:tx></c:title>",
+       1, "From a cell"},
+      {"no text, one series", "<c:title><c:overlay val=\"0\"/></c:title>", 1, "Height"},
+      {"no text, two series", "<c:title><c:overlay val=\"0\"/></c:title>", 2, nullptr},
+  };
+  for (const auto &c : cases) {
+    std::string all;
+    for (int i = 0; i < c.series; i++) all += series("<c:pt idx=\"0\"><c:v>1</c:v></c:pt>", named);
+    int err = run(part(c.title + "<c:plotArea><c:scatterChart>" + all + "</c:scatterChart></c:plotArea>"),
+                  [&](Edr *, Edr_Chart *chart) {
+                    const Edr_Chart_Text *t = chart->titles;
+                    if (c.want == nullptr) {
+                      EXPECT_TRUE(t == nullptr || t->text == nullptr) << c.what;
+                      return;
+                    }
+                    ASSERT_NE(t, nullptr) << c.what;
+                    std::string text;
+                    for (const uint16_t *p = t->text; p != nullptr && *p; p++) text += (char)*p;
+                    EXPECT_EQ(text, c.want) << c.what;
+                  });
+    EXPECT_EQ(err, 0) << c.what;
+  }
 }
 
 TEST_F(DrawingmlChart, CategoriesReadAsTextAreMarkedOnTheSeries) {

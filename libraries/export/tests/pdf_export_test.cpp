@@ -765,6 +765,44 @@ TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
   shell("pdftoppm -r 96 -png -singlefile " + path + " " + ::testing::TempDir() + "kelda_pdf_gradient");
 }
 
+// A gradient whose stops are all half transparent fills half transparent,
+// as the screen draws it; an opaque one sets no transparency.
+TEST_F(PdfExportTest, ASeeThroughGradientKeepsItsTransparency) {
+  for (int alpha : {128, 255}) {
+    SCOPED_TRACE(alpha);
+    Gradient_Fill *f = nullptr;
+    run([&] {
+      VisualDoc d(ctx);
+      Layout_Container *r = d.page(0, 0, 2, 2);
+      Edr_Obj s = d.section();
+      Gradient_Style *gs = nullptr;
+      ASSERT_EQ(Gradient_Style_create(&gs, 2), 0);
+      gs->kind = Gradient_Style_Linear;
+      gs->geometry[2] = 0x10000;
+      Gradient_Stop a = {0, Gradient_stopColour(0, 0, 0, (uint32_t)alpha)};
+      Gradient_Stop b = {0x10000, Gradient_stopColour(64, 64, 64, (uint32_t)alpha)};
+      Gradient_StyleStops_fill(gs, 0, &a);
+      Gradient_StyleStops_fill(gs, 1, &b);
+      BoundingBox box = boxAt(0.5, 0.5, 1, 1);
+      ASSERT_EQ(Gradient_Fill_create(&f, gs, &box), 0);
+      Gradient_Style_destroy(gs);
+      Edr_Layout_StaticObject *o = d.shape(r, s, box);
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Gradient;
+      p->fill.gradient = f;
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      p->fillKind = 0;
+      Gradient_Fill_destroy(f);
+    });
+    expectClean();
+    std::string q = qdf();
+    if (q.empty()) return;
+    EXPECT_NE(q.find("/ShadingType 2"), std::string::npos);
+    EXPECT_EQ(q.find("/ca 0.501961") != std::string::npos, alpha == 128);
+  }
+}
+
 // An RGB image, rows from the top, three bytes a pixel.
 struct Rgb {
   int w = 0, h = 0;
@@ -923,6 +961,237 @@ TEST_F(PdfExportTest, PopplerDrawsTheExportedPageAsTheEngineDoes) {
   EXPECT_LE(differing * 25, total) << differing << " of " << total
                                    << " pixels differ; pictures in " << dir;
   RecordProperty("differing_pixels", (int)differing);
+}
+
+// The engine's own drawing of a document's first page at 96 dots per inch.
+bool engineRgb(Edr *doc, Rgb *out) {
+  Wasp_Bitmap *b = nullptr;
+  if (Edr_Visual_thumbnailPage(doc, 0, 0, 0, 1, &b) != 0 || b == nullptr) return false;
+  out->w = b->width;
+  out->h = b->height;
+  out->px.resize((size_t)b->width * b->height * 3);
+  for (int y = 0; y < b->height; y++)
+    for (int x = 0; x < b->width; x++) {
+      uint16_t v = ((const uint16_t *)(b->pixels + (ptrdiff_t)y * b->stride))[x];
+      uint8_t *q = &out->px[3 * ((size_t)y * b->width + x)];
+      q[0] = (uint8_t)((v >> 11) << 3), q[1] = (uint8_t)(((v >> 5) & 63) << 2), q[2] = (uint8_t)((v & 31) << 3);
+    }
+  Wasp_Bitmap_destroy(b);
+  return true;
+}
+
+// A radial gradient fading from opaque red at its centre to clear at its
+// edge (a glow) is written as the screen draws it: the centre red, the
+// fading ring pink, as poppler draws the file.
+TEST_F(PdfExportTest, AGlowFadesOutInTheFileAsOnTheScreen) {
+  if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  Rgb engine;
+  run([&] {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ctx->cde->thumbResolution = 96;
+    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    Gradient_Fill *f = nullptr;
+    {
+      VisualDoc d(ctx);
+      Edr_Obj s = d.section();
+      Layout_Container *r = d.page(0, 0, 3, 3);
+      r->background = Layout_Colour{255, 255, 255, 255};
+      Gradient_Style *gs = nullptr;
+      ASSERT_EQ(Gradient_Style_create(&gs, 2), 0);
+      gs->kind = Gradient_Style_Radial;
+      gs->geometry[0] = gs->geometry[1] = gs->geometry[2] = 0x8000; // centred, half the box
+      gs->geometry[3] = 0x10000;
+      Gradient_Stop a = {0, Gradient_stopColour(255, 0, 0, 255)};
+      Gradient_Stop b = {0x10000, Gradient_stopColour(255, 0, 0, 0)};
+      Gradient_StyleStops_fill(gs, 0, &a);
+      Gradient_StyleStops_fill(gs, 1, &b);
+      BoundingBox box = boxAt(0.5, 0.5, 2, 2);
+      ASSERT_EQ(Gradient_Fill_create(&f, gs, &box), 0);
+      Gradient_Style_destroy(gs);
+      Edr_Layout_StaticObject *o = d.shape(r, s, box);
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Gradient;
+      p->fill.gradient = f;
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      ASSERT_TRUE(engineRgb(d.doc, &engine));
+      p->fillKind = 0;
+    }
+    Gradient_Fill_destroy(f);
+    Image_finalise(ctx);
+    Edr_Renderer_finalise(ctx);
+    Wasp_finalise(ctx);
+  });
+  expectClean();
+  std::string base = path + "_glow";
+  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
+  Rgb pdf;
+  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
+  unlink((base + ".ppm").c_str());
+  ASSERT_EQ(pdf.w, engine.w);
+  ASSERT_EQ(pdf.h, engine.h);
+  // Along the middle row: the centre (1.5 inch), three quarters of the way
+  // out (2.25 inch), and beyond the circle (2.45 inch).
+  const int y = pdf.h / 2;
+  for (double inch : {1.5, 2.25, 2.45}) {
+    const int x = (int)(inch * 96);
+    for (int k = 0; k < 3; k++)
+      EXPECT_NEAR(pdf.at(x, y)[k], engine.at(x, y)[k], 40) << inch << " inch, channel " << k;
+  }
+  EXPECT_LT(engine.at(144, y)[1], 60) << "red at the centre";
+  EXPECT_GT(engine.at(216, y)[1], 120) << "pink where it fades";
+}
+
+// A line drawn in a gradient (red at its left end, blue at its right) is
+// written in it, as the screen draws it.
+TEST_F(PdfExportTest, ALineInAGradientIsWrittenInIt) {
+  if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  Rgb engine;
+  run([&] {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ctx->cde->thumbResolution = 96;
+    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    Gradient_Fill *f = nullptr;
+    {
+      VisualDoc d(ctx);
+      Edr_Obj s = d.section();
+      Layout_Container *r = d.page(0, 0, 4, 2);
+      r->background = Layout_Colour{255, 255, 255, 255};
+      Gradient_Style *gs = nullptr;
+      ASSERT_EQ(Gradient_Style_create(&gs, 2), 0);
+      gs->kind = Gradient_Style_Linear;
+      gs->geometry[2] = 0x10000;
+      Gradient_Stop a = {0, Gradient_stopColour(255, 0, 0, 255)};
+      Gradient_Stop b = {0x10000, Gradient_stopColour(0, 0, 255, 255)};
+      Gradient_StyleStops_fill(gs, 0, &a);
+      Gradient_StyleStops_fill(gs, 1, &b);
+      BoundingBox box = boxAt(0.5, 0.875, 3, 0.25);
+      ASSERT_EQ(Gradient_Fill_create(&f, gs, &box), 0);
+      Gradient_Style_destroy(gs);
+      Edr_Layout_StaticObject *o = d.shape(r, s, box);
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      Wasp_Path_clear(p->path);
+      ASSERT_EQ(Wasp_Path_moveTo(p->path, in(0.5), -in(1)), 0);
+      ASSERT_EQ(Wasp_Path_lineTo(p->path, in(3.5), -in(1)), 0);
+      Renderer_PathStyle *st = (Renderer_PathStyle *)p->attrs;
+      st->kind = Renderer_PathStyle_Stroke;
+      st->stroke = {WASP_STROKE_FLAGS(0, 0, 0), in(0.25), 0, 0, 0, nullptr};
+      p->fillKind = Layout_Fill_Gradient;
+      p->fill.gradient = f;
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      ASSERT_TRUE(engineRgb(d.doc, &engine));
+      p->fillKind = 0;
+    }
+    Gradient_Fill_destroy(f);
+    Image_finalise(ctx);
+    Edr_Renderer_finalise(ctx);
+    Wasp_finalise(ctx);
+  });
+  expectClean();
+  std::string base = path + "_line";
+  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
+  Rgb pdf;
+  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
+  unlink((base + ".ppm").c_str());
+  ASSERT_EQ(pdf.w, engine.w);
+  ASSERT_EQ(pdf.h, engine.h);
+  const int y = 96; // one inch down, the line's middle
+  for (double inch : {0.8, 2.0, 3.2}) {
+    const int x = (int)(inch * 96);
+    for (int k = 0; k < 3; k++)
+      EXPECT_NEAR(pdf.at(x, y)[k], engine.at(x, y)[k], 40) << inch << " inch, channel " << k;
+  }
+  EXPECT_GT(engine.at(77, y)[0], 180) << "red at the left";
+  EXPECT_GT(engine.at(307, y)[2], 180) << "blue at the right";
+}
+
+// A picture turned with its shape (a path filled by the picture stretched
+// over it, under a 30 degree turn) is written where the screen draws it:
+// poppler and the engine find about as many red and blue pixels.
+TEST_F(PdfExportTest, APictureTurnedWithItsShapeIsWritten) {
+  if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  Rgb engine;
+  run([&] {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ctx->cde->thumbResolution = 96;
+    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    // An opaque 4 x 4 picture: red left half, blue right half.
+    Wasp_Bitmap *bm = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&bm, 4, 4, Pixel_Format_b5g6r5, 96 << 16), 0);
+    for (int y = 0; y < 4; y++)
+      for (int x = 0; x < 4; x++)
+        ((uint16_t *)(bm->pixels + (ptrdiff_t)y * bm->stride))[x] = x < 2 ? (uint16_t)(31 << 11) : (uint16_t)31;
+    Image_Handle *img = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, bm, nullptr, nullptr, nullptr, &img), 0);
+    Layout_ImageFill *fill = (Layout_ImageFill *)Pal_Mem_calloc(1, sizeof(Layout_ImageFill));
+    fill->image = img;
+    fill->width = fill->height = 4;
+    fill->resolution = 96;
+    fill->tint = Layout_Colour{255, 255, 255, 255};
+    {
+      VisualDoc d(ctx);
+      Edr_Obj s = d.section();
+      Layout_Container *r = d.page(0, 0, 3, 3);
+      r->background = Layout_Colour{255, 255, 255, 255};
+      Edr_Layout_StaticObject *o = d.shape(r, s, BoundingBox{0, 0, in(1.5), in(1)});
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Stretched;
+      p->fill.imageFill = fill;
+      Wasp_Transform turn = {0x10000, 0, 0, 0x10000, 0, 0};
+      Wasp_Transform_rotate(&turn, 30 << 16);
+      ASSERT_EQ(Wasp_Transform_dup(&turn, &o->transform), 0);
+      ASSERT_EQ(Wasp_Path_getBoundingBox(nullptr, p->path, o->transform, &o->box), 0);
+      o->dx = in(1);
+      o->dy = -in(2.25);
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      ASSERT_TRUE(engineRgb(d.doc, &engine));
+      p->fillKind = Layout_Fill_None;
+      p->fill.imageFill = nullptr;
+    }
+    Pal_Mem_free(fill);
+    Image_destroy(img);
+    Image_finalise(ctx);
+    Edr_Renderer_finalise(ctx);
+    Wasp_finalise(ctx);
+  });
+  expectClean();
+  std::string base = path + "_turned";
+  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
+  Rgb pdf;
+  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
+  unlink((base + ".ppm").c_str());
+  ASSERT_EQ(pdf.w, engine.w);
+  ASSERT_EQ(pdf.h, engine.h);
+  // The count of red (channel 0) or blue (2) pixels and their centre.
+  struct Found {
+    long n = 0;
+    double x = 0, y = 0;
+  };
+  auto find = [](const Rgb &img, int channel) {
+    Found f;
+    for (int y = 0; y < img.h; y++)
+      for (int x = 0; x < img.w; x++) {
+        const uint8_t *c = img.at(x, y);
+        if (c[channel] > 200 && c[1] < 60 && c[2 - channel] < 60) f.n++, f.x += x, f.y += y;
+      }
+    if (f.n > 0) f.x /= (double)f.n, f.y /= (double)f.n;
+    return f;
+  };
+  for (int channel : {0, 2}) {
+    Found want = find(engine, channel), got = find(pdf, channel);
+    EXPECT_GT(want.n, 1000) << channel;
+    EXPECT_NEAR((double)got.n, (double)want.n, 0.1 * (double)want.n) << channel;
+    EXPECT_NEAR(got.x, want.x, 3) << channel;
+    EXPECT_NEAR(got.y, want.y, 3) << channel;
+  }
 }
 
 // Slides and drawings lay their shapes out in nested containers: each is

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
@@ -11,6 +14,7 @@
 #include "libraries/images/pdfi/pdfi_decoder.h"
 #include "libraries/images/tests/codec_fixture.h"
 #include "libraries/pdf/pdf_image.h"
+#include "libraries/pdf/pdf_scanner.h"
 #include "libraries/pdf/pdf_stream.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/pdf/tests/pdf_fixture.h"
@@ -149,6 +153,103 @@ TEST_F(PdfImageDecoding, AFaxCodedMaskIsPackedABitPerPixel) {
     meta_generic(r, 0, nullptr, nullptr, 0);
     PDFFile_Close(pdf, nullptr);
   });
+}
+
+std::string deflated(const std::string &raw) {
+  uLongf size = compressBound(raw.size());
+  std::string z(size, '\0');
+  compress((Bytef *)z.data(), &size, (const Bytef *)raw.data(), raw.size());
+  z.resize(size);
+  return z;
+}
+
+std::string hex(const std::string &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += digits[c >> 4], out += digits[c & 15];
+  return out + ">";
+}
+
+// Inline images, their data read from a content scanner from the byte after
+// the white space that follows "ID" up to "EI", decode
+// through the same filters (by their short names) as image streams: every
+// pixel of a 12 × 2 picture whose left half is one grey and right half
+// another, or a stencil painting its left half red.
+TEST_F(PdfImageDecoding, InlineImagesDecodeThroughTheirFilters) {
+  std::string grey;
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 12; x++) grey += x < 6 ? '\x00' : '\xFF';
+  std::string stencil = std::string("\x03\xF0\x03\xF0", 4); // 12 bits a row, 0 where painted
+  std::string predicted;
+  for (int y = 0; y < 2; y++) predicted += '\x00' + grey.substr(0, 12); // PNG rows of filter None
+  struct Case {
+    const char *what, *dictionary;
+    std::string data;
+    bool isStencil;
+  } cases[] = {
+      {"no filter", "/W 12 /H 2 /BPC 8 /CS /G", grey, false},
+      {"Fl", "/W 12 /H 2 /BPC 8 /CS /G /F /Fl", deflated(grey), false},
+      {"FlateDecode with a predictor", "/W 12 /H 2 /BPC 8 /CS /G /F /FlateDecode /DP << /Predictor 12 /Columns 12 >>",
+       deflated(predicted), false},
+      {"AHx then Fl", "/W 12 /H 2 /BPC 8 /CS /G /F [/AHx /Fl]", hex(deflated(grey)), false},
+      {"RL", "/W 12 /H 2 /BPC 8 /CS /G /F /RL",
+       std::string("\xFB\x00\xFB\xFF\xFB\x00\xFB\xFF\x80", 9), false},
+      {"a stencil, Fl", "/W 12 /H 2 /IM true /F /Fl", deflated(stencil), true},
+      {"a stencil, no filter", "/W 12 /H 2 /ImageMask true /BPC 1", stencil + std::string(8, '\0'), true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Built b = buildPdf({catalog, std::string("<< ") + c.dictionary + " >>"});
+    const std::string content = "ID " + c.data + "\nEI Q";
+    run([&] {
+      PDFFile *pdf = nullptr;
+      ASSERT_EQ(openBytes(b.bytes, &pdf, ctx), 0);
+      EStream *source = EStream_fromMemory(content.data(), content.size());
+      PDFScanner *scanner = nullptr;
+      ASSERT_EQ(PDFScanner_create(&scanner, source), 0);
+      PDFObject op;
+      int flag = 0;
+      ASSERT_EQ(PDFScanner_readObject(pdf, scanner, &op, &flag), 0);
+      ASSERT_EQ(op.kind, PDFObject_Operator);
+      int err = 0;
+      Image_Handle *h = nullptr;
+      int32_t w = 0, height = 0;
+      ASSERT_EQ(PDFStream_image(pdf, resolve(pdf, 2, &err), scanner, 0x0000FF, &h, &w, &height), 0);
+      EXPECT_EQ(w, 12);
+      EXPECT_EQ(height, 2);
+      Image_Info info = {};
+      Image_getInfo(h, &info, nullptr, nullptr);
+      Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+      Image_Claim *claim = nullptr;
+      int status = 0;
+      ASSERT_EQ(Image_claim(h, ctx->images->colourFormat, 1, nullptr, nullptr, 0, nullptr, &bitmap, &alpha, &status,
+                            &claim),
+                0);
+      ASSERT_NE(bitmap, nullptr) << status;
+      ASSERT_EQ(bitmap->width, 12);
+      ASSERT_EQ(bitmap->height, 2);
+      for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 12; x++) {
+          const uint16_t px = *(const uint16_t *)Wasp_Bitmap_pixelAt(bitmap, x, y);
+          if (c.isStencil) {
+            ASSERT_NE(alpha, nullptr);
+            EXPECT_EQ(Wasp_Bitmap_pixelAt(alpha, x, y)[0], x < 6 ? 255 : 0) << x << "," << y;
+            if (x < 6) EXPECT_EQ(px, 0xF800) << x << "," << y;
+          } else {
+            EXPECT_EQ(px, x < 6 ? 0x0000 : 0xFFFF) << x << "," << y;
+          }
+        }
+      Image_release(h, claim);
+      Image_destroy(h);
+      // The scanner is left after "EI".
+      int next = PDFScanner_readChar(scanner);
+      while (next == ' ' || next == '\n') next = PDFScanner_readChar(scanner);
+      EXPECT_EQ(next, 'Q');
+      PDFScanner_destroy(scanner);
+      EStream_destroy(source);
+      PDFFile_Close(pdf, nullptr);
+    });
+  }
 }
 
 } // namespace pdfimage

@@ -391,6 +391,45 @@ std::vector<int32_t> pathRightEdges(Edr_Obj page) {
   return out;
 }
 
+// A Type 3 glyph advances by its width, the character spacing and, for the
+// code 32 alone, the word spacing; a code outside the font's range has no
+// width but still takes the character spacing. The right edge of the last
+// of three glyphs shows the advances of the first two (1 point squares,
+// 10 point text: a is 5 points wide, b 6, the space 2.5; Tc 2, Tw 3).
+TEST_F(PdfPages, TypeThreeAdvancesTakeTheSpacings) {
+  std::string widths = "250";
+  for (int code = 33; code <= 98; code++) widths += code == 97 ? " 500" : code == 98 ? " 600" : " 0";
+  const std::vector<std::string> font = {
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/FirstChar 32 /LastChar 98 /Widths [" + widths + "] /Encoding << /Differences [32 /space 97 /a] >> "
+      "/CharProcs << /a 7 0 R /space 8 0 R >> >>",
+      stream("", "500 0 d0 0 0 100 100 re f"), stream("", "250 0 d0")};
+  struct Case {
+    const char *what, *text;
+    double advances; // of the first two glyphs, in points
+  } cases[] = {
+      {"two glyphs with procedures", "aaa", 2 * (5 + 2)},
+      {"the space", "a a", (5 + 2) + (2.5 + 2 + 3)},
+      {"a code without a procedure", "aba", (5 + 2) + (6 + 2)},
+      {"a code beyond LastChar", "a\\310a", (5 + 2) + 2},
+      {"a code before FirstChar", "a\\037a", (5 + 2) + 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int32_t> edges;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(translate(onePage(std::string("BT /T3 10 Tf 2 Tc 3 Tw (") + c.text + ") Tj ET",
+                                  "", font),
+                          doc, root),
+                0);
+      edges = pathRightEdges(children(root)[0]);
+    });
+    ASSERT_FALSE(edges.empty());
+    const double want = (c.advances + 1) * 65536 / 72;
+    EXPECT_NEAR(*std::max_element(edges.begin(), edges.end()), want, 3);
+  }
+}
+
 // Device coordinates beyond the integers saturate: a point that lands
 // exactly on 2^31 (the page's scale of 65536/72 times 2359296 is 2^31 as
 // a float) and one beyond it both become 2147483646.

@@ -102,17 +102,19 @@ int isDrawingmlGradientFill(const Escher_FillDescription *description) {
   return description != nullptr && isDrawingml(description->fillType);
 }
 
+void Escher_setDrawingmlDirection(Escher_FillDescription *d) {
+  const int32_t index = d->angleIndex;
+  d->angleIndex = index & 3;
+  d->focus = ((index + 1) & 4) ? 0 : 100;
+}
+
 int Escher_readGradient(Escher_FillDescription *d, const Escher_Properties *set) {
   if (d == nullptr || set == nullptr) return Error_MissingArgument;
   const Escher_Property *p;
   if ((p = number(Escher_Prop_fillAngle, set)) != nullptr)
     d->angleIndex = (int32_t)((uint32_t)abs((int32_t)p->value.number) / 0x2D0000);
   if ((p = number(Escher_Prop_fillFocus, set)) != nullptr) d->focus = (int32_t)p->value.number;
-  if (d->fillType == Escher_FillType_DrawingmlLinear) {
-    int32_t index = d->angleIndex;
-    d->angleIndex = index & 3;
-    d->focus = ((index + 1) & 4) ? 0 : 100;
-  }
+  if (d->fillType == Escher_FillType_DrawingmlLinear) Escher_setDrawingmlDirection(d);
   if ((p = number(Escher_Prop_fillShadeType, set)) != nullptr) d->shadeType = (int32_t)p->value.number;
   if (!isDrawingml(d->fillType)) {
     p = number(Escher_Prop_fillBackColor, set);

@@ -40,6 +40,10 @@ typedef struct Escher_FillDescription {
 } Escher_FillDescription;
 
 // Fills description from the fill properties: 16 for a null argument.
+// A DrawingML linear gradient's line and order from its angle index (45
+// degree steps): the index keeps its low two bits, and the stops run
+// backwards (focus 0) for the indices 3 to 6 of the angle read.
+void Escher_setDrawingmlDirection(Escher_FillDescription *description);
 int Escher_readGradient(Escher_FillDescription *description, const struct Escher_Properties *set);
 // A new description of the fill of a drawing's one shape (8 unless it has
 // exactly one); *description stays null when the shape has no fill type.

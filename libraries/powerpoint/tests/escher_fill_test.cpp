@@ -74,6 +74,31 @@ TEST(EscherGradient, FocusMirrorsAndOrdersTheStops) {
   }
 }
 
+TEST(EscherGradient, DrawingmlLinesTurnRoundWithTheirAngle) {
+  // A DrawingML linear gradient's eight angles share four lines: from 135
+  // to 270 degrees the stops run backwards along the line of the angle half
+  // a turn round (180 degrees: right to left).
+  const int32_t lines[4][4] = {{0, 0, 1, 0}, {1, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 1, 1}};
+  const uint32_t c0 = 0x102030, c1 = 0xA0B0C0;
+  for (int index = 0; index < 8; index++) {
+    Escher_FillDescription d = {};
+    d.fillType = Escher_FillType_DrawingmlLinear;
+    d.angleIndex = index;
+    Escher_setDrawingmlDirection(&d);
+    d.first = rgb(c0);
+    d.second = rgb(c1);
+    Edr_Style_Gradient *g = nullptr;
+    ASSERT_EQ(Escher_makeGradient(&d, &g), 0) << index;
+    ASSERT_NE(g, nullptr) << index;
+    const bool backwards = index >= 3 && index <= 6;
+    EXPECT_EQ(stops(g), backwards ? (std::vector<Stop>{{c1, 0}, {c0, 0x10000}})
+                                  : (std::vector<Stop>{{c0, 0}, {c1, 0x10000}}))
+        << index;
+    for (int k = 0; k < 4; k++) EXPECT_EQ(g->geometry[k], lines[index & 3][k] * 0x10000) << index << " " << k;
+    Edr_Style_Gradient_destroy(g);
+  }
+}
+
 TEST(EscherGradient, ShadeColoursFromPropertiesAndTheCasesWithoutAGradient) {
   // fillType 7 with twelve shade colours and focus 50: 23 stops, too many.
   Escher_Properties *set = Escher_Properties_allocate(0);

@@ -309,6 +309,7 @@ TEST(RendererTiles, TileGridCoversTheArea) {
 
 TEST(RendererHelpers, ScaleQualityAndBoxPaths) {
   EXPECT_EQ(Renderer_Image_getScaleQuality(10, 10, 100, 100, 1, 0), 0);
+  EXPECT_EQ(Renderer_Image_getScaleQuality(10, 10, 10, 10, 1, 0), 0);
   EXPECT_EQ(Renderer_Image_getScaleQuality(10, 10, 100, 100, 5, 1), 0);
   EXPECT_EQ(Renderer_Image_getScaleQuality(10, 10, 20, 20, 5, 0), 1);
   EXPECT_EQ(Renderer_Image_getScaleQuality(10, 10, 21, 5, 5, 0), 2);

@@ -27,7 +27,12 @@ TEST(StyleValues, ColourTransformsFollowTheArithmeticAndHueWraps) {
   } cases[] = {
       {0xFF0000FF, Edr_Style_CT_LumMod, 50000, "127,0,0,255"},
       {0xFF0000FF, Edr_Style_CT_Complement, 0, "0,255,255,255"},
-      {0xFF0000FF, Edr_Style_CT_Tint, 50000, "254,127,127,255"},
+      // Tints and shades mix with white and black in linear light: a 75 %
+      // tint of black is mid grey, a 30 % shade of mid blue keeps some blue.
+      {0xFF0000FF, Edr_Style_CT_Tint, 50000, "255,188,188,255"},
+      {0x000000FF, Edr_Style_CT_Tint, 75000, "137,137,137,255"},
+      {0x4F81BDFF, Edr_Style_CT_Shade, 30000, "42,73,109,255"},
+      {0x4F81BDFF, Edr_Style_CT_Shade, 100000, "79,129,189,255"},
       {0xFF0000FF, Edr_Style_CT_AlphaOff, -50000, "255,0,0,128"},
       {0xFF0000FF, Edr_Style_CT_HueOff, third, "0,255,0,255"},
       // Across 360 degrees the hue goes round: blue + 240 degrees is green.
