@@ -9,6 +9,8 @@
 // build answers the script's "wait idle" with it).
 #include <gtest/gtest.h>
 #include <png.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +222,53 @@ TEST_F(FileViewerOpen, AnInvokedDocumentReplacesTheFirst) {
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
 }
 
+// A document named through a link inside the file folder opens only while
+// the link stays inside: a link to a file outside, or through a link to a
+// folder outside, is refused (on the command line, by its full path, or
+// invoked), and afterwards the outside file was neither read nor changed.
+TEST_F(FileViewerOpen, LinksLeadingOutOfTheFileFolderAreRefused) {
+  fs::path documents = folder / "documents", outside = folder / "outside";
+  fs::create_directories(documents / "sub");
+  fs::create_directory(outside);
+  std::ofstream(outside / "secret.txt") << "Outside the folder.\n";
+  std::ofstream(documents / "sub" / "real.txt") << "Inside the folder.\n";
+  fs::create_symlink(outside / "secret.txt", documents / "out.txt");
+  fs::create_symlink("../outside/secret.txt", documents / "rel.txt");
+  fs::create_symlink(outside, documents / "outdir");
+  fs::create_symlink("sub/real.txt", documents / "in.txt");
+  fs::create_symlink(documents / "sub", documents / "indir");
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (outside / "secret.txt").c_str(), old, 0), 0);
+  const struct {
+    std::string name;
+    bool opens;
+    const char *invoke; // a second document invoked while the first is shown
+  } cases[] = {{"out.txt", false, nullptr},
+               {(documents / "out.txt").string(), false, nullptr},
+               {"rel.txt", false, nullptr},
+               {"outdir/secret.txt", false, nullptr},
+               {(documents / "outdir" / "secret.txt").string(), false, nullptr},
+               {"in.txt", true, nullptr},
+               {"indir/real.txt", true, nullptr},
+               {"in.txt", true, "out.txt"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name + (c.invoke != nullptr ? std::string(" then ") + c.invoke : ""));
+    std::vector<std::string> lines = {"0 wait idle 60000"};
+    if (c.invoke != nullptr) lines.insert(lines.end(), {std::string("0 invoke ") + c.invoke, "0 wait idle 60000"});
+    lines.push_back("0 exit");
+    ViewerRun run = open(documents, c.name, lines);
+    bool loaded = run.out.find("FileViewer: loaded file://localhost/") != std::string::npos;
+    EXPECT_EQ(loaded, c.opens) << run.out;
+    if (c.invoke == nullptr) EXPECT_EQ(clean(run), c.opens) << run.out;
+    EXPECT_EQ(run.out.find("Outside the folder"), std::string::npos) << run.out;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((outside / "secret.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000000000) << "the outside file was read";
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "the outside file was changed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
 // A damaged document shows the error sheet (at the bottom of the window, in
 // front of a darkened surround) and the next document still opens.
 TEST_F(FileViewerOpen, ADamagedDocumentShowsTheErrorDialogAndTheNextOpens) {
@@ -229,12 +278,12 @@ TEST_F(FileViewerOpen, ADamagedDocumentShowsTheErrorDialogAndTheNextOpens) {
   // A word-processing package that is no package.
   std::ofstream(documents / "broken.docx") << "PK\x03\x04 this archive ends here";
   std::vector<std::string> files = {"broken.docx"};
-  // The corpus's damaged documents beside it, through links. (The fuzzed
+  // Copies of the corpus's damaged documents beside it. (The fuzzed
   // Word file of the corpus is read as far as it goes and shown.)
   fs::path corpus = KELDA_CORPUS_DIR;
   for (const char *name : {"pdf/bad1.pdf", "docx/truncated62886.docx"})
     if (access((corpus / name).c_str(), R_OK) == 0) {
-      fs::create_symlink(corpus / name, documents / fs::path(name).filename());
+      fs::copy_file(corpus / name, documents / fs::path(name).filename());
       files.push_back(fs::path(name).filename().string());
     }
   for (const std::string &file : files) {
