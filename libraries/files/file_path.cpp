@@ -358,6 +358,11 @@ char *FilePath_percentEncode(const char *path, size_t start) {
   return encode(path, start, [](unsigned char c) { return alnum(c) || c == '_' || c == '/' || c == '.' || c == '-'; });
 }
 
+char *FilePath_escapeName(const char *name) {
+  if (name == nullptr) return nullptr;
+  return encode(name, 0, [](unsigned char c) { return c != '%' && c != '#' && c != '?'; });
+}
+
 char *FilePath_percentUnencode(const char *path) {
   if (path == nullptr) return nullptr;
   size_t n = strlen(path);
