@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -220,6 +221,130 @@ TEST_F(FileViewerOpen, AnInvokedDocumentReplacesTheFirst) {
   ASSERT_TRUE(OpenHarness_readPng((folder / "second.png").string(), &shot)) << run.out;
   EXPECT_FALSE(pageBox(shot).empty());
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
+}
+
+// A stored ZIP package of the given members; with lie, the last member's
+// central record claims (through a ZIP64 field) 2^40 bytes.
+std::string storedZip(const std::vector<std::pair<std::string, std::string>> &members, bool lie) {
+  auto u16 = [](std::string &s, unsigned v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); };
+  auto u32 = [&](std::string &s, uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  std::string out, central;
+  for (size_t i = 0; i < members.size(); i++) {
+    const auto &[name, data] = members[i];
+    uint32_t crc = (uint32_t)crc32(0, (const Bytef *)data.data(), (uInt)data.size());
+    uint32_t offset = (uint32_t)out.size(), size = (uint32_t)data.size();
+    u32(out, 0x04034b50), u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0);
+    u32(out, crc), u32(out, size), u32(out, size), u16(out, (unsigned)name.size()), u16(out, 0);
+    out += name + data;
+    bool far = lie && i + 1 == members.size();
+    std::string extra;
+    if (far) {
+      u16(extra, 1), u16(extra, 16);
+      u32(extra, 0), u32(extra, 0x100); // 2^40 bytes uncompressed
+      u32(extra, size), u32(extra, 0);
+    }
+    u32(central, 0x02014b50), u16(central, 45), u16(central, 20), u16(central, 0), u16(central, 0);
+    u16(central, 0), u16(central, 0), u32(central, crc);
+    u32(central, far ? 0xFFFFFFFF : size), u32(central, far ? 0xFFFFFFFF : size);
+    u16(central, (unsigned)name.size()), u16(central, (unsigned)extra.size()), u16(central, 0), u16(central, 0);
+    u16(central, 0), u32(central, 0), u32(central, offset);
+    central += name + extra;
+  }
+  uint32_t at = (uint32_t)out.size();
+  out += central;
+  u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, (unsigned)members.size());
+  u16(out, (unsigned)members.size()), u32(out, (uint32_t)central.size()), u32(out, at), u16(out, 0);
+  return out;
+}
+
+std::string wordPackage(bool lie) {
+  return storedZip(
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+       {"_rels/.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>"},
+       {"word/document.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>Hello"
+        "</w:t></w:r></w:p></w:body></w:document>"}},
+      lie);
+}
+
+// The corpus file with the size of its directory entry named stream set
+// far beyond the file; empty when it cannot be read.
+std::string withHugeStream(const fs::path &file, const std::u16string &stream) {
+  std::ifstream in(file, std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (d.size() < 512) return "";
+  auto u32 = [&](size_t at) {
+    return (uint32_t)(uint8_t)d[at] | (uint32_t)(uint8_t)d[at + 1] << 8 | (uint32_t)(uint8_t)d[at + 2] << 16 |
+           (uint32_t)(uint8_t)d[at + 3] << 24;
+  };
+  size_t sector = (size_t)1 << ((uint8_t)d[30] | (uint8_t)d[31] << 8);
+  // The directory's sectors, followed through the first FAT sector.
+  size_t fat = (u32(76) + 1) * sector;
+  bool found = false;
+  for (uint32_t s = u32(48), n = 0; s < 0xFFFFFFFA && n < 64 && (s + 2) * sector <= d.size(); n++) {
+    for (size_t e = (s + 1) * sector; e + 128 <= (s + 2) * sector; e += 128) {
+      std::u16string name;
+      for (size_t k = 0; k + 1 < 64 && (d[e + k] || d[e + k + 1]); k += 2)
+        name += (char16_t)((uint8_t)d[e + k] | (uint8_t)d[e + k + 1] << 8);
+      if (name != stream) continue;
+      d[e + 120] = 0, d[e + 121] = (char)0xFF, d[e + 122] = (char)0xFF, d[e + 123] = 0x7F;
+      found = true;
+    }
+    if (fat + 4 * s + 4 > d.size()) break;
+    s = u32(fat + 4 * s);
+  }
+  return found ? d : "";
+}
+
+// A load that ends in an error is reported as one: the error sheet, no
+// "loaded", and the failure status; the same load of a whole file opens.
+// A document opened after the start document that fails leaves the
+// status the start document gave.
+TEST_F(FileViewerOpen, ALoadEndingInAnErrorFailsTheRun) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  std::ofstream(documents / "whole.docx", std::ios::binary) << wordPackage(false);
+  std::ofstream(documents / "lying.docx", std::ios::binary) << wordPackage(true);
+  std::vector<std::string> failing = {"lying.docx"};
+  fs::path xls = fs::path(KELDA_CORPUS_DIR) / "xls" / "chinese-provinces.xls";
+  std::string huge = withHugeStream(xls, u"Workbook");
+  if (!huge.empty()) {
+    std::ofstream(documents / "huge.xls", std::ios::binary) << huge;
+    failing.push_back("huge.xls");
+  }
+  for (const std::string &file : failing) {
+    SCOPED_TRACE(file);
+    ViewerRun run = open(documents, file, {"0 wait idle 60000", "0 screenshot %s/error.png", "0 exit"});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    EXPECT_NE(run.out.find("FileViewer: error"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("FileViewer: loaded"), std::string::npos) << run.out;
+    OpenHarness_Image shot;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "error.png").string(), &shot)) << run.out;
+    EXPECT_GT(grey(shot.at(shot.width / 2, shot.height - 60)), 200.0) << "no error sheet";
+  }
+  ViewerRun whole = open(documents, "whole.docx", {"0 wait idle 60000", "0 exit"});
+  EXPECT_TRUE(clean(whole)) << whole.out;
+  EXPECT_NE(whole.out.find("FileViewer: loaded file://localhost/whole.docx"), std::string::npos) << whole.out;
+  std::ofstream(documents / "broken.docx") << "PK\x03\x04 this archive ends here";
+  for (const char *next : {"lying.docx", "broken.docx"}) {
+    SCOPED_TRACE(next);
+    ViewerRun later = open(documents, "whole.docx",
+                           {"0 wait idle 60000", std::string("0 invoke ") + next, "0 wait idle 60000", "0 exit"});
+    EXPECT_NE(later.out.find("FileViewer: error"), std::string::npos) << later.out;
+    EXPECT_TRUE(clean(later)) << later.out;
+  }
 }
 
 // A document named through a link inside the file folder opens only while

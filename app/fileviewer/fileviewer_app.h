@@ -134,6 +134,7 @@ typedef struct UE2FileViewerApp {
   int openStarted, loadPending, infoPending, firstPageShown;
   int documentEdited, documentEditable, documentDisplayed, documentFailed;
   int memoryWarningShown;
+  int loadInternalError; // an internal error was reported while the document loaded
   uint32_t minimumZoom, currentZoom;
   // The busy indicator.
   struct UE2Image *busyImage;

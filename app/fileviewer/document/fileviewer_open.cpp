@@ -319,6 +319,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->blades.fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     app->memoryWarningShown = 0;
+    app->loadInternalError = 0;
     // The zoom limits reported were the last document's: the new one's
     // information must not take them for its own.
     app->minimumZoom = 0;
@@ -378,6 +379,15 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   catchUpPages(app);
   // A password answers this load only.
   replace(&app->enteredPassword, nullptr);
+  // An internal error during a load that then shows no page ended the
+  // load: it failed, whatever the warning said.
+  if (app->loadInternalError && app->pageCount == 0 && !app->documentFailed) {
+    UE2FileViewerDialog_close(app->application, &app->warningDialog);
+    UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, 11, 1, 31, nullptr, nullptr,
+                                                 UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+    app->documentFailed = 1;
+  }
+  app->loadInternalError = 0;
   // A load that ended in an error (its dialog is up) did not load.
   if (!app->documentFailed) trace("FileViewer: loaded %s\n", app->documentPath);
   UE2FileViewerApp_hideBusy(app, 1);
@@ -495,6 +505,7 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   UE2FileViewerLozenge_hide(app->application, 0, &app->pageLozenge);
   traceNumber("FileViewer: error %d\n", (int)code);
   UE2Application *a = (UE2Application *)application;
+  if (code == 0x10007 && app->loadPending) app->loadInternalError = 1;
   if (warning) {
     UE2Error_destroy(
         UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));
