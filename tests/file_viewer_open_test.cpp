@@ -347,6 +347,18 @@ TEST_F(FileViewerOpen, ALoadEndingInAnErrorFailsTheRun) {
   }
 }
 
+// An address with a password in it is traced without its user
+// information, wherever it is printed.
+TEST_F(FileViewerOpen, TheTracePrintsNoPasswordOfAnAddress) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  // Nothing listens on the discard port of the loopback address.
+  ViewerRun run = open(documents, "http://reader:pa55word@127.0.0.1:9/report.pdf", {"0 wait idle 60000", "0 exit"});
+  EXPECT_NE(run.out.find("FileViewer: loading http://127.0.0.1:9/report.pdf"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("pa55word"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("reader@"), std::string::npos) << run.out;
+}
+
 // A document named through a link inside the file folder opens only while
 // the link stays inside: a link to a file outside, or through a link to a
 // folder outside, is refused (on the command line, by its full path, or

@@ -18,6 +18,7 @@
 #include "app/fileviewer/pages/fileviewer_lozenge.h"
 #include "app/fileviewer/pages/page_selector.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/files/file_path.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/alien_types.h"
@@ -66,6 +67,13 @@ void trace(const char *format, const char *text) {
   char line[320];
   usnprintfchar(line, sizeof line, format, text != nullptr ? text : "");
   AlienDebug_output(line);
+}
+
+// The same for an address: printed without its user information.
+void traceAddress(const char *format, const char *address) {
+  char *shown = FilePath_withoutUserInfo(address != nullptr ? address : "");
+  trace(format, shown != nullptr ? shown : "");
+  Pal_Mem_free(shown);
 }
 
 void traceNumber(const char *format, int n) {
@@ -352,7 +360,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
                                                       : (const char *)url;
     if (!UE2FileViewerApp_isHelpDocument(app, (const char *)url)) UE2FileViewer_showFilename(app, name, 5000);
   }
-  trace("FileViewer: loading %s\n", (const char *)url);
+  traceAddress("FileViewer: loading %s\n", (const char *)url);
   app->openStarted = 0;
 }
 
@@ -389,7 +397,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   }
   app->loadInternalError = 0;
   // A load that ended in an error (its dialog is up) did not load.
-  if (!app->documentFailed) trace("FileViewer: loaded %s\n", app->documentPath);
+  if (!app->documentFailed) traceAddress("FileViewer: loaded %s\n", app->documentPath);
   UE2FileViewerApp_hideBusy(app, 1);
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);

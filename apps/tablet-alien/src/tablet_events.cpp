@@ -56,7 +56,8 @@ int Tablet_documentName(const char *invoked, char *out, size_t size) {
   const char *root = getenv("KELDA_DIRECTORY");
   std::string name = invoked;
   char base[PATH_MAX], cwd[PATH_MAX], parent[PATH_MAX];
-  if (root != nullptr && root[0] != '\0' && realpath(root, base) != nullptr) {
+  // An address ("scheme://...") is no path: it goes as it stands.
+  if (root != nullptr && root[0] != '\0' && strstr(invoked, "://") == nullptr && realpath(root, base) != nullptr) {
     // The name as it is written, made absolute: a link in it (its last
     // component above all) is left for the file service, which follows it
     // only while it stays inside the folder. Only the folders above it are
