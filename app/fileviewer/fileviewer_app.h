@@ -135,6 +135,7 @@ typedef struct UE2FileViewerApp {
   int documentEdited, documentEditable, documentDisplayed, documentFailed;
   int memoryWarningShown;
   int loadInternalError; // an internal error was reported while the document loaded
+  int documentProtected; // the document asked for a password as it loaded
   uint32_t minimumZoom, currentZoom;
   // The busy indicator.
   struct UE2Image *busyImage;

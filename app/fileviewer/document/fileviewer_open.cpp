@@ -328,6 +328,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     app->memoryWarningShown = 0;
     app->loadInternalError = 0;
+    app->documentProtected = 0;
     // The zoom limits reported were the last document's: the new one's
     // information must not take them for its own.
     app->minimumZoom = 0;
@@ -374,12 +375,15 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
   // A document opened anew goes into the index with its first page as its
   // picture (the views' counts only while its information view is not
-  // showing); one reopened from its restore record is there already.
+  // showing); one reopened from its restore record is there already. A
+  // protected document's page is not kept outside it: its picture stays
+  // the placeholder.
   if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
     int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorer.explorerInfoView);
     UE2Error_destroy(
-        UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath, 1, infoShown ? 0 : 1));
+        UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
+                                          app->documentProtected ? 0 : 1, infoShown ? 0 : 1));
   }
   // The pages reported while loading are all in the grid now.
   if (app->pageCount > 0)
