@@ -406,6 +406,82 @@ TEST_F(FileViewerOpen, LinksLeadingOutOfTheFileFolderAreRefused) {
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
 
+// A one-page PDF saying text, the whole page a link to another file
+// (target, a /GoToR action) when one is given.
+std::string linkingPdf(const std::string &text, const std::string &target) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>" +
+          std::string(target.empty() ? "" : " /Annots [6 0 R]") + " >>"};
+  std::string stream = "BT /F1 36 Tf 72 700 Td (" + text + ") Tj ET";
+  objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  if (!target.empty())
+    objects.push_back("<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] /Border [0 0 0] /A << /S /GoToR /F (" +
+                      target + ") /D [0 /Fit] >> >>");
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); i++) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    char line[32];
+    snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// A tapped link of a PDF to another file follows a symbolic link in the
+// file folder only while it stays inside: to a file outside (absolute or
+// relative) or through a link to a folder outside the load fails, and the
+// outside file is neither read nor changed; a link staying inside opens.
+// The start document opened: the run succeeds either way.
+TEST_F(FileViewerOpen, ALinkOfAPdfLeadsNowhereOutsideTheFileFolder) {
+  fs::path documents = folder / "documents", outside = folder / "outside";
+  fs::create_directories(documents / "home");
+  fs::create_directories(documents / "sub");
+  fs::create_directory(outside);
+  std::ofstream(outside / "secret.pdf", std::ios::binary) << linkingPdf("Outside", "");
+  std::ofstream(documents / "sub" / "real.pdf", std::ios::binary) << linkingPdf("Inside", "");
+  fs::create_symlink(outside / "secret.pdf", documents / "abs.pdf");
+  fs::create_symlink("../outside/secret.pdf", documents / "rel.pdf");
+  fs::create_symlink(outside, documents / "outdir");
+  fs::create_symlink("sub/real.pdf", documents / "in.pdf");
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (outside / "secret.pdf").c_str(), old, 0), 0);
+  const struct {
+    const char *target;
+    bool opens;
+  } cases[] = {{"abs.pdf", false}, {"rel.pdf", false}, {"outdir/secret.pdf", false}, {"in.pdf", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.target);
+    std::ofstream(documents / "start.pdf", std::ios::binary) << linkingPdf("Start", c.target);
+    // The first tap brings the bars; the second lands on the link.
+    ViewerRun run = open(documents, "start.pdf",
+                         {"0 wait idle 60000", "6000 touch down 0 300 300", "6100 touch up 0 300 300",
+                          "6200 wait idle 60000", "7000 touch down 0 300 300", "7100 touch up 0 300 300",
+                          "7200 wait idle 60000", "7300 exit"},
+                         {"HOME=/home"});
+    std::string loading = std::string("FileViewer: loading file://localhost/") + c.target;
+    ASSERT_NE(run.out.find(loading), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(std::string("FileViewer: loaded file://localhost/") + c.target) != std::string::npos,
+              c.opens)
+        << run.out;
+    EXPECT_TRUE(clean(run)) << run.out;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((outside / "secret.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000000000) << "the outside file was read";
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "the outside file was changed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
 // A damaged document shows the error sheet (at the bottom of the window, in
 // front of a darkened surround) and the next document still opens.
 TEST_F(FileViewerOpen, ADamagedDocumentShowsTheErrorDialogAndTheNextOpens) {
