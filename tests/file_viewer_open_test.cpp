@@ -437,12 +437,45 @@ std::string linkingPdf(const std::string &text, const std::string &target) {
   return out;
 }
 
+// A word-processing package whose paragraphs are all one hyperlink to
+// target.
+std::string linkingWord(const std::string &target) {
+  std::string paragraph = "<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:rPr><w:sz w:val=\"96\"/></w:rPr><w:t>Linked text"
+                          "</w:t></w:r></w:hyperlink></w:p>";
+  std::string body;
+  for (int i = 0; i < 12; i++) body += paragraph;
+  return storedZip(
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+       {"_rels/.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>"},
+       {"word/_rels/document.xml.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId9\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"" +
+            target + "\" TargetMode=\"External\"/></Relationships>"},
+       {"word/document.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
+            body + "</w:body></w:document>"}},
+      false);
+}
+
 // A tapped link of a PDF to another file follows a symbolic link in the
 // file folder only while it stays inside: to a file outside (absolute or
 // relative) or through a link to a folder outside the load fails, and the
 // outside file is neither read nor changed; a link staying inside opens.
-// The start document opened: the run succeeds either way.
-TEST_F(FileViewerOpen, ALinkOfAPdfLeadsNowhereOutsideTheFileFolder) {
+// The same for a hyperlink of a .docx. The start document opened: the run
+// succeeds either way.
+TEST_F(FileViewerOpen, ALinkOfADocumentLeadsNowhereOutsideTheFileFolder) {
   fs::path documents = folder / "documents", outside = folder / "outside";
   fs::create_directories(documents / "home");
   fs::create_directories(documents / "sub");
@@ -459,21 +492,24 @@ TEST_F(FileViewerOpen, ALinkOfAPdfLeadsNowhereOutsideTheFileFolder) {
     const char *target;
     bool opens;
   } cases[] = {{"abs.pdf", false}, {"rel.pdf", false}, {"outdir/secret.pdf", false}, {"in.pdf", true}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.target);
-    std::ofstream(documents / "start.pdf", std::ios::binary) << linkingPdf("Start", c.target);
-    // The first tap brings the bars; the second lands on the link.
-    ViewerRun run = open(documents, "start.pdf",
-                         {"0 wait idle 60000", "6000 touch down 0 300 300", "6100 touch up 0 300 300",
-                          "6200 wait idle 60000", "7000 touch down 0 300 300", "7100 touch up 0 300 300",
-                          "7200 wait idle 60000", "7300 exit"},
-                         {"HOME=/home"});
-    std::string loading = std::string("FileViewer: loading file://localhost/") + c.target;
-    ASSERT_NE(run.out.find(loading), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find(std::string("FileViewer: loaded file://localhost/") + c.target) != std::string::npos,
-              c.opens)
-        << run.out;
-    EXPECT_TRUE(clean(run)) << run.out;
+  for (const char *start : {"start.pdf", "start.docx"}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(start) + " to " + c.target);
+      std::ofstream(documents / start, std::ios::binary)
+          << (fs::path(start).extension() == ".pdf" ? linkingPdf("Start", c.target) : linkingWord(c.target));
+      // The first tap brings the bars; the second lands on the link.
+      ViewerRun run = open(documents, start,
+                           {"0 wait idle 60000", "6000 touch down 0 400 300", "6100 touch up 0 400 300",
+                            "6200 wait idle 60000", "7000 touch down 0 400 300", "7100 touch up 0 400 300",
+                            "7200 wait idle 60000", "7300 exit"},
+                           {"HOME=/home"});
+      std::string loading = std::string("FileViewer: loading file://localhost/") + c.target;
+      ASSERT_NE(run.out.find(loading), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find(std::string("FileViewer: loaded file://localhost/") + c.target) != std::string::npos,
+                c.opens)
+          << run.out;
+      EXPECT_TRUE(clean(run)) << run.out;
+    }
   }
   struct stat st;
   ASSERT_EQ(stat((outside / "secret.pdf").c_str(), &st), 0);
