@@ -307,4 +307,43 @@ TEST_F(ExplorerFiles, ATappedNameWithEscapesOpensThatFile) {
   EXPECT_EQ(r.out.find("FileViewer: loaded file://localhost/home/victim.txt"), std::string::npos) << r.out;
 }
 
+// A copy into a folder that is a symbolic link: one leading out of the file
+// folder takes nothing (the files outside are as they were), one staying
+// inside takes the copy.
+TEST_F(ExplorerFiles, ACopyFollowsNoLinkOutOfTheFileFolder) {
+  int t = 0;
+  ViewerRun first = run(toPopup(&t, folder) + std::to_string(++t) + " exit\n");
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  auto popup = options(first.out, "popup");
+  ASSERT_EQ(popup.count(78), 1u) << first.out;
+  t = 0;
+  ViewerRun second = run(toPopup(&t, folder, &popup[78]) + std::to_string(++t) + " exit\n");
+  auto blades = options(second.out, "blade");
+  ASSERT_EQ(blades.count(132), 1u) << second.out;
+  fs::path outside = folder / "outside", elsewhere = root / "home" / "Elsewhere";
+  fs::create_directory(outside);
+  fs::create_directory(elsewhere);
+  std::ofstream(outside / "kept.txt") << "kept\n";
+  for (bool inside : {false, true}) {
+    SCOPED_TRACE(inside ? "inside" : "outside");
+    // The blade's first folder, Other, is a link.
+    fs::remove_all(documents / "Other");
+    fs::create_directory_symlink(inside ? elsewhere : outside, documents / "Other");
+    t = 0;
+    std::string script = toPopup(&t, folder, &popup[78]);
+    tap(script, &t, FirstX, 220);
+    shot(script, &t, folder / "other.png");
+    tap(script, &t, blades[132].first, blades[132].second);
+    shot(script, &t, folder / "copied.png");
+    script += std::to_string(++t) + " exit\n";
+    ViewerRun r = run(script);
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+    EXPECT_EQ(fs::exists(elsewhere / "notes.txt"), inside) << r.out;
+    EXPECT_TRUE(fs::exists(documents / "notes.txt"));
+  }
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(outside)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"kept.txt"});
+}
+
 } // namespace
