@@ -129,7 +129,7 @@ bool setUp(benchmark::State &state) {
     char tmpl[] = "/tmp/kelda-bench-load-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return false;
     folder = tmpl;
-    fs::create_directory_symlink(fs::absolute(txt), folder + "/txt");
+    fs::copy(fs::absolute(txt), folder + "/txt", fs::copy_options::recursive);
     std::ofstream big(folder + "/big.txt");
     std::string line = "The quick brown fox jumps over the lazy dog, again and again and again.\n";
     for (size_t written = 0; written < 10u * 1024 * 1024; written += line.size()) big << line;

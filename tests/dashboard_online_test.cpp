@@ -385,6 +385,8 @@ TEST_F(DashboardOnline, ACloudAccountIsLinkedWithTypedKeysListedOpenedAndUnlinke
   std::vector<std::string> rows = sqlite(settings / "settings.db", "SELECT name, email, token FROM Cloud");
   ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
   EXPECT_EQ(rows[0], "DropBox|" + user + "|");
+  // Nor is it left in the secret store.
+  EXPECT_FALSE(fs::exists(settings / "secrets" / "DropBox"));
 }
 
 // A cloud document whose download the service answers with 404 is an

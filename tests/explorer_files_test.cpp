@@ -10,6 +10,8 @@
 // blade's listing goes into another folder and paste copies the file
 // there.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -222,6 +224,126 @@ TEST_F(ExplorerFiles, CopyGoesIntoAnotherFolder) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "notes\n");
   EXPECT_EQ(indexed("/home/Documents/Other"), (std::vector<std::string>{"notes.txt"}));
+}
+
+// A name typed for a copy or a rename is a name: escapes in it are kept
+// as they stand, never decoded into a path ("notes.txt/../../x.txt" would
+// be a file one folder up).
+TEST_F(ExplorerFiles, ATypedNameWithEscapesIsKeptLiterally) {
+  int t = 0;
+  ViewerRun first = run(toPopup(&t, folder) + std::to_string(++t) + " exit\n");
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  auto popup = options(first.out, "popup");
+  const std::string typed = "%2f..%2f..%2fx.txt";
+  const struct {
+    int option, ok; // the popup's option, the blade's button
+    bool keepsSource;
+  } flows[] = {{78, 132, true}, {82, 135, false}};
+  for (const auto &f : flows) {
+    SCOPED_TRACE(f.option);
+    ASSERT_EQ(popup.count(f.option), 1u) << first.out;
+    t = 0;
+    ViewerRun probe = run(toPopup(&t, folder, &popup[f.option]) + std::to_string(++t) + " exit\n");
+    auto blades = options(probe.out, "blade");
+    ASSERT_EQ(blades.count(f.ok), 1u) << probe.out;
+    t = 0;
+    std::string script = toPopup(&t, folder, &popup[f.option]);
+    tap(script, &t, 600, 150); // the name field
+    shot(script, &t, folder / "field.png");
+    // The keys a moment after the field took the focus, after the name.
+    t += 1000;
+    for (char c : typed) {
+      script += std::to_string(++t) + " key down " + c + "\n";
+      script += std::to_string(++t) + " key up " + c + "\n";
+    }
+    shot(script, &t, folder / "typed.png");
+    tap(script, &t, blades[f.ok].first, blades[f.ok].second);
+    shot(script, &t, folder / "done.png");
+    script += std::to_string(++t) + " exit\n";
+    ViewerRun r = run(script);
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+    // The new file is in the folder, under a name with the escapes in it.
+    std::vector<fs::path> made;
+    for (const auto &e : fs::directory_iterator(documents))
+      if (e.path().filename().string().find("%2f") != std::string::npos) made.push_back(e.path());
+    ASSERT_EQ(made.size(), 1u) << r.out;
+    EXPECT_EQ(made[0].filename().string().rfind("x.txt"), made[0].filename().string().size() - 5);
+    EXPECT_FALSE(fs::exists(root / "home" / "x.txt"));
+    EXPECT_FALSE(fs::exists(root / "x.txt"));
+    EXPECT_EQ(fs::exists(documents / "notes.txt"), f.keepsSource);
+    // Back as it was for the next flow.
+    fs::remove(made[0]);
+    std::ofstream(documents / "notes.txt") << "notes\n";
+  }
+}
+
+// A listed file whose name holds escapes opens as itself when tapped, not
+// as the path the escapes would spell (a file one folder up).
+TEST_F(ExplorerFiles, ATappedNameWithEscapesOpensThatFile) {
+  std::ofstream(documents / "%2e%2e%2fvictim.txt") << "listed\n";
+  std::ofstream(root / "home" / "victim.txt") << "one folder up\n";
+  // Access times long past: a read moves them.
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const fs::path &p : {documents / "%2e%2e%2fvictim.txt", root / "home" / "victim.txt"})
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
+  auto accessed = [](const fs::path &p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && st.st_atim.tv_sec != 1000000000;
+  };
+  int t = 0;
+  std::string script = DashboardRoad_toExplorer(&t);
+  shot(script, &t, folder / "start.png");
+  tap(script, &t, FirstX, FirstY);
+  shot(script, &t, folder / "listing.png");
+  // Other, then the files by name: the escaped one is the second cell.
+  tap(script, &t, (FirstX + NotesX) / 2, FirstY);
+  shot(script, &t, folder / "opened.png");
+  script += std::to_string(++t) + " exit\n";
+  ViewerRun r = run(script);
+  EXPECT_NE(r.out.find("FileViewer: loaded file://localhost/home/Documents/"), std::string::npos) << r.out;
+  // Read: the listed file, never the one the escapes spell.
+  EXPECT_EQ(accessed(documents / "%2e%2e%2fvictim.txt"), true);
+  EXPECT_EQ(accessed(root / "home" / "victim.txt"), false);
+  EXPECT_EQ(r.out.find("FileViewer: loaded file://localhost/home/victim.txt"), std::string::npos) << r.out;
+}
+
+// A copy into a folder that is a symbolic link: one leading out of the file
+// folder takes nothing (the files outside are as they were), one staying
+// inside takes the copy.
+TEST_F(ExplorerFiles, ACopyFollowsNoLinkOutOfTheFileFolder) {
+  int t = 0;
+  ViewerRun first = run(toPopup(&t, folder) + std::to_string(++t) + " exit\n");
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  auto popup = options(first.out, "popup");
+  ASSERT_EQ(popup.count(78), 1u) << first.out;
+  t = 0;
+  ViewerRun second = run(toPopup(&t, folder, &popup[78]) + std::to_string(++t) + " exit\n");
+  auto blades = options(second.out, "blade");
+  ASSERT_EQ(blades.count(132), 1u) << second.out;
+  fs::path outside = folder / "outside", elsewhere = root / "home" / "Elsewhere";
+  fs::create_directory(outside);
+  fs::create_directory(elsewhere);
+  std::ofstream(outside / "kept.txt") << "kept\n";
+  for (bool inside : {false, true}) {
+    SCOPED_TRACE(inside ? "inside" : "outside");
+    // The blade's first folder, Other, is a link.
+    fs::remove_all(documents / "Other");
+    fs::create_directory_symlink(inside ? elsewhere : outside, documents / "Other");
+    t = 0;
+    std::string script = toPopup(&t, folder, &popup[78]);
+    tap(script, &t, FirstX, 220);
+    shot(script, &t, folder / "other.png");
+    tap(script, &t, blades[132].first, blades[132].second);
+    shot(script, &t, folder / "copied.png");
+    script += std::to_string(++t) + " exit\n";
+    ViewerRun r = run(script);
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+    EXPECT_EQ(fs::exists(elsewhere / "notes.txt"), inside) << r.out;
+    EXPECT_TRUE(fs::exists(documents / "notes.txt"));
+  }
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(outside)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"kept.txt"});
 }
 
 } // namespace

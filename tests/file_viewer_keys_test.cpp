@@ -162,4 +162,64 @@ TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocumentIn
   XvfbServer_stop(server);
 }
 
+// A document opened with its password leaves no picture of its pages in
+// the document index: its thumbnail stays the one the index made without
+// the password, while a plain document opened the same way gets its
+// picture.
+TEST_F(FileViewerKeys, AProtectedDocumentKeepsNoThumbnail) {
+  fs::path documents = folder / "home" / "Documents";
+  fs::create_directories(folder / "home" / ".config" / "kelda");
+  fs::create_directories(documents);
+  fs::rename(folder / "locked.pdf", documents / "locked.pdf");
+  std::ofstream(documents / "plain.txt") << "A plain document.\n";
+  auto thumbnails = [&] {
+    std::string query = "/usr/bin/python3 -c \"import sqlite3, hashlib; c = sqlite3.connect('" +
+                        (folder / "home" / ".config" / "kelda" / "files.db").string() +
+                        "'); print(*(n + ':' + hashlib.md5(b).hexdigest() for n, b in c.execute('SELECT name, thumb "
+                        "FROM File JOIN Thumbnail ON File.id = Thumbnail.file_id ORDER BY name')))\" 2>&1";
+    return ViewerRun_output(query);
+  };
+  auto runWith = [&](bool openLocked) {
+    ViewerScript events("wait idle 60000");
+    auto at = [&](int dt, const std::string &what) { events.at(dt, what); };
+    auto tap = [&](int x, int y) {
+      std::string p = std::to_string(x) + " " + std::to_string(y);
+      at(100, "touch down 0 " + p);
+      at(60, "touch up 0 " + p);
+    };
+    at(0, "wait idle 60000");
+    if (openLocked) {
+      at(0, "invoke home/Documents/locked.pdf");
+      at(0, "wait idle 30000");
+      tap(512, 640);
+      at(0, "wait idle 30000");
+      for (char c : std::string("view")) {
+        at(100, std::string("key down ") + c);
+        at(50, std::string("key up ") + c);
+      }
+      at(0, "wait idle 30000");
+      tap(938, 474);
+    } else {
+      at(0, "invoke home/Documents/plain.txt");
+    }
+    at(0, "wait idle 60000");
+    at(0, "exit");
+    std::string script = (folder / "script").string();
+    EXPECT_TRUE(events.write(script));
+    return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script},
+                          {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  };
+  ViewerRun plain = runWith(false);
+  ASSERT_TRUE(WIFEXITED(plain.status) && WEXITSTATUS(plain.status) == 0) << plain.out;
+  std::string before = thumbnails();
+  ASSERT_NE(before.find("locked.pdf:"), std::string::npos) << before;
+  ASSERT_NE(before.find("plain.txt:"), std::string::npos) << before;
+  ViewerRun locked = runWith(true);
+  ASSERT_TRUE(WIFEXITED(locked.status) && WEXITSTATUS(locked.status) == 0) << locked.out;
+  ASSERT_NE(locked.out.find("FileViewer: loaded file://localhost/home/Documents/locked.pdf"), std::string::npos)
+      << locked.out;
+  EXPECT_EQ(thumbnails(), before);
+}
+
 } // namespace

@@ -9,8 +9,11 @@
 // build answers the script's "wait idle" with it).
 #include <gtest/gtest.h>
 #include <png.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -220,6 +223,301 @@ TEST_F(FileViewerOpen, AnInvokedDocumentReplacesTheFirst) {
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
 }
 
+// A stored ZIP package of the given members; with lie, the last member's
+// central record claims (through a ZIP64 field) 2^40 bytes.
+std::string storedZip(const std::vector<std::pair<std::string, std::string>> &members, bool lie) {
+  auto u16 = [](std::string &s, unsigned v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); };
+  auto u32 = [&](std::string &s, uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  std::string out, central;
+  for (size_t i = 0; i < members.size(); i++) {
+    const auto &[name, data] = members[i];
+    uint32_t crc = (uint32_t)crc32(0, (const Bytef *)data.data(), (uInt)data.size());
+    uint32_t offset = (uint32_t)out.size(), size = (uint32_t)data.size();
+    u32(out, 0x04034b50), u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0);
+    u32(out, crc), u32(out, size), u32(out, size), u16(out, (unsigned)name.size()), u16(out, 0);
+    out += name + data;
+    bool far = lie && i + 1 == members.size();
+    std::string extra;
+    if (far) {
+      u16(extra, 1), u16(extra, 16);
+      u32(extra, 0), u32(extra, 0x100); // 2^40 bytes uncompressed
+      u32(extra, size), u32(extra, 0);
+    }
+    u32(central, 0x02014b50), u16(central, 45), u16(central, 20), u16(central, 0), u16(central, 0);
+    u16(central, 0), u16(central, 0), u32(central, crc);
+    u32(central, far ? 0xFFFFFFFF : size), u32(central, far ? 0xFFFFFFFF : size);
+    u16(central, (unsigned)name.size()), u16(central, (unsigned)extra.size()), u16(central, 0), u16(central, 0);
+    u16(central, 0), u32(central, 0), u32(central, offset);
+    central += name + extra;
+  }
+  uint32_t at = (uint32_t)out.size();
+  out += central;
+  u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, (unsigned)members.size());
+  u16(out, (unsigned)members.size()), u32(out, (uint32_t)central.size()), u32(out, at), u16(out, 0);
+  return out;
+}
+
+std::string wordPackage(bool lie) {
+  return storedZip(
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+       {"_rels/.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>"},
+       {"word/document.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>Hello"
+        "</w:t></w:r></w:p></w:body></w:document>"}},
+      lie);
+}
+
+// The corpus file with the size of its directory entry named stream set
+// far beyond the file; empty when it cannot be read.
+std::string withHugeStream(const fs::path &file, const std::u16string &stream) {
+  std::ifstream in(file, std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (d.size() < 512) return "";
+  auto u32 = [&](size_t at) {
+    return (uint32_t)(uint8_t)d[at] | (uint32_t)(uint8_t)d[at + 1] << 8 | (uint32_t)(uint8_t)d[at + 2] << 16 |
+           (uint32_t)(uint8_t)d[at + 3] << 24;
+  };
+  size_t sector = (size_t)1 << ((uint8_t)d[30] | (uint8_t)d[31] << 8);
+  // The directory's sectors, followed through the first FAT sector.
+  size_t fat = (u32(76) + 1) * sector;
+  bool found = false;
+  for (uint32_t s = u32(48), n = 0; s < 0xFFFFFFFA && n < 64 && (s + 2) * sector <= d.size(); n++) {
+    for (size_t e = (s + 1) * sector; e + 128 <= (s + 2) * sector; e += 128) {
+      std::u16string name;
+      for (size_t k = 0; k + 1 < 64 && (d[e + k] || d[e + k + 1]); k += 2)
+        name += (char16_t)((uint8_t)d[e + k] | (uint8_t)d[e + k + 1] << 8);
+      if (name != stream) continue;
+      d[e + 120] = 0, d[e + 121] = (char)0xFF, d[e + 122] = (char)0xFF, d[e + 123] = 0x7F;
+      found = true;
+    }
+    if (fat + 4 * s + 4 > d.size()) break;
+    s = u32(fat + 4 * s);
+  }
+  return found ? d : "";
+}
+
+// A load that ends in an error is reported as one: the error sheet, no
+// "loaded", and the failure status; the same load of a whole file opens.
+// A document opened after the start document that fails leaves the
+// status the start document gave.
+TEST_F(FileViewerOpen, ALoadEndingInAnErrorFailsTheRun) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  std::ofstream(documents / "whole.docx", std::ios::binary) << wordPackage(false);
+  std::ofstream(documents / "lying.docx", std::ios::binary) << wordPackage(true);
+  std::vector<std::string> failing = {"lying.docx"};
+  fs::path xls = fs::path(KELDA_CORPUS_DIR) / "xls" / "chinese-provinces.xls";
+  std::string huge = withHugeStream(xls, u"Workbook");
+  if (!huge.empty()) {
+    std::ofstream(documents / "huge.xls", std::ios::binary) << huge;
+    failing.push_back("huge.xls");
+  }
+  for (const std::string &file : failing) {
+    SCOPED_TRACE(file);
+    ViewerRun run = open(documents, file, {"0 wait idle 60000", "0 screenshot %s/error.png", "0 exit"});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    EXPECT_NE(run.out.find("FileViewer: error"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("FileViewer: loaded"), std::string::npos) << run.out;
+    OpenHarness_Image shot;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "error.png").string(), &shot)) << run.out;
+    EXPECT_GT(grey(shot.at(shot.width / 2, shot.height - 60)), 200.0) << "no error sheet";
+  }
+  ViewerRun whole = open(documents, "whole.docx", {"0 wait idle 60000", "0 exit"});
+  EXPECT_TRUE(clean(whole)) << whole.out;
+  EXPECT_NE(whole.out.find("FileViewer: loaded file://localhost/whole.docx"), std::string::npos) << whole.out;
+  std::ofstream(documents / "broken.docx") << "PK\x03\x04 this archive ends here";
+  for (const char *next : {"lying.docx", "broken.docx"}) {
+    SCOPED_TRACE(next);
+    ViewerRun later = open(documents, "whole.docx",
+                           {"0 wait idle 60000", std::string("0 invoke ") + next, "0 wait idle 60000", "0 exit"});
+    EXPECT_NE(later.out.find("FileViewer: error"), std::string::npos) << later.out;
+    EXPECT_TRUE(clean(later)) << later.out;
+  }
+}
+
+// An address with a password in it is traced without its user
+// information, wherever it is printed.
+TEST_F(FileViewerOpen, TheTracePrintsNoPasswordOfAnAddress) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  // Nothing listens on the discard port of the loopback address.
+  ViewerRun run = open(documents, "http://reader:pa55word@127.0.0.1:9/report.pdf", {"0 wait idle 60000", "0 exit"});
+  EXPECT_NE(run.out.find("FileViewer: loading http://127.0.0.1:9/report.pdf"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("pa55word"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("reader@"), std::string::npos) << run.out;
+}
+
+// A document named through a link inside the file folder opens only while
+// the link stays inside: a link to a file outside, or through a link to a
+// folder outside, is refused (on the command line, by its full path, or
+// invoked), and afterwards the outside file was neither read nor changed.
+TEST_F(FileViewerOpen, LinksLeadingOutOfTheFileFolderAreRefused) {
+  fs::path documents = folder / "documents", outside = folder / "outside";
+  fs::create_directories(documents / "sub");
+  fs::create_directory(outside);
+  std::ofstream(outside / "secret.txt") << "Outside the folder.\n";
+  std::ofstream(documents / "sub" / "real.txt") << "Inside the folder.\n";
+  fs::create_symlink(outside / "secret.txt", documents / "out.txt");
+  fs::create_symlink("../outside/secret.txt", documents / "rel.txt");
+  fs::create_symlink(outside, documents / "outdir");
+  fs::create_symlink("sub/real.txt", documents / "in.txt");
+  fs::create_symlink(documents / "sub", documents / "indir");
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (outside / "secret.txt").c_str(), old, 0), 0);
+  const struct {
+    std::string name;
+    bool opens;
+    const char *invoke; // a second document invoked while the first is shown
+  } cases[] = {{"out.txt", false, nullptr},
+               {(documents / "out.txt").string(), false, nullptr},
+               {"rel.txt", false, nullptr},
+               {"outdir/secret.txt", false, nullptr},
+               {(documents / "outdir" / "secret.txt").string(), false, nullptr},
+               {"in.txt", true, nullptr},
+               {"indir/real.txt", true, nullptr},
+               {"in.txt", true, "out.txt"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name + (c.invoke != nullptr ? std::string(" then ") + c.invoke : ""));
+    std::vector<std::string> lines = {"0 wait idle 60000"};
+    if (c.invoke != nullptr) lines.insert(lines.end(), {std::string("0 invoke ") + c.invoke, "0 wait idle 60000"});
+    lines.push_back("0 exit");
+    ViewerRun run = open(documents, c.name, lines);
+    bool loaded = run.out.find("FileViewer: loaded file://localhost/") != std::string::npos;
+    EXPECT_EQ(loaded, c.opens) << run.out;
+    if (c.invoke == nullptr) EXPECT_EQ(clean(run), c.opens) << run.out;
+    EXPECT_EQ(run.out.find("Outside the folder"), std::string::npos) << run.out;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((outside / "secret.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000000000) << "the outside file was read";
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "the outside file was changed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
+// A one-page PDF saying text, the whole page a link to another file
+// (target, a /GoToR action) when one is given.
+std::string linkingPdf(const std::string &text, const std::string &target) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>" +
+          std::string(target.empty() ? "" : " /Annots [6 0 R]") + " >>"};
+  std::string stream = "BT /F1 36 Tf 72 700 Td (" + text + ") Tj ET";
+  objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  if (!target.empty())
+    objects.push_back("<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] /Border [0 0 0] /A << /S /GoToR /F (" +
+                      target + ") /D [0 /Fit] >> >>");
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); i++) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    char line[32];
+    snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// A word-processing package whose paragraphs are all one hyperlink to
+// target.
+std::string linkingWord(const std::string &target) {
+  std::string paragraph = "<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:rPr><w:sz w:val=\"96\"/></w:rPr><w:t>Linked text"
+                          "</w:t></w:r></w:hyperlink></w:p>";
+  std::string body;
+  for (int i = 0; i < 12; i++) body += paragraph;
+  return storedZip(
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+       {"_rels/.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>"},
+       {"word/_rels/document.xml.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId9\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"" +
+            target + "\" TargetMode=\"External\"/></Relationships>"},
+       {"word/document.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
+            body + "</w:body></w:document>"}},
+      false);
+}
+
+// A tapped link of a PDF to another file follows a symbolic link in the
+// file folder only while it stays inside: to a file outside (absolute or
+// relative) or through a link to a folder outside the load fails, and the
+// outside file is neither read nor changed; a link staying inside opens.
+// The same for a hyperlink of a .docx. The start document opened: the run
+// succeeds either way.
+TEST_F(FileViewerOpen, ALinkOfADocumentLeadsNowhereOutsideTheFileFolder) {
+  fs::path documents = folder / "documents", outside = folder / "outside";
+  fs::create_directories(documents / "home");
+  fs::create_directories(documents / "sub");
+  fs::create_directory(outside);
+  std::ofstream(outside / "secret.pdf", std::ios::binary) << linkingPdf("Outside", "");
+  std::ofstream(documents / "sub" / "real.pdf", std::ios::binary) << linkingPdf("Inside", "");
+  fs::create_symlink(outside / "secret.pdf", documents / "abs.pdf");
+  fs::create_symlink("../outside/secret.pdf", documents / "rel.pdf");
+  fs::create_symlink(outside, documents / "outdir");
+  fs::create_symlink("sub/real.pdf", documents / "in.pdf");
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (outside / "secret.pdf").c_str(), old, 0), 0);
+  const struct {
+    const char *target;
+    bool opens;
+  } cases[] = {{"abs.pdf", false}, {"rel.pdf", false}, {"outdir/secret.pdf", false}, {"in.pdf", true}};
+  for (const char *start : {"start.pdf", "start.docx"}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(start) + " to " + c.target);
+      std::ofstream(documents / start, std::ios::binary)
+          << (fs::path(start).extension() == ".pdf" ? linkingPdf("Start", c.target) : linkingWord(c.target));
+      // The first tap brings the bars; the second lands on the link.
+      ViewerRun run = open(documents, start,
+                           {"0 wait idle 60000", "6000 touch down 0 400 300", "6100 touch up 0 400 300",
+                            "6200 wait idle 60000", "7000 touch down 0 400 300", "7100 touch up 0 400 300",
+                            "7200 wait idle 60000", "7300 exit"},
+                           {"HOME=/home"});
+      std::string loading = std::string("FileViewer: loading file://localhost/") + c.target;
+      ASSERT_NE(run.out.find(loading), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find(std::string("FileViewer: loaded file://localhost/") + c.target) != std::string::npos,
+                c.opens)
+          << run.out;
+      EXPECT_TRUE(clean(run)) << run.out;
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat((outside / "secret.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000000000) << "the outside file was read";
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "the outside file was changed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
 // A damaged document shows the error sheet (at the bottom of the window, in
 // front of a darkened surround) and the next document still opens.
 TEST_F(FileViewerOpen, ADamagedDocumentShowsTheErrorDialogAndTheNextOpens) {
@@ -229,12 +527,12 @@ TEST_F(FileViewerOpen, ADamagedDocumentShowsTheErrorDialogAndTheNextOpens) {
   // A word-processing package that is no package.
   std::ofstream(documents / "broken.docx") << "PK\x03\x04 this archive ends here";
   std::vector<std::string> files = {"broken.docx"};
-  // The corpus's damaged documents beside it, through links. (The fuzzed
+  // Copies of the corpus's damaged documents beside it. (The fuzzed
   // Word file of the corpus is read as far as it goes and shown.)
   fs::path corpus = KELDA_CORPUS_DIR;
   for (const char *name : {"pdf/bad1.pdf", "docx/truncated62886.docx"})
     if (access((corpus / name).c_str(), R_OK) == 0) {
-      fs::create_symlink(corpus / name, documents / fs::path(name).filename());
+      fs::copy_file(corpus / name, documents / fs::path(name).filename());
       files.push_back(fs::path(name).filename().string());
     }
   for (const std::string &file : files) {

@@ -108,7 +108,7 @@ TEST_P(FileViewerPages, ThePageGridShowsThePagesContent) {
     fs::path corpus = fs::path(KELDA_CORPUS_DIR) / c.file;
     if (access(corpus.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
     file = corpus.filename().string();
-    fs::create_symlink(corpus, documents / file);
+    fs::copy_file(corpus, documents / file);
   }
   std::string shotPath = (folder / "shown.png").string();
   {

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,33 @@ protected:
     }
     if (getenv("KELDA_GALLERY_KEEP") == nullptr && !home.empty()) std::filesystem::remove_all(home);
   }
+  // What the secret store holds for an account after its folder's and
+  // file's permissions ("700 600 <token>\n<secret>\n"); "none" without it.
+  std::string secrets(const std::string &account) {
+    struct stat folder, file;
+    std::string name = settings + "/secrets/" + account;
+    if (stat((settings + "/secrets").c_str(), &folder) != 0 || stat(name.c_str(), &file) != 0) return "none";
+    std::ifstream in(name);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    char modes[16];
+    snprintf(modes, sizeof modes, "%o %o ", (unsigned)(folder.st_mode & 0777), (unsigned)(file.st_mode & 0777));
+    return modes + text;
+  }
+  // The files under the home folder (the stand-in service's own log and
+  // the secret store aside) that hold one of the texts.
+  std::vector<std::string> holding(const std::vector<std::string> &texts) {
+    std::vector<std::string> found;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(home)) {
+      if (!e.is_regular_file() || e.path() == home + "/requests.log" ||
+          e.path().string().rfind(settings + "/secrets/", 0) == 0)
+        continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const std::string &t : texts)
+        if (data.find(t) != std::string::npos) found.push_back(e.path().string() + ": " + t);
+    }
+    return found;
+  }
   // A row of the Cloud table before the run.
   void stored(const std::string &name, const std::string &token, const std::string &secret) {
     sqlite(settings + "/settings.db",
@@ -157,9 +185,13 @@ TEST_F(UiGalleryCloud, ALoginWithTypedTextsThenTheListingAndTheAccount) {
   EXPECT_EQ(lines, (std::vector<std::string>{"listed 0 0 dialog 1010", "listed 1 2 dialog 0", "row Folder", "row a.doc",
                                              "load " + content + "a.doc",
                                              "account Ann Test|ann@example.test|320 B / 1000 B (32%)", "done"}));
-  // The sign-in stored the token for the user exactly as typed.
+  // The sign-in stored the account for the user exactly as typed, its
+  // token and secret in the secret store alone: no other file of the home
+  // folder holds them or the password.
   EXPECT_EQ(sqlite(settings + "/settings.db", "SELECT name, email, token FROM Cloud"),
-            std::vector<std::string>{"DropBox|" + user + "|tokT1x"});
+            std::vector<std::string>{"DropBox|" + user + "|"});
+  EXPECT_EQ(secrets("DropBox"), "700 600 tokT1x\nsecS1x\n");
+  EXPECT_EQ(holding({"tokT1x", "secS1x", "p&ss=word", "p%26ss%3Dword"}), std::vector<std::string>{});
   EXPECT_GT(countNear(account, 0xA23B3B, 0, 0, account.width, account.height), 2000) << "no unlink button";
 }
 
@@ -214,7 +246,8 @@ TEST_F(UiGalleryCloud, AStoredTokenWithoutItsSecretConnectsWithTheUserString) {
   std::getline(log, first);
   EXPECT_NE(first.find("\"path\": \"/0/token?email=ann%40example.test&password=p%26ss%3Dword\""), std::string::npos)
       << first;
-  EXPECT_EQ(sqlite(settings + "/settings.db", "SELECT token, secret FROM Cloud"), std::vector<std::string>{"tokT1x|secS1x"});
+  EXPECT_EQ(sqlite(settings + "/settings.db", "SELECT token, secret FROM Cloud"), std::vector<std::string>{"|"});
+  EXPECT_EQ(secrets("DropBox"), "700 600 tokT1x\nsecS1x\n");
 }
 
 TEST_F(UiGalleryCloud, OnlineDocumentsListAFolderNamedWithAQuote) {

@@ -133,6 +133,8 @@ typedef struct UE2FileViewerApp {
   int openStarted, loadPending, infoPending, firstPageShown;
   int documentEdited, documentEditable, documentDisplayed, documentFailed;
   int memoryWarningShown;
+  int loadInternalError; // an internal error was reported while the document loaded
+  int documentProtected; // the document asked for a password as it loaded
   uint32_t minimumZoom, currentZoom;
   // The busy indicator.
   struct UE2Image *busyImage;

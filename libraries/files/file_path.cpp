@@ -358,6 +358,28 @@ char *FilePath_percentEncode(const char *path, size_t start) {
   return encode(path, start, [](unsigned char c) { return alnum(c) || c == '_' || c == '/' || c == '.' || c == '-'; });
 }
 
+char *FilePath_escapeName(const char *name) {
+  if (name == nullptr) return nullptr;
+  return encode(name, 0, [](unsigned char c) { return c != '%' && c != '#' && c != '?'; });
+}
+
+char *FilePath_withoutUserInfo(const char *address) {
+  if (address == nullptr) return nullptr;
+  size_t n = strlen(address), from = n, to = n;
+  const char *scheme = strstr(address, "://");
+  if (scheme != nullptr) {
+    size_t start = (size_t)(scheme - address) + 3, end = start;
+    while (end < n && address[end] != '/' && address[end] != '?' && address[end] != '#') end++;
+    for (size_t i = start; i < end; i++)
+      if (address[i] == '@') from = start, to = i + 1;
+  }
+  char *out = (char *)Pal_Mem_malloc(n - (to - from) + 1);
+  if (out == nullptr) return nullptr;
+  memcpy(out, address, from);
+  memcpy(out + from, address + to, n - to + 1);
+  return out;
+}
+
 char *FilePath_percentUnencode(const char *path) {
   if (path == nullptr) return nullptr;
   size_t n = strlen(path);

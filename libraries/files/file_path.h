@@ -53,6 +53,15 @@ int FilePath_isParent(const char *path, const char *folder, const char **rest);
 
 // ---- Percent coding (new strings; null on out of memory).
 char *FilePath_percentEncode(const char *path, size_t start);
+// A file's name as it goes into the path of a Url: "%", "#" and "?" are
+// escaped, so that the name reads back as itself and never as more of the
+// path, a query or a fragment.
+char *FilePath_escapeName(const char *name);
+// The address without the user information of its authority
+// ("scheme://user:password@host/..." becomes "scheme://host/..."), for
+// traces and messages; the text as it is when it has none. A new string,
+// null on out of memory.
+char *FilePath_withoutUserInfo(const char *address);
 char *FilePath_percentUnencode(const char *path);
 uint16_t *FilePath_percentUnencodeUnicode(const uint16_t *path, struct Kelda_Context *context);
 

@@ -919,10 +919,11 @@ int tokenString(EvalState *s, uint32_t size) {
 
 int tokenArray(EvalState *s) {
   SSheet_ParserContext *pc = s->pc;
-  if (pc->arrayData == nullptr || (uint32_t)pc->tokenLength + s->arrayOffset + 3 > pc->totalLength)
-    return SSheet_Err_Value;
-  const uint8_t *p = pc->arrayData + s->arrayOffset;
-  const uint8_t *end = pc->tokens + pc->totalLength;
+  if (pc->arrayData == nullptr || pc->totalLength <= pc->tokenLength) return SSheet_Err_Value;
+  // Every read of the constant data is checked against the data's own end.
+  const uint8_t *data = pc->arrayData, *end = data + (pc->totalLength - pc->tokenLength);
+  if (s->arrayOffset > (size_t)(end - data) || (size_t)(end - data) - s->arrayOffset < 3) return SSheet_Err_Value;
+  const uint8_t *p = data + s->arrayOffset;
   uint32_t columns = (uint32_t)p[0] + 1, rows = SSheet_read16(p + 1) + 1;
   p += 3;
   // Every element takes at least four bytes (an empty text).
@@ -933,9 +934,16 @@ int tokenArray(EvalState *s) {
   for (uint64_t i = 0; i < elements; i++) {
     SSheet_Value *e = &block[i];
     e->flags = SSheet_Flag_ArrayElement;
+    if (end - p < 1) {
+      Pal_Mem_free(block);
+      return SSheet_Err_Value;
+    }
     uint8_t type = *p;
     if (type == SSheet_ArrayValue_String) {
-      if (end - p < 4) break;
+      if (end - p < 4) {
+        Pal_Mem_free(block);
+        return SSheet_Err_Value;
+      }
       uint32_t count = SSheet_read16(p + 1), wide = p[3] & 1;
       uint64_t bytes = (uint64_t)count * (wide ? 2 : 1);
       if ((uint64_t)(end - p - 4) < bytes) {

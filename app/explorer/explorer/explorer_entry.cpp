@@ -566,6 +566,15 @@ UE2Error *VisualExplorer_Entry_results(VisualExplorer *x, int32_t resultRow, cha
     info->fileSize = ignored == nullptr && value > 0 ? value : 0;
     UE2Error_destroy(ignored);
 
+    // The name goes into the Url escaped; a name the escape changed is
+    // shown as it is.
+    char *escapedName = FilePath_escapeName(name);
+    if (escapedName != nullptr && strcmp(escapedName, name) != 0) {
+      info->displayName = name;
+      name = escapedName;
+      escapedName = nullptr;
+    }
+    Pal_Mem_free(escapedName);
     size_t pathLength = strlen(path), nameLength = strlen(name);
     bool slash = pathLength > 0 && path[pathLength - 1] == '/';
     size_t total = pathLength + (slash ? 0 : 1) + nameLength + 1;

@@ -13,6 +13,7 @@
 #include "app/explorer/explorer/visual_explorer_index.h"
 #include "app/explorer/explorer/visual_explorer_view.h"
 #include "app/explorer/explorer/visual_explorer_volumes.h"
+#include "libraries/dataproviders/drivers/secret_store.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -189,6 +190,22 @@ UE2Error *readStored(VisualExplorer *x, const Service &s, Stored *stored) {
     if (e == nullptr) e = column(r, "email", &stored->email);
     if (e == nullptr) e = column(r, "token", &stored->token);
     if (e == nullptr) e = column(r, "secret", &stored->secret);
+    // The token and secret live in the secret store. Values found in the
+    // row (kept there by an earlier version) move to the store, and the
+    // row's columns are cleared.
+    if (e == nullptr && (stored->token != nullptr || stored->secret != nullptr) &&
+        SecretStore_write(engineOf(x), s.row, stored->token, stored->secret) == 0) {
+      char *clear = format("UPDATE Cloud SET token=NULL, secret=NULL WHERE name='%s';", s.row);
+      if (clear != nullptr) UE2Error_destroy(settings(x, clear, nullptr, nullptr, &ds, &c));
+      Pal_Mem_free(clear);
+    }
+    char *token = nullptr, *secret = nullptr;
+    if (e == nullptr && SecretStore_read(engineOf(x), s.row, &token, &secret) != 0)
+      e = UE2Error_createOutOfMemory(x->client);
+    forget(&stored->token);
+    forget(&stored->secret);
+    stored->token = token;
+    stored->secret = secret;
     // A value of one character is no value.
     if (stored->token != nullptr && strlen(stored->token) < 2) forget(&stored->token);
     if (stored->secret != nullptr && strlen(stored->secret) < 2) forget(&stored->secret);
@@ -816,6 +833,8 @@ UE2Error *VisualExplorer_Cloud_unlink(VisualExplorer *x, int service) {
   Pal_Mem_free(sql);
   UE2Connection_destroy(c);
   UE2DataSource_destroy(ds);
+  if (e == nullptr && SecretStore_erase(engineOf(x), s.row) != 0)
+    e = VisualExplorer_error(x, UE2Error_BadArgument, "the stored token could not be forgotten");
   // A token that could not be forgotten stays in use: the state stands.
   if (e != nullptr) return e;
   dropSource(s.cloud);

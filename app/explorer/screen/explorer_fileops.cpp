@@ -191,7 +191,11 @@ int perform(ExplorerHost *app, const char *source, const char *folder, const cha
   // target then is (the folder itself: the same URL or one that exists).
   if (rename && (name == nullptr || name[0] == 0)) return UE2FileViewerExplorer_Msg_BadName;
   if (name != nullptr && name[0] != 0 && !nameAcceptable(name)) return UE2FileViewerExplorer_Msg_BadName;
-  char *target = FilePath_concat(folder, name != nullptr ? name : "", nullptr);
+  // A typed name is a name, never more of a path: it goes into the Url
+  // escaped ("/" is refused above).
+  char *escaped = FilePath_escapeName(name != nullptr ? name : "");
+  char *target = escaped != nullptr ? FilePath_concat(folder, escaped, nullptr) : nullptr;
+  Pal_Mem_free(escaped);
   if (target == nullptr) return rename ? 43 : 42;
   int result = 0;
   if (FilePath_compare(target, source)) {

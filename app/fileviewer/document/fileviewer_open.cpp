@@ -18,6 +18,7 @@
 #include "app/fileviewer/pages/fileviewer_lozenge.h"
 #include "app/fileviewer/pages/page_selector.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/files/file_path.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/alien_types.h"
@@ -66,6 +67,13 @@ void trace(const char *format, const char *text) {
   char line[320];
   usnprintfchar(line, sizeof line, format, text != nullptr ? text : "");
   AlienDebug_output(line);
+}
+
+// The same for an address: printed without its user information.
+void traceAddress(const char *format, const char *address) {
+  char *shown = FilePath_withoutUserInfo(address != nullptr ? address : "");
+  trace(format, shown != nullptr ? shown : "");
+  Pal_Mem_free(shown);
 }
 
 void traceNumber(const char *format, int n) {
@@ -319,6 +327,8 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->blades.fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     app->memoryWarningShown = 0;
+    app->loadInternalError = 0;
+    app->documentProtected = 0;
     // The zoom limits reported were the last document's: the new one's
     // information must not take them for its own.
     app->minimumZoom = 0;
@@ -351,7 +361,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
                                                       : (const char *)url;
     if (!UE2FileViewerApp_isHelpDocument(app, (const char *)url)) UE2FileViewer_showFilename(app, name, 5000);
   }
-  trace("FileViewer: loading %s\n", (const char *)url);
+  traceAddress("FileViewer: loading %s\n", (const char *)url);
   app->openStarted = 0;
 }
 
@@ -365,12 +375,15 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
   // A document opened anew goes into the index with its first page as its
   // picture (the views' counts only while its information view is not
-  // showing); one reopened from its restore record is there already.
+  // showing); one reopened from its restore record is there already. A
+  // protected document's page is not kept outside it: its picture stays
+  // the placeholder.
   if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
     int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorer.explorerInfoView);
     UE2Error_destroy(
-        UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath, 1, infoShown ? 0 : 1));
+        UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
+                                          app->documentProtected ? 0 : 1, infoShown ? 0 : 1));
   }
   // The pages reported while loading are all in the grid now.
   if (app->pageCount > 0)
@@ -378,8 +391,17 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   catchUpPages(app);
   // A password answers this load only.
   replace(&app->enteredPassword, nullptr);
+  // An internal error during a load that then shows no page ended the
+  // load: it failed, whatever the warning said.
+  if (app->loadInternalError && app->pageCount == 0 && !app->documentFailed) {
+    UE2FileViewerDialog_close(app->application, &app->warningDialog);
+    UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, 11, 1, 31, nullptr, nullptr,
+                                                 UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+    app->documentFailed = 1;
+  }
+  app->loadInternalError = 0;
   // A load that ended in an error (its dialog is up) did not load.
-  if (!app->documentFailed) trace("FileViewer: loaded %s\n", app->documentPath);
+  if (!app->documentFailed) traceAddress("FileViewer: loaded %s\n", app->documentPath);
   UE2FileViewerApp_hideBusy(app, 1);
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);
@@ -495,6 +517,7 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   UE2FileViewerLozenge_hide(app->application, 0, &app->pageLozenge);
   traceNumber("FileViewer: error %d\n", (int)code);
   UE2Application *a = (UE2Application *)application;
+  if (code == 0x10007 && app->loadPending) app->loadInternalError = 1;
   if (warning) {
     UE2Error_destroy(
         UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));

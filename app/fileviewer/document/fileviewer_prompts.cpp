@@ -173,6 +173,7 @@ void UE2FileViewerApp_passwordRequested(uintptr_t, uintptr_t reserved, uintptr_t
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   app->pendingRequest = (intptr_t)reserved;
+  app->documentProtected = 1;
   if (app->documentPassword == nullptr) {
     AlienDebug_output("FileViewer: password asked\n");
     if (!UE2FileViewerApp_openTextEntryDialogue(app, (const char *)defaultPassword, 10, 0, 1, 0, 0, passwordEntered,

@@ -236,7 +236,8 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
   e = UE2FileViewer_saveDocument(app->blades.fileViewer, substitute != nullptr ? substitute : path);
   UE2Mem_free(substitute);
   if (e == nullptr && recordInIndex && !UE2FileViewerApp_isSystemDocument(app, path))
-    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), path, 1, 1));
+    UE2Error_destroy(
+        UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), path, app->documentProtected ? 0 : 1, 1));
   return e;
 }
 
@@ -378,7 +379,8 @@ void filenameSaveFinal(UE2FileViewerApp *app) {
   UE2Error *e = app->exportingPdf ? UE2FileViewer_exportDocument(app->blades.fileViewer, app->saveAsTarget)
                                   : UE2FileViewer_saveDocument(app->blades.fileViewer, app->saveAsTarget);
   if (e == nullptr && !UE2FileViewerApp_isSystemDocument(app, app->saveAsTarget))
-    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->saveAsTarget, 1, 1));
+    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->saveAsTarget,
+                                                          app->documentProtected ? 0 : 1, 1));
   if (e != nullptr) {
     // Nothing was started: the failure shows as a failed save would.
     UE2Error_destroy(e);

@@ -9,7 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,6 +24,158 @@
 static const char *hostPath(const char *path) {
   if (path != nullptr && path[0] == '/' && path[1] == '/') return path + 1;
   return path;
+}
+
+/* ---- the file folder --------------------------------------------------------- */
+
+// Paths inside the file folder (KELDA_DIRECTORY) are resolved from the
+// folder's descriptor and never leave it: a symbolic link, or a "..", that
+// leads outside is refused, whichever component it is, and a link that stays
+// inside is followed. The kernel does the walk (RESOLVE_BENEATH), so a link
+// put in place between the check and the use cannot lead outside either.
+// Paths outside the folder (the resources, the engine's own "root" paths)
+// are used as they are.
+struct Place {
+  int dir = AT_FDCWD; // the folder holding name: the file folder's own
+                      // descriptor, or that of a folder beneath it
+  std::string name;   // relative to dir; the whole path outside the folder
+  std::string real;   // the file folder, resolved; empty outside it
+  bool inside() const { return !real.empty(); }
+  Place() = default;
+  Place(const Place &) = delete;
+  Place &operator=(const Place &) = delete;
+  ~Place() {
+    if (dir >= 0) close(dir);
+  }
+};
+
+// The rest of host behind folder ("." for the folder itself), when host lies
+// lexically inside it.
+static bool behind(const std::string &host, const std::string &folder, std::string *rest) {
+  if (folder.empty() || host.compare(0, folder.size(), folder) != 0) return false;
+  size_t n = folder.size();
+  if (host.size() > n && host[n] != '/' && folder != "/") return false;
+  size_t from = n;
+  while (from < host.size() && host[from] == '/') from++;
+  *rest = from < host.size() ? host.substr(from) : ".";
+  return true;
+}
+
+static long openBeneath(int dir, const char *name, int flags, mode_t mode) {
+  struct open_how how;
+  memset(&how, 0, sizeof how);
+  how.flags = (uint64_t)flags;
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return syscall(SYS_openat2, dir, name, &how, sizeof how);
+}
+
+// The path of rest inside the folder once its links are resolved (those of
+// its folders alone when it does not exist yet); false when that lies
+// outside the folder.
+static bool resolvedRest(const Place &p, const std::string &rest, std::string *out) {
+  std::string full = p.real + "/" + rest;
+  char real[PATH_MAX];
+  std::string resolved;
+  if (realpath(full.c_str(), real) != nullptr) {
+    resolved = real;
+  } else {
+    size_t slash = full.find_last_of('/');
+    std::string last = full.substr(slash + 1);
+    if (last.empty() || last == "." || last == ".." || realpath(full.substr(0, slash).c_str(), real) == nullptr)
+      return false;
+    resolved = std::string(real) + "/" + last;
+  }
+  return behind(resolved, p.real, out);
+}
+
+// Opens rest beneath the file folder (descriptor folder of p). -1 with errno
+// EACCES when the path leads outside the folder.
+static int openInFolder(const Place &p, int folder, const std::string &rest, int flags, mode_t mode) {
+  long fd = openBeneath(folder, rest.c_str(), flags, mode);
+  if (fd >= 0) return (int)fd;
+  if (errno != EXDEV && errno != ENOSYS) return -1;
+  // An absolute link (or a ".." that passes above the folder and comes
+  // back): the resolved path, opened beneath the folder all the same.
+  std::string resolved;
+  if (!resolvedRest(p, rest, &resolved)) {
+    errno = EACCES;
+    return -1;
+  }
+  if (errno == ENOSYS) return openat(folder, resolved.c_str(), flags | O_NOFOLLOW, mode);
+  fd = openBeneath(folder, resolved.c_str(), flags, mode);
+  if (fd < 0 && errno == EXDEV) errno = EACCES;
+  return (int)fd;
+}
+
+// Where path lies: inside the file folder, p.dir is the folder's descriptor
+// and p.name the path behind it. 0, or -1 (errno set).
+static int placeOf(const char *path, Place *p) {
+  p->name = path;
+  const char *folder = getenv("KELDA_DIRECTORY");
+  char real[PATH_MAX];
+  if (folder == nullptr || folder[0] == '\0' || realpath(folder, real) == nullptr || strcmp(real, "/") == 0) return 0;
+  std::string written = folder, rest;
+  while (written.size() > 1 && written.back() == '/') written.pop_back();
+  std::string host = path;
+  if (written[0] != '/' || !behind(host, written, &rest)) {
+    if (!behind(host, real, &rest)) {
+      // Written through a link that leads into the folder?
+      size_t slash = host.find_last_of('/');
+      char parent[PATH_MAX];
+      if (slash == std::string::npos || realpath(slash == 0 ? "/" : host.substr(0, slash).c_str(), parent) == nullptr ||
+          !behind(std::string(parent) + "/" + host.substr(slash + 1), real, &rest))
+        return 0;
+    }
+  }
+  int fd = open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  p->dir = fd;
+  p->name = rest;
+  p->real = real;
+  return 0;
+}
+
+// Opens path as open() does, beneath the file folder when it lies inside.
+static int openPath(const char *path, int flags, mode_t mode) {
+  Place p;
+  if (placeOf(path, &p) != 0) return -1;
+  if (!p.inside()) return open(path, flags, mode);
+  return openInFolder(p, p.dir, p.name, flags, mode);
+}
+
+// Where path's last component lies: p.dir the folder holding it (resolved
+// beneath the file folder when it lies inside), p.name the component. 0, or
+// -1 (errno set) when its folder cannot be reached or it is the folder
+// itself.
+static int parentOf(const char *path, Place *p) {
+  if (placeOf(path, p) != 0) return -1;
+  if (!p->inside()) return 0;
+  std::string rest = p->name;
+  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
+  size_t slash = rest.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : rest.substr(0, slash);
+  std::string last = slash == std::string::npos ? rest : rest.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd = openInFolder(*p, p->dir, dir, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  close(p->dir);
+  p->dir = fd;
+  p->name = last;
+  return 0;
+}
+
+// stat() of path, following only the links that stay inside the file
+// folder.
+static int statPath(const char *path, struct stat *st) {
+  int fd = openPath(path, O_PATH | O_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int rc = fstat(fd, st);
+  close(fd);
+  return rc;
 }
 
 void AlienFile_initialise(Alien_Context *ac) { (void)ac; }
@@ -47,7 +201,7 @@ int AlienFile_open(Alien_Context *ac, const char *path, int flags) {
 
   // Opened without blocking so that a FIFO cannot stall the open; the flag
   // is dropped again once the file is known to be a regular one.
-  int fd = open(path, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, (flags & AlienFile_Shared) != 0 ? 0666 : 0600);
+  int fd = openPath(path, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, (flags & AlienFile_Shared) != 0 ? 0666 : 0600);
   if (fd < 0) return -1;
 
   struct stat st;
@@ -136,10 +290,12 @@ int AlienFile_mkdir(Alien_Context *ac, const char *path) {
   (void)ac;
   path = hostPath(path);
   if (path == nullptr) return -1;
-  if (mkdir(path, 0700) == 0) return 0;
-  if (errno != EEXIST) return -1;
   struct stat st;
-  return (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) ? 0 : -1;
+  Place p;
+  if (parentOf(path, &p) != 0) return statPath(path, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+  if (mkdirat(p.dir, p.name.c_str(), 0700) == 0) return 0;
+  if (errno != EEXIST) return -1;
+  return (statPath(path, &st) == 0 && S_ISDIR(st.st_mode)) ? 0 : -1;
 }
 
 int AlienFile_rename(Alien_Context *ac, const char *name, const char *newname) {
@@ -147,20 +303,31 @@ int AlienFile_rename(Alien_Context *ac, const char *name, const char *newname) {
   name = hostPath(name);
   newname = hostPath(newname);
   if (name == nullptr || newname == nullptr) return -1;
+  Place from, to;
+  if (parentOf(name, &from) != 0 || parentOf(newname, &to) != 0) return -1;
   // The file replaced keeps its permissions under the new content; a
   // failure to give them (another owner's file) leaves the renamed file's.
+  // Names are taken as they are: a link is renamed, not what it leads to.
   struct stat replaced, moved;
-  if (stat(newname, &replaced) == 0 && S_ISREG(replaced.st_mode) && stat(name, &moved) == 0 &&
-      (moved.st_mode & 0777) != (replaced.st_mode & 0777))
-    (void)chmod(name, replaced.st_mode & 0777);
-  return rename(name, newname) == 0 ? 0 : -1;
+  if (fstatat(to.dir, to.name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(replaced.st_mode) &&
+      fstatat(from.dir, from.name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(moved.st_mode) &&
+      (moved.st_mode & 0777) != (replaced.st_mode & 0777)) {
+    int fd = openat(from.dir, from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      (void)fchmod(fd, replaced.st_mode & 0777);
+      close(fd);
+    }
+  }
+  return renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) == 0 ? 0 : -1;
 }
 
 int AlienFile_delete(Alien_Context *ac, const char *path) {
   (void)ac;
   path = hostPath(path);
   if (path == nullptr) return -1;
-  return unlink(path) == 0 ? 0 : -1;
+  Place p;
+  if (parentOf(path, &p) != 0) return -1;
+  return unlinkat(p.dir, p.name.c_str(), 0) == 0 ? 0 : -1;
 }
 
 int AlienFile_exists(Alien_Context *ac, const char *path) {
@@ -168,7 +335,7 @@ int AlienFile_exists(Alien_Context *ac, const char *path) {
   path = hostPath(path);
   if (path == nullptr) return 0;
   struct stat st;
-  return stat(path, &st) == 0 ? 1 : 0;
+  return statPath(path, &st) == 0 ? 1 : 0;
 }
 
 // Writes all count bytes; 0 when they were all written.
@@ -198,7 +365,7 @@ static int copyBytes(int in, int out, char *buffer, size_t size) {
 // Creates a new file of the name whose last six characters are replaced by
 // random letters and digits, with the permission mode given (less the
 // umask, as for any new file). The descriptor, or -1.
-static int createTemporary(char *name, mode_t mode) {
+static int createTemporary(int dir, char *name, mode_t mode) {
   static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   size_t length = strlen(name);
   if (length < 6) return -1;
@@ -207,7 +374,7 @@ static int createTemporary(char *name, mode_t mode) {
     uint64_t r = 0;
     if (getrandom(&r, sizeof r, 0) != (ssize_t)sizeof r) r = (uint64_t)time(nullptr) * 2654435761u + (uint64_t)attempt;
     for (int i = 0; i < 6; i++, r /= 62) x[i] = Letters[r % 62];
-    int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    int fd = openat(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -223,27 +390,32 @@ int AlienFile_copy(Alien_Context *ac, const char *name, const char *newname) {
   char *buffer = (char *)malloc(ChunkSize);
   if (buffer == nullptr) return -1;
 
+  Place target;
+  if (parentOf(newname, &target) != 0) {
+    free(buffer);
+    return -1;
+  }
   // The copy goes to a temporary file beside the destination, which takes
   // the destination's name only once every byte is in it.
-  size_t nameLength = strlen(newname);
+  size_t nameLength = target.name.size();
   static const char suffix[] = ".copy-XXXXXX";
   char *temporary = (char *)malloc(nameLength + sizeof suffix);
   if (temporary == nullptr) {
     free(buffer);
     return -1;
   }
-  memcpy(temporary, newname, nameLength);
+  memcpy(temporary, target.name.c_str(), nameLength);
   memcpy(temporary + nameLength, suffix, sizeof suffix);
 
   int result = -1;
   int out = -1;
-  bool replacing = false, copied = false;
-  int in = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  bool replacing = false, copied = false, created = false;
+  int in = openPath(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   struct stat from, to;
   if (in < 0 || fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) goto done;
   // Copying a file onto itself (under any of its names) is refused: the
   // destination would be the source.
-  replacing = stat(newname, &to) == 0;
+  replacing = statPath(newname, &to) == 0;
   if (replacing && to.st_dev == from.st_dev && to.st_ino == from.st_ino) goto done;
   replacing = replacing && S_ISREG(to.st_mode);
   {
@@ -255,15 +427,16 @@ int AlienFile_copy(Alien_Context *ac, const char *name, const char *newname) {
   // umask). One that replaces a file is written privately and takes the
   // replaced file's permissions before the rename (a failure to give them,
   // on another owner's file, leaves the private ones).
-  out = createTemporary(temporary, replacing ? 0600 : 0666);
+  out = createTemporary(target.dir, temporary, replacing ? 0600 : 0666);
   if (out < 0) goto done;
+  created = true;
   copied = copyBytes(in, out, buffer, ChunkSize) == 0;
   if (copied && replacing) (void)fchmod(out, to.st_mode & 0777);
   if (copied && close(out) == 0) {
     out = -1;
-    if (rename(temporary, newname) == 0) result = 0;
+    if (renameat(target.dir, temporary, target.dir, target.name.c_str()) == 0) result = 0;
   }
-  if (result != 0) unlink(temporary);
+  if (result != 0 && created) unlinkat(target.dir, temporary, 0);
 
 done:
   if (out >= 0) close(out);
@@ -293,7 +466,7 @@ int AlienFile_getFileInfoByPath(Alien_Context *ac, const char *path, AlienFileIn
   path = hostPath(path);
   if (path == nullptr) return -1;
   struct stat st;
-  if (stat(path, &st) != 0) return -1;
+  if (statPath(path, &st) != 0) return -1;
   copyStats(&st, fileInfo);
   return 0;
 }
@@ -349,7 +522,9 @@ QuarelFile_findResult AlienFile_findFirst(Alien_Context *ac, const char *path, v
     releaseEntry(fe);
     return QuarelFile_findImpossible;
   }
-  int n = scandir(path, &fe->namelist, nullptr, alphasort);
+  int dir = openPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  int n = dir >= 0 ? scandirat(dir, ".", &fe->namelist, nullptr, alphasort) : -1;
+  if (dir >= 0) close(dir);
   if (n < 0) {
     fe->namelist = nullptr;
     releaseEntry(fe);

@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "libraries/core/quarel_api.h"
@@ -36,18 +39,41 @@ void Tablet_rotateScreenBuffer(Alien_Context *ac, int angle) {
   }
 }
 
+// The rest of path behind folder, when path lies lexically inside it and
+// names no "..".
+static bool behindFolder(const std::string &path, std::string folder, std::string *rest) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder == "/") folder.clear();
+  if (path.compare(0, folder.size(), folder) != 0 || path.size() <= folder.size() + 1 || path[folder.size()] != '/')
+    return false;
+  *rest = path.substr(folder.size() + 1);
+  while (!rest->empty() && rest->front() == '/') rest->erase(0, 1);
+  return !rest->empty() && ("/" + *rest + "/").find("/../") == std::string::npos;
+}
+
 int Tablet_documentName(const char *invoked, char *out, size_t size) {
   if (invoked == nullptr || out == nullptr || size == 0) return -1;
   const char *root = getenv("KELDA_DIRECTORY");
-  const char *name = invoked;
-  char resolved[PATH_MAX], base[PATH_MAX];
-  if (root != nullptr && root[0] != '\0' && realpath(root, base) != nullptr && realpath(invoked, resolved) != nullptr) {
-    size_t n = strlen(base);
-    if (n == 1) n = 0; // the folder is "/"
-    if (strncmp(resolved, base, n) == 0 && resolved[n] == '/') name = resolved + n + 1;
+  std::string name = invoked;
+  char base[PATH_MAX], cwd[PATH_MAX], parent[PATH_MAX];
+  // An address ("scheme://...") is no path: it goes as it stands.
+  if (root != nullptr && root[0] != '\0' && strstr(invoked, "://") == nullptr && realpath(root, base) != nullptr) {
+    // The name as it is written, made absolute: a link in it (its last
+    // component above all) is left for the file service, which follows it
+    // only while it stays inside the folder. Only the folders above it are
+    // resolved, for a folder reached through a link.
+    std::string path = invoked;
+    if (path[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+    std::string rest;
+    size_t slash = path.find_last_of('/');
+    if (behindFolder(path, root[0] == '/' ? root : base, &rest) || behindFolder(path, base, &rest))
+      name = rest;
+    else if (slash != std::string::npos && slash > 0 && realpath(path.substr(0, slash).c_str(), parent) != nullptr &&
+             behindFolder(std::string(parent) + path.substr(slash), base, &rest))
+      name = rest;
   }
-  if (strlen(name) + 1 > size) return -1;
-  memcpy(out, name, strlen(name) + 1);
+  if (name.size() + 1 > size) return -1;
+  memcpy(out, name.c_str(), name.size() + 1);
   return 0;
 }
 

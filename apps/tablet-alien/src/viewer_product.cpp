@@ -112,16 +112,24 @@ bool infoViewSettled(const UE2FileViewerApp *app) {
 
 /* ---- the start document and a headless exit ---- */
 
-bool watching = false; // a document was named at start
+bool watching = false;     // a document was named at start
+bool startSettled = false; // the start document has opened or failed
 
-// After a start on a named document the exit status follows the document
-// the application shows: ViewerProduct_NotOpened while it is one that
-// failed to open, 0 once one has opened (a failed start document that the
-// user followed with one that opens ends the run as a success).
+// After a start on a named document the exit status is
+// ViewerProduct_NotOpened when that document failed to open, and 0 once
+// one has opened (a failed start document that the user followed with one
+// that opens ends the run as a success). Only the start document fails
+// the run: a later one (a link followed, say) that fails leaves the status
+// as it was.
 void watchDocument(const UE2FileViewerApp *app) {
   if (!watching || app == nullptr || app->documentPath == nullptr) return;
-  if (app->documentFailed) TabletPlatform_setExitStatus(ViewerProduct_NotOpened);
-  else if (!app->loadPending && !app->openStarted) TabletPlatform_setExitStatus(0);
+  if (app->documentFailed) {
+    if (!startSettled) TabletPlatform_setExitStatus(ViewerProduct_NotOpened);
+    startSettled = true;
+  } else if (!app->loadPending && !app->openStarted) {
+    TabletPlatform_setExitStatus(0);
+    startSettled = true;
+  }
 }
 
 // On the application's event thread, as its handlers run (beside them it

@@ -35,8 +35,9 @@ enum { ViewerProduct_QuietRedraws = 10 };
 void ViewerProduct_answerWait(long ticket, int quietRedraws);
 
 // Watches the start: after a start on a named document (start data) the
-// exit status is ViewerProduct_NotOpened while the document shown is one
-// that failed to open, 0 once one has opened; and the host's headless exit
+// exit status is ViewerProduct_NotOpened when that document failed to
+// open, 0 once one has opened (a later document that fails leaves it as
+// it was); and the host's headless exit
 // may let unsaved edits go (Tablet_dropEditsHook). Call once the product
 // has started.
 enum { ViewerProduct_NotOpened = 3 };

@@ -94,7 +94,8 @@ protected:
     char tmpl[] = "/tmp/kelda-load-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    if (fs::exists(KELDA_CORPUS_DIR)) fs::create_directory_symlink(fs::absolute(KELDA_CORPUS_DIR), dir + "/corpus");
+    // A copy: a link would lead out of the file folder, which the host refuses.
+    if (fs::exists(KELDA_CORPUS_DIR)) fs::copy(fs::absolute(KELDA_CORPUS_DIR), dir + "/corpus", fs::copy_options::recursive);
     std::ofstream(dir + "/empty.txt").close();
     std::ofstream(dir + "/limit.txt") << std::string(1000, 'a') << "\n";
     setenv("KELDA_DIRECTORY", dir.c_str(), 1);

@@ -1,6 +1,7 @@
 // The cloud folder driver's connections: parameters, the choice of
 // service, sign-in with stored tokens or a password, and the token store.
 #include "libraries/dataproviders/drivers/cloud_driver.h"
+#include "libraries/dataproviders/drivers/secret_store.h"
 
 #include <string.h>
 
@@ -684,13 +685,18 @@ int Cloud_Connection_writeAccessTokenAndSecret(Conn *connection, const char *nam
   int32_t count = 0;
   if (err == 0) {
     const char *p[1] = {name};
-    err = run(&s, "SELECT id,name,authority,email,token,secret FROM Cloud WHERE name=?;", p, 1, &rows);
+    err = run(&s, "SELECT id,name,authority,email FROM Cloud WHERE name=?;", p, 1, &rows);
   }
   if (err == 0) err = DataProvider_ResultSet_Call_getSize(rows, &count);
+  // The account's row names it; its token and secret go to the secret
+  // store, never into the database (the row's own columns are cleared).
+  Kelda_Context *engine = engineOf(&connection->base);
   if (err == 0 && count == 0) {
-    const char *p[7] = {name, authority, email, userId, userName, token, secret};
-    err = run(&s, "INSERT INTO Cloud (name,authority,email,userId,userName,token,secret) VALUES (?,?,?,?,?,?,?);", p,
-              7, nullptr);
+    err = SecretStore_write(engine, name, token != nullptr ? token : "", secret != nullptr ? secret : "");
+    const char *p[5] = {name, authority, email, userId, userName};
+    if (err == 0)
+      err = run(&s, "INSERT INTO Cloud (name,authority,email,userId,userName,token,secret) VALUES (?,?,?,?,?,NULL,NULL);",
+                p, 5, nullptr);
   } else if (err == 0 && count == 1) {
     int32_t length = 0;
     char *stored = nullptr;
@@ -702,21 +708,18 @@ int Cloud_Connection_writeAccessTokenAndSecret(Conn *connection, const char *nam
     }
     if (err == 0) {
       bool same = Pal_strcmp(stored != nullptr ? stored : "", email != nullptr ? email : "") == 0;
-      if (same && token == nullptr) {
-        const char *p[2] = {secret, name};
-        err = run(&s, "UPDATE Cloud SET secret=? WHERE name=?;", p, 2, nullptr);
-      } else if (same && secret == nullptr) {
-        const char *p[2] = {token, name};
-        err = run(&s, "UPDATE Cloud SET token=? WHERE name=?;", p, 2, nullptr);
-      } else if (same) {
-        const char *p[3] = {token, secret, name};
-        err = run(&s, "UPDATE Cloud SET token=?, secret=? WHERE name=?;", p, 3, nullptr);
-      } else {
-        const char *p[4] = {email, token, secret, name};
+      // The same account keeps what is not given; another one replaces both.
+      if (same) err = SecretStore_write(engine, name, token, secret);
+      else err = SecretStore_write(engine, name, token != nullptr ? token : "", secret != nullptr ? secret : "");
+      if (err == 0 && same) {
+        const char *p[1] = {name};
+        err = run(&s, "UPDATE Cloud SET token=NULL, secret=NULL WHERE name=?;", p, 1, nullptr);
+      } else if (err == 0) {
+        const char *p[2] = {email, name};
         err = run(&s,
-                  "UPDATE Cloud SET email=?, userId='', userName='', fullUserName='', clientId='', token=?, "
-                  "secret=? WHERE name=?;",
-                  p, 4, nullptr);
+                  "UPDATE Cloud SET email=?, userId='', userName='', fullUserName='', clientId='', token=NULL, "
+                  "secret=NULL WHERE name=?;",
+                  p, 2, nullptr);
       }
     }
     Pal_Mem_free(stored);

@@ -1,12 +1,15 @@
 // The cloud folder driver against the loopback stand-in of both services
 // (libraries/network/tests/cloud_server.py): sign-in with stored tokens and
-// with a password (synchronously and with a listener), the token store read
-// back with python3's sqlite3, listings, account and service tables.
+// with a password (synchronously and with a listener), the account rows
+// read back with python3's sqlite3 and the tokens from the secret store,
+// listings, account and service tables.
 #include <gtest/gtest.h>
-
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/dataproviders/drivers/cloud_driver.h"
@@ -268,6 +271,18 @@ protected:
     return "accountServer=" + hostPort;
   }
   std::string cloudRows() { return rows("settings.db", "SELECT name, authority, email, userId, userName, token, secret FROM Cloud ORDER BY name"); }
+  // What the secret store holds for an account, after its folder's and
+  // file's permissions: "700 600 <token>\n<secret>\n"; "none" without one.
+  std::string secrets(const std::string &account) {
+    struct stat folder, file;
+    std::string name = dir + "/secrets/" + account;
+    if (stat((dir + "/secrets").c_str(), &folder) != 0 || stat(name.c_str(), &file) != 0) return "none";
+    std::ifstream in(name);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    char modes[16];
+    snprintf(modes, sizeof modes, "%o %o ", (unsigned)(folder.st_mode & 0777), (unsigned)(file.st_mode & 0777));
+    return modes + text;
+  }
 
   StandIn *standIn = nullptr;
   std::string hostPort;
@@ -350,7 +365,9 @@ TEST_F(CloudDriver, PasswordSignInStoresTheTokens) {
     (void)data;
     release(&d->base);
   }));
-  EXPECT_EQ(cloudRows(), "DropBox|" + hostPort + "|o'neil@example.test||o'neil@example.test|tokT1x|secS1x\n");
+  // The row names the account; the tokens are in the secret store alone.
+  EXPECT_EQ(cloudRows(), "DropBox|" + hostPort + "|o'neil@example.test||o'neil@example.test|NULL|NULL\n");
+  EXPECT_EQ(secrets("DropBox"), "700 600 tokT1x\nsecS1x\n");
   // The store alone: a crafted address and a long token pair.
   std::string longToken(3000, 't'), longSecret(2000, 's');
   ASSERT_TRUE(live([&] {
@@ -364,7 +381,8 @@ TEST_F(CloudDriver, PasswordSignInStoresTheTokens) {
     release(&c->base);
     release(&d->base);
   }));
-  EXPECT_EQ(cloudRows(), "DropBox|" + hostPort + "|x'); DROP TABLE Cloud;--|||" + longToken + "|" + longSecret + "\n");
+  EXPECT_EQ(cloudRows(), "DropBox|" + hostPort + "|x'); DROP TABLE Cloud;--|||NULL|NULL\n");
+  EXPECT_EQ(secrets("DropBox"), "700 600 " + longToken + "\n" + longSecret + "\n");
 }
 
 TEST_F(CloudDriver, ListenersGetOneEventPerSignIn) {
@@ -459,7 +477,8 @@ TEST_F(CloudDriver, OnlineDocumentsSignInAndListings) {
   std::vector<std::string> bodies = standIn->bodies("/accounts/ClientLogin");
   ASSERT_EQ(bodies.size(), 4u);
   EXPECT_NE(bodies[2].find("Passwd=p%26s%3Ds%2Bw%25rd"), std::string::npos) << bodies[2];
-  EXPECT_EQ(cloudRows(), "GoogleDocs|" + hostPort + "|o'neil@example.test|||TOK-writely|TOK-wise\n");
+  EXPECT_EQ(cloudRows(), "GoogleDocs|" + hostPort + "|o'neil@example.test|||NULL|NULL\n");
+  EXPECT_EQ(secrets("GoogleDocs"), "700 600 TOK-writely\nTOK-wise\n");
 }
 
 TEST_F(CloudDriver, OnlineDocumentsListenerSeesOneEventForBothRequests) {

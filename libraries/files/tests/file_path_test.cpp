@@ -131,6 +131,26 @@ TEST(FilePath, Comparisons) {
   EXPECT_FALSE(FilePath_isParent("", "/a", &rest));
 }
 
+// Names escape only what would make them more than a name; addresses
+// lose their user information and nothing else.
+TEST(FilePath, NamesAndAddressesForShowing) {
+  const struct {
+    const char *in, *name, *address;
+  } cases[] = {
+      {"%2e%2e%2fvictim.docx", "%252e%252e%252fvictim.docx", "%2e%2e%2fvictim.docx"},
+      {"a#b?c d.txt", "a%23b%3Fc d.txt", "a#b?c d.txt"},
+      {"http://user:secret@host:8080/a@b?q=x@y", nullptr, "http://host:8080/a@b?q=x@y"},
+      {"https://a@b@host/p", nullptr, "https://host/p"},
+      {"ftp://token@host", nullptr, "ftp://host"},
+      {"file://localhost/home/x@y.pdf", nullptr, "file://localhost/home/x@y.pdf"},
+      {"mailto:user@host", nullptr, "mailto:user@host"},
+  };
+  for (const auto &c : cases) {
+    if (c.name != nullptr) EXPECT_EQ(take(FilePath_escapeName(c.in)), c.name) << c.in;
+    EXPECT_EQ(take(FilePath_withoutUserInfo(c.in)), c.address) << c.in;
+  }
+}
+
 TEST(FilePath, PercentCoding) {
   EXPECT_EQ(take(FilePath_percentEncode("http://x/a b&c_d.e-f", 7)), "http://x/a%20b%26c_d.e-f");
   EXPECT_EQ(take(FilePath_percentEncode("\xe9", 0)), "%E9");

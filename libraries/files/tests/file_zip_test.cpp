@@ -249,9 +249,9 @@ TEST_F(ZipFolders, CorpusArchivesMatchPython) {
       std::string rel = std::string(folder) + "/" + entry.path().filename().string();
       std::map<std::string, Member> expected;
       if (!pythonMembers(entry.path().string(), &expected)) continue; // Python cannot read it either
-      // The folder path needs a name ending in ".zip": a link to the file.
+      // The folder path needs a name ending in ".zip": a copy of the file.
       std::string link = "a" + std::to_string(archives++) + ".zip";
-      std::filesystem::create_symlink(entry.path(), dir + "/" + link);
+      std::filesystem::copy_file(entry.path(), dir + "/" + link);
       std::string base = "file://localhost/" + link;
       int rootErr;
       list(base, &rootErr);

@@ -690,6 +690,14 @@ TEST(Evaluator, DamagedTokensEndWithACode) {
       {{0x20, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 8, "code 0x6701"},
       // An array constant without array data.
       {{0x20, 0, 0, 0, 0, 0, 0, 0}, 8, "code 0x6701"},
+      // Array constants whose data ends early: two elements whose first
+      // (a number) takes every byte left, or leaves a text cut in its
+      // header; a one-cell array whose number is cut short.
+      {{0x20, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, 8, "code 0x6701"},
+      {{0x20, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0x02, 1, 0}, 8, "code 0x6701"},
+      {{0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0xF0}, 8, "code 0x6701"},
+      // Whole, the same constants give their first element.
+      {{0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, 8, "num 1"},
       // A reference expression longer than the tokens.
       {{0x26, 0, 0, 0, 0, 0x40, 0}, 7, "code 0x6700"},
       // A token cut short, an unknown token, a macro function.

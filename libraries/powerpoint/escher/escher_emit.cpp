@@ -180,7 +180,13 @@ int emitTransform(Edr *doc, Edr_Obj group, const Wasp_Transform *t) {
   return err;
 }
 
-int32_t mul16(int32_t a, int32_t b) { return (int32_t)(((int64_t)a * b) / 65536); }
+// A member's box from a group's box and the member's fractions is kept
+// within +-2^29: there the sums a shape's drawing makes of its corners,
+// width and height still fit in 32 bits.
+const int64_t kFarCoordinate = (int64_t)1 << 29;
+int32_t clampFar(int64_t v) {
+  return (int32_t)(v > kFarCoordinate ? kFarCoordinate : v < -kFarCoordinate ? -kFarCoordinate : v);
+}
 
 // A group's members in their boxes mapped through the group's box; a
 // turned group (its own rotation theta or one it is drawn with) maps each
@@ -188,14 +194,17 @@ int32_t mul16(int32_t a, int32_t b) { return (int32_t)(((int64_t)a * b) / 65536)
 int emitGroup(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing, int index, const BoundingBox *box,
               int32_t theta, int32_t rotation, int32_t *turn) {
   const Escher_Shape *shape = &drawing->shapes[index];
-  int32_t x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
+  // In 64 bits: a box and its members' fractions from a file may lie near
+  // the ends of the 32-bit range, where their sums would overflow; what
+  // comes out is clamped.
+  int64_t x = box->x0, y = box->y0, w = (int64_t)box->x1 - box->x0, h = (int64_t)box->y1 - box->y0;
   const bool flipH = (shape->flags & ShapeFlagFlipH) != 0, flipV = (shape->flags & ShapeFlagFlipV) != 0;
   const bool rotated = theta != 0 || rotation != 0;
   Wasp_Transform T;
   int32_t R = 0;
   if (rotated) {
     const int64_t full = 0x1680000;
-    int32_t cx = x + w / 2, cy = y + h / 2;
+    int32_t cx = clampFar(x + w / 2), cy = clampFar(y + h / 2);
     int64_t t = theta;
     Wasp_Transform_setId(&T);
     Wasp_Transform_translate(&T, -cx, -cy);
@@ -216,20 +225,20 @@ int emitGroup(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing,
     if (m->groupDepth != shape->groupDepth + 1) continue;
     int err = Pal_Thread_testShutdown(escher->context);
     if (err != 0) return err;
-    BoundingBox mb;
-    mb.x0 = x + mul16(w, m->x);
-    mb.y0 = y + mul16(h, m->y);
-    mb.x1 = mb.x0 + mul16(w, m->width);
-    mb.y1 = mb.y0 + mul16(h, m->height);
+    // |w| < 2^33 and a fraction < 2^31: the products fit in 64 bits.
+    int64_t x0 = x + w * m->x / 65536, y0 = y + h * m->y / 65536;
+    int64_t x1 = x0 + w * m->width / 65536, y1 = y0 + h * m->height / 65536;
+    BoundingBox mb = {clampFar(x0), clampFar(y0), clampFar(x1), clampFar(y1)};
     if (rotated) {
       // The member's centre turns with the group; its size mirrors with the
       // group's flips.
-      int32_t mw = mb.x1 - mb.x0, mh = mb.y1 - mb.y0;
-      Point c = {mb.x0 + mw / 2, mb.y0 + mh / 2};
+      int64_t mw = (int64_t)mb.x1 - mb.x0, mh = (int64_t)mb.y1 - mb.y0;
+      Point c = {clampFar(mb.x0 + mw / 2), clampFar(mb.y0 + mh / 2)};
       Wasp_Transform_transformPoint(&c, c, &T);
       if (flipH) mw = -mw;
       if (flipV) mh = -mh;
-      mb = {c.x - mw / 2, c.y - mh / 2, c.x - mw / 2 + mw, c.y - mh / 2 + mh};
+      int64_t left = (int64_t)c.x - mw / 2, top = (int64_t)c.y - mh / 2;
+      mb = {clampFar(left), clampFar(top), clampFar(left + mw), clampFar(top + mh)};
     }
     err = Escher_emitShape(doc, parent, escher, drawing, (int)i, &mb, R);
     if (err != 0) return err;

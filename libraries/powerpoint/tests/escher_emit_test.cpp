@@ -214,6 +214,48 @@ TEST_F(EscherEmit, QuarterTurnsSwapTheBoxAndGroupsPlaceTheirMembers) {
     EXPECT_NE(std::find(t.begin(), t.end(), "Position=5000,10000"), t.end()) << ::testing::PrintToString(t);
     EXPECT_EQ(0x41, g.flags);
   });
+  // Far values: a group's box at the ends of the 32-bit range and members
+  // whose fractions reach past it (flipped, turned or not) come out clamped
+  // to +-2^29, in order, without an overflow on the way.
+  const int32_t Far = 1 << 29;
+  const struct {
+    BoundingBox box;
+    int32_t mx, my, mw, mh;
+    uint32_t flags, theta;
+    BoundingBox expect; // for the unturned cases
+  } far[] = {{{0x40000000, 0x40000000, 0x7FFFFFFF, 0x7FFFFFFF}, 0x7FFFFFFF, 0x10000, 0x7FFFFFFF, 0x7FFFFFFF, 0x1, 0,
+              {Far, Far, Far, Far}},
+             {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 0x8000, 0x8000, 0x10000, 0x10000, 0x1, 0,
+              {-1, -1, Far, Far}},
+             {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, -0x7FFFFFFF, 0, 0x7FFFFFFF, 0x10000, 0x1 | 0x40 | 0x80, 0,
+              {Far, Far, Far, -Far}},
+             {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x1,
+              30u << 16, {}}};
+  for (const auto &c : far) {
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Fixture f(ctx);
+      std::vector<BoundingBox> heard;
+      f.escher.user = &heard;
+      f.escher.shapeCallback = [](void *user, Edr_Obj, Escher_Shape *, const BoundingBox *box, int32_t) {
+        ((std::vector<BoundingBox> *)user)->push_back(*box);
+        return 0;
+      };
+      Escher_Shape &g = c.theta != 0 ? f.add(1, {{0x4, c.theta}}) : f.add(1, {});
+      g.flags = c.flags;
+      Escher_Shape &m = f.add(1, {});
+      m.groupDepth = 1;
+      m.x = c.mx, m.y = c.my, m.width = c.mw, m.height = c.mh;
+      BoundingBox box = c.box;
+      EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
+      ASSERT_EQ(2u, heard.size());
+      if (c.theta == 0) {
+        EXPECT_EQ(c.expect.x0, heard[0].x0);
+        EXPECT_EQ(c.expect.y0, heard[0].y0);
+        EXPECT_EQ(c.expect.x1, heard[0].x1);
+        EXPECT_EQ(c.expect.y1, heard[0].y1);
+      }
+    });
+  }
 }
 
 TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {

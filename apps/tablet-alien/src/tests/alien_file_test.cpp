@@ -320,6 +320,135 @@ TEST_F(AlienFileTest, CopiesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
   EXPECT_EQ(listing().size(), 4u); // . .. src to
 }
 
+// Inside the file folder every road resolves the path it really uses and
+// refuses it when it leads outside: a link to a file outside, to a folder
+// outside (relative and absolute), and a ".." through a link. Links that
+// stay inside keep working. Afterwards the outside files are as they were:
+// same content, never read (their access time kept), nothing added.
+class FileFolderLinks : public AlienFileTest {
+ protected:
+  void SetUp() override {
+    AlienFileTest::SetUp();
+    ASSERT_EQ(mkdir(path("files").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(path("outside").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(path("files/sub").c_str(), 0700), 0);
+    write(path("outside/secret"), "secret");
+    write(path("files/sub/mine"), "mine");
+    struct {
+      const char *link, *target;
+    } links[] = {{"files/toFile", "../outside/secret"},
+                 {"files/toFileAbs", nullptr},  // absolute, to outside/secret
+                 {"files/toDir", "../outside"},
+                 {"files/toDirAbs", nullptr},  // absolute, to outside
+                 {"files/sub/up", "../../outside/secret"},
+                 {"files/inFile", "sub/mine"},
+                 {"files/inDir", "sub"},
+                 {"files/inAbs", nullptr}};  // absolute, to files/sub/mine
+    for (const auto &l : links) {
+      std::string target = l.target != nullptr ? l.target : "";
+      if (strcmp(l.link, "files/toFileAbs") == 0) target = path("outside/secret");
+      if (strcmp(l.link, "files/toDirAbs") == 0) target = path("outside");
+      if (strcmp(l.link, "files/inAbs") == 0) target = path("files/sub/mine");
+      ASSERT_EQ(symlink(target.c_str(), path(l.link).c_str()), 0) << l.link;
+    }
+    // An access time long past: any read would move it.
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path("outside/secret").c_str(), times, 0), 0);
+    setenv("KELDA_DIRECTORY", path("files").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("KELDA_DIRECTORY");
+    AlienFileTest::TearDown();
+  }
+  static void write(const std::string &p, const std::string &content) {
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, content.data(), content.size()), (ssize_t)content.size());
+    ::close(fd);
+  }
+  void expectOutsideUntouched() {
+    struct stat st;
+    ASSERT_EQ(stat(path("outside/secret").c_str(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000) << "the outside file was read";
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "the outside file was written";
+    std::vector<std::string> names;
+    DIR *d = opendir(path("outside").c_str());
+    while (struct dirent *e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    EXPECT_EQ(names, std::vector<std::string>{"secret"});
+  }
+};
+
+TEST_F(FileFolderLinks, NoRoadLeadsOutsideTheFolder) {
+  const char *out[] = {"toFile", "toFileAbs", "toDir/secret", "toDirAbs/secret", "sub/up", "sub/../toFile"};
+  for (const char *name : out) {
+    SCOPED_TRACE(name);
+    std::string p = path("files/") + name;
+    EXPECT_EQ(AlienFile_open(ac, p.c_str(), AlienFile_ReadOnly), -1);
+    EXPECT_EQ(AlienFile_open(ac, p.c_str(), AlienFile_WriteOnly | AlienFile_Truncate), -1);
+    EXPECT_EQ(AlienFile_exists(ac, p.c_str()), 0);
+    AlienFileInfo info;
+    EXPECT_EQ(AlienFile_getFileInfoByPath(ac, p.c_str(), &info), -1);
+    EXPECT_EQ(AlienFile_copy(ac, p.c_str(), path("files/copied").c_str()), -1);
+    EXPECT_EQ(AlienFile_exists(ac, path("files/copied").c_str()), 0);
+  }
+  // Through a link to a folder outside: no new file, folder, copy, rename
+  // or deletion there; no listing of it.
+  for (const char *dir : {"toDir", "toDirAbs"}) {
+    SCOPED_TRACE(dir);
+    std::string d = path("files/") + dir;
+    EXPECT_EQ(AlienFile_open(ac, (d + "/new").c_str(), AlienFile_Create | AlienFile_WriteOnly), -1);
+    EXPECT_EQ(AlienFile_mkdir(ac, (d + "/made").c_str()), -1);
+    EXPECT_EQ(AlienFile_copy(ac, path("files/sub/mine").c_str(), (d + "/copy").c_str()), -1);
+    EXPECT_EQ(AlienFile_copy(ac, path("files/sub/mine").c_str(), (d + "/secret").c_str()), -1);
+    EXPECT_EQ(AlienFile_rename(ac, path("files/sub/mine").c_str(), (d + "/moved").c_str()), -1);
+    EXPECT_EQ(AlienFile_rename(ac, (d + "/secret").c_str(), path("files/taken").c_str()), -1);
+    EXPECT_EQ(AlienFile_delete(ac, (d + "/secret").c_str()), -1);
+    void *find = nullptr;
+    char *found = nullptr;
+    EXPECT_NE(AlienFile_findFirst(ac, d.c_str(), &find, &found), QuarelFile_findOK);
+    AlienFile_findAllDone(ac, find);
+  }
+  // A new file through a dangling link to outside is not made.
+  ASSERT_EQ(symlink(path("outside/planted").c_str(), path("files/plant").c_str()), 0);
+  EXPECT_EQ(AlienFile_open(ac, path("files/plant").c_str(), AlienFile_Create | AlienFile_WriteOnly), -1);
+  // Copying over a link replaces the link, not what it leads to.
+  EXPECT_EQ(AlienFile_copy(ac, path("files/sub/mine").c_str(), path("files/toFile").c_str()), 0);
+  EXPECT_EQ(get(path("files/toFile")), "mine");
+  expectOutsideUntouched();
+  EXPECT_EQ(get(path("files/sub/mine")), "mine");
+}
+
+TEST_F(FileFolderLinks, LinksThatStayInsideKeepWorking) {
+  for (const char *name : {"inFile", "inAbs", "inDir/mine", "sub/../inFile"}) {
+    SCOPED_TRACE(name);
+    std::string p = path("files/") + name;
+    EXPECT_EQ(get(p), "mine");
+    EXPECT_EQ(AlienFile_exists(ac, p.c_str()), 1);
+  }
+  put("files/inDir/made", "made");
+  EXPECT_EQ(get(path("files/sub/made")), "made");
+  EXPECT_EQ(AlienFile_mkdir(ac, path("files/inDir/deeper").c_str()), 0);
+  EXPECT_EQ(AlienFile_copy(ac, path("files/inAbs").c_str(), path("files/inDir/copy").c_str()), 0);
+  EXPECT_EQ(get(path("files/sub/copy")), "mine");
+  EXPECT_EQ(AlienFile_rename(ac, path("files/inDir/copy").c_str(), path("files/inDir/renamed").c_str()), 0);
+  EXPECT_EQ(get(path("files/sub/renamed")), "mine");
+  EXPECT_EQ(AlienFile_delete(ac, path("files/inDir/renamed").c_str()), 0);
+  EXPECT_EQ(AlienFile_exists(ac, path("files/sub/renamed").c_str()), 0);
+  void *find = nullptr;
+  char *found = nullptr;
+  std::vector<std::string> names;
+  for (QuarelFile_findResult r = AlienFile_findFirst(ac, path("files/inDir").c_str(), &find, &found);
+       r == QuarelFile_findOK; r = AlienFile_findNext(ac, nullptr, find, &found))
+    names.push_back(found);
+  AlienFile_findAllDone(ac, find);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "deeper", "made", "mine", "up"}));
+  // The folder itself, named through a trailing slash, is a folder.
+  EXPECT_EQ(AlienFile_mkdir(ac, (path("files") + "/").c_str()), 0);
+  expectOutsideUntouched();
+}
+
 TEST(AlienFilesys, Volumes) {
   Alien_Context *ac = KeldaTest_host();
   int numRoots = 0;
