@@ -658,8 +658,10 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
   case DocumentInfoView_ActionDelete:
     e = DocumentInfoView_exportFileInfo(view);
     if (e != nullptr) reenable(view);
-    else
+    else {
+      if (record->deletePath != nullptr) setString(record->deletePath, record->explorer->selectedUrl);
       record->askDeleteFile(record, record->explorer->selectedName);
+    }
     break;
   case DocumentInfoView_ActionSlideshow: {
     e = record->startSlideshow(record);
