@@ -53,23 +53,6 @@ UE2Control *childOf(UE2Control *container, int32_t id) {
   return c;
 }
 
-// Return in the entry field answers as the first button (OK) does.
-void entryKeyHandler(uintptr_t, uintptr_t, uintptr_t key, uintptr_t released, uintptr_t, void *data) {
-  UE2FileViewerDialog *d = (UE2FileViewerDialog *)data;
-  if (d == nullptr || key != 10 || released || d->hidden || d->answering) return;
-  // The field has taken the key as a line break by now: the answer is the
-  // line without it.
-  char *text = nullptr;
-  if (d->entryField != nullptr) UE2Error_destroy(UE2TextField_getText(d->entryField, &text));
-  size_t n = text != nullptr ? strlen(text) : 0;
-  if (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) {
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
-    UE2Error_destroy(UE2TextField_setText(d->entryField, text));
-  }
-  UE2Mem_free(text);
-  UE2FileViewerDialog_answer(d, 1);
-}
-
 // Types 9 and 10 take a typed answer: a field under the message, as wide
 // as the message and in its font. This resource's button containers stand
 // in a row under the message, so the panel grows upwards by the field's
@@ -94,7 +77,6 @@ UE2Error *addEntryField(UE2FileViewerDialog *d, UE2TextField *message) {
   if (e == nullptr && d->type == 10) e = UE2TextField_setPasswordMode(field, 1);
   if (e == nullptr && d->text != nullptr) e = UE2TextField_setText(field, d->text);
   if (e == nullptr) e = UE2Panel_addControl(d->panel, (UE2Control *)field);
-  if (e == nullptr) e = UE2Control_setOnKeyHandler((UE2Control *)field, entryKeyHandler, d);
   UE2Font_destroy(font);
   if (e != nullptr) {
     UE2Control_destroy((UE2Control *)field);
