@@ -275,8 +275,8 @@ TEST_F(DocInfoRoad, AQuarterTurnDuringTheShowEndsItWithEveryPartInPlace) {
 }
 
 // In the product's own configuration (no test setting) a chosen document
-// shows its information view: the action bar along the bottom, the three
-// boxes of times and size inside the screen.
+// shows its information view: the action bar along the bottom with a word
+// under each picture, the three boxes of times and size inside the screen.
 // Its Delete asks Yes or No; Yes takes the file off the disk and brings
 // the listing back without it.
 TEST_F(DocInfoRoad, TheProductShowsTheViewAndItsDeleteDeletes) {
@@ -305,6 +305,8 @@ TEST_F(DocInfoRoad, TheProductShowsTheViewAndItsDeleteDeletes) {
   ASSERT_TRUE(OpenHarness_readPng((folder / "deleted.png").string(), &deleted));
   const int W = info.width, H = info.height;
   EXPECT_GT(countNear(info, Bar, 0, H - 60, W, H - 20), W * 20) << "no action bar";
+  std::string bar = OpenHarness_ocr((folder / "info.png").string(), 380, H - 30, 264, 28, 300);
+  for (const char *word : {"Copy", "Rename", "Delete"}) EXPECT_NE(bar.find(word), std::string::npos) << bar;
   // The boxes end short of the right edge: the view's ground shows there.
   const uint32_t ground = info.at(W - 4, 30);
   EXPECT_EQ(countNear(info, ground, W - 12, 150, W, 210), 12 * 60) << std::hex << info.at(W - 4, 180);

@@ -39,12 +39,12 @@ const DocumentInfoView_MetadataEntry DocumentInfoView_metadataItems[6] = {
 };
 
 const DocumentInfoView_ActionEntry DocumentInfoView_actions[6] = {
-    {"documentInfoView-actions-copy", DocumentInfoView_ActionCopy},
-    {"documentInfoView-actions-rename", DocumentInfoView_ActionRename},
-    {"documentInfoView-actions-slideshow", DocumentInfoView_ActionSlideshow},
-    {"documentInfoView-actions-share", DocumentInfoView_ActionShare},
-    {"documentInfoView-actions-print", DocumentInfoView_ActionPrint},
-    {"documentInfoView-actions-delete", DocumentInfoView_ActionDelete},
+    {"documentInfoView-actions-copy", DocumentInfoView_ActionCopy, 99},
+    {"documentInfoView-actions-rename", DocumentInfoView_ActionRename, 105},
+    {"documentInfoView-actions-slideshow", DocumentInfoView_ActionSlideshow, 137},
+    {"documentInfoView-actions-share", DocumentInfoView_ActionShare, 139},
+    {"documentInfoView-actions-print", DocumentInfoView_ActionPrint, 135},
+    {"documentInfoView-actions-delete", DocumentInfoView_ActionDelete, 98},
 };
 
 DocumentInfoView_Services DocumentInfoView_services = {nullptr, nullptr};
