@@ -340,6 +340,8 @@ TEST_F(DashboardOnline, ACloudAccountIsLinkedWithTypedKeysListedOpenedAndUnlinke
   s.shot(folder / "account.png");
   s.tap(402, 298);      // cancel
   s.tap(855, 156);      // a.doc
+  s.line("0 wait idle 30000"); // its information view
+  s.tap(DashboardRoad_InfoPageX, DashboardRoad_InfoPageY); // its page opens it
   s.line("0 wait idle 30000"); // its pages drawn after it has loaded
   s.shot(folder / "document.png");
   s.key("0xF01B");      // back to the folder

@@ -19,3 +19,8 @@ inline std::string DashboardRoad_toExplorer(int *t) {
   s += std::to_string(++*t) + " touch up" + at;
   return s;
 }
+
+// A document chosen in the explorer shows its information view first; on
+// the default screen its page stands in the middle, and a tap on it opens
+// the document.
+const int DashboardRoad_InfoPageX = 512, DashboardRoad_InfoPageY = 457;

@@ -39,6 +39,8 @@ const uint32_t Edited = 0xDCBBA0;   // the calendar's "EDITED" label
 const uint32_t House = 0xEFEFF7;    // the breadcrumb's home button
 // My documents' cell and, inside, the document's (the first of each grid).
 const int CellX = 170, CellY = 156;
+// The information view's Delete, the third of its action bar's buttons.
+const int DeleteX = 608, DeleteY = 724;
 
 // Five pages, each with its number in large type.
 std::string fivePages() {
@@ -270,6 +272,51 @@ TEST_F(DocInfoRoad, AQuarterTurnDuringTheShowEndsItWithEveryPartInPlace) {
   EXPECT_GT(ink(turned, W / 4, H / 4, W * 3 / 4, H - 100), 100);
   EXPECT_GT(countNear(turned, 0x7B7D7B, 0, 0, W, H / 4), 5000);
   checkIndex(false);
+}
+
+// In the product's own configuration (no test setting) a chosen document
+// shows its information view: the action bar along the bottom with a word
+// under each picture, the three boxes of times and size inside the screen.
+// Its Delete asks Yes or No; Yes takes the file off the disk and brings
+// the listing back without it.
+TEST_F(DocInfoRoad, TheProductShowsTheViewAndItsDeleteDeletes) {
+  int t = 0;
+  std::ofstream script(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, CellX, CellY); // my documents
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, CellX, CellY); // the document
+  shot(script, &t, folder / "info.png");
+  touch(script, &t, DeleteX, DeleteY);
+  shot(script, &t, folder / "question.png");
+  touch(script, &t, 1024 - 16 - 70, 768 - 16 - 22); // Yes
+  shot(script, &t, folder / "deleted.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image info, deleted;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "info.png").string(), &info)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "deleted.png").string(), &deleted));
+  const int W = info.width, H = info.height;
+  EXPECT_GT(countNear(info, Bar, 0, H - 60, W, H - 20), W * 20) << "no action bar";
+  std::string bar = OpenHarness_ocr((folder / "info.png").string(), 380, H - 30, 264, 28, 300);
+  for (const char *word : {"Copy", "Rename", "Delete"}) EXPECT_NE(bar.find(word), std::string::npos) << bar;
+  // The boxes end short of the right edge: the view's ground shows there.
+  const uint32_t ground = info.at(W - 4, 30);
+  EXPECT_EQ(countNear(info, ground, W - 12, 150, W, 210), 12 * 60) << std::hex << info.at(W - 4, 180);
+  std::string question = (folder / "question.png").string();
+  EXPECT_NE(OpenHarness_ocr(question, 24, 630, 480, 32, 200).find("Delete five"), std::string::npos)
+      << OpenHarness_ocr(question, 24, 630, 480, 32, 200);
+  EXPECT_FALSE(fs::exists(root / "home" / "Documents" / "five.docx"));
+  // Back on the listing, now empty: no cell where the document was.
+  EXPECT_LT(countNear(deleted, Bar, 0, H - 60, W, H - 20), W * 20) << "the view stayed";
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loaded file://localhost/home/Documents/five.docx"), 1) << run.out;
 }
 
 } // namespace

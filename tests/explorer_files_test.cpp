@@ -35,6 +35,9 @@ const uint32_t Field = 0xF2F4F7;  // the name field's background
 // centre; the third (in the documents folder: notes.txt).
 const int FirstX = 168, FirstY = 156;
 const int NotesX = 856, NotesY = 156;
+// The question's sheet along the bottom of the 1024 × 768 screen: its
+// first button ("Yes") the rightmost, the second ("No") left of it.
+const int YesX = 1024 - 16 - 70, NoX = YesX - 156, AnswerY = 768 - 16 - 22;
 
 class ExplorerFiles : public ::testing::Test {
 protected:
@@ -344,6 +347,48 @@ TEST_F(ExplorerFiles, ACopyFollowsNoLinkOutOfTheFileFolder) {
   std::vector<std::string> names;
   for (const auto &e : fs::directory_iterator(outside)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"kept.txt"});
+}
+
+// Delete asks Yes or No about the file: No keeps it, Yes takes it off the
+// disk, the index and the listing.
+TEST_F(ExplorerFiles, DeleteAsksYesOrNoAndYesDeletes) {
+  int t = 0;
+  ViewerRun first = run(toPopup(&t, folder) + std::to_string(++t) + " exit\n");
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  auto popup = options(first.out, "popup");
+  ASSERT_EQ(popup.count(80), 1u) << first.out;
+  t = 0;
+  std::string script = toPopup(&t, folder, &popup[80]);
+  script += std::to_string(t) + " screenshot " + (folder / "question.png").string() + "\n";
+  tap(script, &t, NoX, AnswerY);
+  shot(script, &t, folder / "kept.png");
+  hold(script, &t, NotesX, NotesY);
+  shot(script, &t, folder / "popup2.png");
+  tap(script, &t, popup[80].first, popup[80].second);
+  shot(script, &t, folder / "question2.png");
+  tap(script, &t, YesX, AnswerY);
+  shot(script, &t, folder / "deleted.png");
+  script += std::to_string(++t) + " exit\n";
+  ViewerRun r = run(script);
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  std::string question = (folder / "question.png").string();
+  EXPECT_NE(OpenHarness_ocr(question, 24, 630, 480, 32, 200).find("Delete notes"), std::string::npos)
+      << OpenHarness_ocr(question, 24, 630, 480, 32, 200);
+  EXPECT_EQ(OpenHarness_ocr(question, YesX - 70, AnswerY - 22, 140, 44, 300).find("Yes"), 0u)
+      << OpenHarness_ocr(question, YesX - 70, AnswerY - 22, 140, 44, 300);
+  EXPECT_EQ(OpenHarness_ocr(question, NoX - 70, AnswerY - 22, 140, 44, 300).find("No"), 0u)
+      << OpenHarness_ocr(question, NoX - 70, AnswerY - 22, 140, 44, 300);
+  EXPECT_FALSE(fs::exists(documents / "notes.txt"));
+  EXPECT_TRUE(fs::exists(documents / "letter.txt"));
+  EXPECT_EQ(indexed("/home/Documents"), (std::vector<std::string>{"Other", "letter.txt"}));
+  // No kept the file in its cell; after Yes the cell is empty.
+  OpenHarness_Image listing, kept, deleted;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "listing.png").string(), &listing));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "kept.png").string(), &kept));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "deleted.png").string(), &deleted));
+  EXPECT_EQ(kept.at(NotesX, NotesY), listing.at(NotesX, NotesY));
+  EXPECT_NE(deleted.at(NotesX, NotesY), listing.at(NotesX, NotesY));
 }
 
 } // namespace

@@ -182,6 +182,9 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeThenADocumentOpens) {
   // The newest document: after the Work folder, by name.
   int newestCell = newest == "report.docx" ? 2 : 1;
   touch(script, &t, l.cellX(newestCell), l.cellY(newestCell));
+  // Its information view comes first; a tap on its page opens it.
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, DashboardRoad_InfoPageX, DashboardRoad_InfoPageY);
   shot(script, &t, folder / "document.png");
   script << ++t << " exit\n";
   script.close();
@@ -400,6 +403,43 @@ TEST_F(ExplorerRoad, ARotationRelaysTheBarsAndTheListing) {
   EXPECT_TRUE(OpenHarness_nearColour(portrait.at(578, rowY), Row));
   EXPECT_TRUE(OpenHarness_nearColour(portrait.at(190, nextRowY), Row));
   EXPECT_TRUE(OpenHarness_nearColour(portrait.at(578, nextRowY), Background));
+}
+
+} // namespace
+
+namespace {
+
+// A document opened from the explorer, through its information view,
+// takes the keys at once: Page Down moves to page 2 without a tap on it.
+TEST_F(ExplorerRoad, ADocumentOpenedFromTheExplorerTakesTheKeys) {
+  std::string lines;
+  for (int i = 1; i <= 400; i++) lines += "Line " + std::to_string(i) + " of the long notes\n";
+  std::ofstream(documents / "long.txt") << lines;
+  Layout l = readLayout();
+  int t = 0;
+  std::ofstream script(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, l.cellX(1), l.cellY(1)); // long.txt, after the Work folder
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, DashboardRoad_InfoPageX, DashboardRoad_InfoPageY);
+  script << ++t << " wait idle 30000\n";
+  script << ++t << " key down 0xF056\n" << ++t << " key up 0xF056\n";
+  shot(script, &t, folder / "paged.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  ASSERT_NE(run.out.find("FileViewer: loaded file://localhost/home/Documents/long.txt"), std::string::npos) << run.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << run.out;
+  EXPECT_EQ(pages.back().substr(0, 19), "FileViewer: page 2/") << run.out;
 }
 
 } // namespace

@@ -149,6 +149,9 @@ TEST(ExplorerSort, AFolderSortsBySizeAndBackByNameThroughTheBreadcrumb) {
   touch(script, &t, p.optionX(W, 0), p.optionY()); // name
   shot(script, &t, folder / "backbyname.png");
   touch(script, &t, p.cellLeft(0) + 40, p.cellTop(0) + p.cellH / 2); // the first document
+  // Its information view comes first; a tap on its page opens it.
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, DashboardRoad_InfoPageX, DashboardRoad_InfoPageY);
   shot(script, &t, folder / "document.png");
   script << ++t << " exit\n";
   script.close();

@@ -198,6 +198,39 @@ bool makeSheets(const fs::path &path) {
   return system(command.c_str()) == 0 && fs::exists(path);
 }
 
+// A sheet chosen from the tabs keeps the keys: Page Down then moves down
+// the tall sheet as it does before any tab was tapped.
+TEST(FileViewerDragPanel, ASheetChosenFromTheTabsTakesTheKeys) {
+  char dir[] = "/tmp/kelda-fvsheets-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path made = fs::path(dir) / "sheets.xlsx";
+  if (!makeSheets(made)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no python3-xlsxwriter";
+  }
+  Session s;
+  ASSERT_TRUE(start(made.string(), "sheets.xlsx",
+                    {{"0 wait idle 120000"}, tap(W / 2, 20), tap(88, 76), {"0 screenshot %s/tall.png"},
+                     {"0 key down 0xF056", "0 key up 0xF056", "0 wait idle 30000"}, {"0 screenshot %s/paged.png"},
+                     {"0 exit"}},
+                    &s));
+  fs::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(s.run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << s.run.out;
+  EXPECT_EQ(pages.back(), "FileViewer: page 2/3") << s.run.out;
+  OpenHarness_Image tall, paged;
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "tall.png").string(), &tall));
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "paged.png").string(), &paged));
+  // The row headings down the left edge show other numbers after the key.
+  int changed = 0;
+  for (int y = 150; y < H - 40; y++)
+    for (int x = 0; x < 40; x++) changed += tall.at(x, y) != paged.at(x, y);
+  EXPECT_GT(changed, 200) << "the key did not move the sheet";
+  keep(s, {"tall", "paged"}, "sheets-keys-");
+}
+
 // Each sheet chosen from the tabs is drawn where the view shows it, its
 // cells under the column and row headings: the tall sheet's red cells, the
 // wide sheet's blue ones, and the first sheet's text again when it is

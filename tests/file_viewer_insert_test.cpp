@@ -88,9 +88,10 @@ TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
   std::vector<std::vector<std::string>> steps = {
       {"0 wait idle 120000"}, tap(512, BarY), tap(Insert, BarY), tap(ShapeX, PopupY), tap(StarX, StarY),
       {"0 screenshot " + (folder / "star.png").string()},
-      // A tap on the slide's empty corner closes the popup; the insert
-      // option opens it again on its first page.
-      tap(700, 660), tap(Insert, BarY), tap(PictureX, PopupY),
+      // A tap on the slide's empty corner leaves the star; the insert
+      // option, tapped again, closes its popup, and once more opens it on
+      // its first page.
+      tap(700, 660), tap(Insert, BarY), tap(Insert, BarY), tap(PictureX, PopupY),
       {"0 dialog " + chosen.string(), "0 wait idle 30000",
        "0 screenshot " + (folder / "picture-shot.png").string()},
       // Leaving asks whether to keep the changes: "Save".

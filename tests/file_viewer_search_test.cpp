@@ -198,6 +198,61 @@ void searchRoad(const std::string &display) {
 
 TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) { searchRoad(""); }
 
+// With the on-screen keyboard still up, the question answers as a person
+// gives it: a tap on OK that lasts as a finger's does (the press closes
+// the question, the release lands on the page and must not dismiss the
+// search blade that comes up). The match is lit and the blade shows along
+// the bottom.
+TEST(FileViewerSearch, TheQuestionAnswersWithTheKeyboardUp) {
+  const int w = 1024, h = 768;
+  struct Case {
+    const char *name;
+    std::vector<std::string> answer;
+  } cases[] = {
+      {"ok", {"0 touch down 0 938 474", "+80 touch up 0 938 474"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    char dir[] = "/tmp/kelda-fvsearch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    fs::path folder = dir;
+    std::ofstream(folder / "notes.txt") << "First line\nThe needle is here\nLast line\n";
+    // The bar, its file popup's search (a text file's popup holds search
+    // and help), the question's field, which brings the keyboard up and the
+    // question above it (its OK at 938, 474).
+    std::vector<std::vector<std::string>> steps = {{"0 wait idle 120000"}, tap(w / 2, 20), tap(144, 20),
+                                                   tap(104, 84), tap(w / 2, 643)};
+    for (char k : std::string("needle"))
+      steps.push_back({std::string("0 key down ") + k, std::string("0 key up ") + k});
+    steps.push_back({"0 wait idle 30000"});
+    steps.push_back(c.answer);
+    steps.push_back({"0 wait idle 30000", "0 screenshot %s/found.png", "0 exit"});
+    std::ofstream script(folder / "script");
+    for (const auto &step : steps)
+      for (std::string line : step) {
+        size_t at = line.find("%s");
+        if (at != std::string::npos) line.replace(at, 2, folder.string());
+        script << line << "\n";
+      }
+    script.close();
+    ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
+                                   {"--headless", "--size", std::to_string(w) + "x" + std::to_string(h), "--script",
+                                    (folder / "script").string(), "notes.txt"},
+                                   {"KELDA_DIRECTORY=" + folder.string(),
+                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    EXPECT_NE(run.out.find("Host: keyboard shown"), std::string::npos) << run.out;
+    OpenHarness_Image found;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "found.png").string(), &found)) << run.out;
+    Rect lit = highlighted(found);
+    EXPECT_FALSE(lit.empty()) << "no match lit";
+    // The blade's Next button along the bottom, where the page's surround
+    // shows without it.
+    EXPECT_FALSE(OpenHarness_nearColour(found.at(511, 676), found.at(100, 400))) << std::hex << found.at(511, 676);
+    KeldaTest_dropFolder(folder);
+  }
+}
+
 // The same road through a real window on an X server, drawn by the GPU.
 TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOnInARealWindow) {
   if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";

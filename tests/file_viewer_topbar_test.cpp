@@ -31,7 +31,7 @@ const int W = 1280, H = 800;
 // Where the bar's options sit (96-wide cells from the left, the three after
 // the file name from the right) and the file popup's save option under the
 // bar; the question's "don't save" button in the sheet at the bottom.
-const int BarY = 20, Back = 48, File = 144, Undo = 1040, SaveX = 42, SaveY = 90;
+const int BarY = 20, Back = 48, File = 144, ViewX = 336, Undo = 1040, SaveX = 42, SaveY = 90;
 const int DontSaveX = W - 16 - 2 * (140 + 16) + 16 + 70, DontSaveY = H - 16 - 22;
 // The save question's "Save" button, the rightmost in the same sheet.
 const int QuestionSaveX = W - 16 - 70, QuestionY = H - 16 - 22;
@@ -247,6 +247,45 @@ TEST(FileViewerTopBar, PagesShowsTheSelectorAndBackOnlyHidesIt) {
       fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-pages-") + shot + ".png"),
                     fs::copy_options::overwrite_existing);
   fs::remove_all(folder);
+}
+
+// One popup at a time: View after File takes File's place, and a second
+// tap on View closes its popup.
+TEST(FileViewerTopBar, OnePopupAtATimeAndASecondTapClosesIt) {
+  fs::path folder = makeFolder();
+  ASSERT_FALSE(folder.empty());
+  ViewerRun run = runSteps(folder, W, H,
+                           {{"0 wait idle 120000"}, tap(W / 2, BarY), {"0 screenshot %s/bar.png"}, tap(File, BarY),
+                            {"0 screenshot %s/file.png"}, tap(ViewX, BarY), {"0 screenshot %s/view.png"},
+                            tap(ViewX, BarY), {"0 screenshot %s/closed.png"}, {"0 exit"}});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image bar, file, view, closed;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "bar.png").string(), &bar)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "file.png").string(), &file));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "view.png").string(), &view));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "closed.png").string(), &closed));
+  // File's popup under the bar at the left; with View's up it has gone
+  // and the page shows there again.
+  EXPECT_GT(grey(file.at(SaveX - 30, SaveY - 20)), 230.0);
+  // (Save waits dimmed: nothing was edited; Save as is lit.)
+  EXPECT_TRUE(lit(file, SaveX + 80, SaveY - 6, SavePicture));
+  EXPECT_FALSE(lit(view, SaveX + 80, SaveY - 6, SavePicture));
+  // View's popup under its option; the second tap leaves the bar alone.
+  int changed = 0, left = 0;
+  for (int y = 60; y < 140; y++)
+    for (int x = ViewX - 40; x < ViewX + 40; x++) {
+      changed += view.at(x, y) != bar.at(x, y);
+      left += closed.at(x, y) != bar.at(x, y);
+    }
+  EXPECT_GT(changed, 1000) << "no view popup";
+  EXPECT_LT(left, 50) << "the view popup stayed";
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  if (keep != nullptr)
+    for (const char *shot : {"file", "view", "closed"})
+      fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-one-") + shot + ".png"),
+                    fs::copy_options::overwrite_existing);
+  KeldaTest_dropFolder(folder);
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 // load); the screenshots are kept with KELDA_OPEN_KEEP for a person to look
 // at.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -468,3 +470,119 @@ TEST_F(FileViewerTouch, TheNotEditableWarningShowsItsMessageAndATapOnTheStripHid
   OpenHarness_Image answered = shot("answered.png");
   EXPECT_FALSE(OpenHarness_nearColour(answered.at(600, 40), Strip));
 }
+
+namespace {
+
+// Runs the viewer with the environment, handing each line of its output to
+// onLine as it comes. The output and the wait status.
+ViewerRun runReading(const std::vector<std::string> &args, const std::vector<std::string> &env,
+                     const std::function<void(const std::string &)> &onLine) {
+  ViewerRun run;
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  std::vector<std::string> all = {KELDA_START_VIEWER};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<std::string> vars = env;
+  vars.push_back("PATH=/usr/bin:/bin");
+  vars.push_back(std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS);
+  // Mesa's software driver stays mapped to the end (its leaks then match the
+  // suppressions by name) and starts no shader cache thread, as the other
+  // runs of the viewer have it.
+  static const char kDriver[] = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
+  if (access(kDriver, R_OK) == 0) vars.push_back(std::string("LD_PRELOAD=") + kDriver);
+  vars.push_back("MESA_SHADER_CACHE_DISABLE=true");
+  std::vector<char *> envp, argv;
+  for (std::string &e : vars) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (std::string &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid;
+  int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n;
+    std::string pending;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+      run.out.append(buf, (size_t)n);
+      pending.append(buf, (size_t)n);
+      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        onLine(pending.substr(0, end));
+    }
+    waitpid(pid, &run.status, 0);
+  }
+  close(fds[0]);
+  return run;
+}
+
+// A real window made wider and lower (still landscape) is followed: the
+// host's frame takes the new size and the page is laid out in the middle
+// of it. Three notches of the wheel over the page then scroll it down as a
+// drag would, on to the second page.
+TEST(FileViewerWindow, ARealWindowFollowsAResizeAndTheWheelScrolls) {
+  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "Xvfb or xdotool missing";
+  char dir[] = "/tmp/kelda-fvwindow-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::string text;
+  for (int i = 1; i <= 300; i++) text += "Line " + std::to_string(i) + " of a long text to scroll through\n";
+  std::ofstream(folder / "long.txt") << text;
+  fs::create_directories(folder / "home");
+  ViewerScript s;
+  s.settledShot(0, (folder / "shown.png").string(), 480000);
+  // Time for the window's new size and the wheel to arrive once the
+  // document is in.
+  s.settledShot(3000, (folder / "resized.png").string(), 120000);
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  std::string display, error;
+  pid_t server = XvfbServer_start("1280x1024x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  bool resized = false, wheeled = false;
+  int stage = 0;
+  ViewerRun run = runReading(
+      {"--script", (folder / "script").string(), "long.txt"},
+      {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+       std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR},
+      [&](const std::string &line) {
+        std::string x = "export DISPLAY=" + display + "; W=$(xdotool search --sync --name Viewer | head -1); ";
+        if (stage == 0 && line.find("FileViewer: loaded") != std::string::npos) {
+          stage = 1;
+          resized = system((x + "xdotool windowsize --sync $W 1200 700").c_str()) == 0;
+        } else if (stage == 1 && line.find("FileViewer: zoom") != std::string::npos) {
+          // The layout at the new size has begun: the wheel over the page.
+          stage = 2;
+          wheeled = system((x + "xdotool mousemove --window $W 600 400 click 5 click 5 click 5").c_str()) == 0;
+        }
+      });
+  XvfbServer_stop(server);
+  EXPECT_TRUE(resized);
+  EXPECT_TRUE(wheeled);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  OpenHarness_Image after;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "resized.png").string(), &after)) << run.out;
+  EXPECT_EQ(after.width, 1200);
+  EXPECT_EQ(after.height, 700);
+  // The page's white stands in the middle of the new width.
+  int left = -1, right = -1;
+  for (int x = 0; x < after.width; x++)
+    if (after.at(x, 300) == 0xFFFFFF) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  EXPECT_NEAR((left + right) / 2, after.width / 2, 4) << left << " " << right;
+  // The wheel took the view on past the first page.
+  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << run.out;
+  EXPECT_NE(pages.back().substr(0, 19), "FileViewer: page 1/") << run.out;
+  KeldaTest_dropFolder(folder);
+}
+
+} // namespace
+

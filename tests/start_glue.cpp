@@ -36,9 +36,10 @@
 // coordinates), so that a script can tap them.
 // With KELDA_START_FORMAT set, the first document that settles is the
 // stage of the format controls (tests/format_stage.cpp).
-// With KELDA_START_INFO_VIEW set, the explorer shows a chosen document's
-// information view first (the visual explorer's setting), and waits for
-// idle also wait for the view's animations; "Start: info view <parts>"
+// With KELDA_START_INFO_VIEW set, the visual explorer's setting is on (it
+// matters to an edition build; every other build shows a chosen document's
+// information view first in any case), and waits for idle also wait for
+// the view's animations; "Start: info view <parts>"
 // then traces where its preview and page strip sit, once per view that has
 // settled.
 //

@@ -64,6 +64,8 @@ struct ExplorerHost {
   // The open document: its path, page count and current page, its view (null without one), the content panel
   // holding it and the top bar's panel.
   char **documentPath;
+  // The file the delete question asks about: the explorer puts a copy of its URL here before asking.
+  char **deletePath;
   int *pageCount, *currentPage;
   struct DocumentView **documentView;
   struct UE2Panel **contentPanel, **topBarPanel;

@@ -12,6 +12,7 @@
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/user_request.h"
+#include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_properties.h"
@@ -93,7 +94,14 @@ void processError(SimpleLib *lib, const Edr_ErrorEvent *e) {
     sendInfo(lib, 0x10018, d);
   }
   SimpleDocument *doc = AppSimple_getSimpleDocFromEvent(lib, e->weak, nullptr);
-  if (doc == nullptr || e->weak == nullptr) return;
+  if (doc == nullptr) {
+    // An external document (one fetched for the host) that failed goes.
+    uint32_t id = e->weak != nullptr && lib->tracker != nullptr ? DocTracker_getIdFromWeakEdr(lib->tracker, 1, e->weak) : 0;
+    if (id != 0 && DocTracker_getDocInfo(lib->tracker, 1, id) != nullptr)
+      Cde_destroyExternalDocument(lib->ctx, (void *)(uintptr_t)id);
+    return;
+  }
+  if (e->weak == nullptr) return;
   int flags = SimpleDocument_getEdrFlags(lib, e->weak);
   if ((flags & DocTracker_Deleting) || !(flags & DocTracker_Main)) return;
   ErrorRow row = errorRow(kind);

@@ -37,7 +37,11 @@ UE2Error *viewerMovePage(DragPanel *p, int32_t page, int32_t position) {
 }
 UE2Error *viewerGoToPage(DragPanel *p, int32_t page) {
   UE2FileViewer *fv = documentOf(p);
-  return fv != nullptr ? UE2FileViewer_setDocumentPageFromSource(fv, DragPanel_PageSource, page) : noDocument(p);
+  if (fv == nullptr) return noDocument(p);
+  UE2Error *e = UE2FileViewer_setDocumentPageFromSource(fv, DragPanel_PageSource, page);
+  // The keys stay with the document, not with the tab that chose the page.
+  if (e == nullptr) e = UE2FileViewer_setFocus(fv);
+  return e;
 }
 UE2Error *viewerAddPage(DragPanel *p) {
   UE2FileViewer *fv = documentOf(p);

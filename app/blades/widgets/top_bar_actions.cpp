@@ -175,6 +175,18 @@ UE2Error *enablePopup(TopBar *t, OptionPopup *p) {
 }
 
 UE2Error *openPopup(TopBar *t, int kind, int optionId) {
+  // One popup at a time: a second tap on its option closes it, another
+  // option's popup takes its place.
+  if (OptionPopup_isVisible(t->popups[kind])) {
+    OptionPopup_hide(t->popups[kind]);
+    return nullptr;
+  }
+  for (int k = 0; k < TopBar_PopupCount; k++) {
+    if (k == kind || t->popups[k] == nullptr) continue;
+    OptionPopup *other = t->popups[k];
+    t->popups[k] = nullptr;
+    OptionPopup_destroy(other);
+  }
   UE2Control *anchor = nullptr;
   OptionGrid *grid = t->currentPanel != TopBar_NoPanel ? t->panels[t->currentPanel].grid : nullptr;
   if (grid != nullptr) UE2Error_destroy(OptionGrid_getOptionControl(grid, optionId, &anchor));

@@ -4,10 +4,13 @@
 #include "app/explorer/docinfo/docinfo_util.h"
 #include "app/explorer/explorer_host.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/ue2/base/ue2_members.h"
 #include "ui/ue2/graphics/ue2_effect.h"
 #include "ui/ue2/panels/ue2_grid.h"
-#include "ui/ue2/base/ue2_members.h"
 #include "ui/ue2/panels/ue2_panel.h"
+#include "ui/ue2/text/ue2_label.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ const char *styleOf(int32_t type) {
 void destroyItem(DocumentInfoView_ActionItem *item) {
   if (item == nullptr) return;
   UE2Button_destroy(item->button);
+  UE2Label_destroy(item->caption);
   UE2Panel_destroy(item->cell);
   Pal_Mem_free(item);
 }
@@ -35,6 +39,21 @@ UE2Error *createActionItem(DocumentInfoView_Action *bar, const DocumentInfoView_
   if (e == nullptr) e = UE2Button_setOnSelectHandler(item->button, actionItemselectHandler, bar);
   if (e == nullptr) e = UE2Button_setOnMouseHandler(item->button, actionMouseHandler, bar, 4 | 8 | 64);
   if (e == nullptr) e = UE2Panel_addControl(item->cell, UE2Control_from(item->button));
+  // The action's word under its picture, where the theme has the style.
+  char *word = nullptr;
+  if (e == nullptr && row->caption > 0)
+    UE2Error_destroy(UE2Application_getResourceString(bar->application, row->caption, &word));
+  if (e == nullptr && word != nullptr) {
+    UE2Error *c = UE2Label_create(bar->application, "label.documentInfoView.action", 0, 0, 0, &item->caption);
+    if (c == nullptr) c = UE2Label_setText(item->caption, word);
+    if (c == nullptr) c = UE2Panel_addControl(item->cell, (UE2Control *)item->caption);
+    if (c != nullptr) {
+      UE2Error_destroy(c);
+      UE2Label_destroy(item->caption);
+      item->caption = nullptr;
+    }
+  }
+  UE2Mem_free(word);
   if (e != nullptr) {
     destroyItem(item);
     return e;
@@ -119,8 +138,19 @@ UE2Error *layout(DocumentInfoView_Action *bar) {
     e = UE2Panel_setDimensions(item->cell, cellW, cellH);
     int32_t bw = 0, bh = 0;
     if (e == nullptr) e = UE2Button_getDimensions(item->button, &bw, &bh);
-    if (e == nullptr)
-      e = UE2Button_setPosition(item->button, DocInfo_room(cellW, bw) / 2, DocInfo_room(cellH, bh) / 2);
+    // With a word the picture and the word stand together in the middle
+    // of the cell, the word under the picture.
+    int32_t tw = 0, th = 0;
+    if (e == nullptr && item->caption != nullptr) {
+      e = UE2Label_setAutoSize(item->caption, 1);
+      if (e == nullptr) e = UE2Label_getDimensions(item->caption, &tw, &th);
+      UE2Error_destroy(UE2Label_setAutoSize(item->caption, 0));
+    }
+    int32_t top = DocInfo_room(cellH, bh + th) / 2;
+    if (e == nullptr) e = UE2Button_setPosition(item->button, DocInfo_room(cellW, bw) / 2, top);
+    if (e == nullptr && item->caption != nullptr) e = UE2Label_setDimensions(item->caption, tw, th);
+    if (e == nullptr && item->caption != nullptr)
+      e = UE2Label_setPosition(item->caption, (cellW - tw) / 2, top + bh);
   }
   if (e == nullptr) e = UE2Grid_update(bar->grid);
   return e;

@@ -24,6 +24,7 @@ struct UE2Error;
 typedef struct DocumentInfoView_ActionEntry {
   const char *style;
   int32_t id;
+  int32_t caption; // string resource of the word under the picture, 0 for none
 } DocumentInfoView_ActionEntry;
 
 typedef struct DocumentInfoView_Action DocumentInfoView_Action;
@@ -36,6 +37,7 @@ typedef void (*DocumentInfoView_Action_SelectHandler)(DocumentInfoView_Action *b
 typedef struct DocumentInfoView_ActionItem {
   struct UE2Panel *cell;    // "panel.default", clipping off, a child of the grid
   struct UE2Button *button; // the row's style, control id = action id
+  struct UE2Label *caption; // the word under the button, or null
 } DocumentInfoView_ActionItem;
 
 struct DocumentInfoView_Action {

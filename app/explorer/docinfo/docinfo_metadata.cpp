@@ -73,7 +73,10 @@ UE2Error *layColumns(DocumentInfoView_Metadata *m, int32_t pw, int32_t ph) {
     if (item->icon != nullptr) e = UE2Image_setPosition(item->icon, x, y);
     if (e == nullptr) e = UE2Label_setDimensions(item->title, tw, th);
     if (e == nullptr) e = UE2Label_setPosition(item->title, x + iw, y);
-    if (e == nullptr) e = UE2TextField_setDimensions(item->value, cw, DocInfo_room(ch, lh));
+    // A value centred in the last cell would run past the panel's edge: it
+    // ends there instead.
+    int32_t vw = x + cw > pw ? DocInfo_room(pw, x) : cw;
+    if (e == nullptr) e = UE2TextField_setDimensions(item->value, vw, DocInfo_room(ch, lh));
     if (e == nullptr) e = UE2TextField_setPosition(item->value, x, y + th);
   }
   return e;

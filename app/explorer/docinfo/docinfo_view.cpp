@@ -39,12 +39,12 @@ const DocumentInfoView_MetadataEntry DocumentInfoView_metadataItems[6] = {
 };
 
 const DocumentInfoView_ActionEntry DocumentInfoView_actions[6] = {
-    {"documentInfoView-actions-copy", DocumentInfoView_ActionCopy},
-    {"documentInfoView-actions-rename", DocumentInfoView_ActionRename},
-    {"documentInfoView-actions-slideshow", DocumentInfoView_ActionSlideshow},
-    {"documentInfoView-actions-share", DocumentInfoView_ActionShare},
-    {"documentInfoView-actions-print", DocumentInfoView_ActionPrint},
-    {"documentInfoView-actions-delete", DocumentInfoView_ActionDelete},
+    {"documentInfoView-actions-copy", DocumentInfoView_ActionCopy, 99},
+    {"documentInfoView-actions-rename", DocumentInfoView_ActionRename, 105},
+    {"documentInfoView-actions-slideshow", DocumentInfoView_ActionSlideshow, 137},
+    {"documentInfoView-actions-share", DocumentInfoView_ActionShare, 139},
+    {"documentInfoView-actions-print", DocumentInfoView_ActionPrint, 135},
+    {"documentInfoView-actions-delete", DocumentInfoView_ActionDelete, 98},
 };
 
 DocumentInfoView_Services DocumentInfoView_services = {nullptr, nullptr};
@@ -658,8 +658,10 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
   case DocumentInfoView_ActionDelete:
     e = DocumentInfoView_exportFileInfo(view);
     if (e != nullptr) reenable(view);
-    else
+    else {
+      if (record->deletePath != nullptr) setString(record->deletePath, record->explorer->selectedUrl);
       record->askDeleteFile(record, record->explorer->selectedName);
+    }
     break;
   case DocumentInfoView_ActionSlideshow: {
     e = record->startSlideshow(record);

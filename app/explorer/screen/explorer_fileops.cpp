@@ -339,8 +339,10 @@ void UE2FileViewerExplorer_popupOption(ExplorerHost *app, int optionId) {
     if (app->explorer->explorerDismissButton != nullptr)
       UE2Error_destroy(UE2Button_setVisible(app->explorer->explorerDismissButton, 0));
   }
-  if (optionId == FileViewerOption_DeleteFile)
+  if (optionId == FileViewerOption_DeleteFile) {
+    if (app->deletePath != nullptr) setString(app->deletePath, app->explorer->selectedUrl);
     app->askDeleteFile(app, copy);
+  }
   else if (optionId == FileViewerOption_RenameFile)
     UE2Error_destroy(UE2FileViewerExplorer_renameAs(app, copy));
   else if (optionId == FileViewerOption_CopyFile)

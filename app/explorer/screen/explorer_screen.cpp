@@ -353,10 +353,12 @@ UE2Error *UE2FileViewerExplorer_initialise(ExplorerHost *app) {
   if (app->explorer->explorerEdition == 1 && *app->engineContext != nullptr)
     app->explorer->explorerDashboard = Pal_Properties_getInt(*app->engineContext, (*app->engineContext)->properties,
                                                              "QuarelConfigKyl_enableDashboard", 0) == 1;
-  // A chosen document shows its information view first when the visual explorer is configured on.
-  if (*app->engineContext != nullptr)
-    *app->infoViewEnabled = Pal_Properties_getInt(*app->engineContext, (*app->engineContext)->properties,
-                                                  "QuarelConfigKyl_enableVisualExplorer", 0) != 0;
+  // A chosen document shows its information view first: always, or by its key in an edition build.
+  *app->infoViewEnabled = 1;
+  if (app->explorer->explorerEdition == 1)
+    *app->infoViewEnabled = *app->engineContext != nullptr &&
+                            Pal_Properties_getInt(*app->engineContext, (*app->engineContext)->properties,
+                                                  "QuarelConfigKyl_enableDocInfoView", 0) == 1;
   app->explorer->selectedIndex = -1;
   if (app->explorer->explorerMetaData == nullptr) {
     app->explorer->explorerMetaData =

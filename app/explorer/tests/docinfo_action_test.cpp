@@ -11,9 +11,9 @@ using namespace docinfotest;
 namespace {
 
 const DocumentInfoView_ActionEntry Actions[] = {
-    {"documentInfoView-actions-copy", 136},  {"documentInfoView-actions-rename", 137},
-    {"documentInfoView-actions-slideshow", 141}, {"documentInfoView-actions-share", 138},
-    {"documentInfoView-actions-print", 139}, {"documentInfoView-actions-delete", 140},
+    {"documentInfoView-actions-copy", 136, 0},  {"documentInfoView-actions-rename", 137, 0},
+    {"documentInfoView-actions-slideshow", 141, 0}, {"documentInfoView-actions-share", 138, 0},
+    {"documentInfoView-actions-print", 139, 0}, {"documentInfoView-actions-delete", 140, 0},
 };
 
 class ActionBarTest : public DocInfoTest {

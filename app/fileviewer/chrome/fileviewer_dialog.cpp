@@ -37,7 +37,9 @@ void defaultButtons(int type, int ids[3]) {
   case 1: ids[0] = 1; break;
   case 2: ids[0] = 2; break;
   case 3: case 9: case 10: case 4: ids[0] = 1; ids[1] = 2; break;
-  case 5: case 6: ids[0] = 3; ids[1] = 4; break;
+  // Yes and No for the yes/no questions; Save and Don't save are the
+  // close question's (type 7).
+  case 5: case 6: ids[0] = 5; ids[1] = 6; break;
   case 7: ids[0] = 3; ids[1] = 4; ids[2] = 2; break;
   case 8: ids[0] = 7; ids[1] = 8; break;
   default: break;

@@ -6,6 +6,7 @@
 #include "app/blades/blades/blade.h"
 #include "app/blades/widgets/drag_panel.h"
 #include "app/blades/widgets/top_bar.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/chrome/fileviewer_chrome.h"
@@ -242,7 +243,23 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     }
     if (app->topBar != nullptr) UE2Error_destroy(TopBar_reset(app->topBar));
   }
-  if (app->shutdownArgument == 0 && toDashboard) {
+  DocumentInfoView *info = app->explorer.explorerInfoView;
+  if (leaving && app->infoViewEnabled && info != nullptr && DocumentInfoView_isVisible(info)) {
+    // Back from the information view: to the explorer, or to the dashboard
+    // when the breadcrumb asked for it.
+    int mode = app->explorer.copyFromInfo ? 2 : app->explorer.renameFromInfo ? 4 : 1;
+    if (!app->explorer.explorerDashboard || !app->returnToDashboard) {
+      UE2Error_destroy(UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp_explorerHost(app), mode));
+    } else {
+      e = showDashboard(app);
+      if (e == nullptr) {
+        DocumentInfoView_destroy(info);
+        app->explorer.explorerInfoView = nullptr;
+        app->returnToDashboard = 0;
+      }
+      UE2Error_destroy(e);
+    }
+  } else if (app->shutdownArgument == 0 && toDashboard) {
     if (app->topBarShown) UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
     e = showDashboard(app);
     if (e == nullptr) app->returnToDashboard = 0;

@@ -3,6 +3,7 @@
 // password requests (see fileviewer_document.h).
 #include <string.h>
 
+#include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/blades/fileviewer_blades.h"
 #include "app/fileviewer/chrome/fileviewer_dialog.h"
 #include "app/fileviewer/document/fileviewer_document.h"
@@ -22,10 +23,19 @@ UE2FileViewerApp *promptRecord(UE2Application *application) {
   return (UE2FileViewerApp *)data;
 }
 
-void deleteFileAnswered(UE2Application *application, UE2Panel *, void *, int, void *, UE2FileViewerDialog **slot) {
-  UE2FileViewerDialog_hide(application, slot);
+// Yes deletes the file the explorer asked about; a document shown in the
+// information view is closed first, so that nothing holds the file. Every
+// answer gives the explorer the focus back and forgets the path.
+void deleteFileAnswered(UE2Application *application, UE2Panel *, void *, int answer, void *,
+                        UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = promptRecord(application);
+  if (answer == 1 && app != nullptr && app->deletePath != nullptr) {
+    if (app->infoViewEnabled && app->explorer.explorerInfoView != nullptr) UE2Error_destroy(UE2FileViewerApp_closeView(app));
+    UE2Error_destroy(UE2FileViewerExplorer_deleteFile(UE2FileViewerApp_explorerHost(app), app->deletePath));
+  }
+  UE2FileViewerDialog_hide(application, slot);
   if (app == nullptr) return;
+  UE2Error_destroy(UE2FileViewerExplorer_setFocus(UE2FileViewerApp_explorerHost(app)));
   Pal_Mem_free(app->deletePath);
   app->deletePath = nullptr;
 }

@@ -785,6 +785,18 @@ void UE2FileviewerTouchscreen_mouseHandler(uintptr_t, uintptr_t, uintptr_t kind,
   Touch *t = slotFor(h, p->words[6], &fresh);
   if (t == nullptr) return;
   int32_t x = p->words[0], y = p->words[1];
+  if (kind == UE2FileviewerTouchscreen_Press && h->strayPointer == t->pointerId) h->strayPointer = 0;
+  if (fresh && kind == UE2FileviewerTouchscreen_Release) {
+    h->strayPointer = t->pointerId;
+    freeSlot(h, t);
+    return;
+  }
+  if (fresh && h->strayPointer == t->pointerId &&
+      (kind == UE2FileviewerTouchscreen_Tap || kind == UE2FileviewerTouchscreen_DoubleTap)) {
+    h->strayPointer = 0;
+    freeSlot(h, t);
+    return;
+  }
   switch (kind) {
   case UE2FileviewerTouchscreen_Tap:
     tap(h, t, x, y);

@@ -109,6 +109,9 @@ typedef struct UE2FileviewerTouchscreen {
   char *pendingLink;
   struct UE2Animation *linkDelay;
   int32_t linkIsAnchor;
+  // The finger whose press the document never saw (it went to a dialog that
+  // its press closed): its release and tap are not the document's.
+  int32_t strayPointer;
 } UE2FileviewerTouchscreen;
 
 // Builds the handler on the control; every argument is required. On

@@ -95,6 +95,7 @@ ExplorerHost UE2FileViewerApp_explorerHostFor(UE2FileViewerApp *app) {
   host->documentView = &app->documentView;
   host->contentPanel = &app->contentPanel;
   host->topBarPanel = &app->topBarPanel;
+  host->deletePath = &app->deletePath;
   host->infoViewEnabled = &app->infoViewEnabled;
   host->exportingPdf = &app->exportingPdf;
   host->inlineTextEntry = &app->inlineTextEntry;

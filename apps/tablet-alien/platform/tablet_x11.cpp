@@ -200,7 +200,18 @@ static void translate(XEvent *xe) {
     case ButtonPress:
     case ButtonRelease: {
       unsigned b = xe->xbutton.button;
-      if (b < 1 || b > 3) return; // the wheel is not a touch
+      if ((b == 4 || b == 5) && xe->type == ButtonPress) {
+        // A notch of the wheel scrolls as a finger's drag of that distance
+        // does: down the document for a turn towards the user.
+        const int notch = 48, finger = 4;
+        int x = xe->xbutton.x, y = xe->xbutton.y, dy = b == 5 ? -notch : notch;
+        postTouch(TabletScreen_TouchDown, finger, x, y);
+        postTouch(TabletScreen_TouchMove, finger, x, y + dy / 2);
+        postTouch(TabletScreen_TouchMove, finger, x, y + dy);
+        postTouch(TabletScreen_TouchUp, finger, x, y + dy);
+        return;
+      }
+      if (b < 1 || b > 3) return;
       unsigned bit = 1u << (b - 1);
       if (xe->type == ButtonPress) {
         buttonsDown |= bit;
@@ -236,7 +247,8 @@ static void translate(XEvent *xe) {
       return;
     case ConfigureNotify: {
       // A window turned between landscape and portrait is a quarter turn of
-      // the tablet; other size changes keep the buffer as it is.
+      // the tablet; a new size of the same shape lays the screen out again
+      // at that size.
       int w = xe->xconfigure.width, h = xe->xconfigure.height;
       int bw, bh;
       if (TabletPlatform_getBufferSize(&bw, &bh) != 0) return;
@@ -244,6 +256,12 @@ static void translate(XEvent *xe) {
         ev.domain = TabletEvent_Navigator;
         ev.code = TabletNavigator_Orientation;
         ev.angle = (TabletPlatform_getRotation() + 90) % 360;
+        TabletPlatform_postEvent(&ev);
+      } else if ((w != bw || h != bh) && w > 0 && h > 0) {
+        ev.domain = TabletEvent_Screen;
+        ev.code = TabletScreen_Resize;
+        ev.width = w;
+        ev.height = h;
         TabletPlatform_postEvent(&ev);
       }
       return;

@@ -1737,6 +1737,50 @@ TEST_F(Services, NetworkErrorsAndActivityLevelsAsReported) {
   });
 }
 
+namespace {
+std::vector<uintptr_t> externalDestroyed;
+void recordExternalDestroy(Kelda_Context *, void *doc) { externalDestroyed.push_back((uintptr_t)doc); }
+} // namespace
+
+// An error of an external document (fetched for the host, in no slot)
+// destroys it; an error of a document the tracker does not hold at all
+// destroys nothing.
+TEST_F(Services, AnExternalDocumentsErrorDestroysIt) {
+  Edr *external = nullptr, *stranger = nullptr;
+  uint32_t id = 0;
+  int info = 0;
+  onCore([&] {
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &external, &root), 0);
+    Edr_Obj_releaseHandle(external, root);
+    ASSERT_EQ(Edr_create(ctx, &stranger, &root), 0);
+    Edr_Obj_releaseHandle(stranger, root);
+    ASSERT_EQ(DocTracker_add(ctx->docTracker, &info, 1, &id), 0);
+    ASSERT_EQ(DocTracker_setMainEdr(ctx->docTracker, id, external), 0);
+    Cde_setExternalDocHandlers(ctx, nullptr, nullptr, nullptr, recordExternalDestroy);
+  });
+  externalDestroyed.clear();
+  for (Edr *edr : {stranger, external}) {
+    onCore([&] {
+      Edr_ErrorEvent error = {};
+      error.category = 3;
+      Edr_WeakRef_create(&error.weak, edr);
+      Event e = {};
+      e.type = Event_Type_Error;
+      e.payload = &error;
+      SimpleLib_processEvent(lib, &e);
+      Edr_WeakRef_destroy(error.weak);
+    });
+  }
+  EXPECT_EQ(externalDestroyed, (std::vector<uintptr_t>{id}));
+  onCore([&] {
+    Cde_setExternalDocHandlers(ctx, nullptr, nullptr, nullptr, nullptr);
+    DocTracker_remove(ctx->docTracker, id);
+    Edr_destroy(external);
+    Edr_destroy(stranger);
+  });
+}
+
 // Document errors reach the host only for the slot's top-level documents:
 // a translation failure of a document still loading (kind 18) marks the slot
 // and ends the load; a frame's errors are silent, except the edit results.
