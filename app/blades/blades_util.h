@@ -41,7 +41,7 @@ struct Blades_RedrawHold {
       UE2Error_destroy(e);
   }
   ~Blades_RedrawHold() {
-    if (held) UE2Error_destroy(UE2Application_resumeRedraw(application));
+    if (held) UE2Error_report(UE2Application_resumeRedraw(application));
   }
   Blades_RedrawHold(const Blades_RedrawHold &) = delete;
   Blades_RedrawHold &operator=(const Blades_RedrawHold &) = delete;

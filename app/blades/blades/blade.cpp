@@ -92,11 +92,11 @@ void Blade_destroy(Blade *blade) {
 void Blade_baseDestroy(Blade *blade) {
   if (blade == nullptr) return;
   BladeManager *manager = Blade_managerOf(blade->application);
-  if (manager != nullptr) UE2Error_destroy(BladeManager_removeBlade(manager, blade));
+  if (manager != nullptr) UE2Error_report(BladeManager_removeBlade(manager, blade));
   if (blade->animation != nullptr) {
     UE2Animation *a = blade->animation;
     blade->animation = nullptr;
-    UE2Error_destroy(UE2Animation_stop(a));
+    UE2Error_report(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   UE2Image_destroy(blade->backgroundImage);

@@ -17,13 +17,13 @@ void releaseAnimation(Blade *b) {
   UE2Animation *a = b->animation;
   if (a == nullptr) return;
   b->animation = nullptr;
-  UE2Error_destroy(UE2Animation_stop(a));
+  UE2Error_report(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
 
 int32_t yOf(Blade *b) {
   int32_t x = 0, y = 0;
-  UE2Error_destroy(UE2Control_getPosition(UE2Control_from(b->panel), &x, &y));
+  UE2Error_report(UE2Control_getPosition(UE2Control_from(b->panel), &x, &y));
   return y;
 }
 
@@ -91,10 +91,10 @@ void bladeShown(BladeManager *m, Blade *b, int32_t base, bool report) {
   b->animation = nullptr;
   UE2Animation_destroy(a);
   if (m->bladeClickedCallback != nullptr)
-    UE2Error_destroy(UE2Control_setOnMouseHandler(UE2Control_from(b->clickBlocker), mouseHandler, m, 8));
+    UE2Error_report(UE2Control_setOnMouseHandler(UE2Control_from(b->clickBlocker), mouseHandler, m, 8));
   else
-    UE2Error_destroy(UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 0));
-  UE2Error_destroy(UE2Panel_setCaching(b->panel, 0));
+    UE2Error_report(UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 0));
+  UE2Error_report(UE2Panel_setCaching(b->panel, 0));
   if (report && m->showingCount > 0 && m->showing[m->showingCount - 1] == b) {
     int32_t t = base - b->height;
     if (t != m->top) reportTop(m, t);
@@ -119,7 +119,7 @@ void bladeHiddenCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *
     int i = indexIn(m->hiding, m->hidingCount, b);
     if (i >= 0) {
       takeOut(m->hiding, &m->hidingCount, i);
-      UE2Error_destroy(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
+      UE2Error_report(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
     }
   }
   // The owner may destroy the blade: nothing of it is touched after this.
@@ -208,11 +208,11 @@ void BladeManager_destroy(BladeManager *m) {
     Blades_RedrawHold hold(m->application);
     for (int32_t i = 0; i < m->showingCount; i++) {
       releaseAnimation(m->showing[i]);
-      UE2Error_destroy(UE2Panel_removeControl(m->parentPanel, UE2Control_from(m->showing[i]->panel)));
+      UE2Error_report(UE2Panel_removeControl(m->parentPanel, UE2Control_from(m->showing[i]->panel)));
     }
     for (int32_t i = 0; i < m->hidingCount; i++) {
       releaseAnimation(m->hiding[i]);
-      UE2Error_destroy(UE2Panel_removeControl(m->parentPanel, UE2Control_from(m->hiding[i]->panel)));
+      UE2Error_report(UE2Panel_removeControl(m->parentPanel, UE2Control_from(m->hiding[i]->panel)));
     }
   }
   if (m->viewer != nullptr && m->viewer->bladeManager == m) m->viewer->bladeManager = nullptr;
@@ -254,7 +254,7 @@ UE2Error *BladeManager_showBlade(BladeManager *m, Blade *blade) {
   }
   if (e == nullptr) e = animateShowingBlades(m);
   if (e != nullptr) {
-    UE2Error_destroy(UE2Panel_removeControl(m->parentPanel, UE2Control_from(blade->panel)));
+    UE2Error_report(UE2Panel_removeControl(m->parentPanel, UE2Control_from(blade->panel)));
     if (m->showingCount > 0 && m->showing[m->showingCount - 1] == blade) {
       releaseAnimation(blade);
       m->showing[--m->showingCount] = nullptr;
@@ -308,7 +308,7 @@ UE2Error *BladeManager_hideAllBlades(BladeManager *m, Blade_HiddenCallback hidde
   for (int32_t i = 0; i < m->hidingCount; i++) {
     Blade *b = m->hiding[i];
     releaseAnimation(b);
-    UE2Error_destroy(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
+    UE2Error_report(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
     b->hiddenCallback = hiddenCallback;
   }
   if (hiddenCallback != nullptr) {
@@ -331,7 +331,7 @@ UE2Error *BladeManager_hideAllBlades(BladeManager *m, Blade_HiddenCallback hidde
   for (int32_t i = m->showingCount - 1; i >= 0; i--) {
     Blade *b = m->showing[i];
     releaseAnimation(b);
-    UE2Error_destroy(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
+    UE2Error_report(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
     b->hiddenCallback = hiddenCallback;
   }
   if (hiddenCallback != nullptr) {
@@ -374,7 +374,7 @@ UE2Error *BladeManager_removeBlade(BladeManager *m, Blade *blade) {
     if (i < 0) return nullptr;
     takeOut(m->hiding, &m->hidingCount, i);
   }
-  UE2Error_destroy(UE2Panel_removeControl(m->parentPanel, UE2Control_from(blade->panel)));
+  UE2Error_report(UE2Panel_removeControl(m->parentPanel, UE2Control_from(blade->panel)));
   return nullptr;
 }
 
@@ -394,7 +394,7 @@ UE2Error *BladeManager_repositionBlades(BladeManager *m, int32_t, int32_t height
     Blade *b = m->hiding[0];
     takeOut(m->hiding, &m->hidingCount, 0);
     releaseAnimation(b);
-    UE2Error_destroy(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
+    UE2Error_report(UE2Panel_removeControl(m->parentPanel, UE2Control_from(b->panel)));
     if (b->hiddenCallback != nullptr) b->hiddenCallback(b, b->ownerData);
   }
   int32_t newTop = height;
@@ -428,11 +428,11 @@ UE2Error *BladeManager_setBladeClickedCallback(BladeManager *m, BladeManager_Bla
   for (int32_t i = 0; i < m->showingCount; i++) {
     Blade *b = m->showing[i];
     if (callback != nullptr) {
-      UE2Error_destroy(UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 8));
-      UE2Error_destroy(UE2Control_setOnMouseHandler(UE2Control_from(b->clickBlocker), mouseHandler, m, 8));
+      UE2Error_report(UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 8));
+      UE2Error_report(UE2Control_setOnMouseHandler(UE2Control_from(b->clickBlocker), mouseHandler, m, 8));
     } else {
-      if (!Blade_isAnimating(b)) UE2Error_destroy(UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 0));
-      UE2Error_destroy(UE2Control_setOnMouseHandler(UE2Control_from(b->clickBlocker), nullptr, nullptr, 8));
+      if (!Blade_isAnimating(b)) UE2Error_report(UE2Control_setInteractionStyle(UE2Control_from(b->clickBlocker), 0));
+      UE2Error_report(UE2Control_setOnMouseHandler(UE2Control_from(b->clickBlocker), nullptr, nullptr, 8));
     }
   }
   m->bladeClickedCallback = callback;

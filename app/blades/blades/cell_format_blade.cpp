@@ -48,9 +48,9 @@ int32_t levelsOf(int32_t category) {
 
 void subDetach(CellFormatSubBlade *s) {
   for (int i = 0; i < 3; i++) {
-    if (s->spinners[i] != nullptr) UE2Error_destroy(Spinner_removeFromPanel(s->base.contentPanel, s->spinners[i]));
+    if (s->spinners[i] != nullptr) UE2Error_report(Spinner_removeFromPanel(s->base.contentPanel, s->spinners[i]));
     if (s->labels[i] != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(s->base.contentPanel, UE2Control_from(s->labels[i])));
+      UE2Error_report(UE2Panel_removeControl(s->base.contentPanel, UE2Control_from(s->labels[i])));
     s->spinners[i] = nullptr;
     s->labels[i] = nullptr;
   }
@@ -166,7 +166,7 @@ void detail3ChangedCallback(UE2Application *, Spinner *, int32_t, int32_t reason
 const Spinner_Callback DetailCallbacks[3] = {detail1ChangedCallback, detail2ChangedCallback, detail3ChangedCallback};
 
 void cancelCallback(Blade *sub, void *) {
-  UE2Error_destroy(BladeManager_hideBlade(Blade_managerOf(sub->application), sub, nullptr));
+  UE2Error_report(BladeManager_hideBlade(Blade_managerOf(sub->application), sub, nullptr));
 }
 
 UE2Error *makeDetail(CellFormatBlade *b, int i) {
@@ -352,9 +352,9 @@ void cellFormatBladeDestroy(Blade *blade) {
     b->subBlade = nullptr;
     UE2Panel *content = blade->contentPanel;
     if (b->categorySpinner != nullptr && content != nullptr)
-      UE2Error_destroy(Spinner_removeFromPanel(content, b->categorySpinner));
+      UE2Error_report(Spinner_removeFromPanel(content, b->categorySpinner));
     if (b->categoryLabel != nullptr && content != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(content, UE2Control_from(b->categoryLabel)));
+      UE2Error_report(UE2Panel_removeControl(content, UE2Control_from(b->categoryLabel)));
     Spinner_destroy(b->categorySpinner);
     UE2Label_destroy(b->categoryLabel);
     for (int i = 0; i < 3; i++) {

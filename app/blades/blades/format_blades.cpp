@@ -183,7 +183,7 @@ UE2Error *fontResize(Blade *blade, int32_t, int32_t) {
 }
 UE2Error *fontShow(Blade *blade) { return FontNameSize_setSpinners(((FontNameSizeBlade *)blade)->control, 1); }
 void fontDestroy(Blade *blade) {
-  takeDown<FontNameSizeBlade>(blade, [](FontNameSizeBlade *b) { UE2Error_destroy(FontNameSize_destroy(b->control)); });
+  takeDown<FontNameSizeBlade>(blade, [](FontNameSizeBlade *b) { UE2Error_report(FontNameSize_destroy(b->control)); });
 }
 
 /* ---- opacity slider ---- */
@@ -235,7 +235,7 @@ UE2Error *pickerResize(Blade *blade, int32_t, int32_t) {
 UE2Error *pickerShow(Blade *blade) { return ColourPickerBlade_setControls((ColourPickerBlade *)blade, nullptr); }
 void pickerDestroy(Blade *blade) {
   takeDown<ColourPickerBlade>(blade, [](ColourPickerBlade *b) {
-    UE2Error_destroy(ColourPicker_destroy(b->picker));
+    UE2Error_report(ColourPicker_destroy(b->picker));
     OpacitySlider_destroy(b->opacitySlider);
     UE2Panel_destroy(b->opacityPanel);
   });
@@ -336,7 +336,7 @@ void listDestroy(Blade *blade) {
 void fontNameSizeBladeDismissedCallback(Blade *blade, void *data) {
   FontNameSizeBlade *b = (FontNameSizeBlade *)blade;
   if (b == nullptr) return;
-  UE2Error_destroy(FontNameSize_completeTransaction(b->control));
+  UE2Error_report(FontNameSize_completeTransaction(b->control));
   if (b->ownerDismissCallback != nullptr) b->ownerDismissCallback(blade, data);
 }
 

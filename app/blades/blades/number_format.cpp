@@ -54,7 +54,7 @@ UE2Error *makePanel(UE2Application *application, UE2Panel **out) {
 
 // Takes child out of parent (when both exist); errors do not matter here.
 void detach(UE2Panel *parent, void *child) {
-  if (parent != nullptr && child != nullptr) UE2Error_destroy(UE2Panel_removeControl(parent, UE2Control_from(child)));
+  if (parent != nullptr && child != nullptr) UE2Error_report(UE2Panel_removeControl(parent, UE2Control_from(child)));
 }
 
 UE2Error *makeOption(UE2Application *application, UE2Panel *owner, int32_t labelString, int32_t value,
@@ -90,7 +90,7 @@ void destroyOption(UE2Panel *owner, CellNumberFormatOption *o) {
 
 void destroySpinner(UE2Panel *owner, Spinner *s) {
   if (s == nullptr) return;
-  if (owner != nullptr) UE2Error_destroy(Spinner_removeFromPanel(owner, s));
+  if (owner != nullptr) UE2Error_report(Spinner_removeFromPanel(owner, s));
   Spinner_destroy(s);
 }
 
@@ -137,7 +137,7 @@ Measures measure(UE2Application *application, const CellNumberFormatOption *firs
   m.ix = modelValue(application, "margin.numberFormat.image", "x");
   m.iy = modelValue(application, "margin.numberFormat.image", "y");
   m.rh = rowHeight(application, first->panel);
-  if (first->image != nullptr) UE2Error_destroy(UE2Control_getDimensions(UE2Control_from(first->image), &m.iw, &m.ih));
+  if (first->image != nullptr) UE2Error_report(UE2Control_getDimensions(UE2Control_from(first->image), &m.iw, &m.ih));
   return m;
 }
 
@@ -214,7 +214,7 @@ CellNumberFormatOption *flipOnRelease(UE2Application *application, CellNumberFor
     CellNumberFormatOption *o = rows[i];
     if (o->button == nullptr || !UE2Control_equals(UE2Control_from(o->button), (UE2Control *)control)) continue;
     o->ticked = o->ticked == 0 ? 1 : 0;
-    UE2Error_destroy(CellNumberFormatOption_updateBackground(application, o, tickPicture(o->ticked)));
+    UE2Error_report(CellNumberFormatOption_updateBackground(application, o, tickPicture(o->ticked)));
     return o;
   }
   return nullptr;
@@ -278,10 +278,10 @@ void chooserMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event,
   CellNumberFormatOption *o = CellNumberFormatOption_findByControl(c->options, 6, (UE2Control *)control);
   if (o == nullptr) return;
   if (kind == 4) {
-    UE2Error_destroy(CellNumberFormatOption_updateBackground(c->application, o, "image.numberFormat-pressed"));
+    UE2Error_report(CellNumberFormatOption_updateBackground(c->application, o, "image.numberFormat-pressed"));
     return;
   }
-  UE2Error_destroy(CellNumberFormatOption_updateBackground(c->application, o, "image.numberFormat-not-pressed"));
+  UE2Error_report(CellNumberFormatOption_updateBackground(c->application, o, "image.numberFormat-not-pressed"));
   if (event == 0) return;
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
@@ -299,14 +299,14 @@ UE2Error *applyNumber(CellNumberFormatNumber *n) {
 }
 
 void numberSpinner(UE2Application *, Spinner *, int32_t, int32_t reason, void *data) {
-  if (reason != Spinner_ReasonHighlight) UE2Error_destroy(applyNumber((CellNumberFormatNumber *)data));
+  if (reason != Spinner_ReasonHighlight) UE2Error_report(applyNumber((CellNumberFormatNumber *)data));
 }
 
 void numberMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *data) {
   CellNumberFormatNumber *n = (CellNumberFormatNumber *)data;
   if (n == nullptr) return;
   CellNumberFormatOption *rows[] = {&n->separator, &n->scientific};
-  if (flipOnRelease(n->application, rows, 2, control, kind) != nullptr) UE2Error_destroy(applyNumber(n));
+  if (flipOnRelease(n->application, rows, 2, control, kind) != nullptr) UE2Error_report(applyNumber(n));
 }
 
 /* ---- currency ---- */
@@ -317,14 +317,14 @@ UE2Error *applyCurrency(CellNumberFormatCurrency *c) {
 }
 
 void currencySpinner(UE2Application *, Spinner *, int32_t, int32_t reason, void *data) {
-  if (reason != Spinner_ReasonHighlight) UE2Error_destroy(applyCurrency((CellNumberFormatCurrency *)data));
+  if (reason != Spinner_ReasonHighlight) UE2Error_report(applyCurrency((CellNumberFormatCurrency *)data));
 }
 
 void currencyMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *data) {
   CellNumberFormatCurrency *c = (CellNumberFormatCurrency *)data;
   if (c == nullptr) return;
   CellNumberFormatOption *rows[] = {&c->twoDecimals};
-  if (flipOnRelease(c->application, rows, 1, control, kind) != nullptr) UE2Error_destroy(applyCurrency(c));
+  if (flipOnRelease(c->application, rows, 1, control, kind) != nullptr) UE2Error_report(applyCurrency(c));
 }
 
 /* ---- date and time ---- */
@@ -359,7 +359,7 @@ void countrySpinner(UE2Application *application, Spinner *, int32_t, int32_t rea
 }
 
 void dateCodeSpinner(UE2Application *, Spinner *, int32_t, int32_t reason, void *data) {
-  if (reason != Spinner_ReasonHighlight) UE2Error_destroy(applyDate((CellNumberFormatDate *)data));
+  if (reason != Spinner_ReasonHighlight) UE2Error_report(applyDate((CellNumberFormatDate *)data));
 }
 
 /* ---- fraction ---- */
@@ -367,7 +367,7 @@ void dateCodeSpinner(UE2Application *, Spinner *, int32_t, int32_t reason, void 
 void fractionSpinner(UE2Application *, Spinner *, int32_t id, int32_t reason, void *data) {
   if (reason == Spinner_ReasonHighlight) return;
   CellNumberFormatFraction *f = (CellNumberFormatFraction *)data;
-  UE2Error_destroy(applyFlags(f->application, f->formatManager, FormatManager_Fraction, id, 0, 0));
+  UE2Error_report(applyFlags(f->application, f->formatManager, FormatManager_Fraction, id, 0, 0));
 }
 
 /* ---- custom ---- */

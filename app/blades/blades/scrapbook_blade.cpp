@@ -58,7 +58,7 @@ uint32_t unsignedSide(int32_t v) { return v > 0 ? (uint32_t)v : 0; }
 
 void removeAndDestroy(ScrapbookBlade *b, void *control, void (*destroy)(void *)) {
   if (control == nullptr) return;
-  UE2Error_destroy(UE2Panel_removeControl(b->base.contentPanel, UE2Control_from(control)));
+  UE2Error_report(UE2Panel_removeControl(b->base.contentPanel, UE2Control_from(control)));
   destroy(control);
 }
 
@@ -68,9 +68,9 @@ void destroyTextField(void *c) { UE2TextField_destroy((UE2TextField *)c); }
 // The scrap's controls go; the clip stays.
 void destroyScrapControls(ScrapbookBlade *b) {
   if (b->holder != nullptr) {
-    UE2Error_destroy(UE2Control_setOnMouseHandler(UE2Control_from(b->holder), nullptr, nullptr, DragStart));
-    if (b->picture != nullptr) UE2Error_destroy(UE2Panel_removeControl(b->holder, UE2Control_from(b->picture)));
-    if (b->hitImage != nullptr) UE2Error_destroy(UE2Panel_removeControl(b->holder, UE2Control_from(b->hitImage)));
+    UE2Error_report(UE2Control_setOnMouseHandler(UE2Control_from(b->holder), nullptr, nullptr, DragStart));
+    if (b->picture != nullptr) UE2Error_report(UE2Panel_removeControl(b->holder, UE2Control_from(b->picture)));
+    if (b->hitImage != nullptr) UE2Error_report(UE2Panel_removeControl(b->holder, UE2Control_from(b->hitImage)));
   }
   UE2Image_destroy(b->picture);
   UE2Image_destroy(b->hitImage);
@@ -152,8 +152,8 @@ UE2Error *scrapbookResize(Blade *blade, int32_t, int32_t) {
   if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(b->rightPage), right[2], right[3]);
   if (e != nullptr) return e;
   // The scrap's own layout is best effort: the pages stand either way.
-  if (b->holder != nullptr && b->picture != nullptr) UE2Error_destroy(layoutPicture(b, left));
-  if (b->textField != nullptr) UE2Error_destroy(layoutText(b, right));
+  if (b->holder != nullptr && b->picture != nullptr) UE2Error_report(layoutPicture(b, left));
+  if (b->textField != nullptr) UE2Error_report(layoutText(b, right));
   return nullptr;
 }
 
@@ -174,8 +174,8 @@ void scrapbookDestroy(Blade *blade) {
 /* ---- dragging the scrap out ---- */
 
 void setClipping(ScrapbookBlade *b, int on) {
-  UE2Error_destroy(UE2Panel_setClipping(b->base.contentPanel, on));
-  UE2Error_destroy(UE2Panel_setClipping(b->base.panel, on));
+  UE2Error_report(UE2Panel_setClipping(b->base.contentPanel, on));
+  UE2Error_report(UE2Panel_setClipping(b->base.panel, on));
 }
 
 void holderMouse(uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *);
@@ -194,8 +194,8 @@ void liveScrapDropped(UE2Control *, void *data) {
   ScrapbookBlade *b = (ScrapbookBlade *)data;
   setClipping(b, 1);
   endLiveScrap(hostOf(b), 0);
-  if (b->holder != nullptr) UE2Error_destroy(listenForDragStart(b));
-  if (b->picture != nullptr) UE2Error_destroy(UE2Control_setAlpha(UE2Control_from(b->picture), RestingAlpha));
+  if (b->holder != nullptr) UE2Error_report(listenForDragStart(b));
+  if (b->picture != nullptr) UE2Error_report(UE2Control_setAlpha(UE2Control_from(b->picture), RestingAlpha));
 }
 
 void liveScrapFailed(UE2Control *, void *data) { endLiveScrap(hostOf((ScrapbookBlade *)data), 0); }
@@ -214,7 +214,7 @@ void holderMouse(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
     return;
   setClipping(b, 0);
   endLiveScrap(host, 1);
-  if (b->picture != nullptr) UE2Error_destroy(UE2Control_setAlpha(UE2Control_from(b->picture), DraggedAlpha));
+  if (b->picture != nullptr) UE2Error_report(UE2Control_setAlpha(UE2Control_from(b->picture), DraggedAlpha));
   UE2Error *e = host->startLiveScrap(host, UE2Control_from(b->holder), liveScrapDropped, liveScrapFailed,
                                      liveScrapRemoved, b, b->holderX, b->holderY, b->scrap);
   if (e != nullptr) {
@@ -240,7 +240,7 @@ void bladeDragOver(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) 
         !host->takeLiveScrapClip(host, &clip))
       return;
     if (clip != nullptr) {
-      UE2Error_destroy(ScrapbookBlade_addScrap(b, clip, 1));
+      UE2Error_report(ScrapbookBlade_addScrap(b, clip, 1));
       if (b->scrap != clip) destroyClip(b, clip);
     }
     endLiveScrap(host, 0);
@@ -254,7 +254,7 @@ void bladeDragOver(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) 
 UE2Error *buildPicture(ScrapbookBlade *b) {
   UE2Application *app = b->base.application;
   UE2Bitmap *bitmap = nullptr;
-  UE2Error_destroy(clipPicture(b, b->scrap, &bitmap));
+  UE2Error_report(clipPicture(b, b->scrap, &bitmap));
   UE2Error *e = UE2Panel_create(app, "selection-handle", ScrapbookBlade_HolderId, 0, 0, &b->holder);
   if (e == nullptr) e = UE2Panel_setClipping(b->holder, 0);
   if (e == nullptr) e = UE2Control_setBackground(UE2Control_from(b->holder), nullptr);

@@ -82,13 +82,13 @@ void colourPickerHidden(Blade *picker, void *data) {
 void colourPickerDismissedCallback(Blade *picker, void *data) {
   BaseFormatBlade *b = (BaseFormatBlade *)data;
   if (b == nullptr) return;
-  UE2Error_destroy(BladeManager_hideBlade(Blade_managerOf(b->base.application), picker, colourPickerHidden));
+  UE2Error_report(BladeManager_hideBlade(Blade_managerOf(b->base.application), picker, colourPickerHidden));
 }
 
 void fontNameSizeBladeDismissedCallback(Blade *font, void *data) {
   BaseFormatBlade *b = (BaseFormatBlade *)data;
   if (b == nullptr) return;
-  UE2Error_destroy(BladeManager_hideBlade(Blade_managerOf(b->base.application), font, nullptr));
+  UE2Error_report(BladeManager_hideBlade(Blade_managerOf(b->base.application), font, nullptr));
 }
 
 UE2Error *showColourPicker(BaseFormatBlade *b, int optionId) {
@@ -120,8 +120,8 @@ void optionGridSelectCallback(OptionGrid *grid, int optionId, void *data) {
   if (b == nullptr) return;
   switch (optionId) {
   case BaseFormatBlade_TextColour:
-  case BaseFormatBlade_BackgroundColour: UE2Error_destroy(showColourPicker(b, optionId)); break;
-  case BaseFormatBlade_Font: UE2Error_destroy(showFontBlade(b)); break;
+  case BaseFormatBlade_BackgroundColour: UE2Error_report(showColourPicker(b, optionId)); break;
+  case BaseFormatBlade_Font: UE2Error_report(showFontBlade(b)); break;
   default:
     if (b->selectCallback != nullptr) b->selectCallback(grid, optionId, &b->base);
     break;
@@ -190,7 +190,7 @@ void listStylesHidden(Blade *list, void *data) {
 void listStylesBladeDismissedCallback(Blade *list, void *data) {
   FormattingBlade *f = (FormattingBlade *)data;
   if (f == nullptr) return;
-  UE2Error_destroy(BladeManager_hideBlade(Blade_managerOf(f->base.base.application), list, listStylesHidden));
+  UE2Error_report(BladeManager_hideBlade(Blade_managerOf(f->base.base.application), list, listStylesHidden));
 }
 
 void optionGridCallback(OptionGrid *, int optionId, Blade *blade) {
@@ -252,7 +252,7 @@ UE2Error *formattingBladeResize(Blade *blade, int32_t, int32_t) {
 
 void formattingBladeDestroy(Blade *blade) {
   takeDownFormatBlade<FormattingBlade>(blade, [](FormattingBlade *f) {
-    UE2Error_destroy(TextAlign_destroy(f->textAlign));
+    UE2Error_report(TextAlign_destroy(f->textAlign));
     UE2Image_destroy(f->separator);
     ListStylesBlade *list = f->listStylesBlade;
     f->listStylesBlade = nullptr;
@@ -345,7 +345,7 @@ void BaseFormatBlade_destroy(BaseFormatBlade *blade) {
   if (blade == nullptr) return;
   Blade_baseDestroy(&blade->base);
   OptionGrid_destroy(blade->optionGrid);
-  UE2Error_destroy(TextStyles_destroy(blade->textStyles));
+  UE2Error_report(TextStyles_destroy(blade->textStyles));
   // The fields are cleared first, so that a hidden callback running while
   // a sub-blade goes finds it no longer held.
   ColourPickerBlade *picker = blade->colourPickerBlade;

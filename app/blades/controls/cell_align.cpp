@@ -68,7 +68,7 @@ void alignHandler(RadioGroup *, int32_t optionId, void *data) {
       return;
     }
   }
-  if (vertical != nullptr) UE2Error_destroy(FormatStyle_apply(group->application, vertical));
+  if (vertical != nullptr) UE2Error_report(FormatStyle_apply(group->application, vertical));
 }
 
 UE2Error *setButtonBackground(CellMerge *control) {
@@ -93,11 +93,11 @@ void CellMerge_mouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t even
   if (control == nullptr) return;
   UE2Control *button = (UE2Control *)control->button;
   if (kind == 4) {
-    UE2Error_destroy(UE2Control_applyEffect(button, sharedPressEffect(control->application)));
+    UE2Error_report(UE2Control_applyEffect(button, sharedPressEffect(control->application)));
     return;
   }
   if (kind != 8) return;
-  UE2Error_destroy(UE2Control_applyEffect(button, nullptr));
+  UE2Error_report(UE2Control_applyEffect(button, nullptr));
   if (event == 0) return;
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
@@ -179,7 +179,7 @@ UE2Error *AlignGroup_setControls(AlignGroup *group, const char *style) {
     }
     style = reply;
   }
-  UE2Error_destroy(RadioGroup_selectOption(group->radioGroup, AlignGroup_optionForStyle(group->type, style)));
+  UE2Error_report(RadioGroup_selectOption(group->radioGroup, AlignGroup_optionForStyle(group->type, style)));
   UE2Mem_free(reply);
   return nullptr;
 }
@@ -205,7 +205,7 @@ void AlignGroup_destroy(AlignGroup *group) {
   if (group == nullptr) return;
   {
     Blades_RedrawHold hold(group->application);
-    UE2Error_destroy(RadioGroup_destroy(group->radioGroup));
+    UE2Error_report(RadioGroup_destroy(group->radioGroup));
     group->radioGroup = nullptr;
   }
   Pal_Mem_free(group);

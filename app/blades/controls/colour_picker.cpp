@@ -127,12 +127,12 @@ void ColourPicker_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_
   if (s == nullptr) return;
   if (kind == 4) {
     BladesHost *record = Blades_hostOf(p->application);
-    UE2Error_destroy(
+    UE2Error_report(
         UE2Control_applyEffect(UE2Control_from(s->cell), record != nullptr ? record->pressEffect : nullptr));
     return;
   }
   if (kind != 8) return;
-  UE2Error_destroy(UE2Control_applyEffect(UE2Control_from(s->cell), nullptr));
+  UE2Error_report(UE2Control_applyEffect(UE2Control_from(s->cell), nullptr));
   if (event == 0) return;
   const ControlEvent_Pointer *pt = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
@@ -142,10 +142,10 @@ void ColourPicker_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_
     return;
   }
   int32_t colour = s->colour, swatchKind = s->kind;
-  UE2Error_destroy(cpSelect(p, colour, swatchKind));
+  UE2Error_report(cpSelect(p, colour, swatchKind));
   char declaration[40];
   if (ColourPicker_declaration(declaration, sizeof declaration, p->target, colour, swatchKind) > 0)
-    UE2Error_destroy(FormatStyle_apply(p->application, declaration));
+    UE2Error_report(FormatStyle_apply(p->application, declaration));
   if (p->handler != nullptr) p->handler(p, colour, p->userData);
 }
 
@@ -226,7 +226,7 @@ UE2Error *ColourPicker_create(UE2Application *application, int32_t target, int32
   }
   for (int32_t i = 0; e == nullptr && i < entries; i++) e = cpAddSwatch(p, colours[i], kinds[i]);
   if (e != nullptr) {
-    UE2Error_destroy(ColourPicker_destroy(p));
+    UE2Error_report(ColourPicker_destroy(p));
     return e;
   }
   *out = p;

@@ -90,7 +90,7 @@ void optionGridSelectCallback(OptionGrid *, int optionId, void *data) {
 // the strip is free for the next row.
 void dropRow(ContextControls *c, OptionGrid **slot) {
   if (*slot == nullptr) return;
-  UE2Error_destroy(OptionGrid_removeFromPanel(c->panel, *slot));
+  UE2Error_report(OptionGrid_removeFromPanel(c->panel, *slot));
   OptionGrid_destroy(*slot);
   *slot = nullptr;
 }
@@ -163,7 +163,7 @@ void ContextControls_destroy(ContextControls *c) {
     Blades_RedrawHold hold(c->application);
     for (int32_t t = 0; t < ContextControls_NoType; t++) dropRow(c, rowSlot(c, t));
     UE2Panel_destroy(c->panel);
-    UE2Error_destroy(TextStyles_destroy(c->textStyles));
+    UE2Error_report(TextStyles_destroy(c->textStyles));
   }
   Pal_Mem_free(c);
 }

@@ -64,7 +64,7 @@ void fnSend(FontNameSize *c, const char *declaration) {
     }
     c->inTransaction = 1;
   }
-  UE2Error_destroy(FormatStyle_apply(c->application, declaration));
+  UE2Error_report(FormatStyle_apply(c->application, declaration));
 }
 
 void fnFamilyChanged(UE2Application *, Spinner *, int32_t optionId, int32_t, void *data) {
@@ -195,7 +195,7 @@ UE2Error *FontNameSize_create(UE2Application *application, int32_t compact, Font
   for (int32_t size : FontNameSize_standardSizes)
     if (e == nullptr) e = fnAddSize(c->sizes, size);
   if (e != nullptr) {
-    UE2Error_destroy(FontNameSize_destroy(c));
+    UE2Error_report(FontNameSize_destroy(c));
     return e;
   }
   *out = c;
@@ -204,10 +204,10 @@ UE2Error *FontNameSize_create(UE2Application *application, int32_t compact, Font
 
 UE2Error *FontNameSize_destroy(FontNameSize *c) {
   if (c == nullptr) return nullptr;
-  UE2Error_destroy(FontNameSize_completeTransaction(c));
+  UE2Error_report(FontNameSize_completeTransaction(c));
   if (c->panel != nullptr) {
-    if (c->families != nullptr) UE2Error_destroy(Spinner_removeFromPanel(c->panel, c->families));
-    if (c->sizes != nullptr) UE2Error_destroy(Spinner_removeFromPanel(c->panel, c->sizes));
+    if (c->families != nullptr) UE2Error_report(Spinner_removeFromPanel(c->panel, c->families));
+    if (c->sizes != nullptr) UE2Error_report(Spinner_removeFromPanel(c->panel, c->sizes));
   }
   Spinner_destroy(c->families);
   Spinner_destroy(c->sizes);
@@ -255,7 +255,7 @@ UE2Error *FontNameSize_setSpinners(FontNameSize *c, int32_t showing) {
 UE2Error *FontNameSize_completeTransaction(FontNameSize *c) {
   if (c == nullptr) return fnInvalid(c, "FontNameSize_completeTransaction invalid params");
   if (c->inTransaction) {
-    UE2Error_destroy(FormatStyle_stopTransaction(c->application));
+    UE2Error_report(FormatStyle_stopTransaction(c->application));
     c->inTransaction = 0;
   }
   return nullptr;

@@ -52,7 +52,7 @@ void lsRefreshLabel(LabelSlider *s) {
     else if (post) UE2String_snprintf(text, sizeof text, "%.1f%s", (double)shown, post);
     else UE2String_snprintf(text, sizeof text, "%.1f", (double)shown);
   }
-  UE2Error_destroy(UE2Label_setText(s->label, text));
+  UE2Error_report(UE2Label_setText(s->label, text));
 }
 
 
@@ -159,7 +159,7 @@ void LabelSlider_destroy(LabelSlider *s) {
   if (s == nullptr) return;
   if (s->panel != nullptr) {
     Blades_RedrawHold hold(s->application);
-    if (s->parent != nullptr) UE2Error_destroy(UE2Panel_removeControl(s->parent, UE2Control_from(s->panel)));
+    if (s->parent != nullptr) UE2Error_report(UE2Panel_removeControl(s->parent, UE2Control_from(s->panel)));
     UE2Image_destroy(s->trackLeft);
     UE2Image_destroy(s->trackMiddle);
     UE2Image_destroy(s->trackRight);

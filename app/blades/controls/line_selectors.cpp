@@ -108,7 +108,7 @@ void typeChanged(UE2Application *, Spinner *, int32_t optionId, int32_t reason, 
   if (control == nullptr || reason == Spinner_ReasonHighlight || optionId < 0 || optionId > 10) return;
   char declaration[32];
   snprintf(declaration, sizeof declaration, "line-type:%d", (int)LineType_rows[optionId].code);
-  UE2Error_destroy(FormatStyle_apply(control->application, declaration));
+  UE2Error_report(FormatStyle_apply(control->application, declaration));
 }
 
 // Choosing a cap changes no document style.
@@ -173,7 +173,7 @@ UE2Error *LineThicknessSelector_create(UE2Application *application, LineThicknes
   UE2Error *e = makePanel(application, &control->panel);
   if (e == nullptr) e = makeSpinner(application, control->panel, thicknessChanged, control, &control->spinner);
   // Without a selection to read the list starts with the standard rows.
-  if (e == nullptr) UE2Error_destroy(readThickness(application, &t));
+  if (e == nullptr) UE2Error_report(readThickness(application, &t));
   if (e == nullptr) e = fillThickness(control, t);
   if (e != nullptr) {
     LineThicknessSelector_destroy(control);

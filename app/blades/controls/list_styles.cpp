@@ -33,7 +33,7 @@ void listStyleHandler(RadioGroup *, int32_t optionId, void *data) {
                             : optionId == ListStyles_Bulleted ? "list-style-type:disc"
                                                               : nullptr;
   if (control != nullptr && declaration != nullptr)
-    UE2Error_destroy(FormatStyle_apply(control->application, declaration));
+    UE2Error_report(FormatStyle_apply(control->application, declaration));
 }
 
 // The decimal number at the start of text (blanks skipped), held to the
@@ -64,9 +64,9 @@ void indentHandler(OptionGrid *, int optionId, void *data) {
   if (level < INT32_MIN || level > INT32_MAX) return;
   char declaration[48];
   snprintf(declaration, sizeof declaration, "%s:%d", "-kelda-indent-current", (int)level);
-  UE2Error_destroy(FormatStyle_apply(control->application, declaration));
+  UE2Error_report(FormatStyle_apply(control->application, declaration));
   control->currentLevel = -1;
-  UE2Error_destroy(ListIndent_setControls(control, nullptr));
+  UE2Error_report(ListIndent_setControls(control, nullptr));
 }
 
 } // namespace
@@ -152,7 +152,7 @@ void ListStyles_destroy(ListStyles *control) {
   if (control == nullptr) return;
   {
     Blades_RedrawHold hold(control->application);
-    UE2Error_destroy(RadioGroup_destroy(control->radioGroup));
+    UE2Error_report(RadioGroup_destroy(control->radioGroup));
     control->radioGroup = nullptr;
   }
   Pal_Mem_free(control);

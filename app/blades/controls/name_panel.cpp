@@ -32,7 +32,7 @@ UE2Error *npSwapSection(NamePanel *n, int32_t kind) {
   UE2Error *e = UE2Label_setTextFromResourceId(n->title, npSections[kind].titleId);
   if (e != nullptr) return e;
   if (n->icon != nullptr) {
-    UE2Error_destroy(UE2Panel_removeControl(n->panel, UE2Control_from(n->icon)));
+    UE2Error_report(UE2Panel_removeControl(n->panel, UE2Control_from(n->icon)));
     UE2Image_destroy(n->icon);
     n->icon = nullptr;
   }
@@ -49,7 +49,7 @@ UE2Error *npSwapContent(NamePanel *n, UE2Control *control) {
     return nullptr;
   }
   if (n->content != nullptr) {
-    UE2Error_destroy(UE2Panel_removeControl(n->panel, n->content));
+    UE2Error_report(UE2Panel_removeControl(n->panel, n->content));
     UE2Control_destroy(n->content);
   }
   n->content = control;

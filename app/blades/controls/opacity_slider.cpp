@@ -24,7 +24,7 @@ UE2Error *opacityChanged(LabelSlider *, int32_t value, void *data) {
   char number[16], declaration[40];
   snprintf(number, sizeof number, "%d%%", (int)value);
   if (FormatStyle_declare(declaration, sizeof declaration, opacityProperty(slider->target), number) > 0)
-    UE2Error_destroy(FormatStyle_apply(slider->application, declaration));
+    UE2Error_report(FormatStyle_apply(slider->application, declaration));
   return nullptr;
 }
 

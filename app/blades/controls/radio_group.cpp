@@ -51,11 +51,11 @@ void RadioGroup_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   UE2Control *shown = UE2Control_from(index == g->selectedIndex ? o->selected : o->unselected);
   if (kind == 4) {
     BladesHost *record = Blades_hostOf(g->application);
-    UE2Error_destroy(UE2Control_positionBelow(shown, nullptr));
-    UE2Error_destroy(UE2Control_applyEffect(shown, record != nullptr ? record->pressEffect : nullptr));
+    UE2Error_report(UE2Control_positionBelow(shown, nullptr));
+    UE2Error_report(UE2Control_applyEffect(shown, record != nullptr ? record->pressEffect : nullptr));
     return;
   }
-  UE2Error_destroy(UE2Control_applyEffect(shown, nullptr));
+  UE2Error_report(UE2Control_applyEffect(shown, nullptr));
   if (event == 0) return;
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
@@ -66,7 +66,7 @@ void RadioGroup_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   }
   int32_t id = o->optionId;
   if (g->handler != nullptr) g->handler(g, id, g->userData);
-  UE2Error_destroy(rgSelectIndex(g, index));
+  UE2Error_report(rgSelectIndex(g, index));
 }
 
 UE2Error *RadioGroup_create(UE2Application *application, int32_t separators, RadioGroup_Handler handler,
@@ -86,7 +86,7 @@ UE2Error *RadioGroup_create(UE2Application *application, int32_t separators, Rad
     UE2Error *e = UE2Image_create(application, "blade-radio-right", 1, 0, 0, &g->end);
     if (e == nullptr) e = UE2Image_setInteractionStyle(g->end, 0);
     if (e != nullptr) {
-      UE2Error_destroy(RadioGroup_destroy(g));
+      UE2Error_report(RadioGroup_destroy(g));
       return e;
     }
   }

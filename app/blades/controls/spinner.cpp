@@ -113,7 +113,7 @@ int32_t spIndexOfId(Spinner *s, int32_t id) {
 
 void spDestroyOption(SpinnerOption *o) {
   if (o->control != nullptr) {
-    if (o->panel != nullptr) UE2Error_destroy(UE2Panel_removeControl(o->panel, o->control));
+    if (o->panel != nullptr) UE2Error_report(UE2Panel_removeControl(o->panel, o->control));
     UE2Control_destroy(o->control);
   }
   UE2Label_destroy(o->label);
@@ -176,7 +176,7 @@ void Spinner_onSelect(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *da
   }
   if (i < 0 || i >= s->count) return;
   int32_t id = s->options[i].optionId;
-  UE2Error_destroy(spSelectIndex(s, i, 1));
+  UE2Error_report(spSelectIndex(s, i, 1));
   if (s->callback != nullptr) s->callback(s->application, s, id, Spinner_ReasonSelected, s->userData);
 }
 
@@ -251,10 +251,10 @@ UE2Error *Spinner_create(UE2Application *application, Spinner_Callback callback,
 void Spinner_destroy(Spinner *s) {
   if (s == nullptr) return;
   if (s->mark != nullptr && s->markHolder != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(s->markHolder, UE2Control_from(s->mark)));
+    UE2Error_report(UE2Panel_removeControl(s->markHolder, UE2Control_from(s->mark)));
   for (int32_t i = s->count - 1; i >= 0; i--) {
     if (s->grid != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(&s->grid->panel, UE2Control_from(s->options[i].panel)));
+      UE2Error_report(UE2Panel_removeControl(&s->grid->panel, UE2Control_from(s->options[i].panel)));
     spDestroyOption(&s->options[i]);
   }
   Pal_Mem_free(s->options);
@@ -324,7 +324,7 @@ UE2Error *Spinner_addColourOption(Spinner *s, const char *caption, UE2Control *c
   if (e != nullptr) {
     // The caller keeps a control that did not go in.
     if (o.control != nullptr) {
-      UE2Error_destroy(UE2Panel_removeControl(o.panel, o.control));
+      UE2Error_report(UE2Panel_removeControl(o.panel, o.control));
       o.control = nullptr;
     }
     UE2Label_destroy(o.label);
@@ -335,7 +335,7 @@ UE2Error *Spinner_addColourOption(Spinner *s, const char *caption, UE2Control *c
   s->options[at] = o;
   s->count++;
   if (s->current == -1) s->current = 0;
-  UE2Error_destroy(UE2Grid_setRowCount(s->grid, s->count));
+  UE2Error_report(UE2Grid_setRowCount(s->grid, s->count));
   return nullptr;
 }
 
@@ -395,7 +395,7 @@ UE2Error *Spinner_removeOption(Spinner *s, int32_t optionId) {
   if (i < 0) return nullptr;
   SpinnerOption *o = &s->options[i];
   if (s->mark != nullptr && s->markHolder == o->panel) {
-    UE2Error_destroy(UE2Panel_removeControl(o->panel, UE2Control_from(s->mark)));
+    UE2Error_report(UE2Panel_removeControl(o->panel, UE2Control_from(s->mark)));
     s->markHolder = nullptr;
   }
   UE2Error *e = UE2Panel_removeControl(&s->grid->panel, UE2Control_from(o->panel));
@@ -470,7 +470,7 @@ UE2Error *Spinner_setCurrentOptionControl(Spinner *s, UE2Control *control) {
   UE2Error *e = UE2Panel_addControl(o->panel, control);
   if (e != nullptr) return e;
   if (o->control != nullptr) {
-    UE2Error_destroy(UE2Panel_removeControl(o->panel, o->control));
+    UE2Error_report(UE2Panel_removeControl(o->panel, o->control));
     UE2Control_destroy(o->control);
   }
   o->control = control;

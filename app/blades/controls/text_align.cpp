@@ -31,7 +31,7 @@ void taSelected(RadioGroup *, int32_t optionId, void *data) {
   TextAlign *control = (TextAlign *)data;
   const char *declaration = TextAlign_declaration(optionId);
   if (control != nullptr && declaration != nullptr)
-    UE2Error_destroy(FormatStyle_apply(control->application, declaration));
+    UE2Error_report(FormatStyle_apply(control->application, declaration));
 }
 
 // The selection's style: the given text, or the reply to request (then
@@ -92,11 +92,11 @@ void TextStyles_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
     BladesHost *record = Blades_hostOf(c->application);
     effect = record != nullptr ? record->pressEffect : nullptr;
     if (c->compact) {
-      UE2Error_destroy(UE2Image_positionBelow(image, nullptr));
-      UE2Error_destroy(UE2Control_positionBelow(UE2Control_from(image), nullptr));
+      UE2Error_report(UE2Image_positionBelow(image, nullptr));
+      UE2Error_report(UE2Control_positionBelow(UE2Control_from(image), nullptr));
     }
   }
-  UE2Error_destroy(UE2Image_applyEffect(image, effect));
+  UE2Error_report(UE2Image_applyEffect(image, effect));
   if (kind != 8 || event == 0) return;
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
@@ -126,7 +126,7 @@ UE2Error *TextAlign_create(UE2Application *application, int32_t look, TextAlign 
   for (int i = 0; e == nullptr && i < 3; i++)
     e = RadioGroup_addOption(c->group, taOptions[i].unselected, taOptions[i].selected, taOptions[i].id);
   if (e != nullptr) {
-    UE2Error_destroy(TextAlign_destroy(c));
+    UE2Error_report(TextAlign_destroy(c));
     return e;
   }
   *out = c;
@@ -158,7 +158,7 @@ UE2Error *TextAlign_setControls(TextAlign *c, const char *style) {
   UE2Error *e = TextAlign_getControlsAlign(c->application, style, &code);
   if (e != nullptr) return e;
   // Codes no option shows (0, justify) leave the shown option as it was.
-  UE2Error_destroy(RadioGroup_selectOption(c->group, code));
+  UE2Error_report(RadioGroup_selectOption(c->group, code));
   return nullptr;
 }
 
@@ -187,7 +187,7 @@ UE2Error *TextAlign_destroy(TextAlign *c) {
   if (c == nullptr) return nullptr;
   {
     Blades_RedrawHold hold(c->application);
-    UE2Error_destroy(RadioGroup_destroy(c->group));
+    UE2Error_report(RadioGroup_destroy(c->group));
   }
   Pal_Mem_free(c);
   return nullptr;
@@ -224,7 +224,7 @@ UE2Error *TextStyles_create(UE2Application *application, int32_t compact, TextSt
   if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(c->panel), compact ? bw + iw + uw : 3 * cell, bh);
   UE2Panel_destroy(measure);
   if (e != nullptr) {
-    UE2Error_destroy(TextStyles_destroy(c));
+    UE2Error_report(TextStyles_destroy(c));
     return e;
   }
   *out = c;

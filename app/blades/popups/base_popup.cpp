@@ -43,7 +43,7 @@ UE2Error *margins(BasePopup *p, int32_t *w, int32_t *h) {
 
 void arrowSize(BasePopup *p, int32_t *w, int32_t *h) {
   *w = *h = 0;
-  if (p->arrowImage != nullptr) UE2Error_destroy(UE2Control_getDimensions(UE2Control_from(p->arrowImage), w, h));
+  if (p->arrowImage != nullptr) UE2Error_report(UE2Control_getDimensions(UE2Control_from(p->arrowImage), w, h));
 }
 
 // Half of a difference that may not be negative.
@@ -174,7 +174,7 @@ void hideFromBar(BladeManager *, void *data) { BasePopup_hide((BasePopup *)data)
 int onClickFileviewer(void *, int32_t x, int32_t y, void *data) {
   BasePopup *p = (BasePopup *)data;
   int consumed = 0;
-  UE2Error_destroy(p->hideHook(p, x, y, &consumed));
+  UE2Error_report(p->hideHook(p, x, y, &consumed));
   return consumed;
 }
 
@@ -182,9 +182,9 @@ void installClickHandlers(BasePopup *p) {
   if ((p->flags & BasePopup_HandlersSet) != 0) return;
   p->flags |= BasePopup_HandlersSet;
   BladesHost *viewer = Blades_hostOf(p->application);
-  UE2Error_destroy(Blades_addOnClick(viewer, onClickFileviewer, 0, p));
+  UE2Error_report(Blades_addOnClick(viewer, onClickFileviewer, 0, p));
   if ((p->flags & BasePopup_CloseOnBars) != 0 && viewer != nullptr && viewer->bladeManager != nullptr)
-    UE2Error_destroy(BladeManager_setBladeClickedCallback(viewer->bladeManager, hideFromBar, p));
+    UE2Error_report(BladeManager_setBladeClickedCallback(viewer->bladeManager, hideFromBar, p));
 }
 
 void removeClickHandlers(BasePopup *p) {
@@ -194,7 +194,7 @@ void removeClickHandlers(BasePopup *p) {
   Blades_removeOnClick(viewer, onClickFileviewer, p);
   if ((p->flags & BasePopup_CloseOnBars) != 0 && viewer != nullptr && viewer->bladeManager != nullptr &&
       viewer->bladeManager->bladeClickedData == p)
-    UE2Error_destroy(BladeManager_setBladeClickedCallback(viewer->bladeManager, nullptr, nullptr));
+    UE2Error_report(BladeManager_setBladeClickedCallback(viewer->bladeManager, nullptr, nullptr));
 }
 
 void animShowCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
@@ -202,15 +202,15 @@ void animShowCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *dat
   if ((event != 2 && event != 3) || (UE2Animation *)animation != p->showAnim) return;
   UE2Animation_destroy(p->showAnim);
   p->showAnim = nullptr;
-  UE2Error_destroy(UE2Control_setEnabled(UE2Control_from(p->popupPanel), 1));
+  UE2Error_report(UE2Control_setEnabled(UE2Control_from(p->popupPanel), 1));
 }
 
 void finishHide(BasePopup *p) {
   removeClickHandlers(p);
-  UE2Error_destroy(UE2Control_setEnabled(UE2Control_from(p->popupPanel), 1));
-  UE2Error_destroy(UE2Control_setVisible(UE2Control_from(p->popupPanel), 0));
+  UE2Error_report(UE2Control_setEnabled(UE2Control_from(p->popupPanel), 1));
+  UE2Error_report(UE2Control_setVisible(UE2Control_from(p->popupPanel), 0));
   // The owner may destroy the popup: nothing of it is touched after this.
-  if (p->onHide != nullptr) UE2Error_destroy(p->onHide(p, p->userData));
+  if (p->onHide != nullptr) UE2Error_report(p->onHide(p, p->userData));
 }
 
 void animHideCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
@@ -263,7 +263,7 @@ UE2Error *setPopupArrow(BasePopup *p, int32_t type) {
   if (type == p->arrowType) return nullptr;
   Blades_RedrawHold hold(p->application);
   if (p->arrowImage != nullptr) {
-    UE2Error_destroy(UE2Panel_removeControl(p->popupPanel, UE2Control_from(p->arrowImage)));
+    UE2Error_report(UE2Panel_removeControl(p->popupPanel, UE2Control_from(p->arrowImage)));
     UE2Image_destroy(p->arrowImage);
     p->arrowImage = nullptr;
   }
@@ -324,8 +324,8 @@ UE2Error *BasePopup_init(BasePopup *p, const char *name, UE2Application *applica
   if (e == nullptr) e = UE2Panel_create(application, "panel.popupcontents", 0, 0, 0, &p->contentsPanel);
   if (e == nullptr) e = UE2Panel_addControl(p->popupPanel, UE2Control_from(p->contentsPanel));
   if (e != nullptr) {
-    if (p->modalPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(parentPanel, UE2Control_from(p->modalPanel)));
-    if (p->popupPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(parentPanel, UE2Control_from(p->popupPanel)));
+    if (p->modalPanel != nullptr) UE2Error_report(UE2Panel_removeControl(parentPanel, UE2Control_from(p->modalPanel)));
+    if (p->popupPanel != nullptr) UE2Error_report(UE2Panel_removeControl(parentPanel, UE2Control_from(p->popupPanel)));
     UE2Panel_destroy(p->modalPanel);
     UE2Image_destroy(p->bodyImage);
     UE2Image_destroy(p->arrowImage);
@@ -347,11 +347,11 @@ void BasePopup_destroy(BasePopup *p) {
   UE2Image_destroy(p->bodyImage);
   UE2Panel_destroy(p->contentsPanel);
   if (p->modalPanel != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(p->parentPanel, UE2Control_from(p->modalPanel)));
+    UE2Error_report(UE2Panel_removeControl(p->parentPanel, UE2Control_from(p->modalPanel)));
   UE2Panel_destroy(p->modalPanel);
   // The handle is ours whether or not the parent still held the panel.
   if (p->popupPanel != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(p->parentPanel, UE2Control_from(p->popupPanel)));
+    UE2Error_report(UE2Panel_removeControl(p->parentPanel, UE2Control_from(p->popupPanel)));
   UE2Panel_destroy(p->popupPanel);
   p->arrowImage = p->bodyImage = nullptr;
   p->contentsPanel = p->modalPanel = p->popupPanel = nullptr;
@@ -372,7 +372,7 @@ UE2Error *BasePopup_show(BasePopup *p, UE2Control *above, UE2Control *below) {
 int BasePopup_hide(BasePopup *p) {
   if (p == nullptr) return 0;
   int consumed = 0;
-  UE2Error_destroy(p->hideHook(p, 0, 0, &consumed));
+  UE2Error_report(p->hideHook(p, 0, 0, &consumed));
   return consumed;
 }
 
@@ -387,7 +387,7 @@ void BasePopup_hideImmediate(BasePopup *p) {
     UE2Error_destroy(e);
     return;
   }
-  if (p->onHide != nullptr) UE2Error_destroy(p->onHide(p, p->userData));
+  if (p->onHide != nullptr) UE2Error_report(p->onHide(p, p->userData));
 }
 
 UE2Error *BasePopup_defaultShow(BasePopup *p, UE2Control *, UE2Control *) {

@@ -14,8 +14,8 @@ void animRemoveDestroyCallback(uintptr_t, uintptr_t animation, uintptr_t event, 
   UE2Control *c = p->removingControl;
   p->removingControl = nullptr;
   if (c == nullptr) return;
-  UE2Error_destroy(UE2Control_setVisible(c, 0));
-  UE2Error_destroy(UE2Control_setEnabled(c, 1));
+  UE2Error_report(UE2Control_setVisible(c, 0));
+  UE2Error_report(UE2Control_setEnabled(c, 1));
   // The owner may destroy the popup: nothing of it is touched after this.
   if (p->removedCallback != nullptr) p->removedCallback(p, c, p->base.userData);
 }
@@ -25,7 +25,7 @@ void animAddDestroyCallback(uintptr_t, uintptr_t animation, uintptr_t event, voi
   if (event != 2 || (UE2Animation *)animation != p->addAnim) return;
   UE2Animation_destroy(p->addAnim);
   p->addAnim = nullptr;
-  if (p->addingControl != nullptr) UE2Error_destroy(UE2Control_setEnabled(p->addingControl, 1));
+  if (p->addingControl != nullptr) UE2Error_report(UE2Control_setEnabled(p->addingControl, 1));
   p->addingControl = nullptr;
 }
 
@@ -109,9 +109,9 @@ void finishTransition(ContainerPopup *p) {
     UE2Control *c = p->removingControl;
     p->removingControl = nullptr;
     if (c != nullptr) {
-      UE2Error_destroy(UE2Control_setVisible(c, 0));
-      UE2Error_destroy(UE2Control_setAlpha(c, 0));
-      UE2Error_destroy(UE2Control_setEnabled(c, 1));
+      UE2Error_report(UE2Control_setVisible(c, 0));
+      UE2Error_report(UE2Control_setAlpha(c, 0));
+      UE2Error_report(UE2Control_setEnabled(c, 1));
       if (p->removedCallback != nullptr) p->removedCallback(p, c, p->base.userData);
     }
   }
@@ -120,9 +120,9 @@ void finishTransition(ContainerPopup *p) {
     UE2Control *c = p->addingControl;
     p->addingControl = nullptr;
     if (c != nullptr) {
-      UE2Error_destroy(UE2Control_setEnabled(c, 1));
-      UE2Error_destroy(UE2Control_setAlpha(c, 255));
-      UE2Error_destroy(UE2Control_setPosition(c, 0, 0));
+      UE2Error_report(UE2Control_setEnabled(c, 1));
+      UE2Error_report(UE2Control_setAlpha(c, 255));
+      UE2Error_report(UE2Control_setPosition(c, 0, 0));
     }
   }
 }

@@ -75,7 +75,7 @@ bool isPanelOf(NamePanel *n, UE2Control *control) {
 // that the next opening reads the selection afresh and the edits of one
 // visit undo together.
 void endFontTransaction(ContextPopup *p) {
-  if (p->fontControl != nullptr) UE2Error_destroy(FontNameSize_completeTransaction(p->fontControl));
+  if (p->fontControl != nullptr) UE2Error_report(FontNameSize_completeTransaction(p->fontControl));
 }
 
 // Shows control (a reference the name panel takes) in panel *slot under
@@ -148,12 +148,12 @@ const GridOptionProperties ArrangeOptions[] = {{"blade-actions-shape-arrange-bac
 
 void insertRowColCallback(OptionGrid *, int optionId, void *data) {
   BladesHost *viewer = viewerOf((ContextPopup *)data);
-  if (viewer != nullptr && viewer->insertRowCol != nullptr) UE2Error_destroy(viewer->insertRowCol(viewer, optionId));
+  if (viewer != nullptr && viewer->insertRowCol != nullptr) UE2Error_report(viewer->insertRowCol(viewer, optionId));
 }
 
 void shapeArrangeCallback(OptionGrid *, int optionId, void *data) {
   BladesHost *viewer = viewerOf((ContextPopup *)data);
-  if (viewer != nullptr && viewer->arrangeShape != nullptr) UE2Error_destroy(viewer->arrangeShape(viewer, optionId));
+  if (viewer != nullptr && viewer->arrangeShape != nullptr) UE2Error_report(viewer->arrangeShape(viewer, optionId));
 }
 
 UE2Error *gridSection(ContextPopup *p, OptionGrid **slot, OptionGrid_OptionCallback callback,
@@ -180,7 +180,7 @@ UE2Error *fontSection(ContextPopup *p) {
     e = FontNameSize_create(applicationOf(p), 1, &p->fontControl);
     if (e == nullptr) e = FontNameSize_setDimensions(p->fontControl, 300, 150);
     if (e != nullptr) {
-      UE2Error_destroy(FontNameSize_destroy(p->fontControl));
+      UE2Error_report(FontNameSize_destroy(p->fontControl));
       p->fontControl = nullptr;
       return e;
     }
@@ -236,7 +236,7 @@ UE2Error *paragraphSection(ContextPopup *p) {
     if (e == nullptr) e = TextAlign_getDimensions(p->textAlign, &w, &h);
     if (e == nullptr) e = UE2Control_setDimensions(UE2Control_from(p->textAlignPanel), w, h);
     if (e != nullptr) {
-      UE2Error_destroy(TextAlign_destroy(p->textAlign));
+      UE2Error_report(TextAlign_destroy(p->textAlign));
       UE2Panel_destroy(p->textAlignPanel);
       p->textAlign = nullptr;
       p->textAlignPanel = nullptr;
@@ -327,7 +327,7 @@ UE2Error *numberFormatSection(ContextPopup *p) {
 void dropColourSection(ContextPopup *p) {
   OpacitySlider_destroy(p->opacitySlider);
   p->opacitySlider = nullptr;
-  UE2Error_destroy(ColourPicker_destroy(p->colourPicker));
+  UE2Error_report(ColourPicker_destroy(p->colourPicker));
   p->colourPicker = nullptr;
   UE2Panel_destroy(p->opacityPanel);
   p->opacityPanel = nullptr;
@@ -379,7 +379,7 @@ UE2Error *colourSection(ContextPopup *p, int32_t target) {
     // The name panel may hold the old colour panel: it lets go first.
     if (p->sectionPanel != nullptr && p->colourPanel != nullptr && p->sectionPanel->content != nullptr &&
         UE2Control_equals(p->sectionPanel->content, UE2Control_from(p->colourPanel))) {
-      UE2Error_destroy(UE2Panel_removeControl(p->sectionPanel->panel, p->sectionPanel->content));
+      UE2Error_report(UE2Panel_removeControl(p->sectionPanel->panel, p->sectionPanel->content));
       UE2Control_destroy(p->sectionPanel->content);
       p->sectionPanel->content = nullptr;
     }
@@ -478,7 +478,7 @@ void destroySections(ContextPopup *p) {
   OptionGrid_destroy(p->rowColGrid);
   OptionGrid_destroy(p->arrangeGrid);
   p->rowColGrid = p->arrangeGrid = nullptr;
-  UE2Error_destroy(FontNameSize_destroy(p->fontControl));
+  UE2Error_report(FontNameSize_destroy(p->fontControl));
   p->fontControl = nullptr;
   dropColourSection(p);
   destroyNumberFormatPages(p);
@@ -486,7 +486,7 @@ void destroySections(ContextPopup *p) {
   p->numberFormatList = nullptr;
   AlignControls_destroy(p->alignControls);
   p->alignControls = nullptr;
-  UE2Error_destroy(TextAlign_destroy(p->textAlign));
+  UE2Error_report(TextAlign_destroy(p->textAlign));
   p->textAlign = nullptr;
   UE2Panel_destroy(p->textAlignPanel);
   p->textAlignPanel = nullptr;
@@ -543,7 +543,7 @@ void ContextPopup_openNumberFormat(CellNumberFormat *, int32_t optionId, void *d
   if (optionId == CellNumberFormat_General) {
     BladesHost *viewer = viewerOf(p);
     const char *general = FormatManager_stringFromCategory(CellNumberFormat_getFormatManager(p->numberFormatList), 0);
-    UE2Error_destroy(UE2FileViewer_setSelectionCellFormat(viewer != nullptr ? viewer->fileViewer : nullptr, general));
+    UE2Error_report(UE2FileViewer_setSelectionCellFormat(viewer != nullptr ? viewer->fileViewer : nullptr, general));
     return;
   }
   if (optionId < CellNumberFormat_Number || optionId > CellNumberFormat_Custom) return;
@@ -664,14 +664,14 @@ void ContextPopup_clear(ContextPopup *popup) {
   if (popup == nullptr) return;
   // Emptying the stack shows no page leaving: the font's edits end here.
   endFontTransaction(popup);
-  UE2Error_destroy(ContainerPopup_emptyStack(&popup->container));
+  UE2Error_report(ContainerPopup_emptyStack(&popup->container));
 }
 
 namespace {
 void popToFirstPage(ContextPopup *p) {
   while (ContainerPopup_getStackCount(&p->container) > 1) {
     int32_t before = ContainerPopup_getStackCount(&p->container);
-    UE2Error_destroy(ContainerPopup_popStack(&p->container, nullptr));
+    UE2Error_report(ContainerPopup_popStack(&p->container, nullptr));
     if (ContainerPopup_getStackCount(&p->container) >= before) break;
   }
 }

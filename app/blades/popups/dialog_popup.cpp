@@ -228,7 +228,7 @@ void DialogPopup_buttonMouseHandler(uintptr_t application, uintptr_t button, uin
   if (kind != 4 && kind != 8) return;
   BladesHost *viewer = Blades_hostOf((UE2Application *)application);
   void *effect = kind == 4 && viewer != nullptr ? viewer->pressEffect : nullptr;
-  UE2Error_destroy(UE2Control_applyEffect(UE2Control_from((void *)button), effect));
+  UE2Error_report(UE2Control_applyEffect(UE2Control_from((void *)button), effect));
 }
 
 /* ---- replace dialog ------------------------------------------------------------------------------ */

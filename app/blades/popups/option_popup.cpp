@@ -77,7 +77,7 @@ void OptionPopup_destroyCb(OptionPopup *p) {
   if (p == nullptr) return;
   OptionGrid_destroy(p->grid);
   p->grid = nullptr;
-  UE2Error_destroy(ContainerPopup_emptyStack(&p->container));
+  UE2Error_report(ContainerPopup_emptyStack(&p->container));
   ContainerPopup_destroy(&p->container);
   Pal_Mem_free(p);
 }

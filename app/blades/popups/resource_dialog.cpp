@@ -148,7 +148,7 @@ UE2Error *ResourceDialog_create(UE2Application *application, const char *resourc
   if (e == nullptr) e = UE2Control_setData((UE2Control *)panel, (intptr_t)d);
   if (e != nullptr) {
     d->closeCallback = nullptr;
-    UE2Error_destroy(UE2Control_setData((UE2Control *)panel, 0));
+    UE2Error_report(UE2Control_setData((UE2Control *)panel, 0));
     UE2Panel_destroy(panel);
     releaseControls(d);
     Pal_Mem_free(d);

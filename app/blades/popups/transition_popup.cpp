@@ -16,8 +16,8 @@ UE2Error *transitionError(TransitionPopup *p, const char *text) {
 // Clipping on or off for the contents panel and the popup panel.
 void transitionClip(TransitionPopup *p, int on) {
   BasePopup *b = &p->optionPopup.container.base;
-  if (b->contentsPanel != nullptr) UE2Error_destroy(UE2Panel_setClipping(b->contentsPanel, on));
-  if (b->popupPanel != nullptr) UE2Error_destroy(UE2Panel_setClipping(b->popupPanel, on));
+  if (b->contentsPanel != nullptr) UE2Error_report(UE2Panel_setClipping(b->contentsPanel, on));
+  if (b->popupPanel != nullptr) UE2Error_report(UE2Panel_setClipping(b->popupPanel, on));
 }
 
 // A tap on an option of any page.
@@ -50,7 +50,7 @@ void removedControlCallback(ContainerPopup *container, UE2Control *control, void
   UE2Control *topControl = nullptr;
   if (top == nullptr || OptionGrid_getControl(top, &topControl) != nullptr) return;
   int same = UE2Control_equals(topControl, control);
-  if (same) UE2Error_destroy(UE2Panel_removeControl(container->base.contentsPanel, topControl));
+  if (same) UE2Error_report(UE2Panel_removeControl(container->base.contentsPanel, topControl));
   UE2Control_destroy(topControl);
   if (!same) return;
   p->pageGrids[p->pageIndex] = nullptr;
@@ -73,7 +73,7 @@ void animSizeCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *dat
 void transitionPopupDestroyCb(OptionPopup *op) {
   TransitionPopup *p = (TransitionPopup *)op;
   if (p == nullptr) return;
-  UE2Error_destroy(ContainerPopup_emptyStack(&p->optionPopup.container));
+  UE2Error_report(ContainerPopup_emptyStack(&p->optionPopup.container));
   for (int i = 0; i <= p->pageIndex && i < TransitionPopup_MaxPages; i++) {
     OptionGrid_destroy(p->pageGrids[i]);
     p->pageGrids[i] = nullptr;
@@ -154,7 +154,7 @@ UE2Error *TransitionPopup_transition(TransitionPopup *p, const GridOptionPropert
         c->stack[c->stackCount] = ContainerPopup_Entry{nullptr, 0};
         c->stackCount--;
       }
-      UE2Error_destroy(UE2Panel_removeControl(c->base.contentsPanel, control));
+      UE2Error_report(UE2Panel_removeControl(c->base.contentsPanel, control));
       UE2Control_destroy(control);
     }
     OptionGrid_destroy(grid);
@@ -186,7 +186,7 @@ int TransitionPopup_back(TransitionPopup *p, int *closed) {
 int TransitionPopup_hide(TransitionPopup *p) {
   if (p == nullptr) return 0;
   while (ContainerPopup_getStackCount(&p->optionPopup.container) > 1)
-    UE2Error_destroy(ContainerPopup_popStack(&p->optionPopup.container, nullptr));
+    UE2Error_report(ContainerPopup_popStack(&p->optionPopup.container, nullptr));
   return OptionPopup_hide(&p->optionPopup);
 }
 

@@ -428,9 +428,9 @@ UE2Error *removeTab(DragPanel *p, int32_t index) {
   UE2Error *e = nullptr;
   if (p->deleteButton != nullptr) {
     UE2Control *parent = nullptr;
-    UE2Error_destroy(UE2Control_getParent(UE2Control_from(p->deleteButton), &parent));
+    UE2Error_report(UE2Control_getParent(UE2Control_from(p->deleteButton), &parent));
     if (parent != nullptr && UE2Control_equals(parent, UE2Control_from(tab.panel)))
-      UE2Error_destroy(UE2Panel_removeControl(tab.panel, UE2Control_from(p->deleteButton)));
+      UE2Error_report(UE2Panel_removeControl(tab.panel, UE2Control_from(p->deleteButton)));
     UE2Control_destroy(parent);
   }
   e = UE2Grid_removeControl(p->grid, UE2Control_from(tab.panel));

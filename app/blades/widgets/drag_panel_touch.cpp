@@ -25,12 +25,12 @@ const GridOptionProperties ddPopupStyles[] = {
 
 UE2Control *childAt(DragPanel *p, int32_t index) {
   UE2Control *child = nullptr;
-  UE2Error_destroy(UE2Grid_getControlByIndex(p->grid, index, &child));
+  UE2Error_report(UE2Grid_getControlByIndex(p->grid, index, &child));
   return child;
 }
 
 void removeEffect(UE2Control *c) {
-  if (c != nullptr) UE2Error_destroy(UE2Control_applyEffect(c, nullptr));
+  if (c != nullptr) UE2Error_report(UE2Control_applyEffect(c, nullptr));
 }
 
 // Whether the pointer of a release lies on control.
@@ -65,7 +65,7 @@ void delayEnded(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   UE2Animation *a = p->delay;
   p->delay = nullptr;
   UE2Animation_destroy(a);
-  if (event == 2 && p->pendingIndex >= 0) UE2Error_destroy(selectIndex(p, p->pendingIndex, 1));
+  if (event == 2 && p->pendingIndex >= 0) UE2Error_report(selectIndex(p, p->pendingIndex, 1));
 }
 
 void fadeEnded(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
@@ -85,7 +85,7 @@ UE2Error *popupHidden(BasePopup *, void *data) {
   OptionPopup *popup = p->popup;
   p->popup = nullptr;
   OptionPopup_destroy(popup);
-  if (p->dismissButton != nullptr) UE2Error_destroy(UE2Control_setVisible(UE2Control_from(p->dismissButton), 0));
+  if (p->dismissButton != nullptr) UE2Error_report(UE2Control_setVisible(UE2Control_from(p->dismissButton), 0));
   return nullptr;
 }
 
@@ -120,8 +120,8 @@ void dragStart(DragPanel *p, UE2Control *child, int32_t i) {
   p->moved = 0;
   p->dragIndex = p->dragStartIndex = i;
   int32_t w = 0, h = 0;
-  UE2Error_destroy(UE2Control_getPosition(child, &p->dragStartX, &p->dragStartY));
-  UE2Error_destroy(UE2Control_getDimensions(child, &w, &h));
+  UE2Error_report(UE2Control_getPosition(child, &p->dragStartX, &p->dragStartY));
+  UE2Error_report(UE2Control_getDimensions(child, &w, &h));
   uint32_t tw = (uint32_t)w / 4, th = (uint32_t)h / 4;
   p->dragThreshold = (int32_t)(tw > th ? tw : th);
   UE2Control_destroy(p->draggedControl);
@@ -133,8 +133,8 @@ void dragStart(DragPanel *p, UE2Control *child, int32_t i) {
     UE2Error_destroy(e);
   }
   if (accepted) {
-    UE2Error_destroy(UE2Control_applyEffect(child, pressEffect(p)));
-    UE2Error_destroy(selectIndex(p, i, 1));
+    UE2Error_report(UE2Control_applyEffect(child, pressEffect(p)));
+    UE2Error_report(selectIndex(p, i, 1));
   }
 }
 
@@ -144,8 +144,8 @@ void overChild(DragPanel *p, int32_t j);
 // by their places along the strip; -1 when none.
 int32_t indexUnder(DragPanel *p, UE2Control *child) {
   int32_t x = 0, y = 0, w = 0, h = 0;
-  UE2Error_destroy(UE2Control_getPosition(child, &x, &y));
-  UE2Error_destroy(UE2Control_getDimensions(child, &w, &h));
+  UE2Error_report(UE2Control_getPosition(child, &x, &y));
+  UE2Error_report(UE2Control_getDimensions(child, &w, &h));
   if (p->mode == DragPanel_Slides) {
     if (p->cellHeight <= 0) return -1;
     int32_t j = (y + h / 2) / p->cellHeight;
@@ -155,8 +155,8 @@ int32_t indexUnder(DragPanel *p, UE2Control *child) {
   for (int32_t i = 0; i < p->count; i++) {
     if (i == p->dragIndex) continue;
     int32_t tx = 0, ty = 0, tw = 0, th = 0;
-    UE2Error_destroy(UE2Control_getPosition(UE2Control_from(p->tabs[i].panel), &tx, &ty));
-    UE2Error_destroy(UE2Control_getDimensions(UE2Control_from(p->tabs[i].panel), &tw, &th));
+    UE2Error_report(UE2Control_getPosition(UE2Control_from(p->tabs[i].panel), &tx, &ty));
+    UE2Error_report(UE2Control_getDimensions(UE2Control_from(p->tabs[i].panel), &tw, &th));
     if (cx >= tx && cx < tx + tw) return i;
   }
   return -1;
@@ -164,7 +164,7 @@ int32_t indexUnder(DragPanel *p, UE2Control *child) {
 
 void dragMove(DragPanel *p, UE2Control *child) {
   int32_t x = 0, y = 0;
-  UE2Error_destroy(UE2Control_getPosition(child, &x, &y));
+  UE2Error_report(UE2Control_getPosition(child, &x, &y));
   int32_t dx = x - p->dragStartX, dy = y - p->dragStartY;
   if (dx < 0) dx = -dx;
   if (dy < 0) dy = -dy;
@@ -194,12 +194,12 @@ void drop(DragPanel *p, UE2Control *child) {
     }
     UE2Error_destroy(e);
   } else if (!p->moved && p->mode == DragPanel_Slides) {
-    UE2Error_destroy(showPopup(p, child));
+    UE2Error_report(showPopup(p, child));
   }
   UE2Control_destroy(p->draggedControl);
   p->draggedControl = nullptr;
   if (p->mode == DragPanel_Slides && p->populator != nullptr)
-    UE2Error_destroy(PageSelectorPopulator_draggingControl(p->populator, nullptr));
+    UE2Error_report(PageSelectorPopulator_draggingControl(p->populator, nullptr));
 }
 
 // Moves panel's child at from to index to: the children from the smaller
@@ -264,7 +264,7 @@ void overChild(DragPanel *p, int32_t j) {
     e = UE2MorphAnimation_run(p->application, nullptr, DragPanel_MorphMs, 0, UE2Control_from(temporary), UE2Control_from(p->grid), 0, 0,
                               morphEnded, p, &p->morph);
   }
-  if (p->draggedControl != nullptr) UE2Error_destroy(UE2Control_applyEffect(p->draggedControl, pressEffect(p)));
+  if (p->draggedControl != nullptr) UE2Error_report(UE2Control_applyEffect(p->draggedControl, pressEffect(p)));
   UE2Animation_destroy(first);
   UE2Panel_destroy(temporary);
   UE2Error_destroy(e);
@@ -325,7 +325,7 @@ UE2Error *DragPanel_repositionPopup(DragPanel *p) {
 
 int DragPanel_notifyCallback(PageSelectorPopulator *, int32_t event, void *data) {
   DragPanel *p = (DragPanel *)data;
-  if (p != nullptr && event == 0 && p->popup != nullptr) UE2Error_destroy(DragPanel_repositionPopup(p));
+  if (p != nullptr && event == 0 && p->popup != nullptr) UE2Error_report(DragPanel_repositionPopup(p));
   return 0;
 }
 
@@ -340,7 +340,7 @@ void DragPanel_gridDragChild(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t chi
     removeEffect(p->draggedControl);
     UE2Control_destroy(p->draggedControl);
     p->draggedControl = nullptr;
-    UE2Error_destroy(UE2Grid_update(p->grid));
+    UE2Error_report(UE2Grid_update(p->grid));
     break;
   default: break;
   }
@@ -355,8 +355,8 @@ void DragPanel_gridDragOverChild(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t
 void DragPanel_gridSelect(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *data) {
   DragPanel *p = (DragPanel *)data;
   if (p == nullptr) return;
-  if (p->mode == DragPanel_Slides) UE2Error_destroy(p->document->cancelSelection(p));
-  UE2Error_destroy(selectIndex(p, (int32_t)index, 1));
+  if (p->mode == DragPanel_Slides) UE2Error_report(p->document->cancelSelection(p));
+  UE2Error_report(selectIndex(p, (int32_t)index, 1));
 }
 
 void DragPanel_tabDragOver(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *data) {
@@ -366,7 +366,7 @@ void DragPanel_tabDragOver(uintptr_t, uintptr_t control, uintptr_t kind, uintptr
   int32_t index = -1;
   if (p->mode == DragPanel_Tabs) index = tabIndexOf(p, (UE2Control *)control);
   else if (p->populator != nullptr)
-    UE2Error_destroy(PageSelectorPopulator_getIndexFromPage(p->populator, (UE2Control *)control, &index));
+    UE2Error_report(PageSelectorPopulator_getIndexFromPage(p->populator, (UE2Control *)control, &index));
   if (kind == 1) {
     if (index < 0 || index == p->currentIndex) return;
     if (p->mode == DragPanel_Tabs && p->tabs[index].isAddTab) return;
@@ -376,7 +376,7 @@ void DragPanel_tabDragOver(uintptr_t, uintptr_t control, uintptr_t kind, uintptr
     if (e != nullptr) UE2Animation_release(&p->delay);
     UE2Error_destroy(e);
   } else if (kind == 4 && p->mode == DragPanel_Slides && p->populator != nullptr) {
-    UE2Error_destroy(PageSelectorPopulator_setDragOverControl(p->populator, nullptr));
+    UE2Error_report(PageSelectorPopulator_setDragOverControl(p->populator, nullptr));
   }
 }
 
@@ -385,15 +385,15 @@ void DragPanel_addTabMouse(uintptr_t, uintptr_t tab, uintptr_t kind, uintptr_t p
   if (p == nullptr) return;
   UE2Control *c = (UE2Control *)tab;
   if (kind == 4) {
-    UE2Error_destroy(UE2Control_applyEffect(c, pressEffect(p)));
+    UE2Error_report(UE2Control_applyEffect(c, pressEffect(p)));
     p->document->cancelTopBarAutoHide(p);
-    UE2Error_destroy(UE2Control_setDragSupport(c, 0));
-    UE2Error_destroy(UE2Grid_setDragSupport(p->grid, 0));
-    UE2Error_destroy(UE2Control_positionBelow(c, nullptr));
+    UE2Error_report(UE2Control_setDragSupport(c, 0));
+    UE2Error_report(UE2Grid_setDragSupport(p->grid, 0));
+    UE2Error_report(UE2Control_positionBelow(c, nullptr));
   } else if (kind == 8) {
     // The add tab itself is never dragged: it keeps drag support 0.
-    UE2Error_destroy(UE2Grid_setDragSupport(p->grid, p->reorderingEnabled ? 2 : 0));
-    UE2Error_destroy(UE2Control_positionAbove(c, nullptr));
+    UE2Error_report(UE2Grid_setDragSupport(p->grid, p->reorderingEnabled ? 2 : 0));
+    UE2Error_report(UE2Control_positionAbove(c, nullptr));
     removeEffect(c);
     if (hits(c, pointer)) {
       UE2Error *e = p->document->addPage(p);
@@ -409,13 +409,13 @@ void DragPanel_deleteButtonMouse(uintptr_t, uintptr_t button, uintptr_t kind, ui
   UE2Control *c = (UE2Control *)button;
   UE2Control *tab = p->currentIndex >= 0 && p->currentIndex < p->count ? UE2Control_from(p->tabs[p->currentIndex].panel) : nullptr;
   if (kind == 4) {
-    UE2Error_destroy(UE2Control_applyEffect(c, pressEffect(p)));
+    UE2Error_report(UE2Control_applyEffect(c, pressEffect(p)));
     p->document->cancelTopBarAutoHide(p);
-    if (tab != nullptr) UE2Error_destroy(UE2Control_setDragSupport(tab, 0));
-    UE2Error_destroy(UE2Grid_setDragSupport(p->grid, 0));
+    if (tab != nullptr) UE2Error_report(UE2Control_setDragSupport(tab, 0));
+    UE2Error_report(UE2Grid_setDragSupport(p->grid, 0));
   } else if (kind == 8) {
-    if (tab != nullptr) UE2Error_destroy(UE2Control_setDragSupport(tab, p->reorderingEnabled ? 5 : 0));
-    UE2Error_destroy(UE2Grid_setDragSupport(p->grid, p->reorderingEnabled ? 2 : 0));
+    if (tab != nullptr) UE2Error_report(UE2Control_setDragSupport(tab, p->reorderingEnabled ? 5 : 0));
+    UE2Error_report(UE2Grid_setDragSupport(p->grid, p->reorderingEnabled ? 2 : 0));
     removeEffect(c);
     if (hits(c, pointer)) p->document->askDeleteSheet(p, p->currentIndex + 1);
   }
@@ -435,7 +435,7 @@ void DragPanel_popupSelect(OptionPopup *popup, int optionId, void *data) {
   if (optionId == DragPanel_DeleteOption && v != nullptr && v->fileType == 10)
     p->document->askDeleteSlide(p, p->dragIndex + 1);
   else if (optionId == DragPanel_DuplicateOption)
-    UE2Error_destroy(p->document->duplicatePage(p, p->dragIndex + 1, p->dragIndex + 2));
+    UE2Error_report(p->document->duplicatePage(p, p->dragIndex + 1, p->dragIndex + 2));
   OptionPopup_hide(popup);
 }
 

@@ -57,7 +57,7 @@ BladesHost *appRecord(UE2Application *application) { return Blades_hostOf(applic
 // so that the caller's handle does not point at a dead parent.
 void releaseCustom(GridOption *o) {
   if (o->customControl != nullptr && o->panel != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(o->panel, o->customControl));
+    UE2Error_report(UE2Panel_removeControl(o->panel, o->customControl));
 }
 
 // Destroys what an option made (its drag first) and clears the slot.
@@ -90,7 +90,7 @@ bool blankText(const char *text) {
 // memory runs out.
 char *captionText(UE2Application *application, int captionId) {
   char *text = nullptr;
-  if (captionId != 0) UE2Error_destroy(UE2Application_getResourceString(application, captionId, &text));
+  if (captionId != 0) UE2Error_report(UE2Application_getResourceString(application, captionId, &text));
   if (text != nullptr) {
     char *copy = (char *)Pal_Mem_malloc(strlen(text) + 1);
     if (copy != nullptr) strcpy(copy, text);
@@ -111,7 +111,7 @@ struct Parts {
 };
 
 void destroyParts(Parts &p, UE2Control *custom) {
-  if (custom != nullptr && p.panel != nullptr) UE2Error_destroy(UE2Panel_removeControl(p.panel, custom));
+  if (custom != nullptr && p.panel != nullptr) UE2Error_report(UE2Panel_removeControl(p.panel, custom));
   UE2Panel_destroy(p.panel);
   UE2Image_destroy(p.image);
   UE2Control_destroy(UE2Control_from(p.label));
@@ -220,7 +220,7 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
   }
   if (e != nullptr) {
     if (p.panel != nullptr && grid->gridControl != nullptr)
-      UE2Error_destroy(UE2Grid_removeControl(grid->gridControl, UE2Control_from(p.panel)));
+      UE2Error_report(UE2Grid_removeControl(grid->gridControl, UE2Control_from(p.panel)));
     destroyParts(p, custom);
     return e;
   }
@@ -240,7 +240,7 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
   o->homeY = homeY;
   grid->count++;
   if (grid->style == OptionGrid_StyleExact)
-    UE2Error_destroy(UE2Grid_setColumnCount(grid->gridControl, (int32_t)grid->count));
+    UE2Error_report(UE2Grid_setColumnCount(grid->gridControl, (int32_t)grid->count));
   return nullptr;
 }
 
@@ -596,7 +596,7 @@ UE2Error *OptionGrid_updateOptionImage(OptionGrid *grid, const char *imageName, 
   // The old picture's drag ends with it.
   OptionGrid_endDrag(grid, o);
   if (o->image != nullptr) {
-    UE2Error_destroy(UE2Panel_removeControl(o->panel, UE2Control_from(o->image)));
+    UE2Error_report(UE2Panel_removeControl(o->panel, UE2Control_from(o->image)));
     UE2Image_destroy(o->image);
     o->image = nullptr;
   }
@@ -610,7 +610,7 @@ UE2Error *OptionGrid_updateOptionImage(OptionGrid *grid, const char *imageName, 
     if (e == nullptr) e = UE2Image_setOnMouseHandler(image, OptionGrid_optionMouseHandler, grid, 64 | 128 | 256);
   }
   if (e != nullptr) {
-    if (image != nullptr) UE2Error_destroy(UE2Panel_removeControl(o->panel, UE2Control_from(image)));
+    if (image != nullptr) UE2Error_report(UE2Panel_removeControl(o->panel, UE2Control_from(image)));
     UE2Image_destroy(image);
     return e;
   }

@@ -63,5 +63,5 @@ void OptionGrid_destroyLozenge(OptionGrid *grid) {
   if (grid == nullptr || grid->lozenge == nullptr) return;
   BladesHost *host = Blades_hostOf(grid->application);
   if (host != nullptr && host->destroyCaptionLozenge != nullptr)
-    UE2Error_destroy(host->destroyCaptionLozenge(grid->application, &grid->lozenge));
+    UE2Error_report(host->destroyCaptionLozenge(grid->application, &grid->lozenge));
 }

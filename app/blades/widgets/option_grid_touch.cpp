@@ -67,7 +67,7 @@ void *pressEffect(OptionGrid *grid) {
 // Stops and forgets the option's running drag animation (not its ghost).
 void stopAnimation(GridOption *o) {
   if (o->dragAnimation == nullptr) return;
-  UE2Error_destroy(UE2Animation_stop(o->dragAnimation));
+  UE2Error_report(UE2Animation_stop(o->dragAnimation));
   UE2Animation_destroy(o->dragAnimation);
   o->dragAnimation = nullptr;
   Pal_Mem_free(o->dragEnd);
@@ -76,7 +76,7 @@ void stopAnimation(GridOption *o) {
 
 void removeGhost(GridOption *o) {
   if (o->dragGhost == nullptr) return;
-  UE2Error_destroy(UE2Panel_removeControl(o->panel, (UE2Control *)o->dragGhost));
+  UE2Error_report(UE2Panel_removeControl(o->panel, (UE2Control *)o->dragGhost));
   UE2Image_destroy(o->dragGhost);
   o->dragGhost = nullptr;
 }
@@ -163,9 +163,9 @@ UE2Error *dragStart(OptionGrid *grid, GridOption *o) {
   if (e == nullptr) e = UE2Panel_positionBelow(o->panel, nullptr);
   if (e != nullptr) return e;
   o->dragging = 1;
-  UE2Error_destroy(UE2Image_applyEffect(o->image, nullptr));
+  UE2Error_report(UE2Image_applyEffect(o->image, nullptr));
   w = h = 0;
-  UE2Error_destroy(UE2Image_getDimensions(o->image, &w, &h));
+  UE2Error_report(UE2Image_getDimensions(o->image, &w, &h));
   const Property lift[] = {{4, Unit, 2 * Unit}, {5, Unit, 2 * Unit}, {59, ox, w / 4}, {60, oy, 3 * h / 4}};
   return animate(grid, o, lift, 4, animDragStartCallback);
 }
@@ -190,7 +190,7 @@ void OptionGrid_endDrag(OptionGrid *grid, GridOption *o) {
     // The picture lands at home at its own size at once.
     stopAnimation(o);
     const int32_t settled[][2] = {{4, Unit}, {5, Unit}, {59, 0}, {60, 0}, {0, o->homeX}, {1, o->homeY}};
-    for (const auto &p : settled) UE2Error_destroy(UE2Image_setProperty(o->image, (uint32_t)p[0], p[1]));
+    for (const auto &p : settled) UE2Error_report(UE2Image_setProperty(o->image, (uint32_t)p[0], p[1]));
   }
   stopAnimation(o);
   removeGhost(o);
@@ -205,11 +205,11 @@ void OptionGrid_onMouseCallback(uintptr_t, uintptr_t control, uintptr_t kind, ui
   switch (kind) {
   case 4:
     o->dragging = 0;
-    if (content != nullptr) UE2Error_destroy(UE2Control_applyEffect(content, pressEffect(grid)));
+    if (content != nullptr) UE2Error_report(UE2Control_applyEffect(content, pressEffect(grid)));
     break;
   case 8: {
     if (BladesHost_useWQVGA(record)) OptionGrid_hideLozenge(grid);
-    if (content != nullptr) UE2Error_destroy(UE2Control_applyEffect(content, nullptr));
+    if (content != nullptr) UE2Error_report(UE2Control_applyEffect(content, nullptr));
     if (o->dragging || event == 0) break;
     const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
     int32_t hit = 0;
@@ -224,7 +224,7 @@ void OptionGrid_onMouseCallback(uintptr_t, uintptr_t control, uintptr_t kind, ui
     break;
   }
   case 32:
-    if (BladesHost_useWQVGA(record)) UE2Error_destroy(OptionGrid_showLozenge(grid, o));
+    if (BladesHost_useWQVGA(record)) UE2Error_report(OptionGrid_showLozenge(grid, o));
     break;
   default: break;
   }

@@ -31,7 +31,7 @@ struct Redraw {
     UE2Error_destroy(e);
   }
   ~Redraw() {
-    if (suspended) UE2Error_destroy(UE2Application_resumeRedraw(application));
+    if (suspended) UE2Error_report(UE2Application_resumeRedraw(application));
   }
 };
 
@@ -132,14 +132,14 @@ UE2Error *PageSelectorPopulator_onVisibleRangeChange(UE2Application *application
 
 void PageSelectorPopulator_onVisibleRangeChangeGrid(uintptr_t application, uintptr_t, uintptr_t firstShown,
                                                     uintptr_t lastShown, uintptr_t total, void *populator) {
-  UE2Error_destroy(PageSelectorPopulator_onVisibleRangeChange((UE2Application *)application, (int32_t)firstShown,
+  UE2Error_report(PageSelectorPopulator_onVisibleRangeChange((UE2Application *)application, (int32_t)firstShown,
                                                      (int32_t)lastShown, (int32_t)total,
                                                      (PageSelectorPopulator *)populator));
 }
 
 void PageSelectorPopulator_onVisibleRangeChangeMathpath(uintptr_t application, uintptr_t, uintptr_t firstShown,
                                                         uintptr_t lastShown, uintptr_t total, void *populator) {
-  UE2Error_destroy(PageSelectorPopulator_onVisibleRangeChange((UE2Application *)application, (int32_t)firstShown,
+  UE2Error_report(PageSelectorPopulator_onVisibleRangeChange((UE2Application *)application, (int32_t)firstShown,
                                                      (int32_t)lastShown, (int32_t)total,
                                                      (PageSelectorPopulator *)populator));
 }

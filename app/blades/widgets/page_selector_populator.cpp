@@ -58,7 +58,7 @@ UE2Error *updateContainer(PageSelectorPopulator *p) {
 UE2Control *highlightParent(PageSelectorPopulator *p) {
   if (p->highlightLabel == nullptr) return nullptr;
   UE2Control *parent = nullptr;
-  UE2Error_destroy(UE2Control_getParent((UE2Control *)p->highlightLabel, &parent));
+  UE2Error_report(UE2Control_getParent((UE2Control *)p->highlightLabel, &parent));
   return parent;
 }
 
@@ -92,7 +92,7 @@ void pageOnLoadingCallback(uintptr_t, uintptr_t page, uintptr_t state, void *dat
   PageSelectorPopulator *p = (PageSelectorPopulator *)data;
   if (p == nullptr || p->loadingHandler == nullptr) return;
   int32_t number = -1;
-  UE2Error_destroy(UE2Page_getPage((UE2Page *)page, &number));
+  UE2Error_report(UE2Page_getPage((UE2Page *)page, &number));
   p->loadingHandler(p, number, (int32_t)state, p->loadingData);
 }
 
@@ -150,7 +150,7 @@ UE2Error *createSelectorPage(PageSelectorPopulator *p, int highlighted, UE2Contr
 
 UE2Control *childAt(UE2Control *item, int32_t index) {
   UE2Control *child = nullptr;
-  UE2Error_destroy(UE2Panel_getControlByIndex((UE2Panel *)item, index, &child));
+  UE2Error_report(UE2Panel_getControlByIndex((UE2Panel *)item, index, &child));
   return child;
 }
 
@@ -325,7 +325,7 @@ UE2Error *relayAll(PageSelectorPopulator *p) {
     if (p->items[i] == nullptr) continue;
     e = p->itemFunctions->lay(p, p->items[i], shownPage(p->items[i], i), 1);
   }
-  if (suspended) UE2Error_destroy(UE2Application_resumeRedraw(p->application));
+  if (suspended) UE2Error_report(UE2Application_resumeRedraw(p->application));
   return e;
 }
 
@@ -418,9 +418,9 @@ void PageSelectorPopulator_destroy(PageSelectorPopulator *p) {
   Pal_Mem_free(p->items);
   if (p->container != nullptr) {
     if (isPath(p))
-      UE2Error_destroy(UE2MathPath_setOnVisibleRangeChangeHandler((UE2MathPath *)p->container, nullptr, nullptr));
+      UE2Error_report(UE2MathPath_setOnVisibleRangeChangeHandler((UE2MathPath *)p->container, nullptr, nullptr));
     else if (p->type != 5)
-      UE2Error_destroy(UE2Grid_setOnVisibleRangeChangeHandler((UE2Grid *)p->container, nullptr, nullptr));
+      UE2Error_report(UE2Grid_setOnVisibleRangeChangeHandler((UE2Grid *)p->container, nullptr, nullptr));
   }
   UE2Label_destroy(p->highlightLabel);
   UE2ControlCollection *children = nullptr;

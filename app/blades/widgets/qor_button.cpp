@@ -18,8 +18,8 @@ UE2Error *qorError(QorButton *b, const char *text) {
 // Hides one picture and shows another, with redraw held.
 void qorSwap(QorButton *b, UE2Image *hide, UE2Image *show, int state) {
   Blades_RedrawHold hold(b->application);
-  UE2Error_destroy(UE2Image_setVisible(hide, 0));
-  UE2Error_destroy(UE2Image_setVisible(show, 1));
+  UE2Error_report(UE2Image_setVisible(hide, 0));
+  UE2Error_report(UE2Image_setVisible(show, 1));
   b->state = state;
 }
 
@@ -57,7 +57,7 @@ UE2Error *QorButton_create(UE2Application *application, const char *normalImage,
 void QorButton_destroy(QorButton *b) {
   if (b == nullptr) return;
   if (b->panel != nullptr) {
-    UE2Error_destroy(UE2Panel_setOnMouseHandler(b->panel, nullptr, nullptr, 4 | 8 | 64));
+    UE2Error_report(UE2Panel_setOnMouseHandler(b->panel, nullptr, nullptr, 4 | 8 | 64));
     UE2Panel_destroy(b->panel);
   }
   UE2Image_destroy(b->normalImage);

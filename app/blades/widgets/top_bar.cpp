@@ -328,7 +328,7 @@ UE2Error *TopBar_buildActionPanel(TopBar *t, int *index) {
 void TopBar_destroyPanel(TopBar *t, int index) {
   if (index < 0 || index >= TopBar_PanelCount) return;
   TopBar_PanelMenu *m = &t->panels[index];
-  if (m->panel != nullptr) UE2Error_destroy(UE2Panel_removeControl(t->mainPanel, (UE2Control *)m->panel));
+  if (m->panel != nullptr) UE2Error_report(UE2Panel_removeControl(t->mainPanel, (UE2Control *)m->panel));
   OptionGrid_destroy(m->grid);
   UE2Image_destroy(m->background);
   UE2Panel_destroy(m->panel);
@@ -381,7 +381,7 @@ UE2Error *TopBar_enableControls(TopBar *t, int index) {
 void TopBar_setAnimating(TopBar *t, int animating) {
   t->animating = animating;
   if (t->clickBlocker != nullptr)
-    UE2Error_destroy(UE2Panel_setInteractionStyle(t->clickBlocker, animating || t->clickedCallback != nullptr ? 8 : 0));
+    UE2Error_report(UE2Panel_setInteractionStyle(t->clickBlocker, animating || t->clickedCallback != nullptr ? 8 : 0));
 }
 
 /* ---- creation and destruction -------------------------------------------------------------------- */
@@ -476,7 +476,7 @@ void TopBar_destroy(TopBar *t) {
       // Cleared first: the stop's own callback finds nothing to finish.
       UE2Animation *flip = t->flipAnimation;
       t->flipAnimation = nullptr;
-      UE2Error_destroy(UE2Animation_stop(flip));
+      UE2Error_report(UE2Animation_stop(flip));
       UE2Animation_destroy(flip);
     }
     for (int i = 0; i < TopBar_PanelCount; i++) TopBar_destroyPanel(t, i);
@@ -487,12 +487,12 @@ void TopBar_destroy(TopBar *t) {
     UE2Label_destroy(t->filenameLabel);
     UE2Image_destroy(t->extraBackground);
     if (t->clickBlocker != nullptr) {
-      UE2Error_destroy(UE2Panel_setOnMouseHandler(t->clickBlocker, nullptr, nullptr, 8));
+      UE2Error_report(UE2Panel_setOnMouseHandler(t->clickBlocker, nullptr, nullptr, 8));
       UE2Panel_destroy(t->clickBlocker);
     }
     if (t->mainPanel != nullptr) {
       if (t->parentPanel != nullptr)
-        UE2Error_destroy(UE2Panel_removeControl(t->parentPanel, (UE2Control *)t->mainPanel));
+        UE2Error_report(UE2Panel_removeControl(t->parentPanel, (UE2Control *)t->mainPanel));
       UE2Panel_destroy(t->mainPanel);
     }
   }

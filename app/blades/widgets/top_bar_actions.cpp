@@ -131,7 +131,7 @@ void autoshapeDrag(OptionGrid *grid, UE2Control *, int optionId, int kind, const
   if (OptionGrid_getControl(grid, &control) != nullptr) return;
   BladesHost *host = Blades_hostOf(p->optionPopup.container.base.application);
   if (host != nullptr && host->insertAutoshape != nullptr)
-    UE2Error_destroy(host->insertAutoshape(host, control, optionId, kind, event));
+    UE2Error_report(host->insertAutoshape(host, control, optionId, kind, event));
   UE2Control_destroy(control);
 }
 
@@ -189,7 +189,7 @@ UE2Error *openPopup(TopBar *t, int kind, int optionId) {
   }
   UE2Control *anchor = nullptr;
   OptionGrid *grid = t->currentPanel != TopBar_NoPanel ? t->panels[t->currentPanel].grid : nullptr;
-  if (grid != nullptr) UE2Error_destroy(OptionGrid_getOptionControl(grid, optionId, &anchor));
+  if (grid != nullptr) UE2Error_report(OptionGrid_getOptionControl(grid, optionId, &anchor));
   const TopBar_PopupKind *k = &TopBar_popupsIndices[kind];
   UE2Error *e = nullptr;
   OptionPopup *p = t->popups[kind];
@@ -235,11 +235,11 @@ void undoRedoEnable(TopBar *t) {
   int32_t undo = 0, redo = 0;
   UE2FileViewer *fv = documentControl(t);
   if (fv != nullptr) {
-    UE2Error_destroy(UE2FileViewer_getNumberOfUndoOperations(fv, &undo));
-    UE2Error_destroy(UE2FileViewer_getNumberOfRedoOperations(fv, &redo));
+    UE2Error_report(UE2FileViewer_getNumberOfUndoOperations(fv, &undo));
+    UE2Error_report(UE2FileViewer_getNumberOfRedoOperations(fv, &redo));
   }
-  UE2Error_destroy(OptionPopup_enableOptionIfContained(t->undoRedoPopup, FileViewerOption_Undo, undo > 0));
-  UE2Error_destroy(OptionPopup_enableOptionIfContained(t->undoRedoPopup, FileViewerOption_Redo, redo > 0));
+  UE2Error_report(OptionPopup_enableOptionIfContained(t->undoRedoPopup, FileViewerOption_Undo, undo > 0));
+  UE2Error_report(OptionPopup_enableOptionIfContained(t->undoRedoPopup, FileViewerOption_Redo, redo > 0));
 }
 
 void undoRedoSelect(OptionPopup *, int optionId, void *data) {
@@ -252,7 +252,7 @@ void undoRedoSelect(OptionPopup *, int optionId, void *data) {
 UE2Error *undoRedoOnHide(BasePopup *base, void *data) {
   TopBar *t = (TopBar *)data;
   if (t->currentPanel != TopBar_NoPanel)
-    UE2Error_destroy(
+    UE2Error_report(
         OptionGrid_enableOptionIfContained(t->panels[t->currentPanel].grid, FileViewerOption_Undo, t->undoOrRedo));
   if ((OptionPopup *)base == t->undoRedoPopup) t->undoRedoPopup = nullptr;
   OptionPopup_destroy((OptionPopup *)base);
@@ -454,7 +454,7 @@ int TopBar_closeAllPopups(TopBar *t) {
     OptionPopup_destroy(p);
   }
   if (t->currentPanel != TopBar_NoPanel)
-    UE2Error_destroy(
+    UE2Error_report(
         OptionGrid_enableOptionIfContained(t->panels[t->currentPanel].grid, FileViewerOption_Undo, t->undoOrRedo));
   return visible;
 }
@@ -478,7 +478,7 @@ UE2Error *TopBar_reset(TopBar *t) {
   if (t->flipAnimation != nullptr) {
     UE2Animation *a = t->flipAnimation;
     t->flipAnimation = nullptr;
-    UE2Error_destroy(UE2Animation_stop(a));
+    UE2Error_report(UE2Animation_stop(a));
     UE2Animation_destroy(a);
     t->currentPanel = t->nextPanel;
     TopBar_setAnimating(t, 0);
@@ -499,13 +499,13 @@ UE2Error *TopBar_reset(TopBar *t) {
 
 int TopBar_unflip(TopBar *t) {
   if (t == nullptr || !onMorePage(t) || t->flipAnimation != nullptr) return 0;
-  UE2Error_destroy(switchToPanelActions(t));
+  UE2Error_report(switchToPanelActions(t));
   return 1;
 }
 
 int topbarFvClicked(void *, int32_t, int32_t, void *data) {
   TopBar *t = (TopBar *)data;
   if (t == nullptr || !onMorePage(t)) return 0;
-  if (t->flipAnimation == nullptr) UE2Error_destroy(switchToPanelActions(t));
+  if (t->flipAnimation == nullptr) UE2Error_report(switchToPanelActions(t));
   return 1;
 }

@@ -27,7 +27,7 @@ void stopAnimation(Dashboard *d) {
   if (a == nullptr) return;
   d->animation = nullptr;
   d->endCallback = nullptr;
-  UE2Error_destroy(UE2Animation_stop(a));
+  UE2Error_report(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
 
@@ -119,7 +119,7 @@ UE2Error *Dashboard_create(UE2Application *application, int32_t startCollapsed, 
   }
   *out = d;
   // The news reader pushes what it has; a failure leaves the strip empty.
-  UE2Error_destroy(DashboardNews_update(d->news));
+  UE2Error_report(DashboardNews_update(d->news));
   return nullptr;
 }
 
@@ -198,7 +198,7 @@ UE2Error *Dashboard_animate(Dashboard *d, int32_t kind, Dashboard_EndCallback ca
   }
   if (e != nullptr) {
     UE2Animation_destroy(a);
-    UE2Error_destroy(UE2Panel_setEnabled(d->panel, 1));
+    UE2Error_report(UE2Panel_setEnabled(d->panel, 1));
   }
   UE2Error *resumed = UE2Application_resumeRedraw(application);
   if (e == nullptr) e = resumed;
@@ -215,14 +215,14 @@ void animDashboardCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
     d->animation = nullptr;
     UE2Animation_destroy(a);
   }
-  UE2Error_destroy(UE2Panel_setCaching(d->panel, 0));
+  UE2Error_report(UE2Panel_setCaching(d->panel, 0));
   ExplorerHost *record = Dash_record(d->application);
   Dashboard_EndCallback callback = d->endCallback;
   d->endCallback = nullptr;
   // The callback may destroy the dashboard: nothing of it is touched after.
   if (callback != nullptr) callback(d, d->animationKind, (int32_t)event, d->endData);
   if (record != nullptr && *record->dashboard != nullptr)
-    UE2Error_destroy(UE2Panel_setEnabled((*record->dashboard)->panel, 1));
+    UE2Error_report(UE2Panel_setEnabled((*record->dashboard)->panel, 1));
 }
 
 int Dashboard_isVisible(Dashboard *d) {

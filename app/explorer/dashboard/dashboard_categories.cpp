@@ -61,7 +61,7 @@ RestrictedItem *tappedAction(Dashboard_ServiceCategory *c, uintptr_t item, int32
     return nullptr;
   }
   RestrictedItem *tile = nullptr;
-  UE2Error_destroy(Dashboard_ServiceCategory_getAction(c, *id, &tile));
+  UE2Error_report(Dashboard_ServiceCategory_getAction(c, *id, &tile));
   return tile;
 }
 
@@ -97,7 +97,7 @@ void openAddress(Dashboard *d, ExplorerHost *record, const char *url, const char
   if (launched) return;
   char text[256];
   snprintf(text, sizeof text, "%s cannot be opened: no web browser is available to show %s", what, url);
-  UE2Error_destroy(record->message(d->application, nullptr, 11, 1, 0, text, nullptr, record->messageDialog));
+  UE2Error_report(record->message(d->application, nullptr, 11, 1, 0, text, nullptr, record->messageDialog));
 }
 
 // A tap on the help category's heading asks the application for its help.
@@ -117,9 +117,9 @@ void recommend(Dashboard *d) {
   if (!record->canComposeMessage(record)) return;
   char *subject = nullptr, *intro = nullptr, *format = nullptr;
   char *links[4] = {};
-  UE2Error_destroy(UE2Application_getResourceString(application, 441, &subject));
-  UE2Error_destroy(UE2Application_getResourceString(application, 442, &intro));
-  UE2Error_destroy(UE2Application_getResourceString(application, 443, &format));
+  UE2Error_report(UE2Application_getResourceString(application, 441, &subject));
+  UE2Error_report(UE2Application_getResourceString(application, 442, &intro));
+  UE2Error_report(UE2Application_getResourceString(application, 443, &format));
   static const char *const keys[4] = {"QuarelConfig_storeLink1", "QuarelConfig_storeLink2",
                                       "QuarelConfig_storeLink3", "QuarelConfig_storeLink4"};
   for (int i = 0; i < 4; i++) links[i] = stringProperty(application, keys[i]);
@@ -179,7 +179,7 @@ void recentSelect(Dashboard *d, Dashboard_RecentCategory *r, uintptr_t item, uin
   if (action == nullptr && (selected < 1 || selected > Dashboard_RecentSlots)) return;
   r->selected = selected;
   ExplorerHost *record = recordOf(d);
-  if (record != nullptr) UE2Error_destroy(Dashboard_animate(d, Dashboard_Hide, end, record));
+  if (record != nullptr) UE2Error_report(Dashboard_animate(d, Dashboard_Hide, end, record));
 }
 
 // After the dashboard has shrunk away: start the print view or the
@@ -233,7 +233,7 @@ int dashboardMetaDataCb(VisualExplorer *, VisualExplorerMetaData *m, void *data)
     }
   }
   int32_t tiles = 0;
-  UE2Error_destroy(UE2Grid_getControlCount(r->base.grid, &tiles));
+  UE2Error_report(UE2Grid_getControlCount(r->base.grid, &tiles));
   return tiles < Dashboard_RecentSlots;
 }
 
@@ -273,7 +273,7 @@ void communityActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void
     recommend(d);
   } else if (id == 2) {
     hideLozenge(d);
-    UE2Error_destroy(UE2System_execute(d->application->client, 0, d->community.rateUrl));
+    UE2Error_report(UE2System_execute(d->application->client, 0, d->community.rateUrl));
   } else {
     AlienDebug_output("Unrecognised community action\n");
   }

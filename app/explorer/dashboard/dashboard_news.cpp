@@ -73,8 +73,8 @@ Entry *findPending(UE2FileViewerNewsfeed *r, const char *id) {
 void freeEntry(Entry *e) {
   if (e == nullptr) return;
   if (e->image != nullptr) {
-    UE2Error_destroy(UE2Image_setOnDecodeHandler(e->image, nullptr, nullptr, kDecoded | kDecodeFailed));
-    UE2Error_destroy(UE2Image_setBackground(e->image, nullptr));
+    UE2Error_report(UE2Image_setOnDecodeHandler(e->image, nullptr, nullptr, kDecoded | kDecodeFailed));
+    UE2Error_report(UE2Image_setBackground(e->image, nullptr));
     UE2Image_destroy(e->image);
   }
   if (e->textField != nullptr) UE2TextField_destroy(e->textField);
@@ -94,7 +94,7 @@ DashboardNews *shownNews(UE2Application *application) {
 
 void updateNews(UE2FileViewerNewsfeed *r) {
   DashboardNews *news = shownNews(r->application);
-  if (news != nullptr) UE2Error_destroy(DashboardNews_update(news));
+  if (news != nullptr) UE2Error_report(DashboardNews_update(news));
 }
 
 // Inserts e in descending order of updated time, after the entries of an
@@ -133,7 +133,7 @@ Entry *popPending(UE2FileViewerNewsfeed *r) {
 // Places an entry that has no image to wait for: its image control has no
 // background and the entry joins the sorted list (or is freed).
 void placeAtOnce(UE2FileViewerNewsfeed *r, Entry *e) {
-  UE2Error_destroy(UE2Image_setBackground(e->image, nullptr));
+  UE2Error_report(UE2Image_setBackground(e->image, nullptr));
   if (!addEntry(r, e)) {
     freeEntry(e);
     return;
@@ -190,7 +190,7 @@ void updateKnown(UE2FileViewerNewsfeed *r, Entry *e, const char *title, uint64_t
     ok = replace(&e->imageUrl, imageUrl);
   if (!ok) return;
   e->updated = updated;
-  UE2Error_destroy(UE2TextField_setText(e->textField, title != nullptr ? title : ""));
+  UE2Error_report(UE2TextField_setText(e->textField, title != nullptr ? title : ""));
   if (kept) updateNews(r);
 }
 
@@ -256,7 +256,7 @@ UE2Error *UE2FileViewerNewsfeed_create(UE2Application *application, UE2FileViewe
 
 void UE2FileViewerNewsfeed_read(UE2FileViewerNewsfeed *r) {
   if (r == nullptr) {
-    UE2Error_destroy(Dash_error(nullptr, "UE2FileViewerNewsfeed_fetch invalid params"));
+    UE2Error_report(Dash_error(nullptr, "UE2FileViewerNewsfeed_fetch invalid params"));
     return;
   }
   r->asked = 1;
@@ -287,7 +287,7 @@ UE2Error *UE2FileViewerNewsfeed_update(UE2FileViewerNewsfeed *r) {
 void UE2FileViewerNewsfeed_destroy(UE2FileViewerNewsfeed *r) {
   if (r == nullptr) return;
   if (r->animation != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(r->animation));
+    UE2Error_report(UE2Animation_stop(r->animation));
     UE2Animation_destroy(r->animation);
     r->animation = nullptr;
   }
@@ -305,7 +305,7 @@ void UE2FileViewerNewsfeed_destroy(UE2FileViewerNewsfeed *r) {
 void onNewsfeedMetaData(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *data) {
   UE2FileViewerNewsfeed *r = (UE2FileViewerNewsfeed *)data;
   if (r == nullptr || r->animation == nullptr) return;
-  UE2Error_destroy(UE2Animation_stop(r->animation));
+  UE2Error_report(UE2Animation_stop(r->animation));
   UE2Animation_destroy(r->animation);
   r->animation = nullptr;
 }
@@ -336,7 +336,7 @@ void onNewsfeedEntryData(uintptr_t, uintptr_t, uintptr_t titleWord, uintptr_t id
   if (waits && !roomInPending(r, updated)) return;
   Entry *e = UE2FileViewerNewsfeed_newEntry(title, id, updated, link, contentType, imageUrl, content);
   if (e == nullptr) {
-    UE2Error_destroy(Dash_memoryError(r->application, "updateEntry calloc failed"));
+    UE2Error_report(Dash_memoryError(r->application, "updateEntry calloc failed"));
     return;
   }
   UE2Error *err = UE2Image_create(r->application, "image.dashboard.news.item", 0, 0, 0, &e->image);
@@ -400,7 +400,7 @@ void imageOnDecode(uintptr_t, uintptr_t, uintptr_t event, uintptr_t, void *data)
     w = (uint32_t)((uint64_t)mh * w / h);
     h = mh;
   }
-  UE2Error_destroy(UE2Image_setDimensions(e->image, (int32_t)w, (int32_t)h));
+  UE2Error_report(UE2Image_setDimensions(e->image, (int32_t)w, (int32_t)h));
   if (!addEntry(r, e)) freeEntry(e);
   else updateNews(r);
   startPending(r);
@@ -414,7 +414,7 @@ void stopFade(DashboardNews_Item *item) {
   UE2Animation *a = item->fade;
   if (a == nullptr) return;
   item->fade = nullptr;
-  UE2Error_destroy(UE2Animation_stop(a));
+  UE2Error_report(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
 
@@ -440,9 +440,9 @@ UE2Error *fadeNewsItem(DashboardNews_Item *item, int in) {
 void freeItem(DashboardNews_Item *item) {
   stopFade(item);
   // The image and caption are an entry's: they leave the panel, not the reader.
-  if (item->image != nullptr) UE2Error_destroy(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
+  if (item->image != nullptr) UE2Error_report(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
   if (item->textField != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
+    UE2Error_report(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
   UE2Panel_destroy(item->panel);
   Pal_Mem_free(item->id);
   Pal_Mem_free(item->link);
@@ -523,7 +523,7 @@ void revealNews(DashboardNews *s) {
   }
   if (e != nullptr) {
     UE2Animation_destroy(a);
-    UE2Error_destroy(UE2Panel_setDimensions(s->container, s->revealWidth, s->containerHeight));
+    UE2Error_report(UE2Panel_setDimensions(s->container, s->revealWidth, s->containerHeight));
     UE2Error_destroy(e);
   }
 }
@@ -578,7 +578,7 @@ void DashboardNews_destroy(DashboardNews *s) {
   if (s->reveal != nullptr) {
     UE2Animation *a = s->reveal;
     s->reveal = nullptr;
-    UE2Error_destroy(UE2Animation_stop(a));
+    UE2Error_report(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   UE2Grid_destroy(s->grid);
@@ -594,9 +594,9 @@ UE2Error *DashboardNews_updateEntry(DashboardNews *s, int32_t index, const char 
   DashboardNews_Item *item = itemAt(s, index);
   UE2Error *e = nullptr;
   if (item != nullptr) {
-    if (item->image != nullptr) UE2Error_destroy(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
+    if (item->image != nullptr) UE2Error_report(UE2Panel_removeControl(item->panel, UE2Control_from(item->image)));
     if (item->textField != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
+      UE2Error_report(UE2Panel_removeControl(item->panel, UE2Control_from(item->textField)));
     item->image = nullptr;
     item->textField = nullptr;
     if (!replace(&item->id, id) || !replace(&item->link, link))
@@ -670,7 +670,7 @@ void selectNewsItemCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t columnWor
   ExplorerHost *record = Dash_record(s->application);
   if (record != nullptr && *record->dashboard != nullptr && (*record->dashboard)->highlighted != nullptr)
     RestrictedItem_hideLozenge((*record->dashboard)->highlighted->heading);
-  UE2Error_destroy(UE2System_execute(s->application->client, 0, item->link));
+  UE2Error_report(UE2System_execute(s->application->client, 0, item->link));
 }
 
 void revealNewsCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
@@ -713,5 +713,5 @@ void animFadeoutCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
   if (e == nullptr && item->textField != nullptr) e = UE2TextField_setPosition(item->textField, Dash_room(pw, tw + p), 0);
   if (e == nullptr) e = UE2Panel_setCaching(item->panel, 14);
   UE2Error_destroy(e);
-  UE2Error_destroy(fadeNewsItem(item, 1));
+  UE2Error_report(fadeNewsItem(item, 1));
 }

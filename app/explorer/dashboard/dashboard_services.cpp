@@ -408,12 +408,12 @@ void actionTileTapped(uintptr_t application, uintptr_t tile, uintptr_t kind, uin
 
 void prevButtonHandler(uintptr_t, uintptr_t, void *data) {
   Dashboard *d = (Dashboard *)data;
-  if (d != nullptr) UE2Error_destroy(UE2TransitionList_nudgeHighlight(d->categoryList, -1));
+  if (d != nullptr) UE2Error_report(UE2TransitionList_nudgeHighlight(d->categoryList, -1));
 }
 
 void nextButtonHandler(uintptr_t, uintptr_t, void *data) {
   Dashboard *d = (Dashboard *)data;
-  if (d != nullptr) UE2Error_destroy(UE2TransitionList_nudgeHighlight(d->categoryList, 1));
+  if (d != nullptr) UE2Error_report(UE2TransitionList_nudgeHighlight(d->categoryList, 1));
 }
 
 void onCategoryHighlight(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *data) {

@@ -160,7 +160,7 @@ void RestrictedItem_destroy(RestrictedItem *t) {
   if (t == nullptr) return;
   ExplorerHost *record = Dash_record(t->application);
   if (record != nullptr && *record->dashboardLozenge != nullptr)
-    UE2Error_destroy(record->destroyLozenge(t->application, record->dashboardLozenge));
+    UE2Error_report(record->destroyLozenge(t->application, record->dashboardLozenge));
   UE2Label_destroy(t->caption);
   UE2Panel_destroy(t->textPanel);
   UE2Image_destroy(t->icon);

@@ -42,7 +42,7 @@ UE2Error *createActionItem(DocumentInfoView_Action *bar, const DocumentInfoView_
   // The action's word under its picture, where the theme has the style.
   char *word = nullptr;
   if (e == nullptr && row->caption > 0)
-    UE2Error_destroy(UE2Application_getResourceString(bar->application, row->caption, &word));
+    UE2Error_report(UE2Application_getResourceString(bar->application, row->caption, &word));
   if (e == nullptr && word != nullptr) {
     UE2Error *c = UE2Label_create(bar->application, "label.documentInfoView.action", 0, 0, 0, &item->caption);
     if (c == nullptr) c = UE2Label_setText(item->caption, word);
@@ -144,7 +144,7 @@ UE2Error *layout(DocumentInfoView_Action *bar) {
     if (e == nullptr && item->caption != nullptr) {
       e = UE2Label_setAutoSize(item->caption, 1);
       if (e == nullptr) e = UE2Label_getDimensions(item->caption, &tw, &th);
-      UE2Error_destroy(UE2Label_setAutoSize(item->caption, 0));
+      UE2Error_report(UE2Label_setAutoSize(item->caption, 0));
     }
     int32_t top = DocInfo_room(cellH, bh + th) / 2;
     if (e == nullptr) e = UE2Button_setPosition(item->button, DocInfo_room(cellW, bw) / 2, top);
@@ -261,7 +261,7 @@ UE2Error *DocumentInfoView_Action_removeAction(DocumentInfoView_Action *bar, int
   if (bar == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_Action_removeAction invalid params");
   int32_t i = indexOf(bar, actionId);
   if (i < 0) {
-    UE2Error_destroy(DocInfo_error(bar->application, "DocumentInfoView_Action_remove cannot find action"));
+    UE2Error_report(DocInfo_error(bar->application, "DocumentInfoView_Action_remove cannot find action"));
     return nullptr;
   }
   DocumentInfoView_ActionItem *item = bar->items[i];
@@ -352,9 +352,9 @@ void actionMouseHandler(uintptr_t application, uintptr_t control, uintptr_t even
   if (control == 0) return;
   if (event == 4) {
     ExplorerHost *record = Explorer_hostOf((UE2Application *)application);
-    UE2Error_destroy(
+    UE2Error_report(
         UE2Control_applyEffect((UE2Control *)control, record != nullptr ? record->blades->pressEffect : nullptr));
   } else if (event == 8) {
-    UE2Error_destroy(UE2Control_applyEffect((UE2Control *)control, nullptr));
+    UE2Error_report(UE2Control_applyEffect((UE2Control *)control, nullptr));
   }
 }

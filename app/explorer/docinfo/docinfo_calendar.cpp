@@ -92,7 +92,7 @@ void stopFlip(DocumentInfoView_Calendar *c) {
   if (c->flip == nullptr) return;
   UE2Animation *flip = c->flip;
   c->flip = nullptr;
-  UE2Error_destroy(UE2Animation_stop(flip));
+  UE2Error_report(UE2Animation_stop(flip));
   UE2Animation_destroy(flip);
 }
 
@@ -261,5 +261,5 @@ void animFlipCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *dat
   UE2Animation *flip = c->flip;
   c->flip = nullptr;
   UE2Animation_destroy(flip);
-  UE2Error_destroy(showFaces(c));
+  UE2Error_report(showFaces(c));
 }

@@ -197,7 +197,7 @@ UE2Error *DocumentInfoView_Metadata_remove(DocumentInfoView_Metadata *m, int32_t
   if (m == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_Metadata_remove invalid params");
   int32_t i = indexOf(m, id);
   if (i < 0) {
-    UE2Error_destroy(DocInfo_error(m->application, "DocumentInfoView_Metadata_remove cannot find action"));
+    UE2Error_report(DocInfo_error(m->application, "DocumentInfoView_Metadata_remove cannot find action"));
     return nullptr;
   }
   DocumentInfoView_MetadataItem *item = &m->items[i];

@@ -128,7 +128,7 @@ UE2Error *previewControl(DocumentInfoView *view, int32_t index, UE2Control **out
 }
 
 // The bar after an action failed, so that the user can try again.
-void reenable(DocumentInfoView *view) { UE2Error_destroy(DocumentInfoView_Action_setPanelEnabled(view->actionBar, 1)); }
+void reenable(DocumentInfoView *view) { UE2Error_report(DocumentInfoView_Action_setPanelEnabled(view->actionBar, 1)); }
 
 } // namespace
 
@@ -242,7 +242,7 @@ void DocumentInfoView_destroy(DocumentInfoView *view) {
   DocumentInfoView_Action_destroy(view->actionBar);
   PageIndicator_destroy(view->pageIndicator);
   if (record != nullptr && record->blades->mainWindow != nullptr && view->panel != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)record->blades->mainWindow, UE2Control_from(view->panel)));
+    UE2Error_report(UE2Panel_removeControl((UE2Panel *)record->blades->mainWindow, UE2Control_from(view->panel)));
   UE2Panel_destroy(view->panel);
   Pal_Mem_free(view->name);
   Pal_Mem_free(view->url);
@@ -325,7 +325,7 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
     UE2Mem_free(display);
   }
   if (e == nullptr && view->breadCrumb != nullptr) {
-    UE2Error_destroy(BreadCrumb_setPath(view->breadCrumb, 2, url, view->name));
+    UE2Error_report(BreadCrumb_setPath(view->breadCrumb, 2, url, view->name));
     if (!record->explorer->explorerDashboard)
       e = BreadCrumb_setClickHandler(view->breadCrumb, breadCrumbClickedCallback, view);
   }
@@ -617,7 +617,7 @@ void showPreviewPageHandler(DocumentInfoView_Preview *, int32_t index, void *dat
       return;
     }
   }
-  UE2Error_destroy(transitionToDocumentView(view));
+  UE2Error_report(transitionToDocumentView(view));
 }
 
 void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, void *data) {
@@ -687,5 +687,5 @@ void breadCrumbClickedCallback(BreadCrumb *, int32_t, const char *url, void *dat
   ExplorerHost *record = view != nullptr ? recordOf(view->application) : nullptr;
   if (record == nullptr) return;
   if (setString(&record->explorer->explorerFolderUrl, url != nullptr ? url : "file://home/")) return;
-  UE2Error_destroy(DocumentInfoView_hideAndClose(view, nullptr, nullptr));
+  UE2Error_report(DocumentInfoView_hideAndClose(view, nullptr, nullptr));
 }

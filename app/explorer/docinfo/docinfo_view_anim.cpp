@@ -41,13 +41,13 @@ Screen screenOf(DocumentInfoView *view) {
 
 UE2Control *part(DocumentInfoView *view, int32_t index) {
   UE2Control *c = nullptr;
-  if (view->preview != nullptr) UE2Error_destroy(DocumentInfoView_Preview_getControl(view->preview, index, &c));
+  if (view->preview != nullptr) UE2Error_report(DocumentInfoView_Preview_getControl(view->preview, index, &c));
   return c;
 }
 
 UE2Control *actionControl(DocumentInfoView *view) {
   UE2Control *c = nullptr;
-  UE2Error_destroy(DocumentInfoView_Action_getControl(view->actionBar, &c));
+  UE2Error_report(DocumentInfoView_Action_getControl(view->actionBar, &c));
   return c;
 }
 
@@ -184,7 +184,7 @@ UE2Error *DocumentInfoView_hideAndClose(DocumentInfoView *view, DocumentInfoView
   }
   destroyStages(stages, 3);
   if (e != nullptr) return e;
-  if (view->breadCrumb != nullptr) UE2Error_destroy(BreadCrumb_resize(view->breadCrumb, s.W, s.H));
+  if (view->breadCrumb != nullptr) UE2Error_report(BreadCrumb_resize(view->breadCrumb, s.W, s.H));
   return nullptr;
 }
 
@@ -196,7 +196,7 @@ void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t animation, uintptr_t
   if (record != nullptr) {
     record->adjustBusyPosition(record, 0);
     record->resizeBusy(record);
-    UE2Error_destroy(record->closeView(record));
+    UE2Error_report(record->closeView(record));
   }
   if (view->hideCallback != nullptr) view->hideCallback(view->hideUserData);
 }
@@ -238,19 +238,19 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintpt
   ExplorerHost *record = recordOf(view->application);
   if (record == nullptr) return;
   if (record->explorer->explorerBackground != nullptr)
-    UE2Error_destroy(BackgroundPanel_setVisible(record->explorer->explorerBackground, 0));
+    UE2Error_report(BackgroundPanel_setVisible(record->explorer->explorerBackground, 0));
   // The document view was hidden while the document opened behind the
   // view: the grown pages hand over to it.
-  if (*record->documentView != nullptr) UE2Error_destroy(record->setDocumentVisible(*record->documentView, 1));
-  if (*record->contentPanel != nullptr) UE2Error_destroy(UE2Panel_setFocus(*record->contentPanel));
+  if (*record->documentView != nullptr) UE2Error_report(record->setDocumentVisible(*record->documentView, 1));
+  if (*record->contentPanel != nullptr) UE2Error_report(UE2Panel_setFocus(*record->contentPanel));
   record->adjustBusyPosition(record, 0);
   record->resizeBusy(record);
-  UE2Error_destroy(DocumentInfoView_setVisible(view, 0));
+  UE2Error_report(DocumentInfoView_setVisible(view, 0));
   if (record->explorer->explorerInfoView == view) record->explorer->explorerInfoView = nullptr;
   DocumentInfoView_destroy(view);
-  if (*record->slideshowOnOpen == 1) UE2Error_destroy(record->startSlideshow(record));
+  if (*record->slideshowOnOpen == 1) UE2Error_report(record->startSlideshow(record));
   if (*record->documentPath != nullptr)
-    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(record, *record->documentPath, 1, 1));
+    UE2Error_report(UE2FileViewerExplorer_setMetaData(record, *record->documentPath, 1, 1));
 }
 
 UE2Error *createSwitchAnimation(UE2Application *application, UE2Control *incoming, int32_t inKind, UE2Control *outgoing,
@@ -295,7 +295,7 @@ UE2Error *switchTo(DocumentInfoView *view, int32_t mode, UE2Control *incoming, i
 
 UE2Control *calendarControl(DocumentInfoView *view) {
   UE2Control *c = nullptr;
-  UE2Error_destroy(DocumentInfoView_Calendar_getControl(view->calendar, &c));
+  UE2Error_report(DocumentInfoView_Calendar_getControl(view->calendar, &c));
   return c;
 }
 

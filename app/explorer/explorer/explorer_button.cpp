@@ -101,7 +101,7 @@ void VisualExplorer_Button_rolloverCb(uintptr_t, uintptr_t control, uintptr_t, v
   UE2Control *button = (UE2Control *)control;
   VisualExplorerButtonSlot *slot = slotOf(button);
   if (slot == nullptr || !slot->rollover) return;
-  UE2Error_destroy(UE2Control_setBorderProperties(button, 3, borderThickness(button) + 3, 0));
+  UE2Error_report(UE2Control_setBorderProperties(button, 3, borderThickness(button) + 3, 0));
 }
 
 void VisualExplorer_Button_rolloutCb(uintptr_t, uintptr_t control, uintptr_t, void *) {
@@ -109,6 +109,6 @@ void VisualExplorer_Button_rolloutCb(uintptr_t, uintptr_t control, uintptr_t, vo
   VisualExplorerButtonSlot *slot = slotOf(button);
   if (slot == nullptr || !slot->rollover) return;
   int32_t thickness = borderThickness(button) - 3;
-  UE2Error_destroy(UE2Control_setBorderProperties(button, 3, thickness < 0 ? 0 : thickness, 0));
-  UE2Error_destroy(UE2Control_applyEffect(button, nullptr));
+  UE2Error_report(UE2Control_setBorderProperties(button, 3, thickness < 0 ? 0 : thickness, 0));
+  UE2Error_report(UE2Control_applyEffect(button, nullptr));
 }

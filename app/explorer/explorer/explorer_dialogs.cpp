@@ -36,7 +36,7 @@ char *copyOf(const char *s) {
 UE2Control *childOf(UE2Control *root, int32_t id) {
   UE2Panel *panel = root != nullptr ? UE2Panel_fromControl(root, 0) : nullptr;
   UE2Control *c = nullptr;
-  if (panel != nullptr) UE2Error_destroy(UE2Panel_getControl(panel, id, &c));
+  if (panel != nullptr) UE2Error_report(UE2Panel_getControl(panel, id, &c));
   return c;
 }
 
@@ -46,7 +46,7 @@ void setLabel(UE2Control *root, int32_t id, const char *text) {
   if (text == nullptr) return;
   UE2Control *c = childOf(root, id);
   UE2Label *label = c != nullptr ? UE2Label_fromControl(c, 0) : nullptr;
-  if (label != nullptr) UE2Error_destroy(UE2Label_setText(label, text));
+  if (label != nullptr) UE2Error_report(UE2Label_setText(label, text));
   UE2Control_destroy(c);
 }
 
@@ -182,9 +182,9 @@ UE2Error *buildLogin(VisualExplorer *x, VisualExplorerDialog *d) {
   }
   if (e != nullptr) return e;
   int32_t px = 0, py = 0;
-  UE2Error_destroy(UE2Control_getPosition(d->root, &px, &py));
-  UE2Error_destroy(UE2Control_setPosition(d->root, px, 62));
-  UE2Error_destroy(UE2Control_removeConstraints(d->root, 8));
+  UE2Error_report(UE2Control_getPosition(d->root, &px, &py));
+  UE2Error_report(UE2Control_setPosition(d->root, px, 62));
+  UE2Error_report(UE2Control_removeConstraints(d->root, 8));
   d->primary = wireButton(d->root, 4, ButtonLink, x);
   return nullptr;
 }
@@ -193,12 +193,12 @@ void buildAccount(VisualExplorer *x, VisualExplorerDialog *d) {
   char *name = nullptr, *email = nullptr, *country = nullptr, *quota = nullptr, *normal = nullptr,
        *shared = nullptr, *usage = nullptr;
   if ((x->mode & VisualExplorer_Mode_GoogleDocs) != 0) {
-    UE2Error_destroy(VisualExplorer_GoogleDocs_getInfo(x, &name, &email, &country, &quota, &normal, &shared, &usage));
+    UE2Error_report(VisualExplorer_GoogleDocs_getInfo(x, &name, &email, &country, &quota, &normal, &shared, &usage));
   } else if ((x->mode & VisualExplorer_Mode_Dropbox) != 0) {
-    UE2Error_destroy(VisualExplorer_DropBox_getInfo(x, &name, &email, &country, &quota, &normal, &shared, &usage));
+    UE2Error_report(VisualExplorer_DropBox_getInfo(x, &name, &email, &country, &quota, &normal, &shared, &usage));
   } else {
     char size[32] = "";
-    UE2Error_destroy(VisualExplorer_getVolumeInfo(x, x->cwd, &name, &email, size));
+    UE2Error_report(VisualExplorer_getVolumeInfo(x, x->cwd, &name, &email, size));
     usage = copyOf(size);
   }
   setLabel(d->root, 3, name);
@@ -257,7 +257,7 @@ UE2Error *VisualExplorer_Dialogs_dialogCreate(VisualExplorer *x, const char *res
   if (kind == VisualExplorer_Dialog_Login) d->argument = argument;
   else VisualExplorer_LinkRecord_destroy((VisualExplorerLinkRecord *)argument);
   if (kind < VisualExplorer_Dialog_Login || kind > VisualExplorer_Dialog_LoginDone) return nullptr;
-  UE2Error_destroy(UE2Application_suspendRedraw(x->application));
+  UE2Error_report(UE2Application_suspendRedraw(x->application));
   UE2Error *e = nullptr;
   d->root = loadRoot(x, resourceFile, kind);
   if (d->root == nullptr) {
@@ -265,7 +265,7 @@ UE2Error *VisualExplorer_Dialogs_dialogCreate(VisualExplorer *x, const char *res
   } else {
     e = UE2Control_setVisible(d->root, 0);
     if (e == nullptr && x->ui.root != nullptr) e = UE2Panel_addControl(x->ui.root, d->root);
-    if (e == nullptr && x->ui.root != nullptr) UE2Error_destroy(UE2Panel_update(x->ui.root));
+    if (e == nullptr && x->ui.root != nullptr) UE2Error_report(UE2Panel_update(x->ui.root));
   }
   if (e == nullptr) {
     switch (kind) {
@@ -276,7 +276,7 @@ UE2Error *VisualExplorer_Dialogs_dialogCreate(VisualExplorer *x, const char *res
     }
   }
   if (e == nullptr && command != nullptr) d->command = command;
-  UE2Error_destroy(UE2Application_resumeRedraw(x->application));
+  UE2Error_report(UE2Application_resumeRedraw(x->application));
   if (e != nullptr) VisualExplorer_Dialogs_dialogDestroy(x);
   return e;
 }
@@ -289,7 +289,7 @@ UE2Error *VisualExplorer_Dialogs_showDialog(VisualExplorer *x) {
 UE2Error *VisualExplorer_Dialogs_dismissDialog(VisualExplorer *x) {
   VisualExplorerDialog *d = x != nullptr ? x->dialog : nullptr;
   if (d == nullptr || d->destroy == nullptr || d->root == nullptr) return nullptr;
-  UE2Error_destroy(UE2Control_setProperty(d->root, 48, 0x10000));
+  UE2Error_report(UE2Control_setProperty(d->root, 48, 0x10000));
   int32_t kind = d->queuedKind;
   VisualExplorer_DialogCommand command = d->queuedCommand;
   void *argument = d->queuedArgument;
@@ -316,7 +316,7 @@ void VisualExplorer_Dialogs_dialogDestroy(VisualExplorer *x) {
   UE2Control_destroy(d->primary);
   UE2Control_destroy(d->cancel);
   if (d->root != nullptr) {
-    if (x->ui.root != nullptr) UE2Error_destroy(UE2Panel_removeControl(x->ui.root, d->root));
+    if (x->ui.root != nullptr) UE2Error_report(UE2Panel_removeControl(x->ui.root, d->root));
     UE2Control_destroy(d->root);
   }
   Pal_Mem_free(d);
@@ -377,13 +377,13 @@ void extLoginDoneSelected(UE2Application *, UE2Button *, void *explorer) {
 }
 
 void cancelSelected(UE2Application *, UE2Button *, void *explorer) {
-  UE2Error_destroy(VisualExplorer_Dialogs_dismissDialog((VisualExplorer *)explorer));
+  UE2Error_report(VisualExplorer_Dialogs_dismissDialog((VisualExplorer *)explorer));
 }
 
 void blankLoginText(uintptr_t, uintptr_t field, uintptr_t focus, void *) {
   UE2Control *c = (UE2Control *)field;
   if (c == nullptr || focus == 0) return;
   UE2TextField *f = fieldOf(c);
-  if (f != nullptr) UE2Error_destroy(UE2TextField_setText(f, ""));
-  UE2Error_destroy(UE2Control_setOnFocusHandler(c, nullptr, nullptr));
+  if (f != nullptr) UE2Error_report(UE2TextField_setText(f, ""));
+  UE2Error_report(UE2Control_setOnFocusHandler(c, nullptr, nullptr));
 }

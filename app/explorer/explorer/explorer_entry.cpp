@@ -78,7 +78,7 @@ UE2Error *instantiate(VisualExplorer *x, int32_t which, UE2Control **out) {
   UE2Control *c = (UE2Control *)handle;
   if (c == nullptr) return outOfMemory(x);
   if (!x->ui.gpu)
-    if (UE2Panel *p = UE2Panel_fromControl(c, 0)) UE2Error_destroy(UE2Panel_setCaching(p, 2));
+    if (UE2Panel *p = UE2Panel_fromControl(c, 0)) UE2Error_report(UE2Panel_setCaching(p, 2));
   *out = c;
   return nullptr;
 }
@@ -100,7 +100,7 @@ UE2Control *child(UE2Control *entry, int32_t id) {
   UE2Panel *panel = UE2Panel_fromControl(entry, 0);
   if (panel == nullptr) return nullptr;
   UE2Control *c = nullptr;
-  UE2Error_destroy(UE2Panel_getControl(panel, id, &c));
+  UE2Error_report(UE2Panel_getControl(panel, id, &c));
   return c;
 }
 
@@ -365,12 +365,12 @@ UE2Error *VisualExplorer_Entry_initialise(VisualExplorer *x, int32_t, const char
     en->definitions[which] = text;
     UE2Control *c = nullptr;
     if ((e = instantiate(x, which, &c))) return e;
-    UE2Error_destroy(UE2Control_getDimensions(c, &en->widths[which], &en->heights[which]));
+    UE2Error_report(UE2Control_getDimensions(c, &en->widths[which], &en->heights[which]));
     if (which == VisualExplorer_Template_Timeline) {
       int32_t px = 0;
       for (int32_t id = 1; id <= 2; id++) {
         UE2Control *k = child(c, id);
-        if (k != nullptr) UE2Error_destroy(UE2Control_getPosition(k, &px, id == 1 ? &en->timelineY1 : &en->timelineY2));
+        if (k != nullptr) UE2Error_report(UE2Control_getPosition(k, &px, id == 1 ? &en->timelineY1 : &en->timelineY2));
         UE2Control_destroy(k);
       }
     }
@@ -422,7 +422,7 @@ UE2Error *VisualExplorer_Entry_create(VisualExplorer *x, VisualExplorerEntryInfo
 UE2Error *VisualExplorer_Entry_delete(VisualExplorer *x, UE2Control *control) {
   if (x == nullptr || control == nullptr) return nullptr;
   int32_t id = 0;
-  UE2Error_destroy(UE2Control_getID(control, &id));
+  UE2Error_report(UE2Control_getID(control, &id));
   int32_t which = id - x->ui.baseId;
   VisualExplorerPool *pool =
       which >= VisualExplorer_Template_FileRow && which <= VisualExplorer_Template_Header ? poolOfTemplate(x, which)
@@ -442,7 +442,7 @@ void VisualExplorer_Entry_removeAnimations(VisualExplorer *x, UE2Control *contro
   UE2Animation *a = x->ui.fadeAnimation;
   x->ui.fadeAnimation = nullptr;
   if (a != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(a));
+    UE2Error_report(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   UE2Control_destroy(x->ui.fadePanel);
@@ -453,16 +453,16 @@ void VisualExplorer_Entry_destroy(VisualExplorer *x, UE2Control *control) {
   if (control == nullptr) return;
   VisualExplorer_Entry_removeAnimations(x, control);
   intptr_t data = 0;
-  UE2Error_destroy(UE2Control_getData(control, &data));
+  UE2Error_report(UE2Control_getData(control, &data));
   if (data != 0) {
     UE2PropertyFunction *propagator = (UE2PropertyFunction *)data;
     for (int32_t id = 1; id <= 3; id++) {
       UE2Control *c = child(control, id);
-      if (c != nullptr) UE2Error_destroy(UE2PropertyFunction_detach(propagator, c));
+      if (c != nullptr) UE2Error_report(UE2PropertyFunction_detach(propagator, c));
       UE2Control_destroy(c);
     }
     UE2PropertyFunction_destroy(propagator);
-    UE2Error_destroy(UE2Control_setData(control, 0));
+    UE2Error_report(UE2Control_setData(control, 0));
   }
   UE2Control_destroy(control);
 }
@@ -799,7 +799,7 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
   if (e == nullptr && thumb != nullptr && info->thumbnail && (info->id != -1 || info->preview != nullptr) &&
       info->type != VisualExplorer_Entry_NoThumbnail) {
     int32_t pw = 0, ph = 0, tw = 0, th = 0;
-    UE2Error_destroy(UE2Control_getDimensions(thumbPanel, &pw, &ph));
+    UE2Error_report(UE2Control_getDimensions(thumbPanel, &pw, &ph));
     bool shown = false;
     UE2Bitmap *bitmap = nullptr;
     if (info->preview != nullptr) {
@@ -807,7 +807,7 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
       UE2Error *p = setImage(thumb, info->preview);
       shown = p == nullptr;
       UE2Error_destroy(p);
-      UE2Error_destroy(UE2Control_getDimensions(thumb, &tw, &th));
+      UE2Error_report(UE2Control_getDimensions(thumb, &tw, &th));
     } else {
       // The index's thumbnail; one that cannot be read leaves the grey
       // placeholder.
@@ -849,17 +849,17 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
   // 8. The templates view's icon beside the thumbnail.
   if (e == nullptr && modeIs(x, VisualExplorer_Mode_Templates) && icon != nullptr) {
     int32_t ox = 0, oy = 0;
-    UE2Error_destroy(UE2Application_getModelInt(x->application, "panel.explorer.iconAdjust", "x", &ox));
-    UE2Error_destroy(UE2Application_getModelInt(x->application, "panel.explorer.iconAdjust", "y", &oy));
+    UE2Error_report(UE2Application_getModelInt(x->application, "panel.explorer.iconAdjust", "x", &ox));
+    UE2Error_report(UE2Application_getModelInt(x->application, "panel.explorer.iconAdjust", "y", &oy));
     if (ox != 0 || oy != 0) {
       int32_t ew = 0, eh = 0, tw = 0, th = 0, iw = 0, ih = 0, nw = 0, nh = 0;
-      UE2Error_destroy(UE2Control_getDimensions(control, &ew, &eh));
-      if (thumb != nullptr) UE2Error_destroy(UE2Control_getDimensions(thumb, &tw, &th));
-      UE2Error_destroy(UE2Control_getDimensions(icon, &iw, &ih));
+      UE2Error_report(UE2Control_getDimensions(control, &ew, &eh));
+      if (thumb != nullptr) UE2Error_report(UE2Control_getDimensions(thumb, &tw, &th));
+      UE2Error_report(UE2Control_getDimensions(icon, &iw, &ih));
       if (name != nullptr) {
         int32_t nx = 0, ny = 0;
-        UE2Error_destroy(UE2Control_getDimensions(name, &nw, &nh));
-        UE2Error_destroy(UE2Control_getPosition(name, &nx, &ny));
+        UE2Error_report(UE2Control_getDimensions(name, &nw, &nh));
+        UE2Error_report(UE2Control_getPosition(name, &nx, &ny));
         e = UE2Control_setPosition(name, (ew - nw) / 2, ny);
       }
       if (e == nullptr) e = UE2Control_setPosition(icon, ew / 2 + tw / 2 - iw + 4, eh / 2 - oy - (th + ih) / 2);
@@ -871,7 +871,7 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
         if (at > 0) {
           UE2Control *taken = UE2ControlCollection_removeByIndex(all, at);
           if (taken != nullptr) {
-            UE2Error_destroy(UE2ControlCollection_insertAt(all, 0, taken));
+            UE2Error_report(UE2ControlCollection_insertAt(all, 0, taken));
             UE2Control_destroy(taken);
           }
         }
@@ -923,7 +923,7 @@ UE2Error *VisualExplorer_Entry_resetTrans(VisualExplorer *x, UE2Control *control
   bool design = type == VisualExplorer_Templates_Designs;
   // The turn is a property of panels in three-dimensional mode; on others
   // the looks alone change.
-  UE2Error_destroy(UE2Control_setProperty(control, 39, 0));
+  UE2Error_report(UE2Control_setProperty(control, 39, 0));
   UE2Error *e = nullptr;
   static const int32_t plain[3] = {4, 3, 1}, designed[3] = {8, 7, 6};
   for (int32_t id : plain)
@@ -943,9 +943,9 @@ UE2Error *VisualExplorer_Entry_createTransAnim(VisualExplorer *x, UE2Control *co
   // The turn's set-up properties belong to panels in three-dimensional
   // mode; other panels refuse them and only change their looks.
   const int32_t setup[5][2] = {{25, 13981013}, {38, -4096 * index}, {29, 5}, {30, 6}, {40, 4096 * index}};
-  for (const auto &p : setup) UE2Error_destroy(UE2Control_setProperty(control, (uint32_t)p[0], p[1]));
+  for (const auto &p : setup) UE2Error_report(UE2Control_setProperty(control, (uint32_t)p[0], p[1]));
   int32_t current = 0;
-  UE2Error_destroy(UE2Control_getProperty(control, 39, &current));
+  UE2Error_report(UE2Control_getProperty(control, 39, &current));
   UE2Error *e = nullptr;
 
   // The steps, run one after another.

@@ -29,7 +29,7 @@ bool modeIs(VisualExplorer *x, uint32_t bits) { return (x->mode & bits) != 0; }
 UE2Control *childOf(UE2Control *entry, int32_t id) {
   UE2Panel *panel = UE2Panel_fromControl(entry, 0);
   UE2Control *c = nullptr;
-  if (panel != nullptr) UE2Error_destroy(UE2Panel_getControl(panel, id, &c));
+  if (panel != nullptr) UE2Error_report(UE2Panel_getControl(panel, id, &c));
   return c;
 }
 
@@ -55,7 +55,7 @@ void releaseSlot(VisualExplorer *x, int32_t i) {
 UE2Error *timelineLook(VisualExplorer *x, UE2Control *entry, int32_t angle, int32_t showDate) {
   UE2Error *e = nullptr;
   intptr_t data = 0;
-  UE2Error_destroy(UE2Control_getData(entry, &data));
+  UE2Error_report(UE2Control_getData(entry, &data));
   if (data == 0 && x->ui.timeline != nullptr) {
     UE2PropertyFunctionPropagator *propagator = nullptr;
     e = UE2PropertyFunctionPropagator_create(x->application, &propagator);
@@ -97,7 +97,7 @@ UE2Error *timelineLook(VisualExplorer *x, UE2Control *entry, int32_t angle, int3
 char *dateText(UE2Control *entry) {
   UE2Control *c = childOf(entry, 2);
   char *text = nullptr;
-  if (UE2Label *l = c != nullptr ? UE2Label_fromControl(c, 0) : nullptr) UE2Error_destroy(UE2Label_getText(l, &text));
+  if (UE2Label *l = c != nullptr ? UE2Label_fromControl(c, 0) : nullptr) UE2Error_report(UE2Label_getText(l, &text));
   UE2Control_destroy(c);
   return text;
 }
@@ -285,27 +285,27 @@ void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_
   bool recent = modeIs(x, VisualExplorer_Mode_Recent);
   if (recent && wantLast >= wantFirst) {
     // The date shows on the first item of each day only.
-    UE2Error_destroy(UE2Application_suspendRedraw(x->application));
+    UE2Error_report(UE2Application_suspendRedraw(x->application));
     const char *previous = nullptr;
     for (int32_t i = wantFirst; i <= wantLast; i++) {
       VisualExplorerSlot *s = &x->ui.slots[i];
       if (s->control == nullptr) continue;
       bool differs = previous == nullptr || s->text == nullptr || strcmp(previous, s->text) != 0;
-      UE2Error_destroy(timelineLook(x, s->control, 0, differs));
+      UE2Error_report(timelineLook(x, s->control, 0, differs));
       previous = s->text;
     }
-    UE2Error_destroy(UE2Application_resumeRedraw(x->application));
+    UE2Error_report(UE2Application_resumeRedraw(x->application));
   }
   if (!firstPopulation && wantFirst >= x->populatedFirst && wantLast <= x->populatedLast) return;
-  UE2Error_destroy(UE2Application_suspendRedraw(x->application));
+  UE2Error_report(UE2Application_suspendRedraw(x->application));
   UE2Error *e = nullptr;
   if (firstPopulation) {
     if (!(x->options & VisualExplorer_Option_KeepSliderAlpha) && x->ui.slider != nullptr) {
       x->ui.sliderAlpha = first <= 0 && last >= count - 1 ? 0 : 255;
-      UE2Error_destroy(UE2Control_setAlpha(&x->ui.slider->panel.control, x->ui.sliderAlpha));
+      UE2Error_report(UE2Control_setAlpha(&x->ui.slider->panel.control, x->ui.sliderAlpha));
     }
     int32_t w = 0, h = 0;
-    UE2Error_destroy(VisualExplorer_Entry_size(x, recent || modeIs(x, VisualExplorer_Mode_Templates) ? 7 : 19, &w, &h));
+    UE2Error_report(VisualExplorer_Entry_size(x, recent || modeIs(x, VisualExplorer_Mode_Templates) ? 7 : 19, &w, &h));
     if (w > 0 && h > 0) e = VisualExplorer_Panel_resize(x, w, h);
   }
   if (e == nullptr) e = VisualExplorer_populate(x, wantFirst, wantLast);
@@ -321,7 +321,7 @@ void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_
         int32_t w = 0, h = 0;
         if (VisualExplorer_Entry_details(x, i, &info) == nullptr) {
           int32_t kind = info.thumbnail ? 7 : info.type == VisualExplorer_Entry_Header ? 19 : (int32_t)info.type;
-          UE2Error_destroy(VisualExplorer_Entry_size(x, kind, &w, &h));
+          UE2Error_report(VisualExplorer_Entry_size(x, kind, &w, &h));
           e = UE2Grid_setCellSizeByIndex(x->ui.grid, i, w, h);
         }
         VisualExplorer_Entry_clear(x, &info);
@@ -330,23 +330,23 @@ void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_
     if (e == nullptr) e = VisualExplorer_Panel_update(x);
     UE2Error_destroy(e);
     e = nullptr;
-    UE2Error_destroy(VisualExplorer_cdDone(x));
+    UE2Error_report(VisualExplorer_cdDone(x));
     if (x->ui.notify.fn != nullptr) x->ui.notify.fn(x, 5, x->ui.notify.context);
   } else if (e == nullptr) {
     e = VisualExplorer_Panel_update(x);
   }
   UE2Error_destroy(e);
-  UE2Error_destroy(UE2Application_resumeRedraw(x->application));
+  UE2Error_report(UE2Application_resumeRedraw(x->application));
 }
 
 void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *control, int32_t index) {
   if (x == nullptr || x->ui.selectAnimation != nullptr || x->ui.cdAnimation != nullptr) return;
   if (index == 0 && modeIs(x, VisualExplorer_Mode_Dropbox)) {
-    UE2Error_destroy(VisualExplorer_Dropbox_info(x));
+    UE2Error_report(VisualExplorer_Dropbox_info(x));
     return;
   }
   if (index == 0 && modeIs(x, VisualExplorer_Mode_GoogleDocs)) {
-    UE2Error_destroy(VisualExplorer_GoogleDocs_info(x));
+    UE2Error_report(VisualExplorer_GoogleDocs_info(x));
     return;
   }
   if (index == 0 && VisualExplorer_listingHasHeader(x)) {
@@ -361,7 +361,7 @@ void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *co
   }
   if (index < 0 || index >= x->ui.slotCount) return;
   x->pendingSelection = index;
-  UE2Error_destroy(VisualExplorer_Panel_setEnabled(x, 0));
+  UE2Error_report(VisualExplorer_Panel_setEnabled(x, 0));
   UE2Control *target = control != nullptr ? control : x->ui.slots[index].control;
   UE2Animation *flash = nullptr;
   UE2Error *e = target != nullptr ? UE2Control_setBackgroundProperties(target, 4, 0, 2, 255, 0) : nullptr;
@@ -380,9 +380,9 @@ void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *co
     // Without the flash the choice still counts.
     UE2Error_destroy(e);
     UE2Animation_destroy(flash);
-    if (target != nullptr) UE2Error_destroy(UE2Control_setBackgroundProperties(target, 4, 255, 2, 0, 0));
+    if (target != nullptr) UE2Error_report(UE2Control_setBackgroundProperties(target, 4, 255, 2, 0, 0));
     x->pendingSelection = -1;
-    UE2Error_destroy(VisualExplorer_Panel_setEnabled(x, 1));
+    UE2Error_report(VisualExplorer_Panel_setEnabled(x, 1));
     finishSelection(x, index);
   }
 }
@@ -397,14 +397,14 @@ void VisualExplorer_gridSelectCdCb(uintptr_t, uintptr_t animation, uintptr_t eve
   int32_t row = x->pendingSelection;
   x->pendingSelection = -1;
   if (row >= 0 && row < x->ui.slotCount && x->ui.slots[row].control != nullptr)
-    UE2Error_destroy(UE2Control_setBackgroundProperties(x->ui.slots[row].control, 4, 255, 2, 0, 0));
-  UE2Error_destroy(VisualExplorer_Panel_setEnabled(x, 1));
+    UE2Error_report(UE2Control_setBackgroundProperties(x->ui.slots[row].control, 4, 255, 2, 0, 0));
+  UE2Error_report(VisualExplorer_Panel_setEnabled(x, 1));
   finishSelection(x, row);
 }
 
 void VisualExplorer_gridHighlightCb(VisualExplorer *x, UE2Control *, intptr_t item, int32_t index) {
   if (x == nullptr) return;
-  if (x->ui.slider != nullptr) UE2Error_destroy(UE2Slider_setValue(x->ui.slider, index));
+  if (x->ui.slider != nullptr) UE2Error_report(UE2Slider_setValue(x->ui.slider, index));
   if (x->ui.highlight.fn == nullptr || index < 0) return;
   VisualExplorerEntryInfo info = {};
   if (VisualExplorer_Entry_details(x, index, &info) == nullptr &&
@@ -462,14 +462,14 @@ UE2Error *VisualExplorer_transformTemplateView(VisualExplorer *x, uint32_t type)
   if (x->ui.templateAnimation != nullptr) {
     UE2Animation *a = x->ui.templateAnimation;
     x->ui.templateAnimation = nullptr;
-    UE2Error_destroy(UE2Animation_stop(a));
+    UE2Error_report(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   VisualExplorer_Template_setType(x, type);
   x->templatesType = type;
   x->ui.templateTarget = type;
-  UE2Error_destroy(UE2Application_suspendRedraw(x->application));
+  UE2Error_report(UE2Application_suspendRedraw(x->application));
   UE2Error *e = VisualExplorer_finishTemplateView(x);
-  UE2Error_destroy(UE2Application_resumeRedraw(x->application));
+  UE2Error_report(UE2Application_resumeRedraw(x->application));
   return e;
 }

@@ -97,7 +97,7 @@ UE2Error *slide(VisualExplorer *x, UE2Control *target, int32_t from, int32_t to,
 
 void dropSnapshot(VisualExplorer *x) {
   if (x->ui.snapshot == nullptr) return;
-  if (x->ui.root != nullptr) UE2Error_destroy(UE2Panel_removeControl(x->ui.root, &x->ui.snapshot->control));
+  if (x->ui.root != nullptr) UE2Error_report(UE2Panel_removeControl(x->ui.root, &x->ui.snapshot->control));
   UE2Image_destroy(x->ui.snapshot);
   x->ui.snapshot = nullptr;
 }
@@ -106,8 +106,8 @@ int notify(VisualExplorer *x, int32_t code) {
   int answer = x->ui.notify.fn != nullptr ? x->ui.notify.fn(x, code, x->ui.notify.context) : 0;
   // A change of folder dismisses the open dialog; the one made while
   // listing the new folder shows once the change has finished.
-  if (code == 2) UE2Error_destroy(VisualExplorer_Dialogs_dismissDialog(x));
-  if (code == 3) UE2Error_destroy(VisualExplorer_Dialogs_showDialog(x));
+  if (code == 2) UE2Error_report(VisualExplorer_Dialogs_dismissDialog(x));
+  if (code == 3) UE2Error_report(VisualExplorer_Dialogs_showDialog(x));
   return answer;
 }
 
@@ -343,7 +343,7 @@ UE2Error *VisualExplorer_clear(VisualExplorer *x) {
 UE2Error *VisualExplorer_cd(VisualExplorer *x, int32_t kind, const char *url, const char *filter) {
   if (x == nullptr || x->ui.grid == nullptr || busy(x)) return nullptr;
   notify(x, 2);
-  UE2Error_destroy(UE2Application_suspendRedraw(x->application));
+  UE2Error_report(UE2Application_suspendRedraw(x->application));
   UE2Error *e = VisualExplorer_Panel_setEnabled(x, 1);
   if (e == nullptr) e = VisualExplorer_updateHistory(x);
 
@@ -354,7 +354,7 @@ UE2Error *VisualExplorer_cd(VisualExplorer *x, int32_t kind, const char *url, co
   if (e == nullptr) x->mode = mode;
 
   // The picture of the folder being left, for the animation.
-  if (e == nullptr && kind != 0 && x->ui.snapshot == nullptr) UE2Error_destroy(takeSnapshot(x));
+  if (e == nullptr && kind != 0 && x->ui.snapshot == nullptr) UE2Error_report(takeSnapshot(x));
   if (e == nullptr) x->ui.cdKind = kind;
 
   for (int32_t id = 1; e == nullptr && id <= 15; id++)
@@ -362,7 +362,7 @@ UE2Error *VisualExplorer_cd(VisualExplorer *x, int32_t kind, const char *url, co
       e = VisualExplorer_Button_enable(x->ui.buttons[id].button, mode != VisualExplorer_Mode_Home);
   if (e == nullptr) e = label(x, resolved);
 
-  if (e == nullptr && VisualExplorer_loginRequired(x, resolved)) UE2Error_destroy(VisualExplorer_volumeLogin(x, resolved));
+  if (e == nullptr && VisualExplorer_loginRequired(x, resolved)) UE2Error_report(VisualExplorer_volumeLogin(x, resolved));
   if (e == nullptr) e = VisualExplorer_clear(x);
 
   if (e == nullptr && (mode == VisualExplorer_Mode_Folder || mode == 1 || mode == VisualExplorer_Mode_Recent ||
@@ -411,7 +411,7 @@ UE2Error *VisualExplorer_cd(VisualExplorer *x, int32_t kind, const char *url, co
     if (e == nullptr) e = VisualExplorer_cdDone(x);
   }
   UE2Mem_free(resolved);
-  UE2Error_destroy(UE2Application_resumeRedraw(x->application));
+  UE2Error_report(UE2Application_resumeRedraw(x->application));
   return e;
 }
 
@@ -455,7 +455,7 @@ UE2Error *VisualExplorer_cdDone(VisualExplorer *x) {
     e = UE2Animation_start(both, VisualExplorer_cdAnimCb, x);
     if (e != nullptr) {
       x->ui.cdAnimation = nullptr;
-      UE2Error_destroy(UE2Animation_stop(both));
+      UE2Error_report(UE2Animation_stop(both));
       UE2Animation_destroy(both);
     }
   } else {
@@ -464,8 +464,8 @@ UE2Error *VisualExplorer_cdDone(VisualExplorer *x) {
   if (e != nullptr) {
     // The folder change stands: show it at once.
     UE2Error_destroy(e);
-    UE2Error_destroy(UE2Control_setProperty(inner, 0, 0));
-    UE2Error_destroy(UE2Control_setAlpha(inner, 255));
+    UE2Error_report(UE2Control_setProperty(inner, 0, 0));
+    UE2Error_report(UE2Control_setAlpha(inner, 255));
     dropSnapshot(x);
     notify(x, 3);
   }
@@ -479,10 +479,10 @@ void VisualExplorer_cdAnimCb(uintptr_t, uintptr_t animation, uintptr_t event, vo
   if (x->ui.cdAnimation == nullptr || x->ui.cdAnimation != (UE2Animation *)animation) return;
   UE2Animation_destroy(x->ui.cdAnimation);
   x->ui.cdAnimation = nullptr;
-  UE2Error_destroy(VisualExplorer_Panel_setEnabled(x, 1));
+  UE2Error_report(VisualExplorer_Panel_setEnabled(x, 1));
   if (x->ui.inner != nullptr) {
-    UE2Error_destroy(UE2Control_setProperty(&x->ui.inner->control, 0, 0));
-    UE2Error_destroy(UE2Control_setAlpha(&x->ui.inner->control, 255));
+    UE2Error_report(UE2Control_setProperty(&x->ui.inner->control, 0, 0));
+    UE2Error_report(UE2Control_setAlpha(&x->ui.inner->control, 255));
   }
   dropSnapshot(x);
   notify(x, 3);
@@ -534,13 +534,13 @@ UE2Error *VisualExplorer_changeCwd(VisualExplorer *x, uint32_t type, int32_t kin
   if (x->googleDocs.dataSource != nullptr) x->googleDocs.suppress = 1;
   // The filter may be replaced by cd: keep the caller's text alive.
   char *keptFilter = filter != nullptr ? UE2String_duplicate(filter) : nullptr;
-  UE2Error_destroy(UE2Application_suspendRedraw(x->application));
+  UE2Error_report(UE2Application_suspendRedraw(x->application));
   UE2Error *e = VisualExplorer_cd(x, kind, url, keptFilter);
   if (e != nullptr) {
     UE2Error_destroy(e);
     e = VisualExplorer_cd(x, kind, kHome, keptFilter);
   }
-  UE2Error_destroy(UE2Application_resumeRedraw(x->application));
+  UE2Error_report(UE2Application_resumeRedraw(x->application));
   UE2Mem_free(keptFilter);
   UE2Mem_free(owned);
   return e;
@@ -591,20 +591,20 @@ UE2Error *VisualExplorer_action(VisualExplorer *x, int32_t kind, int32_t type) {
 void VisualExplorer_keyCb(uintptr_t, uintptr_t, uintptr_t key, uintptr_t state, uintptr_t, void *data) {
   VisualExplorer *x = (VisualExplorer *)data;
   if (x == nullptr || busy(x) || key != 0xFFFF08 || state != 1) return;
-  if (notify(x, 4) == 0) UE2Error_destroy(VisualExplorer_action(x, 2, 1));
+  if (notify(x, 4) == 0) UE2Error_report(VisualExplorer_action(x, 2, 1));
 }
 
 void VisualExplorer_gestureCb(uintptr_t, uintptr_t, uintptr_t gesture, uintptr_t, void *data) {
   VisualExplorer *x = (VisualExplorer *)data;
   if (x == nullptr || busy(x) || (x->mode & (VisualExplorer_Mode_Recent | VisualExplorer_Mode_Templates))) return;
-  if (gesture == 2) UE2Error_destroy(VisualExplorer_action(x, 1, 4));
-  if (gesture == 3) UE2Error_destroy(VisualExplorer_action(x, 2, 1));
+  if (gesture == 2) UE2Error_report(VisualExplorer_action(x, 1, 4));
+  if (gesture == 3) UE2Error_report(VisualExplorer_action(x, 2, 1));
 }
 
 void VisualExplorer_pinchZoomCb(VisualExplorer *x, UE2Control *, int32_t phase, int32_t, int32_t, int32_t change) {
   if (x == nullptr || busy(x) || phase != 1) return;
   if (change >= 0 || -(int64_t)change <= x->ui.pinchThreshold) return;
-  if (notify(x, 4) == 0) UE2Error_destroy(VisualExplorer_action(x, 2, 1));
+  if (notify(x, 4) == 0) UE2Error_report(VisualExplorer_action(x, 2, 1));
   PinchHandler_reset(&x->ui.pinch);
   x->ui.pinching = 0;
 }
@@ -619,7 +619,7 @@ void VisualExplorer_buttonSelectCb(UE2Application *application, UE2Button *butto
   if (x->options & VisualExplorer_Option_PressAnimation) {
     // Grow, shrink below its size and settle back, about the centre.
     int32_t w = 0, h = 0;
-    UE2Error_destroy(UE2Control_getDimensions(&button->control, &w, &h));
+    UE2Error_report(UE2Control_getDimensions(&button->control, &w, &h));
     const int32_t steps[3][4] = {{0x10000, 0x20000, 200, 1}, {0x20000, 0x8000, 100, 0}, {0x8000, 0x10000, 100, 0}};
     UE2Animation *whole = nullptr;
     UE2Error *e = nullptr;
@@ -656,5 +656,5 @@ void VisualExplorer_buttonSelectCb(UE2Application *application, UE2Button *butto
     UE2Animation_destroy(whole);
     UE2Error_destroy(e);
   }
-  UE2Error_destroy(VisualExplorer_action(x, 2, id));
+  UE2Error_report(VisualExplorer_action(x, 2, id));
 }

@@ -57,11 +57,11 @@ void endFade(VisualExplorer *x) {
   if (x->ui.fadeAnimation != nullptr) {
     UE2Animation *a = x->ui.fadeAnimation;
     x->ui.fadeAnimation = nullptr;
-    UE2Error_destroy(UE2Animation_stop(a));
+    UE2Error_report(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   if (x->ui.fadePanel != nullptr) {
-    UE2Error_destroy(UE2Control_setBackgroundProperties(x->ui.fadePanel, 2, 0, 0));
+    UE2Error_report(UE2Control_setBackgroundProperties(x->ui.fadePanel, 2, 0, 0));
     UE2Control_destroy(x->ui.fadePanel);
     x->ui.fadePanel = nullptr;
   }
@@ -189,7 +189,7 @@ UE2Error *VisualExplorer_Panel_resize(VisualExplorer *x, int32_t cellWidth, int3
   if ((e = UE2Grid_getDragMargins(grid, &left, &right, &bottom, &top))) return e;
   if ((x->mode & VisualExplorer_Mode_Templates) && VisualExplorer_Panel_templatesInOneRow(w, h)) {
     int32_t y = 0;
-    UE2Error_destroy(UE2Application_getModelInt(x->application, "panel.explorer.gridPos.landscape", "y", &y));
+    UE2Error_report(UE2Application_getModelInt(x->application, "panel.explorer.gridPos.landscape", "y", &y));
     int32_t m = left != 0 ? left : bottom;
     e = UE2Grid_setDragMargins(grid, m, m, 0, 0);
     if (e == nullptr && inner != nullptr) e = UE2Control_setPosition(inner, 0, y);
@@ -246,7 +246,7 @@ UE2Error *VisualExplorer_Panel_setHighlight(VisualExplorer *x, int32_t index, in
   UE2Error *e = UE2Control_setVisible(c, 0);
   if (e == nullptr) e = setHighlightOf(x, index);
   if (e == nullptr) e = UE2Control_setVisible(c, 1);
-  if (e == nullptr) UE2Error_destroy(UE2Control_setFocus(c));
+  if (e == nullptr) UE2Error_report(UE2Control_setFocus(c));
   if (e == nullptr && update) e = updateContainer(x);
   return e;
 }
@@ -371,9 +371,9 @@ void VisualExplorer_Panel_pathSelectCb(uintptr_t application, uintptr_t containe
   UE2Control *control = (UE2Control *)item;
   if (x == nullptr || x->ui.containerSelect == nullptr || control == nullptr) return;
   int32_t band = TimeLine_BandNone;
-  UE2Error_destroy(TimeLine_getBandForControl(x->ui.timeline, control, &band));
+  UE2Error_report(TimeLine_getBandForControl(x->ui.timeline, control, &band));
   if (band == TimeLine_BandFront) {
-    if (x->ui.path != nullptr) UE2Error_destroy(UE2MathPath_pauseAnimation(x->ui.path));
+    if (x->ui.path != nullptr) UE2Error_report(UE2MathPath_pauseAnimation(x->ui.path));
     x->ui.containerSelect(x, (UE2Control *)container, control, (int32_t)index);
     return;
   }
@@ -381,7 +381,7 @@ void VisualExplorer_Panel_pathSelectCb(uintptr_t application, uintptr_t containe
   // path has settled.
   endFade(x);
   int32_t settle = 0;
-  if (x->ui.path != nullptr) UE2Error_destroy(UE2MathPath_getSettleAnimationDuration(x->ui.path, &settle));
+  if (x->ui.path != nullptr) UE2Error_report(UE2MathPath_getSettleAnimationDuration(x->ui.path, &settle));
   UE2Animation *delay = nullptr, *fade = nullptr, *both = nullptr;
   UE2Error *e = UE2Control_setBackgroundProperties(control, 2, 255, 0);
   if (e == nullptr) e = UE2Animation_createDelay((void *)application, settle > 0 ? (uint32_t)settle : 0, &delay);

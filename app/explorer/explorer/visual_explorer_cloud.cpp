@@ -101,13 +101,13 @@ char *setting(VisualExplorer *x, const char *key, const char *fallback) {
 
 char *escaped(const char *s) {
   char *out = nullptr;
-  UE2Error_destroy(VisualExplorer_partialEscape(nullptr, s != nullptr ? s : "", &out));
+  UE2Error_report(VisualExplorer_partialEscape(nullptr, s != nullptr ? s : "", &out));
   return out;
 }
 
 void setMirror(VisualExplorer *x, const Service &s, int32_t value) {
   *s.mirror = value;
-  if (x->client != nullptr) UE2Error_destroy(UE2System_setIntegerProperty(x->client, s.config, value, 1));
+  if (x->client != nullptr) UE2Error_report(UE2System_setIntegerProperty(x->client, s.config, value, 1));
 }
 
 void dropListing(VisualExplorer *x) {
@@ -122,7 +122,7 @@ void dropSource(VisualExplorerCloud *c) {
   c->connection = nullptr;
   c->connected = 0;
   if (c->dataSource != nullptr) {
-    UE2Error_destroy(UE2DataSource_setOnDataChangeHandler(c->dataSource, nullptr, nullptr));
+    UE2Error_report(UE2DataSource_setOnDataChangeHandler(c->dataSource, nullptr, nullptr));
     UE2DataSource_destroy(c->dataSource);
     c->dataSource = nullptr;
   }
@@ -196,7 +196,7 @@ UE2Error *readStored(VisualExplorer *x, const Service &s, Stored *stored) {
     if (e == nullptr && (stored->token != nullptr || stored->secret != nullptr) &&
         SecretStore_write(engineOf(x), s.row, stored->token, stored->secret) == 0) {
       char *clear = format("UPDATE Cloud SET token=NULL, secret=NULL WHERE name='%s';", s.row);
-      if (clear != nullptr) UE2Error_destroy(settings(x, clear, nullptr, nullptr, &ds, &c));
+      if (clear != nullptr) UE2Error_report(settings(x, clear, nullptr, nullptr, &ds, &c));
       Pal_Mem_free(clear);
     }
     char *token = nullptr, *secret = nullptr;
@@ -228,7 +228,7 @@ void askLogin(VisualExplorer *x, const Service &s) {
   forget(&c->password);
   if (record == nullptr) return;
   if (x->dialog == nullptr) {
-    UE2Error_destroy(VisualExplorer_Dialogs_dialogCreate(x, x->ui.resourceFile, VisualExplorer_Dialog_Login,
+    UE2Error_report(VisualExplorer_Dialogs_dialogCreate(x, x->ui.resourceFile, VisualExplorer_Dialog_Login,
                                                          linkCommand, record));
     setMirror(x, s, 0);
   } else {
@@ -394,7 +394,7 @@ int documentsCount(VisualExplorer *x) {
     if (number == 0x9824) {
       forget(&c->user);
       forget(&c->password);
-      UE2Error_destroy(VisualExplorer_Cloud_unlink(x, s.kind));
+      UE2Error_report(VisualExplorer_Cloud_unlink(x, s.kind));
     } else if (c->state != VisualExplorer_Login_LoggingIn && usedToken) {
       char *copy = copyOf(root);
       if (copy != nullptr) {
@@ -464,10 +464,10 @@ UE2Error *details(VisualExplorer *x, int kind, int index, char *buffer, int size
   entry->row = row;
   int32_t attrib = 0;
   int64_t value = 0;
-  if (UE2Error *a = UE2ResultSet_getIntByName(x->resultSet, "attrib", &attrib)) UE2Error_destroy(a);
+  if (UE2Error *a = UE2ResultSet_getIntByName(x->resultSet, "attrib", &attrib)) UE2Error_report(a);
   entry->attrib = attrib;
   entry->type = (attrib & 4) != 0 ? VisualExplorer_Entry_Folder : VisualExplorer_Entry_File;
-  if (UE2Error *a = UE2ResultSet_getLongByName(x->resultSet, "modifiedTime", &value)) UE2Error_destroy(a);
+  if (UE2Error *a = UE2ResultSet_getLongByName(x->resultSet, "modifiedTime", &value)) UE2Error_report(a);
   else entry->modifiedTime = value < 0 ? 0 : value > UINT32_MAX ? UINT32_MAX : (uint32_t)value;
   char *path = nullptr, *name = nullptr, *resource = nullptr;
   bool read = column(x->resultSet, "path", &path) == nullptr;
@@ -476,7 +476,7 @@ UE2Error *details(VisualExplorer *x, int kind, int index, char *buffer, int size
   UE2Error_destroy(n);
   if (kind == VisualExplorer_Cloud_Storage) {
     value = 0;
-    if (UE2Error *a = UE2ResultSet_getLongByName(x->resultSet, "size", &value)) UE2Error_destroy(a);
+    if (UE2Error *a = UE2ResultSet_getLongByName(x->resultSet, "size", &value)) UE2Error_report(a);
     entry->fileSize = value < 0 ? 0 : value;
     size_t pathLength = path != nullptr ? strlen(path) : 0, nameLength = name != nullptr ? strlen(name) : 0;
     // The joined path must fit with room to spare, else it stays empty.
@@ -563,20 +563,20 @@ void gotoService(VisualExplorer *x, int kind) {
     x->ui.selectAnimation = nullptr;
   }
   if (x->ui.cdAnimation != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(x->ui.cdAnimation));
+    UE2Error_report(UE2Animation_stop(x->ui.cdAnimation));
     UE2Animation_destroy(x->ui.cdAnimation);
     x->ui.cdAnimation = nullptr;
   }
   x->pendingSelection = -1;
-  UE2Error_destroy(UE2Application_suspendRedraw(x->application));
+  UE2Error_report(UE2Application_suspendRedraw(x->application));
   char *root = VisualExplorer_Cloud_root(x, kind);
   UE2Error *e = root != nullptr ? VisualExplorer_cd(x, 1, root, nullptr) : UE2Error_createOutOfMemory(x->client);
   if (e != nullptr) {
     UE2Error_destroy(e);
-    UE2Error_destroy(VisualExplorer_cd(x, 1, "file://home/", nullptr));
+    UE2Error_report(VisualExplorer_cd(x, 1, "file://home/", nullptr));
   }
   Pal_Mem_free(root);
-  UE2Error_destroy(UE2Application_resumeRedraw(x->application));
+  UE2Error_report(UE2Application_resumeRedraw(x->application));
 }
 
 UE2Error *info(VisualExplorer *x, int kind) {

@@ -180,7 +180,7 @@ UE2Error *VisualExplorer_initialise(UE2Application *application, const char *pla
   if (e == nullptr) e = VisualExplorer_Home_initialise(x);
   if (e == nullptr) e = VisualExplorer_Template_initialise(x);
   if (e == nullptr && x->seed && UE2String_isValid(x->myDocuments))
-    UE2Error_destroy(VisualExplorer_loadDirectoryMetaData(x, x->myDocuments));
+    UE2Error_report(VisualExplorer_loadDirectoryMetaData(x, x->myDocuments));
   if (e == nullptr && client != nullptr && client->engine != nullptr) {
     Kelda_Context *ctx = client->engine;
     x->dropboxLoggedIn = (int32_t)Pal_Properties_getInt(ctx, ctx->properties, "QuarelConfig_dropboxLoggedIn", 0);

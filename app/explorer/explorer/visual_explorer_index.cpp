@@ -620,13 +620,13 @@ UE2Error *VisualExplorer_getMetaData(VisualExplorer *explorer, int flags, Visual
       if (e == nullptr) e = UE2ResultSet_useColumnForBitmapImage(r, record->thumbBitmap, 4);
       if (e == nullptr) {
         int64_t v = record->thumbId;
-        UE2Error_destroy(UE2ResultSet_getLong(r, 1, &v));
+        UE2Error_report(UE2ResultSet_getLong(r, 1, &v));
         record->thumbId = vxClampInt(v);
         v = record->thumbWidth;
-        UE2Error_destroy(UE2ResultSet_getLong(r, 2, &v));
+        UE2Error_report(UE2ResultSet_getLong(r, 2, &v));
         record->thumbWidth = vxClampInt(v);
         v = record->thumbHeight;
-        UE2Error_destroy(UE2ResultSet_getLong(r, 3, &v));
+        UE2Error_report(UE2ResultSet_getLong(r, 3, &v));
         record->thumbHeight = vxClampInt(v);
       }
     }

@@ -38,7 +38,7 @@ UE2Error *invalid(VisualExplorer *x, const char *text) {
 UE2Control *childOf(UE2Panel *panel, int32_t id) {
   if (panel == nullptr) return nullptr;
   UE2Control *c = nullptr;
-  UE2Error_destroy(UE2Panel_getControl(panel, id, &c));
+  UE2Error_report(UE2Panel_getControl(panel, id, &c));
   return c;
 }
 
@@ -73,9 +73,9 @@ void releaseButtons(VisualExplorer *x) {
 void sliderCb(uintptr_t, uintptr_t, uintptr_t value, uintptr_t, void *data) {
   VisualExplorer *x = (VisualExplorer *)data;
   if (x == nullptr) return;
-  UE2Error_destroy(UE2Application_suspendRedraw(x->application));
-  UE2Error_destroy(VisualExplorer_Panel_setHighlight(x, (int32_t)value, 0));
-  UE2Error_destroy(UE2Application_resumeRedraw(x->application));
+  UE2Error_report(UE2Application_suspendRedraw(x->application));
+  UE2Error_report(VisualExplorer_Panel_setHighlight(x, (int32_t)value, 0));
+  UE2Error_report(UE2Application_resumeRedraw(x->application));
 }
 
 bool containsNoCase(const char *text, const char *part) {
@@ -217,7 +217,7 @@ UE2Error *VisualExplorer_setMode(VisualExplorer *x, uint32_t options) {
     if (c == nullptr) break;
     e = UE2Panel_addControl(x->ui.inner, c);
     if (e == nullptr) e = UE2Panel_update(x->ui.inner);
-    UE2Error_destroy(UE2Panel_removeControl(x->ui.inner, c));
+    UE2Error_report(UE2Panel_removeControl(x->ui.inner, c));
   }
   // The containers' own controls are destroyed rather than pooled.
   if (e == nullptr) e = VisualExplorer_Panel_clear(x, nullptr);
@@ -230,7 +230,7 @@ UE2Error *VisualExplorer_resize(VisualExplorer *x, UE2Panel *parent) {
   UE2Animation_release(&x->ui.cdAnimation);
   if (x->ui.templateAnimation != nullptr) {
     UE2Animation_release(&x->ui.templateAnimation);
-    UE2Error_destroy(VisualExplorer_finishTemplateView(x));
+    UE2Error_report(VisualExplorer_finishTemplateView(x));
   }
   int32_t a = 0, b = 0;
   UE2Error *e = VisualExplorer_Panel_getScrollDetails(x, &a, &b);
@@ -267,7 +267,7 @@ void VisualExplorer_destroy(VisualExplorer *x) {
   VisualExplorer_Dropbox_finalise(x);
   VisualExplorer_GoogleDocs_finalise(x);
   if (x->ui.snapshot != nullptr && x->ui.root != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(x->ui.root, &x->ui.snapshot->control));
+    UE2Error_report(UE2Panel_removeControl(x->ui.root, &x->ui.snapshot->control));
   UE2Image_destroy(x->ui.snapshot);
   x->ui.snapshot = nullptr;
   // The containers (and the fade on them) go before the panels holding them.
@@ -394,9 +394,9 @@ UE2Error *VisualExplorer_setButtonEnabled(VisualExplorer *x, int32_t id, int32_t
 int VisualExplorer_isInVisibleRange(VisualExplorer *x, int32_t index) {
   if (x == nullptr || x->ui.grid == nullptr || index < x->firstVisible) return 0;
   int32_t gw = 0, gh = 0, ew = 0, eh = 0;
-  UE2Error_destroy(UE2Grid_getDimensions(x->ui.grid, &gw, &gh));
+  UE2Error_report(UE2Grid_getDimensions(x->ui.grid, &gw, &gh));
   if (x->firstVisible >= 0 && x->firstVisible < x->ui.slotCount && x->ui.slots[x->firstVisible].control != nullptr)
-    UE2Error_destroy(UE2Control_getDimensions(x->ui.slots[x->firstVisible].control, &ew, &eh));
+    UE2Error_report(UE2Control_getDimensions(x->ui.slots[x->firstVisible].control, &ew, &eh));
   // An entry of no height tells nothing of how many rows fit.
   if (eh <= 0) return 0;
   return (int64_t)index < (int64_t)x->firstVisible + gh / eh;

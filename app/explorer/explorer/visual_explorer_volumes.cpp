@@ -193,18 +193,18 @@ void launchLogin(VisualExplorer *explorer, void *) {
   // Once the login has started, the dialog that confirms it follows.
   if (vvOnCurrentVolume(explorer, File_volumeLogin) == 0)
     VisualExplorer_Dialogs_queue(explorer, VisualExplorer_Dialog_LoginDone, completeLogin, nullptr);
-  UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
+  UE2Error_report(VisualExplorer_dismissDialog(explorer));
 }
 
 void completeLogin(VisualExplorer *explorer, void *) {
-  UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
+  UE2Error_report(VisualExplorer_dismissDialog(explorer));
   if (vvOnCurrentVolume(explorer, [](Kelda_Context *c, const Url *u, void *, void *) {
         return File_volumeLoginComplete(c, u);
       }) != 0)
     return;
   vvRebuildVolumes(explorer);
   char *folder = UE2String_duplicate(explorer->cwd);
-  if (folder != nullptr) UE2Error_destroy(VisualExplorer_cd(explorer, 1, folder, nullptr));
+  if (folder != nullptr) UE2Error_report(VisualExplorer_cd(explorer, 1, folder, nullptr));
   UE2Mem_free(folder);
 }
 
@@ -214,7 +214,7 @@ void cloudUnlinkCommand(VisualExplorer *explorer, void *) {
       }) != 0)
     return;
   vvRebuildVolumes(explorer);
-  UE2Error_destroy(VisualExplorer_cd(explorer, 1, "file://home/", nullptr));
+  UE2Error_report(VisualExplorer_cd(explorer, 1, "file://home/", nullptr));
 }
 
 void VisualExplorer_volumeSizeText(int64_t totalSize, int64_t freeSize, char *sizeText) {

@@ -153,7 +153,7 @@ int32_t sortByStateFor(BreadCrumb *b, const char *url) {
 }
 
 void updateSortByState(BreadCrumb *b, const char *url) {
-  if (b->sortBy != nullptr) UE2Error_destroy(SortBy_setState(b->sortBy, sortByStateFor(b, url), 1));
+  if (b->sortBy != nullptr) UE2Error_report(SortBy_setState(b->sortBy, sortByStateFor(b, url), 1));
 }
 
 // Restyles a control keeping its size.
@@ -389,7 +389,7 @@ void destroyButtons(BreadCrumb *b) {
   if (b->crumbs != nullptr) {
     for (uint32_t i = 0; i <= b->levels; i++) {
       if (b->crumbs[i] == nullptr) continue;
-      UE2Error_destroy(UE2Panel_removeControl(i == 0 ? b->clipPanel : b->strip, UE2Control_from(b->crumbs[i])));
+      UE2Error_report(UE2Panel_removeControl(i == 0 ? b->clipPanel : b->strip, UE2Control_from(b->crumbs[i])));
       UE2TextField_destroy(b->crumbs[i]);
     }
     UE2Mem_free(b->crumbs);
@@ -425,15 +425,15 @@ void destroyButtonsByIndex(BreadCrumb *b, uint32_t k) {
   Blades_RedrawHold hold(b->application);
   while (b->levels > k) {
     uint32_t j = b->levels;
-    UE2Error_destroy(UE2Panel_removeControl(b->strip, UE2Control_from(b->crumbs[j])));
+    UE2Error_report(UE2Panel_removeControl(b->strip, UE2Control_from(b->crumbs[j])));
     UE2TextField_destroy(b->crumbs[j]);
     b->crumbs[j] = nullptr;
     b->levels--;
   }
-  if (b->crumbs != nullptr) UE2Error_destroy(restyle(b->application, UE2Control_from(b->crumbs[k]), StyleCurrent));
+  if (b->crumbs != nullptr) UE2Error_report(restyle(b->application, UE2Control_from(b->crumbs[k]), StyleCurrent));
   if (b->type == BreadCrumb_TextsFileType) b->type = BreadCrumb_Texts;
   if (b->type == BreadCrumb_Document) b->type = BreadCrumb_Folder;
-  if (b->crumbs != nullptr) UE2Error_destroy(layoutCrumbs(b, false));
+  if (b->crumbs != nullptr) UE2Error_report(layoutCrumbs(b, false));
 }
 
 void animShrinkCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
@@ -529,7 +529,7 @@ void crumbMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t e
     if (x > 0) x = 0;
     if (x < b->stripMinimumX) x = b->stripMinimumX;
     b->dragX = px;
-    UE2Error_destroy(UE2Control_setPosition(UE2Control_from(b->strip), x, sy));
+    UE2Error_report(UE2Control_setPosition(UE2Control_from(b->strip), x, sy));
     return;
   }
   uint32_t k = 0;
@@ -546,7 +546,7 @@ void crumbMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t e
     return;
   }
   updateSortByState(b, url);
-  UE2Error_destroy(shrinkCrumbs(b, k));
+  UE2Error_report(shrinkCrumbs(b, k));
   UE2Mem_free(b->url);
   b->url = url;
   if (path != nullptr) {
@@ -560,7 +560,7 @@ void driveButtonHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *d
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || (kind != 1 && kind != 8) || shrinkRunning(b)) return;
   b->topLevelSortByState = SortBy_Shrunk;
-  UE2Error_destroy(setBreadCrumbsTopDir(b));
+  UE2Error_report(setBreadCrumbsTopDir(b));
   if (b->sortBy != nullptr) {
     UE2Error *e = SortBy_setState(b->sortBy, SortBy_Shrunk, 1);
     if (e != nullptr) {
@@ -574,7 +574,7 @@ void driveButtonHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *d
 void homeButtonHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || kind != 1 || shrinkRunning(b)) return;
-  UE2Error_destroy(setBreadCrumbsTopDir(b));
+  UE2Error_report(setBreadCrumbsTopDir(b));
   if (b->clickHandler != nullptr) b->clickHandler(b, -1, HomeUrl, b->handlerUserData);
 }
 
@@ -585,7 +585,7 @@ void sortByCallback(SortBy *, int32_t value, void *data) {
   if (b == nullptr || b->app == nullptr) return;
   int32_t order = 0, transition = 4;
   if (BreadCrumb_sortOrder(value, &order, &transition))
-    UE2Error_destroy(UE2FileViewerExplorer_setQuerySortOrder(b->app, order));
+    UE2Error_report(UE2FileViewerExplorer_setQuerySortOrder(b->app, order));
   char *cwd = nullptr;
   UE2Error *e = UE2FileViewerExplorer_getCwd(b->app, &cwd);
   if (e == nullptr && cwd != nullptr)
@@ -861,7 +861,7 @@ UE2Error *BreadCrumb_enableHomeButton(BreadCrumb *b, int32_t on) {
 
 UE2Error *BreadCrumb_animate(BreadCrumb *b, int32_t direction) {
   if (b != nullptr && b->masterPanel != nullptr)
-    UE2Error_destroy(UE2Control_setVisible(UE2Control_from(b->masterPanel), 1));
+    UE2Error_report(UE2Control_setVisible(UE2Control_from(b->masterPanel), 1));
   if (b == nullptr || b->app == nullptr || (direction != BreadCrumb_Hide && direction != BreadCrumb_Show))
     return bcInvalid(applicationOf(b), "BreadCrumb_animate");
   UE2Control *bar = UE2Control_from(b->barPanel);
@@ -953,7 +953,7 @@ UE2Error *BreadCrumb_setDimensions(BreadCrumb *b, int32_t width, int32_t height)
   if (e == nullptr) e = UE2Control_setPosition(UE2Control_from(b->corners), width - cw, 0);
   if (e != nullptr) return e;
   if (b->levels > 0 && b->crumbs != nullptr) {
-    UE2Error_destroy(layoutCrumbs(b, false));
+    UE2Error_report(layoutCrumbs(b, false));
     return nullptr;
   }
   e = UE2Control_setPosition(UE2Control_from(b->strip), 0, 0);

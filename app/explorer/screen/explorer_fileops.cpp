@@ -55,7 +55,7 @@ const GridOptionProperties kSaveAsBlade[] = {
 
 void enableCrumbHome(ExplorerHost *app, int on) {
   if (app->explorer->explorerBreadCrumb != nullptr)
-    UE2Error_destroy(BreadCrumb_enableHomeButton(app->explorer->explorerBreadCrumb, on));
+    UE2Error_report(BreadCrumb_enableHomeButton(app->explorer->explorerBreadCrumb, on));
 }
 
 BladeManager *manager(ExplorerHost *app) {
@@ -75,13 +75,13 @@ BladeManager *manager(ExplorerHost *app) {
 char *fieldText(ExplorerHost *app) {
   char *text = nullptr;
   if (app->explorer->explorerNameField != nullptr)
-    UE2Error_destroy(UE2TextField_getText(app->explorer->explorerNameField, &text));
+    UE2Error_report(UE2TextField_getText(app->explorer->explorerNameField, &text));
   return text;
 }
 
 void setFieldText(ExplorerHost *app, const char *text) {
   if (app->explorer->explorerNameField != nullptr)
-    UE2Error_destroy(UE2TextField_setText(app->explorer->explorerNameField, text != nullptr ? text : ""));
+    UE2Error_report(UE2TextField_setText(app->explorer->explorerNameField, text != nullptr ? text : ""));
 }
 
 // A name the user typed stays inside the chosen folder: no separator and
@@ -143,9 +143,9 @@ void hideDocInfoViewCallback(void *data) {
   if (app == nullptr) return;
   setFieldText(app, app->explorer->selectedName);
   if (app->explorer->renameFromInfo)
-    UE2Error_destroy(showBlade(app, app->explorer->renameBlade));
+    UE2Error_report(showBlade(app, app->explorer->renameBlade));
   else if (app->explorer->copyFromInfo)
-    UE2Error_destroy(showBlade(app, app->explorer->copyBlade));
+    UE2Error_report(showBlade(app, app->explorer->copyBlade));
   updateConfirm(app);
 }
 
@@ -173,10 +173,10 @@ void endFlow(ExplorerHost *app, int rename, int reopenInfo) {
   int *fromInfo = rename ? &app->explorer->renameFromInfo : &app->explorer->copyFromInfo;
   OptionBlade *blade = rename ? app->explorer->renameBlade : app->explorer->copyBlade;
   if (*app->infoViewEnabled && *fromInfo && reopenInfo) {
-    UE2Error_destroy(UE2FileViewerExplorer_openDocumentInfoView(app));
+    UE2Error_report(UE2FileViewerExplorer_openDocumentInfoView(app));
     *fromInfo = 0;
   } else {
-    UE2Error_destroy(UE2FileViewerExplorer_setDisplayMode(app, 1));
+    UE2Error_report(UE2FileViewerExplorer_setDisplayMode(app, 1));
   }
   hideBlade(app, blade);
   enableCrumbHome(app, 1);
@@ -257,7 +257,7 @@ UE2Error *popupHiddenCallback(BasePopup *, void *data) {
   OptionPopup *p = app->explorer->explorerPopup;
   app->explorer->explorerPopup = nullptr;
   if (app->explorer->visualExplorer != nullptr)
-    UE2Error_destroy(VisualExplorer_enableScrollHandler(app->explorer->visualExplorer, 0));
+    UE2Error_report(VisualExplorer_enableScrollHandler(app->explorer->visualExplorer, 0));
   OptionPopup_destroy(p);
   return nullptr;
 }
@@ -290,7 +290,7 @@ void hidePopup(ExplorerHost *app) {
   if (app->explorer->explorerPopup != nullptr) OptionPopup_hide(app->explorer->explorerPopup);
   app->explorer->explorerReshowPopup = 0;
   if (app->explorer->explorerDismissButton != nullptr)
-    UE2Error_destroy(UE2Button_setVisible(app->explorer->explorerDismissButton, 0));
+    UE2Error_report(UE2Button_setVisible(app->explorer->explorerDismissButton, 0));
 }
 
 UE2Error *showPopup(ExplorerHost *app, UE2Control *entry) {
@@ -337,16 +337,16 @@ void UE2FileViewerExplorer_popupOption(ExplorerHost *app, int optionId) {
   if (optionId == FileViewerOption_DeleteFile || optionId == FileViewerOption_RenameFile ||
       optionId == FileViewerOption_CopyFile) {
     if (app->explorer->explorerDismissButton != nullptr)
-      UE2Error_destroy(UE2Button_setVisible(app->explorer->explorerDismissButton, 0));
+      UE2Error_report(UE2Button_setVisible(app->explorer->explorerDismissButton, 0));
   }
   if (optionId == FileViewerOption_DeleteFile) {
     if (app->deletePath != nullptr) setString(app->deletePath, app->explorer->selectedUrl);
     app->askDeleteFile(app, copy);
   }
   else if (optionId == FileViewerOption_RenameFile)
-    UE2Error_destroy(UE2FileViewerExplorer_renameAs(app, copy));
+    UE2Error_report(UE2FileViewerExplorer_renameAs(app, copy));
   else if (optionId == FileViewerOption_CopyFile)
-    UE2Error_destroy(UE2FileViewerExplorer_copyTo(app, copy));
+    UE2Error_report(UE2FileViewerExplorer_copyTo(app, copy));
   UE2Mem_free(copy);
 }
 
@@ -354,20 +354,20 @@ void UE2FileViewerExplorer_bladeOption(ExplorerHost *app, int optionId) {
   if (app == nullptr || app->explorer->visualExplorer == nullptr) return;
   if (optionId == FileViewerOption_CancelFileAction) {
     if (app->explorer->copyBlade != nullptr)
-      UE2Error_destroy(UE2FileViewerExplorer_cancelCopy(app));
+      UE2Error_report(UE2FileViewerExplorer_cancelCopy(app));
     else if (app->explorer->renameBlade != nullptr)
-      UE2Error_destroy(UE2FileViewerExplorer_cancelRename(app));
+      UE2Error_report(UE2FileViewerExplorer_cancelRename(app));
     else if (app->explorer->saveAsBlade != nullptr)
-      UE2Error_destroy(UE2FileViewerExplorer_cancelSaveAs(app));
+      UE2Error_report(UE2FileViewerExplorer_cancelSaveAs(app));
     return;
   }
   char *name = fieldText(app);
   char *folder = nullptr;
-  UE2Error_destroy(VisualExplorer_getCwd(app->explorer->visualExplorer, &folder));
+  UE2Error_report(VisualExplorer_getCwd(app->explorer->visualExplorer, &folder));
   if (optionId == FileViewerOption_PasteFile) {
-    UE2Error_destroy(UE2FileViewerExplorer_copyFile(app, app->explorer->selectedUrl, folder, name));
+    UE2Error_report(UE2FileViewerExplorer_copyFile(app, app->explorer->selectedUrl, folder, name));
   } else if (optionId == FileViewerOption_RenameFileAs) {
-    UE2Error_destroy(UE2FileViewerExplorer_renameFile(app, app->explorer->selectedUrl, folder, name));
+    UE2Error_report(UE2FileViewerExplorer_renameFile(app, app->explorer->selectedUrl, folder, name));
   } else if (optionId == FileViewerOption_SaveFile && name != nullptr && folder != nullptr) {
     if (!nameAcceptable(name)) {
       message(app, UE2FileViewerExplorer_Msg_BadName);
@@ -391,11 +391,11 @@ void onEditingFinishCallback(uintptr_t, uintptr_t, void *data) {
   if (!nameAcceptable(name)) message(app, UE2FileViewerExplorer_Msg_BadName);
   UE2Mem_free(name);
   if (app->explorer->saveAsBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->saveAsBlade, FileViewerOption_SaveFile, ok));
+    UE2Error_report(OptionBlade_enableOption(app->explorer->saveAsBlade, FileViewerOption_SaveFile, ok));
   if (app->explorer->copyBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->copyBlade, FileViewerOption_PasteFile, ok));
+    UE2Error_report(OptionBlade_enableOption(app->explorer->copyBlade, FileViewerOption_PasteFile, ok));
   if (app->explorer->renameBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->renameBlade, FileViewerOption_RenameFileAs, ok));
+    UE2Error_report(OptionBlade_enableOption(app->explorer->renameBlade, FileViewerOption_RenameFileAs, ok));
 }
 
 int UE2FileViewerExplorer_lastMessage(ExplorerHost *app) { return app != nullptr ? app->explorer->explorerMessage : 0; }
@@ -408,10 +408,10 @@ UE2Error *UE2FileViewerExplorer_deleteFile(ExplorerHost *app, const char *url) {
   if (e != nullptr) deleted = 0;
   UE2Error_destroy(e);
   char *folder = nullptr;
-  UE2Error_destroy(VisualExplorer_getCwd(app->explorer->visualExplorer, &folder));
+  UE2Error_report(VisualExplorer_getCwd(app->explorer->visualExplorer, &folder));
   if (deleted) {
     app->explorer->explorerMessage = 0;
-    if (folder != nullptr) UE2Error_destroy(VisualExplorer_cd(app->explorer->visualExplorer, 0, folder, nullptr));
+    if (folder != nullptr) UE2Error_report(VisualExplorer_cd(app->explorer->visualExplorer, 0, folder, nullptr));
   } else {
     message(app, UE2FileViewerExplorer_Msg_DeleteFailed);
   }
@@ -444,7 +444,7 @@ UE2Error *UE2FileViewerExplorer_cancelSaveAs(ExplorerHost *app) {
   *app->exportingPdf = 0;
   hideBlade(app, app->explorer->saveAsBlade);
   if (app->explorer->explorerBreadCrumb != nullptr)
-    UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
+    UE2Error_report(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
   enableCrumbHome(app, 1);
   return UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr);
 }
@@ -464,7 +464,7 @@ UE2Error *UE2FileViewerExplorer_saveAs(ExplorerHost *app, const char *proposedNa
     if (ext != nullptr) setString(&app->explorer->saveAsExtension, ext);
   }
   if (app->explorer->explorerBackground != nullptr)
-    UE2Error_destroy(BackgroundPanel_setVisible(app->explorer->explorerBackground, 1));
+    UE2Error_report(BackgroundPanel_setVisible(app->explorer->explorerBackground, 1));
   UE2Error *e = makeBlade(app, "Save As/Cancel Blade", kSaveAsBlade, 5, &app->explorer->saveAsBlade);
   if (e != nullptr) return e;
   app->showBusy(app, 4);

@@ -65,7 +65,7 @@ UE2Control *child(UE2Panel *panel, int32_t id) {
 void setChildVisible(UE2Panel *panel, int32_t id, int visible) {
   UE2Control *c = child(panel, id);
   if (c == nullptr) return;
-  UE2Error_destroy(UE2Control_setVisible(c, visible));
+  UE2Error_report(UE2Control_setVisible(c, visible));
   UE2Control_destroy(c);
 }
 
@@ -122,7 +122,7 @@ void dismissMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *
   if (app == nullptr || kind != 8) return;
   hidePopup(app);
   if (app->explorer->visualExplorer != nullptr)
-    UE2Error_destroy(VisualExplorer_setFocus(app->explorer->visualExplorer));
+    UE2Error_report(VisualExplorer_setFocus(app->explorer->visualExplorer));
 }
 
 // The breadcrumb's taps go to the application.
@@ -147,16 +147,16 @@ void showBarsForFolder(ExplorerHost *app) {
   static const int animated = 0;
   (void)animated;
   if (inFolder(x, kRecent)) {
-    UE2Error_destroy(BreadCrumb_setPath(app->explorer->explorerBreadCrumb, 11, x->cwd, nullptr));
-    UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
-    UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
+    UE2Error_report(BreadCrumb_setPath(app->explorer->explorerBreadCrumb, 11, x->cwd, nullptr));
+    UE2Error_report(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
+    UE2Error_report(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
   } else if (inFolder(x, kTemplates)) {
-    UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
-    UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 2, nullptr));
+    UE2Error_report(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
+    UE2Error_report(ExplorerTabs_animate(app->explorer->explorerTabs, 2, nullptr));
   } else {
-    UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
-    UE2Error_destroy(BreadCrumb_setPath(app->explorer->explorerBreadCrumb, 2, x->cwd, nullptr));
-    UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
+    UE2Error_report(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
+    UE2Error_report(BreadCrumb_setPath(app->explorer->explorerBreadCrumb, 2, x->cwd, nullptr));
+    UE2Error_report(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
   }
 }
 
@@ -258,11 +258,11 @@ int inFolder(VisualExplorer *x, const char *url) {
 }
 
 void suspend(ExplorerHost *app) {
-  if (*app->application != nullptr) UE2Error_destroy(UE2Application_suspendRedraw(*app->application));
+  if (*app->application != nullptr) UE2Error_report(UE2Application_suspendRedraw(*app->application));
 }
 
 void resume(ExplorerHost *app) {
-  if (*app->application != nullptr) UE2Error_destroy(UE2Application_resumeRedraw(*app->application));
+  if (*app->application != nullptr) UE2Error_report(UE2Application_resumeRedraw(*app->application));
 }
 
 void message(ExplorerHost *app, int number) {
@@ -270,22 +270,22 @@ void message(ExplorerHost *app, int number) {
   if (*app->application == nullptr) return;
   // Over the whole window: the bars across the top of the listing would
   // cover a message held by the listing's own panel.
-  UE2Error_destroy(app->dialogMessage(*app->application, nullptr, 12, 1010, number, nullptr, nullptr, nullptr,
+  UE2Error_report(app->dialogMessage(*app->application, nullptr, 12, 1010, number, nullptr, nullptr, nullptr,
                                       &app->explorer->explorerFileDialog));
 }
 
 void updateConfirm(ExplorerHost *app) {
   char *name = nullptr;
   if (app->explorer->explorerNameField != nullptr)
-    UE2Error_destroy(UE2TextField_getText(app->explorer->explorerNameField, &name));
+    UE2Error_report(UE2TextField_getText(app->explorer->explorerNameField, &name));
   int ok = FilePath_isFilenameValid(name) && !isHome(app->explorer->visualExplorer);
   UE2Mem_free(name);
   if (app->explorer->copyBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->copyBlade, FileViewerOption_PasteFile, ok));
+    UE2Error_report(OptionBlade_enableOption(app->explorer->copyBlade, FileViewerOption_PasteFile, ok));
   if (app->explorer->saveAsBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->saveAsBlade, FileViewerOption_SaveFile, ok));
+    UE2Error_report(OptionBlade_enableOption(app->explorer->saveAsBlade, FileViewerOption_SaveFile, ok));
   if (app->explorer->renameBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->explorer->renameBlade, FileViewerOption_RenameFileAs, ok));
+    UE2Error_report(OptionBlade_enableOption(app->explorer->renameBlade, FileViewerOption_RenameFileAs, ok));
 }
 
 void destroyBlades(ExplorerHost *app) {
@@ -419,18 +419,18 @@ UE2Error *UE2FileViewerExplorer_create(ExplorerHost *app, int mode) {
     UE2Panel *exitPanel = UE2Panel_fromControl(exit, 0);
     if (exitPanel != nullptr) {
       int32_t count = 0;
-      UE2Error_destroy(UE2Panel_getControlCount(exitPanel, &count));
+      UE2Error_report(UE2Panel_getControlCount(exitPanel, &count));
       for (int32_t i = 0; i < count; i++) {
         UE2Control *c = nullptr;
         if (UE2Panel_getControlByIndex(exitPanel, i, &c) == nullptr && c != nullptr) {
           UE2Label *label = UE2Label_fromControl(c, 0);
-          if (label != nullptr) UE2Error_destroy(UE2Label_setText(label, ""));
+          if (label != nullptr) UE2Error_report(UE2Label_setText(label, ""));
           UE2Control_destroy(c);
         }
       }
-      UE2Error_destroy(UE2Control_setEnabled(exit, 0));
+      UE2Error_report(UE2Control_setEnabled(exit, 0));
     } else {
-      UE2Error_destroy(UE2Panel_removeControl(bar, exit));
+      UE2Error_report(UE2Panel_removeControl(bar, exit));
     }
     UE2Control_destroy(exit);
   }
@@ -476,7 +476,7 @@ UE2Error *UE2FileViewerExplorer_create(ExplorerHost *app, int mode) {
   // The tabs, hidden until the templates folder shows.
   if (e == nullptr && app->explorer->explorerTabs == nullptr) {
     uint32_t type = 0;
-    UE2Error_destroy(VisualExplorer_getTemplatesType(x, &type));
+    UE2Error_report(VisualExplorer_getTemplatesType(x, &type));
     e = ExplorerTabs_create(*app->application, type == 0xFFFD, &app->explorer->explorerTabs);
     if (e == nullptr) e = ExplorerTabs_setPosition(app->explorer->explorerTabs, 0, barBottom(app));
     if (e == nullptr) e = ExplorerTabs_animate(app->explorer->explorerTabs, 1, app);
@@ -508,8 +508,8 @@ void UE2FileViewerExplorer_destroy(ExplorerHost *app) {
   if (app == nullptr) return;
   if (app->explorer->explorerTabs != nullptr) {
     UE2Control *c = nullptr;
-    UE2Error_destroy(ExplorerTabs_getControl(app->explorer->explorerTabs, &c));
-    if (c != nullptr && app->blades->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), c));
+    UE2Error_report(ExplorerTabs_getControl(app->explorer->explorerTabs, &c));
+    if (c != nullptr && app->blades->mainWindow != nullptr) UE2Error_report(UE2Panel_removeControl(mainPanel(app), c));
     ExplorerTabs_destroy(app->explorer->explorerTabs);
     app->explorer->explorerTabs = nullptr;
   }
@@ -518,7 +518,7 @@ void UE2FileViewerExplorer_destroy(ExplorerHost *app) {
   bool crumbInInfoView = app->explorer->explorerInfoView != nullptr &&
                          app->explorer->explorerInfoView->breadCrumb == app->explorer->explorerBreadCrumb;
   if (app->explorer->explorerBreadCrumb != nullptr && !crumbInInfoView)
-    UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
+    UE2Error_report(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
   OptionPopup_destroy(app->explorer->explorerPopup);
   app->explorer->explorerPopup = nullptr;
   app->explorer->explorerReshowPopup = 0;
@@ -528,20 +528,20 @@ void UE2FileViewerExplorer_destroy(ExplorerHost *app) {
   app->explorer->selectedIndex = -1;
   if (app->explorer->explorerDismissButton != nullptr) {
     if (app->blades->mainWindow != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), UE2Control_from(app->explorer->explorerDismissButton)));
+      UE2Error_report(UE2Panel_removeControl(mainPanel(app), UE2Control_from(app->explorer->explorerDismissButton)));
     UE2Button_destroy(app->explorer->explorerDismissButton);
     app->explorer->explorerDismissButton = nullptr;
   }
   if (app->explorer->explorerAnimation != nullptr) {
     UE2Animation *a = app->explorer->explorerAnimation;
     app->explorer->explorerAnimation = nullptr;
-    UE2Error_destroy(UE2Animation_stop(a));
+    UE2Error_report(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   if (app->explorer->explorerTransitionControl != nullptr) {
     UE2Control *t = app->explorer->explorerTransitionControl;
     app->explorer->explorerTransitionControl = nullptr;
-    if (app->blades->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), t));
+    if (app->blades->mainWindow != nullptr) UE2Error_report(UE2Panel_removeControl(mainPanel(app), t));
     UE2Control_destroy(t);
   }
   freeString(&app->explorer->explorerFolderUrl);
@@ -551,7 +551,7 @@ void UE2FileViewerExplorer_destroy(ExplorerHost *app) {
   }
   if (app->explorer->visualExplorer != nullptr) {
     UE2Control *r = root(app);
-    if (r != nullptr && app->blades->mainWindow != nullptr) UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), r));
+    if (r != nullptr && app->blades->mainWindow != nullptr) UE2Error_report(UE2Panel_removeControl(mainPanel(app), r));
     VisualExplorer_destroy(app->explorer->visualExplorer);
   }
   freeString(&app->explorer->explorerPendingUrl);
@@ -946,11 +946,11 @@ void UE2FileViewerExplorer_actionCb(VisualExplorer *explorer, UE2Control *, int3
   ExplorerHost *app = (ExplorerHost *)data;
   if (app == nullptr || app->explorer->explorerShowPending || app->explorer->explorerAnimation != nullptr) return;
   if (type == 17) {
-    UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
+    UE2Error_report(VisualExplorer_dismissDialog(explorer));
     app->requestShutdown(app, 1);
   } else if (type == 16) {
-    UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
-    UE2Error_destroy(app->showHelp(app));
+    UE2Error_report(VisualExplorer_dismissDialog(explorer));
+    UE2Error_report(app->showHelp(app));
   }
 }
 
@@ -972,7 +972,7 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
       void (*done)(void *) = app->explorer->explorerDoneCallback;
       void *argument = app->explorer->explorerDoneArgument;
       app->explorer->explorerDoneCallback = nullptr;
-      UE2Error_destroy(UE2FileViewerExplorer_animate(app, 1, done, argument));
+      UE2Error_report(UE2FileViewerExplorer_animate(app, 1, done, argument));
     }
     updateConfirm(app);
     showBarsForFolder(app);
@@ -1007,7 +1007,7 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
     }
     if (app->explorer->explorerDashboard && (inFolder(x, kHome) || inFolder(x, kTemplates) || inFolder(x, kRecent) ||
                                              (app->explorer->explorerFromCloudTile && isCloudRoot(x)))) {
-      UE2Error_destroy(app->closeView(app));
+      UE2Error_report(app->closeView(app));
       return 1;
     }
     return 0;
@@ -1015,9 +1015,9 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
   case 5: {
     if (!app->explorer->explorerReshowPopup) return 0;
     UE2Control *entry = nullptr;
-    UE2Error_destroy(VisualExplorer_getEntry(x, app->explorer->selectedIndex, &entry));
+    UE2Error_report(VisualExplorer_getEntry(x, app->explorer->selectedIndex, &entry));
     if (entry != nullptr && VisualExplorer_isInVisibleRange(x, app->explorer->selectedIndex)) {
-      UE2Error_destroy(showPopup(app, entry));
+      UE2Error_report(showPopup(app, entry));
     } else {
       hidePopup(app);
     }
@@ -1036,7 +1036,7 @@ void UE2FileViewerExplorer_scrollCb(VisualExplorer *x, int32_t, int32_t delta, i
   int32_t magnitude = delta < 0 ? -delta : delta;
   if (magnitude < app->explorer->explorerPopupThreshold) return;
   hidePopup(app);
-  UE2Error_destroy(VisualExplorer_setFocus(x));
+  UE2Error_report(VisualExplorer_setFocus(x));
 }
 
 void UE2FileViewerExplorer_errorCb(VisualExplorer *explorer, UE2Error *err, void *data) {
@@ -1048,7 +1048,7 @@ void UE2FileViewerExplorer_errorCb(VisualExplorer *explorer, UE2Error *err, void
     UE2Error_getNumber(err, &number);
     UE2Error_getError(err, &text);
   }
-  UE2Error_destroy(
+  UE2Error_report(
       app->message(*app->application, mainPanel(app), 11, 1, 0, text, errorDlgCb, &app->explorer->explorerErrorDialog));
   UE2Mem_free(text);
 }
@@ -1123,21 +1123,21 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
     UE2Panel *entryPanel = UE2Panel_fromControl(entryControl, 0);
     UE2Control *holder = child(entryPanel, 4);
     uint8_t alpha = 255;
-    if (holder != nullptr) UE2Error_destroy(UE2Control_getAlpha(holder, &alpha));
+    if (holder != nullptr) UE2Error_report(UE2Control_getAlpha(holder, &alpha));
     if (holder == nullptr || alpha == 0) {
       UE2Control_destroy(holder);
       holder = child(entryPanel, 8);
     }
     UE2Panel *holderPanel = holder != nullptr ? UE2Panel_fromControl(holder, 0) : nullptr;
     UE2Control *thumb = nullptr;
-    if (holderPanel != nullptr) UE2Error_destroy(UE2Panel_getControlByIndex(holderPanel, 0, &thumb));
+    if (holderPanel != nullptr) UE2Error_report(UE2Panel_getControlByIndex(holderPanel, 0, &thumb));
     if (thumb != nullptr) {
       int16_t rotation = 0;
       int32_t ox = 0, oy = 0, bx = 0, by = 0, bw = 0, bh = 0;
-      UE2Error_destroy(UE2Control_setBorder(thumb, nullptr));
-      UE2Error_destroy(UE2Control_getRotation(holder, &rotation));
-      UE2Error_destroy(UE2Control_getOrigin(holder, &ox, &oy));
-      if (rotation != 0) UE2Error_destroy(UE2Control_setRotation(holder, 0));
+      UE2Error_report(UE2Control_setBorder(thumb, nullptr));
+      UE2Error_report(UE2Control_getRotation(holder, &rotation));
+      UE2Error_report(UE2Control_getOrigin(holder, &ox, &oy));
+      if (rotation != 0) UE2Error_report(UE2Control_setRotation(holder, 0));
       e = UE2Control_getRenderBounds(thumb, &bx, &by, &bw, &bh);
       if (e == nullptr) e = UE2Panel_removeControl(entryPanel, holder);
       if (e == nullptr) e = UE2Panel_removeControl(holderPanel, thumb);
@@ -1171,17 +1171,17 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
       e = parseAndSaveFileInfo(app, index, entry);
       if (e == nullptr && isTemplate) {
         if (app->explorer->explorerBreadCrumb != nullptr)
-          UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
+          UE2Error_report(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
         e = UE2FileViewerExplorer_animate(app, kind, nullptr, nullptr);
         if (app->explorer->explorerBackground != nullptr)
-          UE2Error_destroy(BackgroundPanel_setVisible(app->explorer->explorerBackground, 0));
+          UE2Error_report(BackgroundPanel_setVisible(app->explorer->explorerBackground, 0));
       } else if (e == nullptr) {
         e = UE2FileViewerExplorer_openDocumentInfoView(app);
       }
     } else {
       e = UE2FileViewerExplorer_animate(app, kind, nullptr, nullptr);
       if (app->explorer->explorerBackground != nullptr)
-        UE2Error_destroy(BackgroundPanel_setVisible(app->explorer->explorerBackground, 0));
+        UE2Error_report(BackgroundPanel_setVisible(app->explorer->explorerBackground, 0));
     }
   }
   resume(app);
@@ -1190,7 +1190,7 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
     if (app->explorer->explorerTransitionControl != nullptr) {
       UE2Control *t = app->explorer->explorerTransitionControl;
       app->explorer->explorerTransitionControl = nullptr;
-      UE2Error_destroy(UE2Panel_removeControl(mainPanel(app), t));
+      UE2Error_report(UE2Panel_removeControl(mainPanel(app), t));
       UE2Control_destroy(t);
     }
   }

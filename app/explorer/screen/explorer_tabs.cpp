@@ -40,7 +40,7 @@ void stopAnimation(ExplorerTabs *tabs) {
   if (tabs->animation == nullptr) return;
   UE2Animation *a = tabs->animation;
   tabs->animation = nullptr;
-  UE2Error_destroy(UE2Animation_stop(a));
+  UE2Error_report(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
 
@@ -57,23 +57,23 @@ void animTransitionCallback(uintptr_t, uintptr_t animation, uintptr_t event, voi
 void destroyTab(ExplorerTab *tab) {
   if (tab == nullptr) return;
   if (tab->metaPanel != nullptr) {
-    if (tab->icon != nullptr) UE2Error_destroy(UE2Panel_removeControl(tab->metaPanel, UE2Control_from(tab->icon)));
-    if (tab->label != nullptr) UE2Error_destroy(UE2Panel_removeControl(tab->metaPanel, UE2Control_from(tab->label)));
+    if (tab->icon != nullptr) UE2Error_report(UE2Panel_removeControl(tab->metaPanel, UE2Control_from(tab->icon)));
+    if (tab->label != nullptr) UE2Error_report(UE2Panel_removeControl(tab->metaPanel, UE2Control_from(tab->label)));
   }
   UE2Image_destroy(tab->icon);
   UE2TextField_destroy(tab->label);
   if (tab->panel != nullptr && tab->metaPanel != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(tab->panel, UE2Control_from(tab->metaPanel)));
+    UE2Error_report(UE2Panel_removeControl(tab->panel, UE2Control_from(tab->metaPanel)));
   UE2Panel_destroy(tab->metaPanel);
   UE2Panel_destroy(tab->panel);
   Pal_Mem_free(tab);
 }
 
 void clickCreateNewCB(ExplorerTab *, void *app, ExplorerTab *) {
-  UE2Error_destroy(UE2FileViewerExplorer_transitionDocumentCreate((ExplorerHost *)app, 0));
+  UE2Error_report(UE2FileViewerExplorer_transitionDocumentCreate((ExplorerHost *)app, 0));
 }
 void clickTemplatesCB(ExplorerTab *, void *app, ExplorerTab *) {
-  UE2Error_destroy(UE2FileViewerExplorer_transitionDocumentCreate((ExplorerHost *)app, 1));
+  UE2Error_report(UE2FileViewerExplorer_transitionDocumentCreate((ExplorerHost *)app, 1));
 }
 
 int32_t appWidth(ExplorerTabs *tabs) {
@@ -106,7 +106,7 @@ UE2Error *ExplorerTabs_create(UE2Application *application, int initialTab, Explo
   UE2Error *e = UE2Panel_create(application, landscape ? "panel.tabsLandscape" : "panel.tabsPortrait", 0, 0, 0,
                                 &t->root);
   // The strip shows its parts, not a background of its own.
-  if (e == nullptr) UE2Error_destroy(UE2Control_setBackground(UE2Control_from(t->root), nullptr));
+  if (e == nullptr) UE2Error_report(UE2Control_setBackground(UE2Control_from(t->root), nullptr));
   if (e == nullptr) e = UE2Panel_getDimensions(t->root, &t->width, &t->height);
   if (e == nullptr) e = UE2Panel_create(application, "panel.tabsHome", 0, 0, 0, &t->homePanel);
   if (e == nullptr) e = UE2Button_create(application, "button.tabsHome", 0, 0, 0, &t->homeButton);
@@ -208,7 +208,7 @@ UE2Error *selectTab(ExplorerTabs *t, int index) {
 
 UE2Error *ExplorerTabs_resize(ExplorerTabs *t, int32_t width) {
   if (t == nullptr || t->count < 2) return nullptr;
-  UE2Error_destroy(UE2Application_suspendRedraw(t->application));
+  UE2Error_report(UE2Application_suspendRedraw(t->application));
   t->width = width;
   int32_t d = t->height, hw = 0, hh = 0, bw = 0, bh = 0;
   UE2Error *e = UE2Panel_setDimensions(t->root, width, d);
@@ -245,7 +245,7 @@ UE2Error *ExplorerTabs_resize(ExplorerTabs *t, int32_t width) {
     if (e == nullptr)
       e = UE2Panel_setPosition(tab->metaPanel, (tw - mw) / 2 - t->metaOffsetX, (d - mh) / 2 - t->metaOffsetY);
   }
-  UE2Error_destroy(UE2Application_resumeRedraw(t->application));
+  UE2Error_report(UE2Application_resumeRedraw(t->application));
   return e;
 }
 
@@ -335,7 +335,7 @@ void tabMouseHandler(uintptr_t, uintptr_t panel, uintptr_t kind, uintptr_t, void
   for (int i = 0; i < t->count; i++)
     if ((intptr_t)t->tabs[i] == d) index = i;
   if (index < 0 || index == t->selected) return;
-  UE2Error_destroy(selectTab(t, index));
+  UE2Error_report(selectTab(t, index));
   ExplorerTab *tab = t->tabs[index];
   if (tab->callback != nullptr) tab->callback(tab, tab->userData, tab);
 }
@@ -343,5 +343,5 @@ void tabMouseHandler(uintptr_t, uintptr_t panel, uintptr_t kind, uintptr_t, void
 void homeMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
   ExplorerTabs *t = (ExplorerTabs *)data;
   if (t == nullptr || kind != 1 || t->app == nullptr) return;
-  UE2Error_destroy(t->app->closeView(t->app));
+  UE2Error_report(t->app->closeView(t->app));
 }

@@ -62,7 +62,7 @@ UE2Control *namedPanel(ExplorerHost *app, const char *name) {
   if (app->blades->mainWindow == nullptr) return nullptr;
   UE2Panel *main = mainPanel(app);
   int32_t count = 0;
-  UE2Error_destroy(UE2Panel_getControlCount(main, &count));
+  UE2Error_report(UE2Panel_getControlCount(main, &count));
   for (int32_t i = 0; i < count; i++) {
     UE2Control *c = nullptr;
     UE2Error *e = UE2Panel_getControlByIndex(main, i, &c);
@@ -71,7 +71,7 @@ UE2Control *namedPanel(ExplorerHost *app, const char *name) {
       continue;
     }
     char *n = nullptr;
-    UE2Error_destroy(UE2Control_getName(c, &n));
+    UE2Error_report(UE2Control_getName(c, &n));
     int match = n != nullptr && strcmp(n, name) == 0;
     UE2Mem_free(n);
     if (match) return c;
@@ -84,14 +84,14 @@ UE2Control *documentPanel(ExplorerHost *app) { return (UE2Control *)*app->conten
 
 void setCaching(UE2Control *control, int mode) {
   UE2Panel *p = control != nullptr ? UE2Panel_fromControl(control, 0) : nullptr;
-  if (p != nullptr) UE2Error_destroy(UE2Panel_setCaching(p, mode));
+  if (p != nullptr) UE2Error_report(UE2Panel_setCaching(p, mode));
 }
 
 void stopExplorerAnimation(ExplorerHost *app) {
   if (app->explorer->explorerAnimation == nullptr) return;
   UE2Animation *a = app->explorer->explorerAnimation;
   app->explorer->explorerAnimation = nullptr;
-  UE2Error_destroy(UE2Animation_stop(a));
+  UE2Error_report(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
 
@@ -115,7 +115,7 @@ void callDone(ExplorerHost *app) {
 UE2Control *infoControl(ExplorerHost *app) {
   UE2Control *c = nullptr;
   if (app->explorer->explorerInfoView != nullptr)
-    UE2Error_destroy(DocumentInfoView_getControl(app->explorer->explorerInfoView, &c));
+    UE2Error_report(DocumentInfoView_getControl(app->explorer->explorerInfoView, &c));
   return c;
 }
 
@@ -123,10 +123,10 @@ void switchToDocumentInfoViewCallback(uintptr_t, uintptr_t, uintptr_t event, voi
   ExplorerHost *app = (ExplorerHost *)data;
   if (!ended(app, event)) return;
   UE2Control *info = infoControl(app);
-  if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 1));
-  UE2Error_destroy(DocumentInfoView_openDocument(app->explorer->explorerInfoView, app->explorer->explorerPendingUrl));
+  if (info != nullptr) UE2Error_report(UE2Control_setEnabled(info, 1));
+  UE2Error_report(DocumentInfoView_openDocument(app->explorer->explorerInfoView, app->explorer->explorerPendingUrl));
   freeString(&app->explorer->explorerPendingUrl);
-  UE2Error_destroy(DocumentInfoView_show(app->explorer->explorerInfoView));
+  UE2Error_report(DocumentInfoView_show(app->explorer->explorerInfoView));
   UE2FileViewerExplorer_destroy(app);
 }
 
@@ -136,8 +136,8 @@ void switchToExplorerCallback(uintptr_t, uintptr_t, uintptr_t event, void *data)
   setCaching(documentPanel(app), 0);
   UE2Control *r = root(app);
   if (r != nullptr) {
-    UE2Error_destroy(UE2Control_setEnabled(r, 1));
-    UE2Error_destroy(UE2Control_setFocus(r));
+    UE2Error_report(UE2Control_setEnabled(r, 1));
+    UE2Error_report(UE2Control_setFocus(r));
   }
   DocumentInfoView_destroy(app->explorer->explorerInfoView);
   app->explorer->explorerInfoView = nullptr;
@@ -301,9 +301,9 @@ UE2Error *UE2FileViewerExplorer_animate(ExplorerHost *app, int direction, void (
   if (!UE2FileViewerExplorer_isAllowed(app)) {
     if (direction == 1) {
       if (r != nullptr) {
-        UE2Error_destroy(UE2Control_setVisible(r, 1));
+        UE2Error_report(UE2Control_setVisible(r, 1));
         UE2Control *bar = VisualExplorer_control(app->explorer->visualExplorer, 2);
-        if (bar != nullptr) UE2Error_destroy(UE2Control_setVisible(bar, 1));
+        if (bar != nullptr) UE2Error_report(UE2Control_setVisible(bar, 1));
       }
       UE2FileViewerExplorer_animatedOnCb(0, 0, 2, app);
     } else {
@@ -311,7 +311,7 @@ UE2Error *UE2FileViewerExplorer_animate(ExplorerHost *app, int direction, void (
     }
     return nullptr;
   }
-  if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
+  if (r != nullptr) UE2Error_report(UE2Control_setEnabled(r, 0));
   suspend(app);
   UE2Error *e = nullptr;
   UE2Animation *animation = nullptr;
@@ -321,8 +321,8 @@ UE2Error *UE2FileViewerExplorer_animate(ExplorerHost *app, int direction, void (
       e = UE2FileViewerExplorer_create(app, 1);
       r = root(app);
       if (r != nullptr) {
-        UE2Error_destroy(UE2Control_setVisible(r, 0));
-        UE2Error_destroy(UE2Control_setEnabled(r, 0));
+        UE2Error_report(UE2Control_setVisible(r, 0));
+        UE2Error_report(UE2Control_setEnabled(r, 0));
       }
       if (e == nullptr) app->explorer->explorerShowPending = 1;
     } else {
@@ -334,12 +334,12 @@ UE2Error *UE2FileViewerExplorer_animate(ExplorerHost *app, int direction, void (
     }
   } else {
     if (app->explorer->explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorer->explorerInfoView)) {
-      UE2Error_destroy(DocumentInfoView_close(app->explorer->explorerInfoView));
-      UE2Error_destroy(DocumentInfoView_setVisible(app->explorer->explorerInfoView, 0));
+      UE2Error_report(DocumentInfoView_close(app->explorer->explorerInfoView));
+      UE2Error_report(DocumentInfoView_setVisible(app->explorer->explorerInfoView, 0));
       DocumentInfoView_destroy(app->explorer->explorerInfoView);
       app->explorer->explorerInfoView = nullptr;
     }
-    UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
+    UE2Error_report(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
     if (r == nullptr) {
       resume(app);
       UE2FileViewerExplorer_animatedOffCb(0, 0, 2, app);
@@ -381,14 +381,14 @@ void UE2FileViewerExplorer_animatedOnCb(uintptr_t, uintptr_t, uintptr_t event, v
   VisualExplorer *x = app->explorer->visualExplorer;
   if (app->explorer->explorerBreadCrumb != nullptr && x != nullptr) {
     if (inFolder(x, "file://recentdocs/")) {
-      UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
-      UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
+      UE2Error_report(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
+      UE2Error_report(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
     } else if (inFolder(x, "file://templates/")) {
-      UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
-      UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 2, nullptr));
+      UE2Error_report(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Hide));
+      UE2Error_report(ExplorerTabs_animate(app->explorer->explorerTabs, 2, nullptr));
     } else {
-      UE2Error_destroy(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
-      UE2Error_destroy(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
+      UE2Error_report(ExplorerTabs_animate(app->explorer->explorerTabs, 1, nullptr));
+      UE2Error_report(BreadCrumb_animate(app->explorer->explorerBreadCrumb, BreadCrumb_Show));
     }
   }
   callDone(app);
@@ -403,7 +403,7 @@ void UE2FileViewerExplorer_animatedOffCb(uintptr_t, uintptr_t, uintptr_t event, 
     app->explorer->explorerPendingUrl = nullptr;
     UE2FileViewerExplorer_ViewState *state = nullptr;
     if (!app->explorer->explorerDashboard)
-      UE2Error_destroy(
+      UE2Error_report(
           UE2FileViewerExplorer_getDocMetaData(app, url, &state, nullptr, nullptr, nullptr, nullptr, nullptr));
     // The application owns the view state from here.
     app->openDocument(app, url, 0, state);
@@ -411,7 +411,7 @@ void UE2FileViewerExplorer_animatedOffCb(uintptr_t, uintptr_t, uintptr_t event, 
   }
   if (app->explorer->saveAsInProgress) {
     if (app->explorer->explorerBackground != nullptr)
-      UE2Error_destroy(BackgroundPanel_setVisible(app->explorer->explorerBackground, 0));
+      UE2Error_report(BackgroundPanel_setVisible(app->explorer->explorerBackground, 0));
     app->explorer->saveAsInProgress = 0;
   }
   UE2FileViewerExplorer_destroy(app);
@@ -436,8 +436,8 @@ UE2Error *UE2FileViewerExplorer_openDocumentInfoView(ExplorerHost *app) {
     e = fadeControl(app, &animation, r, 255, 0);
   }
   if (e == nullptr) {
-    if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
-    if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 0));
+    if (r != nullptr) UE2Error_report(UE2Control_setEnabled(r, 0));
+    if (info != nullptr) UE2Error_report(UE2Control_setEnabled(info, 0));
     if (animation != nullptr) {
       app->explorer->explorerAnimation = animation;
       e = UE2Animation_start(animation, switchToDocumentInfoViewCallback, app);
@@ -459,7 +459,7 @@ UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(ExplorerHost *app, int dis
   if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_closeDocumentInfoView");
   stopExplorerAnimation(app);
   suspend(app);
-  UE2Error_destroy(DocumentInfoView_close(app->explorer->explorerInfoView));
+  UE2Error_report(DocumentInfoView_close(app->explorer->explorerInfoView));
   UE2Error *e = root(app) != nullptr ? UE2FileViewerExplorer_setDisplayMode(app, displayMode)
                                      : UE2FileViewerExplorer_create(app, displayMode);
   UE2Control *r = root(app), *info = infoControl(app);
@@ -474,8 +474,8 @@ UE2Error *UE2FileViewerExplorer_closeDocumentInfoView(ExplorerHost *app, int dis
     e = fadeControl(app, &animation, r, 0, 255);
   }
   if (e == nullptr) {
-    if (r != nullptr) UE2Error_destroy(UE2Control_setEnabled(r, 0));
-    if (info != nullptr) UE2Error_destroy(UE2Control_setEnabled(info, 0));
+    if (r != nullptr) UE2Error_report(UE2Control_setEnabled(r, 0));
+    if (info != nullptr) UE2Error_report(UE2Control_setEnabled(info, 0));
     if (animation != nullptr) {
       app->explorer->explorerAnimation = animation;
       e = UE2Animation_start(animation, switchToExplorerCallback, app);

@@ -94,8 +94,8 @@ void animCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   if ((event != 2 && event != 3) || s == nullptr || (UE2Animation *)animation != s->move) return;
   s->move = nullptr;
   UE2Animation_destroy((UE2Animation *)animation);
-  if (s->state == SortBy_Hidden) UE2Error_destroy(UE2Control_setVisible(UE2Control_from(s->container), 0));
-  UE2Error_destroy(resize(s, s->width, s->height, false));
+  if (s->state == SortBy_Hidden) UE2Error_report(UE2Control_setVisible(UE2Control_from(s->container), 0));
+  UE2Error_report(resize(s, s->width, s->height, false));
 }
 
 // Stops and forgets a running slide; the slot lets go first, so that an
@@ -104,7 +104,7 @@ void stopMove(SortBy *s) {
   UE2Animation *a = s->move;
   if (a == nullptr) return;
   s->move = nullptr;
-  UE2Error_destroy(UE2Animation_stop(a));
+  UE2Error_report(UE2Animation_stop(a));
   UE2Animation_destroy(a);
 }
 
@@ -112,8 +112,8 @@ void stopMove(SortBy *s) {
 // measured.
 int32_t dragPosition(SortBy *s) {
   int32_t px = 0, py = 0, cx = 0, cy = 0;
-  UE2Error_destroy(UE2Control_getPosition(UE2Control_from(s->dragPanel), &px, &py));
-  UE2Error_destroy(UE2Control_getPosition(UE2Control_from(s->dragContainer), &cx, &cy));
+  UE2Error_report(UE2Control_getPosition(UE2Control_from(s->dragPanel), &px, &py));
+  UE2Error_report(UE2Control_getPosition(UE2Control_from(s->dragContainer), &cx, &cy));
   return px + cx;
 }
 
@@ -124,7 +124,7 @@ void panelMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *da
   if (s == nullptr) return;
   int32_t p = dragPosition(s);
   if (kind == 8) {
-    if (s->move == nullptr && s->state == SortBy_Shrunk) UE2Error_destroy(SortBy_setState(s, SortBy_Expanded, 1));
+    if (s->move == nullptr && s->state == SortBy_Shrunk) UE2Error_report(SortBy_setState(s, SortBy_Expanded, 1));
   } else if (kind == 64) {
     s->dragStartX = p;
   } else if (kind == 256 && p != s->dragStartX) {
@@ -133,7 +133,7 @@ void panelMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *da
     // From "hidden" the tray always slides to the target, wherever the drag
     // left it.
     s->state = SortBy_Hidden;
-    UE2Error_destroy(SortBy_setState(s, target, 1));
+    UE2Error_report(SortBy_setState(s, target, 1));
   }
 }
 
@@ -141,7 +141,7 @@ void panelMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *da
 void gestureHandler(uintptr_t, uintptr_t, uintptr_t gesture, uintptr_t, void *data) {
   SortBy *s = (SortBy *)data;
   if (s != nullptr && gesture == 3 && s->state == SortBy_Expanded)
-    UE2Error_destroy(SortBy_setState(s, SortBy_Shrunk, 1));
+    UE2Error_report(SortBy_setState(s, SortBy_Shrunk, 1));
 }
 
 // A release on an option makes it the active one; released over the option,
@@ -154,11 +154,11 @@ void optionMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   if (!wasActive) {
     SortByOption *previous = &s->options[s->activeIndex];
     if (previous->active) {
-      UE2Error_destroy(UE2Panel_removeControl(previous->panel, UE2Control_from(s->activeMarker)));
+      UE2Error_report(UE2Panel_removeControl(previous->panel, UE2Control_from(s->activeMarker)));
       previous->active = 0;
     }
-    UE2Error_destroy(UE2Panel_addControl(o->panel, UE2Control_from(s->activeMarker)));
-    UE2Error_destroy(UE2Control_positionAbove(UE2Control_from(s->activeMarker), nullptr));
+    UE2Error_report(UE2Panel_addControl(o->panel, UE2Control_from(s->activeMarker)));
+    UE2Error_report(UE2Control_positionAbove(UE2Control_from(s->activeMarker), nullptr));
     s->activeIndex = (int32_t)(o - s->options);
     o->active = 1;
   }
@@ -172,8 +172,8 @@ void optionMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   }
   if (wasActive) {
     o->up = !o->up;
-    UE2Error_destroy(UE2Control_setVisible(UE2Control_from(o->upImage), o->up));
-    UE2Error_destroy(UE2Control_setVisible(UE2Control_from(o->downImage), !o->up));
+    UE2Error_report(UE2Control_setVisible(UE2Control_from(o->upImage), o->up));
+    UE2Error_report(UE2Control_setVisible(UE2Control_from(o->downImage), !o->up));
   }
   s->callback(s, o->up ? o->upValue : o->downValue, s->userData);
 }
@@ -294,7 +294,7 @@ void SortBy_destroy(SortBy *s) {
   // The marker and the options' pictures leave their panels before those go.
   for (SortByOption &o : s->options) {
     if (o.active && o.panel != nullptr && s->activeMarker != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(o.panel, UE2Control_from(s->activeMarker)));
+      UE2Error_report(UE2Panel_removeControl(o.panel, UE2Control_from(s->activeMarker)));
     UE2Image_destroy(o.splitter);
     UE2Image_destroy(o.upImage);
     UE2Image_destroy(o.downImage);

@@ -93,11 +93,11 @@ void insertionBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case FileViewerOption_InsertionFormat: UE2Error_destroy(showFormatting(app)); break;
-  case FileViewerOption_InsertionEditText: UE2Error_destroy(editText(app)); break;
-  case FileViewerOption_InsertionPaste: UE2Error_destroy(pasteClip(app)); break;
-  case FileViewerOption_InsertionAdd: UE2Error_destroy(showAdd(app)); break;
-  case FileViewerOption_InsertionScrapbook: UE2Error_destroy(showScrapbook(app)); break;
+  case FileViewerOption_InsertionFormat: UE2Error_report(showFormatting(app)); break;
+  case FileViewerOption_InsertionEditText: UE2Error_report(editText(app)); break;
+  case FileViewerOption_InsertionPaste: UE2Error_report(pasteClip(app)); break;
+  case FileViewerOption_InsertionAdd: UE2Error_report(showAdd(app)); break;
+  case FileViewerOption_InsertionScrapbook: UE2Error_report(showScrapbook(app)); break;
   default: break;
   }
 }
@@ -106,22 +106,22 @@ void selectionBladeCallback(OptionBlade *blade, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case FileViewerOption_Format: UE2Error_destroy(showFormatting(app)); break;
+  case FileViewerOption_Format: UE2Error_report(showFormatting(app)); break;
   case FileViewerOption_EditText:
     if (app->inlineTextEntry) {
       // The text is typed in place: a caret at the selection's start.
-      UE2Error_destroy(UE2FileViewer_cancelSelection(app->blades.fileViewer));
+      UE2Error_report(UE2FileViewer_cancelSelection(app->blades.fileViewer));
       UE2Error *e = UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 5, app->startX, app->startY);
       if (e != nullptr) {
         UE2Error_destroy(e);
         break;
       }
     }
-    UE2Error_destroy(editText(app));
+    UE2Error_report(editText(app));
     break;
-  case FileViewerOption_CutCopyPaste: UE2Error_destroy(openCCPPopup(app, blade, FileViewerOption_CutCopyPaste)); break;
-  case FileViewerOption_Add: UE2Error_destroy(showAdd(app)); break;
-  case FileViewerOption_Scrapbook: UE2Error_destroy(showScrapbook(app)); break;
+  case FileViewerOption_CutCopyPaste: UE2Error_report(openCCPPopup(app, blade, FileViewerOption_CutCopyPaste)); break;
+  case FileViewerOption_Add: UE2Error_report(showAdd(app)); break;
+  case FileViewerOption_Scrapbook: UE2Error_report(showScrapbook(app)); break;
   default: break;
   }
 }
@@ -130,25 +130,25 @@ void selectionSpreadsheetBladeCallback(OptionBlade *blade, int optionId, void *d
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case FileViewerOption_Scrapbook: UE2Error_destroy(showScrapbook(app)); break;
+  case FileViewerOption_Scrapbook: UE2Error_report(showScrapbook(app)); break;
   case FileViewerOption_CellFormat:
     if (app->blades.layoutSize == 600)
-      UE2Error_destroy(showSpreadsheetTextFormat(app));
+      UE2Error_report(showSpreadsheetTextFormat(app));
     else
-      UE2Error_destroy(showOptionBlade(app, &app->spreadsheetFormatBlade, "Spreadsheet Format Blade",
+      UE2Error_report(showOptionBlade(app, &app->spreadsheetFormatBlade, "Spreadsheet Format Blade",
                                        spreadsheetFormatBladeCallback, app->bladeStyle,
                                        FileViewerBlades_spreadsheetFormatOptions, 4));
     break;
   case FileViewerOption_CellInsertRowColumn:
-    UE2Error_destroy(showOptionBlade(app, &app->rowColBlade, "Spreadsheet Row/Col Blade",
+    UE2Error_report(showOptionBlade(app, &app->rowColBlade, "Spreadsheet Row/Col Blade",
                                      spreadsheetRowColBladeCallback, 1, FileViewerBlades_rowColOptions, 6));
     break;
   case FileViewerOption_CellEdit: UE2FileViewerApp_editCell(app); break;
-  case FileViewerOption_CellClear: UE2Error_destroy(UE2FileViewer_setSelectionText(app->blades.fileViewer, nullptr)); break;
+  case FileViewerOption_CellClear: UE2Error_report(UE2FileViewer_setSelectionText(app->blades.fileViewer, nullptr)); break;
   case FileViewerOption_CellCutCopyPaste:
-    UE2Error_destroy(openCCPPopup(app, blade, FileViewerOption_CellCutCopyPaste));
+    UE2Error_report(openCCPPopup(app, blade, FileViewerOption_CellCutCopyPaste));
     break;
-  case FileViewerOption_CellPaste: UE2Error_destroy(pasteClip(app)); break;
+  case FileViewerOption_CellPaste: UE2Error_report(pasteClip(app)); break;
   default: break;
   }
 }
@@ -157,10 +157,10 @@ void selectionAutoshapesBladeCallback(OptionBlade *blade, int optionId, void *da
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   switch (optionId) {
-  case FileViewerOption_CutCopyPaste: UE2Error_destroy(openCCPPopup(app, blade, FileViewerOption_CutCopyPaste)); break;
-  case FileViewerOption_Scrapbook: UE2Error_destroy(showScrapbook(app)); break;
+  case FileViewerOption_CutCopyPaste: UE2Error_report(openCCPPopup(app, blade, FileViewerOption_CutCopyPaste)); break;
+  case FileViewerOption_Scrapbook: UE2Error_report(showScrapbook(app)); break;
   case FileViewerOption_LineProperties:
-    UE2Error_destroy(showOptionBlade(app, &app->linePropertiesBlade, "Line Properties Blade",
+    UE2Error_report(showOptionBlade(app, &app->linePropertiesBlade, "Line Properties Blade",
                                      linePropertiesBladeCallback, app->bladeStyle,
                                      FileViewerBlades_linePropertiesOptions, 4));
     break;
@@ -171,7 +171,7 @@ void selectionAutoshapesBladeCallback(OptionBlade *blade, int optionId, void *da
     break;
   }
   case FileViewerOption_ShapeArrange:
-    UE2Error_destroy(showOptionBlade(app, &app->arrangeBlade, "Arrange Blade", arrangeBladeCallback, app->bladeStyle,
+    UE2Error_report(showOptionBlade(app, &app->arrangeBlade, "Arrange Blade", arrangeBladeCallback, app->bladeStyle,
                                      FileViewerBlades_arrangeOptions, 4));
     break;
   default: break;
@@ -187,14 +187,14 @@ void linePropertiesBladeCallback(OptionBlade *, int optionId, void *data) {
     UE2Error_destroy(e);
     return;
   }
-  UE2Error_destroy(UE2FileViewerApp_showLineStyleBlade(app, optionId));
+  UE2Error_report(UE2FileViewerApp_showLineStyleBlade(app, optionId));
 }
 
 void spreadsheetFormatBladeCallback(OptionBlade *, int optionId, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
   if (app == nullptr) return;
   if (optionId == FileViewerOption_CellTextFormat) {
-    UE2Error_destroy(showSpreadsheetTextFormat(app));
+    UE2Error_report(showSpreadsheetTextFormat(app));
   } else if (optionId == FileViewerOption_CellNumberFormat) {
     UE2Error *e = nullptr;
     if (app->cellFormatBlade == nullptr)
@@ -202,16 +202,16 @@ void spreadsheetFormatBladeCallback(OptionBlade *, int optionId, void *data) {
     if (e == nullptr) e = show(app, app->cellFormatBlade);
     UE2Error_destroy(e);
   } else {
-    UE2Error_destroy(UE2FileViewerApp_showCellBlade(app, optionId));
+    UE2Error_report(UE2FileViewerApp_showCellBlade(app, optionId));
   }
 }
 
 void spreadsheetRowColBladeCallback(OptionBlade *, int optionId, void *data) {
-  if (data != nullptr) UE2Error_destroy(UE2FileViewerApp_insertRowCol(cmdApp(data), optionId));
+  if (data != nullptr) UE2Error_report(UE2FileViewerApp_insertRowCol(cmdApp(data), optionId));
 }
 
 void arrangeBladeCallback(OptionBlade *, int optionId, void *data) {
-  if (data != nullptr) UE2Error_destroy(UE2FileViewerApp_changeShapeArrange(cmdApp(data), optionId));
+  if (data != nullptr) UE2Error_report(UE2FileViewerApp_changeShapeArrange(cmdApp(data), optionId));
 }
 
 /* ---- document edits ---- */
@@ -259,13 +259,13 @@ UE2Error *editText(UE2FileViewerApp *app) {
 void UE2FileViewerApp_editCell(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   char *text = nullptr;
-  UE2Error_destroy(UE2FileViewer_getSelectionText(app->blades.fileViewer, &text));
+  UE2Error_report(UE2FileViewer_getSelectionText(app->blades.fileViewer, &text));
   UE2FileViewerApp_openTextEntryDialogue(app, text, 11, 1, 0, 0, 1, editTextDialogCompleteCb, app);
   UE2Mem_free(text);
 }
 
 void editTextDialogCompleteCb(char *text, void *data) {
   UE2FileViewerApp *app = cmdApp(data);
-  if (app != nullptr && text != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionText(app->blades.fileViewer, text));
+  if (app != nullptr && text != nullptr) UE2Error_report(UE2FileViewer_setSelectionText(app->blades.fileViewer, text));
   Pal_Mem_free(text);
 }

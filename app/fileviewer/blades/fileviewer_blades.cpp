@@ -324,16 +324,16 @@ UE2Error *updateBladesForCapabilities(UE2FileViewerApp *app, int32_t c) {
 void UE2FileViewerApp_enableScrapbook(UE2FileViewerApp *app, int on) {
   if (app == nullptr || app->blades.fileType == BladeFile_Sheet) return;
   if (app->selectionBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->selectionBlade, FileViewerOption_Scrapbook, on != 0));
+    UE2Error_report(OptionBlade_enableOption(app->selectionBlade, FileViewerOption_Scrapbook, on != 0));
   if (app->insertionBlade != nullptr)
-    UE2Error_destroy(OptionBlade_enableOption(app->insertionBlade, FileViewerOption_InsertionScrapbook, on != 0));
+    UE2Error_report(OptionBlade_enableOption(app->insertionBlade, FileViewerOption_InsertionScrapbook, on != 0));
 }
 
 /* ---- hidden and dismissed ---- */
 
 void UE2FileViewerApp_hideAllBlades(UE2FileViewerApp *app) {
   if (app == nullptr || app->blades.bladeManager == nullptr) return;
-  UE2Error_destroy(BladeManager_hideAllBlades(app->blades.bladeManager, bladeHiddenCallback, app));
+  UE2Error_report(BladeManager_hideAllBlades(app->blades.bladeManager, bladeHiddenCallback, app));
 }
 
 void bladeHiddenCallback(Blade *blade, void *data) {
@@ -449,7 +449,7 @@ void UE2FileViewerApp_destroyBlades(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   // Everything showing goes first, without the callbacks that would free
   // blades one by one.
-  if (app->blades.bladeManager != nullptr) UE2Error_destroy(BladeManager_hideAllBlades(app->blades.bladeManager, nullptr, nullptr));
+  if (app->blades.bladeManager != nullptr) UE2Error_report(BladeManager_hideAllBlades(app->blades.bladeManager, nullptr, nullptr));
   OptionPopup_destroy(app->optionPopup);
   app->optionPopup = nullptr;
   ContextPopup_destroy(app->contextPopup);

@@ -20,7 +20,7 @@ UE2Error *createColourPickerBlade(UE2FileViewerApp *app, int kind) {
     // so that the stack never holds a destroyed blade.
     ColourPickerBlade *old = app->colourPickerBlade;
     app->colourPickerBlade = nullptr;
-    UE2Error_destroy(BladeManager_removeBlade(app->blades.bladeManager, &old->base));
+    UE2Error_report(BladeManager_removeBlade(app->blades.bladeManager, &old->base));
     ColourPickerBlade_destroy(old);
   }
   UE2Error *e = ColourPickerBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, kind, nullptr, app,

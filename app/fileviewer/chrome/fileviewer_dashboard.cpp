@@ -42,14 +42,14 @@ int sameFolder(const char *a, const char *b) { return a != nullptr && strcasecmp
 
 // The explorer comes in once the folder is shown.
 void showExplorer(void *, int, ExplorerHost *host) {
-  UE2Error_destroy(UE2FileViewerExplorer_animate(host, 1, nullptr, nullptr));
+  UE2Error_report(UE2FileViewerExplorer_animate(host, 1, nullptr, nullptr));
 }
 
 typedef void (*Completion)(Dashboard *, int32_t, int32_t, void *);
 
 // Slides the dashboard away with completion.
 void slideOff(UE2FileViewerApp *app, Completion completion) {
-  if (app->dashboard != nullptr) UE2Error_destroy(Dashboard_animate(app->dashboard, Dashboard_Hide, completion, app));
+  if (app->dashboard != nullptr) UE2Error_report(Dashboard_animate(app->dashboard, Dashboard_Hide, completion, app));
 }
 
 // The common part of every slide-off completion: 1 when the dashboard slid
@@ -79,7 +79,7 @@ void foldersTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) 
   if (app == nullptr || kind != Dashboard_Hide) return;
   const char *folder = UE2FileViewerApp_dashboardFolder(app->explorer.explorerFolderUrl);
   if (setCopy(&app->explorer.explorerFolderUrl, folder)) return;
-  UE2Error_destroy(
+  UE2Error_report(
       UE2FileViewerExplorer_changeCwd(UE2FileViewerApp_explorerHost(app), 2, 0, folder, showExplorer, app));
 }
 
@@ -87,7 +87,7 @@ void timelineTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data)
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
-  UE2Error_destroy(UE2FileViewerExplorer_changeCwd(UE2FileViewerApp_explorerHost(app), 11, 0,
+  UE2Error_report(UE2FileViewerExplorer_changeCwd(UE2FileViewerApp_explorerHost(app), 11, 0,
                                                    app->explorer.explorerFolderUrl, showExplorer, app));
 }
 
@@ -95,7 +95,7 @@ void newDocumentTile(Dashboard *dashboard, int32_t kind, int32_t event, void *da
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   dashboardAnimated(dashboard, kind, event, data);
   if (app == nullptr || kind != Dashboard_Hide) return;
-  UE2Error_destroy(UE2FileViewerExplorer_showDocumentCreate(UE2FileViewerApp_explorerHost(app), 0, showExplorer));
+  UE2Error_report(UE2FileViewerExplorer_showDocumentCreate(UE2FileViewerApp_explorerHost(app), 0, showExplorer));
 }
 
 void helpTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
@@ -110,10 +110,10 @@ void helpTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
     UE2FileViewerApp_cancelSelection(app);
     app->restoreSlidesPanel = 0;
   }
-  UE2Error_destroy(UE2FileViewerApp_showHelp(app));
+  UE2Error_report(UE2FileViewerApp_showHelp(app));
   if (app->topBar != nullptr) {
-    UE2Error_destroy(TopBar_setEnabled(app->topBar, 1));
-    UE2Error_destroy(TopBar_reset(app->topBar));
+    UE2Error_report(TopBar_setEnabled(app->topBar, 1));
+    UE2Error_report(TopBar_reset(app->topBar));
   }
   UE2Error *e = app->contentPanel != nullptr ? UE2Panel_setCaching(app->contentPanel, 0) : nullptr;
   if (e == nullptr && app->explorer.explorerBackground != nullptr) e = BackgroundPanel_setVisible(app->explorer.explorerBackground, 0);
@@ -134,7 +134,7 @@ void showDashboardDone(void *data) { showDashboardCB((UE2FileViewerApp *)data); 
 
 // A cloud folder the dashboard asked for is shown: the dashboard goes.
 void cloudFolderShown(void *, int, ExplorerHost *host) {
-  UE2Error_destroy(UE2FileViewerApp_animateDashboard(UE2FileViewerApp_ofExplorerHost(host)));
+  UE2Error_report(UE2FileViewerApp_animateDashboard(UE2FileViewerApp_ofExplorerHost(host)));
 }
 
 // The dashboard's slideshow and document opener, for the record holding the host.
@@ -171,7 +171,7 @@ UE2Error *showDashboard(UE2FileViewerApp *app) {
   return e;
 }
 
-void showDashboardCB(UE2FileViewerApp *app) { UE2Error_destroy(showDashboard(app)); }
+void showDashboardCB(UE2FileViewerApp *app) { UE2Error_report(showDashboard(app)); }
 
 UE2Error *UE2FileViewerApp_animateDashboard(UE2FileViewerApp *app) {
   if (app == nullptr || app->dashboard == nullptr) return nullptr;
@@ -186,7 +186,7 @@ void dashboardSelected(Dashboard *, int32_t tile, void *data) {
   case 1:
     slideOff(app, timelineTile);
     if (app->explorer.explorerBreadCrumb != nullptr)
-      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
+      UE2Error_report(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
     break;
   case 2: slideOff(app, newDocumentTile); break;
   case 3: slideOff(app, helpTile); break;
@@ -203,7 +203,7 @@ void UE2FileViewerApp_breadCrumbClicked(BreadCrumb *crumb, int32_t level, const 
     if (app->explorer.explorerAnimation != nullptr) return;
     if (app->explorer.explorerInfoView != nullptr) {
       app->returnToDashboard = 1;
-      UE2Error_destroy(UE2FileViewerApp_closeView(app));
+      UE2Error_report(UE2FileViewerApp_closeView(app));
       return;
     }
     UE2Error *e = crumb != nullptr ? BreadCrumb_animate(crumb, BreadCrumb_Hide) : nullptr;
@@ -212,9 +212,9 @@ void UE2FileViewerApp_breadCrumbClicked(BreadCrumb *crumb, int32_t level, const 
     return;
   }
   if (app->explorer.explorerInfoView != nullptr)
-    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorer.explorerInfoView, nullptr, nullptr));
+    UE2Error_report(DocumentInfoView_hideAndClose(app->explorer.explorerInfoView, nullptr, nullptr));
   else
-    UE2Error_destroy(UE2FileViewerExplorer_changeCwd(UE2FileViewerApp_explorerHost(app), 2, 2, path, nullptr, nullptr));
+    UE2Error_report(UE2FileViewerExplorer_changeCwd(UE2FileViewerApp_explorerHost(app), 2, 2, path, nullptr, nullptr));
 }
 
 int UE2FileViewerApp_returnsToDashboard(const UE2FileViewerApp *app) {

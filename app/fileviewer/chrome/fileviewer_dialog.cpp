@@ -49,7 +49,7 @@ void defaultButtons(int type, int ids[3]) {
 UE2Control *childOf(UE2Control *container, int32_t id) {
   UE2Control *c = nullptr;
   UE2Panel *panel = container != nullptr ? UE2Panel_fromControl(container, 0) : nullptr;
-  if (panel != nullptr) UE2Error_destroy(UE2Panel_getControl(panel, id, &c));
+  if (panel != nullptr) UE2Error_report(UE2Panel_getControl(panel, id, &c));
   return c;
 }
 
@@ -62,9 +62,9 @@ UE2Error *addEntryField(UE2FileViewerDialog *d, UE2TextField *message) {
   int32_t mx = 0, my = 0, mw = 0, mh = 0;
   UE2Font *font = nullptr;
   if (message != nullptr) {
-    UE2Error_destroy(UE2Control_getPosition((UE2Control *)message, &mx, &my));
-    UE2Error_destroy(UE2Control_getDimensions((UE2Control *)message, &mw, &mh));
-    UE2Error_destroy(UE2TextField_getFont(message, &font));
+    UE2Error_report(UE2Control_getPosition((UE2Control *)message, &mx, &my));
+    UE2Error_report(UE2Control_getDimensions((UE2Control *)message, &mw, &mh));
+    UE2Error_report(UE2TextField_getFont(message, &font));
   }
   UE2TextField *field = nullptr;
   UE2Error *e = UE2TextField_create(d->application, "blade-input-box-formula-textfield", 5, mx, my + mh, &field);
@@ -84,20 +84,20 @@ UE2Error *addEntryField(UE2FileViewerDialog *d, UE2TextField *message) {
   }
   d->entryField = field;
   int32_t px = 0, py = 0, pw = 0, ph = 0;
-  UE2Error_destroy(UE2Panel_getPosition(d->panel, &px, &py));
-  UE2Error_destroy(UE2Panel_getDimensions(d->panel, &pw, &ph));
-  UE2Error_destroy(UE2Panel_setDimensions(d->panel, pw, ph + Row));
-  UE2Error_destroy(UE2Panel_setPosition(d->panel, px, py - Row));
+  UE2Error_report(UE2Panel_getPosition(d->panel, &px, &py));
+  UE2Error_report(UE2Panel_getDimensions(d->panel, &pw, &ph));
+  UE2Error_report(UE2Panel_setDimensions(d->panel, pw, ph + Row));
+  UE2Error_report(UE2Panel_setPosition(d->panel, px, py - Row));
   for (int32_t id = 1; id <= 4; id++) {
     UE2Control *child = childOf((UE2Control *)d->panel, id);
     int32_t cx = 0, cy = 0;
     // The buttons go down under the field; the message area stays.
     if (id <= 3 && child != nullptr && UE2Control_getPosition(child, &cx, &cy) == nullptr)
-      UE2Error_destroy(UE2Control_setPosition(child, cx, cy + Row));
+      UE2Error_report(UE2Control_setPosition(child, cx, cy + Row));
     UE2Control_destroy(child);
   }
   // Keys typed go to the field.
-  UE2Error_destroy(UE2Control_setFocus((UE2Control *)field));
+  UE2Error_report(UE2Control_setFocus((UE2Control *)field));
   return nullptr;
 }
 
@@ -115,7 +115,7 @@ void destroyDialog(UE2FileViewerDialog *d) {
   if (d->panel != nullptr) ResourceDialog_close(d->application, d->panel);
   d->panel = nullptr;
   if (d->parentPanel != nullptr && d->modalCover != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->modalCover));
+    UE2Error_report(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->modalCover));
   UE2Panel_destroy(d->modalCover);
   if (slot != nullptr && *slot == d) *slot = nullptr;
   Pal_Mem_free(d);
@@ -127,7 +127,7 @@ void buttonPressed(UE2Application *, UE2Panel *, UE2Control *control, int32_t id
   UE2FileViewerDialog **slot = (UE2FileViewerDialog **)data;
   UE2FileViewerDialog *d = slot != nullptr ? *slot : nullptr;
   if (d == nullptr || event->kind != ResourceDialog_ButtonPressed || id < 1 || id > 3) return;
-  UE2Error_destroy(UE2Control_setEnabled(control, 0));
+  UE2Error_report(UE2Control_setEnabled(control, 0));
   UE2FileViewerDialog_answer(d, id);
 }
 
@@ -242,7 +242,7 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
       UE2Control *area = childOf((UE2Control *)d->panel, 4);
       d->message = childOf(area, 1);
       UE2Control *mark = childOf(area, kind == 11 ? 3 : 2);
-      if (mark != nullptr) UE2Error_destroy(UE2Control_setVisible(mark, 1));
+      if (mark != nullptr) UE2Error_report(UE2Control_setVisible(mark, 1));
       UE2Control_destroy(mark);
       UE2Control_destroy(area);
       for (int i = 0; i < 3; i++) {
@@ -256,9 +256,9 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
     if (e == nullptr && message != nullptr) {
       // A text the field cannot take leaves the message blank.
       if (d->stringId > 0)
-        UE2Error_destroy(UE2TextField_setTextFromResourceId(message, d->stringId));
+        UE2Error_report(UE2TextField_setTextFromResourceId(message, d->stringId));
       else if (d->text != nullptr)
-        UE2Error_destroy(UE2TextField_setText(message, d->text));
+        UE2Error_report(UE2TextField_setText(message, d->text));
     }
     if (e == nullptr && (type == 9 || type == 10) && d->panel != nullptr) e = addEntryField(d, message);
     for (int i = 1; i <= 3 && e == nullptr; i++) e = UE2FileViewerDialog_setButton(application, d, i, -1, -1, nullptr);
@@ -288,8 +288,8 @@ UE2Error *UE2FileViewerDialog_setButton(UE2Application *application, UE2FileView
   if (e == nullptr) e = UE2Button_setBackgroundProperties(button, 1, colour, 2, 255, 0);
   if (e == nullptr) {
     char *resourceText = nullptr;
-    if (text == nullptr && id > 0) UE2Error_destroy(UE2Application_getResourceString(application, id, &resourceText));
-    UE2Error_destroy(UE2Button_setText(button, text != nullptr ? text : resourceText != nullptr ? resourceText : ""));
+    if (text == nullptr && id > 0) UE2Error_report(UE2Application_getResourceString(application, id, &resourceText));
+    UE2Error_report(UE2Button_setText(button, text != nullptr ? text : resourceText != nullptr ? resourceText : ""));
     UE2Mem_free(resourceText);
   }
   return e;
@@ -315,8 +315,8 @@ void UE2FileViewerDialog_hide(UE2Application *, UE2FileViewerDialog **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   UE2FileViewerDialog *d = *slot;
   d->hidden = 1;
-  if (d->panel != nullptr) UE2Error_destroy(UE2Panel_setVisible(d->panel, 0));
-  if (d->modalCover != nullptr) UE2Error_destroy(UE2Panel_setVisible(d->modalCover, 0));
+  if (d->panel != nullptr) UE2Error_report(UE2Panel_setVisible(d->panel, 0));
+  if (d->modalCover != nullptr) UE2Error_report(UE2Panel_setVisible(d->modalCover, 0));
   takeDown(d);
 }
 
@@ -324,7 +324,7 @@ void UE2FileViewerDialog_hideModal(UE2Application *, UE2FileViewerDialog **slot)
   if (slot == nullptr || *slot == nullptr) return;
   UE2FileViewerDialog *d = *slot;
   d->hidden = 1;
-  if (d->panel != nullptr) UE2Error_destroy(UE2Panel_setVisible(d->panel, 0));
+  if (d->panel != nullptr) UE2Error_report(UE2Panel_setVisible(d->panel, 0));
 }
 
 void UE2FileViewerDialog_close(UE2Application *, UE2FileViewerDialog **slot) {
@@ -345,7 +345,7 @@ UE2Error *UE2FileViewerDialog_resize(UE2Application *application, UE2FileViewerD
   if (d == nullptr)
     return UE2Error_create(application != nullptr ? application->client : nullptr, 4, UE2Error_BadArgument,
                            "UE2FileViewerDialog_resizeError invalid params", nullptr);
-  if (d->modalCover != nullptr) UE2Error_destroy(UE2Panel_setDimensions(d->modalCover, width, height));
+  if (d->modalCover != nullptr) UE2Error_report(UE2Panel_setDimensions(d->modalCover, width, height));
   if (d->panel == nullptr) return nullptr;
   UE2Error *e = layOut(d, width, height);
   if (e == nullptr) e = UE2Panel_setVisible(d->panel, 1);

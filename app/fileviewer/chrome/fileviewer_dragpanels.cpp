@@ -23,7 +23,7 @@ struct RedrawHold {
     UE2Error_destroy(e);
   }
   ~RedrawHold() {
-    if (held) UE2Error_destroy(UE2Application_resumeRedraw(application));
+    if (held) UE2Error_report(UE2Application_resumeRedraw(application));
   }
 };
 
@@ -49,7 +49,7 @@ void destroySlidesStrip(UE2FileViewerApp *app) {
   if (app->slidesDragPanel == nullptr) return;
   UE2Panel *panel = DragPanel_getPanel(app->slidesDragPanel);
   UE2Panel *parent = slidesParent(app);
-  if (panel != nullptr && parent != nullptr) UE2Error_destroy(UE2Panel_removeControl(parent, &panel->control));
+  if (panel != nullptr && parent != nullptr) UE2Error_report(UE2Panel_removeControl(parent, &panel->control));
   DragPanel_destroy(app->slidesDragPanel);
   app->slidesDragPanel = nullptr;
 }
@@ -87,7 +87,7 @@ UE2Error *UE2FileViewerApp_buildPagesDragPanel(UE2FileViewerApp *app) {
 void UE2FileViewerApp_destroyDragPanels(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   if (app->slidesPanelAnimation != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(app->slidesPanelAnimation));
+    UE2Error_report(UE2Animation_stop(app->slidesPanelAnimation));
     UE2Animation_destroy(app->slidesPanelAnimation);
     app->slidesPanelAnimation = nullptr;
   }
@@ -148,7 +148,7 @@ UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullD
   uint32_t ms = hs > 0 ? (uint32_t)((uint64_t)fullDuration * (uint32_t)travel / (uint32_t)hs) : 0;
   if (ms > fullDuration) ms = fullDuration;
   if (app->slidesPanelAnimation != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(app->slidesPanelAnimation));
+    UE2Error_report(UE2Animation_stop(app->slidesPanelAnimation));
     UE2Animation_destroy(app->slidesPanelAnimation);
     app->slidesPanelAnimation = nullptr;
   }
@@ -194,15 +194,15 @@ void UE2FileViewerApp_resetDragPanels(UE2FileViewerApp *app) {
   // The slide strip belongs to the document it showed: made again on its
   // next showing.
   if (app->slidesPanelAnimation != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(app->slidesPanelAnimation));
+    UE2Error_report(UE2Animation_stop(app->slidesPanelAnimation));
     UE2Animation_destroy(app->slidesPanelAnimation);
     app->slidesPanelAnimation = nullptr;
   }
   destroySlidesStrip(app);
   app->slidesPanelShown = 0;
   if (app->pagesDragPanel != nullptr) {
-    UE2Error_destroy(DragPanel_removeAllPages(app->pagesDragPanel));
-    UE2Error_destroy(DragPanel_setVisible(app->pagesDragPanel, 0));
+    UE2Error_report(DragPanel_removeAllPages(app->pagesDragPanel));
+    UE2Error_report(DragPanel_setVisible(app->pagesDragPanel, 0));
   }
-  UE2Error_destroy(positionControls(app, 0));
+  UE2Error_report(positionControls(app, 0));
 }

@@ -244,8 +244,8 @@ void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
   int32_t sw = 0, slidesVisible = 0;
   if (app->slidesDragPanel != nullptr) {
     int32_t sh = 0;
-    UE2Error_destroy(DragPanel_getVisible(app->slidesDragPanel, &slidesVisible));
-    if (slidesVisible) UE2Error_destroy(DragPanel_getDimensions(app->slidesDragPanel, &sw, &sh));
+    UE2Error_report(DragPanel_getVisible(app->slidesDragPanel, &slidesVisible));
+    if (slidesVisible) UE2Error_report(DragPanel_getDimensions(app->slidesDragPanel, &sw, &sh));
   }
   app->bladeTopEdge = bladeTop;
   int32_t fw = app->documentAreaWidth - sw, fh = app->documentAreaHeight - (app->blades.screenHeight - bladeTop);
@@ -272,10 +272,10 @@ void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
       return;
     }
     if (app->followSelection)
-      UE2Error_destroy(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
+      UE2Error_report(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
     else if (app->contextPopup != nullptr && ContextPopup_isVisible(app->contextPopup))
       // The popup follows the selection to its new place.
-      UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+      UE2Error_report(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
   }
 }
 
@@ -303,25 +303,25 @@ UE2Error *UE2FileViewerApp_rotate(UE2FileViewerApp *app) {
 void UE2FileViewerApp_hideDragPanels(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   if (app->pagesDragPanel != nullptr) {
-    UE2Error_destroy(DragPanel_setVisible(app->pagesDragPanel, 0));
-    UE2Error_destroy(DragPanel_cacheImage(app->pagesDragPanel, 0));
+    UE2Error_report(DragPanel_setVisible(app->pagesDragPanel, 0));
+    UE2Error_report(DragPanel_cacheImage(app->pagesDragPanel, 0));
   }
   if (app->slidesDragPanel != nullptr) {
     int32_t w = 0, h = 0;
-    UE2Error_destroy(DragPanel_setVisible(app->slidesDragPanel, 0));
-    UE2Error_destroy(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
-    UE2Error_destroy(DragPanel_setPosition(app->slidesDragPanel, app->documentAreaX + app->documentAreaWidth - w, -h));
-    UE2Error_destroy(DragPanel_cacheImage(app->slidesDragPanel, 0));
+    UE2Error_report(DragPanel_setVisible(app->slidesDragPanel, 0));
+    UE2Error_report(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
+    UE2Error_report(DragPanel_setPosition(app->slidesDragPanel, app->documentAreaX + app->documentAreaWidth - w, -h));
+    UE2Error_report(DragPanel_cacheImage(app->slidesDragPanel, 0));
     app->slidesPanelShown = 0;
   }
-  if (app->pagesDragPanel != nullptr || app->slidesDragPanel != nullptr) UE2Error_destroy(positionControls(app, 0));
+  if (app->pagesDragPanel != nullptr || app->slidesDragPanel != nullptr) UE2Error_report(positionControls(app, 0));
 }
 
 void callHideDragPanelsCB(void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   UE2FileViewerApp_hideDragPanels(app);
-  if (!app->topBarShown && !app->infoViewEnabled) UE2Error_destroy(animateTopBar(app, 1, 0));
+  if (!app->topBarShown && !app->infoViewEnabled) UE2Error_report(animateTopBar(app, 1, 0));
 }
 
 UE2Error *UE2FileViewerApp_addDesaturateToControl(UE2Application *application, UE2Control *control) {
@@ -339,7 +339,7 @@ UE2Error *UE2FileViewerApp_addDesaturateToControl(UE2Application *application, U
 }
 
 void UE2FileViewerApp_removeDesaturateOfControl(UE2Application *, UE2Control *control) {
-  UE2Error_destroy(UE2Control_applyEffect(control, nullptr));
+  UE2Error_report(UE2Control_applyEffect(control, nullptr));
 }
 
 void flowModeCallback(uintptr_t application, uintptr_t, uintptr_t mode, void *) {
@@ -358,7 +358,7 @@ UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
   UE2Application *application = app->application;
   UE2Window *window = (UE2Window *)app->blades.mainWindow;
   int hasMenuButton = 0;
-  UE2Error_destroy(UE2System_getIntegerProperty(app->client, "QuarelConfig_hasMenuButton", 0, &hasMenuButton));
+  UE2Error_report(UE2System_getIntegerProperty(app->client, "QuarelConfig_hasMenuButton", 0, &hasMenuButton));
   app->hasMenuButton = hasMenuButton == 1;
   app->topBarShown = 1;
   app->zoomIndicatorAnimation = 1;
@@ -397,7 +397,7 @@ void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   UE2FileViewerApp_cancelTopbarAutohide(app);
   if (app->topBarAnimation != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(app->topBarAnimation));
+    UE2Error_report(UE2Animation_stop(app->topBarAnimation));
     UE2Animation_destroy(app->topBarAnimation);
     app->topBarAnimation = nullptr;
   }
@@ -408,9 +408,9 @@ void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app) {
   UE2FileviewerTouchscreen_finalise(&app->blades.touchscreen);
   UE2Window *window = (UE2Window *)app->blades.mainWindow;
   if (window != nullptr) {
-    if (app->topBarPanel != nullptr) UE2Error_destroy(UE2Window_removeControl(window, (UE2Control *)app->topBarPanel));
+    if (app->topBarPanel != nullptr) UE2Error_report(UE2Window_removeControl(window, (UE2Control *)app->topBarPanel));
     if (app->dropDownPanel != nullptr)
-      UE2Error_destroy(UE2Window_removeControl(window, (UE2Control *)app->dropDownPanel));
+      UE2Error_report(UE2Window_removeControl(window, (UE2Control *)app->dropDownPanel));
   }
   if (app->topBarPanel != nullptr) UE2Panel_destroy(app->topBarPanel);
   if (app->dropDownPanel != nullptr) UE2Panel_destroy(app->dropDownPanel);

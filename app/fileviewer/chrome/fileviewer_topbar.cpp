@@ -68,12 +68,12 @@ UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   if (e != nullptr) return e;
   uint32_t ms = UE2FileViewerApp_slideDuration(y0 - target, H, fullDuration);
   if (app->topBarAnimation != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(app->topBarAnimation));
+    UE2Error_report(UE2Animation_stop(app->topBarAnimation));
     UE2Animation_destroy(app->topBarAnimation);
     app->topBarAnimation = nullptr;
   }
-  UE2Error_destroy(UE2Panel_setCaching(app->topBarPanel, 14));
-  UE2Error_destroy(UE2Panel_setEnabled(app->topBarPanel, 0));
+  UE2Error_report(UE2Panel_setCaching(app->topBarPanel, 14));
+  UE2Error_report(UE2Panel_setEnabled(app->topBarPanel, 0));
   int32_t curve = show ? 24 : 4;
   UE2Animation *all = nullptr;
   e = addMove(app, (UE2Control *)app->topBarPanel, x0, target, ms, curve, &all);
@@ -92,8 +92,8 @@ UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   if (e != nullptr) {
     if (all != nullptr) UE2Animation_destroy(all);
     // The bar stays where it was: back to input.
-    UE2Error_destroy(UE2Panel_setEnabled(app->topBarPanel, 1));
-    UE2Error_destroy(UE2Panel_setCaching(app->topBarPanel, 0));
+    UE2Error_report(UE2Panel_setEnabled(app->topBarPanel, 1));
+    UE2Error_report(UE2Panel_setCaching(app->topBarPanel, 0));
     return e;
   }
   app->topBarAnimation = all;
@@ -119,7 +119,7 @@ UE2Error *animateTopBar(UE2FileViewerApp *app, int show, uint32_t fullDuration) 
   if (app == nullptr || app->topBarPanel == nullptr) return nullptr;
   UE2Error *suspended = UE2Application_suspendRedraw(app->application);
   UE2Error *e = slide(app, show, fullDuration);
-  if (suspended == nullptr) UE2Error_destroy(UE2Application_resumeRedraw(app->application));
+  if (suspended == nullptr) UE2Error_report(UE2Application_resumeRedraw(app->application));
   UE2Error_destroy(suspended);
   return e;
 }
@@ -133,8 +133,8 @@ void topBarAnimCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   }
   if (app->topBarShown) updateFVSizeCallback(app->application, app->bladeTopEdge);
   if (app->topBarPanel != nullptr) {
-    UE2Error_destroy(UE2Panel_setEnabled(app->topBarPanel, 1));
-    UE2Error_destroy(UE2Panel_setCaching(app->topBarPanel, 0));
+    UE2Error_report(UE2Panel_setEnabled(app->topBarPanel, 1));
+    UE2Error_report(UE2Panel_setCaching(app->topBarPanel, 0));
   }
 }
 
@@ -156,7 +156,7 @@ void UE2FileViewerApp_cancelTopbarAutohide(UE2FileViewerApp *app) {
   if (app->autoHideDelay != nullptr) {
     UE2Animation *delay = app->autoHideDelay;
     app->autoHideDelay = nullptr;
-    UE2Error_destroy(UE2Animation_stop(delay));
+    UE2Error_report(UE2Animation_stop(delay));
     UE2Animation_destroy(delay);
   }
 }
@@ -182,7 +182,7 @@ void animationDelayTopbarCallback(uintptr_t, uintptr_t, uintptr_t status, void *
   UE2Animation_destroy(app->autoHideDelay);
   app->autoHideDelay = nullptr;
   if (status == 2 && app->topBarShown)
-    UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
+    UE2Error_report(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
 }
 
 void topBarSelectCallback(void *, int32_t, void *, void *app) {
@@ -195,8 +195,8 @@ int topbarAreaFvClicked(void *, int32_t, int32_t y, void *data) {
   int32_t h = UE2FileViewerApp_topBarHeight(app);
   if (y < 0 || y >= h || app->topBarShown) return 0;
   // The insertion blade comes with the bar.
-  UE2Error_destroy(UE2FileViewerApp_toggleInsertionBlade(app));
-  UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
+  UE2Error_report(UE2FileViewerApp_toggleInsertionBlade(app));
+  UE2Error_report(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
   return 1;
 }
 
@@ -293,7 +293,7 @@ UE2Error *commandPages(UE2FileViewerApp *app) {
   }
   UE2Error *suspended = UE2Application_suspendRedraw(app->application);
   UE2Error *e = showPageSelector(app);
-  if (suspended == nullptr) UE2Error_destroy(UE2Application_resumeRedraw(app->application));
+  if (suspended == nullptr) UE2Error_report(UE2Application_resumeRedraw(app->application));
   UE2Error_destroy(suspended);
   return e;
 }
@@ -365,17 +365,17 @@ UE2Error *topBarSelectOptionCallback(void *, int32_t optionId, void *, void *app
 void topBarSelectNotify(TopBar *, void *data) { UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)data); }
 
 void topBarAction(TopBar *topBar, int optionId, void *data) {
-  UE2Error_destroy(topBarSelectOptionCallback(topBar, optionId, nullptr, data));
+  UE2Error_report(topBarSelectOptionCallback(topBar, optionId, nullptr, data));
 }
 
 void UE2FileViewerApp_updateTopBar(UE2FileViewerApp *app) {
   if (app == nullptr || app->topBar == nullptr) return;
   int32_t undo = 0, redo = 0;
   if (app->blades.fileViewer != nullptr) {
-    UE2Error_destroy(UE2FileViewer_getNumberOfUndoOperations(app->blades.fileViewer, &undo));
-    UE2Error_destroy(UE2FileViewer_getNumberOfRedoOperations(app->blades.fileViewer, &redo));
+    UE2Error_report(UE2FileViewer_getNumberOfUndoOperations(app->blades.fileViewer, &undo));
+    UE2Error_report(UE2FileViewer_getNumberOfRedoOperations(app->blades.fileViewer, &redo));
   }
-  UE2Error_destroy(TopBar_enableSave(app->topBar, app->documentEdited));
-  UE2Error_destroy(TopBar_enableUndo(app->topBar, undo > 0, redo > 0));
-  if (app->pagesDragPanel != nullptr) UE2Error_destroy(DragPanel_refresh(app->pagesDragPanel));
+  UE2Error_report(TopBar_enableSave(app->topBar, app->documentEdited));
+  UE2Error_report(TopBar_enableUndo(app->topBar, undo > 0, redo > 0));
+  if (app->pagesDragPanel != nullptr) UE2Error_report(DragPanel_refresh(app->pagesDragPanel));
 }

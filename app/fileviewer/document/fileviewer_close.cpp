@@ -70,7 +70,7 @@ void storeViewState(UE2FileViewerApp *app) {
 }
 
 void enableTopBar(UE2FileViewerApp *app, int on) {
-  if (app->topBar != nullptr) UE2Error_destroy(TopBar_setEnabled(app->topBar, on));
+  if (app->topBar != nullptr) UE2Error_report(TopBar_setEnabled(app->topBar, on));
 }
 
 // The explorer has gone: the dashboard comes back.
@@ -115,7 +115,7 @@ void questionAnswered(UE2Application *application, UE2Panel *, void *, int answe
     UE2FileViewerDialog_close(application, slot);
     app->documentEdited = 0;
     app->closeAction = 2;
-    UE2Error_destroy(closeView(app));
+    UE2Error_report(closeView(app));
   }
 }
 
@@ -155,9 +155,9 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
       UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, 1013, 22, nullptr, questionAnswered,
                                              &app->questionDialog);
       if (e == nullptr && app->questionDialog != nullptr) {
-        UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 1, 2, 3, nullptr));
-        UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 1, 4, nullptr));
-        UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 3, 2, nullptr));
+        UE2Error_report(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 1, 2, 3, nullptr));
+        UE2Error_report(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 1, 4, nullptr));
+        UE2Error_report(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 3, 2, nullptr));
       }
       return e;
     }
@@ -178,7 +178,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   int explorerActive = UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app));
   if (app->documentPath != nullptr && !explorerActive) {
     UE2FileViewerApp_cancelSelection(app);
-    UE2Error_destroy(UE2FileViewerApp_setSelectionHandles(app, 0));
+    UE2Error_report(UE2FileViewerApp_setSelectionHandles(app, 0));
   }
   // An edited document, or one whose save-as is choosing its target, asks
   // again at the next close.
@@ -191,7 +191,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   if (explorerActive && unsaved) {
     // The document stays open under the explorer, which moves off.
     app->closeAction = 0;
-    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, nullptr, nullptr));
+    UE2Error_report(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, nullptr, nullptr));
     return nullptr;
   }
   if (app->documentPath != nullptr && UE2FileViewerApp_isHelpDocument(app, app->documentPath)) {
@@ -203,7 +203,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     if (help->path != nullptr) memcpy(help->path, app->documentPath, n);
     help->screenMode = app->screenMode;
     if (app->blades.fileViewer != nullptr) {
-      UE2Error_destroy(UE2FileViewer_getSingleViewState(app->blades.fileViewer, 1, &help->viewState));
+      UE2Error_report(UE2FileViewer_getSingleViewState(app->blades.fileViewer, 1, &help->viewState));
       if (help->viewState != nullptr && help->viewState->values[0] <= 0) freeSingleViewStateData(&help->viewState);
       if (help->viewState != nullptr) help->columns = viewColumns(app);
     }
@@ -237,11 +237,11 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     Blade_destroy((Blade *)app->scrapbookBlade);
     app->scrapbookBlade = nullptr;
     if (app->slidesDragPanel != nullptr) {
-      UE2Error_destroy(DragPanel_cacheImage(app->slidesDragPanel, 1));
-      UE2Error_destroy(DragPanel_removeAllPages(app->slidesDragPanel));
+      UE2Error_report(DragPanel_cacheImage(app->slidesDragPanel, 1));
+      UE2Error_report(DragPanel_removeAllPages(app->slidesDragPanel));
       app->restoreSlidesPanel = 0;
     }
-    if (app->topBar != nullptr) UE2Error_destroy(TopBar_reset(app->topBar));
+    if (app->topBar != nullptr) UE2Error_report(TopBar_reset(app->topBar));
   }
   DocumentInfoView *info = app->explorer.explorerInfoView;
   if (leaving && app->infoViewEnabled && info != nullptr && DocumentInfoView_isVisible(info)) {
@@ -249,7 +249,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     // when the breadcrumb asked for it.
     int mode = app->explorer.copyFromInfo ? 2 : app->explorer.renameFromInfo ? 4 : 1;
     if (!app->explorer.explorerDashboard || !app->returnToDashboard) {
-      UE2Error_destroy(UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp_explorerHost(app), mode));
+      UE2Error_report(UE2FileViewerExplorer_closeDocumentInfoView(UE2FileViewerApp_explorerHost(app), mode));
     } else {
       e = showDashboard(app);
       if (e == nullptr) {
@@ -260,17 +260,17 @@ UE2Error *closeView(UE2FileViewerApp *app) {
       UE2Error_destroy(e);
     }
   } else if (app->shutdownArgument == 0 && toDashboard) {
-    if (app->topBarShown) UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
+    if (app->topBarShown) UE2Error_report(UE2FileViewerApp_toggleTopBar(app, 300));
     e = showDashboard(app);
     if (e == nullptr) app->returnToDashboard = 0;
     UE2Error_destroy(e);
   } else if (app->shutdownArgument == 0 && explorerToDashboard) {
     if (app->explorer.explorerBreadCrumb != nullptr)
-      UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
-    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, dashboardAfterExplorer, app));
+      UE2Error_report(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
+    UE2Error_report(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, dashboardAfterExplorer, app));
   } else if (app->shutdownArgument == 0) {
     // The explorer comes in over the closed document.
-    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr));
+    UE2Error_report(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr));
   } else if (app->engineContext != nullptr && app->engineContext->core != nullptr) {
     // The host may end the application now.
     OsHooks_sendInfoEvent(app->engineContext->core, 0x10009, nullptr);
@@ -283,7 +283,7 @@ UE2Error *UE2FileViewerApp_closeView(UE2FileViewerApp *app) { return closeView(a
 void closeViewIfNoDialogs(UE2FileViewerApp *app) {
   if (app == nullptr || app->questionDialog != nullptr || app->warningDialog != nullptr || app->messageDialog != nullptr)
     return;
-  UE2Error_destroy(closeView(app));
+  UE2Error_report(closeView(app));
 }
 
 void saveEditsOnDocumentClosure(UE2FileViewerApp *app) {
@@ -300,7 +300,7 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
   switch (kind) {
   case 0:
     UE2FileViewerDialog_close(a, &app->questionDialog);
-    UE2Error_destroy(
+    UE2Error_report(
         UE2FileViewerApp_message(a, nullptr, 11, 1000, 0, nullptr, savingNoticeAnswered, &app->questionDialog));
     UE2FileViewerApp_showBusy(app, 8);
     break;
@@ -342,7 +342,7 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
     }
     // The document stays open, edited; the next close asks again.
     saveEditsOnDocumentClosure(app);
-    UE2Error_destroy(UE2FileViewerApp_message(a, nullptr, 11, 1, 21, nullptr, saveFailedAnswered, &app->messageDialog));
+    UE2Error_report(UE2FileViewerApp_message(a, nullptr, 11, 1, 21, nullptr, saveFailedAnswered, &app->messageDialog));
     break;
   default:
     break;
@@ -357,7 +357,7 @@ void UE2FileViewerApp_silentSaveResult(uintptr_t, uintptr_t, uintptr_t kind, voi
   } else if (kind == 1) {
     UE2FileViewerApp_hideBusy(app, 8);
     app->closeAction = 2;
-    UE2Error_destroy(closeView(app));
+    UE2Error_report(closeView(app));
   }
 }
 
@@ -367,14 +367,14 @@ void UE2FileViewerApp_requestShutdown(UE2FileViewerApp *app, intptr_t argument) 
   if (app == nullptr) return;
   app->shutdownArgument = argument;
   if (argument != 0) app->closeAction = app->shutdownCloseAction;
-  UE2Error_destroy(closeDocumentHandler(app));
+  UE2Error_report(closeDocumentHandler(app));
 }
 
 void UE2FileViewerApp_errorDialogAnswered(UE2Application *application, UE2Panel *, void *, int, void *,
                                          UE2FileViewerDialog **slot) {
   UE2FileViewerDialog_hide(application, slot);
   UE2FileViewerApp *app = closingRecord(application);
-  if (app != nullptr) UE2Error_destroy(closeView(app));
+  if (app != nullptr) UE2Error_report(closeView(app));
 }
 
 UE2Error *UE2FileViewerApp_message(UE2Application *application, UE2Panel *parent, int kind, int type, int stringId,

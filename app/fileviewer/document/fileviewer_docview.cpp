@@ -52,7 +52,7 @@ UE2Control *pagePanel(DocumentView *view, int i) {
   PageSelectorPopulator *p = populatorOf(view);
   UE2Control *item = nullptr;
   if (p == nullptr || i < 0 || i >= p->count) return nullptr;
-  UE2Error_destroy(PageSelectorPopulator_getPage(p, i, &item));
+  UE2Error_report(PageSelectorPopulator_getPage(p, i, &item));
   return item;
 }
 
@@ -150,8 +150,8 @@ void destroyGrid(DocumentView *view) {
   view->populator = nullptr;
   if (view->pageGrid != nullptr) {
     if (view->scrollbar != nullptr)
-      UE2Error_destroy(viewerChild(view, (UE2Control *)Scrollbar_getSliderControl(scrollbarOf(view)), 0));
-    UE2Error_destroy(viewerChild(view, (UE2Control *)view->pageGrid, 0));
+      UE2Error_report(viewerChild(view, (UE2Control *)Scrollbar_getSliderControl(scrollbarOf(view)), 0));
+    UE2Error_report(viewerChild(view, (UE2Control *)view->pageGrid, 0));
     UE2Grid_destroy((UE2Grid *)view->pageGrid);
     view->pageGrid = nullptr;
   }
@@ -256,7 +256,7 @@ UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int
 
 UE2Error *DocumentView_setDimensions(DocumentView *view, int32_t width, int32_t height) {
   if (view == nullptr) return invalid(view, "DocumentView_setDimensions invalid params");
-  if (view->pageGrid != nullptr) UE2Error_destroy(UE2Grid_setDimensions((UE2Grid *)view->pageGrid, width, height));
+  if (view->pageGrid != nullptr) UE2Error_report(UE2Grid_setDimensions((UE2Grid *)view->pageGrid, width, height));
   UE2Error *e = UE2FileViewer_setDimensions(view->fileViewer, width, height);
   if (e != nullptr || view->scrollbar == nullptr) return e;
   return Scrollbar_fitTo(scrollbarOf(view), 0, 0, width, height);
@@ -343,7 +343,7 @@ UE2Error *DocumentView_onPageChange(DocumentView *view, int page, int pageCount)
   if (e == nullptr && view->populator != nullptr) {
     // A page not laid out yet has no size: it and the pages after it wait
     // for the next page change or the end of the load.
-    UE2Error_destroy(PageSelectorPopulator_updatePageCount(populatorOf(view), pageCount));
+    UE2Error_report(PageSelectorPopulator_updatePageCount(populatorOf(view), pageCount));
     e = PageSelectorPopulator_updateCurrentPage(populatorOf(view), page);
   }
   view->pageCount = pageCount;
@@ -354,8 +354,8 @@ void DocumentView_relayPages(DocumentView *view) {
   PageSelectorPopulator *p = view != nullptr ? populatorOf(view) : nullptr;
   if (p == nullptr) return;
   // The live pages take the grid's zoom.
-  UE2Error_destroy(PageSelectorPopulator_setItemSize(p, p->itemWidth, p->itemHeight));
-  UE2Error_destroy(UE2Panel_update((UE2Panel *)view->pageGrid));
+  UE2Error_report(PageSelectorPopulator_setItemSize(p, p->itemWidth, p->itemHeight));
+  UE2Error_report(UE2Panel_update((UE2Panel *)view->pageGrid));
 }
 
 namespace {

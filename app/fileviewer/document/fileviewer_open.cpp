@@ -96,15 +96,15 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   app->onDemandRendering = settings.onDemandRendering;
   UE2ClientContext *client = app->client;
   // Texts and PDFs load page by page and draw their pages as they come.
-  UE2Error_destroy(UE2System_setIntegerProperty(client, "page.on.demand", app->onDemandRendering, 0));
+  UE2Error_report(UE2System_setIntegerProperty(client, "page.on.demand", app->onDemandRendering, 0));
   traceNumber("FileViewer: on-demand loading %d\n", app->onDemandRendering);
-  UE2Error_destroy(UE2System_setIntegerProperty(client, "render.on.demand", app->onDemandRendering, 0));
-  UE2Error_destroy(UE2System_setIntegerProperty(client, "Quarel_useCachedFullDecodeThreshold",
+  UE2Error_report(UE2System_setIntegerProperty(client, "render.on.demand", app->onDemandRendering, 0));
+  UE2Error_report(UE2System_setIntegerProperty(client, "Quarel_useCachedFullDecodeThreshold",
                                                 settings.cachedFullDecodeThreshold, 0));
   // Help keeps its own restore record; any other document the last one.
   app->currentRestore = UE2FileViewerApp_isHelpDocument(app, path) ? &app->helpRestore : &app->lastDocumentRestore;
   app->presentingShow = presenting != 0; // printing (2) presents too
-  UE2Error_destroy(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
+  UE2Error_report(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
   UE2FileviewerTouchscreen_resetZoomLimits(app->blades.touchscreen, settings.continuousScrolling);
   app->closeAction = 2;
   // The edited document's path opens its kept copy while that is restored.
@@ -187,11 +187,21 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
   // The error sheet of a load that failed belongs to that load: the next
   // document opens without it.
   if (app->documentFailed) UE2FileViewerDialog_close(app->application, &app->messageDialog);
-  UE2Error_destroy(openStep(app, path, presenting));
+  UE2Error *e = openStep(app, path, presenting);
+  if (e != nullptr) {
+    // The load never started: the error sheet says so, as it does for a
+    // load that failed (the same sheet, when the control's error event
+    // brings it too).
+    UE2Error_report(e);
+    UE2FileViewerApp_hideBusy(app, 0x1F);
+    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, 11, 1, 31, nullptr, nullptr,
+                                                 UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+    app->documentFailed = 1;
+  }
   // A close may have left the bar disabled: the new document uses it.
   if (app->topBar != nullptr) {
-    UE2Error_destroy(TopBar_setEnabled(app->topBar, 1));
-    UE2Error_destroy(TopBar_reset(app->topBar));
+    UE2Error_report(TopBar_setEnabled(app->topBar, 1));
+    UE2Error_report(TopBar_reset(app->topBar));
   }
   UE2FileViewerExplorer_destroy(UE2FileViewerApp_explorerHost(app));
 }
@@ -204,13 +214,13 @@ UE2Error *UE2FileViewerApp_openAgain(UE2FileViewerApp *app, const char *path) {
 void restoreDocumentView(UE2FileViewerApp *app) {
   UE2FileViewerApp_RestoreRecord *record = app != nullptr ? app->currentRestore : nullptr;
   if (record == nullptr) return;
-  if (app->screenMode != record->screenMode) UE2Error_destroy(setScreenMode(app, record->screenMode));
+  if (app->screenMode != record->screenMode) UE2Error_report(setScreenMode(app, record->screenMode));
   if (record->viewState != nullptr && app->blades.fileViewer != nullptr) {
     // The pages first go back into the columns they were left in: the
     // stored position counts in that grid.
     UE2FileviewerTouchscreen_setColumns(app->blades.touchscreen, record->columns);
     record->columns = 0;
-    UE2Error_destroy(UE2FileViewer_setSingleViewState(app->blades.fileViewer, 1, record->viewState));
+    UE2Error_report(UE2FileViewer_setSingleViewState(app->blades.fileViewer, 1, record->viewState));
     freeSingleViewStateData(&record->viewState);
   }
 }
@@ -238,7 +248,7 @@ void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
   if (UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app))) {
     // The explorer moves off first; its transition's end opens the document.
     replace(&app->explorer.explorerPendingUrl, pending);
-    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, nullptr, nullptr));
+    UE2Error_report(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, nullptr, nullptr));
     if (app->explorer.explorerAnimation != nullptr || app->explorer.explorerPendingUrl == nullptr) return;
     pending = app->explorer.explorerPendingUrl;
     app->explorer.explorerPendingUrl = nullptr;
@@ -246,7 +256,7 @@ void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
   // Where the document was left, as the index knows it.
   UE2FileViewerExplorer_ViewState *state = nullptr;
   if (!app->explorer.explorerDashboard)
-    UE2Error_destroy(UE2FileViewerExplorer_getDocMetaData(UE2FileViewerApp_explorerHost(app), pending, &state, nullptr,
+    UE2Error_report(UE2FileViewerExplorer_getDocMetaData(UE2FileViewerApp_explorerHost(app), pending, &state, nullptr,
                                                           nullptr, nullptr, nullptr, nullptr));
   UE2FileViewerApp_openDocument(app, pending, 0, state);
   Pal_Mem_free(pending);
@@ -354,7 +364,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->topBarAutoHide = 1;
     if (app->topBar != nullptr && path != nullptr) {
       const char *slash = strrchr(path, '/');
-      UE2Error_destroy(TopBar_setFilename(app->topBar, slash != nullptr ? slash + 1 : path));
+      UE2Error_report(TopBar_setFilename(app->topBar, slash != nullptr ? slash + 1 : path));
     }
     const char *name = app->displayName != nullptr ? app->displayName
                        : app->documentPath != nullptr ? app->documentPath
@@ -372,7 +382,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
     UE2FileViewerApp_hideBusy(app, 1);
     return;
   }
-  UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+  UE2Error_report(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
   // A document opened anew goes into the index with its first page as its
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already. A
@@ -381,13 +391,13 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
     int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorer.explorerInfoView);
-    UE2Error_destroy(
+    UE2Error_report(
         UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
                                           app->documentProtected ? 0 : 1, infoShown ? 0 : 1));
   }
   // The pages reported while loading are all in the grid now.
   if (app->pageCount > 0)
-    UE2Error_destroy(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
+    UE2Error_report(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
   catchUpPages(app);
   // A password answers this load only.
   replace(&app->enteredPassword, nullptr);
@@ -395,7 +405,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // load: it failed, whatever the warning said.
   if (app->loadInternalError && app->pageCount == 0 && !app->documentFailed) {
     UE2FileViewerDialog_close(app->application, &app->warningDialog);
-    UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, 11, 1, 31, nullptr, nullptr,
+    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, 11, 1, 31, nullptr, nullptr,
                                                  UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
     app->documentFailed = 1;
   }
@@ -409,10 +419,10 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // Where the document was left, then the record is spent.
   restoreDocumentView(app);
   if (app->currentRestore != nullptr) clearRestoreFile(app, app->currentRestore);
-  UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
+  UE2Error_report(UE2FileViewerSlideshow_updateNumberOfPages(app));
   // The information view shows every page now.
   if (app->explorer.explorerInfoView != nullptr)
-    UE2Error_destroy(DocumentInfoView_updateNumberOfPages(app->explorer.explorerInfoView, app->pageCount, 1));
+    UE2Error_report(DocumentInfoView_updateNumberOfPages(app->explorer.explorerInfoView, app->pageCount, 1));
 }
 
 void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t, uintptr_t mime, uintptr_t url,
@@ -426,8 +436,8 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
   }
   app->blades.fileType = UE2FileViewerApp_fileTypeFromMime((const char *)mime);
   if (app->topBar != nullptr) {
-    UE2Error_destroy(TopBar_setFileType(app->topBar, app->blades.fileType));
-    UE2Error_destroy(TopBar_enablePagesSlides(app->topBar, 1));
+    UE2Error_report(TopBar_setFileType(app->topBar, app->blades.fileType));
+    UE2Error_report(TopBar_enablePagesSlides(app->topBar, 1));
   }
   if (app->blades.fileType == 10 && !app->presentingShow) {
     const char *dot = strrchr((const char *)url, '.');
@@ -436,7 +446,7 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
          strcmp((const char *)mime, "application/vnd.openxmlformats-officedocument.presentationml.slideshow") == 0))
       app->presentingShow = 1;
   }
-  UE2Error_destroy(UE2FileViewerApp_showDragPanelsForType(app));
+  UE2Error_report(UE2FileViewerApp_showDragPanelsForType(app));
   // Presentations on the tablet layout open with the slide strip in (the
   // pages option then slides it up); elsewhere the option brings it down.
   if (app->topBar != nullptr) {
@@ -445,14 +455,14 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
       mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorer.explorerInfoView == nullptr ? 1 : 2;
     if (mode == 1 && !app->slidesPanelShown) {
       UE2FileViewerApp_cancelTopbarAutohide(app);
-      UE2Error_destroy(animateDragPanelSlides(app, 1, 300));
+      UE2Error_report(animateDragPanelSlides(app, 1, 300));
     }
-    UE2Error_destroy(TopBar_setPagesSlides(app->topBar, mode));
+    UE2Error_report(TopBar_setPagesSlides(app->topBar, mode));
   }
   // Pictures show whole, at the smallest zoom, once one has been reported.
   if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
                                 (app->blades.fileType >= 2 && app->blades.fileType <= 7 && app->blades.fileType != 3)))
-    UE2Error_destroy(UE2FileViewer_setDocumentZoom(app->blades.fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
+    UE2Error_report(UE2FileViewer_setDocumentZoom(app->blades.fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
 }
 
 namespace {
@@ -519,11 +529,11 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   UE2Application *a = (UE2Application *)application;
   if (code == 0x10007 && app->loadPending) app->loadInternalError = 1;
   if (warning) {
-    UE2Error_destroy(
+    UE2Error_report(
         UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));
     return;
   }
-  UE2Error_destroy(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr,
+  UE2Error_report(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr,
                                                UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
   app->documentFailed = 1;
 }
@@ -559,22 +569,22 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   UE2FileViewerApp_pageText((int)current, (int)count, text);
   int titleWidth = 0, pageWidth = 0;
   UE2FileViewerApp_lozengeWidths(text, &titleWidth, &pageWidth);
-  UE2Error_destroy(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, titleWidth));
-  UE2Error_destroy(UE2FileViewerLozenge_setWidth(app->application, &app->pageLozenge, pageWidth));
+  UE2Error_report(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, titleWidth));
+  UE2Error_report(UE2FileViewerLozenge_setWidth(app->application, &app->pageLozenge, pageWidth));
   if (app->pageLozenge != nullptr && count != 0 && !app->slidesPanelShown)
-    UE2Error_destroy(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr,
+    UE2Error_report(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr,
                                                (UE2Control *)app->topBarPanel, text, 1000));
   int pagesChanged = app->pageCount != (int)count;
   app->currentPage = (int)current;
   app->pageCount = (int)count;
-  if (pagesChanged) UE2Error_destroy(UE2FileViewerSlideshow_updateNumberOfPages(app));
-  UE2Error_destroy(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
+  if (pagesChanged) UE2Error_report(UE2FileViewerSlideshow_updateNumberOfPages(app));
+  UE2Error_report(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
   if (DocumentInfoView *info = app->explorer.explorerInfoView) {
     // Thumbnails made while the document still loads hold its layout up:
     // the strip hears of the pages once the load is over.
-    if (!app->loadPending) UE2Error_destroy(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
+    if (!app->loadPending) UE2Error_report(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
     // The view may go on into the document view here and destroy itself.
-    UE2Error_destroy(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
+    UE2Error_report(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
   }
   UE2FileViewerApp_dragPanelsOnPageChange(app, (int)current, (int)count);
   UE2FileviewerTouchscreen_updateMultiCol(app->blades.touchscreen);
@@ -609,7 +619,7 @@ void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t, uintptr_t report, 
   if (kind == 0x10003) {
     // The handles stay away while the finger moves the page.
     app->selectionState &= ~Selection_HandlesWanted;
-    UE2Error_destroy(UE2FileViewerApp_setSelectionHandles(app, 0));
+    UE2Error_report(UE2FileViewerApp_setSelectionHandles(app, 0));
     app->panTravelX = app->panTravelY = 0;
   }
   if (app->selectionState & Selection_Shown) UE2FileViewerApp_setSelectionPan(app, x, y);
@@ -620,19 +630,19 @@ void UE2FileViewerApp_onPan(uintptr_t application, uintptr_t, uintptr_t report, 
     if ((dy < 0 ? -dy : dy) < (int64_t)pageHeight) app->panTravelY = (int32_t)((int64_t)app->panTravelY + dy);
     int64_t tx = app->panTravelX, ty = app->panTravelY;
     if ((tx < 0 ? -tx : tx) > (int64_t)app->panHideThreshold || (ty < 0 ? -ty : ty) > (int64_t)app->panHideThreshold) {
-      if (app->topBarShown) UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 0));
+      if (app->topBarShown) UE2Error_report(UE2FileViewerApp_toggleTopBar(app, 0));
       if (app->keyboardVisible) UE2FileViewerApp_cancelHostTextEntry(app);
     }
   }
   // A move has ended (a turned screen's pages fitted and placed anew among
   // them): the selection's next report takes the handles to its place.
-  if (kind == 0x10006) UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+  if (kind == 0x10006) UE2Error_report(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
   // The pages are in their places on the resized screen: the selection
   // they followed is brought into the document area now.
   if (kind == 0x10006 && app->panToSelectionAfterMove) {
     app->panToSelectionAfterMove = 0;
     if (app->followSelection && (app->selectionState & Selection_Shown))
-      UE2Error_destroy(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
+      UE2Error_report(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
   }
   app->lastPanX = x, app->lastPanY = y;
 }
@@ -672,8 +682,8 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
   UE2FileViewerLozenge_hide(a, 0, &app->pageLozenge);
   // The bar's popups and its "more" page go with the document.
   if (app->topBar != nullptr) {
-    UE2Error_destroy(TopBar_reset(app->topBar));
-    UE2Error_destroy(TopBar_setFileOpen(app->topBar, 0));
+    UE2Error_report(TopBar_reset(app->topBar));
+    UE2Error_report(TopBar_setFileOpen(app->topBar, 0));
   }
   UE2FileViewerPrint_onDocumentClose(app);
 }
@@ -696,7 +706,7 @@ UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_focusFileviewer(UE2Application *application) {
   UE2FileViewerApp *app = recordOf((uintptr_t)application);
-  if (app != nullptr && app->blades.fileViewer != nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->blades.fileViewer));
+  if (app != nullptr && app->blades.fileViewer != nullptr) UE2Error_report(UE2FileViewer_setFocus(app->blades.fileViewer));
 }
 
 /* ---- busy indicator --------------------------------------------------------------------------- */
@@ -730,14 +740,14 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
   app->busyImage = image;
   int32_t w = 0, h = 0;
   int x = 0, y = 0;
-  UE2Error_destroy(UE2Image_getDimensions(image, &w, &h));
-  UE2Error_destroy(UE2Image_setVisible(image, 0));
+  UE2Error_report(UE2Image_getDimensions(image, &w, &h));
+  UE2Error_report(UE2Image_setVisible(image, 0));
   busyPosition(app, &x, &y);
-  UE2Error_destroy(UE2Image_setPosition(image, x, y));
-  UE2Error_destroy(UE2Image_setInteractionStyle(image, 0));
-  UE2Error_destroy(UE2Image_setOrigin(image, (int32_t)((uint32_t)w / 2), (int32_t)((uint32_t)h / 2)));
+  UE2Error_report(UE2Image_setPosition(image, x, y));
+  UE2Error_report(UE2Image_setInteractionStyle(image, 0));
+  UE2Error_report(UE2Image_setOrigin(image, (int32_t)((uint32_t)w / 2), (int32_t)((uint32_t)h / 2)));
   if (app->blades.mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_addControl((UE2Window *)app->blades.mainWindow, (UE2Control *)image));
+    UE2Error_report(UE2Window_addControl((UE2Window *)app->blades.mainWindow, (UE2Control *)image));
   UE2FileViewerApp_bringBusyToFront(app);
   UE2Animation *delay = nullptr;
   e = UE2Animation_createDelay(app->application, UE2FileViewerApp_BusyDelayMs, &delay);
@@ -808,7 +818,7 @@ void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {
     app->busyAnimation = nullptr;
   }
   if (status == 2 && app->busyImage != nullptr) {
-    UE2Error_destroy(UE2Image_setVisible(app->busyImage, 1));
+    UE2Error_report(UE2Image_setVisible(app->busyImage, 1));
     AlienDebug_output("FileViewer: busy shown\n");
     startBusySpin(app);
   }
@@ -817,7 +827,7 @@ void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {
 int UE2FileViewerApp_busyVisible(const UE2FileViewerApp *app) {
   if (app == nullptr || app->busyImage == nullptr) return 0;
   int32_t visible = 0;
-  UE2Error_destroy(UE2Image_getVisible(app->busyImage, &visible));
+  UE2Error_report(UE2Image_getVisible(app->busyImage, &visible));
   return visible != 0;
 }
 
@@ -838,7 +848,7 @@ void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons) {
 void UE2FileViewerApp_destroyBusy(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   if (app->busyAnimation != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(app->busyAnimation));
+    UE2Error_report(UE2Animation_stop(app->busyAnimation));
     UE2Animation_destroy(app->busyAnimation);
     app->busyAnimation = nullptr;
   }
@@ -850,7 +860,7 @@ void UE2FileViewerApp_resizeBusy(UE2FileViewerApp *app) {
   if (app == nullptr || app->busyImage == nullptr) return;
   int x = 0, y = 0;
   busyPosition(app, &x, &y);
-  UE2Error_destroy(UE2Image_setPosition(app->busyImage, x, y));
+  UE2Error_report(UE2Image_setPosition(app->busyImage, x, y));
 }
 
 void UE2FileViewerApp_setBusyPosition(UE2FileViewerApp *app, int x, int y) {
@@ -866,5 +876,5 @@ void UE2FileViewerApp_enableAdjustBusyPosition(UE2FileViewerApp *app, int flag) 
 
 void UE2FileViewerApp_bringBusyToFront(UE2FileViewerApp *app) {
   if (app == nullptr || app->busyImage == nullptr) return;
-  UE2Error_destroy(UE2Control_positionBelow((UE2Control *)app->busyImage, nullptr));
+  UE2Error_report(UE2Control_positionBelow((UE2Control *)app->busyImage, nullptr));
 }

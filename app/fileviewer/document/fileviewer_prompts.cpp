@@ -30,12 +30,12 @@ void deleteFileAnswered(UE2Application *application, UE2Panel *, void *, int ans
                         UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = promptRecord(application);
   if (answer == 1 && app != nullptr && app->deletePath != nullptr) {
-    if (app->infoViewEnabled && app->explorer.explorerInfoView != nullptr) UE2Error_destroy(UE2FileViewerApp_closeView(app));
-    UE2Error_destroy(UE2FileViewerExplorer_deleteFile(UE2FileViewerApp_explorerHost(app), app->deletePath));
+    if (app->infoViewEnabled && app->explorer.explorerInfoView != nullptr) UE2Error_report(UE2FileViewerApp_closeView(app));
+    UE2Error_report(UE2FileViewerExplorer_deleteFile(UE2FileViewerApp_explorerHost(app), app->deletePath));
   }
   UE2FileViewerDialog_hide(application, slot);
   if (app == nullptr) return;
-  UE2Error_destroy(UE2FileViewerExplorer_setFocus(UE2FileViewerApp_explorerHost(app)));
+  UE2Error_report(UE2FileViewerExplorer_setFocus(UE2FileViewerApp_explorerHost(app)));
   Pal_Mem_free(app->deletePath);
   app->deletePath = nullptr;
 }
@@ -43,7 +43,7 @@ void deleteFileAnswered(UE2Application *application, UE2Panel *, void *, int ans
 void deletePageAnswered(UE2Application *application, UE2Panel *, void *, int answer, void *,
                         UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = promptRecord(application);
-  if (answer == 1 && app != nullptr) UE2Error_destroy(UE2FileViewer_deletePage(app->blades.fileViewer, app->pageToDelete));
+  if (answer == 1 && app != nullptr) UE2Error_report(UE2FileViewer_deletePage(app->blades.fileViewer, app->pageToDelete));
   UE2FileViewerDialog_hide(application, slot);
 }
 
@@ -56,7 +56,7 @@ void textEntryAnswered(UE2Application *application, UE2Panel *, void *, int answ
   char *text = nullptr;
   if (answer == 1 && slot != nullptr && *slot != nullptr) {
     char *typed = nullptr;
-    UE2Error_destroy(UE2FileViewerDialog_getText(application, slot, &typed));
+    UE2Error_report(UE2FileViewerDialog_getText(application, slot, &typed));
     if (typed != nullptr) {
       size_t n = strlen(typed);
       text = (char *)Pal_Mem_malloc(n + 1);
@@ -78,7 +78,7 @@ void textEntryAnswered(UE2Application *application, UE2Panel *, void *, int answ
 // load only.
 void passwordEntered(char *text, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  UE2Error_destroy(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, text));
+  UE2Error_report(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, text));
   Pal_Mem_free(app->enteredPassword);
   app->enteredPassword = text;
 }
@@ -111,7 +111,7 @@ void UE2FileViewerApp_showNotEditableWarning(UE2FileViewerApp *app) {
   if (app == nullptr || app->notEditableWarningShown || app->documentEditable || app->documentFailed ||
       UE2FileViewerApp_isHelpDocument(app, app->documentPath))
     return;
-  UE2Error_destroy(
+  UE2Error_report(
       UE2FileViewerApp_message(app->application, nullptr, 12, 1010, 58, nullptr, nullptr, &app->warningDialog));
   app->notEditableWarningShown = 1;
 }
@@ -119,13 +119,13 @@ void UE2FileViewerApp_showNotEditableWarning(UE2FileViewerApp *app) {
 void UE2FileViewerApp_showDeleteFileDialog(UE2FileViewerApp *app, const char *fileName) {
   if (app == nullptr || fileName == nullptr) return;
   char *format = nullptr;
-  UE2Error_destroy(UE2Application_getResourceString(app->application, 64, &format));
+  UE2Error_report(UE2Application_getResourceString(app->application, 64, &format));
   size_t size = (format != nullptr ? strlen(format) : 0) + strlen(fileName) + 1;
   char *text = (char *)Pal_Mem_malloc(size);
   // The file name goes in as it stands; a format with anything but its
   // one "%s" is not used.
   if (text != nullptr && UE2FileViewerApp_deleteQuestionText(format, fileName, text, size))
-    UE2Error_destroy(
+    UE2Error_report(
         UE2FileViewerApp_message(app->application, nullptr, 12, 5, 0, text, deleteFileAnswered, &app->questionDialog));
   Pal_Mem_free(text);
   UE2Mem_free(format);
@@ -134,14 +134,14 @@ void UE2FileViewerApp_showDeleteFileDialog(UE2FileViewerApp *app, const char *fi
 void UE2FileViewerApp_showDeleteSlideDialog(UE2FileViewerApp *app, int index) {
   if (app == nullptr) return;
   app->pageToDelete = index;
-  UE2Error_destroy(UE2FileViewerApp_message(app->application, nullptr, 12, 6, 61, nullptr, deletePageAnswered,
+  UE2Error_report(UE2FileViewerApp_message(app->application, nullptr, 12, 6, 61, nullptr, deletePageAnswered,
                                             &app->questionDialog));
 }
 
 void UE2FileViewerApp_showDeleteWorksheetDialog(UE2FileViewerApp *app, int index) {
   if (app == nullptr) return;
   app->pageToDelete = index;
-  UE2Error_destroy(UE2FileViewerApp_message(app->application, nullptr, 12, 6, 60, nullptr, deletePageAnswered,
+  UE2Error_report(UE2FileViewerApp_message(app->application, nullptr, 12, 6, 60, nullptr, deletePageAnswered,
                                             &app->questionDialog));
 }
 
@@ -151,7 +151,7 @@ int UE2FileViewerApp_openTextEntryDialogue(UE2FileViewerApp *app, const char *in
   if (app == nullptr || callback == nullptr) return 0;
   char *prompt = nullptr;
   if (promptStringId != 0)
-    UE2Error_destroy(UE2Application_getResourceString(app->application, promptStringId, &prompt));
+    UE2Error_report(UE2Application_getResourceString(app->application, promptStringId, &prompt));
   const UE2FileViewerApp_HostCallback &host = app->hostCallbacks[UE2FileViewerApp_StringRequest];
   int started = 0;
   if (useHost && host.function != nullptr) {
@@ -188,11 +188,11 @@ void UE2FileViewerApp_passwordRequested(uintptr_t, uintptr_t reserved, uintptr_t
     AlienDebug_output("FileViewer: password asked\n");
     if (!UE2FileViewerApp_openTextEntryDialogue(app, (const char *)defaultPassword, 10, 0, 1, 0, 0, passwordEntered,
                                                 app))
-      UE2Error_destroy(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, nullptr));
+      UE2Error_report(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, nullptr));
     return;
   }
   // The password this document opened with answers once more, then goes.
-  UE2Error_destroy(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, app->documentPassword));
+  UE2Error_report(UE2InputRequest_setPasswordValue(app->inputRequest, app->pendingRequest, app->documentPassword));
   Pal_Mem_free(app->enteredPassword);
   app->enteredPassword = app->documentPassword;
   app->documentPassword = nullptr;

@@ -123,7 +123,7 @@ void restoreCopyEditResult(uintptr_t application, uintptr_t, uintptr_t kind, voi
   }
   // Writing the copy does not save the document.
   app->documentEdited = 1;
-  UE2Error_destroy(UE2FileViewer_setDocAttribute(app->blades.fileViewer, 1, 1));
+  UE2Error_report(UE2FileViewer_setDocAttribute(app->blades.fileViewer, 1, 1));
 }
 
 /* ---- the record ---- */
@@ -136,16 +136,16 @@ UE2Error *clearEditRestoreData(UE2FileViewerApp *app, int deleteCopy) {
     first = UE2System_setStringProperty(app->client, UE2FileViewerApp_OrigUrlKey, "", 1);
     if (first == nullptr) first = UE2System_setStringProperty(app->client, UE2FileViewerApp_TempUrlKey, "", 1);
     if (first == nullptr) saveStore(app);
-    if (deleteCopy) UE2Error_destroy(UE2Fs_delete(app->client, copy));
+    if (deleteCopy) UE2Error_report(UE2Fs_delete(app->client, copy));
   } else if (first == nullptr && deleteCopy) {
     // No record: a copy left in the settings folder is one already
     // restored (its record went when the document loaded), and nothing
     // wants it any more.
     char *settings = nullptr;
-    UE2Error_destroy(readProperty(app, "Quarel_settingsPath", &settings));
+    UE2Error_report(readProperty(app, "Quarel_settingsPath", &settings));
     char *stale = UE2FileViewerApp_restoreCopyPath(settings);
     UE2Mem_free(settings);
-    if (stale != nullptr) UE2Error_destroy(UE2Fs_delete(app->client, stale));
+    if (stale != nullptr) UE2Error_report(UE2Fs_delete(app->client, stale));
     Pal_Mem_free(stale);
   }
   UE2Mem_free(copy);
@@ -162,9 +162,9 @@ void restoreEditsCallback(UE2Application *application, UE2Panel *, void *, int a
   if (app == nullptr) return;
   if (answer == 1) {
     char *original = nullptr, *copy = nullptr, *settings = nullptr;
-    UE2Error_destroy(readProperty(app, UE2FileViewerApp_OrigUrlKey, &original));
-    UE2Error_destroy(readProperty(app, UE2FileViewerApp_TempUrlKey, &copy));
-    UE2Error_destroy(readProperty(app, "Quarel_settingsPath", &settings));
+    UE2Error_report(readProperty(app, UE2FileViewerApp_OrigUrlKey, &original));
+    UE2Error_report(readProperty(app, UE2FileViewerApp_TempUrlKey, &copy));
+    UE2Error_report(readProperty(app, "Quarel_settingsPath", &settings));
     int valid = UE2FileViewerApp_restoreRecordValid(settings, original, copy);
     if (valid) {
       Pal_Mem_free(app->restoreSourceUrl);
@@ -185,20 +185,20 @@ void restoreEditsCallback(UE2Application *application, UE2Panel *, void *, int a
     }
     // A record that cannot be used is dropped like one declined.
   }
-  UE2Error_destroy(clearEditRestoreData(app, 0));
+  UE2Error_report(clearEditRestoreData(app, 0));
   if (UE2FileViewerExplorer_isAllowed(UE2FileViewerApp_explorerHost(app)) &&
       !UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app)) && app->documentPath == nullptr &&
       app->pendingOpenPath == nullptr)
-    UE2Error_destroy(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr));
+    UE2Error_report(UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr));
   if (slot != nullptr) UE2FileViewerDialog_hide(application, slot);
 }
 
 void UE2FileViewerApp_checkRestore(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   char *original = nullptr, *copy = nullptr, *settings = nullptr;
-  UE2Error_destroy(readProperty(app, UE2FileViewerApp_OrigUrlKey, &original));
-  UE2Error_destroy(readProperty(app, UE2FileViewerApp_TempUrlKey, &copy));
-  UE2Error_destroy(readProperty(app, "Quarel_settingsPath", &settings));
+  UE2Error_report(readProperty(app, UE2FileViewerApp_OrigUrlKey, &original));
+  UE2Error_report(readProperty(app, UE2FileViewerApp_TempUrlKey, &copy));
+  UE2Error_report(readProperty(app, "Quarel_settingsPath", &settings));
   int valid = UE2FileViewerApp_restoreRecordValid(settings, original, copy);
   int any = (original != nullptr && original[0] != '\0') || (copy != nullptr && copy[0] != '\0');
   UE2Mem_free(original);
@@ -206,7 +206,7 @@ void UE2FileViewerApp_checkRestore(UE2FileViewerApp *app) {
   UE2Mem_free(settings);
   if (valid) restoreEditsCallback(app->application, nullptr, nullptr, 1, nullptr, nullptr);
   else if (any)
-    UE2Error_destroy(clearEditRestoreData(app, 0));
+    UE2Error_report(clearEditRestoreData(app, 0));
 }
 
 /* ---- the load of the copy ---- */
@@ -231,8 +231,8 @@ void UE2FileViewerApp_restoreLoaded(UE2FileViewerApp *app) {
   pointAtDocument(app, app->restoreSourceUrl);
   app->documentEdited = 1;
   app->closeAction = 0;
-  UE2Error_destroy(UE2FileViewer_setDocAttribute(app->blades.fileViewer, 1, 1));
-  UE2Error_destroy(clearEditRestoreData(app, 0));
+  UE2Error_report(UE2FileViewer_setDocAttribute(app->blades.fileViewer, 1, 1));
+  UE2Error_report(clearEditRestoreData(app, 0));
   UE2FileViewerApp_updateTopBar(app);
 }
 

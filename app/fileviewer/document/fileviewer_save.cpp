@@ -128,7 +128,7 @@ void saveFailed(UE2FileViewerApp *app) { UE2FileViewerApp_updateTopBar(app); }
 void displaySaveStatusCb(void *app) { UE2FileViewer_displaySaveStatus((UE2FileViewerApp *)app); }
 
 void showSaveFailed(UE2FileViewerApp *app, UE2FileViewerDialog_AnswerFn answered) {
-  UE2Error_destroy(
+  UE2Error_report(
       UE2FileViewerApp_message(app->application, nullptr, 11, 1, 21, nullptr, answered, &app->messageDialog));
 }
 
@@ -236,7 +236,7 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
   e = UE2FileViewer_saveDocument(app->blades.fileViewer, substitute != nullptr ? substitute : path);
   UE2Mem_free(substitute);
   if (e == nullptr && recordInIndex && !UE2FileViewerApp_isSystemDocument(app, path))
-    UE2Error_destroy(
+    UE2Error_report(
         UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), path, app->documentProtected ? 0 : 1, 1));
   return e;
 }
@@ -258,19 +258,19 @@ void topbarSaveDocument(UE2FileViewerApp *app, int saveAs) {
   hideBladesAndSelection(app);
   if (saveAs) {
     if (app->topBar != nullptr) TopBar_popupBack(app->topBar);
-    UE2Error_destroy(saveDocument(app, 1));
+    UE2Error_report(saveDocument(app, 1));
     return;
   }
   if (!writableInPlace(app) || isTemplateDocument(app)) {
-    UE2Error_destroy(saveDocument(app, 1));
+    UE2Error_report(saveDocument(app, 1));
     return;
   }
   UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, 1013, 22, nullptr, saveQuestionAnswered,
                                          &app->questionDialog);
   if (e == nullptr && app->questionDialog != nullptr) {
-    UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 1, 2, 3, nullptr));
-    UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 2, 24, nullptr));
-    UE2Error_destroy(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 1, 4, nullptr));
+    UE2Error_report(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 1, 2, 3, nullptr));
+    UE2Error_report(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 2, 24, nullptr));
+    UE2Error_report(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 1, 4, nullptr));
   }
   UE2Error_destroy(e);
 }
@@ -292,7 +292,7 @@ void saveQuestionAnswered(UE2Application *application, UE2Panel *, void *, int a
     showSaveFailed(app, messageAnswered);
     return;
   }
-  if (answer == 1 || answer == 2) UE2Error_destroy(saveDocument(app, 1));
+  if (answer == 1 || answer == 2) UE2Error_report(saveDocument(app, 1));
   UE2FileViewerDialog_hide(application, slot);
   if (answer != 1 && answer != 2) UE2FileViewerApp_focusFileviewer(application);
 }
@@ -305,7 +305,7 @@ void onEditResultSaveDocumentCallback(uintptr_t application, uintptr_t, uintptr_
   switch (result) {
   case 0:
     UE2FileViewerDialog_close(a, &app->questionDialog);
-    UE2Error_destroy(
+    UE2Error_report(
         UE2FileViewerApp_message(a, nullptr, 11, 1000, 0, nullptr, savingNoticeAnswered, &app->questionDialog));
     UE2FileViewerApp_showBusy(app, 8);
     return;
@@ -327,7 +327,7 @@ void onEditResultSaveDocumentCallback(uintptr_t application, uintptr_t, uintptr_
         app->documentPath = app->saveAsTarget;
         app->saveAsTarget = nullptr;
         if (app->explorer.visualExplorer != nullptr)
-          UE2Error_destroy(VisualExplorer_updateDisplayName(app->explorer.visualExplorer, app->documentPath, &app->displayName));
+          UE2Error_report(VisualExplorer_updateDisplayName(app->explorer.visualExplorer, app->documentPath, &app->displayName));
       } else {
         forget(&app->saveAsTarget);
       }
@@ -379,7 +379,7 @@ void filenameSaveFinal(UE2FileViewerApp *app) {
   UE2Error *e = app->exportingPdf ? UE2FileViewer_exportDocument(app->blades.fileViewer, app->saveAsTarget)
                                   : UE2FileViewer_saveDocument(app->blades.fileViewer, app->saveAsTarget);
   if (e == nullptr && !UE2FileViewerApp_isSystemDocument(app, app->saveAsTarget))
-    UE2Error_destroy(UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->saveAsTarget,
+    UE2Error_report(UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->saveAsTarget,
                                                           app->documentProtected ? 0 : 1, 1));
   if (e != nullptr) {
     // Nothing was started: the failure shows as a failed save would.
@@ -399,7 +399,7 @@ void filenameExistsCb(UE2Application *application, UE2Panel *, void *, int answe
       forget(&app->explorer.saveAsExtension);
     } else {
       forget(&app->saveAsTarget);
-      UE2Error_destroy(UE2FileViewerExplorer_showSaveAsBlade(UE2FileViewerApp_explorerHost(app)));
+      UE2Error_report(UE2FileViewerExplorer_showSaveAsBlade(UE2FileViewerApp_explorerHost(app)));
     }
   }
   UE2FileViewerDialog_hide(application, slot);
@@ -409,7 +409,7 @@ void documentSaveFailedCb(UE2Application *application, UE2Panel *, void *, int a
                           UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = recordOf(application);
   if (app != nullptr && answer == 1)
-    UE2Error_destroy(UE2FileViewerExplorer_showSaveAsBlade(UE2FileViewerApp_explorerHost(app)));
+    UE2Error_report(UE2FileViewerExplorer_showSaveAsBlade(UE2FileViewerApp_explorerHost(app)));
   UE2FileViewerDialog_hide(application, slot);
 }
 
@@ -427,7 +427,7 @@ void UE2FileViewer_setSaveStatusParams(UE2FileViewerApp *app, int succeeded, voi
 void closeExplorerAfterSaveDocument(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   if (app->explorer.explorerDashboard && app->explorer.explorerBreadCrumb != nullptr)
-    UE2Error_destroy(BreadCrumb_animate(app->explorer.explorerBreadCrumb, 1));
+    UE2Error_report(BreadCrumb_animate(app->explorer.explorerBreadCrumb, 1));
   // Without an explorer to move (or with one already moving) the outcome
   // shows now.
   if (app->explorer.visualExplorer == nullptr || app->explorer.explorerAnimation != nullptr) {
@@ -448,11 +448,11 @@ void UE2FileViewer_displaySaveStatus(UE2FileViewerApp *app) {
   if (app->exportingPdf) {
     if (app->saveSucceeded) {
       char *text = nullptr;
-      UE2Error_destroy(UE2Application_getResourceString(app->application, 448, &text));
+      UE2Error_report(UE2Application_getResourceString(app->application, 448, &text));
       if (text != nullptr) UE2FileViewer_showFilename(app, text, 1000);
       UE2Mem_free(text);
     } else {
-      UE2Error_destroy(UE2FileViewerApp_message(app->application, nullptr, 11, 1, 449, nullptr, messageAnswered,
+      UE2Error_report(UE2FileViewerApp_message(app->application, nullptr, 11, 1, 449, nullptr, messageAnswered,
                                                 &app->messageDialog));
     }
   } else if (app->saveSucceeded) {
@@ -505,15 +505,15 @@ void UE2FileViewerApp_onSend(uintptr_t, uintptr_t, uintptr_t result, uintptr_t t
   if (result == 0x10000) {
     app->docSendTime = Pal_time(nullptr);
     if (app->documentPath != nullptr)
-      UE2Error_destroy(UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
+      UE2Error_report(UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
                                                             nullptr, &app->docSendTime, nullptr, nullptr));
-    if (info != nullptr) UE2Error_destroy(DocumentInfoView_updateMetaDataTime(info, 408, app->docSendTime));
+    if (info != nullptr) UE2Error_report(DocumentInfoView_updateMetaDataTime(info, 408, app->docSendTime));
     if (words != nullptr && words[0] != 0)
-      UE2Error_destroy(
+      UE2Error_report(
           UE2FileViewerApp_message(app->application, nullptr, 12, 1, 0, words, messageAnswered, &app->messageDialog));
   } else if (result != 0x10001) {
     int said = words != nullptr && words[0] != 0;
-    UE2Error_destroy(UE2FileViewerApp_message(app->application, nullptr, 11, 1, said ? 0 : 38, said ? words : nullptr,
+    UE2Error_report(UE2FileViewerApp_message(app->application, nullptr, 11, 1, said ? 0 : 38, said ? words : nullptr,
                                               messageAnswered, &app->messageDialog));
   }
 }

@@ -162,8 +162,8 @@ UE2Error *runFlip(UE2FileViewerApp *app, int code, int duration, UE2Animation **
 // Leaves the show's layers as they were before it: no orientation asked,
 // no full screen.
 void releaseScreen(UE2FileViewerApp *app) {
-  UE2Error_destroy(UE2Application_setRequestedOrientation(app->application, 0));
-  UE2Error_destroy(UE2Application_setFullScreen(app->application, 0));
+  UE2Error_report(UE2Application_setRequestedOrientation(app->application, 0));
+  UE2Error_report(UE2Application_setFullScreen(app->application, 0));
 }
 
 // Takes the show's controls down and frees it.
@@ -171,11 +171,11 @@ void teardown(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
   if (show->transition != nullptr) {
     UE2Animation *a = show->transition;
     show->transition = nullptr;
-    UE2Error_destroy(UE2Animation_stop(a));
+    UE2Error_report(UE2Animation_stop(a));
     UE2Animation_destroy(a);
   }
   if (show->showPanel != nullptr && app->blades.mainWindow != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)show->showPanel));
+    UE2Error_report(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)show->showPanel));
   UE2Image_destroy(show->outgoingImage);
   UE2Page_destroy(show->pageControl);
   UE2Label_destroy(show->endLabel);
@@ -188,7 +188,7 @@ void teardown(UE2FileViewerApp *app, UE2FileViewerSlideshow *show) {
 UE2Error *move(UE2FileViewerApp *app, UE2FileViewerSlideshow *show, int target) {
   int type = 0, duration = 500, direction = 0;
   // A declaration that cannot be read moves on with the plain transition.
-  UE2Error_destroy(getTransitionToNextPage(app, show, &type, &duration, &direction, target));
+  UE2Error_report(getTransitionToNextPage(app, show, &type, &duration, &direction, target));
   return UE2FileViewerSlideshow_gotoPage(app, show, type, duration, direction, target);
 }
 
@@ -294,7 +294,7 @@ UE2Error *UE2FileViewerSlideshow_create(UE2FileViewerApp *app, UE2FileViewerSlid
   if (e == nullptr) {
     // Without its string the end screen is plain: the show goes on.
     char *text = nullptr;
-    UE2Error_destroy(UE2Application_getResourceString(app->application, 66, &text));
+    UE2Error_report(UE2Application_getResourceString(app->application, 66, &text));
     if (text != nullptr) e = UE2Label_setText(show->endLabel, text);
     UE2Mem_free(text);
   }
@@ -331,7 +331,7 @@ UE2Error *UE2FileViewerSlideshow_destroy(UE2FileViewerApp *app, UE2FileViewerSli
     app->returnToDashboard = 1;
     e = UE2FileViewerApp_closeView(app);
   }
-  UE2Error_destroy(UE2Application_suspendRedraw(app->application));
+  UE2Error_report(UE2Application_suspendRedraw(app->application));
   teardown(app, show);
   releaseScreen(app);
   return resumeAfter(app, e);
@@ -414,11 +414,11 @@ UE2Error *UE2FileViewerSlideshow_gotoPage(UE2FileViewerApp *app, UE2FileViewerSl
       show->transition = nullptr;
       UE2Animation_destroy(animation);
       show->transitionPending = 0;
-      UE2Error_destroy(UE2Panel_removeControl(show->showPanel, (UE2Control *)show->outgoingImage));
+      UE2Error_report(UE2Panel_removeControl(show->showPanel, (UE2Control *)show->outgoingImage));
       UE2Image_destroy(show->outgoingImage);
       show->outgoingImage = nullptr;
       if (show->pageControl != nullptr && show->shownPage == target)
-        UE2Error_destroy(UE2Page_setVisible(show->pageControl, 1));
+        UE2Error_report(UE2Page_setVisible(show->pageControl, 1));
     }
   }
   return resumeAfter(app, e);
@@ -433,13 +433,13 @@ void gotoPage_animateCb(uintptr_t, uintptr_t animation, uintptr_t status, void *
   show->transition = nullptr;
   show->transitionPending = 0;
   if (show->outgoingImage != nullptr) {
-    UE2Error_destroy(UE2Panel_removeControl(show->showPanel, (UE2Control *)show->outgoingImage));
+    UE2Error_report(UE2Panel_removeControl(show->showPanel, (UE2Control *)show->outgoingImage));
     UE2Image_destroy(show->outgoingImage);
     show->outgoingImage = nullptr;
   }
   // The page stays on show whatever the transition left visible.
   if (show->pageControl != nullptr && show->shownPage >= 0 && show->shownPage < app->pageCount)
-    UE2Error_destroy(UE2Page_setVisible(show->pageControl, 1));
+    UE2Error_report(UE2Page_setVisible(show->pageControl, 1));
 }
 
 void onGestureCb(uintptr_t, uintptr_t, uintptr_t gesture, uintptr_t, void *data) {
@@ -447,9 +447,9 @@ void onGestureCb(uintptr_t, uintptr_t, uintptr_t gesture, uintptr_t, void *data)
   if (app == nullptr || app->slideshow == nullptr) return;
   app->slideshow->tapArmed = 0;
   if (gesture == 2)
-    UE2Error_destroy(move(app, app->slideshow, UE2FileViewerSlideshow_Next));
+    UE2Error_report(move(app, app->slideshow, UE2FileViewerSlideshow_Next));
   else if (gesture == 3)
-    UE2Error_destroy(move(app, app->slideshow, UE2FileViewerSlideshow_Previous));
+    UE2Error_report(move(app, app->slideshow, UE2FileViewerSlideshow_Previous));
 }
 
 void onMouseCb(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
@@ -461,11 +461,11 @@ void onMouseCb(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
   } else if (kind == 8 && show->tapArmed) {
     show->tapArmed = 0;
     if (show->shownPage == app->pageCount)
-      UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
+      UE2Error_report(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
     else
-      UE2Error_destroy(move(app, show, UE2FileViewerSlideshow_Next));
+      UE2Error_report(move(app, show, UE2FileViewerSlideshow_Next));
   } else if (kind == 32) {
-    UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
+    UE2Error_report(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
   }
 }
 

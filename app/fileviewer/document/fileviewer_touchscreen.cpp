@@ -81,22 +81,22 @@ void freeAllSlots(Handler *h) {
 uint32_t itemFlagsAt(Handler *h, int32_t x, int32_t y) {
   uint32_t flags = 0;
   if (h->app == nullptr || h->app->documentView == nullptr) return 0;
-  UE2Error_destroy(DocumentView_getDocumentItemTypeAtPosition(h->app->documentView, x, y, 5, &flags));
+  UE2Error_report(DocumentView_getDocumentItemTypeAtPosition(h->app->documentView, x, y, 5, &flags));
   return flags;
 }
 
 /* ---- zoom indicator ---- */
 
 void hideZoomIndicator(Handler *h) {
-  if (h->indicatorPanel != nullptr) UE2Error_destroy(UE2Panel_setVisible(h->indicatorPanel, 0));
+  if (h->indicatorPanel != nullptr) UE2Error_report(UE2Panel_setVisible(h->indicatorPanel, 0));
 }
 
 void adjustZoomIndicator(Handler *h, int32_t y) {
   int32_t a = y + h->holdBaseY - h->holdStartY;
   int32_t up = (a < -h->barHeight ? a : -h->barHeight) + h->barCentre - h->upHeight;
   int32_t down = (a > h->barHeight ? a : h->barHeight) + h->barCentre;
-  UE2Error_destroy(UE2Control_setPosition(UE2Control_from(h->upImage), 0, up));
-  UE2Error_destroy(UE2Control_setPosition(UE2Control_from(h->downImage), 0, down));
+  UE2Error_report(UE2Control_setPosition(UE2Control_from(h->upImage), 0, up));
+  UE2Error_report(UE2Control_setPosition(UE2Control_from(h->downImage), 0, down));
 }
 
 UE2Error *showZoomIndicator(Handler *h, int32_t x, int32_t y) {
@@ -119,7 +119,7 @@ UE2Error *showZoomIndicator(Handler *h, int32_t x, int32_t y) {
 
 void greyImage(Handler *h, UE2Control *image, int grey) {
   if (image == nullptr || h->app == nullptr) return;
-  UE2Error_destroy(UE2Control_applyEffect(image, nullptr));
+  UE2Error_report(UE2Control_applyEffect(image, nullptr));
   if (!grey) return;
   UE2EffectGrey *effect = nullptr;
   UE2Error *e = UE2EffectGrey_create(h->app->application, nullptr, &effect);
@@ -131,11 +131,11 @@ void greyImage(Handler *h, UE2Control *image, int grey) {
 
 void finaliseZoomIndicator(Handler *h) {
   if (h->indicatorPanel != nullptr && h->app != nullptr && h->app->blades.mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_removeControl((UE2Window *)h->app->blades.mainWindow, UE2Control_from(h->indicatorPanel)));
+    UE2Error_report(UE2Window_removeControl((UE2Window *)h->app->blades.mainWindow, UE2Control_from(h->indicatorPanel)));
   UE2Image **parts[] = {&h->upImage, &h->barImage, &h->downImage};
   for (UE2Image **p : parts) {
     if (*p != nullptr && h->indicatorPanel != nullptr)
-      UE2Error_destroy(UE2Panel_removeControl(h->indicatorPanel, UE2Control_from(*p)));
+      UE2Error_report(UE2Panel_removeControl(h->indicatorPanel, UE2Control_from(*p)));
     UE2Image_destroy(*p);
     *p = nullptr;
   }
@@ -180,7 +180,7 @@ UE2Error *buildZoomIndicator(Handler *h) {
 
 /* ---- state ---- */
 
-void autoGesture(Handler *h, int32_t mode) { UE2Error_destroy(UE2FileViewer_setAutoGesture(h->fileViewer, mode)); }
+void autoGesture(Handler *h, int32_t mode) { UE2Error_report(UE2FileViewer_setAutoGesture(h->fileViewer, mode)); }
 
 void setState(Handler *h, int32_t state, int32_t x, int32_t y) {
   if (state == h->state) return;
@@ -188,8 +188,8 @@ void setState(Handler *h, int32_t state, int32_t x, int32_t y) {
   switch (state) {
   case UE2FileviewerTouchscreen_Idle:
     if (from == UE2FileviewerTouchscreen_Magnifier) {
-      UE2Error_destroy(UE2FileViewer_panDocumentPosition(h->fileViewer, 0, 0x10001));
-      UE2Error_destroy(
+      UE2Error_report(UE2FileViewer_panDocumentPosition(h->fileViewer, 0, 0x10001));
+      UE2Error_report(
           UE2FileViewer_setDocumentZoom(h->fileViewer, h->magnifierZoom, x, y + h->caretOffset, 0x10006, 0x10004, 500));
     } else if (from == UE2FileviewerTouchscreen_ZoomIndicator) {
       hideZoomIndicator(h);
@@ -207,11 +207,11 @@ void setState(Handler *h, int32_t state, int32_t x, int32_t y) {
     h->magnifierZoom = h->app != nullptr ? h->app->currentZoom : 0x10000;
     h->magnifierX = x;
     h->magnifierY = y;
-    UE2Error_destroy(UE2FileViewer_setDocumentZoom(h->fileViewer, h->magnifierZoom * 2, x, y + h->caretOffset, 0x10006,
+    UE2Error_report(UE2FileViewer_setDocumentZoom(h->fileViewer, h->magnifierZoom * 2, x, y + h->caretOffset, 0x10006,
                                                    0x10004, 500));
     break;
   case UE2FileviewerTouchscreen_ZoomIndicator:
-    UE2Error_destroy(showZoomIndicator(h, x, y));
+    UE2Error_report(showZoomIndicator(h, x, y));
     autoGesture(h, 0x10002);
     h->state = state;
     break;
@@ -263,7 +263,7 @@ void multiColUpdate(Handler *h) {
   for (int i = 0; i < 6 && multiColStep(h, &e); i++) {
   }
   UE2Error_destroy(e);
-  if (suspended == nullptr) UE2Error_destroy(UE2Application_resumeRedraw(h->app->application));
+  if (suspended == nullptr) UE2Error_report(UE2Application_resumeRedraw(h->app->application));
   UE2Error_destroy(suspended);
 }
 
@@ -277,7 +277,7 @@ void resetColumns(Handler *h) {
 
 void clearPendingLink(Handler *h) {
   if (h->linkDelay != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(h->linkDelay));
+    UE2Error_report(UE2Animation_stop(h->linkDelay));
     UE2Animation_destroy(h->linkDelay);
     h->linkDelay = nullptr;
   }
@@ -307,7 +307,7 @@ char *copyText(const char *s, size_t n) {
 void tapLink(Handler *h, int32_t x, int32_t y) {
   UE2FileViewerApp *app = h->app;
   char *url = nullptr;
-  UE2Error_destroy(DocumentView_getLinkUrlAtPosition(app->documentView, x, y, 5, &url));
+  UE2Error_report(DocumentView_getLinkUrlAtPosition(app->documentView, x, y, 5, &url));
   if (url == nullptr) return;
   clearPendingLink(h);
   const char *hash = strchr(url, '#');
@@ -356,23 +356,23 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     if (h->pendingLink != nullptr) return;
   }
   if (app->blades.viewerOnly) {
-    UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
+    UE2Error_report(UE2FileViewerApp_toggleTopBar(app, 300));
     return;
   }
   if (!(t->itemFlags & 0x10000)) {
-    UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
+    UE2Error_report(UE2FileViewer_cancelSelection(h->fileViewer));
     t->itemFlags = 0;
     return;
   }
   int32_t S = app->selectionState;
   if ((S & Selection_Shown) && !((t->itemFlags & 0x20000) && (S & Selection_Bit2))) {
     if (S & Selection_Marked) {
-      UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
+      UE2Error_report(UE2FileViewer_cancelSelection(h->fileViewer));
       t->itemFlags = 0;
       return;
     }
     int near = 0;
-    UE2Error_destroy(UE2FileViewerApp_nearCaretPosition(app, x, y, &near));
+    UE2Error_report(UE2FileViewerApp_nearCaretPosition(app, x, y, &near));
     int editCell = app->blades.fileType == 9 && (t->itemFlags & 0x20000) && (app->selectionCapabilities & 0x2);
     if ((S & Selection_Caret) && near && !app->keyboardVisible) {
       // A tap on the caret keeps it where it is.
@@ -381,18 +381,18 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     } else if (!(S & Selection_Caret) && app->blades.layoutSize == 600) {
       if (editCell) UE2FileViewerApp_editCell(app);
       else
-        UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
+        UE2Error_report(UE2FileViewer_cancelSelection(h->fileViewer));
       return;
     } else if (!(S & Selection_Caret)) {
       if (editCell) {
         UE2FileViewerApp_editCell(app);
       } else if (app->blades.fileType != 9) {
-        UE2Error_destroy(UE2FileViewer_cancelSelection(h->fileViewer));
+        UE2Error_report(UE2FileViewer_cancelSelection(h->fileViewer));
         UE2FileViewerApp_hideAllBlades(app);
       }
     }
   }
-  UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 5, x, y));
+  UE2Error_report(UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 5, x, y));
   app->selectionState |= Selection_TouchRequest;
   t->itemFlags = 0;
 }
@@ -432,7 +432,7 @@ void press(Handler *h, Touch *t, int32_t x, int32_t y) {
   t->pressX = t->lastX = x;
   t->pressY = t->lastY = y;
   int32_t count = 0;
-  UE2Error_destroy(UE2FileViewer_getTouchCount(h->fileViewer, &count));
+  UE2Error_report(UE2FileViewer_getTouchCount(h->fileViewer, &count));
   if (count == 1) {
     h->firstTouch = t;
     h->secondTouch = nullptr;
@@ -440,7 +440,7 @@ void press(Handler *h, Touch *t, int32_t x, int32_t y) {
     // is down.
     if (h->app != nullptr) {
       UE2FileViewerLozenge_hide(h->app->application, 1, &h->app->pageLozenge);
-      UE2Error_destroy(DocumentView_showScrollbar(h->app->documentView));
+      UE2Error_report(DocumentView_showScrollbar(h->app->documentView));
     }
     t->itemFlags = itemFlagsAt(h, x, y);
     if ((t->itemFlags & 0x140000) == 0x140000) setState(h, UE2FileviewerTouchscreen_OnSelection, x, y);
@@ -460,9 +460,9 @@ void press(Handler *h, Touch *t, int32_t x, int32_t y) {
 
 void hold(Handler *h, Touch *t, int32_t x, int32_t y) {
   int32_t count = 0;
-  UE2Error_destroy(UE2FileViewer_getTouchCount(h->fileViewer, &count));
+  UE2Error_report(UE2FileViewer_getTouchCount(h->fileViewer, &count));
   if (count == 1 && (t->itemFlags & 0x140000) != 0x140000) {
-    if (h->app != nullptr) UE2Error_destroy(DocumentView_showScrollbar(h->app->documentView));
+    if (h->app != nullptr) UE2Error_report(DocumentView_showScrollbar(h->app->documentView));
     setState(h, UE2FileviewerTouchscreen_ZoomIndicator, x, y);
     multiColUpdate(h);
   }
@@ -470,7 +470,7 @@ void hold(Handler *h, Touch *t, int32_t x, int32_t y) {
 }
 
 void registerMask(Handler *h, uint32_t mask) {
-  UE2Error_destroy(UE2FileViewer_setOnMouseHandler(h->fileViewer, UE2FileviewerTouchscreen_mouseHandler, h, mask));
+  UE2Error_report(UE2FileViewer_setOnMouseHandler(h->fileViewer, UE2FileviewerTouchscreen_mouseHandler, h, mask));
 }
 
 void dragStart(Handler *h, Touch *t, int32_t x, int32_t y) {
@@ -485,7 +485,7 @@ void drag(Handler *h, Touch *t, int32_t x, int32_t y) {
   t->lastY = y;
   switch (h->state) {
   case UE2FileviewerTouchscreen_Magnifier: {
-    UE2Error_destroy(UE2FileViewer_setInsertionPoint(h->fileViewer, x, y - h->caretOffset));
+    UE2Error_report(UE2FileViewer_setInsertionPoint(h->fileViewer, x, y - h->caretOffset));
     int32_t W = h->app->focusableWidth, H = h->app->focusableHeight;
     int32_t mx = W * h->panMarginX / 100, my = H * h->panMarginY / 100;
     int code = x < mx ? 1 : x > W - mx ? 2 : 0;
@@ -502,7 +502,7 @@ void drag(Handler *h, Touch *t, int32_t x, int32_t y) {
     case 10: position = 0x10017; break;
     default: break;
     }
-    UE2Error_destroy(UE2FileViewer_panDocumentPosition(h->fileViewer, position, 0x10001));
+    UE2Error_report(UE2FileViewer_panDocumentPosition(h->fileViewer, position, 0x10001));
     break;
   }
   case UE2FileviewerTouchscreen_ZoomIndicator:
@@ -516,7 +516,7 @@ void drag(Handler *h, Touch *t, int32_t x, int32_t y) {
 
 void release(Handler *h, Touch *t) {
   if (t->itemFlags & 0x20000) t->itemFlags = 0;
-  if (h->app != nullptr) UE2Error_destroy(DocumentView_hideScrollbar(h->app->documentView));
+  if (h->app != nullptr) UE2Error_report(DocumentView_hideScrollbar(h->app->documentView));
   switch (h->state) {
   case UE2FileviewerTouchscreen_Magnifier:
     autoGesture(h, 0x10000);
@@ -531,7 +531,7 @@ void release(Handler *h, Touch *t) {
       UE2Error *e = DocumentView_getCurrentZoom(h->app->documentView, &z);
       if (e == nullptr) e = DocumentView_getFitZoom(h->app->documentView, nullptr, &fitPage);
       if (e == nullptr && fitPage != 0) {
-        UE2Error_destroy(UE2FileViewer_setDocumentZoom(h->fileViewer, z > fitPage ? z : fitPage, t->pressX, t->pressY,
+        UE2Error_report(UE2FileViewer_setDocumentZoom(h->fileViewer, z > fitPage ? z : fitPage, t->pressX, t->pressY,
                                                        0x10006, 0x10001, z < fitPage ? 150 : 0));
         if (z < fitPage) {
           char line[64];
@@ -596,7 +596,7 @@ namespace {
 // the default stays where the model gives none.
 void themePosition(Handler *h, const char *name, int32_t *x, int32_t *y) {
   int32_t px = 0, py = 0;
-  UE2Error_destroy(UE2FileViewer_modelPosition(h->app->application, name, &px, &py));
+  UE2Error_report(UE2FileViewer_modelPosition(h->app->application, name, &px, &py));
   if (x != nullptr && px != 0) *x = px;
   if (y != nullptr && py != 0) *y = py;
 }
@@ -614,7 +614,7 @@ UE2Error *UE2FileviewerTouchscreen_initialise(UE2FileViewer *fileViewer, Kelda_C
   h->fileViewer = fileViewer;
   h->engineContext = engineContext;
   h->app = app;
-  UE2Error_destroy(UE2FileViewer_setAutoGesture(fileViewer, 0x10001));
+  UE2Error_report(UE2FileViewer_setAutoGesture(fileViewer, 0x10001));
   h->state = UE2FileviewerTouchscreen_Idle;
   UE2Error *e = UE2FileViewer_setOnMouseHandler(fileViewer, UE2FileviewerTouchscreen_mouseHandler, h,
                                                 UE2FileviewerTouchscreen_IdleMask);
@@ -624,8 +624,8 @@ UE2Error *UE2FileviewerTouchscreen_initialise(UE2FileViewer *fileViewer, Kelda_C
 fileViewer, UE2FileviewerTouchscreen_rollOutHandler, h);
   if (e == nullptr) e = buildZoomIndicator(h);
   if (e != nullptr) {
-    UE2Error_destroy(UE2FileViewer_setOnMouseHandler(fileViewer, nullptr, nullptr, UE2FileviewerTouchscreen_IdleMask));
-    UE2Error_destroy(UE2FileViewer_setOnRolloutHandler(fileViewer, nullptr, nullptr));
+    UE2Error_report(UE2FileViewer_setOnMouseHandler(fileViewer, nullptr, nullptr, UE2FileviewerTouchscreen_IdleMask));
+    UE2Error_report(UE2FileViewer_setOnRolloutHandler(fileViewer, nullptr, nullptr));
     finaliseZoomIndicator(h);
     Pal_Mem_free(h);
     return e;
@@ -646,8 +646,8 @@ fileViewer, UE2FileviewerTouchscreen_rollOutHandler, h);
 void UE2FileviewerTouchscreen_finalise(Handler **handler) {
   if (handler == nullptr || *handler == nullptr) return;
   Handler *h = *handler;
-  UE2Error_destroy(UE2FileViewer_setOnMouseHandler(h->fileViewer, nullptr, nullptr, UE2FileviewerTouchscreen_DragMask));
-  UE2Error_destroy(UE2FileViewer_setOnRolloutHandler(h->fileViewer, nullptr, nullptr));
+  UE2Error_report(UE2FileViewer_setOnMouseHandler(h->fileViewer, nullptr, nullptr, UE2FileviewerTouchscreen_DragMask));
+  UE2Error_report(UE2FileViewer_setOnRolloutHandler(h->fileViewer, nullptr, nullptr));
   while (h->clickCallbacks != nullptr) {
     UE2FileviewerTouchscreen_ClickNode *next = h->clickCallbacks->next;
     Pal_Mem_free(h->clickCallbacks);
@@ -687,7 +687,7 @@ void UE2FileviewerTouchscreen_updateMultiCol(Handler *handler) {
   if (handler->columns > handler->maximumColumns && handler->app != nullptr &&
       handler->app->documentView != nullptr) {
     handler->columns = handler->maximumColumns;
-    UE2Error_destroy(DocumentView_setColumnCount(handler->app->documentView, handler->columns));
+    UE2Error_report(DocumentView_setColumnCount(handler->app->documentView, handler->columns));
   }
 }
 
@@ -697,7 +697,7 @@ void UE2FileviewerTouchscreen_setColumns(Handler *handler, int count) {
     return;
   if (handler->maximumColumns < count) handler->maximumColumns = count;
   handler->columns = count;
-  UE2Error_destroy(DocumentView_setColumnCount(handler->app->documentView, count));
+  UE2Error_report(DocumentView_setColumnCount(handler->app->documentView, count));
 }
 
 void UE2FileviewerTouchscreen_setZoomLevels(Handler *handler, int32_t minimum, int32_t current, int32_t maximum) {
@@ -759,14 +759,14 @@ void UE2FileviewerTouchscreen_linkSelectionDelayCb(Handler *h) {
   }
   if (h->pendingLink != nullptr && h->app != nullptr) {
     if (h->linkIsAnchor) {
-      UE2Error_destroy(UE2FileViewer_panToAnchor(h->fileViewer, h->pendingLink));
+      UE2Error_report(UE2FileViewer_panToAnchor(h->fileViewer, h->pendingLink));
     } else {
       switch (UE2FileviewerTouchscreen_linkRoad(h->pendingLink)) {
       case UE2FileviewerTouchscreen_LinkLauncher:
-        UE2Error_destroy(UE2System_execute(h->app->client, 0, h->pendingLink));
+        UE2Error_report(UE2System_execute(h->app->client, 0, h->pendingLink));
         break;
       case UE2FileviewerTouchscreen_LinkLoad:
-        UE2Error_destroy(UE2FileViewerApp_animateAndLoad(h->app, h->pendingLink));
+        UE2Error_report(UE2FileViewerApp_animateAndLoad(h->app, h->pendingLink));
         break;
       default: break;
       }

@@ -76,9 +76,9 @@ void ccpPopupCallback(OptionPopup *, int optionId, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   switch (optionId) {
-  case FileViewerOption_Cut: UE2Error_destroy(cutCopySelection(app, 1)); break;
-  case FileViewerOption_Copy: UE2Error_destroy(cutCopySelection(app, 0)); break;
-  case FileViewerOption_Paste: UE2Error_destroy(pasteClip(app)); break;
+  case FileViewerOption_Cut: UE2Error_report(cutCopySelection(app, 1)); break;
+  case FileViewerOption_Copy: UE2Error_report(cutCopySelection(app, 0)); break;
+  case FileViewerOption_Paste: UE2Error_report(pasteClip(app)); break;
   default: break;
   }
 }
@@ -113,12 +113,12 @@ UE2Error *positionPopup(UE2FileViewerApp *app, OptionBlade *blade, int optionId,
 void selectionBladeDragEnterCallback(OptionBlade *blade, int optionId, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app != nullptr && optionId == FileViewerOption_Scrapbook)
-    UE2Error_destroy(OptionBlade_applyEffectToOption(blade, FileViewerOption_Scrapbook, app->dropShadow));
+    UE2Error_report(OptionBlade_applyEffectToOption(blade, FileViewerOption_Scrapbook, app->dropShadow));
 }
 
 void selectionBladeDragExitCallback(OptionBlade *blade, int optionId, void *) {
   if (optionId == FileViewerOption_Scrapbook)
-    UE2Error_destroy(OptionBlade_applyEffectToOption(blade, FileViewerOption_Scrapbook, nullptr));
+    UE2Error_report(OptionBlade_applyEffectToOption(blade, FileViewerOption_Scrapbook, nullptr));
 }
 
 void selectionBladeDragDropCallback(OptionBlade *blade, int optionId, void *data) {

@@ -142,7 +142,7 @@ UE2Error *insertAutoshapeHelper(UE2FileViewerApp *app, int32_t x, int32_t y, int
 }
 
 void insertionAutoshapesBladeCallback(OptionBlade *, int optionId, void *data) {
-  if (data != nullptr) UE2Error_destroy(UE2FileViewerApp_insertAutoshape((UE2FileViewerApp *)data, optionId, 0, 0, 1));
+  if (data != nullptr) UE2Error_report(UE2FileViewerApp_insertAutoshape((UE2FileViewerApp *)data, optionId, 0, 0, 1));
 }
 
 void insertionAutoshapesOptionMouseCallback(OptionBlade *blade, UE2Control *, int optionId, int kind,
@@ -168,7 +168,7 @@ UE2Error *UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Con
     if (over) return nullptr;
   }
   if (kind == 128) {
-    UE2Error_destroy(UE2FileViewer_setInsertionPoint(app->blades.fileViewer, x, y));
+    UE2Error_report(UE2FileViewer_setInsertionPoint(app->blades.fileViewer, x, y));
     return nullptr;
   }
   return UE2FileViewerApp_insertAutoshape(app, optionId, x, y, 0);
@@ -184,9 +184,9 @@ void addImagesPhotos(UE2FileViewerApp *app, int optionId) {
       ((char *(*)(void *, int))request.function)(request.userData, optionId == FileViewerOption_InsertPhoto ? 1 : 0);
   if (url == nullptr) return;
   if (app->blades.fileType == BladeFile_Word) {
-    UE2Error_destroy(UE2FileViewer_insertImage(app->blades.fileViewer, url));
+    UE2Error_report(UE2FileViewer_insertImage(app->blades.fileViewer, url));
   } else if (app->blades.fileType == BladeFile_Slides && plainUrl(url)) {
-    UE2Error_destroy(insertAutoshapeHelper(app, 0, 0, 1, "url", url));
+    UE2Error_report(insertAutoshapeHelper(app, 0, 0, 1, "url", url));
   }
   Pal_Mem_free(url);
 }

@@ -35,7 +35,7 @@ void releaseLiveScrap(LiveScrap *scrap) {
 }
 
 void finaliseScrap(LiveScrap *scrap) {
-  UE2Error_destroy(UE2Control_setDragSupport(scrap->control, 1));
+  UE2Error_report(UE2Control_setDragSupport(scrap->control, 1));
   if (scrap->onDrop != nullptr) scrap->onDrop(scrap->control, scrap->userData);
 }
 
@@ -50,11 +50,11 @@ void finishDrag(UE2FileViewerApp *app, LiveScrap *scrap, int finalise, int keepS
   }
   if (app->blades.touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->blades.touchscreen);
   UE2FileViewer *control = app->blades.fileViewer;
-  UE2Error_destroy(UE2FileViewer_panDocumentPosition(control, 0, 0x10001));
+  UE2Error_report(UE2FileViewer_panDocumentPosition(control, 0, 0x10001));
   // The scrap may be gone after finaliseScrap: the blade is read from app.
   ScrapbookBlade *book = app->scrapbookBlade;
   if (finalise) finaliseScrap(scrap);
-  if (!keepSelection) UE2Error_destroy(UE2FileViewer_requestSelectionRegion(control));
+  if (!keepSelection) UE2Error_report(UE2FileViewer_requestSelectionRegion(control));
   ScrapbookBlade_setLiveScrapOverBlade(book, 0);
 }
 
@@ -70,7 +70,7 @@ void animHomeCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
 
 UE2Error *flyHome(LiveScrap *scrap) {
   if (scrap->homeAnimation != nullptr) {
-    UE2Error_destroy(UE2Animation_stop(scrap->homeAnimation));
+    UE2Error_report(UE2Animation_stop(scrap->homeAnimation));
     UE2Animation_destroy(scrap->homeAnimation);
     scrap->homeAnimation = nullptr;
   }
@@ -160,7 +160,7 @@ UE2Error *LiveScrap_createControl(UE2Control *control, LiveScrap_DropFn onDrop, 
   UE2Error *e = UE2Control_setOnMouseHandler(control, LiveScrap_onMouse, scrap, MouseKinds);
   if (e != nullptr) {
     if (scrap->overScrapbook)
-      UE2Error_destroy(
+      UE2Error_report(
           UE2Control_removeDragOverCandidate((UE2Control *)ScrapbookBlade_getPanel(app->scrapbookBlade), control));
     releaseLiveScrap(scrap); // ownsClip is still 0: the caller keeps its clip
     return e;
@@ -188,12 +188,12 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
   const int32_t *w = scrap->event.words;
   int32_t px = 0, py = 0, pw = 0, ph = 0;
   if ((app->selectionCapabilities & SelectionCap_Shape) && app->scrapImage != nullptr) {
-    UE2Error_destroy(UE2Control_getPosition((UE2Control *)app->scrapImage, &px, &py));
-    UE2Error_destroy(UE2Control_getDimensions((UE2Control *)app->scrapImage, &pw, &ph));
+    UE2Error_report(UE2Control_getPosition((UE2Control *)app->scrapImage, &px, &py));
+    UE2Error_report(UE2Control_getDimensions((UE2Control *)app->scrapImage, &pw, &ph));
   } else {
-    if (app->scrapPanel != nullptr) UE2Error_destroy(UE2Control_getDimensions((UE2Control *)app->scrapPanel, &pw, &ph));
+    if (app->scrapPanel != nullptr) UE2Error_report(UE2Control_getDimensions((UE2Control *)app->scrapPanel, &pw, &ph));
     if (scrap->ownsClip) {
-      if (app->scrapPanel != nullptr) UE2Error_destroy(UE2Control_getPosition((UE2Control *)app->scrapPanel, &px, &py));
+      if (app->scrapPanel != nullptr) UE2Error_report(UE2Control_getPosition((UE2Control *)app->scrapPanel, &px, &py));
       px += app->scrapDropOffsetX, py += app->scrapDropOffsetY;
     } else {
       px = w[0] + w[2], py = w[1] + w[3] - app->dragTailLength;
@@ -203,7 +203,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
   if (kind == LiveScrap_Drag) {
     app->scrapDragActive = 1;
     scrap->lastX = px, scrap->lastY = py;
-    UE2Error_destroy(UE2FileViewer_setInsertionPoint(viewer, px, py));
+    UE2Error_report(UE2FileViewer_setInsertionPoint(viewer, px, py));
     UE2Error *e = UE2FileViewer_panDocumentPosition(viewer, LiveScrap_scrollCode(app, w[0] + w[2], w[1] + w[3]),
                                                     0x10001);
     if (e != nullptr) {
@@ -228,7 +228,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
       int above = 0;
       if (scrap->fromScrapbook && UE2Control_getPosition(scrap->control, &cx, &cy) == nullptr) above = cy > 0;
       if (above || scrap->lastY > app->documentAreaHeight) {
-        UE2Error_destroy(UE2FileViewer_cancelSelection(viewer));
+        UE2Error_report(UE2FileViewer_cancelSelection(viewer));
       } else {
         if (app->selectionCapabilities & SelectionCap_Shape) {
           int page = -1;
@@ -240,7 +240,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
           }
         }
         if (e == nullptr)
-          UE2Error_destroy(UE2FileViewer_pasteClip(viewer, scrap->clip, 1, px + (int32_t)((uint32_t)pw >> 1),
+          UE2Error_report(UE2FileViewer_pasteClip(viewer, scrap->clip, 1, px + (int32_t)((uint32_t)pw >> 1),
                                                    py + (int32_t)((uint32_t)ph >> 1), &pasted));
       }
     }
@@ -265,15 +265,15 @@ void LiveScrap_destroyControl(LiveScrap *scrap, int notify, int force) {
   if (scrap == nullptr) return;
   if (scrap->homeAnimation != nullptr) {
     if (!force) return;
-    UE2Error_destroy(UE2Animation_stop(scrap->homeAnimation));
+    UE2Error_report(UE2Animation_stop(scrap->homeAnimation));
     UE2Animation_destroy(scrap->homeAnimation);
     scrap->homeAnimation = nullptr;
   }
-  if (notify && scrap->onDestroy != nullptr) UE2Error_destroy(scrap->onDestroy(scrap->userData));
+  if (notify && scrap->onDestroy != nullptr) UE2Error_report(scrap->onDestroy(scrap->userData));
   if (scrap->overScrapbook && scrap->app != nullptr)
-    UE2Error_destroy(UE2Control_removeDragOverCandidate(
+    UE2Error_report(UE2Control_removeDragOverCandidate(
         (UE2Control *)ScrapbookBlade_getPanel(scrap->app->scrapbookBlade), scrap->control));
-  UE2Error_destroy(UE2Control_setOnMouseHandler(scrap->control, nullptr, nullptr, MouseKinds));
+  UE2Error_report(UE2Control_setOnMouseHandler(scrap->control, nullptr, nullptr, MouseKinds));
   releaseLiveScrap(scrap);
 }
 
@@ -297,7 +297,7 @@ UE2Error *LiveScrap_resize(void *, LiveScrap *scrap, int32_t width, int32_t heig
 void LiveScrap_removeFromWindow(void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || app->liveScrap == nullptr || app->blades.mainWindow == nullptr) return;
-  UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, app->liveScrap->control));
+  UE2Error_report(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, app->liveScrap->control));
 }
 
 /* ---- the scrapbook blade's calls through the blades' host record ---- */
@@ -330,7 +330,7 @@ static void hostRemoveLiveScrapFromWindow(BladesHost *host) { LiveScrap_removeFr
 
 static void hostCancelSelection(BladesHost *host) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)host;
-  UE2Error_destroy(UE2FileViewerApp_hideSelectionHandles(app));
+  UE2Error_report(UE2FileViewerApp_hideSelectionHandles(app));
   UE2FileViewerApp_cancelSelection(app);
 }
 

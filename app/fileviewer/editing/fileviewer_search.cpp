@@ -112,7 +112,7 @@ UE2Error *searchFailed(UE2FileViewerApp *app, int32_t reason) {
   UE2FileViewerApp_hideBusy(app, Search_BusyReason);
   int message = Search_failureString(reason);
   if (message != 0)
-    UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, message, nullptr, nullptr,
+    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, message, nullptr, nullptr,
                                                  nullptr, &app->warningDialog));
   app->searchRunning = 0;
   return UE2FileViewer_searchCancel(app->blades.fileViewer);
@@ -182,7 +182,7 @@ void Search_stop(UE2FileViewerApp *app) {
   // Cleared first: the stop's completion finds nothing to do.
   UE2Animation *delay = app->searchDelay;
   app->searchDelay = nullptr;
-  UE2Error_destroy(UE2Animation_stop(delay));
+  UE2Error_report(UE2Animation_stop(delay));
   UE2Animation_destroy(delay);
 }
 
@@ -216,7 +216,7 @@ void searchDialogCompleteCb(char *text, void *data) {
     Pal_Mem_free(text);
     return;
   }
-  UE2Error_destroy(UE2FileViewer_cancelSelection(app->blades.fileViewer));
+  UE2Error_report(UE2FileViewer_cancelSelection(app->blades.fileViewer));
   app->searchFound = 0;
   app->searchRunning = 1;
   UE2Error *e = UE2FileViewer_searchStart(app->blades.fileViewer, text, 0, 8, 24);
@@ -228,7 +228,7 @@ void searchDialogCompleteCb(char *text, void *data) {
     return;
   }
   UE2FileViewerApp_showBusy(app, Search_BusyReason);
-  UE2Error_destroy(UE2FileViewer_searchForward(app->blades.fileViewer));
+  UE2Error_report(UE2FileViewer_searchForward(app->blades.fileViewer));
   Pal_Mem_free(app->searchString);
   app->searchString = text;
   Search_stop(app);
@@ -300,9 +300,9 @@ void dialogKeepSearchingPromptCallback(UE2Application *application, UE2Panel *, 
   if (app == nullptr) return;
   if (button == 1) {
     if (app->searchDirection == Search_Forward)
-      UE2Error_destroy(step(app, 0));
+      UE2Error_report(step(app, 0));
     else if (app->searchDirection == Search_Backward)
-      UE2Error_destroy(step(app, 1));
+      UE2Error_report(step(app, 1));
     return;
   }
   UE2Error *e = hideSearchBlade(app);
@@ -324,7 +324,7 @@ void searchNextPageCallback(uintptr_t, uintptr_t request, uintptr_t, void *data)
   if (e == nullptr && app->questionDialog != nullptr) return;
   // Without the question the search does not go on.
   UE2Error_destroy(e);
-  UE2Error_destroy(UE2InputRequest_setSearchNextPageValue(app->inputRequest, (intptr_t)request, 0));
+  UE2Error_report(UE2InputRequest_setSearchNextPageValue(app->inputRequest, (intptr_t)request, 0));
 }
 
 void dialogSearchNextPageCallback(UE2Application *application, UE2Panel *, void *, int button, void *,
@@ -332,7 +332,7 @@ void dialogSearchNextPageCallback(UE2Application *application, UE2Panel *, void 
   UE2FileViewerDialog_hide(application, slot);
   UE2FileViewerApp *app = recordOf((uintptr_t)application);
   if (app == nullptr) return;
-  UE2Error_destroy(UE2InputRequest_setSearchNextPageValue(app->inputRequest, app->pendingRequest, button == 1));
+  UE2Error_report(UE2InputRequest_setSearchNextPageValue(app->inputRequest, app->pendingRequest, button == 1));
 }
 
 /* ---- the blade ---- */
@@ -367,8 +367,8 @@ void searchBladeCallback(OptionBlade *, int optionId, void *data) {
 void searchBladeDismissedCallback(Blade *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
-  UE2Error_destroy(hideSearchBlade(app));
-  UE2Error_destroy(Search_cancel(app));
+  UE2Error_report(hideSearchBlade(app));
+  UE2Error_report(Search_cancel(app));
 }
 
 void searchBladeHiddenCallback(Blade *blade, void *data) {

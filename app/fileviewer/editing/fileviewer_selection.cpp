@@ -92,7 +92,7 @@ UE2Error *suspend(UE2FileViewerApp *app) {
 }
 void resume(UE2FileViewerApp *app, UE2Error *suspended) {
   if (suspended == nullptr && app->application != nullptr)
-    UE2Error_destroy(UE2Application_resumeRedraw(app->application));
+    UE2Error_report(UE2Application_resumeRedraw(app->application));
   UE2Error_destroy(suspended);
 }
 
@@ -134,7 +134,7 @@ void animCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
     UE2Animation_destroy(h->animation);
     h->animation = nullptr;
   }
-  if (event == 2 && app->handlesEnabled) UE2Error_destroy(setVisible(h->panel, 1));
+  if (event == 2 && app->handlesEnabled) UE2Error_report(setVisible(h->panel, 1));
 }
 
 UE2Error *animateHandle(UE2FileViewerApp *app, int type, int mode) {
@@ -225,7 +225,7 @@ UE2Error *layoutSelectionHandles(UE2FileViewerApp *app, int animate) {
 
 void recalcAndMoveHandles(UE2FileViewerApp *app, int mode) {
   if (!app->handlesEnabled) return;
-  UE2Error_destroy(layoutSelectionHandles(app, (app->selectionState & Selection_Dragging) != 0));
+  UE2Error_report(layoutSelectionHandles(app, (app->selectionState & Selection_Dragging) != 0));
   int32_t caps = app->selectionCapabilities;
   int first = 1, last = 4;
   if (mode == Jump || mode == FlyIn) {
@@ -312,7 +312,7 @@ void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
       if (e != nullptr) {
         // The next report then counts as a change and puts the handles right.
         app->startX += 1;
-        UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+        UE2Error_report(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
       }
       UE2FileViewerApp_destroyScrapClip(app);
     } else {
@@ -695,12 +695,12 @@ UE2Error *UE2FileViewerApp_positionSelection(UE2FileViewerApp *app) {
 }
 
 void UE2FileViewerApp_setSelection(UE2FileViewerApp *app, int32_t x, int32_t y) {
-  if (app != nullptr) UE2Error_destroy(UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 4, x, y));
+  if (app != nullptr) UE2Error_report(UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 4, x, y));
 }
 
 
 void UE2FileViewerApp_cancelSelection(UE2FileViewerApp *app) {
-  if (app != nullptr) UE2Error_destroy(UE2FileViewer_cancelSelection(app->blades.fileViewer));
+  if (app != nullptr) UE2Error_report(UE2FileViewer_cancelSelection(app->blades.fileViewer));
 }
 
 /* ---- the selection-region handler ---- */
@@ -756,7 +756,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
   if (e == nullptr) UE2FileViewerApp_enableScrapbook(app, 1);
   if (e == nullptr && (F & 0x1)) {
     app->selectionState |= Selection_HandlesWanted;
-    UE2Error_destroy(UE2FileViewerApp_setSelectionHandles(app, 1));
+    UE2Error_report(UE2FileViewerApp_setSelectionHandles(app, 1));
     if (app->blades.layoutSize == 600) {
       ContextPopup *popup = app->contextPopup;
       if ((F & 0x10002) || r < 0 || l > app->blades.screenWidth || b < app->blades.documentAreaY || t > app->blades.screenHeight) {
@@ -765,7 +765,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
         if (ContextPopup_isBeingHidden(popup)) ContextPopup_hideImmediate(popup);
         if (!ContextPopup_hasContents(app->contextPopup)) {
           e = UE2FileViewerApp_createContextPopup(app);
-          if (e == nullptr) UE2Error_destroy(ContextPopup_setControls(app->contextPopup));
+          if (e == nullptr) UE2Error_report(ContextPopup_setControls(app->contextPopup));
         }
         if (e == nullptr && app->contextPopup != nullptr &&
             ((caps & BladeCap_Format) ||
@@ -991,7 +991,7 @@ UE2Error *UE2FileViewerApp_positionScrapClip(UE2FileViewerApp *app, int mode) {
 
 void UE2FileViewerApp_destroyScrapClip(UE2FileViewerApp *app) {
   if (app == nullptr || app->scrapImage == nullptr) return;
-  if (app->selectionPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(app->selectionPanel, UE2Control_from(app->scrapImage)));
+  if (app->selectionPanel != nullptr) UE2Error_report(UE2Panel_removeControl(app->selectionPanel, UE2Control_from(app->scrapImage)));
   UE2Image_destroy(app->scrapImage);
   app->scrapImage = nullptr;
 }
@@ -1010,7 +1010,7 @@ UE2Error *setScrapImage(UE2FileViewerApp *app, UE2Image *image) {
   UE2Error *e = UE2Panel_addControl(app->scrapPanel, UE2Control_from(image));
   if (e == nullptr) e = raise(app->scrapPanel, image);
   if (e != nullptr) {
-    if (app->scrapPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(app->scrapPanel, UE2Control_from(image)));
+    if (app->scrapPanel != nullptr) UE2Error_report(UE2Panel_removeControl(app->scrapPanel, UE2Control_from(image)));
     UE2Image_destroy(image);
     return e;
   }
@@ -1090,7 +1090,7 @@ void scrapDragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) 
   // A half-started drag is undone: no scrap, no picture, the furniture back.
   UE2Error_destroy(e);
   UE2Image_destroy(image);
-  UE2Error_destroy(setScrapImage(app, nullptr));
+  UE2Error_report(setScrapImage(app, nullptr));
   UE2FileViewerClip_destroy(clip);
   cancelDrag(app);
   if (app->liveScrap != nullptr) {
@@ -1149,7 +1149,7 @@ void rotateHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   if (kind == 64) {
-    UE2Error_destroy(UE2FileViewerApp_createScrapClip(app, 2));
+    UE2Error_report(UE2FileViewerApp_createScrapClip(app, 2));
   } else if (kind == 128 && event != 0) {
     const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
     int32_t pw = 0, ph = 0;
@@ -1161,7 +1161,7 @@ void rotateHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *
     UE2Error *e = UE2FileViewerApp_rotateSelection(app);
     if (e == nullptr) {
       app->startX += 1;
-      UE2Error_destroy(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+      UE2Error_report(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
     }
     UE2Error_destroy(e);
     UE2FileViewerApp_destroyScrapClip(app);

@@ -113,24 +113,24 @@ void backKey(UE2FileViewerApp *app) {
   case UE2FileViewerApp_Back_DismissMessage: UE2FileViewerDialog_dismiss(app->application, &app->messageDialog); break;
   case UE2FileViewerApp_Back_HideReplace: ReplaceDialogPopup_hide(app->replaceDialog); break;
   case UE2FileViewerApp_Back_EndSlideshow:
-    UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
+    UE2Error_report(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0));
     break;
   case UE2FileViewerApp_Back_CancelCopy:
-    UE2Error_destroy(UE2FileViewerExplorer_cancelCopy(UE2FileViewerApp_explorerHost(app)));
+    UE2Error_report(UE2FileViewerExplorer_cancelCopy(UE2FileViewerApp_explorerHost(app)));
     break;
   case UE2FileViewerApp_Back_CancelRename:
-    UE2Error_destroy(UE2FileViewerExplorer_cancelRename(UE2FileViewerApp_explorerHost(app)));
+    UE2Error_report(UE2FileViewerExplorer_cancelRename(UE2FileViewerApp_explorerHost(app)));
     break;
   case UE2FileViewerApp_Back_CancelSaveAs:
-    UE2Error_destroy(UE2FileViewerExplorer_cancelSaveAs(UE2FileViewerApp_explorerHost(app)));
+    UE2Error_report(UE2FileViewerExplorer_cancelSaveAs(UE2FileViewerApp_explorerHost(app)));
     break;
-  case UE2FileViewerApp_Back_Close: UE2Error_destroy(closeDocumentHandler(app)); break;
+  case UE2FileViewerApp_Back_Close: UE2Error_report(closeDocumentHandler(app)); break;
   case UE2FileViewerApp_Back_EndPrint: UE2FileViewerPrint_destroy(app, &app->printing); break;
   case UE2FileViewerApp_Back_HideInfo:
-    UE2Error_destroy(DocumentInfoView_hideAndClose(app->explorer.explorerInfoView, 0, 0));
+    UE2Error_report(DocumentInfoView_hideAndClose(app->explorer.explorerInfoView, 0, 0));
     break;
-  case UE2FileViewerApp_Back_HidePageSelector: UE2Error_destroy(UE2PageSelector_hide(app->pageSelector)); break;
-  case UE2FileViewerApp_Back_HideTopBar: UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300)); break;
+  case UE2FileViewerApp_Back_HidePageSelector: UE2Error_report(UE2PageSelector_hide(app->pageSelector)); break;
+  case UE2FileViewerApp_Back_HideTopBar: UE2Error_report(UE2FileViewerApp_toggleTopBar(app, 300)); break;
   default: break;
   }
 }
@@ -142,8 +142,8 @@ void menuKey(UE2FileViewerApp *app) {
   if (app->explorer.visualExplorer != nullptr && UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app)))
     return;
   UE2FileViewerApp_cancelTopbarAutohide(app);
-  UE2Error_destroy(toggleInsertionBlade(app));
-  UE2Error_destroy(UE2FileViewerApp_toggleTopBar(app, 300));
+  UE2Error_report(toggleInsertionBlade(app));
+  UE2Error_report(UE2FileViewerApp_toggleTopBar(app, 300));
 }
 
 } // namespace
@@ -183,7 +183,7 @@ void UE2FileViewerApp_keyCallback(uintptr_t, uintptr_t, uintptr_t key, uintptr_t
   case UE2FileViewerApp_MenuKey: menuKey(app); break;
   case UE2FileViewerApp_SearchKey:
     if (app->explorer.visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app)))
-      UE2Error_destroy(Search_start(app));
+      UE2Error_report(Search_start(app));
     break;
   default: break;
   }
@@ -216,7 +216,7 @@ void UE2FileViewerApp_onActivate(UE2ClientContext *, UE2Application *, void *dat
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || app->blades.viewerOnly) return;
   // Back in front: the edits kept at deactivation are not needed.
-  UE2Error_destroy(clearEditRestoreData(app, 0));
+  UE2Error_report(clearEditRestoreData(app, 0));
   const UE2FileViewerApp_HostCallback &clip = app->hostCallbacks[UE2FileViewerApp_ClipboardRequest];
   if (clip.function == nullptr) return;
   char *text = ((char *(*)(void *))clip.function)(clip.userData);
@@ -230,7 +230,7 @@ void UE2FileViewerApp_onActivate(UE2ClientContext *, UE2Application *, void *dat
 void UE2FileViewerApp_onDeactivate(UE2ClientContext *, UE2Application *, void *data) {
   // An edited document is copied aside for the next start.
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr) UE2Error_destroy(UE2FileViewerApp_keepUnsavedEdits(app));
+  if (app != nullptr) UE2Error_report(UE2FileViewerApp_keepUnsavedEdits(app));
 }
 
 void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kind, int32_t width, int32_t height,
@@ -268,10 +268,10 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   if (e == nullptr && follow && selectionShown(app)) app->panToSelectionAfterMove = 1;
   if (e == nullptr && app->blades.fileViewer != nullptr) e = UE2FileViewer_requestDocumentPosition(app->blades.fileViewer);
   UE2Error_destroy(e);
-  UE2Error_destroy(UE2Application_resumeRedraw(app->application));
+  UE2Error_report(UE2Application_resumeRedraw(app->application));
   if (app->splashRedrawSuspended) {
-    UE2Error_destroy(UE2FileViewerApp_resumeSplashScreen(app));
-    UE2Error_destroy(UE2FileViewerApp_suspendSplashScreen(app));
+    UE2Error_report(UE2FileViewerApp_resumeSplashScreen(app));
+    UE2Error_report(UE2FileViewerApp_suspendSplashScreen(app));
   }
 }
 
@@ -290,8 +290,8 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
   int32_t dw = 0;
   if (app->slidesDragPanel != nullptr) {
     int32_t visible = 0, w = 0, h = 0;
-    UE2Error_destroy(DragPanel_getVisible(app->slidesDragPanel, &visible));
-    if (visible) UE2Error_destroy(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
+    UE2Error_report(DragPanel_getVisible(app->slidesDragPanel, &visible));
+    if (visible) UE2Error_report(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
     dw = w;
   }
   int64_t fh = (int64_t)y + height - app->blades.documentAreaY;
@@ -315,7 +315,7 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
     app->focusableWidth = (int32_t)fw;
     app->focusableHeight = (int32_t)fh;
     if (app->inlineTextEntry && selectionShown(app) && app->followSelection)
-      UE2Error_destroy(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
+      UE2Error_report(UE2FileViewer_panToSelection(app->blades.fileViewer, 0x10002));
   }
   if (width != app->activeWidth || height != app->activeHeight || x != app->activeX || y != app->activeY) {
     app->activeWidth = width;

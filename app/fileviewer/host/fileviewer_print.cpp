@@ -29,7 +29,7 @@ char *copyOf(const char *text, size_t length) {
 }
 
 void printMessage(UE2FileViewerApp *app, int kind, int stringId, const char *text) {
-  UE2Error_destroy(UE2FileViewerDialog_message(app->application, nullptr, kind, 1, stringId, text, nullptr, nullptr,
+  UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, kind, 1, stringId, text, nullptr, nullptr,
                                                &app->messageDialog));
 }
 
@@ -66,7 +66,7 @@ UE2Error *UE2FileViewerApp_print(UE2FileViewerApp *app) {
 
 void UE2FileViewerPrint_destroy(UE2FileViewerApp *app, UE2FileViewerPrint **print) {
   if (app == nullptr || print == nullptr || *print == nullptr) return;
-  UE2Error_destroy(UE2Application_setRequestedOrientation(app->application, 0));
+  UE2Error_report(UE2Application_setRequestedOrientation(app->application, 0));
   UE2FileViewerPrint *job = *print;
   *print = nullptr;
   app->printing = nullptr;
@@ -92,8 +92,8 @@ void onPrintCb(uintptr_t, uintptr_t, uintptr_t result, uintptr_t text, void *dat
   if (result == QuarelUserRequest_Result_Accepted) {
     app->docPrintTime = Pal_time(nullptr);
     if (app->explorer.explorerInfoView != nullptr) {
-      UE2Error_destroy(DocumentInfoView_updateMetaDataTime(app->explorer.explorerInfoView, 409, app->docPrintTime));
-      UE2Error_destroy(UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
+      UE2Error_report(DocumentInfoView_updateMetaDataTime(app->explorer.explorerInfoView, 409, app->docPrintTime));
+      UE2Error_report(UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
                                                             nullptr, nullptr, &app->docPrintTime, nullptr));
     }
     if (message != nullptr) printMessage(app, 12, -1, message);

@@ -47,8 +47,8 @@ void hideDone(uintptr_t, uintptr_t handle, uintptr_t status, void *data) {
   if (l->hideAnimation == nullptr || (uintptr_t)l->hideAnimation != handle) return;
   UE2Animation_destroy(l->hideAnimation);
   l->hideAnimation = nullptr;
-  UE2Error_destroy(UE2Panel_setVisible(l->panel, 0));
-  if (l->hiddenOp != nullptr) UE2Error_destroy(l->hiddenOp(l->application, l->reference, 0));
+  UE2Error_report(UE2Panel_setVisible(l->panel, 0));
+  if (l->hiddenOp != nullptr) UE2Error_report(l->hiddenOp(l->application, l->reference, 0));
 }
 
 void showDone(uintptr_t, uintptr_t handle, uintptr_t status, void *data) {
@@ -57,7 +57,7 @@ void showDone(uintptr_t, uintptr_t handle, uintptr_t status, void *data) {
   if (l->showAnimation == nullptr || (uintptr_t)l->showAnimation != handle) return;
   UE2Animation_destroy(l->showAnimation);
   l->showAnimation = nullptr;
-  if (status == 2 && l->autoHide) UE2Error_destroy(l->hideOp(l->application, 1, l->reference));
+  if (status == 2 && l->autoHide) UE2Error_report(l->hideOp(l->application, 1, l->reference));
 }
 
 UE2Error *showLozenge(UE2Application *application, UE2FileViewerLozenge **reference) {
@@ -123,11 +123,11 @@ UE2Error *hideLozenge(UE2Application *application, int animate, UE2FileViewerLoz
 
 void freeParts(UE2FileViewerLozenge *l) {
   if (l->label != nullptr) {
-    if (l->panel != nullptr) UE2Error_destroy(UE2Panel_removeControl(l->panel, (UE2Control *)l->label));
+    if (l->panel != nullptr) UE2Error_report(UE2Panel_removeControl(l->panel, (UE2Control *)l->label));
     UE2Label_destroy(l->label);
   }
   if (l->panel != nullptr) {
-    if (l->parentPanel != nullptr) UE2Error_destroy(UE2Panel_removeControl(l->parentPanel, (UE2Control *)l->panel));
+    if (l->parentPanel != nullptr) UE2Error_report(UE2Panel_removeControl(l->parentPanel, (UE2Control *)l->panel));
     UE2Panel_destroy(l->panel);
   }
   Pal_Mem_free(l);
@@ -208,7 +208,7 @@ UE2Error *UE2FileViewerLozenge_show(UE2Application *application, UE2FileViewerLo
 void UE2FileViewerLozenge_hide(UE2Application *application, int animate, UE2FileViewerLozenge **reference) {
   UE2FileViewerLozenge *l = reference != nullptr ? *reference : nullptr;
   if (l == nullptr) return;
-  UE2Error_destroy(l->hideOp(application, animate, reference));
+  UE2Error_report(l->hideOp(application, animate, reference));
 }
 
 UE2Error *UE2FileViewerLozenge_resize(UE2Application *application, UE2FileViewerLozenge **reference, int32_t width,
@@ -327,8 +327,8 @@ UE2Error *UE2FileViewerApp_createLozenges(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_destroyLozenges(UE2FileViewerApp *app) {
   if (app == nullptr) return;
-  UE2Error_destroy(UE2FileViewerLozenge_destroy(app->application, &app->titleLozenge));
-  UE2Error_destroy(UE2FileViewerLozenge_destroy(app->application, &app->pageLozenge));
+  UE2Error_report(UE2FileViewerLozenge_destroy(app->application, &app->titleLozenge));
+  UE2Error_report(UE2FileViewerLozenge_destroy(app->application, &app->pageLozenge));
 }
 
 char *UE2FileViewer_documentTitle(const char *path) {
@@ -353,14 +353,14 @@ void UE2FileViewer_showFilename(UE2FileViewerApp *app, const char *path, uint32_
   if (app == nullptr || path == nullptr) return;
   char *name = UE2FileViewer_documentTitle(path);
   if (name == nullptr) return;
-  if (app->topBar != nullptr) UE2Error_destroy(TopBar_setFilename(app->topBar, name));
+  if (app->topBar != nullptr) UE2Error_report(TopBar_setFilename(app->topBar, name));
   // The lozenge shows the name unless the bar or the information screen does.
   int barShowsIt = app->topBar != nullptr && TopBar_showingFilename(app->topBar);
   int infoShowsIt = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorer.explorerInfoView);
   if (!barShowsIt && !infoShowsIt && app->titleLozenge != nullptr) {
-    UE2Error_destroy(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, 85));
-    UE2Error_destroy(UE2FileViewerLozenge_show(app->application, &app->titleLozenge, nullptr,
+    UE2Error_report(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, 85));
+    UE2Error_report(UE2FileViewerLozenge_show(app->application, &app->titleLozenge, nullptr,
                                                (UE2Control *)app->topBarPanel, name, displayTime));
   }
   Pal_Mem_free(name);

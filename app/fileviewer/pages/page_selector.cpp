@@ -48,7 +48,7 @@ int32_t getPosCarousel(UE2PageSelector *s) {
   return index;
 }
 
-void setPosCarousel(UE2PageSelector *s, int32_t index) { UE2Error_destroy(UE2MathPath_setHighlight(s->panel, index)); }
+void setPosCarousel(UE2PageSelector *s, int32_t index) { UE2Error_report(UE2MathPath_setHighlight(s->panel, index)); }
 
 UE2Error *setupCarousel(UE2PageSelector *s) {
   UE2Error *e = UE2MathPath_update(s->panel);
@@ -65,24 +65,24 @@ void dismissSelector(UE2PageSelector *s) {
   UE2Error *e = UE2Application_suspendRedraw(s->application);
   bool suspended = e == nullptr;
   UE2Error_destroy(e);
-  if (s->panel != nullptr) UE2Error_destroy(UE2MathPath_setVisible(s->panel, 0));
+  if (s->panel != nullptr) UE2Error_report(UE2MathPath_setVisible(s->panel, 0));
   s->animation = nullptr;
   s->propertyFunction = nullptr;
   if (s->active) {
     s->active = 0;
-    if (s->flowMode != 1) UE2Error_destroy(s->document->setFlowMode(s->fileViewer, s->flowMode));
+    if (s->flowMode != 1) UE2Error_report(s->document->setFlowMode(s->fileViewer, s->flowMode));
   }
   if (s->panel != nullptr) {
     s->reset(s);
     PageSelectorPopulator_destroy(s->populator);
     s->populator = nullptr;
-    UE2Error_destroy(UE2Window_removeControl(s->window, (UE2Control *)s->panel));
+    UE2Error_report(UE2Window_removeControl(s->window, (UE2Control *)s->panel));
     s->destroy(s);
     s->panel = nullptr;
   }
-  UE2Error_destroy(s->document->setVisible(s->fileViewer, 1));
+  UE2Error_report(s->document->setVisible(s->fileViewer, 1));
   if (s->onDismissed != nullptr) s->onDismissed(s, s->userData);
-  if (suspended) UE2Error_destroy(UE2Application_resumeRedraw(s->application));
+  if (suspended) UE2Error_report(UE2Application_resumeRedraw(s->application));
 }
 
 UE2Error *showSelector(UE2PageSelector *s, int32_t flowMode) {
@@ -177,7 +177,7 @@ UE2Error *UE2PageSelector_setDimensions(UE2PageSelector *s, int32_t width, int32
   s->onDismissed = told;
   UE2Error *e = showSelector(s, s->flowMode);
   if (e != nullptr || s->panel == nullptr) return e;
-  UE2Error_destroy(UE2MathPath_setVisible(s->panel, 0));
+  UE2Error_report(UE2MathPath_setVisible(s->panel, 0));
   s->setPosition(s, position);
   return UE2MathPath_setVisible(s->panel, 1);
 }
@@ -213,11 +213,11 @@ void UE2PageSelector_showPageCarousel(uintptr_t, uintptr_t, uintptr_t, uintptr_t
   UE2PageSelector *s = (UE2PageSelector *)data;
   if (s == nullptr) return;
   s->currentPage = (int32_t)index;
-  UE2Error_destroy(s->document->setDocumentPageFromSource(s->fileViewer, 0x10002, (int32_t)index + 1));
-  UE2Error_destroy(s->document->panDocumentPosition(s->fileViewer, 0x10003, 0x10000));
+  UE2Error_report(s->document->setDocumentPageFromSource(s->fileViewer, 0x10002, (int32_t)index + 1));
+  UE2Error_report(s->document->panDocumentPosition(s->fileViewer, 0x10003, 0x10000));
   if (s->panel != nullptr) {
-    UE2Error_destroy(UE2MathPath_setEnabled(s->panel, 0));
-    UE2Error_destroy(UE2MathPath_pauseAnimation(s->panel));
+    UE2Error_report(UE2MathPath_setEnabled(s->panel, 0));
+    UE2Error_report(UE2MathPath_pauseAnimation(s->panel));
   }
   dismissSelector(s);
 }

@@ -51,7 +51,7 @@ void showEnded(uintptr_t, uintptr_t handle, uintptr_t event, void *data) {
   s->showAnimation = nullptr;
   if (s->hidePending) {
     s->hidePending = 0;
-    UE2Error_destroy(startFadeOut(s));
+    UE2Error_report(startFadeOut(s));
   }
 }
 

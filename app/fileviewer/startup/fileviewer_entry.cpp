@@ -689,13 +689,13 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e == nullptr) e = DocumentView_create(application, &app->documentView);
   if (e == nullptr) {
     app->blades.fileViewer = DocumentView_getFileViewerControl(app->documentView);
-    UE2Error_destroy(DocumentView_setBackgroundColour(app->documentView, colour));
+    UE2Error_report(DocumentView_setBackgroundColour(app->documentView, colour));
     e = DocumentView_setDimensions(app->documentView, app->blades.screenWidth, app->blades.screenHeight);
   }
   if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->blades.fileViewer, 1, colour, 2, 255, 0);
   if (e == nullptr) e = UE2FileViewerApp_installDocumentHandlers(app);
   if (e == nullptr) {
-    UE2Error_destroy(UE2FileViewer_requestFlowMode(app->blades.fileViewer));
+    UE2Error_report(UE2FileViewer_requestFlowMode(app->blades.fileViewer));
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->blades.fileViewer);
   }
@@ -709,10 +709,10 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   // The engine's password requests come to the application.
   if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
   if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
-  if (e == nullptr) UE2Error_destroy(UE2FileViewer_setFocus(app->blades.fileViewer));
+  if (e == nullptr) UE2Error_report(UE2FileViewer_setFocus(app->blades.fileViewer));
   // The splash stays in front of everything built under it.
   if (e == nullptr && app->splashPanel != nullptr)
-    UE2Error_destroy(UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr));
+    UE2Error_report(UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr));
   return e;
 }
 
@@ -732,7 +732,7 @@ void pageSelectorDismissed(UE2PageSelector *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
   // The document comes back and the bar leaves its pages view.
-  if (app->documentView != nullptr) UE2Error_destroy(DocumentView_setVisible(app->documentView, 1));
+  if (app->documentView != nullptr) UE2Error_report(DocumentView_setVisible(app->documentView, 1));
   UE2Error *e = app->slidesDragPanel != nullptr ? DragPanel_restore(app->slidesDragPanel) : nullptr;
   if (app->topBar != nullptr) {
     TopBar *t = app->topBar;
@@ -789,7 +789,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     // document opened at the start fetches nothing), and kept for every
     // dashboard shown later.
     if (x == nullptr && app->explorer.explorerDashboard && app->newsfeed == nullptr)
-      UE2Error_destroy(UE2FileViewerNewsfeed_create(application, &app->newsfeed));
+      UE2Error_report(UE2FileViewerNewsfeed_create(application, &app->newsfeed));
     if (x == nullptr && app->pendingOpenPath == nullptr)
       x = app->explorer.explorerDashboard
               ? startDashboard(app)
@@ -813,7 +813,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr && app->pendingOpenPath != nullptr) {
     char *pending = app->pendingOpenPath;
     app->pendingOpenPath = nullptr;
-    UE2Error_destroy(UE2FileViewerApp_animateAndLoad(app, pending));
+    UE2Error_report(UE2FileViewerApp_animateAndLoad(app, pending));
     Pal_Mem_free(pending);
   }
   return e;
@@ -832,10 +832,10 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
   // A normal end drops the kept edits and their copy.
-  UE2Error_destroy(clearEditRestoreData(app, 1));
-  UE2Error_destroy(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
+  UE2Error_report(clearEditRestoreData(app, 1));
+  UE2Error_report(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
   if (app->dashboard != nullptr && app->blades.mainWindow != nullptr)
-    UE2Error_destroy(Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, app->dashboard));
+    UE2Error_report(Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, app->dashboard));
   Dashboard_destroy(app->dashboard);
   app->dashboard = nullptr;
   UE2FileViewerNewsfeed_destroy(app->newsfeed);
@@ -850,7 +850,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2PageSelector_destroy(app->pageSelector);
   app->pageSelector = nullptr;
   UE2FileViewerExplorer_destroy(UE2FileViewerApp_explorerHost(app));
-  UE2Error_destroy(UE2FileViewerExplorer_finalise(UE2FileViewerApp_explorerHost(app)));
+  UE2Error_report(UE2FileViewerExplorer_finalise(UE2FileViewerApp_explorerHost(app)));
   UE2FileViewerApp_finaliseWidgets(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
                       &app->enteredPassword, &app->saveAsTarget};
@@ -866,12 +866,12 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   Pal_Mem_free(app->deletePath);
   app->deletePath = nullptr;
   if (app->contentPanel != nullptr && app->blades.fileViewer != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->blades.fileViewer));
+    UE2Error_report(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->blades.fileViewer));
   DocumentView_destroy(app->documentView);
   app->documentView = nullptr;
   app->blades.fileViewer = nullptr;
   if (app->blades.mainWindow != nullptr && app->contentPanel != nullptr)
-    UE2Error_destroy(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)app->contentPanel));
+    UE2Error_report(UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)app->contentPanel));
   UE2Panel_destroy(app->contentPanel);
   app->contentPanel = nullptr;
   UE2Window_destroy((UE2Window *)app->blades.mainWindow);

@@ -40,8 +40,8 @@ UE2Error *makeLabel(UE2FileViewerApp *app, int32_t id, const char *text, UE2Cont
   e = UE2Label_setAutoSize(label, 1);
   // Light text standing on the picture, whatever the theme's style gives.
   if (e == nullptr) {
-    UE2Error_destroy(UE2Label_setTextProperties(label, 1, 0xF0F4FA, 2, 255, 0));
-    UE2Error_destroy(UE2Label_setBackgroundProperties(label, 2, 0, 0));
+    UE2Error_report(UE2Label_setTextProperties(label, 1, 0xF0F4FA, 2, 255, 0));
+    UE2Error_report(UE2Label_setBackgroundProperties(label, 2, 0, 0));
   }
   if (e == nullptr && text != nullptr && text[0] != '\0') e = UE2Label_setText(label, text);
   if (e == nullptr) e = UE2Panel_addControl(panelOf(app), *slot);
@@ -83,7 +83,7 @@ UE2Error *create(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_positionBelow(panel, nullptr);
   if (e != nullptr) return e;
   int32_t rotation = 1;
-  UE2Error_destroy(UE2Application_getRotation(app->application, &rotation));
+  UE2Error_report(UE2Application_getRotation(app->application, &rotation));
   int code = UE2FileViewerApp_resizeSplashScreen(app, app->blades.screenWidth, app->blades.screenHeight, rotation);
   if (code != 0) return UE2Error_createErrorNum(app->client, code);
   return UE2MoveAnimation_run(app->application, nullptr, UE2FileViewerApp_SplashHoldMs, app->splashPanel, 0, 0, 0, 0,
@@ -109,8 +109,8 @@ int UE2FileViewerApp_resizeSplashScreen(UE2FileViewerApp *app, int width, int he
   if (e == nullptr && noticeOf(app) != nullptr) e = UE2Label_getDimensions(noticeOf(app), &l2w, &l2h);
   if (e == nullptr) {
     // The margins are optional in a theme.
-    UE2Error_destroy(UE2Application_getModelInt(app->application, "dummy.splash.margin", "x", &mx));
-    UE2Error_destroy(UE2Application_getModelInt(app->application, "dummy.splash.margin", "y", &my));
+    UE2Error_report(UE2Application_getModelInt(app->application, "dummy.splash.margin", "x", &mx));
+    UE2Error_report(UE2Application_getModelInt(app->application, "dummy.splash.margin", "y", &my));
   }
   UE2FileViewerApp_SplashLayout l;
   UE2FileViewerApp_splashLayout(width, height, rotation, app->splashImageWidth, app->splashImageHeight, l1w, l1h, l2w,
@@ -143,11 +143,11 @@ void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app) {
     // Stopping reports the stop to the hold's callback, which finds no
     // splash any more.
     app->splashHoldAnimation = nullptr;
-    UE2Error_destroy(UE2MoveAnimation_stop(hold));
+    UE2Error_report(UE2MoveAnimation_stop(hold));
     UE2MoveAnimation_destroy(hold);
   }
   if (app->blades.mainWindow != nullptr)
-    UE2Error_destroy(UE2Window_removeControl((UE2Window *)app->blades.mainWindow, (UE2Control *)panel));
+    UE2Error_report(UE2Window_removeControl((UE2Window *)app->blades.mainWindow, (UE2Control *)panel));
   UE2Label_destroy(noticeOf(app));
   app->splashNoticeLabel = nullptr;
   UE2Label_destroy(versionOf(app));
@@ -155,7 +155,7 @@ void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app) {
   UE2Image_destroy(imageOf(app));
   app->splashImage = nullptr;
   UE2Panel_destroy(panel);
-  if (app->splashRedrawSuspended) UE2Error_destroy(UE2FileViewerApp_resumeSplashScreen(app));
+  if (app->splashRedrawSuspended) UE2Error_report(UE2FileViewerApp_resumeSplashScreen(app));
   const UE2FileViewerApp_HostCallback &done = app->hostCallbacks[UE2FileViewerApp_SplashScreenDone];
   if (done.function != nullptr) ((void (*)(UE2FileViewerApp *))done.function)((UE2FileViewerApp *)done.userData);
 }
