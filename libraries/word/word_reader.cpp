@@ -1624,9 +1624,11 @@ int MSWord_Edr_TextGroup_addGeneratedText(const WordCHP *chp, MSWord_Edr_Paragra
 
 int MSWord_Edr_TextGroup_paragraphEnd(MSWord_Edr_Paragraph *p) {
   if (p == nullptr || p->group == nullptr || p->any) return 0;
-  // An empty paragraph keeps its height through a run with the mark's size.
-  uint16_t none[1] = {0};
-  return addRun(p->b, p->group, none, 0, &p->markChp);
+  // An empty paragraph keeps one line of its mark's font through a run
+  // holding the paragraph separator in the mark's style (an empty run
+  // group lays out as nothing, so an empty table row would collapse).
+  uint16_t mark[1] = {0x2029};
+  return addRun(p->b, p->group, mark, 1, &p->markChp);
 }
 
 namespace {

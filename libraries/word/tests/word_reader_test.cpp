@@ -37,6 +37,9 @@
 #include "libraries/word/word_reader.h"
 #include "libraries/drawing/edr_picture.h"
 #include "libraries/word/tests/ole_test_util.h"
+#include "libraries/word/tests/word_test_util.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/files/url.h"
 #include "libraries/word/word_drawing.h"
 #include "libraries/word/word_list_edit.h"
 
@@ -338,6 +341,73 @@ std::string tableShape(Edr_Obj obj) {
     }
   }
   return out;
+}
+
+// A document made by MiniDoc as the bytes of its compound file.
+std::string miniFile(Kelda_Context *ctx, const DocStreams &streams) {
+  char dir[] = "/tmp/kelda_minidoc_XXXXXX";
+  if (mkdtemp(dir) == nullptr) return std::string();
+  std::string path = std::string(dir) + "/mini.doc";
+  uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
+  Url *url = Url_createPrivate(wide);
+  Pal_Mem_free(wide);
+  EXPECT_EQ(WriteDocStreams(streams, url, ctx), 0);
+  Url_destroy(url);
+  std::string bytes = readAll(path);
+  fs::remove_all(dir);
+  return bytes;
+}
+
+// Table paragraphs: a cell's, and a row end's defining two cells.
+std::vector<uint8_t> inCell() { return Sprm(0x2416, {1}); }
+std::vector<uint8_t> rowEnd() {
+  return Cat({Sprm(0x2416, {1}), Sprm(0x2417, {1}), Bytes().u16(0xD608).u16(48).u8(2).u16(0).u16(1440).u16(2880).zeros(40).b});
+}
+
+// The texts of the paragraphs of each cell of each row, "|" between cells.
+std::vector<std::u16string> rowTexts(Edr_Obj obj) {
+  std::vector<std::u16string> rows;
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    if (Edr_getGroupData(o)->type != 22) {
+      std::vector<std::u16string> inner = rowTexts(o);
+      rows.insert(rows.end(), inner.begin(), inner.end());
+      continue;
+    }
+    std::u16string row;
+    for (Edr_Obj c = Edr_getGroupData(o)->first; c != nullptr; c = c->next) {
+      std::u16string text;
+      collect(c, text);
+      if (!row.empty()) row += u'|';
+      for (char16_t ch : text)
+        if (ch != u'\n') row += ch;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// An empty paragraph, in the body or alone in its cell, holds the paragraph
+// separator in its mark's style, so that it keeps a line of its mark's font
+// (a row of empty cells would otherwise collapse to its borders).
+TEST_F(WordReaderTest, EmptyParagraphsKeepTheirMark) {
+  std::string text = std::string("Before\r\rA1\x07" "B1\x07\x07\x07\x07\x07" "A3\x07" "B3\x07\x07" "After\r");
+  std::vector<std::vector<uint8_t>> paragraphs = {{}, {}, inCell(), inCell(), rowEnd(), inCell(), inCell(), rowEnd(),
+                                                  inCell(), inCell(), rowEnd(), {}};
+  std::string bytes;
+  run([&] { bytes = miniFile(ctx, MiniDoc(text, paragraphs)); });
+  ASSERT_FALSE(bytes.empty());
+  std::u16string all;
+  ASSERT_EQ(translate(bytes, &all, [&](Edr *doc) {
+              std::vector<std::u16string> rows = rowTexts(doc->root);
+              std::vector<std::u16string> want = {u"A1|B1", u"\u2029|\u2029", u"A3|B3"};
+              EXPECT_TRUE(rows == want) << ascii(rows.size() > 1 ? rows[1] : u"");
+            }),
+            0);
+  std::u16string flat;
+  for (char16_t ch : all)
+    if (ch != u'\n') flat += ch;
+  EXPECT_TRUE(flat == u"Before\u2029A1B1\u2029\u2029A3B3After") << ascii(flat);
 }
 
 TEST_F(WordReaderTest, CorpusHeadersAndFootersBecomeMasterPages) {
