@@ -863,7 +863,10 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       f->target = nullptr;
       continue;
     }
-    if (c == 0x14 || c == 0x15) {
+    // A character the field table marks as a field's end ends it as its
+    // end mark would.
+    int ends = c == 0x15 || (c != 0x14 && b->fieldDepth > 0 && MSWord_isFieldEndCp(cp, b->story, b->info));
+    if (c == 0x14 || ends) {
       if (b->fieldDepth == 0) continue;
       OpenField *f = &b->fields[b->fieldDepth - 1];
       if (c == 0x14 && !f->inResult) {

@@ -410,6 +410,30 @@ TEST_F(WordReaderTest, EmptyParagraphsKeepTheirMark) {
   EXPECT_TRUE(flat == u"Before\u2029A1B1\u2029\u2029A3B3After") << ascii(flat);
 }
 
+// The field table of a text: an entry at every field mark, a begin typed
+// by the code's first word; a '|' stands for the end of a field whose end
+// the table marks at some other character.
+std::vector<uint8_t> fieldTable(std::string &text) {
+  Bytes cps, entries;
+  for (size_t i = 0; i < text.size(); i++) {
+    uint8_t c = (uint8_t)text[i];
+    if (c == '|') {
+      text[i] = ' ';
+      c = 0x15;
+    }
+    if (c != 0x13 && c != 0x14 && c != 0x15) continue;
+    cps.u32((uint32_t)i);
+    uint8_t value = c == 0x14 ? 0xFF : 0x80;
+    if (c == 0x13) {
+      std::string code = text.substr(i + 1, 10);
+      value = code.find("TOC") == 1 ? 13 : code.find("HYPERLINK") == 1 ? 88 : code.find("PAGEREF") == 1 ? 37 : 0;
+    }
+    entries.u8(c).u8(value);
+  }
+  cps.u32((uint32_t)text.size());
+  return Cat({cps.b, entries.b});
+}
+
 TEST_F(WordReaderTest, CorpusHeadersAndFootersBecomeMasterPages) {
   if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
   MasterText header, footer;
@@ -836,6 +860,43 @@ TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
 } // namespace
 
 namespace {
+
+// A table of contents: its entries (each a hyperlink holding a page
+// reference) are its result, and the text after the field follows it, also
+// when the field table marks a field's end at a character other than the
+// end mark.
+TEST_F(WordReaderTest, TableOfContentsResultAndTheTextAfterIt) {
+  std::string entries = std::string("\x13 HYPERLINK \\l \"_Toc1\" \x14" "One\t\x13 PAGEREF _Toc1 \\h \x14" "1\x15\x15\r") +
+                        "\x13 HYPERLINK \\l \"_Toc2\" \x14" "Two\t\x13 PAGEREF _Toc2 \\h \x14" "2\x15\x15\r";
+  struct Case {
+    std::string text;
+    const char *shown;
+  } cases[] = {
+      {"Contents\r\x13 TOC \\o \"1-3\" \\h \x14" + entries + "\x15" "Body\rMore\r", "ContentsOne\t1Two\t2BodyMore"},
+      // The field's end stands where its result would start.
+      {"Contents\r\x13 TOC \\o \"1-3\" \\h |Body\rMore\r", "ContentsBodyMore"},
+      // A page reference of an entry ends at its page number's last digit.
+      {"Contents\r\x13 TOC \\o \"1-3\" \\h \x14" "\x13 PAGEREF _Toc1 \\h \x14" "7|\r\x15" "Body\r",
+       "Contents7Body"},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::vector<uint8_t> fields = fieldTable(c.text);
+    size_t count = 0;
+    for (char ch : c.text) count += ch == '\r';
+    std::string bytes;
+    run([&] {
+      bytes = miniFile(ctx, MiniDoc(c.text, std::vector<std::vector<uint8_t>>(count), {{WordFib_PlcfFldMom, fields}}));
+    });
+    ASSERT_FALSE(bytes.empty());
+    std::u16string all;
+    EXPECT_EQ(translate(bytes, &all), 0);
+    std::string flat;
+    for (char16_t ch : all)
+      if (ch != u'\n' && ch != 0x2029) flat += ch < 0x80 ? (char)ch : '?';
+    EXPECT_EQ(flat, c.shown);
+  }
+}
 
 // A paragraph's tab stops become the rule's tab-stop list: positions in
 // inches, alignment and leader codes kept.

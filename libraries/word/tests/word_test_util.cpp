@@ -75,7 +75,8 @@ int WriteDocStreams(const DocStreams &s, const Url *url, Kelda_Context *ctx) {
   return err != 0 ? err : closed;
 }
 
-DocStreams MiniDoc(const std::string &text, const std::vector<std::vector<uint8_t>> &paragraphs) {
+DocStreams MiniDoc(const std::string &text, const std::vector<std::vector<uint8_t>> &paragraphs,
+                   const std::vector<std::pair<int, std::vector<uint8_t>>> &tables) {
   DocStreams s;
   s.word = Fib8();
   uint32_t n = (uint32_t)text.size();
@@ -114,6 +115,10 @@ DocStreams MiniDoc(const std::string &text, const std::vector<std::vector<uint8_
   // Document properties, all zero.
   Fib8Pair(s.word, WordFib_Dop, (uint32_t)s.table.size(), 544);
   s.table.resize(s.table.size() + 544, 0);
+  for (const auto &[pair, bytes] : tables) {
+    Fib8Pair(s.word, pair, (uint32_t)s.table.size(), (uint32_t)bytes.size());
+    s.table.insert(s.table.end(), bytes.begin(), bytes.end());
+  }
   return s;
 }
 
