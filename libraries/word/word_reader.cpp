@@ -510,13 +510,16 @@ int addFieldStyle(Builder *b, Edr_StyleRule *rule) {
 
 // The style name of a paragraph's rule (pap given) or a run's; a run in a
 // field result (fields set) carries the open fields.
-int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int fields = 0, uint16_t pageNumber = 0) {
+int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int fields = 0, uint16_t pageNumber = 0,
+            int32_t tabOffset = 0) {
   Edr_StyleRule *rule = nullptr;
   int err = Edr_StyleRule_create(&rule);
   if (err == 0) {
     err = pap != nullptr ? MSWord_Edr_Paragraph_createStyleRule(pap, chp, rule)
                          : MSWord_Edr_TextGroup_createStyleRule(chp, rule, b->info);
   }
+  // A paragraph's tab stops count from the page's text edge.
+  if (err == 0 && tabOffset != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_KeldaTabstopOffset, tabOffset);
   if (err == 0 && fields) err = addFieldStyle(b, rule);
   if (err == 0 && pageNumber != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumber);
   if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, id);
@@ -1507,7 +1510,6 @@ int MSWord_Edr_MasterPage_release(MSWord_Edr_MasterPage **page) {
 }
 
 int MSWord_Edr_Paragraph_create(int32_t cp, MSWord_Edr_Section *section, MSWord_Edr_Paragraph **out, int flag) {
-  (void)flag; // tab stops are measured by the layout from the paragraph's own edge
   if (out == nullptr) return Error_BadArgument;
   *out = nullptr;
   if (section == nullptr || section->text == nullptr || cp < section->textStart || cp >= section->textEnd) return 0;
@@ -1535,8 +1537,12 @@ int MSWord_Edr_Paragraph_create(int32_t cp, MSWord_Edr_Section *section, MSWord_
     Pal_Mem_free(number);
     return err;
   }
+  // Tab stops count from the section's left margin; in a text box (or
+  // with the flag) from the box's own edge.
+  int box = b->story == WordStory_Textboxes || b->story == WordStory_HeaderTextboxes;
+  int32_t tabOffset = flag || box ? 0 : twipsToInches((uint16_t)section->sep.dxaLeft);
   int32_t id = 0;
-  err = styleOf(b, &p->markChp, &p->pap, &id);
+  err = styleOf(b, &p->markChp, &p->pap, &id, 0, 0, tabOffset);
   Edr_Obj parent = nullptr;
   MSWord_ParagraphContext context = {&section->table, &p->pap, &p->tap, p->cellEnd};
   if (err == 0) err = MSWord_Edr_Table_getParent(&context, &parent);

@@ -163,6 +163,10 @@ int MSWord_Sprm_ParagraphSprmPAP(SprmInfo *s, WordPAP *pap, WordTAP *tap, wordDo
   case 0x840E: pap->dxaRight = readUint16NoInc(o); return 0;
   case 0x840F: pap->dxaLeft = readUint16NoInc(o); return 0;
   case 0x8411: pap->dxaLeft1 = readUint16NoInc(o); return 0;
+  // The same indents in the later form, which some writers give alone.
+  case 0x845D: pap->dxaRight = readUint16NoInc(o); return 0;
+  case 0x845E: pap->dxaLeft = readUint16NoInc(o); return 0;
+  case 0x8460: pap->dxaLeft1 = readUint16NoInc(o); return 0;
   case 0x8418: pap->dxaAbs = readInt16NoInc(o); return 0;
   case 0x8419: pap->dyaAbs = readInt16NoInc(o); return 0;
   case 0x841A: pap->dxaWidth = readInt16NoInc(o); return 0;

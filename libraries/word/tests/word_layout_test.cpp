@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +134,36 @@ TEST_F(WordLayout, EmptyTableRowKeepsALine) {
   rmdir(tmpl);
   EXPECT_GT(gaps[0], 10);
   EXPECT_NEAR(gaps[1], gaps[0], 0.5);
+}
+
+
+// A paragraph whose indents come only in the later modifiers stands at
+// them: its first line at left + first-line indent, a first TAB at the
+// hanging indent, the next at the paragraph's stop, its second line at the
+// left indent.
+TEST_F(WordLayout, LaterIndentModifiersPlaceTheParagraph) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  char tmpl[] = "/tmp/kelda_wordindent_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  // Left 2880, first line -720 (twips); a left stop at 5760.
+  std::vector<uint8_t> own = Cat({Sprm(0x845E, {0x40, 0x0B}), Sprm(0x8460, {0x30, 0xFD}),
+                                  Sprm(0xC60D, {5, 0, 1, 0x80, 0x16, 0})});
+  std::string text = "First\tHang\tStop\x0bSecond\rPlain\r";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(translateMini(ctx, tmpl, MiniDoc(text, {own, {}}), doc, root), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::map<std::string, double> x;
+    for (const FlowPages_Line &line : FlowPages_textLines(doc))
+      for (const auto &t : line) x[t.first] = t.second;
+    // The page's left margin is 90 points (1800 twips).
+    EXPECT_NEAR(x["Plain"], 90, 0.05);
+    EXPECT_NEAR(x["First"], 90 + 108, 0.05);
+    EXPECT_NEAR(x["Hang"], 90 + 144, 0.05);
+    EXPECT_NEAR(x["Second"], 90 + 144, 0.05);
+    EXPECT_NEAR(x["Stop"], 90 + 288, 0.05);
+  });
+  unlink((std::string(tmpl) + "/mini.doc").c_str());
+  rmdir(tmpl);
 }
 
 } // namespace

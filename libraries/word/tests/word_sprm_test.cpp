@@ -270,6 +270,12 @@ TEST_F(WordSprm, ParagraphModifiers) {
       {"line", Sprm(0x6412, {0x10, 0xFF, 0, 0}),
        [](const WordPAP &p) { EXPECT_EQ(p.dyaLine, -240); EXPECT_EQ(p.fMultLinespace, 0); }},
       {"indent unsigned", Sprm(0x840F, {0x10, 0xFF}), [](const WordPAP &p) { EXPECT_EQ(p.dxaLeft, 0xFF10u); }},
+      {"later indents", Cat({Sprm(0x845E, {0x40, 0x0B}), Sprm(0x845D, {0xA0, 0x05}), Sprm(0x8460, {0x30, 0xFD})}),
+       [](const WordPAP &p) {
+         EXPECT_EQ(p.dxaLeft, 2880u);
+         EXPECT_EQ(p.dxaRight, 1440u);
+         EXPECT_EQ((int16_t)p.dxaLeft1, -720);
+       }},
       {"outline", Sprm(0x2640, {3}), [](const WordPAP &p) { EXPECT_EQ(p.lvl, 3); EXPECT_EQ(p.flags & 1, 1u); }},
       {"borders read and dropped", Cat({Sprm(0x6424, {1, 2, 3, 4}), Sprm(0x461C, {0xFF, 0xFF})}),
        [](const WordPAP &p) { EXPECT_EQ(p.brcTop.brcType, 0); }},
