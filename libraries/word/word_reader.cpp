@@ -403,6 +403,8 @@ int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp,
   static const uint16_t aligns[4] = {Edr_StyleV_Left, Edr_StyleV_Center, Edr_StyleV_Right, Edr_StyleV_Justify};
   if (err == 0 && pap->jc < 4) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextAlign, aligns[pap->jc]);
   if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
+  const WordBRC *sides[4] = {&pap->brcTop, &pap->brcLeft, &pap->brcBottom, &pap->brcRight};
+  for (int side = 0; side < 4 && err == 0; side++) err = MSWord_Edr_Support_addBorder(sides[side], side, rule);
   // Tab stops: alignment (left, centre, right, decimal, bar, and a list's
   // number stop, 6 in the file and 5 in the model) and leader codes as the
   // document model numbers them.

@@ -35,6 +35,7 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
+#include "libraries/word/word_records.h"
 #include "libraries/drawing/edr_picture.h"
 #include "libraries/word/tests/ole_test_util.h"
 #include "libraries/word/tests/word_test_util.h"
@@ -939,6 +940,31 @@ TEST(WordParagraphRule, TabStopsBecomeATabStopList) {
 
 // A run's underline code becomes its underline kind, a property of its own
 // beside a strike; a double strike is kept as one.
+// A paragraph's borders (a rule under a header paragraph, a box) become
+// its rule's border properties; sides without a border add none.
+TEST(WordParagraphRule, BordersBecomeBorderProperties) {
+  WordPAP pap;
+  initPAP(&pap);
+  const uint8_t bottom[4] = {12, 1, 6, 0}; // 1.5 points, single, red
+  const uint8_t *c = bottom;
+  MSWord_readBrc80(&c, &pap.brcBottom);
+  WordCHP chp;
+  initCHP(&chp);
+  Edr_StyleRule *rule = nullptr;
+  ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  ASSERT_EQ(MSWord_Edr_Paragraph_createStyleRule(&pap, &chp, rule), 0);
+  const Edr_Style_Property *style = Edr_StyleRule_getProperty(rule, Edr_StyleP_BorderBottomStyle);
+  const Edr_Style_Property *width = Edr_StyleRule_getProperty(rule, Edr_StyleP_BorderBottomWidth);
+  ASSERT_NE(style, nullptr);
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(Edr_Style_getPropertyValue(style), Edr_StyleV_Solid);
+  EXPECT_EQ(Edr_Style_getPropertyLength(width), 910 * 3 / 2);
+  EXPECT_NE(Edr_StyleRule_getProperty(rule, Edr_StyleP_BorderBottomColor), nullptr);
+  for (int32_t side : {Edr_StyleP_BorderTopStyle, Edr_StyleP_BorderLeftStyle, Edr_StyleP_BorderRightStyle})
+    EXPECT_EQ(Edr_StyleRule_getProperty(rule, side), nullptr) << side;
+  Edr_StyleRule_destroy(rule);
+}
+
 TEST(WordCharacterRule, UnderlinesAndStrikesAreSeparateProperties) {
   wordDocInfo *info = (wordDocInfo *)calloc(1, sizeof(wordDocInfo));
   ASSERT_NE(info, nullptr);
