@@ -381,6 +381,9 @@ int buildFieldPlcfs(wordDocInfo *info);
 int readPlcf(uint8_t **buffer, int32_t *count, uint32_t fc, uint32_t lcb, wordDocInfo *info);
 void destroyFieldPlcfs(wordDocInfo *info);
 int getFieldCodeInformation(int32_t cp, int story, wordDocInfo *info, WordFieldCode *code);
+// 1 when the story's field table holds a field end at cp (found by halving:
+// the table's positions ascend), else 0.
+int MSWord_isFieldEndCp(int32_t cp, int story, wordDocInfo *info);
 int MSWord_Header_convertCP_absToRel(int story, int32_t cp, int32_t *relative, wordDocInfo *info);
 
 // ---- header stories.

@@ -70,6 +70,22 @@ int getFieldCodeInformation(int32_t cp, int story, wordDocInfo *info, WordFieldC
   return Word_Err_NoFieldMark;
 }
 
+int MSWord_isFieldEndCp(int32_t cp, int story, wordDocInfo *info) {
+  int slot = fieldSlot(story);
+  if (slot < 0) return 0;
+  int32_t rel = 0;
+  MSWord_Header_convertCP_absToRel(story, cp, &rel, info);
+  int32_t n = info->fieldCount[slot];
+  const uint8_t *t = info->fieldTable[slot];
+  int32_t lo = 0, hi = n;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (readInt32NoInc(t + 4 * mid) < rel) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < n && readInt32NoInc(t + 4 * lo) == rel && (t[4 * ((size_t)n + 1) + 2 * (size_t)lo] & 0x1F) == 21;
+}
+
 // ---- header stories.
 
 int readPlcfhdd(wordDocInfo *info) {

@@ -403,6 +403,8 @@ int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp,
   static const uint16_t aligns[4] = {Edr_StyleV_Left, Edr_StyleV_Center, Edr_StyleV_Right, Edr_StyleV_Justify};
   if (err == 0 && pap->jc < 4) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextAlign, aligns[pap->jc]);
   if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
+  const WordBRC *sides[4] = {&pap->brcTop, &pap->brcLeft, &pap->brcBottom, &pap->brcRight};
+  for (int side = 0; side < 4 && err == 0; side++) err = MSWord_Edr_Support_addBorder(sides[side], side, rule);
   // Tab stops: alignment (left, centre, right, decimal, bar, and a list's
   // number stop, 6 in the file and 5 in the model) and leader codes as the
   // document model numbers them.
@@ -510,13 +512,16 @@ int addFieldStyle(Builder *b, Edr_StyleRule *rule) {
 
 // The style name of a paragraph's rule (pap given) or a run's; a run in a
 // field result (fields set) carries the open fields.
-int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int fields = 0, uint16_t pageNumber = 0) {
+int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int fields = 0, uint16_t pageNumber = 0,
+            int32_t tabOffset = 0) {
   Edr_StyleRule *rule = nullptr;
   int err = Edr_StyleRule_create(&rule);
   if (err == 0) {
     err = pap != nullptr ? MSWord_Edr_Paragraph_createStyleRule(pap, chp, rule)
                          : MSWord_Edr_TextGroup_createStyleRule(chp, rule, b->info);
   }
+  // A paragraph's tab stops count from the page's text edge.
+  if (err == 0 && tabOffset != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_KeldaTabstopOffset, tabOffset);
   if (err == 0 && fields) err = addFieldStyle(b, rule);
   if (err == 0 && pageNumber != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumber);
   if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, id);
@@ -863,7 +868,10 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       f->target = nullptr;
       continue;
     }
-    if (c == 0x14 || c == 0x15) {
+    // A character the field table marks as a field's end ends it as its
+    // end mark would.
+    int ends = c == 0x15 || (c != 0x14 && b->fieldDepth > 0 && MSWord_isFieldEndCp(cp, b->story, b->info));
+    if (c == 0x14 || ends) {
       if (b->fieldDepth == 0) continue;
       OpenField *f = &b->fields[b->fieldDepth - 1];
       if (c == 0x14 && !f->inResult) {
@@ -1504,7 +1512,6 @@ int MSWord_Edr_MasterPage_release(MSWord_Edr_MasterPage **page) {
 }
 
 int MSWord_Edr_Paragraph_create(int32_t cp, MSWord_Edr_Section *section, MSWord_Edr_Paragraph **out, int flag) {
-  (void)flag; // tab stops are measured by the layout from the paragraph's own edge
   if (out == nullptr) return Error_BadArgument;
   *out = nullptr;
   if (section == nullptr || section->text == nullptr || cp < section->textStart || cp >= section->textEnd) return 0;
@@ -1532,8 +1539,12 @@ int MSWord_Edr_Paragraph_create(int32_t cp, MSWord_Edr_Section *section, MSWord_
     Pal_Mem_free(number);
     return err;
   }
+  // Tab stops count from the section's left margin; in a text box (or
+  // with the flag) from the box's own edge.
+  int box = b->story == WordStory_Textboxes || b->story == WordStory_HeaderTextboxes;
+  int32_t tabOffset = flag || box ? 0 : twipsToInches((uint16_t)section->sep.dxaLeft);
   int32_t id = 0;
-  err = styleOf(b, &p->markChp, &p->pap, &id);
+  err = styleOf(b, &p->markChp, &p->pap, &id, 0, 0, tabOffset);
   Edr_Obj parent = nullptr;
   MSWord_ParagraphContext context = {&section->table, &p->pap, &p->tap, p->cellEnd};
   if (err == 0) err = MSWord_Edr_Table_getParent(&context, &parent);
@@ -1624,9 +1635,11 @@ int MSWord_Edr_TextGroup_addGeneratedText(const WordCHP *chp, MSWord_Edr_Paragra
 
 int MSWord_Edr_TextGroup_paragraphEnd(MSWord_Edr_Paragraph *p) {
   if (p == nullptr || p->group == nullptr || p->any) return 0;
-  // An empty paragraph keeps its height through a run with the mark's size.
-  uint16_t none[1] = {0};
-  return addRun(p->b, p->group, none, 0, &p->markChp);
+  // An empty paragraph keeps one line of its mark's font through a run
+  // holding the paragraph separator in the mark's style (an empty run
+  // group lays out as nothing, so an empty table row would collapse).
+  uint16_t mark[1] = {0x2029};
+  return addRun(p->b, p->group, mark, 1, &p->markChp);
 }
 
 namespace {

@@ -141,16 +141,19 @@ int MSWord_Sprm_ParagraphSprmPAP(SprmInfo *s, WordPAP *pap, WordTAP *tap, wordDo
   case 0x4424: case 0x4425: case 0x4426: case 0x4427:
   case 0x461C: case 0x461D: case 0x461E: case 0x461F:
   case 0x6424: case 0x6425: case 0x6426: case 0x6427: {
-    WordBRC discard;
-    initBRC(&discard);
+    // Paragraph borders, top, left, bottom and right in each form.
+    WordBRC *sides[4] = {&pap->brcTop, &pap->brcLeft, &pap->brcBottom, &pap->brcRight};
+    int form = s->sprm >= 0x6424 ? 2 : s->sprm >= 0x461C ? 1 : 0;
+    static const uint16_t firsts[3] = {0x4424, 0x461C, 0x6424};
+    WordBRC *brc = sides[(s->sprm - firsts[form]) & 3];
     const uint8_t *c = o;
-    if (s->sprm >= 0x6424) {
+    if (form == 2) {
       if (s->size < 4) return Word_Err_SprmShort;
-      MSWord_readBrc80(&c, &discard);
-    } else if (s->sprm >= 0x461C) {
-      MSWord_readBrc10(&c, &discard);
+      MSWord_readBrc80(&c, brc);
+    } else if (form == 1) {
+      MSWord_readBrc10(&c, brc);
     } else {
-      MSWord_readBrcW6(&c, &discard);
+      MSWord_readBrcW6(&c, brc);
     }
     return 0;
   }
@@ -163,6 +166,10 @@ int MSWord_Sprm_ParagraphSprmPAP(SprmInfo *s, WordPAP *pap, WordTAP *tap, wordDo
   case 0x840E: pap->dxaRight = readUint16NoInc(o); return 0;
   case 0x840F: pap->dxaLeft = readUint16NoInc(o); return 0;
   case 0x8411: pap->dxaLeft1 = readUint16NoInc(o); return 0;
+  // The same indents in the later form, which some writers give alone.
+  case 0x845D: pap->dxaRight = readUint16NoInc(o); return 0;
+  case 0x845E: pap->dxaLeft = readUint16NoInc(o); return 0;
+  case 0x8460: pap->dxaLeft1 = readUint16NoInc(o); return 0;
   case 0x8418: pap->dxaAbs = readInt16NoInc(o); return 0;
   case 0x8419: pap->dyaAbs = readInt16NoInc(o); return 0;
   case 0x841A: pap->dxaWidth = readInt16NoInc(o); return 0;

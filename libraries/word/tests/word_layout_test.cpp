@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/word/word_reader.h"
+#include "libraries/word/tests/word_test_util.h"
+#include "libraries/render/static_object.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 
 namespace {
 
@@ -70,6 +74,96 @@ TEST_F(WordLayout, ListNumbersStandInTheirLevelsHangingIndents) {
       EXPECT_TRUE(found);
     }
   });
+}
+
+
+// A document made by MiniDoc, written into dir and translated into doc.
+int translateMini(Kelda_Context *ctx, const std::string &dir, const DocStreams &streams, Edr *doc, Edr_Obj root) {
+  uint16_t *wide = ustrdupchar(("file://root" + dir + "/mini.doc").c_str());
+  Url *u = Url_createPrivate(wide);
+  Pal_Mem_free(wide);
+  if (u == nullptr) return 1;
+  int err = WriteDocStreams(streams, u, ctx);
+  File *file = nullptr;
+  if (err == 0) err = File_open(u, File_Mode_Read, &file, nullptr, ctx);
+  Url_destroy(u);
+  if (err != 0) return err;
+  DocumentAgent a = {};
+  err = MSWord_initialise(ctx, &a);
+  if (err == 0) err = a.translate(ctx, &a, nullptr, file, doc, root);
+  return err;
+}
+
+// The baseline, in points down the page, of each text object that is one
+// of the names.
+std::vector<double> baselines(Edr *doc, const std::vector<std::string> &names) {
+  std::vector<double> ys(names.size(), -1);
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+    if (o->kind != LayoutObject_Text) return;
+    std::string t = FlowPages_text(o);
+    for (size_t i = 0; i < names.size(); i++)
+      if (t == names[i]) ys[i] = -o->dy * 72.0 / 65536;
+  });
+  return ys;
+}
+
+// A row of empty cells is as tall as a row of one line in the same font:
+// the cells' empty paragraphs each keep a line of their mark's font.
+TEST_F(WordLayout, EmptyTableRowKeepsALine) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  char tmpl[] = "/tmp/kelda_wordrow_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::vector<uint8_t> cell = Sprm(0x2416, {1});
+  std::vector<uint8_t> end = Cat({cell, Sprm(0x2417, {1}),
+                                  Bytes().u16(0xD608).u16(48).u8(2).u16(0).u16(1440).u16(2880).zeros(40).b});
+  std::vector<std::vector<uint8_t>> paragraphs = {cell, cell, end, cell, cell, end, cell, cell, end, {}};
+  double gaps[2] = {0, 0};
+  for (int empty = 0; empty < 2; empty++) {
+    std::string middle = empty ? "\x07\x07\x07" : "x\x07y\x07\x07";
+    std::string text = std::string("A1\x07" "B1\x07\x07") + middle + "A3\x07" "B3\x07\x07" "After\r";
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(translateMini(ctx, tmpl, MiniDoc(text, paragraphs), doc, root), 0);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<double> y = baselines(doc, {"A1", "A3"});
+      ASSERT_GE(y[0], 0);
+      ASSERT_GE(y[1], 0);
+      gaps[empty] = y[1] - y[0];
+    });
+  }
+  unlink((std::string(tmpl) + "/mini.doc").c_str());
+  rmdir(tmpl);
+  EXPECT_GT(gaps[0], 10);
+  EXPECT_NEAR(gaps[1], gaps[0], 0.5);
+}
+
+
+// A paragraph whose indents come only in the later modifiers stands at
+// them: its first line at left + first-line indent, a first TAB at the
+// hanging indent, the next at the paragraph's stop, its second line at the
+// left indent.
+TEST_F(WordLayout, LaterIndentModifiersPlaceTheParagraph) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  char tmpl[] = "/tmp/kelda_wordindent_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  // Left 2880, first line -720 (twips); a left stop at 5760.
+  std::vector<uint8_t> own = Cat({Sprm(0x845E, {0x40, 0x0B}), Sprm(0x8460, {0x30, 0xFD}),
+                                  Sprm(0xC60D, {5, 0, 1, 0x80, 0x16, 0})});
+  std::string text = "First\tHang\tStop\x0bSecond\rPlain\r";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(translateMini(ctx, tmpl, MiniDoc(text, {own, {}}), doc, root), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::map<std::string, double> x;
+    for (const FlowPages_Line &line : FlowPages_textLines(doc))
+      for (const auto &t : line) x[t.first] = t.second;
+    // The page's left margin is 90 points (1800 twips).
+    EXPECT_NEAR(x["Plain"], 90, 0.05);
+    EXPECT_NEAR(x["First"], 90 + 108, 0.05);
+    EXPECT_NEAR(x["Hang"], 90 + 144, 0.05);
+    EXPECT_NEAR(x["Second"], 90 + 144, 0.05);
+    EXPECT_NEAR(x["Stop"], 90 + 288, 0.05);
+  });
+  unlink((std::string(tmpl) + "/mini.doc").c_str());
+  rmdir(tmpl);
 }
 
 } // namespace

@@ -35,8 +35,12 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
+#include "libraries/word/word_records.h"
 #include "libraries/drawing/edr_picture.h"
 #include "libraries/word/tests/ole_test_util.h"
+#include "libraries/word/tests/word_test_util.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/files/url.h"
 #include "libraries/word/word_drawing.h"
 #include "libraries/word/word_list_edit.h"
 
@@ -338,6 +342,97 @@ std::string tableShape(Edr_Obj obj) {
     }
   }
   return out;
+}
+
+// A document made by MiniDoc as the bytes of its compound file.
+std::string miniFile(Kelda_Context *ctx, const DocStreams &streams) {
+  char dir[] = "/tmp/kelda_minidoc_XXXXXX";
+  if (mkdtemp(dir) == nullptr) return std::string();
+  std::string path = std::string(dir) + "/mini.doc";
+  uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
+  Url *url = Url_createPrivate(wide);
+  Pal_Mem_free(wide);
+  EXPECT_EQ(WriteDocStreams(streams, url, ctx), 0);
+  Url_destroy(url);
+  std::string bytes = readAll(path);
+  fs::remove_all(dir);
+  return bytes;
+}
+
+// Table paragraphs: a cell's, and a row end's defining two cells.
+std::vector<uint8_t> inCell() { return Sprm(0x2416, {1}); }
+std::vector<uint8_t> rowEnd() {
+  return Cat({Sprm(0x2416, {1}), Sprm(0x2417, {1}), Bytes().u16(0xD608).u16(48).u8(2).u16(0).u16(1440).u16(2880).zeros(40).b});
+}
+
+// The texts of the paragraphs of each cell of each row, "|" between cells.
+std::vector<std::u16string> rowTexts(Edr_Obj obj) {
+  std::vector<std::u16string> rows;
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    if (Edr_getGroupData(o)->type != 22) {
+      std::vector<std::u16string> inner = rowTexts(o);
+      rows.insert(rows.end(), inner.begin(), inner.end());
+      continue;
+    }
+    std::u16string row;
+    for (Edr_Obj c = Edr_getGroupData(o)->first; c != nullptr; c = c->next) {
+      std::u16string text;
+      collect(c, text);
+      if (!row.empty()) row += u'|';
+      for (char16_t ch : text)
+        if (ch != u'\n') row += ch;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// An empty paragraph, in the body or alone in its cell, holds the paragraph
+// separator in its mark's style, so that it keeps a line of its mark's font
+// (a row of empty cells would otherwise collapse to its borders).
+TEST_F(WordReaderTest, EmptyParagraphsKeepTheirMark) {
+  std::string text = std::string("Before\r\rA1\x07" "B1\x07\x07\x07\x07\x07" "A3\x07" "B3\x07\x07" "After\r");
+  std::vector<std::vector<uint8_t>> paragraphs = {{}, {}, inCell(), inCell(), rowEnd(), inCell(), inCell(), rowEnd(),
+                                                  inCell(), inCell(), rowEnd(), {}};
+  std::string bytes;
+  run([&] { bytes = miniFile(ctx, MiniDoc(text, paragraphs)); });
+  ASSERT_FALSE(bytes.empty());
+  std::u16string all;
+  ASSERT_EQ(translate(bytes, &all, [&](Edr *doc) {
+              std::vector<std::u16string> rows = rowTexts(doc->root);
+              std::vector<std::u16string> want = {u"A1|B1", u"\u2029|\u2029", u"A3|B3"};
+              EXPECT_TRUE(rows == want) << ascii(rows.size() > 1 ? rows[1] : u"");
+            }),
+            0);
+  std::u16string flat;
+  for (char16_t ch : all)
+    if (ch != u'\n') flat += ch;
+  EXPECT_TRUE(flat == u"Before\u2029A1B1\u2029\u2029A3B3After") << ascii(flat);
+}
+
+// The field table of a text: an entry at every field mark, a begin typed
+// by the code's first word; a '|' stands for the end of a field whose end
+// the table marks at some other character.
+std::vector<uint8_t> fieldTable(std::string &text) {
+  Bytes cps, entries;
+  for (size_t i = 0; i < text.size(); i++) {
+    uint8_t c = (uint8_t)text[i];
+    if (c == '|') {
+      text[i] = ' ';
+      c = 0x15;
+    }
+    if (c != 0x13 && c != 0x14 && c != 0x15) continue;
+    cps.u32((uint32_t)i);
+    uint8_t value = c == 0x14 ? 0xFF : 0x80;
+    if (c == 0x13) {
+      std::string code = text.substr(i + 1, 10);
+      value = code.find("TOC") == 1 ? 13 : code.find("HYPERLINK") == 1 ? 88 : code.find("PAGEREF") == 1 ? 37 : 0;
+    }
+    entries.u8(c).u8(value);
+  }
+  cps.u32((uint32_t)text.size());
+  return Cat({cps.b, entries.b});
 }
 
 TEST_F(WordReaderTest, CorpusHeadersAndFootersBecomeMasterPages) {
@@ -767,6 +862,43 @@ TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
 
 namespace {
 
+// A table of contents: its entries (each a hyperlink holding a page
+// reference) are its result, and the text after the field follows it, also
+// when the field table marks a field's end at a character other than the
+// end mark.
+TEST_F(WordReaderTest, TableOfContentsResultAndTheTextAfterIt) {
+  std::string entries = std::string("\x13 HYPERLINK \\l \"_Toc1\" \x14" "One\t\x13 PAGEREF _Toc1 \\h \x14" "1\x15\x15\r") +
+                        "\x13 HYPERLINK \\l \"_Toc2\" \x14" "Two\t\x13 PAGEREF _Toc2 \\h \x14" "2\x15\x15\r";
+  struct Case {
+    std::string text;
+    const char *shown;
+  } cases[] = {
+      {"Contents\r\x13 TOC \\o \"1-3\" \\h \x14" + entries + "\x15" "Body\rMore\r", "ContentsOne\t1Two\t2BodyMore"},
+      // The field's end stands where its result would start.
+      {"Contents\r\x13 TOC \\o \"1-3\" \\h |Body\rMore\r", "ContentsBodyMore"},
+      // A page reference of an entry ends at its page number's last digit.
+      {"Contents\r\x13 TOC \\o \"1-3\" \\h \x14" "\x13 PAGEREF _Toc1 \\h \x14" "7|\r\x15" "Body\r",
+       "Contents7Body"},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::vector<uint8_t> fields = fieldTable(c.text);
+    size_t count = 0;
+    for (char ch : c.text) count += ch == '\r';
+    std::string bytes;
+    run([&] {
+      bytes = miniFile(ctx, MiniDoc(c.text, std::vector<std::vector<uint8_t>>(count), {{WordFib_PlcfFldMom, fields}}));
+    });
+    ASSERT_FALSE(bytes.empty());
+    std::u16string all;
+    EXPECT_EQ(translate(bytes, &all), 0);
+    std::string flat;
+    for (char16_t ch : all)
+      if (ch != u'\n' && ch != 0x2029) flat += ch < 0x80 ? (char)ch : '?';
+    EXPECT_EQ(flat, c.shown);
+  }
+}
+
 // A paragraph's tab stops become the rule's tab-stop list: positions in
 // inches, alignment and leader codes kept.
 TEST(WordParagraphRule, TabStopsBecomeATabStopList) {
@@ -808,6 +940,31 @@ TEST(WordParagraphRule, TabStopsBecomeATabStopList) {
 
 // A run's underline code becomes its underline kind, a property of its own
 // beside a strike; a double strike is kept as one.
+// A paragraph's borders (a rule under a header paragraph, a box) become
+// its rule's border properties; sides without a border add none.
+TEST(WordParagraphRule, BordersBecomeBorderProperties) {
+  WordPAP pap;
+  initPAP(&pap);
+  const uint8_t bottom[4] = {12, 1, 6, 0}; // 1.5 points, single, red
+  const uint8_t *c = bottom;
+  MSWord_readBrc80(&c, &pap.brcBottom);
+  WordCHP chp;
+  initCHP(&chp);
+  Edr_StyleRule *rule = nullptr;
+  ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  ASSERT_EQ(MSWord_Edr_Paragraph_createStyleRule(&pap, &chp, rule), 0);
+  const Edr_Style_Property *style = Edr_StyleRule_getProperty(rule, Edr_StyleP_BorderBottomStyle);
+  const Edr_Style_Property *width = Edr_StyleRule_getProperty(rule, Edr_StyleP_BorderBottomWidth);
+  ASSERT_NE(style, nullptr);
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(Edr_Style_getPropertyValue(style), Edr_StyleV_Solid);
+  EXPECT_EQ(Edr_Style_getPropertyLength(width), 910 * 3 / 2);
+  EXPECT_NE(Edr_StyleRule_getProperty(rule, Edr_StyleP_BorderBottomColor), nullptr);
+  for (int32_t side : {Edr_StyleP_BorderTopStyle, Edr_StyleP_BorderLeftStyle, Edr_StyleP_BorderRightStyle})
+    EXPECT_EQ(Edr_StyleRule_getProperty(rule, side), nullptr) << side;
+  Edr_StyleRule_destroy(rule);
+}
+
 TEST(WordCharacterRule, UnderlinesAndStrikesAreSeparateProperties) {
   wordDocInfo *info = (wordDocInfo *)calloc(1, sizeof(wordDocInfo));
   ASSERT_NE(info, nullptr);

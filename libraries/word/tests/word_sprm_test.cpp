@@ -270,9 +270,25 @@ TEST_F(WordSprm, ParagraphModifiers) {
       {"line", Sprm(0x6412, {0x10, 0xFF, 0, 0}),
        [](const WordPAP &p) { EXPECT_EQ(p.dyaLine, -240); EXPECT_EQ(p.fMultLinespace, 0); }},
       {"indent unsigned", Sprm(0x840F, {0x10, 0xFF}), [](const WordPAP &p) { EXPECT_EQ(p.dxaLeft, 0xFF10u); }},
+      {"later indents", Cat({Sprm(0x845E, {0x40, 0x0B}), Sprm(0x845D, {0xA0, 0x05}), Sprm(0x8460, {0x30, 0xFD})}),
+       [](const WordPAP &p) {
+         EXPECT_EQ(p.dxaLeft, 2880u);
+         EXPECT_EQ(p.dxaRight, 1440u);
+         EXPECT_EQ((int16_t)p.dxaLeft1, -720);
+       }},
       {"outline", Sprm(0x2640, {3}), [](const WordPAP &p) { EXPECT_EQ(p.lvl, 3); EXPECT_EQ(p.flags & 1, 1u); }},
-      {"borders read and dropped", Cat({Sprm(0x6424, {1, 2, 3, 4}), Sprm(0x461C, {0xFF, 0xFF})}),
-       [](const WordPAP &p) { EXPECT_EQ(p.brcTop.brcType, 0); }},
+      {"borders of each form", Cat({Sprm(0x6426, {8, 1, 6, 2}), Sprm(0x4425, {0x88, 0x01}), Sprm(0x461F, {0x40, 0})}),
+       [](const WordPAP &p) {
+         EXPECT_EQ(p.brcBottom.brcType, 1);
+         EXPECT_EQ(p.brcBottom.ico, 6);
+         EXPECT_EQ(p.brcBottom.space, 2 * 910); // two points
+         EXPECT_EQ(p.brcLeft.brcType, 1);
+         EXPECT_EQ(p.brcLeft.ico, 6);
+         EXPECT_EQ(p.brcRight.brcType, 1);
+         EXPECT_EQ(p.brcTop.brcType, 0); // as initialised
+       }},
+      {"a border's absence", Cat({Sprm(0x6424, {8, 1, 0, 0}), Sprm(0x6424, {0xFF, 0xFF, 0xFF, 0xFF})}),
+       [](const WordPAP &p) { EXPECT_EQ(p.brcTop.brcType, 255); }},
       {"table style info", Sprm(0xC66C, {10, 9, 0, 0, 0, 0, 0, 0, 0, 0x34, 0x12}),
        [](const WordPAP &p) { EXPECT_EQ(p.istdTable, 0); EXPECT_EQ(p.tableStyleValue, 0x1234); }},
   };

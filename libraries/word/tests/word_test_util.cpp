@@ -63,17 +63,69 @@ static void writeStream(Ole_docFile *doc, const char *name, const std::vector<ui
   ASSERT_EQ(Ole_stream_close(&s), 0);
 }
 
-int WordDocTest::open(const DocStreams &s) {
-  Url *url = MemFs_url("doc");
+int WriteDocStreams(const DocStreams &s, const Url *url, Kelda_Context *ctx) {
   Ole_docFile *w = nullptr;
-  EXPECT_EQ(Ole_docFile_create(url, &w, ctx), 0);
-  Url_destroy(url);
-  if (w == nullptr) return -1;
+  int err = Ole_docFile_create(url, &w, ctx);
+  if (err != 0) return err;
   writeStream(w, "WordDocument", s.word);
   if (s.tableName != nullptr) writeStream(w, s.tableName, s.table);
   if (s.withData) writeStream(w, "Data", s.data);
-  EXPECT_EQ(Ole_docFile_sync(w), 0);
-  EXPECT_EQ(Ole_docFile_close(&w), 0);
+  err = Ole_docFile_sync(w);
+  int closed = Ole_docFile_close(&w);
+  return err != 0 ? err : closed;
+}
+
+DocStreams MiniDoc(const std::string &text, const std::vector<std::vector<uint8_t>> &paragraphs,
+                   const std::vector<std::pair<int, std::vector<uint8_t>>> &tables) {
+  DocStreams s;
+  s.word = Fib8();
+  uint32_t n = (uint32_t)text.size();
+  s.word.insert(s.word.end(), text.begin(), text.end());
+  Put32(s.word, 28, 1024 + n); // fcMac
+  Put32(s.word, 76, n);        // ccpText
+  // The paragraph page: the runs' start FCs, their entries, the property
+  // lists from the page's end down.
+  uint32_t pn = (uint32_t)(s.word.size() + 511) / 512;
+  std::vector<uint8_t> page(512, 0);
+  std::vector<uint32_t> starts = {1024};
+  for (uint32_t i = 0; i < n; i++)
+    if (text[i] == '\r' || text[i] == '\x07') starts.push_back(1024 + i + 1);
+  size_t runs = starts.size() - 1;
+  EXPECT_EQ(runs, paragraphs.size());
+  EXPECT_LE(4 * (runs + 1) + 13 * runs, 400u);
+  size_t free = 511;
+  for (size_t i = 0; i < runs; i++) {
+    Put32(page, 4 * i, starts[i]);
+    std::vector<uint8_t> list = {0, 0, 0, 0}; // cb 0, cb', istd 0
+    const std::vector<uint8_t> &sprms = i < paragraphs.size() ? paragraphs[i] : std::vector<uint8_t>();
+    list.insert(list.end(), sprms.begin(), sprms.end());
+    if (list.size() % 2) list.push_back(0);
+    list[1] = (uint8_t)((list.size() - 2) / 2);
+    free = (free - list.size()) & ~(size_t)1;
+    std::copy(list.begin(), list.end(), page.begin() + (long)free);
+    page[4 * (runs + 1) + 13 * i] = (uint8_t)(free / 2);
+  }
+  Put32(page, 4 * runs, starts[runs]);
+  EXPECT_GT(free, 4 * (runs + 1) + 13 * runs);
+  page[511] = (uint8_t)runs;
+  s.word.resize((size_t)pn * 512, 0);
+  s.word.insert(s.word.end(), page.begin(), page.end());
+  s.table = Bytes().u32(1024).u32(1024 + n).u32(pn).b;
+  Fib8Pair(s.word, WordFib_PlcfBtePapx, 0, (uint32_t)s.table.size());
+  // Document properties, all zero.
+  Fib8Pair(s.word, WordFib_Dop, (uint32_t)s.table.size(), 544);
+  s.table.resize(s.table.size() + 544, 0);
+  for (const auto &[pair, bytes] : tables) {
+    Fib8Pair(s.word, pair, (uint32_t)s.table.size(), (uint32_t)bytes.size());
+    s.table.insert(s.table.end(), bytes.begin(), bytes.end());
+  }
+  return s;
+}
+
+int WordDocTest::open(const DocStreams &s) {
+  Url *url = MemFs_url("doc");
+  EXPECT_EQ(WriteDocStreams(s, url, ctx), 0);
+  Url_destroy(url);
   url = MemFs_url("doc");
   EXPECT_EQ(Ole_docFile_open(url, &doc, ctx), 0);
   Url_destroy(url);

@@ -54,6 +54,15 @@ struct DocStreams {
   bool withData = false;
 };
 
+// The streams of a whole Word 97 document of 8-bit text (paragraphs end with
+// \r, cells and rows with \x07): one paragraph run per paragraph with the
+// given paragraph modifiers (style 0), in a page after the text; tables
+// are further table-stream structures at their FIB pairs.
+DocStreams MiniDoc(const std::string &text, const std::vector<std::vector<uint8_t>> &paragraphs,
+                   const std::vector<std::pair<int, std::vector<uint8_t>>> &tables = {});
+// Writes the streams as a compound file at url; 0 or the writer's error.
+int WriteDocStreams(const DocStreams &s, const Url *url, struct Kelda_Context *ctx);
+
 // A test whose documents are compound files in memory.
 class WordDocTest : public MemFsTest {
 protected:
