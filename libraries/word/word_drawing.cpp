@@ -39,13 +39,11 @@ enum {
 // The largest box a text box may have: 22 inches.
 const int32_t MaxTextBox = 0x160000;
 
-int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
-
 // EMUs to 16.16 inches, truncated (text insets) or rounded (wrap margins).
-int32_t emuToInches(int64_t emu) { return clamp32(emu * 65536 / 914400); }
+int32_t emuToInches(int64_t emu) { return Pal_saturate32(emu * 65536 / 914400); }
 int32_t emuToInchesRounded(int64_t emu) {
   int64_t n = emu * 65536;
-  return clamp32(n >= 0 ? (n + 457200) / 914400 : -((-n + 457200) / 914400));
+  return Pal_saturate32(n >= 0 ? (n + 457200) / 914400 : -((-n + 457200) / 914400));
 }
 
 const Escher_Property *prop(const Escher_Shape *s, uint32_t id) { return Escher_Properties_findProp(id, s->properties); }
@@ -216,12 +214,12 @@ int MSWord_shapeCallback(void *user, Edr_Obj parent, Escher_Shape *shape, const 
     w = h, h = t;
   }
   Edr_Obj box = nullptr;
-  int err = addPosition(doc, parent, clamp32(x), clamp32(y));
+  int err = addPosition(doc, parent, Pal_saturate32(x), Pal_saturate32(y));
   if (err == 0) err = newGroup(doc, parent, MSWord_Group_TextBox, &box);
   Edr_StyleRule *rule = nullptr;
   if (err == 0) err = Edr_StyleRule_create(&rule);
-  if (err == 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Width, clamp32(w));
-  if (err == 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Height, clamp32(h));
+  if (err == 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Width, Pal_saturate32(w));
+  if (err == 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Height, Pal_saturate32(h));
   if (err == 0 && angle != 0) {
     // The identity turned by minus the angle (a quarter turn either way).
     int32_t *words = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
@@ -387,8 +385,8 @@ void pictureSize(const uint8_t *header, int32_t *width, int32_t *height) {
   uint16_t mx = readUint16NoInc(header + 32), my = readUint16NoInc(header + 34);
   int64_t w = (int64_t)MSWord_twipsToInches(dxaGoal, 0) * mx / 1000;
   int64_t h = (int64_t)MSWord_twipsToInches(dyaGoal, 0) * my / 1000;
-  *width = w < 0 ? 0 : clamp32(w);
-  *height = h < 0 ? 0 : clamp32(h);
+  *width = w < 0 ? 0 : Pal_saturate32(w);
+  *height = h < 0 ? 0 : Pal_saturate32(h);
 }
 
 // A picture without a blip frames the floating drawn object the paragraph
@@ -406,8 +404,8 @@ int frameDrawnObject(MSWord_RunContext *run, Edr_Obj outer, Edr_Obj box, int32_t
   if (err == 0) err = Edr_Obj_setPictureTextWrap(doc, drawn->outer, wrap, sides, 0);
   if (err == 0) err = Edr_Obj_setPictureSize(doc, drawn->outer, width, height);
   if (err == 0) err = Edr_Obj_setGroupType(doc, outer, MSWord_Group_Shape);
-  const int32_t l = drawn->left, t = drawn->top, r = clamp32((int64_t)l + drawn->width),
-                b = clamp32((int64_t)t + drawn->height);
+  const int32_t l = drawn->left, t = drawn->top, r = Pal_saturate32((int64_t)l + drawn->width),
+                b = Pal_saturate32((int64_t)t + drawn->height);
   if (err == 0) err = addPosition(doc, box, l, b);
   Edr_Style_Property p;
   Edr_Style_clearProperty(&p);
@@ -623,7 +621,7 @@ int MSWord_Edr_Embedded_ole2Object(wordDocInfo *info, MSWord_RunContext *run) {
     uint16_t sx = readUint16NoInc(scale + 44), sy = readUint16NoInc(scale + 48);
     int64_t xExt = readInt16NoInc(bytes + 2), yExt = readInt16NoInc(bytes + 4);
     int64_t w = xExt * 65536 / 2540 * sx / 1000, h = yExt * 65536 / 2540 * sy / 1000;
-    int32_t width = w < 0 ? 0 : clamp32(w), height = h < 0 ? 0 : clamp32(h);
+    int32_t width = w < 0 ? 0 : Pal_saturate32(w), height = h < 0 ? 0 : Pal_saturate32(h);
     BoundingBox box = {0, 0, width, height};
     err = handleWMF(run, &box, width, height, bytes + 8, size - 8, run->builder);
   }
@@ -665,7 +663,7 @@ int MSWord_Edr_Embedded_officeArt(MSWord_RunContext *run, int32_t cp) {
   int32_t left = MSWord_twipsToInches(fspa.xaLeft, 0), top = MSWord_twipsToInches(fspa.yaTop, 0),
           right = MSWord_twipsToInches(fspa.xaRight, 0), bottom = MSWord_twipsToInches(fspa.yaBottom, 0);
   int64_t w = (int64_t)right - left, h = (int64_t)bottom - top;
-  int32_t width = clamp32(w < 0 ? -w : w), height = clamp32(h < 0 ? -h : h);
+  int32_t width = Pal_saturate32(w < 0 ? -w : w), height = Pal_saturate32(h < 0 ? -h : h);
   Edr_Obj outer = nullptr, positioned = nullptr, holder = nullptr;
   err = newGroup(doc, run->container, MSWord_Group_Picture, &outer);
   if (err == 0) err = newGroup(doc, outer, MSWord_Group_Plain, &positioned);
