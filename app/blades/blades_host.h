@@ -29,6 +29,25 @@ struct UE2ElementHandle; // a UE2Bitmap
 // A tap callback of the document view: nonzero when it consumed the tap.
 typedef int (*Blades_ClickFn)(void *application, int32_t x, int32_t y, void *data);
 
+// The viewer's file types, as a document's extension or MIME type gives
+// them (0 for none it knows).
+enum {
+  ViewerFile_Unknown = 0,
+  ViewerFile_Text = 1,
+  ViewerFile_Bmp = 2,
+  ViewerFile_Wbmp = 3,
+  ViewerFile_Gif = 4,
+  ViewerFile_Png = 5,
+  ViewerFile_Jpeg = 6,
+  ViewerFile_Metafile = 7,
+  ViewerFile_Word = 8,
+  ViewerFile_Sheet = 9,
+  ViewerFile_Slides = 10,
+  ViewerFile_Pdf = 11,
+  ViewerFile_Hwp = 12,
+  ViewerFile_Html = 13
+};
+
 typedef struct BladesHost BladesHost;
 
 // A text entry's answer: the entered text (the callee owns it) or null.
@@ -53,7 +72,7 @@ struct BladesHost {
   void *pressEffect;
   // The document's touch handler, or null without a document view.
   struct UE2FileviewerTouchscreen *touchscreen;
-  // The open document's control (null without one) and its file type (8 word, 9 spreadsheet, 10 presentation …).
+  // The open document's control (null without one) and its file type (ViewerFile_*).
   struct UE2FileViewer *fileViewer;
   int fileType;
   // The application only views documents.

@@ -22,7 +22,7 @@ namespace {
 const char BaseStyleProperties[] = "color,background-color,font-weight,font-style,-kelda-underline";
 const char FormattingStyleProperties[] = "text-align,color,font-style,font-weight,-kelda-underline,background-color";
 
-enum { PresentationFile = 10, SeparatorId = 9 };
+enum { SeparatorId = 9 };
 
 const GridOptionProperties formattingOptions[] = {
     {"blade-actions-text-colour", 81, BaseFormatBlade_TextColour, 3, 0},
@@ -372,7 +372,7 @@ UE2Error *FormattingBlade_create(UE2Application *application, UE2Control *window
   if (e != nullptr) return e;
   OptionGrid *grid = f->base.optionGrid;
   BladesHost *viewer = Blades_hostOf(application);
-  if (viewer != nullptr && viewer->fileType == PresentationFile) {
+  if (viewer != nullptr && viewer->fileType == ViewerFile_Slides) {
     e = OptionGrid_enableOption(grid, FormattingBlade_ListStyle, 0);
     if (e == nullptr) e = OptionGrid_removeOption(grid, BaseFormatBlade_BackgroundColour);
   } else {

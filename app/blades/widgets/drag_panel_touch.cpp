@@ -432,7 +432,7 @@ void DragPanel_popupSelect(OptionPopup *popup, int optionId, void *data) {
   DragPanel *p = (DragPanel *)data;
   if (p == nullptr) return;
   BladesHost *v = Blades_hostOf(p->application);
-  if (optionId == DragPanel_DeleteOption && v != nullptr && v->fileType == 10)
+  if (optionId == DragPanel_DeleteOption && v != nullptr && v->fileType == ViewerFile_Slides)
     p->document->askDeleteSlide(p, p->dragIndex + 1);
   else if (optionId == DragPanel_DuplicateOption)
     UE2Error_report(p->document->duplicatePage(p, p->dragIndex + 1, p->dragIndex + 2));

@@ -216,11 +216,11 @@ UE2Error *topBarResize(TopBar *t) {
   int32_t needed = 9 * ow;
   int rebuilt = 0;
   if (!t->qorMode && tablet && t->width >= needed) {
-    int picked = TopBar_viewerMode(t)       ? TopBar_PanelTabletOther
-                 : t->fileType == 9         ? TopBar_PanelTabletXls
-                 : t->fileType == 10        ? TopBar_PanelTabletPpt
-                 : t->fileType == 8         ? TopBar_PanelTabletDoc
-                                            : TopBar_PanelTabletOther;
+    int picked = TopBar_viewerMode(t)               ? TopBar_PanelTabletOther
+                 : t->fileType == ViewerFile_Sheet  ? TopBar_PanelTabletXls
+                 : t->fileType == ViewerFile_Slides ? TopBar_PanelTabletPpt
+                 : t->fileType == ViewerFile_Word   ? TopBar_PanelTabletDoc
+                                                    : TopBar_PanelTabletOther;
     if (picked != t->currentPanel) {
       if ((e = makeCurrent(t, picked)) != nullptr) return e;
       rebuilt = 1;

@@ -151,8 +151,8 @@ void UE2FileViewerExplorer_transitionTarget(const UE2FileViewerExplorer_Transiti
                                             int32_t *width, int32_t *height) {
   int64_t W = in->W > 0 ? in->W : 0, H = in->H > 0 ? in->H : 0;
   int64_t tw = in->tw > 0 ? in->tw : 0, th = in->th > 0 ? in->th : 0;
-  int64_t r = in->fileType == 9 ? in->ruler : 0;
-  int presentationOnTablet = in->fileType == 10 && in->tablet;
+  int64_t r = in->fileType == ViewerFile_Sheet ? in->ruler : 0;
+  int presentationOnTablet = in->fileType == ViewerFile_Slides && in->tablet;
   int64_t gap = in->pages >= 2 ? in->gap : 0;
   int64_t X = 0, Y = 0, TW = 0, TH = 0;
   auto clamp = [](int64_t v) { return v > 0 ? v : (int64_t)0; };
@@ -176,13 +176,13 @@ void UE2FileViewerExplorer_transitionTarget(const UE2FileViewerExplorer_Transiti
     int two = in->pages >= 2 && th >= tw;
     if (!two) {
       X = presentationOnTablet ? clamp(W - in->dragLandscape - TW) / 2 : clamp(W - TW - r) / 2;
-    } else if (in->fileType == 9) {
+    } else if (in->fileType == ViewerFile_Sheet) {
       X = clamp(W - TW - r) / 2;
     } else {
       X = clamp(W - gap - 2 * TW) / 2;
     }
   }
-  Y = (in->fileType == 9 || in->pages < 2) ? clamp(H - TH) / 2 : 0;
+  Y = (in->fileType == ViewerFile_Sheet || in->pages < 2) ? clamp(H - TH) / 2 : 0;
   auto fit = [](int64_t v) { return (int32_t)(v > 0x7FFFFFFF ? 0x7FFFFFFF : v); };
   *x = fit(X);
   *y = fit(Y);
@@ -254,7 +254,7 @@ UE2Error *createTransitionAnimation(ExplorerHost *app, int kind, UE2Animation **
     if (ext != nullptr && n < sizeof extension) memcpy(extension, ext, n);
     in.fileType = app->fileTypeFromExtension(ext != nullptr ? extension : nullptr);
     if (t != nullptr) e = UE2Control_getDimensions(t, &in.tw, &in.th);
-    in.ruler = in.fileType == 9 ? modelInt(app, "dummy.excelRulerSize", "width") : 0;
+    in.ruler = in.fileType == ViewerFile_Sheet ? modelInt(app, "dummy.excelRulerSize", "width") : 0;
     in.pages = url != nullptr ? VisualExplorer_pagesInDocument(url) : 1;
     in.gap = in.pages >= 2 ? modelInt(app, "docview.pagegap", "width") : 0;
     in.tablet = ExplorerHost_useTablet(app);

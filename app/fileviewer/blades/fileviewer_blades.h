@@ -42,7 +42,7 @@ enum {
 };
 
 // File types the blades tell apart.
-enum { BladeFile_Word = 8, BladeFile_Sheet = 9, BladeFile_Slides = 10 };
+enum { BladeFile_Word = ViewerFile_Word, BladeFile_Sheet = ViewerFile_Sheet, BladeFile_Slides = ViewerFile_Slides };
 
 // The option tables, in the order their blades show them.
 extern const GridOptionProperties FileViewerBlades_insertionOptions[6];

@@ -163,11 +163,13 @@ UE2Error *UE2FileViewerApp_showDragPanelsForType(UE2FileViewerApp *app) {
   UE2Error *e = nullptr;
   if (app->pagesDragPanel != nullptr) {
     e = DragPanel_cacheImage(app->pagesDragPanel, 0);
-    if (e == nullptr) e = DragPanel_setVisible(app->pagesDragPanel, app->blades.fileType == 9);
+    if (e == nullptr) e = DragPanel_setVisible(app->pagesDragPanel, app->blades.fileType == ViewerFile_Sheet);
   }
   if (e == nullptr && app->slidesDragPanel != nullptr) {
     e = DragPanel_cacheImage(app->slidesDragPanel, 0);
-    if (e == nullptr) e = DragPanel_setVisible(app->slidesDragPanel, app->slidesPanelShown && app->blades.fileType == 10);
+    if (e == nullptr)
+      e = DragPanel_setVisible(app->slidesDragPanel,
+                               app->slidesPanelShown && app->blades.fileType == ViewerFile_Slides);
   }
   if (e == nullptr) e = positionControls(app, 0);
   return e;
@@ -175,14 +177,14 @@ UE2Error *UE2FileViewerApp_showDragPanelsForType(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current, int count) {
   if (app == nullptr) return;
-  if (app->blades.fileType == 9 && app->pagesDragPanel != nullptr) {
+  if (app->blades.fileType == ViewerFile_Sheet && app->pagesDragPanel != nullptr) {
     UE2Error *e = DragPanel_setNumberOfPages(app->pagesDragPanel, count);
     int page = DragPanel_isAddingNewPage(app->pagesDragPanel) ? count : current;
     if (e == nullptr && page >= 1 && page <= count) e = DragPanel_setCurrentPage(app->pagesDragPanel, page);
     if (e == nullptr) e = positionControls(app, 0);
     UE2Error_destroy(e);
   }
-  if (app->blades.fileType == 10 && app->slidesDragPanel != nullptr) {
+  if (app->blades.fileType == ViewerFile_Slides && app->slidesDragPanel != nullptr) {
     UE2Error *e = DragPanel_setNumberOfPages(app->slidesDragPanel, count);
     if (e == nullptr && current >= 1 && current <= count) e = DragPanel_setCurrentPage(app->slidesDragPanel, current);
     UE2Error_destroy(e);

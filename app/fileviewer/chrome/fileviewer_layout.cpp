@@ -136,7 +136,7 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
       if (e != nullptr) return e;
     }
   app->documentAreaX = 0;
-  app->blades.documentAreaY = app->topBarShown ? tbh + (app->blades.fileType == 9 ? dh : 0) : 0;
+  app->blades.documentAreaY = app->topBarShown ? tbh + (app->blades.fileType == ViewerFile_Sheet ? dh : 0) : 0;
   app->reservedTopHeight = app->blades.documentAreaY;
   // The blades showing rest on the new bottom edge; the manager reports
   // their top, and with it the document area, through its callback.

@@ -215,7 +215,7 @@ UE2Error *commandKeyboard(UE2FileViewerApp *app) {
     UE2FileViewerApp_cancelHostTextEntry(app);
     return nullptr;
   }
-  if (app->blades.fileType == 9) {
+  if (app->blades.fileType == ViewerFile_Sheet) {
     UE2FileViewerApp_editCell(app);
     return nullptr;
   }
@@ -286,7 +286,7 @@ UE2Error *showPageSelector(UE2FileViewerApp *app) {
 UE2Error *commandPages(UE2FileViewerApp *app) {
   if (UE2FileViewerApp_pageSelectorActive(app)) return UE2PageSelector_hide(app->pageSelector);
   UE2FileViewerApp_cancelTopbarAutohide(app);
-  if (app->blades.fileType == 10) {
+  if (app->blades.fileType == ViewerFile_Slides) {
     // A presentation's pages are its slide strip.
     if (app->slidesPanelShown) app->restoreSlidesPanel = 0;
     return animateDragPanelSlides(app, !app->slidesPanelShown, 300);

@@ -132,12 +132,12 @@ void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path
   out->continuousScrolling = 1;
   out->cachedFullDecodeThreshold = 0x280000;
   out->onDemandRendering = 0;
-  if (type >= 2 && type <= 6) {
+  if (type >= ViewerFile_Bmp && type <= ViewerFile_Jpeg) {
     out->continuousScrolling = 0;
     out->cachedFullDecodeThreshold = 0x1000000;
-  } else if (type == 9) {
+  } else if (type == ViewerFile_Sheet) {
     out->continuousScrolling = 0;
-  } else if ((type == 1 || type == 11) && !UE2FileViewerApp_isHelpDocument(app, path)) {
+  } else if ((type == ViewerFile_Text || type == ViewerFile_Pdf) && !UE2FileViewerApp_isHelpDocument(app, path)) {
     out->onDemandRendering = 1;
   }
 }
@@ -439,7 +439,7 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
     UE2Error_report(TopBar_setFileType(app->topBar, app->blades.fileType));
     UE2Error_report(TopBar_enablePagesSlides(app->topBar, 1));
   }
-  if (app->blades.fileType == 10 && !app->presentingShow) {
+  if (app->blades.fileType == ViewerFile_Slides && !app->presentingShow) {
     const char *dot = strrchr((const char *)url, '.');
     if ((dot != nullptr && caseBlindEqual(dot, ".pps")) ||
         (mime != 0 &&
@@ -451,7 +451,7 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
   // pages option then slides it up); elsewhere the option brings it down.
   if (app->topBar != nullptr) {
     int mode = 0;
-    if (app->blades.fileType == 10)
+    if (app->blades.fileType == ViewerFile_Slides)
       mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorer.explorerInfoView == nullptr ? 1 : 2;
     if (mode == 1 && !app->slidesPanelShown) {
       UE2FileViewerApp_cancelTopbarAutohide(app);
@@ -460,8 +460,10 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
     UE2Error_report(TopBar_setPagesSlides(app->topBar, mode));
   }
   // Pictures show whole, at the smallest zoom, once one has been reported.
-  if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
-                                (app->blades.fileType >= 2 && app->blades.fileType <= 7 && app->blades.fileType != 3)))
+  if (app->minimumZoom != 0 &&
+      (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
+       (app->blades.fileType >= ViewerFile_Bmp && app->blades.fileType <= ViewerFile_Metafile &&
+        app->blades.fileType != ViewerFile_Wbmp)))
     UE2Error_report(UE2FileViewer_setDocumentZoom(app->blades.fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
 }
 

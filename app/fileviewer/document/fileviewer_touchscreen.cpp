@@ -373,7 +373,8 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     }
     int near = 0;
     UE2Error_report(UE2FileViewerApp_nearCaretPosition(app, x, y, &near));
-    int editCell = app->blades.fileType == 9 && (t->itemFlags & 0x20000) && (app->selectionCapabilities & 0x2);
+    int editCell =
+        app->blades.fileType == ViewerFile_Sheet && (t->itemFlags & 0x20000) && (app->selectionCapabilities & 0x2);
     if ((S & Selection_Caret) && near && !app->keyboardVisible) {
       // A tap on the caret keeps it where it is.
       x = (app->startX + app->endX) / 2;
@@ -386,7 +387,7 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     } else if (!(S & Selection_Caret)) {
       if (editCell) {
         UE2FileViewerApp_editCell(app);
-      } else if (app->blades.fileType != 9) {
+      } else if (app->blades.fileType != ViewerFile_Sheet) {
         UE2Error_report(UE2FileViewer_cancelSelection(h->fileViewer));
         UE2FileViewerApp_hideAllBlades(app);
       }
@@ -406,7 +407,7 @@ void doubleTap(Handler *h, Touch *t, int32_t x, int32_t y) {
     return;
   }
   int shown = (app->selectionState & Selection_Shown) != 0;
-  if (app->blades.fileType != 9) {
+  if (app->blades.fileType != ViewerFile_Sheet) {
     if (BladeManager_getNumShowing(app->blades.bladeManager) > 0 || BladeManager_getNumHiding(app->blades.bladeManager) > 0) {
       UE2FileViewerApp_hideAllBlades(app);
       UE2FileViewerApp_cancelSelection(app);
@@ -416,8 +417,9 @@ void doubleTap(Handler *h, Touch *t, int32_t x, int32_t y) {
   } else if (!shown) {
     UE2FileViewerApp_setSelection(app, x, y);
     UE2FileViewerApp_editCell(app);
-  } else if (BladeManager_getNumHiding(app->blades.bladeManager) == 0 && BladeManager_getNumShowing(app->blades.bladeManager) == 1 &&
-             app->spreadsheetSelectionBlade != nullptr && Blade_isAnimating(&app->spreadsheetSelectionBlade->base)) {
+  } else if (BladeManager_getNumHiding(app->blades.bladeManager) == 0 &&
+             BladeManager_getNumShowing(app->blades.bladeManager) == 1 && app->spreadsheetSelectionBlade != nullptr &&
+             Blade_isAnimating(&app->spreadsheetSelectionBlade->base)) {
     UE2FileViewerApp_editCell(app);
   } else if (app->blades.layoutSize == 600 && ContextPopup_isVisible(app->contextPopup)) {
     UE2FileViewerApp_editCell(app);

@@ -16,27 +16,31 @@ struct Row {
 };
 
 // Compared exactly, case included, in this order.
-const Row Extensions[] = {{".txt", 1},  {".bmp", 2},  {".wbmp", 3}, {".gif", 4},  {".png", 5},  {".pngs", 5},
-                          {".jps", 6},  {".jpg", 6},  {".jpeg", 6}, {".emf", 7},  {".wmf", 7},  {".doc", 8},
-                          {".docx", 8}, {".xl", 9},   {".xls", 9},  {".xlsx", 9}, {".pdf", 11}, {".ppt", 10},
-                          {".pptx", 10}, {".pps", 10}, {".ppsx", 10}, {".hwp", 12}, {".html", 13}};
+const Row Extensions[] = {{".txt", ViewerFile_Text},     {".bmp", ViewerFile_Bmp},      {".wbmp", ViewerFile_Wbmp},
+                          {".gif", ViewerFile_Gif},      {".png", ViewerFile_Png},      {".pngs", ViewerFile_Png},
+                          {".jps", ViewerFile_Jpeg},     {".jpg", ViewerFile_Jpeg},     {".jpeg", ViewerFile_Jpeg},
+                          {".emf", ViewerFile_Metafile}, {".wmf", ViewerFile_Metafile}, {".doc", ViewerFile_Word},
+                          {".docx", ViewerFile_Word},    {".xl", ViewerFile_Sheet},     {".xls", ViewerFile_Sheet},
+                          {".xlsx", ViewerFile_Sheet},   {".pdf", ViewerFile_Pdf},      {".ppt", ViewerFile_Slides},
+                          {".pptx", ViewerFile_Slides},  {".pps", ViewerFile_Slides},   {".ppsx", ViewerFile_Slides},
+                          {".hwp", ViewerFile_Hwp},      {".html", ViewerFile_Html}};
 
-const Row Mimes[] = {{"text/plain", 1},
-                     {"image/x-ms-bmp", 2},
-                     {"image/gif", 4},
-                     {"image/png", 5},
-                     {"image/jpeg", 6},
-                     {"image/x-wmf", 7},
-                     {"application/msword", 8},
-                     {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", 8},
-                     {"application/vnd.ms-excel", 9},
-                     {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", 9},
-                     {"application/pdf", 11},
-                     {"application/powerpoint", 10},
-                     {"application/vnd.openxmlformats-officedocument.presentationml.presentation", 10},
-                     {"application/vnd.openxmlformats-officedocument.presentationml.slideshow", 10},
-                     {"application/hangul", 12},
-                     {"text/html", 13}};
+const Row Mimes[] = {{"text/plain", ViewerFile_Text},
+                     {"image/x-ms-bmp", ViewerFile_Bmp},
+                     {"image/gif", ViewerFile_Gif},
+                     {"image/png", ViewerFile_Png},
+                     {"image/jpeg", ViewerFile_Jpeg},
+                     {"image/x-wmf", ViewerFile_Metafile},
+                     {"application/msword", ViewerFile_Word},
+                     {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", ViewerFile_Word},
+                     {"application/vnd.ms-excel", ViewerFile_Sheet},
+                     {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", ViewerFile_Sheet},
+                     {"application/pdf", ViewerFile_Pdf},
+                     {"application/powerpoint", ViewerFile_Slides},
+                     {"application/vnd.openxmlformats-officedocument.presentationml.presentation", ViewerFile_Slides},
+                     {"application/vnd.openxmlformats-officedocument.presentationml.slideshow", ViewerFile_Slides},
+                     {"application/hangul", ViewerFile_Hwp},
+                     {"text/html", ViewerFile_Html}};
 
 int lookup(const Row *rows, size_t count, const char *name) {
   if (name == nullptr) return 0;
@@ -124,12 +128,16 @@ int UE2FileViewerApp_fileTypeFromPath(const char *path) {
 
 uint32_t UE2FileViewerApp_fileColourFromName(const char *name) {
   switch (UE2FileViewerApp_fileTypeFromPath(name)) {
-  case 8: return 0x4DA7E5;
-  case 9: return 0xA1CF00;
-  case 10: return 0xE28700;
-  case 11: return 0xE12F00;
-  case 1: return 0xE2CA00;
-  case 2: case 4: case 5: case 6: case 7: return 0xAB009D;
+  case ViewerFile_Word: return 0x4DA7E5;
+  case ViewerFile_Sheet: return 0xA1CF00;
+  case ViewerFile_Slides: return 0xE28700;
+  case ViewerFile_Pdf: return 0xE12F00;
+  case ViewerFile_Text: return 0xE2CA00;
+  case ViewerFile_Bmp:
+  case ViewerFile_Gif:
+  case ViewerFile_Png:
+  case ViewerFile_Jpeg:
+  case ViewerFile_Metafile: return 0xAB009D;
   default: return 0xB4B4B4;
   }
 }
