@@ -87,7 +87,7 @@ struct ExplorerHost {
   struct UE2Error *(*closeView)(ExplorerHost *host);
   // 1 for the help document, a template or (with the dashboard) a dashboard document.
   int (*isSystemDocument)(ExplorerHost *host, const char *path);
-  // The file type of an extension (8 word, 9 spreadsheet, 10 presentation …) and the colour of a file's name.
+  // The file type of an extension (ViewerFile_*, blades_host.h) and the colour of a file's name.
   int (*fileTypeFromExtension)(const char *extension);
   uint32_t (*fileColourFromName)(const char *name);
   // The online help, news feed and support addresses into buffer: null or the UE2 error.
