@@ -10,11 +10,6 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/kelda_context.h"
 
-Layout_Marquee *Layout_Marquee_get(const Layout_Container *c) {
-  if (c == nullptr || c->kind != Layout_Container_Objects || c->aux == nullptr) return nullptr;
-  Layout_Marquee *m = (Layout_Marquee *)c->aux;
-  return m->tag == Layout_Marquee_Tag ? m : nullptr;
-}
 
 int Layout_Animation_isReady(uint32_t tick, uint32_t period) {
   if (period == 0) return 0;
@@ -23,73 +18,7 @@ int Layout_Animation_isReady(uint32_t tick, uint32_t period) {
   return m > e - 21 && m <= e + 21;
 }
 
-namespace {
 
-void moveContent(Layout_Container *c, int32_t dx, int32_t dy) {
-  for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
-    Edr_Layout_StaticObject_moveByOffset(o, dx, dy);
-}
-
-int horizontal(const Layout_Marquee *m) { return m->direction == Layout_Marquee_Left || m->direction == Layout_Marquee_Right; }
-
-} // namespace
-
-void Layout_Marquee_initialise(Layout_Container *c, int32_t w, int32_t h) {
-  Layout_Marquee *m = Layout_Marquee_get(c);
-  if (m == nullptr) return;
-  int32_t W = c->box.x1 - c->box.x0, H = c->box.y1 - c->box.y0;
-  m->count = 0;
-  if (m->delay < 60) m->delay = 60;
-  uint64_t amount = (uint32_t)m->amount & 0xFFFF;
-  int32_t s = (int32_t)((amount * 0xAAAAAAAB0000ull) >> 38);
-  if (s > 0) {
-    int hz = horizontal(m);
-    int64_t n;
-    switch (m->behaviour) {
-    case Layout_Marquee_Alternate: {
-      int64_t travel = hz ? (int64_t)W - w : (int64_t)H - h;
-      if (travel < 0) travel = -travel;
-      n = travel / s;
-      m->step = -s;
-      m->stepsPerPass = (int32_t)(n - 1);
-      m->totalSteps = (int32_t)(n * m->loop);
-      break;
-    }
-    case Layout_Marquee_Slide:
-      n = (hz ? W : H) / s;
-      m->step = s;
-      m->stepsPerPass = (int32_t)n;
-      m->totalSteps = (int32_t)n;
-      break;
-    default:
-      n = ((int64_t)(hz ? w : h) + (hz ? W : H)) / s;
-      m->step = s;
-      m->stepsPerPass = (int32_t)n;
-      m->totalSteps = (int32_t)(n * m->loop);
-      break;
-    }
-  } else {
-    m->step = 0;
-    m->stepsPerPass = 0;
-    m->count = 1;
-    m->totalSteps = 1;
-  }
-  int alt = m->behaviour == Layout_Marquee_Alternate;
-  switch (m->direction) {
-  case Layout_Marquee_Left:
-    moveContent(c, alt ? W - w : W, 0);
-    break;
-  case Layout_Marquee_Right:
-    moveContent(c, alt ? 0 : -w, 0);
-    break;
-  case Layout_Marquee_Up:
-    moveContent(c, 0, alt ? h - H : -H);
-    break;
-  default:
-    moveContent(c, 0, alt ? 0 : h);
-    break;
-  }
-}
 
 int Layout_Marquee_tick(Edr_VisualData *vd, uint32_t tick, BoxList *damage, int *focusTouched) {
   *focusTouched = 0;
@@ -109,16 +38,16 @@ int Layout_Marquee_tick(Edr_VisualData *vd, uint32_t tick, BoxList *damage, int 
     }
     switch (m->direction) {
     case Layout_Marquee_Left:
-      moveContent(c, -d, 0);
+      Layout_Marquee_moveContent(c, -d, 0);
       break;
     case Layout_Marquee_Right:
-      moveContent(c, d, 0);
+      Layout_Marquee_moveContent(c, d, 0);
       break;
     case Layout_Marquee_Up:
-      moveContent(c, 0, d);
+      Layout_Marquee_moveContent(c, 0, d);
       break;
     default:
-      moveContent(c, 0, -d);
+      Layout_Marquee_moveContent(c, 0, -d);
       break;
     }
     int err = BoxList_addBox(damage, c, c->box.x0, c->box.y0, c->box.x1, c->box.y1);
@@ -136,27 +65,6 @@ int Layout_Marquee_tick(Edr_VisualData *vd, uint32_t tick, BoxList *damage, int 
   return 0;
 }
 
-void Layout_Marquee_preserve(Layout_Container *newChain, Layout_Container *oldChain) {
-  for (Layout_Container *n = newChain; n != nullptr; n = n->next) {
-    Layout_Marquee *nm = Layout_Marquee_get(n);
-    Edr_Layout_StaticObject *nf = (Edr_Layout_StaticObject *)n->content;
-    if (nm == nullptr || nf == nullptr) continue;
-    for (Layout_Container *o = oldChain; o != nullptr; o = o->next) {
-      Layout_Marquee *om = Layout_Marquee_get(o);
-      Edr_Layout_StaticObject *of = (Edr_Layout_StaticObject *)o->content;
-      if (om == nullptr || of == nullptr || of->source != nf->source) continue;
-      if (om->count != 0) {
-        nm->count = om->count;
-        nm->step = om->step;
-        if (horizontal(nm))
-          moveContent(n, of->dx - nf->dx, 0);
-        else
-          moveContent(n, 0, of->dy - nf->dy);
-      }
-      break;
-    }
-  }
-}
 
 int Layout_Blink_tick(Edr_VisualData *vd, uint32_t tick, BoxList *damage) {
   if (vd == nullptr || vd->pages == nullptr || !Layout_Animation_isReady(tick, Layout_Blink_Period))

@@ -6,12 +6,13 @@
 // updates.
 //
 // A marquee container is a leaf container whose aux block is a
-// Layout_Marquee record (its tag word first); layout fills it with
-// Layout_Marquee_initialise.
+// Layout_Marquee record (libraries/layout/layout_marquee.h), which layout
+// fills.
 #pragma once
 
 #include <stdint.h>
 
+#include "libraries/layout/layout_marquee.h"
 #include "libraries/platform/alien_types.h"
 #include "libraries/rasteriser/box.h"
 
@@ -20,35 +21,15 @@ struct Edr_VisualData;
 struct Layout_Container;
 struct BoxList;
 
-enum { Layout_Marquee_Tag = 0x4D415251 };
-enum { Layout_Marquee_Scroll = 0, Layout_Marquee_Alternate = 1, Layout_Marquee_Slide = 2 };
-enum { Layout_Marquee_Left = 0, Layout_Marquee_Right = 1, Layout_Marquee_Up = 2, Layout_Marquee_Down = 3 };
 enum { Layout_Animation_Interval = 42, Layout_Blink_Period = 500 };
 
-typedef struct Layout_Marquee {
-  int32_t tag; // Layout_Marquee_Tag
-  int32_t behaviour;
-  int32_t direction;
-  int32_t amount; // pixels per step, low 16 bits used
-  int32_t delay;  // ms between steps, at least 60
-  int32_t loop;   // passes; 0 for ever
-  int32_t step;   // signed distance per step in document units
-  int32_t stepsPerPass;
-  int32_t totalSteps; // 0: no limit
-  int32_t count;
-} Layout_Marquee;
 
-// The container's marquee record, or null.
-Layout_Marquee *Layout_Marquee_get(const struct Layout_Container *container);
 // 1 when tick t (of 42 ms) is the one nearest a multiple of period ms.
 int Layout_Animation_isReady(uint32_t tick, uint32_t period);
-void Layout_Marquee_initialise(struct Layout_Container *container, int32_t contentWidth,
-                               int32_t contentHeight);
 // Advances the marquees of the first page; boxes of moved ones go to damage.
 int Layout_Marquee_tick(struct Edr_VisualData *visualData, uint32_t tick, struct BoxList *damage,
                         int *focusTouched);
 // Carries the marquee positions of a page's old containers to the new ones.
-void Layout_Marquee_preserve(struct Layout_Container *newChain, struct Layout_Container *oldChain);
 int Layout_Blink_tick(struct Edr_VisualData *visualData, uint32_t tick, struct BoxList *damage);
 
 // Stops a running timer and, when the document has animated content

@@ -1,7 +1,6 @@
 // Block elements: pushing a block, positioning floats and absolute and
 // relative blocks, and placing a block's content line by line into the
 // free areas of the page's packer.
-#include "libraries/docview/visual_animation.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupattrs.h"
@@ -14,6 +13,7 @@
 #include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_hooks.h"
+#include "libraries/layout/layout_marquee.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/layout_table.h"

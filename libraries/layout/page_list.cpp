@@ -1,7 +1,6 @@
 #include "libraries/layout/page_list.h"
 
 #include "libraries/docview/edr_visual.h"
-#include "libraries/docview/visual_animation.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
@@ -9,6 +8,7 @@
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/layout/layout_hooks.h"
+#include "libraries/layout/layout_marquee.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/partial_layout.h"
 #include "libraries/pixelcores/scalers.h"
@@ -18,9 +18,9 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
-#include "libraries/strings/codepages/uconv.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/strings/codepages/uconv.h"
 
 namespace {
 
