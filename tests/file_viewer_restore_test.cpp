@@ -132,6 +132,7 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
   std::vector<std::string> spawnEnv = env;
   spawnEnv.push_back(std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS);
   spawnEnv.push_back("PATH=/usr/bin:/bin");
+  spawnEnv.push_back(ViewerRun_fonts());
   std::string first = runUntilKilled({"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
                                       (folder / "edit").string(), letter.string()},
                                      spawnEnv, "FileViewer: unsaved edits kept");

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/open_harness.h"
+#include "tests/viewer_run.h"
 
 namespace fs = std::filesystem;
 
@@ -110,7 +111,9 @@ bool writeGrid(const std::string &path, int rows, int columns) {
   std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
   if (system(command.c_str()) != 0) return false;
   if (binary) {
-    command = "ssconvert " + xlsx + " " + path + " >/dev/null 2>&1";
+    // ssconvert sizes the columns it writes by the fonts fontconfig finds:
+    // it is given the tests' fonts alone.
+    command = ViewerRun_peerFonts() + " ssconvert " + xlsx + " " + path + " >/dev/null 2>&1";
     if (system(command.c_str()) != 0) return false;
   }
   return access(path.c_str(), R_OK) == 0;
@@ -192,7 +195,12 @@ TEST_P(SheetPanned, ToItsFarCornerShowsTheLastCell) {
   EXPECT_NE(end.at(cornerX + 6, cornerY - 6), 0xFFFFFFu);
   EXPECT_NE(end.at(cornerX - 6, cornerY + 6), 0xFFFFFFu);
   // The last cell's red value, in the last row and column: above the
-  // bottom margin (at most 1.5 inches), within two columns of the edge.
+  // bottom margin (at most 1.5 inches), and its left edge within a column
+  // and a margin (at most 1.5 inches) of the edge. The column's width is
+  // the writer's (ssconvert's follow the fonts it has), so it is measured
+  // on the screen: the cell before it on its row, R200C29, is as wide in
+  // black (its digits as wide as the red one's), so the two texts' right
+  // edges lie one column apart.
   int rx0 = W, ry0 = H, rx1 = -1, ry1 = -1;
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++)
@@ -202,7 +210,23 @@ TEST_P(SheetPanned, ToItsFarCornerShowsTheLastCell) {
       }
   ASSERT_GE(rx1, 0) << "no red text on the screen";
   EXPECT_LE(rx1, cornerX);
-  EXPECT_GT(rx0, cornerX - 2 * dpi);
+  auto dark = [](uint32_t p) { return ((p >> 16) & 255) < 96 && ((p >> 8) & 255) < 96 && (p & 255) < 96; };
+  auto darkColumn = [&](int x) {
+    for (int y = ry0; y <= ry1; y++)
+      if (dark(end.at(x, y))) return true;
+    return false;
+  };
+  int before = rx0 - 1; // the right edge of the text before it
+  while (before >= 0 && !darkColumn(before)) before--;
+  ASSERT_GE(before, 0) << "no text before the last cell's on its row";
+  const int column = rx1 - before;
+  EXPECT_GT(column, dpi / 4) << "the columns are " << column << " pixels apart";
+  EXPECT_GT(rx0, cornerX - column - 3 * dpi / 2) << "column " << column << ", dpi " << dpi;
+  // No other text right of the last cell on the page.
+  int beyond = 0;
+  for (int y = ry0; y <= ry1; y++)
+    for (int x2 = rx1 + 1; x2 < cornerX - 1; x2++) beyond += dark(end.at(x2, y));
+  EXPECT_EQ(beyond, 0) << "dark pixels right of the last cell";
   EXPECT_LT(ry1, cornerY);
   EXPECT_GT(ry0, cornerY - 3 * dpi / 2 - dpi / 2);
 }

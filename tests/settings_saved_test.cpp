@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/viewer_run.h"
+
 namespace {
 
 // The settings file's text, UTF-16LE narrowed to 8 bits; empty when absent.
@@ -38,7 +40,7 @@ TEST(SettingsSaved, AViewerKilledAfterItsStartLeavesEverySetting) {
   fclose(f);
   std::vector<std::string> env = {std::string("HOME=") + home,
                                   std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
-                                  "PATH=/usr/bin:/bin"};
+                                  "PATH=/usr/bin:/bin", ViewerRun_fonts()};
   std::vector<std::string> args = {KELDA_VIEW_VIEWER, "--headless", "--script", script};
   std::vector<char *> envp, argv;
   for (std::string &e : env) envp.push_back(e.data());

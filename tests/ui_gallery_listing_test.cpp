@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/open_harness.h"
+#include "tests/viewer_run.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ void writeUtf16(const std::string &path, const std::string &text) {
 
 std::string runGallery(const std::vector<std::string> &extra, const std::string &script, int *status) {
   std::vector<std::string> env = {std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
-                                  "PATH=/usr/bin:/bin", "KELDA_GALLERY=data", "KELDA_DIRECTORY=/"};
+                                  "PATH=/usr/bin:/bin", "KELDA_GALLERY=data", "KELDA_DIRECTORY=/",
+                                  ViewerRun_fonts()};
   env.insert(env.end(), extra.begin(), extra.end());
   std::vector<std::string> args = {KELDA_GALLERY_VIEWER, "--headless", "--script", script};
   std::vector<char *> envp, argv;

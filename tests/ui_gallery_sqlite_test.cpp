@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/open_harness.h"
+#include "tests/viewer_run.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string runGallery(const std::string &home, const std::string &script, int *
   std::vector<std::string> env = {"HOME=" + home,
                                   std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
                                   "PATH=/usr/bin:/bin", "KELDA_GALLERY=data", "KELDA_GALLERY_DATA=SQLite:rows.db",
-                                  "KELDA_DIRECTORY=/"};
+                                  "KELDA_DIRECTORY=/", ViewerRun_fonts()};
   std::vector<std::string> args = {KELDA_GALLERY_VIEWER, "--headless", "--script", script};
   std::vector<char *> envp, argv;
   for (std::string &e : env) envp.push_back(e.data());

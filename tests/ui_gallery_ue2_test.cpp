@@ -228,7 +228,7 @@ ViewerRun runReading(const std::vector<std::string> &args, const std::vector<std
   if (mkdtemp(home) == nullptr) return run;
   std::vector<std::string> env = {std::string("HOME=") + home,
                                   std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
-                                  "PATH=/usr/bin:/bin"};
+                                  "PATH=/usr/bin:/bin", ViewerRun_fonts()};
   env.insert(env.end(), extra.begin(), extra.end());
   std::vector<std::string> all = {KELDA_GALLERY_VIEWER};
   all.insert(all.end(), args.begin(), args.end());

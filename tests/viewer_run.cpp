@@ -42,6 +42,11 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
   // trace with each undefined-behaviour report, say).
   for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
     if (const char *value = getenv(name)) env.push_back(std::string(name) + "=" + value);
+  // The engine takes the tests' fixed set of fonts, never the machine's.
+  bool fonts = true;
+  for (const std::string &e : extra)
+    if (e.compare(0, 12, "KELDA_FONTS=") == 0) fonts = false;
+  if (fonts) env.push_back(ViewerRun_fonts());
   env.insert(env.end(), extra.begin(), extra.end());
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
@@ -84,3 +89,12 @@ std::string ViewerRun_output(const std::string &command) {
   }
   return out;
 }
+
+std::string ViewerRun_fonts() {
+  std::string list;
+  for (const char *set : {"liberation2", "dejavu", "droid", "nanum"})
+    list += (list.empty() ? "" : ",") + std::string(KELDA_TEST_FONTS_DIR) + "/" + set;
+  return "KELDA_FONTS=" + list;
+}
+
+std::string ViewerRun_peerFonts() { return "FONTCONFIG_FILE=" KELDA_TEST_FONTS_DIR "/fonts.conf"; }

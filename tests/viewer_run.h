@@ -1,6 +1,7 @@
 // Running a viewer program as a child process for the whole-system tests:
 // a fresh home folder (unless the extra entries give HOME), the LeakSanitizer suppressions of the host's GL
-// driver, a plain PATH (unless the extra entries give one) and the caller's extra environment; its standard
+// driver, a plain PATH (unless the extra entries give one), the tests' fixed fonts and the caller's extra
+// environment; its standard
 // output and error are collected together.
 #pragma once
 
@@ -18,6 +19,14 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
                          const std::vector<std::string> &extra);
 // The same with the test build of the viewer (its document glue linked in).
 ViewerRun ViewerRun_start(const std::vector<std::string> &args, const std::vector<std::string> &extra);
+// The environment entry that gives a viewer the tests' fixed set of fonts
+// (the font packages scripts/setup installs, one folder each; see
+// cmake/test_fonts.cmake) in place of the machine's; ViewerRun_exec adds it
+// unless the extra entries name KELDA_FONTS themselves.
+std::string ViewerRun_fonts();
+// The entry that gives a peer finding fonts through fontconfig (ssconvert,
+// LibreOffice) that same set alone: "FONTCONFIG_FILE=...".
+std::string ViewerRun_peerFonts();
 // What a shell command prints on its standard output; empty when it cannot
 // be started.
 std::string ViewerRun_output(const std::string &command);

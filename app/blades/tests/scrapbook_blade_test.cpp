@@ -17,6 +17,7 @@
 #include "app/blades/tests/widget_fixture.h"
 #include "app/fileviewer/editing/fileviewer_clip.h"
 #include "app/fileviewer/editing/fileviewer_livescrap.h"
+#include "libraries/core/tests/support/test_fonts.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
@@ -89,7 +90,8 @@ protected:
     // The clip and live scrap calls the file viewer gives the blade.
     LiveScrap_fillBladesHost(&record);
     // The text field lays its text out in DejaVu Sans, as the viewer would.
-    const char *dejavu = "/usr/share/fonts/truetype/dejavu/";
+    const std::string dejavuFolder = KeldaTest_fontFolder("dejavu");
+    const char *dejavu = dejavuFolder.c_str();
     if (access(dejavu, R_OK) != 0) GTEST_SKIP() << "no DejaVu fonts";
     std::filesystem::create_directories(dir + "/fonts");
     run([&] {

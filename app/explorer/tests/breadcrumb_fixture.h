@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "app/fileviewer/fileviewer_app.h"
+#include "libraries/core/tests/support/test_fonts.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -47,7 +48,8 @@ protected:
     if (HasFatalFailure()) return;
     // The crumbs measure and show their texts in DejaVu Sans, as the
     // viewer would.
-    const char *dejavu = "/usr/share/fonts/truetype/dejavu/";
+    const std::string dejavuFolder = KeldaTest_fontFolder("dejavu");
+    const char *dejavu = dejavuFolder.c_str();
     if (access(dejavu, R_OK) != 0) GTEST_SKIP() << "no DejaVu fonts";
     std::filesystem::create_directories(dir + "/fonts");
     run([&] {

@@ -7,6 +7,7 @@
 #include "app/explorer/screen/explorer_tabs.h"
 #include <unistd.h>
 
+#include "libraries/core/tests/support/test_fonts.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
@@ -28,7 +29,8 @@ struct TabFonts {
   }
   bool start(Kelda_Context *c) {
     ctx = c;
-    const char *dejavu = "/usr/share/fonts/truetype/dejavu/";
+    const std::string dejavuFolder = KeldaTest_fontFolder("dejavu");
+    const char *dejavu = dejavuFolder.c_str();
     if (access(dejavu, R_OK) != 0 || Fs_initialise(ctx, Fs_Systems_registerFileFss) != 0) return false;
     fss = true;
     char tmpl[] = "/tmp/kelda_tabs_XXXXXX";

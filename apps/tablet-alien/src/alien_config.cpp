@@ -97,7 +97,11 @@ void AlienConfig_ready(Alien_Context *ac) {
     QuarelConfig_setString(pc, "Quarel_resourcePath", resources.c_str());
     QuarelConfig_setString(pc, "Quarel_userDocumentsFolder", documents.c_str());
   }
-  QuarelConfig_setString(pc, "Quarel_fontsDirectory", kFontsDirectory);
+  // The engine's fonts: the system's, unless the environment names the
+  // folders to take them from (KELDA_FONTS, a comma-separated list of
+  // absolute paths, as the tests give a fixed set of fonts).
+  const char *fonts = getenv("KELDA_FONTS");
+  QuarelConfig_setString(pc, "Quarel_fontsDirectory", fonts != nullptr && fonts[0] == '/' ? fonts : kFontsDirectory);
 #ifdef KELDA_BINCMAPS_DIR
   // The binary CMaps the build makes from the system's CMap data.
   QuarelConfig_setString(pc, "Fonts_Bincmaps", KELDA_BINCMAPS_DIR);

@@ -11,6 +11,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/core/tests/support/test_fonts.h"
 
 using celledit::Sheet;
 
@@ -173,7 +174,7 @@ TEST(CellGeometry, RowsAndColumnsFitTheirTextsMeasuredWithTheirFonts) {
   // The font engine with the Liberation fonts only.
   bool ownFonts = ctx->fonts == nullptr;
   ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
-  uint16_t *dir = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+  uint16_t *dir = ustrdupchar(KeldaTest_fontFolderUrl("liberation2").c_str());
   Url *fonts = Url_createPrivate(dir);
   Pal_Mem_free(dir);
   if (ownFonts) ASSERT_EQ(Font_initialise(ctx, fonts), 0);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "libraries/core/quarel_api.h"
 #include "libraries/fonts/font.h"
@@ -26,6 +27,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/transform.h"
+#include "libraries/core/tests/support/test_fonts.h"
 
 namespace {
 
@@ -401,8 +403,9 @@ TEST_F(FontEngine, HostFolderWithoutTrailingSlashKeepsTheMap) {
   Font_Handle *h = open("Arial");
   EXPECT_EQ(firstFontNames(h).rfind("Liberation Sans:", 0), 0u) << firstFontNames(h);
   Font_close(h);
-  const char *nanum = "/usr/share/fonts/truetype/nanum";
-  if (access((std::string(nanum) + "/NanumGothic.ttf").c_str(), R_OK) == 0) {
+  const std::string nanumFolder = KeldaTest_fontFolder("nanum");
+  const char *nanum = nanumFolder.c_str();
+  if (access((std::string(nanum) + "NanumGothic.ttf").c_str(), R_OK) == 0) {
     Url *korean = privateUrl(std::string("file://root") + nanum);
     ASSERT_EQ(Font_installFonts(ctx, korean), 0);
     Url_destroy(korean);
@@ -932,19 +935,30 @@ TEST_F(FontEngine, EveryAllocationFailureMakingDerivedFontsUnwinds) {
 // The host's font folders as the host names them (no trailing "/"), read
 // with the built-in map: the map's faces carry their role names, and the
 // PostScript names documents give find the same faces.
-class FontHostFolders : public FontTest {};
+class FontHostFolders : public FontTest {
+protected:
+  // The tests' font sets as a host names its folders: no trailing "/".
+  static std::vector<std::string> hostFolders(std::initializer_list<const char *> sets) {
+    std::vector<std::string> out;
+    for (const char *set : sets) {
+      std::string f = KeldaTest_fontFolder(set);
+      out.push_back(f.substr(0, f.size() - 1));
+    }
+    return out;
+  }
+};
 
 TEST_F(FontHostFolders, BuiltInMapNamesTheHostFaces) {
-  static const char *const folders[] = {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu"};
-  for (const char *f : folders)
-    if (access(f, R_OK) != 0) GTEST_SKIP() << f << " is not installed";
+  const std::vector<std::string> folders = hostFolders({"liberation2", "dejavu"});
+  for (const std::string &f : folders)
+    if (access(f.c_str(), R_OK) != 0) GTEST_SKIP() << f << " is not installed";
   Font_Context *saved = ctx->fonts;
   Pal_Properties *savedProperties = ctx->properties;
   ctx->fonts = nullptr;
   ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"hostfonts");
   ASSERT_NE(ctx->properties, nullptr);
-  Pal_Properties_setString(ctx, ctx->properties, "Quarel_fontsDirectory",
-                           (const uint16_t *)u"/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu", 0);
+  const std::string list = folders[0] + "," + folders[1];
+  Pal_Properties_setString(ctx, ctx->properties, "Quarel_fontsDirectory", (const uint16_t *)u(list.c_str()).c_str(), 0);
   Url *none = privateUrl("file://root/nonexistent/kelda-fonts/");
   ASSERT_EQ(Font_initialise(ctx, none), 0);
   EXPECT_EQ(HostFonts_load(ctx), 0);
@@ -971,22 +985,22 @@ TEST_F(FontHostFolders, BuiltInMapNamesTheHostFaces) {
 // and style word) and the library's size stay as they were when every face
 // was read at start.
 TEST_F(FontHostFolders, RequestsChooseTheSameFacesFromTheFourHostFolders) {
-  static const char *const folders[] = {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu",
-                                        "/usr/share/fonts/truetype/droid", "/usr/share/fonts/truetype/nanum"};
-  for (const char *f : folders)
-    if (access(f, R_OK) != 0) GTEST_SKIP() << f << " is not installed";
+  const std::vector<std::string> folders = hostFolders({"liberation2", "dejavu", "droid", "nanum"});
+  for (const std::string &f : folders)
+    if (access(f.c_str(), R_OK) != 0) GTEST_SKIP() << f << " is not installed";
   Font_Context *saved = ctx->fonts;
   Pal_Properties *savedProperties = ctx->properties;
   ctx->fonts = nullptr;
   ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"hostfonts");
   ASSERT_NE(ctx->properties, nullptr);
   std::string list;
-  for (const char *f : folders) list += (list.empty() ? "" : ",") + std::string(f);
+  for (const std::string &f : folders) list += (list.empty() ? "" : ",") + f;
   Pal_Properties_setString(ctx, ctx->properties, "Quarel_fontsDirectory", (const uint16_t *)u(list.c_str()).c_str(), 0);
   Url *none = privateUrl("file://root/nonexistent/kelda-fonts/");
   ASSERT_EQ(Font_initialise(ctx, none), 0);
   EXPECT_EQ(HostFonts_load(ctx), 0);
-  EXPECT_EQ(ctx->fonts->library->count, 47);
+  // Twelve Liberation faces, six DejaVu, one Droid, twelve Nanum.
+  EXPECT_EQ(ctx->fonts->library->count, 31);
   // "file#style" of each font a handle holds, primary first.
   auto chosen = [&](const char *name, uint32_t request) {
     Font_Handle *h = nullptr;
@@ -1025,7 +1039,7 @@ TEST_F(FontHostFolders, RequestsChooseTheSameFacesFromTheFourHostFolders) {
       {"Wingdings", 0x3, "DejaVuSans.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 ?#3"},
       {"DejaVu Sans", 0x3, "DejaVuSans.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 ?#3"},
       {"DejaVu Sans Mono", 0x6, "DejaVuSansMono-Bold.ttf#6 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
-      {"DejaVu Serif", 0x103, "DejaVuSerif-Italic.ttf#103 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"DejaVu Serif", 0x103, "DejaVuSerif.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
       {"NanumGothic", 0x3, "NanumGothic.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 DejaVuSans.ttf#3 ?#3"},
       {"NanumMyeongjo", 0x6, "NanumMyeongjoBold.ttf#6 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
       {"Batang", 0x3, "NanumMyeongjo.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include "libraries/core/tests/support/test_fonts.h"
 
 std::vector<unsigned char> FontTest_readFile(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
@@ -13,9 +14,10 @@ std::vector<unsigned char> FontTest_readFile(const std::string &path) {
 
 std::vector<std::string> FontTest_installedFonts() {
   std::vector<std::string> out;
-  for (const char *dir : {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu",
-                          "/usr/share/fonts/truetype/droid"}) {
-    DIR *d = opendir(dir);
+  for (const char *set : {"liberation2", "dejavu", "droid"}) {
+    const std::string folder = KeldaTest_fontFolder(set);
+    const std::string dir = folder.substr(0, folder.size() - 1);
+    DIR *d = opendir(dir.c_str());
     if (d == nullptr) continue;
     while (dirent *e = readdir(d)) {
       std::string name = e->d_name;

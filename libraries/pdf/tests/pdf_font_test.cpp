@@ -22,6 +22,7 @@
 #include "libraries/pdf/tests/pdf_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/core/tests/support/test_fonts.h"
 
 // (A named namespace keeps this file out of the test batches.)
 namespace pdffonts {
@@ -348,12 +349,12 @@ class PdfSystemFonts : public EdrTest {
 protected:
   void SetUp() override {
     EdrTest::SetUp();
-    if (access("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", R_OK) != 0)
+    if (access((KeldaTest_fontFolder("liberation2") + "LiberationSans-Regular.ttf").c_str(), R_OK) != 0)
       GTEST_SKIP() << "no Liberation fonts";
     run([&] {
       ownFonts = ctx->fonts == nullptr;
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
-      uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+      uint16_t *wide = ustrdupchar(KeldaTest_fontFolderUrl("liberation2").c_str());
       url = Url_createPrivate(wide);
       Pal_Mem_free(wide);
       if (ownFonts) ASSERT_EQ(Font_initialise(ctx, url), 0);

@@ -43,6 +43,7 @@
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/core/tests/support/test_fonts.h"
 
 using namespace pdftest;
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ protected:
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
       // The installed fonts stand in for fonts the files do not embed.
-      uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+      uint16_t *wide = ustrdupchar(KeldaTest_fontFolderUrl("liberation2").c_str());
       url = Url_createPrivate(wide);
       Pal_Mem_free(wide);
       if (ownFonts) {

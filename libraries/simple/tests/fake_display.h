@@ -15,6 +15,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/core/tests/support/test_fonts.h"
 
 namespace FakeDisplay {
 
@@ -72,7 +73,7 @@ inline Kelda_Screen screen() {
 // with Kelda_Stop_subset). 0 or the first failing start's code.
 inline int startLayoutServices(Kelda_Context *ctx, bool *ownsFonts, bool *ownsImages) {
   if (ctx->fonts == nullptr) {
-    uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+    uint16_t *wide = ustrdupchar(KeldaTest_fontFolderUrl("liberation2").c_str());
     Url *fonts = Url_createPrivate(wide);
     Pal_Mem_free(wide);
     int err = Font_initialise(ctx, fonts);

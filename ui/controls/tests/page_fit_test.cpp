@@ -21,6 +21,7 @@
 #include "ui/controls/document/page.h"
 #include "ui/controls/tests/fileviewer_fixture.h"
 #include "ui/controls/tests/image_rig.h"
+#include "libraries/core/tests/support/test_fonts.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
       ASSERT_EQ(Font_initialise(ctx, engine), 0);
       Url_destroy(engine);
       fonts = true;
-      Url *liberation = ImageRig_url("file://root/usr/share/fonts/truetype/liberation2/");
+      Url *liberation = ImageRig_url(KeldaTest_fontFolderUrl("liberation2"));
       EXPECT_EQ(Font_installFonts(ctx, liberation), 0);
       Url_destroy(liberation);
       if (ctx->properties == nullptr) {

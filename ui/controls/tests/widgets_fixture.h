@@ -22,6 +22,7 @@
 #include "ui/controls/tests/controls_fixture.h"
 #include "ui/controls/text/text.h"
 #include "ui/model/layout/layout_manager.h"
+#include "libraries/core/tests/support/test_fonts.h"
 
 struct Fired {
   uint32_t cls, type, sub;
@@ -56,7 +57,9 @@ struct WidgetFonts {
   }
   bool start(Kelda_Context *c) {
     ctx = c;
-    const char *dejavu = "/usr/share/fonts/truetype/dejavu/";
+    const std::string dejavuFolder = KeldaTest_fontFolder("dejavu");
+    const char *dejavu = dejavuFolder.c_str();
+    const std::string liberation = KeldaTest_fontFolder("liberation2");
     if (access(dejavu, R_OK) != 0 || Fs_initialise(ctx, Fs_Systems_registerFileFss) != 0)
       return false;
     fss = true;
@@ -70,7 +73,7 @@ struct WidgetFonts {
     if (!started)
       return false;
     int err = 0;
-    for (const char *d : {dejavu, "/usr/share/fonts/truetype/liberation2/"}) {
+    for (const char *d : {dejavu, liberation.c_str()}) {
       if (access(d, R_OK) != 0)
         continue;
       Url *u = url(std::string("file://root") + d);

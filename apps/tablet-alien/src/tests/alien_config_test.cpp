@@ -41,6 +41,7 @@ protected:
     setenv("LANG", "en_GB.UTF-8", 1);
     unsetenv("KELDA_DIRECTORY_RO");
     unsetenv("KELDA_DIRECTORY");
+    unsetenv("KELDA_FONTS");
     ac = Alien_Context_create();
     ASSERT_NE(ac, nullptr);
     ac->screenWidth = 480;
@@ -114,6 +115,33 @@ TEST_F(HostConfig, AReadOnlyResourceDirectoryIsTheResourcePath) {
         << (r.directory != nullptr ? r.directory : "(unset)");
   }
   unsetenv("KELDA_DIRECTORY_RO");
+}
+
+// The folders the environment names replace the system's fonts; anything
+// but an absolute path leaves the system's.
+TEST_F(HostConfig, TheEnvironmentNamesTheFontFolders) {
+  const std::string system = "/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu,"
+                             "/usr/share/fonts/truetype/droid,/usr/share/fonts/truetype/nanum";
+  const struct {
+    const char *fonts; // null: unset
+    std::string list;
+  } rows[] = {
+      {"/t/liberation2,/t/dejavu", "/t/liberation2,/t/dejavu"},
+      {"/t/one", "/t/one"},
+      {"", system},
+      {"relative/fonts", system},
+      {nullptr, system},
+  };
+  for (const auto &r : rows) {
+    if (r.fonts != nullptr) setenv("KELDA_FONTS", r.fonts, 1);
+    else unsetenv("KELDA_FONTS");
+    KeldaTest_configCalls().clear();
+    AlienConfig_ready(ac);
+    const auto &calls = KeldaTest_configCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "setString(Quarel_fontsDirectory," + r.list + ")"), calls.end())
+        << (r.fonts != nullptr ? r.fonts : "(unset)");
+  }
+  unsetenv("KELDA_FONTS");
 }
 
 #ifdef KELDA_BINCMAPS_DIR

@@ -12,6 +12,7 @@
 #include "libraries/fonts/font.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/core/tests/support/test_fonts.h"
 
 static inline Url *privateUrl(const std::string &text) {
   uint16_t *wide = ustrdupchar(text.c_str());
@@ -28,7 +29,8 @@ struct MonoFont {
   bool started = false;
   std::string dir;
   explicit MonoFont(Kelda_Context *c) : ctx(c) {
-    const char *fonts = "/usr/share/fonts/truetype/liberation2/";
+    const std::string folder = KeldaTest_fontFolder("liberation2");
+    const char *fonts = folder.c_str();
     if (access(fonts, R_OK) != 0 || Fs_initialise(ctx, Fs_Systems_registerFileFss) != 0) return;
     char tmpl[] = "/tmp/kelda_visual_XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return;

@@ -33,6 +33,7 @@
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/styles/edr_style_sheet.h"
+#include "libraries/core/tests/support/test_fonts.h"
 
 namespace {
 
@@ -109,11 +110,10 @@ void FlowTest::SetUp() {
     Url *engine = privateUrl("file://root" + dir + "/");
     ASSERT_EQ(Font_initialise(ctx, engine), 0);
     Url_destroy(engine);
-    for (const char *d : {"/usr/share/fonts/truetype/liberation2/",
-                          "/usr/share/fonts/truetype/dejavu/",
-                          "/usr/share/fonts/truetype/droid/"}) {
-      if (access(d, R_OK) != 0) continue;
-      Url *u = privateUrl(std::string("file://root") + d);
+    for (const char *set : {"liberation2", "dejavu", "droid"}) {
+      const std::string d = KeldaTest_fontFolder(set);
+      if (access(d.c_str(), R_OK) != 0) continue;
+      Url *u = privateUrl("file://root" + d);
       EXPECT_EQ(Font_installFonts(ctx, u), 0);
       Url_destroy(u);
     }
