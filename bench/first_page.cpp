@@ -12,14 +12,18 @@
 // of the files' settle times. Counters: files, loaded, settle median and worst
 // (ms), process end median (ms), the process's processor time median (ms,
 // user and system: less sensitive to a busy machine than the wall clock),
-// heap peak median and largest (MiB); beside
+// heap peak median and largest (MiB); with KELDA_BENCH_EACH set, each file's
+// times go to stderr. Beside
 // them the peer on the same files at the same pixel size, from the same run:
 // `pdftoppm` for PDFs (the part of the first page the screen shows, at the
 // screen's resolution), LibreOffice's headless conversion to PNG for office files when
 // `soffice` is installed (skipped otherwise); `ratio` is our settle median
 // over the peer's median (below 1: faster than the peer), with the peer's
-// processor time median beside ours. Compare ratios;
-// absolute times depend on the machine and its load.
+// processor time median beside ours. PDFs have a second peer, `mutool draw`
+// (mupdf-tools, skipped when not installed), drawing page 1 at the screen's
+// resolution to PNG on one thread: it has no clip, so it draws the whole page,
+// which holds the screen's part (counters mutool_*, mutool_ratio). Compare
+// ratios; absolute times depend on the machine and its load.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <spawn.h>
@@ -111,9 +115,13 @@ Timing openInViewer(const fs::path &file, const fs::path &home) {
 // The peer's time for one file, in ms; negative when it failed. The view
 // shows the first page at the screen's resolution from its top left corner:
 // pdftoppm draws the same pixels (that part of page 1 at that resolution).
-double peerMs(const std::string &format, const fs::path &file, const fs::path &out, int dpi, double *cpuMs) {
+double peerMs(const std::string &format, const fs::path &file, const fs::path &out, int dpi, double *cpuMs,
+              bool mutool = false) {
   std::vector<std::string> args;
-  if (format == "pdf")
+  if (mutool)
+    args = {"mutool", "draw", "-q", "-r", std::to_string(dpi), "-F", "png", "-o", (out / "page.png").string(),
+            file.string(), "1"};
+  else if (format == "pdf")
     args = {"pdftoppm", "-f", "1", "-l", "1", "-png", "-r", std::to_string(dpi), "-x", "0", "-y", "0",
             "-W", std::to_string(ScreenW), "-H", std::to_string(ScreenH), file.string(), (out / "page").string()};
   else
@@ -129,6 +137,8 @@ bool havePeer(const std::string &format) {
   if (isOffice(format)) return system("command -v soffice > /dev/null 2>&1") == 0;
   return false;
 }
+
+bool haveMutool() { return system("command -v mutool > /dev/null 2>&1") == 0; }
 
 double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
@@ -152,10 +162,12 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
   }
   fs::path home = tmpl;
   bool peer = havePeer(format);
-  std::vector<double> settle, end, peak, cpu, peerTimes, peerCpu;
+  bool mutool = format == "pdf" && haveMutool();
+  std::vector<double> settle, end, peak, cpu, peerTimes, peerCpu, mutoolTimes, mutoolCpu;
   int loaded = 0, unsettled = 0;
   for (auto _ : state) {
     settle.clear(), end.clear(), peak.clear(), cpu.clear(), peerTimes.clear(), peerCpu.clear();
+    mutoolTimes.clear(), mutoolCpu.clear();
     loaded = unsettled = 0;
     for (const fs::path &file : files) {
       Timing t = openInViewer(file, home);
@@ -167,6 +179,10 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
         continue;
       }
       loaded++;
+      // KELDA_BENCH_EACH: each file's times on stderr, to find the slow ones.
+      if (getenv("KELDA_BENCH_EACH") != nullptr)
+        fprintf(stderr, "first page %s: settled %.1f ms, ended %.1f ms, cpu %.1f ms\n", file.string().c_str(),
+                t.settleMs, t.endMs, t.cpuMs);
       settle.push_back(t.settleMs);
       end.push_back(t.endMs);
       cpu.push_back(t.cpuMs);
@@ -176,6 +192,13 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
         fs::create_directories(out, ec);
         double cpuMs = 0, ms = peerMs(format, file, out, t.dpi > 0 ? t.dpi : 96, &cpuMs);
         if (ms >= 0) peerTimes.push_back(ms), peerCpu.push_back(cpuMs);
+        fs::remove_all(out, ec);
+      }
+      if (mutool) {
+        fs::path out = home / "mutool";
+        fs::create_directories(out, ec);
+        double cpuMs = 0, ms = peerMs(format, file, out, t.dpi > 0 ? t.dpi : 96, &cpuMs, true);
+        if (ms >= 0) mutoolTimes.push_back(ms), mutoolCpu.push_back(cpuMs);
         fs::remove_all(out, ec);
       }
     }
@@ -197,7 +220,13 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
     state.counters["peer_cpu_med_ms"] = median(peerCpu);
     state.counters["ratio"] = median(settle) / median(peerTimes);
   }
-  if (peer) state.SetLabel(format == "pdf" ? "vs pdftoppm" : "vs soffice");
+  if (!mutoolTimes.empty()) {
+    state.counters["mutool_med_ms"] = median(mutoolTimes);
+    state.counters["mutool_max_ms"] = worst(mutoolTimes);
+    state.counters["mutool_cpu_med_ms"] = median(mutoolCpu);
+    state.counters["mutool_ratio"] = median(settle) / median(mutoolTimes);
+  }
+  if (peer) state.SetLabel(format != "pdf" ? "vs soffice" : mutool ? "vs pdftoppm, mutool" : "vs pdftoppm");
 }
 
 // BM_FirstPageSettled/<format>, one per corpus format.

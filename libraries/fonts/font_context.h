@@ -92,6 +92,9 @@ int Font_Local_checkFonts(const Font_Local *library);
 int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *library, const struct Url *directory);
 int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *library, const struct Url *directory,
                             int includeEf1);
+// The same without priming the match lists: for a caller adding several
+// folders, which primes once after the last (Font_Match_prime).
+int Font_Local_addFolder(Kelda_Context *ctx, Font_Local *library, const struct Url *directory, int includeEf1);
 void Font_Local_closeStreams(Font_Local *library);
 // The URLs (new, in listing order; the array and each URL are the caller's)
 // of the font files directly in a directory: .ttf, .ttc, .ef1 files when

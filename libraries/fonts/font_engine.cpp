@@ -306,7 +306,11 @@ const Url *Font_getLibrary(Kelda_Context *ctx) {
   return fc ? fc->fontsDirectory : nullptr;
 }
 
-int Font_installFonts(Kelda_Context *ctx, const Url *directory) {
+namespace {
+
+// Adds a folder's fonts (its map rows, then its other font files); the
+// match lists are primed after it when prime is set.
+int installFolder(Kelda_Context *ctx, const Url *directory, bool prime) {
   Font_Context *fc = contextOf(ctx);
   if (fc == nullptr || directory == nullptr) return Error_BadArgument;
   // The map's file names resolve against the directory: without its
@@ -318,17 +322,24 @@ int Font_installFonts(Kelda_Context *ctx, const Url *directory) {
   }
   lock(fc);
   int error = Font_Local_readLibrary(ctx, fc->library, folder);
-  if (error == 0) error = Font_Local_installFonts(ctx, fc->library, folder, 1);
+  if (error == 0)
+    error = prime ? Font_Local_installFonts(ctx, fc->library, folder, 1)
+                  : Font_Local_addFolder(ctx, fc->library, folder, 1);
   unlock(fc);
   Url_destroy(folder);
   return error;
 }
+
+} // namespace
+
+int Font_installFonts(Kelda_Context *ctx, const Url *directory) { return installFolder(ctx, directory, true); }
 
 int HostFonts_load(Kelda_Context *ctx) {
   if (ctx == nullptr || ctx->properties == nullptr) return 0;
   uint16_t *value = Pal_Properties_getString(ctx, ctx->properties, "Quarel_fontsDirectory", nullptr);
   if (value == nullptr) return 0;
   const uint16_t *p = value;
+  bool added = false;
   while (*p) {
     const uint16_t *end = p;
     while (*end && *end != ',') end++;
@@ -349,11 +360,19 @@ int HostFonts_load(Kelda_Context *ctx) {
     Url *url = Url_createPrivate(path);
     Pal_Mem_free(path);
     if (url == nullptr) Error_setIgnoreErrOom();
-    else Error_signalOomIfOom(Font_installFonts(ctx, url));
+    else if (int error = installFolder(ctx, url, false); error == 0) added = true;
+    else Error_signalOomIfOom(error);
     Url_destroy(url);
     p = *end ? end + 1 : end;
   }
   Pal_Mem_free(value);
+  // The match lists follow the whole library: primed once, after the last folder.
+  Font_Context *fc = contextOf(ctx);
+  if (added && fc != nullptr) {
+    lock(fc);
+    Font_Match_prime(ctx, fc);
+    unlock(fc);
+  }
   return 0;
 }
 

@@ -243,9 +243,16 @@ int parseLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory, cons
   Font_Lang_fromOs2String(&lang, coverage);
   char *names = copyText(fields[0][0], (size_t)(fields[0][1] - fields[0][0]));
   char *file = copyText(fields[6][0], (size_t)(fields[6][1] - fields[6][0]));
-  Url *url = names && file ? Font_Local_resolveName(directory, file) : nullptr;
-  int error = url ? 0 : Error_OutOfMemory;
-  if (error == 0 && mayHold(folder, file) && !hasUrl(lib, url)) error = addFile(ctx, lib, url, names, word, &lang);
+  int error = names && file ? 0 : Error_OutOfMemory;
+  // A row for a file the folder does not hold is passed over before its
+  // URL is made: the map is read for every folder, and most rows name
+  // files of another.
+  Url *url = nullptr;
+  if (error == 0 && mayHold(folder, file)) {
+    url = Font_Local_resolveName(directory, file);
+    if (url == nullptr) error = Error_OutOfMemory;
+    else if (!hasUrl(lib, url)) error = addFile(ctx, lib, url, names, word, &lang);
+  }
   Url_destroy(url);
   Pal_Mem_free(names);
   Pal_Mem_free(file);
@@ -454,6 +461,12 @@ int Font_Internal_getFontList(Kelda_Context *ctx, const Url *directory, Url ***u
 }
 
 int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
+  int error = Font_Local_addFolder(ctx, lib, directory, includeEf1);
+  if (error == 0 && ctx->fonts) Font_Match_prime(ctx, ctx->fonts);
+  return error;
+}
+
+int Font_Local_addFolder(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
   Url **urls = nullptr;
   int count = 0;
   int error = Font_Internal_getFontList(ctx, directory, &urls, &count, includeEf1);
@@ -468,8 +481,5 @@ int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *dire
   }
   Pal_Mem_free(urls);
   if (error) return error;
-  Font_Context *fc = ctx->fonts;
-  error = selectFallback(lib);
-  if (error == 0 && fc) Font_Match_prime(ctx, fc);
-  return error;
+  return selectFallback(lib);
 }

@@ -16,6 +16,16 @@ int sameAttrs(const Layout_TextAttrs *a, const Layout_TextAttrs *b) {
          (a->underlineSpaces == 0) == (b->underlineSpaces == 0);
 }
 
+// The list of records that may equal attrs (the fields sameAttrs compares).
+Layout_TextAttrs **listOf(Layout_TextAttrsCache *cache, const Layout_TextAttrs *a) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+  mix(a->fontStyle), mix(a->decoration), mix((uint32_t)a->fontSize), mix((uint64_t)(uintptr_t)a->font >> 4);
+  mix((uint32_t)a->letterSpacing), mix((uint32_t)a->wordSpacing), mix(a->level);
+  mix((uint32_t)a->underlineCount), mix((uint32_t)a->underlineThickness), mix(a->underlineSpaces == 0);
+  return &cache->first[(h ^ (h >> 29) ^ (h >> 47)) % Layout_TextAttrsCache_Lists];
+}
+
 int isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // Trims white space and one pair of matching quotes around [*s, *e).
@@ -32,13 +42,16 @@ void trim(const char **s, const char **e) {
 
 } // namespace
 
-void Layout_TextAttrs_initialise(Layout_TextAttrsCache *cache) { cache->first = nullptr; }
+void Layout_TextAttrs_initialise(Layout_TextAttrsCache *cache) {
+  for (Layout_TextAttrs *&list : cache->first) list = nullptr;
+}
 
 int Layout_TextAttrs_getCached(Layout_TextAttrsCache *cache, const Layout_TextAttrs *attrs,
                                Layout_TextAttrs **out) {
   *out = nullptr;
+  Layout_TextAttrs **first = listOf(cache, attrs);
   Layout_TextAttrs *prev = nullptr, *prevPrev = nullptr;
-  for (Layout_TextAttrs *c = cache->first; c != nullptr; c = c->nextCached) {
+  for (Layout_TextAttrs *c = *first; c != nullptr; c = c->nextCached) {
     if (sameAttrs(c, attrs)) {
       c->refCount++;
       if (prev != nullptr && prev->refCount < c->refCount) {
@@ -48,7 +61,7 @@ int Layout_TextAttrs_getCached(Layout_TextAttrsCache *cache, const Layout_TextAt
         if (prevPrev != nullptr)
           prevPrev->nextCached = c;
         else
-          cache->first = c;
+          *first = c;
       }
       *out = c;
       return 0;
@@ -60,8 +73,8 @@ int Layout_TextAttrs_getCached(Layout_TextAttrsCache *cache, const Layout_TextAt
   if (n == nullptr) return 1;
   *n = *attrs;
   n->refCount = 1;
-  n->nextCached = cache->first;
-  cache->first = n;
+  n->nextCached = *first;
+  *first = n;
   *out = n;
   return 0;
 }
@@ -71,25 +84,28 @@ void Layout_TextAttrs_releaseCached(Layout_TextAttrs *attrs) {
 }
 
 void Layout_TextAttrs_compact(Layout_TextAttrsCache *cache) {
-  Layout_TextAttrs **link = &cache->first;
-  while (*link != nullptr) {
-    Layout_TextAttrs *c = *link;
-    if (c->refCount <= 0) {
-      *link = c->nextCached;
-      Pal_Mem_free(c);
-    } else {
-      link = &c->nextCached;
+  for (Layout_TextAttrs *&list : cache->first) {
+    Layout_TextAttrs **link = &list;
+    while (*link != nullptr) {
+      Layout_TextAttrs *c = *link;
+      if (c->refCount <= 0) {
+        *link = c->nextCached;
+        Pal_Mem_free(c);
+      } else {
+        link = &c->nextCached;
+      }
     }
   }
 }
 
 void Layout_TextAttrs_finalise(Layout_TextAttrsCache *cache) {
   if (cache == nullptr) return;
-  while (cache->first != nullptr) {
-    Layout_TextAttrs *c = cache->first;
-    cache->first = c->nextCached;
-    Pal_Mem_free(c);
-  }
+  for (Layout_TextAttrs *&list : cache->first)
+    while (list != nullptr) {
+      Layout_TextAttrs *c = list;
+      list = c->nextCached;
+      Pal_Mem_free(c);
+    }
 }
 
 void Layout_TextAttrs_destroy(Layout_TextAttrs *attrs) { Pal_Mem_free(attrs); }

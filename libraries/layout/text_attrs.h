@@ -20,8 +20,11 @@ struct Font_Handle;
 struct Font_Lang;
 struct Font_Object;
 
+// Records in lists by a hash of what is compared: a long document holds
+// thousands of different runs' attributes.
+enum { Layout_TextAttrsCache_Lists = 256 };
 typedef struct Layout_TextAttrsCache {
-  Layout_TextAttrs *first;
+  Layout_TextAttrs *first[Layout_TextAttrsCache_Lists];
 } Layout_TextAttrsCache;
 
 typedef struct Layout_Font {

@@ -215,8 +215,33 @@ int walk(const Wasp_Path *path, const Wasp_Path_ElementFn table[16], void *conte
   return Wasp_Path_processElements(path, table, context);
 }
 
-// Heap sort of n intercepts by x.
+// Sorts n intercepts by x. A path's edges often come in x order (a table's
+// rules, a row of glyphs), so a row is first sorted by insertion, which is
+// linear on such a row; one that needs many moves is heap sorted instead,
+// so that no row costs more than n log n.
+void heapSortRun(uint32_t *a, int32_t n);
+
 void sortRun(uint32_t *a, int32_t n) {
+  const uint32_t mask = (uint32_t)Wasp_Intercept_XMask;
+  int64_t budget = 8 * (int64_t)n + 64;
+  for (int32_t i = 1; i < n; i++) {
+    uint32_t v = a[i], k = v & mask;
+    int32_t j = i;
+    while (j > 0 && (a[j - 1] & mask) > k) {
+      a[j] = a[j - 1];
+      j--;
+    }
+    a[j] = v;
+    budget -= i - j;
+    if (budget < 0) {
+      heapSortRun(a, n);
+      return;
+    }
+  }
+}
+
+// Heap sort of n intercepts by x.
+void heapSortRun(uint32_t *a, int32_t n) {
   auto key = [&](int32_t i) { return a[i] & (uint32_t)Wasp_Intercept_XMask; };
   auto sift = [&](int32_t i, int32_t end) {
     for (;;) {

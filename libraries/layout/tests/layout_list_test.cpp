@@ -385,6 +385,45 @@ TEST(LayoutList, LineExtentsWithFormattingMarks) {
   destroyAll(list);
 }
 
+// Many runs' attributes: each is found again as the record made for it,
+// whatever its bookkeeping fields hold, and compacting frees only the
+// records no run uses any more.
+TEST(LayoutList, TheAttributeCacheFindsEachOfManyRecordsAgain) {
+  Layout_TextAttrsCache cache = {};
+  Layout_TextAttrs_initialise(&cache);
+  std::vector<Layout_TextAttrs *> made;
+  for (int i = 0; i < 600; i++) {
+    Layout_TextAttrs a = {};
+    a.fontSize = (i % 150) << 16;
+    a.fontStyle = (uint32_t)(i / 150);
+    a.underlineSpaces = 1;
+    Layout_TextAttrs *got = nullptr;
+    ASSERT_EQ(Layout_TextAttrs_getCached(&cache, &a, &got), 0);
+    made.push_back(got);
+  }
+  for (int i = 0; i < 600; i++) {
+    Layout_TextAttrs a = {};
+    a.fontSize = (i % 150) << 16;
+    a.fontStyle = (uint32_t)(i / 150);
+    a.underlineSpaces = 2; // compared only as "not 0"
+    a.refCount = 77, a.nextCached = made[0];
+    Layout_TextAttrs *got = nullptr;
+    ASSERT_EQ(Layout_TextAttrs_getCached(&cache, &a, &got), 0);
+    EXPECT_EQ(got, made[(size_t)i]) << i;
+    EXPECT_EQ(got->refCount, 2);
+  }
+  for (int i = 0; i < 300; i++) made[(size_t)i]->refCount = 0;
+  Layout_TextAttrs_compact(&cache);
+  int held = 0;
+  for (Layout_TextAttrs *list : cache.first)
+    for (Layout_TextAttrs *c = list; c != nullptr; c = c->nextCached) {
+      held++;
+      EXPECT_EQ(c->refCount, 2);
+    }
+  EXPECT_EQ(held, 300);
+  Layout_TextAttrs_finalise(&cache);
+}
+
 TEST(LayoutList, WideningSpreadsTheGaps) {
   Layout_TextAttrsCache cache = {};
   Edr_Layout_List *list = Edr_Layout_List_create();
@@ -400,9 +439,15 @@ TEST(LayoutList, WideningSpreadsTheGaps) {
   Edr_Layout_List_setZorder(list, 9);
   EXPECT_EQ(Edr_Layout_List_widen(list, 120, 0, &cache), 0); // two levels: left alone
   destroyAll(list);
-  EXPECT_NE(cache.first, nullptr); // unused entries stay until compacted
+  auto held = [&cache] {
+    int n = 0;
+    for (Layout_TextAttrs *list : cache.first)
+      for (Layout_TextAttrs *c = list; c != nullptr; c = c->nextCached) n++;
+    return n;
+  };
+  EXPECT_GT(held(), 0); // unused entries stay until compacted
   Layout_TextAttrs_compact(&cache);
-  EXPECT_EQ(cache.first, nullptr);
+  EXPECT_EQ(held(), 0);
 }
 
 } // namespace

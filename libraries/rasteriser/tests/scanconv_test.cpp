@@ -117,6 +117,41 @@ TEST(ScanConvert, RenderLineRowsAndDirections) {
   }
 }
 
+// Rows of every order a path gives: in order (a table's rules), nearly in
+// order, reversed and shuffled (too many moves for sorting by insertion),
+// each long enough to reach past the insertion budget. Every row comes out
+// in x order with the same intercepts, directions kept.
+TEST(ScanConvert, SortsEveryRowOfInterceptsByX) {
+  const uint32_t down = (uint32_t)Wasp_Intercept_Down;
+  std::vector<std::vector<uint32_t>> cases;
+  std::vector<uint32_t> up, near, reversed, shuffled;
+  for (uint32_t i = 0; i < 300; i++) {
+    up.push_back(i * 3 | (i & 1 ? down : 0));
+    near.push_back((i ^ 1) * 3);
+    reversed.push_back((299 - i) * 5 | (i % 3 == 0 ? down : 0));
+    shuffled.push_back((i * 7919u) % 1009u | (i & 2 ? down : 0));
+  }
+  cases = {up, near, reversed, shuffled, {}, {7}, {9 | down, 9, 9 | down, 2}};
+  std::vector<std::vector<uint32_t>> storage;
+  std::vector<uint32_t *> rows;
+  for (const auto &c : cases) {
+    std::vector<uint32_t> row = {(uint32_t)c.size()};
+    row.insert(row.end(), c.begin(), c.end());
+    storage.push_back(row);
+  }
+  for (auto &s : storage) rows.push_back(s.data());
+  Wasp_sortIntercepts(rows.data(), (int32_t)rows.size());
+  for (size_t r = 0; r < cases.size(); r++) {
+    std::vector<uint32_t> got(storage[r].begin() + 1, storage[r].end()), want = cases[r];
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](uint32_t a, uint32_t b) {
+      return (a & (uint32_t)Wasp_Intercept_XMask) < (b & (uint32_t)Wasp_Intercept_XMask);
+    })) << "row " << r;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << "row " << r;
+  }
+}
+
 TEST(ScanConvert, SquareCoverageAtLevels) {
   for (int level : {0, 3}) {
     Fixture f;
