@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
@@ -536,31 +538,38 @@ TEST(FileViewerWindow, ARealWindowFollowsAResizeAndTheWheelScrolls) {
   fs::create_directories(folder / "home");
   ViewerScript s;
   s.settledShot(0, (folder / "shown.png").string(), 480000);
-  // Time for the window's new size and the wheel to arrive once the
-  // document is in.
+  // Time for the window's new size to arrive once the document is in, and
+  // then for the wheel, once the page has been laid out at that size.
   s.settledShot(3000, (folder / "resized.png").string(), 120000);
+  s.settledShot(3000, (folder / "wheeled.png").string(), 120000);
   s.at(0, "exit");
   ASSERT_TRUE(s.write((folder / "script").string()));
   std::string display, error;
   pid_t server = XvfbServer_start("1280x1024x24", &display, &error);
   ASSERT_GT(server, 0) << error;
-  bool resized = false, wheeled = false;
+  const std::string x = "export DISPLAY=" + display + "; W=$(xdotool search --sync --name Viewer | head -1); ";
+  std::atomic<bool> resized{false}, wheeled{false};
+  std::thread wheel;
   int stage = 0;
   ViewerRun run = runReading(
       {"--script", (folder / "script").string(), "long.txt"},
       {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
        std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR},
       [&](const std::string &line) {
-        std::string x = "export DISPLAY=" + display + "; W=$(xdotool search --sync --name Viewer | head -1); ";
         if (stage == 0 && line.find("FileViewer: loaded") != std::string::npos) {
           stage = 1;
           resized = system((x + "xdotool windowsize --sync $W 1200 700").c_str()) == 0;
-        } else if (stage == 1 && line.find("FileViewer: zoom") != std::string::npos) {
-          // The layout at the new size has begun: the wheel over the page.
-          stage = 2;
-          wheeled = system((x + "xdotool mousemove --window $W 600 400 click 5 click 5 click 5").c_str()) == 0;
+          // The wheel over the page once the screen at the new size is
+          // written: a refit still under way would put the view back.
+          wheel = std::thread([&] {
+            fs::path shot = folder / "resized.png";
+            for (int i = 0; i < 1200 && !fs::exists(shot); i++) usleep(50000);
+            if (fs::exists(shot))
+              wheeled = system((x + "xdotool mousemove --window $W 600 400 click 5 click 5 click 5").c_str()) == 0;
+          });
         }
       });
+  if (wheel.joinable()) wheel.join();
   XvfbServer_stop(server);
   EXPECT_TRUE(resized);
   EXPECT_TRUE(wheeled);
