@@ -64,7 +64,22 @@ Edr_StyleRule **ruleSlot(Edr_GroupOptional *o, int kind) {
                                           : &o->inlineStyleRule;
 }
 
+// The entry of rule in the table, or -1. The table is sorted by the rules'
+// contents, so a shared rule is found by halving; a rule that is not where
+// its contents put it (one changed since it was shared) is looked for
+// entry by entry.
 int tableIndex(Edr *doc, const Edr_StyleRule *rule) {
+  int lo = 0, hi = doc->sharedRuleCount - 1;
+  while (lo <= hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (doc->sharedRules[mid].rule == rule) return mid;
+    int c = Edr_StyleRule_compare(rule, doc->sharedRules[mid].rule);
+    if (c == 0) break;
+    if (c < 0)
+      hi = mid - 1;
+    else
+      lo = mid + 1;
+  }
   for (int i = doc->sharedRuleCount - 1; i >= 0; i--)
     if (doc->sharedRules[i].rule == rule) return i;
   return -1;
