@@ -30,6 +30,7 @@ typedef struct Export_PrivDataStyle {
   int32_t sti, istd;
   int32_t istdBase;                              // 4095 for none
   int32_t paragraphSelector, characterSelector; // the style's rules, 0 for none
+  int32_t sgc;                                  // its kind as read (1 paragraph, 2 character), 0 unknown
 } Export_PrivDataStyle;
 
 // A font as the writer writes it: flags prq (bits 0-1), fTrueType (bit 2),

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -477,6 +478,31 @@ protected:
   }
 };
 
+// The styles of word_styles.py's lines by sti and name: kind, then the
+// modifier count of each property list.
+std::map<std::string, std::vector<int>> styleSheet(const std::string &lines) {
+  std::map<std::string, std::vector<int>> styles;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string istd, sti, name;
+    int sgc = 0;
+    fields >> istd >> sti >> sgc >> name;
+    std::vector<int> &v = styles[sti + " " + name];
+    v = {sgc};
+    for (int n = 0; fields >> n;) v.push_back(n);
+  }
+  return styles;
+}
+
+// Each style's kind as the reader keeps it, by style index.
+std::vector<int> styleKinds(Edr *doc) {
+  std::vector<int> kinds;
+  const Export_PrivData *d = MSWord_Edr_Document_getPrivData(doc);
+  for (int32_t i = 0; d != nullptr && i < d->styleCount; i++) kinds.push_back(d->styles[i].sgc);
+  return kinds;
+}
+
 TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc";
   if (!fs::exists(corpus)) GTEST_SKIP() << "corpus absent";
@@ -489,6 +515,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     fs::remove(target);
     Styled before, after;
     Kept keptBefore, keptAfter;
+    std::vector<int> kindsBefore, kindsAfter;
     int result = -1;
     run([&] {
       load(source, [&](Edr *doc) {
@@ -496,6 +523,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
         styledText(doc, doc->root, "", before);
         keptParts(doc, doc->root, keptBefore);
         bookmarks(doc, doc->root, keptBefore.bookmarks);
+        kindsBefore = styleKinds(doc);
         Url *url = fileUrl(target);
         result = Export_save(ctx, doc, url);
         Url_destroy(url);
@@ -505,6 +533,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
                   styledText(doc, doc->root, "", after);
                   keptParts(doc, doc->root, keptAfter);
                   bookmarks(doc, doc->root, keptAfter.bookmarks);
+                  kindsAfter = styleKinds(doc);
                 }),
                 0);
     });
@@ -524,6 +553,12 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(keptAfter.pictures, keptBefore.pictures);
     EXPECT_EQ(keptAfter.bookmarks, keptBefore.bookmarks);
     EXPECT_EQ(keptAfter.tables, keptBefore.tables);
+    // The reader finds each paragraph and character style's kind again.
+    for (size_t i = 0; i < kindsBefore.size(); i++)
+      if (kindsBefore[i] == 1 || kindsBefore[i] == 2) {
+        EXPECT_LT(i, kindsAfter.size());
+        if (i < kindsAfter.size()) EXPECT_EQ(kindsAfter[i], kindsBefore[i]) << "kind of style " << i;
+      }
     if (name == "innertable.doc") {
       int tables = 0;
       for (const std::string &t : keptBefore.tables) tables += t == "table";
@@ -561,6 +596,32 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
       std::string theirs = commandOutput(script + "'" + source.string() + "'"); // nothing for a Word 6 source
       if (!theirs.empty()) EXPECT_EQ(commandOutput(script + "'" + target.string() + "'"), theirs);
     }
+    // The style sheet as python3-olefile reads it: each paragraph or
+    // character style keeps its kind, and where the source's styles have
+    // properties the saved ones have some too (the writer writes those it
+    // reads); Heading 1 of Lists.doc keeps both its lists.
+    std::string styleScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_styles.py' ";
+    std::map<std::string, std::vector<int>> sourceStyles = styleSheet(commandOutput(styleScript + "'" + source.string() + "'")),
+                                            savedStyles = styleSheet(commandOutput(styleScript + "'" + target.string() + "'"));
+    int sourceModifiers = 0, savedModifiers = 0;
+    for (const auto &[style, counts] : sourceStyles) {
+      if (counts[0] != 1 && counts[0] != 2) continue;
+      auto found = savedStyles.find(style);
+      if (found == savedStyles.end()) {
+        ADD_FAILURE() << "style lost: " << style;
+        continue;
+      }
+      EXPECT_EQ(found->second[0], counts[0]) << "kind of " << style;
+      for (size_t i = 1; i < counts.size(); i++) sourceModifiers += counts[i];
+      for (size_t i = 1; i < found->second.size(); i++) savedModifiers += found->second[i];
+      if (name == "Lists.doc" && style == "1 Heading_1") {
+        ASSERT_EQ(found->second.size(), 3u);
+        EXPECT_GT(found->second[1], 0);
+        EXPECT_GT(found->second[2], 0);
+      }
+    }
+    if (sourceModifiers > 0) EXPECT_GT(savedModifiers, 0);
+    if (name == "Lists.doc") EXPECT_FALSE(sourceStyles.empty());
     // A Word 97 file with a "1Table", the source's other entries copied.
     // A Word 6/95 source has no drawing group to copy.
     if (name == "Word95.doc" || name == "Word6_sections.doc") {
