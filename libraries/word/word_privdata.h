@@ -65,6 +65,19 @@ char *Export_dumpParagraphPrivData(void *data);
 char *Export_dumpPrivData(void *data);
 void Export_releasePrivData(void *data);
 
+// What a section keeps of its source for the writer: how it starts (the
+// break kind, bkc: 0 continuous, 1 new column, 2 new page, 3 even page, 4
+// odd page).
+typedef struct MSWord_SectionPrivData {
+  uint8_t bkc;
+} MSWord_SectionPrivData;
+
+// Attaches a section record with the break kind to a section group.
+int MSWord_Edr_Section_setBreakKind(struct Edr *doc, struct Edr_Object *section, uint8_t bkc);
+// The break kind a section group was read with; 2 (new page) when it has
+// no section record.
+uint8_t MSWord_Edr_Section_getBreakKind(struct Edr *doc, struct Edr_Object *section);
+
 // Attaches a paragraph record (taken over) to a paragraph group.
 int MSWord_Edr_Paragraph_setPrivData(struct Edr *doc, struct Edr_Object *paragraph, MSWord_ParagraphPrivData *data);
 MSWord_ParagraphPrivData *MSWord_Edr_Paragraph_getPrivData(struct Edr *doc, struct Edr_Object *paragraph);

@@ -495,6 +495,16 @@ std::map<std::string, std::vector<int>> styleSheet(const std::string &lines) {
   return styles;
 }
 
+// Each section's break kind as the reader keeps it, in document order.
+std::string breakKinds(Edr *doc) {
+  std::string kinds;
+  Edr_Obj root = Edr_getRootGroup(doc);
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    if (Edr_getObjectType(s) == Edr_ObjectType_Group)
+      kinds += (kinds.empty() ? "" : " ") + std::to_string(MSWord_Edr_Section_getBreakKind(doc, s));
+  return kinds;
+}
+
 // Each style's kind as the reader keeps it, by style index.
 std::vector<int> styleKinds(Edr *doc) {
   std::vector<int> kinds;
@@ -516,6 +526,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     Styled before, after;
     Kept keptBefore, keptAfter;
     std::vector<int> kindsBefore, kindsAfter;
+    std::string breaksBefore, breaksAfter;
     int result = -1;
     run([&] {
       load(source, [&](Edr *doc) {
@@ -524,6 +535,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
         keptParts(doc, doc->root, keptBefore);
         bookmarks(doc, doc->root, keptBefore.bookmarks);
         kindsBefore = styleKinds(doc);
+        breaksBefore = breakKinds(doc);
         Url *url = fileUrl(target);
         result = Export_save(ctx, doc, url);
         Url_destroy(url);
@@ -534,6 +546,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
                   keptParts(doc, doc->root, keptAfter);
                   bookmarks(doc, doc->root, keptAfter.bookmarks);
                   kindsAfter = styleKinds(doc);
+                  breaksAfter = breakKinds(doc);
                 }),
                 0);
     });
@@ -553,6 +566,16 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(keptAfter.pictures, keptBefore.pictures);
     EXPECT_EQ(keptAfter.bookmarks, keptBefore.bookmarks);
     EXPECT_EQ(keptAfter.tables, keptBefore.tables);
+    // Each section starts as it did, for the reader and python3-olefile
+    // (the Word 6 document's last two sections are continuous).
+    EXPECT_EQ(breaksAfter, breaksBefore);
+    if (name == "Word6_sections.doc") EXPECT_EQ(breaksBefore, "2 0 0");
+    std::string sourceBreaks = commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR
+                                             "/libraries/word/tests/tools/word_sections.py' '" + source.string() + "'");
+    if (!sourceBreaks.empty()) EXPECT_EQ(sourceBreaks, breaksBefore + "\n");
+    EXPECT_EQ(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' '" +
+                            target.string() + "'"),
+              breaksBefore + "\n");
     // The reader finds each paragraph and character style's kind again.
     for (size_t i = 0; i < kindsBefore.size(); i++)
       if (kindsBefore[i] == 1 || kindsBefore[i] == 2) {
