@@ -669,6 +669,54 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
 }
 
 
+// Lists.doc saved and exported as text by LibreOffice: every paragraph
+// that is no list item in the source (a line without a number or bullet)
+// reads the same in the saved copy, not numbered as the list before it.
+TEST_F(WordSave, PlainParagraphsAfterAListStayPlainForLibreOffice) {
+  fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "Lists.doc";
+  if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  fs::path source = dir / "Lists.doc", target = dir / "saved.doc", saved = dir / "out" / "Lists.doc";
+  fs::copy_file(original, source);
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+  });
+  ASSERT_EQ(result, 0);
+  // Under the source's name, for the office's output to be named alike.
+  fs::create_directories(dir / "out");
+  fs::copy_file(target, saved);
+  // A profile of its own: runs side by side must not share one. What the
+  // office says explains a failure.
+  std::string said;
+  auto exported = [&](const fs::path &doc, const std::string &to) {
+    said += commandOutput("cd '" + dir.string() + "' && soffice '-env:UserInstallation=file://" + dir.string() +
+                          "/office' --headless --convert-to txt:Text --outdir '" + (dir / to).string() + "' '" +
+                          doc.string() + "' 2>&1");
+    std::vector<std::string> lines;
+    std::istringstream in(readBytes(dir / to / "Lists.txt"));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  std::vector<std::string> theirs = exported(source, "a"), ours = exported(saved, "b");
+  ASSERT_GT(theirs.size(), 10u) << said;
+  ASSERT_EQ(ours.size(), theirs.size()) << said;
+  int plain = 0;
+  for (size_t i = 0; i < theirs.size(); i++)
+    if (!theirs[i].empty() && theirs[i][0] != ' ' && theirs[i][0] != '\t') {
+      EXPECT_EQ(ours[i], theirs[i]);
+      plain++;
+    }
+  EXPECT_GT(plain, 5);
+}
+
 TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
   fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "simple-table.doc";
   if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
