@@ -10,7 +10,6 @@
 #include "libraries/docview/common_dispman.h"
 #include "libraries/docview/edr_flow_client.h"
 #include "libraries/docview/edr_ruler.h"
-#include "libraries/docview/hit_test.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/layout/page_list.h"
@@ -669,14 +668,11 @@ Point UnidispDocView_getViewPanOffset(UnidispDocView *v, intptr_t a, intptr_t b)
   return DocViewItem_getViewPanOffset(v->item, a, b);
 }
 
-// Whether a tap found a place for a caret: nothing, a group other than a
-// drawing's (a paragraph, a cell, the body), or a drawing's group holding
-// text (a title, a text box: the caret goes into that text) is no place
-// for one; a drawing without text is (a tap there selects it).
+// Whether a tap found text for a caret: nothing, or a group other than a
+// drawing's (a paragraph, a cell, the body), is no place for one.
 static int hitsText(Edr *doc, Edr_Object *obj) {
   if (obj == nullptr) return 0;
-  if (!Edr_Obj_isGroup(doc, obj)) return 1;
-  return Edr_getManagerType(obj) == Edr_Manager_Drawing && !Edr_Hittest_groupHoldsText(doc, obj);
+  return !Edr_Obj_isGroup(doc, obj) || Edr_getManagerType(obj) == Edr_Manager_Drawing;
 }
 
 int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y1,

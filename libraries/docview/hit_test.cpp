@@ -298,6 +298,20 @@ int holdsText(Edr_Obj group) {
   return 0;
 }
 
+// Whether the document's editing hooks edit obj (claimed by the caller) as
+// the object itself, edit kind 0, rather than as a shape or through another
+// object.
+int editsAsText(Edr *doc, Edr_Obj obj) {
+  Edr_EditObjData ed = {};
+  int editable = 0;
+  ed.object = obj; // held by the caller's claim
+  int err = Edr_Document_Edit_isObjEditable(doc, obj, &editable, &ed);
+  int kind = (int)ed.kind;
+  if (kind >= 1 && kind <= 3 && ed.second != nullptr) Edr_Object_releaseReference(doc, ed.second);
+  if ((kind == 2 || kind == 3) && ed.third != nullptr) Edr_Object_releaseReference(doc, ed.third);
+  return err == 0 && editable && kind == 0;
+}
+
 int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *,
               Point offset, int *) {
   Nearest *n = (Nearest *)data;
@@ -440,6 +454,7 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
         inTextShape = n->containingShape != nullptr && Edr_Object_isAncestor(o->source, n->containingShape);
       }
       Edr_readUnlockDocument(doc);
+      if (textShape) textShape = editsAsText(doc, o->source);
       if (claimed) Edr_Obj_releaseHandle(doc, o->source);
       if (!claimed) return 0;
       if (group && !inDrawing && inside) {
@@ -451,9 +466,10 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
         return 0;
       }
       if (textShape) {
-        // A shape (or a group in it) under the point that holds text is no
-        // candidate itself: its text is, line by line, so that a point
-        // beside a line of a title finds that line, not the whole shape.
+        // A group of a drawing under the point that holds text and that a
+        // tap would edit as text (a title, a subtitle: not a shape a tap
+        // selects) is no candidate itself: its text is, line by line, so
+        // that a point beside a line finds that line, not the whole group.
         n->containingShape = o->source;
         n->best = 0x7FFFFFFF;
         n->bestArea = nullptr;
@@ -532,14 +548,6 @@ int walkNearest(Nearest *n, Edr *doc, Edr_Layout_Page *page, int onlyThis) {
 }
 
 } // namespace
-
-int Edr_Hittest_groupHoldsText(Edr *doc, Edr_Obj obj) {
-  if (doc == nullptr || obj == nullptr) return 0;
-  Edr_readLockDocument(doc);
-  int holds = Edr_getObjectType(obj) == Edr_ObjectType_Group && holdsText(obj);
-  Edr_readUnlockDocument(doc);
-  return holds;
-}
 
 int Edr_Layout_getNearestLinkObject(Edr *doc, Edr_Obj *obj, Point *point,
                                     Edr_Layout_StaticObject **area, BoundingBox *box,

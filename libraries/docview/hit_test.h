@@ -106,10 +106,6 @@ int Edr_Layout_getNearestLinkObject(struct Edr *doc, struct Edr_Object **obj, Po
                                     struct Wasp_Screen *screen = nullptr,
                                     const struct Wasp_Transform *transform = nullptr,
                                     struct Edr_Layout_Page *decorationPage = nullptr);
-// 1 when the group obj holds a text object with content at any depth (takes
-// the document's read lock); 0 for a null argument or anything else. Mode 4
-// of the nearest query looks for a caret place in such a group's text.
-int Edr_Hittest_groupHoldsText(struct Edr *doc, struct Edr_Object *obj);
 // 1 when the event was consumed.
 int Edr_Hittest_handleUIEvent(Edr_Hittest *tester, struct Edr_Layout_Page *page,
                               const Edr_UIEvent *event, const BoundingBox *visible);
