@@ -1084,13 +1084,15 @@ int EdrParser_Fkp_parseList(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
   err = copiedLevel(w, doc, paragraph, list, L, &copied);
   int32_t index = 0;
   if (err == 0) err = overrideIndex(lists, def, L, copied, &index);
+  // The level before the override, as Word writes them: a reader that
+  // starts the list at sprmPIlfo takes a level given after it as no level.
   uint8_t b[5];
-  Export_put16(b, 0x460B);
-  Export_put16(b + 2, (uint32_t)index);
-  if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, b, 4);
   Export_put16(b, 0x260A);
   b[2] = (uint8_t)(L - 1);
   if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, b, 3);
+  Export_put16(b, 0x460B);
+  Export_put16(b + 2, (uint32_t)index);
+  if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, b, 4);
   return err;
 }
 

@@ -669,10 +669,11 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
 }
 
 
-// Lists.doc saved and exported as text by LibreOffice: every paragraph
-// that is no list item in the source (a line without a number or bullet)
-// reads the same in the saved copy, not numbered as the list before it.
-TEST_F(WordSave, PlainParagraphsAfterAListStayPlainForLibreOffice) {
+// Lists.doc saved and exported as text by LibreOffice reads as the source
+// does: every paragraph outside a list stays plain (not numbered as the
+// list before it) and every list item keeps its level's number or bullet
+// and indent.
+TEST_F(WordSave, ListsAndPlainParagraphsReadAlikeInLibreOffice) {
   fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "Lists.doc";
   if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
   if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
@@ -708,13 +709,13 @@ TEST_F(WordSave, PlainParagraphsAfterAListStayPlainForLibreOffice) {
   std::vector<std::string> theirs = exported(source, "a"), ours = exported(saved, "b");
   ASSERT_GT(theirs.size(), 10u) << said;
   ASSERT_EQ(ours.size(), theirs.size()) << said;
-  int plain = 0;
-  for (size_t i = 0; i < theirs.size(); i++)
-    if (!theirs[i].empty() && theirs[i][0] != ' ' && theirs[i][0] != '\t') {
-      EXPECT_EQ(ours[i], theirs[i]);
-      plain++;
-    }
+  int plain = 0, items = 0;
+  for (size_t i = 0; i < theirs.size(); i++) {
+    EXPECT_EQ(ours[i], theirs[i]);
+    if (!theirs[i].empty()) (theirs[i][0] == ' ' ? items : plain)++;
+  }
   EXPECT_GT(plain, 5);
+  EXPECT_GT(items, 20);
 }
 
 TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
@@ -1637,7 +1638,9 @@ TEST_F(WordSave, ParagraphListsMakeOverrides) {
       ASSERT_EQ(MSWord_Edr_Paragraph_setPrivData(doc, p, data), 0);
       Export_Grpprl_removeAll(w.paraMods);
       ASSERT_EQ(EdrParser_Fkp_parseList(&w, doc, p), 0);
-      const uint8_t want[7] = {0x0B, 0x46, (uint8_t)c.ilfo, 0, 0x0A, 0x26, (uint8_t)(c.level - 1)};
+      // The level first, then the override, as Word writes them (another
+      // reader takes the level only so).
+      const uint8_t want[7] = {0x0A, 0x26, (uint8_t)(c.level - 1), 0x0B, 0x46, (uint8_t)c.ilfo, 0};
       ASSERT_EQ(w.paraMods->length, 7u);
       EXPECT_EQ(memcmp(w.paraMods->bytes, want, 7), 0) << c.level << " " << c.start;
       Edr_Obj_releaseHandle(doc, p);
