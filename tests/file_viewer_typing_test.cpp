@@ -4,7 +4,8 @@
 // keeps its space; a word typed after a tap right of a line's end goes at
 // that line's end, in a word-processing document (OOXML and binary, in a
 // paragraph and in a table cell), a spreadsheet cell (through the cell's
-// text entry) and a presentation's shape. Each run ends by leaving the
+// text entry) and a presentation's shape; a tap beside a slide's title
+// puts the caret at that line's end or start and keeps the title's text. Each run ends by leaving the
 // document and answering "Save"; the saved file is read back with Python's
 // zipfile or olefile. The OOXML documents are made by the tests; the binary
 // document and the presentation are copies of corpus files (those rows
@@ -75,9 +76,9 @@ std::string workbook() {
 const char *const ReadBack =
     "import sys,re,zipfile\n"
     "p=sys.argv[1]\n"
-    "if p.endswith('.doc'):\n"
+    "if p.endswith('.doc') or p.endswith('.ppt'):\n"
     "  import olefile\n"
-    "  d=olefile.OleFileIO(p).openstream('WordDocument').read()\n"
+    "  d=olefile.OleFileIO(p).openstream('WordDocument' if p.endswith('.doc') else 'PowerPoint Document').read()\n"
     "  print(d.decode('utf-16-le','replace')); print(d.decode('latin-1'))\n"
     "else:\n"
     "  z=zipfile.ZipFile(p)\n"
@@ -183,7 +184,21 @@ INSTANTIATE_TEST_SUITE_P(
         Typing{"cell.doc", "doc/simple-table.doc", {tap(540, 146), type("Zebra")}, "Cell 1,2Zebra"},
         Typing{"cell.xlsx", nullptr, {doubleTap(300, 137), tap(500, 640), type("Zebra"), tap(937, 474)},
                "HelloZebra"},
-        Typing{"shape.pptx", "pptx/hello-world-signed.pptx", {tap(600, 362), type("Zebra")}, "HelloZebra"}),
+        Typing{"shape.pptx", "pptx/hello-world-signed.pptx", {tap(600, 362), type("Zebra")}, "HelloZebra"},
+        // Beside a title's or subtitle's text, with and without a selection
+        // before: the caret goes to the line's end or start, the rest stays.
+        Typing{"right.ppt", "ppt/basic_test_ppt_file.ppt", {tap(700, 330), type("Zebra")},
+               "This is a test titleZebra"},
+        Typing{"left.ppt", "ppt/basic_test_ppt_file.ppt", {tap(180, 330), type("Zebra")},
+               "ZebraThis is a test title"},
+        Typing{"selected.ppt", "ppt/basic_test_ppt_file.ppt", {tap(400, 452), tap(660, 452), type("Zebra")},
+               "This is a test subtitleZebra"},
+        Typing{"right.pptx", "pptx/SampleShow.pptx", {tap(400, 452), tap(720, 452), type("Zebra")},
+               "Subtitle of the first slideZebra"},
+        // A word selected, then a tap beside the line's end (which ends the
+        // selection) and another there, which places the caret.
+        Typing{"word.pptx", "pptx/SampleShow.pptx", {doubleTap(620, 330), tap(720, 330), tap(720, 330), type("Zebra")},
+               "Title of the first slideZebra"}),
     [](const ::testing::TestParamInfo<Typing> &info) {
       std::string name = info.param.name;
       for (char &c : name)

@@ -263,6 +263,7 @@ struct Nearest {
   Point bestOrigin;
   BoundingBox bestBox;
   Edr_Obj containingGroup;
+  Edr_Obj containingShape; // the innermost drawing group holding text under the point (mode 4)
   int bestInDrawing; // the best is a drawing or lies in one (mode 4)
   int err;
 };
@@ -278,6 +279,37 @@ int isContentless(Edr_Obj obj) {
   if (t->length > 1) return 0;
   uint16_t c = t->chars[0];
   return c == 0 || c == 9 || c == 10 || c == 11 || c == 13 || c == 0x20 || c == 0x2029;
+}
+
+// Whether a group holds a text object with content (read lock held).
+int holdsText(Edr_Obj group) {
+  Edr_Obj o = Edr_getFirstObjectInGroup(group);
+  while (o != nullptr && o != group) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Text && !isContentless(o)) return 1;
+    Edr_Obj child = Edr_isParentObject(o) ? Edr_getFirstObjectInGroup(o) : nullptr;
+    if (child != nullptr) {
+      o = child;
+      continue;
+    }
+    while (o != nullptr && o != group && Edr_getNextObjectInGroup(o) == nullptr) o = Edr_getParentObject(o);
+    if (o == nullptr || o == group) break;
+    o = Edr_getNextObjectInGroup(o);
+  }
+  return 0;
+}
+
+// Whether the document's editing hooks edit obj (claimed by the caller) as
+// the object itself, edit kind 0, rather than as a shape or through another
+// object.
+int editsAsText(Edr *doc, Edr_Obj obj) {
+  Edr_EditObjData ed = {};
+  int editable = 0;
+  ed.object = obj; // held by the caller's claim
+  int err = Edr_Document_Edit_isObjEditable(doc, obj, &editable, &ed);
+  int kind = (int)ed.kind;
+  if (kind >= 1 && kind <= 3 && ed.second != nullptr) Edr_Object_releaseReference(doc, ed.second);
+  if ((kind == 2 || kind == 3) && ed.third != nullptr) Edr_Object_releaseReference(doc, ed.third);
+  return err == 0 && editable && kind == 0;
 }
 
 int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *,
@@ -410,7 +442,7 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
       // beside a line finds that line's text. Drawings and what they hold
       // stay candidates whatever group holds the point.
       int inside = px >= x0 && px < x1 && py >= y0 && py < y1;
-      int group = 0, inDrawing = 0, outsideGroup = 0;
+      int group = 0, inDrawing = 0, outsideGroup = 0, textShape = 0, inTextShape = 0;
       Edr_readLockDocument(doc);
       int claimed = Edr_Object_claimReference(doc, o->source) == 0;
       if (claimed) {
@@ -418,8 +450,11 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
         for (Edr_Obj a = o->source; a != nullptr && !inDrawing; a = Edr_getParentObject(a))
           inDrawing = Edr_getObjectType(a) == Edr_ObjectType_Group && Edr_getManagerType(a) == Edr_Manager_Drawing;
         outsideGroup = n->containingGroup != nullptr && !Edr_Object_isAncestor(o->source, n->containingGroup);
+        textShape = group && inDrawing && inside && holdsText(o->source);
+        inTextShape = n->containingShape != nullptr && Edr_Object_isAncestor(o->source, n->containingShape);
       }
       Edr_readUnlockDocument(doc);
+      if (textShape) textShape = editsAsText(doc, o->source);
       if (claimed) Edr_Obj_releaseHandle(doc, o->source);
       if (!claimed) return 0;
       if (group && !inDrawing && inside) {
@@ -430,8 +465,21 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
         }
         return 0;
       }
+      if (textShape) {
+        // A group of a drawing under the point that holds text and that a
+        // tap would edit as text (a title, a subtitle: not a shape a tap
+        // selects) is no candidate itself: its text is, line by line, so
+        // that a point beside a line finds that line, not the whole group.
+        n->containingShape = o->source;
+        n->best = 0x7FFFFFFF;
+        n->bestArea = nullptr;
+        return 0;
+      }
+      // Beside the text of the shape under the point, other shapes count
+      // only where they lie under the point too (drawn over it).
+      if (inDrawing && !inTextShape && n->containingShape != nullptr && !inside) return 0;
       candidateInDrawing = inDrawing;
-      if (inDrawing) {
+      if (inDrawing && !inTextShape) {
         // Shapes and their text by their centres, as in mode 0: a thin
         // connector is found beside the point as well as a tall shape.
         if (!inside) dx = px - cx, dy = py - cy;

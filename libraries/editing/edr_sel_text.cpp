@@ -356,10 +356,24 @@ bool wordBoundary(uint16_t c) {
 
 bool isNotSpace(uint16_t c) { return !isAsciiSpace(c); }
 
-// Extends the end forward until the character after it passes test, or the
-// end cannot advance.
+// Whether the end lies at the start of its object with no text of the same
+// paragraph before it (the text before ends a table cell, a paragraph or a
+// box): the end is then also the end of that earlier text, where a word
+// ends whatever character follows.
+bool endStartsAParagraph(Edr *doc, Edr_Sel_TextData *d) {
+  if (d->end != 0 || d->last == d->first) return false;
+  Edr_Obj prev = nullptr;
+  int depth = 0, contiguous = 0;
+  if (nearest(doc, 0, d->last, &prev, &depth, &contiguous) != 0 || prev == nullptr) return true;
+  Edr_Object_releaseReference(doc, prev);
+  return depth > 2 || !contiguous;
+}
+
+// Extends the end forward until the character after it passes test, the
+// end reaches the end of its paragraph or cell, or it cannot advance.
 int extendEndTo(Edr *doc, Edr_Sel_TextData *d, bool (*test)(uint16_t)) {
   for (;;) {
+    if (endStartsAParagraph(doc, d)) return 0;
     uint16_t c = characterAfter(doc, d);
     if (test(c)) return 0;
     Edr_Obj before = d->last;

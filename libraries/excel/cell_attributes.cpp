@@ -126,6 +126,7 @@ int CompactTable_setCellXF(CompactTable_CellData *cell, const Edr_StyleRule *fon
   if (fill != nullptr) {
     xf.fls = (uint32_t)fill->pattern;
     xf.icvFore = fill->foregroundIndex;
+    xf.systemFore = xf.systemBack = 0;
     memcpy(xf.rgbFore, fill->foreground, 4);
     xf.icvBack = fill->backgroundIndex;
     memcpy(xf.rgbBack, fill->background, 4);

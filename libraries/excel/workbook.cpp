@@ -687,7 +687,8 @@ int CompactTable_XF_isEqual(const CompactTable_XF *a, const CompactTable_XF *b) 
   if (a->font != b->font || a->fontRef != b->fontRef || a->ifmt != b->ifmt || !textEqual(a->pfmt, b->pfmt) ||
       a->parent != b->parent || a->editFlags != b->editFlags || a->style != b->style || a->grbit2 != b->grbit2 ||
       a->cIndent != b->cIndent || a->order != b->order || a->fls != b->fls || a->icvFore != b->icvFore ||
-      a->icvBack != b->icvBack || a->styleXf != b->styleXf)
+      a->icvBack != b->icvBack || a->styleXf != b->styleXf || a->systemFore != b->systemFore ||
+      a->systemBack != b->systemBack)
     return 0;
   if (a->icvFore == CompactTable_OwnColour && memcmp(a->rgbFore, b->rgbFore, 4) != 0) return 0;
   if (a->icvBack == CompactTable_OwnColour && memcmp(a->rgbBack, b->rgbBack, 4) != 0) return 0;

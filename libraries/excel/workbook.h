@@ -106,6 +106,11 @@ typedef struct CompactTable_XF {
   uint32_t order;
   uint32_t fls; // 0 none, 1 solid, 2+ patterned
   uint8_t icvFore, icvBack;
+  // The fill's colour indexes as a binary workbook gave them where they
+  // name a system colour (64 and above: the window's text and background,
+  // automatic), else 0: shown through their palette slot above, written
+  // back as read.
+  uint8_t systemFore, systemBack;
   uint8_t rgbFore[4], rgbBack[4]; // red, green, blue, alpha
   uint8_t borderIndex[6];
   uint8_t borderColour[6][4];

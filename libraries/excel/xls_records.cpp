@@ -242,6 +242,12 @@ uint8_t palette(uint32_t icv) {
   return icv == 0x40 || icv == 0x7F ? 0 : 1;
 }
 
+// A colour index that names a system colour, else 0.
+uint8_t systemColour(uint32_t icv) {
+  icv &= 0x7F;
+  return icv >= 64 ? (uint8_t)icv : 0;
+}
+
 
 } // namespace
 
@@ -266,6 +272,8 @@ int Excel_readXF(const uint8_t *body, uint32_t length, CompactTable_XF *xf, uint
     xf->fls = pattern <= 18 ? patternMap[pattern] : 0;
     xf->icvFore = palette(fill);
     xf->icvBack = palette(fill >> 7);
+    xf->systemFore = systemColour(fill);
+    xf->systemBack = systemColour(fill >> 7);
     xf->borderIndex[CompactTable_Border_Bottom] = palette(more >> 7);
     xf->borderIndex[CompactTable_Border_Top] = palette(more);
     xf->borderIndex[CompactTable_Border_Left] = palette(colours);
@@ -289,6 +297,7 @@ int Excel_readXF(const uint8_t *body, uint32_t length, CompactTable_XF *xf, uint
     xf->fls = pattern <= 18 ? patternMap[pattern] : 0;
     xf->icvFore = palette(fill);
     xf->icvBack = palette((fill >> 7) & 0x3F);
+    xf->systemFore = systemColour(fill);
     xf->borderIndex[CompactTable_Border_Bottom] = palette(w10 >> 9);
     xf->borderIndex[CompactTable_Border_Top] = palette(w12 >> 9);
     xf->borderIndex[CompactTable_Border_Left] = palette(w14);

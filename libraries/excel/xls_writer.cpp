@@ -402,7 +402,9 @@ int xf(Save *s, CompactTable_XF *x) {
                   ((up != 0 ? up : down) & 15) << 21 | (uint32_t)mapPattern[fls] << 26;
   put32(b + 10, lines);
   put32(b + 14, more);
-  put16(b + 18, (icv(x->icvFore) & 0x7F) | (icv(x->icvBack) & 0x7F) << 7);
+  uint32_t fore = x->systemFore != 0 ? x->systemFore : icv(x->icvFore);
+  uint32_t back = x->systemBack != 0 ? x->systemBack : icv(x->icvBack);
+  put16(b + 18, (fore & 0x7F) | (back & 0x7F) << 7);
   return writeRecord(s, 0x00E0, b, 20);
 }
 

@@ -177,6 +177,7 @@ enum { WordStyle_Conditions = 12, WordStyle_None = 4095 };
 
 typedef struct WordStyle {
   uint8_t built, inProgress;
+  uint8_t sgc;             // the kind: 1 paragraph, 2 character, 3 table, 4 list; 0 for an empty slot
   uint16_t sti, istdNext;
   uint16_t istdBase;       // as the file gives it (4095 for none)
   uint16_t *name;          // NUL-terminated; null for an empty slot

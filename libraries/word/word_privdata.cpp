@@ -128,6 +128,48 @@ void Export_releasePrivData(void *data) {
   Pal_Mem_free(d);
 }
 
+namespace {
+
+void destroySection(void *data, Edr_Obj, uint32_t) { Pal_Mem_free(data); }
+
+int copySection(void *data, void **copy, Edr *, Edr_Obj) {
+  *copy = nullptr;
+  if (data == nullptr) return 0;
+  MSWord_SectionPrivData *c = (MSWord_SectionPrivData *)Pal_Mem_malloc(sizeof *c);
+  if (c == nullptr) return 1;
+  *c = *(const MSWord_SectionPrivData *)data;
+  *copy = c;
+  return 0;
+}
+
+char *dumpSection(void *data) {
+  char *out = (char *)Pal_Mem_malloc(16);
+  if (out != nullptr) snprintf(out, 16, "bkc:%d", data != nullptr ? ((MSWord_SectionPrivData *)data)->bkc : -1);
+  return out;
+}
+
+} // namespace
+
+int MSWord_Edr_Section_setBreakKind(Edr *doc, Edr_Obj section, uint8_t bkc) {
+  MSWord_SectionPrivData *d = (MSWord_SectionPrivData *)Pal_Mem_malloc(sizeof *d);
+  if (d == nullptr) return 1;
+  d->bkc = bkc;
+  int err = Edr_Obj_setPrivData(doc, section, d, copySection, dumpSection, destroySection);
+  if (err != 0) Pal_Mem_free(d);
+  return err;
+}
+
+uint8_t MSWord_Edr_Section_getBreakKind(Edr *doc, Edr_Obj section) {
+  Edr_PrivData_CopyFn copy = nullptr;
+  Edr_PrivData_DumpFn dump = nullptr;
+  Edr_PrivData_DestroyFn destroy = nullptr;
+  void *data = nullptr;
+  if (Edr_Obj_getPrivDataCallbacks(doc, section, &copy, &dump, &destroy) != 0 || destroy != destroySection ||
+      Edr_Obj_getPrivData(doc, section, &data) != 0 || data == nullptr)
+    return 2;
+  return ((const MSWord_SectionPrivData *)data)->bkc;
+}
+
 int MSWord_Edr_Paragraph_setPrivData(Edr *doc, Edr_Obj paragraph, MSWord_ParagraphPrivData *data) {
   int err = Edr_Obj_setPrivData(doc, paragraph, data, copyParagraph, Export_dumpParagraphPrivData, destroyParagraph);
   if (err != 0) Export_releaseParagraphPrivData(data);

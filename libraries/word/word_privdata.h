@@ -30,6 +30,7 @@ typedef struct Export_PrivDataStyle {
   int32_t sti, istd;
   int32_t istdBase;                              // 4095 for none
   int32_t paragraphSelector, characterSelector; // the style's rules, 0 for none
+  int32_t sgc;                                  // its kind as read (1 paragraph, 2 character), 0 unknown
 } Export_PrivDataStyle;
 
 // A font as the writer writes it: flags prq (bits 0-1), fTrueType (bit 2),
@@ -63,6 +64,19 @@ void Export_releaseParagraphPrivData(void *data);
 char *Export_dumpParagraphPrivData(void *data);
 char *Export_dumpPrivData(void *data);
 void Export_releasePrivData(void *data);
+
+// What a section keeps of its source for the writer: how it starts (the
+// break kind, bkc: 0 continuous, 1 new column, 2 new page, 3 even page, 4
+// odd page).
+typedef struct MSWord_SectionPrivData {
+  uint8_t bkc;
+} MSWord_SectionPrivData;
+
+// Attaches a section record with the break kind to a section group.
+int MSWord_Edr_Section_setBreakKind(struct Edr *doc, struct Edr_Object *section, uint8_t bkc);
+// The break kind a section group was read with; 2 (new page) when it has
+// no section record.
+uint8_t MSWord_Edr_Section_getBreakKind(struct Edr *doc, struct Edr_Object *section);
 
 // Attaches a paragraph record (taken over) to a paragraph group.
 int MSWord_Edr_Paragraph_setPrivData(struct Edr *doc, struct Edr_Object *paragraph, MSWord_ParagraphPrivData *data);

@@ -1412,6 +1412,7 @@ int MSWord_Edr_Section_create(int32_t cp, MSWord_Edr_Document *b, MSWord_Edr_Sec
   if (section != nullptr) section->group = section->table.baseParent = group;
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, sep.ccolM1 != 0 ? Type_ColumnSection : Type_Section);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
+  if (err == 0 && sep.bkc != 2) err = MSWord_Edr_Section_setBreakKind(b->doc, group, sep.bkc);
   *out = section; // handed out on failure too, for the caller to release
   return err;
 }
@@ -1646,6 +1647,45 @@ namespace {
 
 void destroyDocumentRecord(void *data, Edr_Obj, uint32_t) { Export_releasePrivData(data); }
 
+// A paragraph or character style's kind and its properties as rules of the
+// reader's sheet (a paragraph style's paragraph and character rules, a
+// character style's character rule), for the writer to write its property
+// lists from; other kinds keep no rules.
+int keepStyleRules(Builder *b, const WordStyle *st, Export_PrivDataStyle *kept) {
+  if (!st->built || (st->sgc != 1 && st->sgc != 2) || b->sheet == nullptr) return 0;
+  kept->sgc = st->sgc;
+  Edr_StyleRule *rule = nullptr;
+  int err = 0;
+  if (st->sgc == 1) {
+    err = Edr_StyleRule_create(&rule);
+    if (err == 0) err = MSWord_Edr_Paragraph_createStyleRule(&st->pap, &st->chp, rule);
+    if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &kept->paragraphSelector);
+    Edr_StyleRule_destroy(rule);
+    rule = nullptr;
+  }
+  if (err == 0) err = Edr_StyleRule_create(&rule);
+  if (err == 0) err = MSWord_Edr_TextGroup_createStyleRule(&st->chp, rule, b->info);
+  if (err == 0 && st->sgc == 2) {
+    // A character style keeps what it changes from a fresh run's
+    // properties (its base's too are kept so), not those properties.
+    WordCHP fresh;
+    initCHP(&fresh);
+    Edr_StyleRule *plain = nullptr;
+    err = Edr_StyleRule_create(&plain);
+    if (err == 0) err = MSWord_Edr_TextGroup_createStyleRule(&fresh, plain, b->info);
+    for (const Edr_PropertyNode *n = plain != nullptr ? plain->first : nullptr; err == 0 && n != nullptr; n = n->next) {
+      const Edr_Style_Property *mine = Edr_StyleRule_getProperty(rule, n->property.type);
+      int removed = 0;
+      if (mine != nullptr && Edr_Style_arePropertiesEqual(mine, &n->property))
+        Edr_StyleRule_removeProperty(rule, n->property.type, &removed);
+    }
+    Edr_StyleRule_destroy(plain);
+  }
+  if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &kept->characterSelector);
+  Edr_StyleRule_destroy(rule);
+  return err;
+}
+
 // The document's record on the root: fonts, lists, styles, the reader's
 // rules and the Word edit context; and the editing hooks.
 int attachDocumentRecord(Builder *b) {
@@ -1687,6 +1727,8 @@ int attachDocumentRecord(Builder *b) {
       d->styles[i].istd = i;
       d->styles[i].istdBase = st->istdBase;
       if (st->name == nullptr) continue;
+      err = keepStyleRules(b, st, &d->styles[i]);
+      if (err != 0) break;
       size_t n = ustrlen(st->name);
       d->styles[i].name = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
       if (d->styles[i].name == nullptr) err = 1;

@@ -327,6 +327,7 @@ static int buildStyleAt(int istd, wordDocInfo *info) {
   }
   if (err != 0) style->built = 0;
   style->sti = std.sti;
+  style->sgc = (uint8_t)std.sgc;
   style->istdNext = std.istdNext;
   style->istdBase = std.istdBase;
   style->inProgress = 0;

@@ -566,3 +566,42 @@ TEST_F(CorpusEdit, DocxEditsUndo) {
 }
 
 } // namespace
+
+namespace {
+
+// Every text object with content inside a group of type cellType under
+// group, in order.
+void cellTexts(Edr_Obj group, int cellType, std::vector<Edr_Obj> *out, bool inside = false) {
+  inside = inside || Edr_getGroupData(group)->type == cellType;
+  for (Edr_Obj c = Edr_getFirstObjectInGroup(group); c != nullptr; c = c->next) {
+    if (Edr_getObjectType(c) == Edr_ObjectType_Text && inside && Edr_getTextData(c)->length > 0)
+      out->push_back(c);
+    else if (Edr_getObjectType(c) == Edr_ObjectType_Group)
+      cellTexts(c, cellType, out, inside);
+  }
+}
+
+} // namespace
+
+// A word double tapped at the end of a table cell's text ends with the
+// cell: it never runs on into the next cell's text.
+TEST_F(CorpusEdit, AWordEndsWithItsTableCell) {
+  if (access(KELDA_CORPUS_DIR, R_OK) != 0) GTEST_SKIP() << "no corpus";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(ctx, MSWord_initialise, corpus("doc/simple-table.doc"), doc, root), 0);
+    std::vector<Edr_Obj> texts;
+    Edr_readLockDocument(doc);
+    cellTexts(Edr_getRootGroup(doc), 21, &texts);
+    Edr_readUnlockDocument(doc);
+    ASSERT_GE(texts.size(), 6u);
+    for (Edr_Obj t : texts) {
+      std::string text = textOf(t);
+      SCOPED_TRACE(text);
+      int32_t last = (int32_t)Edr_getTextData(t)->length - 1;
+      ASSERT_EQ(Edr_Sel_select(doc, t, last, last, nullptr, 0, 1), 0);
+      EXPECT_EQ(selected(doc), text.substr(text.size() - 1));
+      ASSERT_EQ(Edr_Sel_select(doc, t, 0, 0, nullptr, 0, 1), 0);
+      EXPECT_EQ(selected(doc), "Cell ");
+    }
+  });
+}

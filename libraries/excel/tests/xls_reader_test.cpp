@@ -759,7 +759,7 @@ TEST_F(XlsReader, CorpusEqualsAnIndependentDecode) {
         // Format strings of built-in formats: only where the file gives one.
         std::set<std::string> a, b;
         for (std::string &l : theirs)
-          if (l[0] != 'F' && l[0] != 'R') a.insert(l);
+          if (l[0] != 'F' && l[0] != 'R' && l[0] != 'X') a.insert(l);
         for (std::string &l : ours)
           if (l[0] != 'F') b.insert(l);
         std::set<std::string> formats;

@@ -157,7 +157,8 @@ protected:
 // Everything xlrd compares that a save must keep: sheets, cells with types
 // and values, merges, row heights and column widths other than the sheet's
 // defaults (a hidden column's width is not kept), hyperlinks, notes and the
-// format string of every XF.
+// format string and fill (pattern and both colour indexes, system colours
+// among them) of every XF.
 std::set<std::string> kept(const std::set<std::string> &lines) {
   std::map<std::string, std::pair<std::string, std::string>> defaults; // sheet: width, height
   for (const std::string &l : lines)
@@ -174,7 +175,8 @@ std::set<std::string> kept(const std::set<std::string> &lines) {
     in >> k >> sheet >> at >> value >> hidden;
     if (k == "W" && (hidden == "1" || value == defaults[sheet].first)) continue;
     if (k == "H" && value == defaults[sheet].second) continue;
-    if (k == "S" || k == "C" || k == "M" || k == "H" || k == "W" || k == "L" || k == "N" || k == "F" || k == "D")
+    if (k == "S" || k == "C" || k == "M" || k == "H" || k == "W" || k == "L" || k == "N" || k == "F" || k == "D" ||
+        k == "X")
       out.insert(l);
   }
   return out;

@@ -23,6 +23,7 @@
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/word/export/word_export_internal.h"
+#include "libraries/word/word_privdata.h"
 #include "libraries/word/export/word_export_save.h"
 
 namespace {
@@ -643,6 +644,12 @@ int sectionEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj section) {
   uint8_t *sepx = nullptr;
   uint32_t length = 0;
   err = appendSepx(doc, firstStyle(doc, section), 0, &sepx, &length);
+  // How the section starts, where not on a new page.
+  uint8_t bkc = MSWord_Edr_Section_getBreakKind(doc, section);
+  if (err == 0 && bkc != 2) {
+    const uint8_t start[3] = {0x09, 0x30, bkc};
+    err = MSWord_exportAppendBuffer(start, sizeof start, &sepx, &length);
+  }
   // The section's odd header and odd footer give the header distances.
   const MSWord_ExportTables *t = w->tables;
   if (t->headerIds != nullptr && 2 * w->nextHeaderPair + 1 < t->headerIdCount) {
@@ -1077,13 +1084,15 @@ int EdrParser_Fkp_parseList(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
   err = copiedLevel(w, doc, paragraph, list, L, &copied);
   int32_t index = 0;
   if (err == 0) err = overrideIndex(lists, def, L, copied, &index);
+  // The level before the override, as Word writes them: a reader that
+  // starts the list at sprmPIlfo takes a level given after it as no level.
   uint8_t b[5];
-  Export_put16(b, 0x460B);
-  Export_put16(b + 2, (uint32_t)index);
-  if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, b, 4);
   Export_put16(b, 0x260A);
   b[2] = (uint8_t)(L - 1);
   if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, b, 3);
+  Export_put16(b, 0x460B);
+  Export_put16(b + 2, (uint32_t)index);
+  if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, b, 4);
   return err;
 }
 

@@ -256,7 +256,7 @@ int Export_Stylesheet_create(MSWord_ExportContext *writer, Export_Stylesheet **o
     e->istdBase = k->istdBase;
     e->paragraphSelector = k->paragraphSelector;
     e->characterSelector = k->characterSelector;
-    e->sgc = k->paragraphSelector != 0 ? 1 : 2;
+    e->sgc = k->sgc == 1 || k->sgc == 2 ? k->sgc : k->paragraphSelector != 0 ? 1 : 2;
   }
   if (err == 0 && writer != nullptr) err = readDefaults(s);
   if (err != 0) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -477,6 +478,41 @@ protected:
   }
 };
 
+// The styles of word_styles.py's lines by sti and name: kind, then the
+// modifier count of each property list.
+std::map<std::string, std::vector<int>> styleSheet(const std::string &lines) {
+  std::map<std::string, std::vector<int>> styles;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string istd, sti, name;
+    int sgc = 0;
+    fields >> istd >> sti >> sgc >> name;
+    std::vector<int> &v = styles[sti + " " + name];
+    v = {sgc};
+    for (int n = 0; fields >> n;) v.push_back(n);
+  }
+  return styles;
+}
+
+// Each section's break kind as the reader keeps it, in document order.
+std::string breakKinds(Edr *doc) {
+  std::string kinds;
+  Edr_Obj root = Edr_getRootGroup(doc);
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    if (Edr_getObjectType(s) == Edr_ObjectType_Group)
+      kinds += (kinds.empty() ? "" : " ") + std::to_string(MSWord_Edr_Section_getBreakKind(doc, s));
+  return kinds;
+}
+
+// Each style's kind as the reader keeps it, by style index.
+std::vector<int> styleKinds(Edr *doc) {
+  std::vector<int> kinds;
+  const Export_PrivData *d = MSWord_Edr_Document_getPrivData(doc);
+  for (int32_t i = 0; d != nullptr && i < d->styleCount; i++) kinds.push_back(d->styles[i].sgc);
+  return kinds;
+}
+
 TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc";
   if (!fs::exists(corpus)) GTEST_SKIP() << "corpus absent";
@@ -489,6 +525,8 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     fs::remove(target);
     Styled before, after;
     Kept keptBefore, keptAfter;
+    std::vector<int> kindsBefore, kindsAfter;
+    std::string breaksBefore, breaksAfter;
     int result = -1;
     run([&] {
       load(source, [&](Edr *doc) {
@@ -496,6 +534,8 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
         styledText(doc, doc->root, "", before);
         keptParts(doc, doc->root, keptBefore);
         bookmarks(doc, doc->root, keptBefore.bookmarks);
+        kindsBefore = styleKinds(doc);
+        breaksBefore = breakKinds(doc);
         Url *url = fileUrl(target);
         result = Export_save(ctx, doc, url);
         Url_destroy(url);
@@ -505,6 +545,8 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
                   styledText(doc, doc->root, "", after);
                   keptParts(doc, doc->root, keptAfter);
                   bookmarks(doc, doc->root, keptAfter.bookmarks);
+                  kindsAfter = styleKinds(doc);
+                  breaksAfter = breakKinds(doc);
                 }),
                 0);
     });
@@ -524,6 +566,22 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(keptAfter.pictures, keptBefore.pictures);
     EXPECT_EQ(keptAfter.bookmarks, keptBefore.bookmarks);
     EXPECT_EQ(keptAfter.tables, keptBefore.tables);
+    // Each section starts as it did, for the reader and python3-olefile
+    // (the Word 6 document's last two sections are continuous).
+    EXPECT_EQ(breaksAfter, breaksBefore);
+    if (name == "Word6_sections.doc") EXPECT_EQ(breaksBefore, "2 0 0");
+    std::string sourceBreaks = commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR
+                                             "/libraries/word/tests/tools/word_sections.py' '" + source.string() + "'");
+    if (!sourceBreaks.empty()) EXPECT_EQ(sourceBreaks, breaksBefore + "\n");
+    EXPECT_EQ(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' '" +
+                            target.string() + "'"),
+              breaksBefore + "\n");
+    // The reader finds each paragraph and character style's kind again.
+    for (size_t i = 0; i < kindsBefore.size(); i++)
+      if (kindsBefore[i] == 1 || kindsBefore[i] == 2) {
+        EXPECT_LT(i, kindsAfter.size());
+        if (i < kindsAfter.size()) EXPECT_EQ(kindsAfter[i], kindsBefore[i]) << "kind of style " << i;
+      }
     if (name == "innertable.doc") {
       int tables = 0;
       for (const std::string &t : keptBefore.tables) tables += t == "table";
@@ -561,6 +619,32 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
       std::string theirs = commandOutput(script + "'" + source.string() + "'"); // nothing for a Word 6 source
       if (!theirs.empty()) EXPECT_EQ(commandOutput(script + "'" + target.string() + "'"), theirs);
     }
+    // The style sheet as python3-olefile reads it: each paragraph or
+    // character style keeps its kind, and where the source's styles have
+    // properties the saved ones have some too (the writer writes those it
+    // reads); Heading 1 of Lists.doc keeps both its lists.
+    std::string styleScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_styles.py' ";
+    std::map<std::string, std::vector<int>> sourceStyles = styleSheet(commandOutput(styleScript + "'" + source.string() + "'")),
+                                            savedStyles = styleSheet(commandOutput(styleScript + "'" + target.string() + "'"));
+    int sourceModifiers = 0, savedModifiers = 0;
+    for (const auto &[style, counts] : sourceStyles) {
+      if (counts[0] != 1 && counts[0] != 2) continue;
+      auto found = savedStyles.find(style);
+      if (found == savedStyles.end()) {
+        ADD_FAILURE() << "style lost: " << style;
+        continue;
+      }
+      EXPECT_EQ(found->second[0], counts[0]) << "kind of " << style;
+      for (size_t i = 1; i < counts.size(); i++) sourceModifiers += counts[i];
+      for (size_t i = 1; i < found->second.size(); i++) savedModifiers += found->second[i];
+      if (name == "Lists.doc" && style == "1 Heading_1") {
+        ASSERT_EQ(found->second.size(), 3u);
+        EXPECT_GT(found->second[1], 0);
+        EXPECT_GT(found->second[2], 0);
+      }
+    }
+    if (sourceModifiers > 0) EXPECT_GT(savedModifiers, 0);
+    if (name == "Lists.doc") EXPECT_FALSE(sourceStyles.empty());
     // A Word 97 file with a "1Table", the source's other entries copied.
     // A Word 6/95 source has no drawing group to copy.
     if (name == "Word95.doc" || name == "Word6_sections.doc") {
@@ -584,6 +668,55 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
   EXPECT_GT(saved, 5);
 }
 
+
+// Lists.doc saved and exported as text by LibreOffice reads as the source
+// does: every paragraph outside a list stays plain (not numbered as the
+// list before it) and every list item keeps its level's number or bullet
+// and indent.
+TEST_F(WordSave, ListsAndPlainParagraphsReadAlikeInLibreOffice) {
+  fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "Lists.doc";
+  if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  fs::path source = dir / "Lists.doc", target = dir / "saved.doc", saved = dir / "out" / "Lists.doc";
+  fs::copy_file(original, source);
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+  });
+  ASSERT_EQ(result, 0);
+  // Under the source's name, for the office's output to be named alike.
+  fs::create_directories(dir / "out");
+  fs::copy_file(target, saved);
+  // A profile of its own: runs side by side must not share one. What the
+  // office says explains a failure.
+  std::string said;
+  auto exported = [&](const fs::path &doc, const std::string &to) {
+    said += commandOutput("cd '" + dir.string() + "' && soffice '-env:UserInstallation=file://" + dir.string() +
+                          "/office' --headless --convert-to txt:Text --outdir '" + (dir / to).string() + "' '" +
+                          doc.string() + "' 2>&1");
+    std::vector<std::string> lines;
+    std::istringstream in(readBytes(dir / to / "Lists.txt"));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  std::vector<std::string> theirs = exported(source, "a"), ours = exported(saved, "b");
+  ASSERT_GT(theirs.size(), 10u) << said;
+  ASSERT_EQ(ours.size(), theirs.size()) << said;
+  int plain = 0, items = 0;
+  for (size_t i = 0; i < theirs.size(); i++) {
+    EXPECT_EQ(ours[i], theirs[i]);
+    if (!theirs[i].empty()) (theirs[i][0] == ' ' ? items : plain)++;
+  }
+  EXPECT_GT(plain, 5);
+  EXPECT_GT(items, 20);
+}
 
 TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
   fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "simple-table.doc";
@@ -1505,7 +1638,9 @@ TEST_F(WordSave, ParagraphListsMakeOverrides) {
       ASSERT_EQ(MSWord_Edr_Paragraph_setPrivData(doc, p, data), 0);
       Export_Grpprl_removeAll(w.paraMods);
       ASSERT_EQ(EdrParser_Fkp_parseList(&w, doc, p), 0);
-      const uint8_t want[7] = {0x0B, 0x46, (uint8_t)c.ilfo, 0, 0x0A, 0x26, (uint8_t)(c.level - 1)};
+      // The level first, then the override, as Word writes them (another
+      // reader takes the level only so).
+      const uint8_t want[7] = {0x0A, 0x26, (uint8_t)(c.level - 1), 0x0B, 0x46, (uint8_t)c.ilfo, 0};
       ASSERT_EQ(w.paraMods->length, 7u);
       EXPECT_EQ(memcmp(w.paraMods->bytes, want, 7), 0) << c.level << " " << c.start;
       Edr_Obj_releaseHandle(doc, p);

@@ -160,7 +160,7 @@ protected:
                  int32_t character) {
     data.styles =
         (Export_PrivDataStyle *)Pal_Mem_realloc(data.styles, sizeof(Export_PrivDataStyle) * (data.styleCount + 1));
-    data.styles[data.styleCount++] = {name.empty() ? nullptr : Dup(name), sti, istd, base, paragraph, character};
+    data.styles[data.styleCount++] = {name.empty() ? nullptr : Dup(name), sti, istd, base, paragraph, character, 0};
   }
 
   // Opens "out" with its three streams and a fresh FIB.

@@ -20,6 +20,8 @@ def main(path):
     for i, xf in enumerate(book.xf_list):
         fmt = book.format_map.get(xf.format_key)
         print('F', i, xf.format_key, hx(fmt.format_str) if fmt else '-')
+        b = xf.background
+        print('X', i, b.fill_pattern, b.pattern_colour_index, b.background_colour_index)
     for s in range(book.nsheets):
         sh = book.sheet_by_index(s)
         print('S', s, hx(sh.name), sh.visibility)
