@@ -479,48 +479,7 @@ namespace {
 // onLine as it comes. The output and the wait status.
 ViewerRun runReading(const std::vector<std::string> &args, const std::vector<std::string> &env,
                      const std::function<void(const std::string &)> &onLine) {
-  ViewerRun run;
-  int fds[2];
-  if (pipe(fds) != 0) return run;
-  std::vector<std::string> all = {KELDA_START_VIEWER};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<std::string> vars = env;
-  vars.push_back("PATH=/usr/bin:/bin");
-  vars.push_back(std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS);
-  // Mesa's software driver stays mapped to the end (its leaks then match the
-  // suppressions by name) and starts no shader cache thread, as the other
-  // runs of the viewer have it.
-  static const char kDriver[] = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
-  if (access(kDriver, R_OK) == 0) vars.push_back(std::string("LD_PRELOAD=") + kDriver);
-  vars.push_back("MESA_SHADER_CACHE_DISABLE=true");
-  std::vector<char *> envp, argv;
-  for (std::string &e : vars) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (std::string &a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc == 0) {
-    char buf[4096];
-    ssize_t n;
-    std::string pending;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
-      run.out.append(buf, (size_t)n);
-      pending.append(buf, (size_t)n);
-      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-        onLine(pending.substr(0, end));
-    }
-    waitpid(pid, &run.status, 0);
-  }
-  close(fds[0]);
-  return run;
+  return ViewerRun_exec(KELDA_START_VIEWER, args, env, onLine);
 }
 
 // A real window made wider and lower (still landscape) is followed: the

@@ -221,47 +221,7 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
 // onLine blocks). The output and the wait status.
 ViewerRun runReading(const std::vector<std::string> &args, const std::vector<std::string> &extra,
                      const std::function<void(const std::string &)> &onLine) {
-  ViewerRun run;
-  int fds[2];
-  if (pipe(fds) != 0) return run;
-  char home[] = "/tmp/viewer-home-XXXXXX";
-  if (mkdtemp(home) == nullptr) return run;
-  std::vector<std::string> env = {std::string("HOME=") + home,
-                                  std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
-                                  "PATH=/usr/bin:/bin", ViewerRun_fonts()};
-  env.insert(env.end(), extra.begin(), extra.end());
-  std::vector<std::string> all = {KELDA_GALLERY_VIEWER};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char *> envp, argv;
-  for (std::string &e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (std::string &a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc == 0) {
-    char buf[4096];
-    ssize_t n;
-    std::string pending;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
-      run.out.append(buf, (size_t)n);
-      pending.append(buf, (size_t)n);
-      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-        onLine(pending.substr(0, end));
-    }
-    waitpid(pid, &run.status, 0);
-  }
-  close(fds[0]);
-  std::string rm = std::string("rm -rf '") + home + "'";
-  if (system(rm.c_str()) != 0) run.out += "\nhome not removed";
-  return run;
+  return ViewerRun_exec(KELDA_GALLERY_VIEWER, args, extra, onLine);
 }
 
 int shell(const std::string &command) { return system(command.c_str()); }

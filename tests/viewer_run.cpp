@@ -9,7 +9,8 @@
 #include <filesystem>
 
 ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::string> &args,
-                         const std::vector<std::string> &extra) {
+                         const std::vector<std::string> &extra,
+                         const std::function<void(const std::string &)> &onLine) {
   ViewerRun run;
   int fds[2];
   if (pipe(fds) != 0) return run;
@@ -67,7 +68,14 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
   if (rc == 0) {
     char buf[4096];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, (size_t)n);
+    std::string pending;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+      run.out.append(buf, (size_t)n);
+      if (!onLine) continue;
+      pending.append(buf, (size_t)n);
+      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        onLine(pending.substr(0, end));
+    }
     waitpid(pid, &run.status, 0);
   }
   close(fds[0]);

@@ -5,6 +5,7 @@
 // output and error are collected together.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@ struct ViewerRun {
 };
 
 // Runs program with args (argv[0] is the program) and extra "NAME=value"
-// entries, and waits for it to end.
+// entries, and waits for it to end; onLine, when given, sees each line of
+// its output as it comes.
 ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::string> &args,
-                         const std::vector<std::string> &extra);
+                         const std::vector<std::string> &extra,
+                         const std::function<void(const std::string &)> &onLine = {});
 // The same with the test build of the viewer (its document glue linked in).
 ViewerRun ViewerRun_start(const std::vector<std::string> &args, const std::vector<std::string> &extra);
 // The environment entry that gives a viewer the tests' fixed set of fonts

@@ -1384,23 +1384,19 @@ int writeColour(PdfExportContext *pc, PdfExport_Colour c, const char *op) {
 int writeOp(PdfExportContext *pc, const PdfExport_Op *op) {
   int err = 0;
   switch (op->kind) {
-  case Op_Image: {
-    char *name = PdfExportContext_getShorthandName(pc, op->object);
-    if (name == nullptr) return PdfExport_Err_Missing;
-    double v[6] = {pts(op->tm[2] - op->tm[0]), 0, 0, pts(op->tm[3] - op->tm[1]), pts(op->tm[0]),
-                   pts(op->tm[1])};
-    char tail[48];
-    snprintf(tail, sizeof tail, " cm\n%s Do\nQ\n", name);
-    Pal_Mem_free(name);
-    err = PdfExportContext_writeString(pc, "q\n");
-    if (!err) err = writeReals(pc, v, 6, tail);
-    return err;
-  }
+  case Op_Image:
   case Op_ImageMatrix: {
     char *name = PdfExportContext_getShorthandName(pc, op->object);
     if (name == nullptr) return PdfExport_Err_Missing;
+    // A placed image fills its box; a turned one carries its whole matrix.
     double v[6];
-    for (int i = 0; i < 6; i++) v[i] = pts(op->tm[i]);
+    if (op->kind == Op_Image) {
+      const double box[6] = {pts(op->tm[2] - op->tm[0]), 0, 0, pts(op->tm[3] - op->tm[1]), pts(op->tm[0]),
+                             pts(op->tm[1])};
+      for (int i = 0; i < 6; i++) v[i] = box[i];
+    } else {
+      for (int i = 0; i < 6; i++) v[i] = pts(op->tm[i]);
+    }
     char tail[48];
     snprintf(tail, sizeof tail, " cm\n%s Do\nQ\n", name);
     Pal_Mem_free(name);

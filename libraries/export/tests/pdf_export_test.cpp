@@ -821,6 +821,43 @@ bool readPpm(const std::string &file, Rgb *out) {
   return (bool)f.read((char *)out->px.data(), (std::streamsize)out->px.size());
 }
 
+// poppler's drawing of the exported file at 96 dots per inch, through a
+// PPM beside it named with suffix (removed once read).
+bool popplerRgb(const std::string &pdf, const std::string &suffix, Rgb *out) {
+  std::string base = pdf + suffix;
+  shell("pdftoppm -r 96 -singlefile " + pdf + " " + base);
+  bool read = readPpm(base + ".ppm", out);
+  unlink((base + ".ppm").c_str());
+  return read;
+}
+
+// The two drawings agree, channel by channel within 40, at the points of
+// row y the inches name.
+void expectRowNear(const Rgb &pdf, const Rgb &engine, int y, std::initializer_list<double> inches) {
+  for (double inch : inches) {
+    const int x = (int)(inch * 96);
+    for (int k = 0; k < 3; k++)
+      EXPECT_NEAR(pdf.at(x, y)[k], engine.at(x, y)[k], 40) << inch << " inch, channel " << k;
+  }
+}
+
+// The drawing the engine's own pictures need: the rasteriser, the renderers
+// and the images, drawing thumbnails at 96 dots per inch of any size.
+bool startDrawing(Kelda_Context *ctx) {
+  if (Wasp_initialise(ctx) != 0 || Renderer_initialiseCore(ctx) != 0 ||
+      Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5) != 0)
+    return false;
+  ctx->cde->thumbResolution = 96;
+  ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+  return true;
+}
+
+void stopDrawing(Kelda_Context *ctx) {
+  Image_finalise(ctx);
+  Edr_Renderer_finalise(ctx);
+  Wasp_finalise(ctx);
+}
+
 void writePpm(const std::string &file, const Rgb &img) {
   std::ofstream f(file, std::ios::binary);
   f << "P6\n" << img.w << " " << img.h << "\n255\n";
@@ -836,11 +873,7 @@ TEST_F(PdfExportTest, PopplerDrawsTheExportedPageAsTheEngineDoes) {
   Rgb engine;
   bool fonts = false;
   run([&] {
-    ASSERT_EQ(Wasp_initialise(ctx), 0);
-    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
-    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
-    ctx->cde->thumbResolution = 96;
-    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    ASSERT_TRUE(startDrawing(ctx));
     Image_Handle *img = halves(ctx);
     {
       MonoFont mono(ctx);
@@ -924,16 +957,11 @@ TEST_F(PdfExportTest, PopplerDrawsTheExportedPageAsTheEngineDoes) {
           ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(k))->image = nullptr;
     }
     Image_destroy(img);
-    Image_finalise(ctx);
-    Edr_Renderer_finalise(ctx);
-    Wasp_finalise(ctx);
+    stopDrawing(ctx);
   });
   expectClean();
-  std::string base = path + "_poppler";
-  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
   Rgb pdf;
-  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
-  unlink((base + ".ppm").c_str());
+  ASSERT_TRUE(popplerRgb(path, "_poppler", &pdf));
   ASSERT_EQ(pdf.w, engine.w);
   ASSERT_EQ(pdf.h, engine.h);
   // A pixel differs when a channel is more than 48 apart. What differs is
@@ -987,11 +1015,7 @@ TEST_F(PdfExportTest, AGlowFadesOutInTheFileAsOnTheScreen) {
   if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
   Rgb engine;
   run([&] {
-    ASSERT_EQ(Wasp_initialise(ctx), 0);
-    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
-    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
-    ctx->cde->thumbResolution = 96;
-    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    ASSERT_TRUE(startDrawing(ctx));
     Gradient_Fill *f = nullptr;
     {
       VisualDoc d(ctx);
@@ -1020,26 +1044,17 @@ TEST_F(PdfExportTest, AGlowFadesOutInTheFileAsOnTheScreen) {
       p->fillKind = 0;
     }
     Gradient_Fill_destroy(f);
-    Image_finalise(ctx);
-    Edr_Renderer_finalise(ctx);
-    Wasp_finalise(ctx);
+    stopDrawing(ctx);
   });
   expectClean();
-  std::string base = path + "_glow";
-  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
   Rgb pdf;
-  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
-  unlink((base + ".ppm").c_str());
+  ASSERT_TRUE(popplerRgb(path, "_glow", &pdf));
   ASSERT_EQ(pdf.w, engine.w);
   ASSERT_EQ(pdf.h, engine.h);
   // Along the middle row: the centre (1.5 inch), three quarters of the way
   // out (2.25 inch), and beyond the circle (2.45 inch).
   const int y = pdf.h / 2;
-  for (double inch : {1.5, 2.25, 2.45}) {
-    const int x = (int)(inch * 96);
-    for (int k = 0; k < 3; k++)
-      EXPECT_NEAR(pdf.at(x, y)[k], engine.at(x, y)[k], 40) << inch << " inch, channel " << k;
-  }
+  expectRowNear(pdf, engine, y, {1.5, 2.25, 2.45});
   EXPECT_LT(engine.at(144, y)[1], 60) << "red at the centre";
   EXPECT_GT(engine.at(216, y)[1], 120) << "pink where it fades";
 }
@@ -1050,11 +1065,7 @@ TEST_F(PdfExportTest, ALineInAGradientIsWrittenInIt) {
   if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
   Rgb engine;
   run([&] {
-    ASSERT_EQ(Wasp_initialise(ctx), 0);
-    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
-    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
-    ctx->cde->thumbResolution = 96;
-    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    ASSERT_TRUE(startDrawing(ctx));
     Gradient_Fill *f = nullptr;
     {
       VisualDoc d(ctx);
@@ -1088,24 +1099,15 @@ TEST_F(PdfExportTest, ALineInAGradientIsWrittenInIt) {
       p->fillKind = 0;
     }
     Gradient_Fill_destroy(f);
-    Image_finalise(ctx);
-    Edr_Renderer_finalise(ctx);
-    Wasp_finalise(ctx);
+    stopDrawing(ctx);
   });
   expectClean();
-  std::string base = path + "_line";
-  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
   Rgb pdf;
-  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
-  unlink((base + ".ppm").c_str());
+  ASSERT_TRUE(popplerRgb(path, "_line", &pdf));
   ASSERT_EQ(pdf.w, engine.w);
   ASSERT_EQ(pdf.h, engine.h);
   const int y = 96; // one inch down, the line's middle
-  for (double inch : {0.8, 2.0, 3.2}) {
-    const int x = (int)(inch * 96);
-    for (int k = 0; k < 3; k++)
-      EXPECT_NEAR(pdf.at(x, y)[k], engine.at(x, y)[k], 40) << inch << " inch, channel " << k;
-  }
+  expectRowNear(pdf, engine, y, {0.8, 2.0, 3.2});
   EXPECT_GT(engine.at(77, y)[0], 180) << "red at the left";
   EXPECT_GT(engine.at(307, y)[2], 180) << "blue at the right";
 }
@@ -1117,11 +1119,7 @@ TEST_F(PdfExportTest, APictureTurnedWithItsShapeIsWritten) {
   if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
   Rgb engine;
   run([&] {
-    ASSERT_EQ(Wasp_initialise(ctx), 0);
-    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
-    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
-    ctx->cde->thumbResolution = 96;
-    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    ASSERT_TRUE(startDrawing(ctx));
     // An opaque 4 x 4 picture: red left half, blue right half.
     Wasp_Bitmap *bm = nullptr;
     ASSERT_EQ(Wasp_Bitmap_create(&bm, 4, 4, Pixel_Format_b5g6r5, 96 << 16), 0);
@@ -1158,16 +1156,11 @@ TEST_F(PdfExportTest, APictureTurnedWithItsShapeIsWritten) {
     }
     Pal_Mem_free(fill);
     Image_destroy(img);
-    Image_finalise(ctx);
-    Edr_Renderer_finalise(ctx);
-    Wasp_finalise(ctx);
+    stopDrawing(ctx);
   });
   expectClean();
-  std::string base = path + "_turned";
-  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
   Rgb pdf;
-  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
-  unlink((base + ".ppm").c_str());
+  ASSERT_TRUE(popplerRgb(path, "_turned", &pdf));
   ASSERT_EQ(pdf.w, engine.w);
   ASSERT_EQ(pdf.h, engine.h);
   // The count of red (channel 0) or blue (2) pixels and their centre.
