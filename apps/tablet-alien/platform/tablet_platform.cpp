@@ -64,9 +64,7 @@ struct Platform {
   // A running "wait idle" step: the lines after it wait until the
   // application reports idle or the deadline passes; meanwhile a redraw is
   // queued as the question, and asked again IdleQueryMs after the
-  // application answered that it is still busy (short: a settled screen is
-  // seen at most that late, and a question costs only a frame of what
-  // changed). Until the application has
+  // application answered that it is still busy. Until the application has
   // answered once (it may not have started, or may never answer), a
   // question not answered within UnansweredQueryMs is asked again all the
   // same.
@@ -88,7 +86,7 @@ struct Platform {
   long shotDeadline = 0, nextShotRedraw = 0;
 };
 
-const long IdleQueryMs = 4;
+const long IdleQueryMs = 20;
 const long UnansweredQueryMs = 500;
 const long ShotRedrawMs = 100;
 const long ShotWaitMs = 5000;
