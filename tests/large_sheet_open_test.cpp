@@ -278,4 +278,72 @@ TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
 }
 
 
+// Writes a workbook of one sheet holding two numbers, 1 in A1 and 2 in the
+// sheet's last cell (XFD1048576), by the Python peer's zipfile alone; with
+// lastRowHeight > 0 the last row is given that height of its own. False
+// when the peer fails.
+bool writeFarCells(const std::string &path, int lastRowHeight) {
+  if (access("/usr/bin/python3", X_OK) != 0) return false;
+  std::string script = fs::path(path).replace_extension(".py").string();
+  FILE *f = fopen(script.c_str(), "w");
+  if (f == nullptr) return false;
+  std::string height = lastRowHeight > 0 ? " ht=\"" + std::to_string(lastRowHeight) + "\" customHeight=\"1\"" : "";
+  fprintf(f,
+          "import zipfile\n"
+          "ns = 'http://schemas.openxmlformats.org/'\n"
+          "rel = ns + 'officeDocument/2006/relationships/'\n"
+          "parts = {\n"
+          " '[Content_Types].xml': '<Types xmlns=\"' + ns + 'package/2006/content-types\">'\n"
+          "  '<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>'\n"
+          "  '<Default Extension=\"xml\" ContentType=\"application/xml\"/>'\n"
+          "  '<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>'\n"
+          "  '<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>',\n"
+          " '_rels/.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
+          "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>',\n"
+          " 'xl/workbook.xml': '<workbook xmlns=\"' + ns + 'spreadsheetml/2006/main\" xmlns:r=\"' + rel[:-1] + '\">'\n"
+          "  '<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>',\n"
+          " 'xl/_rels/workbook.xml.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
+          "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>',\n"
+          " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\"><sheetData>'\n"
+          "  '<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>'\n"
+          "  '<row r=\"1048576\"%s><c r=\"XFD1048576\"><v>2</v></c></row></sheetData></worksheet>',\n"
+          "}\n"
+          "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+          "    for name, text in parts.items(): z.writestr(name, text)\n",
+          height.c_str(), path.c_str());
+  fclose(f);
+  std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
+  return system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
+}
+
+double grey(uint32_t p) { return (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3.0; }
+
+// A sheet whose layout needs more memory than the engine may take (its last
+// row, 1,048,576, has a height of its own, so every row's place is kept)
+// does not open: the application shows its error sheet, never reports the
+// document loaded, and the viewer started on it ends with status 3.
+TEST(LargeSheet, ALayoutBeyondTheMemoryCapEndsInTheErrorSheet) {
+  char dir[] = "/tmp/sheet-cap-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/beyond.xlsx";
+  if (!writeFarCells(path, 30)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Python peer";
+  }
+  OpenHarness_Result r = OpenHarness_open(path);
+  fs::remove_all(dir);
+  ASSERT_TRUE(r.ran) << r.output;
+  // Translation failed: "The document could not be opened."
+  EXPECT_EQ(r.loadCode, 0x10004) << r.output;
+  EXPECT_EQ(r.output.find("FileViewer: loaded "), std::string::npos) << r.output;
+  EXPECT_EQ(r.exitStatus, 3) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
+  // The sheet's light face at the bottom of the screen.
+  OpenHarness_Image screen;
+  ASSERT_TRUE(OpenHarness_readPng(r.png, &screen)) << r.output;
+  EXPECT_GT(grey(screen.at(screen.width / 2, screen.height - 60)), 200.0);
+}
+
 } // namespace

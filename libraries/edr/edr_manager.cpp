@@ -377,7 +377,14 @@ void Edr_manager(void *data) {
         if (err != 51) dispatchInfoEvent(doc, Info_PassFailed);
         Pal_Thread_doMutexLock(&doc->managerMutex);
         if (doc->deferredError == 0) doc->deferredError = err;
+        // Memory refused while the document still loads: its pages could
+        // not be laid out, so the load fails with that cause, as a reader's
+        // refused allocation would, rather than ending as loaded over
+        // pages that never came.
+        bool loadFails = err == Error_OutOfMemory && doc->loadingState != 2 && !doc->loadFailed;
+        if (loadFails) doc->loadFailed = 1;
         Pal_Thread_doMutexUnlock(&doc->managerMutex);
+        if (loadFails) Error_signalOomIfOom(Edr_Event_dispatchErrorActual(doc, doc->context, 3, err, nullptr));
       }
 
       Pal_Thread_doMutexLock(&doc->managerMutex);

@@ -249,6 +249,49 @@ TEST_F(Manager, ALoadCompletesOnceWithFifteenOrSixteen) {
   EXPECT_EQ(count(d, 15), 0);
 }
 
+std::vector<std::pair<int32_t, intptr_t>> errors; // (category, value) in arrival order
+
+void recordError(Kelda_Context *, Event *e, void *, int *) {
+  auto *p = (Edr_ErrorEvent *)e->payload;
+  errors.push_back({p->category, p->value});
+}
+
+// A pass refused memory while its document loads: the load fails with that
+// cause (error 3 with code 1, then completion 16). Another failure, or
+// memory refused once the load has completed, is no load error.
+TEST_F(Manager, APassOutOfMemoryWhileLoadingFailsTheLoad) {
+  errors.clear();
+  run([this] { ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Error, recordError, nullptr), 0); });
+  Edr *a = make();
+  layoutSpy.walkResults = {1};
+  at(2000);
+  EXPECT_EQ(layoutSpy.walks, 1);
+  EXPECT_EQ(errors, (std::vector<std::pair<int32_t, intptr_t>>{{3, 1}}));
+  run([&] { Edr_DocManager_activityCompleted(a); }); // the load's own activity
+  EXPECT_EQ(count(a, 16), 1);
+  EXPECT_EQ(count(a, 15), 0);
+
+  Edr *b = make(); // its pass at 3000
+  layoutSpy.walkResults = {7};
+  at(3000);
+  EXPECT_EQ(layoutSpy.walks, 2);
+  EXPECT_EQ(count(b, 34), 1);
+
+  Edr *c = make(); // its pass at 4000
+  at(4000);
+  run([&] { Edr_DocManager_activityCompleted(c); });
+  EXPECT_EQ(count(c, 15), 1);
+  layoutSpy.walkResults = {1};
+  run([&] {
+    EXPECT_EQ(Edr_notifyDocManager(c), 0);
+    Edr_doPendingLayout(c);
+  });
+  EXPECT_EQ(layoutSpy.walks, 4);
+  EXPECT_EQ(count(c, 34), 1);
+  EXPECT_EQ(errors.size(), 1u);
+  run([this] { Event_deregisterHandler(ctx->events, Event_Type_Error, recordError, nullptr); });
+}
+
 TEST_F(Manager, AnimationsReportTheFirstStartAndTheLastEnd) {
   Edr *doc = make();
   run([&] {
