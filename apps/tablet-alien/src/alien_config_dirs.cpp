@@ -133,7 +133,14 @@ static int inFileFolder(const std::string &path, std::string *host) {
 int AlienConfig_checkHome(std::string *problem) {
   problem->clear();
   std::string settings, host, base;
-  if (AlienConfig_settingsDirectory(&settings) != 0) return 0; // no home: settings in memory
+  if (AlienConfig_settingsDirectory(&settings) != 0) {
+    const char *home = getenv("HOME");
+    *problem = home == nullptr || home[0] == 0
+                   ? std::string("HOME is not set")
+                   : std::string("HOME (") + home + ") is not an absolute path";
+    *problem += ": settings, the document index and unsaved edits cannot be kept";
+    return -1;
+  }
   if (inFileFolder(settings, &host) == 0) return 0;
   fileFolder(&base);
   const char *folder = getenv("KELDA_DIRECTORY");
