@@ -50,8 +50,9 @@ int exitStatus(const ViewerRun &r) { return WIFEXITED(r.status) ? WEXITSTATUS(r.
 // HOME written as the host path of a folder inside the file folder, or as
 // its path inside it, is one home: the home screen starts on it (its index
 // is kept there, nothing is made at the folder's own path inside itself),
-// and the script's wait for idle is answered before its limit. A home the
-// file folder does not hold is named, with the folder, in one line.
+// and the script's wait for idle is answered before its limit; one line
+// says when its Documents folder is missing. A home the file folder does
+// not hold is named, with the folder, in one line.
 TEST_F(ViewerProgram, TheHomeIsFoundInEitherFormAndTheWaitForIdleEnds) {
   const fs::path files = folder / "files";
   fs::create_directories(files / "home");
@@ -64,7 +65,16 @@ TEST_F(ViewerProgram, TheHomeIsFoundInEitherFormAndTheWaitForIdleEnds) {
     EXPECT_EQ(r.out.find("lies neither inside"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(files / "home/.config/kelda/files.db")) << home << "\n" << r.out;
     EXPECT_FALSE(fs::exists(files / folder.relative_path())) << home;
+    // The home has no Documents folder: one line says why My documents is empty.
+    EXPECT_EQ(OpenHarness_count(r.out, "My documents is empty: its folder " + (files / "home/Documents").string() +
+                                           " is missing"),
+              1)
+        << home << "\n" << r.out;
   }
+  fs::create_directories(files / "home/Documents");
+  ViewerRun withDocuments =
+      run(KELDA_PRODUCT_VIEWER, {"0 exit"}, {}, {"HOME=/home", "KELDA_DIRECTORY=" + files.string()});
+  EXPECT_EQ(withDocuments.out.find("My documents is empty"), std::string::npos) << withDocuments.out;
   ViewerRun r = run(KELDA_PRODUCT_VIEWER, {"0 exit"}, {},
                     {"HOME=" + (folder / "elsewhere").string(), "KELDA_DIRECTORY=" + files.string()});
   std::istringstream lines(r.out);

@@ -150,6 +150,17 @@ int AlienConfig_checkHome(std::string *problem) {
   return -1;
 }
 
+int AlienConfig_checkDocuments(std::string *problem) {
+  problem->clear();
+  std::string documents, base;
+  if (AlienConfig_documentsDirectory(&documents) != 0 || !fileFolder(&base)) return 0;
+  struct stat st;
+  std::string host = base + documents;
+  if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  *problem = "My documents is empty: its folder " + host + " is missing";
+  return -1;
+}
+
 int AlienConfig_getPropertiesPath(Alien_Context *ac, char **path) {
   (void)ac;
   *path = nullptr;

@@ -25,3 +25,7 @@ int AlienConfig_uiModelDirectory(std::string *path);
 // settings then stay in memory) -1 with one line that names HOME (and the
 // file folder) and says that nothing is kept.
 int AlienConfig_checkHome(std::string *problem);
+// 0 when the documents directory is a folder in the file folder (or there
+// is no home); otherwise -1 with one line saying that My documents is
+// empty because its folder is missing.
+int AlienConfig_checkDocuments(std::string *problem);
