@@ -170,4 +170,55 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
   KeldaTest_dropFolder(folder);
 }
 
+// A cell's Align section of the popup, on a workbook made here (thirty
+// rows of eight labels, python3-xlsxwriter): a tap on a cell brings the
+// popup, a tap on its align button the section, whose 3 x 3 grid shows a
+// picture on each of its nine buttons, the dark button and its light box,
+// or the amber one of the alignment the cell has (a sheet's general text
+// sits bottom left).
+TEST(FileViewerContextPopup, TheCellAlignGridShowsItsNinePictures) {
+  char dir[] = "/tmp/kelda-fvalign-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::string make = "/usr/bin/python3 -c \"import sys, xlsxwriter\n"
+                     "b = xlsxwriter.Workbook(sys.argv[1])\n"
+                     "s = b.add_worksheet()\n"
+                     "[s.write(r, c, 'r%dc%d' % (r, c)) for r in range(30) for c in range(8)]\n"
+                     "b.close()\" " +
+                     (folder / "cells.xlsx").string() + " >/dev/null 2>&1";
+  if (system(make.c_str()) != 0) {
+    KeldaTest_dropFolder(folder);
+    GTEST_SKIP() << "python3-xlsxwriter is not installed";
+  }
+  ViewerScript events("wait idle 120000");
+  events.tap(200, 300, 300); // a cell of column A
+  events.at(400, "wait idle 30000");
+  events.tap(100, 437, 225); // the popup's align button
+  events.settledShot(1500, (folder / "align.png").string());
+  events.at(0, "exit");
+  std::string script = (folder / "script").string();
+  ASSERT_TRUE(events.write(script));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "cells.xlsx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_NE(run.out.find("FileViewer: context popup "), std::string::npos) << run.out;
+  OpenHarness_Image align;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "align.png").string(), &align)) << run.out;
+  const uint32_t Key = 0x31454A, Box = 0xEFEFF7, KeyOn = 0xFFCB29, Mark = 0x213039;
+  auto count = [&](int x0, int y0, uint32_t colour) {
+    int n = 0;
+    for (int y = y0; y < y0 + 56; y++)
+      for (int x = x0; x < x0 + 56; x++) n += OpenHarness_nearColour(align.at(x, y), colour);
+    return n;
+  };
+  for (int i = 0; i < 9; i++) {
+    int x0 = 195 + 56 * (i % 3), y0 = 79 + 56 * (i / 3);
+    bool on = i == 6;
+    EXPECT_GT(count(x0, y0, on ? KeyOn : Key), 56 * 56 / 2) << "button " << i;
+    EXPECT_GT(count(x0, y0, on ? Mark : Box), 150) << "button " << i;
+  }
+  KeldaTest_dropFolder(folder);
+}
+
 } // namespace
