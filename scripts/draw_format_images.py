@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Draws the pictures of the file viewer's line, cell and list format
 controls: the line thickness, line type and line cap samples shown in the
-line blades' wheels, the cell alignment, merge and size buttons (each
-plain and pressed), the list style and indent buttons, the input boxes
-of the cell dimensions slider, the bold, italic and underline toggles
+line blades' wheels, the cell alignment buttons (in a row, in a column and
+in the 3 x 3 grid), merge and size buttons (each plain and pressed), the
+list style and indent buttons, the input boxes of the cell dimensions
+slider, the bold, italic and underline toggles
 (each plain and pressed), the spinner's wheel, band, shade and mark, and the
 colour swatches' frame (plain and chosen) and "no colour" picture. They go
 to app/blades/resources/images/,
@@ -128,6 +129,23 @@ def valign(where, pressed):
     y = 14 if where == "top" else 23 if where == "middle" else 32
     draw.rectangle([15, y, 40, y + 3], fill=ink(pressed))
     draw.rectangle([15, y + 6, 34, y + 9], fill=ink(pressed))
+    return image
+
+
+# The cell alignment grid's nine buttons: (name, column, row), each a box
+# with two text lines in its corner, at its edge's middle or in its centre.
+GRID_ALIGN = [("top-left", 0, 0), ("top-up", 1, 0), ("top-right", 2, 0), ("left", 0, 1), ("middle", 1, 1),
+              ("right", 2, 1), ("bottom-left", 0, 2), ("bottom-down", 1, 2), ("bottom-right", 2, 2)]
+
+
+def grid_align(column, row, pressed):
+    """A box with two short text lines at one of its nine places."""
+    image, draw = button(pressed)
+    draw.rectangle([9, 9, 46, 46], outline=ink(pressed), width=2)
+    x = 14 + column * 7
+    y = 14 + row * 11
+    draw.rectangle([x, y, x + 13, y + 3], fill=ink(pressed))
+    draw.rectangle([x + (column * 3), y + 6, x + (column * 3) + 7, y + 9], fill=ink(pressed))
     return image
 
 
@@ -314,6 +332,11 @@ def main():
     for where in ["top", "middle", "bottom"]:
         save(valign(where, False), "blade-properties-valign-" + where)
         save(valign(where, True), "blade-properties-valign-" + where + "-pressed")
+    for name, column, row in GRID_ALIGN:
+        # The bottom right button's pressed picture is named with "-press".
+        save(grid_align(column, row, False), "contextual-grid-align-" + name + "-up")
+        save(grid_align(column, row, True),
+             "contextual-grid-align-" + name + ("-press" if name == "bottom-right" else "-pressed"))
     save(merge(False), "blade-properties-merge")
     save(merge(True), "blade-properties-merge-pressed")
     for which in ["width", "height"]:

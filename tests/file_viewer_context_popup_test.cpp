@@ -170,4 +170,62 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
   KeldaTest_dropFolder(folder);
 }
 
+// A cell's Align and Font sections of the popup, on a workbook made here
+// (thirty rows of eight labels, python3-xlsxwriter): a tap on a cell brings
+// the popup, a tap on one of its buttons the section. The Align section's
+// 3 x 3 grid shows a picture on each of its nine buttons, the dark button
+// and its light box, or the amber one of the alignment the cell has (a
+// sheet's general text sits bottom left); the Font section's size wheel
+// is wide enough for its sizes ("11 pt", the cell's, on its middle row).
+TEST(FileViewerContextPopup, TheCellAlignGridAndTheFontSizesShowInFull) {
+  char dir[] = "/tmp/kelda-fvalign-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::string make = "/usr/bin/python3 -c \"import sys, xlsxwriter\n"
+                     "b = xlsxwriter.Workbook(sys.argv[1])\n"
+                     "s = b.add_worksheet()\n"
+                     "[s.write(r, c, 'r%dc%d' % (r, c)) for r in range(30) for c in range(8)]\n"
+                     "b.close()\" " +
+                     (folder / "cells.xlsx").string() + " >/dev/null 2>&1";
+  if (system(make.c_str()) != 0) {
+    KeldaTest_dropFolder(folder);
+    GTEST_SKIP() << "python3-xlsxwriter is not installed";
+  }
+  // A cell of column A, then the popup's button at x.
+  auto section = [&](int x, const std::string &name) {
+    ViewerScript events("wait idle 120000");
+    events.tap(200, 300, 300);
+    events.at(400, "wait idle 30000");
+    events.tap(100, x, 225);
+    events.settledShot(1500, (folder / (name + ".png")).string());
+    events.at(0, "exit");
+    std::string script = (folder / "script").string();
+    EXPECT_TRUE(events.write(script));
+    ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "cells.xlsx"},
+                                   {"KELDA_DIRECTORY=" + folder.string(),
+                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    EXPECT_NE(run.out.find("FileViewer: context popup "), std::string::npos) << run.out;
+  };
+  section(437, "align");
+  section(258, "font");
+  OpenHarness_Image align;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "align.png").string(), &align));
+  const uint32_t Key = 0x31454A, Box = 0xEFEFF7, KeyOn = 0xFFCB29, Mark = 0x213039;
+  auto count = [&](int x0, int y0, uint32_t colour) {
+    int n = 0;
+    for (int y = y0; y < y0 + 56; y++)
+      for (int x = x0; x < x0 + 56; x++) n += OpenHarness_nearColour(align.at(x, y), colour);
+    return n;
+  };
+  for (int i = 0; i < 9; i++) {
+    int x0 = 195 + 56 * (i % 3), y0 = 79 + 56 * (i / 3);
+    bool on = i == 6;
+    EXPECT_GT(count(x0, y0, on ? KeyOn : Key), 56 * 56 / 2) << "button " << i;
+    EXPECT_GT(count(x0, y0, on ? Mark : Box), 150) << "button " << i;
+  }
+  EXPECT_EQ(OpenHarness_ocr((folder / "font.png").string(), 312, 155, 148, 35, 200), "11 pt");
+  KeldaTest_dropFolder(folder);
+}
+
 } // namespace

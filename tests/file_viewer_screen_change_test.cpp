@@ -186,6 +186,50 @@ TEST_F(FileViewerScreenChange, AReopenedDocumentReturnsToThePageAndZoomItWasLeft
   EXPECT_LT(differ, typed / 10) << "rows of type at other heights";
 }
 
+// View > Rotate turns the host's screen with the application's: the
+// screenshot (the host's buffer) is upright, 768 x 1024, the page is drawn
+// across it with its type, and the top bar spans the new width; a second
+// Rotate turns it back to 1024 x 768. A text document made here.
+TEST_F(FileViewerScreenChange, RotateFromTheViewPopupTurnsTheHostsScreen) {
+  std::ofstream text(folder / "notes.txt");
+  for (int i = 1; i <= 60; i++) text << "Line " << i << " of a plain text document to rotate.\n";
+  text.close();
+  // The bar comes with a tap on the top strip; View is its third option
+  // and Rotate the first of its popup.
+  ViewerScript script("wait idle 120000");
+  for (int width : {1024, 768}) {
+    script.tap(100, width / 2, 20);
+    script.at(200, "wait idle 30000");
+    script.tap(100, 240, 20);
+    script.at(200, "wait idle 30000");
+    script.tap(100, 160, 90);
+    script.settledShot(2000, (folder / (width == 1024 ? "turned.png" : "back.png")).string(), 30000);
+  }
+  script.at(0, "exit");
+  ASSERT_TRUE(script.write((folder / "script").string()));
+  ViewerRun r = ViewerRun_exec("/usr/bin/timeout",
+                               {"300", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
+                                "notes.txt"},
+                               {"KELDA_DIRECTORY=" + folder.string(),
+                                std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_NE(r.out.find("FileViewer: resize 768 1024"), std::string::npos) << r.out;
+  OpenHarness_Image turned = shot("turned.png", r), back = shot("back.png", r);
+  ASSERT_EQ(turned.width, 768) << r.out;
+  ASSERT_EQ(turned.height, 1024);
+  EXPECT_EQ(back.width, 1024);
+  EXPECT_EQ(back.height, 768);
+  // The page across the upright screen, well below the bar, with type on
+  // its upper half; the bar's dark strip reaches the right edge.
+  std::pair<int, int> across = paperAcross(turned, 950);
+  EXPECT_LT(across.first, 100) << across.first;
+  EXPECT_GT(across.second, 668) << across.second;
+  std::vector<int> rows = typeRows(turned, across.first, across.second, 130, 500);
+  EXPECT_GT(std::count(rows.begin(), rows.end(), 1), 100);
+  EXPECT_FALSE(paper(turned.at(760, 40))) << std::hex << turned.at(760, 40);
+  EXPECT_TRUE(paper(back.at(512, 700))) << std::hex << back.at(512, 700);
+}
+
 TEST_F(FileViewerScreenChange, AnOpenBladeFollowsARotationAndTheDocumentEndsAboveIt) {
   fs::path documents = folder / "documents";
   if (!copy("docx/sample.docx", documents / "sample.docx")) GTEST_SKIP() << "no corpus";

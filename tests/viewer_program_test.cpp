@@ -50,8 +50,9 @@ int exitStatus(const ViewerRun &r) { return WIFEXITED(r.status) ? WEXITSTATUS(r.
 // HOME written as the host path of a folder inside the file folder, or as
 // its path inside it, is one home: the home screen starts on it (its index
 // is kept there, nothing is made at the folder's own path inside itself),
-// and the script's wait for idle is answered before its limit. A home the
-// file folder does not hold is named, with the folder, in one line.
+// and the script's wait for idle is answered before its limit; one line
+// says when its Documents folder is missing. A home the file folder does
+// not hold is named, with the folder, in one line.
 TEST_F(ViewerProgram, TheHomeIsFoundInEitherFormAndTheWaitForIdleEnds) {
   const fs::path files = folder / "files";
   fs::create_directories(files / "home");
@@ -64,7 +65,16 @@ TEST_F(ViewerProgram, TheHomeIsFoundInEitherFormAndTheWaitForIdleEnds) {
     EXPECT_EQ(r.out.find("lies neither inside"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(files / "home/.config/kelda/files.db")) << home << "\n" << r.out;
     EXPECT_FALSE(fs::exists(files / folder.relative_path())) << home;
+    // The home has no Documents folder: one line says why My documents is empty.
+    EXPECT_EQ(OpenHarness_count(r.out, "My documents is empty: its folder " + (files / "home/Documents").string() +
+                                           " is missing"),
+              1)
+        << home << "\n" << r.out;
   }
+  fs::create_directories(files / "home/Documents");
+  ViewerRun withDocuments =
+      run(KELDA_PRODUCT_VIEWER, {"0 exit"}, {}, {"HOME=/home", "KELDA_DIRECTORY=" + files.string()});
+  EXPECT_EQ(withDocuments.out.find("My documents is empty"), std::string::npos) << withDocuments.out;
   ViewerRun r = run(KELDA_PRODUCT_VIEWER, {"0 exit"}, {},
                     {"HOME=" + (folder / "elsewhere").string(), "KELDA_DIRECTORY=" + files.string()});
   std::istringstream lines(r.out);
@@ -72,6 +82,56 @@ TEST_F(ViewerProgram, TheHomeIsFoundInEitherFormAndTheWaitForIdleEnds) {
   for (std::string line; std::getline(lines, line);)
     named += line.find("lies neither inside the file folder " + files.string()) != std::string::npos;
   EXPECT_EQ(named, 1) << r.out;
+}
+
+// A home that cannot keep anything (outside the file folder, empty,
+// relative, not set, or a settings folder the file folder does not hold):
+// the one line says nothing is kept, the home screen starts all the same,
+// nothing is written into the file folder, and the explorer lists a folder
+// through an index kept in memory.
+TEST_F(ViewerProgram, AHomeThatKeepsNothingStillStartsTheHomeScreen) {
+  const fs::path files = folder / "files";
+  fs::create_directories(files / "home/Documents");
+  std::ofstream(files / "home/Documents/notes.txt") << "Notes to keep.\n";
+  const struct {
+    const char *name;
+    std::vector<std::string> env;
+    bool listsDocuments;
+  } cases[] = {
+      {"outside", {"HOME=" + (folder / "elsewhere").string()}, false},
+      {"empty", {"HOME="}, false},
+      {"relative", {"HOME=relative/home"}, false},
+      {"unset", {}, false},
+      {"settings outside", {"HOME=/home", "XDG_CONFIG_HOME=/nowhere/config"}, true},
+  };
+  for (const auto &c : cases) {
+    const std::string shot = (folder / (std::string(c.name) + ".png")).string();
+    std::ofstream script(folder / "script");
+    // The dashboard's Folders, then My documents when the home has one.
+    script << "0 wait idle 60000\n+100 touch down 0 170 668\n+200 touch up 0 170 668\n+300 wait idle 60000\n"
+           << "+1500 touch down 0 198 156\n+1600 touch up 0 198 156\n+1700 wait idle 60000\n+1500 screenshot " << shot
+           << "\n0 exit\n";
+    script.close();
+    std::vector<std::string> env = c.env;
+    env.push_back("KELDA_DIRECTORY=" + files.string());
+    env.push_back(std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR);
+    std::vector<std::string> args = {"120", KELDA_PRODUCT_VIEWER, "--headless", "--script", (folder / "script").string()};
+    if (c.env.empty()) args.insert(args.begin(), {"-u", "HOME", "/usr/bin/timeout"});
+    ViewerRun r = ViewerRun_exec(c.env.empty() ? "/usr/bin/env" : "/usr/bin/timeout", args, env);
+    EXPECT_EQ(exitStatus(r), 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "cannot be kept"), 1) << c.name << "\n" << r.out;
+    EXPECT_EQ(r.out.find("home screen could not start"), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find("starting on the dashboard"), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find("its event script asked it to exit"), std::string::npos) << c.name << "\n" << r.out;
+    for (const auto &entry : fs::recursive_directory_iterator(files))
+      EXPECT_NE(entry.path().filename(), "files.db") << c.name << ": " << entry.path();
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng(shot, &image)) << c.name << "\n" << r.out;
+    // Its first entry is a row, lighter than the listing's background below.
+    if (c.listsDocuments)
+      EXPECT_FALSE(OpenHarness_nearColour(image.at(198, 170), image.at(198, 300)))
+          << std::hex << image.at(198, 170) << " " << image.at(198, 300);
+  }
 }
 
 // A document that does not open (missing, empty, cut short, of another

@@ -1,6 +1,8 @@
 // Snapshots of clients into bitmaps and GPU textures.
 #include "libraries/display/snapshot.h"
 
+#include <stdint.h>
+
 #include "libraries/display/clientdb.h"
 #include "libraries/display/display.h"
 #include "libraries/gpu/gpu.h"
@@ -295,8 +297,13 @@ int Unidisp_addClientModelsToList(Kelda_Context *engine, UnidispClientDB *db,
   for (int i = 0; i < count; i++) {
     UnidispClientRec *rec = UnidispClientDB_item(db, i);
     BoundingBox a = rec->area;
+    // An edge left open (at the int limits) stays open when moved.
+    auto moved = [](int edge, int by) {
+      int64_t v = (int64_t)edge + by;
+      return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int)v;
+    };
     if (!BoundingBox_isMax(&a))
-      a = BoundingBox{a.x0 + origin->x, a.y0 + origin->y, a.x1 + origin->x, a.y1 + origin->y};
+      a = BoundingBox{moved(a.x0, origin->x), moved(a.y0, origin->y), moved(a.x1, origin->x), moved(a.y1, origin->y)};
     if (BoundingBox_isOutside(&a, clip))
       continue;
     IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(rec->client, iidUnidispGpu);

@@ -569,8 +569,16 @@ typedef enum AlienInformation_Event {
   AlienInformation_ShutdownReady = 65545, // the application has finished and may end
   AlienInformation_SetRequestedOrientation = 65587,
   AlienInformation_InlineTextEntry = 65597,
-  AlienInformation_ClipboardText = 65598 // data: the UTF-8 text to put on the host's clipboard
+  AlienInformation_ClipboardText = 65598, // data: the UTF-8 text to put on the host's clipboard
+  AlienInformation_ScreenTurned = 65599 // data: AlienInformation_ScreenTurnedInfo
 } AlienInformation_Event;
+
+// The application turned its own screen to width x height: a host that
+// handles rotation turns its buffer (and window) to match, as it does for
+// a turn of the device.
+typedef struct AlienInformation_ScreenTurnedInfo {
+  int32_t width, height;
+} AlienInformation_ScreenTurnedInfo;
 
 typedef enum AlienScreenOrientation {
   AlienScreenOrientation_Default = 65536,

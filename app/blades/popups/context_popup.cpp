@@ -14,6 +14,7 @@
 #include "app/blades/controls/list_styles.h"
 #include "app/blades/controls/name_panel.h"
 #include "app/blades/controls/opacity_slider.h"
+#include "app/blades/controls/spinner.h"
 #include "app/blades/controls/text_align.h"
 #include "app/blades/option_ids.h"
 #include "app/blades/widgets/option_grid.h"
@@ -178,6 +179,12 @@ UE2Error *fontSection(ContextPopup *p) {
   UE2Error *e = nullptr;
   if (p->fontControl == nullptr) {
     e = FontNameSize_create(applicationOf(p), 1, &p->fontControl);
+    // The size wheel is made as wide as the family wheel is high: the
+    // family wheel gets the section's height first, or the sizes would
+    // show in a sliver as narrow as the wheel's height at creation.
+    int32_t fw = 0, fh = 0;
+    if (e == nullptr) e = Spinner_getDimensions(p->fontControl->families, &fw, &fh);
+    if (e == nullptr && fh != 150) e = Spinner_setDimensions(p->fontControl->families, fw, 150);
     if (e == nullptr) e = FontNameSize_setDimensions(p->fontControl, 300, 150);
     if (e != nullptr) {
       UE2Error_report(FontNameSize_destroy(p->fontControl));

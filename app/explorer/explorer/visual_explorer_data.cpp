@@ -117,6 +117,16 @@ UE2Error *vxSeedGroup(VisualExplorer *explorer, const char *folder, uint32_t gro
   return e;
 }
 
+// Whether the engine was given a settings folder, where the index is kept.
+bool haveSettingsFolder(UE2ClientContext *client) {
+  Kelda_Context *ctx = client != nullptr ? client->engine : nullptr;
+  if (ctx == nullptr || ctx->properties == nullptr) return true;
+  uint16_t *settings = Pal_Properties_getString(ctx, ctx->properties, "Quarel_settingsPath", nullptr);
+  bool have = settings != nullptr && settings[0] != 0;
+  Pal_Mem_free(settings);
+  return have;
+}
+
 } // namespace
 
 UE2Error *VisualExplorer_loadDirectoryMetaData(VisualExplorer *explorer, const char *folder) {
@@ -176,7 +186,10 @@ UE2Error *VisualExplorer_initialise(UE2Application *application, const char *pla
   if (e == nullptr && VisualExplorer_History_init(&x->history) != 0)
     e = UE2Error_create(client, 0, 1, "Explorer[history]", nullptr);
   if (e == nullptr) e = UE2DataSource_createFileSys(application, "FileSys:files.db", &x->dataSource);
-  if (e == nullptr) e = UE2DataSource_getConnection(x->dataSource, "", &x->connection);
+  // Without a settings folder the index is kept in memory for this run.
+  if (e == nullptr)
+    e = UE2DataSource_getConnection(x->dataSource, haveSettingsFolder(client) ? "" : "databasePath=:memory:",
+                                    &x->connection);
   if (e == nullptr) e = VisualExplorer_Home_initialise(x);
   if (e == nullptr) e = VisualExplorer_Template_initialise(x);
   if (e == nullptr && x->seed && UE2String_isValid(x->myDocuments))

@@ -22,6 +22,9 @@
 #include "app/fileviewer/host/fileviewer_keys.h"
 #include "app/fileviewer/pages/fileviewer_lozenge.h"
 #include "app/fileviewer/pages/page_selector.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/platform/alien_types.h"
+#include "libraries/platform/kelda_context.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_system.h"
 #include "ui/component/ue2_error.h"
@@ -297,7 +300,15 @@ UE2Error *UE2FileViewerApp_rotate(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   int32_t w = 0, h = 0, r = 0;
   UE2FileViewerApp_rotatedSize(app->blades.screenWidth, app->blades.screenHeight, app->screenRotation, &w, &h, &r);
-  return UE2Application_resizeScreen(app->application, w, h, 0, 0, r);
+  UE2Error *e = UE2Application_resizeScreen(app->application, w, h, app->screenOriginX, app->screenOriginY, r);
+  // The host's buffer and window follow the turn.
+  UE2ClientContext *client = e == nullptr ? UE2Application_getClientContext(app->application) : nullptr;
+  Kelda_Context *engine = client != nullptr ? client->engine : nullptr;
+  if (engine != nullptr && engine->core != nullptr) {
+    AlienInformation_ScreenTurnedInfo turned = {w, h};
+    OsHooks_AlienEvent_information(engine->core->alienContext, AlienInformation_ScreenTurned, &turned);
+  }
+  return e;
 }
 
 void UE2FileViewerApp_hideDragPanels(UE2FileViewerApp *app) {

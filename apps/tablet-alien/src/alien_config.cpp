@@ -81,9 +81,11 @@ void AlienConfig_ready(Alien_Context *ac) {
   // resource directory when the environment names one (KELDA_DIRECTORY_RO,
   // as `make run` does with the build's packed resources), else the
   // installed folder below the user's data folder.
+  // The packed resources need no home: without one the viewer still starts,
+  // keeping nothing.
   const char *packed = getenv("KELDA_DIRECTORY_RO");
-  std::string resources =
-      packed != nullptr && packed[0] == '/' ? std::string("file://resource") : "file://localhost" + data + "/app/native/res";
+  bool havePacked = packed != nullptr && packed[0] == '/';
+  std::string resources = havePacked ? std::string("file://resource") : "file://localhost" + data + "/app/native/res";
 
   QuarelConfig_setInt(pc, "Quarel_Image_Cache_Bytes", 0x80000);
   QuarelConfig_setInt(pc, "DispmanPageBufferSize", ac->screenWidth * ac->screenHeight * 2);
@@ -96,6 +98,8 @@ void AlienConfig_ready(Alien_Context *ac) {
       QuarelConfig_setString(pc, "Quarel_settingsPath", settings.c_str());
     QuarelConfig_setString(pc, "Quarel_resourcePath", resources.c_str());
     QuarelConfig_setString(pc, "Quarel_userDocumentsFolder", documents.c_str());
+  } else if (havePacked) {
+    QuarelConfig_setString(pc, "Quarel_resourcePath", resources.c_str());
   }
   // The engine's fonts: the system's, unless the environment names the
   // folders to take them from (KELDA_FONTS, a comma-separated list of

@@ -133,13 +133,31 @@ static int inFileFolder(const std::string &path, std::string *host) {
 int AlienConfig_checkHome(std::string *problem) {
   problem->clear();
   std::string settings, host, base;
-  if (AlienConfig_settingsDirectory(&settings) != 0) return 0; // no home: settings in memory
+  if (AlienConfig_settingsDirectory(&settings) != 0) {
+    const char *home = getenv("HOME");
+    *problem = home == nullptr || home[0] == 0
+                   ? std::string("HOME is not set")
+                   : std::string("HOME (") + home + ") is not an absolute path";
+    *problem += ": settings, the document index and unsaved edits cannot be kept";
+    return -1;
+  }
   if (inFileFolder(settings, &host) == 0) return 0;
   fileFolder(&base);
   const char *folder = getenv("KELDA_DIRECTORY");
   *problem = std::string("HOME (") + getenv("HOME") + ") lies neither inside the file folder " +
              (folder != nullptr ? folder : "") + " nor in it as " + base + getenv("HOME") +
              ": settings, the document index and unsaved edits cannot be kept";
+  return -1;
+}
+
+int AlienConfig_checkDocuments(std::string *problem) {
+  problem->clear();
+  std::string documents, base;
+  if (AlienConfig_documentsDirectory(&documents) != 0 || !fileFolder(&base)) return 0;
+  struct stat st;
+  std::string host = base + documents;
+  if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  *problem = "My documents is empty: its folder " + host + " is missing";
   return -1;
 }
 

@@ -20,7 +20,12 @@ int AlienConfig_documentsDirectory(std::string *path);
 // <the program's folder>/uimodel/system: the system UI model installed
 // beside the viewer program. -1 when the program's path cannot be read.
 int AlienConfig_uiModelDirectory(std::string *path);
-// 0 when the settings directory can be reached in the file folder (or there
-// is no home, and settings stay in memory); otherwise -1 with one line
-// that names HOME and the file folder.
+// 0 when the settings directory can be reached in the file folder;
+// otherwise (no absolute home, or one the file folder does not hold: the
+// settings then stay in memory) -1 with one line that names HOME (and the
+// file folder) and says that nothing is kept.
 int AlienConfig_checkHome(std::string *problem);
+// 0 when the documents directory is a folder in the file folder (or there
+// is no home); otherwise -1 with one line saying that My documents is
+// empty because its folder is missing.
+int AlienConfig_checkDocuments(std::string *problem);

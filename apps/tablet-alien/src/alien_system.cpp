@@ -87,6 +87,14 @@ void AlienEvent_information(Alien_Context *ac, AlienInformation_Event event, voi
       TabletPlatform_showKeyboard();
     else
       TabletPlatform_hideKeyboard();
+  } else if (event == AlienInformation_ScreenTurned) {
+    // The application turned its screen (View > Rotate): the buffer and
+    // the window turn a quarter as for a turn of the device, when the size
+    // asked for is across the buffer.
+    auto *info = (AlienInformation_ScreenTurnedInfo *)eventData;
+    int width = 0, height = 0;
+    if (TabletPlatform_getBufferSize(&width, &height) == 0 && (info->width > info->height) != (width > height))
+      TabletPlatform_setOrientation((TabletPlatform_getRotation() + 90) % 360);
   } else if (event == AlienInformation_ClipboardText) {
     // The text copied in the application goes to the desktop's clipboard
     // when there is a window to offer it from.
