@@ -44,16 +44,6 @@ const uint32_t NewsColours[] = {0xDC3C28, 0x28A046, 0x325ADC, 0xE6B41E, 0x963CC8
 const char *const NewsTitles[] = {"Dashboard arrives", "Print from tiles", "Sheets learn formats", "Slides flip faster",
                                   "Last year's news"};
 
-void writeUtf16(const fs::path &path, const std::string &text) {
-  std::ofstream f(path, std::ios::binary);
-  f.put((char)0xFF);
-  f.put((char)0xFE);
-  for (char c : text) {
-    f.put(c);
-    f.put(0);
-  }
-}
-
 // An RGB picture of one colour as a PNG, written with python's zlib.
 void writePng(const fs::path &path, uint32_t colour) {
   char code[512];
@@ -162,7 +152,7 @@ protected:
   void properties(const std::vector<std::string> &lines) {
     std::string text = "[default]\r\n";
     for (const std::string &l : lines) text += l + "\r\n";
-    writeUtf16(settings / "property.dat", text);
+    ViewerRun_writeUtf16(settings / "property.dat", text);
   }
   ViewerRun run(const Script &script, const std::vector<std::string> &extra) {
     std::ofstream(folder / "script") << script.text << "0 exit\n";

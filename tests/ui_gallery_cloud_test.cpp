@@ -24,16 +24,6 @@
 
 namespace {
 
-void writeUtf16(const std::string &path, const std::string &text) {
-  std::ofstream f(path, std::ios::binary);
-  f.put((char)0xFF);
-  f.put((char)0xFE);
-  for (char c : text) {
-    f.put(c);
-    f.put(0);
-  }
-}
-
 // Rows of SQL on a database, columns joined by "|".
 std::vector<std::string> sqlite(const std::string &db, const std::string &sql) {
   std::string script = db + ".py";
@@ -91,7 +81,7 @@ protected:
   // service's API when storageApi names another host (the cloud driver
   // tells the services apart by their hosts).
   void properties(const std::string &storageApi) {
-    writeUtf16(settings + "/property.dat", "[default]\r\nCloud_storageApiHost=" + storageApi + "\r\nCloud_storageContentHost=" +
+    ViewerRun_writeUtf16(settings + "/property.dat", "[default]\r\nCloud_storageApiHost=" + storageApi + "\r\nCloud_storageContentHost=" +
                                                host + "\r\nCloud_documentsHost=" + host +
                                                "\r\nCloud_spreadsheetsHost=" + host +
                                                "\r\nCloud_documentsContentDomain=127.0.0.1\r\nCloud_signInHost=" +

@@ -22,16 +22,6 @@
 
 namespace {
 
-void writeUtf16(const std::string &path, const std::string &text) {
-  std::ofstream f(path, std::ios::binary);
-  f.put((char)0xFF);
-  f.put((char)0xFE);
-  for (char c : text) {
-    f.put(c);
-    f.put(0);
-  }
-}
-
 std::string runGallery(const std::vector<std::string> &extra, const std::string &script, int *status) {
   std::vector<std::string> env = {std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
                                   "PATH=/usr/bin:/bin", "KELDA_GALLERY=data", "KELDA_DIRECTORY=/",
@@ -136,7 +126,7 @@ TEST(UiGalleryListing, ACloudFolderOfTheLoopbackStandIn) {
     GTEST_SKIP() << "no stand-in service (python3 with oauthlib)";
   }
   std::string host = "127.0.0.1:" + std::to_string(port);
-  writeUtf16(settings + "/property.dat", "[default]\r\nCloud_storageApiHost=" + host + "\r\nCloud_storageContentHost=" +
+  ViewerRun_writeUtf16(settings + "/property.dat", "[default]\r\nCloud_storageApiHost=" + host + "\r\nCloud_storageContentHost=" +
                                              host + "\r\nCloud_storageConsumerKey=ckey\r\n"
                                                     "Cloud_storageConsumerSecret=csecret\r\n");
   showAndCheck(home,

@@ -23,16 +23,6 @@
 namespace {
 
 // Writes text as a UTF-16LE file with a byte-order mark.
-void writeUtf16(const std::string &path, const std::string &text) {
-  std::ofstream f(path, std::ios::binary);
-  f.put((char)0xFF);
-  f.put((char)0xFE);
-  for (char c : text) {
-    f.put(c);
-    f.put(0);
-  }
-}
-
 std::string readUtf16(const std::string &path) {
   std::string text;
   std::ifstream f(path, std::ios::binary);
@@ -88,7 +78,7 @@ TEST(UiGallerySqlite, StartDeletesListedDatabasesAndTheDataScreenListsATable) {
                      "c.commit()\"";
   ASSERT_EQ(system(make.c_str()), 0);
   std::string prefix = "file://localhost" + settings + "/";
-  writeUtf16(settings + "/property.dat", "[default]\r\nDbDelete=" + prefix + "old.db," + prefix + "older.db\r\n");
+  ViewerRun_writeUtf16(settings + "/property.dat", "[default]\r\nDbDelete=" + prefix + "old.db," + prefix + "older.db\r\n");
   std::string script = home + "/script";
   std::ofstream(script) << "+0 wait idle 60000\n+0 screenshot " << home << "/data.png\n+100 exit\n";
 

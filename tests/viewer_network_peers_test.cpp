@@ -24,16 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeUtf16(const fs::path &path, const std::string &text) {
-  std::ofstream f(path, std::ios::binary);
-  f.put((char)0xFF);
-  f.put((char)0xFE);
-  for (char c : text) {
-    f.put(c);
-    f.put(0);
-  }
-}
-
 double grey(uint32_t c) { return ((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)) / 3.0; }
 
 class ViewerPeers : public ::testing::Test {
@@ -51,7 +41,7 @@ protected:
   void properties(const std::vector<std::string> &lines) {
     std::string text = "[default]\r\n";
     for (const std::string &l : lines) text += l + "\r\n";
-    writeUtf16(home / ".config" / "kelda" / "property.dat", text);
+    ViewerRun_writeUtf16((home / ".config" / "kelda" / "property.dat").string(), text);
   }
   // Runs the viewer on the script's lines, on document when one is given;
   // the first wait ends once the document's load has ended.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::string> &args,
                          const std::vector<std::string> &extra,
@@ -106,3 +107,13 @@ std::string ViewerRun_fonts() {
 }
 
 std::string ViewerRun_peerFonts() { return "FONTCONFIG_FILE=" KELDA_TEST_FONTS_DIR "/fonts.conf"; }
+
+void ViewerRun_writeUtf16(const std::string &path, const std::string &text) {
+  std::ofstream f(path, std::ios::binary);
+  f.put((char)0xFF);
+  f.put((char)0xFE);
+  for (char c : text) {
+    f.put(c);
+    f.put(0);
+  }
+}

@@ -30,6 +30,9 @@ std::string ViewerRun_fonts();
 // The entry that gives a peer finding fonts through fontconfig (ssconvert,
 // LibreOffice) that same set alone: "FONTCONFIG_FILE=...".
 std::string ViewerRun_peerFonts();
+// Writes text (ASCII) to path as UTF-16, little-endian with its byte-order
+// mark, as the viewer's settings files are written.
+void ViewerRun_writeUtf16(const std::string &path, const std::string &text);
 // What a shell command prints on its standard output; empty when it cannot
 // be started.
 std::string ViewerRun_output(const std::string &command);
