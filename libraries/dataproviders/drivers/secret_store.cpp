@@ -12,6 +12,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 
@@ -75,14 +76,6 @@ Url *urlOf(Kelda_Context *engine, const char *account, int *err) {
   return url;
 }
 
-char *copyOf(const unsigned char *from, size_t n) {
-  char *out = (char *)Pal_Mem_malloc(n + 1);
-  if (out == nullptr) return nullptr;
-  memcpy(out, from, n);
-  out[n] = 0;
-  return out;
-}
-
 int writeAll(File *file, const char *data, size_t n) {
   while (n > 0) {
     unsigned char *buffer = nullptr;
@@ -120,12 +113,12 @@ int SecretStore_read(Kelda_Context *engine, const char *account, char **token, c
     const unsigned char *p = data, *end = data + length;
     const unsigned char *nl = (const unsigned char *)memchr(p, '\n', (size_t)(end - p));
     const unsigned char *first = nl != nullptr ? nl : end;
-    if (first > p) short_ = (*token = copyOf(p, (size_t)(first - p))) == nullptr;
+    if (first > p) short_ = (*token = Ustring_strndup((const char *)p, (size_t)(first - p))) == nullptr;
     if (nl != nullptr && nl + 1 < end) {
       p = nl + 1;
       const unsigned char *second = (const unsigned char *)memchr(p, '\n', (size_t)(end - p));
       if (second == nullptr) second = end;
-      if (second > p) short_ = short_ || (*secret = copyOf(p, (size_t)(second - p))) == nullptr;
+      if (second > p) short_ = short_ || (*secret = Ustring_strndup((const char *)p, (size_t)(second - p))) == nullptr;
     }
   }
   File_close(file);
