@@ -677,7 +677,13 @@ int paragraphEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
     err = Export_Grpprl_addPrl(m, inCell, 6);
   }
   if (err == 0 && w->inTable > 1) err = addNesting(m, w->inTable, endsCell(doc, paragraph), 0);
+  uint32_t before = m->length;
   if (err == 0) err = EdrParser_Fkp_parseList(w, doc, paragraph);
+  // A paragraph outside a list whose style puts it in one says so.
+  if (err == 0 && m->length == before && Export_Stylesheet_styleHasList(w->tables->sheet, istd)) {
+    static const uint8_t noList[4] = {0x0B, 0x46, 0, 0};
+    err = Export_Grpprl_addPrl(m, noList, 4);
+  }
   // A previous paragraph ended by a page break shares this paragraph's
   // properties: its list modifiers come too.
   Edr_Obj previous = nullptr;

@@ -576,9 +576,9 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' '" +
                             target.string() + "'"),
               breaksBefore + "\n");
-    // The reader finds each paragraph and character style's kind again.
+    // The reader finds each style's kind again.
     for (size_t i = 0; i < kindsBefore.size(); i++)
-      if (kindsBefore[i] == 1 || kindsBefore[i] == 2) {
+      if (kindsBefore[i] != 0) {
         EXPECT_LT(i, kindsAfter.size());
         if (i < kindsAfter.size()) EXPECT_EQ(kindsAfter[i], kindsBefore[i]) << "kind of style " << i;
       }
@@ -619,31 +619,20 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
       std::string theirs = commandOutput(script + "'" + source.string() + "'"); // nothing for a Word 6 source
       if (!theirs.empty()) EXPECT_EQ(commandOutput(script + "'" + target.string() + "'"), theirs);
     }
-    // The style sheet as python3-olefile reads it: each paragraph or
-    // character style keeps its kind, and where the source's styles have
-    // properties the saved ones have some too (the writer writes those it
-    // reads); Heading 1 of Lists.doc keeps both its lists.
+    // The style sheet as python3-olefile reads it: each style keeps its
+    // kind (paragraph, character, table or list) and as many modifiers in
+    // each of its property lists as the source's.
     std::string styleScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_styles.py' ";
     std::map<std::string, std::vector<int>> sourceStyles = styleSheet(commandOutput(styleScript + "'" + source.string() + "'")),
                                             savedStyles = styleSheet(commandOutput(styleScript + "'" + target.string() + "'"));
-    int sourceModifiers = 0, savedModifiers = 0;
     for (const auto &[style, counts] : sourceStyles) {
-      if (counts[0] != 1 && counts[0] != 2) continue;
       auto found = savedStyles.find(style);
       if (found == savedStyles.end()) {
         ADD_FAILURE() << "style lost: " << style;
         continue;
       }
-      EXPECT_EQ(found->second[0], counts[0]) << "kind of " << style;
-      for (size_t i = 1; i < counts.size(); i++) sourceModifiers += counts[i];
-      for (size_t i = 1; i < found->second.size(); i++) savedModifiers += found->second[i];
-      if (name == "Lists.doc" && style == "1 Heading_1") {
-        ASSERT_EQ(found->second.size(), 3u);
-        EXPECT_GT(found->second[1], 0);
-        EXPECT_GT(found->second[2], 0);
-      }
+      EXPECT_EQ(found->second, counts) << "kind and modifier counts of " << style;
     }
-    if (sourceModifiers > 0) EXPECT_GT(savedModifiers, 0);
     if (name == "Lists.doc") EXPECT_FALSE(sourceStyles.empty());
     // A Word 97 file with a "1Table", the source's other entries copied.
     // A Word 6/95 source has no drawing group to copy.
