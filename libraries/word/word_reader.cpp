@@ -887,6 +887,9 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
         p->any = 1;
       } else {
         err = flush(p, chp);
+        // A field that ends in its code (an index entry, a contents entry)
+        // shows nothing: an empty run carries it, so that a save keeps it.
+        if (err == 0 && !f->inResult && shownAbove(b)) err = addRun(b, p->container, nullptr, 0, chp);
       }
       Pal_Mem_free(f->target);
       f->target = nullptr;

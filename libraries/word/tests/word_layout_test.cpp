@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -167,3 +168,51 @@ TEST_F(WordLayout, LaterIndentModifiersPlaceTheParagraph) {
 }
 
 } // namespace
+
+namespace {
+
+// The path of a .doc that LibreOffice writes into dir from the fixture
+// script's .docx: headings numbered through their style's outline list, an
+// index entry and a text form field; empty without LibreOffice.
+std::string fieldsFixture(const std::string &dir) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) return "";
+  std::string script = KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_fields_fixture.py";
+  std::string command = "cd '" + dir + "' && /usr/bin/python3 '" + script + "' fields.docx && soffice '-env:UserInstallation=file://" +
+                        dir + "/office' --headless --convert-to doc fields.docx >/dev/null 2>&1";
+  if (system(command.c_str()) != 0 || access((dir + "/fields.doc").c_str(), R_OK) != 0) return "";
+  return dir + "/fields.doc";
+}
+
+} // namespace
+
+// Laid out, the headings show their numbers (the one taken out of the list
+// none), the index entry nothing and the form field its result.
+TEST_F(WordLayout, HeadingNumbersIndexEntriesAndFormFields) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  char made[] = "/tmp/word-fields-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  std::string path = fieldsFixture(made);
+  if (path.empty()) GTEST_SKIP() << "no soffice";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
+    Url *u = Url_createPrivate(wide);
+    Pal_Mem_free(wide);
+    ASSERT_NE(u, nullptr);
+    File *file = nullptr;
+    ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
+    Url_destroy(u);
+    DocumentAgent a = {};
+    ASSERT_EQ(MSWord_initialise(ctx, &a), 0);
+    ASSERT_EQ(a.translate(ctx, &a, nullptr, file, doc, root), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<std::string> lines;
+    for (const FlowPages_Line &line : FlowPages_textLines(doc)) {
+      std::string text;
+      for (const auto &t : line) text += t.first;
+      lines.push_back(text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"1\tApples", "Before the entry after the entry.", "1.1\tRed apples",
+                                               "Name: Typed value end.", "2\tPears", "Unnumbered heading"}));
+  });
+  std::filesystem::remove_all(made);
+}
