@@ -167,3 +167,37 @@ TEST_F(WordLayout, LaterIndentModifiersPlaceTheParagraph) {
 }
 
 } // namespace
+
+// The text boxes of a corpus file, one in the body and one in the header,
+// each white-filled and holding a field: their text is laid out in black
+// (it took the box's fill colour and was drawn white on white).
+TEST_F(WordLayout, TextBoxTextIsBlackOnItsWhiteBox) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/doc/test-fields.doc";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
+    Url *u = Url_createPrivate(wide);
+    Pal_Mem_free(wide);
+    ASSERT_NE(u, nullptr);
+    File *file = nullptr;
+    ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
+    Url_destroy(u);
+    DocumentAgent a = {};
+    ASSERT_EQ(MSWord_initialise(ctx, &a), 0);
+    ASSERT_EQ(a.translate(ctx, &a, nullptr, file, doc, root), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::map<std::string, Layout_Colour> colours;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text)
+        colours[FlowPages_text(o)] = ((const Layout_TextPart *)Edr_Layout_StaticObject_part(o))->colour;
+    });
+    for (const char *text : {"Field in text box: ", "Textbox in header with field: ", "Here is a link to a footnote"}) {
+      SCOPED_TRACE(text);
+      ASSERT_EQ(colours.count(text), 1u);
+      const Layout_Colour &c = colours[text];
+      EXPECT_EQ(c.r | c.g | c.b, 0);
+      EXPECT_EQ(c.a, 255);
+    }
+  });
+}
