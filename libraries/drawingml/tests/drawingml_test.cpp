@@ -518,7 +518,7 @@ TEST(DrawingmlShapeProperties, UnresolvedGradientStopsFreeTheirColours) {
 
 // A circle path fills with a radial gradient about the fill-to rectangle's
 // centre, a rectangle path with a square one (a circle path drew as a
-// square gradient from the top left corner).
+// square gradient, and a rectangle path as a radial one).
 TEST(DrawingmlShapeProperties, PathGradientsTakeTheirShapes) {
   HandTheme t;
   BareOoxml bare;
