@@ -337,6 +337,9 @@ void loadEvent(Kelda_Context *, Event *e, void *, int *) {
     if (!topLevel(p->weak) || (p->kind != 15 && p->kind != 16)) return;
     if (p->kind == 16 && g.loadCode.load() == 0) g.loadCode = -1;
     g.loadDone = 1;
+    // A failed load draws nothing more: a wait for idle told busy while it
+    // ran need not wait its next question.
+    if (g.loadCode.load() != 0) TabletPlatform_askIdleAgain();
   }
 }
 
