@@ -42,14 +42,14 @@ constexpr int64_t BandHeight = Layout_SheetCells_PageHeight;
 int64_t rowTop(const CompactTable_TableSizes *s, int32_t row) {
   if (row <= 0) return 0;
   if (row > s->rowCount) row = s->rowCount;
-  return s->rowBottoms[row - 1];
+  return CompactTable_rowBottom(s, row - 1);
 }
 
 int64_t rowBottom(const CompactTable_TableSizes *s, int32_t row) {
   if (s->rowCount == 0) return 0;
   if (row >= s->rowCount) row = s->rowCount - 1;
   if (row < 0) return 0;
-  return s->rowBottoms[row];
+  return CompactTable_rowBottom(s, row);
 }
 
 // Left edges of the columns, columnCount + 1 entries (the last the right edge).
@@ -64,17 +64,7 @@ int64_t *columnLefts(const CompactTable_TableSizes *s) {
 int32_t clampTo(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
 
 // The first row whose bottom lies below distance y from the sheet's top.
-int32_t rowAt(const CompactTable_TableSizes *s, int64_t y) {
-  int32_t low = 0, high = s->rowCount;
-  while (low < high) {
-    int32_t mid = low + (high - low) / 2;
-    if (s->rowBottoms[mid] <= y)
-      low = mid + 1;
-    else
-      high = mid;
-  }
-  return low;
-}
+int32_t rowAt(const CompactTable_TableSizes *s, int64_t y) { return CompactTable_rowAtDepth(s, y); }
 
 // The last row of the page of rows that starts at row first: the rows
 // that fit within BandHeight, at least one.
@@ -1433,7 +1423,7 @@ int buildBand(Cells *c, Kelda_Context *ctx, Edr_Obj source, Edr_Layout_StaticObj
     rulers->x1 = c->originX;
     rulers->firstRow = band.first;
     for (int32_t col = 0; col < s->columnCount; col++) rulers->columnEnds[col] = (int32_t)c->lefts[col + 1];
-    for (int32_t r = 0; r < rows; r++) rulers->rowEnds[r] = (int32_t)(s->rowBottoms[band.first + r] - band.top);
+    for (int32_t r = 0; r < rows; r++) rulers->rowEnds[r] = (int32_t)(CompactTable_rowBottom(s, band.first + r) - band.top);
     if (borders->verticalCount > 0) {
       int32_t half = CompactTable_getLineHalfWidth(borders->vertical[0].width, borders->vertical[0].flags >> 4);
       rulers->columnHalfWidth = rulers->rowHalfWidth = half;

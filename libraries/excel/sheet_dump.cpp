@@ -133,7 +133,7 @@ void CompactTable_dump(int stream, CompactTable *t) {
 
   ufprintfchar(stream, "\nRow Heights: ");
   if (z->rowCount == 0) ufprintfchar(stream, "<none>\n");
-  for (int32_t r = 0; r < z->rowCount; r++) ufprintfchar(stream, "%3qu,", (uint64_t)z->rowBottoms[r]);
+  for (int32_t r = 0; r < z->rowCount; r++) ufprintfchar(stream, "%3qu,", (uint64_t)CompactTable_rowBottom(z, r));
   ufprintfchar(stream, "\nColumn Widths: ");
   if (z->columnCount == 0) ufprintfchar(stream, "<none>\n");
   for (int32_t c = 0; c < z->columnCount; c++) ufprintfchar(stream, "%3u,", (unsigned)z->columnWidths[c]);

@@ -1244,17 +1244,10 @@ int sizeSheet(Build *b, CompactTable_TableSizes **out) {
   (void)trimmedColumns;
   b->rows = rows;
   b->columns = columns;
-  CompactTable_TableSizes *s = CompactTable_createTableSizes(rows, columns, ws->charWidth);
-  if (s == nullptr) return Error_OutOfMemory;
-  s->rowsInUse = usedRows;
-  s->defaultRowHeight = ws->defaultRowHeight;
-  s->defaultColumnWidth = ws->defaultColumnWidth;
-  s->defaultColumnChars = ws->defaultColumnChars;
   // Rows: the first record of a row with a height gives it; hidden rows
-  // take none.
-  int64_t bottom = 0;
-  int32_t ri = 0;
-  for (int32_t r = 0; r < rows; r++) {
+  // take none. Bottoms are kept down to the last row of a height of its
+  // own; the rows below it are of the default height.
+  auto heightOf = [&](int32_t &ri, int32_t r) {
     int64_t height = ws->defaultRowHeight;
     bool seen = false, hidden = false;
     while (ri < sheet->rowCount && sheet->rows[ri].row < r) ri++;
@@ -1262,11 +1255,28 @@ int sizeSheet(Build *b, CompactTable_TableSizes **out) {
       if (!seen && sheet->rows[k].height > 0) height = sheet->rows[k].height, seen = true;
       if (sheet->rows[k].hidden) hidden = true;
     }
-    if (hidden) height = 0;
-    bottom += height;
+    return hidden ? 0 : height;
+  };
+  int32_t stored = 0;
+  for (int32_t ri = 0; ri < sheet->rowCount;) {
+    int32_t r = sheet->rows[ri].row;
+    if (r >= rows) break;
+    if (r >= stored && heightOf(ri, r) != ws->defaultRowHeight) stored = r + 1;
+    while (ri < sheet->rowCount && sheet->rows[ri].row == r) ri++;
+  }
+  CompactTable_TableSizes *s = CompactTable_createTableSizesStoring(rows, stored, columns, ws->charWidth);
+  if (s == nullptr) return Error_OutOfMemory;
+  s->rowsInUse = usedRows;
+  s->defaultRowHeight = ws->defaultRowHeight;
+  s->defaultColumnWidth = ws->defaultColumnWidth;
+  s->defaultColumnChars = ws->defaultColumnChars;
+  int64_t bottom = 0;
+  int32_t ri = 0;
+  for (int32_t r = 0; r < stored; r++) {
+    bottom += heightOf(ri, r);
     s->rowBottoms[r] = bottom;
   }
-  s->totalHeight = bottom;
+  s->totalHeight = rows > 0 ? CompactTable_rowBottom(s, rows - 1) : 0;
   for (int32_t col = 0; col < columns; col++) {
     s->columnChars[col] = 2048;
     s->columnWidths[col] = ws->defaultColumnWidth;

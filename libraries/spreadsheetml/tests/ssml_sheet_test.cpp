@@ -373,8 +373,8 @@ TEST_F(SsmlSheet, SizesMergesAndObjects) {
               EXPECT_EQ(t->sizes->columnChars[1], 0);
               EXPECT_EQ(t->sizes->columnChars[3], 2048);
               // A height that is no finite number is none; the hidden row is flat.
-              EXPECT_EQ(t->sizes->rowBottoms[1] - t->sizes->rowBottoms[0], 0);
-              EXPECT_EQ(t->sizes->rowBottoms[2] - t->sizes->rowBottoms[1], 20 * 65536 / 72);
+              EXPECT_EQ(CompactTable_rowBottom(t->sizes, 1) - CompactTable_rowBottom(t->sizes, 0), 0);
+              EXPECT_EQ(CompactTable_rowBottom(t->sizes, 2) - CompactTable_rowBottom(t->sizes, 1), 20 * 65536 / 72);
               ASSERT_EQ(t->store->mergeCount, 2);
               EXPECT_EQ(t->store->merges[1].firstRow, 3); // an inverted range is put right
               EXPECT_EQ(t->store->merges[1].lastColumn, 3);
@@ -928,6 +928,7 @@ TEST_F(SsmlSheet, HostileAnchorNumbersAreHeldToTheSheet) {
   layout.rowCount = 2;
   layout.columnCount = 2;
   layout.rowBottoms = bottoms;
+  layout.rowsStored = 2;
   layout.columnWidths = widths;
   EXPECT_GE(toInchesX(nullptr, 0, 10000000000000000LL), 0x7FFFFFFE);
   EXPECT_LE(toInchesX(nullptr, 0, -10000000000000000LL), -0x7FFFFFFE);
