@@ -384,7 +384,9 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
   if (t == nullptr || t->sizes == nullptr || t->borders == nullptr) return 16;
   int32_t lines = horizontal ? t->sizes->rowCount : t->sizes->columnCount;
   if (line < 0 || line > lines) return 8;
-  CompactTable_BorderLine *entry = horizontal ? &t->borders->horizontal[line] : &t->borders->vertical[line];
+  CompactTable_BorderLine *entry =
+      horizontal ? CompactTable_BorderLists_storeRow(t->borders, line) : &t->borders->vertical[line];
+  if (entry == nullptr) return 1;
   if (mode == CompactTable_Border_Mark) {
     entry->pending = 1;
     return 0;
@@ -545,7 +547,7 @@ namespace {
 
 // Every line of one list in order, the merge areas swept along.
 int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mode) {
-  if (sheet == nullptr || sheet->sizes == nullptr) return 16;
+  if (sheet == nullptr || sheet->sizes == nullptr || sheet->borders == nullptr) return 16;
   int32_t lines = horizontal ? sheet->sizes->rowCount : sheet->sizes->columnCount;
   const CompactTable_CellStore *st = sheet->store;
   int32_t merges = st != nullptr && mode != CompactTable_Border_Mark ? st->mergeCount : 0;
@@ -608,7 +610,18 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     }
     use = &sweep;
   }
-  int err = 0;
+  // Every horizontal line is rebuilt and held: their room at once.
+  int err = horizontal && mode != CompactTable_Border_Mark && lines < 0x7FFFFFFF
+                ? CompactTable_BorderLists_reserveRows(sheet->borders, lines + 1)
+                : 0;
+  if (err != 0) {
+    Pal_Mem_free(sweep.order);
+    Pal_Mem_free(sweep.active);
+    Pal_Mem_free(sweep.byColumn);
+    Pal_Mem_free(sweep.runOrder);
+    Pal_Mem_free(sweep.runActive);
+    return err;
+  }
   for (int32_t line = 0; line <= lines && err == 0; line++) {
     if (ctx != nullptr) Pal_Thread_allowYield(ctx);
     if (sweep.runOrder != nullptr) {

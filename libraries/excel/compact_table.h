@@ -83,10 +83,17 @@ typedef struct CompactTable_BorderLine {
 typedef struct CompactTable_SharedSegments CompactTable_SharedSegments;
 
 // vertical[c] runs along the left edge of column c (columns + 1 lines),
-// horizontal[r] along the top edge of row r (rows + 1 lines).
+// horizontal[r] along the top edge of row r (rows + 1 lines). Of the
+// horizontal lines only the first horizontalStored are held: every line
+// below them equals horizontalRest (a sheet's lines past its last styled
+// row are all alike), read through CompactTable_BorderLists_row and
+// written through CompactTable_BorderLists_storeRow (border_lists.h).
 typedef struct CompactTable_BorderLists {
   CompactTable_BorderLine *vertical;
   CompactTable_BorderLine *horizontal;
+  int32_t horizontalStored;
+  int32_t horizontalCapacity;
+  CompactTable_BorderLine horizontalRest;
   // Positions and default runs looked at while lines were rebuilt: a
   // measure of the work.
   int64_t lineWork;
@@ -96,6 +103,13 @@ typedef struct CompactTable_BorderLists {
   int32_t bucketCount;
   int32_t sharedCount;
 } CompactTable_BorderLists;
+
+// The horizontal line along the top of row line (line rows the sheet's
+// bottom edge), stored or the rest's.
+static inline const CompactTable_BorderLine *CompactTable_BorderLists_row(const CompactTable_BorderLists *lists,
+                                                                          int32_t line) {
+  return line < lists->horizontalStored ? &lists->horizontal[line] : &lists->horizontalRest;
+}
 
 enum {
   CompactTable_CellType_Unknown = 0,

@@ -259,6 +259,10 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
     newHeight = at > 0 ? CompactTable_getRowHeight(t, at - 1) : 0;
     if (newHeight <= 0) newHeight = z->defaultRowHeight;
     storing = at < z->rowsStored || newHeight != z->defaultRowHeight;
+    // The line at at + 1 comes in; at the sheet's limit it is put in once
+    // the cells have moved, into room made now.
+    if (!grows && CompactTable_BorderLists_storeRow(t->borders, at) == nullptr) return 1;
+    if (!grows && CompactTable_BorderLists_reserveRows(t->borders, t->borders->horizontalStored + 1) != 0) return 1;
     if (storing) {
       if (CompactTable_storeRows(z, at) != 0) return 1;
       int32_t need = z->rowsStored + 1;
@@ -278,7 +282,8 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
     if (widths == nullptr) return 1;
     z->columnWidths = widths;
   }
-  if (grows && resizeLines(lines, count, at, true) != 0) return 1;
+  if (grows && !rows && resizeLines(lines, count, at, true) != 0) return 1;
+  if (grows && rows && CompactTable_BorderLists_insertRow(t->borders, at + 1, count + 1, 0) != 0) return 1;
 
   // 2: what lies in the lost line goes: the deleted one, or the last one
   // when the sheet is full.
@@ -345,7 +350,11 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
 
   // 6: border lists along the edit.
   int32_t newCount = rows ? z->rowCount : z->columnCount;
-  if (!insert)
+  if (rows && !insert)
+    CompactTable_BorderLists_removeRow(t->borders, at + 1);
+  else if (rows && !grows)
+    CompactTable_BorderLists_insertRow(t->borders, at + 1, count + 1, 1); // the room is there
+  else if (!insert)
     resizeLines(lines, count, at, false);
   else if (!grows)
     shiftLinesAtLimit(*lines, count, at);

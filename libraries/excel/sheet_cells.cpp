@@ -209,8 +209,8 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   int32_t h = 0, v = 0, sl = 0;
   int32_t lastLine = band->last + 1 < s->rowCount ? band->last + 1 : s->rowCount;
   for (int32_t r = band->first; r <= lastLine; r++)
-    for (int32_t i = 0; i < lists->horizontal[r].count; i++)
-      if (lists->horizontal[r].segments[i].style != 0) h++;
+    for (int32_t i = 0; i < CompactTable_BorderLists_row(lists, r)->count; i++)
+      if (CompactTable_BorderLists_row(lists, r)->segments[i].style != 0) h++;
   for (int32_t c = 0; c <= s->columnCount; c++)
     for (int32_t i = firstSegmentIn(&lists->vertical[c], band); i < lists->vertical[c].count; i++) {
       const CompactTable_BorderSegment &g = lists->vertical[c].segments[i];
@@ -227,7 +227,7 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   out->sloped = (Layout_CompactTable_SlopedSegment *)Pal_Mem_calloc(sl > 0 ? sl : 1, sizeof *out->sloped);
   if (out->horizontal == nullptr || out->vertical == nullptr || out->sloped == nullptr) return 1;
   for (int32_t r = band->first; r <= lastLine; r++) {
-    const CompactTable_BorderLine &line = lists->horizontal[r];
+    const CompactTable_BorderLine &line = *CompactTable_BorderLists_row(lists, r);
     int64_t y = (r < s->rowCount ? rowTop(s, r) : s->totalHeight) - band->top;
     int64_t height = r < s->rowCount ? rowBottom(s, r) - rowTop(s, r) : 0;
     for (int32_t i = 0; i < line.count; i++) {
