@@ -678,8 +678,12 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
       if (rulers->rows > 1) EXPECT_LE(height, PageHeight);
       if (last + 1 < Rows) EXPECT_GT(CompactTable_rowBottom(t->sizes, last + 1) - top, PageHeight); // as many as fit
       if (first == TallRow) tallPage = i;
-      // The grid's lines cut to the page's rows, from its top down.
-      auto *borders = (const Layout_CompactTable_Borders *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[i]))->borders;
+      // The grid's lines cut to the page's rows, from its top down; a later
+      // page makes them when it is first drawn.
+      auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[i]);
+      EXPECT_EQ(part->borders == nullptr, i > 0);
+      ASSERT_EQ(Layout_SheetCells_makeBorders(ctx, tables[i]), 0);
+      auto *borders = (const Layout_CompactTable_Borders *)part->borders;
       ASSERT_NE(borders, nullptr);
       EXPECT_GT(borders->verticalCount, 0);
       for (int32_t k = 0; k < borders->verticalCount; k++) {
