@@ -397,6 +397,36 @@ TEST_F(SsmlSheet, SizesMergesAndObjects) {
             0);
 }
 
+// A sheet with a cell in its last row and column keeps the rows' bottoms
+// only down to its last row of a height of its own, and one horizontal
+// grid line for all the rows below: each row is where the default height
+// puts it, and each line below is the sheet's grid line.
+TEST_F(SsmlSheet, RowsAndLinesBelowTheLastRowOfItsOwnHeightAreNotKept) {
+  writeSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"40\" ht=\"30\" customHeight=\"1\"/>"
+             "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>");
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_TableSizes *z = t->sizes;
+              ASSERT_EQ(z->rowCount, 1048576);
+              ASSERT_EQ(z->columnCount, 16384);
+              EXPECT_EQ(z->rowsStored, 40);
+              EXPECT_LE(t->borders->horizontalStored, 41);
+              const int64_t d = z->defaultRowHeight, tall = 30 * 65536 / 72;
+              EXPECT_EQ(CompactTable_rowBottom(z, 39) - CompactTable_rowBottom(z, 38), tall);
+              EXPECT_EQ(CompactTable_rowBottom(z, 1048575), 1048575 * d + tall);
+              EXPECT_EQ(z->totalHeight, CompactTable_rowBottom(z, 1048575));
+              EXPECT_EQ(CompactTable_rowAtDepth(z, z->totalHeight - 1), 1048575);
+              EXPECT_EQ(CompactTable_rowAtDepth(z, CompactTable_rowBottom(z, 500000)), 500001);
+              for (int32_t line : {41, 500000, 1048576}) {
+                const CompactTable_BorderLine *l = CompactTable_BorderLists_row(t->borders, line);
+                ASSERT_EQ(l->count, 1) << line;
+                EXPECT_EQ(l->segments[0].style, CompactTable_Line_Grid) << line;
+                EXPECT_EQ(l->segments[0].first, 0) << line;
+                EXPECT_EQ(l->segments[0].last, 16383) << line;
+              }
+            }),
+            0);
+}
+
 TEST_F(SsmlSheet, BordersGridAndCentreAcross) {
   // XF 1: thin right border; XF 2: thick left border; XF 3: centre across.
   std::string styles =
