@@ -283,7 +283,8 @@ int CompactTable_BorderLists_insertRow(CompactTable_BorderLists *lists, int32_t 
     memmove(&lists->horizontal[at + 1], &lists->horizontal[at], (size_t)(lines - 1 - at) * sizeof *lists->horizontal);
   } else {
     if (CompactTable_BorderLists_reserveRows(lists, n + 1) != 0) return 1;
-    if (n > at) memmove(&lists->horizontal[at + 1], &lists->horizontal[at], (size_t)(n - at) * sizeof *lists->horizontal);
+    if (n > at)
+      memmove(&lists->horizontal[at + 1], &lists->horizontal[at], (size_t)(n - at) * sizeof *lists->horizontal);
     lists->horizontalStored = n + 1;
   }
   lists->horizontal[at] = CompactTable_BorderLine{};

@@ -1438,8 +1438,8 @@ Layout_CompactTable_Rulers *bandRulers(Cells *c) {
     }
     if (rows <= h->evenRows) own = 0;
   }
-  auto *rulers =
-      (Layout_CompactTable_Rulers *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Rulers) + (size_t)own * sizeof(int32_t));
+  size_t bytes = sizeof(Layout_CompactTable_Rulers) + (size_t)own * sizeof(int32_t);
+  auto *rulers = (Layout_CompactTable_Rulers *)Pal_Mem_calloc(1, bytes);
   if (rulers == nullptr) return nullptr;
   holdShared(h);
   rulers->shared = h;
@@ -1447,7 +1447,8 @@ Layout_CompactTable_Rulers *bandRulers(Cells *c) {
   rulers->rows = rows;
   rulers->columnEnds = h->columnEnds;
   rulers->rowEnds = own > 0 ? (int32_t *)(rulers + 1) : h->evenEnds;
-  for (int32_t r = 0; r < own; r++) rulers->rowEnds[r] = (int32_t)(CompactTable_rowBottom(s, band.first + r) - band.top);
+  for (int32_t r = 0; r < own; r++)
+    rulers->rowEnds[r] = (int32_t)(CompactTable_rowBottom(s, band.first + r) - band.top);
   return rulers;
 }
 

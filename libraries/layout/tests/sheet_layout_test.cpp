@@ -721,7 +721,8 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
                       (*w->seen)[row]++;
                       int64_t rowTop = row > 0 ? CompactTable_rowBottom(w->t->sizes, row - 1) : 0;
                       int64_t down = w->sheetTop - o->dy + w->top; // the baseline from the sheet's top
-                      if (row < w->first || row > w->last || down <= rowTop || down > CompactTable_rowBottom(w->t->sizes, row))
+                      int64_t rowBottom = CompactTable_rowBottom(w->t->sizes, row);
+                      if (row < w->first || row > w->last || down <= rowTop || down > rowBottom)
                         w->misplaced++;
                       return 0;
                     },

@@ -390,8 +390,8 @@ TEST_F(SsmlSheet, SizesMergesAndObjects) {
               // Grid lines hidden: no grid segment but the two white markers.
               int grid = 0;
               for (int32_t r = 0; r <= t->sizes->rowCount; r++)
-                for (int32_t s = 0; s < (*CompactTable_BorderLists_row(t->borders, r)).count; s++)
-                  grid += (*CompactTable_BorderLists_row(t->borders, r)).segments[s].style == CompactTable_Line_Grid;
+                for (int32_t s = 0; s < CompactTable_BorderLists_row(t->borders, r)->count; s++)
+                  grid += CompactTable_BorderLists_row(t->borders, r)->segments[s].style == CompactTable_Line_Grid;
               EXPECT_EQ(grid, 1);
             }),
             0);
@@ -453,15 +453,15 @@ TEST_F(SsmlSheet, BordersGridAndCentreAcross) {
               EXPECT_EQ(styleAt(t->borders->vertical[2], 1), CompactTable_Line_None);
               EXPECT_EQ(styleAt(t->borders->vertical[3], 1), CompactTable_Line_Grid);
               // A filled cell shows no grid on its edges.
-              EXPECT_EQ(styleAt((*CompactTable_BorderLists_row(t->borders, 3)), 1), CompactTable_Line_None);
+              EXPECT_EQ(styleAt(*CompactTable_BorderLists_row(t->borders, 3), 1), CompactTable_Line_None);
               EXPECT_EQ(styleAt(t->borders->vertical[2], 3), CompactTable_Line_None);
               // A merged range has no inner lines, its outer ones stay grid.
               EXPECT_EQ(styleAt(t->borders->vertical[5], 5), CompactTable_Line_None);
-              EXPECT_EQ(styleAt((*CompactTable_BorderLists_row(t->borders, 6)), 5), CompactTable_Line_None);
+              EXPECT_EQ(styleAt(*CompactTable_BorderLists_row(t->borders, 6), 5), CompactTable_Line_None);
               EXPECT_EQ(styleAt(t->borders->vertical[4], 5), CompactTable_Line_Grid);
               // Every line is covered end to end, in order.
               for (int32_t r = 0; r <= t->sizes->rowCount; r++) {
-                const CompactTable_BorderLine &l = (*CompactTable_BorderLists_row(t->borders, r));
+                const CompactTable_BorderLine &l = *CompactTable_BorderLists_row(t->borders, r);
                 ASSERT_GT(l.count, 0);
                 EXPECT_EQ(l.segments[0].first, 0);
                 for (int32_t s = 1; s < l.count; s++) EXPECT_EQ(l.segments[s].first, l.segments[s - 1].last + 1);
@@ -491,16 +491,16 @@ TEST_F(SsmlSheet, LinesUnderAColumnSpanStyledAlikeShareOneBlock) {
               ASSERT_EQ(t->sizes->columnCount, 16384);
               int32_t rows = t->sizes->rowCount;
               ASSERT_GE(rows, 2000);
-              const CompactTable_BorderLine &first = (*CompactTable_BorderLists_row(l, 0));
+              const CompactTable_BorderLine &first = *CompactTable_BorderLists_row(l, 0);
               ASSERT_EQ(first.count, 1);
               EXPECT_EQ(first.segments[0].style, CompactTable_Line_Thin);
               EXPECT_EQ(first.segments[0].last, 16383);
               // The cell (row 1999) has no top: the line above it differs too.
               for (int32_t r = 0; r < rows; r++)
-                if (r != 1999 && r != 2000) EXPECT_EQ((*CompactTable_BorderLists_row(l, r)).segments, first.segments) << r;
+                if (r != 1999 && r != 2000) EXPECT_EQ(CompactTable_BorderLists_row(l, r)->segments, first.segments) << r;
               // Below the cell: its thick bottom, then the column's thin tops.
-              ASSERT_EQ((*CompactTable_BorderLists_row(l, 2000)).count, 2);
-              EXPECT_EQ((*CompactTable_BorderLists_row(l, 2000)).segments[1].style, CompactTable_Line_Thick);
+              ASSERT_EQ(CompactTable_BorderLists_row(l, 2000)->count, 2);
+              EXPECT_EQ(CompactTable_BorderLists_row(l, 2000)->segments[1].style, CompactTable_Line_Thick);
               EXPECT_FALSE(CompactTable_BorderLine_equal(CompactTable_BorderLists_row(l, 2000), &first));
               for (int32_t c = 1; c < 16383; c++) EXPECT_EQ(l->vertical[c].segments, l->vertical[0].segments) << c;
               EXPECT_LT(l->sharedCount, 8);
