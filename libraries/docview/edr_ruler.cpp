@@ -149,6 +149,16 @@ void setPage(void *object, int section, int page) {
   docChanged(r);
 }
 
+void catchUp(void *object) {
+  Ruler *r = (Ruler *)object;
+  assertLock(r);
+  if (r->state != UnidispRuler_NoPage || r->doc == nullptr) return;
+  Edr_Layout_Page *page = nullptr;
+  if (Edr_Layout_getPage(&page, r->doc, r->section, r->page, 0) != 0) return;
+  Edr_Layout_releasePage(page, 0);
+  docChanged(r);
+}
+
 void setDocOffset(void *object, int32_t offset) {
   Ruler *r = (Ruler *)object;
   assertLock(r);
@@ -390,7 +400,7 @@ int UnidispClientEdrRuler_create(Kelda_Context *ctx, UnidispClient *manager, Uni
   IUnidispExtent_defaultInit(&r->extent, &r->base);
   IUnidispChangeable_defaultInit(&r->changeable, &r->base);
   r->scaling = IUnidispScaling{r, setScale, getRequiredSize};
-  r->ruler = IUnidispRuler{r, setDocument, setPage, setDocOffset};
+  r->ruler = IUnidispRuler{r, setDocument, setPage, setDocOffset, catchUp};
   r->ctx = ctx;
   r->post = post;
   r->stateChange = stateChange;
