@@ -134,6 +134,42 @@ TEST_F(ViewerProgram, AHomeThatKeepsNothingStillStartsTheHomeScreen) {
   }
 }
 
+// Without a HOME the explorer's one volume, "File System", is the file
+// folder's root: a tap on it lists the folder (its "home" folder, then its
+// file), and Up from a folder inside comes back to that listing, not to the
+// home screen's volumes.
+TEST_F(ViewerProgram, WithoutAHomeTheFileSystemVolumeListsTheFileFolder) {
+  const fs::path files = folder / "files";
+  fs::create_directories(files / "home");
+  std::ofstream(files / "top.txt") << "At the top.\n";
+  // The dashboard's Folders; the volumes' third cell, File System; the
+  // listing's first cell, the home folder; the bar's Up.
+  const std::string rootShot = (folder / "root.png").string(), upShot = (folder / "up.png").string();
+  std::ofstream script(folder / "script");
+  script << "0 wait idle 60000\n+100 touch down 0 170 668\n+200 touch up 0 170 668\n+300 wait idle 60000\n"
+         << "+1500 touch down 0 856 156\n+1600 touch up 0 856 156\n+1700 wait idle 60000\n+1500 screenshot " << rootShot
+         << "\n+100 touch down 0 198 156\n+200 touch up 0 198 156\n+300 wait idle 60000\n"
+         << "+100 touch down 0 56 28\n+200 touch up 0 56 28\n+300 wait idle 60000\n+1500 screenshot " << upShot
+         << "\n0 exit\n";
+  script.close();
+  ViewerRun r = ViewerRun_exec("/usr/bin/env",
+                               {"-u", "HOME", "/usr/bin/timeout", "120", KELDA_PRODUCT_VIEWER, "--headless", "--script",
+                                (folder / "script").string()},
+                               {"KELDA_DIRECTORY=" + files.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_EQ(exitStatus(r), 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  for (const std::string &shot : {rootShot, upShot}) {
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng(shot, &image)) << shot << "\n" << r.out;
+    // Two rows, lighter than the listing's background below; no third
+    // cell where the volumes' File System stood.
+    uint32_t background = image.at(198, 300);
+    EXPECT_FALSE(OpenHarness_nearColour(image.at(198, 170), background)) << shot << " " << std::hex << image.at(198, 170);
+    EXPECT_FALSE(OpenHarness_nearColour(image.at(542, 170), background)) << shot << " " << std::hex << image.at(542, 170);
+    EXPECT_TRUE(OpenHarness_nearColour(image.at(856, 170), background)) << shot << " " << std::hex << image.at(856, 170);
+  }
+}
+
 // A document that does not open (missing, empty, cut short, of another
 // format than its name says) ends the run with status 3 and is never said
 // to have loaded; one that opens ends it with 0 and is.
