@@ -619,6 +619,66 @@ TEST(WmfText, BlankSymbolAndEscapement) {
   EXPECT_EQ(q.texts[0].height, 12);
 }
 
+// An escapement turns the text counter-clockwise as the picture is seen:
+// under a mapping whose y axis runs up the page (a chart's), the angle the
+// picture gives runs the other way on the device, so a chart's 270 reads
+// upwards as a plain picture's 90 does.
+TEST(WmfText, EscapementTurnsAsThePictureIsSeen) {
+  struct Case {
+    const char *name;
+    bool yUp;
+    int escapement, seen;
+  } cases[] = {
+      {"plain 90", false, 900, 900},     {"plain -45", false, -450, -450}, {"y up 270", true, 2700, 900},
+      {"y up 90", true, 900, 2700},      {"y up -45", true, -450, 450},    {"y up 0", true, 0, 0},
+      {"y up 450", true, 4500, 2700},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Emf e;
+    e.bounds[2] = e.bounds[3] = 1000;
+    if (c.yUp) {
+      e.rec(17, {8}); // anisotropic
+      e.rec(9, {1000, -1000});
+      e.rec(10, {0, 1000});
+      e.rec(11, {1000, 1000});
+      e.rec(12, {0, 0});
+    }
+    Bytes font(100, 0);
+    set32(font, 0, 1);
+    set32(font, 4, (uint32_t)-40);
+    set32(font, 12, (uint32_t)c.escapement);
+    e.raw(82, font);
+    e.rec(37, {1});
+    Bytes t(16, 0);
+    put32(t, 1);
+    put32(t, 0);
+    put32(t, 0);
+    put32(t, 100); // reference point
+    put32(t, 600);
+    put32(t, 2);
+    put32(t, 76);
+    while (t.size() < 68) t.push_back(0);
+    for (char ch : std::string("up")) put16(t, ch);
+    e.raw(84, t);
+    Recorder r;
+    ASSERT_EQ(r.play(e.build()), 0);
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_EQ(r.texts[0].escapement, c.seen);
+  }
+  // A WMF whose window extent runs y upwards likewise.
+  Wmf w;
+  w.rec(0x20B, {100, 0});  // window origin (y, x)
+  w.rec(0x20C, {-100, 100}); // window extent (y, x)
+  font(w, -12, "Arial", 2700);
+  w.rec(0x12D, {0});
+  textOut(w, 10, 50, "up");
+  Recorder q;
+  ASSERT_EQ(q.play(w.bare()), 0);
+  ASSERT_EQ(q.texts.size(), 1u);
+  EXPECT_EQ(q.texts[0].escapement, 900);
+}
+
 // 8-bit text in the Symbol font reaches the receiver as the font's own
 // codes (U+F0xx), whatever its character set, the pieces of tall
 // brackets among them; another face of the symbol set is converted.
