@@ -979,6 +979,13 @@ int WMF_TextOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *text, int32_t co
                            text, count);
 }
 
+int64_t WMF_spacedTextStart(WMF_Context *c, int64_t x, int64_t total, int32_t *saved) {
+  *saved = c->dc.hAlign;
+  int64_t start = c->dc.hAlign == 1 ? x - total / 2 : c->dc.hAlign == 2 ? x - total : x;
+  c->dc.hAlign = 0;
+  return start;
+}
+
 static int charsetEncoding(WMF_Context *c, int32_t charset) {
   switch (charset) {
   case 1: {
@@ -1041,13 +1048,17 @@ int WMF_TextOutA(WMF_Context *c, int32_t x, int32_t y, const int32_t *advances, 
     err = WMF_TextOut(c, x, y, text, n);
   } else {
     int multibyte = !(enc >= 6 && enc <= 31) && n != count;
-    int64_t cx = x;
+    int64_t total = 0;
+    for (int32_t i = 0; i < count; i++) total += advances[i];
+    int32_t align = 0;
+    int64_t cx = WMF_spacedTextStart(c, x, total, &align);
     int32_t k = 0;
     for (int32_t i = 0; i < n && err == 0; i++) {
       err = WMF_TextOut(c, WMF_saturate(cx), y, &text[i], 1);
       if (k < count) cx += advances[k++];
       if (multibyte && text[i] > 255 && k < count) cx += advances[k++];
     }
+    c->dc.hAlign = align;
   }
   Pal_Mem_free(text);
   return err;

@@ -733,6 +733,19 @@ TEST(WmfText, EmfTextPlacementAndBounds) {
   EXPECT_EQ(r.texts[2].x, 24);
   EXPECT_EQ(r.texts[0].y, -20);
 
+  // Centred about the reference point as a whole (21 units of advances).
+  Emf centred;
+  centred.bounds[2] = centred.bounds[3] = 1000;
+  centred.rec(22, {6 | 8}); // centre, bottom
+  centred.raw(84, textRecord(76, 3, 82, u"abc"));
+  Recorder rc;
+  ASSERT_EQ(rc.play(centred.build()), 0);
+  ASSERT_EQ(rc.texts.size(), 3u);
+  EXPECT_EQ(rc.texts[0].x, 0);
+  EXPECT_EQ(rc.texts[1].x, 7);
+  EXPECT_EQ(rc.texts[2].x, 14);
+  EXPECT_EQ(rc.texts[0].hAlign, 0);
+
   Emf bad;
   bad.raw(84, textRecord(76, 0x7FFFFFFF, 82, u"abc"));
   EXPECT_EQ(r.play(bad.build()), WMF_Err_BadRecord);
@@ -825,27 +838,39 @@ TEST(WmfText, ExtTextOutAdvances) {
     int options;
     std::vector<int> dx;
     std::vector<std::pair<std::u16string, int32_t>> want; // text and x of each output
+    int align = 0;     // the text alignment record's value
+    int wantAlign = 0; // the alignment each output is drawn with (0 left, 1 centre, 2 right)
   } cases[] = {
       {"advances", 0, {30, 20, 10}, {{u"a", 100}, {u"b", 130}, {u"c", 150}}},
       {"opaque box before the string", 2, {30, 20, 10}, {{u"a", 100}, {u"b", 130}, {u"c", 150}}},
       {"clipped", 4, {30, 20, 10}, {{u"abc", 100}}},
       {"array cut short", 0, {30, 20}, {{u"abc", 100}}},
       {"no array", 0, {}, {{u"abc", 100}}},
+      // A centred or right-aligned string is aligned as a whole, its
+      // characters left-aligned along their advances.
+      {"centred", 0, {30, 20, 10}, {{u"a", 70}, {u"b", 100}, {u"c", 120}}, 6, 0},
+      {"right-aligned", 0, {30, 20, 10}, {{u"a", 40}, {u"b", 70}, {u"c", 90}}, 2, 0},
+      {"centred whole", 0, {}, {{u"abc", 100}}, 6, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Wmf w;
+    w.rec(0x12E, {c.align});
     font(w, 20, "Arial");
     w.rec(0x12D, {0});
     extTextOut(w, 100, 40, c.options, "abc", c.dx);
+    textOut(w, 100, 80, "after");
     Recorder r;
     ASSERT_EQ(r.play(w.bare()), 0);
-    ASSERT_EQ(r.texts.size(), c.want.size());
+    ASSERT_EQ(r.texts.size(), c.want.size() + 1);
     for (size_t i = 0; i < c.want.size(); i++) {
       EXPECT_EQ(r.texts[i].text, c.want[i].first) << i;
       EXPECT_EQ(r.texts[i].x, c.want[i].second) << i;
       EXPECT_EQ(r.texts[i].y, -40) << i;
+      EXPECT_EQ(r.texts[i].hAlign, c.wantAlign) << i;
     }
+    // The string's alignment holds again for the text after it.
+    EXPECT_EQ(r.texts.back().hAlign, c.align == 6 ? 1 : c.align == 2 ? 2 : 0);
   }
 
   // Text at (0, 0) is placed at the current position, which the advances
