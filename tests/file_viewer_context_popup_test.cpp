@@ -224,7 +224,7 @@ TEST(FileViewerContextPopup, TheCellAlignGridAndTheFontSizesShowInFull) {
     EXPECT_GT(count(x0, y0, on ? KeyOn : Key), 56 * 56 / 2) << "button " << i;
     EXPECT_GT(count(x0, y0, on ? Mark : Box), 150) << "button " << i;
   }
-  EXPECT_EQ(OpenHarness_ocr((folder / "font.png").string(), 312, 155, 148, 35, 200), "11 pt");
+  EXPECT_EQ(OpenHarness_ocr((folder / "font.png").string(), 312, 155, 130, 35, 200), "11 pt");
   KeldaTest_dropFolder(folder);
 }
 
