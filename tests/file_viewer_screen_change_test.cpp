@@ -312,7 +312,9 @@ TEST_F(FileViewerScreenChange, ATurnedPageComesToRestAboveTheFormattingBlade) {
       for (int x = first; x <= last; x++) typed += ink(img->at(x, y));
     }
     EXPECT_GT(paperRows, top / 2) << "the page lies behind the blade";
-    EXPECT_GT(typed, 300);
+    // (The document area keeps the hidden bar's strip, as at open: the
+    // page fitted between it and the blade is a small one.)
+    EXPECT_GT(typed, 150);
   }
   // Settled when the viewer said so: nothing moved afterwards.
   int differ = 0;
