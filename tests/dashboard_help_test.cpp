@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,6 +124,66 @@ TEST_F(DashboardHelp, TheBigHelpTileOpensTheHelpDocument) {
   OpenHarness_Image help = png("help.png", r);
   EXPECT_TRUE(OpenHarness_nearColour(help.at(512, 400), 0xFFFFFF)) << std::hex << help.at(512, 400);
   EXPECT_TRUE(OpenHarness_nearColour(help.at(700, 300), 0xFFFFFF)) << std::hex << help.at(700, 300);
+}
+
+// Getting started opens the bundled guide with its slide strip down the
+// right edge: each slide's number stands in the strip left of its
+// thumbnail, none over the thumbnail (where it hid the first letters of
+// the slide's title).
+TEST_F(DashboardHelp, TheGuidesSlideNumbersStandBesideTheirThumbnails) {
+  const int GettingStartedX = 512, StripX = 864;
+  const uint32_t Slide = 0xEFF3FF, Number = 0x8C9AA5; // a slide's ground, a number's label
+  Script s;
+  s.tap(GettingStartedX, ActionY);
+  s.shot(folder / "guide.png");
+  ViewerRun r = run(s, (folder / "bin").string());
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded file://resource/help.mcf/getting-started.pptx"), 1) << r.out;
+  OpenHarness_Image guide = png("guide.png", r);
+  ASSERT_EQ(guide.width, 1024);
+  // The thumbnails: runs of rows holding the slide's ground in the strip,
+  // each with the columns it spans.
+  struct Thumb {
+    int x0 = 1 << 30, x1 = -1, y0 = -1, y1 = -1;
+  };
+  std::vector<Thumb> thumbs;
+  bool in = false;
+  for (int y = 56; y < guide.height; y++) {
+    int first = -1, last = -1;
+    for (int x = StripX + 4; x < guide.width; x++)
+      if (OpenHarness_nearColour(guide.at(x, y), Slide)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    bool slide = last - first > 60;
+    if (slide && !in) thumbs.push_back(Thumb{}), thumbs.back().y0 = y;
+    if (slide) {
+      Thumb &t = thumbs.back();
+      t.x0 = std::min(t.x0, first), t.x1 = std::max(t.x1, last), t.y1 = y;
+    }
+    in = slide;
+  }
+  ASSERT_EQ(thumbs.size(), 4u);
+  // A number's label: a solid block of its colour (the thumbnails' grey
+  // type is no block). The first slide's stands on the highlight's own
+  // colour, so that the second slide's thumbnail gives the strip's left
+  // edge of the thumbnails.
+  auto label = [&](int x, int y) {
+    for (int j = -2; j <= 2; j++)
+      for (int i = -2; i <= 2; i++)
+        if (!OpenHarness_nearColour(guide.at(x + i, y + j), Number)) return false;
+    return true;
+  };
+  const int left = thumbs[1].x0;
+  for (size_t i = 0; i < thumbs.size(); i++) {
+    SCOPED_TRACE("slide " + std::to_string(i + 1));
+    const Thumb &t = thumbs[i];
+    int over = 0, beside = 0;
+    for (int y = t.y0 + 2; y <= t.y1 - 2; y++)
+      for (int x = StripX + 2; x < guide.width - 2; x++)
+        if (label(x, y)) (x >= left && x <= t.x1 ? over : beside)++;
+    EXPECT_EQ(over, 0) << "a number over the thumbnail at " << left << "," << t.y0;
+    if (i > 0) EXPECT_GT(beside, 20) << "no number beside the thumbnail";
+  }
 }
 
 TEST_F(DashboardHelp, SaveAsWithoutADocumentsFolderOpensOnHomeAndSavesThere) {

@@ -745,38 +745,24 @@ TEST_F(FileViewerOpen, APictureOpensAsAPageOfItsSizeFittedAndWhole) {
   }
 }
 
-// The box of the picture's part of the page that reaches the top edge: the
-// bottom of a page the view has scrolled up, as far as its rows go.
-Box topPageBox(const OpenHarness_Image &image) {
-  Box b;
-  for (int y = 0; y < image.height; y++) {
-    bool any = false;
-    for (int x = 0; x < image.width; x++)
-      if (!OpenHarness_nearColour(image.at(x, y), Surround)) {
-        any = true;
-        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
-      }
-    if (!any) break;
-    b.y0 = 0, b.y1 = y;
-  }
-  return b;
-}
-
-// The paper's fourteen pages load page by page (a PDF is loaded so); Page
-// Down, pressed until the view has passed the last page's top, shows the
-// bottom of that page, as pdftoppm draws it. Turning pages asks for pages
-// of the open document, which is no new load: the application hears of one
-// load only.
-TEST_F(FileViewerOpen, ALongPdfLoadsPageByPageAndPageDownReachesItsLastPage) {
+// The paper's fourteen pages load page by page (a PDF is loaded so); each
+// Page Down turns to the next page, fitted whole as the first was, so that
+// thirteen presses reach the last page, and a press more stays there: the
+// page shown matches pdftoppm's last page, better than the one before it.
+// Turning pages asks for pages of the open document, which is no new load:
+// the application hears of one load only.
+TEST_F(FileViewerOpen, ALongPdfLoadsPageByPageAndPageDownTurnsToEachPage) {
   fs::path corpus = KELDA_CORPUS_DIR;
   if (access((corpus / "pdf/tracemonkey.pdf").c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
   if (access("/usr/bin/pdftoppm", X_OK) != 0) GTEST_SKIP() << "no pdftoppm";
   fs::path documents = folder / "documents";
   ASSERT_TRUE(OpenHarness_copyFolders(corpus.string(), {"pdf"}, documents.string()));
-  // 768 pixels a press: fourteen take the view past the top of the last page.
   std::vector<std::string> lines = {"0 wait idle 120000"};
-  for (int i = 0; i < 14; i++) lines.insert(lines.end(), {"0 key down 0xF056", "0 key up 0xF056", "0 wait idle 60000"});
-  lines.insert(lines.end(), {"0 screenshot %s/last.png", "0 exit"});
+  for (int i = 0; i < 14; i++) {
+    lines.insert(lines.end(), {"0 key down 0xF056", "0 key up 0xF056", "0 wait idle 60000"});
+    if (i == 12) lines.push_back("0 screenshot %s/last.png");
+  }
+  lines.insert(lines.end(), {"0 screenshot %s/beyond.png", "0 exit"});
   ViewerRun run = open(documents, "pdf/tracemonkey.pdf", lines);
   ASSERT_TRUE(clean(run)) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
@@ -784,21 +770,27 @@ TEST_F(FileViewerOpen, ALongPdfLoadsPageByPageAndPageDownReachesItsLastPage) {
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loading "), 1) << run.out;
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loaded "), 1) << run.out;
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
-  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
-  ASSERT_FALSE(pages.empty()) << run.out;
-  EXPECT_EQ(pages.back(), "FileViewer: page 14/14") << run.out;
+  // Once all fourteen are counted: page 1, then one page a press.
+  std::vector<std::string> pages, expected;
+  for (const std::string &line : OpenHarness_linesWith(run.out, {"FileViewer: page "}))
+    if (line.size() > 3 && line.compare(line.size() - 3, 3, "/14") == 0) pages.push_back(line);
+  for (int i = 1; i <= 14; i++) expected.push_back("FileViewer: page " + std::to_string(i) + "/14");
+  EXPECT_EQ(pages, expected) << run.out;
 
-  OpenHarness_Image shot;
+  OpenHarness_Image shot, beyond;
   ASSERT_TRUE(OpenHarness_readPng((folder / "last.png").string(), &shot)) << run.out;
-  Box box = topPageBox(shot);
-  ASSERT_FALSE(box.empty()) << "no page at the top";
-  const int w = box.x1 - box.x0 + 1, shown = box.y1 + 1;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "beyond.png").string(), &beyond)) << run.out;
+  EXPECT_EQ(shot.rgb, beyond.rgb) << "a press on the last page moved it";
+  Box box = firstPageBox(shot);
+  ASSERT_FALSE(box.empty()) << "no page";
+  const int w = box.x1 - box.x0 + 1, h = box.y1 - box.y0 + 1;
   EXPECT_NEAR(w, 550, 60);
-  const int h = (int)std::lround(w * 792.0 / 612.0);
-  ASSERT_GT(h, shown) << "the whole page is shown";
-  // The pages drawn by pdftoppm at the shown width: the bottom of the last
-  // one matches what is shown, better than the bottom of the one before.
-  auto bottomCorrelation = [&](int page) {
+  // The whole page, below the bar's strip.
+  EXPECT_NEAR(h, std::lround(w * 792.0 / 612.0), 4);
+  EXPECT_GE(box.y0, 50);
+  // The pages drawn by pdftoppm at the shown size: the last one matches
+  // what is shown, better than the one before.
+  auto pageCorrelation = [&](int page) {
     std::string ref = (folder / ("ref" + std::to_string(page))).string();
     std::string command = "pdftoppm -f " + std::to_string(page) + " -l " + std::to_string(page) +
                           " -png -singlefile -scale-to-x " + std::to_string(w) + " -scale-to-y " + std::to_string(h) +
@@ -806,15 +798,10 @@ TEST_F(FileViewerOpen, ALongPdfLoadsPageByPageAndPageDownReachesItsLastPage) {
     EXPECT_EQ(system(command.c_str()), 0);
     OpenHarness_Image reference;
     EXPECT_TRUE(OpenHarness_readPng(ref + ".png", &reference));
-    if (reference.height < h) return 0.0;
-    // The reference's bottom rows as a picture the size of what is shown.
-    OpenHarness_Image bottom = reference;
-    bottom.height = shown;
-    bottom.rgb.assign(reference.rgb.begin() + (long)(reference.height - shown) * reference.width * 3,
-                      reference.rgb.end());
-    return correlation(shot, box, bottom);
+    if (reference.height < h || reference.width < w) return 0.0;
+    return correlation(shot, box, reference);
   };
-  double last = bottomCorrelation(14), before = bottomCorrelation(13);
+  double last = pageCorrelation(14), before = pageCorrelation(13);
   EXPECT_GE(last, 0.8) << before;
   EXPECT_GT(last, before + 0.2) << before;
   if (getenv("KELDA_VIEW_PNG") != nullptr)

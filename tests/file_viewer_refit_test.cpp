@@ -3,7 +3,9 @@
 // host's own entry, headless, on corpus documents (skipping without them):
 // a slide deck, a workbook and a picture take the zoom they have when they
 // open on a portrait screen; the deck's slide lies left of the slide strip
-// as on that screen. With KELDA_OPEN_KEEP the screenshots are kept.
+// as on that screen. Turned back to landscape, a picture and a sheet take
+// the zoom and the place they had at open. With KELDA_OPEN_KEEP the
+// screenshots are kept.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,13 +41,25 @@ protected:
     folder = dir;
   }
   void TearDown() override { KeldaTest_dropFolder(folder); }
+  // Copies the case's corpus file into the documents folder; false
+  // without the corpus.
+  bool place() {
+    fs::path source = fs::path(KELDA_CORPUS_DIR) / GetParam().corpusFile,
+             target = folder / "documents" / GetParam().name;
+    if (access(source.c_str(), R_OK) != 0) return false;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(source, target);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    return true;
+  }
   // Runs the viewer on the document at size ("WxH"): waits, takes
-  // before.png, turns the screen when asked, waits, takes after.png.
-  ViewerRun run(const std::string &tag, const std::string &size, bool rotate) {
+  // before.png, turns the screen to each rotation of turns waiting after
+  // each, takes after.png.
+  ViewerRun run(const std::string &tag, const std::string &size, std::vector<int> turns) {
     fs::path script = folder / (tag + ".script");
     std::ofstream out(script);
     out << "0 wait idle 120000\n0 screenshot " << (folder / (tag + "-before.png")).string() << "\n";
-    if (rotate) out << "0 rotate 90\n0 wait idle 60000\n";
+    for (int turn : turns) out << "0 rotate " << turn << "\n0 wait idle 60000\n";
     out << "0 screenshot " << (folder / (tag + "-after.png")).string() << "\n0 exit\n";
     out.close();
     std::vector<std::string> args = {"300",   KELDA_START_VIEWER, "--headless", "--script",
@@ -100,16 +114,12 @@ Extent extent(const OpenHarness_Image &img) {
 
 TEST_P(FileViewerRefit, ATurnedScreenFitsTheDocumentToItsNewWidth) {
   const RefitCase &c = GetParam();
-  fs::path source = fs::path(KELDA_CORPUS_DIR) / c.corpusFile, target = folder / "documents" / c.name;
-  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
-  fs::create_directories(target.parent_path());
-  fs::copy_file(source, target);
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  if (!place()) GTEST_SKIP() << "no corpus";
 
-  ViewerRun turned = run("turned", "1024x768", true);
+  ViewerRun turned = run("turned", "1024x768", {90});
   ASSERT_TRUE(WIFEXITED(turned.status) && WEXITSTATUS(turned.status) == 0) << turned.out;
   EXPECT_EQ(OpenHarness_findings(turned.out), "") << turned.out;
-  ViewerRun upright = run("upright", "768x1024", false);
+  ViewerRun upright = run("upright", "768x1024", {});
   ASSERT_TRUE(WIFEXITED(upright.status) && WEXITSTATUS(upright.status) == 0) << upright.out;
 
   std::vector<long> all = zoomsAfter(turned.out, ""), after = zoomsAfter(turned.out, "FileViewer: resize 768 1024");
@@ -143,6 +153,41 @@ INSTANTIATE_TEST_SUITE_P(Documents, FileViewerRefit,
                          ::testing::Values(RefitCase{"pptx/shapes.pptx", "deck.pptx", true},
                                            RefitCase{"xlsx/SampleSS.xlsx", "book.xlsx", false},
                                            RefitCase{"jpeg/Landscape_0.jpg", "picture.jpg", false}),
+                         [](const ::testing::TestParamInfo<RefitCase> &info) {
+                           std::string n = info.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
+
+// Turned to portrait and back, the document takes the zoom it was fitted
+// at when it opened (the document area below the hidden bar's strip, as
+// at open) and shows as it did then.
+class FileViewerTurnBack : public FileViewerRefit {};
+
+TEST_P(FileViewerTurnBack, BackInLandscapeTheDocumentHasItsOpeningFit) {
+  if (!place()) GTEST_SKIP() << "no corpus";
+  ViewerRun r = run("back", "1024x768", {90, 0});
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  size_t turn = r.out.find("FileViewer: resize 768 1024");
+  ASSERT_NE(turn, std::string::npos) << r.out;
+  std::vector<long> open = zoomsAfter(r.out.substr(0, turn), ""),
+                    back = zoomsAfter(r.out, "FileViewer: resize 1024 768");
+  ASSERT_FALSE(open.empty()) << r.out;
+  ASSERT_FALSE(back.empty()) << "no fit after the turn back\n" << r.out;
+  EXPECT_EQ(back.back(), open.back()) << r.out;
+  OpenHarness_Image before = shot("back-before.png", r), after = shot("back-after.png", r);
+  ASSERT_EQ(after.width, 1024);
+  ASSERT_EQ(after.height, 768);
+  ASSERT_EQ(before.width, after.width);
+  ASSERT_EQ(before.height, after.height);
+  Extent a = extent(after), b = extent(before);
+  EXPECT_NEAR(a.height, b.height, 4);
+  EXPECT_NEAR(a.width, b.width, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FileViewerTurnBack,
+                         ::testing::Values(RefitCase{"jpeg/flower2.jpg", "picture.jpg", false},
+                                           RefitCase{"xlsx/SampleSS.xlsx", "book.xlsx", false}),
                          [](const ::testing::TestParamInfo<RefitCase> &info) {
                            std::string n = info.param.name;
                            return n.substr(0, n.find('.'));

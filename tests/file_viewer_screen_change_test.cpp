@@ -172,7 +172,13 @@ TEST_F(FileViewerScreenChange, AReopenedDocumentReturnsToThePageAndZoomItWasLeft
   // same place, the rows of type at the same heights.
   OpenHarness_Image left = shot("left.png", r), reopened = shot("reopened.png", r);
   ASSERT_EQ(left.height, reopened.height);
-  auto a = paperAcross(left, 700), b = paperAcross(reopened, 700);
+  // Across a blank row of the page (its widest stretch of paper).
+  int blank = 80;
+  for (int y = 80; y < left.height; y++) {
+    auto r = paperAcross(left, y), best = paperAcross(left, blank);
+    if (r.second - r.first > best.second - best.first) blank = y;
+  }
+  auto a = paperAcross(left, blank), b = paperAcross(reopened, blank);
   ASSERT_GE(a.first, 0);
   ASSERT_GE(b.first, 0);
   EXPECT_NEAR(b.second - b.first, a.second - a.first, 8);
@@ -317,7 +323,9 @@ TEST_F(FileViewerScreenChange, ATurnedPageComesToRestAboveTheFormattingBlade) {
       for (int x = first; x <= last; x++) typed += ink(img->at(x, y));
     }
     EXPECT_GT(paperRows, top / 2) << "the page lies behind the blade";
-    EXPECT_GT(typed, 300);
+    // (The document area keeps the hidden bar's strip, as at open: the
+    // page fitted between it and the blade is a small one.)
+    EXPECT_GT(typed, 150);
   }
   // Settled when the viewer said so: nothing moved afterwards.
   int differ = 0;

@@ -379,9 +379,10 @@ TEST_F(FileViewerTouch, ZoomKeysZoomAboutTheCentreAndPageKeysTurnThePages) {
   ASSERT_GE(pages.size(), 2u) << r.out;
   EXPECT_EQ(pages[pages.size() - 2], "FileViewer: page 2/14") << r.out;
   EXPECT_EQ(pages.back(), "FileViewer: page 1/14") << r.out;
-  // Below the top bar's strip the first page fills the middle column; after
-  // Page Down the gap before the second page crosses it, and Page Up brings
-  // back the screen Page Down left.
+  // Below the top bar's strip the first page fills the middle column; Page
+  // Down turns to the second, which stands where the first stood (no gap
+  // crosses the middle, the page's top margin at the strip, as wide), and
+  // Page Up brings back the screen Page Down left.
   auto gapAcrossTheMiddle = [](const OpenHarness_Image &image) {
     int run = 0;
     for (int y = TopBarHeight + 8; y < image.height && run < 4; y++)
@@ -390,7 +391,15 @@ TEST_F(FileViewerTouch, ZoomKeysZoomAboutTheCentreAndPageKeysTurnThePages) {
   };
   OpenHarness_Image zoomedOut = shot("out.png"), down = shot("down.png"), up = shot("up.png");
   EXPECT_FALSE(gapAcrossTheMiddle(zoomedOut));
-  EXPECT_TRUE(gapAcrossTheMiddle(down));
+  EXPECT_FALSE(gapAcrossTheMiddle(down));
+  Box first = pageAcross(zoomedOut, W / 2, TopBarHeight + 4), second = pageAcross(down, W / 2, TopBarHeight + 4);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_NEAR(second.x0, first.x0, 2);
+  EXPECT_NEAR(second.x1, first.x1, 2);
+  // Another page: its type lies elsewhere than the first's.
+  EXPECT_LT(match(zoomedOut, down, 1.0, 0, 0, 0, first.x0 + 8, TopBarHeight + 40, first.x1 - 8, H - 40), 0.6)
+      << "the same page";
   EXPECT_GT(match(zoomedOut, up, 1.0, 0, 0, 0, 0, TopBarHeight + 40, W - 40, H - 40), 0.95);
 }
 

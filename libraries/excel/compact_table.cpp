@@ -257,6 +257,18 @@ int addVertical(SharedPath **list, const Layout_CompactTable_VerticalSegment *g,
   return addBand(list, g->colour, p, g->flags >> 4, t, clip);
 }
 
+struct VerticalDraw {
+  SharedPath **list;
+  int32_t pixel;
+  const Wasp_Transform *t;
+  const BoundingBox *clip;
+};
+
+int drawPiece(const Layout_CompactTable_VerticalSegment *piece, void *data) {
+  const VerticalDraw *d = (const VerticalDraw *)data;
+  return addVertical(d->list, piece, d->pixel, d->t, d->clip);
+}
+
 // A vertical grid line without the stretches that spilled text runs across
 // (spills in row order, top to bottom).
 int addGridAroundSpills(SharedPath **list, const Layout_CompactTable_VerticalSegment *g,
@@ -266,6 +278,15 @@ int addGridAroundSpills(SharedPath **list, const Layout_CompactTable_VerticalSeg
   DisplayList_CompactTable_calculateVerticalBorderPoints(g, whole);
   widenToPixel(whole, 0, pixel);
   if (outside(whole, t, clip)) return 0;
+  VerticalDraw d = {list, pixel, t, clip};
+  return CompactTable_forEachVerticalPiece(g, spills, count, drawPiece, &d);
+}
+} // namespace
+
+int CompactTable_forEachVerticalPiece(const Layout_CompactTable_VerticalSegment *g, const Layout_SheetCells_Spill *spills,
+                                      int32_t count, CompactTable_PieceFn fn, void *data) {
+  if (g == nullptr || fn == nullptr) return 0;
+  if ((g->flags >> 4) != CompactTable_Line_Grid || spills == nullptr || count <= 0) return fn(g, data);
   Layout_CompactTable_VerticalSegment piece = *g;
   int32_t top = g->yTop;
   int err = 0;
@@ -274,17 +295,51 @@ int addGridAroundSpills(SharedPath **list, const Layout_CompactTable_VerticalSeg
     if (s.x0 >= g->x || s.x1 <= g->x || s.yTop <= g->yBottom || s.yBottom >= top) continue;
     if (s.yTop < top) {
       piece.yTop = top, piece.yBottom = s.yTop;
-      err = addVertical(list, &piece, pixel, t, clip);
+      err = fn(&piece, data);
     }
     top = s.yBottom;
   }
   if (err == 0 && top > g->yBottom) {
     piece.yTop = top, piece.yBottom = g->yBottom;
-    err = addVertical(list, &piece, pixel, t, clip);
+    err = fn(&piece, data);
   }
   return err;
 }
-} // namespace
+
+int CompactTable_segmentSpills(Edr_Layout_StaticObject *o, const Layout_CompactTable_VerticalSegment *g,
+                               Layout_SheetCells_Spill **spills, int32_t *count) {
+  if (spills != nullptr) *spills = nullptr;
+  if (count != nullptr) *count = 0;
+  if (o == nullptr || g == nullptr || spills == nullptr || count == nullptr) return 0;
+  auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+  if (part->sheetCells == nullptr || (g->flags >> 4) != CompactTable_Line_Grid) return 0;
+  // The segment's band, on the page.
+  Point corner[4];
+  DisplayList_CompactTable_calculateVerticalBorderPoints(g, corner);
+  BoundingBox box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const Point &p : corner) {
+    if (p.x < box.x0) box.x0 = p.x;
+    if (p.y < box.y0) box.y0 = p.y;
+    if (p.x > box.x1) box.x1 = p.x;
+    if (p.y > box.y1) box.y1 = p.y;
+  }
+  Wasp_Transform own = o->transform != nullptr ? *o->transform : *Wasp_Transform_getId();
+  own.tx += o->dx;
+  own.ty += o->dy;
+  BoundingBox_transform(&box, &own);
+  int err = Layout_SheetCells_spills(part->sheetCells, &box, spills, count);
+  if (err != 0) {
+    Pal_Mem_free(*spills);
+    *spills = nullptr;
+    *count = 0;
+    return err == 1 ? 1 : 0;
+  }
+  for (int32_t i = 0; i < *count; i++) {
+    (*spills)[i].x0 -= o->dx, (*spills)[i].x1 -= o->dx;
+    (*spills)[i].yBottom -= o->dy, (*spills)[i].yTop -= o->dy;
+  }
+  return 0;
+}
 
 int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox *visible,
                       const Wasp_Transform *view, Renderer_Target *target, Renderer_Options *options,

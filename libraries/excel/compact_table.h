@@ -562,6 +562,21 @@ struct Wasp_Effect;
 int SharedPath_drawList(Kelda_Context *ctx, const struct Renderer_Options *options, SharedPath *list,
                         const struct Wasp_Transform *transform, const struct Wasp_Effect *effects,
                         struct Renderer_Target *target);
+struct Layout_SheetCells_Spill;
+// The stretches of vertical border segment g to draw, each handed to fn
+// with data: a grid line (style CompactTable_Line_Grid) without the
+// stretches that spilled text runs across (spills in g's coordinates, in
+// row order, top to bottom), any other line whole. Stops at the first
+// non-zero result of fn and returns it; else 0.
+typedef int (*CompactTable_PieceFn)(const Layout_CompactTable_VerticalSegment *piece, void *data);
+int CompactTable_forEachVerticalPiece(const Layout_CompactTable_VerticalSegment *g,
+                                      const struct Layout_SheetCells_Spill *spills, int32_t count,
+                                      CompactTable_PieceFn fn, void *data);
+// The spills of the sheet-cells object of the table object o that may meet
+// vertical segment g, in g's coordinates: *spills is the caller's, freed
+// with Pal_Mem_free (null when *count is 0). 0 or 1 out of memory.
+int CompactTable_segmentSpills(Edr_Layout_StaticObject *o, const Layout_CompactTable_VerticalSegment *g,
+                               struct Layout_SheetCells_Spill **spills, int32_t *count);
 // The operations of the laid-out sheet object: fills first, then border
 // bands, one path per colour; no cost estimate; the box of all it draws.
 int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *object, const BoundingBox *visible,

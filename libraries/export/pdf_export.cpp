@@ -891,9 +891,27 @@ int processCompactTable(Walk *w, Edr_Layout_StaticObject *o) {
     DisplayList_CompactTable_calculateHorizontalBorderPoints(&b->horizontal[i], q);
     err = fillTetragon(w, o, b->horizontal[i].colour, q);
   }
+  // Grid lines leave out the stretches that text spilling out of its cell
+  // runs across, as the screen draws them; explicit borders stay whole.
+  struct Piece {
+    Walk *w;
+    Edr_Layout_StaticObject *o;
+  } piece = {w, o};
+  auto fillPiece = [](const Layout_CompactTable_VerticalSegment *g, void *data) {
+    const Piece *p = (const Piece *)data;
+    Point corner[4];
+    DisplayList_CompactTable_calculateVerticalBorderPoints(g, corner);
+    return fillTetragon(p->w, p->o, g->colour, corner);
+  };
   for (int32_t i = 0; !err && i < b->verticalCount; i++) {
-    DisplayList_CompactTable_calculateVerticalBorderPoints(&b->vertical[i], q);
-    err = fillTetragon(w, o, b->vertical[i].colour, q);
+    Layout_SheetCells_Spill *spills = nullptr;
+    int32_t spillCount = 0;
+    if (CompactTable_segmentSpills(o, &b->vertical[i], &spills, &spillCount) != 0) {
+      err = PdfExport_Err_NoMemory;
+      break;
+    }
+    err = CompactTable_forEachVerticalPiece(&b->vertical[i], spills, spillCount, fillPiece, &piece);
+    Pal_Mem_free(spills);
   }
   for (int32_t i = 0; !err && i < b->slopedCount; i++) {
     DisplayList_CompactTable_calculateSlopedBorderPoints(&b->sloped[i], q);

@@ -53,6 +53,22 @@ int directionOf(int key) {
   }
 }
 
+// The page key to turn to instead of a page pan: in a column of pages
+// whose current page the view shows whole, page down and page up turn to
+// the next and the previous page (a screen's pan, a tenth short of the
+// screen, would fall short of the next page by that and the pages' gap,
+// and a press in every page's time would end a page behind). 0 where the
+// key pans by a screen.
+int pageTurnOf(SimpleLib *lib, SimpleDocument *doc, int key, int repeat) {
+  if ((key != KeyPageUp && key != KeyPageDown) || repeat != 0 || doc == nullptr) return 0;
+  if (ContScroll_ops(lib) == nullptr || AppSimple_flowModeOf(doc) != 0x10000) return 0;
+  int pageHeight = 0, shownHeight = 0;
+  AppSimple_getDocInfo(doc, nullptr, &pageHeight, nullptr);
+  AppSimple_getFocusScrInfo(lib, nullptr, &shownHeight, nullptr, 1);
+  if (pageHeight <= 0 || shownHeight <= 0 || pageHeight > shownHeight) return 0;
+  return key == KeyPageDown ? KeyNext : KeyPrevious;
+}
+
 void queueControl(SimpleLib *lib, int code, intptr_t a, intptr_t b, intptr_t c) {
   if (lib->core == nullptr) return;
   viewIgnoreOom(OsHooks_queueControlEvent(lib->core, code, a, b, c));
@@ -208,6 +224,7 @@ void AppSimple_handleKeyEvent(SimpleLib *lib, int key, int repeat, int *handled,
     treatAsPan = adjustment != 0;
   }
   if (!treatAsPan) {
+    if (int turn = pageTurnOf(lib, doc, key, repeat)) key = turn;
     if (panKey(key)) {
       keyPan(lib, doc, key, repeat, generate);
     } else if (key == KeyZoomIn || key == KeyZoomOut) {

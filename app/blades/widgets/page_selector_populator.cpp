@@ -157,7 +157,7 @@ UE2Control *childAt(UE2Control *item, int32_t index) {
 // Sizes the page control: the grid's zoom for the document view's kinds,
 // else fitted into the item box (a very tall or very wide page into half
 // of it).
-UE2Error *sizePage(PageSelectorPopulator *p, UE2Page *page, int32_t index) {
+UE2Error *sizePage(PageSelectorPopulator *p, UE2Page *page, int32_t index, int32_t column) {
   if (p->type == 5 || p->type == 6) {
     int32_t zoom = 0x10000, pw = 0, ph = 0;
     UE2Error *e = UE2Grid_getZoomFactor((UE2Grid *)p->container, &zoom);
@@ -196,7 +196,7 @@ UE2Error *sizePage(PageSelectorPopulator *p, UE2Page *page, int32_t index) {
   int32_t pw = 0, ph = 0, w = 0, h = 0;
   UE2Error *e = UE2FileViewer_getPageDimensions(p->fileViewer, index + 1, 1, &pw, &ph);
   if (e != nullptr) return e;
-  PageSelectorPopulator_fitBox(pw, ph, p->itemWidth, p->itemHeight, &w, &h);
+  PageSelectorPopulator_fitBox(pw, ph, p->itemWidth - column, p->itemHeight, &w, &h);
   e = UE2Page_setDimensions(page, w, h);
   if (e == nullptr) e = UE2Page_fitTo(page, w, h);
   return e;
@@ -253,6 +253,29 @@ UE2Error *layLabel(PageSelectorPopulator *p, UE2Control *item, int32_t index, co
   return e;
 }
 
+// The slide strip's numbers stand in a column of their own left of the
+// thumbnails, as wide as the label of the largest number and a gap: over
+// a thumbnail a number would hide what its slide shows there (the first
+// letters of its title). 0 for the other kinds, whose labels lie on the
+// page.
+UE2Error *numberColumn(PageSelectorPopulator *p, UE2Control *item, int32_t *column) {
+  *column = 0;
+  if (p->type != 1) return nullptr;
+  // Measured in the item's own label, its background left as it is (the
+  // item's own lay that follows sets its text and place).
+  int32_t highlighted = p->highlighted, previous = p->previousHighlighted;
+  p->highlighted = p->previousHighlighted = -1;
+  UE2Error *e = layLabel(p, item, p->count > 0 ? p->count - 1 : 0, nullptr, 0, 0, p->itemWidth);
+  p->highlighted = highlighted, p->previousHighlighted = previous;
+  UE2Control *label = e == nullptr ? childAt(item, 1) : nullptr;
+  int32_t lw = 0, lh = 0;
+  if (label != nullptr) e = UE2Control_getDimensions(label, &lw, &lh);
+  UE2Control_destroy(label);
+  // The label stands 5 pixels in from the item's edge; 3 more to the page.
+  if (e == nullptr && lw > 0 && lw < p->itemWidth / 2) *column = 5 + lw + 3;
+  return e;
+}
+
 // Shows page in the item, sized when resize is set.
 UE2Error *setDisplayPageAndSize(PageSelectorPopulator *p, UE2Control *item, int32_t index, int resize) {
   int32_t left = 0, right = 0, top = 0, bottom = 0;
@@ -269,7 +292,9 @@ UE2Error *setDisplayPageAndSize(PageSelectorPopulator *p, UE2Control *item, int3
   UE2Page *page = (UE2Page *)pageControl;
   if (p->type == 3 || p->type == 4) e = UE2Panel_setCaching((UE2Panel *)item, 17);
   if (e == nullptr) e = UE2Page_setPage(page, index);
-  if (e == nullptr && resize) e = sizePage(p, page, index);
+  int32_t column = 0;
+  if (e == nullptr) e = numberColumn(p, item, &column);
+  if (e == nullptr && resize) e = sizePage(p, page, index, column);
   int32_t w = 0, h = 0;
   if (e == nullptr) e = UE2Page_getDimensions(page, &w, &h);
   if (e == nullptr && p->type == 4) {
@@ -296,8 +321,8 @@ UE2Error *setDisplayPageAndSize(PageSelectorPopulator *p, UE2Control *item, int3
   }
   char *title = nullptr;
   if (e == nullptr) e = UE2Page_getTitle(page, 24, &title);
-  if (e == nullptr) e = UE2Panel_setDimensions((UE2Panel *)item, left + w + right, top + h + bottom);
-  if (e == nullptr) e = UE2Page_setPosition(page, left, top);
+  if (e == nullptr) e = UE2Panel_setDimensions((UE2Panel *)item, left + column + w + right, top + h + bottom);
+  if (e == nullptr) e = UE2Page_setPosition(page, left + column, top);
   if (e == nullptr && p->type != 5 && p->type != 6) e = layLabel(p, item, index, title, left, top, w);
   Pal_Mem_free(title);
   if (e == nullptr && (p->type == 0 || p->type == 1) && index == p->highlighted && p->highlightLabel != nullptr) {
@@ -307,7 +332,7 @@ UE2Error *setDisplayPageAndSize(PageSelectorPopulator *p, UE2Control *item, int3
     if (parent == nullptr || !UE2Control_equals(parent, item)) e = UE2Panel_addControl((UE2Panel *)item, label);
     UE2Control_destroy(parent);
     if (e == nullptr) e = UE2Control_setProperty(label, 48, -1);
-    if (e == nullptr) e = UE2Control_setDimensions(label, left + w + right, top + h + bottom);
+    if (e == nullptr) e = UE2Control_setDimensions(label, left + column + w + right, top + h + bottom);
   }
   if (e == nullptr) e = UE2Control_setData(item, index);
   UE2Control_destroy(pageControl);

@@ -139,8 +139,12 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
       if (e != nullptr) return e;
     }
   app->documentAreaX = 0;
-  app->blades.documentAreaY = app->topBarShown ? tbh + (app->blades.fileType == ViewerFile_Sheet ? dh : 0) : 0;
-  app->reservedTopHeight = app->blades.documentAreaY;
+  // A hidden bar leaves the document area's top where the bar's slide
+  // leaves it: at the top of the screen with a menu button to bring the
+  // bar back, below the bar's strip without one (a tap there brings it).
+  int32_t barArea = tbh + (app->blades.fileType == ViewerFile_Sheet ? dh : 0);
+  app->blades.documentAreaY = app->topBarShown || !app->hasMenuButton ? barArea : 0;
+  app->reservedTopHeight = app->topBarShown ? barArea : 0;
   // The blades showing rest on the new bottom edge; the manager reports
   // their top, and with it the document area, through its callback.
   if (app->blades.bladeManager != nullptr) {

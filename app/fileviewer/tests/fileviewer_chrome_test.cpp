@@ -117,11 +117,19 @@ TEST_F(Chrome, TheLayoutGivesTheDocumentWhatTheBarLeaves) {
     EXPECT_EQ(record.focusableHeight, s.h - 56);
     EXPECT_EQ(record.panHideThreshold, 70u);
     // With the bar hidden a pass leaves it above the screen and the
-    // document the whole height.
+    // document where the bar's slide leaves it: below the bar's strip
+    // without a menu button (a tap there brings the bar back), the whole
+    // height with one; the reserved strip goes either way.
     record.topBarShown = 0;
     run([&] { EXPECT_EQ(positionControls(&record, 0), nullptr); });
     EXPECT_EQ(barY(), -56);
+    EXPECT_EQ(record.blades.documentAreaY, 56);
+    EXPECT_EQ(record.reservedTopHeight, 0);
+    EXPECT_EQ(record.documentAreaHeight, s.h - 56);
+    record.hasMenuButton = 1;
+    run([&] { EXPECT_EQ(positionControls(&record, 0), nullptr); });
     EXPECT_EQ(record.blades.documentAreaY, 0);
+    EXPECT_EQ(record.reservedTopHeight, 0);
     EXPECT_EQ(record.documentAreaHeight, s.h);
   }
 }
