@@ -96,6 +96,12 @@ int masterListRecord(void *data, Escher_Iterator *it, const Escher_RecordHeader 
     master.titleMaster = 1;
     err = Escher_iteratorStart(s, bodySpan(s, container.length), masterRecord, &walk);
     if (err == 0) err = PPT_createMasterSlide(rc, &master);
+    // The texts of a slide on a title master match the title master's
+    // identifier, never the main master's: the title master gets the text
+    // style rules of the main master it follows in the list.
+    int32_t id = 0;
+    if (err == 0) err = PPT_getEdrSlideId(rc, master.slideId | 0x80000000u, &id);
+    if (err == 0) err = PPT_StyleSheet_flush(rc, id);
     return err;
   }
   PPT_StyleSheet_reset(&rc->style);

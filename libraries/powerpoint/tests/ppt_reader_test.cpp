@@ -81,6 +81,7 @@ struct Model {
     std::vector<std::u16string> spans;
     std::string fields; // per span, as the style cascade sees it: 'p' placeholder, 'n' page number, '-' text
     int separator = 0; // ends with U+2029
+    char align = '-';  // the text alignment in force: 'l', 'c', 'r', 'j', or '-' for none
   };
   struct Slide {
     std::string id;
@@ -116,12 +117,40 @@ std::string attr(Edr *doc, Edr_Obj g, const char *name) {
   return v == nullptr ? "<none>" : utf8(s);
 }
 
+// The text alignment the whole cascade gives a group (the sheets and the
+// rules of every group above it): 'l', 'c', 'r', 'j', or '-' for none.
+char cascadeAlign(Edr *doc, Edr_Obj g) {
+  std::vector<Edr_Obj> chain;
+  for (Edr_Obj o = g; o != nullptr; o = o->parent) chain.push_back(o);
+  Edr_Style_Context *ctx = nullptr;
+  for (size_t i = chain.size(); i-- > 0;) {
+    Edr_Style_Context *next = nullptr;
+    if (Edr_Style_Context_create(doc, &next, ctx, chain[i]) != 0) next = nullptr;
+    if (ctx != nullptr) Edr_Style_Context_destroy(ctx);
+    ctx = next;
+    if (ctx == nullptr) return '?';
+  }
+  uint16_t align = 0;
+  Edr_Style_Word words[2] = {};
+  Edr_Style_getProperty(ctx, Edr_StyleP_TextAlign, &align, words);
+  Edr_Style_Context_destroy(ctx);
+  switch (align) {
+  case Edr_StyleV_Left: return 'l';
+  case Edr_StyleV_Center: return 'c';
+  case Edr_StyleV_Right: return 'r';
+  case Edr_StyleV_Justify: return 'j';
+  case 0: return '-';
+  default: return '?';
+  }
+}
+
 void walkShapes(Edr *doc, Edr_Obj g, Model::Slide &slide, int32_t levelFirst, int32_t levelLast) {
   for (Edr_Obj o = Edr_getGroupData(g)->first; o != nullptr; o = o->next) {
     if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
     int32_t type = Edr_getGroupData(o)->type;
     if (type >= levelFirst && type <= levelLast) { // a paragraph
       Model::Paragraph para;
+      para.align = cascadeAlign(doc, o);
       for (Edr_Obj span = Edr_getGroupData(o)->first; span != nullptr; span = span->next) {
         std::u16string text;
         for (Edr_Obj t = Edr_getGroupData(span)->first; t != nullptr; t = t->next)
@@ -455,6 +484,10 @@ struct PptParts {
   uint16_t field = PPT_RT_FooterMetaCharAtom; // the meta character at the start of the own text
   bool symbolFontRun = false; // the Wingdings character's run names Arial and, as its symbol font, Wingdings
   bool titleSlide = false; // the slide holds a title, a subtitle, a text box and a labelled ellipse instead
+  // The slide follows a title master (which follows the main master) and
+  // its title is a centred title; the main master centres its titles and
+  // centred bodies.
+  bool titleMaster = false;
 };
 
 // A text of one paragraph and one character run: the header, the
@@ -481,6 +514,11 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   Bytes dgg = container(Escher_DggContainer, {record(Escher_FDGG, 0, fdgg)});
   Bytes scheme = words({0xFFFFFF, 0, 0x808080, 0, 0xFFCC00, 0x0000FF, 0x00FF00, 0xFF0000});
   Bytes masters = container(PPT_RT_SlideListWithText, {record(PPT_RT_SlidePersistAtom, 0, words({2, 0, parts.masterTexts, 0x80000000u, 0}))}, 1);
+  if (parts.titleMaster)
+    masters = container(PPT_RT_SlideListWithText,
+                        {record(PPT_RT_SlidePersistAtom, 0, words({2, 0, 0, 0x80000000u, 0})),
+                         record(PPT_RT_SlidePersistAtom, 0, words({4, 0, 0, 0x80000001u, 0}))},
+                        1);
   // A character exception naming font 1: the typeface bit, then the index.
   Bytes wingdingsRun = words({0x00010000});
   put16(wingdingsRun, 1);
@@ -491,7 +529,7 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   }
   // The title slide's list entry: a title (type 0) and a subtitle
   // (centred body, type 5).
-  Bytes titleTexts = join({plainText(0, u"Quarterly results"), plainText(5, u"Second quarter")});
+  Bytes titleTexts = join({plainText(parts.titleMaster ? 6 : 0, u"Quarterly results"), plainText(5, u"Second quarter")});
   Bytes slides = parts.titleSlide ? container(PPT_RT_SlideListWithText,
                                               {record(PPT_RT_SlidePersistAtom, 0, words({3, 0, 2, 256, 0})), titleTexts}, 0)
                                   : container(
@@ -510,7 +548,7 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
        container(PPT_RT_Environment, {container(PPT_RT_FontCollection, {fontEntity(0, u"Arial"), fontEntity(1, u"Wingdings")}),
                                       container(PPT_RT_FontCollection, {fontEntity(0, u"Courier")})}),
        container(PPT_RT_DrawingGroup, {dgg}), masters, slides});
-  Bytes slideAtom = words({parts.omitTitle ? 0u : 1u, 0, 0, 0x80000000u, 0});
+  Bytes slideAtom = words({parts.omitTitle ? 0u : 1u, 0, 0, parts.titleMaster ? 0x80000001u : 0x80000000u, 0});
   slideAtom.resize(24, 0);
   slideAtom[20] = 7; // follows the master's objects, scheme and background
   Bytes ssInfo = words({0, 0});
@@ -552,7 +590,17 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   Bytes slide = container(PPT_RT_Slide, {record(PPT_RT_SlideAtom, 0, slideAtom), record(PPT_RT_SlideShowSlideInfoAtom, 0, ssInfo),
                                          container(PPT_RT_Drawing, {dg}),
                                          record(PPT_RT_ColorSchemeAtom, 0, parts.shortScheme ? Bytes(16, 0) : scheme)});
-  Bytes master = container(PPT_RT_MainMaster, {record(PPT_RT_ColorSchemeAtom, 0, scheme)});
+  // Text styles of one level: the title's centred (a paragraph exception
+  // of the alignment alone, an empty character exception), and the centred
+  // body's, whose level is preceded by a level word.
+  Bytes titleStyle = pptWords16({1, 0x0800, 0, 1, 0, 0}), centreBodyStyle = pptWords16({1, 0, 0x0800, 0, 1, 0, 0});
+  Bytes master = parts.titleMaster ? container(PPT_RT_MainMaster, {record(PPT_RT_ColorSchemeAtom, 0, scheme),
+                                                                   record(PPT_RT_TextMasterStyleAtom, 0, titleStyle),
+                                                                   record(PPT_RT_TextMasterStyleAtom, 5, centreBodyStyle)})
+                                   : container(PPT_RT_MainMaster, {record(PPT_RT_ColorSchemeAtom, 0, scheme)});
+  Bytes titleMasterAtom = words({2, 0, 0, 0x80000000u, 0});
+  titleMasterAtom.resize(24, 0);
+  Bytes titleMaster = container(PPT_RT_Slide, {record(PPT_RT_SlideAtom, 0, titleMasterAtom), record(PPT_RT_ColorSchemeAtom, 0, scheme)});
   Bytes stream;
   auto add = [&](const Bytes &part) {
     uint32_t at = (uint32_t)stream.size();
@@ -561,8 +609,9 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   };
   uint32_t docAt = add(document), masterAt = add(master), slideAt = add(slide);
   Bytes dir = words({1 | 3u << 20, docAt, masterAt, slideAt});
+  if (parts.titleMaster) dir = words({1 | 4u << 20, docAt, masterAt, slideAt, add(titleMaster)});
   uint32_t dirAt = add(record(PPT_RT_PersistDirectoryAtom, 0, dir));
-  Bytes edit = words({256, 0x03000000u, 0, dirAt, 1, 3});
+  Bytes edit = words({256, 0x03000000u, 0, dirAt, 1, parts.titleMaster ? 4u : 3u});
   put16(edit, 1);
   put16(edit, 0);
   uint32_t editAt = add(record(PPT_RT_UserEditAtom, 0, edit));
@@ -827,6 +876,37 @@ TEST_F(PptCrafted, FirstWordsOfTitleSubtitleTextBoxAndShapeLabelAreSelected) {
   }
   EXPECT_EQ(words, (std::vector<std::u16string>{u"Quarterly", u"Second", u"Plain", u"Oval"}));
   EXPECT_EQ(selected, words);
+}
+
+// A slide on a title master takes its text styles from the main master the
+// title master follows: its centred title and subtitle are centred, as the
+// main master's title and centred-body styles say.
+TEST_F(PptCrafted, TitleMasterSlidesFollowTheMainMastersTextStyles) {
+  PptParts parts;
+  parts.titleSlide = true;
+  parts.titleMaster = true;
+  Model m;
+  ASSERT_EQ(translate(compound(pptFile(parts)), &m), 0);
+  ASSERT_EQ(m.slides.size(), 1u);
+  std::string aligns;
+  for (const Model::Paragraph &p : m.slides[0].paragraphs) aligns += p.align;
+  EXPECT_EQ(aligns, "cc--") << "title, subtitle, text box, shape label";
+}
+
+// A corpus title slide on a title master: its centred title and subtitle
+// (four paragraphs) are centred; the next slide's title is centred by the
+// main master itself.
+TEST_F(PptReader, CorpusTitleSlideIsCentred) {
+  fs::path p = pptCorpus() / "alterman_security.ppt";
+  if (!fs::exists(p)) GTEST_SKIP() << "no corpus file";
+  Model m;
+  ASSERT_EQ(translate(readBytes(p), &m), 0);
+  ASSERT_GE(m.slides.size(), 2u);
+  std::string aligns;
+  for (const Model::Paragraph &q : m.slides[0].paragraphs) aligns += q.align;
+  EXPECT_EQ(aligns.substr(0, 4), "cccc");
+  ASSERT_FALSE(m.slides[1].paragraphs.empty());
+  EXPECT_EQ(m.slides[1].paragraphs[0].align, 'c');
 }
 
 // The first word of every paragraph of every corpus presentation is
