@@ -679,9 +679,10 @@ TEST(WmfText, EscapementTurnsAsThePictureIsSeen) {
   EXPECT_EQ(q.texts[0].escapement, 900);
 }
 
-// 8-bit text in the Symbol font reaches the receiver as the font's own
-// codes (U+F0xx), whatever its character set, the pieces of tall
-// brackets among them; another face of the symbol set is converted.
+// 8-bit text in the Symbol and Wingdings fonts reaches the receiver as
+// the font's own codes (U+F0xx), whatever its character set, the pieces of
+// Symbol's tall brackets among them, never Symbol's letters for Wingdings'
+// pictures; another face of the symbol set is converted.
 TEST(WmfText, SymbolBytesStayTheFontsCodes) {
   struct Case {
     const char *face;
@@ -691,7 +692,10 @@ TEST(WmfText, SymbolBytesStayTheFontsCodes) {
       {"Symbol", 2, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
       {"Symbol", 0, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
       {"Symbol", 1, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Wingdings", 2, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Wingdings", 0, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
       {"Other", 2, u"\xF8EB\xF8EE\xF8F1\x03B1("},
+      {"Wingdings 2", 2, u"\xF8EB\xF8EE\xF8F1\x03B1("},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.charset));
