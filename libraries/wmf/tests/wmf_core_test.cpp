@@ -1012,4 +1012,28 @@ TEST(WmfConvert, FloatsToFixed) {
   }
 }
 
+// Without a placeable header the window records give the box: origin
+// (100, 200) and extent (500, 250) fill the output box, and font heights
+// follow that scale.
+TEST(WmfMapping, BareHeaderTakesTheWindowBox) {
+  Wmf w;
+  w.rec(0x20B, {200, 100});
+  w.rec(0x20C, {250, 500});
+  font(w, 50, "Arial");
+  w.rec(0x12D, {0});
+  textOut(w, 100, 200, "A");
+  font(w, 100, "Arial");
+  w.rec(0x12D, {1});
+  textOut(w, 350, 325, "B");
+  Recorder r;
+  ASSERT_EQ(r.play(w.bare()), 0);
+  ASSERT_EQ(r.texts.size(), 2u);
+  EXPECT_EQ(r.texts[0].x, 0);
+  EXPECT_EQ(r.texts[0].y, 0);
+  EXPECT_EQ(r.texts[0].height, 100);
+  EXPECT_EQ(r.texts[1].x, 500);
+  EXPECT_EQ(r.texts[1].y, -500);
+  EXPECT_EQ(r.texts[1].height, 200);
+}
+
 } // namespace
