@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Every presentation of the corpus (MANIFEST.tsv's ppt and pptx rows), on
 // the tablet layout: in each text shape of its first slide (title,
 // subtitle, body, text box or shape, found without the viewer by
-// tests/tools/slide_shapes.py), a tap right of the text, beside the box's
-// right edge at its middle height, puts the caret at the end of the line
+// tests/tools/slide_shapes.py), a tap right of the text, inside the box's
+// right edge and its margin for text, at its middle height, puts the caret at the end of the line
 // nearest to it, and typing adds a word there; then a double tap at the
 // same point (a word selection), a tap there that ends it and another that
 // places the caret, and a second word typed. The saved file's first slide,
@@ -258,8 +258,6 @@ const char *knownFault(const std::string &document) {
        "a save turns the title's symbol character U+F04A into U+263A; a caret after a word selection takes no typing"},
       {"ppt/bug45124.ppt", "the caret a tap beside the text box places takes no typing"},
       {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx", "a save changes the first slide's texts beyond the typing"},
-      {"pptx/backgrounds.pptx", "typing after a tap right of the title lands in the subtitle"},
-      {"pptx/layouts.pptx", "typing after a tap right of the subtitle lands in the title"},
       {"pptx/dml-fill.pptx", "a tap beside an autoshape's text selects the shape, and typing adds nothing"},
       {"pptx/keyframes.pptx", "a tap beside an autoshape's text selects the shape, and typing adds nothing"},
       {"pptx/shapes.pptx", "a tap beside the cloud's text selects the shape, and typing adds nothing"},
@@ -318,7 +316,7 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
   std::vector<std::string> markers;
   for (size_t i = 0; i < shapes.size(); i++) {
     const SlideShape &s = shapes[i];
-    int x = std::max(4, std::min((int)(s.r * scale) - 6, 858)), y = top + (int)((s.t + s.b) / 2 * scale);
+    int x = std::max(4, std::min((int)(s.r * scale) - 14, 850)), y = top + (int)((s.t + s.b) / 2 * scale);
     if (y < 60 || y > 740) {
       markers.push_back("-");
       continue;
@@ -347,11 +345,17 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
       if (k > 0) tapAt(step.x, step.y);
       if (step.word) {
         // A word selected at the point (or a caret), a tap that ends it, and
-        // one that places the caret.
+        // one that places the caret. A caret low on the slide has moved the
+        // document up: with nothing selected, a slow drag down the slide's
+        // right edge brings it back first.
         events.tap(0, step.x, step.y);
         events.tap(100, step.x, step.y);
         events.at(600, "wait idle 60000");
         tapAt(step.x, step.y);
+        events.at(0, "touch down 0 861 120");
+        for (int k = 1; k <= 20; k++) events.at(30, "touch move 0 861 " + std::to_string(120 + k * 30));
+        events.at(300, "touch up 0 861 720");
+        events.at(600, "wait idle 60000");
       }
       tapAt(step.x, step.y);
       for (char c : step.marker) {
