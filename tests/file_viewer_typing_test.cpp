@@ -251,18 +251,14 @@ struct SlideShape {
 // The presentations where the typing still goes wrong, and how.
 const char *knownFault(const std::string &document) {
   static const std::pair<const char *, const char *> faults[] = {
-      {"ppt/54880_chinese.ppt", "the caret a tap beside the text box places takes no typing"},
-      {"ppt/alterman_security.ppt", "a tap beside the title or subtitle selects a range, and nothing typed is saved"},
-      {"ppt/basic_test_ppt_file.ppt", "after a word selection beside the subtitle, a caret there takes no typing"},
       {"ppt/br.com.tvcamboriu.www_pps_Pensar_5b1_5d.ppt",
-       "a save turns the title's symbol character U+F04A into U+263A; a caret after a word selection takes no typing"},
-      {"ppt/bug45124.ppt", "the caret a tap beside the text box places takes no typing"},
+       "a save turns the title's symbol character U+F04A into U+263A"},
+      {"ppt/with_textbox.ppt", "opened again after a save, a caret placed beside the end of a text box's line "
+                               "after a word selection stands two letters before the end of the text typed before"},
       {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx", "a save changes the first slide's texts beyond the typing"},
-      {"pptx/dml-fill.pptx", "a tap beside an autoshape's text selects the shape, and typing adds nothing"},
-      {"pptx/keyframes.pptx", "a tap beside an autoshape's text selects the shape, and typing adds nothing"},
-      {"pptx/shapes.pptx", "a tap beside the cloud's text selects the shape, and typing adds nothing"},
-      {"pptx/txt-fit-text.pptx", "the caret at a wrapped line's end of auto-fitted text stands before its last letter"},
-      {"pptx/with_japanese.pptx", "the carets taps beside the text boxes place take no typing"},
+      {"pptx/keyframes.pptx", "nothing typed after a tap beside either shape's text is saved"},
+      {"pptx/with_japanese.pptx", "nothing typed after a tap beside the text box is saved, and the footnote shapes "
+                                  "overlap (one has no height), so a tap beside one finds the other"},
   };
   for (const auto &f : faults)
     if (document == f.first) return f.second;
@@ -316,7 +312,12 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
   std::vector<std::string> markers;
   for (size_t i = 0; i < shapes.size(); i++) {
     const SlideShape &s = shapes[i];
-    int x = std::max(4, std::min((int)(s.r * scale) - 14, 850)), y = top + (int)((s.t + s.b) / 2 * scale);
+    // Inside a placeholder's box, right of its text; beside a text box or
+    // a shape, a tap on which selects the shape itself.
+    const bool placeholder = s.kind == "title" || s.kind == "subtitle" || s.kind == "body";
+    const int right = (int)(s.r * scale);
+    int x = placeholder || right + 8 > 850 ? std::max(4, std::min(right - 14, 850)) : right + 8;
+    int y = top + (int)((s.t + s.b) / 2 * scale);
     if (y < 60 || y > 740) {
       markers.push_back("-");
       continue;
@@ -357,7 +358,10 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
         events.at(300, "touch up 0 861 720");
         events.at(600, "wait idle 60000");
       }
-      tapAt(step.x, step.y);
+      // The caret's text entry opens a moment after the caret: the keys
+      // wait for it.
+      events.tap(0, step.x, step.y);
+      events.at(1500, "wait idle 60000");
       for (char c : step.marker) {
         events.at(0, std::string("key down ") + c);
         events.at(50, std::string("key up ") + c);

@@ -446,7 +446,7 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
       // beside a line finds that line's text. Drawings and what they hold
       // stay candidates whatever group holds the point.
       int inside = px >= x0 && px < x1 && py >= y0 && py < y1;
-      int group = 0, inDrawing = 0, outsideGroup = 0, textShape = 0, inTextShape = 0;
+      int group = 0, inDrawing = 0, outsideGroup = 0, textShape = 0, inTextShape = 0, textBeside = 0;
       Edr_readLockDocument(doc);
       int claimed = Edr_Object_claimReference(doc, o->source) == 0;
       if (claimed) {
@@ -455,6 +455,7 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
           inDrawing = Edr_getObjectType(a) == Edr_ObjectType_Group && Edr_getManagerType(a) == Edr_Manager_Drawing;
         outsideGroup = n->containingGroup != nullptr && !Edr_Object_isAncestor(o->source, n->containingGroup);
         textShape = group && inDrawing && inside && holdsText(o->source);
+        textBeside = group && inDrawing && !inside && !textShape && holdsText(o->source);
         // Not the drawing itself, which holds every shape of the slide.
         if (uneditable) textShape = textShape && Edr_getManagerType(o->source) != Edr_Manager_Drawing;
         inTextShape = n->containingShape != nullptr && Edr_Object_isAncestor(o->source, n->containingShape);
@@ -466,6 +467,9 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
       if (textShape && !uneditable) textShape = editsAsText(doc, o->source);
       if (claimed) Edr_Obj_releaseHandle(doc, o->source);
       if (!claimed || (uneditable && !textShape)) return 0;
+      // Beside a shape holding text, its text is the candidate, line by
+      // line, never the shape: a tap there places a caret at that text.
+      if (textBeside) return 0;
       if (group && !inDrawing && inside) {
         n->containingGroup = o->source;
         if (!n->bestInDrawing) {
