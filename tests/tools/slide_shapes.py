@@ -348,7 +348,7 @@ def shapes_of(path):
     try:
         return ppt_shapes(path) if path.lower().endswith('.ppt') else pptx_shapes(path)
     except Exception as exc:  # a file the readers here cannot read
-        return None, 'unreadable (%s)' % type(exc).__name__
+        return None, 'unreadable (%s: %s)' % (type(exc).__name__, exc)
 
 
 def texts_of(path):
