@@ -253,8 +253,8 @@ const char *knownFault(const std::string &document) {
   static const std::pair<const char *, const char *> faults[] = {
       {"ppt/br.com.tvcamboriu.www_pps_Pensar_5b1_5d.ppt",
        "a save turns the title's symbol character U+F04A into U+263A"},
-      {"ppt/with_textbox.ppt", "opened again after a save, a caret placed beside the end of a text box's line "
-                               "after a word selection stands two letters before the end of the text typed before"},
+      {"ppt/with_textbox.ppt", "opened again after a save, typing at the caret a tap beside the end of a text "
+                               "box's line places goes in two letters before the end of the text typed before"},
       {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx", "a save changes the first slide's texts beyond the typing"},
       {"pptx/keyframes.pptx", "nothing typed after a tap beside either shape's text is saved"},
       {"pptx/with_japanese.pptx", "nothing typed after a tap beside the text box is saved, and the footnote shapes "
