@@ -255,7 +255,8 @@ const char *knownFault(const std::string &document) {
        "a save turns the title's symbol character U+F04A into U+263A"},
       {"ppt/with_textbox.ppt", "opened again after a save, typing at the caret a tap beside the end of a text "
                                "box's line places goes in two letters before the end of the text typed before"},
-      {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx", "a save changes the first slide's texts beyond the typing"},
+      {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx",
+       "a save changes the first slide's texts beyond the typing"},
       {"pptx/keyframes.pptx", "the points beside both shapes lie on a larger shape drawn around them (the "
                               "ellipse), which the tap selects, so nothing typed is saved"},
       {"pptx/with_japanese.pptx", "nothing typed after a tap beside the text box is saved, and the footnote shapes "
