@@ -256,7 +256,9 @@ const char *knownFault(const std::string &document) {
       {"ppt/with_textbox.ppt", "opened again after a save, typing at the caret a tap beside the end of a text "
                                "box's line places goes in two letters before the end of the text typed before"},
       {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx",
-       "a save changes the first slide's texts beyond the typing"},
+       "a double tap beside the end of a text box's first line selects only the line's end, with a handle "
+       "beside the point: the taps after it leave it selected, and the typing drops the word before it "
+       "(\"Universities\") or is not saved"},
       {"pptx/keyframes.pptx", "the points beside both shapes lie on a larger shape drawn around them (the "
                               "ellipse), which the tap selects, so nothing typed is saved"},
       {"pptx/with_japanese.pptx", "nothing typed after a tap beside the text box is saved, and the footnote shapes "
