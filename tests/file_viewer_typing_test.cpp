@@ -212,18 +212,20 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Every presentation of the corpus (MANIFEST.tsv's ppt and pptx rows), on
-// the tablet layout: in each text shape of its first slide (title,
+// the tablet layout: for each text shape of its first slide (title,
 // subtitle, body, text box or shape, found without the viewer by
-// tests/tools/slide_shapes.py), a tap right of the text, inside the box's
-// right edge and its margin for text, at its middle height, puts the caret at the end of the line
-// nearest to it, and typing adds a word there; then a double tap at the
-// same point (a word selection), a tap there that ends it and another that
-// places the caret, and a second word typed. The saved file's first slide,
-// read back by the same script, holds the original texts with each word
-// added once, in its own shape, beside a line's end, and nothing else
-// changed. Files the script finds no text shape in (or cannot read: the
-// encrypted, the older format, the broken) are skipped by name with the
-// reason.
+// tests/tools/slide_shapes.py), a tap right of its text at the box's middle
+// height (inside a placeholder's box, within its margin for text; just
+// beside a text box's or a shape's box, since a tap on those selects the
+// shape) puts the caret at the end of the line nearest to it, and typing
+// adds a word there; then a double tap at the same point (a word
+// selection), a tap there that ends it and another that places the caret,
+// and a second word typed. The saved file's first slide, read back by the
+// same script, holds the original texts with each word added once, in its
+// own shape, beside a line's end, and nothing else changed. Files the
+// script finds no text shape in (or cannot read: the encrypted, the older
+// format, the broken), that the viewer refuses, or where a fault named
+// below is still open, are skipped by name with the reason.
 std::vector<std::string> corpusPresentations() {
   std::vector<std::string> names;
   std::ifstream in(fs::path(KELDA_CORPUS_DIR) / "MANIFEST.tsv");
