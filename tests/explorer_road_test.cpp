@@ -409,37 +409,55 @@ TEST_F(ExplorerRoad, ARotationRelaysTheBarsAndTheListing) {
 
 namespace {
 
-// A document opened from the explorer, through its information view,
-// takes the keys at once: Page Down moves to page 2 without a tap on it.
+// A document opened from the explorer takes the keys at once: Page Down
+// moves to page 2 without a tap on it, whether it opens through its
+// information view or straight from the listing (an edition build whose
+// settings leave the information view off and the dashboard on).
 TEST_F(ExplorerRoad, ADocumentOpenedFromTheExplorerTakesTheKeys) {
   std::string lines;
   for (int i = 1; i <= 400; i++) lines += "Line " + std::to_string(i) + " of the long notes\n";
   std::ofstream(documents / "long.txt") << lines;
   Layout l = readLayout();
-  int t = 0;
-  std::ofstream script(folder / "script");
-  script << DashboardRoad_toExplorer(&t);
-  script << ++t << " wait idle 30000\n";
-  touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
-  script << ++t << " wait idle 30000\n";
-  touch(script, &t, l.cellX(1), l.cellY(1)); // long.txt, after the Work folder
-  script << ++t << " wait idle 30000\n";
-  touch(script, &t, DashboardRoad_InfoPageX, DashboardRoad_InfoPageY);
-  script << ++t << " wait idle 30000\n";
-  script << ++t << " key down 0xF056\n" << ++t << " key up 0xF056\n";
-  shot(script, &t, folder / "paged.png");
-  script << ++t << " exit\n";
-  script.close();
-  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
-                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
-                                  "KELDA_DIRECTORY=" + root.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
-  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
-  ASSERT_NE(run.out.find("FileViewer: loaded file://localhost/home/Documents/long.txt"), std::string::npos) << run.out;
-  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
-  ASSERT_FALSE(pages.empty()) << run.out;
-  EXPECT_EQ(pages.back().substr(0, 19), "FileViewer: page 2/") << run.out;
+  for (bool straight : {false, true}) {
+    SCOPED_TRACE(straight ? "straight from the listing" : "through the information view");
+    // Each run starts afresh: no index or settings of the run before.
+    fs::remove(root / "home" / ".config" / "kelda" / "files.db");
+    fs::remove(root / "home" / ".config" / "kelda" / "property.dat");
+    if (straight)
+      ViewerRun_writeUtf16((root / "home" / ".config" / "kelda" / "property.dat").string(),
+                           "[default]\r\nQuarelConfigKyl_enableDashboard=1\r\nQuarelConfigKyl_enableDocInfoView=0\r\n");
+    int t = 0;
+    std::ofstream script(folder / "script");
+    script << DashboardRoad_toExplorer(&t);
+    script << ++t << " wait idle 30000\n";
+    touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
+    script << ++t << " wait idle 30000\n";
+    // long.txt, after the Work folder (the edition build's listing starts
+    // with the folder's own cell).
+    int cell = straight ? 2 : 1;
+    touch(script, &t, l.cellX(cell), l.cellY(cell));
+    script << ++t << " wait idle 30000\n";
+    if (!straight) {
+      touch(script, &t, DashboardRoad_InfoPageX, DashboardRoad_InfoPageY);
+      script << ++t << " wait idle 30000\n";
+    }
+    script << ++t << " key down 0xF056\n" << ++t << " key up 0xF056\n";
+    shot(script, &t, folder / "paged.png");
+    script << ++t << " exit\n";
+    script.close();
+    std::vector<std::string> env = {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                    "KELDA_DIRECTORY=" + root.string(),
+                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+    if (straight) env.push_back("KELDA_START_EDITION=1");
+    ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()}, env);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    ASSERT_NE(run.out.find("FileViewer: loaded file://localhost/home/Documents/long.txt"), std::string::npos)
+        << run.out;
+    std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+    ASSERT_FALSE(pages.empty()) << run.out;
+    EXPECT_EQ(pages.back().substr(0, 19), "FileViewer: page 2/") << run.out;
+  }
 }
 
 } // namespace

@@ -289,6 +289,64 @@ TEST(FileViewerDragPanel, SheetsOfOtherSizesChosenFromTheTabsAreDrawn) {
   fs::remove_all(s.folder);
 }
 
+// A workbook whose first sheet is laid out as several pages (3,000 rows of
+// numbers) and a short second sheet: it opens at a zoom where the numbers
+// can be read, not fitted whole to a sliver, and its tabs are its two
+// worksheets, the second tab going to the second sheet past all the first
+// one's pages.
+TEST(FileViewerDragPanel, ATallSheetOpensReadableWithOneTabPerWorksheet) {
+  char dir[] = "/tmp/kelda-fvtall-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path made = fs::path(dir) / "tall.xlsx";
+  std::string command = "/usr/bin/python3 -c \"import sys, xlsxwriter\n"
+                        "b = xlsxwriter.Workbook(sys.argv[1])\n"
+                        "s = b.add_worksheet('Data')\n"
+                        "for r in range(3000):\n"
+                        "  for c in range(5): s.write(r, c, r * 10 + c)\n"
+                        "b.add_worksheet('Notes').write(0, 0, 'note')\n"
+                        "b.close()\" " +
+                        made.string() + " >/dev/null 2>&1";
+  if (system(command.c_str()) != 0 || !fs::exists(made)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no python3-xlsxwriter";
+  }
+  Session s;
+  ASSERT_TRUE(start(made.string(), "tall.xlsx",
+                    {{"0 wait idle 120000", "0 screenshot %s/open.png"}, tap(W / 2, 20),
+                     {"0 screenshot %s/tabs.png"}, tap(100, 76), {"0 screenshot %s/second.png"}, {"0 exit"}},
+                    &s));
+  fs::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
+  keep(s, {"open", "tabs", "second"}, "tall-sheet-");
+  // The zoom it settled at when the load ended.
+  std::vector<std::string> lines = OpenHarness_linesWith(s.run.out, {"FileViewer: zoom ", "FileViewer: loaded"});
+  long zoom = -1;
+  for (const std::string &line : lines) {
+    if (line.find("loaded") != std::string::npos) break;
+    zoom = strtol(line.c_str() + line.find("zoom ") + 5, nullptr, 16);
+  }
+  EXPECT_GE(zoom, 0x8000) << s.run.out;
+  // Its numbers, dark on the white cells, fill the view.
+  OpenHarness_Image open;
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "open.png").string(), &open));
+  EXPECT_GT(find(open, 0, 120, W, H, dark).count, 3000) << "the numbers";
+  EXPECT_GT(find(open, 0, 120, W, H, white).count, 300000) << "the cells";
+  // The page count names the laid-out pages; the second tab is the second
+  // worksheet, on the last of them.
+  std::vector<std::string> pages = OpenHarness_linesWith(s.run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << s.run.out;
+  EXPECT_EQ(pages.back(), "FileViewer: page 4/4") << s.run.out;
+  OpenHarness_Image second;
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "second.png").string(), &second));
+  // Right of the two tabs and the add tab the strip is bare: no tab for
+  // each further page.
+  uint32_t strip = second.at(W - 10, 76);
+  EXPECT_EQ(find(second, 180, 60, W - 10, 92, [strip](uint32_t c) { return !OpenHarness_nearColour(c, strip); }).count, 0)
+      << "more tabs";
+  fs::remove_all(s.folder);
+}
+
 // The deck's pages as the engine read them back, drawn to pictures.
 std::vector<OpenHarness_Image> pagesOf(const OpenHarness_Result &r) {
   std::vector<OpenHarness_Image> pages;

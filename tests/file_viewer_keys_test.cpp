@@ -4,7 +4,8 @@
 // Escape is the back key: it answers the password question (the load is
 // refused and says so) and then the error message. Opened again, a tap on
 // the question's field brings the on-screen keyboard, the dialog moves up
-// above it, the letters typed go into the field and OK opens the document.
+// above it, the letters typed go into the field and Return (headless) or OK
+// (in the window) opens the document.
 // F3, the search key, asks for the text to find, and back gives that up.
 // The screenshots are kept with KELDA_OPEN_KEEP for a person to look at.
 #include <gtest/gtest.h>
@@ -54,12 +55,13 @@ protected:
     return image;
   }
   // The password road; with display set the viewer opens a real window on
-  // that X display instead of running headless.
-  void passwordRoad(const std::string &display);
+  // that X display instead of running headless. The typed password is
+  // given with Return in the field, or with a tap on OK.
+  void passwordRoad(const std::string &display, bool withReturn);
   fs::path folder;
 };
 
-void FileViewerKeys::passwordRoad(const std::string &display) {
+void FileViewerKeys::passwordRoad(const std::string &display, bool withReturn) {
   // The lines after the viewer first settled, each dt after the one before.
   ViewerScript events("wait idle 60000");
   auto at = [&](int dt, const std::string &what) { events.at(dt, what); };
@@ -72,7 +74,7 @@ void FileViewerKeys::passwordRoad(const std::string &display) {
     at(100, "touch down 0 " + p);
     at(60, "touch up 0 " + p);
   };
-  const std::string Escape = "0xF01B", F3 = "0xF0C0";
+  const std::string Escape = "0xF01B", F3 = "0xF0C0", Return = "0xF00D";
   // The question is given up with the back key; the error message that
   // follows goes with it too.
   at(0, "invoke locked.pdf");
@@ -90,8 +92,11 @@ void FileViewerKeys::passwordRoad(const std::string &display) {
   for (char c : std::string("view")) press(std::string(1, c));
   at(0, "wait idle 30000");
   at(0, "screenshot " + (folder / "typed.png").string());
-  // OK, on the sheet raised above the keyboard.
-  tap(938, 474);
+  // Return in the field, or OK on the sheet raised above the keyboard.
+  if (withReturn)
+    press(Return);
+  else
+    tap(938, 474);
   // The whole document loads before the search (slowly on a loaded machine).
   at(0, "wait idle 60000");
   at(0, "screenshot " + (folder / "opened.png").string());
@@ -150,7 +155,7 @@ void FileViewerKeys::passwordRoad(const std::string &display) {
   EXPECT_GT(countNear(searched, 300, 200, 700, 600, Paper), 150000);
 }
 
-TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) { passwordRoad(""); }
+TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) { passwordRoad("", true); }
 
 // The same road through a real window on an X server, drawn by the GPU.
 TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocumentInARealWindow) {
@@ -158,7 +163,7 @@ TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocumentIn
   std::string display, error;
   pid_t server = XvfbServer_start("1024x768x24", &display, &error);
   ASSERT_GT(server, 0) << error;
-  passwordRoad(display);
+  passwordRoad(display, false);
   XvfbServer_stop(server);
 }
 

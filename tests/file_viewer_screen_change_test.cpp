@@ -188,8 +188,10 @@ TEST_F(FileViewerScreenChange, AReopenedDocumentReturnsToThePageAndZoomItWasLeft
 
 // View > Rotate turns the host's screen with the application's: the
 // screenshot (the host's buffer) is upright, 768 x 1024, the page is drawn
-// across it with its type, and the top bar spans the new width; a second
-// Rotate turns it back to 1024 x 768. A text document made here.
+// across it with its type, the top bar spans the new width and the View
+// popup has closed (nothing of it over the page's top); Rotate on the
+// upright bar's second page turns it back to 1024 x 768. A text document
+// made here.
 TEST_F(FileViewerScreenChange, RotateFromTheViewPopupTurnsTheHostsScreen) {
   std::ofstream text(folder / "notes.txt");
   for (int i = 1; i <= 60; i++) text << "Line " << i << " of a plain text document to rotate.\n";
@@ -197,14 +199,18 @@ TEST_F(FileViewerScreenChange, RotateFromTheViewPopupTurnsTheHostsScreen) {
   // The bar comes with a tap on the top strip; View is its third option
   // and Rotate the first of its popup.
   ViewerScript script("wait idle 120000");
-  for (int width : {1024, 768}) {
-    script.tap(100, width / 2, 20);
-    script.at(200, "wait idle 30000");
-    script.tap(100, 240, 20);
-    script.at(200, "wait idle 30000");
-    script.tap(100, 160, 90);
-    script.settledShot(2000, (folder / (width == 1024 ? "turned.png" : "back.png")).string(), 30000);
-  }
+  script.tap(100, 512, 20);
+  script.at(200, "wait idle 30000");
+  script.tap(100, 240, 20);
+  script.at(200, "wait idle 30000");
+  script.tap(100, 160, 90);
+  script.settledShot(2000, (folder / "turned.png").string(), 30000);
+  // Upright, the bar stays; Rotate is the third option of its second page
+  // (More, its fourth option).
+  script.tap(100, 336, 20);
+  script.at(200, "wait idle 30000");
+  script.tap(100, 240, 20);
+  script.settledShot(2000, (folder / "back.png").string(), 30000);
   script.at(0, "exit");
   ASSERT_TRUE(script.write((folder / "script").string()));
   ViewerRun r = ViewerRun_exec("/usr/bin/timeout",
@@ -227,6 +233,11 @@ TEST_F(FileViewerScreenChange, RotateFromTheViewPopupTurnsTheHostsScreen) {
   std::vector<int> rows = typeRows(turned, across.first, across.second, 130, 500);
   EXPECT_GT(std::count(rows.begin(), rows.end(), 1), 100);
   EXPECT_FALSE(paper(turned.at(760, 40))) << std::hex << turned.at(760, 40);
+  // Where the popup stood under View, the page's blank top margin.
+  int covered = 0;
+  for (int y = 64; y <= 124; y++)
+    for (int x = 110; x <= 370; x++) covered += turned.at(x, y) != 0xFFFFFF;
+  EXPECT_EQ(covered, 0) << "the View popup stayed up";
   EXPECT_TRUE(paper(back.at(512, 700))) << std::hex << back.at(512, 700);
 }
 

@@ -201,8 +201,8 @@ TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) { searchRoad
 // With the on-screen keyboard still up, the question answers as a person
 // gives it: a tap on OK that lasts as a finger's does (the press closes
 // the question, the release lands on the page and must not dismiss the
-// search blade that comes up). The match is lit and the blade shows along
-// the bottom.
+// search blade that comes up), or Return in the field. Either way the
+// match is lit and the blade shows along the bottom.
 TEST(FileViewerSearch, TheQuestionAnswersWithTheKeyboardUp) {
   const int w = 1024, h = 768;
   struct Case {
@@ -210,6 +210,7 @@ TEST(FileViewerSearch, TheQuestionAnswersWithTheKeyboardUp) {
     std::vector<std::string> answer;
   } cases[] = {
       {"ok", {"0 touch down 0 938 474", "+80 touch up 0 938 474"}},
+      {"return", {"0 key down 0xF00D", "0 key up 0xF00D"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,13 +2,16 @@
 // (skipped without the corpus): a damaged PDF reaches the application as
 // error event 4 of kind 1 and the next file opens in the same slot; a file
 // opened while another is still loading takes its place, and the screen
-// shows it.
+// shows it. A workbook (made with python3-xlsxwriter) opens fitted to the
+// room beside its row and column headings, which show once its page is
+// laid out: the page whole, centred between the headings and the edge.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -119,6 +122,53 @@ TEST_F(FrameworkLoads, AFileOpenedDuringALoadTakesItsPlace) {
       }
     EXPECT_GT(agree, inkedCells * 85 / 100) << agree << " of " << inkedCells;
   }
+}
+
+// A short sheet on a landscape screen, fitted to its height: the page lies
+// centred in the room right of the row headings (20 pixels), from under the
+// column headings to the bottom edge, not as it would lie without them.
+TEST(FrameworkSheets, ASheetOpensFittedBesideItsHeadings) {
+  char dir[] = "/tmp/framework-sheet-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string folder = dir;
+  std::string command = "/usr/bin/python3 -c \"import sys, xlsxwriter\n"
+                        "b = xlsxwriter.Workbook(sys.argv[1])\n"
+                        "s = b.add_worksheet('Few')\n"
+                        "for r in range(5):\n"
+                        "  for c in range(3): s.write(r, c, 'R%dC%d' % (r, c))\n"
+                        "b.close()\" " +
+                        folder + "/few.xlsx >/dev/null 2>&1";
+  if (system(command.c_str()) != 0) {
+    fs::remove_all(folder);
+    GTEST_SKIP() << "no python3-xlsxwriter";
+  }
+  FILE *f = fopen((folder + "/script").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "0 wait idle 60000\n0 screenshot %s/open.png\n0 exit\n", folder.c_str());
+  fclose(f);
+  ViewerRun run = ViewerRun_exec(KELDA_VIEW_VIEWER, {"--headless", "--size", "1000x800", "--script", folder + "/script"},
+                                 {"KELDA_DIRECTORY=" + folder, "KELDA_VIEW_OPEN=few.xlsx"});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  OpenHarness_Image screen;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/open.png", &screen)) << run.out;
+  fs::remove_all(folder);
+  auto white = [&](int x, int y) {
+    uint32_t c = screen.at(x, y);
+    return (c & 255) > 240 && ((c >> 8) & 255) > 240 && ((c >> 16) & 255) > 240;
+  };
+  const int headings = 20;
+  int left = -1, right = -1, top = -1, bottom = -1;
+  // The page's white, across rows and down columns of the middle half.
+  for (int y = screen.height / 4; y < screen.height * 3 / 4; y += 7)
+    for (int x = 0; x < screen.width; x++)
+      if (white(x, y)) right = std::max(right, x), left = left < 0 ? x : std::min(left, x);
+  for (int x = screen.width / 4; x < screen.width * 3 / 4; x += 7)
+    for (int y = 0; y < screen.height; y++)
+      if (white(x, y)) bottom = std::max(bottom, y), top = top < 0 ? y : std::min(top, y);
+  ASSERT_GE(left, headings) << "no page";
+  EXPECT_LE(std::abs((left - headings) - (screen.width - 1 - right)), 2) << left << " " << right;
+  EXPECT_LE(top - headings, 2) << top;
+  EXPECT_GE(bottom, screen.height - 3) << bottom;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -278,16 +279,14 @@ TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
 }
 
 
-// Writes a workbook of one sheet holding two numbers, 1 in A1 and 2 in the
-// sheet's last cell (XFD1048576), by the Python peer's zipfile alone; with
-// lastRowHeight > 0 the last row is given that height of its own. False
+// Writes a workbook of one sheet holding 1 in A1 and the text "Farcell" in
+// the cell far, in row farRow, by the Python peer's zipfile alone. False
 // when the peer fails.
-bool writeFarCells(const std::string &path, int lastRowHeight) {
+bool writeFarCells(const std::string &path, const char *far, int farRow) {
   if (access("/usr/bin/python3", X_OK) != 0) return false;
   std::string script = fs::path(path).replace_extension(".py").string();
   FILE *f = fopen(script.c_str(), "w");
   if (f == nullptr) return false;
-  std::string height = lastRowHeight > 0 ? " ht=\"" + std::to_string(lastRowHeight) + "\" customHeight=\"1\"" : "";
   fprintf(f,
           "import zipfile\n"
           "ns = 'http://schemas.openxmlformats.org/'\n"
@@ -308,11 +307,55 @@ bool writeFarCells(const std::string &path, int lastRowHeight) {
           "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>',\n"
           " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\"><sheetData>'\n"
           "  '<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>'\n"
-          "  '<row r=\"1048576\"%s><c r=\"XFD1048576\"><v>2</v></c></row></sheetData></worksheet>',\n"
+          "  '<row r=\"%d\"><c r=\"%s\" t=\"inlineStr\"><is><t>Farcell</t></is></c></row></sheetData></worksheet>',\n"
           "}\n"
           "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
           "    for name, text in parts.items(): z.writestr(name, text)\n",
-          height.c_str(), path.c_str());
+          farRow, far, path.c_str());
+  fclose(f);
+  std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
+  return system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
+}
+
+// Writes a workbook whose cells hold more text than the engine may take:
+// 40 shared strings of a million characters each (80 MB as the engine
+// holds text), one in each of A1 to A40, by the Python peer's zipfile
+// alone. False when the peer fails.
+bool writeBeyondCap(const std::string &path) {
+  if (access("/usr/bin/python3", X_OK) != 0) return false;
+  std::string script = fs::path(path).replace_extension(".py").string();
+  FILE *f = fopen(script.c_str(), "w");
+  if (f == nullptr) return false;
+  fprintf(f,
+          "import zipfile\n"
+          "ns = 'http://schemas.openxmlformats.org/'\n"
+          "rel = ns + 'officeDocument/2006/relationships/'\n"
+          "ct = 'application/vnd.openxmlformats-officedocument.spreadsheetml.'\n"
+          "parts = {\n"
+          " '[Content_Types].xml': '<Types xmlns=\"' + ns + 'package/2006/content-types\">'\n"
+          "  '<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>'\n"
+          "  '<Default Extension=\"xml\" ContentType=\"application/xml\"/>'\n"
+          "  '<Override PartName=\"/xl/workbook.xml\" ContentType=\"' + ct + 'sheet.main+xml\"/>'\n"
+          "  '<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"' + ct + 'sharedStrings+xml\"/>'\n"
+          "  '<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"' + ct + 'worksheet+xml\"/></Types>',\n"
+          " '_rels/.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
+          "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>',\n"
+          " 'xl/workbook.xml': '<workbook xmlns=\"' + ns + 'spreadsheetml/2006/main\" xmlns:r=\"' + rel[:-1] + '\">'\n"
+          "  '<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>',\n"
+          " 'xl/_rels/workbook.xml.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
+          "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'worksheet\" Target=\"worksheets/sheet1.xml\"/>'\n"
+          "  '<Relationship Id=\"rId2\" Type=\"' + rel + 'sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>',\n"
+          " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\"><sheetData>'\n"
+          "  + ''.join('<row r=\"%%d\"><c r=\"A%%d\" t=\"s\"><v>%%d</v></c></row>' %% (i + 1, i + 1, i) for i in range(40))\n"
+          "  + '</sheetData></worksheet>',\n"
+          "}\n"
+          "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+          "    for name, text in parts.items(): z.writestr(name, text)\n"
+          "    with z.open('xl/sharedStrings.xml', 'w') as sst:\n"
+          "        sst.write(('<sst xmlns=\"' + ns + 'spreadsheetml/2006/main\" count=\"40\" uniqueCount=\"40\">').encode())\n"
+          "        for i in range(40): sst.write(('<si><t>%%d' %% i + 'x' * 1000000 + '</t></si>').encode())\n"
+          "        sst.write(b'</sst>')\n",
+          path.c_str());
   fclose(f);
   std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
   return system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
@@ -320,15 +363,14 @@ bool writeFarCells(const std::string &path, int lastRowHeight) {
 
 double grey(uint32_t p) { return (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3.0; }
 
-// A sheet whose layout needs more memory than the engine may take (its last
-// row, 1,048,576, has a height of its own, so every row's place is kept)
-// does not open: the application shows its error sheet, never reports the
-// document loaded, and the viewer started on it ends with status 3.
+// A sheet whose cells hold more than the engine may take does not open:
+// the application shows its error sheet, never reports the document
+// loaded, and the viewer started on it ends with status 3.
 TEST(LargeSheet, ALayoutBeyondTheMemoryCapEndsInTheErrorSheet) {
   char dir[] = "/tmp/sheet-cap-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/beyond.xlsx";
-  if (!writeFarCells(path, 30)) {
+  if (!writeBeyondCap(path)) {
     fs::remove_all(dir);
     GTEST_SKIP() << "no Python peer";
   }
@@ -346,4 +388,96 @@ TEST(LargeSheet, ALayoutBeyondTheMemoryCapEndsInTheErrorSheet) {
   EXPECT_GT(grey(screen.at(screen.width / 2, screen.height - 60)), 200.0);
 }
 
+
+// The engine heap's peak the viewer reported once the screen settled.
+struct FarCell {
+  const char *extension;
+  const char *cell; // the far cell, in the last row and column of the format
+  int row;
+  bool tallLastPage; // the last page's rows reach below the screen
+};
+
+class SheetFarCell : public ::testing::TestWithParam<FarCell> {};
+
+// A sheet of two cells, A1 and one in the format's last row and column,
+// opens within a few MiB of the engine heap (its memory follows its cells,
+// not the far cell's address), and the far cell is there: the framework's
+// search finds its text and brings it into view, where it is drawn.
+TEST_P(SheetFarCell, OpensInAFewMiBAndShowsTheFarCell) {
+  const FarCell &p = GetParam();
+  char dir[] = "/tmp/sheet-far-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, name = std::string("far.") + p.extension, path = d + "/" + name;
+  bool binary = strcmp(p.extension, "xls") == 0;
+  bool made = writeFarCells(binary ? d + "/far.xlsx" : path, p.cell, p.row);
+  if (made && binary) {
+    std::string command = ViewerRun_peerFonts() + " ssconvert " + d + "/far.xlsx " + path + " >/dev/null 2>&1";
+    made = system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
+  }
+  if (!made) {
+    fs::remove_all(d);
+    GTEST_SKIP() << "no Python peer, or no ssconvert";
+  }
+  std::string before = d + "/before.png", found = d + "/found.png", script = d + "/script";
+  const std::string wait = " wait idle 60000\n";
+  // The search brings the far cell's page into view, at its left edge; a
+  // drag far to the left (and up, when the page's rows reach below the
+  // screen) then takes the view to the page's end, where its last row and
+  // column meet.
+  const char *up = p.tallLastPage ? "-4000000" : "400";
+  std::string text = "0" + wait + "0 screenshot " + before + "\n" + "1000 key down f\n1100 key up f\n" + "3000" +
+                     wait + "3500" + wait + "3600 touch down 0 600 400\n3700 touch move 0 300 " + std::string(up) +
+                     "\n3800 touch move 0 -4000000 " + up + "\n3900 touch up 0 -4000000 " + up + "\n" + "4000" + wait +
+                     "4500" + wait +
+                     "4600 screenshot " + found + "\n" + "5000" + wait + "5100 exit\n";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
+                                  {"KELDA_DIRECTORY=" + d, "KELDA_VIEW_OPEN=" + name, "KELDA_VIEW_NO_GLIDE=1",
+                                   "KELDA_VIEW_FIND=Farcell", "KELDA_VIEW_SETINT=FV_InitialZoom=6553600;FitSmallImages=0"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  ASSERT_NE(run.out.find("ViewGlue: load 0 0"), std::string::npos) << run.out;
+  long peak = idlePeak(run.out);
+  ASSERT_GT(peak, 0) << run.out;
+  EXPECT_LT(peak, 8L << 20) << run.out;
+  // Found (status 0x10000, no error cause, forward).
+  ASSERT_NE(run.out.find("ViewGlue: found 10000 10000 10000 "), std::string::npos) << run.out;
+  OpenHarness_Image a, b;
+  ASSERT_TRUE(OpenHarness_readPng(before, &a)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(found, &b)) << run.out;
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    std::error_code ec;
+    fs::copy_file(before, fs::path(keep) / (std::string("far-") + p.extension + "-before.png"),
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(found, fs::path(keep) / (std::string("far-") + p.extension + "-found.png"),
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  fs::remove_all(d);
+  // The far cell on the screen: the search's highlight over its cell, and
+  // its text drawn dark within it. The first screen has neither.
+  const uint32_t Highlight = 0xC6EBE7;
+  auto dark = [](uint32_t q) { return ((q >> 16) & 255) < 96 && ((q >> 8) & 255) < 96 && (q & 255) < 96; };
+  int lit = 0, litBefore = 0, x0 = b.width, y0 = b.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++) litBefore += a.at(x, y) == Highlight;
+  for (int y = 0; y < b.height; y++)
+    for (int x = 0; x < b.width; x++)
+      if (b.at(x, y) == Highlight) {
+        lit++;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  EXPECT_EQ(litBefore, 0);
+  ASSERT_GT(lit, 500) << "no highlighted cell on the screen";
+  int inked = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) inked += dark(b.at(x, y));
+  EXPECT_GT(inked, 40) << "no text in the highlighted cell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SheetFarCell,
+                         ::testing::Values(FarCell{"xlsx", "XFD1048576", 1048576, true},
+                                           FarCell{"xls", "IV65536", 65536, false}),
+                         [](const ::testing::TestParamInfo<FarCell> &i) { return std::string(i.param.extension) + i.param.cell; });
 } // namespace

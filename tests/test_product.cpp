@@ -213,8 +213,9 @@ void applicationThread(void *data) {
         Image_Formats_initialise, nullptr, nullptr);
     Pal_Mem_free(resources);
   }
-  // The host's fonts ("Quarel_fontsDirectory"); never a reason to stop.
-  if (err == 0) HostFonts_load(ctx);
+  // The host's fonts ("Quarel_fontsDirectory"), read when the first font
+  // is opened; never a reason to stop.
+  if (err == 0) HostFonts_arm(ctx);
   if (err == 0) {
     AlienConfig_initialiseAgents(core, host);
     CommonUserRequest_initialise(core);

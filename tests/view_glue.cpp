@@ -68,7 +68,9 @@
 //
 // Opening a file also reports the engine heap once the load has ended and
 // once the screen first settles: "ViewGlue: memory <load|idle> <bytes in
-// use> <peak bytes> <milliseconds since the open began>".
+// use> <peak bytes> <milliseconds since the open began>", and then how many
+// of the host's font folders have been read ("ViewGlue: font folders <n>":
+// they are read when the first font is opened).
 //
 // KELDA_VIEW_SETINT ("Name=value;...") stores integer settings before the
 // file opens.
@@ -121,6 +123,7 @@
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/fonts/font.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/files/file.h"
@@ -334,6 +337,9 @@ void loadEvent(Kelda_Context *, Event *e, void *, int *) {
     if (!topLevel(p->weak) || (p->kind != 15 && p->kind != 16)) return;
     if (p->kind == 16 && g.loadCode.load() == 0) g.loadCode = -1;
     g.loadDone = 1;
+    // A failed load draws nothing more: a wait for idle told busy while it
+    // ran need not wait its next question.
+    if (g.loadCode.load() != 0) TabletPlatform_askIdleAgain();
   }
 }
 
@@ -821,6 +827,9 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
       if (!g.idleSaid) {
         say("ViewGlue: images idle\n");
         if (g.opening) sayMemory("idle");
+        char folders[64];
+        usnprintfchar(folders, sizeof folders, "ViewGlue: font folders %d\n", HostFonts_foldersRead(g.ctx));
+        say(folders);
         const char *pages = g.loadCode.load() == 0 ? getenv("KELDA_VIEW_PAGES") : nullptr;
         if (pages != nullptr) {
           std::string dir = pages;

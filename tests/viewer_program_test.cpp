@@ -1,18 +1,22 @@
 // The viewer program itself (the one `make run` starts), headless, as a new
 // user meets it: its home under a file folder written either way, the
 // script's "wait idle" answered by the file viewer, a document that does
-// not open ending the run with a non-zero status, and a headless exit that
-// finds unsaved edits ending all the same, saying what became of them.
+// not open ending the run with a non-zero status, a headless exit that
+// finds unsaved edits ending all the same, saying what became of them, and
+// one run down the whole road from the explorer into a document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/dashboard_road.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +136,184 @@ TEST_F(ViewerProgram, AHomeThatKeepsNothingStillStartsTheHomeScreen) {
       EXPECT_FALSE(OpenHarness_nearColour(image.at(198, 170), image.at(198, 300)))
           << std::hex << image.at(198, 170) << " " << image.at(198, 300);
   }
+}
+
+// Without a HOME the explorer's one volume, "File System", is the file
+// folder's root: a tap on it lists the folder (its "home" folder, then its
+// file), and Up from a folder inside comes back to that listing, not to the
+// home screen's volumes.
+TEST_F(ViewerProgram, WithoutAHomeTheFileSystemVolumeListsTheFileFolder) {
+  const fs::path files = folder / "files";
+  fs::create_directories(files / "home");
+  std::ofstream(files / "top.txt") << "At the top.\n";
+  // The dashboard's Folders; the volumes' third cell, File System; the
+  // listing's first cell, the home folder; the bar's Up.
+  const std::string rootShot = (folder / "root.png").string(), upShot = (folder / "up.png").string();
+  std::ofstream script(folder / "script");
+  script << "0 wait idle 60000\n+100 touch down 0 170 668\n+200 touch up 0 170 668\n+300 wait idle 60000\n"
+         << "+1500 touch down 0 856 156\n+1600 touch up 0 856 156\n+1700 wait idle 60000\n+1500 screenshot " << rootShot
+         << "\n+100 touch down 0 198 156\n+200 touch up 0 198 156\n+300 wait idle 60000\n"
+         << "+100 touch down 0 56 28\n+200 touch up 0 56 28\n+300 wait idle 60000\n+1500 screenshot " << upShot
+         << "\n0 exit\n";
+  script.close();
+  ViewerRun r = ViewerRun_exec("/usr/bin/env",
+                               {"-u", "HOME", "/usr/bin/timeout", "120", KELDA_PRODUCT_VIEWER, "--headless", "--script",
+                                (folder / "script").string()},
+                               {"KELDA_DIRECTORY=" + files.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_EQ(exitStatus(r), 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  for (const std::string &shot : {rootShot, upShot}) {
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng(shot, &image)) << shot << "\n" << r.out;
+    // Two rows, lighter than the listing's background below; no third
+    // cell where the volumes' File System stood.
+    uint32_t background = image.at(198, 300);
+    EXPECT_FALSE(OpenHarness_nearColour(image.at(198, 170), background)) << shot << " " << std::hex << image.at(198, 170);
+    EXPECT_FALSE(OpenHarness_nearColour(image.at(542, 170), background)) << shot << " " << std::hex << image.at(542, 170);
+    EXPECT_TRUE(OpenHarness_nearColour(image.at(856, 170), background)) << shot << " " << std::hex << image.at(856, 170);
+  }
+}
+
+// The whole road a person takes through the program as it ships (the
+// dashboard on, no test settings), in one run: a document chosen in the
+// explorer shows its information view; a file deleted from the explorer's
+// popup leaves the disk and the listing; the document opened from its
+// information view takes Page Down to page 2; a search asked with the
+// keyboard up lights its match and shows its blade; File then View leaves
+// one popup; View > Rotate turns the screen with the page drawn across it.
+TEST_F(ViewerProgram, APersonsRoadThroughTheExplorerAndADocument) {
+  const fs::path files = folder / "files", documents = files / "home/Documents";
+  fs::create_directories(documents);
+  std::ofstream(documents / "gone.txt") << "A file to delete.\n";
+  {
+    std::ofstream notes(documents / "long.txt");
+    for (int i = 1; i <= 300; i++) notes << "Line " << i << " of the long notes" << (i == 100 ? " with the needle" : "") << "\n";
+  }
+  auto png = [&](const char *name) { return (folder / (std::string(name) + ".png")).string(); };
+  // The listing's first two cells; the explorer popup's Delete; the
+  // question's Yes; the bar's File and View, the file popup's Search, the
+  // question's field and (above the keyboard) its OK; the search blade's
+  // Done; the view popup's Rotate.
+  const int Cell0X = 168, Cell1X = 512, CellY = 156, DeleteX = 72, DeleteY = 248, YesX = 938, YesY = 730;
+  const int BarY = 20, FileX = 144, ViewX = 240, SearchX = 104, SearchY = 84, FieldX = 512, FieldY = 643;
+  const int OkX = 938, OkY = 474, DoneX = 852, DoneY = 676, RotateX = 160, RotateY = 90;
+  ViewerScript script("wait idle 60000");
+  script.tap(100, DashboardRoad_FoldersX, DashboardRoad_FoldersY);
+  script.at(200, "wait idle 30000");
+  script.tap(100, Cell0X, CellY); // my documents
+  script.settledShot(200, png("listing"), 30000);
+  // A long press on gone.txt (the first document) brings its popup.
+  script.at(100, "touch down 0 " + std::to_string(Cell0X) + " " + std::to_string(CellY));
+  script.at(100, "wait idle 30000");
+  script.at(100, "touch up 0 " + std::to_string(Cell0X) + " " + std::to_string(CellY));
+  script.at(200, "wait idle 30000");
+  script.tap(100, DeleteX, DeleteY);
+  script.at(200, "wait idle 30000");
+  script.tap(100, YesX, YesY);
+  script.settledShot(200, png("deleted"), 30000);
+  script.tap(100, Cell0X, CellY); // long.txt, now the first
+  script.settledShot(200, png("info"), 30000);
+  script.tap(100, DashboardRoad_InfoPageX, DashboardRoad_InfoPageY);
+  script.at(200, "wait idle 60000");
+  script.at(100, "key down 0xF056");
+  script.at(100, "key up 0xF056");
+  script.at(200, "wait idle 30000");
+  script.tap(100, FileX, BarY);
+  script.at(200, "wait idle 30000");
+  script.tap(100, SearchX, SearchY);
+  script.at(200, "wait idle 30000");
+  script.tap(100, FieldX, FieldY);
+  script.at(200, "wait idle 30000");
+  for (char k : std::string("needle")) {
+    script.at(0, std::string("key down ") + k);
+    script.at(0, std::string("key up ") + k);
+  }
+  script.at(0, "wait idle 30000");
+  // OK as a finger gives it, with the keyboard still up.
+  script.at(0, "touch down 0 " + std::to_string(OkX) + " " + std::to_string(OkY));
+  script.at(80, "touch up 0 " + std::to_string(OkX) + " " + std::to_string(OkY));
+  script.settledShot(100, png("found"), 30000);
+  script.tap(100, DoneX, DoneY);
+  script.at(200, "wait idle 30000");
+  script.tap(100, FileX, BarY);
+  script.settledShot(200, png("file"), 30000);
+  script.tap(100, ViewX, BarY);
+  script.settledShot(200, png("view"), 30000);
+  script.tap(100, RotateX, RotateY);
+  script.settledShot(2000, png("turned"), 30000);
+  script.at(0, "exit");
+  ASSERT_TRUE(script.write((folder / "script").string()));
+  ViewerRun r = ViewerRun_exec("/usr/bin/timeout",
+                               {"300", KELDA_PRODUCT_VIEWER, "--headless", "--script", (folder / "script").string()},
+                               {"HOME=/home", "KELDA_DIRECTORY=" + files.string(),
+                                std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_EQ(exitStatus(r), 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  OpenHarness_Image listing, deleted, info, found, file, view, turned;
+  ASSERT_TRUE(OpenHarness_readPng(png("listing"), &listing)) << r.out;
+  for (auto [name, image] : {std::pair{"deleted", &deleted}, {"info", &info}, {"found", &found}, {"file", &file},
+                             {"view", &view}, {"turned", &turned}})
+    ASSERT_TRUE(OpenHarness_readPng(png(name), image)) << name << "\n" << r.out;
+
+  // Deleted: gone from the disk, and its cell from the listing (one row
+  // left where there were two).
+  EXPECT_FALSE(fs::exists(documents / "gone.txt"));
+  EXPECT_TRUE(fs::exists(documents / "long.txt"));
+  const uint32_t ground = listing.at(Cell1X, 400);
+  EXPECT_FALSE(OpenHarness_nearColour(listing.at(Cell1X, CellY + 14), ground));
+  EXPECT_TRUE(OpenHarness_nearColour(deleted.at(Cell1X, CellY + 14), ground)) << std::hex << deleted.at(Cell1X, CellY + 14);
+  EXPECT_FALSE(OpenHarness_nearColour(deleted.at(Cell0X, CellY + 14), ground));
+  // The information view: its dark action bar along the bottom.
+  int bar = 0;
+  for (int y = info.height - 60; y < info.height - 20; y++)
+    for (int x = 0; x < info.width; x++) bar += OpenHarness_nearColour(info.at(x, y), 0x1B1D20);
+  EXPECT_GT(bar, info.width * 20) << "no information view";
+  // Opened, and Page Down took it to page 2 before anything else moved it.
+  size_t loaded = r.out.find("FileViewer: loaded file://localhost/home/Documents/long.txt");
+  ASSERT_NE(loaded, std::string::npos) << r.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(r.out.substr(loaded), {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << r.out;
+  EXPECT_EQ(pages.front().substr(0, 19), "FileViewer: page 2/") << r.out;
+  // The search: the keyboard came up, the match is lit, the blade's Next
+  // stands along the bottom.
+  EXPECT_NE(r.out.find("Host: keyboard shown"), std::string::npos) << r.out;
+  int lit = 0;
+  for (int y = 56; y < 640; y++)
+    for (int x = 0; x < found.width; x++) lit += OpenHarness_nearColour(found.at(x, y), 0xC6EBE7);
+  EXPECT_GT(lit, 40) << "no match lit";
+  EXPECT_FALSE(OpenHarness_nearColour(found.at(511, 676), found.at(100, 400))) << std::hex << found.at(511, 676);
+  // File's popup (left of View's), then View's in its place alone.
+  const uint32_t Popup = 0xF7F7F7, RotatePicture = 0xC679A5;
+  EXPECT_TRUE(OpenHarness_nearColour(file.at(80, 100), Popup)) << std::hex << file.at(80, 100);
+  EXPECT_FALSE(OpenHarness_nearColour(view.at(80, 100), Popup)) << std::hex << view.at(80, 100);
+  EXPECT_TRUE(OpenHarness_nearColour(view.at(RotateX, 84), RotatePicture)) << std::hex << view.at(RotateX, 84);
+  // Turned: upright, the page across the screen with its type, the popup
+  // gone.
+  ASSERT_EQ(turned.width, 768) << r.out;
+  ASSERT_EQ(turned.height, 1024);
+  // The paper's first and last white columns on a row near the bottom (type
+  // may break the white between them).
+  int paperFrom = -1, paperTo = -1;
+  for (int x = 0; x < turned.width; x++)
+    if (turned.at(x, 950) == 0xFFFFFF) {
+      if (paperFrom < 0) paperFrom = x;
+      paperTo = x;
+    }
+  EXPECT_GE(paperFrom, 0);
+  EXPECT_LT(paperFrom, 200) << paperFrom;
+  EXPECT_GT(paperTo - paperFrom, 400) << paperFrom << " " << paperTo;
+  int type = 0, rotate = 0;
+  for (int y = 60; y < 1024; y++)
+    for (int x = std::max(paperFrom, 0); x <= paperTo; x++) type += (turned.at(x, y) & 0xFF) < 100;
+  for (int y = 56; y < 140; y++)
+    for (int x = 100; x < 380; x++) rotate += OpenHarness_nearColour(turned.at(x, y), RotatePicture);
+  EXPECT_GT(type, 2000) << "no type on the turned page";
+  EXPECT_EQ(rotate, 0) << "the view popup stayed";
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  if (keep != nullptr)
+    for (const char *name : {"listing", "deleted", "info", "found", "file", "view", "turned"})
+      fs::copy_file(png(name), fs::path(keep) / (std::string("road-") + name + ".png"),
+                    fs::copy_options::overwrite_existing);
 }
 
 // A document that does not open (missing, empty, cut short, of another

@@ -148,6 +148,14 @@ void QevCore_setTimeSlice(Quarel_Context *core, int period, int slice) {
   if (core == nullptr || slice == 0 || period < 0) return;
   Pal_Thread_setSlice(core, slice);
   core->runPeriod = period;
+  // A run already asked for at a longer period (the 20 ms the product's
+  // start arms, before the host's settings arrive) comes at the new one:
+  // threads still runnable when the running pass ends wait the period
+  // the host gave, not the one it replaced.
+  OsHooks_State *h = core->hooks;
+  if (h != nullptr && h->timerPending && core->nextDelay > period &&
+      (core->runState == OsHooks_RunState_Busy || core->runState == OsHooks_RunState_Runnable))
+    OsHooks_timerRequest(core, &h->timerReference, period);
 }
 
 void QevCore_setKeyBehaviour(Quarel_Context *core, int a, int b) {

@@ -709,6 +709,10 @@ struct IUnidispRuler {
   void (*setDocument)(void *object, void *document);
   void (*setPage)(void *object, int section, int page);
   void (*setDocOffset)(void *object, int32_t offset);
+  // Takes up the page followed when it was not laid out yet as it was
+  // chosen (its later layout otherwise reaches the ruler only through
+  // the lock's queue); nothing once the ruler has seen it. Lock held.
+  void (*catchUp)(void *object);
 };
 inline void IUnidispRuler_setDocument(IUnidispRuler *record, void *document) {
   record->setDocument(record->object, document);
@@ -718,6 +722,9 @@ inline void IUnidispRuler_setPage(IUnidispRuler *record, int section, int page) 
 }
 inline void IUnidispRuler_setDocOffset(IUnidispRuler *record, int32_t offset) {
   record->setDocOffset(record->object, offset);
+}
+inline void IUnidispRuler_catchUp(IUnidispRuler *record) {
+  if (record->catchUp != nullptr) record->catchUp(record->object);
 }
 
 struct IUnidispEvent {

@@ -644,6 +644,16 @@ void UnidispDocView_adjustMargins(UnidispDocView *v, int rotation, int *m1, int 
     DocViewItem_adjustMargins(v->item, rotation, m1, m2, m3, m4);
     return;
   }
+  // The rulers a page laid out since it was chosen will show: the margins
+  // count them now, so that a fit made before they appear holds after.
+  if (!v->verticalShown && !v->horizontalShown) {
+    Guard g(v->lock);
+    UnidispClient *rulers[2] = {v->horizontalRuler, v->verticalRuler};
+    for (UnidispClient *r : rulers) {
+      IUnidispRuler *ru = rec<IUnidispRuler>(r, iidUnidispRuler);
+      if (ru != nullptr) IUnidispRuler_catchUp(ru);
+    }
+  }
   int *a = nullptr, *b = nullptr;
   switch (rotation) {
   case 0: a = m1, b = m3; break;

@@ -43,7 +43,8 @@ struct Ruler {
   int section, page;
   int32_t docOffset;
   uint32_t background, line, text;
-  Font_Handle *font; // "sans-serif", null when none could be opened
+  Font_Handle *font; // "sans-serif", opened for the first label; null when none could be
+  int fontTried;     // the open was tried
 };
 
 void assertLock(Ruler *r) { Locking_Callback_assertLockHeld(r->post, 1); }
@@ -148,6 +149,16 @@ void setPage(void *object, int section, int page) {
   docChanged(r);
 }
 
+void catchUp(void *object) {
+  Ruler *r = (Ruler *)object;
+  assertLock(r);
+  if (r->state != UnidispRuler_NoPage || r->doc == nullptr) return;
+  Edr_Layout_Page *page = nullptr;
+  if (Edr_Layout_getPage(&page, r->doc, r->section, r->page, 0) != 0) return;
+  Edr_Layout_releasePage(page, 0);
+  docChanged(r);
+}
+
 void setDocOffset(void *object, int32_t offset) {
   Ruler *r = (Ruler *)object;
   assertLock(r);
@@ -194,6 +205,17 @@ void lineAlong(Ruler *r, Wasp_Screen *s, const BoundingBox *box, const BoundingB
   fill(s, b, clip, r->line);
 }
 
+// The labels' font, opened when first needed (a ruler that never shows
+// labels opens none); null when none could be opened.
+Font_Handle *labelFont(Ruler *r) {
+  if (!r->fontTried) {
+    r->fontTried = 1;
+    const char *name = "sans-serif";
+    if (Font_open(r->ctx, &name, 1, 0, nullptr, &r->font) != 0) r->font = nullptr;
+  }
+  return r->font;
+}
+
 // A document position along the strip in ruler pixels.
 int64_t docToScreen(Ruler *r, int resolution, int64_t d) {
   return (((d * r->scale) >> 16) * resolution >> 16) + r->docOffset;
@@ -203,7 +225,7 @@ int64_t docToScreen(Ruler *r, int resolution, int64_t d) {
 // across the strip, else 4 points (not measured).
 int labelSize(Ruler *r, int resolution, int thickness, int count, int32_t *size) {
   *size = 4 << 16;
-  if (r->font == nullptr) return 0;
+  if (labelFont(r) == nullptr) return 0;
   uint16_t text[16];
   int n = 0;
   if (r->orientation == 1) {
@@ -237,7 +259,7 @@ int drawLabel(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bound
   if (b.y0 < clip->y0) b.y0 = clip->y0;
   if (b.x1 > clip->x1) b.x1 = clip->x1;
   if (b.y1 > clip->y1) b.y1 = clip->y1;
-  if (r->font == nullptr || b.x0 >= b.x1 || b.y0 >= b.y1) return 0;
+  if (b.x0 >= b.x1 || b.y0 >= b.y1 || labelFont(r) == nullptr) return 0;
   uint16_t text[Layout_Hooks_MaxColumnRef + 8];
   int n = 0;
   while (n < (int)(sizeof text / sizeof text[0]) && label[n] != '\0') {
@@ -378,7 +400,7 @@ int UnidispClientEdrRuler_create(Kelda_Context *ctx, UnidispClient *manager, Uni
   IUnidispExtent_defaultInit(&r->extent, &r->base);
   IUnidispChangeable_defaultInit(&r->changeable, &r->base);
   r->scaling = IUnidispScaling{r, setScale, getRequiredSize};
-  r->ruler = IUnidispRuler{r, setDocument, setPage, setDocOffset};
+  r->ruler = IUnidispRuler{r, setDocument, setPage, setDocOffset, catchUp};
   r->ctx = ctx;
   r->post = post;
   r->stateChange = stateChange;
@@ -389,8 +411,6 @@ int UnidispClientEdrRuler_create(Kelda_Context *ctx, UnidispClient *manager, Uni
   r->background = background;
   r->line = line;
   r->text = text;
-  const char *name = "sans-serif";
-  if (Font_open(ctx, &name, 1, 0, nullptr, &r->font) != 0) r->font = nullptr; // labels need one
   *out = &r->base;
   return 0;
 }

@@ -93,3 +93,9 @@ int Drawingml_getShapeProperties(Drawingml_AutoShape *c, NodeMngr_Node *start, s
                                  NodeMngr_Node **next);
 int Drawingml_Autoshape_getGradientFill(struct Edr_Style_Gradient **gradient, Ooxml_Context *ooxml,
                                         NodeMngr_Node *node, struct Drawingml_Theme *theme);
+struct Escher_FillDescription;
+// The a:gradFill child of node as a fill description (null without one),
+// for callers that make the gradient themselves; the caller frees it with
+// Escher_FillDescription_destroy.
+int Drawingml_Autoshape_getGradientFillDescription(struct Escher_FillDescription **description, Ooxml_Context *ooxml,
+                                                   NodeMngr_Node *node, struct Drawingml_Theme *theme);

@@ -15,6 +15,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/powerpoint/escher/escher_gradient.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -113,6 +114,20 @@ Paint paintOf(Drawingml_Chart *c, const NodeMngr_Node *element, Edr_Style_Color 
   p.hasFill = colourOf(c, Drawingml_child(sp, A("solidFill")), Edr_StyleP_Color, &p.fill);
   if (Drawingml_child(sp, A("noFill")) != nullptr) p.fill = rgba(0, 0, 0, 0), p.hasFill = true;
   return p;
+}
+
+// The gradient fill of element's c:spPr as a fill description, or null
+// (none, or one that cannot be read: the colours stand). Freed with
+// Escher_FillDescription_destroy.
+Escher_FillDescription *gradientOf(Drawingml_Chart *c, const NodeMngr_Node *element) {
+  NodeMngr_Node *sp = child(element, "spPr");
+  if (sp == nullptr) return nullptr;
+  Escher_FillDescription *d = nullptr;
+  if (Drawingml_Autoshape_getGradientFillDescription(&d, c->ooxml, sp, c->theme) != 0) {
+    Escher_FillDescription_destroy(d);
+    return nullptr;
+  }
+  return d;
 }
 
 /* ---- text ---- */
@@ -376,13 +391,13 @@ bool layout(Drawingml_Chart *c, NodeMngr_Node *chartNode, NodeMngr_Node *plotAre
 /* ---- objects ---- */
 
 void textObject(Builder &b, Edr_Obj parent, int type, const int32_t box[4], const uint16_t *text, const Paint &paint,
-                int32_t align, int32_t rotation) {
+                int32_t align, int32_t rotation, Escher_FillDescription *gradient = nullptr) {
   Edr_Obj g = b.add(parent, type);
   Edr_StyleRule *rule = b.newRule();
   Edr_Chart_Box cb = {box[0], box[1], box[2], box[3]};
   Edr_Style_Color black = rgba(0, 0, 0, 255);
   if (b.err == 0)
-    b.err = Edr_Chart_configureObjectAsText(b.doc, g, rule, &cb, &paint.stroke, &paint.fill, nullptr, nullptr, align,
+    b.err = Edr_Chart_configureObjectAsText(b.doc, g, rule, &cb, &paint.stroke, &paint.fill, gradient, nullptr, align,
                                             Edr_StyleV_Center, 15000, rotation, &black, text);
   b.install(g, rule);
   b.release(g);
@@ -409,17 +424,21 @@ bool logAxis(const NodeMngr_Node *valAx) { return valInt(child(child(valAx, "sca
 void axisPatterns(Builder &b, Edr_Obj axisObj, NodeMngr_Node *axis) {
   Edr_Style_Color black = rgba(0, 0, 0, 255);
   Paint p = paintOf(b.c, axis, black, black);
+  Escher_FillDescription *gradient = gradientOf(b.c, axis);
   Edr_Obj line = b.add(axisObj, Edr_Chart_Object_Pattern);
   Edr_StyleRule *rule = b.newRule();
-  if (b.err == 0) b.err = Edr_Chart_configureObjectAsPattern(rule, 0, &p.fill, nullptr, &p.stroke, nullptr);
+  if (b.err == 0) b.err = Edr_Chart_configureObjectAsPattern(rule, 0, &p.fill, gradient, &p.stroke, nullptr);
+  Escher_FillDescription_destroy(gradient);
   b.install(line, rule);
   b.release(line);
   NodeMngr_Node *grid = child(axis, "majorGridlines");
   if (grid == nullptr) return;
   Paint g = paintOf(b.c, grid, black, black);
+  gradient = gradientOf(b.c, grid);
   Edr_Obj lines = b.add(axisObj, Edr_Chart_Object_Pattern);
   rule = b.newRule();
-  if (b.err == 0) b.err = Edr_Chart_configureObjectAsPattern(rule, 1, &g.fill, nullptr, &g.stroke, nullptr);
+  if (b.err == 0) b.err = Edr_Chart_configureObjectAsPattern(rule, 1, &g.fill, gradient, &g.stroke, nullptr);
+  Escher_FillDescription_destroy(gradient);
   b.install(lines, rule);
   b.release(lines);
 }
@@ -543,16 +562,17 @@ void series(Builder &b, Edr_Obj chartObj, NodeMngr_Node *ser, int32_t j, int32_t
   Drawingml_Chart *c = b.c;
   Edr_Obj s = b.add(chartObj, Edr_Chart_Object_Series);
   Paint paint = paintOf(c, ser, rgba(0, 0, 0, 255), rgba(0, 0, 0, 255));
-  bool any = paint.hasStroke || paint.hasFill;
+  Escher_FillDescription *gradient = gradientOf(c, ser);
+  bool any = paint.hasStroke || paint.hasFill || gradient != nullptr;
   if (any && !varied) {
     Edr_Obj p = b.add(s, Edr_Chart_Object_Pattern);
     Edr_StyleRule *rule = b.newRule();
     Edr_Style_Color line = paint.hasStroke ? paint.stroke : rgba(0, 0, 0, 255);
     if (type == Edr_Chart_Kind_Line && !paint.hasStroke) line = paint.fill;
-    const Edr_Style_Color *fill = type == Edr_Chart_Kind_Line && !paint.hasStroke ? nullptr
-                                  : paint.hasFill                                   ? &paint.fill
-                                                                                    : nullptr;
-    if (b.err == 0) b.err = Edr_Chart_configureObjectAsPattern(rule, -1, fill, nullptr, &line, nullptr);
+    bool lineFromFill = type == Edr_Chart_Kind_Line && !paint.hasStroke;
+    const Edr_Style_Color *fill = lineFromFill ? nullptr : paint.hasFill ? &paint.fill : nullptr;
+    if (b.err == 0)
+      b.err = Edr_Chart_configureObjectAsPattern(rule, -1, fill, lineFromFill ? nullptr : gradient, &line, nullptr);
     b.install(p, rule);
     b.release(p);
   } else if (!any && (type == 1 || type == 2 || type == 3 || type == 5 || type == 6 || type == 7 || type == 11)) {
@@ -563,6 +583,7 @@ void series(Builder &b, Edr_Obj chartObj, NodeMngr_Node *ser, int32_t j, int32_t
     b.install(p, rule);
     b.release(p);
   }
+  Escher_FillDescription_destroy(gradient);
   b.install(s, b.newRule());
   int32_t index = valInt(child(ser, "idx"), -1);
   // The name.
@@ -730,7 +751,9 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
   Edr_StyleRule *chartRule = b.newRule();
   if (b.err == 0) b.err = Edr_Chart_configureObjectVisibility(chartRule, 1);
   if (b.err == 0) b.err = Edr_Chart_configureObjectWidthAndHeight(chartRule, &whole);
-  if (b.err == 0) b.err = Edr_Chart_configureObjectStrokeAndFill(chartRule, &area.stroke, &area.fill, nullptr, nullptr);
+  Escher_FillDescription *gradient = gradientOf(c, space);
+  if (b.err == 0) b.err = Edr_Chart_configureObjectStrokeAndFill(chartRule, &area.stroke, &area.fill, gradient, nullptr);
+  Escher_FillDescription_destroy(gradient);
   // The palette: a colour for each series (the markers' colours), for a pie
   // or doughnut chart sized from the cached points and set on the chart.
   Edr_Style_Palette *pal = nullptr;
@@ -791,7 +814,9 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
     if (c->title != nullptr) {
       Paint tp = paintOf(c, title, clear, clear);
       int32_t tb[4] = {0, c->chartTitle[1], c->width, c->chartTitle[3]};
-      textObject(b, chartObj, Edr_Chart_Object_Title, tb, c->title, tp, Edr_StyleV_Center, 0);
+      gradient = gradientOf(c, title);
+      textObject(b, chartObj, Edr_Chart_Object_Title, tb, c->title, tp, Edr_StyleV_Center, 0, gradient);
+      Escher_FillDescription_destroy(gradient);
     }
     // The plot area.
     NodeMngr_Node *wall = child(chartNode, "backWall");
@@ -801,7 +826,9 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
     Edr_Obj plot = b.add(chartObj, Edr_Chart_Object_PlotArea);
     Edr_StyleRule *rule = b.newRule();
     Edr_Chart_Box pb = {c->plot[0], c->plot[1], c->plot[2], c->plot[3]};
-    if (b.err == 0) b.err = Edr_Chart_configureObjectAsBox(rule, &pb, &pp.stroke, &pp.fill, nullptr, nullptr);
+    gradient = gradientOf(c, wall != nullptr ? wall : plotArea);
+    if (b.err == 0) b.err = Edr_Chart_configureObjectAsBox(rule, &pb, &pp.stroke, &pp.fill, gradient, nullptr);
+    Escher_FillDescription_destroy(gradient);
     b.install(plot, rule);
     b.release(plot);
     if (!pie) {
@@ -834,7 +861,9 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
       Edr_Obj l = b.add(chartObj, Edr_Chart_Object_Legend);
       rule = b.newRule();
       Edr_Chart_Box lb = {c->legend[0], c->legend[1], c->legend[2], c->legend[3]};
-      if (b.err == 0) b.err = Edr_Chart_configureObjectAsBox(rule, &lb, &lp.stroke, &lp.fill, nullptr, nullptr);
+      gradient = gradientOf(c, legend);
+      if (b.err == 0) b.err = Edr_Chart_configureObjectAsBox(rule, &lb, &lp.stroke, &lp.fill, gradient, nullptr);
+      Escher_FillDescription_destroy(gradient);
       b.install(l, rule);
       b.length(l, boxes.legendPos != 't' && boxes.legendPos != 'b' ? 1 : 0);
       b.release(l);

@@ -14,6 +14,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/runtime/pal_string.h"
+#include "libraries/powerpoint/escher/escher_gradient.h"
 #include "libraries/powerpoint/escher/escher_metadata.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -452,10 +453,10 @@ int Drawingml_getShapeProperties(Drawingml_AutoShape *c, NodeMngr_Node *start, D
   return 1;
 }
 
-int Drawingml_Autoshape_getGradientFill(Edr_Style_Gradient **gradient, Ooxml_Context *ooxml, NodeMngr_Node *node,
-                                        Drawingml_Theme *theme) {
-  if (gradient == nullptr || ooxml == nullptr || node == nullptr) return Error_MissingArgument;
-  *gradient = nullptr;
+int Drawingml_Autoshape_getGradientFillDescription(Escher_FillDescription **description, Ooxml_Context *ooxml,
+                                                   NodeMngr_Node *node, Drawingml_Theme *theme) {
+  if (description == nullptr || ooxml == nullptr || node == nullptr) return Error_MissingArgument;
+  *description = nullptr;
   NodeMngr_Node *grad = Drawingml_child(node, T()->A_gradFill);
   if (grad == nullptr) return 0;
   Drawingml_EscherDrawing *d = nullptr;
@@ -467,8 +468,19 @@ int Drawingml_Autoshape_getGradientFill(Edr_Style_Gradient **gradient, Ooxml_Con
   int err = Drawingml_Escher_addShape(d) ? 0 : Error_OutOfMemory;
   if (err == 0) {
     ruleGradient(&scratch, grad, d);
-    err = Drawingml_Escher_getGradient(gradient, d);
+    err = Escher_getGradient(description, d->drawing);
   }
   Drawingml_Escher_destroyDrawing(&d);
+  return err;
+}
+
+int Drawingml_Autoshape_getGradientFill(Edr_Style_Gradient **gradient, Ooxml_Context *ooxml, NodeMngr_Node *node,
+                                        Drawingml_Theme *theme) {
+  if (gradient == nullptr || ooxml == nullptr || node == nullptr) return Error_MissingArgument;
+  *gradient = nullptr;
+  Escher_FillDescription *desc = nullptr;
+  int err = Drawingml_Autoshape_getGradientFillDescription(&desc, ooxml, node, theme);
+  if (err == 0 && desc != nullptr) err = Escher_makeGradient(desc, gradient);
+  Escher_FillDescription_destroy(desc);
   return err;
 }

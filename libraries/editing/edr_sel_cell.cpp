@@ -456,7 +456,7 @@ int cellGetCapabilities(Edr *doc, Edr_Sel_VTable *vt, uint32_t *bits) {
 // The distance of a sheet's row from the sheet's top.
 int64_t rowTopOf(const CompactTable *t, int32_t row) {
   if (t == nullptr || t->sizes == nullptr || row <= 0) return 0;
-  return t->sizes->rowBottoms[row < t->sizes->rowCount ? row - 1 : t->sizes->rowCount - 1];
+  return CompactTable_rowBottom(t->sizes, row < t->sizes->rowCount ? row - 1 : t->sizes->rowCount - 1);
 }
 
 int cellPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticObject *laidOut, Point *first, Point *second,

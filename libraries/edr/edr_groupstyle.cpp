@@ -488,9 +488,12 @@ int Edr_Obj_setGroupAttrStyleRule(Edr *doc, Edr_Obj group, Edr_StyleRule *rule) 
   return Edr_Obj_setGroupStyleRule(doc, group, Edr_RuleKind_AttrStyle, rule);
 }
 int Edr_Obj_setGroupInlineStyleRule(Edr *doc, Edr_Obj group, Edr_StyleRule *rule) {
-  // The images the rule names become fills of the document first.
+  // The images the rule names become fills of the document first (a rule
+  // that names none, as most do, skips the document's address and settings).
   Url *source = nullptr;
-  if (rule != nullptr && Edr_getSourceUrl(doc, &source) == 0 && source != nullptr) {
+  bool images = rule != nullptr && (Edr_StyleRule_getProperty(rule, Edr_StyleP_BackgroundImage) != nullptr ||
+                                    Edr_StyleRule_getProperty(rule, Edr_StyleP_ListStyleImage) != nullptr);
+  if (images && Edr_getSourceUrl(doc, &source) == 0 && source != nullptr) {
     Kelda_Context *ctx = doc->context;
     bool enabled = ctx == nullptr || ctx->properties == nullptr ||
                    Pal_Properties_getInt(ctx, ctx->properties, "EnableImages", 1) != 0;

@@ -384,7 +384,15 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
   if (t == nullptr || t->sizes == nullptr || t->borders == nullptr) return 16;
   int32_t lines = horizontal ? t->sizes->rowCount : t->sizes->columnCount;
   if (line < 0 || line > lines) return 8;
-  CompactTable_BorderLine *entry = horizontal ? &t->borders->horizontal[line] : &t->borders->vertical[line];
+  // A horizontal line below the stored ones is made aside and stored only
+  // when it comes out unlike the rest; a mark is stored.
+  CompactTable_BorderLists *lists = t->borders;
+  bool aside = horizontal && line >= lists->horizontalStored && mode != CompactTable_Border_Mark;
+  CompactTable_BorderLine scratch = {};
+  CompactTable_BorderLine *entry = !horizontal ? &lists->vertical[line]
+                                   : aside     ? &scratch
+                                               : CompactTable_BorderLists_storeRow(lists, line);
+  if (entry == nullptr) return 1;
   if (mode == CompactTable_Border_Mark) {
     entry->pending = 1;
     return 0;
@@ -413,9 +421,23 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
       }
     }
   }
-  if (err == 0) err = createBorderFromRuns(t->borders, entry, breaks.v, runs, count > 0 ? breaks.n : 0, count);
+  if (err == 0) err = createBorderFromRuns(lists, entry, breaks.v, runs, count > 0 ? breaks.n : 0, count);
   Pal_Mem_free(runs);
   Pal_Mem_free(breaks.v);
+  if (aside) {
+    if (err == 0 && !CompactTable_BorderLine_equal(&scratch, &lists->horizontalRest)) {
+      CompactTable_BorderLine *held = CompactTable_BorderLists_storeRow(lists, line);
+      if (held == nullptr) {
+        err = 1;
+      } else {
+        CompactTable_BorderLine_clear(held);
+        *held = scratch;
+        return 0;
+      }
+    }
+    CompactTable_BorderLine_clear(&scratch);
+    return err;
+  }
   entry->pending = err != 0;
   return err;
 }
@@ -545,7 +567,7 @@ namespace {
 
 // Every line of one list in order, the merge areas swept along.
 int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mode) {
-  if (sheet == nullptr || sheet->sizes == nullptr) return 16;
+  if (sheet == nullptr || sheet->sizes == nullptr || sheet->borders == nullptr) return 16;
   int32_t lines = horizontal ? sheet->sizes->rowCount : sheet->sizes->columnCount;
   const CompactTable_CellStore *st = sheet->store;
   int32_t merges = st != nullptr && mode != CompactTable_Border_Mark ? st->mergeCount : 0;
@@ -608,7 +630,20 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     }
     use = &sweep;
   }
-  int err = 0;
+  // Against an empty rest every rebuilt line with segments is held: their
+  // room at once.
+  int err = horizontal && mode == CompactTable_Border_RebuildNow && sheet->borders->horizontalRest.count == 0 &&
+                    lines < 0x7FFFFFFF
+                ? CompactTable_BorderLists_reserveRows(sheet->borders, lines + 1)
+                : 0;
+  if (err != 0) {
+    Pal_Mem_free(sweep.order);
+    Pal_Mem_free(sweep.active);
+    Pal_Mem_free(sweep.byColumn);
+    Pal_Mem_free(sweep.runOrder);
+    Pal_Mem_free(sweep.runActive);
+    return err;
+  }
   for (int32_t line = 0; line <= lines && err == 0; line++) {
     if (ctx != nullptr) Pal_Thread_allowYield(ctx);
     if (sweep.runOrder != nullptr) {

@@ -68,6 +68,18 @@ int CompactTable_BorderLine_own(CompactTable_BorderLine *line, int32_t capacity)
 // Lets the line's segments go (its own block freed, a shared one held by
 // one line fewer); the line is left empty. Null allowed.
 void CompactTable_BorderLine_clear(CompactTable_BorderLine *line);
+// The horizontal line along the top of row line, stored (with the lines
+// above it, copies of the rest) so that it may be written; null out of
+// memory or for a negative line.
+CompactTable_BorderLine *CompactTable_BorderLists_storeRow(CompactTable_BorderLists *lists, int32_t line);
+// Room for at least lines stored horizontal lines. 0 or 1 out of memory.
+int CompactTable_BorderLists_reserveRows(CompactTable_BorderLists *lists, int32_t lines);
+// An empty horizontal line put in at at, the lines from it on moving down
+// one; with dropLast the last of the lines lines goes (the sheet is full).
+// 0 or 1 out of memory (nothing changed).
+int CompactTable_BorderLists_insertRow(CompactTable_BorderLists *lists, int32_t at, int32_t lines, int dropLast);
+// The horizontal line at at taken out, those below moving up one.
+void CompactTable_BorderLists_removeRow(CompactTable_BorderLists *lists, int32_t at);
 // Clears the first lines of both lists, frees the lists and all they hold.
 // Null allowed.
 void CompactTable_BorderLists_destroy(CompactTable_BorderLists *lists, int64_t verticalCount, int64_t horizontalCount);

@@ -161,8 +161,9 @@ void CompactTable_BorderLists_share(CompactTable_BorderLists *lists, CompactTabl
 
 void CompactTable_BorderLists_shareAll(CompactTable_BorderLists *lists, int32_t rows, int32_t columns) {
   if (lists == nullptr) return;
-  for (int32_t r = 0; lists->horizontal != nullptr && r <= rows; r++)
+  for (int32_t r = 0; lists->horizontal != nullptr && r <= rows && r < lists->horizontalStored; r++)
     CompactTable_BorderLists_share(lists, &lists->horizontal[r]);
+  CompactTable_BorderLists_share(lists, &lists->horizontalRest);
   for (int32_t c = 0; lists->vertical != nullptr && c <= columns; c++)
     CompactTable_BorderLists_share(lists, &lists->vertical[c]);
 }
@@ -202,8 +203,9 @@ void CompactTable_BorderLists_destroy(CompactTable_BorderLists *lists, int64_t v
   if (lists == nullptr) return;
   for (int64_t i = 0; lists->vertical != nullptr && i < verticalCount; i++)
     CompactTable_BorderLine_clear(&lists->vertical[i]);
-  for (int64_t i = 0; lists->horizontal != nullptr && i < horizontalCount; i++)
+  for (int64_t i = 0; lists->horizontal != nullptr && i < horizontalCount && i < lists->horizontalStored; i++)
     CompactTable_BorderLine_clear(&lists->horizontal[i]);
+  CompactTable_BorderLine_clear(&lists->horizontalRest);
   Pal_Mem_free(lists->vertical);
   Pal_Mem_free(lists->horizontal);
   // Blocks of lines beyond the counts go with the lists.
@@ -215,4 +217,84 @@ void CompactTable_BorderLists_destroy(CompactTable_BorderLists *lists, int64_t v
     }
   Pal_Mem_free(lists->buckets);
   Pal_Mem_free(lists);
+}
+
+namespace {
+
+// A copy of from in to (empty before): the same shared block, or a block
+// of its own. 0 or 1 out of memory (to left empty).
+int copyLine(CompactTable_BorderLine *to, const CompactTable_BorderLine *from) {
+  *to = CompactTable_BorderLine{};
+  if (from->count <= 0 || from->segments == nullptr) return 0;
+  if (from->shared) {
+    blockOf(from)->users++;
+    to->segments = from->segments;
+    to->count = from->count;
+    to->shared = 1;
+    return 0;
+  }
+  auto *copy = (CompactTable_BorderSegment *)Pal_Mem_malloc((size_t)from->count * sizeof(CompactTable_BorderSegment));
+  if (copy == nullptr) return 1;
+  memcpy(copy, from->segments, (size_t)from->count * sizeof(CompactTable_BorderSegment));
+  to->segments = copy;
+  to->count = from->count;
+  to->capacity = (uint32_t)from->count;
+  return 0;
+}
+
+} // namespace
+
+int CompactTable_BorderLists_reserveRows(CompactTable_BorderLists *lists, int32_t lines) {
+  if (lists == nullptr) return 16;
+  if (lines <= lists->horizontalCapacity) return 0;
+  auto *grown =
+      (CompactTable_BorderLine *)Pal_Mem_realloc(lists->horizontal, (size_t)lines * sizeof(CompactTable_BorderLine));
+  if (grown == nullptr) return 1;
+  lists->horizontal = grown;
+  lists->horizontalCapacity = lines;
+  return 0;
+}
+
+CompactTable_BorderLine *CompactTable_BorderLists_storeRow(CompactTable_BorderLists *lists, int32_t line) {
+  if (lists == nullptr || line < 0) return nullptr;
+  if (line < lists->horizontalStored) return &lists->horizontal[line];
+  if (line >= lists->horizontalCapacity) {
+    // Twice the room at least, so that lines stored one by one take few moves.
+    int64_t room = (int64_t)lists->horizontalCapacity * 2;
+    if (room < 64) room = 64;
+    if (room <= line) room = (int64_t)line + 1;
+    if (room > 0x7FFFFFFF) room = 0x7FFFFFFF;
+    if (CompactTable_BorderLists_reserveRows(lists, (int32_t)room) != 0) return nullptr;
+  }
+  for (int32_t r = lists->horizontalStored; r <= line; r++) {
+    if (copyLine(&lists->horizontal[r], &lists->horizontalRest) != 0) return nullptr;
+    lists->horizontalStored = r + 1;
+  }
+  return &lists->horizontal[line];
+}
+
+int CompactTable_BorderLists_insertRow(CompactTable_BorderLists *lists, int32_t at, int32_t lines, int dropLast) {
+  if (lists == nullptr || at < 0) return 16;
+  if (at > 0 && CompactTable_BorderLists_storeRow(lists, at - 1) == nullptr) return 1;
+  int32_t n = lists->horizontalStored; // at most lines
+  if (dropLast && n >= lines) {
+    // Every line is held: the last one goes to make room.
+    CompactTable_BorderLine_clear(&lists->horizontal[lines - 1]);
+    memmove(&lists->horizontal[at + 1], &lists->horizontal[at], (size_t)(lines - 1 - at) * sizeof *lists->horizontal);
+  } else {
+    if (CompactTable_BorderLists_reserveRows(lists, n + 1) != 0) return 1;
+    if (n > at)
+      memmove(&lists->horizontal[at + 1], &lists->horizontal[at], (size_t)(n - at) * sizeof *lists->horizontal);
+    lists->horizontalStored = n + 1;
+  }
+  lists->horizontal[at] = CompactTable_BorderLine{};
+  return 0;
+}
+
+void CompactTable_BorderLists_removeRow(CompactTable_BorderLists *lists, int32_t at) {
+  if (lists == nullptr || at < 0 || at >= lists->horizontalStored) return;
+  int32_t n = lists->horizontalStored;
+  CompactTable_BorderLine_clear(&lists->horizontal[at]);
+  memmove(&lists->horizontal[at], &lists->horizontal[at + 1], (size_t)(n - at - 1) * sizeof *lists->horizontal);
+  lists->horizontalStored = n - 1;
 }

@@ -28,7 +28,7 @@ bool columnInside(const CompactTable *sheet, int32_t column) {
          column < sheet->sizes->columnCount;
 }
 
-int64_t rowTop(const CompactTable_TableSizes *s, int32_t row) { return row > 0 ? s->rowBottoms[row - 1] : 0; }
+int64_t rowTop(const CompactTable_TableSizes *s, int32_t row) { return CompactTable_rowTop(s, row); }
 
 int64_t columnLeft(const CompactTable_TableSizes *s, int32_t column) {
   int64_t x = 0;
@@ -40,7 +40,7 @@ int64_t columnLeft(const CompactTable_TableSizes *s, int32_t column) {
 
 int32_t CompactTable_getRowHeight(const CompactTable *sheet, int32_t row) {
   if (!rowInside(sheet, row)) return 0;
-  return (int32_t)(sheet->sizes->rowBottoms[row] - rowTop(sheet->sizes, row));
+  return (int32_t)(CompactTable_rowBottom(sheet->sizes, row) - rowTop(sheet->sizes, row));
 }
 
 void CompactTable_setRowHeight(Kelda_Context *, CompactTable *sheet, int32_t row, int32_t height) {
@@ -48,7 +48,13 @@ void CompactTable_setRowHeight(Kelda_Context *, CompactTable *sheet, int32_t row
   CompactTable_TableSizes *s = sheet->sizes;
   int64_t change = (int64_t)height - CompactTable_getRowHeight(sheet, row);
   if (change == 0) return;
-  for (int32_t r = row; r < s->rowCount; r++) s->rowBottoms[r] += change;
+  // The rows below the stored ones follow the last stored: only those
+  // down to this one are stored and moved.
+  if (CompactTable_storeRows(s, row + 1) != 0) {
+    Error_setIgnoreErrOom();
+    return;
+  }
+  for (int32_t r = row; r < s->rowsStored; r++) s->rowBottoms[r] += change;
   s->totalHeight += change;
 }
 
@@ -112,7 +118,7 @@ int CompactTable_getCellBounds(const CompactTable *sheet, int32_t column, int32_
   }
   box->x0 = x0;
   box->x1 = x1;
-  box->y0 = -s->rowBottoms[last.row];
+  box->y0 = -CompactTable_rowBottom(s, last.row);
   box->y1 = -rowTop(s, first.row);
   if (range != nullptr) *range = {first.column, first.row, last.column, last.row};
   return 0;
@@ -131,9 +137,8 @@ int CompactTable_getCellAtPoint(CompactTable *sheet, CompactTable_Point *point, 
     right += s->columnWidths[c];
     if (right > point->x) column = c;
   }
-  int32_t row = -1;
-  for (int32_t r = 0; r < s->rowCount && row < 0; r++)
-    if (s->rowBottoms[r] > point->y) row = r;
+  int32_t row = CompactTable_rowAtDepth(s, point->y);
+  if (row >= s->rowCount) row = -1;
   if (column < 0 || row < 0) return 8;
   CompactTable_CellAddress at = {row, column};
   CompactTable_getCellExtent(sheet, &at, first, last);

@@ -51,7 +51,11 @@ void Layout_CompactTable_Borders_destroy(void *borders) {
   Pal_Mem_free(b);
 }
 
-void Layout_CompactTable_Rulers_destroy(void *rulers) { Pal_Mem_free(rulers); }
+void Layout_CompactTable_Rulers_destroy(void *rulers) {
+  auto *r = (Layout_CompactTable_Rulers *)rulers;
+  if (r != nullptr && r->shared != nullptr) Layout_SheetCells_releaseShared(r->shared);
+  Pal_Mem_free(r);
+}
 
 Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, int32_t rows) {
   if (columns < 0 || rows < 0 || columns > 0x100000 || rows > 0x1000000) return nullptr;
@@ -286,6 +290,9 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
                       const Wasp_Transform *view, Renderer_Target *target, Renderer_Options *options,
                       Renderer_Info *) {
   auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+  // A later page of a tall sheet makes its borders when first drawn.
+  int made = part->borders == nullptr ? Layout_SheetCells_makeBorders(ctx, o) : 0;
+  if (made != 0) return made;
   auto *background = (Layout_CompactTable_Background *)part->background;
   auto *borders = (Layout_CompactTable_Borders *)part->borders;
   const Wasp_Effect *effects = Renderer_getFillEffects(ctx, o->flags2 & Layout_Flag2_EffectMask);
@@ -354,6 +361,11 @@ int CompactTable_cost(Kelda_Context *, Edr_Layout_StaticObject *, const Bounding
 int CompactTable_getBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *box) {
   *box = BoundingBox{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+  if (part->borders == nullptr && part->sheetCells != nullptr) {
+    // Borders not made yet: the box worked out at layout.
+    *box = o->box;
+    return 0;
+  }
   auto *background = (Layout_CompactTable_Background *)part->background;
   auto *borders = (Layout_CompactTable_Borders *)part->borders;
   auto add = [&](const Point p[4]) {

@@ -39,9 +39,26 @@ typedef struct CompactTable_TableSizes {
   int32_t rowCount;
   int32_t columnCount;
   uint16_t *columnChars; // 1/256 character
-  int64_t *rowBottoms;   // cumulative from the top of the sheet
+  // Cumulative from the top of the sheet, for the first rowsStored rows
+  // only: every row below them is defaultRowHeight high, so a sheet's
+  // bottoms take room for the rows up to the last one of a height of its
+  // own, not up to its last cell. Read through CompactTable_rowBottom.
+  int64_t *rowBottoms;
   int32_t *columnWidths;
+  int32_t rowsStored;
+  int32_t rowsCapacity; // entries rowBottoms has room for
 } CompactTable_TableSizes;
+
+// The bottom of row (from 0) from the top of the sheet: stored, or past
+// the stored rows that of the last one plus default rows.
+static inline int64_t CompactTable_rowBottom(const CompactTable_TableSizes *s, int32_t row) {
+  int32_t n = s->rowsStored;
+  if (row < n) return s->rowBottoms[row];
+  return (n > 0 ? s->rowBottoms[n - 1] : 0) + ((int64_t)row - n + 1) * s->defaultRowHeight;
+}
+static inline int64_t CompactTable_rowTop(const CompactTable_TableSizes *s, int32_t row) {
+  return row > 0 ? CompactTable_rowBottom(s, row - 1) : 0;
+}
 
 typedef struct CompactTable_BorderSegment {
   int32_t first, last; // along the line
@@ -66,10 +83,17 @@ typedef struct CompactTable_BorderLine {
 typedef struct CompactTable_SharedSegments CompactTable_SharedSegments;
 
 // vertical[c] runs along the left edge of column c (columns + 1 lines),
-// horizontal[r] along the top edge of row r (rows + 1 lines).
+// horizontal[r] along the top edge of row r (rows + 1 lines). Of the
+// horizontal lines only the first horizontalStored are held: every line
+// below them equals horizontalRest (a sheet's lines past its last styled
+// row are all alike), read through CompactTable_BorderLists_row and
+// written through CompactTable_BorderLists_storeRow (border_lists.h).
 typedef struct CompactTable_BorderLists {
   CompactTable_BorderLine *vertical;
   CompactTable_BorderLine *horizontal;
+  int32_t horizontalStored;
+  int32_t horizontalCapacity;
+  CompactTable_BorderLine horizontalRest;
   // Positions and default runs looked at while lines were rebuilt: a
   // measure of the work.
   int64_t lineWork;
@@ -79,6 +103,13 @@ typedef struct CompactTable_BorderLists {
   int32_t bucketCount;
   int32_t sharedCount;
 } CompactTable_BorderLists;
+
+// The horizontal line along the top of row line (line rows the sheet's
+// bottom edge), stored or the rest's.
+static inline const CompactTable_BorderLine *CompactTable_BorderLists_row(const CompactTable_BorderLists *lists,
+                                                                          int32_t line) {
+  return line < lists->horizontalStored ? &lists->horizontal[line] : &lists->horizontalRest;
+}
 
 enum {
   CompactTable_CellType_Unknown = 0,
@@ -280,6 +311,16 @@ struct CompactTable {
 // A sizes record with rows x columns of the default geometry (row height
 // 13653, 8 characters of charWidth per column), or null.
 CompactTable_TableSizes *CompactTable_createTableSizes(int32_t rows, int32_t columns, int32_t charWidth);
+// The same with room for the bottoms of the first stored rows alone (at
+// most rows), each of the default height until the caller sets them.
+CompactTable_TableSizes *CompactTable_createTableSizesStoring(int32_t rows, int32_t stored, int32_t columns,
+                                                              int32_t charWidth);
+// Stores the bottoms of the first rows rows (at most rowCount) so that they
+// may be changed; those newly stored keep their places. 0 or 1 out of memory.
+int CompactTable_storeRows(CompactTable_TableSizes *s, int32_t rows);
+// The first row whose bottom lies below distance y from the top of the
+// sheet; rowCount when none does.
+int32_t CompactTable_rowAtDepth(const CompactTable_TableSizes *s, int64_t y);
 // Takes over *sizes (the slot is cleared; the sizes are freed on failure).
 // 1 out of memory or an empty slot.
 int CompactTable_create(CompactTable_TableSizes **sizes, CompactTable **table);

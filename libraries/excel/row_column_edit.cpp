@@ -250,12 +250,31 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
   if (err != 0) return err;
   CompactTable_BorderLine **lines = rows ? &t->borders->horizontal : &t->borders->vertical;
 
-  // 1: room, before anything changes.
-  if (grows && rows) {
-    auto *bottoms = (int64_t *)Pal_Mem_realloc(z->rowBottoms, ((size_t)count + 1) * sizeof(int64_t));
-    if (bottoms == nullptr) return 1;
-    z->rowBottoms = bottoms;
-  } else if (grows) {
+  // 1: room, before anything changes. Rows below the stored ones are of
+  // the default height: an inserted row is stored (with those above it)
+  // unless it lies below them and is of the default height as well.
+  int32_t newHeight = 0;
+  bool storing = false;
+  if (rows && insert) {
+    newHeight = at > 0 ? CompactTable_getRowHeight(t, at - 1) : 0;
+    if (newHeight <= 0) newHeight = z->defaultRowHeight;
+    storing = at < z->rowsStored || newHeight != z->defaultRowHeight;
+    // The line at at + 1 comes in; at the sheet's limit it is put in once
+    // the cells have moved, into room made now.
+    if (!grows && CompactTable_BorderLists_storeRow(t->borders, at) == nullptr) return 1;
+    if (!grows && CompactTable_BorderLists_reserveRows(t->borders, t->borders->horizontalStored + 1) != 0) return 1;
+    if (storing) {
+      if (CompactTable_storeRows(z, at) != 0) return 1;
+      int32_t need = z->rowsStored + 1;
+      if (need > z->rowsCapacity) {
+        auto *bottoms = (int64_t *)Pal_Mem_realloc(z->rowBottoms, (size_t)need * sizeof(int64_t));
+        if (bottoms == nullptr) return 1;
+        z->rowBottoms = bottoms;
+        z->rowsCapacity = need;
+      }
+    }
+  }
+  if (grows && !rows) {
     auto *chars = (uint16_t *)Pal_Mem_realloc(z->columnChars, ((size_t)count + 1) * sizeof(uint16_t));
     if (chars == nullptr) return 1;
     z->columnChars = chars;
@@ -263,7 +282,8 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
     if (widths == nullptr) return 1;
     z->columnWidths = widths;
   }
-  if (grows && resizeLines(lines, count, at, true) != 0) return 1;
+  if (grows && !rows && resizeLines(lines, count, at, true) != 0) return 1;
+  if (grows && rows && CompactTable_BorderLists_insertRow(t->borders, at + 1, count + 1, 0) != 0) return 1;
 
   // 2: what lies in the lost line goes: the deleted one, or the last one
   // when the sheet is full.
@@ -272,32 +292,31 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
 
   // 3: sizes.
   if (rows) {
-    if (grows) {
-      int64_t *bottoms = z->rowBottoms;
-      int32_t height = at > 0 ? CompactTable_getRowHeight(t, at - 1) : 0;
-      if (height <= 0) height = z->defaultRowHeight;
-      memmove(&bottoms[at + 1], &bottoms[at], (size_t)(count - at) * sizeof(int64_t));
-      bottoms[at] = (at > 0 ? bottoms[at - 1] : 0) + height;
-      for (int32_t r = at + 1; r <= count; r++) bottoms[r] += height;
-      z->rowCount++;
-      z->totalHeight += height;
-    } else if (!insert) {
+    int64_t *bottoms = z->rowBottoms;
+    int32_t n = z->rowsStored;
+    if (insert) {
+      // The last row drops off a full sheet.
+      int32_t lastHeight = grows ? 0 : CompactTable_getRowHeight(t, count - 1);
+      if (storing) {
+        // Rows at to n - 1 move down one; a full sheet's last stored row
+        // drops off.
+        int32_t kept = !grows && n == count ? n - 1 : n;
+        memmove(&bottoms[at + 1], &bottoms[at], (size_t)(kept - at) * sizeof(int64_t));
+        bottoms[at] = (at > 0 ? bottoms[at - 1] : 0) + newHeight;
+        for (int32_t r = at + 1; r <= kept; r++) bottoms[r] += newHeight;
+        z->rowsStored = kept + 1;
+      }
+      if (grows) z->rowCount++;
+      z->totalHeight += (int64_t)newHeight - lastHeight;
+    } else {
       int32_t height = CompactTable_getRowHeight(t, at);
-      memmove(&z->rowBottoms[at], &z->rowBottoms[at + 1], (size_t)(count - at - 1) * sizeof(int64_t));
-      for (int32_t r = at; r < count - 1; r++) z->rowBottoms[r] -= height;
+      if (at < n) {
+        memmove(&bottoms[at], &bottoms[at + 1], (size_t)(n - at - 1) * sizeof(int64_t));
+        for (int32_t r = at; r < n - 1; r++) bottoms[r] -= height;
+        z->rowsStored = n - 1;
+      }
       z->rowCount--;
       z->totalHeight -= height;
-    } else {
-      // Full: the new row takes the height of the one above, the last
-      // height drops off.
-      int32_t height = at > 0 ? CompactTable_getRowHeight(t, at - 1) : 0;
-      if (height <= 0) height = z->defaultRowHeight;
-      int32_t lastHeight = CompactTable_getRowHeight(t, count - 1);
-      int64_t *bottoms = z->rowBottoms;
-      memmove(&bottoms[at + 1], &bottoms[at], (size_t)(count - 1 - at) * sizeof(int64_t));
-      bottoms[at] = (at > 0 ? bottoms[at - 1] : 0) + height;
-      for (int32_t r = at + 1; r < count; r++) bottoms[r] += height;
-      z->totalHeight += (int64_t)height - lastHeight;
     }
     if (z->rowsInUse > z->rowCount) z->rowsInUse = z->rowCount;
   } else {
@@ -331,7 +350,11 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
 
   // 6: border lists along the edit.
   int32_t newCount = rows ? z->rowCount : z->columnCount;
-  if (!insert)
+  if (rows && !insert)
+    CompactTable_BorderLists_removeRow(t->borders, at + 1);
+  else if (rows && !grows)
+    CompactTable_BorderLists_insertRow(t->borders, at + 1, count + 1, 1); // the room is there
+  else if (!insert)
     resizeLines(lines, count, at, false);
   else if (!grows)
     shiftLinesAtLimit(*lines, count, at);

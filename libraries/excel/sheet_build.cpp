@@ -188,24 +188,28 @@ int CompactTable_buildBorders(Kelda_Context *ctx, CompactTable *table, int showG
   int err = recalculateVerticalBorders(ctx, table, CompactTable_Border_RebuildNow);
   if (err == 0) err = recalculateHorizontalBorders(ctx, table, CompactTable_Border_RebuildNow);
   if (err != 0 || showGrid) return err;
+  CompactTable_BorderLists *lists = table->borders;
   for (int vertical = 0; vertical < 2; vertical++) {
-    int32_t lines = vertical ? table->sizes->columnCount + 1 : table->sizes->rowCount + 1;
-    CompactTable_BorderLine *list = vertical ? table->borders->vertical : table->borders->horizontal;
+    // The horizontal lines held, then the one all below them equal.
+    int32_t lines = vertical ? table->sizes->columnCount + 1 : lists->horizontalStored + 1;
     for (int32_t i = 0; i < lines; i++) {
+      CompactTable_BorderLine *line = vertical                      ? &lists->vertical[i]
+                                      : i < lists->horizontalStored ? &lists->horizontal[i]
+                                                                    : &lists->horizontalRest;
       int32_t s = 0;
-      while (s < list[i].count && list[i].segments[s].style != CompactTable_Line_Grid) s++;
-      if (s == list[i].count) continue;
+      while (s < line->count && line->segments[s].style != CompactTable_Line_Grid) s++;
+      if (s == line->count) continue;
       // The line is written: its own copy, shared again once changed.
-      if (CompactTable_BorderLine_own(&list[i], 0) != 0) return 1;
-      for (; s < list[i].count; s++) {
-        CompactTable_BorderSegment &g = list[i].segments[s];
+      if (CompactTable_BorderLine_own(line, 0) != 0) return 1;
+      for (; s < line->count; s++) {
+        CompactTable_BorderSegment &g = line->segments[s];
         if (g.style != CompactTable_Line_Grid) continue;
         if (!vertical && i == 0)
           g.colourIndex = 1;
         else
           g.style = CompactTable_Line_None;
       }
-      CompactTable_BorderLists_share(table->borders, &list[i]);
+      CompactTable_BorderLists_share(table->borders, line);
     }
   }
   return 0;

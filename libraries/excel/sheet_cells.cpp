@@ -42,39 +42,59 @@ constexpr int64_t BandHeight = Layout_SheetCells_PageHeight;
 int64_t rowTop(const CompactTable_TableSizes *s, int32_t row) {
   if (row <= 0) return 0;
   if (row > s->rowCount) row = s->rowCount;
-  return s->rowBottoms[row - 1];
+  return CompactTable_rowBottom(s, row - 1);
 }
 
 int64_t rowBottom(const CompactTable_TableSizes *s, int32_t row) {
   if (s->rowCount == 0) return 0;
   if (row >= s->rowCount) row = s->rowCount - 1;
   if (row < 0) return 0;
-  return s->rowBottoms[row];
+  return CompactTable_rowBottom(s, row);
 }
 
-// Left edges of the columns, columnCount + 1 entries (the last the right edge).
-int64_t *columnLefts(const CompactTable_TableSizes *s) {
-  auto *x = (int64_t *)Pal_Mem_malloc(((size_t)s->columnCount + 1) * sizeof(int64_t));
-  if (x == nullptr) return nullptr;
-  x[0] = 0;
-  for (int32_t c = 0; c < s->columnCount; c++) x[c + 1] = x[c] + s->columnWidths[c];
-  return x;
+} // namespace
+
+// What the pages of one sheet hold in common: the columns' left edges
+// (columns + 1, the last the right edge), their right ends as rulers give
+// them, and the row ends of a page of rows of the default height from its
+// top (evenRows of them, made when a page first asks). Held by each page's
+// working record and rulers; the last to let go frees it.
+struct SheetShared {
+  int32_t users;
+  int32_t columns;
+  int64_t *lefts;
+  int32_t *columnEnds;
+  int32_t *evenEnds;
+  int32_t evenRows;
+};
+
+namespace {
+
+SheetShared *newShared(const CompactTable_TableSizes *s) {
+  size_t columns = (size_t)s->columnCount;
+  auto *h = (SheetShared *)Pal_Mem_malloc(sizeof(SheetShared) + (columns + 1) * sizeof(int64_t) +
+                                          columns * sizeof(int32_t));
+  if (h == nullptr) return nullptr;
+  h->users = 1;
+  h->columns = s->columnCount;
+  h->lefts = (int64_t *)(h + 1);
+  h->columnEnds = (int32_t *)(h->lefts + columns + 1);
+  h->evenEnds = nullptr;
+  h->evenRows = 0;
+  h->lefts[0] = 0;
+  for (int32_t c = 0; c < s->columnCount; c++) {
+    h->lefts[c + 1] = h->lefts[c] + s->columnWidths[c];
+    h->columnEnds[c] = (int32_t)h->lefts[c + 1];
+  }
+  return h;
 }
+
+void holdShared(SheetShared *h) { __atomic_add_fetch(&h->users, 1, __ATOMIC_RELAXED); }
 
 int32_t clampTo(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
 
 // The first row whose bottom lies below distance y from the sheet's top.
-int32_t rowAt(const CompactTable_TableSizes *s, int64_t y) {
-  int32_t low = 0, high = s->rowCount;
-  while (low < high) {
-    int32_t mid = low + (high - low) / 2;
-    if (s->rowBottoms[mid] <= y)
-      low = mid + 1;
-    else
-      high = mid;
-  }
-  return low;
-}
+int32_t rowAt(const CompactTable_TableSizes *s, int64_t y) { return CompactTable_rowAtDepth(s, y); }
 
 // The last row of the page of rows that starts at row first: the rows
 // that fit within BandHeight, at least one.
@@ -219,8 +239,8 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   int32_t h = 0, v = 0, sl = 0;
   int32_t lastLine = band->last + 1 < s->rowCount ? band->last + 1 : s->rowCount;
   for (int32_t r = band->first; r <= lastLine; r++)
-    for (int32_t i = 0; i < lists->horizontal[r].count; i++)
-      if (lists->horizontal[r].segments[i].style != 0) h++;
+    for (int32_t i = 0; i < CompactTable_BorderLists_row(lists, r)->count; i++)
+      if (CompactTable_BorderLists_row(lists, r)->segments[i].style != 0) h++;
   for (int32_t c = 0; c <= s->columnCount; c++)
     for (int32_t i = firstSegmentIn(&lists->vertical[c], band); i < lists->vertical[c].count; i++) {
       const CompactTable_BorderSegment &g = lists->vertical[c].segments[i];
@@ -237,7 +257,7 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   out->sloped = (Layout_CompactTable_SlopedSegment *)Pal_Mem_calloc(sl > 0 ? sl : 1, sizeof *out->sloped);
   if (out->horizontal == nullptr || out->vertical == nullptr || out->sloped == nullptr) return 1;
   for (int32_t r = band->first; r <= lastLine; r++) {
-    const CompactTable_BorderLine &line = lists->horizontal[r];
+    const CompactTable_BorderLine &line = *CompactTable_BorderLists_row(lists, r);
     int64_t y = (r < s->rowCount ? rowTop(s, r) : s->totalHeight) - band->top;
     int64_t height = r < s->rowCount ? rowBottom(s, r) - rowTop(s, r) : 0;
     for (int32_t i = 0; i < line.count; i++) {
@@ -337,6 +357,7 @@ struct Layout_CompactTable {
   // before it; mergeCount the number of areas the sheet had then.
   int32_t *mergeOrder, *mergeReach;
   int32_t mergeCount;
+  SheetShared *shared; // lefts lie in it
 };
 
 namespace {
@@ -1289,7 +1310,7 @@ void Layout_CompactTable_destroy(Layout_CompactTable *c, int) {
   Pal_Mem_free(c->rules);
   Pal_Mem_free(c->cellSlots);
   Pal_Mem_free(c->fontSlots);
-  Pal_Mem_free(c->lefts);
+  if (c->shared != nullptr) Layout_SheetCells_releaseShared(c->shared);
   Pal_Mem_free(c->mergeOrder);
   Pal_Mem_free(c->mergeReach);
   if (c->mutexReady) Pal_Thread_doMutexDestroy(&c->mutex);
@@ -1399,13 +1420,46 @@ int32_t Layout_SheetCells_held(Edr_Layout_StaticObject *o, int32_t range[4], Edr
 
 namespace {
 
+// The rulers of the band of c: the column ends the sheet's pages share,
+// and the row ends of a band of rows of the default height shared too, or
+// the band's own. Null out of memory.
+Layout_CompactTable_Rulers *bandRulers(Cells *c) {
+  const CompactTable_TableSizes *s = c->table->sizes;
+  const CompactTable_Band &band = c->band;
+  SheetShared *h = c->shared;
+  int32_t rows = band.last >= band.first ? band.last - band.first + 1 : 0;
+  int32_t own = rows;
+  if (band.first >= s->rowsStored && rows > 0) {
+    if (h->evenEnds == nullptr) {
+      h->evenEnds = (int32_t *)Pal_Mem_malloc((size_t)rows * sizeof(int32_t));
+      if (h->evenEnds == nullptr) return nullptr;
+      for (int32_t r = 0; r < rows; r++) h->evenEnds[r] = (int32_t)((int64_t)(r + 1) * s->defaultRowHeight);
+      h->evenRows = rows;
+    }
+    if (rows <= h->evenRows) own = 0;
+  }
+  size_t bytes = sizeof(Layout_CompactTable_Rulers) + (size_t)own * sizeof(int32_t);
+  auto *rulers = (Layout_CompactTable_Rulers *)Pal_Mem_calloc(1, bytes);
+  if (rulers == nullptr) return nullptr;
+  holdShared(h);
+  rulers->shared = h;
+  rulers->columns = c->columns;
+  rulers->rows = rows;
+  rulers->columnEnds = h->columnEnds;
+  rulers->rowEnds = own > 0 ? (int32_t *)(rulers + 1) : h->evenEnds;
+  for (int32_t r = 0; r < own; r++)
+    rulers->rowEnds[r] = (int32_t)(CompactTable_rowBottom(s, band.first + r) - band.top);
+  return rulers;
+}
+
 // Builds the fills, borders and rulers of the band of c and the two
 // objects of the page that shows it: *table (the grid) and *text (the
 // cells' text, whose box takes in the text that reaches beyond the band's
-// edges, and which takes c over). 0 or an error (nothing made, c left to
-// the caller).
+// edges, and which takes c over); with later, the borders are left to be
+// made when the grid is first drawn. 0 or an error (nothing made, c left
+// to the caller).
 int buildBand(Cells *c, Kelda_Context *ctx, Edr_Obj source, Edr_Layout_StaticObject **table,
-              Edr_Layout_StaticObject **text) {
+              Edr_Layout_StaticObject **text, bool later = false) {
   *table = *text = nullptr;
   CompactTable *t = c->table;
   const CompactTable_TableSizes *s = t->sizes;
@@ -1414,9 +1468,10 @@ int buildBand(Cells *c, Kelda_Context *ctx, Edr_Obj source, Edr_Layout_StaticObj
   int64_t height = rows > 0 ? rowBottom(s, band.last) - band.top : 0;
   int err = 0;
   auto *background = (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
-  auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
-  Layout_CompactTable_Rulers *rulers = Layout_CompactTable_Rulers_create(s->columnCount, rows);
-  if (background == nullptr || borders == nullptr || rulers == nullptr) err = 1;
+  auto *borders =
+      later ? nullptr : (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
+  Layout_CompactTable_Rulers *rulers = bandRulers(c);
+  if (background == nullptr || (borders == nullptr && !later) || rulers == nullptr) err = 1;
 
   // Background fills.
   FillWalk walk = {t, c->lefts, c->originX, c->mirror, background, 0, ctx, band, 0};
@@ -1428,13 +1483,11 @@ int buildBand(Cells *c, Kelda_Context *ctx, Edr_Obj source, Edr_Layout_StaticObj
   }
   BoundingBox extent = {c->originX, (int32_t)-height, (int32_t)(c->originX + s->totalWidth), 0};
   if (err == 0) err = measureOverflow(c, ctx, &extent);
-  if (err == 0) err = buildBorders(t, c->lefts, c->originX, c->mirror, ctx, &band, borders);
+  if (err == 0 && borders != nullptr) err = buildBorders(t, c->lefts, c->originX, c->mirror, ctx, &band, borders);
   if (err == 0) {
     rulers->x1 = c->originX;
     rulers->firstRow = band.first;
-    for (int32_t col = 0; col < s->columnCount; col++) rulers->columnEnds[col] = (int32_t)c->lefts[col + 1];
-    for (int32_t r = 0; r < rows; r++) rulers->rowEnds[r] = (int32_t)(s->rowBottoms[band.first + r] - band.top);
-    if (borders->verticalCount > 0) {
+    if (borders != nullptr && borders->verticalCount > 0) {
       int32_t half = CompactTable_getLineHalfWidth(borders->vertical[0].width, borders->vertical[0].flags >> 4);
       rulers->columnHalfWidth = rulers->rowHalfWidth = half;
     }
@@ -1460,7 +1513,7 @@ int buildBand(Cells *c, Kelda_Context *ctx, Edr_Obj source, Edr_Layout_StaticObj
   part->sheetCells = cells;
   o->source = source;
   BoundingBox box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  CompactTable_getBBox(ctx, o, &box);
+  if (borders != nullptr) CompactTable_getBBox(ctx, o, &box);
   BoundingBox sheet = {c->originX, (int32_t)-height, (int32_t)(c->originX + s->totalWidth), 0};
   if (box.x0 > box.x1) box = sheet;
   BoundingBox_join(&box, &sheet);
@@ -1490,8 +1543,10 @@ Cells *copyCells(const Cells *c, Kelda_Context *ctx) {
                                                      sizeof(CompactTable_RuleText));
   n->cellSlots = (int32_t *)Pal_Mem_malloc((c->cellRuleCount > 0 ? (size_t)c->cellRuleCount : 1) * sizeof(int32_t));
   n->fontSlots = (int32_t *)Pal_Mem_malloc((c->fontRuleCount > 0 ? (size_t)c->fontRuleCount : 1) * sizeof(int32_t));
-  n->lefts = (int64_t *)Pal_Mem_malloc(((size_t)c->columns + 1) * sizeof(int64_t));
-  if (n->rules == nullptr || n->cellSlots == nullptr || n->fontSlots == nullptr || n->lefts == nullptr) {
+  holdShared(c->shared);
+  n->shared = c->shared;
+  n->lefts = c->lefts;
+  if (n->rules == nullptr || n->cellSlots == nullptr || n->fontSlots == nullptr) {
     Layout_CompactTable_destroy(n, 1);
     return nullptr;
   }
@@ -1503,7 +1558,6 @@ Cells *copyCells(const Cells *c, Kelda_Context *ctx) {
   n->ruleCount = n->ruleCapacity = c->ruleCount;
   if (c->cellRuleCount > 0) memcpy(n->cellSlots, c->cellSlots, (size_t)c->cellRuleCount * sizeof(int32_t));
   if (c->fontRuleCount > 0) memcpy(n->fontSlots, c->fontSlots, (size_t)c->fontRuleCount * sizeof(int32_t));
-  memcpy(n->lefts, c->lefts, ((size_t)c->columns + 1) * sizeof(int64_t));
   if (indexMerges(n) != 0) {
     Layout_CompactTable_destroy(n, 1);
     return nullptr;
@@ -1587,7 +1641,7 @@ int Layout_SheetCells_layOutPage(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
   Cells *n = copyCells(c, ctx);
   if (n == nullptr) return 1;
   n->band = CompactTable_Band{firstRow, bandEnd(s, firstRow), rowTop(s, firstRow)};
-  int err = buildBand(n, ctx, o->source, table, text);
+  int err = buildBand(n, ctx, o->source, table, text, true);
   if (err != 0) {
     Layout_CompactTable_destroy(n, 1);
     return err;
@@ -1635,7 +1689,8 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   c->fontRuleCount = wb != nullptr ? wb->fontRuleCount : 0;
   c->cellSlots = (int32_t *)Pal_Mem_calloc(c->cellRuleCount > 0 ? c->cellRuleCount : 1, sizeof(int32_t));
   c->fontSlots = (int32_t *)Pal_Mem_calloc(c->fontRuleCount > 0 ? c->fontRuleCount : 1, sizeof(int32_t));
-  c->lefts = columnLefts(s);
+  c->shared = newShared(s);
+  c->lefts = c->shared != nullptr ? c->shared->lefts : nullptr;
   if (c->cellSlots == nullptr || c->fontSlots == nullptr || c->lefts == nullptr) err = 1;
   if (err == 0) err = indexMerges(c);
   if (err == 0 && table->rightToLeft) c->mirror = s->totalWidth + 2 * (int64_t)c->originX;
@@ -1666,4 +1721,36 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   // content grows to hold all of it.
   if (reached > state->rightmostX) state->rightmostX = reached;
   return 0;
+}
+
+void Layout_SheetCells_releaseShared(void *shared) {
+  auto *h = (SheetShared *)shared;
+  if (h == nullptr || __atomic_sub_fetch(&h->users, 1, __ATOMIC_ACQ_REL) != 0) return;
+  Pal_Mem_free(h->evenEnds);
+  Pal_Mem_free(h);
+}
+
+int Layout_SheetCells_makeBorders(Kelda_Context *ctx, Edr_Layout_StaticObject *table) {
+  if (table == nullptr || table->kind != LayoutObject_CompactTable) return 0;
+  auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table);
+  Cells *c = part->borders == nullptr && part->sheetCells != nullptr ? cellsOf(part->sheetCells) : nullptr;
+  if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr || c->table->borders == nullptr) return 0;
+  if (c->mutexReady) Pal_Thread_doMutexLock(&c->mutex);
+  int err = 0;
+  if (part->borders == nullptr) {
+    auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
+    err = borders == nullptr ? 1 : buildBorders(c->table, c->lefts, c->originX, c->mirror, ctx, &c->band, borders);
+    if (err != 0) {
+      Layout_CompactTable_Borders_destroy(borders);
+    } else {
+      auto *rulers = (Layout_CompactTable_Rulers *)part->rulers;
+      if (rulers != nullptr && borders->verticalCount > 0) {
+        int32_t half = CompactTable_getLineHalfWidth(borders->vertical[0].width, borders->vertical[0].flags >> 4);
+        rulers->columnHalfWidth = rulers->rowHalfWidth = half;
+      }
+      part->borders = borders;
+    }
+  }
+  if (c->mutexReady) Pal_Thread_doMutexUnlock(&c->mutex);
+  return err;
 }

@@ -98,6 +98,13 @@ int Layout_SheetCells_layOutPage(struct Kelda_Context *ctx, Edr_Layout_StaticObj
                                  Edr_Layout_StaticObject **table, Edr_Layout_StaticObject **text,
                                  int32_t *nextRow);
 
+// The borders of a grid object of a later page of a tall sheet, made when
+// it is first drawn (its rulers and fills are made with it at layout): 0
+// (made, or nothing to make), 1 out of memory.
+int Layout_SheetCells_makeBorders(struct Kelda_Context *ctx, Edr_Layout_StaticObject *table);
+// Lets go of a block the pages of a sheet share (Layout_CompactTable_Rulers::shared).
+void Layout_SheetCells_releaseShared(void *shared);
+
 // The rows of the page of a sheet that object (the grid or the cells' text
 // of a sheet's page) shows: 1 with the first and last row, 0 for another
 // object (nothing set).

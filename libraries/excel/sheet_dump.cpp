@@ -133,7 +133,7 @@ void CompactTable_dump(int stream, CompactTable *t) {
 
   ufprintfchar(stream, "\nRow Heights: ");
   if (z->rowCount == 0) ufprintfchar(stream, "<none>\n");
-  for (int32_t r = 0; r < z->rowCount; r++) ufprintfchar(stream, "%3qu,", (uint64_t)z->rowBottoms[r]);
+  for (int32_t r = 0; r < z->rowCount; r++) ufprintfchar(stream, "%3qu,", (uint64_t)CompactTable_rowBottom(z, r));
   ufprintfchar(stream, "\nColumn Widths: ");
   if (z->columnCount == 0) ufprintfchar(stream, "<none>\n");
   for (int32_t c = 0; c < z->columnCount; c++) ufprintfchar(stream, "%3u,", (unsigned)z->columnWidths[c]);
@@ -155,7 +155,7 @@ void CompactTable_dump(int stream, CompactTable *t) {
     ufprintfchar(stream, "Horizontal borders: (row,first,last) rotations          style #color rgba\n"
                          "                           col  col    l   r\n");
     for (int32_t r = 0; r <= z->rowCount; r++) {
-      const CompactTable_BorderLine &e = t->borders->horizontal[r];
+      const CompactTable_BorderLine &e = *CompactTable_BorderLists_row(t->borders, r);
       if (e.count == 0) ufprintfchar(stream, "                    <none>\n");
       for (int32_t i = 0; i < e.count; i++) {
         const CompactTable_BorderSegment &s = e.segments[i];

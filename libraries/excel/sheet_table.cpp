@@ -129,7 +129,13 @@ int placeRecords(CompactTable *t, ArrayListPtr *records, int backwards, Record *
 /* ---- life cycle ---- */
 
 CompactTable_TableSizes *CompactTable_createTableSizes(int32_t rows, int32_t columns, int32_t charWidth) {
-  if (rows < 0 || columns < 0) return nullptr;
+  return CompactTable_createTableSizesStoring(rows, rows, columns, charWidth);
+}
+
+CompactTable_TableSizes *CompactTable_createTableSizesStoring(int32_t rows, int32_t stored, int32_t columns,
+                                                              int32_t charWidth) {
+  if (rows < 0 || columns < 0 || stored < 0) return nullptr;
+  if (stored > rows) stored = rows;
   auto *s = (CompactTable_TableSizes *)Pal_Mem_calloc(1, sizeof(CompactTable_TableSizes));
   if (s == nullptr) return nullptr;
   s->rowCount = s->rowsInUse = rows;
@@ -140,21 +146,60 @@ CompactTable_TableSizes *CompactTable_createTableSizes(int32_t rows, int32_t col
   s->defaultColumnWidth = (int32_t)((int64_t)charWidth * 8 * 256 / 256) + CellMargin;
   s->columnChars = (uint16_t *)Pal_Mem_malloc((size_t)(columns > 0 ? columns : 1) * sizeof(uint16_t));
   s->columnWidths = (int32_t *)Pal_Mem_malloc((size_t)(columns > 0 ? columns : 1) * sizeof(int32_t));
-  s->rowBottoms = (int64_t *)Pal_Mem_malloc((size_t)(rows > 0 ? rows : 1) * sizeof(int64_t));
+  s->rowBottoms = (int64_t *)Pal_Mem_malloc((size_t)(stored > 0 ? stored : 1) * sizeof(int64_t));
   if (s->columnChars == nullptr || s->columnWidths == nullptr || s->rowBottoms == nullptr) {
     CompactTable_destroyTableSizes(&s);
     return nullptr;
   }
+  s->rowsCapacity = stored > 0 ? stored : 1;
   for (int32_t c = 0; c < columns; c++) {
     s->columnChars[c] = 8 * 256;
     s->columnWidths[c] = s->defaultColumnWidth;
     s->totalWidth += s->defaultColumnWidth;
   }
-  for (int32_t r = 0; r < rows; r++) {
-    s->totalHeight += s->defaultRowHeight;
-    s->rowBottoms[r] = s->totalHeight;
-  }
+  for (int32_t r = 0; r < stored; r++) s->rowBottoms[r] = (int64_t)(r + 1) * s->defaultRowHeight;
+  s->rowsStored = stored;
+  s->totalHeight = (int64_t)rows * s->defaultRowHeight;
   return s;
+}
+
+int CompactTable_storeRows(CompactTable_TableSizes *s, int32_t rows) {
+  if (s == nullptr) return 16;
+  if (rows > s->rowCount) rows = s->rowCount;
+  if (rows <= s->rowsStored) return 0;
+  if (rows > s->rowsCapacity) {
+    int64_t cap = s->rowsCapacity < 64 ? 64 : (int64_t)s->rowsCapacity * 2;
+    if (cap < rows) cap = rows;
+    if (cap > s->rowCount) cap = s->rowCount;
+    auto *b = (int64_t *)Pal_Mem_realloc(s->rowBottoms, (size_t)cap * sizeof(int64_t));
+    if (b == nullptr) return 1;
+    s->rowBottoms = b;
+    s->rowsCapacity = (int32_t)cap;
+  }
+  for (int32_t r = s->rowsStored; r < rows; r++) s->rowBottoms[r] = CompactTable_rowBottom(s, r);
+  s->rowsStored = rows;
+  return 0;
+}
+
+int32_t CompactTable_rowAtDepth(const CompactTable_TableSizes *s, int64_t y) {
+  if (s == nullptr || s->rowCount <= 0) return 0;
+  int32_t n = s->rowsStored < s->rowCount ? s->rowsStored : s->rowCount;
+  int64_t storedBottom = n > 0 ? s->rowBottoms[n - 1] : 0;
+  if (n > 0 && storedBottom > y) {
+    int32_t low = 0, high = n;
+    while (low < high) {
+      int32_t mid = low + (high - low) / 2;
+      if (s->rowBottoms[mid] <= y)
+        low = mid + 1;
+      else
+        high = mid;
+    }
+    return low;
+  }
+  // Below the stored rows every row is as high as the default.
+  if (s->defaultRowHeight <= 0) return s->rowCount;
+  int64_t row = y < storedBottom ? n : n + (y - storedBottom) / s->defaultRowHeight;
+  return row >= s->rowCount ? s->rowCount : (int32_t)row;
 }
 
 void CompactTable_destroyTableSizes(CompactTable_TableSizes **sizes) {
@@ -182,8 +227,10 @@ int CompactTable_create(CompactTable_TableSizes **sizes, CompactTable **table) {
   if (t->borders != nullptr) {
     t->borders->vertical =
         (CompactTable_BorderLine *)Pal_Mem_calloc((size_t)s->columnCount + 1, sizeof(CompactTable_BorderLine));
-    t->borders->horizontal =
-        (CompactTable_BorderLine *)Pal_Mem_calloc((size_t)s->rowCount + 1, sizeof(CompactTable_BorderLine));
+    // The lines along the stored rows; those below them are alike.
+    int32_t lines = s->rowsStored < s->rowCount ? s->rowsStored + 1 : s->rowCount + 1;
+    t->borders->horizontal = (CompactTable_BorderLine *)Pal_Mem_calloc((size_t)lines, sizeof(CompactTable_BorderLine));
+    t->borders->horizontalStored = t->borders->horizontalCapacity = lines;
   }
   t->store = (CompactTable_CellStore *)Pal_Mem_calloc(1, sizeof(CompactTable_CellStore));
   t->defaults = (CompactTable_DefaultRuns *)Pal_Mem_calloc(1, sizeof(CompactTable_DefaultRuns));

@@ -659,8 +659,8 @@ void rowExtent(const CompactTable_TableSizes *s, uint32_t r, int64_t *top, int64
   uint32_t rows = s->rowCount > 0 ? (uint32_t)s->rowCount : 0;
   int64_t dh = s->defaultRowHeight;
   if (r < rows) {
-    *top = r == 0 ? 0 : s->rowBottoms[r - 1];
-    *height = s->rowBottoms[r] - *top;
+    *top = CompactTable_rowTop(s, (int32_t)r);
+    *height = CompactTable_rowBottom(s, (int32_t)r) - *top;
   } else {
     *top = s->totalHeight + (int64_t)(r - rows) * dh;
     *height = dh;

@@ -418,21 +418,30 @@ int Excel_tableInsert(Excel_Reader *reader, Excel_Sheet *sheet, int ordinal, uin
   int32_t charWidth = ((const CompactTable_Font *)wb->xfs[15].fontRef)->height * 506 / 20;
   if (charWidth == 0) return 12818;
 
-  CompactTable_TableSizes *sizes = CompactTable_createTableSizes((int32_t)rows, (int32_t)columns, charWidth);
+  // Bottoms are kept down to the last row of a height of its own; the
+  // rows below it are of the default height.
+  uint32_t stored = 0;
+  for (uint32_t i = 0; i < sheet->rowCount; i++)
+    if (sheet->rows[i]->row < rows && sheet->rows[i]->row >= stored &&
+        twipsToUnits(rowTwips(sheet->rows[i])) != twipsToUnits(sheet->defaultRowHeight))
+      stored = sheet->rows[i]->row + 1;
+  CompactTable_TableSizes *sizes =
+      CompactTable_createTableSizesStoring((int32_t)rows, (int32_t)stored, (int32_t)columns, charWidth);
   if (sizes == nullptr) return 1;
   sizes->defaultRowHeight = twipsToUnits(sheet->defaultRowHeight);
   sizes->defaultColumnChars = sheet->defaultColumnWidth;
   sizes->defaultColumnWidth = charWidth * 8 + CellMargin;
   int64_t bottom = 0;
   uint32_t ri = 0;
-  for (uint32_t r = 0; r < rows; r++) {
+  for (uint32_t r = 0; r < stored; r++) {
     while (ri < sheet->rowCount && sheet->rows[ri]->row < r) ri++;
     uint32_t twips = ri < sheet->rowCount && sheet->rows[ri]->row == r ? rowTwips(sheet->rows[ri])
                                                                         : sheet->defaultRowHeight;
     bottom += twipsToUnits(twips);
     sizes->rowBottoms[r] = bottom;
   }
-  sizes->totalHeight = bottom;
+  sizes->totalHeight = CompactTable_rowBottom(sizes, (int32_t)rows - 1);
+  if (rows == 0) sizes->totalHeight = 0;
   for (uint32_t c = 0; c < columns; c++) sizes->columnChars[c] = (uint16_t)(sheet->defaultColumnWidth * 256u);
   for (uint32_t i = 0; i < sheet->columnCount; i++) {
     const Excel_ColumnFormat &f = sheet->columns[i];

@@ -986,8 +986,8 @@ int rows(Save *s, SaveSheet *e) {
         hasCells = (uint32_t)c->row == r;
         break;
       }
-      int64_t top = r == 0 ? 0 : z->rowBottoms[r - 1];
-      uint32_t height = twips(z->rowBottoms[r] - top);
+      int64_t top = CompactTable_rowTop(z, (int32_t)r);
+      uint32_t height = twips(CompactTable_rowBottom(z, (int32_t)r) - top);
       if (!hasCells && height == s->defaultRowTwips) continue;
       uint8_t b[16] = {};
       put16(b, r);

@@ -874,9 +874,11 @@ int fillTetragon(Walk *w, Edr_Layout_StaticObject *o, const uint8_t colour[4],
 // A laid-out sheet: its cell fills, then its horizontal, vertical and
 // sloped border bands. The cells' text comes from the sheet-cells object.
 int processCompactTable(Walk *w, Edr_Layout_StaticObject *o) {
+  // A later page of a tall sheet makes its borders when first drawn.
+  int err = Layout_SheetCells_makeBorders(w->ctx, o);
+  if (err != 0) return err;
   const Layout_CompactTablePart *t =
       (const Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
-  int err = 0;
   if (const Layout_CompactTable_Background *bg =
           (const Layout_CompactTable_Background *)t->background) {
     for (int32_t i = 0; !err && i < bg->count; i++)

@@ -52,6 +52,13 @@ int Font_installFonts(Kelda_Context *ctx, const struct Url *directory);
 // Installs the directories of the "Quarel_fontsDirectory" property (a comma
 // separated list); failures are dropped.
 int HostFonts_load(Kelda_Context *ctx);
+// The same at the first use of the font library (a font opened, a folder
+// installed) rather than now: the property's list is taken now and read
+// then, in the place HostFonts_load would have given its faces. A list
+// already read is not read again. 0, or out of memory.
+int HostFonts_arm(Kelda_Context *ctx);
+// How many host folders have been read (each folder of each list counts).
+int HostFonts_foldersRead(Kelda_Context *ctx);
 // Closes every library font's file (they reopen on demand).
 void Font_closeStreams(Kelda_Context *ctx);
 

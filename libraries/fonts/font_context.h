@@ -78,6 +78,13 @@ struct Font_Context {
   struct Font_ClipMaskCache *clipMaskCache; // null when disabled
   size_t pathCacheSize, clipMaskCacheSize;  // the sizes in force
   int cacheCallbacks;                       // the property callbacks are registered
+  // The host's font folders ("Quarel_fontsDirectory" as it was when they
+  // were asked for) still to be read: read at the first use of the library
+  // (opening a font, installing a folder), so that a run that draws no
+  // text never scans them. Null when none wait.
+  uint16_t *hostFoldersPending;
+  uint16_t *hostFoldersRead; // the list last read, or null
+  int hostFolderReads;       // host folders read so far
 };
 
 // The built-in font map (font_map_data.cpp, made by scripts/gen_font_map.py),

@@ -270,6 +270,8 @@ void Font_finalise_pre(Kelda_Context *ctx) {
   Font_Context *fc = contextOf(ctx);
   if (fc == nullptr) return;
   if (fc->mutexReady) Pal_Thread_doMutexDestroy(&fc->mutex);
+  Pal_Mem_free(fc->hostFoldersPending);
+  Pal_Mem_free(fc->hostFoldersRead);
   Pal_Mem_free(fc->widthBuffer);
   Font_Embedded_Fonts_destroy(fc->embedded);
   fc->embedded = nullptr;
@@ -309,10 +311,8 @@ const Url *Font_getLibrary(Kelda_Context *ctx) {
 namespace {
 
 // Adds a folder's fonts (its map rows, then its other font files); the
-// match lists are primed after it when prime is set.
-int installFolder(Kelda_Context *ctx, const Url *directory, bool prime) {
-  Font_Context *fc = contextOf(ctx);
-  if (fc == nullptr || directory == nullptr) return Error_BadArgument;
+// match lists are primed after it when prime is set. The lock is held.
+int installFolderLocked(Kelda_Context *ctx, Font_Context *fc, const Url *directory, bool prime) {
   // The map's file names resolve against the directory: without its
   // trailing slash they would name files of the parent folder.
   Url *folder = Url_copy(directory);
@@ -320,24 +320,18 @@ int installFolder(Kelda_Context *ctx, const Url *directory, bool prime) {
     Url_destroy(folder);
     return Error_OutOfMemory;
   }
-  lock(fc);
   int error = Font_Local_readLibrary(ctx, fc->library, folder);
   if (error == 0)
     error = prime ? Font_Local_installFonts(ctx, fc->library, folder, 1)
                   : Font_Local_addFolder(ctx, fc->library, folder, 1);
-  unlock(fc);
   Url_destroy(folder);
   return error;
 }
 
-} // namespace
-
-int Font_installFonts(Kelda_Context *ctx, const Url *directory) { return installFolder(ctx, directory, true); }
-
-int HostFonts_load(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->properties == nullptr) return 0;
-  uint16_t *value = Pal_Properties_getString(ctx, ctx->properties, "Quarel_fontsDirectory", nullptr);
-  if (value == nullptr) return 0;
+// Reads the folders of a "Quarel_fontsDirectory" list (host paths separated
+// by commas), dropping failures; the match lists are primed once, after
+// the last folder. The lock is held.
+void readHostFolders(Kelda_Context *ctx, Font_Context *fc, const uint16_t *value) {
   const uint16_t *p = value;
   bool added = false;
   while (*p) {
@@ -355,25 +349,93 @@ int HostFonts_load(Kelda_Context *ctx) {
     for (const char *r = kRoot; *r; r++) path[o++] = (uint16_t)*r;
     if (n == 0 || p[0] != '/') path[o++] = '/';
     for (size_t i = 0; i < n; i++) path[o++] = p[i];
-    path[o] = 0; // Font_installFonts makes it a folder
+    path[o] = 0; // installFolderLocked makes it a folder
 
     Url *url = Url_createPrivate(path);
     Pal_Mem_free(path);
+    fc->hostFolderReads++;
     if (url == nullptr) Error_setIgnoreErrOom();
-    else if (int error = installFolder(ctx, url, false); error == 0) added = true;
+    else if (int error = installFolderLocked(ctx, fc, url, false); error == 0) added = true;
     else Error_signalOomIfOom(error);
     Url_destroy(url);
     p = *end ? end + 1 : end;
   }
-  Pal_Mem_free(value);
-  // The match lists follow the whole library: primed once, after the last folder.
+  // The match lists follow the whole library.
+  if (added) Font_Match_prime(ctx, fc);
+}
+
+// Reads the list HostFonts_arm left, if any. The lock is held.
+void readPendingHostFolders(Kelda_Context *ctx, Font_Context *fc) {
+  uint16_t *list = fc->hostFoldersPending;
+  if (list == nullptr) return;
+  fc->hostFoldersPending = nullptr;
+  readHostFolders(ctx, fc, list);
+  Pal_Mem_free(fc->hostFoldersRead);
+  fc->hostFoldersRead = list;
+}
+
+uint16_t *hostFolderList(Kelda_Context *ctx) {
+  if (ctx == nullptr || ctx->properties == nullptr) return nullptr;
+  return Pal_Properties_getString(ctx, ctx->properties, "Quarel_fontsDirectory", nullptr);
+}
+
+} // namespace
+
+int Font_installFonts(Kelda_Context *ctx, const Url *directory) {
   Font_Context *fc = contextOf(ctx);
-  if (added && fc != nullptr) {
-    lock(fc);
-    Font_Match_prime(ctx, fc);
-    unlock(fc);
+  if (fc == nullptr || directory == nullptr) return Error_BadArgument;
+  lock(fc);
+  // Armed host folders come first, as they would have had they been read
+  // when armed.
+  readPendingHostFolders(ctx, fc);
+  int error = installFolderLocked(ctx, fc, directory, true);
+  unlock(fc);
+  return error;
+}
+
+int HostFonts_load(Kelda_Context *ctx) {
+  uint16_t *value = hostFolderList(ctx);
+  Font_Context *fc = contextOf(ctx);
+  if (value == nullptr || fc == nullptr) {
+    Pal_Mem_free(value);
+    return 0;
   }
+  lock(fc);
+  // The list read now supersedes one armed before.
+  Pal_Mem_free(fc->hostFoldersPending);
+  fc->hostFoldersPending = nullptr;
+  readHostFolders(ctx, fc, value);
+  Pal_Mem_free(fc->hostFoldersRead);
+  fc->hostFoldersRead = value;
+  unlock(fc);
   return 0;
+}
+
+int HostFonts_arm(Kelda_Context *ctx) {
+  uint16_t *value = hostFolderList(ctx);
+  Font_Context *fc = contextOf(ctx);
+  if (value == nullptr || fc == nullptr) {
+    Pal_Mem_free(value);
+    return 0;
+  }
+  lock(fc);
+  if (fc->hostFoldersPending == nullptr && fc->hostFoldersRead != nullptr && ustrcmp(fc->hostFoldersRead, value) == 0) {
+    Pal_Mem_free(value); // read already
+  } else {
+    Pal_Mem_free(fc->hostFoldersPending);
+    fc->hostFoldersPending = value;
+  }
+  unlock(fc);
+  return 0;
+}
+
+int HostFonts_foldersRead(Kelda_Context *ctx) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return 0;
+  lock(fc);
+  int n = fc->hostFolderReads;
+  unlock(fc);
+  return n;
 }
 
 void Font_closeStreams(Kelda_Context *ctx) {
@@ -393,6 +455,7 @@ int Font_open(Kelda_Context *ctx, const char *const *names, int n, uint32_t requ
   if (fc == nullptr) return Error_Font_NoFonts;
   if (names == nullptr || n < 1) return Error_BadArgument;
   lock(fc);
+  readPendingHostFolders(ctx, fc);
   Wasp_Transform t;
   if (transform) t = *transform;
   else Wasp_Transform_setId(&t);

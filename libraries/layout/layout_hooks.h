@@ -38,6 +38,10 @@ typedef struct Layout_CompactTable_Rulers {
   int32_t *rowEnds;
   int32_t columnHalfWidth, rowHalfWidth;
   int32_t firstRow; // the sheet row of rowEnds[0] (a page of a tall sheet starts lower)
+  // A block of the sheet's that the arrays may lie in, held with the
+  // rulers of its other pages (the sheet code's; null when they follow the
+  // record).
+  void *shared;
 } Layout_CompactTable_Rulers;
 
 // Text cursors over laid-out sheets, for search and selection: the cell

@@ -371,6 +371,30 @@ void PDFColor_getStyleColor(PDFFile *pdf, uint8_t rgba[4], const PDFColorRecord 
   }
 }
 
+void PDFColor_getStyleColorMemo(PDFFile *pdf, uint8_t rgba[4], const PDFColorRecord *colour, PDFColorMemo *memo) {
+  bool function = colour->kind == PDFColor_Pattern || colour->kind == PDFColor_Separation;
+  int32_t n = colour->inputCount < 0 ? 0 : colour->inputCount > 8 ? 8 : colour->inputCount;
+  if (!function || memo == nullptr) {
+    PDFColor_getStyleColor(pdf, rgba, colour);
+    return;
+  }
+  if (memo->valid && memo->kind == colour->kind && memo->baseKind == colour->baseKind &&
+      memo->inputCount == colour->inputCount && memo->outputCount == colour->outputCount &&
+      memo->object == colour->object && memcmp(memo->in, colour->components, sizeof(float) * (size_t)n) == 0) {
+    memcpy(rgba, memo->rgba, 4);
+    return;
+  }
+  PDFColor_getStyleColor(pdf, rgba, colour);
+  memo->valid = 1;
+  memo->kind = colour->kind;
+  memo->baseKind = colour->baseKind;
+  memo->inputCount = colour->inputCount;
+  memo->outputCount = colour->outputCount;
+  memo->object = colour->object;
+  memcpy(memo->in, colour->components, sizeof(float) * (size_t)n);
+  memcpy(memo->rgba, rgba, 4);
+}
+
 uint32_t PDFColor_getWaspColor(PDFFile *pdf, const PDFColorRecord *colour) {
   uint8_t rgba[4];
   PDFColor_getStyleColor(pdf, rgba, colour);

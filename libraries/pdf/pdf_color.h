@@ -49,6 +49,18 @@ int PDFColor_setColorFromOperands(struct PDFFile *pdf, PDFColorRecord *colour, i
 int PDFColor_setColorFromFloats(PDFColorRecord *colour, int32_t count, const float *values);
 // R, G, B, A.
 void PDFColor_getStyleColor(struct PDFFile *pdf, uint8_t rgba[4], const PDFColorRecord *colour);
+// The last colour a tint transform (Separation, DeviceN, a shading
+// function) gave, by the function and its inputs: text and paths drawn in
+// one such colour evaluate the function once. Zero-filled: empty.
+typedef struct PDFColorMemo {
+  int valid;
+  int32_t kind, baseKind, inputCount, outputCount;
+  const PDFObject *object;
+  float in[8];
+  uint8_t rgba[4];
+} PDFColorMemo;
+// PDFColor_getStyleColor through a memo.
+void PDFColor_getStyleColorMemo(struct PDFFile *pdf, uint8_t rgba[4], const PDFColorRecord *colour, PDFColorMemo *memo);
 // B·65536 + G·256 + R.
 uint32_t PDFColor_getWaspColor(struct PDFFile *pdf, const PDFColorRecord *colour);
 // Replaces a named colour space (other than the device names and Pattern)

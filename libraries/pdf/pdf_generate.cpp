@@ -250,7 +250,7 @@ int PDFGenerate_textstring(PDFFile *pdf, PDFInterpreter *in, PDFObject *string, 
       kf = tfs != 0 ? 65536.0f / tfs : 0;
     }
     uint8_t rgba[4];
-    PDFColor_getStyleColor(pdf, rgba, &gs->fill);
+    PDFColor_getStyleColorMemo(pdf, rgba, &gs->fill, &in->fillMemo);
     if (rgba[3] == 255) rgba[3] = (uint8_t)PDF_floatToInt(gs->fillAlpha * 255.0f);
     if (!in->lastColourValid || memcmp(rgba, in->lastColour, 4) != 0) {
       memcpy(in->lastColour, rgba, 4);
@@ -375,14 +375,14 @@ int PDFGenerate_path(PDFFile *pdf, PDFInterpreter *in, int stroke, int fill, int
     CompactPath_Attrs a = CompactPath_defaultAttrs;
     uint8_t rgba[4];
     if (fill) {
-      PDFColor_getStyleColor(pdf, rgba, &gs->fill);
+      PDFColor_getStyleColorMemo(pdf, rgba, &gs->fill, &in->fillMemo);
       if (rgba[3] == 255) rgba[3] = (uint8_t)PDF_floatToInt(gs->fillAlpha * 255.0f);
       a.fillColour = rgba[0] | (uint32_t)rgba[1] << 8 | (uint32_t)rgba[2] << 16 | (uint32_t)rgba[3] << 24;
     } else {
       a.fillColour = 0;
     }
     if (stroke) {
-      PDFColor_getStyleColor(pdf, rgba, &gs->stroke);
+      PDFColor_getStyleColorMemo(pdf, rgba, &gs->stroke, &in->strokeMemo);
       if (rgba[3] == 255) rgba[3] = (uint8_t)PDF_floatToInt(gs->strokeAlpha * 255.0f);
       a.strokeColour = rgba[0] | (uint32_t)rgba[1] << 8 | (uint32_t)rgba[2] << 16 | (uint32_t)rgba[3] << 24;
     } else {

@@ -54,6 +54,7 @@ typedef struct PDFInterpreter {
   int textPending;
   uint8_t lastColour[4];
   int lastColourValid;
+  PDFColorMemo fillMemo, strokeMemo; // the last tint-transform colours
   float lastFontSize;
   int32_t lastOpacity;
   char *lastFamily;

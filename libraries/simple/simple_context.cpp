@@ -121,8 +121,9 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
   }
   if (err == 0) {
     if (ctx->cde != nullptr) Cde_setPageOnDemandDefaultParams(ctx, 3, 3);
-    // The product has loaded the host's fonts when it started the engine.
-    if (lib->foreground) HostFonts_load(ctx);
+    // The product has armed the host's fonts when it started the engine;
+    // they are read when the first font is opened.
+    if (lib->foreground) HostFonts_arm(ctx);
   }
   if (err == 0 && lib->foreground && !AlienConfig_initialiseAgents(core, core->alienContext)) err = Error_OutOfMemory;
   int chosenHere = 0;

@@ -517,6 +517,12 @@ int SimpleLib_getPageCount(SimpleLib *lib, void *view, int *count) {
   AppSimple_getPageCount(docOf(lib, view), count);
   return 0;
 }
+int SimpleLib_getSheetStarts(SimpleLib *lib, int32_t *starts, int32_t capacity, int32_t *count) {
+  SimpleLib_EntryLock guard(lib);
+  if (count != nullptr) *count = 0;
+  if (lib == nullptr) return Error_MissingArgument;
+  return AppSimple_getSheetStarts(SimpleDocument_getCurrent(lib), starts, capacity, count);
+}
 int SimpleLib_addPage(SimpleLib *lib, intptr_t position) {
   SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? AppSimple_addPage(lib, (int)position) : Error_MissingArgument;

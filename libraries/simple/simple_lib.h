@@ -161,6 +161,8 @@ int SimpleLib_setCurrentPage(SimpleLib *lib, void *view, int page);
 int SimpleLib_setCurrentPageFromSource(SimpleLib *lib, void *view, int source, int page);
 int SimpleLib_getCurrentPage(SimpleLib *lib, void *view, int *page);
 int SimpleLib_getPageCount(SimpleLib *lib, void *view, int *count);
+// AppSimple_getSheetStarts for the current document.
+int SimpleLib_getSheetStarts(SimpleLib *lib, int32_t *starts, int32_t capacity, int32_t *count);
 int SimpleLib_addPage(SimpleLib *lib, intptr_t page);
 int SimpleLib_deletePage(SimpleLib *lib, intptr_t page);
 int SimpleLib_duplicatePage(SimpleLib *lib, intptr_t a, intptr_t b);

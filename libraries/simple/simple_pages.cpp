@@ -11,6 +11,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/files/url.h"
+#include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -62,6 +63,27 @@ int AppSimple_getPageCount(SimpleDocument *doc, int *count) {
   int err = Edr_Layout_countPages(doc->doc, &n);
   *count = err == 0 ? n : doc->pageCount;
   return err;
+}
+
+int AppSimple_getSheetStarts(SimpleDocument *doc, int32_t *starts, int32_t capacity, int32_t *count) {
+  if (count != nullptr) *count = 0;
+  if (doc == nullptr || doc->doc == nullptr || count == nullptr || (capacity > 0 && starts == nullptr))
+    return Error_MissingArgument;
+  Edr_Layout_Page *first = nullptr;
+  int err = Edr_Layout_getPageContainer(&first, doc->doc, 0, Edr_Layout_Lock_Read);
+  if (err == Layout_Status_NoSuchPage) return 0;
+  if (err != 0) return err;
+  // A worksheet's pages are the pages of its section, one after another.
+  int32_t n = 0, index = 0, section = 0;
+  for (const Edr_Layout_Page *p = first; p != nullptr; p = p->next, index++) {
+    if (index > 0 && p->section == section) continue;
+    section = p->section;
+    if (n < capacity) starts[n] = index;
+    n++;
+  }
+  Edr_Layout_releasePage(first, Edr_Layout_Lock_Read);
+  *count = n;
+  return 0;
 }
 
 int AppSimple_getCurrentPageNumber(SimpleDocument *doc, int *page) {

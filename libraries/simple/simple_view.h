@@ -45,6 +45,8 @@ void AppSimple_setZoom(struct SimpleDocument *doc, int32_t zoom, int type, int x
 // when proposed must change (either may be null).
 int AppSimple_checkZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int force, int32_t proposed,
                         int32_t current, int32_t *suggested, int *change);
+// The width, height and page fits of the current page; the page fit of a
+// sheet taller than the screen is at least 50 %, or its width fit.
 int AppSimple_calcFitZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int screenKind,
                           int32_t *widthFit, int32_t *heightFit, int32_t *pageFit);
 // 1 when the zoom or the position changed.
@@ -138,6 +140,11 @@ int AppSimple_gotoFirstVisiblePage(struct SimpleLib *lib, struct SimpleDocument 
 int AppSimple_isValidPageNumber(struct SimpleDocument *doc, int page);
 int AppSimple_getPageCount(struct SimpleDocument *doc, int *count);
 int AppSimple_getCurrentPageNumber(struct SimpleDocument *doc, int *page);
+// The 0-based index of each worksheet's first page, in order: a tall sheet
+// is laid out as several pages, which are one worksheet. *count is the
+// number of worksheets (pages of other documents count one each); at most
+// capacity indexes are written. 0 or an error code.
+int AppSimple_getSheetStarts(struct SimpleDocument *doc, int32_t *starts, int32_t capacity, int32_t *count);
 void AppSimple_setPageMargins(struct SimpleLib *lib, struct SimpleDocument *doc, int page);
 int AppSimple_updateBBoxForPage(struct SimpleLib *lib, struct SimpleDocument *doc, int page, BoundingBox *box);
 int AppSimple_updateToShowDocumentArea(struct SimpleDocument *doc, int page, const BoundingBox *box,

@@ -62,8 +62,27 @@ uint32_t classBits(Edr *edr) {
 
 /* ---- fits and limits ----------------------------------------------------------------------- */
 
-int AppSimple_calcFitZoom(SimpleLib *lib, SimpleDocument *doc, int screenKind, int32_t *widthFit,
-                          int32_t *heightFit, int32_t *pageFit) {
+namespace {
+
+bool isSheet(Edr *edr) {
+  if (edr == nullptr) return false;
+  Edr_readLockDocument(edr);
+  int32_t type = edr->docType;
+  Edr_readUnlockDocument(edr);
+  return type == 303 || type == 310;
+}
+
+// The smallest page fit of a sheet taller than the screen, as a sheet of
+// a screenful opens: the whole of a tall one is a sliver whose cells cannot
+// be read.
+constexpr int32_t SheetFitFloor = 0x8000;
+
+// The fits of the current page; with sheetFit, a sheet taller than the
+// screen has a page fit of at least SheetFitFloor, or of its width when
+// that is smaller: its first rows across the screen. The zoom floor keeps
+// the whole page's fit, to which the sheet can still be zoomed out.
+int calcFits(SimpleLib *lib, SimpleDocument *doc, int screenKind, bool sheetFit, int32_t *widthFit,
+             int32_t *heightFit, int32_t *pageFit) {
   UnidispDocView *view = viewOf(doc);
   if (lib == nullptr || view == nullptr) return 0;
   Edr *shown = nullptr;
@@ -95,11 +114,22 @@ int AppSimple_calcFitZoom(SimpleLib *lib, SimpleDocument *doc, int screenKind, i
     wf = AppSimple_zoomFromFloat(65536.0f * W / w);
     hf = AppSimple_zoomFromFloat(65536.0f * H / h);
     pf = wf < hf ? wf : hf;
+    if (sheetFit && hf < wf && isSheet(doc->doc)) {
+      int32_t across = wf < SheetFitFloor ? wf : SheetFitFloor;
+      if (pf < across) pf = across;
+    }
   }
   if (widthFit != nullptr) *widthFit = wf;
   if (heightFit != nullptr) *heightFit = hf;
   if (pageFit != nullptr) *pageFit = pf;
   return 0;
+}
+
+} // namespace
+
+int AppSimple_calcFitZoom(SimpleLib *lib, SimpleDocument *doc, int screenKind, int32_t *widthFit,
+                          int32_t *heightFit, int32_t *pageFit) {
+  return calcFits(lib, doc, screenKind, true, widthFit, heightFit, pageFit);
 }
 
 int AppSimple_checkZoom(SimpleLib *lib, SimpleDocument *doc, int force, int32_t proposed, int32_t current,
@@ -121,7 +151,7 @@ int AppSimple_checkZoom(SimpleLib *lib, SimpleDocument *doc, int force, int32_t 
     lo = minZ > 0x10000 ? minZ : 0x10000;
   } else if (mode == 0x10000) {
     int32_t pageFit = 0;
-    int err = AppSimple_calcFitZoom(lib, doc, 1, nullptr, nullptr, &pageFit);
+    int err = calcFits(lib, doc, 1, false, nullptr, nullptr, &pageFit);
     if (err == 0 && pageFit != 0) {
       bool smallOk = t != nullptr && (t->fitSmallImages || pageFit < 0x10000);
       if (hi > pageFit && smallOk && t->afterSmartScrolling[2] && lo < pageFit) lo = pageFit;

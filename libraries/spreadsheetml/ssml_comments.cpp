@@ -435,7 +435,7 @@ int64_t columnLeft(const CompactTable_TableSizes *layout, int32_t column) {
 int64_t rowTop(const CompactTable_TableSizes *layout, int32_t row) {
   if (row <= 0) return 0;
   int32_t above = row - 1;
-  if (above < layout->rowCount) return layout->rowBottoms[above];
+  if (above < layout->rowCount) return CompactTable_rowBottom(layout, above);
   return layout->totalHeight + (int64_t)(above + 1 - layout->rowCount) * layout->defaultRowHeight;
 }
 

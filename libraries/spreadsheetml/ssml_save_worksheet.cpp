@@ -437,7 +437,7 @@ int writeSheetData(Ssml_SaveContext *ctx) {
     while (ri < rowInfoCount && rows[ri]->firstRow < r) ri++;
     const Ssml_RowData *info =
         ri < rowInfoCount && rows[ri]->firstRow == r ? (const Ssml_RowData *)CompactTable_attachedObjectData(rows[ri]) : nullptr;
-    int64_t height = sizes->rowBottoms[r] - (r > 0 ? sizes->rowBottoms[r - 1] : 0);
+    int64_t height = CompactTable_rowBottom(sizes, r) - (r > 0 ? CompactTable_rowBottom(sizes, r - 1) : 0);
     // A hidden row keeps the height it had.
     if (info != nullptr && info->hidden && height == 0) height = info->height > 0 ? info->height : sizes->defaultRowHeight;
     bool withHeight = height != sizes->defaultRowHeight;

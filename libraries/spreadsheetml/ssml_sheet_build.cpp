@@ -128,7 +128,9 @@ CompactTable_BorderSegment gridSegment(const CompactTable_Workbook *wb, int32_t 
   return s;
 }
 
+// A null line is one that could not be stored for want of memory.
 int place(CompactTable_BorderLine *line, const CompactTable_BorderSegment &s, int force) {
+  if (line == nullptr) return Error_OutOfMemory;
   return CompactTable_BorderLine_place(line, &s, force);
 }
 
@@ -151,10 +153,10 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
     if (top.style != LineNone || pair) {
       top.slant[0] = left;
       top.slant[1] = right;
-      err = place(&lines->horizontal[r], top, 0);
+      err = place(CompactTable_BorderLists_storeRow(lines, r), top, 0);
     }
     if (err == 0 && pair) {
-      CompactTable_BorderLine *line = &lines->horizontal[r];
+      CompactTable_BorderLine *line = CompactTable_BorderLists_storeRow(lines, r);
       if (c0 > 0 && left > 0) {
         int32_t i = CompactTable_BorderLine_find(line, c0 - 1, nullptr);
         if (i >= 0) {
@@ -181,7 +183,7 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
       }
     }
     CompactTable_BorderSegment bottom = sideSegment(xf, CompactTable_Border_Bottom, c0, c1);
-    if (err == 0 && bottom.style != LineNone) err = place(&lines->horizontal[r + 1], bottom, 0);
+    if (err == 0 && bottom.style != LineNone) err = place(CompactTable_BorderLists_storeRow(lines, r + 1), bottom, 0);
   }
   for (int32_t col = c0; col <= c1 && err == 0 && down; col++) {
     CompactTable_BorderSegment l = sideSegment(xf, CompactTable_Border_Left, r0, r1);
@@ -212,7 +214,7 @@ int Ssml_Worksheet_setInnerBordersNone(CompactTable_BorderLists *lines, int32_t 
   }
   for (int32_t row = firstRow + 1; row <= lastRow && err == 0; row++) {
     blank.first = firstColumn, blank.last = lastColumn;
-    err = CompactTable_BorderLine_place(&lines->horizontal[row], &blank, 0);
+    err = CompactTable_BorderLine_place(CompactTable_BorderLists_storeRow(lines, row), &blank, 0);
   }
   return err;
 }
@@ -251,7 +253,7 @@ int forcedBlanks(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
   }
   for (int32_t row = r0 + 1; row <= r1 && err == 0; row++) {
     blank.first = c0, blank.last = c1;
-    err = place(&b->lines->horizontal[row], blank, 1);
+    err = place(CompactTable_BorderLists_storeRow(b->lines, row), blank, 1);
   }
   return err;
 }
@@ -323,9 +325,10 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
       if (err == 0 && from <= c1) err = blockBorders(b, r, r, from, c1, &sides, 0, 0);
       // The walk is done with the line above the row: lines alike (those
       // of a span styled alike) share one block.
-      CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r]);
+      if (r < b->lines->horizontalStored) CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r]);
     }
-    if (err == 0) CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r1 + 1]);
+    if (err == 0 && r1 + 1 < b->lines->horizontalStored)
+      CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r1 + 1]);
   }
   // The column index (four bytes a cell) only when a column walk needs it.
   if (vertical && err == 0 && b->columnStart == nullptr) err = indexColumns(b);
@@ -1244,17 +1247,10 @@ int sizeSheet(Build *b, CompactTable_TableSizes **out) {
   (void)trimmedColumns;
   b->rows = rows;
   b->columns = columns;
-  CompactTable_TableSizes *s = CompactTable_createTableSizes(rows, columns, ws->charWidth);
-  if (s == nullptr) return Error_OutOfMemory;
-  s->rowsInUse = usedRows;
-  s->defaultRowHeight = ws->defaultRowHeight;
-  s->defaultColumnWidth = ws->defaultColumnWidth;
-  s->defaultColumnChars = ws->defaultColumnChars;
   // Rows: the first record of a row with a height gives it; hidden rows
-  // take none.
-  int64_t bottom = 0;
-  int32_t ri = 0;
-  for (int32_t r = 0; r < rows; r++) {
+  // take none. Bottoms are kept down to the last row of a height of its
+  // own; the rows below it are of the default height.
+  auto heightOf = [&](int32_t &ri, int32_t r) {
     int64_t height = ws->defaultRowHeight;
     bool seen = false, hidden = false;
     while (ri < sheet->rowCount && sheet->rows[ri].row < r) ri++;
@@ -1262,11 +1258,28 @@ int sizeSheet(Build *b, CompactTable_TableSizes **out) {
       if (!seen && sheet->rows[k].height > 0) height = sheet->rows[k].height, seen = true;
       if (sheet->rows[k].hidden) hidden = true;
     }
-    if (hidden) height = 0;
-    bottom += height;
+    return hidden ? 0 : height;
+  };
+  int32_t stored = 0;
+  for (int32_t ri = 0; ri < sheet->rowCount;) {
+    int32_t r = sheet->rows[ri].row;
+    if (r >= rows) break;
+    if (r >= stored && heightOf(ri, r) != ws->defaultRowHeight) stored = r + 1;
+    while (ri < sheet->rowCount && sheet->rows[ri].row == r) ri++;
+  }
+  CompactTable_TableSizes *s = CompactTable_createTableSizesStoring(rows, stored, columns, ws->charWidth);
+  if (s == nullptr) return Error_OutOfMemory;
+  s->rowsInUse = usedRows;
+  s->defaultRowHeight = ws->defaultRowHeight;
+  s->defaultColumnWidth = ws->defaultColumnWidth;
+  s->defaultColumnChars = ws->defaultColumnChars;
+  int64_t bottom = 0;
+  int32_t ri = 0;
+  for (int32_t r = 0; r < stored; r++) {
+    bottom += heightOf(ri, r);
     s->rowBottoms[r] = bottom;
   }
-  s->totalHeight = bottom;
+  s->totalHeight = rows > 0 ? CompactTable_rowBottom(s, rows - 1) : 0;
   for (int32_t col = 0; col < columns; col++) {
     s->columnChars[col] = 2048;
     s->columnWidths[col] = ws->defaultColumnWidth;
@@ -1470,9 +1483,9 @@ int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
   int err = 0;
   for (int32_t r = r0; r <= r1 + 1 && err == 0; r++) {
     blank.first = c0, blank.last = c1;
-    err = place(&b->lines->horizontal[r], blank, 0);
+    err = place(CompactTable_BorderLists_storeRow(b->lines, r), blank, 0);
     if (err == 0 && r > r0) {
-      CompactTable_BorderLine *line = &b->lines->horizontal[r];
+      CompactTable_BorderLine *line = CompactTable_BorderLists_storeRow(b->lines, r);
       int32_t i = c0 > 0 ? CompactTable_BorderLine_find(line, c0 - 1, nullptr) : -1;
       if (i >= 0 && line->segments[i].style == LineNone && line->segments[i].last == c0 - 1 &&
           line->segments[i].slant[1] > 0 && (err = CompactTable_BorderLine_own(line, 0)) == 0)
@@ -1531,10 +1544,13 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
     CompactTable_BorderSegment grid = gridSegment(b.wb, 0, 0, 15);
     // Each line shared once complete: the lines with nothing but the grid
     // (most of a sheet's) all hold one block.
-    for (int32_t r = 0; r <= b.rows && err == 0; r++) {
+    // The lines held, then the one all below them equal.
+    for (int32_t r = 0; r <= b.rows && r <= b.lines->horizontalStored && err == 0; r++) {
       if ((err = testShutdown(&b, 256)) != 0) break;
-      err = CompactTable_BorderLine_fillGaps(&b.lines->horizontal[r], &grid, 0, b.columns - 1);
-      CompactTable_BorderLists_share(b.lines, &b.lines->horizontal[r]);
+      CompactTable_BorderLine *line =
+          r < b.lines->horizontalStored ? &b.lines->horizontal[r] : &b.lines->horizontalRest;
+      err = CompactTable_BorderLine_fillGaps(line, &grid, 0, b.columns - 1);
+      CompactTable_BorderLists_share(b.lines, line);
     }
     for (int32_t col = 0; col <= b.columns && err == 0; col++) {
       if ((err = testShutdown(&b, 256)) != 0) break;
@@ -1543,7 +1559,7 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
     }
   } else {
     CompactTable_BorderSegment white = gridSegment(b.wb, b.columns - 1, b.columns - 1, 1);
-    err = place(&b.lines->horizontal[0], white, 0);
+    err = place(CompactTable_BorderLists_storeRow(b.lines, 0), white, 0);
     white.first = white.last = b.rows - 1;
     if (err == 0) err = place(&b.lines->vertical[0], white, 0);
     if (err == 0) CompactTable_BorderLists_shareAll(b.lines, b.rows, b.columns);

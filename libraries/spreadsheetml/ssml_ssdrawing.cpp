@@ -247,7 +247,7 @@ int32_t toInchesY(const CompactTable_TableSizes *layout, int64_t row, int64_t em
     if (row > layout->rowCount)
       y += layout->totalHeight + (row - layout->rowCount) * (int64_t)layout->defaultRowHeight;
     else
-      y += layout->rowBottoms[row - 1];
+      y += CompactTable_rowBottom(layout, (int32_t)row - 1);
   }
   return Pal_saturate32Symmetric(y);
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/border_lists.h"
 #include "libraries/excel/table_styles.h"
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/workbook.h"
@@ -392,11 +393,14 @@ int applyBorders(Ssml_Context *c, const Ssml_Border *outer, const Ssml_Border *i
       if (sides[3] == CompactTable_Line_Grid && getXf(c, r, col + 1, other) == 0) sides[3] = other[2];
       const Ssml_Border *top = r == start[0] ? outer : inner, *bottom = r == last[0] ? outer : inner;
       const Ssml_Border *left = col == start[1] ? outer : inner, *right = col == last[1] ? outer : inner;
-      err = changeLine(top, &lines->horizontal[r], r == start[0] ? 1 : 1, sides[1], defaultStyle, col, mode, force,
-                       builtIn);
+      // The lower line first: storing it may move the lines above it.
+      CompactTable_BorderLine *below = CompactTable_BorderLists_storeRow(lines, r + 1);
+      CompactTable_BorderLine *above = CompactTable_BorderLists_storeRow(lines, r);
+      if (above == nullptr || below == nullptr) err = Error_OutOfMemory;
       if (err == 0)
-        err = changeLine(bottom, &lines->horizontal[r + 1], r == last[0] ? 0 : 1, sides[0], defaultStyle, col, mode,
-                         force, builtIn);
+        err = changeLine(top, above, r == start[0] ? 1 : 1, sides[1], defaultStyle, col, mode, force, builtIn);
+      if (err == 0)
+        err = changeLine(bottom, below, r == last[0] ? 0 : 1, sides[0], defaultStyle, col, mode, force, builtIn);
       if (err == 0)
         err = changeLine(left, &lines->vertical[col], 2, sides[2], defaultStyle, r, mode, force, builtIn);
       if (err == 0)

@@ -325,11 +325,15 @@ static int emfTextW(WMF_Context *c, const uint8_t *record, size_t size) {
   const WMF_Object *font = c->dc.font != nullptr && c->dc.font->type == WMF_Obj_Font ? c->dc.font : nullptr;
   int err = 0;
   if ((font == nullptr || font->escapement == 0) && n >= 2 && !(options & 4) && haveDx) {
-    int64_t cx = x;
+    int64_t total = 0;
+    for (uint64_t i = 0; i < n; i++) total += i32(record + offDx + 4 * i);
+    int32_t align = 0;
+    int64_t cx = WMF_spacedTextStart(c, x, total, &align);
     for (uint64_t i = 0; i < n && err == 0; i++) {
       err = WMF_TextOut(c, WMF_saturate(cx), y, &text[i], 1);
       cx += i32(record + offDx + 4 * i);
     }
+    c->dc.hAlign = align;
   } else {
     err = WMF_TextOut(c, x, y, text, (int32_t)n);
   }

@@ -928,6 +928,21 @@ static int isSymbol(const uint16_t *face) {
   return 1;
 }
 
+// A font's escapement turns counter-clockwise as seen on the device while
+// the picture's y axis runs down the device. Under a mapping that mirrors
+// the picture (a y axis running up the page, as charts set it), the same
+// angle in the picture's units turns the other way as seen: the baseline
+// the picture means then runs at the opposite angle on the device.
+static int32_t seenEscapement(const WMF_Context *c, int32_t escapement) {
+  if (escapement == 0) return 0;
+  const Wasp_Transform *t = &c->dc.combined;
+  // Output space runs y upwards: a mapping that keeps the picture's y
+  // running down has a negative determinant.
+  if ((double)t->a * t->d - (double)t->b * t->c <= 0) return escapement;
+  int32_t e = escapement % 3600;
+  return e > 0 ? 3600 - e : -e;
+}
+
 int WMF_TextOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *text, int32_t count) {
   const WMF_Object *font = c->dc.font;
   if (font != nullptr && font->type != WMF_Obj_Font) return 0;
@@ -960,7 +975,15 @@ int WMF_TextOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *text, int32_t co
     for (int32_t i = 0; i < count; i++)
       if (text[i] < 255) text[i] |= 0xF000;
   if (c->cb->createText == nullptr) return 0;
-  return c->cb->createText(c->caller, &c->style, font != nullptr ? font->escapement : 0, p[0], p[1], text, count);
+  return c->cb->createText(c->caller, &c->style, font != nullptr ? seenEscapement(c, font->escapement) : 0, p[0], p[1],
+                           text, count);
+}
+
+int64_t WMF_spacedTextStart(WMF_Context *c, int64_t x, int64_t total, int32_t *saved) {
+  *saved = c->dc.hAlign;
+  int64_t start = c->dc.hAlign == 1 ? x - total / 2 : c->dc.hAlign == 2 ? x - total : x;
+  c->dc.hAlign = 0;
+  return start;
 }
 
 static int charsetEncoding(WMF_Context *c, int32_t charset) {
@@ -1025,13 +1048,17 @@ int WMF_TextOutA(WMF_Context *c, int32_t x, int32_t y, const int32_t *advances, 
     err = WMF_TextOut(c, x, y, text, n);
   } else {
     int multibyte = !(enc >= 6 && enc <= 31) && n != count;
-    int64_t cx = x;
+    int64_t total = 0;
+    for (int32_t i = 0; i < count; i++) total += advances[i];
+    int32_t align = 0;
+    int64_t cx = WMF_spacedTextStart(c, x, total, &align);
     int32_t k = 0;
     for (int32_t i = 0; i < n && err == 0; i++) {
       err = WMF_TextOut(c, WMF_saturate(cx), y, &text[i], 1);
       if (k < count) cx += advances[k++];
       if (multibyte && text[i] > 255 && k < count) cx += advances[k++];
     }
+    c->dc.hAlign = align;
   }
   Pal_Mem_free(text);
   return err;

@@ -186,6 +186,12 @@ int WMF_DibBitBlt(WMF_Context *c, int32_t x, int32_t y, int32_t width, int32_t h
 
 // A point in logical units mapped to output units (64-bit, saturating).
 void WMF_mapPoint(const WMF_Context *c, int32_t x, int32_t y, int32_t out[2]);
+// Characters placed one by one along their advances keep the alignment of
+// the string as a whole: a centred or right-aligned string starts half or
+// all of its advances (total) before x, and each character then stands
+// left-aligned at its place. Returns the first character's x and sets the
+// context's alignment to left; the caller puts *saved back.
+int64_t WMF_spacedTextStart(WMF_Context *c, int64_t x, int64_t total, int32_t *saved);
 int32_t WMF_saturate(int64_t v);
 
 // The EMF loop's yield (the scheduler's allowYield; tests count through it).

@@ -238,6 +238,10 @@ int MSWord_shapeCallback(void *user, Edr_Obj parent, Escher_Shape *shape, const 
       Edr_Style_destroyProperty(&p);
     }
   }
+  // Text of the automatic colour is black in a box as on the page: the
+  // box stands after the shape's own colour (its fill), which its text
+  // would otherwise take.
+  if (err == 0) err = MSWord_Rule_addColour(rule, Edr_StyleP_Color, MSWord_Edr_Support_getColor(1));
   // On a text box, KeldaListImageId is the shape id.
   if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaListImageId, (int32_t)shape->spid);
   if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaWordTextId, (int32_t)txid->value.number);

@@ -121,8 +121,12 @@ void Export_releasePrivData(void *data) {
   Pal_Mem_free(d->fonts);
   for (int32_t i = 0; i < d->listCount; i++) Export_Lst_destroy(d->lists[i]);
   Pal_Mem_free(d->lists);
-  for (int32_t i = 0; i < d->styleCount; i++) Pal_Mem_free(d->styles[i].name);
+  for (int32_t i = 0; i < d->styleCount; i++) {
+    Pal_Mem_free(d->styles[i].name);
+    Pal_Mem_free(d->styles[i].upx);
+  }
   Pal_Mem_free(d->styles);
+  Pal_Mem_free(d->lfoLsids);
   if (d->sheet != nullptr) Edr_StyleSheet_destroy(d->sheet);
   Word_Edit_destroy(d->edit);
   Pal_Mem_free(d);

@@ -30,7 +30,14 @@ typedef struct Export_PrivDataStyle {
   int32_t sti, istd;
   int32_t istdBase;                              // 4095 for none
   int32_t paragraphSelector, characterSelector; // the style's rules, 0 for none
-  int32_t sgc;                                  // its kind as read (1 paragraph, 2 character), 0 unknown
+  int32_t sgc;                                  // its kind as read (1 paragraph, 2 character, 3 table, 4 list), 0 unknown
+  // Its property lists (UPX) as the file holds them, for a Word 97 source:
+  // upxCount lists, each a 16-bit length and its bytes, back to back (no
+  // pad bytes); a paragraph list starts with its style index. upxKept is 0
+  // when nothing was kept (the writer then builds the lists from the rules).
+  uint8_t *upx; // owned
+  uint32_t upxLength;
+  int32_t upxCount, upxKept;
 } Export_PrivDataStyle;
 
 // A font as the writer writes it: flags prq (bits 0-1), fTrueType (bit 2),
@@ -52,10 +59,16 @@ typedef struct Export_PrivData {
   Export_PrivDataStyle *styles;
   int32_t styleCount;
   int32_t istdMaxFixed; // of the source's style sheet
+  int32_t *lfoLsids;    // the list each of the source's list overrides names (by lsid), for the kept style lists
+  int32_t lfoCount;
   struct Edr_StyleSheet *sheet; // the reader's rules (a counted reference)
   int32_t styleCounter;         // the next style name of new rules
   struct Word_Edit *edit;
 } Export_PrivData;
+
+// Keeps the property lists of style istd as the file holds them (Word 97
+// files only; nothing for an empty slot). 0 or 1 (out of memory).
+int MSWord_keepStyleUpx(wordDocInfo *info, int istd, Export_PrivDataStyle *kept);
 
 int Export_copyParagraphPrivData(void *data, void **copy);
 void Export_releaseParagraphPrivData(void *data);

@@ -887,6 +887,9 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
         p->any = 1;
       } else {
         err = flush(p, chp);
+        // A field that ends in its code (an index entry, a contents entry)
+        // shows nothing: an empty run carries it, so that a save keeps it.
+        if (err == 0 && !f->inResult && shownAbove(b)) err = addRun(b, p->container, nullptr, 0, chp);
       }
       Pal_Mem_free(f->target);
       f->target = nullptr;
@@ -1652,8 +1655,8 @@ void destroyDocumentRecord(void *data, Edr_Obj, uint32_t) { Export_releasePrivDa
 // character style's character rule), for the writer to write its property
 // lists from; other kinds keep no rules.
 int keepStyleRules(Builder *b, const WordStyle *st, Export_PrivDataStyle *kept) {
+  if (st->built) kept->sgc = st->sgc;
   if (!st->built || (st->sgc != 1 && st->sgc != 2) || b->sheet == nullptr) return 0;
-  kept->sgc = st->sgc;
   Edr_StyleRule *rule = nullptr;
   int err = 0;
   if (st->sgc == 1) {
@@ -1728,6 +1731,7 @@ int attachDocumentRecord(Builder *b) {
       d->styles[i].istdBase = st->istdBase;
       if (st->name == nullptr) continue;
       err = keepStyleRules(b, st, &d->styles[i]);
+      if (err == 0) err = MSWord_keepStyleUpx(info, i, &d->styles[i]);
       if (err != 0) break;
       size_t n = ustrlen(st->name);
       d->styles[i].name = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
@@ -1736,6 +1740,12 @@ int attachDocumentRecord(Builder *b) {
     }
   }
   d->istdMaxFixed = info->stshi.istdMaxFixedWhenSaved;
+  if (err == 0 && lists != nullptr && lists->lfoCount > 0) {
+    d->lfoLsids = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * (size_t)lists->lfoCount);
+    if (d->lfoLsids == nullptr) err = 1;
+    for (int32_t i = 0; err == 0 && i < lists->lfoCount; i++) d->lfoLsids[i] = lists->lfos[i].lsid;
+    if (err == 0) d->lfoCount = lists->lfoCount;
+  }
   if (err == 0 && b->sheet != nullptr) {
     Edr_StyleSheet_createReference(b->sheet);
     d->sheet = b->sheet;

@@ -3,6 +3,7 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/word/word_privdata.h"
 #include "libraries/word/word_sprm.h"
 
 // ---- fonts.
@@ -420,4 +421,35 @@ int rebuildStyle(int istd, WordCHP *chp, wordDocInfo *info) {
   info->styleDepth--;
   style->inProgress = 0;
   return err;
+}
+
+int MSWord_keepStyleUpx(wordDocInfo *info, int istd, Export_PrivDataStyle *kept) {
+  if (info->fib.wIdent != Word_Ident8 || info->stsh == nullptr) return 0;
+  uint32_t position = 0;
+  if (findStyle(istd, &position, info->stsh, info->stshLength, info) != 0) return 0;
+  uint32_t pos = position;
+  WordSTD std;
+  readSTD(&pos, &std, info);
+  // Each list found within the STD: a truncated one keeps the bytes there
+  // are, its length word saying so.
+  uint32_t total = 0, at[16], length[16];
+  int count = 0;
+  while (count < (int)std.cupx && findUPX(position, count, &at[count], &length[count], info) == 0) total += length[count++];
+  uint8_t *upx = total > 0 ? (uint8_t *)Pal_Mem_malloc(total) : nullptr;
+  if (total > 0 && upx == nullptr) return 1;
+  uint32_t p = 0;
+  for (int i = 0; i < count; i++) {
+    uint32_t n = length[i] - 2;
+    upx[p] = (uint8_t)n;
+    upx[p + 1] = (uint8_t)(n >> 8);
+    memcpy(upx + p + 2, info->stsh + at[i] + 2, n);
+    p += length[i];
+  }
+  Pal_Mem_free(kept->upx);
+  kept->upx = upx;
+  kept->upxLength = total;
+  kept->upxCount = count;
+  kept->upxKept = 1;
+  if (kept->sgc == 0) kept->sgc = std.sgc;
+  return 0;
 }

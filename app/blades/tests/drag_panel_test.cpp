@@ -215,6 +215,31 @@ TEST_F(DragPanelTest, SheetTabsEndWithTheAddTabAndCarryTheDeleteButtonOnTheCurre
   EXPECT_FALSE(panel->tabs[1].isAddTab);
 }
 
+// Worksheets laid out as several pages: the tabs are the worksheets, named
+// from and going to each one's first page; moves and deletes name the first
+// pages, a move past the last tab the place after the last page.
+TEST_F(DragPanelTest, TabsOfWorksheetsOfSeveralPagesNameTheirFirstPages) {
+  const int32_t starts[] = {0, 3, 4}; // seven pages: 1-3, 4, 5-7
+  run([&] {
+    ASSERT_EQ(text(DragPanel_createWith(app, DragPanel_Tabs, &Document, &panel)), "");
+    ASSERT_EQ(text(DragPanel_addToPanel(parent, panel)), "");
+    ASSERT_EQ(text(DragPanel_setSheetPages(panel, starts, 3, 7)), "");
+    ASSERT_EQ(text(DragPanel_setNumberOfPages(panel, 3)), "");
+  });
+  EXPECT_EQ(label(0) + "," + label(1) + "," + label(2), "Sheet1,Sheet4,Sheet5");
+  EXPECT_EQ(DragPanel_documentPage(panel, 2), 4);
+  EXPECT_EQ(DragPanel_documentPage(panel, 4), 8);
+  run([&] { DragPanel_gridSelect((uintptr_t)app, (uintptr_t)panel->grid, 0, 2, panel); });
+  EXPECT_EQ(calls, (std::vector<std::string>{"go 5"}));
+  calls.clear();
+  drag(2, 1); // taken up on the tab it starts from
+  EXPECT_EQ(calls, (std::vector<std::string>{"go 5", "move 5 to 4", "go 4"}));
+  // Without the worksheets each page is a tab again.
+  run([&] { ASSERT_EQ(text(DragPanel_setSheetPages(panel, nullptr, 0, 7)), ""); });
+  EXPECT_EQ(DragPanel_documentPage(panel, 2), 2);
+  run([&] { EXPECT_EQ(text(DragPanel_setSheetPages(panel, nullptr, 2, 7)), "DragPanel_setSheetPages invalid params"); });
+}
+
 TEST_F(DragPanelTest, CurrentPageIsCheckedAndMovesOnlyTheHighlight) {
   make(DragPanel_Tabs, 3);
   run([&] {

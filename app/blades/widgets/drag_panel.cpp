@@ -150,7 +150,7 @@ UE2Error *selectIndex(DragPanel *p, int32_t index, int moveDocument) {
     if (e != nullptr) return e;
   }
   p->currentIndex = index;
-  if (moveDocument) return p->document->goToPage(p, index + 1);
+  if (moveDocument) return p->document->goToPage(p, DragPanel_documentPage(p, index + 1));
   return UE2Grid_setHighlight(p->grid, index);
 }
 
@@ -364,6 +364,8 @@ void DragPanel_destroy(DragPanel *p) {
   Pal_Mem_free(p->tabs);
   p->tabs = nullptr;
   p->count = 0;
+  Pal_Mem_free(p->sheetStarts);
+  p->sheetStarts = nullptr;
   UE2Animation_release(&p->morph);
   UE2Animation_release(&p->upFade);
   UE2Animation_release(&p->downFade);
@@ -449,7 +451,7 @@ UE2Error *sizeTabs(DragPanel *p) {
   for (int32_t i = 0; i < p->count && e == nullptr; i++) {
     char *title = nullptr;
     if (!p->tabs[i].isAddTab) {
-      e = p->document->pageTitle(p, i, &title);
+      e = p->document->pageTitle(p, DragPanel_documentPage(p, i + 1) - 1, &title);
       if (e == nullptr && title == nullptr) continue;
     }
     int32_t w = 0;
@@ -525,7 +527,32 @@ UE2Error *DragPanel_removeAllPages(DragPanel *p) {
   p->slidesHeight = 0;
   p->currentIndex = 0;
   p->count = 0;
+  Pal_Mem_free(p->sheetStarts);
+  p->sheetStarts = nullptr;
+  p->sheetCount = p->documentPages = 0;
   return nullptr;
+}
+
+UE2Error *DragPanel_setSheetPages(DragPanel *p, const int32_t *starts, int32_t count, int32_t pages) {
+  if (p == nullptr || count < 0 || pages < 0 || (count > 0 && starts == nullptr))
+    return error(p, "DragPanel_setSheetPages invalid params");
+  int32_t *copy = nullptr;
+  if (starts != nullptr && count > 0) {
+    copy = (int32_t *)Pal_Mem_malloc((size_t)count * sizeof *copy);
+    if (copy == nullptr) return error(p, "DragPanel_setSheetPages malloc failed");
+    for (int32_t i = 0; i < count; i++) copy[i] = starts[i];
+  }
+  Pal_Mem_free(p->sheetStarts);
+  p->sheetStarts = copy;
+  p->sheetCount = copy != nullptr ? count : 0;
+  p->documentPages = pages;
+  return nullptr;
+}
+
+int32_t DragPanel_documentPage(const DragPanel *p, int32_t tab) {
+  if (p == nullptr || p->sheetStarts == nullptr || tab < 1) return tab;
+  if (tab <= p->sheetCount) return p->sheetStarts[tab - 1] + 1;
+  return p->documentPages + (tab - p->sheetCount);
 }
 
 UE2Error *DragPanel_refresh(DragPanel *p) {

@@ -98,6 +98,10 @@ struct DragPanel {
   void *clickedUserData;
   UE2Animation *delay;
   const DragPanel_Document *document;
+  // Tabs mode: the 0-based first page of each worksheet (sheetCount of
+  // them) and the document's page count, or null while each page is a tab.
+  int32_t *sheetStarts;
+  int32_t sheetCount, documentPages;
 };
 
 struct UE2Error *DragPanel_create(struct UE2Application *application, int32_t mode, DragPanel **out);
@@ -107,6 +111,16 @@ struct UE2Error *DragPanel_createWith(struct UE2Application *application, int32_
 void DragPanel_destroy(DragPanel *panel);
 struct UE2Error *DragPanel_setNumberOfPages(DragPanel *panel, int32_t count);
 struct UE2Error *DragPanel_removeAllPages(DragPanel *panel);
+// Tabs mode: the tabs are the document's worksheets, a tall one laid out
+// as several pages: starts holds the 0-based first page of each of count
+// worksheets, pages the document's page count (null starts: one tab per
+// page). The panel's numbers (DragPanel_setNumberOfPages,
+// DragPanel_setCurrentPage) then count worksheets, and the document is
+// asked for each worksheet's first page. Copies starts.
+struct UE2Error *DragPanel_setSheetPages(DragPanel *panel, const int32_t *starts, int32_t count, int32_t pages);
+// The document's 1-based page of the 1-based tab (past the last tab, the
+// places after the last page).
+int32_t DragPanel_documentPage(const DragPanel *panel, int32_t tab);
 struct UE2Error *DragPanel_refresh(DragPanel *panel);
 struct UE2Error *DragPanel_setCurrentPage(DragPanel *panel, int32_t page);
 struct UE2Error *DragPanel_setDimensions(DragPanel *panel, int32_t width, int32_t height);

@@ -181,8 +181,9 @@ void drop(DragPanel *p, UE2Control *child) {
   removeEffect(now);
   UE2Control_destroy(now);
   if (p->dragIndex != p->dragStartIndex) {
-    UE2Error *e = p->document->movePage(p, p->dragStartIndex + 1, p->dragIndex + 1);
-    if (e == nullptr) e = p->document->goToPage(p, p->dragIndex + 1);
+    UE2Error *e = p->document->movePage(p, DragPanel_documentPage(p, p->dragStartIndex + 1),
+                                        DragPanel_documentPage(p, p->dragIndex + 1));
+    if (e == nullptr) e = p->document->goToPage(p, DragPanel_documentPage(p, p->dragIndex + 1));
     if (e == nullptr && p->mode == DragPanel_Slides && p->populator != nullptr) {
       int32_t a = p->dragStartIndex < p->dragIndex ? p->dragStartIndex : p->dragIndex;
       int32_t b = p->dragStartIndex < p->dragIndex ? p->dragIndex : p->dragStartIndex;
@@ -417,7 +418,7 @@ void DragPanel_deleteButtonMouse(uintptr_t, uintptr_t button, uintptr_t kind, ui
     if (tab != nullptr) UE2Error_report(UE2Control_setDragSupport(tab, p->reorderingEnabled ? 5 : 0));
     UE2Error_report(UE2Grid_setDragSupport(p->grid, p->reorderingEnabled ? 2 : 0));
     removeEffect(c);
-    if (hits(c, pointer)) p->document->askDeleteSheet(p, p->currentIndex + 1);
+    if (hits(c, pointer)) p->document->askDeleteSheet(p, DragPanel_documentPage(p, p->currentIndex + 1));
   }
 }
 

@@ -110,7 +110,10 @@ void popupSelect(OptionPopup *p, int optionId, void *data) {
   case FileViewerOption_Help:
   case FileViewerOption_Print:
   case FileViewerOption_Send:
-  case FileViewerOption_Slideshow: {
+  case FileViewerOption_Slideshow:
+  // The screen turns under a rotate: a popup left up would point at what
+  // its anchor no longer is.
+  case FileViewerOption_Rotate: {
     int k = popupKindOf(t, p);
     if (k >= 0 && TopBar_popupsIndices[k].transitions)
       TransitionPopup_hide((TransitionPopup *)p);

@@ -243,6 +243,10 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintpt
   // view: the grown pages hand over to it.
   if (*record->documentView != nullptr) UE2Error_report(record->setDocumentVisible(*record->documentView, 1));
   if (*record->contentPanel != nullptr) UE2Error_report(UE2Panel_setFocus(*record->contentPanel));
+  // The breadcrumb's bar has slid away; its panel, across the top of the
+  // screen, would take the taps meant for the document's top bar. It shows
+  // again with the breadcrumb's next animation.
+  if (view->breadCrumb != nullptr) UE2Error_report(BreadCrumb_setVisible(view->breadCrumb, 0));
   record->adjustBusyPosition(record, 0);
   record->resizeBusy(record);
   UE2Error_report(DocumentInfoView_setVisible(view, 0));

@@ -69,6 +69,29 @@ bool nowhere(const char *url) {
   return false;
 }
 
+// The name of a volume whose root is the whole local file folder (a host
+// without a home reports "/"), when url names that root ("file://localhost"
+// with or without its slash); null otherwise. That root is a place to list,
+// not the no-place the bare local prefix otherwise means.
+const char *localRootVolume(VisualExplorer *x, const char *url) {
+  const size_t prefix = sizeof kLocal - 2; // "file://localhost", its slash aside
+  auto wholeFolder = [&](const char *u) {
+    if (strncmp(u, kLocal, prefix) != 0) return false;
+    u += prefix;
+    while (*u == '/') u++;
+    return *u == 0;
+  };
+  if (url == nullptr || x->volumes == nullptr || !wholeFolder(url)) return nullptr;
+  int count = ArrayListPtr_size(x->volumes);
+  for (int i = 0; i < count; i++) {
+    void *item = nullptr;
+    ArrayListPtr_get(x->volumes, i, &item);
+    const VisualExplorerVolumeInfo *v = (const VisualExplorerVolumeInfo *)item;
+    if (v != nullptr && v->name != nullptr && wholeFolder(v->name)) return v->name;
+  }
+  return nullptr;
+}
+
 // Sets the archive URL from the last ".zip" followed by "/" or the end; 1
 // when there is one.
 bool findArchive(VisualExplorer *x, const char *url) {
@@ -297,8 +320,10 @@ char *VisualExplorer_getPath(VisualExplorer *x, const char *url, uint32_t *mode,
   }
 
   if (nowhere(result)) {
+    const char *root = localRootVolume(x, result);
+    char *place = UE2String_duplicate(root != nullptr ? root : kHome);
     UE2Mem_free(result);
-    result = UE2String_duplicate(kHome);
+    result = place;
   }
   if (result != nullptr) {
     char *dropbox = VisualExplorer_dropboxRoot(x), *google = VisualExplorer_googleDocsRoot(x);

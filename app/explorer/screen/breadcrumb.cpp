@@ -599,6 +599,10 @@ void animBreadcrumbTransCallback(uintptr_t, uintptr_t animation, uintptr_t event
   BreadCrumb *b = (BreadCrumb *)data;
   if (b == nullptr || (event != 2 && event != 3) || (UE2Animation *)animation != b->showHide) return;
   UE2Animation_release(&b->showHide);
+  // Hidden, the bar is out of sight; its panel across the screen would still
+  // take the taps meant for what lies under it. The next animation shows it.
+  if (b->transitionDirection == BreadCrumb_Hide && b->masterPanel != nullptr)
+    UE2Error_report(UE2Control_setVisible(UE2Control_from(b->masterPanel), 0));
   if (b->sortBy == nullptr) {
     b->transitionDirection = 0;
     return;

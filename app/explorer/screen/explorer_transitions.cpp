@@ -398,7 +398,8 @@ void UE2FileViewerExplorer_animatedOffCb(uintptr_t, uintptr_t, uintptr_t event, 
   ExplorerHost *app = (ExplorerHost *)data;
   if (!ended(app, event)) return;
   setCaching(root(app), 0);
-  if (app->explorer->explorerPendingUrl != nullptr) {
+  bool opened = app->explorer->explorerPendingUrl != nullptr;
+  if (opened) {
     char *url = app->explorer->explorerPendingUrl;
     app->explorer->explorerPendingUrl = nullptr;
     UE2FileViewerExplorer_ViewState *state = nullptr;
@@ -415,6 +416,9 @@ void UE2FileViewerExplorer_animatedOffCb(uintptr_t, uintptr_t, uintptr_t event, 
     app->explorer->saveAsInProgress = 0;
   }
   UE2FileViewerExplorer_destroy(app);
+  // The explorer held the focus; the document opened in its place takes it
+  // (and its keys), as it does after the information view.
+  if (opened && *app->contentPanel != nullptr) UE2Error_report(UE2Panel_setFocus(*app->contentPanel));
   callDone(app);
 }
 

@@ -367,6 +367,7 @@ TEST_F(BreadCrumbTest, ShowAndHideSlideTheBarAndSettleTheSortBy) {
   EXPECT_EQ(bar->transitionDirection, 0);
   EXPECT_EQ(y(bar->barPanel), bar->paddingY);
   EXPECT_EQ(alpha(bar->barPanel), 255);
+  EXPECT_EQ(visible(bar->masterPanel), 1);
   EXPECT_EQ(bar->sortBy->state, SortBy_Shrunk); // a folder, not on a tablet
   // Already there: nothing starts.
   run([&] { EXPECT_EQ(textOf(BreadCrumb_animate(bar, BreadCrumb_Show)), ""); });
@@ -376,6 +377,13 @@ TEST_F(BreadCrumbTest, ShowAndHideSlideTheBarAndSettleTheSortBy) {
   EXPECT_EQ(y(bar->barPanel), -h);
   EXPECT_EQ(alpha(bar->barPanel), 0);
   EXPECT_EQ(bar->sortBy->state, SortBy_Hidden);
+  // Hidden, its panel across the screen takes no taps from what lies under
+  // it; showing again brings it back.
+  EXPECT_EQ(visible(bar->masterPanel), 0);
+  run([&] { EXPECT_EQ(textOf(BreadCrumb_animate(bar, BreadCrumb_Show)), ""); });
+  after(400);
+  EXPECT_EQ(visible(bar->masterPanel), 1);
+  EXPECT_EQ(y(bar->barPanel), bar->paddingY);
 }
 
 TEST_F(BreadCrumbTest, PositionAndSizeCountThePadding) {

@@ -53,6 +53,15 @@ UE2Control *childOf(UE2Control *container, int32_t id) {
   return c;
 }
 
+// Return in the entry field answers as the first button (OK) does. The
+// handler is filtered to the Return keys, so every other key the field
+// passes on (back, search) still reaches the dialog's owners.
+void entryKeyHandler(uintptr_t, uintptr_t, uintptr_t key, uintptr_t released, uintptr_t, void *data) {
+  UE2FileViewerDialog *d = (UE2FileViewerDialog *)data;
+  if (d == nullptr || (key != 0x0A && key != 0xFFFF0D) || released || d->hidden || d->answering) return;
+  UE2FileViewerDialog_answer(d, 1);
+}
+
 // Types 9 and 10 take a typed answer: a field under the message, as wide
 // as the message and in its font. This resource's button containers stand
 // in a row under the message, so the panel grows upwards by the field's
@@ -72,11 +81,15 @@ UE2Error *addEntryField(UE2FileViewerDialog *d, UE2TextField *message) {
   if (e == nullptr) e = UE2TextField_setDimensions(field, mw, 50);
   if (e == nullptr) e = UE2TextField_setEditMode(field, 1);
   if (e == nullptr) e = UE2TextField_setTapCaretMode(field, 1);
-  if (e == nullptr) e = UE2TextField_setWrapping(field, 1);
+  // One line: Return answers rather than breaking the line.
+  if (e == nullptr) e = UE2TextField_setMultiline(field, 0);
   if (e == nullptr) e = UE2TextField_setAutoScrollMode(field, 1);
   if (e == nullptr && d->type == 10) e = UE2TextField_setPasswordMode(field, 1);
   if (e == nullptr && d->text != nullptr) e = UE2TextField_setText(field, d->text);
   if (e == nullptr) e = UE2Panel_addControl(d->panel, (UE2Control *)field);
+  if (e == nullptr) e = UE2Control_setOnKeyHandler((UE2Control *)field, entryKeyHandler, d);
+  if (e == nullptr)
+    e = UE2Control_setKeyFilters((UE2Control *)field, 1, 0x0A, 1, 0xFFFF0D, UE2Control_KeyFilterEnd);
   UE2Font_destroy(font);
   if (e != nullptr) {
     UE2Control_destroy((UE2Control *)field);

@@ -4,6 +4,10 @@
 #include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/chrome/fileviewer_chrome.h"
 #include "app/fileviewer/pages/page_selector.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/simple/simple_lib.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/animation/ue2_animation.h"
@@ -67,6 +71,35 @@ UE2Error *addSlidesStrip(UE2FileViewerApp *app, UE2Panel *parent) {
     e = UE2Control_positionBelow(&strip->control, bar);
   UE2ControlCollection_destroy(all);
   return e;
+}
+
+// Tells the sheet tabs which pages are the workbook's worksheets (a tall
+// one is laid out as several pages) and answers the 1-based worksheet of
+// the 1-based page current, or current itself when the engine cannot say.
+int tellSheetPages(UE2FileViewerApp *app, int current, int count) {
+  Kelda_Context *engine = app->engineContext;
+  SimpleLib *lib = engine != nullptr && engine->core != nullptr
+                       ? (SimpleLib *)OsHooks_lookupContextItem(engine->core, OsHooks_ContextItem_SimpleApp)
+                       : nullptr;
+  int32_t *starts = count > 0 ? (int32_t *)Pal_Mem_malloc((size_t)count * sizeof(int32_t)) : nullptr;
+  int32_t sheets = 0;
+  if (lib == nullptr || starts == nullptr || SimpleLib_getSheetStarts(lib, starts, count, &sheets) != 0 ||
+      sheets <= 0 || sheets > count) {
+    Pal_Mem_free(starts);
+    UE2Error_report(DragPanel_setSheetPages(app->pagesDragPanel, nullptr, 0, count));
+    return current;
+  }
+  int sheet = 1;
+  for (int32_t i = 1; i < sheets; i++)
+    if (starts[i] <= current - 1) sheet = i + 1;
+  UE2Error *e = DragPanel_setSheetPages(app->pagesDragPanel, starts, sheets, count);
+  Pal_Mem_free(starts);
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    UE2Error_report(DragPanel_setSheetPages(app->pagesDragPanel, nullptr, 0, count));
+    return current;
+  }
+  return sheet;
 }
 
 } // namespace
@@ -178,6 +211,9 @@ UE2Error *UE2FileViewerApp_showDragPanelsForType(UE2FileViewerApp *app) {
 void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current, int count) {
   if (app == nullptr) return;
   if (app->blades.fileType == ViewerFile_Sheet && app->pagesDragPanel != nullptr) {
+    // The tabs count worksheets from here on.
+    current = tellSheetPages(app, current, count);
+    count = app->pagesDragPanel->sheetStarts != nullptr ? app->pagesDragPanel->sheetCount : count;
     UE2Error *e = DragPanel_setNumberOfPages(app->pagesDragPanel, count);
     int page = DragPanel_isAddingNewPage(app->pagesDragPanel) ? count : current;
     if (e == nullptr && page >= 1 && page <= count) e = DragPanel_setCurrentPage(app->pagesDragPanel, page);

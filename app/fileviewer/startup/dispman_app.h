@@ -37,6 +37,7 @@ typedef struct DispmanApp_Config {
   int (*fontInitialisePre)(Kelda_Context *engine);
   int (*fontInitialisePost)(Kelda_Context *engine, const struct Url *fontsUrl);
   void (*fontFinalise)(Kelda_Context *engine);
+  // The host's fonts: armed, read when the first font is opened.
   int (*hostFontsLoad)(Kelda_Context *engine);
   // The key-press handler is handed as the data, the release function as
   // the key handler's own release callback.

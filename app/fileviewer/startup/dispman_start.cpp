@@ -826,7 +826,7 @@ int DispmanApp_initialiseCombined(Quarel_Context *core, OsHooks_ProductEntry ide
   config.fontInitialisePre = fontPre;
   config.fontInitialisePost = fontPost;
   config.fontFinalise = fontStop;
-  config.hostFontsLoad = HostFonts_load;
+  config.hostFontsLoad = HostFonts_arm;
   config.keyHandlerInitialise = keyHandlerStart;
   config.keyHandlerFinalise = keyHandlerStop;
   config.inputCreate = DispmanInput_create;

@@ -615,6 +615,13 @@ void TabletPlatform_reportBusy(long ticket) {
   wake();
 }
 
+void TabletPlatform_askIdleAgain(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running || !platform.waitingIdle || platform.questionOpen || !platform.answering) return;
+  platform.nextIdleQuery = nowMs() - platform.startMs;
+  wake();
+}
+
 /* ---- navigator and orientation ---------------------------------------------------------- */
 
 int TabletPlatform_getRotation(void) {

@@ -193,6 +193,11 @@ void TabletPlatform_reportIdle(long ticket);
 // long (before the application's first answer, half a second is waited at
 // most). Any thread.
 void TabletPlatform_reportBusy(long ticket);
+// What the application was busy with has ended (a load that failed, after
+// which nothing more is drawn): a running wait that was told busy asks
+// again at once rather than a few milliseconds later. A question still
+// open is left to its answer. Any thread.
+void TabletPlatform_askIdleAgain(void);
 
 /* ---- navigator and orientation ---------------------------------------------------- */
 

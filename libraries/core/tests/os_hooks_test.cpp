@@ -97,6 +97,32 @@ TEST_F(CoreEngine, RunStatesFollowTimerExpiriesAndRequests) {
   AppEvent_emptyQueue(h->queue);
 }
 
+// The host's shorter run period brings the run the product's start asked
+// for (20 ms ahead) forward to it; a longer one, or an idle engine with no
+// run asked for, arms nothing.
+TEST_F(CoreEngine, AShorterRunPeriodBringsTheRunAskedForForward) {
+  ASSERT_EQ(core->runState, OsHooks_RunState_Runnable);
+  ASSERT_EQ(h->timerPending, 1);
+  ASSERT_EQ(core->nextDelay, 20);
+  uint32_t before = core->clockBase; // the deterministic clock moves by each delay asked
+  QevCore_setTimeSlice(core, 30, 40);
+  EXPECT_EQ(core->clockBase, before);
+  EXPECT_EQ(core->nextDelay, 20);
+  QevCore_setTimeSlice(core, 1, 40);
+  EXPECT_EQ(core->runPeriod, 1);
+  EXPECT_EQ(core->clockBase - before, 1u);
+  EXPECT_EQ(core->nextDelay, 1);
+  EXPECT_EQ(h->timerPending, 1);
+  // Idle: nothing asked for, nothing armed.
+  EXPECT_EQ(door(core, AppEvent_Host_TimerExpiry, (intptr_t)h->timerReference), 1);
+  ASSERT_EQ(core->runState, OsHooks_RunState_Idle);
+  QevCore_setTimeSlice(core, 20, 40);
+  before = core->clockBase;
+  QevCore_setTimeSlice(core, 1, 40);
+  EXPECT_EQ(core->clockBase, before);
+  EXPECT_EQ(h->timerPending, 0);
+}
+
 TEST_F(CoreEngine, ControlEventsOnlyForPanAndZoom) {
   EXPECT_EQ(OsHooks_queueControlEvent(core, 17, 1, 2, 3), 0);
   EXPECT_EQ(AppEvent_noOfEvents(h->queue), 0);

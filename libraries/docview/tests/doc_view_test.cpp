@@ -540,6 +540,41 @@ TEST_F(DocView, RulerReportsStateChangesOnly) {
   });
 }
 
+// A ruler that followed a page before it was laid out takes it up when
+// asked to catch up, and only then; once it has seen the page it stays.
+TEST_F(DocView, RulerCatchesUpWithAPageLaidOutSinceItWasChosen) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    Locking_Base *lock = nullptr;
+    ASSERT_EQ(Locking_Thread_create(ctx, &lock), 0);
+    static std::vector<int> states;
+    states.clear();
+    auto note = [](UnidispClient *, void *, int state) { states.push_back(state); };
+    UnidispClient *ruler = nullptr;
+    Locking_Base_lock(lock);
+    ASSERT_EQ(UnidispClientEdrRuler_create(ctx, nullptr, &ruler, Locking_Base_getCallback(lock), 0,
+                                           note, nullptr, 0xffc9c0b0, 0xff606040, 0xff404040, 0),
+              0);
+    auto *r = (IUnidispRuler *)UnidispClient_queryInterface(ruler, iidUnidispRuler);
+    ASSERT_NE(r, nullptr);
+    IUnidispRuler_setDocument(r, doc);
+    IUnidispRuler_catchUp(r); // nothing laid out yet
+    EXPECT_EQ(UnidispClientEdrRuler_getState(ruler), 0);
+    // Laid out with the lock held: the update the layout posts waits for it.
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EXPECT_EQ(UnidispClientEdrRuler_getState(ruler), 0);
+    IUnidispRuler_catchUp(r);
+    IUnidispRuler_catchUp(r);
+    EXPECT_EQ(UnidispClientEdrRuler_getState(ruler), 1);
+    EXPECT_EQ(states, (std::vector<int>{1}));
+    IUnidispRuler_setDocument(r, nullptr);
+    UnidispClient_destroy(ruler);
+    Locking_Base_unlock(lock);
+    Locking_Base_destroy(lock);
+  });
+}
+
 // Shown rulers take their strips from the pan limits and the margins, show
 // the corner boxes while either is shown, and tick every inch.
 TEST_F(DocView, RulersFrameTheView) {

@@ -271,6 +271,52 @@ TEST_F(DrawingmlChart, MarkersTakeTheSeriesColours) {
   EXPECT_EQ(err, 0);
 }
 
+TEST_F(DrawingmlChart, GradientFillsReachTheModel) {
+  // The plot area's circle-path gradient is a radial gradient about its
+  // centre, the series' two-stop linear one keeps its stops and the legend
+  // without a gradient keeps its plain fill (gradients were left out).
+  const std::string stops = "<a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs><a:gs pos=\"50000\">"
+                            "<a:srgbClr val=\"00FF00\"/></a:gs></a:gsLst>";
+  const std::string xml = part(
+      "<c:plotArea><c:barChart><c:barDir val=\"col\"/>" +
+      series("<c:pt idx=\"0\"><c:v>1</c:v></c:pt>",
+             "<c:spPr><a:gradFill>" + stops + "<a:lin ang=\"2700000\" scaled=\"1\"/></a:gradFill></c:spPr>") +
+      "</c:barChart><c:spPr><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FFFFFF\"/></a:gs>"
+      "<a:gs pos=\"100000\"><a:srgbClr val=\"0000FF\"/></a:gs></a:gsLst><a:path path=\"circle\">"
+      "<a:fillToRect l=\"50000\" t=\"50000\" r=\"50000\" b=\"50000\"/></a:path></a:gradFill></c:spPr>"
+      "</c:plotArea><c:legend><c:legendPos val=\"r\"/><c:spPr><a:solidFill><a:srgbClr val=\"FFFF00\"/>"
+      "</a:solidFill></c:spPr></c:legend>");
+  int err = run(xml, [](Edr *, Edr_Chart *chart) {
+    ASSERT_NE(chart->plotArea, nullptr);
+    ASSERT_NE(chart->plotArea->pattern, nullptr);
+    const Edr_Style_Gradient *g = chart->plotArea->pattern->gradient;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->shape, Edr_Style_Gradient_Radial);
+    EXPECT_EQ(g->geometry[0], 0x8000);
+    EXPECT_EQ(g->geometry[1], 0x8000);
+    ASSERT_EQ(g->count, 2);
+    EXPECT_EQ(g->stops[0].color.r, 255);
+    EXPECT_EQ(g->stops[1].color.b, 255);
+    EXPECT_EQ(g->stops[1].color.r, 0);
+    ASSERT_EQ(chart->seriesCollection.count, 1);
+    const Edr_Chart_Pattern *sp = chart->seriesCollection.series[0].seriesPatterns;
+    ASSERT_NE(sp, nullptr);
+    ASSERT_NE(sp->gradient, nullptr);
+    EXPECT_EQ(sp->gradient->shape, Edr_Style_Gradient_Linear);
+    ASSERT_EQ(sp->gradient->count, 2);
+    EXPECT_EQ(sp->gradient->stops[0].color.r, 255);
+    EXPECT_EQ(sp->gradient->stops[0].position, 0);
+    EXPECT_EQ(sp->gradient->stops[1].color.g, 255);
+    EXPECT_EQ(sp->gradient->stops[1].position, 0x8000);
+    ASSERT_NE(chart->legend, nullptr);
+    ASSERT_NE(chart->legend->pattern, nullptr);
+    EXPECT_EQ(chart->legend->pattern->gradient, nullptr);
+    ASSERT_NE(chart->legend->pattern->fillColour, nullptr);
+    EXPECT_EQ(chart->legend->pattern->fillColour->g, 255);
+  }, accentTheme);
+  EXPECT_EQ(err, 0);
+}
+
 TEST_F(DrawingmlChart, TitlesTakeTheirText) {
   // Runs of rich text; the cached cell of a title taken from a cell; the
   // name of the only series for a title without text; nothing for a title

@@ -319,10 +319,10 @@ TEST(DrawingmlEscher, GradientStopsSortAndClamp) {
   EXPECT_EQ(s[16 + 0], 255);     // the first 50 % stop, red
   EXPECT_EQ(s[24 + 2], 255);     // the second, blue
   ASSERT_TRUE(Drawingml_Escher_Gradient_setRectFill(b.d, 50000, 50000, 50000, 50000));
-  EXPECT_EQ(b.prop(Drawingml_Prop_fillType), 13u);
+  EXPECT_EQ(b.prop(Drawingml_Prop_fillType), 12u);
   EXPECT_EQ(b.prop(Drawingml_Prop_fillToBottom), 0x8000u);
   ASSERT_TRUE(Drawingml_Escher_Gradient_setRadialFill(b.d, 0, 0, 100000, 0));
-  EXPECT_EQ(b.prop(Drawingml_Prop_fillType), 12u);
+  EXPECT_EQ(b.prop(Drawingml_Prop_fillType), 13u);
   EXPECT_EQ(b.prop(Drawingml_Prop_fillToBottom), 0x10000u);
   EXPECT_EQ(b.prop(Drawingml_Prop_fillToRight), 0x10000u);
   Edr_Style_Gradient *g = nullptr;
@@ -513,6 +513,43 @@ TEST(DrawingmlShapeProperties, UnresolvedGradientStopsFreeTheirColours) {
     size_t before = Pal_Mem_Test_allocatedBytes();
     walk(stops);
     EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before) << stops;
+  }
+}
+
+// A circle path fills with a radial gradient about the fill-to rectangle's
+// centre, a rectangle path with a square one (a circle path drew as a
+// square gradient, and a rectangle path as a radial one).
+TEST(DrawingmlShapeProperties, PathGradientsTakeTheirShapes) {
+  HandTheme t;
+  BareOoxml bare;
+  const struct {
+    const char *path;
+    int shape;
+  } cases[] = {{"circle", Edr_Style_Gradient_Radial}, {"rect", Edr_Style_Gradient_Square}};
+  for (const auto &k : cases) {
+    Drawingml_AutoShape *c = nullptr;
+    ASSERT_TRUE(Drawingml_AutoShape_createContext(&c, &bare.ooxml, bare.prefixes, nullptr, (Edr_Object *)&bare, &t.theme));
+    ASSERT_EQ(FeedContext(c, sp(std::string("<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FFFFFF\"/></a:gs>"
+                                            "<a:gs pos=\"100000\"><a:srgbClr val=\"0000FF\"/></a:gs></a:gsLst>"
+                                            "<a:path path=\"") +
+                                k.path +
+                                "\"><a:fillToRect l=\"50000\" t=\"50000\" r=\"50000\" b=\"50000\"/></a:path>"
+                                "</a:gradFill>")),
+              0);
+    NodeMngr_Node *spPr = c->parser.manager.first->children[0];
+    Edr_Style_Gradient *g = nullptr;
+    ASSERT_EQ(Drawingml_Autoshape_getGradientFill(&g, &bare.ooxml, spPr, &t.theme), 0) << k.path;
+    ASSERT_NE(g, nullptr) << k.path;
+    EXPECT_EQ(g->shape, k.shape) << k.path;
+    if (k.shape == Edr_Style_Gradient_Radial) {
+      EXPECT_EQ(g->geometry[0], 0x8000);
+      EXPECT_EQ(g->geometry[1], 0x8000);
+    }
+    ASSERT_EQ(g->count, 2) << k.path;
+    EXPECT_EQ(g->stops[0].color.r, 255) << k.path; // white at the centre
+    EXPECT_EQ(g->stops[1].color.r, 0) << k.path;
+    Edr_Style_Gradient_destroy(g);
+    Drawingml_AutoShape_destroyContext(&c);
   }
 }
 

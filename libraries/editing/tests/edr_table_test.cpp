@@ -869,7 +869,7 @@ TEST_F(TableEdit, ATapOnALaterPageOfATallSheetSelectsTheCellThere) {
     ASSERT_EQ(CompactTable_getCellBounds(t, column, row, nullptr, &cell), 0);
     auto *rulers = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(grid))->rulers;
     // The cell's middle on the page: the page's rows start at its sheet's top.
-    int64_t pageTop = t->sizes->rowBottoms[first - 1];
+    int64_t pageTop = CompactTable_rowBottom(t->sizes, first - 1);
     Point at = {(int32_t)(grid->dx + rulers->x1 + (cell.x0 + cell.x1) / 2),
                 (int32_t)(grid->dy + (cell.y0 + cell.y1) / 2 + pageTop)};
     Edr_Layout_Page *page = nullptr;

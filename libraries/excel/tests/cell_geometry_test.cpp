@@ -18,11 +18,11 @@ using celledit::Sheet;
 TEST(CellGeometry, RowHeightsMoveTheRowsBelow) {
   Sheet s;
   int32_t h = CompactTable_getRowHeight(s.t, 3);
-  int64_t below = s.t->sizes->rowBottoms[10], total = s.t->sizes->totalHeight;
+  int64_t below = CompactTable_rowBottom(s.t->sizes, 10), total = s.t->sizes->totalHeight;
   CompactTable_setRowHeight(nullptr, s.t, 3, h + 5000);
   EXPECT_EQ(CompactTable_getRowHeight(s.t, 3), h + 5000);
   EXPECT_EQ(CompactTable_getRowHeight(s.t, 4), h);
-  EXPECT_EQ(s.t->sizes->rowBottoms[10], below + 5000);
+  EXPECT_EQ(CompactTable_rowBottom(s.t->sizes, 10), below + 5000);
   EXPECT_EQ(s.t->sizes->totalHeight, total + 5000);
   CompactTable_setRowHeight(nullptr, s.t, 50, 1); // outside: ignored
   EXPECT_EQ(CompactTable_getRowHeight(s.t, 50), 0);
@@ -86,8 +86,8 @@ TEST(CellGeometry, BoundsAndPointsAgreeAcrossMergesAndDirection) {
   EXPECT_EQ(range.lastRow, 3);
   EXPECT_EQ(box.x0, z->columnWidths[0]);
   EXPECT_EQ(box.x1, z->columnWidths[0] + z->columnWidths[1] + z->columnWidths[2]);
-  EXPECT_EQ(box.y0, -z->rowBottoms[3]);
-  EXPECT_EQ(box.y1, -z->rowBottoms[1]);
+  EXPECT_EQ(box.y0, -CompactTable_rowBottom(z, 3));
+  EXPECT_EQ(box.y1, -CompactTable_rowBottom(z, 1));
 
   CompactTable_Point p = {box.x0 + 10, -box.y0 - 10};
   CompactTable_CellAddress first, last;

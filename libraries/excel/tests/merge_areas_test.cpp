@@ -82,7 +82,7 @@ TEST(MergeAreas, OnlyBordersAllEdgeCellsAgreeOnSurvive) {
     EXPECT_EQ(s.xf(3, c).borderStyle[CompactTable_Border_Bottom], 0u) << c;
   }
   // The horizontal line under row 4 carries the thin border across.
-  const CompactTable_BorderLine &line = s.t->borders->horizontal[5];
+  const CompactTable_BorderLine &line = *CompactTable_BorderLists_row(s.t->borders, 5);
   bool thin = false;
   for (int i = 0; i < line.count; i++)
     thin |= line.segments[i].style == CompactTable_Line_Thin && line.segments[i].first <= 1 &&

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/formula_list.h"
@@ -587,4 +588,65 @@ TEST(FormulaList, AnAdoptedArrayIsTheList) {
   EXPECT_EQ(CompactTable_numCellFormulas(s.t), 6);
   CompactTable_destroyFormulaList(s.t);
   EXPECT_EQ(CompactTable_numCellFormulas(s.t), 0);
+}
+
+// A sheet that keeps the bottoms of its first rows only (those below are
+// of the default height): heights set, rows put in and taken out above,
+// within and below the kept rows leave every row where a sheet that keeps
+// them all has it, and the rows below the last of a height of its own stay
+// unkept.
+TEST(RowColumnEdit, RowsBelowTheKeptOnesFollowTheDefaultHeight) {
+  CompactTable_Workbook *wb = nullptr;
+  ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizesStoring(200, 5, 10, 7000);
+  ASSERT_NE(sizes, nullptr);
+  CompactTable *t = nullptr;
+  ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+  ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
+  CompactTable_XF xf = {};
+  for (int i = 0; i < 16; i++) {
+    xf.font = (uint16_t)i;
+    ASSERT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
+  }
+  wb->defaultXf = 15;
+  const int32_t d = t->sizes->defaultRowHeight;
+  std::vector<int64_t> heights(200, d);
+  auto check = [&](const char *step) {
+    SCOPED_TRACE(step);
+    const CompactTable_TableSizes *z = t->sizes;
+    ASSERT_EQ(z->rowCount, (int32_t)heights.size());
+    int64_t bottom = 0;
+    for (int32_t r = 0; r < z->rowCount; r++) {
+      bottom += heights[r];
+      ASSERT_EQ(CompactTable_rowBottom(z, r), bottom) << r;
+      ASSERT_EQ(CompactTable_rowAtDepth(z, bottom - 1), r) << r;
+    }
+    EXPECT_EQ(z->totalHeight, bottom);
+    EXPECT_EQ(CompactTable_rowAtDepth(z, bottom), z->rowCount);
+    EXPECT_LE(t->borders->horizontalStored, z->rowCount + 1);
+  };
+  check("made");
+  CompactTable_setRowHeight(ctx, t, 3, 30000), heights[3] = 30000;
+  CompactTable_setRowHeight(ctx, t, 120, 20000), heights[120] = 20000;
+  check("heights");
+  EXPECT_EQ(t->sizes->rowsStored, 121);
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 150, 0), 0); // below the kept rows: of the default height
+  heights.insert(heights.begin() + 150, d);
+  check("inserted below");
+  EXPECT_EQ(t->sizes->rowsStored, 121);
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 121, 0), 0); // takes the height of the row above
+  heights.insert(heights.begin() + 121, 20000);
+  check("inserted after a kept row");
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 4, 0), 0);
+  heights.insert(heights.begin() + 4, 30000);
+  check("inserted within");
+  ASSERT_EQ(CompactTable_deleteRowAt(ctx, t, 2, 0), 0);
+  heights.erase(heights.begin() + 2);
+  ASSERT_EQ(CompactTable_deleteRowAt(ctx, t, 190, 0), 0);
+  heights.erase(heights.begin() + 190);
+  check("deleted");
+  EXPECT_LT(t->sizes->rowsStored, 130);
+
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
 }

@@ -311,7 +311,7 @@ TEST(SheetTable, AddressComparisons) {
 TEST(SheetTable, ContentArrayOfTheLargestSheet) {
   Sheet s(1048576, 16384, 1);
   EXPECT_EQ(s.t->sizes->totalHeight, (int64_t)1048576 * 13653); // beyond 32 bits
-  EXPECT_EQ(s.t->sizes->rowBottoms[1048575], s.t->sizes->totalHeight);
+  EXPECT_EQ(CompactTable_rowBottom(s.t->sizes, 1048575), s.t->sizes->totalHeight);
   s.cell(1048575, 16383);
   s.cell(0, 0);
   s.cell(500000, 7);

@@ -842,7 +842,7 @@ TEST_F(XlsReader, CorpusSheetBecomesATableWithTextsAndBorders) {
   auto *t = (CompactTable *)first->content;
   EXPECT_GE(t->sizes->rowCount, 30);
   EXPECT_GE(t->sizes->columnCount, 10);
-  EXPECT_EQ(t->sizes->rowBottoms[t->sizes->rowCount - 1], t->sizes->totalHeight);
+  EXPECT_EQ(CompactTable_rowBottom(t->sizes, t->sizes->rowCount - 1), t->sizes->totalHeight);
   std::map<std::string, const CompactTable_CellData *> byText;
   for (int32_t i = 0; i < t->store->count; i++) byText[cellText(&t->store->cells[i])] = &t->store->cells[i];
   ASSERT_TRUE(byText.count("Huber"));

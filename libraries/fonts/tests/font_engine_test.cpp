@@ -983,11 +983,14 @@ TEST_F(FontHostFolders, BuiltInMapNamesTheHostFaces) {
 // The host's four font folders as the product names them: the faces that
 // requests choose (the first font of each handle and its fallbacks, by file
 // and style word) and the library's size stay as they were when every face
-// was read at start.
+// was read at start, whether the folders are read at once or armed and read
+// at the first open.
 TEST_F(FontHostFolders, RequestsChooseTheSameFacesFromTheFourHostFolders) {
   const std::vector<std::string> folders = hostFolders({"liberation2", "dejavu", "droid", "nanum"});
   for (const std::string &f : folders)
     if (access(f.c_str(), R_OK) != 0) GTEST_SKIP() << f << " is not installed";
+  for (bool armed : {false, true}) {
+  SCOPED_TRACE(armed ? "armed" : "loaded");
   Font_Context *saved = ctx->fonts;
   Pal_Properties *savedProperties = ctx->properties;
   ctx->fonts = nullptr;
@@ -998,9 +1001,8 @@ TEST_F(FontHostFolders, RequestsChooseTheSameFacesFromTheFourHostFolders) {
   Pal_Properties_setString(ctx, ctx->properties, "Quarel_fontsDirectory", (const uint16_t *)u(list.c_str()).c_str(), 0);
   Url *none = privateUrl("file://root/nonexistent/kelda-fonts/");
   ASSERT_EQ(Font_initialise(ctx, none), 0);
-  EXPECT_EQ(HostFonts_load(ctx), 0);
-  // Twelve Liberation faces, six DejaVu, one Droid, twelve Nanum.
-  EXPECT_EQ(ctx->fonts->library->count, 31);
+  EXPECT_EQ(armed ? HostFonts_arm(ctx) : HostFonts_load(ctx), 0);
+  EXPECT_EQ(HostFonts_foldersRead(ctx), armed ? 0 : 4);
   // "file#style" of each font a handle holds, primary first.
   auto chosen = [&](const char *name, uint32_t request) {
     Font_Handle *h = nullptr;
@@ -1055,7 +1057,64 @@ TEST_F(FontHostFolders, RequestsChooseTheSameFacesFromTheFourHostFolders) {
       {"Liberation Sans Narrow", 0x3, "LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
   };
   for (auto &c : cases) EXPECT_EQ(chosen(c.name, c.request), c.faces) << c.name << " " << c.request;
+  // Twelve Liberation faces, six DejaVu, one Droid, twelve Nanum.
+  EXPECT_EQ(ctx->fonts->library->count, 31);
+  EXPECT_EQ(HostFonts_foldersRead(ctx), 4);
   Font_finalise(ctx);
+  Url_destroy(none);
+  Pal_Properties_finalise(ctx, ctx->properties);
+  ctx->properties = savedProperties;
+  ctx->fonts = saved;
+  }
+}
+
+// Armed host folders are read once, at the first use of the library: not
+// before a font is opened, before a folder installed later (whose faces
+// then come after the host's), and not again when the same list is armed
+// once more; a changed list is read at the next open.
+TEST_F(FontHostFolders, ArmedFoldersAreReadOnceAtTheFirstUse) {
+  const std::vector<std::string> folders = hostFolders({"liberation2", "dejavu", "droid"});
+  for (const std::string &f : folders)
+    if (access(f.c_str(), R_OK) != 0) GTEST_SKIP() << f << " is not installed";
+  Font_Context *saved = ctx->fonts;
+  Pal_Properties *savedProperties = ctx->properties;
+  ctx->fonts = nullptr;
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"hostfonts");
+  ASSERT_NE(ctx->properties, nullptr);
+  auto setList = [&](const std::string &list) {
+    Pal_Properties_setString(ctx, ctx->properties, "Quarel_fontsDirectory", (const uint16_t *)u(list.c_str()).c_str(),
+                             0);
+  };
+  setList(folders[0]);
+  Url *none = privateUrl("file://root/nonexistent/kelda-fonts/");
+  ASSERT_EQ(Font_initialise(ctx, none), 0);
+  ASSERT_EQ(HostFonts_arm(ctx), 0);
+  EXPECT_EQ(HostFonts_foldersRead(ctx), 0);
+  EXPECT_EQ(ctx->fonts->library->count, 0);
+  // A folder installed by name reads the armed ones first.
+  Url *dejavu = privateUrl(("file://root" + folders[1] + "/").c_str());
+  ASSERT_EQ(Font_installFonts(ctx, dejavu), 0);
+  EXPECT_EQ(HostFonts_foldersRead(ctx), 1);
+  ASSERT_GT(ctx->fonts->library->count, 12);
+  EXPECT_EQ(std::string(ctx->fonts->library->entries[0].font->names).rfind("Liberation", 0), 0u);
+  auto face = [&](const char *name) {
+    Font_Handle *h = nullptr;
+    if (Font_open(ctx, &name, 1, 3, nullptr, &h) != 0) return std::string("failed");
+    std::string f = firstFontNames(h);
+    Font_close(h);
+    return f;
+  };
+  EXPECT_EQ(face("Times New Roman").rfind("Liberation Serif", 0), 0u) << face("Times New Roman");
+  ASSERT_EQ(HostFonts_arm(ctx), 0); // the same list: read already
+  EXPECT_EQ(face("Arial").rfind("Liberation Sans", 0), 0u);
+  EXPECT_EQ(HostFonts_foldersRead(ctx), 1);
+  setList(folders[0] + "," + folders[2]);
+  ASSERT_EQ(HostFonts_arm(ctx), 0);
+  EXPECT_EQ(HostFonts_foldersRead(ctx), 1);
+  EXPECT_EQ(face("MS Mincho").rfind("Droid", 0), 0u) << face("MS Mincho");
+  EXPECT_EQ(HostFonts_foldersRead(ctx), 3);
+  Font_finalise(ctx);
+  Url_destroy(dejavu);
   Url_destroy(none);
   Pal_Properties_finalise(ctx, ctx->properties);
   ctx->properties = savedProperties;

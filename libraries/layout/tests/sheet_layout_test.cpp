@@ -134,7 +134,7 @@ TEST_F(SheetLayout, TextsSpillIntoFreeCellsAndWrapInTheirOwn) {
     for (const SheetRun &r : runs)
       if (r.y < FlowPages_find(runs, "Right")->y && r.x0 - left < colW) {
         EXPECT_LE(r.x1 - left, colW) << r.text;
-        EXPECT_GE(r.y, top - (int32_t)t->sizes->rowBottoms[2]) << r.text;
+        EXPECT_GE(r.y, top - (int32_t)CompactTable_rowBottom(t->sizes, 2)) << r.text;
         if (r.y != lastY) lines++, lastY = r.y;
       }
     EXPECT_GE(lines, 2);
@@ -191,12 +191,12 @@ TEST_F(SheetLayout, TurnedTextStaysInItsCell) {
       t->rightToLeft = rtl;
       for (int i = 0; i < n; i++) put(t, 1, i, (uint16_t)i, ("T" + std::to_string(i)).c_str());
       // Row 2 is an inch and a half high.
-      const int32_t extra = 3 * 65536 / 2 - (t->sizes->rowBottoms[1] - t->sizes->rowBottoms[0]);
+      const int32_t extra = 3 * 65536 / 2 - (CompactTable_rowBottom(t->sizes, 1) - CompactTable_rowBottom(t->sizes, 0));
       for (int32_t r = 1; r < t->sizes->rowCount; r++) t->sizes->rowBottoms[r] += extra;
       t->sizes->totalHeight += extra;
       ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
       const int32_t colW = t->sizes->columnWidths[0];
-      const int32_t rowTop = t->sizes->rowBottoms[0], rowBottom = t->sizes->rowBottoms[1];
+      const int32_t rowTop = CompactTable_rowBottom(t->sizes, 0), rowBottom = CompactTable_rowBottom(t->sizes, 1);
       ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
       ASSERT_EQ(FlowDoc_layout(doc), 0);
       FlowDraw_pagesIfAsked(ctx, doc, rtl ? "turned-rtl" : "turned");
@@ -254,9 +254,9 @@ struct SmallScreen {
   // object's own operation.
   int drawRows(Edr_Layout_StaticObject *cells, const CompactTable *t, int32_t first, int32_t last) {
     const int32_t top = cells->dy;
-    BoundingBox visible = {cells->box.x0 + cells->dx, top - (int32_t)t->sizes->rowBottoms[last],
+    BoundingBox visible = {cells->box.x0 + cells->dx, top - (int32_t)CompactTable_rowBottom(t->sizes, last),
                            cells->box.x1 + cells->dx,
-                           top - (int32_t)(first > 0 ? t->sizes->rowBottoms[first - 1] : 0)};
+                           top - (int32_t)(first > 0 ? CompactTable_rowBottom(t->sizes, first - 1) : 0)};
     return cells->kind->draw(ctx, cells, &visible, Wasp_Transform_getId(), &target, &options, nullptr);
   }
   ~SmallScreen() {
@@ -323,7 +323,7 @@ TEST_F(SheetLayout, EveryAllocationFailureEndsCleanly) {
     if (tall) {
       for (int32_t r = 0; r < t->sizes->rowCount; r++)
         t->sizes->rowBottoms[r] = (int64_t)(r + 1) * (Layout_SheetCells_PageHeight / 2);
-      t->sizes->totalHeight = t->sizes->rowBottoms[t->sizes->rowCount - 1];
+      t->sizes->totalHeight = CompactTable_rowBottom(t->sizes, t->sizes->rowCount - 1);
     }
     ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
     ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
@@ -448,8 +448,8 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
     // rows, each with that column's cells and, beside them, the nearest
     // cells with text, whose text may spill in.
     const int32_t colW = t->sizes->columnWidths[0];
-    BoundingBox box = {cells->dx + cells->box.x0 + colW / 4, cells->dy - (int32_t)t->sizes->rowBottoms[29],
-                       cells->dx + cells->box.x0 + colW / 2, cells->dy - (int32_t)t->sizes->rowBottoms[9]};
+    BoundingBox box = {cells->dx + cells->box.x0 + colW / 4, cells->dy - (int32_t)CompactTable_rowBottom(t->sizes, 29),
+                       cells->dx + cells->box.x0 + colW / 2, cells->dy - (int32_t)CompactTable_rowBottom(t->sizes, 9)};
     ASSERT_EQ(Layout_SheetCells_layOut(cells, &box, 10, 5, &chain, &next), 0);
     n = 0;
     for (Edr_Layout_StaticObject *o = chain; o != nullptr;) {
@@ -659,7 +659,7 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
       if (o->kind == LayoutObject_CompactTable) tables[i] = o;
       if (o->kind == LayoutObject_SheetCells) cells[i] = o;
     });
-    auto rowTop = [&](int32_t r) { return r > 0 ? t->sizes->rowBottoms[r - 1] : (int64_t)0; };
+    auto rowTop = [&](int32_t r) { return r > 0 ? CompactTable_rowBottom(t->sizes, r - 1) : (int64_t)0; };
     int32_t next = 0, tallPage = -1;
     std::vector<int32_t> seen(Rows, 0);
     for (int32_t i = 0; i < count; i++) {
@@ -672,14 +672,18 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
       ASSERT_GT(rulers->rows, 0);
       int32_t first = rulers->firstRow, last = first + rulers->rows - 1;
       ASSERT_LT(last, Rows);
-      int64_t top = rowTop(first), height = t->sizes->rowBottoms[last] - top;
+      int64_t top = rowTop(first), height = CompactTable_rowBottom(t->sizes, last) - top;
       for (int32_t k = 0; k < rulers->rows; k++)
-        EXPECT_EQ(rulers->rowEnds[k], t->sizes->rowBottoms[first + k] - top) << k;
+        EXPECT_EQ(rulers->rowEnds[k], CompactTable_rowBottom(t->sizes, first + k) - top) << k;
       if (rulers->rows > 1) EXPECT_LE(height, PageHeight);
-      if (last + 1 < Rows) EXPECT_GT(t->sizes->rowBottoms[last + 1] - top, PageHeight); // as many as fit
+      if (last + 1 < Rows) EXPECT_GT(CompactTable_rowBottom(t->sizes, last + 1) - top, PageHeight); // as many as fit
       if (first == TallRow) tallPage = i;
-      // The grid's lines cut to the page's rows, from its top down.
-      auto *borders = (const Layout_CompactTable_Borders *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[i]))->borders;
+      // The grid's lines cut to the page's rows, from its top down; a later
+      // page makes them when it is first drawn.
+      auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[i]);
+      EXPECT_EQ(part->borders == nullptr, i > 0);
+      ASSERT_EQ(Layout_SheetCells_makeBorders(ctx, tables[i]), 0);
+      auto *borders = (const Layout_CompactTable_Borders *)part->borders;
       ASSERT_NE(borders, nullptr);
       EXPECT_GT(borders->verticalCount, 0);
       for (int32_t k = 0; k < borders->verticalCount; k++) {
@@ -715,9 +719,10 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
                       auto *w = (Walk *)data;
                       int32_t row = std::stoi(FlowPages_text(o).substr(1));
                       (*w->seen)[row]++;
-                      int64_t rowTop = row > 0 ? w->t->sizes->rowBottoms[row - 1] : 0;
+                      int64_t rowTop = row > 0 ? CompactTable_rowBottom(w->t->sizes, row - 1) : 0;
                       int64_t down = w->sheetTop - o->dy + w->top; // the baseline from the sheet's top
-                      if (row < w->first || row > w->last || down <= rowTop || down > w->t->sizes->rowBottoms[row])
+                      int64_t rowBottom = CompactTable_rowBottom(w->t->sizes, row);
+                      if (row < w->first || row > w->last || down <= rowTop || down > rowBottom)
                         w->misplaced++;
                       return 0;
                     },
@@ -842,7 +847,7 @@ TEST_F(SheetLayout, SpilledTextHidesTheGridLinesItCrosses) {
         return left + (at > 0 ? rulers->columnEnds[at - 1] : 0);
       };
       auto rowMiddle = [&](int r) {
-        int64_t r0 = r > 0 ? sz->rowBottoms[r - 1] : 0, r1 = sz->rowBottoms[r];
+        int64_t r0 = r > 0 ? CompactTable_rowBottom(sz, r - 1) : 0, r1 = CompactTable_rowBottom(sz, r);
         return (int32_t)(top - (r0 + r1) / 2);
       };
       // Ink within a pixel of the line between columns k - 1 and k, halfway

@@ -591,6 +591,37 @@ TEST_F(PdfPages, ColourSpacesWrittenInTheContentOutliveTheirOperand) {
   });
 }
 
+// Shapes filled one after another in tint-transform colours take each its
+// own colour: the same space and tint (the function evaluated once), a new
+// tint, another space at the same tint, and a device colour between.
+TEST_F(PdfPages, ShapesInTintTransformColoursTakeEachTheirOwn) {
+  const std::string red = "[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] /N 1 >>]";
+  const std::string blue = "[/Separation /B /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [0 0 1] /N 1 >>]";
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(translate(onePage(red + " cs 1 sc 0 0 9 9 re f 10 0 9 9 re f 0.5 sc 20 0 9 9 re f " + blue +
+                                    " cs 0.5 sc 30 0 9 9 re f 0 1 0 rg 40 0 9 9 re f " + blue +
+                                    " cs 0.5 sc 50 0 9 9 re f"),
+                        doc, root),
+              0);
+    std::vector<uint32_t> fills;
+    for (Edr_Obj o : children(children(root)[0])) {
+      if (Edr_getObjectType(o) != Edr_ObjectType_CompactPath) continue;
+      Edr_CompactPathBlock *b = *Edr_getCompactPathData(o);
+      std::vector<int32_t> block(CompactPath_BlockHead + b->count);
+      block[4] = b->count;
+      std::copy(b->words, b->words + b->count, block.begin() + CompactPath_BlockHead);
+      CompactPath_iterate(
+          block.data(),
+          [](const Wasp_Path *, const CompactPath_Attrs *a, void *user) {
+            ((std::vector<uint32_t> *)user)->push_back(a->fillColour);
+            return 0;
+          },
+          &fills);
+    }
+    EXPECT_EQ(fills, (std::vector<uint32_t>{0xFF0000FF, 0xFF0000FF, 0xFF00007F, 0xFF7F0000, 0xFF00FF00, 0xFF7F0000}));
+  });
+}
+
 // ---- the image cache ----
 
 // Image objects anywhere under a group.

@@ -1,4 +1,5 @@
-// A singly linked list of nodes, newest first, under one mutex.
+// A doubly linked list of nodes, newest first, under one mutex, with an
+// index by the hash of string keys.
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/properties/properties_map.h"
 
@@ -18,13 +19,22 @@ constexpr int kFinalising = 172;
 struct PropertiesMap_Node {
   properties_map_entry *entry;
   PropertiesMap_Node *next;
+  PropertiesMap_Node *prev;  // null at the head
+  PropertiesMap_Node *chain; // the next node of its bucket
+  uint32_t hash;
 };
 
+// A map of string keys also indexes its nodes by a hash of the key (the
+// property store looks its keys up by name many times a second); without
+// the index (other key types, or no memory for it) the list is searched.
 struct properties_map {
   PropertiesMap_Node *head;
   int keyType;
   int validity;
   Pal_Thread_Mutex mutex;
+  PropertiesMap_Node **buckets; // null: no index
+  uint32_t bucketCount;         // a power of two
+  uint32_t count;
 };
 
 namespace {
@@ -69,17 +79,78 @@ void freeNode(PropertiesMap_Node *node) {
   Pal_Mem_free(node);
 }
 
+bool isString(int keyType) { return keyType == properties_map_Key8 || keyType == properties_map_Key16; }
+
+// A hash of a string key over its units, a byte taken as a signed value as
+// compare_entries takes it, so that keys it finds equal hash alike in
+// either width.
+uint32_t hashKey(const void *key, int keyType) {
+  uint32_t h = 2166136261u;
+  if (keyType == properties_map_Key8)
+    for (const char *c = (const char *)key; *c != 0; c++) h = (h ^ (uint32_t)(int)(signed char)*c) * 16777619u;
+  else
+    for (const uint16_t *u = (const uint16_t *)key; *u != 0; u++) h = (h ^ (uint32_t)*u) * 16777619u;
+  return h;
+}
+
+PropertiesMap_Node **bucketOf(properties_map *map, uint32_t hash) {
+  return &map->buckets[hash & (map->bucketCount - 1)];
+}
+
+// The first node from the head whose key equals key, or null.
+PropertiesMap_Node *findNode(properties_map *map, const void *key, int keyType) {
+  if (map->buckets != nullptr && isString(keyType)) {
+    uint32_t hash = hashKey(key, keyType);
+    for (PropertiesMap_Node *n = *bucketOf(map, hash); n != nullptr; n = n->chain)
+      if (n->hash == hash && compare_entries(n->entry->key, map->keyType, key, keyType)) return n;
+    return nullptr;
+  }
+  for (PropertiesMap_Node *n = map->head; n != nullptr; n = n->next)
+    if (compare_entries(n->entry->key, map->keyType, key, keyType)) return n;
+  return nullptr;
+}
+
+void indexNode(properties_map *map, PropertiesMap_Node *node) {
+  PropertiesMap_Node **bucket = bucketOf(map, node->hash);
+  node->chain = *bucket;
+  *bucket = node;
+}
+
+// Doubles the index (or makes its first one) when the nodes outnumber its
+// buckets; without memory the index stays as it is (or absent).
+void growIndex(properties_map *map) {
+  if (!isString(map->keyType) || (map->buckets != nullptr && map->count <= map->bucketCount)) return;
+  if (map->buckets == nullptr && map->head != nullptr) return; // nodes made without an index stay unindexed
+  uint32_t count = map->buckets == nullptr ? 32 : map->bucketCount * 2;
+  PropertiesMap_Node **buckets = (PropertiesMap_Node **)Pal_Mem_calloc(count, sizeof *buckets);
+  if (buckets == nullptr) return;
+  Pal_Mem_free(map->buckets);
+  map->buckets = buckets;
+  map->bucketCount = count;
+  for (PropertiesMap_Node *n = map->head; n != nullptr; n = n->next) indexNode(map, n);
+}
+
+void unlinkNode(properties_map *map, PropertiesMap_Node *node) {
+  if (node->prev != nullptr) node->prev->next = node->next;
+  else map->head = node->next;
+  if (node->next != nullptr) node->next->prev = node->prev;
+  if (map->buckets != nullptr) {
+    for (PropertiesMap_Node **link = bucketOf(map, node->hash); *link != nullptr; link = &(*link)->chain)
+      if (*link == node) {
+        *link = node->chain;
+        break;
+      }
+  }
+  map->count--;
+}
+
 // Unlinks and frees the first node whose key equals; true when one was found.
 bool removeKey(properties_map *map, const void *key, int keyType) {
-  for (PropertiesMap_Node **link = &map->head; *link != nullptr; link = &(*link)->next) {
-    if (compare_entries((*link)->entry->key, map->keyType, key, keyType)) {
-      PropertiesMap_Node *node = *link;
-      *link = node->next;
-      freeNode(node);
-      return true;
-    }
-  }
-  return false;
+  PropertiesMap_Node *node = findNode(map, key, keyType);
+  if (node == nullptr) return false;
+  unlinkNode(map, node);
+  freeNode(node);
+  return true;
 }
 
 }  // namespace
@@ -96,6 +167,7 @@ int properties_map_initialise(Kelda_Context *ctx, properties_map **out, int keyT
   }
   map->keyType = keyType;
   map->validity = kValid;
+  growIndex(map); // the first index, when the keys are strings
   *out = map;
   return 0;
 }
@@ -112,6 +184,8 @@ int properties_map_finalise(properties_map *map, void *unused) {
     freeNode(node);
     node = next;
   }
+  Pal_Mem_free(map->buckets);
+  map->buckets = nullptr;
   Pal_Thread_doMutexUnlock(&map->mutex);
   Pal_Thread_doMutexDestroy(&map->mutex);
   Pal_Mem_free(map);
@@ -131,7 +205,14 @@ int properties_map_add(properties_map *map, void *entry) {
   }
   node->entry = e;
   node->next = map->head;
+  node->prev = nullptr;
+  node->chain = nullptr;
+  node->hash = isString(map->keyType) ? hashKey(e->key, map->keyType) : 0;
+  if (map->head != nullptr) map->head->prev = node;
   map->head = node;
+  map->count++;
+  if (map->buckets != nullptr) indexNode(map, node);
+  growIndex(map);
   Pal_Thread_doMutexUnlock(&map->mutex);
   return 0;
 }
@@ -140,12 +221,8 @@ int properties_map_find(properties_map *map, const void *key, int keyType, void 
   if (entry != nullptr) *entry = nullptr;
   if (map == nullptr || key == nullptr || entry == nullptr) return Error_MissingArgument;
   Pal_Thread_doMutexLock(&map->mutex);
-  for (PropertiesMap_Node *n = map->head; n != nullptr; n = n->next) {
-    if (compare_entries(n->entry->key, map->keyType, key, keyType)) {
-      *entry = n->entry;
-      break;
-    }
-  }
+  PropertiesMap_Node *n = findNode(map, key, keyType);
+  if (n != nullptr) *entry = n->entry;
   Pal_Thread_doMutexUnlock(&map->mutex);
   return 0;
 }

@@ -327,7 +327,7 @@ int Escher_makeGradient(Escher_FillDescription *d, Edr_Style_Gradient **out) {
     g->reserved[0] = 1;
     g->units = 1;
     g->spreadMethod = 0;
-    g->shape = kind; // 1 and 2 are the radial and rectangular kinds
+    g->shape = kind; // 1 the square kind, 2 the radial one
     memcpy(g->geometry, geometry, sizeof geometry);
     int mirrorFirstHalf = (b == 1 && d->angleIndex == 0) || (b == 3 && d->angleIndex != 0);
     for (int32_t i = 0; i < count && err == 0; i++) {

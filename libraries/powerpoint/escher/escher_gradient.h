@@ -18,8 +18,10 @@ enum Escher_FillType {
   Escher_FillType_ShadeScale = 7,
   Escher_FillType_DrawingmlLinear = 10,
   Escher_FillType_DrawingmlPathShape = 11,
-  Escher_FillType_DrawingmlPathCircle = 12,
-  Escher_FillType_DrawingmlPathRect = 13
+  // A rectangle path's fill is a square gradient (kind 1) and a circle
+  // path's a radial one (kind 2).
+  Escher_FillType_DrawingmlPathRect = 12,
+  Escher_FillType_DrawingmlPathCircle = 13
 };
 
 enum { Escher_Gradient_FirstPreset = 136, Escher_Gradient_LastPreset = 159 };

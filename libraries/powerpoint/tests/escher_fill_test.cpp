@@ -51,7 +51,7 @@ TEST(EscherGradient, FocusMirrorsAndOrdersTheStops) {
       {"focus -30 is 3", 7, -30, 1, 0, {{c0, 0}, {c1, 0x8000}, {c0, 0x10000}}, 0},
       {"preset 146", 7, 100, 2, 146, {{0xDDEBCF, 0}, {0x9CB86E, 0x8000}, {c1, 0x10000}}, 0},
       {"shade shape", 6, 100, 0, 0, {{c0, 0}, {c1, 0x10000}}, 1},
-      {"DrawingML rect", 13, 100, 0, 0, {{c0, 0}, {c1, 0x10000}}, 2},
+      {"DrawingML circle", 13, 100, 0, 0, {{c0, 0}, {c1, 0x10000}}, 2},
   };
   for (const Case &c : cases) {
     Escher_FillDescription d = {};

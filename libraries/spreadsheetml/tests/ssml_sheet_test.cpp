@@ -373,8 +373,8 @@ TEST_F(SsmlSheet, SizesMergesAndObjects) {
               EXPECT_EQ(t->sizes->columnChars[1], 0);
               EXPECT_EQ(t->sizes->columnChars[3], 2048);
               // A height that is no finite number is none; the hidden row is flat.
-              EXPECT_EQ(t->sizes->rowBottoms[1] - t->sizes->rowBottoms[0], 0);
-              EXPECT_EQ(t->sizes->rowBottoms[2] - t->sizes->rowBottoms[1], 20 * 65536 / 72);
+              EXPECT_EQ(CompactTable_rowBottom(t->sizes, 1) - CompactTable_rowBottom(t->sizes, 0), 0);
+              EXPECT_EQ(CompactTable_rowBottom(t->sizes, 2) - CompactTable_rowBottom(t->sizes, 1), 20 * 65536 / 72);
               ASSERT_EQ(t->store->mergeCount, 2);
               EXPECT_EQ(t->store->merges[1].firstRow, 3); // an inverted range is put right
               EXPECT_EQ(t->store->merges[1].lastColumn, 3);
@@ -390,9 +390,39 @@ TEST_F(SsmlSheet, SizesMergesAndObjects) {
               // Grid lines hidden: no grid segment but the two white markers.
               int grid = 0;
               for (int32_t r = 0; r <= t->sizes->rowCount; r++)
-                for (int32_t s = 0; s < t->borders->horizontal[r].count; s++)
-                  grid += t->borders->horizontal[r].segments[s].style == CompactTable_Line_Grid;
+                for (int32_t s = 0; s < CompactTable_BorderLists_row(t->borders, r)->count; s++)
+                  grid += CompactTable_BorderLists_row(t->borders, r)->segments[s].style == CompactTable_Line_Grid;
               EXPECT_EQ(grid, 1);
+            }),
+            0);
+}
+
+// A sheet with a cell in its last row and column keeps the rows' bottoms
+// only down to its last row of a height of its own, and one horizontal
+// grid line for all the rows below: each row is where the default height
+// puts it, and each line below is the sheet's grid line.
+TEST_F(SsmlSheet, RowsAndLinesBelowTheLastRowOfItsOwnHeightAreNotKept) {
+  writeSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"40\" ht=\"30\" customHeight=\"1\"/>"
+             "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>");
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_TableSizes *z = t->sizes;
+              ASSERT_EQ(z->rowCount, 1048576);
+              ASSERT_EQ(z->columnCount, 16384);
+              EXPECT_EQ(z->rowsStored, 40);
+              EXPECT_LE(t->borders->horizontalStored, 41);
+              const int64_t d = z->defaultRowHeight, tall = 30 * 65536 / 72;
+              EXPECT_EQ(CompactTable_rowBottom(z, 39) - CompactTable_rowBottom(z, 38), tall);
+              EXPECT_EQ(CompactTable_rowBottom(z, 1048575), 1048575 * d + tall);
+              EXPECT_EQ(z->totalHeight, CompactTable_rowBottom(z, 1048575));
+              EXPECT_EQ(CompactTable_rowAtDepth(z, z->totalHeight - 1), 1048575);
+              EXPECT_EQ(CompactTable_rowAtDepth(z, CompactTable_rowBottom(z, 500000)), 500001);
+              for (int32_t line : {41, 500000, 1048576}) {
+                const CompactTable_BorderLine *l = CompactTable_BorderLists_row(t->borders, line);
+                ASSERT_EQ(l->count, 1) << line;
+                EXPECT_EQ(l->segments[0].style, CompactTable_Line_Grid) << line;
+                EXPECT_EQ(l->segments[0].first, 0) << line;
+                EXPECT_EQ(l->segments[0].last, 16383) << line;
+              }
             }),
             0);
 }
@@ -412,7 +442,7 @@ TEST_F(SsmlSheet, BordersGridAndCentreAcross) {
              "</row><row r=\"4\"><c r=\"B4\" s=\"4\"/></row></sheetData><mergeCells><mergeCell ref=\"E5:G7\"/></mergeCells>",
              styles);
   EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
-              auto styleAt = [&](CompactTable_BorderLine &line, int32_t at) {
+              auto styleAt = [&](const CompactTable_BorderLine &line, int32_t at) {
                 int32_t i = CompactTable_BorderLine_find(&line, at, nullptr);
                 return i < 0 ? -1 : line.segments[i].style;
               };
@@ -423,15 +453,15 @@ TEST_F(SsmlSheet, BordersGridAndCentreAcross) {
               EXPECT_EQ(styleAt(t->borders->vertical[2], 1), CompactTable_Line_None);
               EXPECT_EQ(styleAt(t->borders->vertical[3], 1), CompactTable_Line_Grid);
               // A filled cell shows no grid on its edges.
-              EXPECT_EQ(styleAt(t->borders->horizontal[3], 1), CompactTable_Line_None);
+              EXPECT_EQ(styleAt(*CompactTable_BorderLists_row(t->borders, 3), 1), CompactTable_Line_None);
               EXPECT_EQ(styleAt(t->borders->vertical[2], 3), CompactTable_Line_None);
               // A merged range has no inner lines, its outer ones stay grid.
               EXPECT_EQ(styleAt(t->borders->vertical[5], 5), CompactTable_Line_None);
-              EXPECT_EQ(styleAt(t->borders->horizontal[6], 5), CompactTable_Line_None);
+              EXPECT_EQ(styleAt(*CompactTable_BorderLists_row(t->borders, 6), 5), CompactTable_Line_None);
               EXPECT_EQ(styleAt(t->borders->vertical[4], 5), CompactTable_Line_Grid);
               // Every line is covered end to end, in order.
               for (int32_t r = 0; r <= t->sizes->rowCount; r++) {
-                const CompactTable_BorderLine &l = t->borders->horizontal[r];
+                const CompactTable_BorderLine &l = *CompactTable_BorderLists_row(t->borders, r);
                 ASSERT_GT(l.count, 0);
                 EXPECT_EQ(l.segments[0].first, 0);
                 for (int32_t s = 1; s < l.count; s++) EXPECT_EQ(l.segments[s].first, l.segments[s - 1].last + 1);
@@ -461,17 +491,17 @@ TEST_F(SsmlSheet, LinesUnderAColumnSpanStyledAlikeShareOneBlock) {
               ASSERT_EQ(t->sizes->columnCount, 16384);
               int32_t rows = t->sizes->rowCount;
               ASSERT_GE(rows, 2000);
-              const CompactTable_BorderLine &first = l->horizontal[0];
+              const CompactTable_BorderLine &first = *CompactTable_BorderLists_row(l, 0);
               ASSERT_EQ(first.count, 1);
               EXPECT_EQ(first.segments[0].style, CompactTable_Line_Thin);
               EXPECT_EQ(first.segments[0].last, 16383);
               // The cell (row 1999) has no top: the line above it differs too.
               for (int32_t r = 0; r < rows; r++)
-                if (r != 1999 && r != 2000) EXPECT_EQ(l->horizontal[r].segments, first.segments) << r;
+                if (r != 1999 && r != 2000) EXPECT_EQ(CompactTable_BorderLists_row(l, r)->segments, first.segments) << r;
               // Below the cell: its thick bottom, then the column's thin tops.
-              ASSERT_EQ(l->horizontal[2000].count, 2);
-              EXPECT_EQ(l->horizontal[2000].segments[1].style, CompactTable_Line_Thick);
-              EXPECT_FALSE(CompactTable_BorderLine_equal(&l->horizontal[2000], &first));
+              ASSERT_EQ(CompactTable_BorderLists_row(l, 2000)->count, 2);
+              EXPECT_EQ(CompactTable_BorderLists_row(l, 2000)->segments[1].style, CompactTable_Line_Thick);
+              EXPECT_FALSE(CompactTable_BorderLine_equal(CompactTable_BorderLists_row(l, 2000), &first));
               for (int32_t c = 1; c < 16383; c++) EXPECT_EQ(l->vertical[c].segments, l->vertical[0].segments) << c;
               EXPECT_LT(l->sharedCount, 8);
             }),
@@ -928,6 +958,7 @@ TEST_F(SsmlSheet, HostileAnchorNumbersAreHeldToTheSheet) {
   layout.rowCount = 2;
   layout.columnCount = 2;
   layout.rowBottoms = bottoms;
+  layout.rowsStored = 2;
   layout.columnWidths = widths;
   EXPECT_GE(toInchesX(nullptr, 0, 10000000000000000LL), 0x7FFFFFFE);
   EXPECT_LE(toInchesX(nullptr, 0, -10000000000000000LL), -0x7FFFFFFE);

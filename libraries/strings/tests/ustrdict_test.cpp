@@ -47,6 +47,29 @@ TEST(Ustrdict, CaseAndWidth) {
   Ustrdict_destroy(sensitive);
 }
 
+// Names that begin one another, in both widths and either case: each keeps
+// its own id, found again by either form; a prefix never added finds none.
+TEST(Ustrdict, NamesThatBeginOneAnotherKeepTheirIds) {
+  Ustrdict *d = Ustrdict_create(nullptr);
+  ASSERT_NE(d, nullptr);
+  const char *names[] = {"lvl1pPr", "lvl", "lvl10pPr", "l", "lvl1", "Lvl2", "lvl1pPrX", "m", "LV1"};
+  int ids[sizeof names / sizeof names[0]];
+  for (size_t i = 0; i < sizeof names / sizeof names[0]; i++) ids[i] = Ustrdict_addCharString(d, names[i]);
+  for (size_t i = 0; i < sizeof names / sizeof names[0]; i++) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(ids[i], (int)i + 1);
+    std::string upper = names[i];
+    for (char &c : upper) c = (char)toupper((unsigned char)c);
+    std::u16string wide(upper.begin(), upper.end());
+    EXPECT_EQ(Ustrdict_findCharString(d, upper.c_str()), ids[i]);
+    EXPECT_EQ(Ustrdict_findString(d, U(wide.c_str())), ids[i]);
+    EXPECT_EQ(Ustrdict_addString(d, U(wide.c_str())), ids[i]);
+  }
+  for (const char *absent : {"lv", "lvl1p", "lvl2pPr", "lvl10", "n", "LV"})
+    EXPECT_EQ(Ustrdict_findCharString(d, absent), 0) << absent;
+  Ustrdict_destroy(d);
+}
+
 TEST(Ustrdict, EmptyAndUnknownIds) {
   Ustrdict *d = Ustrdict_create(nullptr);
   EXPECT_EQ(Ustrdict_addCharStringLen(d, "x", 0), -1);

@@ -45,20 +45,22 @@ struct Entry {
   size_t length;
 };
 
-Entry entryAt(const Ustrdict *d, int32_t location) {
+Entry entryTextAt(const Ustrdict *d, int32_t location) {
   Entry e = {nullptr, nullptr, 0};
-  if (location >= 0) {
-    e.text8 = d->pool8 + location;
-    e.length = Pal_strlen(e.text8);
-  } else {
-    e.text16 = d->pool16 + ~location;
-    e.length = (size_t)ustrlen(e.text16);
-  }
+  if (location >= 0) e.text8 = d->pool8 + location;
+  else e.text16 = d->pool16 + ~location;
   return e;
 }
 
-// Compares the searched text (over its length n) with an entry, as the
-// dictionary orders them: equal over n, the shorter string first.
+Entry entryAt(const Ustrdict *d, int32_t location) {
+  Entry e = entryTextAt(d, location);
+  e.length = e.text8 != nullptr ? Pal_strlen(e.text8) : (size_t)ustrlen(e.text16);
+  return e;
+}
+
+// Compares the searched text (over its length n) with an entry (its length
+// left unset), as the dictionary orders them: equal over n, the shorter
+// string first.
 int compareWith(const Ustrdict *d, const char *text8, const uint16_t *text16, size_t n,
                 const Entry &e) {
   int c;
@@ -67,8 +69,10 @@ int compareWith(const Ustrdict *d, const char *text8, const uint16_t *text16, si
   else
     c = e.text8 != nullptr ? d->compare8to8(text8, e.text8, n) : -d->compare16to8(e.text16, text8, n);
   if (c != 0) return c;
-  if (e.length == n) return 0;
-  return e.length > n ? -1 : 1;
+  // Equal over n: the lengths decide (measured only now, not at every probe).
+  size_t length = e.text8 != nullptr ? Pal_strlen(e.text8) : (size_t)ustrlen(e.text16);
+  if (length == n) return 0;
+  return length > n ? -1 : 1;
 }
 
 // Binary search: the index of a match in *index and true, or the insertion
@@ -77,7 +81,7 @@ bool searchSorted(const Ustrdict *d, const char *text8, const uint16_t *text16, 
   int lo = 0, hi = d->count8 + d->count16;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    int c = compareWith(d, text8, text16, n, entryAt(d, d->sorted[mid]));
+    int c = compareWith(d, text8, text16, n, entryTextAt(d, d->sorted[mid]));
     if (c == 0) {
       *index = mid;
       return true;

@@ -9,13 +9,18 @@
 
 namespace {
 
-// Case folding of a unit: the platform's mapping below 384, else unchanged.
-inline unsigned foldUnit(unsigned u) { return u < 384 ? Pal_tolower(u) : u; }
+// Case folding of a unit: the platform's mapping below 384, else unchanged
+// (ASCII, the common case, folded here).
+inline unsigned foldUnit(unsigned u) {
+  if (u < 128) return u >= 'A' && u <= 'Z' ? u + 32 : u;
+  return u < 384 ? Pal_tolower(u) : u;
+}
 inline unsigned upperUnit(unsigned u) { return u < 384 ? Pal_toupper(u) : u; }
-// Folding of an 8-bit byte taken as signed: negative bytes stay as they are.
+// Folding of an 8-bit byte taken as signed: negative bytes stay as they
+// are; ASCII is folded as the platform folds it.
 inline int foldSigned(char c) {
   int v = (signed char)c;
-  return v < 0 ? v : (int)Pal_tolower((unsigned)v);
+  return v >= 'A' && v <= 'Z' ? v + 32 : v;
 }
 
 // The value of an element as a 16-bit unit: bytes widen as 0..255.

@@ -619,6 +619,66 @@ TEST(WmfText, BlankSymbolAndEscapement) {
   EXPECT_EQ(q.texts[0].height, 12);
 }
 
+// An escapement turns the text counter-clockwise as the picture is seen:
+// under a mapping whose y axis runs up the page (a chart's), the angle the
+// picture gives runs the other way on the device, so a chart's 270 reads
+// upwards as a plain picture's 90 does.
+TEST(WmfText, EscapementTurnsAsThePictureIsSeen) {
+  struct Case {
+    const char *name;
+    bool yUp;
+    int escapement, seen;
+  } cases[] = {
+      {"plain 90", false, 900, 900},     {"plain -45", false, -450, -450}, {"y up 270", true, 2700, 900},
+      {"y up 90", true, 900, 2700},      {"y up -45", true, -450, 450},    {"y up 0", true, 0, 0},
+      {"y up 450", true, 4500, 2700},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Emf e;
+    e.bounds[2] = e.bounds[3] = 1000;
+    if (c.yUp) {
+      e.rec(17, {8}); // anisotropic
+      e.rec(9, {1000, -1000});
+      e.rec(10, {0, 1000});
+      e.rec(11, {1000, 1000});
+      e.rec(12, {0, 0});
+    }
+    Bytes font(100, 0);
+    set32(font, 0, 1);
+    set32(font, 4, (uint32_t)-40);
+    set32(font, 12, (uint32_t)c.escapement);
+    e.raw(82, font);
+    e.rec(37, {1});
+    Bytes t(16, 0);
+    put32(t, 1);
+    put32(t, 0);
+    put32(t, 0);
+    put32(t, 100); // reference point
+    put32(t, 600);
+    put32(t, 2);
+    put32(t, 76);
+    while (t.size() < 68) t.push_back(0);
+    for (char ch : std::string("up")) put16(t, ch);
+    e.raw(84, t);
+    Recorder r;
+    ASSERT_EQ(r.play(e.build()), 0);
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_EQ(r.texts[0].escapement, c.seen);
+  }
+  // A WMF whose window extent runs y upwards likewise.
+  Wmf w;
+  w.rec(0x20B, {100, 0});  // window origin (y, x)
+  w.rec(0x20C, {-100, 100}); // window extent (y, x)
+  font(w, -12, "Arial", 2700);
+  w.rec(0x12D, {0});
+  textOut(w, 10, 50, "up");
+  Recorder q;
+  ASSERT_EQ(q.play(w.bare()), 0);
+  ASSERT_EQ(q.texts.size(), 1u);
+  EXPECT_EQ(q.texts[0].escapement, 900);
+}
+
 // 8-bit text in the Symbol font reaches the receiver as the font's own
 // codes (U+F0xx), whatever its character set, the pieces of tall
 // brackets among them; another face of the symbol set is converted.
@@ -672,6 +732,19 @@ TEST(WmfText, EmfTextPlacementAndBounds) {
   EXPECT_EQ(r.texts[1].x, 17);
   EXPECT_EQ(r.texts[2].x, 24);
   EXPECT_EQ(r.texts[0].y, -20);
+
+  // Centred about the reference point as a whole (21 units of advances).
+  Emf centred;
+  centred.bounds[2] = centred.bounds[3] = 1000;
+  centred.rec(22, {6 | 8}); // centre, bottom
+  centred.raw(84, textRecord(76, 3, 82, u"abc"));
+  Recorder rc;
+  ASSERT_EQ(rc.play(centred.build()), 0);
+  ASSERT_EQ(rc.texts.size(), 3u);
+  EXPECT_EQ(rc.texts[0].x, 0);
+  EXPECT_EQ(rc.texts[1].x, 7);
+  EXPECT_EQ(rc.texts[2].x, 14);
+  EXPECT_EQ(rc.texts[0].hAlign, 0);
 
   Emf bad;
   bad.raw(84, textRecord(76, 0x7FFFFFFF, 82, u"abc"));
@@ -765,27 +838,39 @@ TEST(WmfText, ExtTextOutAdvances) {
     int options;
     std::vector<int> dx;
     std::vector<std::pair<std::u16string, int32_t>> want; // text and x of each output
+    int align = 0;     // the text alignment record's value
+    int wantAlign = 0; // the alignment each output is drawn with (0 left, 1 centre, 2 right)
   } cases[] = {
       {"advances", 0, {30, 20, 10}, {{u"a", 100}, {u"b", 130}, {u"c", 150}}},
       {"opaque box before the string", 2, {30, 20, 10}, {{u"a", 100}, {u"b", 130}, {u"c", 150}}},
       {"clipped", 4, {30, 20, 10}, {{u"abc", 100}}},
       {"array cut short", 0, {30, 20}, {{u"abc", 100}}},
       {"no array", 0, {}, {{u"abc", 100}}},
+      // A centred or right-aligned string is aligned as a whole, its
+      // characters left-aligned along their advances.
+      {"centred", 0, {30, 20, 10}, {{u"a", 70}, {u"b", 100}, {u"c", 120}}, 6, 0},
+      {"right-aligned", 0, {30, 20, 10}, {{u"a", 40}, {u"b", 70}, {u"c", 90}}, 2, 0},
+      {"centred whole", 0, {}, {{u"abc", 100}}, 6, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Wmf w;
+    w.rec(0x12E, {c.align});
     font(w, 20, "Arial");
     w.rec(0x12D, {0});
     extTextOut(w, 100, 40, c.options, "abc", c.dx);
+    textOut(w, 100, 80, "after");
     Recorder r;
     ASSERT_EQ(r.play(w.bare()), 0);
-    ASSERT_EQ(r.texts.size(), c.want.size());
+    ASSERT_EQ(r.texts.size(), c.want.size() + 1);
     for (size_t i = 0; i < c.want.size(); i++) {
       EXPECT_EQ(r.texts[i].text, c.want[i].first) << i;
       EXPECT_EQ(r.texts[i].x, c.want[i].second) << i;
       EXPECT_EQ(r.texts[i].y, -40) << i;
+      EXPECT_EQ(r.texts[i].hAlign, c.wantAlign) << i;
     }
+    // The string's alignment holds again for the text after it.
+    EXPECT_EQ(r.texts.back().hAlign, c.align == 6 ? 1 : c.align == 2 ? 2 : 0);
   }
 
   // Text at (0, 0) is placed at the current position, which the advances

@@ -139,7 +139,7 @@ struct Recorder {
   };
   struct Text {
     std::u16string text;
-    int32_t x, y, escapement, height;
+    int32_t x, y, escapement, height, hAlign;
     std::u16string face;
   };
   std::vector<Path> paths;
@@ -178,6 +178,7 @@ struct Recorder {
     r.y = y;
     r.escapement = esc;
     r.height = s->height;
+    r.hAlign = s->hAlign;
     if (s->faceName != nullptr) r.face = (const char16_t *)s->faceName;
     of(p)->texts.push_back(r);
     return 0;

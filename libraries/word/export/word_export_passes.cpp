@@ -151,6 +151,22 @@ int keptDepth(Edr *doc, Edr_Obj run, int depth) {
   return keep;
 }
 
+// 1 when the run holds nothing, begins the field of its innermost level
+// (0-based) and ends it: a field that ends in its code (an index entry),
+// written without a separator.
+int endsInCode(Edr *doc, Edr_Obj run, int level) {
+  if (fieldType(doc, run, level + 1) != Field_None) return 0;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, run, &child);
+  if (child != nullptr) {
+    Edr_Obj_releaseHandle(doc, child);
+    return 0;
+  }
+  int32_t begin = 0;
+  EdrParser_TextGroup_getFieldBeginLevel(doc, run, &begin);
+  return begin != 0 && begin <= level + 1 && keptDepth(doc, run, level + 1) <= level;
+}
+
 } // namespace
 
 int writeUnicodeString(Ole_stream *stream, const uint16_t *units, int32_t n) {
@@ -250,7 +266,7 @@ int openFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
     uint16_t *code = err == 0 ? fieldCode(doc, run, w->fieldDepth, type, &n) : nullptr;
     if (err == 0 && n > 0) err = units(w, code, n);
     Pal_Mem_free(code);
-    if (err == 0) err = fieldMark(w, 0x14, 0x14, 0xFF);
+    if (err == 0 && !endsInCode(doc, run, w->fieldDepth)) err = fieldMark(w, 0x14, 0x14, 0xFF);
     if (err == 0) w->fieldDepth++;
   }
   return err;
@@ -544,7 +560,7 @@ int countOpenFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
     if (type == Field_None) break;
     err = countMark(w);
     if (err == 0) err = countCode(w, doc, run, w->fieldDepth, type);
-    if (err == 0) err = countMark(w);
+    if (err == 0 && !endsInCode(doc, run, w->fieldDepth)) err = countMark(w);
     if (err == 0) w->fieldDepth++;
   }
   return err;
@@ -677,7 +693,13 @@ int paragraphEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
     err = Export_Grpprl_addPrl(m, inCell, 6);
   }
   if (err == 0 && w->inTable > 1) err = addNesting(m, w->inTable, endsCell(doc, paragraph), 0);
+  uint32_t before = m->length;
   if (err == 0) err = EdrParser_Fkp_parseList(w, doc, paragraph);
+  // A paragraph outside a list whose style puts it in one says so.
+  if (err == 0 && m->length == before && Export_Stylesheet_styleHasList(w->tables->sheet, istd)) {
+    static const uint8_t noList[4] = {0x0B, 0x46, 0, 0};
+    err = Export_Grpprl_addPrl(m, noList, 4);
+  }
   // A previous paragraph ended by a page break shares this paragraph's
   // properties: its list modifiers come too.
   Edr_Obj previous = nullptr;

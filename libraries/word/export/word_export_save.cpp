@@ -171,6 +171,7 @@ int MSWord_Export_manager(MSWord_ExportContext *c) {
   MSWord_ExportTables t = {};
   int err = Export_Stylesheet_create(c, &t.sheet);
   if (err == 0) err = Export_List_create(c, &t, &t.lists);
+  if (err == 0) Export_Stylesheet_setLists(t.sheet, t.lists);
   if (err == 0) err = Export_Grpprl_create(&t.lastParaMods);
   for (int i = 0; i < 4 && err == 0; i++)
     if (c->fields[i] == nullptr) err = Export_Plcffld_create(c, &c->fields[i]);

@@ -10,6 +10,7 @@
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/word/export/word_export_internal.h"
+#include "libraries/word/word_sprm.h"
 
 enum { NoStyle = 4095, UserStyle = 4094, MinimumStyles = 15 };
 
@@ -57,6 +58,8 @@ struct Export_Std {
   Export_Grpprl *upx[2];
   uint16_t upxIstd[2];
   uint8_t upxIsPapx[2];
+  uint8_t *asRead; // owned: the lists as read (16-bit length, bytes), written in place of upx
+  uint32_t asReadLength;
 };
 
 int Export_Std_create(Export_Std **std) {
@@ -73,6 +76,7 @@ void Export_Std_destroy(Export_Std *s) {
   if (s == nullptr) return;
   Export_Grpprl_destroy(s->upx[0]);
   Export_Grpprl_destroy(s->upx[1]);
+  Pal_Mem_free(s->asRead);
   Pal_Mem_free(s->name);
   Pal_Mem_free(s);
 }
@@ -99,6 +103,18 @@ static int addUpx(Export_Std *s, uint16_t istd, Export_Grpprl *list, int papx) {
 int Export_Std_addPapxUpx(Export_Std *s, uint16_t istd, Export_Grpprl *list) { return addUpx(s, istd, list, 1); }
 int Export_Std_addChpxUpx(Export_Std *s, Export_Grpprl *list) { return addUpx(s, 0, list, 0); }
 
+int Export_Std_setUpxAsRead(Export_Std *s, uint8_t *lists, uint32_t length, uint32_t count) {
+  if (count > 15 || s->upx[0] != nullptr || s->upx[1] != nullptr) {
+    Pal_Mem_free(lists);
+    return 8;
+  }
+  Pal_Mem_free(s->asRead);
+  s->asRead = lists;
+  s->asReadLength = length;
+  s->w[2] = (uint16_t)((s->w[2] & 0xFFF0) | count);
+  return 0;
+}
+
 int Export_Std_setXstzName(Export_Std *s, const uint16_t *name) {
   uint32_t n = name != nullptr ? (uint32_t)ustrlen(name) : 0;
   if (n > 0xFFFF) n = 0xFFFF;
@@ -115,7 +131,9 @@ int Export_Std_setXstzName(Export_Std *s, const uint16_t *name) {
 int Export_Std_writeSTD(Export_Std *s, Ole_stream *stream, uint32_t *fc, uint32_t *lcb) {
   uint32_t cupx = s->w[2] & 0xF;
   size_t size = 2 + 10 + 2 + 2 * (size_t)s->nameLength + 2 + 1;
-  for (uint32_t i = 0; i < cupx; i++) size += 1 + 2 + 2 + (s->upx[i] != nullptr ? s->upx[i]->length : 0);
+  if (s->asRead != nullptr) size += s->asReadLength + cupx;
+  else
+    for (uint32_t i = 0; i < cupx; i++) size += 1 + 2 + 2 + (s->upx[i] != nullptr ? s->upx[i]->length : 0);
   uint8_t *b = (uint8_t *)Pal_Mem_calloc(1, size);
   if (b == nullptr) return 1;
   uint32_t at = 12;
@@ -123,7 +141,17 @@ int Export_Std_writeSTD(Export_Std *s, Ole_stream *stream, uint32_t *fc, uint32_
   at += 2;
   for (uint32_t i = 0; i < s->nameLength; i++, at += 2) Export_put16(b + at, s->name[i]);
   at += 2;
-  for (uint32_t i = 0; i < cupx; i++) {
+  // The lists as read: each at an even offset, as its length word says.
+  for (uint32_t i = 0, from = 0; s->asRead != nullptr && i < cupx && from + 2 <= s->asReadLength; i++) {
+    if ((at - 2) % 2) at++;
+    uint32_t n = (uint32_t)s->asRead[from] | (uint32_t)s->asRead[from + 1] << 8;
+    if (n > s->asReadLength - from - 2) n = s->asReadLength - from - 2;
+    Export_put16(b + at, n);
+    memcpy(b + at + 2, s->asRead + from + 2, n);
+    at += 2 + n;
+    from += 2 + n;
+  }
+  for (uint32_t i = 0; s->asRead == nullptr && i < cupx; i++) {
     if ((at - 2) % 2) at++;
     uint32_t n = s->upx[i] != nullptr ? s->upx[i]->length : 0;
     int withIstd = i == 0 && s->upxIsPapx[i];
@@ -153,10 +181,12 @@ struct Export_StylesheetEntry {
   int32_t sti, istdBase, sgc;
   uint16_t *name;
   int32_t paragraphSelector, characterSelector;
+  const Export_PrivDataStyle *kept; // the style as read, when its lists were kept
 };
 
 struct Export_Stylesheet {
   MSWord_ExportContext *writer;
+  Export_List *lists; // the list writer, for the lists kept styles name
   Export_Stshi *header;
   Export_StylesheetEntry *entries;
   int32_t capacity;
@@ -256,7 +286,8 @@ int Export_Stylesheet_create(MSWord_ExportContext *writer, Export_Stylesheet **o
     e->istdBase = k->istdBase;
     e->paragraphSelector = k->paragraphSelector;
     e->characterSelector = k->characterSelector;
-    e->sgc = k->sgc == 1 || k->sgc == 2 ? k->sgc : k->paragraphSelector != 0 ? 1 : 2;
+    e->sgc = k->sgc >= 1 && k->sgc <= 4 ? k->sgc : k->paragraphSelector != 0 ? 1 : 2;
+    if (k->upxKept) e->kept = k;
   }
   if (err == 0 && writer != nullptr) err = readDefaults(s);
   if (err != 0) {
@@ -429,6 +460,146 @@ int Export_Stylesheet_diff(Export_Stylesheet *s, uint16_t baseIndex, int32_t par
 
 namespace {
 
+// Where the paragraph list of a style of kind sgc is among its lists: the
+// first of a paragraph or list style, the second of a table style; -1 for
+// none.
+int paragraphListOf(int32_t sgc) { return sgc == 1 || sgc == 4 ? 0 : sgc == 3 ? 1 : -1; }
+
+// The offset and length of list n of lists kept as read; 0 when absent.
+int keptList(const uint8_t *lists, uint32_t length, int n, uint32_t *at, uint32_t *size) {
+  uint32_t from = 0;
+  for (int i = 0; from + 2 <= length; i++) {
+    uint32_t cb = (uint32_t)lists[from] | (uint32_t)lists[from + 1] << 8;
+    if (cb > length - from - 2) cb = length - from - 2;
+    if (i == n) {
+      *at = from + 2;
+      *size = cb;
+      return 1;
+    }
+    from += 2 + cb;
+  }
+  return 0;
+}
+
+// The list overrides (sprmPIlfo) of a paragraph list, after its style
+// index: their operands' offsets in the list.
+struct ListOverrides {
+  const uint8_t *start;
+  uint32_t offsets[8];
+  int count;
+};
+
+int findListOverride(SprmInfo *sprm, int *, void *context) {
+  ListOverrides *found = (ListOverrides *)context;
+  if (sprm->sprm == 0x460B && sprm->size >= 2 && found->count < 8)
+    found->offsets[found->count++] = (uint32_t)(sprm->operand - found->start);
+  return 0;
+}
+
+void listOverridesOf(const uint8_t *list, uint32_t size, ListOverrides *found) {
+  found->start = list;
+  found->count = 0;
+  if (size > 2) MSWord_Sprm_traverseSprmInfo(list + 2, (int32_t)(size - 2), Word_Ident8, findListOverride, found);
+}
+
+// The saved list override for the source's override ilfo (1-based): one
+// of the same list without level overrides, made when there is none (with
+// the source's list definition when no paragraph brought it). 0 for none.
+int savedListOverride(Export_Stylesheet *s, uint32_t ilfo, uint16_t *saved) {
+  *saved = 0;
+  const Export_PrivData *data = s->writer != nullptr ? s->writer->privData : nullptr;
+  if (ilfo == 0 || s->lists == nullptr || data == nullptr || ilfo > (uint32_t)data->lfoCount) return 0;
+  int32_t sourceLsid = data->lfoLsids[ilfo - 1];
+  Export_Lst *def = Export_List_findLstById(s->lists, sourceLsid);
+  if (def == nullptr) {
+    const Export_Lst *source = nullptr;
+    for (int32_t i = 0; i < data->listCount && source == nullptr; i++)
+      if (data->lists[i] != nullptr && Export_Lst_getLsid(data->lists[i]) == sourceLsid) source = data->lists[i];
+    if (source == nullptr) return 0;
+    int err = Export_Lst_copy(source, &def);
+    if (err == 0) {
+      Export_Lst_setId(def, sourceLsid);
+      err = Export_List_addLst(s->lists, def);
+    }
+    if (err != 0) return err;
+  }
+  int32_t lsid = Export_Lst_getLsid(def);
+  for (int32_t i = 1; i <= Export_List_getNoOfLfo(s->lists); i++) {
+    const Export_Lfo *o = Export_List_getLfoByIndex(s->lists, i);
+    if (Export_Lfo_getLsid(o) == lsid && Export_Lfo_getClfolvl(o) == 0) {
+      *saved = (uint16_t)i;
+      return 0;
+    }
+  }
+  Export_Lfo *o = nullptr;
+  int err = Export_Lfo_create(&o);
+  if (err != 0) return err;
+  Export_Lfo_setLsid(o, lsid);
+  err = Export_List_addLfo(s->lists, o);
+  if (err == 0) *saved = (uint16_t)Export_List_getNoOfLfo(s->lists);
+  return err;
+}
+
+// A copy of a kept style's lists for style index istd: its paragraph
+// list's style index is istd and the list overrides it names are the saved
+// ones. *out is new.
+int listsAsRead(Export_Stylesheet *s, const Export_StylesheetEntry *e, uint16_t istd, uint8_t **out) {
+  const Export_PrivDataStyle *k = e->kept;
+  *out = k->upxLength > 0 ? (uint8_t *)Pal_Mem_malloc(k->upxLength) : nullptr;
+  if (k->upxLength > 0 && *out == nullptr) return 1;
+  if (k->upxLength > 0) memcpy(*out, k->upx, k->upxLength);
+  uint32_t at = 0, size = 0;
+  int n = paragraphListOf(e->sgc);
+  if (n < 0 || !keptList(*out, k->upxLength, n, &at, &size) || size < 2) return 0;
+  uint8_t *list = *out + at;
+  Export_put16(list, istd);
+  ListOverrides found;
+  listOverridesOf(list, size, &found);
+  int err = 0;
+  for (int i = 0; i < found.count && err == 0; i++) {
+    uint8_t *operand = list + found.offsets[i];
+    uint16_t saved = 0;
+    err = savedListOverride(s, (uint32_t)operand[0] | (uint32_t)operand[1] << 8, &saved);
+    Export_put16(operand, saved);
+  }
+  if (err != 0) {
+    Pal_Mem_free(*out);
+    *out = nullptr;
+  }
+  return err;
+}
+
+} // namespace
+
+void Export_Stylesheet_setLists(Export_Stylesheet *s, Export_List *lists) { s->lists = lists; }
+
+int Export_Stylesheet_styleHasList(const Export_Stylesheet *s, uint16_t istd) {
+  uint16_t cstd = Export_Stshi_getCstd(s->header);
+  // Its own list override, else its base's (a bounded walk).
+  for (int depth = 0; istd < cstd && depth < 64; depth++) {
+    const Export_StylesheetEntry *e = &s->entries[istd];
+    if (e->sti == NoStyle || e->kept == nullptr) return 0;
+    uint32_t at = 0, size = 0;
+    int n = paragraphListOf(e->sgc);
+    if (n >= 0 && keptList(e->kept->upx, e->kept->upxLength, n, &at, &size)) {
+      ListOverrides found;
+      listOverridesOf(e->kept->upx + at, size, &found);
+      if (found.count > 0) {
+        // One the source lacks is written as none.
+        const uint8_t *operand = e->kept->upx + at + found.offsets[found.count - 1];
+        uint32_t ilfo = (uint32_t)operand[0] | (uint32_t)operand[1] << 8;
+        const Export_PrivData *data = s->writer != nullptr ? s->writer->privData : nullptr;
+        return ilfo != 0 && data != nullptr && ilfo <= (uint32_t)data->lfoCount;
+      }
+    }
+    if (e->istdBase == NoStyle || e->istdBase == istd) return 0;
+    istd = (uint16_t)e->istdBase;
+  }
+  return 0;
+}
+
+namespace {
+
 // The modifier list of one of a style's lists: all of the rule's when the
 // style has no base, otherwise its differences from the base's.
 int styleList(Export_Stylesheet *s, const Export_StylesheetEntry *e, int paragraphs, Export_Grpprl **out) {
@@ -461,13 +632,18 @@ int Export_Stylesheet_write(Export_Stylesheet *s, Ole_stream *stream, uint32_t *
     Export_Std_setIstdBase(std, (uint16_t)e->istdBase);
     Export_Std_setIstdNext(std, i);
     Export_Grpprl *list = nullptr;
-    if (e->sgc == 1) {
+    if (e->kept != nullptr) {
+      // A style read from the source keeps its lists as read.
+      uint8_t *lists = nullptr;
+      err = listsAsRead(s, e, i, &lists);
+      if (err == 0) err = Export_Std_setUpxAsRead(std, lists, e->kept->upxLength, (uint32_t)e->kept->upxCount);
+    } else if (e->sgc == 1) {
       err = styleList(s, e, 1, &list);
       if (err == 0) err = Export_Std_addPapxUpx(std, i, list);
       else Export_Grpprl_destroy(list);
       list = nullptr;
     }
-    if (err == 0 && (e->sgc == 1 || e->sgc == 2)) {
+    if (err == 0 && e->kept == nullptr && (e->sgc == 1 || e->sgc == 2)) {
       err = styleList(s, e, 0, &list);
       if (err == 0) err = Export_Std_addChpxUpx(std, list);
       else Export_Grpprl_destroy(list);

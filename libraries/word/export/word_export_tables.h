@@ -129,6 +129,10 @@ void Export_Std_setIstdNext(Export_Std *std, uint16_t istd);
 // Each takes the list (also on failure); at most two lists.
 int Export_Std_addPapxUpx(Export_Std *std, uint16_t istd, Export_Grpprl *list);
 int Export_Std_addChpxUpx(Export_Std *std, Export_Grpprl *list);
+// The lists as a source held them (count lists, each a 16-bit length and
+// its bytes, back to back), taken (also on failure), written in place of
+// any added list.
+int Export_Std_setUpxAsRead(Export_Std *std, uint8_t *lists, uint32_t length, uint32_t count);
 int Export_Std_setXstzName(Export_Std *std, const uint16_t *name);
 int Export_Std_writeSTD(Export_Std *std, Ole_stream *stream, uint32_t *fc, uint32_t *lcb);
 
@@ -150,6 +154,12 @@ int Export_Stylesheet_diff(Export_Stylesheet *sheet, uint16_t baseIndex, int32_t
 int Export_Stylesheet_compare(Export_Stylesheet *sheet, const struct Edr_StyleRule *baseRule,
                               const struct Edr_StyleRule *rule, const uint32_t *opcodes, Export_Grpprl *list);
 int Export_Stylesheet_write(Export_Stylesheet *sheet, Ole_stream *stream, uint32_t *fc, uint32_t *lcb);
+// The list writer that the list overrides of styles kept as read are
+// written into (none: they are written as no list).
+void Export_Stylesheet_setLists(Export_Stylesheet *sheet, struct Export_List *lists);
+// 1 when the style as read, or the base it takes it from, puts its
+// paragraphs in a list.
+int Export_Stylesheet_styleHasList(const Export_Stylesheet *sheet, uint16_t istd);
 
 // ---- formatting pages, bin tables and sections.
 

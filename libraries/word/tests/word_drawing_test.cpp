@@ -378,6 +378,10 @@ TEST_F(WordDrawingTest, TextBoxShapes) {
         EXPECT_EQ(Length(doc, kids[1], Edr_StyleP_Width), c.w) << c.name;
         EXPECT_EQ(Length(doc, kids[1], Edr_StyleP_Height), c.h) << c.name;
         EXPECT_EQ(Value(doc, kids[1], Edr_StyleP_KeldaListImageId).second, 3000u) << c.name;
+        // Its text is black unless it says otherwise, whatever the shape's fill.
+        auto colour = Value(doc, kids[1], Edr_StyleP_Color);
+        EXPECT_EQ(colour.first, 9) << c.name;
+        EXPECT_EQ(colour.second, 0xFF000000u) << c.name;
         auto transform = Value(doc, kids[1], Edr_StyleP_KeldaTransform);
         if (c.turn == 0) {
           EXPECT_EQ(transform.first, 0) << c.name;

@@ -576,9 +576,9 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' '" +
                             target.string() + "'"),
               breaksBefore + "\n");
-    // The reader finds each paragraph and character style's kind again.
+    // The reader finds each style's kind again.
     for (size_t i = 0; i < kindsBefore.size(); i++)
-      if (kindsBefore[i] == 1 || kindsBefore[i] == 2) {
+      if (kindsBefore[i] != 0) {
         EXPECT_LT(i, kindsAfter.size());
         if (i < kindsAfter.size()) EXPECT_EQ(kindsAfter[i], kindsBefore[i]) << "kind of style " << i;
       }
@@ -619,31 +619,20 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
       std::string theirs = commandOutput(script + "'" + source.string() + "'"); // nothing for a Word 6 source
       if (!theirs.empty()) EXPECT_EQ(commandOutput(script + "'" + target.string() + "'"), theirs);
     }
-    // The style sheet as python3-olefile reads it: each paragraph or
-    // character style keeps its kind, and where the source's styles have
-    // properties the saved ones have some too (the writer writes those it
-    // reads); Heading 1 of Lists.doc keeps both its lists.
+    // The style sheet as python3-olefile reads it: each style keeps its
+    // kind (paragraph, character, table or list) and as many modifiers in
+    // each of its property lists as the source's.
     std::string styleScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_styles.py' ";
     std::map<std::string, std::vector<int>> sourceStyles = styleSheet(commandOutput(styleScript + "'" + source.string() + "'")),
                                             savedStyles = styleSheet(commandOutput(styleScript + "'" + target.string() + "'"));
-    int sourceModifiers = 0, savedModifiers = 0;
     for (const auto &[style, counts] : sourceStyles) {
-      if (counts[0] != 1 && counts[0] != 2) continue;
       auto found = savedStyles.find(style);
       if (found == savedStyles.end()) {
         ADD_FAILURE() << "style lost: " << style;
         continue;
       }
-      EXPECT_EQ(found->second[0], counts[0]) << "kind of " << style;
-      for (size_t i = 1; i < counts.size(); i++) sourceModifiers += counts[i];
-      for (size_t i = 1; i < found->second.size(); i++) savedModifiers += found->second[i];
-      if (name == "Lists.doc" && style == "1 Heading_1") {
-        ASSERT_EQ(found->second.size(), 3u);
-        EXPECT_GT(found->second[1], 0);
-        EXPECT_GT(found->second[2], 0);
-      }
+      EXPECT_EQ(found->second, counts) << "kind and modifier counts of " << style;
     }
-    if (sourceModifiers > 0) EXPECT_GT(savedModifiers, 0);
     if (name == "Lists.doc") EXPECT_FALSE(sourceStyles.empty());
     // A Word 97 file with a "1Table", the source's other entries copied.
     // A Word 6/95 source has no drawing group to copy.
@@ -1717,3 +1706,83 @@ TEST_F(WordSave, NewPictureIsWrittenAsPng) {
 }
 
 } // namespace
+
+namespace {
+
+// The text of a document as LibreOffice exports it (a profile of its own in
+// dir), one line a paragraph.
+std::vector<std::string> officeText(const fs::path &dir, const fs::path &doc, const std::string &to) {
+  commandOutput("cd '" + dir.string() + "' && soffice '-env:UserInstallation=file://" + dir.string() +
+                "/office' --headless --convert-to txt:Text --outdir '" + (dir / to).string() + "' '" + doc.string() +
+                "' 2>&1");
+  std::vector<std::string> lines;
+  std::istringstream in(readBytes(dir / to / (doc.stem().string() + ".txt")));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+} // namespace
+
+// Headings numbered through their style's outline list (one taken out of
+// it), an index entry (XE) and a text form field (FORMTEXT), in a .doc that
+// LibreOffice writes from the fixture script's .docx: the entry's code is
+// not text, the form field's result is; a save keeps all of it, for our
+// reader, for python3-olefile and for LibreOffice.
+TEST_F(WordSave, HeadingNumbersIndexEntriesAndFormFieldsAreKept) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string script = KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_fields_fixture.py";
+  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + script + "' fields.docx && soffice '-env:UserInstallation=file://" +
+                dir.string() + "/office' --headless --convert-to doc fields.docx 2>&1");
+  fs::path source = dir / "fields.doc", target = dir / "saved.doc", saved = dir / "out" / "fields.doc";
+  ASSERT_TRUE(fs::exists(source));
+  Styled before, after;
+  Kept keptBefore, keptAfter;
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      styledText(doc, doc->root, "", before);
+      keptParts(doc, doc->root, keptBefore);
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+    ASSERT_EQ(load(target, [&](Edr *doc) {
+                styledText(doc, doc->root, "", after);
+                keptParts(doc, doc->root, keptAfter);
+              }),
+              0);
+  });
+  ASSERT_EQ(result, 0);
+  std::string shown(before.text.begin(), before.text.end());
+  EXPECT_EQ(shown.find("XE"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Name: Typed value end."), std::string::npos) << shown;
+  EXPECT_EQ(after.text, before.text);
+  EXPECT_EQ(keptBefore.numbers, (std::vector<std::u16string>{u"1\t", u"1.1\t", u"2\t"}));
+  EXPECT_EQ(keptAfter.numbers, keptBefore.numbers);
+  // The fields' codes and marks as the file holds them.
+  std::string fields = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_fields.py' ";
+  std::string theirs = commandOutput(fields + "'" + source.string() + "'"), ours = commandOutput(fields + "'" + target.string() + "'");
+  EXPECT_NE(theirs.find("{ XE \"Fruit:Apple: \" }"), std::string::npos) << theirs;
+  size_t theirText = theirs.find("\nFIELD"), ourText = ours.find("\nFIELD");
+  EXPECT_EQ(ours.substr(0, ourText), theirs.substr(0, theirText));
+  // Every field has its marks in the table (the source's lacks the index
+  // entry's).
+  EXPECT_EQ(ourText == std::string::npos ? "" : ours.substr(ourText),
+            "\nFIELD 19 255\nFIELD 21 \nFIELD 19 70\nFIELD 20 \nFIELD 21 \n");
+  EXPECT_EQ(theirText == std::string::npos ? "" : theirs.substr(theirText), "\nFIELD 19 70\nFIELD 20 \nFIELD 21 \n");
+  // The style sheet keeps the headings' list.
+  std::string styles = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_styles.py' ";
+  EXPECT_EQ(styleSheet(commandOutput(styles + "'" + target.string() + "'")),
+            styleSheet(commandOutput(styles + "'" + source.string() + "'")));
+  // LibreOffice reads the same numbers and text from both.
+  fs::create_directories(dir / "out");
+  fs::copy_file(target, saved);
+  std::vector<std::string> office = officeText(dir, source, "a");
+  EXPECT_EQ(office, (std::vector<std::string>{"1 Apples", "Before the entry after the entry.", "1.1 Red apples",
+                                              "Name: Typed value end.", "2 Pears", "Unnumbered heading"}));
+  EXPECT_EQ(officeText(dir, saved, "b"), office);
+}

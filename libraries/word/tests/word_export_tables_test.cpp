@@ -22,6 +22,7 @@
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/word/export/word_export_tables.h"
 #include "libraries/word/tests/word_test_util.h"
+#include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
 #include "libraries/word/word_support.h"
 
@@ -140,8 +141,12 @@ protected:
   void releaseData() {
     for (int32_t i = 0; i < data.fontCount; i++) Pal_Mem_free(data.fonts[i].name);
     Pal_Mem_free(data.fonts);
-    for (int32_t i = 0; i < data.styleCount; i++) Pal_Mem_free(data.styles[i].name);
+    for (int32_t i = 0; i < data.styleCount; i++) {
+      Pal_Mem_free(data.styles[i].name);
+      Pal_Mem_free(data.styles[i].upx);
+    }
     Pal_Mem_free(data.styles);
+    Pal_Mem_free(data.lfoLsids);
     for (int32_t i = 0; i < data.listCount; i++) Export_Lst_destroy(data.lists[i]);
     Pal_Mem_free(data.lists);
     data = {};
@@ -160,7 +165,21 @@ protected:
                  int32_t character) {
     data.styles =
         (Export_PrivDataStyle *)Pal_Mem_realloc(data.styles, sizeof(Export_PrivDataStyle) * (data.styleCount + 1));
-    data.styles[data.styleCount++] = {name.empty() ? nullptr : Dup(name), sti, istd, base, paragraph, character, 0};
+    data.styles[data.styleCount++] = {name.empty() ? nullptr : Dup(name), sti, istd, base, paragraph, character, 0, nullptr, 0, 0, 0};
+  }
+
+  // The last kept style gets its kind and its lists as read (each a
+  // 16-bit length and its bytes).
+  void keepLists(int32_t sgc, const std::vector<B> &lists) {
+    Export_PrivDataStyle &k = data.styles[data.styleCount - 1];
+    Bytes all;
+    for (const B &l : lists) all.u16((uint32_t)l.size()).raw(l);
+    k.sgc = sgc;
+    k.upx = (uint8_t *)Pal_Mem_malloc(all.size());
+    memcpy(k.upx, all.b.data(), all.size());
+    k.upxLength = (uint32_t)all.size();
+    k.upxCount = (int32_t)lists.size();
+    k.upxKept = 1;
   }
 
   // Opens "out" with its three streams and a fresh FIB.
@@ -697,6 +716,101 @@ TEST_F(WordExport, StylesAreWrittenAsDifferencesFromTheirBase) {
   });
 }
 
+TEST_F(WordExport, KeptStylesAreWrittenWithTheirKindAndListsAsRead) {
+  run([&] {
+    begin();
+    // The source's list overrides name lists 111 and 222; only 222 is
+    // kept as a definition, and no paragraph brought it to the writer.
+    data.lfoLsids = (int32_t *)Pal_Mem_malloc(2 * sizeof(int32_t));
+    data.lfoLsids[0] = 111;
+    data.lfoLsids[1] = 222;
+    data.lfoCount = 2;
+    Export_Lst *source = nullptr;
+    ASSERT_EQ(Export_Lst_create(&source), 0);
+    Export_Lst_setLsid(source, 222);
+    Export_Lvl *level = nullptr;
+    ASSERT_EQ(Export_Lvl_create(&level), 0);
+    Export_Lvl_setNfc(level, 0);
+    Export_Lst_setLvl(source, 1, level);
+    data.lists = (Export_Lst **)Pal_Mem_malloc(sizeof(Export_Lst *));
+    data.lists[0] = source;
+    data.listCount = 1;
+    // No rules stand behind these styles: what comes back is what was kept.
+    const B normalPara = {0, 0, 0x03, 0x24, 1, 0x0C, 0x24, 1}, normalChar = {0x5C, 0x08, 1, 0x4B, 0x48, 2, 0};
+    const B tableRow = {0x00, 0x54, 1, 0, 0x01, 0x96, 0x6C, 0x00, 0x61, 0xF6, 1, 2, 3};
+    const B tablePara = {0, 0, 0x12, 0x64, 0xF0, 0, 1, 0}, tableChar = {0x35, 0x08, 1, 0x43, 0x4A, 20, 0};
+    const B outline = {0, 0, 0x0A, 0x26, 0, 0x0B, 0x46, 2, 0}; // level 1 of the source's override 2
+    keepStyle("Normal", 0, 0, 4095, 0, 0);
+    keepLists(1, {normalPara, normalChar});
+    keepStyle("Table Grid", 154, 1, 4095, 0, 0);
+    keepLists(3, {tableRow, tablePara, tableChar});
+    keepStyle("Outline", 4094, 2, 4095, 0, 0);
+    keepLists(4, {outline});
+    keepStyle("Item", 4094, 3, 2, 0, 0); // a list through its base
+    keepLists(1, {{0, 0}, {}});
+    keepStyle("Plain item", 4094, 4, 2, 0, 0); // its own override: none
+    keepLists(1, {{0, 0, 0x0B, 0x46, 0, 0}, {}});
+    keepStyle("Lost list", 4094, 5, 4095, 0, 0); // an override the source lacks
+    keepLists(1, {{0, 0, 0x0B, 0x46, 9, 0}, {}});
+    Export_Stylesheet *sheet = nullptr;
+    ASSERT_EQ(Export_Stylesheet_create(&c, &sheet), 0);
+    Export_List *lists = nullptr;
+    ASSERT_EQ(Export_List_create(&c, nullptr, &lists), 0);
+    Export_Stylesheet_setLists(sheet, lists);
+    const int hasList[6] = {0, 0, 1, 1, 0, 0};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(Export_Stylesheet_styleHasList(sheet, (uint16_t)i), hasList[i]) << i;
+    uint32_t fc = 0, lcb = 0;
+    ASSERT_EQ(Export_Stylesheet_write(sheet, c.tableStream, &fc, &lcb), 0);
+    Export_Stylesheet_destroy(sheet);
+    // The outline style's override is a new plain override of the list
+    // 222 became, the definition copied from the source.
+    ASSERT_EQ(Export_List_getNoOfLfo(lists), 1);
+    const Export_Lst *def = Export_List_findLstById(lists, 222);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(Export_Lfo_getLsid(Export_List_getLfoByIndex(lists, 1)), Export_Lst_getLsid(def));
+    EXPECT_EQ(Export_Lfo_getClfolvl(Export_List_getLfoByIndex(lists, 1)), 0);
+    EXPECT_NE(Export_Lst_getLvl(def, 1), nullptr);
+    Export_List_destroy(lists);
+    c.fib.pair[WordFib_Stshf] = {fc, lcb};
+    end();
+    ASSERT_EQ(buildStyles(info), 0);
+    // Kinds, and the lists as the reader finds them again: as kept, with
+    // each paragraph list's style index its own and the overrides saved.
+    B outlineSaved = outline;
+    outlineSaved[0] = 2;
+    outlineSaved[7] = 1;
+    const struct {
+      int sgc;
+      std::vector<B> lists;
+    } expected[6] = {{1, {normalPara, normalChar}},
+                     {3, {tableRow, {1, 0, 0x12, 0x64, 0xF0, 0, 1, 0}, tableChar}},
+                     {4, {outlineSaved}},
+                     {1, {{3, 0}, {}}},
+                     {1, {{4, 0, 0x0B, 0x46, 0, 0}, {}}},
+                     {1, {{5, 0, 0x0B, 0x46, 0, 0}, {}}}};
+    for (int i = 0; i < 6; i++) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(info->styles[i].sgc, expected[i].sgc);
+      Export_PrivDataStyle read = {};
+      ASSERT_EQ(MSWord_keepStyleUpx(info, i, &read), 0);
+      EXPECT_EQ(read.upxKept, 1);
+      EXPECT_EQ(read.sgc, expected[i].sgc);
+      std::vector<B> lists;
+      for (uint32_t at = 0; at + 2 <= read.upxLength;) {
+        uint32_t n = read.upx[at] | read.upx[at + 1] << 8;
+        lists.push_back(B(read.upx + at + 2, read.upx + at + 2 + n));
+        at += 2 + n;
+      }
+      EXPECT_EQ(read.upxCount, (int32_t)expected[i].lists.size());
+      EXPECT_EQ(lists, expected[i].lists);
+      Pal_Mem_free(read.upx);
+    }
+    // What the reader takes from them: centred paragraphs, the table
+    // style's bold runs.
+    EXPECT_EQ(info->styles[0].pap.jc, 1);
+    EXPECT_EQ(info->styles[1].chp.fBold, 1);
+  });
+}
 
 // ---- formatting pages, bin tables and sections.
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -27,6 +28,22 @@ namespace {
 
 class WordLayout : public FlowTest {};
 
+// The .doc at path, translated into doc.
+int translatePath(Kelda_Context *ctx, const std::string &path, Edr *doc, Edr_Obj root) {
+  uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
+  Url *u = Url_createPrivate(wide);
+  Pal_Mem_free(wide);
+  if (u == nullptr) return 1;
+  File *file = nullptr;
+  int err = File_open(u, File_Mode_Read, &file, nullptr, ctx);
+  Url_destroy(u);
+  if (err != 0) return err;
+  DocumentAgent a = {};
+  err = MSWord_initialise(ctx, &a);
+  if (err == 0) err = a.translate(ctx, &a, nullptr, file, doc, root);
+  return err;
+}
+
 // The list numbers of a Word 97 file stand in their levels' hanging indents:
 // the number where the first line starts, the text after its TAB at the
 // level's indent (the hanging indent is the first stop), deeper levels
@@ -36,16 +53,7 @@ TEST_F(WordLayout, ListNumbersStandInTheirLevelsHangingIndents) {
   std::string path = std::string(KELDA_CORPUS_DIR) + "/doc/Lists.doc";
   if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
-    uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
-    Url *u = Url_createPrivate(wide);
-    Pal_Mem_free(wide);
-    ASSERT_NE(u, nullptr);
-    File *file = nullptr;
-    ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
-    Url_destroy(u);
-    DocumentAgent a = {};
-    ASSERT_EQ(MSWord_initialise(ctx, &a), 0);
-    ASSERT_EQ(a.translate(ctx, &a, nullptr, file, doc, root), 0);
+    ASSERT_EQ(translatePath(ctx, path, doc, root), 0);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<FlowPages_Line> lines = FlowPages_textLines(doc);
     // Each line's number is its leftmost text.
@@ -84,14 +92,8 @@ int translateMini(Kelda_Context *ctx, const std::string &dir, const DocStreams &
   Pal_Mem_free(wide);
   if (u == nullptr) return 1;
   int err = WriteDocStreams(streams, u, ctx);
-  File *file = nullptr;
-  if (err == 0) err = File_open(u, File_Mode_Read, &file, nullptr, ctx);
   Url_destroy(u);
-  if (err != 0) return err;
-  DocumentAgent a = {};
-  err = MSWord_initialise(ctx, &a);
-  if (err == 0) err = a.translate(ctx, &a, nullptr, file, doc, root);
-  return err;
+  return err != 0 ? err : translatePath(ctx, dir + "/mini.doc", doc, root);
 }
 
 // The baseline, in points down the page, of each text object that is one
@@ -167,3 +169,67 @@ TEST_F(WordLayout, LaterIndentModifiersPlaceTheParagraph) {
 }
 
 } // namespace
+
+namespace {
+
+// The path of a .doc that LibreOffice writes into dir from the fixture
+// script's .docx: headings numbered through their style's outline list, an
+// index entry and a text form field; empty without LibreOffice.
+std::string fieldsFixture(const std::string &dir) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) return "";
+  std::string script = KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_fields_fixture.py";
+  std::string command = "cd '" + dir + "' && /usr/bin/python3 '" + script + "' fields.docx && soffice '-env:UserInstallation=file://" +
+                        dir + "/office' --headless --convert-to doc fields.docx >/dev/null 2>&1";
+  if (system(command.c_str()) != 0 || access((dir + "/fields.doc").c_str(), R_OK) != 0) return "";
+  return dir + "/fields.doc";
+}
+
+} // namespace
+
+// Laid out, the headings show their numbers (the one taken out of the list
+// none), the index entry nothing and the form field its result.
+TEST_F(WordLayout, HeadingNumbersIndexEntriesAndFormFields) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  char made[] = "/tmp/word-fields-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  std::string path = fieldsFixture(made);
+  if (path.empty()) GTEST_SKIP() << "no soffice";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(translatePath(ctx, path, doc, root), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<std::string> lines;
+    for (const FlowPages_Line &line : FlowPages_textLines(doc)) {
+      std::string text;
+      for (const auto &t : line) text += t.first;
+      lines.push_back(text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"1\tApples", "Before the entry after the entry.", "1.1\tRed apples",
+                                               "Name: Typed value end.", "2\tPears", "Unnumbered heading"}));
+  });
+  std::filesystem::remove_all(made);
+}
+
+// The text boxes of a corpus file, one in the body and one in the header,
+// each white-filled and holding a field: their text is laid out in black
+// (it took the box's fill colour and was drawn white on white).
+TEST_F(WordLayout, TextBoxTextIsBlackOnItsWhiteBox) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/doc/test-fields.doc";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(translatePath(ctx, path, doc, root), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::map<std::string, Layout_Colour> colours;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text)
+        colours[FlowPages_text(o)] = ((const Layout_TextPart *)Edr_Layout_StaticObject_part(o))->colour;
+    });
+    for (const char *text : {"Field in text box: ", "Textbox in header with field: ", "Here is a link to a footnote"}) {
+      SCOPED_TRACE(text);
+      ASSERT_EQ(colours.count(text), 1u);
+      const Layout_Colour &c = colours[text];
+      EXPECT_EQ(c.r | c.g | c.b, 0);
+      EXPECT_EQ(c.a, 255);
+    }
+  });
+}

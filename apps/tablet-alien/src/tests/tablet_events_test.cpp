@@ -447,6 +447,28 @@ TEST_F(TabletEventsTest, AWaitAsksAgainOnlyAfterABusyAnswer) {
   EXPECT_EQ(ev.code, TabletNavigator_Exit);
 }
 
+// Told that what kept the application busy has ended, a wait answered busy
+// asks again at once rather than at its next question's time; with its
+// question still open nothing is asked.
+TEST_F(TabletEventsTest, AWaitToldBusyAsksAgainAtOnceWhenTheWorkEnded) {
+  ASSERT_EQ(start("0 wait idle 600000\n0 exit\n"), 0);
+  TabletEvent ev;
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  ASSERT_EQ(ev.code, TabletScreen_Redraw);
+  TabletPlatform_askIdleAgain(); // the question is still open
+  EXPECT_EQ(TabletPlatform_getEvent(&ev, 0), 0);
+  TabletPlatform_reportBusy(TabletPlatform_idleTicket());
+  TabletPlatform_askIdleAgain();
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 0), 1);
+  EXPECT_EQ(ev.domain, TabletEvent_Screen);
+  EXPECT_EQ(ev.code, TabletScreen_Redraw);
+  TabletPlatform_reportIdle(TabletPlatform_idleTicket());
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  EXPECT_EQ(ev.code, TabletNavigator_Exit);
+  TabletPlatform_askIdleAgain(); // no wait runs: nothing to ask
+  EXPECT_EQ(TabletPlatform_idleTicket(), 0);
+}
+
 // An answer begun before a wait started does not end it: the redraw that
 // painted before a screenshot line asked for the next frame, reporting idle
 // once the wait after the screenshot has begun, leaves that wait asking

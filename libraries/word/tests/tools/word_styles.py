@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Writes the style sheet (STSH) of a Word 97-2003 file, one style a line:
 # its index, sti, kind (sgc), name and the number of modifiers in each of its
-# property lists (UPX). Nothing for an earlier file.
+# property lists (UPX), a paragraph list's style index not counted. Nothing
+# for an earlier file.
 import olefile,struct,sys
 o=olefile.OleFileIO(sys.argv[1]); w=o.openstream('WordDocument').read()
 if struct.unpack_from('<H',w,2)[0]<0xC1: sys.exit()
@@ -29,6 +30,6 @@ for istd in range(cstd):
   for u in range(cupx):
     if q&1: q+=1
     c=struct.unpack_from('<H',d,q)[0]; b=d[q+2:q+2+c]; q+=2+c
-    if sgc==1 and u==0: b=b[2:]
+    if (sgc,u) in ((1,0),(4,0),(3,1)): b=b[2:]
     counts.append(count(b))
   print(istd, w0&0xFFF, sgc, name.encode('unicode_escape').decode('ascii').replace(' ', '_'), ' '.join(map(str, counts)))
