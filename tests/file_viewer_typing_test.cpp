@@ -253,8 +253,6 @@ struct SlideShape {
 // The presentations where the typing still goes wrong, and how.
 const char *knownFault(const std::string &document) {
   static const std::pair<const char *, const char *> faults[] = {
-      {"ppt/br.com.tvcamboriu.www_pps_Pensar_5b1_5d.ppt",
-       "a save turns the title's symbol character U+F04A into U+263A"},
       {"ppt/with_textbox.ppt", "opened again after a save, typing at the caret a tap beside the end of a text "
                                "box's line places goes in two letters before the end of the text typed before"},
       {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx",
