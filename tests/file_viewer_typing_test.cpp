@@ -253,8 +253,9 @@ struct SlideShape {
 // The presentations where the typing still goes wrong, and how.
 const char *knownFault(const std::string &document) {
   static const std::pair<const char *, const char *> faults[] = {
-      {"ppt/with_textbox.ppt", "opened again after a save, typing at the caret a tap beside the end of a text "
-                               "box's line places goes in two letters before the end of the text typed before"},
+      {"ppt/with_textbox.ppt", "the marker typed after the first tap lengthens the line past its text box, "
+                               "which keeps its width, so the second tap, at the same point, falls on that "
+                               "marker's first letter and what it types goes in after that letter"},
       {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx",
        "a double tap beside the end of a text box's first line selects only the line's end, with a handle "
        "beside the point: the taps after it leave it selected, and the typing drops the word before it "
