@@ -144,4 +144,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FileViewerPages,
                                            Case{"xlsx", "xlsx/SampleSS.xlsx", 3}),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
+// A plain text of 300 numbered lines is cut into pages of 66 lines, and
+// each page is one page of the view: five pages, the second starting at
+// line 67, not a page of 64 lines and another of the 2 left over. Paging
+// down reaches every page as it loads.
+TEST_F(FileViewerPages, TextPagesAreFull) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  {
+    std::ofstream text(documents / "lines.txt");
+    for (int i = 1; i <= 300; i++) text << "line " << i << "\n";
+  }
+  {
+    std::ofstream out(folder / "script");
+    out << "0 wait idle 120000\n";
+    for (int page = 1; page <= 5; page++) {
+      int t = page * 100;
+      out << t << " screenshot " << (folder / ("page" + std::to_string(page) + ".png")).string() << "\n";
+      if (page < 5)
+        out << t + 1 << " key down 0xF056\n" << t + 2 << " key up 0xF056\n" << t + 3 << " wait idle 60000\n";
+    }
+    out << "501 exit\n";
+  }
+  ViewerRun run =
+      ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "lines.txt"},
+                     {"KELDA_DIRECTORY=" + documents.string(),
+                      std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << run.out;
+  EXPECT_EQ(pages.back(), "FileViewer: page 5/5") << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: page 2/5"), 1) << run.out;
+  if (getenv("KELDA_OPEN_KEEP") != nullptr)
+    for (int page = 1; page <= 5; page++) {
+      std::string name = "page" + std::to_string(page) + ".png";
+      fs::copy_file(folder / name, "/tmp/text-" + name, fs::copy_options::overwrite_existing);
+    }
+}
+
 } // namespace

@@ -272,7 +272,19 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
     uint16_t heightCode = 0;
     Edr_Style_getProperty(style, Edr_StyleP_Height, &heightCode, nullptr);
     int hasHeight = heightCode != 0;
-    if (hasHeight && !Layout_Style_getLength(style, Edr_StyleP_Height, &height)) height = 0;
+    if (hasHeight && !Layout_Style_getLength(style, Edr_StyleP_Height, &height)) {
+      height = 0;
+      // Only a minimum height: a page its importer has cut already, which
+      // grows with its content rather than being cut again; until its
+      // content is read it is a page of that height.
+      int32_t least = 0;
+      if (Layout_Style_getLength(style, Edr_StyleP_MinHeight, &least) && least > 0) {
+        if (Edr_Obj_isPlaceHolder(doc, section))
+          height = least;
+        else
+          hasHeight = 0;
+      }
+    }
     if (hasHeight) {
       if (height > 0)
         bottom = -height;

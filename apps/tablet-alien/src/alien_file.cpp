@@ -19,6 +19,7 @@
 
 #include "apps/tablet-alien/src/alien_config_dirs.h"
 #include "apps/tablet-alien/src/alien_context.h"
+#include "apps/tablet-alien/src/alien_file_host.h"
 
 // A path that begins with two slashes is used from its second character on.
 static const char *hostPath(const char *path) {
@@ -61,7 +62,15 @@ static bool behind(const std::string &host, const std::string &folder, std::stri
   return true;
 }
 
+static int noOpenat2ForTests = 0;
+
+void AlienFile_pretendNoOpenat2(int on) { noOpenat2ForTests = on; }
+
 static long openBeneath(int dir, const char *name, int flags, mode_t mode) {
+  if (noOpenat2ForTests != 0) {
+    errno = ENOSYS;
+    return -1;
+  }
   struct open_how how;
   memset(&how, 0, sizeof how);
   how.flags = (uint64_t)flags;
@@ -95,6 +104,8 @@ static int openInFolder(const Place &p, int folder, const std::string &rest, int
   long fd = openBeneath(folder, rest.c_str(), flags, mode);
   if (fd >= 0) return (int)fd;
   if (errno != EXDEV && errno != ENOSYS) return -1;
+  // Resolving the path below sets errno on its way.
+  bool noOpenat2 = errno == ENOSYS;
   // An absolute link (or a ".." that passes above the folder and comes
   // back): the resolved path, opened beneath the folder all the same.
   std::string resolved;
@@ -102,7 +113,7 @@ static int openInFolder(const Place &p, int folder, const std::string &rest, int
     errno = EACCES;
     return -1;
   }
-  if (errno == ENOSYS) return openat(folder, resolved.c_str(), flags | O_NOFOLLOW, mode);
+  if (noOpenat2) return openat(folder, resolved.c_str(), flags | O_NOFOLLOW, mode);
   fd = openBeneath(folder, resolved.c_str(), flags, mode);
   if (fd < 0 && errno == EXDEV) errno = EACCES;
   return (int)fd;

@@ -1,12 +1,19 @@
 // The content sniffers and the plain-text reader: recognition, decoding
-// against iconv, pagination and pages on demand, links and paragraphs.
+// against iconv, pagination and pages on demand (and their pages laid out),
+// links and paragraphs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/core/tests/support/test_fonts.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/layout/tests/support/flow_pages.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/codepages/encoding_detect.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -244,6 +251,47 @@ TEST_F(TextReader, PaginationAndPagesOnDemand) {
   translate(cases[0].text + "abc\n", true, [&](Edr *doc) {
     ASSERT_EQ(DA_Txt_translatePage(doc, 1), 0);
     EXPECT_EQ(sectionText(doc, 1), u"\n");
+  });
+}
+
+// Laid out, each of the reader's pages is one page: 300 numbered lines make
+// five pages of 66 lines (the last of 36), the second beginning at line 67,
+// however many lines of the font fit the page's height. Before a page is
+// read it is a page of the page's height.
+TEST_F(TextReader, LaidOutPagesHoldWholePages) {
+  std::string text;
+  for (int i = 1; i <= 300; i++) text += "line " + std::to_string(i) + "\n";
+  translate(text, true, [&](Edr *doc) {
+    for (const char *set : {"liberation2", "dejavu"}) {
+      if (access(KeldaTest_fontFolder(set).c_str(), R_OK) != 0) continue;
+      uint16_t *wide = ustrdupchar(KeldaTest_fontFolderUrl(set).c_str());
+      Url *u = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      EXPECT_EQ(Font_installFonts(ctx, u), 0) << set;
+      Url_destroy(u);
+    }
+    ASSERT_EQ(sectionCount(doc), 5);
+    // Pages not read yet are pages of the page's height, 12 inches.
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(FlowPages_count(doc), 5);
+    for (int p = 1; p < 5; p++) {
+      BoundingBox box = FlowPages_box(doc, p);
+      EXPECT_EQ(box.y1 - box.y0, 0xC0000) << p;
+    }
+    for (int p = 1; p < 5; p++) ASSERT_EQ(DA_Txt_translatePage(doc, p), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EXPECT_EQ(FlowPages_count(doc), 5);
+    std::vector<std::string> firsts, lasts;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t index, Edr_Layout_StaticObject *o) {
+      if (o->kind != LayoutObject_Text) return;
+      std::string t = FlowPages_text(o);
+      if (t.compare(0, 5, "line ") != 0) return;
+      if ((int32_t)firsts.size() <= index) firsts.resize((size_t)index + 1), lasts.resize((size_t)index + 1);
+      if (firsts[(size_t)index].empty()) firsts[(size_t)index] = t;
+      lasts[(size_t)index] = t;
+    });
+    EXPECT_EQ(firsts, (std::vector<std::string>{"line 1", "line 67", "line 133", "line 199", "line 265"}));
+    EXPECT_EQ(lasts, (std::vector<std::string>{"line 66", "line 132", "line 198", "line 264", "line 300"}));
   });
 }
 

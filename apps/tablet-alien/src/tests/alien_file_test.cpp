@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/alien_context.h"
+#include "apps/tablet-alien/src/alien_file_host.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_file.h"
 
@@ -324,11 +325,14 @@ TEST_F(AlienFileTest, CopiesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
 // refuses it when it leads outside: a link to a file outside, to a folder
 // outside (relative and absolute), and a ".." through a link. Links that
 // stay inside keep working. Afterwards the outside files are as they were:
-// same content, never read (their access time kept), nothing added.
-class FileFolderLinks : public AlienFileTest {
+// same content, never read (their access time kept), nothing added. All of
+// it holds as well on a kernel without openat2, where the host resolves the
+// path itself.
+class FileFolderLinks : public AlienFileTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     AlienFileTest::SetUp();
+    AlienFile_pretendNoOpenat2(GetParam() ? 0 : 1);
     ASSERT_EQ(mkdir(path("files").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(path("outside").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(path("files/sub").c_str(), 0700), 0);
@@ -358,6 +362,7 @@ class FileFolderLinks : public AlienFileTest {
   }
   void TearDown() override {
     unsetenv("KELDA_DIRECTORY");
+    AlienFile_pretendNoOpenat2(0);
     AlienFileTest::TearDown();
   }
   static void write(const std::string &p, const std::string &content) {
@@ -380,7 +385,7 @@ class FileFolderLinks : public AlienFileTest {
   }
 };
 
-TEST_F(FileFolderLinks, NoRoadLeadsOutsideTheFolder) {
+TEST_P(FileFolderLinks, NoRoadLeadsOutsideTheFolder) {
   const char *out[] = {"toFile", "toFileAbs", "toDir/secret", "toDirAbs/secret", "sub/up", "sub/../toFile"};
   for (const char *name : out) {
     SCOPED_TRACE(name);
@@ -420,7 +425,7 @@ TEST_F(FileFolderLinks, NoRoadLeadsOutsideTheFolder) {
   EXPECT_EQ(get(path("files/sub/mine")), "mine");
 }
 
-TEST_F(FileFolderLinks, LinksThatStayInsideKeepWorking) {
+TEST_P(FileFolderLinks, LinksThatStayInsideKeepWorking) {
   for (const char *name : {"inFile", "inAbs", "inDir/mine", "sub/../inFile"}) {
     SCOPED_TRACE(name);
     std::string p = path("files/") + name;
@@ -448,6 +453,11 @@ TEST_F(FileFolderLinks, LinksThatStayInsideKeepWorking) {
   EXPECT_EQ(AlienFile_mkdir(ac, (path("files") + "/").c_str()), 0);
   expectOutsideUntouched();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernel, FileFolderLinks, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                           return std::string(i.param ? "WithOpenat2" : "WithoutOpenat2");
+                         });
 
 TEST(AlienFilesys, Volumes) {
   Alien_Context *ac = KeldaTest_host();
