@@ -37,7 +37,9 @@
 //                              reports that it has no work pending, asked by a
 //                              redraw, and again a few milliseconds after each
 //                              answer that it is still busy; after ms the
-//                              script goes on with a line on standard error)
+//                              script goes on with a line on standard error;
+//                              an idle answer writes on standard error when
+//                              the screen last changed, TabletPlatform_frameShown)
 //   exit                      (the navigator asks the application to exit)
 // Blank lines and lines starting with '#' are skipped. A scripted event is
 // delivered once it is due and every event queued before it has been read,
