@@ -2,28 +2,38 @@
 // of its own (the test build of the viewer, headless, as the host starts the
 // engine: start list, agent table, dispatcher, layout, the first page drawn
 // on the host screen), timed from the process's start to the settled screen
-// ("ViewGlue: images idle", written after the paint that shows everything
-// decoded and laid out) and to the process's end (engine shut down). The
-// engine heap's peak comes from the viewer's own report ("ViewGlue: memory
-// idle ...").
+// and to the process's end (engine shut down). The settled screen is the
+// moment the host showed the frame whose pixels the idle answer confirms:
+// the viewer's platform hashes every frame the host shows, and its idle
+// answer writes when a frame last showed other pixels than the one before
+// ("tablet-platform: idle; the screen last changed at ... (monotonic <us>
+// us)", the same clock as this process's). Beside it, the moment the poll
+// noticed ("ViewGlue: images idle", written after the paint that answers
+// the test viewer's idle question: the questions come 20 ms after each busy
+// answer, so this figure sits on that grid). The engine heap's peak comes
+// from the viewer's own report ("ViewGlue: memory idle ...").
 //
 // One benchmark per corpus format, one iteration over the format's files
 // (all of them, or the first KELDA_BENCH_FILES by name), its time the median
 // of the files' settle times. Counters: files, loaded, settle median and worst
-// (ms), process end median (ms), the process's processor time median (ms,
-// user and system: less sensitive to a busy machine than the wall clock),
-// heap peak median and largest (MiB); with KELDA_BENCH_EACH set, each file's
-// times go to stderr. Beside
+// (ms, the screen's last change), noticed median and worst (ms, the poll's
+// answer), untraced (files whose viewer wrote no change time: their settle
+// is the noticed one), process end median (ms), the process's processor
+// time median (ms, user and system: less sensitive to a busy machine than
+// the wall clock), heap peak median and largest (MiB); with KELDA_BENCH_EACH
+// set, each file's times go to stderr. Beside
 // them the peer on the same files at the same pixel size, from the same run:
 // `pdftoppm` for PDFs (the part of the first page the screen shows, at the
 // screen's resolution), LibreOffice's headless conversion to PNG for office files when
 // `soffice` is installed (skipped otherwise); `ratio` is our settle median
-// over the peer's median (below 1: faster than the peer), with the peer's
+// over the peer's median (below 1: faster than the peer; noticed_ratio the
+// same with the noticed median), with the peer's
 // processor time median beside ours. PDFs have a second peer, `mutool draw`
 // (mupdf-tools, skipped when not installed), drawing page 1 at the screen's
 // resolution to PNG on one thread: it has no clip, so it draws the whole page,
-// which holds the screen's part (counters mutool_*, mutool_ratio). Compare
-// ratios; absolute times depend on the machine and its load.
+// which holds the screen's part (counters mutool_*, mutool_ratio,
+// mutool_noticed_ratio). Compare ratios; absolute times depend on the
+// machine and its load.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <spawn.h>
@@ -32,6 +42,7 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,12 +78,20 @@ struct Timing {
   bool ran = false;      // the process started and ended
   bool settled = false;  // the settled screen was reported
   bool loaded = false;   // "ViewGlue: load 0 ..."
-  double settleMs = 0;   // process start to the settled screen
+  bool traced = false;   // the idle answer said when the screen last changed
+  double settleMs = 0;   // process start to the screen's last change (the noticed time when untraced)
+  double noticedMs = 0;  // process start to the idle answer's line
   double endMs = 0;      // process start to its exit
   double peakBytes = 0;  // engine heap peak when the screen settled
   int dpi = 0;           // the screen's resolution ("ViewGlue: shown <w> <h> <dpi>")
   double cpuMs = 0;      // processor time of the whole process (all its threads)
 };
+
+long long monotonicUs() {
+  timespec t = {};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
 
 // One file in the viewer: see the comment at the top.
 Timing openInViewer(const fs::path &file, const fs::path &home) {
@@ -92,8 +111,15 @@ Timing openInViewer(const fs::path &file, const fs::path &home) {
                                    "--script", script.string(), "--size",
                                    std::to_string(ScreenW) + "x" + std::to_string(ScreenH)};
   auto start = Clock::now();
+  long long startUs = monotonicUs(), changedUs = 0;
   int status = runProcess(args, &env, start, [&](const std::string &l, double at) {
     long code = -1, now = 0, peak = 0, ms = 0;
+    long long whole = 0, part = 0, us = 0;
+    const char *changed = strstr(l.c_str(), "tablet-platform: idle; the screen last changed at ");
+    if (changedUs == 0 && changed != nullptr &&
+        sscanf(changed, "tablet-platform: idle; the screen last changed at %lld.%lld ms (monotonic %lld us)", &whole,
+               &part, &us) == 3)
+      changedUs = us;
     int w = 0, h = 0, dpi = 0;
     const char *shown = strstr(l.c_str(), "ViewGlue: shown ");
     if (shown != nullptr && sscanf(shown, "ViewGlue: shown %d %d %d", &w, &h, &dpi) == 3) t.dpi = dpi;
@@ -104,10 +130,12 @@ Timing openInViewer(const fs::path &file, const fs::path &home) {
       t.peakBytes = (double)peak;
     if (!t.settled && strstr(l.c_str(), "ViewGlue: images idle") != nullptr) {
       t.settled = true;
-      t.settleMs = at;
+      t.noticedMs = at;
     }
   }, &t.cpuMs);
   t.endMs = msSince(start);
+  t.traced = changedUs != 0;
+  t.settleMs = t.traced ? (double)(changedUs - startUs) / 1000.0 : t.noticedMs;
   t.ran = status != -1 && WIFEXITED(status);
   return t;
 }
@@ -163,12 +191,12 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
   fs::path home = tmpl;
   bool peer = havePeer(format);
   bool mutool = format == "pdf" && haveMutool();
-  std::vector<double> settle, end, peak, cpu, peerTimes, peerCpu, mutoolTimes, mutoolCpu;
-  int loaded = 0, unsettled = 0;
+  std::vector<double> settle, noticed, end, peak, cpu, peerTimes, peerCpu, mutoolTimes, mutoolCpu;
+  int loaded = 0, unsettled = 0, untraced = 0;
   for (auto _ : state) {
-    settle.clear(), end.clear(), peak.clear(), cpu.clear(), peerTimes.clear(), peerCpu.clear();
+    settle.clear(), noticed.clear(), end.clear(), peak.clear(), cpu.clear(), peerTimes.clear(), peerCpu.clear();
     mutoolTimes.clear(), mutoolCpu.clear();
-    loaded = unsettled = 0;
+    loaded = unsettled = untraced = 0;
     for (const fs::path &file : files) {
       Timing t = openInViewer(file, home);
       // A file a reader refuses still settles (on an empty screen); it is
@@ -179,11 +207,13 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
         continue;
       }
       loaded++;
+      if (!t.traced) untraced++;
       // KELDA_BENCH_EACH: each file's times on stderr, to find the slow ones.
       if (getenv("KELDA_BENCH_EACH") != nullptr)
-        fprintf(stderr, "first page %s: settled %.1f ms, ended %.1f ms, cpu %.1f ms\n", file.string().c_str(),
-                t.settleMs, t.endMs, t.cpuMs);
+        fprintf(stderr, "first page %s: settled %.1f ms, noticed %.1f ms, ended %.1f ms, cpu %.1f ms\n",
+                file.string().c_str(), t.settleMs, t.noticedMs, t.endMs, t.cpuMs);
       settle.push_back(t.settleMs);
+      noticed.push_back(t.noticedMs);
       end.push_back(t.endMs);
       cpu.push_back(t.cpuMs);
       peak.push_back(t.peakBytes / (1024.0 * 1024.0));
@@ -210,6 +240,9 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
   state.counters["unsettled"] = unsettled;
   state.counters["settle_med_ms"] = median(settle);
   state.counters["settle_max_ms"] = worst(settle);
+  state.counters["noticed_med_ms"] = median(noticed);
+  state.counters["noticed_max_ms"] = worst(noticed);
+  state.counters["untraced"] = untraced;
   state.counters["end_med_ms"] = median(end);
   state.counters["cpu_med_ms"] = median(cpu);
   state.counters["heap_med_MiB"] = median(peak);
@@ -219,12 +252,14 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
     state.counters["peer_max_ms"] = worst(peerTimes);
     state.counters["peer_cpu_med_ms"] = median(peerCpu);
     state.counters["ratio"] = median(settle) / median(peerTimes);
+    state.counters["noticed_ratio"] = median(noticed) / median(peerTimes);
   }
   if (!mutoolTimes.empty()) {
     state.counters["mutool_med_ms"] = median(mutoolTimes);
     state.counters["mutool_max_ms"] = worst(mutoolTimes);
     state.counters["mutool_cpu_med_ms"] = median(mutoolCpu);
     state.counters["mutool_ratio"] = median(settle) / median(mutoolTimes);
+    state.counters["mutool_noticed_ratio"] = median(noticed) / median(mutoolTimes);
   }
   if (peer) state.SetLabel(format != "pdf" ? "vs soffice" : mutool ? "vs pdftoppm, mutool" : "vs pdftoppm");
 }

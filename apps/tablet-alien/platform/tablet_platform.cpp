@@ -84,6 +84,15 @@ struct Platform {
   // ShotWaitMs.
   int waitingShot = 0;
   long shotDeadline = 0, nextShotRedraw = 0;
+
+  // The host's frames: the hash of the last one's pixels, and when
+  // (CLOCK_MONOTONIC, microseconds) a frame last showed other pixels than
+  // the one before it (0: no frame shown yet). A wait's idle answer reports
+  // it: the moment the screen took the state the answer confirms, which
+  // the answer itself only notices on its next question.
+  int framesShown = 0;
+  uint64_t lastFrameHash = 0;
+  long long screenChangedUs = 0;
 };
 
 const long IdleQueryMs = 20;
@@ -97,6 +106,12 @@ long nowMs(void) {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+long long nowUs(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }
 
 void wake(void) {
@@ -465,6 +480,9 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.idleReported = 0;
   platform.questionOpen = 0;
   platform.answering = 0;
+  platform.framesShown = 0;
+  platform.lastFrameHash = 0;
+  platform.screenChangedUs = 0;
   platform.windowMade = 0;
   platform.bufferWidth = options->width > 0 ? options->width : 1024;
   platform.bufferHeight = options->height > 0 ? options->height : 768;
@@ -602,6 +620,13 @@ void TabletPlatform_reportIdle(long ticket) {
   platform.idleReported = 1;
   platform.questionOpen = 0;
   platform.answering = 1;
+  if (platform.screenChangedUs != 0) {
+    long long fromStart = platform.screenChangedUs - (long long)platform.startMs * 1000;
+    fprintf(stderr, "tablet-platform: idle; the screen last changed at %lld.%03lld ms (monotonic %lld us)\n",
+            fromStart / 1000, fromStart % 1000, platform.screenChangedUs);
+  } else {
+    fprintf(stderr, "tablet-platform: idle; no frame shown yet\n");
+  }
   wake();
 }
 
@@ -757,6 +782,35 @@ void *TabletPlatform_eglNativeWindow(void) {
 }
 
 /* ---- screenshots ---------------------------------------------------------------------------------- */
+
+void TabletPlatform_frameShown(uint64_t pixelHash) {
+  long long now = nowUs();
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (platform.framesShown == 0 || pixelHash != platform.lastFrameHash) platform.screenChangedUs = now;
+  platform.framesShown++;
+  platform.lastFrameHash = pixelHash;
+}
+
+uint64_t TabletPlatform_hashPixels(const void *pixels, int rowBytes, int rows, int stride) {
+  // Eight bytes a step, mixed in by an odd multiply and a shift, both
+  // one-to-one on the state: a few tenths of a millisecond for a screen,
+  // and two frames that differ in one word never hash alike.
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t)rowBytes << 32 ^ (uint64_t)rows;
+  if (pixels == nullptr || rowBytes <= 0 || rows <= 0 || stride < rowBytes) return h;
+  for (int y = 0; y < rows; y++) {
+    const unsigned char *row = (const unsigned char *)pixels + (size_t)y * (size_t)stride;
+    int x = 0;
+    for (; x + 8 <= rowBytes; x += 8) {
+      uint64_t w;
+      memcpy(&w, row + x, 8);
+      h = (h ^ w) * 0x100000001B3ull;
+      h ^= h >> 29;
+    }
+    for (; x < rowBytes; x++) h = (h ^ row[x]) * 0x100000001B3ull;
+    h ^= h >> 31;
+  }
+  return h;
+}
 
 void TabletPlatform_requestScreenshot(const char *path) {
   if (path == nullptr) return;

@@ -37,7 +37,9 @@
 //                              reports that it has no work pending, asked by a
 //                              redraw, and again a few milliseconds after each
 //                              answer that it is still busy; after ms the
-//                              script goes on with a line on standard error)
+//                              script goes on with a line on standard error;
+//                              an idle answer writes on standard error when
+//                              the screen last changed, TabletPlatform_frameShown)
 //   exit                      (the navigator asks the application to exit)
 // Blank lines and lines starting with '#' are skipped. A scripted event is
 // delivered once it is due and every event queued before it has been read,
@@ -54,6 +56,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 /* ---- start and end ---------------------------------------------------------- */
 
@@ -182,7 +185,8 @@ void TabletPlatform_postEvent(const TabletEvent *event);
 long TabletPlatform_idleTicket(void);
 // The application had no work pending when it answered the redraw it took
 // the ticket for: ends the script's running "wait idle" step when the
-// ticket is that step's own, and nothing otherwise: an answer begun before
+// ticket is that step's own (writing on standard error when the screen last
+// changed, see TabletPlatform_frameShown), and nothing otherwise: an answer begun before
 // the step started may have painted before a screenshot line ahead of the
 // step asked for the next frame, and does not end it. Any thread.
 void TabletPlatform_reportIdle(long ticket);
@@ -255,6 +259,18 @@ void *TabletPlatform_eglNativeDisplay(void);
 void *TabletPlatform_eglNativeWindow(void);
 
 /* ---- screenshots ---------------------------------------------------------------------------- */
+
+// The host showed a frame whose pixels hash to pixelHash: when the hash
+// differs from the last frame's (or the frame is the first), the screen
+// changed now. A wait's idle answer then writes
+//   tablet-platform: idle; the screen last changed at <ms> ms (monotonic <us> us)
+// ms counting from TabletPlatform_initialise, us the CLOCK_MONOTONIC time in
+// microseconds: when the screen took the state the answer confirms (a
+// redraw that shows the same pixels again does not move it). Any thread.
+void TabletPlatform_frameShown(uint64_t pixelHash);
+// A hash of rows rows of rowBytes bytes each, stride bytes apart, for
+// TabletPlatform_frameShown.
+uint64_t TabletPlatform_hashPixels(const void *pixels, int rowBytes, int rows, int stride);
 
 // Asks for the next frame to be written to path as a PNG.
 void TabletPlatform_requestScreenshot(const char *path);

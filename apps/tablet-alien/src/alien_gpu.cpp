@@ -223,6 +223,7 @@ void Tablet_showScreenBuffer(Alien_Context *ac, const void *buffer, QuarelScreen
     AlienGpu_destroyImage(ac, image);
   }
   AlienGpu_endRendering(ac);
+  TabletPlatform_frameShown(TabletPlatform_hashPixels(rows, width * bytes, height, width * bytes));
   free(packed);
 }
 

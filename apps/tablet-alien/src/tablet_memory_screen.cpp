@@ -128,6 +128,7 @@ void Tablet_MemoryScreen_show(Alien_Context *ac, const void *buffer, QuarelScree
   if (screen->lastFrameUs != 0 && now - screen->lastFrameUs > screen->longestGapUs)
     screen->longestGapUs = now - screen->lastFrameUs;
   screen->lastFrameUs = now;
+  TabletPlatform_frameShown(TabletPlatform_hashPixels(buffer, width * bytes, height, stride));
   char path[TabletEvent_TextSize];
   if (!TabletPlatform_takeScreenshotRequest(path, sizeof path)) return;
   unsigned char *rgba = (unsigned char *)malloc((size_t)w * (size_t)h * 4);

@@ -16,7 +16,8 @@ struct MemoryScreen;
 // initialised) and the screen record; fills screenWidth and screenHeight. 0 on success, -1 with nothing left behind.
 int Tablet_initialiseMemoryScreen(Alien_Context *ac);
 // Shows the engine's screen buffer (width x height pixels of format, rows
-// stride bytes apart, top row first): writes a pending screenshot of it. A
+// stride bytes apart, top row first): tells the platform the frame was
+// shown (TabletPlatform_frameShown), then writes a pending screenshot of it. A
 // buffer of another size than the window is stretched over it (each window
 // pixel takes the buffer pixel under its centre). Formats the GL path
 // cannot show are passed over.

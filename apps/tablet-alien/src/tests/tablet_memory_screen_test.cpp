@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -166,6 +168,67 @@ TEST_F(MemoryScreenTest, StretchesASmallerBufferOverTheWindow) {
       EXPECT_EQ(image.at(x, y)[2], x < 2 ? 0 : 255) << x << "," << y;
     }
   Tablet_finaliseMemoryScreen(ac);
+  Tablet_finaliseMemoryScreen(ac);
+  TabletPlatform_finalise();
+}
+
+long long monotonicUs() {
+  timespec t = {};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
+
+// A wait's idle answer says when the screen last changed: at the frame that
+// first showed the pixels it settled on (here one pixel of the last row),
+// not at the redraws after it that show them again with other bytes in the
+// rows' padding, as every idle question redraws.
+TEST_F(MemoryScreenTest, AnIdleAnswerSaysWhenTheScreenLastChanged) {
+  std::string script = "/tmp/memory-screen-" + std::to_string(getpid()) + "-script.txt";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("0 wait idle 600000\n0 exit\n", f);
+  fclose(f);
+  TabletPlatform_Options options = {};
+  options.backend = TabletPlatform_Backend_Headless;
+  options.scriptPath = script.c_str();
+  options.width = 4;
+  options.height = 2;
+  ASSERT_EQ(TabletPlatform_initialise(&options), 0);
+  unlink(script.c_str());
+  ASSERT_EQ(Tablet_initialiseMemoryScreen(ac), 0);
+  TabletEvent ev;
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  ASSERT_EQ(ev.code, TabletScreen_Redraw);
+  long ticket = TabletPlatform_idleTicket();
+  ASSERT_NE(ticket, 0);
+  // 4 x 2 pixels of 5-6-5 in rows of 12 bytes.
+  uint16_t grey[12], page[12];
+  for (uint16_t &v : grey) v = 0x8410;
+  memcpy(page, grey, sizeof page);
+  page[6 + 3] = 0; // the last row's last pixel
+  Tablet_showScreenBuffer(ac, grey, QuarelScreenFormat_b5g6r5, 4, 2, 12);
+  long long before = monotonicUs();
+  Tablet_showScreenBuffer(ac, page, QuarelScreenFormat_b5g6r5, 4, 2, 12);
+  long long after = monotonicUs();
+  for (uint16_t pad = 1; pad <= 3; pad++) {
+    page[4] = page[5] = page[10] = page[11] = pad;
+    Tablet_showScreenBuffer(ac, page, QuarelScreenFormat_b5g6r5, 4, 2, 12);
+  }
+  EXPECT_EQ(Tablet_MemoryScreen_frames(ac), 5);
+  testing::internal::CaptureStderr();
+  TabletPlatform_reportIdle(ticket);
+  std::string err = testing::internal::GetCapturedStderr();
+  const char *line = strstr(err.c_str(), "tablet-platform: idle; the screen last changed at ");
+  ASSERT_NE(line, nullptr) << err;
+  long long ms = 0, part = 0, us = 0;
+  ASSERT_EQ(sscanf(line, "tablet-platform: idle; the screen last changed at %lld.%lld ms (monotonic %lld us)", &ms,
+                   &part, &us),
+            3)
+      << err;
+  EXPECT_GE(us, before) << err;
+  EXPECT_LE(us, after) << err;
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  EXPECT_EQ(ev.code, TabletNavigator_Exit);
   Tablet_finaliseMemoryScreen(ac);
   TabletPlatform_finalise();
 }
