@@ -51,7 +51,7 @@ typedef struct Edr_DrawingInfo {
   void *shapeDefinitions;
   uint32_t shapeDefinitionCount;
   // Where the DrawingML presets whose names the document's dictionary did
-  // not hold when the resource was read lie in it, by name; compiled into
+  // not hold when the resource was read lie in it, in its order; compiled into
   // shapeDefinitions when a shape asks for one (Edr_ShapeDefinition_find).
   void *namedPresets;
   uint32_t namedPresetCount;

@@ -35,15 +35,6 @@ struct NamedPreset {
   uint32_t start, end; // bytes
 };
 
-int namedCmp(const void *a, const void *b) {
-  return strcmp(((const NamedPreset *)a)->name, ((const NamedPreset *)b)->name);
-}
-
-int startCmp(const void *a, const void *b) {
-  uint32_t x = ((const NamedPreset *)a)->start, y = ((const NamedPreset *)b)->start;
-  return x < y ? -1 : x > y ? 1 : 0;
-}
-
 } // namespace
 
 void Edr_ShapeDefinitions_destroyNamed(void *named, uint32_t) { Pal_Mem_free(named); }
@@ -583,33 +574,33 @@ int addFinished(ParseState *s) {
   return status;
 }
 
-// Compiles, when name's text is an indexed preset, every indexed preset
-// whose name the dictionary now holds into the table, with one inflate.
-// 0, or an error (the presets stay indexed).
+// Compiles, when name is an indexed preset's, every indexed preset whose
+// name the dictionary now holds into the table, with one inflate. A preset
+// is name's when the dictionary finds its element's name as name: by the
+// dictionary's own comparison, as the read does, so a shape that spells a
+// preset otherwise (an inserted "Star5") has it too. 0, or an error (the
+// presets stay indexed).
 int takeNamedPreset(Edr *doc, Edr_DrawingInfo *info, int32_t name) {
   if (info->namedPresetCount == 0 || doc->dictionary == nullptr) return 0;
-  char *text = nullptr;
-  int err = Ustrdict_getStringCharE(doc->dictionary, name, &text);
-  NamedPreset key;
-  NamedPreset *table = (NamedPreset *)info->namedPresets, *hit = nullptr;
-  if (err == 0 && text != nullptr && strlen(text) < sizeof key.name) {
-    strcpy(key.name, text);
-    hit = (NamedPreset *)bsearch(&key, table, info->namedPresetCount, sizeof(NamedPreset), namedCmp);
-  }
-  Pal_Mem_free(text);
-  if (err != 0 || hit == nullptr) return err;
+  NamedPreset *table = (NamedPreset *)info->namedPresets;
   NamedPreset *ranges = (NamedPreset *)Pal_Mem_malloc(info->namedPresetCount * sizeof(NamedPreset));
-  ParseState *s = ranges != nullptr ? newParse(doc) : nullptr;
+  if (ranges == nullptr) return 1;
+  // The table is in resource order, so the ranges are too.
+  uint32_t count = 0;
+  int hit = 0;
+  for (uint32_t i = 0; i < info->namedPresetCount; i++) {
+    int32_t id = Ustrdict_findCharString(doc->dictionary, table[i].name);
+    if (id == 0) continue;
+    if (id == name) hit = 1;
+    ranges[count++] = table[i];
+  }
+  ParseState *s = hit ? newParse(doc) : nullptr;
   if (s == nullptr) {
     Pal_Mem_free(ranges);
-    return 1;
+    return hit ? 1 : 0;
   }
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < info->namedPresetCount; i++)
-    if (Ustrdict_findCharString(doc->dictionary, table[i].name) != 0) ranges[count++] = table[i];
-  qsort(ranges, count, sizeof(NamedPreset), startCmp);
   // The presets' elements alone, inside a root of their own.
-  err = feed(s, "<p>", 3, 0);
+  int err = feed(s, "<p>", 3, 0);
   if (err == 0) err = inflateResource(s, ranges, count);
   if (err == 0) err = feed(s, "</p>", 4, 1);
   if (err == 0) err = addFinished(s);
@@ -640,7 +631,6 @@ int loadShapeDefinitions(Edr *doc) {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < s->indexCount; i++)
       if (s->index[i].end > s->index[i].start) s->index[kept++] = s->index[i];
-    if (kept != 0) qsort(s->index, kept, sizeof(NamedPreset), namedCmp);
     Edr_ShapeDefinitions_destroyNamed(info->namedPresets, info->namedPresetCount);
     info->namedPresets = s->index;
     info->namedPresetCount = kept;

@@ -678,6 +678,29 @@ TEST_F(DrawingLayout, PresetsAreReadOncePerDocumentForNamesAddedLater) {
     }
     EXPECT_EQ(doc->drawingInfo->presetReads, 1u);
   });
+  // An inserted shape names its preset as the document model spells it
+  // ("Star5" for the resource's "star5"), after the read: the dictionary's
+  // comparison finds its element all the same.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    DrawingDoc d(doc, root);
+    doc->drawingInfo->drawingml = 1;
+    int32_t rect = 0;
+    ASSERT_EQ(Edr_Dict_addCharString(doc, "rect", &rect), 0);
+    const Edr_ShapeDefinition *def = nullptr;
+    ASSERT_EQ(Edr_ShapeDefinition_find(doc, rect, &def), 0);
+    for (const char *name : later) {
+      std::string spelt = name;
+      spelt[0] = (char)(spelt[0] - 'a' + 'A');
+      int32_t id = 0;
+      ASSERT_EQ(Edr_Dict_addCharString(doc, spelt.c_str(), &id), 0);
+      def = nullptr;
+      ASSERT_EQ(Edr_ShapeDefinition_find(doc, id, &def), 0);
+      ASSERT_NE(def, nullptr) << spelt;
+      EXPECT_EQ(def->name, id) << spelt;
+      EXPECT_EQ(bytes(def), known[name]) << spelt;
+    }
+    EXPECT_EQ(doc->drawingInfo->presetReads, 1u);
+  });
 }
 
 // An Office metafile blip: the 34-byte header, then the metafile, stored
