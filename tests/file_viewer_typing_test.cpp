@@ -11,19 +11,24 @@
 // document and the presentation are copies of corpus files (those rows
 // skip themselves without the corpus).
 #include <gtest/gtest.h>
+#include <ctype.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "libraries/core/tests/support/test_folder.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
 
 namespace fs = std::filesystem;
 
@@ -205,5 +210,201 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == '.') c = '_';
       return name;
     });
+
+// Every presentation of the corpus (MANIFEST.tsv's ppt and pptx rows), on
+// the tablet layout: for each text shape of its first slide (title,
+// subtitle, body, text box or shape, found without the viewer by
+// tests/tools/slide_shapes.py), a tap right of its text at the box's middle
+// height (inside a placeholder's box, within its margin for text; just
+// beside a text box's or a shape's box, since a tap on those selects the
+// shape) puts the caret at the end of the line nearest to it, and typing
+// adds a word there; then a double tap at the same point (a word
+// selection), a tap there that ends it and another that places the caret,
+// and a second word typed. The saved file's first slide, read back by the
+// same script, holds the original texts with each word added once, in its
+// own shape, beside a line's end, and nothing else changed. Files the
+// script finds no text shape in (or cannot read: the encrypted, the older
+// format, the broken), that the viewer refuses, or where a fault named
+// below is still open, are skipped by name with the reason.
+std::vector<std::string> corpusPresentations() {
+  std::vector<std::string> names;
+  std::ifstream in(fs::path(KELDA_CORPUS_DIR) / "MANIFEST.tsv");
+  for (std::string line; std::getline(in, line);) {
+    size_t tab = line.find('\t'), next = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+    if (next == std::string::npos) continue;
+    std::string format = line.substr(tab + 1, next - tab - 1);
+    if (format == "ppt" || format == "pptx") names.push_back(line.substr(0, tab));
+  }
+  if (names.empty()) names.push_back("(no corpus)");
+  return names;
+}
+
+class FileViewerSlideTyping : public ::testing::TestWithParam<std::string> {
+protected:
+  void TearDown() override { KeldaTest_dropFolder(folder); }
+  fs::path folder;
+};
+
+struct SlideShape {
+  std::string kind;
+  long l = 0, t = 0, r = 0, b = 0;
+};
+
+// The presentations where the typing still goes wrong, and how.
+const char *knownFault(const std::string &document) {
+  static const std::pair<const char *, const char *> faults[] = {
+      {"ppt/with_textbox.ppt", "the marker typed after the first tap lengthens the line past its text box, "
+                               "which keeps its width, so the second tap, at the same point, falls on that "
+                               "marker's first letter and what it types goes in after that letter"},
+      {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx",
+       "a double tap beside the end of a text box's first line selects only the line's end, with a handle "
+       "beside the point: the taps after it leave it selected, and the typing drops the word before it "
+       "(\"Universities\") or is not saved"},
+      {"pptx/keyframes.pptx", "the points beside both shapes lie on a larger shape drawn around them (the "
+                              "ellipse), which the tap selects, so nothing typed is saved"},
+      {"pptx/with_japanese.pptx", "nothing typed after a tap beside the text box is saved, and the footnote shapes "
+                                  "overlap (one has no height), so a tap beside one finds the other"},
+  };
+  for (const auto &f : faults)
+    if (document == f.first) return f.second;
+  return nullptr;
+}
+
+TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
+  const fs::path source = fs::path(KELDA_CORPUS_DIR) / GetParam();
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (const char *fault = knownFault(GetParam())) GTEST_SKIP() << GetParam() << ": known fault: " << fault;
+  if (system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile is missing";
+  char dir[] = "/tmp/kelda-fvslides-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  folder = dir;
+  const std::string name = source.filename().string();
+  const fs::path document = folder / name, original = folder / ("original" + source.extension().string());
+  fs::copy_file(source, document);
+  fs::copy_file(source, original);
+  fs::permissions(document, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string tool = std::string(KELDA_SOURCE_DIR) + "/tests/tools/slide_shapes.py";
+  std::istringstream listed(ViewerRun_output("/usr/bin/python3 '" + tool + "' shapes '" + original.string() + "'"));
+  long width = 0, height = 0, slides = 0;
+  std::vector<SlideShape> shapes;
+  for (std::string line; std::getline(listed, line);) {
+    if (line.rfind("SKIP ", 0) == 0) GTEST_SKIP() << GetParam() << ": " << line.substr(5);
+    SlideShape s;
+    char kind[16] = "";
+    if (sscanf(line.c_str(), "SLIDE %ld %ld %ld", &width, &height, &slides) == 3) continue;
+    if (sscanf(line.c_str(), "SHAPE %15s %ld %ld %ld %ld", kind, &s.l, &s.t, &s.r, &s.b) == 5) {
+      s.kind = kind;
+      shapes.push_back(s);
+    }
+  }
+  ASSERT_TRUE(width > 0 && height > 0 && !shapes.empty()) << listed.str();
+  // The slide is fitted to the document area's width (864 pixels, right of
+  // it the slide list) under the top bar (56 pixels), at the top when there
+  // are more slides below it, else in the middle of the 712 pixels there.
+  const double scale = 864.0 / (double)width;
+  const int top = 56 + (slides > 1 ? 0 : std::max(0, (712 - (int)(height * scale)) / 2));
+  // A caret low on the slide is kept above the keyboard it brings up (the
+  // lower third of the screen): the document moves up, and later taps
+  // would find other places. The shapes high on the slide are typed into
+  // in one run; each shape lower down gets a run of its own for each of the
+  // two ways (after the move only the save follows).
+  struct Step {
+    int x, y;
+    bool tap, word; // the plain tap, the word selection first
+    std::string marker;
+  };
+  std::vector<std::vector<Step>> runs(1);
+  std::vector<std::string> markers;
+  for (size_t i = 0; i < shapes.size(); i++) {
+    const SlideShape &s = shapes[i];
+    // Inside a placeholder's box, right of its text; beside a text box or
+    // a shape, a tap on which selects the shape itself.
+    const bool placeholder = s.kind == "title" || s.kind == "subtitle" || s.kind == "body";
+    const int right = (int)(s.r * scale);
+    int x = placeholder || right + 8 > 850 ? std::max(4, std::min(right - 14, 850)) : right + 8;
+    int y = top + (int)((s.t + s.b) / 2 * scale);
+    if (y < 60 || y > 740) {
+      markers.push_back("-");
+      continue;
+    }
+    const std::string letter(1, (char)('a' + i % 26)), first = "Qx" + letter, second = "Jw" + letter;
+    markers.push_back(first + "," + second);
+    if (y < 420) {
+      runs[0].push_back({x, y, true, false, first});
+      runs[0].push_back({x, y, false, true, second});
+    } else {
+      runs.push_back({{x, y, true, false, first}});
+      runs.push_back({{x, y, false, true, second}});
+    }
+  }
+  std::string errors, out;
+  for (size_t r = 0; r < runs.size(); r++) {
+    if (runs[r].empty()) continue;
+    ViewerScript events("wait idle 120000");
+    auto tapAt = [&](int x, int y) {
+      events.tap(0, x, y);
+      events.at(600, "wait idle 60000");
+    };
+    for (size_t k = 0; k < runs[r].size(); k++) {
+      const Step &step = runs[r][k];
+      // A tap ends the caret the step before left.
+      if (k > 0) tapAt(step.x, step.y);
+      if (step.word) {
+        // A word selected at the point (or a caret), a tap that ends it, and
+        // one that places the caret. A caret low on the slide has moved the
+        // document up: with nothing selected, a slow drag down the slide's
+        // right edge brings it back first.
+        events.tap(0, step.x, step.y);
+        events.tap(100, step.x, step.y);
+        events.at(600, "wait idle 60000");
+        tapAt(step.x, step.y);
+        events.at(0, "touch down 0 861 120");
+        for (int k = 1; k <= 20; k++) events.at(30, "touch move 0 861 " + std::to_string(120 + k * 30));
+        events.at(300, "touch up 0 861 720");
+        events.at(600, "wait idle 60000");
+      }
+      // The caret's text entry opens a moment after the caret: the keys
+      // wait for it.
+      events.tap(0, step.x, step.y);
+      events.at(1500, "wait idle 60000");
+      for (char c : step.marker) {
+        events.at(0, std::string("key down ") + c);
+        events.at(50, std::string("key up ") + c);
+      }
+      events.at(600, "wait idle 60000");
+    }
+    events.at(0, "screenshot " + (folder / ("typed" + std::to_string(r) + ".png")).string());
+    events.at(0, "exit");
+    events.at(0, "wait idle 20000");
+    events.tap(0, 938, 730);
+    ASSERT_TRUE(events.write((folder / "script").string()));
+    ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                   {"180", KELDA_START_VIEWER, "--headless", "--script",
+                                    (folder / "script").string(), name},
+                                   {"KELDA_DIRECTORY=" + folder.string(),
+                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    out += run.out;
+    if (r == 0 && run.out.find("FileViewer: loaded ") == std::string::npos &&
+        run.out.find("FileViewer: error ") != std::string::npos)
+      GTEST_SKIP() << GetParam() << ": the viewer refuses it ("
+                   << OpenHarness_linesWith(run.out, {"FileViewer: error "}).front() << ")";
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    for (const std::string &line : OpenHarness_linesWith(run.out, {"): error 0x"})) errors += line + "\n";
+  }
+  std::ofstream(folder / "trace.txt") << out;
+  std::string check = "/usr/bin/python3 '" + tool + "' check '" + original.string() + "' '" + document.string() + "'";
+  for (const std::string &m : markers) check += " " + m;
+  EXPECT_EQ(ViewerRun_output(check), "OK\n") << GetParam() << " errors reported:\n" << errors;
+  EXPECT_EQ(errors, "") << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FileViewerSlideTyping, ::testing::ValuesIn(corpusPresentations()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                           std::string name = fs::path(info.param).filename().string();
+                           for (char &c : name)
+                             if (!isalnum((unsigned char)c)) c = '_';
+                           return name;
+                         });
 
 } // namespace

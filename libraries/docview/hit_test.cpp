@@ -327,6 +327,9 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
   uint32_t cls = n->flags & 0x3980;
   if ((cls & Edr_Nearest_Annotations) && !Edr_Object_isAnnotation(o->source)) return 0;
   if ((cls & Edr_Nearest_NoAnnotations) && Edr_Object_isAnnotation(o->source)) return 0;
+  // A group that is not editable itself is no candidate; in the innermost
+  // group search it may still be the shape under the point whose text is.
+  int uneditable = 0;
   if (cls & (Edr_Nearest_Editable | Edr_Nearest_EditableSelected)) {
     // The editability test walks the object's ancestors as handles: a
     // laid-out object's source nobody holds would read as dead and never
@@ -339,7 +342,8 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
       Edr_Document_Edit_isObjEditable(doc, o->source, &editable, nullptr);
       Edr_Obj_releaseHandle(doc, o->source);
     }
-    if (!editable) return 0;
+    if (!editable && !((n->flags & Edr_Nearest_ModeMask) == 4 && Edr_isParentObject(o->source))) return 0;
+    uneditable = !editable;
     if ((cls & Edr_Nearest_EditableSelected) && isCaret(doc)) return 0;
   }
   if ((cls & Edr_Nearest_Content) && isContentless(o->source)) return 0;
@@ -442,7 +446,7 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
       // beside a line finds that line's text. Drawings and what they hold
       // stay candidates whatever group holds the point.
       int inside = px >= x0 && px < x1 && py >= y0 && py < y1;
-      int group = 0, inDrawing = 0, outsideGroup = 0, textShape = 0, inTextShape = 0;
+      int group = 0, inDrawing = 0, outsideGroup = 0, textShape = 0, inTextShape = 0, textBeside = 0;
       Edr_readLockDocument(doc);
       int claimed = Edr_Object_claimReference(doc, o->source) == 0;
       if (claimed) {
@@ -451,12 +455,21 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
           inDrawing = Edr_getObjectType(a) == Edr_ObjectType_Group && Edr_getManagerType(a) == Edr_Manager_Drawing;
         outsideGroup = n->containingGroup != nullptr && !Edr_Object_isAncestor(o->source, n->containingGroup);
         textShape = group && inDrawing && inside && holdsText(o->source);
+        textBeside = group && inDrawing && !inside && !textShape && holdsText(o->source);
+        // Not the drawing itself, which holds every shape of the slide.
+        if (uneditable) textShape = textShape && Edr_getManagerType(o->source) != Edr_Manager_Drawing;
         inTextShape = n->containingShape != nullptr && Edr_Object_isAncestor(o->source, n->containingShape);
       }
       Edr_readUnlockDocument(doc);
-      if (textShape) textShape = editsAsText(doc, o->source);
+      // A shape of a drawing that is not editable itself but holds text
+      // (a title or body whose text is edited, never the shape) is the
+      // shape under the point as well.
+      if (textShape && !uneditable) textShape = editsAsText(doc, o->source);
       if (claimed) Edr_Obj_releaseHandle(doc, o->source);
-      if (!claimed) return 0;
+      if (!claimed || (uneditable && !textShape)) return 0;
+      // Beside a shape holding text, its text is the candidate, line by
+      // line, never the shape: a tap there places a caret at that text.
+      if (textBeside) return 0;
       if (group && !inDrawing && inside) {
         n->containingGroup = o->source;
         if (!n->bestInDrawing) {

@@ -134,7 +134,6 @@ void Edr_DrawingInfo_destroy(Edr *doc) {
   doc->drawingInfo = nullptr;
   if (locked) Edr_writeUnlockDocument(doc);
   Edr_ShapeDefinitions_destroy(info->shapeDefinitions, info->shapeDefinitionCount);
-  Edr_ShapeDefinitions_destroyNamed(info->namedPresets, info->namedPresetCount);
   for (uint32_t i = 0; i < info->blipCount; i++) {
     Image_destroy(info->blips[i].image);
     Pal_Mem_free(info->blips[i].metafile);

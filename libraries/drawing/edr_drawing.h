@@ -50,12 +50,6 @@ typedef struct Edr_DrawingInfo {
   int32_t drawingml;
   void *shapeDefinitions;
   uint32_t shapeDefinitionCount;
-  // Where the DrawingML presets whose names the document's dictionary did
-  // not hold when the resource was read lie in it, by name; compiled into
-  // shapeDefinitions when a shape asks for one (Edr_ShapeDefinition_find).
-  void *namedPresets;
-  uint32_t namedPresetCount;
-  uint32_t presetReads; // times the preset resource was read: once at most
 } Edr_DrawingInfo;
 
 enum { Edr_Drawing_ClusterSize = 1024 };

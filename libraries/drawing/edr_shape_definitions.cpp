@@ -28,28 +28,6 @@ void Edr_ShapeDefinitions_destroy(void *definitions, uint32_t count) {
 
 namespace {
 
-// A preset whose name the document's dictionary did not hold when the
-// resource was read: where its element lies in the inflated resource.
-struct NamedPreset {
-  char name[32];
-  uint32_t start, end; // bytes
-};
-
-int namedCmp(const void *a, const void *b) {
-  return strcmp(((const NamedPreset *)a)->name, ((const NamedPreset *)b)->name);
-}
-
-int startCmp(const void *a, const void *b) {
-  uint32_t x = ((const NamedPreset *)a)->start, y = ((const NamedPreset *)b)->start;
-  return x < y ? -1 : x > y ? 1 : 0;
-}
-
-} // namespace
-
-void Edr_ShapeDefinitions_destroyNamed(void *named, uint32_t) { Pal_Mem_free(named); }
-
-namespace {
-
 enum {
   MaxPathBytes = 300,
   MaxGuideBytes = 1020,
@@ -83,7 +61,6 @@ struct ParseState {
   int32_t constants[MaxNames];
   int constCount;
   char names[MaxNames][8];
-  uint8_t nameLength[MaxNames];
   int nameCount;
   int guideCount;
   uint8_t guides[MaxGuideBytes + 4];
@@ -93,10 +70,6 @@ struct ParseState {
   int pointsExpected;
   XML_Parser parser;
   Finished *finished;
-  int indexing;        // presets of names the dictionary lacks are indexed
-  NamedPreset *index;  // their places, in resource order
-  uint32_t indexCount, indexCapacity;
-  int inIndexed;       // the element being skipped is the last indexed one
 };
 
 const char *attr(const XML_Char **atts, const char *name) {
@@ -155,7 +128,7 @@ int parseArg(ParseState *s, const char **text) {
     return 255 - (s->constCount - 1);
   }
   for (int i = s->nameCount - 1; i >= 0; i--)
-    if (s->nameLength[i] == n && s->names[i][0] == start[0] && memcmp(s->names[i], start, n) == 0) return i;
+    if (strlen(s->names[i]) == n && memcmp(s->names[i], start, n) == 0) return i;
   return 255;
 }
 
@@ -174,7 +147,6 @@ void compileGuide(ParseState *s, const XML_Char **atts, int inAvLst) {
   // A name slot holds seven characters.
   if (len > 7 || s->nameCount + s->constCount + 1 >= MaxNames || s->guideCount >= 224) return refuse(s, Malformed);
   memcpy(s->names[s->nameCount], name, len + 1);
-  s->nameLength[s->nameCount] = (uint8_t)len;
   s->nameCount++;
   s->guideCount++;
   const char *space = strchr(fmla, ' ');
@@ -256,30 +228,7 @@ void XMLCALL startElementHandler(void *data, const XML_Char *el, const XML_Char 
     Edr_ShapeDefinition **t = (Edr_ShapeDefinition **)s->info->shapeDefinitions;
     for (uint32_t i = 0; i < s->info->shapeDefinitionCount && id != 0; i++)
       if (t[i]->name == id) known = 1;
-    size_t length = strlen(el);
-    if (known || length >= sizeof(NamedPreset::name) - 1 || (id == 0 && !s->indexing)) {
-      s->skip = 1;
-      return;
-    }
-    if (id == 0) {
-      // A name the dictionary lacks: where the preset lies is kept, so that
-      // a shape that names it later has it compiled without a whole read.
-      if (s->indexCount == s->indexCapacity) {
-        uint32_t capacity = s->indexCapacity == 0 ? 256 : 2 * s->indexCapacity;
-        NamedPreset *grown = (NamedPreset *)Pal_Mem_realloc(s->index, capacity * sizeof(NamedPreset));
-        if (grown == nullptr) {
-          s->status = 1;
-          XML_StopParser(s->parser, XML_FALSE);
-          return;
-        }
-        s->index = grown;
-        s->indexCapacity = capacity;
-      }
-      NamedPreset *entry = &s->index[s->indexCount++];
-      memcpy(entry->name, el, length + 1);
-      entry->start = (uint32_t)XML_GetCurrentByteIndex(s->parser);
-      entry->end = entry->start;
-      s->inIndexed = 1;
+    if (id == 0 || known || strlen(el) >= 31) {
       s->skip = 1;
       return;
     }
@@ -420,11 +369,6 @@ void XMLCALL endElementHandler(void *data, const XML_Char *) {
   if (s->status != 0) return;
   if (s->skip > 0) {
     s->skip--;
-    if (s->skip == 0 && s->inIndexed) {
-      NamedPreset *entry = &s->index[s->indexCount - 1];
-      entry->end = (uint32_t)(XML_GetCurrentByteIndex(s->parser) + XML_GetCurrentByteCount(s->parser));
-      s->inIndexed = 0;
-    }
     return;
   }
   switch (s->state) {
@@ -494,160 +438,62 @@ Edr_ShapeDefinition *typeRecord(int32_t name, int32_t type) {
   return r;
 }
 
-ParseState *newParse(Edr *doc) {
+} // namespace
+
+int loadShapeDefinitions(Edr *doc) {
+  Edr_DrawingInfo *info = doc->drawingInfo;
   ParseState *s = (ParseState *)Pal_Mem_calloc(1, sizeof(ParseState));
-  if (s == nullptr) return nullptr;
+  if (s == nullptr) return 1;
   s->doc = doc;
-  s->info = doc->drawingInfo;
-  for (int i = 0; i < BuiltinNames; i++) {
-    strcpy(s->names[i], Builtins[i]);
-    s->nameLength[i] = (uint8_t)strlen(Builtins[i]);
-  }
+  s->info = info;
+  for (int i = 0; i < BuiltinNames; i++) strcpy(s->names[i], Builtins[i]);
   XML_Memory_Handling_Suite suite = {xmlMalloc, xmlRealloc, xmlFree};
   s->parser = XML_ParserCreate_MM(nullptr, &suite, nullptr);
-  if (s->parser == nullptr) {
-    Pal_Mem_free(s);
-    return nullptr;
+  ZLib_InflateState *z = nullptr;
+  int status = s->parser == nullptr ? 1 : ZLib_inflateGzipInit(&z);
+  if (status == 0) {
+    XML_SetUserData(s->parser, s);
+    XML_SetElementHandler(s->parser, startElementHandler, endElementHandler);
+    const unsigned char *in = Escher_presetShapesXml;
+    size_t left = Escher_presetShapesXmlLength;
+    unsigned char out[1024];
+    int finished = 0;
+    while (status == 0 && !finished) {
+      size_t inCount = left, space = sizeof out;
+      status = ZLib_inflateStep(in, &inCount, out, &space, &finished, z);
+      if (status != 0) break;
+      in += left - inCount;
+      left = inCount;
+      size_t produced = sizeof out - space;
+      if (XML_Parse(s->parser, (const char *)out, (int)produced, finished) == XML_STATUS_ERROR)
+        status = s->status != 0 ? s->status : BadXml;
+      else if (s->status != 0)
+        status = s->status;
+      if (produced == 0 && inCount == 0 && !finished) status = BadXml; // truncated resource
+    }
   }
-  XML_SetUserData(s->parser, s);
-  XML_SetElementHandler(s->parser, startElementHandler, endElementHandler);
-  return s;
-}
-
-void freeParse(ParseState *s) {
-  if (s == nullptr) return;
-  XML_ParserFree(s->parser);
+  if (status == 0) {
+    uint32_t count = 0;
+    for (Finished *f = s->finished; f != nullptr; f = f->next) count++;
+    Edr_ShapeDefinition **records =
+        count != 0 ? (Edr_ShapeDefinition **)Pal_Mem_malloc(count * sizeof(Edr_ShapeDefinition *)) : nullptr;
+    if (count != 0 && records == nullptr) status = 1;
+    uint32_t i = 0;
+    for (Finished *f = s->finished; status == 0 && f != nullptr; f = f->next) records[i++] = f->record;
+    if (status == 0) status = addRecords(info, records, count);
+    if (status == 0)
+      for (Finished *f = s->finished; f != nullptr; f = f->next) f->record = nullptr; // the table's now
+    Pal_Mem_free(records);
+  }
+  if (ZLib_inflateFin(z) == 1) Error_setIgnoreErrOom();
+  if (s->parser != nullptr) XML_ParserFree(s->parser);
   while (s->finished != nullptr) {
     Finished *next = s->finished->next;
     Pal_Mem_free(s->finished->record);
     Pal_Mem_free(s->finished);
     s->finished = next;
   }
-  Pal_Mem_free(s->index);
   Pal_Mem_free(s);
-}
-
-int feed(ParseState *s, const char *text, size_t length, int final) {
-  if (XML_Parse(s->parser, text, (int)length, final) == XML_STATUS_ERROR) return s->status != 0 ? s->status : BadXml;
-  return s->status;
-}
-
-// Inflates the resource and parses it: the whole of it (ranges null), or
-// only the bytes of the given ranges (sorted, apart), one after another,
-// stopping after the last.
-int inflateResource(ParseState *s, const NamedPreset *ranges, uint32_t rangeCount) {
-  ZLib_InflateState *z = nullptr;
-  int status = ZLib_inflateGzipInit(&z);
-  const unsigned char *in = Escher_presetShapesXml;
-  size_t left = Escher_presetShapesXmlLength, at = 0;
-  uint32_t next = 0; // the first range not wholly fed
-  unsigned char out[1024];
-  int finished = 0;
-  while (status == 0 && !finished && (ranges == nullptr || next < rangeCount)) {
-    size_t inCount = left, space = sizeof out;
-    status = ZLib_inflateStep(in, &inCount, out, &space, &finished, z);
-    if (status != 0) break;
-    in += left - inCount;
-    left = inCount;
-    size_t produced = sizeof out - space;
-    if (ranges == nullptr) status = feed(s, (const char *)out, produced, finished);
-    for (uint32_t r = next; ranges != nullptr && status == 0 && r < rangeCount && ranges[r].start < at + produced;
-         r++) {
-      // The part of [at, at + produced) inside the range.
-      size_t from = at > ranges[r].start ? at : ranges[r].start;
-      size_t to = at + produced < ranges[r].end ? at + produced : ranges[r].end;
-      if (from < to) status = feed(s, (const char *)out + (from - at), to - from, 0);
-      if (ranges[r].end <= at + produced) next = r + 1;
-    }
-    at += produced;
-    if (produced == 0 && inCount == 0 && !finished) status = BadXml; // truncated resource
-  }
-  if (status == 0 && ranges != nullptr && next < rangeCount) status = BadXml;
-  if (ZLib_inflateFin(z) == 1) Error_setIgnoreErrOom();
-  return status;
-}
-
-// Adds the records of a finished parse to the table. 0 or 1 (nothing added).
-int addFinished(ParseState *s) {
-  uint32_t count = 0;
-  for (Finished *f = s->finished; f != nullptr; f = f->next) count++;
-  if (count == 0) return 0;
-  Edr_ShapeDefinition **records = (Edr_ShapeDefinition **)Pal_Mem_malloc(count * sizeof(Edr_ShapeDefinition *));
-  if (records == nullptr) return 1;
-  uint32_t i = 0;
-  for (Finished *f = s->finished; f != nullptr; f = f->next) records[i++] = f->record;
-  int status = addRecords(s->info, records, count);
-  if (status == 0)
-    for (Finished *f = s->finished; f != nullptr; f = f->next) f->record = nullptr; // the table's now
-  Pal_Mem_free(records);
-  return status;
-}
-
-// Compiles, when name's text is an indexed preset, every indexed preset
-// whose name the dictionary now holds into the table, with one inflate.
-// 0, or an error (the presets stay indexed).
-int takeNamedPreset(Edr *doc, Edr_DrawingInfo *info, int32_t name) {
-  if (info->namedPresetCount == 0 || doc->dictionary == nullptr) return 0;
-  char *text = nullptr;
-  int err = Ustrdict_getStringCharE(doc->dictionary, name, &text);
-  NamedPreset key;
-  NamedPreset *table = (NamedPreset *)info->namedPresets, *hit = nullptr;
-  if (err == 0 && text != nullptr && strlen(text) < sizeof key.name) {
-    strcpy(key.name, text);
-    hit = (NamedPreset *)bsearch(&key, table, info->namedPresetCount, sizeof(NamedPreset), namedCmp);
-  }
-  Pal_Mem_free(text);
-  if (err != 0 || hit == nullptr) return err;
-  NamedPreset *ranges = (NamedPreset *)Pal_Mem_malloc(info->namedPresetCount * sizeof(NamedPreset));
-  ParseState *s = ranges != nullptr ? newParse(doc) : nullptr;
-  if (s == nullptr) {
-    Pal_Mem_free(ranges);
-    return 1;
-  }
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < info->namedPresetCount; i++)
-    if (Ustrdict_findCharString(doc->dictionary, table[i].name) != 0) ranges[count++] = table[i];
-  qsort(ranges, count, sizeof(NamedPreset), startCmp);
-  // The presets' elements alone, inside a root of their own.
-  err = feed(s, "<p>", 3, 0);
-  if (err == 0) err = inflateResource(s, ranges, count);
-  if (err == 0) err = feed(s, "</p>", 4, 1);
-  if (err == 0) err = addFinished(s);
-  freeParse(s);
-  if (err != 1) {
-    // Compiled, or refused (their shapes draw nothing): no longer indexed.
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < info->namedPresetCount; i++)
-      if (Ustrdict_findCharString(doc->dictionary, table[i].name) == 0) table[kept++] = table[i];
-    info->namedPresetCount = kept;
-  }
-  Pal_Mem_free(ranges);
-  return err;
-}
-
-} // namespace
-
-int loadShapeDefinitions(Edr *doc) {
-  Edr_DrawingInfo *info = doc->drawingInfo;
-  ParseState *s = newParse(doc);
-  if (s == nullptr) return 1;
-  s->indexing = 1;
-  int status = inflateResource(s, nullptr, 0);
-  // An indexed element left open ends the resource: it is no preset.
-  if (status == 0 && s->inIndexed) s->indexCount--;
-  if (status == 0) status = addFinished(s);
-  if (status == 0) {
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < s->indexCount; i++)
-      if (s->index[i].end > s->index[i].start) s->index[kept++] = s->index[i];
-    if (kept != 0) qsort(s->index, kept, sizeof(NamedPreset), namedCmp);
-    Edr_ShapeDefinitions_destroyNamed(info->namedPresets, info->namedPresetCount);
-    info->namedPresets = s->index;
-    info->namedPresetCount = kept;
-    s->index = nullptr;
-    info->presetReads++;
-  }
-  freeParse(s);
   return status;
 }
 
@@ -660,8 +506,7 @@ int Edr_ShapeDefinition_find(Edr *doc, int32_t name, const Edr_ShapeDefinition *
   const Edr_ShapeDefinition *found = search(info, name);
   if (found == nullptr) {
     if (info->drawingml) {
-      int err = info->presetReads == 0 ? loadShapeDefinitions(doc) : 0;
-      if (err == 0 && search(info, name) == nullptr) err = takeNamedPreset(doc, info, name);
+      int err = loadShapeDefinitions(doc);
       if (err != 0) return err;
     } else {
       char *text = nullptr;

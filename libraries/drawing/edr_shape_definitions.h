@@ -3,15 +3,13 @@
 // that id, the definition found for each name the layout asked about.
 //
 // In documents of the Office binary formats a definition pairs the name
-// with its preset type number. DrawingML documents read the preset
-// resource once, at the first miss: every preset whose name the document's
-// dictionary holds is compiled into a record of one-byte operand codes
-// (names: 31 built-ins, then the guides in order; constants: 255 - j is
-// constant j) that the drawing layout evaluates; the places of the others
-// in the resource are kept by name, and a shape that names one later has
-// that element alone compiled. A preset beyond the record limits is skipped
-// (its shapes draw nothing); a name without definition is remembered as a
-// miss.
+// with its preset type number. DrawingML documents compile theirs from the
+// preset resource on a miss: every preset whose name the document's
+// dictionary holds, into a record of one-byte operand codes (names: 31
+// built-ins, then the guides in order; constants: 255 - j is constant j)
+// that the drawing layout evaluates. A preset beyond the record limits is
+// skipped (its shapes draw nothing); a name without definition is
+// remembered, so the resource is read once for it.
 #pragma once
 
 #include <stdint.h>
@@ -39,12 +37,9 @@ typedef struct Edr_ShapeDefinition {
 // thread laying the document out and never yield while they change it.
 int Edr_ShapeDefinition_find(Edr *doc, int32_t name, const Edr_ShapeDefinition **definition);
 // Reads the preset resource and adds the definitions of the names the
-// document uses that the table lacks; the places of the other presets go to
-// the drawing information's presets by name. 0 or an error (nothing added).
+// document uses that the table lacks. 0 or an error (nothing added).
 int loadShapeDefinitions(Edr *doc);
 // Frees a definitions table of count entries; null accepted.
 void Edr_ShapeDefinitions_destroy(void *definitions, uint32_t count);
-// Frees a table of count presets by name; null accepted.
-void Edr_ShapeDefinitions_destroyNamed(void *named, uint32_t count);
 // Orders two definition pointers by name id.
 int shapeDefsCmp(const void *a, const void *b);

@@ -326,6 +326,9 @@ int makeSpan(PPT_ReaderContext *rc, const PPT_CharRun *run, Edr_Obj paragraph, u
   int symbolic = font != nullptr ? filterForSymbolic(font->name) : 0;
   const PPT_FontEntity *symbolFont = (style->flags & PPT_Char_SymbolFont) ? fontOf(rc, style->symbolFont) : nullptr;
   if (symbolic == 0 && symbolFont != nullptr) symbolic = filterForSymbolic(symbolFont->name);
+  // The text keeps the characters the file holds, for the saver to write
+  // back: a save must not turn them into what they draw.
+  uint16_t *source = nullptr;
   for (int32_t i = 0; err == 0 && symbolic != 0 && i < count; i++) {
     if ((chars[i] & 0xFF00) != 0xF000) continue;
     unsigned char byte = (unsigned char)chars[i];
@@ -335,10 +338,24 @@ int makeSpan(PPT_ReaderContext *rc, const PPT_CharRun *run, Edr_Obj paragraph, u
     int e = (symbolic == 1 ? Uconv_filterSymbolToUnicode : Uconv_filterWingdingsToUnicode)(
         &byte, 1, mapped, sizeof mapped, &consumed, &produced, &state, rc->engine);
     if (e == Error_OutOfMemory) err = e;
-    else if (e == 0 && produced == 2) chars[i] = mapped[0];
+    if (err != 0 || e != 0 || produced != 2 || mapped[0] == chars[i]) continue;
+    if (source == nullptr) {
+      source = (uint16_t *)Pal_Mem_malloc((size_t)count * sizeof(uint16_t));
+      if (source == nullptr) {
+        err = Error_OutOfMemory;
+        break;
+      }
+      memcpy(source, chars, (size_t)count * sizeof(uint16_t));
+    }
+    chars[i] = mapped[0];
   }
+  Edr_Obj text = nullptr;
   if (err == 0 && count > 0)
-    err = Edr_Primitive_text(rc->doc, span, Edr_InsertPosition_LastChild, nullptr, chars, count);
+    err = Edr_Primitive_text(rc->doc, span, Edr_InsertPosition_LastChild, source != nullptr ? &text : nullptr,
+                             chars, count);
+  if (err == 0 && text != nullptr) err = PPT_attachSourceTextPrivData(rc->doc, text, source, chars, (uint32_t)count);
+  if (text != nullptr) Edr_Obj_releaseHandle(rc->doc, text);
+  Pal_Mem_free(source);
   *out = span;
   return err;
 }

@@ -109,3 +109,30 @@ int attachPrivData(Edr *doc, Edr_Obj object, uint32_t length, const unsigned cha
   if (err != 0) Pal_Mem_free(block);
   return err;
 }
+
+int sourceTextPrivDataCopier(void *block, void **copy, Edr *, Edr_Obj) {
+  if (block == nullptr || copy == nullptr) return Error_BadArgument;
+  uint32_t count;
+  memcpy(&count, block, 4);
+  size_t bytes = 4 + (size_t)count * 2 * sizeof(uint16_t);
+  void *to = Pal_Mem_malloc(bytes);
+  if (to == nullptr) return Error_OutOfMemory;
+  memcpy(to, block, bytes);
+  *copy = to;
+  return 0;
+}
+
+int PPT_attachSourceTextPrivData(Edr *doc, Edr_Obj text, const uint16_t *source, const uint16_t *shown,
+                                 uint32_t count) {
+  if (count == 0) return 0;
+  if (source == nullptr || shown == nullptr) return Error_MissingArgument;
+  size_t half = (size_t)count * sizeof(uint16_t);
+  unsigned char *block = (unsigned char *)Pal_Mem_malloc(4 + 2 * half);
+  if (block == nullptr) return Error_OutOfMemory;
+  memcpy(block, &count, 4);
+  memcpy(block + 4, source, half);
+  memcpy(block + 4 + half, shown, half);
+  int err = Edr_Obj_setPrivData(doc, text, block, sourceTextPrivDataCopier, nullptr, privateDataDestructor);
+  if (err != 0) Pal_Mem_free(block);
+  return err;
+}

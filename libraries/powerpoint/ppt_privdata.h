@@ -1,8 +1,10 @@
 // What the presentation saver needs to know of the document model: for each
 // slide section and each shape group, where its records lie in the source
 // file and whether it is new (a copy), attached to the group as importer
-// private data with copy, dump and destroy functions; and, on paragraphs and
-// spans, the raw bytes of the text run's exception record.
+// private data with copy, dump and destroy functions; on paragraphs and
+// spans, the raw bytes of the text run's exception record; and, on a text
+// whose symbol-font characters show as what they draw, the characters the
+// file holds.
 #pragma once
 
 #include <stdint.h>
@@ -49,3 +51,11 @@ int attachPrivData(struct Edr *doc, struct Edr_Object *object, uint32_t length, 
 // 8 when either argument is null, 1 when out of memory.
 int privateDataCopier(void *block, void **copy, struct Edr *doc, struct Edr_Object *object);
 void privateDataDestructor(void *block, struct Edr_Object *object, uint32_t slot);
+
+// The characters of a text as the file holds them (source) and as the text
+// shows them (shown), count of each: one block of a 32-bit count, then the
+// source and the shown characters. Nothing for count 0; 1 when out of memory.
+int PPT_attachSourceTextPrivData(struct Edr *doc, struct Edr_Object *text, const uint16_t *source,
+                                 const uint16_t *shown, uint32_t count);
+// 8 when either argument is null, 1 when out of memory.
+int sourceTextPrivDataCopier(void *block, void **copy, struct Edr *doc, struct Edr_Object *object);

@@ -843,6 +843,33 @@ void dropRule(Edr_StyleRule **rule) {
 
 void pushRawStyleData(TextBuild *b, const RawEntry &e) { b->stack[b->depth++] = e; }
 
+uint16_t unitAt(const unsigned char *units, uint32_t i) {
+  uint16_t u;
+  memcpy(&u, units + 2 * (size_t)i, 2);
+  return u;
+}
+
+// A text read from the file whose symbol-font characters show as what they
+// draw gets back the characters the file holds: where the text still shows
+// what it was read as, at its start and at its end (what was typed between
+// stays as typed).
+void restoreSourceChars(Edr *doc, Edr_Obj obj, uint16_t *t, uint32_t n) {
+  const unsigned char *block = nullptr;
+  if (t == nullptr || privData(doc, obj, sourceTextPrivDataCopier, &block) != 0 || block == nullptr) return;
+  uint32_t count;
+  memcpy(&count, block, 4);
+  const unsigned char *source = block + 4, *shown = block + 4 + (size_t)count * 2;
+  uint32_t head = 0, tail = 0;
+  while (head < n && head < count && t[head] == unitAt(shown, head)) {
+    t[head] = unitAt(source, head);
+    head++;
+  }
+  while (tail < n - head && tail < count - head && t[n - 1 - tail] == unitAt(shown, count - 1 - tail)) {
+    t[n - 1 - tail] = unitAt(source, count - 1 - tail);
+    tail++;
+  }
+}
+
 int updateText_preCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
   TextBuild *b = (TextBuild *)data;
   int err = 0;
@@ -870,6 +897,7 @@ int updateText_preCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
     if (err == 0) err = setParaStyle(b);
     uint32_t n = 0;
     while (err == 0 && t != nullptr && t[n] != 0) n++;
+    if (err == 0) restoreSourceChars(doc, obj, t, n);
     if (err == 0 && !(n == 1 && t[0] == 0x2029)) {
       err = appendText(b, t, n);
       if (err == 0) {

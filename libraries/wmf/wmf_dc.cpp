@@ -920,13 +920,18 @@ static int sameName(const uint16_t *a, const uint16_t *b, int32_t length) {
   return a[length] == 0;
 }
 
-static int isSymbol(const uint16_t *face) {
-  static const uint16_t symbol[] = {'S', 'y', 'm', 'b', 'o', 'l', 0};
+static int sameFace(const uint16_t *face, const char *name) {
   if (face == nullptr) return 0;
-  for (int i = 0; i < 7; i++)
-    if (face[i] != symbol[i]) return 0;
-  return 1;
+  int i = 0;
+  for (; name[i] != 0; i++)
+    if (face[i] != (uint8_t)name[i]) return 0;
+  return face[i] == 0;
 }
+
+// Symbol and Wingdings name their glyphs by byte, not by letter: their
+// text goes to the font as U+F0xx, which the font engine turns into the
+// characters those glyphs stand for.
+static int isSymbol(const uint16_t *face) { return sameFace(face, "Symbol") || sameFace(face, "Wingdings"); }
 
 // A font's escapement turns counter-clockwise as seen on the device while
 // the picture's y axis runs down the device. Under a mapping that mirrors
@@ -1028,10 +1033,11 @@ int WMF_TextOutA(WMF_Context *c, int32_t x, int32_t y, const int32_t *advances, 
   uint16_t *text = nullptr;
   int err = 0;
   if (font != nullptr && isSymbol(font->face)) {
-    // The Symbol font's bytes are its own codes: kept as they are, they
+    // A symbol font's bytes are its own codes: kept as they are, they
     // reach the font as U+F0xx (WMF_TextOut), which knows every one of
-    // them; a code page would turn its bracket pieces into private-use
-    // characters no font draws.
+    // them; a code page would turn Symbol's bracket pieces into
+    // private-use characters no font draws, and Wingdings' pictures into
+    // Symbol's Greek letters.
     text = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
     if (text == nullptr) return Error_OutOfMemory;
     int32_t n = 0;

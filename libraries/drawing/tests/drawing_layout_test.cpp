@@ -618,68 +618,6 @@ TEST_F(DrawingLayout, EveryDrawingmlPresetDrawsAsTheIndependentEvaluatorSays) {
   }
 }
 
-// The preset resource is read once per document: a preset whose name the
-// document gains only after the read (a shape read later names it) is
-// found all the same, compiled as it is for a name known before the read,
-// and a name that is no preset stays a miss without another read.
-TEST_F(DrawingLayout, PresetsAreReadOncePerDocumentForNamesAddedLater) {
-  const char *const later[] = {"ellipse", "star5", "wedgeRoundRectCallout", "flowChartMagneticDisk"};
-  // The records' bytes after the name, as compiled with every name known
-  // before the read.
-  std::map<std::string, std::vector<uint8_t>> known;
-  auto bytes = [](const Edr_ShapeDefinition *d) {
-    const uint8_t *b = (const uint8_t *)d;
-    size_t size = std::max(sizeof(Edr_ShapeDefinition), 4 * (size_t)(d->constantOffset + d->constantCount));
-    return std::vector<uint8_t>(b + 4, b + size);
-  };
-  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
-    DrawingDoc d(doc, root);
-    doc->drawingInfo->drawingml = 1;
-    int32_t ids[4] = {};
-    for (int i = 0; i < 4; i++) ASSERT_EQ(Edr_Dict_addCharString(doc, later[i], &ids[i]), 0);
-    for (int i = 0; i < 4; i++) {
-      const Edr_ShapeDefinition *def = nullptr;
-      ASSERT_EQ(Edr_ShapeDefinition_find(doc, ids[i], &def), 0);
-      ASSERT_NE(def, nullptr) << later[i];
-      known[later[i]] = bytes(def);
-    }
-    EXPECT_EQ(doc->drawingInfo->presetReads, 1u);
-    EXPECT_EQ(doc->drawingInfo->namedPresetCount + 4u, (uint32_t)Escher_Metadata_PresetCount);
-  });
-  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
-    DrawingDoc d(doc, root);
-    doc->drawingInfo->drawingml = 1;
-    int32_t rect = 0;
-    ASSERT_EQ(Edr_Dict_addCharString(doc, "rect", &rect), 0);
-    const Edr_ShapeDefinition *def = nullptr;
-    ASSERT_EQ(Edr_ShapeDefinition_find(doc, rect, &def), 0);
-    ASSERT_NE(def, nullptr);
-    EXPECT_EQ(doc->drawingInfo->presetReads, 1u);
-    // The first two names come together, the others one by one.
-    int32_t ids[4] = {};
-    for (int i = 0; i < 2; i++) ASSERT_EQ(Edr_Dict_addCharString(doc, later[i], &ids[i]), 0);
-    for (int i = 0; i < 4; i++) {
-      const char *name = later[i];
-      int32_t id = ids[i];
-      if (i >= 2) ASSERT_EQ(Edr_Dict_addCharString(doc, name, &id), 0);
-      def = nullptr;
-      ASSERT_EQ(Edr_ShapeDefinition_find(doc, id, &def), 0);
-      ASSERT_NE(def, nullptr) << name;
-      EXPECT_EQ(def->name, id) << name;
-      EXPECT_EQ(def->type, 0) << name;
-      EXPECT_EQ(bytes(def), known[name]) << name;
-    }
-    // No preset, and one beyond the record limits: misses.
-    for (const char *name : {"noSuchPreset", "gear9"}) {
-      int32_t id = 0;
-      ASSERT_EQ(Edr_Dict_addCharString(doc, name, &id), 0);
-      ASSERT_EQ(Edr_ShapeDefinition_find(doc, id, &def), 0);
-      EXPECT_EQ(def, nullptr) << name;
-    }
-    EXPECT_EQ(doc->drawingInfo->presetReads, 1u);
-  });
-}
-
 // An Office metafile blip: the 34-byte header, then the metafile, stored
 // (compression 0xFE) or deflated with a declared size.
 std::vector<uint8_t> officeBlip(const std::vector<uint8_t> &wmf, bool deflatedEmpty) {

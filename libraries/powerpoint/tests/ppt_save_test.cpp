@@ -428,11 +428,17 @@ TEST_F(PptSave, EveryLoadableCorpusFileSavesUnchanged) {
     EXPECT_EQ(walked(path("out.ppt")), walked(path("in.ppt")));
     // catppt reads the text records of the stream, the older edits' too:
     // the saved file, which has one edit, shows lines the source holds.
-    std::set<std::string> source = lines(shell("catppt -d utf-8 '" + path("in.ppt") + "' 2>/dev/null") +
-                                         shell("/usr/bin/python3 " KELDA_SOURCE_DIR
-                                               "/libraries/powerpoint/tests/ppt_texts.py '" +
-                                               path("in.ppt") + "' 2>/dev/null"));
+    auto textRecords = [&](const char *file) {
+      return shell("/usr/bin/python3 " KELDA_SOURCE_DIR "/libraries/powerpoint/tests/ppt_texts.py '" + path(file) +
+                   "' 2>/dev/null");
+    };
+    const std::string sourceTexts = textRecords("in.ppt");
+    std::set<std::string> source = lines(shell("catppt -d utf-8 '" + path("in.ppt") + "' 2>/dev/null") + sourceTexts);
     std::set<std::string> out = lines(shell("catppt -d utf-8 '" + path("out.ppt") + "' 2>/dev/null"));
+    // Every text record written holds characters the source holds: shown
+    // symbol-font characters go back as the file has them.
+    const std::set<std::string> sourceLines = lines(sourceTexts);
+    for (const std::string &l : lines(textRecords("out.ppt"))) EXPECT_EQ(sourceLines.count(l), 1u) << l;
     EXPECT_EQ(out.empty(), source.empty());
     std::string sourceBytes = documentStream(path("in.ppt"));
     for (const std::string &l : out) {

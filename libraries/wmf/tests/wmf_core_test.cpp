@@ -679,9 +679,10 @@ TEST(WmfText, EscapementTurnsAsThePictureIsSeen) {
   EXPECT_EQ(q.texts[0].escapement, 900);
 }
 
-// 8-bit text in the Symbol font reaches the receiver as the font's own
-// codes (U+F0xx), whatever its character set, the pieces of tall
-// brackets among them; another face of the symbol set is converted.
+// 8-bit text in the Symbol and Wingdings fonts reaches the receiver as
+// the font's own codes (U+F0xx), whatever its character set, the pieces of
+// Symbol's tall brackets among them, never Symbol's letters for Wingdings'
+// pictures; another face of the symbol set is converted.
 TEST(WmfText, SymbolBytesStayTheFontsCodes) {
   struct Case {
     const char *face;
@@ -691,7 +692,10 @@ TEST(WmfText, SymbolBytesStayTheFontsCodes) {
       {"Symbol", 2, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
       {"Symbol", 0, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
       {"Symbol", 1, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Wingdings", 2, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
+      {"Wingdings", 0, u"\xF0E6\xF0E9\xF0EC\xF061\xF028"},
       {"Other", 2, u"\xF8EB\xF8EE\xF8F1\x03B1("},
+      {"Wingdings 2", 2, u"\xF8EB\xF8EE\xF8F1\x03B1("},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.charset));
@@ -1006,6 +1010,30 @@ TEST(WmfConvert, FloatsToFixed) {
     memcpy(&bits, &c.value, 4);
     EXPECT_EQ(convertFloat(bits, c.fraction), c.expected) << c.value;
   }
+}
+
+// Without a placeable header the window records give the box: origin
+// (100, 200) and extent (500, 250) fill the output box, and font heights
+// follow that scale.
+TEST(WmfMapping, BareHeaderTakesTheWindowBox) {
+  Wmf w;
+  w.rec(0x20B, {200, 100});
+  w.rec(0x20C, {250, 500});
+  font(w, 50, "Arial");
+  w.rec(0x12D, {0});
+  textOut(w, 100, 200, "A");
+  font(w, 100, "Arial");
+  w.rec(0x12D, {1});
+  textOut(w, 350, 325, "B");
+  Recorder r;
+  ASSERT_EQ(r.play(w.bare()), 0);
+  ASSERT_EQ(r.texts.size(), 2u);
+  EXPECT_EQ(r.texts[0].x, 0);
+  EXPECT_EQ(r.texts[0].y, 0);
+  EXPECT_EQ(r.texts[0].height, 100);
+  EXPECT_EQ(r.texts[1].x, 500);
+  EXPECT_EQ(r.texts[1].y, -500);
+  EXPECT_EQ(r.texts[1].height, 200);
 }
 
 } // namespace
