@@ -17,7 +17,6 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustring.h"
@@ -173,27 +172,15 @@ int SimpleApp_Focus_setFocusableRectangle(SimpleLib *lib, const BoundingBox *r) 
   if (lib == nullptr || r == nullptr) return 0;
   int W = SimpleScreen_width(lib->screen), H = SimpleScreen_height(lib->screen);
   if (r->x0 < 0 || r->y0 < 0 || r->x1 > W || r->y1 > H || r->x0 > r->x1 || r->y0 > r->y1) return 0;
-  BoundingBox before = {0, 0, 0, 0};
-  CommonDispman_getFocusRectangle(lib->dispman, &before);
   CommonDispman_setFocusRectangle(lib->dispman, r);
   SimpleDocument *doc = SimpleDocument_getCurrent(lib);
   if (doc != nullptr) {
     // The first new rectangle after a resize that fitted the document
-    // fits it again, unless the user has zoomed it since. So does one of
-    // another width (a panel along the side came or went) while the page
-    // still shows as it was fitted at its opening.
-    int kind = lib->refitKind, flag = lib->refitFlag;
+    // fits it again, unless the user has zoomed it since.
+    int kind = lib->refitKind;
     lib->refitKind = 0;
-    if (kind == 0 && before.x1 - before.x0 != r->x1 - r->x0 && doc->viewState != 1 &&
-        AppSimple_flowModeOf(doc) == 0x10000) {
-      uint32_t fitDefault = lib->ctx != nullptr && lib->ctx->properties != nullptr
-                                ? Pal_Properties_getInt(lib->ctx, lib->ctx->properties, "FV_pageFitDefault", 0)
-                                : 0;
-      kind = fitDefault != 0 ? 2 : 1;
-      flag = 0;
-    }
     if (kind != 0 && doc->viewState != 1) {
-      AppSimple_fitPage(lib, doc, kind, flag);
+      AppSimple_fitPage(lib, doc, kind, lib->refitFlag);
       AppSimple_adjustPage(lib, doc, 2, 0);
     }
     AppSimple_setPanLimitsForDoc(doc);
