@@ -328,12 +328,50 @@ int32_t joinFast(FastBand *band, int32_t count) {
   return out + 1;
 }
 
-// Marks crowded the bands that come within two device pixels of another of
+// By colour, direction, the stretch along, then the near edge across.
+int compareAlong(const void *pa, const void *pb) {
+  const FastBand *a = (const FastBand *)pa, *b = (const FastBand *)pb;
+  int c = memcmp(a->colour, b->colour, 4);
+  if (c == 0) c = compareInt(a->horizontal, b->horizontal);
+  if (c == 0) c = a->horizontal ? compareInt(a->x0, b->x0) : compareInt(a->y0, b->y0);
+  if (c == 0) c = a->horizontal ? compareInt(a->x1, b->x1) : compareInt(a->y1, b->y1);
+  if (c == 0) c = a->horizontal ? compareInt(a->y0, b->y0) : compareInt(a->x0, b->x0);
+  return c;
+}
+
+// Joins the bands of one colour and one stretch that overlap side by side
+// (grid lines of a sheet drawn small): the one box covers both. The number
+// left, sorted as joinFast leaves them.
+int32_t joinAcross(FastBand *band, int32_t count) {
+  if (count <= 1) return count;
+  Pal_qsort(band, (size_t)count, sizeof(FastBand), compareAlong);
+  int32_t out = 0;
+  for (int32_t i = 1; i < count; i++) {
+    FastBand &last = band[out];
+    const FastBand &b = band[i];
+    int sameStretch = memcmp(last.colour, b.colour, 4) == 0 && last.horizontal == b.horizontal &&
+                      (b.horizontal ? last.x0 == b.x0 && last.x1 == b.x1 : last.y0 == b.y0 && last.y1 == b.y1);
+    if (sameStretch && b.horizontal && b.y0 <= last.y1) {
+      if (b.y1 > last.y1) last.y1 = b.y1;
+    } else if (sameStretch && !b.horizontal && b.x0 <= last.x1) {
+      if (b.x1 > last.x1) last.x1 = b.x1;
+    } else {
+      band[++out] = b;
+    }
+  }
+  count = out + 1;
+  Pal_qsort(band, (size_t)count, sizeof(FastBand), compareFast);
+  return count;
+}
+
+// Marks crowded the bands that come within a device pixel of another of
 // their colour running the same way beside them: drawn one after the other,
 // the pixels they share would be covered twice, so those go on the general
 // road, which covers them together as one shape. The bands are sorted.
 void markCrowded(FastBand *band, int32_t count, int32_t pixel) {
-  const int64_t near = 2 * (int64_t)(pixel > 0 ? pixel : 1);
+  // Bands a pixel and a quarter apart share no pixel however their edges
+  // round to the samples.
+  const int64_t near = (int64_t)(pixel > 0 ? pixel : 1) * 5 / 4;
   int64_t widest = 0;
   for (int32_t i = 0; i < count; i++) {
     const FastBand &b = band[i];
@@ -362,7 +400,7 @@ int drawLines(Kelda_Context *ctx, const Renderer_Options *options, FastBands *fa
               const Wasp_Transform *transform, const Wasp_Effect *effects, Renderer_Target *target) {
   Wasp_Figure *figure = target->screen->figure;
   if (figure == nullptr) return Error_BadArgument;
-  int32_t count = joinFast(fast->band, fast->count);
+  int32_t count = joinAcross(fast->band, joinFast(fast->band, fast->count));
   markCrowded(fast->band, count, pixel);
   int err = 0;
   for (int32_t i = 0; i < count && err == 0; i++) {

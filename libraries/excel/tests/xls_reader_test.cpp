@@ -1132,9 +1132,10 @@ TEST(SheetBuild, FastLinesMatchTheGeneralRoad) {
     v.push_back({{colour[0], colour[1], colour[2], colour[3]}, x, 1200, 35000, 1638, flags(style)});
     v.push_back({{colour[0], colour[1], colour[2], colour[3]}, x, 35000, 80000, 1638, flags(style)});
   }
-  // Two grid lines less than a pixel apart, a dashed border and a
-  // half-transparent one.
+  // A grid line over a thick line, one a third of a pixel beside a thin
+  // line, a dashed border and a half-transparent one.
   h.push_back({{128, 128, 128, 255}, 1500, 90000, 2500 + 3 * 8731 + 500, 1638, flags(CompactTable_Line_Grid)});
+  h.push_back({{128, 128, 128, 255}, 3000, 70000, 2500 + 8731 + 409 + 200 + 341, 1638, flags(CompactTable_Line_Grid)});
   h.push_back({{0, 0, 0, 255}, 5000, 60000, 66000, 1638, flags(CompactTable_Line_Dashed)});
   v.push_back({{200, 0, 0, 128}, 61000, 3000, 70000, 1638, flags(CompactTable_Line_Medium)});
   Layout_CompactTable_Borders borders = {(int32_t)h.size(), h.data(), (int32_t)v.size(), v.data(), 0, nullptr};
@@ -1170,6 +1171,13 @@ TEST(SheetBuild, FastLinesMatchTheGeneralRoad) {
         EXPECT_EQ(CompactTable_draw(KeldaTest_context(), o, nullptr, &view, &target, &options, nullptr), 0);
         CompactTable_fastLines = 1;
         size_t bytes = (size_t)screen->colour.stride * (size_t)screen->colour.height;
+        if (view.a == 65536) {
+          // Inside the crossing of two thick grey lines (pixel 41, 42 from
+          // the top): filled on either road, where opposite turns of the
+          // two outlines once left it empty.
+          const uint8_t *at = screen->colour.pixels + (ptrdiff_t)(screen->colour.height - 1 - 42) * screen->colour.stride + 41 * 2;
+          EXPECT_EQ(at[0] | at[1] << 8, 16 << 11 | 32 << 5 | 16) << "fast " << fast;
+        }
         pixels[fast].assign(screen->colour.pixels, screen->colour.pixels + bytes);
         Wasp_Screen_destroy(screen);
       }
