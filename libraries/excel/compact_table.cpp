@@ -18,6 +18,7 @@
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/figure.h"
@@ -71,6 +72,8 @@ Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, i
 
 
 /* ---- drawing ---- */
+
+int CompactTable_fastLines = 1;
 
 int32_t CompactTable_getLineHalfWidth(int32_t width, int32_t style) {
   switch (style) {
@@ -142,7 +145,10 @@ void DisplayList_CompactTable_calculateSlopedBorderPoints(const Layout_CompactTa
   p[2] = {g->x1 - ox, g->y1 - oy}, p[3] = {g->x0 - ox, g->y0 - oy};
 }
 
-int SharedPath_addTetragon(SharedPath **list, const uint8_t colour[4], const Point p[4]) {
+namespace {
+// The entry of the colour, made (first in the list) when there is none; 0,
+// 1 out of memory, or the path's error.
+int sharedPathOf(SharedPath **list, const uint8_t colour[4], SharedPath **entry) {
   SharedPath *e = *list;
   while (e != nullptr && memcmp(e->colour, colour, 4) != 0) e = e->next;
   if (e == nullptr) {
@@ -157,8 +163,25 @@ int SharedPath_addTetragon(SharedPath **list, const uint8_t colour[4], const Poi
     e->next = *list;
     *list = e;
   }
-  int err = Wasp_Path_moveTo(e->path, p[0].x, p[0].y);
-  for (int i = 1; i < 4 && err == 0; i++) err = Wasp_Path_lineTo(e->path, p[i].x, p[i].y);
+  *entry = e;
+  return 0;
+}
+} // namespace
+
+int SharedPath_addTetragon(SharedPath **list, const uint8_t colour[4], const Point p[4]) {
+  SharedPath *e = nullptr;
+  int made = sharedPathOf(list, colour, &e);
+  if (made != 0) return made;
+  // Every outline goes round the same way, so that where two of a colour
+  // overlap (lines that cross) the non-zero fill covers both, where
+  // opposite turns would cancel and leave the crossing empty.
+  int64_t twiceArea = 0;
+  for (int i = 0; i < 4; i++)
+    twiceArea += (int64_t)p[i].x * p[(i + 1) & 3].y - (int64_t)p[(i + 1) & 3].x * p[i].y;
+  const int order[2][4] = {{0, 1, 2, 3}, {0, 3, 2, 1}};
+  const int *o = order[twiceArea < 0];
+  int err = Wasp_Path_moveTo(e->path, p[o[0]].x, p[o[0]].y);
+  for (int i = 1; i < 4 && err == 0; i++) err = Wasp_Path_lineTo(e->path, p[o[i]].x, p[o[i]].y);
   if (err == 0) err = Wasp_Path_close(e->path);
   return err;
 }
@@ -172,6 +195,27 @@ void SharedPath_destroyList(SharedPath *list) {
   }
 }
 
+namespace {
+// Fills one entry's path (nothing for an empty one).
+int drawSharedPath(const Renderer_Options *options, SharedPath *e, const Wasp_Transform *transform,
+                   const Wasp_Effect *effects, Wasp_Figure *figure, Renderer_Target *target) {
+  if (Wasp_Path_isEmpty(e->path)) return 0;
+  Wasp_Path_complete(e->path);
+  figure->shapeKind = Wasp_FigureShape_Path;
+  figure->shape.path = {};
+  figure->shape.path.path = e->path;
+  figure->shape.path.level = Renderer_flatness(options, options->pathQuality);
+  figure->shape.path.transform = transform;
+  figure->shape.path.fillRule = 0;
+  uint32_t rgb = e->colour[0] | (uint32_t)e->colour[1] << 8 | (uint32_t)e->colour[2] << 16;
+  Renderer_setSolid(figure, rgb, e->colour[3]);
+  int err = Renderer_displayFigure(figure, effects, target);
+  figure->shape.path.path = nullptr;
+  figure->shape.path.transform = nullptr;
+  return err;
+}
+} // namespace
+
 int SharedPath_drawList(Kelda_Context *ctx, const Renderer_Options *options, SharedPath *list,
                         const Wasp_Transform *transform, const Wasp_Effect *effects, Renderer_Target *target) {
   Wasp_Figure *figure = target->screen->figure;
@@ -182,23 +226,218 @@ int SharedPath_drawList(Kelda_Context *ctx, const Renderer_Options *options, Sha
     if (err == Error_Renderer_Shutdown) break;
     Error_signalOomIfOom(err);
     err = 0;
-    Wasp_Path_complete(e->path);
-    figure->shapeKind = Wasp_FigureShape_Path;
-    figure->shape.path = {};
-    figure->shape.path.path = e->path;
-    figure->shape.path.level = Renderer_flatness(options, options->pathQuality);
-    figure->shape.path.transform = transform;
-    figure->shape.path.fillRule = 0;
-    uint32_t rgb = e->colour[0] | (uint32_t)e->colour[1] << 8 | (uint32_t)e->colour[2] << 16;
-    Renderer_setSolid(figure, rgb, e->colour[3]);
-    err = Renderer_displayFigure(figure, effects, target);
+    err = drawSharedPath(options, e, transform, effects, figure, target);
   }
-  figure->shape.path.path = nullptr;
-  figure->shape.path.transform = nullptr;
   return err;
 }
 
 namespace {
+
+// The straight, solid, opaque, axis-aligned lines of a sheet drawn under a
+// transform that keeps them axis-aligned: each is filled as its own box,
+// in place of one path per colour that spans the whole sheet (whose fill
+// walks every pixel of the sheet for each colour, and all its edges). Lines of a colour that continue one another are joined first,
+// so that no pixel is covered twice along a line; where lines cross, the
+// second one's coverage over the first gives the pixel the coverage of
+// both (a + b - ab, which is that of the two rectangles together).
+struct FastBand {
+  uint8_t colour[4];
+  int32_t horizontal, crowded;
+  int32_t x0, y0, x1, y1;
+};
+
+struct FastBands {
+  FastBand *band;
+  int32_t count, size;
+};
+
+int isFastStyle(int style) {
+  return style == CompactTable_Line_Thin || style == CompactTable_Line_Medium || style == CompactTable_Line_Thick ||
+         style == CompactTable_Line_Grid;
+}
+
+// 1 (and the box) when the four corners make an axis-aligned rectangle of
+// some area.
+int rectangleOf(const Point p[4], BoundingBox *box) {
+  int ok = (p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[3].y == p[0].y) ||
+           (p[0].y == p[1].y && p[2].y == p[3].y && p[1].x == p[2].x && p[3].x == p[0].x);
+  if (!ok) return 0;
+  *box = {p[0].x < p[2].x ? p[0].x : p[2].x, p[0].y < p[2].y ? p[0].y : p[2].y,
+          p[0].x < p[2].x ? p[2].x : p[0].x, p[0].y < p[2].y ? p[2].y : p[0].y};
+  return box->x0 < box->x1 && box->y0 < box->y1;
+}
+
+// 1 when taken as a fast band, 0 when it belongs on the general road, or
+// -1 out of memory.
+// The colour takes its place among the shared paths' colours, so that the
+// colours are drawn in the order the general road draws them.
+int addFast(SharedPath **list, FastBands *fast, const uint8_t colour[4], const Point p[4], int style, int horizontal) {
+  BoundingBox box;
+  if (fast == nullptr || !isFastStyle(style) || colour[3] != 255 || !rectangleOf(p, &box)) return 0;
+  SharedPath *entry = nullptr;
+  if (sharedPathOf(list, colour, &entry) != 0) return -1;
+  if (fast->count == fast->size) {
+    int32_t size = fast->size > 0 ? fast->size * 2 : 256;
+    if (size > 0x4000000) return -1;
+    auto *grown = (FastBand *)Pal_Mem_realloc(fast->band, (size_t)size * sizeof(FastBand));
+    if (grown == nullptr) return -1;
+    fast->band = grown;
+    fast->size = size;
+  }
+  FastBand &b = fast->band[fast->count++];
+  memcpy(b.colour, colour, 4);
+  b.horizontal = horizontal;
+  b.crowded = 0;
+  b.x0 = box.x0, b.y0 = box.y0, b.x1 = box.x1, b.y1 = box.y1;
+  return 1;
+}
+
+int compareInt(int32_t a, int32_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// By colour, direction, then the line across (its two edges) and the start
+// along it.
+int compareFast(const void *pa, const void *pb) {
+  const FastBand *a = (const FastBand *)pa, *b = (const FastBand *)pb;
+  int c = memcmp(a->colour, b->colour, 4);
+  if (c == 0) c = compareInt(a->horizontal, b->horizontal);
+  if (c == 0) c = a->horizontal ? compareInt(a->y0, b->y0) : compareInt(a->x0, b->x0);
+  if (c == 0) c = a->horizontal ? compareInt(a->y1, b->y1) : compareInt(a->x1, b->x1);
+  if (c == 0) c = a->horizontal ? compareInt(a->x0, b->x0) : compareInt(a->y0, b->y0);
+  return c;
+}
+
+// Joins the bands of one colour on one line that overlap or touch; the
+// number left.
+int32_t joinFast(FastBand *band, int32_t count) {
+  if (count <= 1) return count;
+  Pal_qsort(band, (size_t)count, sizeof(FastBand), compareFast);
+  int32_t out = 0;
+  for (int32_t i = 1; i < count; i++) {
+    FastBand &last = band[out];
+    const FastBand &b = band[i];
+    int sameLine = memcmp(last.colour, b.colour, 4) == 0 && last.horizontal == b.horizontal &&
+                   (b.horizontal ? last.y0 == b.y0 && last.y1 == b.y1 : last.x0 == b.x0 && last.x1 == b.x1);
+    if (sameLine && b.horizontal && b.x0 <= last.x1) {
+      if (b.x1 > last.x1) last.x1 = b.x1;
+    } else if (sameLine && !b.horizontal && b.y0 <= last.y1) {
+      if (b.y1 > last.y1) last.y1 = b.y1;
+    } else {
+      band[++out] = b;
+    }
+  }
+  return out + 1;
+}
+
+// By colour, direction, the stretch along, then the near edge across.
+int compareAlong(const void *pa, const void *pb) {
+  const FastBand *a = (const FastBand *)pa, *b = (const FastBand *)pb;
+  int c = memcmp(a->colour, b->colour, 4);
+  if (c == 0) c = compareInt(a->horizontal, b->horizontal);
+  if (c == 0) c = a->horizontal ? compareInt(a->x0, b->x0) : compareInt(a->y0, b->y0);
+  if (c == 0) c = a->horizontal ? compareInt(a->x1, b->x1) : compareInt(a->y1, b->y1);
+  if (c == 0) c = a->horizontal ? compareInt(a->y0, b->y0) : compareInt(a->x0, b->x0);
+  return c;
+}
+
+// Joins the bands of one colour and one stretch that overlap side by side
+// (grid lines of a sheet drawn small): the one box covers both. The number
+// left, sorted as joinFast leaves them.
+int32_t joinAcross(FastBand *band, int32_t count) {
+  if (count <= 1) return count;
+  Pal_qsort(band, (size_t)count, sizeof(FastBand), compareAlong);
+  int32_t out = 0;
+  for (int32_t i = 1; i < count; i++) {
+    FastBand &last = band[out];
+    const FastBand &b = band[i];
+    int sameStretch = memcmp(last.colour, b.colour, 4) == 0 && last.horizontal == b.horizontal &&
+                      (b.horizontal ? last.x0 == b.x0 && last.x1 == b.x1 : last.y0 == b.y0 && last.y1 == b.y1);
+    if (sameStretch && b.horizontal && b.y0 <= last.y1) {
+      if (b.y1 > last.y1) last.y1 = b.y1;
+    } else if (sameStretch && !b.horizontal && b.x0 <= last.x1) {
+      if (b.x1 > last.x1) last.x1 = b.x1;
+    } else {
+      band[++out] = b;
+    }
+  }
+  count = out + 1;
+  Pal_qsort(band, (size_t)count, sizeof(FastBand), compareFast);
+  return count;
+}
+
+// Marks crowded the bands that come within a device pixel of another of
+// their colour running the same way beside them: drawn one after the other,
+// the pixels they share would be covered twice, so those go on the general
+// road, which covers them together as one shape. The bands are sorted.
+void markCrowded(FastBand *band, int32_t count, int32_t pixel) {
+  // Bands a pixel and a quarter apart share no pixel however their edges
+  // round to the samples.
+  const int64_t near = (int64_t)(pixel > 0 ? pixel : 1) * 5 / 4;
+  int64_t widest = 0;
+  for (int32_t i = 0; i < count; i++) {
+    const FastBand &b = band[i];
+    int64_t w = b.horizontal ? (int64_t)b.y1 - b.y0 : (int64_t)b.x1 - b.x0;
+    if (w > widest) widest = w;
+  }
+  for (int32_t i = 1; i < count; i++) {
+    FastBand &b = band[i];
+    const int horizontal = b.horizontal;
+    const int64_t across0 = horizontal ? b.y0 : b.x0;
+    for (int32_t j = i - 1; j >= 0; j--) {
+      FastBand &a = band[j];
+      if (memcmp(a.colour, b.colour, 4) != 0 || a.horizontal != horizontal) break;
+      int64_t a0 = horizontal ? a.y0 : a.x0, a1 = horizontal ? a.y1 : a.x1;
+      if (across0 - a0 > widest + near) break; // sorted by the near edge: none further back comes closer
+      int along = horizontal ? b.x0 < a.x1 && a.x0 < b.x1 : b.y0 < a.y1 && a.y0 < b.y1;
+      if (along && across0 < a1 + near) a.crowded = b.crowded = 1;
+    }
+  }
+}
+
+// Draws the lines colour by colour in the shared paths' order: each
+// colour's bands as axis-aligned boxes (with the coverage the path filler
+// gives them), then its path. Crowded bands go into the paths.
+int drawLines(Kelda_Context *ctx, const Renderer_Options *options, FastBands *fast, int32_t pixel, SharedPath **list,
+              const Wasp_Transform *transform, const Wasp_Effect *effects, Renderer_Target *target) {
+  Wasp_Figure *figure = target->screen->figure;
+  if (figure == nullptr) return Error_BadArgument;
+  int32_t count = joinAcross(fast->band, joinFast(fast->band, fast->count));
+  markCrowded(fast->band, count, pixel);
+  int err = 0;
+  for (int32_t i = 0; i < count && err == 0; i++) {
+    const FastBand &b = fast->band[i];
+    if (!b.crowded) continue;
+    const Point p[4] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+    err = SharedPath_addTetragon(list, b.colour, p);
+  }
+  for (SharedPath *e = *list; e != nullptr && err == 0; e = e->next) {
+    err = Renderer_testShutdown(ctx, options);
+    if (err == Error_Renderer_Shutdown) break;
+    Error_signalOomIfOom(err);
+    err = 0;
+    int set = 0;
+    for (int32_t i = 0; i < count && err == 0; i++) {
+      const FastBand &b = fast->band[i];
+      if (b.crowded || memcmp(b.colour, e->colour, 4) != 0) continue;
+      figure->shapeKind = Wasp_FigureShape_Box;
+      figure->shape.box = {};
+      figure->shape.box.x0 = b.x0, figure->shape.box.y0 = b.y0;
+      figure->shape.box.x1 = b.x1, figure->shape.box.y1 = b.y1;
+      figure->shape.box.resolution = 0x10000;
+      figure->shape.box.level = Renderer_flatness(options, options->pathQuality);
+      figure->shape.box.transform = transform;
+      if (!set) {
+        uint32_t rgb = b.colour[0] | (uint32_t)b.colour[1] << 8 | (uint32_t)b.colour[2] << 16;
+        Renderer_setSolid(figure, rgb, b.colour[3]);
+        set = 1;
+      }
+      err = Renderer_displayFigure(figure, effects, target);
+    }
+    figure->shapeKind = Wasp_FigureShape_Path;
+    figure->shape.path = {};
+    if (err == 0) err = drawSharedPath(options, e, transform, effects, figure, target);
+  }
+  return err;
+}
 
 int outside(const Point p[4], const Wasp_Transform *t, const BoundingBox *clip) {
   if (clip == nullptr) return 0;
@@ -237,9 +476,11 @@ void widenToPixel(Point p[4], int horizontal, int32_t pixel) {
   }
 }
 
-int addBand(SharedPath **list, const uint8_t colour[4], const Point p[4], int style, const Wasp_Transform *t,
-            const BoundingBox *clip) {
+int addBand(SharedPath **list, FastBands *fast, const uint8_t colour[4], const Point p[4], int style, int horizontal,
+            const Wasp_Transform *t, const BoundingBox *clip) {
   if (outside(p, t, clip)) return 0;
+  int taken = addFast(list, fast, colour, p, style, horizontal);
+  if (taken != 0) return taken < 0 ? 1 : 0;
   int err = SharedPath_addTetragon(list, colour, p);
   if (err == 0 && style == CompactTable_Line_Double) {
     Point q[4];
@@ -249,16 +490,17 @@ int addBand(SharedPath **list, const uint8_t colour[4], const Point p[4], int st
   return err;
 }
 
-int addVertical(SharedPath **list, const Layout_CompactTable_VerticalSegment *g, int32_t pixel,
+int addVertical(SharedPath **list, FastBands *fast, const Layout_CompactTable_VerticalSegment *g, int32_t pixel,
                 const Wasp_Transform *t, const BoundingBox *clip) {
   Point p[4];
   DisplayList_CompactTable_calculateVerticalBorderPoints(g, p);
   widenToPixel(p, 0, pixel);
-  return addBand(list, g->colour, p, g->flags >> 4, t, clip);
+  return addBand(list, fast, g->colour, p, g->flags >> 4, 0, t, clip);
 }
 
 struct VerticalDraw {
   SharedPath **list;
+  FastBands *fast;
   int32_t pixel;
   const Wasp_Transform *t;
   const BoundingBox *clip;
@@ -266,19 +508,19 @@ struct VerticalDraw {
 
 int drawPiece(const Layout_CompactTable_VerticalSegment *piece, void *data) {
   const VerticalDraw *d = (const VerticalDraw *)data;
-  return addVertical(d->list, piece, d->pixel, d->t, d->clip);
+  return addVertical(d->list, d->fast, piece, d->pixel, d->t, d->clip);
 }
 
 // A vertical grid line without the stretches that spilled text runs across
 // (spills in row order, top to bottom).
-int addGridAroundSpills(SharedPath **list, const Layout_CompactTable_VerticalSegment *g,
+int addGridAroundSpills(SharedPath **list, FastBands *fast, const Layout_CompactTable_VerticalSegment *g,
                         const Layout_SheetCells_Spill *spills, int32_t count, int32_t pixel, const Wasp_Transform *t,
                         const BoundingBox *clip) {
   Point whole[4];
   DisplayList_CompactTable_calculateVerticalBorderPoints(g, whole);
   widenToPixel(whole, 0, pixel);
   if (outside(whole, t, clip)) return 0;
-  VerticalDraw d = {list, pixel, t, clip};
+  VerticalDraw d = {list, fast, pixel, t, clip};
   return CompactTable_forEachVerticalPiece(g, spills, count, drawPiece, &d);
 }
 } // namespace
@@ -373,11 +615,15 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
   int64_t scale = full.a < 0 ? -(int64_t)full.a : full.a;
   if (scale == 0) scale = full.b < 0 ? -(int64_t)full.b : full.b;
   int32_t pixel = scale > 0 ? (int32_t)(((int64_t)65536 * 65536 / resolution) / scale) : 0;
+  // Under a transform that keeps lines axis-aligned, the solid ones take
+  // the fast road.
+  FastBands fastBands = {};
+  FastBands *fast = full.b == 0 && full.c == 0 && CompactTable_fastLines ? &fastBands : nullptr;
   Point p[4];
   for (int32_t i = 0; i < borders->horizontalCount && err == 0; i++) {
     DisplayList_CompactTable_calculateHorizontalBorderPoints(&borders->horizontal[i], p);
     widenToPixel(p, 1, pixel);
-    err = addBand(&list, borders->horizontal[i].colour, p, borders->horizontal[i].flags >> 4, &own, visible);
+    err = addBand(&list, fast, borders->horizontal[i].colour, p, borders->horizontal[i].flags >> 4, 1, &own, visible);
   }
   // Where the cells' text spills across grid lines, those stretches are
   // left out (explicit borders stay). Without them the lines are whole.
@@ -393,16 +639,17 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
   for (int32_t i = 0; i < borders->verticalCount && err == 0; i++) {
     const Layout_CompactTable_VerticalSegment *g = &borders->vertical[i];
     if (spillCount > 0 && (g->flags >> 4) == CompactTable_Line_Grid)
-      err = addGridAroundSpills(&list, g, spills, spillCount, pixel, &own, visible);
+      err = addGridAroundSpills(&list, fast, g, spills, spillCount, pixel, &own, visible);
     else
-      err = addVertical(&list, g, pixel, &own, visible);
+      err = addVertical(&list, fast, g, pixel, &own, visible);
   }
   Pal_Mem_free(spills);
   for (int32_t i = 0; i < borders->slopedCount && err == 0; i++) {
     DisplayList_CompactTable_calculateSlopedBorderPoints(&borders->sloped[i], p);
-    err = addBand(&list, borders->sloped[i].colour, p, borders->sloped[i].style, &own, visible);
+    err = addBand(&list, nullptr, borders->sloped[i].colour, p, borders->sloped[i].style, 0, &own, visible);
   }
-  if (err == 0) err = SharedPath_drawList(ctx, options, list, &full, effects, target);
+  if (err == 0) err = drawLines(ctx, options, &fastBands, pixel, &list, &full, effects, target);
+  Pal_Mem_free(fastBands.band);
   SharedPath_destroyList(list);
   return err;
 }

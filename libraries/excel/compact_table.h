@@ -546,6 +546,12 @@ void DisplayList_CompactTable_calculateVerticalBorderPoints(const Layout_Compact
 void DisplayList_CompactTable_calculateSlopedBorderPoints(const Layout_CompactTable_SlopedSegment *segment,
                                                           Point points[4]);
 
+// Nonzero (the default): the solid, opaque, axis-aligned border and grid
+// lines of a sheet drawn without turning are filled one rectangle each;
+// zero: every line goes into its colour's shared path (the general road,
+// which tests compare the fast one with).
+extern int CompactTable_fastLines;
+
 // Paths of one colour each, gathered while drawing a sheet.
 typedef struct SharedPath {
   uint8_t colour[4];

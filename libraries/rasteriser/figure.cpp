@@ -3,8 +3,11 @@
 #include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/figure.h"
 
+#include <string.h>
+
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/clipmask.h"
@@ -12,6 +15,7 @@
 #include "libraries/rasteriser/plotter.h"
 #include "libraries/rasteriser/scanconv.h"
 #include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_effect.h"
 
@@ -28,7 +32,98 @@ BoundingBox sourceBox(const Wasp_FigureSource &s, int32_t originX, int32_t origi
   return {c(x), c(y), c(x + s.bitmap.bitmap->width), c(y + s.bitmap.bitmap->height)};
 }
 
+// The box shape's samples: the sub-pixel columns [sx0, sx1) and sub-rows
+// [sy0, sy1) inside it (1/N pixel, N = 2^level), found as the scan
+// converter finds a path's (each edge at its position rounded to the
+// nearest sample line), and its pixel box (clipped into *clip). 0, or
+// Error_BadArgument for a level outside 0-3 or a transform that turns.
+int prepareBox(const Wasp_Figure *figure, const Wasp_Screen *screen, int32_t originX, int32_t originY,
+               Wasp_FigurePrepared *prepared, BoundingBox *clip, BoundingBox *shapeBox) {
+  const auto &s = figure->shape.box;
+  Wasp_Transform t = s.transform ? *s.transform : *Wasp_Transform_getId();
+  if (s.level < 0 || s.level > 3 || t.b != 0 || t.c != 0) return Error_BadArgument;
+  if (s.resolution <= 0 || screen->colour.resolution <= 0) return Error_Wasp_PathUnusable;
+  // The same mapping to 1/256 pixel as a path's.
+  uint64_t factor = ((uint64_t)(uint32_t)screen->colour.resolution << 24) / (uint64_t)(uint32_t)s.resolution;
+  if (factor == 0 || factor > INT32_MAX) return Error_Wasp_PathUnusable;
+  Wasp_Transform_scale(&t, (int32_t)factor);
+  t.tx = Pal_saturate32((int64_t)t.tx + (int64_t)originX * 256);
+  t.ty = Pal_saturate32((int64_t)t.ty + (int64_t)originY * 256);
+  Point corner[2] = {{s.x0, s.y0}, {s.x1, s.y1}}, d[2];
+  Wasp_Transform_transformPoints(corner, 2, d, &t);
+  const int shift = 8 - s.level;
+  const int64_t h = (int64_t)1 << (shift - 1), n = (int64_t)1 << s.level;
+  int64_t x0 = d[0].x < d[1].x ? d[0].x : d[1].x, x1 = d[0].x < d[1].x ? d[1].x : d[0].x;
+  int64_t y0 = d[0].y < d[1].y ? d[0].y : d[1].y, y1 = d[0].y < d[1].y ? d[1].y : d[0].y;
+  int64_t sx0 = (x0 + h) >> shift, sx1 = (x1 + h) >> shift, sy0 = (y0 + h) >> shift, sy1 = (y1 + h) >> shift;
+  BoundingBox box = {0, 0, 0, 0};
+  if (sx0 < sx1 && sy0 < sy1)
+    box = {Pal_saturate32(sx0 >> s.level), Pal_saturate32(sy0 >> s.level), Pal_saturate32((sx1 + n - 1) >> s.level),
+           Pal_saturate32((sy1 + n - 1) >> s.level)};
+  BoundingBox_intersect(clip, &box);
+  if (shapeBox) *shapeBox = box;
+  prepared->shape[0] = (uintptr_t)sx0;
+  prepared->shape[1] = (uintptr_t)sx1;
+  prepared->shape[2] = (uintptr_t)sy0;
+  prepared->shape[3] = (uintptr_t)sy1;
+  prepared->shape[4] = (uintptr_t)(intptr_t)clip->x0;
+  prepared->shape[5] = (uintptr_t)(intptr_t)clip->y1 << 2 | (uintptr_t)s.level;
+  return 0;
+}
+
 } // namespace
+
+int Wasp_Box_display(Wasp_FigurePrepared *prepared, const Wasp_Plotter *plotter, void *row,
+                     ptrdiff_t rowStride, uintptr_t colour, ptrdiff_t colourStride, uintptr_t alpha,
+                     ptrdiff_t alphaStride, const uint8_t *tuning, void *alphaRow,
+                     ptrdiff_t alphaRowStride, uint8_t *coverage) {
+  const int64_t sx0 = (int64_t)prepared->shape[0], sx1 = (int64_t)prepared->shape[1];
+  const int64_t sy0 = (int64_t)prepared->shape[2], sy1 = (int64_t)prepared->shape[3];
+  const int64_t left = (int64_t)(intptr_t)prepared->shape[4];
+  const int level = (int)(prepared->shape[5] & 3);
+  const int64_t bottom = (int64_t)((intptr_t)prepared->shape[5] >> 2);
+  const int64_t n = (int64_t)1 << level;
+  const int shift = 8 - 2 * level;
+  const int32_t width = prepared->width;
+  if (width <= 0) return 0;
+  // The sample columns of each pixel: n inside, fewer at the two ends.
+  auto columns = [&](int64_t px) {
+    int64_t a = px * n > sx0 ? px * n : sx0, b = px * n + n < sx1 ? px * n + n : sx1;
+    return b > a ? b - a : 0;
+  };
+  // A pixel's coverage from its samples, as the edge-buffer coverage gives
+  // it: count << (8 - 2 level), less one when its top sub-row is inside.
+  auto value = [&](int64_t samples, int top) {
+    int64_t v = (samples << shift) - (top && samples != 0 ? 1 : 0);
+    return (uint8_t)(v > 255 ? 255 : v < 0 ? 0 : v);
+  };
+  Wasp_PlotterSpans spans;
+  plotter->setup(&spans, &colour, &alpha);
+  const int64_t last = left + width - 1;
+  const int64_t cFirst = columns(left), cLast = columns(last);
+  // Rows from the band's bottom upwards.
+  int64_t y = bottom - 1 - prepared->rowsDone;
+  for (int32_t r = 0; r < prepared->bandRows; r++, y--) {
+    int64_t a = y * n > sy0 ? y * n : sy0, b = y * n + n < sy1 ? y * n + n : sy1;
+    int64_t rows = b > a ? b - a : 0;
+    int top = sy0 <= y * n && y * n < sy1;
+    coverage[0] = value(rows * cFirst, top);
+    if (width > 1) {
+      if (width > 2) memset(coverage + 1, value(rows * n, top), (size_t)(width - 2));
+      coverage[width - 1] = value(rows * cLast, top);
+    }
+    Wasp_EdgeTuning_apply(tuning, coverage, (size_t)width);
+    void *cursor[2] = {row, alphaRow};
+    Wasp_PlotWord s = colour, m = alpha;
+    const uint8_t *cov = coverage;
+    spans.edge_run(cursor, &s, &m, width, &cov);
+    row = (uint8_t *)row + rowStride;
+    alphaRow = (uint8_t *)alphaRow + alphaRowStride;
+    colour += (uintptr_t)colourStride;
+    alpha += (uintptr_t)alphaStride;
+  }
+  return 0;
+}
 
 int Wasp_Path_display(Wasp_FigurePrepared *prepared, const Wasp_Plotter *plotter, void *row,
                       ptrdiff_t rowStride, uintptr_t colour, ptrdiff_t colourStride,
@@ -130,6 +225,9 @@ int Wasp_Figure_display(Wasp_Figure *figure, const Wasp_Effect *fill, const Wasp
       break;
     case Wasp_FigureShape_ClipMask:
       result = Wasp_ClipMask_prepare(figure, screen, originX, originY, &prepared, &b, &shapeBox);
+      break;
+    case Wasp_FigureShape_Box:
+      result = prepareBox(figure, screen, originX, originY, &prepared, &b, &shapeBox);
       break;
     case Wasp_FigureShape_Screen:
       shapeBox = {0, 0, screen->colour.width, screen->colour.height};
@@ -270,6 +368,11 @@ int Wasp_Figure_display(Wasp_Figure *figure, const Wasp_Effect *fill, const Wasp
                                                screen->colour.stride, (uintptr_t)c, cs,
                                                (uintptr_t)a, as, tuning, dstAlpha,
                                                screen->alpha.stride, (uint8_t *)coverageBlock);
+        break;
+      case Wasp_FigureShape_Box:
+        result = Wasp_Box_display(&prepared, figure->plotter, dst, screen->colour.stride, (uintptr_t)c, cs,
+                                  (uintptr_t)a, as, tuning, dstAlpha, screen->alpha.stride,
+                                  (uint8_t *)coverageBlock);
         break;
       case Wasp_FigureShape_ClipMask:
         result = Wasp_ClipMask_display(&prepared, figure->plotter, dst, screen->colour.stride,

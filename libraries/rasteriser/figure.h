@@ -28,7 +28,8 @@ enum Wasp_FigureShapeKind {
   Wasp_FigureShape_Path = 0,
   Wasp_FigureShape_ClipMask = 1,
   Wasp_FigureShape_Screen = 2,
-  Wasp_FigureShape_EdgeBuffer = 3
+  Wasp_FigureShape_EdgeBuffer = 3,
+  Wasp_FigureShape_Box = 4
 };
 
 enum Wasp_FigureSourceKind {
@@ -85,6 +86,17 @@ struct Wasp_Figure {
       Wasp_EdgeBuffer *edges;
       int32_t level;
     } edgeBuffer;
+    // An axis-aligned rectangle, corners (x0, y0) and (x1, y1) in units of
+    // 1/resolution inch, through a transform that keeps the axes (b and c
+    // zero; null: identity): filled with the coverage the path filler gives
+    // the same rectangle as a closed path under the non-zero rule, without
+    // building its edges.
+    struct {
+      int32_t x0, y0, x1, y1;
+      int32_t resolution;
+      int32_t level; // anti-aliasing 0-3
+      const Wasp_Transform *transform;
+    } box;
   } shape;
   int32_t colourKind;
   Wasp_FigureSource colour;
@@ -139,5 +151,9 @@ int Wasp_EdgeBuffer_displayFigure(Wasp_FigurePrepared *prepared, const Wasp_Plot
                                   ptrdiff_t colourStride, uintptr_t alpha, ptrdiff_t alphaStride,
                                   const uint8_t *tuning, void *alphaRow,
                                   ptrdiff_t alphaRowStride, uint8_t *coverage);
+int Wasp_Box_display(Wasp_FigurePrepared *prepared, const Wasp_Plotter *plotter, void *row,
+                     ptrdiff_t rowStride, uintptr_t colour, ptrdiff_t colourStride, uintptr_t alpha,
+                     ptrdiff_t alphaStride, const uint8_t *tuning, void *alphaRow,
+                     ptrdiff_t alphaRowStride, uint8_t *coverage);
 // The path shape's hit test on a one-pixel prepared area.
 int Wasp_Path_checkPoint(Wasp_FigurePrepared *prepared, int32_t dx, int32_t dy, int *hit);

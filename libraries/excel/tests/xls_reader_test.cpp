@@ -34,6 +34,13 @@
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/formula/ssheet_language.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/render/renderer.h"
+#include "libraries/render/static_object.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -1099,6 +1106,107 @@ TEST(SheetBuild, BorderBandsFollowTheirStyle) {
   ASSERT_NE(list->next, nullptr);
   EXPECT_EQ(list->next->next, nullptr);
   SharedPath_destroyList(list);
+}
+
+// The solid, axis-aligned lines of a sheet take a fast road (one box each);
+// a made sheet's grid and borders (fractional positions, several widths,
+// lines that cross, continue one another, crowd each other or run past the
+// clip, a dashed line, under plain, scaled and flipped views) come out as
+// the general road (one path per colour) draws them, on screens with and
+// without an alpha plane.
+TEST(SheetBuild, FastLinesMatchTheGeneralRoad) {
+  const uint16_t square = 0xA;
+  auto flags = [&](int style) { return (uint16_t)(style << 4 | square); };
+  std::vector<Layout_CompactTable_HorizontalSegment> h;
+  std::vector<Layout_CompactTable_VerticalSegment> v;
+  // Units of 1/65536 inch: a pixel at 96 dpi is 682.67 of them.
+  const int styles[] = {CompactTable_Line_Grid, CompactTable_Line_Thin, CompactTable_Line_Medium,
+                        CompactTable_Line_Thick};
+  for (int i = 0; i < 8; i++) {
+    const uint8_t colour[4] = {(uint8_t)(i < 6 ? 128 : 200), 128, (uint8_t)(i < 6 ? 128 : 30), 255};
+    int style = styles[i % 4];
+    int32_t y = 2500 + i * 8731, x = 1900 + i * 8519;
+    // Each line in two pieces that meet (joined on the fast road).
+    h.push_back({{colour[0], colour[1], colour[2], colour[3]}, 1500, 40000, y, 1638, flags(style)});
+    h.push_back({{colour[0], colour[1], colour[2], colour[3]}, 40000, 90000, y, 1638, flags(style)});
+    v.push_back({{colour[0], colour[1], colour[2], colour[3]}, x, 1200, 35000, 1638, flags(style)});
+    v.push_back({{colour[0], colour[1], colour[2], colour[3]}, x, 35000, 80000, 1638, flags(style)});
+  }
+  // A grid line over a thick line, one a third of a pixel beside a thin
+  // line, a dashed border and a half-transparent one.
+  h.push_back({{128, 128, 128, 255}, 1500, 90000, 2500 + 3 * 8731 + 500, 1638, flags(CompactTable_Line_Grid)});
+  h.push_back({{128, 128, 128, 255}, 3000, 70000, 2500 + 8731 + 409 + 200 + 341, 1638, flags(CompactTable_Line_Grid)});
+  h.push_back({{0, 0, 0, 255}, 5000, 60000, 66000, 1638, flags(CompactTable_Line_Dashed)});
+  v.push_back({{200, 0, 0, 128}, 61000, 3000, 70000, 1638, flags(CompactTable_Line_Medium)});
+  Layout_CompactTable_Borders borders = {(int32_t)h.size(), h.data(), (int32_t)v.size(), v.data(), 0, nullptr};
+  auto *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(1, sizeof(Edr_Layout_StaticObject) +
+                                                              sizeof(Layout_CompactTablePart));
+  ASSERT_NE(o, nullptr);
+  ((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->borders = &borders;
+  Renderer_Options options = {};
+  options.flags = Renderer_Flag_NoShutdownTest;
+  options.pathQuality = 15;
+  const Wasp_Transform views[] = {{65536, 0, 0, 65536, 0, 0},
+                                  {89784, 0, 0, 72090, 371, -533},
+                                  {-59000, 0, 0, -65536, 82000, 81000}};
+  const int format = Pixel_Format_b5g6r5;
+  for (int alphaPlane : {0, 1}) {
+    for (const Wasp_Transform &view : views) {
+      std::vector<uint8_t> pixels[2];
+      for (int fast : {0, 1}) {
+        Wasp_Screen *screen = nullptr;
+        ASSERT_EQ(Wasp_Screen_createAlphaAllocate(KeldaTest_context(), &screen, 130, 120, format, 96, alphaPlane), 0);
+        Wasp_Figure back = {};
+        back.shapeKind = Wasp_FigureShape_Screen;
+        back.colour.constant.format = Pixel_Format_r8g8b8x8;
+        back.colour.constant.value = 0xFFFFFF;
+        back.alpha.constant.format = Pixel_Format_g8;
+        back.alpha.constant.value = 255;
+        Unidisp_WaspContext dc = {};
+        dc.screen = screen;
+        ASSERT_EQ(Wasp_Figure_display(&back, nullptr, nullptr, &dc), 0);
+        BoundingBox clip = {3, 5, 113, 97};
+        Renderer_Target target = {screen, &clip, 0, 0};
+        CompactTable_fastLines = fast;
+        EXPECT_EQ(CompactTable_draw(KeldaTest_context(), o, nullptr, &view, &target, &options, nullptr), 0);
+        CompactTable_fastLines = 1;
+        size_t bytes = (size_t)screen->colour.stride * (size_t)screen->colour.height;
+        if (view.a == 65536) {
+          // Inside the crossing of two thick grey lines (pixel 41, 42 from
+          // the top): filled on either road, where opposite turns of the
+          // two outlines once left it empty.
+          const uint8_t *at = screen->colour.pixels + (ptrdiff_t)(screen->colour.height - 1 - 42) * screen->colour.stride + 41 * 2;
+          EXPECT_EQ(at[0] | at[1] << 8, 16 << 11 | 32 << 5 | 16) << "fast " << fast;
+        }
+        pixels[fast].assign(screen->colour.pixels, screen->colour.pixels + bytes);
+        Wasp_Screen_destroy(screen);
+      }
+      ASSERT_EQ(pixels[0].size(), pixels[1].size());
+      // Channels of each pixel in steps of 1/31 (green's 6 bits halved).
+      auto channels = [&](const std::vector<uint8_t> &p, size_t i, int c) -> int {
+        uint16_t w = (uint16_t)(p[i * 2] | p[i * 2 + 1] << 8);
+        return c == 0 ? w & 31 : c == 1 ? ((w >> 5) & 63) >> 1 : w >> 11;
+      };
+      size_t count = pixels[0].size() / 2, inked = 0, off = 0;
+      int worst = 0;
+      for (size_t i = 0; i < count; i++) {
+        int white = 1;
+        for (int c = 0; c < 3; c++) {
+          int d = abs(channels(pixels[0], i, c) - channels(pixels[1], i, c));
+          if (d > worst) worst = d;
+          if (d > 0) off += c == 0;
+          int full = 31;
+          if (channels(pixels[1], i, c) != full) white = 0;
+        }
+        inked += !white;
+      }
+      EXPECT_GT(inked, 2000u);
+      // Within a level of the screen: where two lines cross the fast road
+      // blends twice (two roundings for one).
+      EXPECT_LE(worst, 1) << "alpha plane " << alphaPlane << " view " << view.a << " pixels off " << off;
+    }
+  }
+  Pal_Mem_free(o);
 }
 
 // The extraction cursor walks cells and runs in array order.

@@ -228,3 +228,70 @@ TEST(FigureDisplay, PathHitTests) {
   }
   Wasp_Path_destroy(s);
 }
+
+// A box figure gives each pixel the coverage the path filler gives the same
+// rectangle as a closed path: rectangles at fractional positions, thinner
+// and wider than a pixel, cut by the clip, under scaled, flipped and moved
+// transforms, at every anti-aliasing level; a turning transform is refused.
+TEST(FigureDisplay, BoxCoversAsThePathFillerDoes) {
+  struct Case {
+    int32_t x0, y0, x1, y1; // 1/256 pixel at 96 dpi
+    Wasp_Transform t;
+  } cases[] = {
+      {10 * P + 37, 20 * P + 200, 60 * P + 91, 20 * P + 250, {65536, 0, 0, 65536, 0, 0}},
+      {10 * P + 128, 5 * P, 10 * P + 300, 70 * P + 17, {65536, 0, 0, 65536, 0, 0}},
+      {-5 * P, 30 * P + 77, 200 * P, 34 * P + 190, {65536, 0, 0, 65536, 0, 0}},
+      {3 * P + 1, 3 * P + 255, 40 * P + 129, 41 * P + 127, {91750, 0, 0, -70000, 13 * P + 77, 75 * P + 3}},
+      {20 * P + 99, 10 * P, 21 * P + 20, 50 * P, {-65536, 0, 0, 65536, 90 * P + 51, -3 * P - 9}},
+  };
+  const BoundingBox clips[] = {{0, 0, 100, 80}, {12, 7, 57, 33}};
+  for (int level = 0; level <= 3; level++) {
+    size_t inked = 0; // pixels the cases touch, at this level
+    for (const Case &c : cases) {
+      for (const BoundingBox &clipBox : clips) {
+        std::vector<uint16_t> got[2];
+        for (int box : {0, 1}) {
+          Canvas canvas(100, 80, Pixel_Format_b5g6r5, 0);
+          Wasp_Figure back = solid(0xFFFFFF, 255);
+          ASSERT_EQ(Wasp_Figure_display(&back, nullptr, nullptr, &canvas.dc), 0);
+          BoundingBox clip = clipBox;
+          canvas.dc.clip = &clip;
+          canvas.dc.originX = 1;
+          Wasp_Figure f = solid(0x204080, 255);
+          Wasp_Path *path = nullptr;
+          if (box) {
+            f.shapeKind = Wasp_FigureShape_Box;
+            f.shape.box.x0 = c.x0, f.shape.box.y0 = c.y0, f.shape.box.x1 = c.x1, f.shape.box.y1 = c.y1;
+            f.shape.box.resolution = kRes * 256;
+            f.shape.box.level = level;
+            f.shape.box.transform = &c.t;
+          } else {
+            ASSERT_EQ(Wasp_Path_create(&path, kRes * 256), 0);
+            ASSERT_EQ(Wasp_Path_moveTo(path, c.x0, c.y0), 0);
+            ASSERT_EQ(Wasp_Path_lineTo(path, c.x1, c.y0), 0);
+            ASSERT_EQ(Wasp_Path_lineTo(path, c.x1, c.y1), 0);
+            ASSERT_EQ(Wasp_Path_lineTo(path, c.x0, c.y1), 0);
+            ASSERT_EQ(Wasp_Path_close(path), 0);
+            f.shapeKind = Wasp_FigureShape_Path;
+            f.shape.path.path = path;
+            f.shape.path.level = level;
+            f.shape.path.transform = &c.t;
+          }
+          ASSERT_EQ(Wasp_Figure_display(&f, nullptr, nullptr, &canvas.dc), 0);
+          Wasp_Path_destroy(path);
+          for (int y = 0; y < 80; y++)
+            for (int x = 0; x < 100; x++) got[box].push_back(canvas.px(x, y));
+        }
+        for (uint16_t v : got[0]) inked += v != 0xFFFF;
+        EXPECT_EQ(got[0], got[1]) << "level " << level << " case " << c.x0 << " clip " << clipBox.x0;
+      }
+    }
+    EXPECT_GT(inked, 2000u) << "level " << level;
+  }
+  Canvas canvas(20, 20, Pixel_Format_b5g6r5, 0);
+  Wasp_Figure f = solid(0, 255);
+  const Wasp_Transform turn = {0, 65536, -65536, 0, 0, 0};
+  f.shapeKind = Wasp_FigureShape_Box;
+  f.shape.box = {0, 0, 5 * P, 5 * P, kRes * 256, 3, &turn};
+  EXPECT_EQ(Wasp_Figure_display(&f, nullptr, nullptr, &canvas.dc), Error_BadArgument);
+}
