@@ -565,6 +565,15 @@ int createHorizontalBorder(CompactTable *sheet, int32_t row, int mode) { return 
 
 namespace {
 
+// Frees what a sweep holds; null arrays are allowed.
+void freeSweep(MergeSweep *s) {
+  Pal_Mem_free(s->order);
+  Pal_Mem_free(s->active);
+  Pal_Mem_free(s->byColumn);
+  Pal_Mem_free(s->runOrder);
+  Pal_Mem_free(s->runActive);
+}
+
 // Every line of one list in order, the merge areas swept along.
 int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mode) {
   if (sheet == nullptr || sheet->sizes == nullptr || sheet->borders == nullptr) return 16;
@@ -577,15 +586,13 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     sweep.order = (int32_t *)Pal_Mem_malloc((size_t)merges * sizeof(int32_t));
     sweep.active = (int32_t *)Pal_Mem_malloc((size_t)merges * sizeof(int32_t));
     if (sweep.order == nullptr || sweep.active == nullptr) {
-      Pal_Mem_free(sweep.order);
-      Pal_Mem_free(sweep.active);
+      freeSweep(&sweep);
       return 1;
     }
     // By first line: pairs of (first line, index) sorted, then the indexes.
     auto *pairs = (int64_t *)Pal_Mem_malloc((size_t)merges * sizeof(int64_t));
     if (pairs == nullptr) {
-      Pal_Mem_free(sweep.order);
-      Pal_Mem_free(sweep.active);
+      freeSweep(&sweep);
       return 1;
     }
     for (int32_t m = 0; m < merges; m++) {
@@ -606,8 +613,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     sweep.byColumn = orderBy(
         st->count, [](const void *c, int32_t k) { return ((const CompactTable_CellData *)c)[k].column; }, st->cells);
     if (sweep.byColumn == nullptr) {
-      Pal_Mem_free(sweep.order);
-      Pal_Mem_free(sweep.active);
+      freeSweep(&sweep);
       return 1;
     }
     use = &sweep;
@@ -621,11 +627,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     sweep.runOrder = orderBy(runs, first, d->runs);
     sweep.runActive = (int32_t *)Pal_Mem_malloc((size_t)runs * sizeof(int32_t));
     if (sweep.runOrder == nullptr || sweep.runActive == nullptr) {
-      Pal_Mem_free(sweep.runOrder);
-      Pal_Mem_free(sweep.runActive);
-      Pal_Mem_free(sweep.byColumn);
-      Pal_Mem_free(sweep.order);
-      Pal_Mem_free(sweep.active);
+      freeSweep(&sweep);
       return 1;
     }
     use = &sweep;
@@ -637,11 +639,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
                 ? CompactTable_BorderLists_reserveRows(sheet->borders, lines + 1)
                 : 0;
   if (err != 0) {
-    Pal_Mem_free(sweep.order);
-    Pal_Mem_free(sweep.active);
-    Pal_Mem_free(sweep.byColumn);
-    Pal_Mem_free(sweep.runOrder);
-    Pal_Mem_free(sweep.runActive);
+    freeSweep(&sweep);
     return err;
   }
   for (int32_t line = 0; line <= lines && err == 0; line++) {
@@ -679,11 +677,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     }
     err = rebuild(sheet, line, horizontal, mode, use);
   }
-  Pal_Mem_free(sweep.order);
-  Pal_Mem_free(sweep.active);
-  Pal_Mem_free(sweep.byColumn);
-  Pal_Mem_free(sweep.runOrder);
-  Pal_Mem_free(sweep.runActive);
+  freeSweep(&sweep);
   return err;
 }
 
