@@ -1770,9 +1770,9 @@ TEST_F(WordSave, HeadingNumbersIndexEntriesAndFormFieldsAreKept) {
   size_t theirText = theirs.find("\nFIELD"), ourText = ours.find("\nFIELD");
   EXPECT_EQ(ours.substr(0, ourText), theirs.substr(0, theirText));
   // Every field has its marks in the table (the source's lacks the index
-  // entry's).
+  // entry's, which takes the type of its code, XE).
   EXPECT_EQ(ourText == std::string::npos ? "" : ours.substr(ourText),
-            "\nFIELD 19 255\nFIELD 21 \nFIELD 19 70\nFIELD 20 \nFIELD 21 \n");
+            "\nFIELD 19 4\nFIELD 21 \nFIELD 19 70\nFIELD 20 \nFIELD 21 \n");
   EXPECT_EQ(theirText == std::string::npos ? "" : theirs.substr(theirText), "\nFIELD 19 70\nFIELD 20 \nFIELD 21 \n");
   // The style sheet keeps the headings' list.
   std::string styles = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_styles.py' ";
@@ -1785,4 +1785,18 @@ TEST_F(WordSave, HeadingNumbersIndexEntriesAndFormFieldsAreKept) {
   EXPECT_EQ(office, (std::vector<std::string>{"1 Apples", "Before the entry after the entry.", "1.1 Red apples",
                                               "Name: Typed value end.", "2 Pears", "Unnumbered heading"}));
   EXPECT_EQ(officeText(dir, saved, "b"), office);
+}
+
+// A field the source's table gives no type takes its code's keyword's:
+// found after blanks, in any case, up to a blank, a switch or a quote.
+TEST(WordSaveFields, ATypelessFieldTakesItsKeywordsType) {
+  const struct {
+    std::u16string code;
+    int type;
+  } cases[] = {{u" XE \"Fruit:Apple\" ", 4}, {u"xe", 4},          {u"XE\"a\"", 4},   {u"\t=2+2", 34},
+               {u"PAGEREF _Ref1 \\h", 37}, {u"PAGE", 33},         {u"HYPERLINK \"x\"", 88},
+               {u"SHAPE  \\* MERGEFORMAT", 95}, {u"XEX", 0},       {u"", 0},          {u"  ", 0}};
+  for (const auto &c : cases)
+    EXPECT_EQ(Export_fieldTypeOfCode((const uint16_t *)c.code.data(), (int32_t)c.code.size()), c.type)
+        << std::string(c.code.begin(), c.code.end());
 }
