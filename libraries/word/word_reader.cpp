@@ -1729,6 +1729,7 @@ int attachDocumentRecord(Builder *b) {
       d->styles[i].sti = st->name != nullptr ? st->sti : (int32_t)WordStyle_None;
       d->styles[i].istd = i;
       d->styles[i].istdBase = st->istdBase;
+      d->styles[i].istdNext = st->istdNext;
       if (st->name == nullptr) continue;
       err = keepStyleRules(b, st, &d->styles[i]);
       if (err == 0) err = MSWord_keepStyleUpx(info, i, &d->styles[i]);
@@ -1740,6 +1741,7 @@ int attachDocumentRecord(Builder *b) {
     }
   }
   d->istdMaxFixed = info->stshi.istdMaxFixedWhenSaved;
+  d->stdBaseSize = info->fib.wIdent == Word_Ident8 && info->stshi.cbSTDBaseInFile >= 18 ? 18 : 10;
   if (err == 0 && lists != nullptr && lists->lfoCount > 0) {
     d->lfoLsids = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * (size_t)lists->lfoCount);
     if (d->lfoLsids == nullptr) err = 1;

@@ -430,6 +430,13 @@ int MSWord_keepStyleUpx(wordDocInfo *info, int istd, Export_PrivDataStyle *kept)
   uint32_t pos = position;
   WordSTD std;
   readSTD(&pos, &std, info);
+  // The header's flags word and later fields, as far as the STD holds them.
+  uint32_t start = position + 2, end = stdEnd(info, position), have = end - start;
+  uint8_t header[18] = {0};
+  uint32_t size = info->stshi.cbSTDBaseInFile < 18 ? info->stshi.cbSTDBaseInFile : 18;
+  memcpy(header, info->stsh + start, have < size ? have : size);
+  kept->grfstd = readUint16NoInc(header + 8);
+  memcpy(kept->later, header + 10, sizeof kept->later);
   // Each list found within the STD: a truncated one keeps the bytes there
   // are, its length word saying so.
   uint32_t total = 0, at[16], length[16];

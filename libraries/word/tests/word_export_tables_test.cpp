@@ -165,7 +165,15 @@ protected:
                  int32_t character) {
     data.styles =
         (Export_PrivDataStyle *)Pal_Mem_realloc(data.styles, sizeof(Export_PrivDataStyle) * (data.styleCount + 1));
-    data.styles[data.styleCount++] = {name.empty() ? nullptr : Dup(name), sti, istd, base, paragraph, character, 0, nullptr, 0, 0, 0};
+    Export_PrivDataStyle &k = data.styles[data.styleCount++];
+    k = {};
+    k.name = name.empty() ? nullptr : Dup(name);
+    k.sti = sti;
+    k.istd = istd;
+    k.istdBase = base;
+    k.paragraphSelector = paragraph;
+    k.characterSelector = character;
+    k.istdNext = istd;
   }
 
   // The last kept style gets its kind and its lists as read (each a
