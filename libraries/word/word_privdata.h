@@ -37,10 +37,11 @@ typedef struct Export_PrivDataStyle {
   // id, priority) when the file's descriptions have it.
   uint16_t grfstd;
   uint8_t later[8];
-  // Its property lists (UPX) as the file holds them, for a Word 97 source:
-  // upxCount lists, each a 16-bit length and its bytes, back to back (no
-  // pad bytes); a paragraph list starts with its style index. upxKept is 0
-  // when nothing was kept (the writer then builds the lists from the rules).
+  // Its property lists (UPX) as the file holds them (a Word 6/95 source's in
+  // Word 97 modifiers): upxCount lists, each a 16-bit length and its bytes,
+  // back to back (no pad bytes); a paragraph list starts with its style
+  // index. upxKept is 0 when nothing was kept (the writer then builds the
+  // lists from the rules).
   uint8_t *upx; // owned
   uint32_t upxLength;
   int32_t upxCount, upxKept;
@@ -73,8 +74,9 @@ typedef struct Export_PrivData {
   struct Word_Edit *edit;
 } Export_PrivData;
 
-// Keeps the property lists of style istd as the file holds them (Word 97
-// files only; nothing for an empty slot). 0 or 1 (out of memory).
+// Keeps the property lists of style istd as the file holds them, those of a
+// Word 6/95 file in Word 97 modifiers (nothing for an empty slot, nor for
+// lists that cannot be so written). 0 or 1 (out of memory).
 int MSWord_keepStyleUpx(wordDocInfo *info, int istd, Export_PrivDataStyle *kept);
 
 int Export_copyParagraphPrivData(void *data, void **copy);

@@ -625,10 +625,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     std::string styleScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_styles.py' ";
     std::map<std::string, std::vector<int>> sourceStyles = styleSheet(commandOutput(styleScript + "'" + source.string() + "'")),
                                             savedStyles = styleSheet(commandOutput(styleScript + "'" + target.string() + "'"));
-    static const std::set<std::string> word6 = {"Bug50955.doc", "Word6_sections.doc", "Word95.doc", "word95err.doc",
-                                                "cn.orthodox.www_divenbog_APRIL_30-APRIL.DOC"};
     for (const auto &[style, counts] : sourceStyles) {
-      if (word6.count(name) != 0) break;
       auto found = savedStyles.find(style);
       if (found == savedStyles.end()) {
         ADD_FAILURE() << "style lost: " << style;
@@ -719,6 +716,47 @@ TEST_F(WordSave, ListsAndPlainParagraphsReadAlikeInLibreOffice) {
   }
   EXPECT_GT(plain, 5);
   EXPECT_GT(items, 20);
+}
+
+// The styles of Word 6/95 documents saved as Word 97 read alike in
+// LibreOffice: each style's name, base, next style and every paragraph and
+// text property it gives (those of Far East and complex-script text aside,
+// which a Word 6/95 style does not give apart). Bug50955.doc is left out:
+// LibreOffice reads its style names in another code page than its text's.
+TEST_F(WordSave, Word6StylesReadAlikeInLibreOffice) {
+  if (!fs::exists(fs::path(KELDA_CORPUS_DIR) / "doc")) GTEST_SKIP() << "corpus absent";
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  const std::vector<std::string> names = {"Word6_sections.doc", "Word95.doc", "word95err.doc",
+                                          "cn.orthodox.www_divenbog_APRIL_30-APRIL.DOC"};
+  // Each source as source<n>.doc, saved as saved<n>.doc.
+  std::string files;
+  for (size_t i = 0; i < names.size(); i++) {
+    fs::path source = dir / ("source" + std::to_string(i) + ".doc"), target = dir / ("saved" + std::to_string(i) + ".doc");
+    fs::copy_file(fs::path(KELDA_CORPUS_DIR) / "doc" / names[i], source);
+    int result = -1;
+    run([&] {
+      load(source, [&](Edr *doc) {
+        Url *url = fileUrl(target);
+        result = Export_save(ctx, doc, url);
+        Url_destroy(url);
+      });
+    });
+    ASSERT_EQ(result, 0) << names[i];
+    files += " '" + source.string() + "' '" + target.string() + "'";
+  }
+  std::string said = commandOutput("cd '" + dir.string() + "' && soffice '-env:UserInstallation=file://" + dir.string() +
+                                   "/office' --headless --convert-to fodt --outdir '" + (dir / "flat").string() + "'" +
+                                   files + " 2>&1");
+  std::string script = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/odf_styles.py' ";
+  for (size_t i = 0; i < names.size(); i++) {
+    SCOPED_TRACE(names[i]);
+    std::string theirs = commandOutput(script + "'" + (dir / "flat" / ("source" + std::to_string(i) + ".fodt")).string() + "'"),
+                ours = commandOutput(script + "'" + (dir / "flat" / ("saved" + std::to_string(i) + ".fodt")).string() + "'");
+    ASSERT_NE(theirs.find("paragraph Standard"), std::string::npos) << said;
+    std::istringstream lines(theirs);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_NE(("\n" + ours).find("\n" + line + "\n"), std::string::npos) << line;
+  }
 }
 
 TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {

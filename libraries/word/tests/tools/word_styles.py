@@ -2,7 +2,8 @@
 # Writes the style sheet (STSH) of a Word 97-2003 or Word 6/95 file, one
 # style a line: its index, sti, kind (sgc), name and the number of modifiers
 # in each of its property lists (UPX), a paragraph list's style index not
-# counted; -1 for a list holding a modifier whose size is not known. With
+# counted (a Word 6/95 font counted as the two Word 97 ones it stands for);
+# -1 for a list holding a modifier whose size is not known. With
 # --header, each style's header instead: its index, the next style's index,
 # its flags word (grfstd, 0000 where the format has none) and the later
 # fields of an 18-byte header ("-" for a shorter one).
@@ -39,6 +40,7 @@ def count(b):
         if i<len(b) and b[i]==255: i+=1+4*b[i+1]+1+3*b[i+2+4*b[i+1]]+1
         else: i+=b[i]+1 if i<len(b) else 1
       else: i+=k
+      if op==93: n+=1 # a font is two in Word 97 (ASCII and other text)
     else:
       if i+2>len(b): break
       op=struct.unpack_from('<H',b,i)[0];i+=2;k=op>>13
