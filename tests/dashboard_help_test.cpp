@@ -221,4 +221,40 @@ TEST_F(DashboardHelp, SaveAsWithoutADocumentsFolderOpensOnHomeAndSavesThere) {
   }
 }
 
+// The guide opened from Getting started is fitted beside its slide strip,
+// as when it is opened directly, and a tap on a slide in the strip shows
+// that slide: the fits made while the deck was still loading, before its
+// slides had a size, left the column's view placed off the column, and the
+// tap then showed slide 4 half way down.
+TEST_F(DashboardHelp, ASlideTappedInTheGuidesStripIsTheSlideShownBesideTheStrip) {
+  const int GettingStartedX = 512, ThumbX = 955, SecondThumbY = 235, SlideX = 840;
+  const uint32_t Slide = 0xEFF3FF;
+  Script s;
+  s.tap(GettingStartedX, ActionY);
+  s.shot(folder / "open.png");
+  s.tap(ThumbX, SecondThumbY);
+  s.shot(folder / "second.png");
+  ViewerRun r = run(s, (folder / "bin").string());
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded file://resource/help.mcf/getting-started.pptx"), 1) << r.out;
+  std::vector<std::string> zooms = OpenHarness_linesWith(r.out, {"FileViewer: zoom "});
+  ASSERT_FALSE(zooms.empty()) << r.out;
+  EXPECT_EQ(zooms.back(), "FileViewer: zoom 821b") << r.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(r.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << r.out;
+  EXPECT_EQ(pages.back(), "FileViewer: page 2/4") << r.out;
+  // Each screenshot: one slide from the bar's edge down, the document's
+  // ground under it, and no ground between (slide 4's top edge stood half
+  // way down).
+  for (const char *name : {"open.png", "second.png"}) {
+    SCOPED_TRACE(name);
+    OpenHarness_Image image = png(name, r);
+    ASSERT_EQ(image.width, 1024);
+    int gap = 0, ground = 0;
+    for (int y = 64; y < 600; y++) gap += !OpenHarness_nearColour(image.at(SlideX, y), Slide);
+    for (int y = 600; y < 720; y++) ground += !OpenHarness_nearColour(image.at(SlideX, y), Slide);
+    EXPECT_LT(gap, 4) << "ground across the slide";
+    EXPECT_GE(ground, 6) << "no ground under the slide";
+  }
+}
+
 } // namespace

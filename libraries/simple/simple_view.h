@@ -51,6 +51,8 @@ int AppSimple_calcFitZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int
                           int32_t *widthFit, int32_t *heightFit, int32_t *pageFit);
 // 1 when the zoom or the position changed.
 int AppSimple_fitPage(struct SimpleLib *lib, struct SimpleDocument *doc, int fitKind, int alignMode);
+// The fit a document is given while it loads (the default page fit).
+void AppSimple_fitAsOpened(struct SimpleLib *lib, struct SimpleDocument *doc);
 int AppSimple_adjustZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int32_t zoom);
 void AppSimple_refreshZoomLimits(struct SimpleLib *lib, struct SimpleDocument *doc);
 int AppSimple_checkIfFittedToPage(struct SimpleLib *lib, struct SimpleDocument *doc, int32_t *flags);
