@@ -221,13 +221,18 @@ TEST_F(DashboardHelp, SaveAsWithoutADocumentsFolderOpensOnHomeAndSavesThere) {
   }
 }
 
-// The guide opened from Getting started is fitted beside its slide strip,
-// as when it is opened directly, and a tap on a slide in the strip shows
-// that slide: the fits made while the deck was still loading, before its
-// slides had a size, left the column's view placed off the column, and the
-// tap then showed slide 4 half way down.
+// The guide opened from Getting started is fitted beside its slide strip
+// and stands below the top bar, as when it is opened directly, and a tap on
+// a slide in the strip shows that slide there. The deck loaded and was
+// fitted before the strip narrowed the document area and before the page
+// grid held its slides: the fit was made for the whole width, its moves
+// centred the empty grid off the column (a tap then showed slide 4 half way
+// down), and the slides stood from the top of the screen, under the bar.
 TEST_F(DashboardHelp, ASlideTappedInTheGuidesStripIsTheSlideShownBesideTheStrip) {
   const int GettingStartedX = 512, ThumbX = 955, SecondThumbY = 235, SlideX = 840;
+  // The bar's bottom edge, and a 4:3 slide fitted to the 864 px beside the
+  // strip.
+  const int BarBottom = 56, SlideHeight = 648;
   const uint32_t Slide = 0xEFF3FF;
   Script s;
   s.tap(GettingStartedX, ActionY);
@@ -242,18 +247,16 @@ TEST_F(DashboardHelp, ASlideTappedInTheGuidesStripIsTheSlideShownBesideTheStrip)
   std::vector<std::string> pages = OpenHarness_linesWith(r.out, {"FileViewer: page "});
   ASSERT_FALSE(pages.empty()) << r.out;
   EXPECT_EQ(pages.back(), "FileViewer: page 2/4") << r.out;
-  // Each screenshot: one slide from the bar's edge down, the document's
-  // ground under it, and no ground between (slide 4's top edge stood half
-  // way down).
+  // Each screenshot: one slide from the bar's edge down to its own bottom
+  // edge, then the document's ground.
   for (const char *name : {"open.png", "second.png"}) {
     SCOPED_TRACE(name);
     OpenHarness_Image image = png(name, r);
     ASSERT_EQ(image.width, 1024);
-    int gap = 0, ground = 0;
-    for (int y = 64; y < 600; y++) gap += !OpenHarness_nearColour(image.at(SlideX, y), Slide);
-    for (int y = 600; y < 720; y++) ground += !OpenHarness_nearColour(image.at(SlideX, y), Slide);
-    EXPECT_LT(gap, 4) << "ground across the slide";
-    EXPECT_GE(ground, 6) << "no ground under the slide";
+    ASSERT_EQ(image.height, 768);
+    int bottom = BarBottom + 4;
+    while (bottom < image.height && OpenHarness_nearColour(image.at(SlideX, bottom), Slide)) bottom++;
+    EXPECT_NEAR(bottom, BarBottom + SlideHeight, 3) << "the slide's bottom edge";
   }
 }
 

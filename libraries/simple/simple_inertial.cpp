@@ -373,6 +373,17 @@ void Simple_InertialScrolling_repositionForBounds(Simple_InertialState *s, int f
   panExLogical(s, 0, 0, 0x10006);
 }
 
+void Simple_InertialScrolling_placeComingContent(Simple_InertialState *s) {
+  if (s == nullptr) return;
+  if (moving(s) || s->panOpen) sendPanEnd(s);
+  updateClipInfo(s);
+  if (s->content[0] < s->content[2] && s->content[1] < s->content[3]) return;
+  int dy = s->target[3] - SimpleScreen_height(s->lib->screen);
+  if (dy >= 0) return;
+  panExLogical(s, 0, dy, 0x10003);
+  panExLogical(s, 0, 0, 0x10006);
+}
+
 void Simple_InertialScrolling_handleScroll(Quarel_Context *core, void *) {
   SimpleLib *lib = SimpleContext_self(core);
   Simple_InertialOps *ops = inertial(lib);

@@ -191,6 +191,12 @@ int SimpleApp_Focus_setFocusableRectangle(SimpleLib *lib, const BoundingBox *r) 
       // after that fit (a rectangle of another width) fits it again.
       AppSimple_fitAsOpened(lib, doc);
       AppSimple_adjustPage(lib, doc, 2, 0);
+      // A load that ended before the application built the page grid
+      // leaves nothing laid out to place: the view is moved to where the
+      // grid's first row will stand, so that later moves (a page chosen)
+      // count from there.
+      auto *in = (Simple_InertialOps *)FeatureAccess_get(lib, FeatureAccess_Inertial);
+      if (in != nullptr && ContScroll_ops(lib) != nullptr) Simple_InertialScrolling_placeComingContent(in->state);
     }
     AppSimple_setPanLimitsForDoc(doc);
   }
