@@ -3,11 +3,8 @@
 // Only the thread that currently runs engine code touches the pool, the
 // thread list and currentThread; the hand-over of the semaphores orders
 // their accesses, so they need no lock of their own. A backing thread that
-// ends returns its semaphore to the pool while its destroyer waits for it;
-// it then says so and ends on its own, while its destroyer goes on (the
-// engine's shut-down ends some twenty threads in a row, which so end side by
-// side rather than one after another). The ended host threads are joined
-// when the next thread is made, or by AlienThread_finalise.
+// ends returns its semaphore to the pool while its destroyer waits for it in
+// pthread_join.
 #include "apps/tablet-alien/src/alien_thread.h"
 
 #include <errno.h>
@@ -29,18 +26,6 @@ struct AlienThreadSetup {
   AlienThread_StartFunc startFn;
   void *startData;
 };
-
-// Posted by an ending backing thread once its semaphore is back in the
-// pool: from then on it touches nothing of the host's.
-sem_t released;
-bool haveReleased = false;
-
-// Host threads that have been told to end and are not joined yet.
-struct Ending {
-  pthread_t thread;
-  Ending *next;
-};
-Ending *ending = nullptr;
 
 [[noreturn]] void fatalAssertion(const char *expression) {
   fprintf(stderr, "assertion failed: %s\n", expression);
@@ -127,26 +112,12 @@ void *threadStart(void *arg) {
     }
   }
   addSemaphoreToPool(Alien_getGlobalContext(), thread->semaphore);
-  sem_post(&released);
   return nullptr;
-}
-
-void joinEnded(void) {
-  while (ending != nullptr) {
-    Ending *e = ending;
-    ending = e->next;
-    pthread_join(e->thread, nullptr);
-    free(e);
-  }
 }
 
 } // namespace
 
 int AlienThread_start(Alien_Context *context) {
-  if (!haveReleased) {
-    if (sem_init(&released, 0, 0) != 0) return -1;
-    haveReleased = true;
-  }
   for (int i = 0; i < kInitialSemaphores; i++) {
     sem_t *s = newSemaphore();
     if (s == nullptr || addSemaphoreToPool(context, s) != 0) { // a refused s is gone
@@ -164,16 +135,11 @@ int AlienThread_start(Alien_Context *context) {
 
 void AlienThread_finalise(Alien_Context *context) {
   AlienThread_abort(context);
-  joinEnded();
   while (context->semaphores != nullptr) {
     SemaphorePool *node = context->semaphores;
     context->semaphores = node->next;
     deleteSemaphore(node->semaphore);
     free(node);
-  }
-  if (haveReleased) {
-    sem_destroy(&released);
-    haveReleased = false;
   }
 }
 
@@ -195,9 +161,6 @@ AlienThread *AlienThread_create(Alien_Context *ac, AlienThread_StartFunc startFn
     thread->wthread = pthread_self();
     return thread;
   }
-  // Threads ended since the last creation are joined here (they have
-  // gone by now), so that their stacks do not pile up over a long run.
-  joinEnded();
 
   AlienThreadSetup *setup = (AlienThreadSetup *)malloc(sizeof *setup);
   int created = -1;
@@ -233,20 +196,7 @@ void AlienThread_destroy(Alien_Context *ac, AlienThread *thread) {
   } else {
     thread->shuttingDown = true;
     sem_post(thread->semaphore);
-    // Its semaphore back in the pool, the thread ends on its own; it is
-    // joined later (at once when it cannot be listed). A thread destroying
-    // its own record (an abort) waits for nothing, as its join would fail.
-    if (!pthread_equal(thread->wthread, pthread_self())) {
-      if (waitSemaphore(&released) != 0) fatalAssertion("err == 0");
-      Ending *e = (Ending *)malloc(sizeof *e);
-      if (e == nullptr) {
-        pthread_join(thread->wthread, nullptr);
-      } else {
-        e->thread = thread->wthread;
-        e->next = ending;
-        ending = e;
-      }
-    }
+    pthread_join(thread->wthread, nullptr);
   }
   // The record is gone: nothing may switch away from it any more.
   if (ac->currentThread == thread) ac->currentThread = nullptr;
@@ -263,7 +213,6 @@ void AlienThread_switch(Alien_Context *ac, AlienThread *thread) {
   if (waitSemaphore(old->semaphore) != 0) fatalAssertion("err == 0");
   if (old->shuttingDown) {
     addSemaphoreToPool(ac, old->semaphore);
-    sem_post(&released);
     pthread_exit(nullptr);
   }
 }

@@ -26,7 +26,6 @@ struct SemaphorePool {
 // nothing left behind. main() then sets currentThread to the main record.
 int AlienThread_start(Alien_Context *context);
 
-// Destroys any record still alive, joins every host thread that has ended
-// and destroys every pooled semaphore. Called once after the engine has
-// shut down.
+// Destroys any record still alive and every pooled semaphore. Called once
+// after the engine has shut down.
 void AlienThread_finalise(Alien_Context *context);
