@@ -71,10 +71,7 @@ const Wordml_HandlerEntry *Wordml_findHandler(const Wordml_HandlerEntry *table, 
 
 const char *Wordml_getAttribute(char **prefixes, const Ooxml_NameTable *names, OoxmlTagId tag,
                                 const char **attributes) {
-  if (prefixes == nullptr || names == nullptr || attributes == nullptr) return nullptr;
-  for (int i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
-    if (Ooxml_getTagId(attributes[i], prefixes, names) == tag) return attributes[i + 1];
-  return nullptr;
+  return Ooxml_findAttribute(attributes, tag, prefixes, names);
 }
 
 const char *Wordml_getAttributeOfNs(int slot, const Ooxml_NameTable *names, OoxmlTagId tag,
