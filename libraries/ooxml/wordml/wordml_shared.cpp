@@ -425,15 +425,23 @@ int Wordml_getRelUrlById(Opc *package, const uint16_t *partName, const char *id,
   if (url == nullptr) return Error_MissingArgument;
   *url = nullptr;
   if (package == nullptr || partName == nullptr || id == nullptr) return Error_MissingArgument;
+  Opc_Rels *rels = nullptr;
+  int err = Opc_Rels_open(package, partName, &rels);
+  if (err == 0) err = Wordml_getRelUrlByIdIn(rels, id, url);
+  Error_signalOomIfOom(Opc_Rels_close(rels));
+  return err;
+}
+
+int Wordml_getRelUrlByIdIn(Opc_Rels *rels, const char *id, Url **url) {
+  if (url == nullptr) return Error_MissingArgument;
+  *url = nullptr;
+  if (rels == nullptr || id == nullptr) return Error_MissingArgument;
   uint16_t *wide = (uint16_t *)Pal_Mem_malloc((Ustring_getLengthOfUtf8AsUnicode(id) + 1) * sizeof(uint16_t));
   if (wide == nullptr) return Error_OutOfMemory;
   Ustring_copyUtf8ToUnicode(wide, id);
-  Opc_Rels *rels = nullptr;
-  int err = Opc_Rels_open(package, partName, &rels);
   Opc_Rel *rel = nullptr;
-  if (err == 0) err = Opc_Rels_getRelById(rels, wide, &rel);
+  int err = Opc_Rels_getRelById(rels, wide, &rel);
   if (err == 0 && rel != nullptr) err = Opc_Rel_getTargetUri(rel, url);
-  Error_signalOomIfOom(Opc_Rels_close(rels));
   Pal_Mem_free(wide);
   return err;
 }
