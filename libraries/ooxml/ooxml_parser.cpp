@@ -61,6 +61,13 @@ int slotOfPrefix(char **prefixes, const char *prefix, size_t length) {
   return -1;
 }
 
+// Whether name starts with the length bytes of prefix and a colon.
+inline bool samePrefixBeforeColon(const char *name, const char *prefix, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (name[i] != prefix[i]) return false;
+  return name[length] == ':';
+}
+
 // Byte-wise comparison, as strcmp.
 inline int compareBytes(const char *a, const char *b) {
   while (*a != 0 && *a == *b) a++, b++;
@@ -161,14 +168,19 @@ const char *Ooxml_findAttribute(const char **attributes, OoxmlTagId tag, char **
   if (prefix == nullptr) return nullptr;
   size_t prefixLength = strlen(prefix);
   if (slotOfPrefix(prefixes, prefix, prefixLength) != (int)k) return nullptr;
+  // Local names hold no colon, so a name whose part after the prefix (and
+  // its colon) equals the local name has its last colon there.
   const char *local = tables[k].names[index];
   for (int i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
     const char *name = attributes[i];
-    const char *colon = strrchr(name, ':');
-    size_t length = colon != nullptr ? (size_t)(colon - name) : 0;
-    const char *rest = colon != nullptr ? colon + 1 : name;
-    if (length == prefixLength && memcmp(name, prefix, length) == 0 && compareBytes(rest, local) == 0)
-      return attributes[i + 1];
+    const char *rest;
+    if (prefixLength == 0)
+      rest = name[0] == ':' ? name + 1 : name;
+    else if (samePrefixBeforeColon(name, prefix, prefixLength))
+      rest = name + prefixLength + 1;
+    else
+      continue;
+    if (compareBytes(rest, local) == 0) return attributes[i + 1];
   }
   return nullptr;
 }

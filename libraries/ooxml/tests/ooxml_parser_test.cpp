@@ -39,6 +39,8 @@ TEST(TagIds, NameTablesAreSortedAndKeepTheirSizes) {
     for (uint32_t i = 1; i < t.count; i++) {
       EXPECT_LT(strcmp(t.names[i - 1], t.names[i]), 0) << slot << " " << t.names[i];
     }
+    // Local names hold no colon (attribute look-ups rely on it).
+    for (uint32_t i = 0; i < t.count; i++) EXPECT_EQ(strchr(t.names[i], ':'), nullptr) << t.names[i];
     if (slot > 0) {
       EXPECT_LT(strcmp(Ooxml_namespaceUris[slot - 1], Ooxml_namespaceUris[slot]), 0);
     }
@@ -94,7 +96,8 @@ TEST(TagIds, AttributesAreFoundAsTheirNamesResolve) {
   twice.table[Ooxml_Slot_Wordprocessing] = Ustring_strdup("w");
   const char *attributes[] = {"w:T", "1", "w:t", "2", "t", "3", "xfrm", "4", "a:b:yVal", "5",
                               "w:nosuch", "6", "w:t", "7", ":xfrm", "8", "q:r", "9", "w:", "10",
-                              "yVal", "11", "w:area3DChart", "12", nullptr};
+                              "yVal", "11", "w:area3DChart", "12", "w:x:r", "13", "a:b:c:yVal", "14",
+                              ":w:r", "15", "ww:r", "16", "w:r", "17", "::xfrm", "18", nullptr};
   const char *names[] = {"w:t", "w:T", "a:xfrm", "c:yVal", "w:r", "c:area3DChart", "w:abstractNum"};
   Prefixes all;
   ASSERT_TRUE(all.declare({"xmlns:w", kW, "xmlns:a", kA, "xmlns:c", kC}));
