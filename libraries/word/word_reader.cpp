@@ -532,9 +532,7 @@ int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int
 // The piece holding cp, for its property modifier; -1 when none.
 int64_t pieceOf(const wordDocInfo *info, int32_t cp) {
   if (!(info->fib.flags & WordFib_fComplex) || info->pieces.madeUp) return -1;
-  for (uint32_t i = 0; i < info->pieces.pieceCount; i++)
-    if (MSWord_pieceCp(info, i) <= cp && cp < MSWord_pieceCp(info, i + 1)) return i;
-  return -1;
+  return MSWord_findPiece(info, cp, 0);
 }
 
 // The paragraph properties at the mark's cp (and the row's table
