@@ -127,6 +127,7 @@ void Export_releasePrivData(void *data) {
   }
   Pal_Mem_free(d->styles);
   Pal_Mem_free(d->lfoLsids);
+  Pal_Mem_free(d->dop);
   if (d->sheet != nullptr) Edr_StyleSheet_destroy(d->sheet);
   Word_Edit_destroy(d->edit);
   Pal_Mem_free(d);

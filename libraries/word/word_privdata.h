@@ -72,6 +72,10 @@ typedef struct Export_PrivData {
   struct Edr_StyleSheet *sheet; // the reader's rules (a counted reference)
   int32_t styleCounter;         // the next style name of new rules
   struct Word_Edit *edit;
+  // The source's document properties (DOP) as its file holds them, at
+  // least 500 bytes; null for none (the writer then writes its defaults).
+  uint8_t *dop; // owned
+  uint32_t dopLength;
 } Export_PrivData;
 
 // Keeps the property lists of style istd as the file holds them, those of a

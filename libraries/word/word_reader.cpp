@@ -1748,6 +1748,7 @@ int attachDocumentRecord(Builder *b) {
     for (int32_t i = 0; err == 0 && i < lists->lfoCount; i++) d->lfoLsids[i] = lists->lfos[i].lsid;
     if (err == 0) d->lfoCount = lists->lfoCount;
   }
+  if (err == 0) err = MSWord_keepDOP(info, &d->dop, &d->dopLength);
   if (err == 0 && b->sheet != nullptr) {
     Edr_StyleSheet_createReference(b->sheet);
     d->sheet = b->sheet;

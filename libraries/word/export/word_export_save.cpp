@@ -374,6 +374,7 @@ int Export_save(Kelda_Context *context, Edr *document, const Url *target) {
       void *data = nullptr;
       Edr_Obj_getPrivData(document, root, &data);
       c->privData = (Export_PrivData *)data;
+      if (c->privData != nullptr) MSWord_initDOPFromSource(c, c->privData->dop, c->privData->dopLength);
       Edr_Obj_releaseHandle(document, root);
     }
     err = writeFile(c, temporary, source);

@@ -576,6 +576,12 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' '" +
                             target.string() + "'"),
               breaksBefore + "\n");
+    // The document properties as the source's, length and bytes, but for
+    // what a save sets (python3-olefile; nothing for a Word 6/95 source).
+    std::string dopScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_dop.py' ";
+    std::string sourceDop = commandOutput(dopScript + "'" + source.string() + "' 2>/dev/null");
+    if (!sourceDop.empty()) EXPECT_EQ(commandOutput(dopScript + "'" + target.string() + "'"), sourceDop);
+    if (name == "HeaderFooterUnicode.doc") EXPECT_EQ(sourceDop.substr(0, 4), "674\n");
     // The reader finds each style's kind again.
     for (size_t i = 0; i < kindsBefore.size(); i++)
       if (kindsBefore[i] != 0) {
@@ -757,6 +763,40 @@ TEST_F(WordSave, Word6StylesReadAlikeInLibreOffice) {
     for (std::string line; std::getline(lines, line);)
       EXPECT_NE(("\n" + ours).find("\n" + line + "\n"), std::string::npos) << line;
   }
+}
+
+// The document-wide settings a save keeps read alike in LibreOffice: the
+// source's paragraph spacing options leave HeaderFooterUnicode.doc's
+// headings with the space around them that their style gives.
+TEST_F(WordSave, DocumentPropertiesReadAlikeInLibreOffice) {
+  fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "HeaderFooterUnicode.doc";
+  if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  fs::path source = dir / "source.doc", target = dir / "saved.doc";
+  fs::copy_file(original, source);
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+  });
+  ASSERT_EQ(result, 0);
+  std::string said = commandOutput("cd '" + dir.string() + "' && soffice '-env:UserInstallation=file://" + dir.string() +
+                                   "/office' --headless --convert-to fodt --outdir '" + (dir / "flat").string() + "' '" +
+                                   source.string() + "' '" + target.string() + "' 2>&1");
+  std::string script = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/odf_styles.py' ";
+  auto spacing = [&](const std::string &file) {
+    std::string lines;
+    std::istringstream in(commandOutput(script + "'" + (dir / "flat" / file).string() + "'"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("paragraph Heading_20_1 paragraph-properties:margin-", 0) == 0) lines += line + "\n";
+    return lines;
+  };
+  std::string theirs = spacing("source.fodt");
+  ASSERT_NE(theirs.find("margin-top"), std::string::npos) << said;
+  EXPECT_EQ(spacing("saved.fodt"), theirs);
 }
 
 TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
