@@ -576,12 +576,18 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' '" +
                             target.string() + "'"),
               breaksBefore + "\n");
-    // The document properties as the source's, length and bytes, but for
-    // what a save sets (python3-olefile; nothing for a Word 6/95 source).
-    std::string dopScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_dop.py' ";
-    std::string sourceDop = commandOutput(dopScript + "'" + source.string() + "' 2>/dev/null");
-    if (!sourceDop.empty()) EXPECT_EQ(commandOutput(dopScript + "'" + target.string() + "'"), sourceDop);
-    if (name == "HeaderFooterUnicode.doc") EXPECT_EQ(sourceDop.substr(0, 4), "674\n");
+    // The document-wide settings as the source's (python3-olefile; nothing
+    // for a Word 6/95 source): the document properties, length and bytes
+    // but for what a save sets, and the tables of settings that name no
+    // character position.
+    std::string settingsScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_settings.py' ";
+    std::string sourceSettings = commandOutput(settingsScript + "'" + source.string() + "' 2>/dev/null");
+    if (!sourceSettings.empty())
+      EXPECT_EQ(commandOutput(settingsScript + "'" + target.string() + "'"), sourceSettings);
+    if (name == "HeaderFooterUnicode.doc") {
+      EXPECT_EQ(sourceSettings.substr(0, 4), "674\n");
+      EXPECT_NE(sourceSettings.find("\nSttbfAssoc "), std::string::npos);
+    }
     // The reader finds each style's kind again.
     for (size_t i = 0; i < kindsBefore.size(); i++)
       if (kindsBefore[i] != 0) {
