@@ -355,6 +355,9 @@ int buildSectionProperties(wordDocInfo *info);
 int getSectionBoundsCp(int32_t cp, int32_t *start, int32_t *end, wordDocInfo *info);
 int isSectionMarkCp(int32_t cp, int *flag, wordDocInfo *info);
 int getSectionProperties(int32_t cp, WordSEP *sep, wordDocInfo *info);
+// The modifiers of the SEPX of the section holding cp (after its length
+// word; null and 0 for none); Word_Err_NotFound when no section holds cp.
+int getSectionSepx(int32_t cp, const uint8_t **sprms, uint32_t *length, wordDocInfo *info);
 
 // ---- fonts and styles.
 int buildFontTable(wordDocInfo *info);

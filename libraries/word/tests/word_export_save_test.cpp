@@ -576,6 +576,18 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' '" +
                             target.string() + "'"),
               breaksBefore + "\n");
+    // Each section keeps the source's modifiers but for those the save sets
+    // from the document (page orientation, gutter, text grid, ...).
+    std::string modifiersScript =
+        "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' --modifiers ";
+    std::istringstream sourceModifiers(commandOutput(modifiersScript + "'" + source.string() + "' 2>/dev/null")),
+        savedModifiers(commandOutput(modifiersScript + "'" + target.string() + "'"));
+    for (std::string theirs, ours; std::getline(sourceModifiers, theirs);) {
+      std::getline(savedModifiers, ours);
+      std::istringstream each(theirs);
+      for (std::string m; each >> m;) EXPECT_NE((" " + ours + " ").find(" " + m + " "), std::string::npos) << m;
+    }
+    if (name == "Fuzzed.doc") EXPECT_NE(commandOutput(modifiersScript + "'" + target.string() + "'").find("301d=02"), std::string::npos);
     // The document-wide settings as the source's (python3-olefile; nothing
     // for a Word 6/95 source): the document properties, length and bytes
     // but for what a save sets, and the tables of settings that name no
