@@ -328,6 +328,7 @@ int MSWord_keepDOP(wordDocInfo *info, uint8_t **bytes, uint32_t *length) {
   const WordFcLcb *at = &info->fib.pair[WordFib_Dop];
   uint32_t held = info->fib.wIdent == Word_Ident8 && info->fib.nFib >= 0xC1 ? at->lcb : 0;
   if (held > Largest) held = Largest;
+  if (at->fc > UINT32_MAX - held) held = 0;
   uint32_t size = held > (uint32_t)WordDop_Size ? held : (uint32_t)WordDop_Size;
   uint8_t *kept = (uint8_t *)Pal_Mem_calloc(size, 1);
   if (kept == nullptr) return 1;
