@@ -295,6 +295,11 @@ int readDOPFib_106_on(wordDocInfo *info);
 // The 500-byte form of a DOP, and back.
 void MSWord_packDOP(const WordDOP *dop, uint8_t *bytes);
 void MSWord_unpackDOP(const uint8_t *bytes, uint32_t length, WordDOP *dop);
+// The DOP as the file holds it, for a save to keep (a new block the caller
+// frees, *length at least 500 bytes): the record as read, under the bytes
+// of a Word 97-2003 file's own DOP, all lcbDop of them (at most 4096, dates
+// and the fields of later versions with them). 0 or 1 (out of memory).
+int MSWord_keepDOP(wordDocInfo *info, uint8_t **bytes, uint32_t *length);
 
 // ---- pieces.
 int buildPieceTable(wordDocInfo *info);
@@ -354,6 +359,9 @@ int buildSectionProperties(wordDocInfo *info);
 int getSectionBoundsCp(int32_t cp, int32_t *start, int32_t *end, wordDocInfo *info);
 int isSectionMarkCp(int32_t cp, int *flag, wordDocInfo *info);
 int getSectionProperties(int32_t cp, WordSEP *sep, wordDocInfo *info);
+// The modifiers of the SEPX of the section holding cp (after its length
+// word; null and 0 for none); Word_Err_NotFound when no section holds cp.
+int getSectionSepx(int32_t cp, const uint8_t **sprms, uint32_t *length, wordDocInfo *info);
 
 // ---- fonts and styles.
 int buildFontTable(wordDocInfo *info);

@@ -123,8 +123,39 @@ void MSWord_initDOP(MSWord_ExportContext *c) {
   c->dop.dxaTab = 720;
 }
 
+void MSWord_initDOPFromSource(MSWord_ExportContext *c, const uint8_t *bytes, uint32_t length) {
+  if (bytes == nullptr || length < (uint32_t)WordDop_Size) return;
+  MSWord_unpackDOP(bytes, WordDop_Size, &c->dop);
+  c->sourceDop = bytes;
+  c->sourceDopLength = length;
+}
+
+namespace {
+
+void putDopWord(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+}
+
+// What the writer sets of a DOP kept from the source: the header-story
+// flags of its own header table, and the statistics and list cache hints
+// of the text as read, which a save does not count (0: not counted).
+void clearWritersFields(WordDOP *d) {
+  d->flags0 &= 0xFF; // grpfIhdt
+  d->cWords = d->cCh = d->cParas = d->cLines = 0;
+  d->cPg = d->cPgFtnEdn = 0;
+  d->cWordsFtnEdn = d->cChFtnEdn = d->cParasFtnEdn = d->cLinesFtnEdn = 0;
+  // By DOP offset: cChWS, cChWSFtnEdn, cpMaxListCacheMainDoc,
+  // ilfoLastBulletMain with ilfoLastNumberMain, cDBC, cDBCFtnEdn.
+  static const int counts[] = {426, 430, 472, 476, 480, 484};
+  for (int at : counts) putDopWord(d->rest + (at - 90), 0);
+}
+
+} // namespace
+
 int MSWord_exportDOP(MSWord_ExportContext *c) {
-  uint8_t *bytes = (uint8_t *)Pal_Mem_calloc(WordDop_Size, 1);
+  int kept = c->sourceDop != nullptr;
+  uint32_t size = kept ? c->sourceDopLength : (uint32_t)WordDop_Size;
+  uint8_t *bytes = (uint8_t *)Pal_Mem_calloc(size, 1);
   if (bytes == nullptr) return 1;
   int err = Ole_stream_seekX(c->tableStream, 0, 2);
   if (err != 0) {
@@ -132,17 +163,21 @@ int MSWord_exportDOP(MSWord_ExportContext *c) {
     return err;
   }
   c->fib.pair[WordFib_Dop].fc = Ole_stream_tell(c->tableStream);
+  if (kept) clearWritersFields(&c->dop);
   uint32_t now = Pal_time(nullptr);
   Pal_tm tm;
   if (Pal_localtime(&tm, &now) != nullptr) {
     uint32_t dttm = (uint32_t)(tm.min & 0x3F) | ((uint32_t)(tm.hour & 0x1F) << 6) |
                     ((uint32_t)(tm.mday & 0x1F) << 11) | ((uint32_t)((tm.mon + 1) & 0xF) << 16) |
                     ((uint32_t)(tm.year & 0x1FF) << 20) | ((uint32_t)(tm.wday & 7) << 29);
-    c->dop.dttmCreated = c->dop.dttmRevised = dttm;
+    // A kept document was created when its source says (0: not known).
+    if (!kept) c->dop.dttmCreated = dttm;
+    c->dop.dttmRevised = dttm;
   }
   MSWord_packDOP(&c->dop, bytes);
-  err = Ole_stream_writeGeneric(c->tableStream, bytes, WordDop_Size);
-  if (err == 0) c->fib.pair[WordFib_Dop].lcb = WordDop_Size;
+  if (size > (uint32_t)WordDop_Size) memcpy(bytes + WordDop_Size, c->sourceDop + WordDop_Size, size - WordDop_Size);
+  err = Ole_stream_writeGeneric(c->tableStream, bytes, size);
+  if (err == 0) c->fib.pair[WordFib_Dop].lcb = size;
   Pal_Mem_free(bytes);
   return err;
 }

@@ -44,6 +44,10 @@ typedef struct MSWord_ExportContext {
   int readOnlyRecommended; // the document recommends opening read-only
   WordFIB fib;
   WordDOP dop;
+  // The source's DOP bytes (borrowed, at least 500; null for none): what
+  // the writer does not set is written as they say, their length kept.
+  const uint8_t *sourceDop;
+  uint32_t sourceDopLength;
   MSWord_ExportPiece *pieces;
   int32_t pieceCount, pieceCapacity;
   Export_Plcffld *fields[4];
@@ -80,6 +84,9 @@ int MSWord_exportFIB(MSWord_ExportContext *context);
 void MSWord_packFIB(const WordFIB *fib, uint8_t *bytes);
 
 void MSWord_initDOP(MSWord_ExportContext *context);
+// Starts the writer's DOP from the source's (bytes, at least 500 of them,
+// stay the caller's until the DOP is written); nothing for null.
+void MSWord_initDOPFromSource(MSWord_ExportContext *context, const uint8_t *bytes, uint32_t length);
 int MSWord_exportDOP(MSWord_ExportContext *context);
 
 int MSWord_ExpMgr_addPCD(MSWord_ExportContext *context, int32_t cpStart, int32_t cpEnd, uint32_t fc);

@@ -321,6 +321,28 @@ int readDOPFib_106_on(wordDocInfo *info) {
   return 0;
 }
 
+int MSWord_keepDOP(wordDocInfo *info, uint8_t **bytes, uint32_t *length) {
+  enum { Largest = 4096 };
+  *bytes = nullptr;
+  *length = 0;
+  const WordFcLcb *at = &info->fib.pair[WordFib_Dop];
+  uint32_t held = info->fib.wIdent == Word_Ident8 && info->fib.nFib >= 0xC1 ? at->lcb : 0;
+  if (held > Largest) held = Largest;
+  if (at->fc > UINT32_MAX - held) held = 0;
+  uint32_t size = held > (uint32_t)WordDop_Size ? held : (uint32_t)WordDop_Size;
+  uint8_t *kept = (uint8_t *)Pal_Mem_calloc(size, 1);
+  if (kept == nullptr) return 1;
+  MSWord_packDOP(&info->dop, kept);
+  // Past the stream's end: the record as read.
+  if (held > 0 && readExact(info->tableStream, at->fc, held, kept) != 0) {
+    size = WordDop_Size;
+    MSWord_packDOP(&info->dop, kept);
+  }
+  *bytes = kept;
+  *length = size;
+  return 0;
+}
+
 int buildDOP(wordDocInfo *info) {
   if (info->fib.pair[WordFib_Dop].fc > UINT32_MAX - WordDop_Size) return Ole_Err_EndOfStream;
   int err = readDOPFib_0_102(info);

@@ -127,6 +127,7 @@ void Export_releasePrivData(void *data) {
   }
   Pal_Mem_free(d->styles);
   Pal_Mem_free(d->lfoLsids);
+  Pal_Mem_free(d->dop);
   if (d->sheet != nullptr) Edr_StyleSheet_destroy(d->sheet);
   Word_Edit_destroy(d->edit);
   Pal_Mem_free(d);
@@ -134,44 +135,74 @@ void Export_releasePrivData(void *data) {
 
 namespace {
 
-void destroySection(void *data, Edr_Obj, uint32_t) { Pal_Mem_free(data); }
+void destroySection(void *data, Edr_Obj, uint32_t) {
+  if (data == nullptr) return;
+  Pal_Mem_free(((MSWord_SectionPrivData *)data)->sprms);
+  Pal_Mem_free(data);
+}
+
+MSWord_SectionPrivData *newSection(uint8_t bkc, const uint8_t *sprms, uint32_t length) {
+  MSWord_SectionPrivData *d = (MSWord_SectionPrivData *)Pal_Mem_calloc(1, sizeof *d);
+  if (d == nullptr) return nullptr;
+  d->bkc = bkc;
+  if (sprms != nullptr && length > 0) {
+    d->sprms = (uint8_t *)Pal_Mem_malloc(length);
+    if (d->sprms == nullptr) {
+      Pal_Mem_free(d);
+      return nullptr;
+    }
+    memcpy(d->sprms, sprms, length);
+    d->sprmLength = length;
+  }
+  return d;
+}
 
 int copySection(void *data, void **copy, Edr *, Edr_Obj) {
   *copy = nullptr;
   if (data == nullptr) return 0;
-  MSWord_SectionPrivData *c = (MSWord_SectionPrivData *)Pal_Mem_malloc(sizeof *c);
-  if (c == nullptr) return 1;
-  *c = *(const MSWord_SectionPrivData *)data;
-  *copy = c;
-  return 0;
+  const MSWord_SectionPrivData *from = (const MSWord_SectionPrivData *)data;
+  *copy = newSection(from->bkc, from->sprms, from->sprmLength);
+  return *copy == nullptr ? 1 : 0;
 }
 
 char *dumpSection(void *data) {
-  char *out = (char *)Pal_Mem_malloc(16);
-  if (out != nullptr) snprintf(out, 16, "bkc:%d", data != nullptr ? ((MSWord_SectionPrivData *)data)->bkc : -1);
+  char *out = (char *)Pal_Mem_malloc(40);
+  const MSWord_SectionPrivData *d = (const MSWord_SectionPrivData *)data;
+  if (out != nullptr)
+    snprintf(out, 40, "bkc:%d sprms:%u", d != nullptr ? d->bkc : -1, d != nullptr ? (unsigned)d->sprmLength : 0u);
   return out;
 }
 
-} // namespace
-
-int MSWord_Edr_Section_setBreakKind(Edr *doc, Edr_Obj section, uint8_t bkc) {
-  MSWord_SectionPrivData *d = (MSWord_SectionPrivData *)Pal_Mem_malloc(sizeof *d);
-  if (d == nullptr) return 1;
-  d->bkc = bkc;
-  int err = Edr_Obj_setPrivData(doc, section, d, copySection, dumpSection, destroySection);
-  if (err != 0) Pal_Mem_free(d);
-  return err;
-}
-
-uint8_t MSWord_Edr_Section_getBreakKind(Edr *doc, Edr_Obj section) {
+const MSWord_SectionPrivData *sectionOf(Edr *doc, Edr_Obj section) {
   Edr_PrivData_CopyFn copy = nullptr;
   Edr_PrivData_DumpFn dump = nullptr;
   Edr_PrivData_DestroyFn destroy = nullptr;
   void *data = nullptr;
   if (Edr_Obj_getPrivDataCallbacks(doc, section, &copy, &dump, &destroy) != 0 || destroy != destroySection ||
-      Edr_Obj_getPrivData(doc, section, &data) != 0 || data == nullptr)
-    return 2;
-  return ((const MSWord_SectionPrivData *)data)->bkc;
+      Edr_Obj_getPrivData(doc, section, &data) != 0)
+    return nullptr;
+  return (const MSWord_SectionPrivData *)data;
+}
+
+} // namespace
+
+int MSWord_Edr_Section_setPrivData(Edr *doc, Edr_Obj section, uint8_t bkc, const uint8_t *sprms, uint32_t sprmLength) {
+  MSWord_SectionPrivData *d = newSection(bkc, sprms, sprmLength);
+  if (d == nullptr) return 1;
+  int err = Edr_Obj_setPrivData(doc, section, d, copySection, dumpSection, destroySection);
+  if (err != 0) destroySection(d, nullptr, 0);
+  return err;
+}
+
+uint8_t MSWord_Edr_Section_getBreakKind(Edr *doc, Edr_Obj section) {
+  const MSWord_SectionPrivData *d = sectionOf(doc, section);
+  return d != nullptr ? d->bkc : 2;
+}
+
+void MSWord_Edr_Section_getSourceSprms(Edr *doc, Edr_Obj section, const uint8_t **sprms, uint32_t *sprmLength) {
+  const MSWord_SectionPrivData *d = sectionOf(doc, section);
+  *sprms = d != nullptr ? d->sprms : nullptr;
+  *sprmLength = d != nullptr && d->sprms != nullptr ? d->sprmLength : 0;
 }
 
 int MSWord_Edr_Paragraph_setPrivData(Edr *doc, Edr_Obj paragraph, MSWord_ParagraphPrivData *data) {

@@ -72,6 +72,10 @@ typedef struct Export_PrivData {
   struct Edr_StyleSheet *sheet; // the reader's rules (a counted reference)
   int32_t styleCounter;         // the next style name of new rules
   struct Word_Edit *edit;
+  // The source's document properties (DOP) as its file holds them, at
+  // least 500 bytes; null for none (the writer then writes its defaults).
+  uint8_t *dop; // owned
+  uint32_t dopLength;
 } Export_PrivData;
 
 // Keeps the property lists of style istd as the file holds them, those of a
@@ -89,16 +93,26 @@ void Export_releasePrivData(void *data);
 
 // What a section keeps of its source for the writer: how it starts (the
 // break kind, bkc: 0 continuous, 1 new column, 2 new page, 3 even page, 4
-// odd page).
+// odd page), and a Word 97 source's own section modifiers (its SEPX without
+// the length word; null for none), of which the writer keeps those it does
+// not set.
 typedef struct MSWord_SectionPrivData {
   uint8_t bkc;
+  uint8_t *sprms; // owned
+  uint32_t sprmLength;
 } MSWord_SectionPrivData;
 
-// Attaches a section record with the break kind to a section group.
-int MSWord_Edr_Section_setBreakKind(struct Edr *doc, struct Edr_Object *section, uint8_t bkc);
+// Attaches a section record with the break kind and a copy of the source's
+// modifiers (sprms may be null) to a section group. 0 or 1 (out of memory).
+int MSWord_Edr_Section_setPrivData(struct Edr *doc, struct Edr_Object *section, uint8_t bkc, const uint8_t *sprms,
+                                   uint32_t sprmLength);
 // The break kind a section group was read with; 2 (new page) when it has
 // no section record.
 uint8_t MSWord_Edr_Section_getBreakKind(struct Edr *doc, struct Edr_Object *section);
+// The source's modifiers a section group was read with; null and 0 when
+// none.
+void MSWord_Edr_Section_getSourceSprms(struct Edr *doc, struct Edr_Object *section, const uint8_t **sprms,
+                                       uint32_t *sprmLength);
 
 // Attaches a paragraph record (taken over) to a paragraph group.
 int MSWord_Edr_Paragraph_setPrivData(struct Edr *doc, struct Edr_Object *paragraph, MSWord_ParagraphPrivData *data);

@@ -1413,7 +1413,11 @@ int MSWord_Edr_Section_create(int32_t cp, MSWord_Edr_Document *b, MSWord_Edr_Sec
   if (section != nullptr) section->group = section->table.baseParent = group;
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, sep.ccolM1 != 0 ? Type_ColumnSection : Type_Section);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
-  if (err == 0 && sep.bkc != 2) err = MSWord_Edr_Section_setBreakKind(b->doc, group, sep.bkc);
+  const uint8_t *sprms = nullptr;
+  uint32_t sprmLength = 0;
+  if (err == 0 && info->fib.wIdent == Word_Ident8 && info->sectionCount > 0) getSectionSepx(cp, &sprms, &sprmLength, info);
+  if (err == 0 && (sep.bkc != 2 || sprms != nullptr))
+    err = MSWord_Edr_Section_setPrivData(b->doc, group, sep.bkc, sprms, sprmLength);
   *out = section; // handed out on failure too, for the caller to release
   return err;
 }
@@ -1746,6 +1750,7 @@ int attachDocumentRecord(Builder *b) {
     for (int32_t i = 0; err == 0 && i < lists->lfoCount; i++) d->lfoLsids[i] = lists->lfos[i].lsid;
     if (err == 0) d->lfoCount = lists->lfoCount;
   }
+  if (err == 0) err = MSWord_keepDOP(info, &d->dop, &d->dopLength);
   if (err == 0 && b->sheet != nullptr) {
     Edr_StyleSheet_createReference(b->sheet);
     d->sheet = b->sheet;

@@ -61,6 +61,18 @@ int getSectionBoundsCp(int32_t cp, int32_t *start, int32_t *end, wordDocInfo *in
   return 0;
 }
 
+int getSectionSepx(int32_t cp, const uint8_t **sprms, uint32_t *length, wordDocInfo *info) {
+  *sprms = nullptr;
+  *length = 0;
+  const WordSection *s = findSection(info, cp);
+  if (s == nullptr) return Word_Err_NotFound;
+  if (s->sepx != nullptr && s->sepxLength > 2) {
+    *sprms = s->sepx + 2;
+    *length = s->sepxLength - 2;
+  }
+  return 0;
+}
+
 int isSectionMarkCp(int32_t cp, int *flag, wordDocInfo *info) {
   *flag = 0;
   for (int32_t i = 0; i < info->sectionCount; i++)

@@ -24,6 +24,7 @@
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/word_privdata.h"
+#include "libraries/word/word_sprm.h"
 #include "libraries/word/export/word_export_save.h"
 
 namespace {
@@ -676,6 +677,69 @@ int appendSepx(Edr *doc, int32_t id, int header, uint8_t **sepx, uint32_t *lengt
   return err;
 }
 
+// The section modifiers the writer sets from the document, written or
+// left out on purpose: the break kind, the title page, the header-story
+// flags and the column count and widths.
+int writerSetsSectionSprm(uint16_t code) {
+  switch (code) {
+  case 0x3009: case 0x300A: case 0x3014: case 0x500B: case 0x3005: case 0xF203: case 0xF204: return 1;
+  default: return 0;
+  }
+}
+
+// A SEPX's section modifier codes (at most 64 kept).
+struct SectionCodes {
+  uint16_t codes[64];
+  int count;
+};
+
+int collectSectionCode(SprmInfo *s, int *, void *context) {
+  SectionCodes *c = (SectionCodes *)context;
+  if (c->count < 64) c->codes[c->count++] = s->sprm;
+  return 0;
+}
+
+struct SectionKeep {
+  const SectionCodes *written;
+  uint8_t **sepx;
+  uint32_t *length;
+};
+
+// Appends a source section modifier the writer neither set nor wrote.
+int keepSourceSectionSprm(SprmInfo *s, int *stop, void *context) {
+  SectionKeep *k = (SectionKeep *)context;
+  if (s->sgc != 4 || writerSetsSectionSprm(s->sprm) || (s->spra == 6 && s->size > 255)) return 0;
+  for (int i = 0; i < k->written->count; i++)
+    if (k->written->codes[i] == s->sprm) return 0;
+  uint8_t b[3 + 255];
+  uint32_t n = 0;
+  b[n++] = (uint8_t)s->sprm;
+  b[n++] = (uint8_t)(s->sprm >> 8);
+  if (s->spra == 6) b[n++] = (uint8_t)s->size;
+  if (s->size > sizeof b - n) return 0;
+  memcpy(b + n, s->operand, s->size);
+  int err = MSWord_exportAppendBuffer(b, n + s->size, k->sepx, k->length);
+  if (err != 0) *stop = 1;
+  return err;
+}
+
+// Appends the source's section modifiers the writer does not set (page
+// orientation, line numbering, page borders, page number restarts, the
+// text grid and the like), as read.
+int keepSourceSectionSprms(Edr *doc, Edr_Obj section, uint8_t **sepx, uint32_t *length) {
+  const uint8_t *sprms = nullptr;
+  uint32_t n = 0;
+  MSWord_Edr_Section_getSourceSprms(doc, section, &sprms, &n);
+  if (sprms == nullptr || n == 0 || n > 0x7FFFFFFF) return 0;
+  SectionCodes written = {};
+  int err = 0;
+  if (*sepx != nullptr)
+    err = MSWord_Sprm_traverseSprmInfo(*sepx, (int32_t)*length, Word_Ident8, collectSectionCode, &written);
+  SectionKeep keep = {&written, sepx, length};
+  if (err == 0) err = MSWord_Sprm_traverseSprmInfo(sprms, (int32_t)n, Word_Ident8, keepSourceSectionSprm, &keep);
+  return err;
+}
+
 int sectionEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj section) {
   int err = EdrParser_Fkp_setNextRunText(w);
   if (err == 0) err = EdrParser_Fkp_setNextParaText(w);
@@ -704,6 +768,7 @@ int sectionEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj section) {
     for (int i = 0; i < 2 && err == 0; i++) err = appendSepx(doc, t->headerIds[2 * w->nextHeaderPair + i], 1, &sepx, &length);
   }
   w->nextHeaderPair++;
+  if (err == 0) err = keepSourceSectionSprms(doc, section, &sepx, &length);
   if (err == 0) err = MSWord_ExpMgr_Sepx_addSepx(sed, length, sepx);
   Pal_Mem_free(sepx);
   return err;

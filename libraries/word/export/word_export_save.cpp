@@ -91,7 +91,41 @@ int MSWord_ExpMgr_exportTable(MSWord_ExportContext *c) {
   if (err == 0) err = MSWord_exportClx(c);
   if (err == 0) err = MSWord_exportFontInfo(c);
   if (err == 0) err = MSWord_exportDOP(c);
+  if (err == 0) err = MSWord_exportSourceSettings(c);
   return err;
+}
+
+int MSWord_exportSourceSettings(MSWord_ExportContext *c) {
+  enum { Largest = 1 << 20 };
+  if (c->source == nullptr || c->sourceTable == nullptr || c->sourceTable == c->sourceWord) return 0;
+  uint8_t head[2];
+  uint32_t got = 0;
+  if (Ole_stream_readBlockFrom(c->sourceWord, 2, 2, &got, head) != 0 || got != 2 || (head[0] | head[1] << 8) < 0xC1)
+    return 0;
+  if (Ole_stream_readBlockFrom(c->sourceWord, 152, 2, &got, head) != 0 || got != 2) return 0;
+  int pairs = head[0] | head[1] << 8;
+  static const int kept[] = {WordFib_Cmds,       WordFib_Wss,     WordFib_SttbfAssoc,
+                             WordFib_SttbfRMark, WordFib_StwUser, WordFib_SttbSavedBy};
+  for (int n : kept) {
+    uint8_t b[8];
+    if (n >= pairs || Ole_stream_readBlockFrom(c->sourceWord, 154 + 8 * (uint32_t)n, 8, &got, b) != 0 || got != 8)
+      continue;
+    uint32_t fc = b[0] | b[1] << 8 | b[2] << 16 | (uint32_t)b[3] << 24;
+    uint32_t lcb = b[4] | b[5] << 8 | b[6] << 16 | (uint32_t)b[7] << 24;
+    if (lcb == 0 || lcb > Largest) continue;
+    uint8_t *bytes = nullptr;
+    int err = MSWord_readTable(c->sourceTable, fc, lcb, &bytes);
+    if (err == 1) return 1;
+    if (err != 0) continue;
+    err = Ole_stream_seekX(c->tableStream, 0, 2);
+    uint32_t start = Ole_stream_tell(c->tableStream);
+    if (err == 0) err = Ole_stream_writeGeneric(c->tableStream, bytes, lcb);
+    Pal_Mem_free(bytes);
+    if (err != 0) return err;
+    c->fib.pair[n].fc = start;
+    c->fib.pair[n].lcb = lcb;
+  }
+  return 0;
 }
 
 namespace {
@@ -374,6 +408,7 @@ int Export_save(Kelda_Context *context, Edr *document, const Url *target) {
       void *data = nullptr;
       Edr_Obj_getPrivData(document, root, &data);
       c->privData = (Export_PrivData *)data;
+      if (c->privData != nullptr) MSWord_initDOPFromSource(c, c->privData->dop, c->privData->dopLength);
       Edr_Obj_releaseHandle(document, root);
     }
     err = writeFile(c, temporary, source);

@@ -26,6 +26,13 @@ void MSWord_ExpMgr_finalise(MSWord_ExportContext *context);
 // The middle block of the table stream: sections, bin tables, pieces, fonts
 // and the document properties.
 int MSWord_ExpMgr_exportTable(MSWord_ExportContext *context);
+// Appends the tables of a Word 97-2003 source's document-wide settings
+// that name no character position, as the source holds them: its
+// associated strings (template, title, author and the like), window state,
+// command customisations, document variables, revision authors and save
+// history. Nothing for another source; a table the source's stream does
+// not hold is left out.
+int MSWord_exportSourceSettings(MSWord_ExportContext *context);
 // Copies the source's streams and storages other than the three the writer
 // makes (and "0Table") into the output.
 int MSWord_exportOpaqueData(MSWord_ExportContext *context);

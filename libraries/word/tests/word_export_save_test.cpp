@@ -576,6 +576,30 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' '" +
                             target.string() + "'"),
               breaksBefore + "\n");
+    // Each section keeps the source's modifiers but for those the save sets
+    // from the document (page orientation, gutter, text grid, ...).
+    std::string modifiersScript =
+        "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_sections.py' --modifiers ";
+    std::istringstream sourceModifiers(commandOutput(modifiersScript + "'" + source.string() + "' 2>/dev/null")),
+        savedModifiers(commandOutput(modifiersScript + "'" + target.string() + "'"));
+    for (std::string theirs, ours; std::getline(sourceModifiers, theirs);) {
+      std::getline(savedModifiers, ours);
+      std::istringstream each(theirs);
+      for (std::string m; each >> m;) EXPECT_NE((" " + ours + " ").find(" " + m + " "), std::string::npos) << m;
+    }
+    if (name == "Fuzzed.doc") EXPECT_NE(commandOutput(modifiersScript + "'" + target.string() + "'").find("301d=02"), std::string::npos);
+    // The document-wide settings as the source's (python3-olefile; nothing
+    // for a Word 6/95 source): the document properties, length and bytes
+    // but for what a save sets, and the tables of settings that name no
+    // character position.
+    std::string settingsScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_settings.py' ";
+    std::string sourceSettings = commandOutput(settingsScript + "'" + source.string() + "' 2>/dev/null");
+    if (!sourceSettings.empty())
+      EXPECT_EQ(commandOutput(settingsScript + "'" + target.string() + "'"), sourceSettings);
+    if (name == "HeaderFooterUnicode.doc") {
+      EXPECT_EQ(sourceSettings.substr(0, 4), "674\n");
+      EXPECT_NE(sourceSettings.find("\nSttbfAssoc "), std::string::npos);
+    }
     // The reader finds each style's kind again.
     for (size_t i = 0; i < kindsBefore.size(); i++)
       if (kindsBefore[i] != 0) {
@@ -757,6 +781,40 @@ TEST_F(WordSave, Word6StylesReadAlikeInLibreOffice) {
     for (std::string line; std::getline(lines, line);)
       EXPECT_NE(("\n" + ours).find("\n" + line + "\n"), std::string::npos) << line;
   }
+}
+
+// The document-wide settings a save keeps read alike in LibreOffice: the
+// source's paragraph spacing options leave HeaderFooterUnicode.doc's
+// headings with the space around them that their style gives.
+TEST_F(WordSave, DocumentPropertiesReadAlikeInLibreOffice) {
+  fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "HeaderFooterUnicode.doc";
+  if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  fs::path source = dir / "source.doc", target = dir / "saved.doc";
+  fs::copy_file(original, source);
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+  });
+  ASSERT_EQ(result, 0);
+  std::string said = commandOutput("cd '" + dir.string() + "' && soffice '-env:UserInstallation=file://" + dir.string() +
+                                   "/office' --headless --convert-to fodt --outdir '" + (dir / "flat").string() + "' '" +
+                                   source.string() + "' '" + target.string() + "' 2>&1");
+  std::string script = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/odf_styles.py' ";
+  auto spacing = [&](const std::string &file) {
+    std::string lines;
+    std::istringstream in(commandOutput(script + "'" + (dir / "flat" / file).string() + "'"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("paragraph Heading_20_1 paragraph-properties:margin-", 0) == 0) lines += line + "\n";
+    return lines;
+  };
+  std::string theirs = spacing("source.fodt");
+  ASSERT_NE(theirs.find("margin-top"), std::string::npos) << said;
+  EXPECT_EQ(spacing("saved.fodt"), theirs);
 }
 
 TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {

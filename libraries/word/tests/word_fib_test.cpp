@@ -1,6 +1,7 @@
 // The FIB of both generations, the streams it selects, the DOP read by nFib
 // and the error-suppression rule.
 #include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/tests/word_test_util.h"
 
 namespace {
@@ -141,6 +142,42 @@ TEST_F(WordFib, DopReadsAsMuchAsNFibSays) {
     EXPECT_EQ(r.coptsExt, c.ext ? full.coptsExt : (uint32_t)(full.copts & 0xFFF));
     EXPECT_EQ(r.adt, c.rest ? full.adt : 0);
     EXPECT_EQ(r.rest[409], c.rest ? full.rest[409] : 0);
+  }
+}
+
+// What a save keeps of the DOP: a Word 97 file's own bytes, lcbDop of
+// them (at least 500, at most 4096), dates and later fields with them; the
+// record as read for a Word 6 file or a DOP past the stream's end.
+TEST_F(WordFib, DopIsKeptAsTheFileHoldsIt) {
+  struct Case {
+    uint32_t nFib, lcb, table; // lcbDop, bytes of table stream after the DOP's offset
+    uint32_t length;
+    bool own;
+  } cases[] = {{193, 674, 700, 674, true}, {217, 500, 500, 500, true},  {193, 300, 500, 500, true},
+               {193, 9000, 9000, 4096, true}, {193, 800, 600, 500, false}, {101, 674, 700, 500, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.nFib * 100000 + c.lcb);
+    DocStreams s;
+    s.word = Fib8(c.nFib);
+    s.table = std::vector<uint8_t>(16, 0);
+    for (uint32_t i = 0; i < c.table; i++) s.table.push_back((uint8_t)(i * 7 + 3));
+    Fib8Pair(s.word, WordFib_Dop, 16, c.lcb);
+    ASSERT_EQ(open(s), 0);
+    ASSERT_EQ(buildDOP(info), 0);
+    uint8_t *kept = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(MSWord_keepDOP(info, &kept, &length), 0);
+    ASSERT_EQ(length, c.length);
+    uint8_t record[WordDop_Size];
+    MSWord_packDOP(&info->dop, record);
+    for (uint32_t i = 0; i < length; i++) {
+      uint8_t want = c.own && i < c.lcb ? (uint8_t)(i * 7 + 3) : i < WordDop_Size ? record[i] : 0;
+      if (kept[i] != want) {
+        ADD_FAILURE() << "byte " << i;
+        break;
+      }
+    }
+    Pal_Mem_free(kept);
   }
 }
 

@@ -1,6 +1,7 @@
 // Fields, header stories and bookmarks read; and the writers of the FIB,
 // DOP, piece table, field, bookmark and header tables, byte for byte.
 #include <functional>
+#include <set>
 
 #include "libraries/files/url.h"
 #include "libraries/word/tests/word_test_util.h"
@@ -390,6 +391,39 @@ TEST_F(WordWriters, FibAndDopRoundTrip) {
   ASSERT_EQ(buildDOP(info), 0);
   EXPECT_EQ(info->dop.dxaTab, 720);
   MSWord_ExportContext_finalise(&context);
+}
+
+// A DOP kept from the source is written at its length with its bytes, but
+// for what the save sets: the header-story flags, the statistics and list
+// cache hints (0) and the revision date; the creation date stays.
+TEST_F(WordWriters, DopKeptFromTheSource) {
+  std::vector<uint8_t> source(620);
+  for (size_t i = 0; i < source.size(); i++) source[i] = (uint8_t)(i * 5 + 1);
+  MSWord_ExportContext context = {};
+  context.context = ctx;
+  MSWord_initDOP(&context);
+  MSWord_initDOPFromSource(&context, source.data(), (uint32_t)source.size());
+  context.dop.flags0 &= ~1u; // not facing pages, as the header export finds
+  std::vector<uint8_t> dop = written([&](Ole_stream *s) {
+    context.tableStream = s;
+    EXPECT_EQ(MSWord_exportDOP(&context), 0);
+  });
+  EXPECT_EQ(context.fib.pair[WordFib_Dop].lcb, 620u);
+  ASSERT_EQ(dop.size(), 620u);
+  std::set<size_t> zero = {1};
+  for (auto [from, to] : {std::pair{38, 52}, {56, 78}, {426, 434}, {472, 488}})
+    for (int i = from; i < to; i++) zero.insert((size_t)i);
+  for (size_t i = 0; i < dop.size(); i++) {
+    if (i >= 24 && i < 28) continue; // the revision date: now
+    uint8_t want = zero.count(i) ? 0 : i == 0 ? (uint8_t)(source[0] & ~1u) : source[i];
+    EXPECT_EQ(dop[i], want) << "byte " << i;
+  }
+  // Too short a block is not taken: the defaults stay.
+  MSWord_ExportContext fresh = {};
+  MSWord_initDOP(&fresh);
+  MSWord_initDOPFromSource(&fresh, source.data(), 499);
+  EXPECT_EQ(fresh.sourceDop, nullptr);
+  EXPECT_EQ(fresh.dop.dxaTab, 720);
 }
 
 } // namespace
