@@ -175,7 +175,8 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
 // the popup, a tap on one of its buttons the section. The Align section's
 // 3 x 3 grid shows a picture on each of its nine buttons, the dark button
 // and its light box, or the amber one of the alignment the cell has (a
-// sheet's general text sits bottom left); the Font section's size wheel
+// sheet's general text sits bottom left), and the buttons beside the grid
+// show whole; the Font section's size wheel
 // is wide enough for its sizes ("11 pt", the cell's, on its middle row).
 TEST(FileViewerContextPopup, TheCellAlignGridAndTheFontSizesShowInFull) {
   char dir[] = "/tmp/kelda-fvalign-XXXXXX";
@@ -224,6 +225,17 @@ TEST(FileViewerContextPopup, TheCellAlignGridAndTheFontSizesShowInFull) {
     EXPECT_GT(count(x0, y0, on ? KeyOn : Key), 56 * 56 / 2) << "button " << i;
     EXPECT_GT(count(x0, y0, on ? Mark : Box), 150) << "button " << i;
   }
+  // Beside the grid the merge button and the two size buttons stand one
+  // above the other, taller than the grid: the popup's face still shows
+  // under the last one, not cut off at the grid's height.
+  const uint32_t Face = 0xF7F7F7;
+  int last = -1;
+  for (int y = 100; y < 320; y++)
+    if (OpenHarness_nearColour(align.at(380, y), Key)) last = y;
+  ASSERT_GT(last, 0) << "no buttons beside the grid";
+  int under = 0;
+  while (last + 1 + under < align.height && align.at(380, last + 1 + under) == Face) under++;
+  EXPECT_GE(under, 4) << "the last size button is cut at " << last;
   EXPECT_EQ(OpenHarness_ocr((folder / "font.png").string(), 312, 155, 130, 35, 200), "11 pt");
   KeldaTest_dropFolder(folder);
 }

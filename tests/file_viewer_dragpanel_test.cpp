@@ -293,7 +293,7 @@ TEST(FileViewerDragPanel, SheetsOfOtherSizesChosenFromTheTabsAreDrawn) {
 // numbers) and a short second sheet: it opens at a zoom where the numbers
 // can be read, not fitted whole to a sliver, and its tabs are its two
 // worksheets, the second tab going to the second sheet past all the first
-// one's pages.
+// one's pages; its page counter counts worksheets as the tabs do.
 TEST(FileViewerDragPanel, ATallSheetOpensReadableWithOneTabPerWorksheet) {
   char dir[] = "/tmp/kelda-fvtall-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -313,12 +313,16 @@ TEST(FileViewerDragPanel, ATallSheetOpensReadableWithOneTabPerWorksheet) {
   Session s;
   ASSERT_TRUE(start(made.string(), "tall.xlsx",
                     {{"0 wait idle 120000", "0 screenshot %s/open.png"}, tap(W / 2, 20),
-                     {"0 screenshot %s/tabs.png"}, tap(100, 76), {"0 screenshot %s/second.png"}, {"0 exit"}},
+                     {"0 screenshot %s/tabs.png"},
+                     // The page counter shows for a second after the turn.
+                     {"+0 touch down 0 100 76", "+0 touch up 0 100 76", "+400 screenshot %s/counter1.png",
+                      "+300 screenshot %s/counter2.png", "+300 screenshot %s/counter3.png", "+0 wait idle 30000"},
+                     {"0 screenshot %s/second.png"}, {"0 exit"}},
                     &s));
   fs::remove_all(dir);
   ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
   EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
-  keep(s, {"open", "tabs", "second"}, "tall-sheet-");
+  keep(s, {"open", "tabs", "counter1", "counter2", "counter3", "second"}, "tall-sheet-");
   // The zoom it settled at when the load ended.
   std::vector<std::string> lines = OpenHarness_linesWith(s.run.out, {"FileViewer: zoom ", "FileViewer: loaded"});
   long zoom = -1;
@@ -337,6 +341,28 @@ TEST(FileViewerDragPanel, ATallSheetOpensReadableWithOneTabPerWorksheet) {
   std::vector<std::string> pages = OpenHarness_linesWith(s.run.out, {"FileViewer: page "});
   ASSERT_FALSE(pages.empty()) << s.run.out;
   EXPECT_EQ(pages.back(), "FileViewer: page 4/4") << s.run.out;
+  // The page counter agrees with the tabs: the worksheet shown of the
+  // workbook's two, when the load has ended and after the second tab.
+  std::vector<std::string> counter =
+      OpenHarness_linesWith(s.run.out, {"FileViewer: counter ", "FileViewer: loaded"});
+  auto loaded = std::find_if(counter.begin(), counter.end(),
+                             [](const std::string &l) { return l.find("loaded") != std::string::npos; });
+  ASSERT_TRUE(loaded != counter.begin() && loaded != counter.end()) << s.run.out;
+  EXPECT_EQ(*(loaded - 1), "FileViewer: counter 1/2") << s.run.out;
+  EXPECT_EQ(counter.back(), "FileViewer: counter 2/2") << s.run.out;
+  EXPECT_EQ(OpenHarness_count(s.run.out, "FileViewer: counter 2/4"), 0) << s.run.out;
+  // Where a screenshot caught the counter (dark at its place, right under
+  // the tabs), it reads so.
+  for (const char *shot : {"counter1", "counter2", "counter3"}) {
+    std::string png = (s.folder / (std::string(shot) + ".png")).string();
+    OpenHarness_Image img;
+    ASSERT_TRUE(OpenHarness_readPng(png, &img)) << shot;
+    if (find(img, W - 200, 104, W - 20, 136, [](uint32_t c) { return OpenHarness_nearColour(c, 0x202124); }).count <
+        1000)
+      continue;
+    std::string text = OpenHarness_ocr(png, W - 210, 100, 200, 42, 300);
+    EXPECT_EQ(text, "2/2") << shot;
+  }
   OpenHarness_Image second;
   ASSERT_TRUE(OpenHarness_readPng((s.folder / "second.png").string(), &second));
   // Right of the two tabs and the add tab the strip is bare: no tab for

@@ -175,6 +175,10 @@ TEST_F(FileViewerPages, TextPagesAreFull) {
   std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
   ASSERT_FALSE(pages.empty()) << run.out;
   EXPECT_EQ(pages.back(), "FileViewer: page 5/5") << run.out;
+  // Outside a spreadsheet the page counter counts the pages.
+  std::vector<std::string> counter = OpenHarness_linesWith(run.out, {"FileViewer: counter "});
+  ASSERT_FALSE(counter.empty()) << run.out;
+  EXPECT_EQ(counter.back(), "FileViewer: counter 5/5") << run.out;
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: page 2/5"), 1) << run.out;
   if (getenv("KELDA_OPEN_KEEP") != nullptr)
     for (int page = 1; page <= 5; page++) {

@@ -372,7 +372,11 @@ UE2Error *AlignControls_create(UE2Application *application, AlignControls **out)
   if (e == nullptr) e = AlignGroup_setPosition(control->alignGroup, 0, 0);
   if (e == nullptr) e = CellMerge_setPosition(control->cellMerge, gw + g, 0);
   if (e == nullptr) e = SizeGroup_setPosition(control->sizeGroup, gw + g, mh);
-  if (e == nullptr) e = UE2Control_setDimensions((UE2Control *)control->panel, gw + g + mw, gw);
+  // As high as the grid is wide, or as the merge button and the size
+  // buttons stacked beside it where they stand taller: the panel's popup
+  // would cut the last size button off.
+  int32_t high = mh + sh > gw ? mh + sh : gw;
+  if (e == nullptr) e = UE2Control_setDimensions((UE2Control *)control->panel, gw + g + mw, high);
   if (e != nullptr) {
     AlignControls_destroy(control);
     return e;

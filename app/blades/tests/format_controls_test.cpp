@@ -287,7 +287,12 @@ TEST_F(FormatControlsTest, SizeGroupsReportTheirIds) {
     int32_t gw = 0, gh = 0;
     EXPECT_EQ(text(AlignGroup_getDimensions(ac->alignGroup, &gw, &gh)), "");
     EXPECT_EQ(position(ac->cellMerge->panel), std::make_pair(gw + 6, 0));
-    EXPECT_EQ(height(ac->panel), gw);
+    // As high as the grid is wide, and as the merge button with the two
+    // size buttons stacked under it.
+    int32_t mw = 0, mh = 0, sw = 0, sh = 0;
+    EXPECT_EQ(text(CellMerge_getDimensions(ac->cellMerge, &mw, &mh)), "");
+    EXPECT_EQ(text(SizeGroup_getDimensions(ac->sizeGroup, &sw, &sh)), "");
+    EXPECT_EQ(height(ac->panel), mh + sh > gw ? mh + sh : gw);
     AlignControls_destroy(ac);
   });
 }

@@ -58,6 +58,11 @@ struct UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_
 struct UE2Error *UE2FileViewerApp_showDragPanelsForType(UE2FileViewerApp *app);
 // The page count and current page (1-based) reach the drag panels.
 void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current, int count);
+// The numbers the page counter shows for the 1-based page current of
+// count: in a spreadsheet the worksheet shown and the workbook's
+// worksheets, as the sheet tabs count them (a tall worksheet is laid out as
+// several pages); elsewhere current and count themselves.
+void UE2FileViewerApp_counterPages(UE2FileViewerApp *app, int current, int count, int *shown, int *total);
 // A new document: the slide strip goes and the sheet tabs empty and hide.
 void UE2FileViewerApp_resetDragPanels(UE2FileViewerApp *app);
 // Whether the page selector covers the document now.

@@ -73,25 +73,45 @@ UE2Error *addSlidesStrip(UE2FileViewerApp *app, UE2Panel *parent) {
   return e;
 }
 
-// Tells the sheet tabs which pages are the workbook's worksheets (a tall
-// one is laid out as several pages) and answers the 1-based worksheet of
-// the 1-based page current, or current itself when the engine cannot say.
-int tellSheetPages(UE2FileViewerApp *app, int current, int count) {
+// The 0-based first page of each worksheet of the document shown (a tall
+// one is laid out as several pages), in an array of count the caller frees,
+// or null when the engine cannot say.
+int32_t *readSheetStarts(UE2FileViewerApp *app, int count, int32_t *sheets) {
+  *sheets = 0;
   Kelda_Context *engine = app->engineContext;
   SimpleLib *lib = engine != nullptr && engine->core != nullptr
                        ? (SimpleLib *)OsHooks_lookupContextItem(engine->core, OsHooks_ContextItem_SimpleApp)
                        : nullptr;
   int32_t *starts = count > 0 ? (int32_t *)Pal_Mem_malloc((size_t)count * sizeof(int32_t)) : nullptr;
-  int32_t sheets = 0;
-  if (lib == nullptr || starts == nullptr || SimpleLib_getSheetStarts(lib, starts, count, &sheets) != 0 ||
-      sheets <= 0 || sheets > count) {
+  int32_t n = 0;
+  if (lib == nullptr || starts == nullptr || SimpleLib_getSheetStarts(lib, starts, count, &n) != 0 || n <= 0 ||
+      n > count) {
     Pal_Mem_free(starts);
-    UE2Error_report(DragPanel_setSheetPages(app->pagesDragPanel, nullptr, 0, count));
-    return current;
+    return nullptr;
   }
+  *sheets = n;
+  return starts;
+}
+
+// The 1-based worksheet holding the 1-based page current.
+int sheetOfPage(const int32_t *starts, int32_t sheets, int current) {
   int sheet = 1;
   for (int32_t i = 1; i < sheets; i++)
     if (starts[i] <= current - 1) sheet = i + 1;
+  return sheet;
+}
+
+// Tells the sheet tabs which pages are the workbook's worksheets and
+// answers the 1-based worksheet of the 1-based page current, or current
+// itself when the engine cannot say.
+int tellSheetPages(UE2FileViewerApp *app, int current, int count) {
+  int32_t sheets = 0;
+  int32_t *starts = readSheetStarts(app, count, &sheets);
+  if (starts == nullptr) {
+    UE2Error_report(DragPanel_setSheetPages(app->pagesDragPanel, nullptr, 0, count));
+    return current;
+  }
+  int sheet = sheetOfPage(starts, sheets, current);
   UE2Error *e = DragPanel_setSheetPages(app->pagesDragPanel, starts, sheets, count);
   Pal_Mem_free(starts);
   if (e != nullptr) {
@@ -103,6 +123,18 @@ int tellSheetPages(UE2FileViewerApp *app, int current, int count) {
 }
 
 } // namespace
+
+void UE2FileViewerApp_counterPages(UE2FileViewerApp *app, int current, int count, int *shown, int *total) {
+  *shown = current;
+  *total = count;
+  if (app == nullptr || app->blades.fileType != ViewerFile_Sheet || count <= 0) return;
+  int32_t sheets = 0;
+  int32_t *starts = readSheetStarts(app, count, &sheets);
+  if (starts == nullptr) return;
+  *shown = sheetOfPage(starts, sheets, current);
+  *total = sheets;
+  Pal_Mem_free(starts);
+}
 
 int UE2FileViewerApp_pageSelectorActive(const UE2FileViewerApp *app) {
   return app != nullptr && app->pageSelector != nullptr && UE2PageSelector_isActive(app->pageSelector) != 0;

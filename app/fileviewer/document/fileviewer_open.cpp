@@ -561,14 +561,18 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
     UE2Error_destroy(e);
     return;
   }
+  // The page number in the page lozenge, the title lozenge making room.
+  int shown = 0, total = 0;
+  UE2FileViewerApp_counterPages(app, (int)current, (int)count, &shown, &total);
+  char text[UE2FileViewerApp_PageTextSize];
+  UE2FileViewerApp_pageText(shown, total, text);
   if (app->currentPage != (int)current || app->pageCount != (int)count) {
     char line[64];
     usnprintfchar(line, sizeof line, "FileViewer: page %d/%d\n", (int)current, (int)count);
     AlienDebug_output(line);
+    usnprintfchar(line, sizeof line, "FileViewer: counter %s\n", text);
+    AlienDebug_output(line);
   }
-  // The page number in the page lozenge, the title lozenge making room.
-  char text[UE2FileViewerApp_PageTextSize];
-  UE2FileViewerApp_pageText((int)current, (int)count, text);
   int titleWidth = 0, pageWidth = 0;
   UE2FileViewerApp_lozengeWidths(text, &titleWidth, &pageWidth);
   UE2Error_report(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, titleWidth));
