@@ -537,7 +537,7 @@ struct Scan {
   enum { Text, Open, StartName, InTag, InQuote, EndTag, Bang, Comment, Pi };
   int state;
   char quote;
-  int slash;       // the last character of the tag so far was '/'
+  char last;       // the last byte of the bytes scanned before
   int dashes;      // '-' run in a comment, or '?' seen in a processing instruction
   uint32_t depth;  // open elements
   int preset;      // the tag being read is a preset's start tag
@@ -598,12 +598,17 @@ int scanBytes(ParseState *s, Scan *c, const char *b, size_t n, size_t at) {
   for (size_t i = 0; i < n; i++) {
     char ch = b[i];
     switch (c->state) {
-    case Scan::Text:
-      if (ch == '<') {
-        c->state = Scan::Open;
-        c->tagStart = at + i;
+    case Scan::Text: {
+      const char *open = (const char *)memchr(b + i, '<', n - i);
+      if (open == nullptr) {
+        i = n - 1; // nothing more in these bytes
+        break;
       }
+      i = (size_t)(open - b);
+      c->state = Scan::Open;
+      c->tagStart = at + i;
       break;
+    }
     case Scan::Open:
       if (ch == '/') {
         c->state = Scan::EndTag;
@@ -614,10 +619,11 @@ int scanBytes(ParseState *s, Scan *c, const char *b, size_t n, size_t at) {
         c->state = Scan::Pi;
         c->dashes = 0;
       } else {
-        c->state = Scan::StartName;
+        // Only a preset's name is wanted: other tags go straight on to
+        // their end.
         c->preset = c->depth == 1;
+        c->state = c->preset ? Scan::StartName : Scan::InTag;
         c->nameLength = 0;
-        c->slash = 0;
         i--; // the name's first character
       }
       break;
@@ -636,44 +642,60 @@ int scanBytes(ParseState *s, Scan *c, const char *b, size_t n, size_t at) {
         c->nameLength = sizeof c->name; // too long
       }
       break;
-    case Scan::InTag:
-      if (ch == '"' || ch == '\'') {
+    case Scan::InTag: {
+      // Attributes run to a quote or the tag's end; an empty element's tag
+      // ends with "/>".
+      while (i < n && b[i] != '"' && b[i] != '\'' && b[i] != '>') i++;
+      if (i == n) break;
+      ch = b[i];
+      if (ch != '>') {
         c->state = Scan::InQuote;
         c->quote = ch;
-        c->slash = 0;
-      } else if (ch == '>') {
-        c->state = Scan::Text;
-        if (!c->slash) c->depth++;
-        else if (c->preset) {
-          // An empty preset element ends with its start tag.
-          if (c->feeding) {
-            int err = feed(s, b + fedFrom, i + 1 - fedFrom, 0);
-            if (err != 0) return err;
-          }
-          endPreset(s, c, at + i + 1);
+        break;
+      }
+      c->state = Scan::Text;
+      if ((i > 0 ? b[i - 1] : c->last) != '/') {
+        c->depth++;
+      } else if (c->preset) {
+        // An empty preset element ends with its start tag.
+        if (c->feeding) {
+          int err = feed(s, b + fedFrom, i + 1 - fedFrom, 0);
+          if (err != 0) return err;
         }
-        c->preset = 0;
-      } else if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') {
-        c->slash = ch == '/';
+        endPreset(s, c, at + i + 1);
+      }
+      c->preset = 0;
+      break;
+    }
+    case Scan::InQuote: {
+      const char *close = (const char *)memchr(b + i, c->quote, n - i);
+      if (close == nullptr) {
+        i = n - 1; // nothing more in these bytes
+        break;
+      }
+      i = (size_t)(close - b);
+      c->state = Scan::InTag;
+      break;
+    }
+    case Scan::EndTag: {
+      const char *end = (const char *)memchr(b + i, '>', n - i);
+      if (end == nullptr) {
+        i = n - 1; // nothing more in these bytes
+        break;
+      }
+      i = (size_t)(end - b);
+      c->state = Scan::Text;
+      if (c->depth == 0) return BadXml;
+      c->depth--;
+      if (c->depth == 1 && (c->feeding || c->indexed)) {
+        if (c->feeding) {
+          int err = feed(s, b + fedFrom, i + 1 - fedFrom, 0);
+          if (err != 0) return err;
+        }
+        endPreset(s, c, at + i + 1);
       }
       break;
-    case Scan::InQuote:
-      if (ch == c->quote) c->state = Scan::InTag;
-      break;
-    case Scan::EndTag:
-      if (ch == '>') {
-        c->state = Scan::Text;
-        if (c->depth == 0) return BadXml;
-        c->depth--;
-        if (c->depth == 1 && (c->feeding || c->indexed)) {
-          if (c->feeding) {
-            int err = feed(s, b + fedFrom, i + 1 - fedFrom, 0);
-            if (err != 0) return err;
-          }
-          endPreset(s, c, at + i + 1);
-        }
-      }
-      break;
+    }
     case Scan::Bang:
       // "<!--" opens a comment; any other declaration ends at '>'.
       if (ch == '-' && c->dashes < 2) {
@@ -701,6 +723,7 @@ int scanBytes(ParseState *s, Scan *c, const char *b, size_t n, size_t at) {
       break;
     }
   }
+  if (n > 0) c->last = b[n - 1];
   if (c->feeding && fedFrom < n) return feed(s, b + fedFrom, n - fedFrom, 0);
   return 0;
 }
