@@ -84,10 +84,8 @@ struct ParseState {
   int pointsExpected;
   XML_Parser parser;
   Finished *finished;
-  int indexing;        // presets of names the dictionary lacks are indexed
-  NamedPreset *index;  // their places, in resource order
+  NamedPreset *index;  // the first read: places of presets the dictionary lacks, in resource order
   uint32_t indexCount, indexCapacity;
-  int inIndexed;       // the element being skipped is the last indexed one
 };
 
 const char *attr(const XML_Char **atts, const char *name) {
@@ -248,29 +246,7 @@ void XMLCALL startElementHandler(void *data, const XML_Char *el, const XML_Char 
     for (uint32_t i = 0; i < s->info->shapeDefinitionCount && id != 0; i++)
       if (t[i]->name == id) known = 1;
     size_t length = strlen(el);
-    if (known || length >= sizeof(NamedPreset::name) - 1 || (id == 0 && !s->indexing)) {
-      s->skip = 1;
-      return;
-    }
-    if (id == 0) {
-      // A name the dictionary lacks: where the preset lies is kept, so that
-      // a shape that names it later has it compiled without a whole read.
-      if (s->indexCount == s->indexCapacity) {
-        uint32_t capacity = s->indexCapacity == 0 ? 256 : 2 * s->indexCapacity;
-        NamedPreset *grown = (NamedPreset *)Pal_Mem_realloc(s->index, capacity * sizeof(NamedPreset));
-        if (grown == nullptr) {
-          s->status = 1;
-          XML_StopParser(s->parser, XML_FALSE);
-          return;
-        }
-        s->index = grown;
-        s->indexCapacity = capacity;
-      }
-      NamedPreset *entry = &s->index[s->indexCount++];
-      memcpy(entry->name, el, length + 1);
-      entry->start = (uint32_t)XML_GetCurrentByteIndex(s->parser);
-      entry->end = entry->start;
-      s->inIndexed = 1;
+    if (known || id == 0 || length >= sizeof(NamedPreset::name) - 1) {
       s->skip = 1;
       return;
     }
@@ -411,11 +387,6 @@ void XMLCALL endElementHandler(void *data, const XML_Char *) {
   if (s->status != 0) return;
   if (s->skip > 0) {
     s->skip--;
-    if (s->skip == 0 && s->inIndexed) {
-      NamedPreset *entry = &s->index[s->indexCount - 1];
-      entry->end = (uint32_t)(XML_GetCurrentByteIndex(s->parser) + XML_GetCurrentByteCount(s->parser));
-      s->inIndexed = 0;
-    }
     return;
   }
   switch (s->state) {
@@ -523,9 +494,8 @@ int feed(ParseState *s, const char *text, size_t length, int final) {
   return s->status;
 }
 
-// Inflates the resource and parses it: the whole of it (ranges null), or
-// only the bytes of the given ranges (sorted, apart), one after another,
-// stopping after the last.
+// Inflates the resource and parses only the bytes of the given ranges
+// (sorted, apart), one after another, stopping after the last.
 int inflateResource(ParseState *s, const NamedPreset *ranges, uint32_t rangeCount) {
   ZLib_InflateState *z = nullptr;
   int status = ZLib_inflateGzipInit(&z);
@@ -534,15 +504,14 @@ int inflateResource(ParseState *s, const NamedPreset *ranges, uint32_t rangeCoun
   uint32_t next = 0; // the first range not wholly fed
   unsigned char out[1024];
   int finished = 0;
-  while (status == 0 && !finished && (ranges == nullptr || next < rangeCount)) {
+  while (status == 0 && !finished && next < rangeCount) {
     size_t inCount = left, space = sizeof out;
     status = ZLib_inflateStep(in, &inCount, out, &space, &finished, z);
     if (status != 0) break;
     in += left - inCount;
     left = inCount;
     size_t produced = sizeof out - space;
-    if (ranges == nullptr) status = feed(s, (const char *)out, produced, finished);
-    for (uint32_t r = next; ranges != nullptr && status == 0 && r < rangeCount && ranges[r].start < at + produced;
+    for (uint32_t r = next; status == 0 && r < rangeCount && ranges[r].start < at + produced;
          r++) {
       // The part of [at, at + produced) inside the range.
       size_t from = at > ranges[r].start ? at : ranges[r].start;
@@ -553,7 +522,237 @@ int inflateResource(ParseState *s, const NamedPreset *ranges, uint32_t rangeCoun
     at += produced;
     if (produced == 0 && inCount == 0 && !finished) status = BadXml; // truncated resource
   }
-  if (status == 0 && ranges != nullptr && next < rangeCount) status = BadXml;
+  if (status == 0 && next < rangeCount) status = BadXml;
+  if (ZLib_inflateFin(z) == 1) Error_setIgnoreErrOom();
+  return status;
+}
+
+// The first read of the resource: its tags are followed with a small
+// scanner (names, quotes, comments, depth), so that only the elements of
+// presets the document uses reach the XML parser, inside a root of their
+// own; the places of the presets the dictionary lacks are kept by name. The
+// parser compiles the fed elements exactly as it would within the whole
+// resource: they are the same bytes and it skips everything between them.
+struct Scan {
+  enum { Text, Open, StartName, InTag, InQuote, EndTag, Bang, Comment, Pi };
+  int state;
+  char quote;
+  char last;       // the last byte of the bytes scanned before
+  int dashes;      // '-' run in a comment, or '?' seen in a processing instruction
+  uint32_t depth;  // open elements
+  int preset;      // the tag being read is a preset's start tag
+  int feeding;     // the current preset's bytes go to the parser
+  int indexed;     // the current preset is the last indexed one
+  size_t tagStart; // resource offset of the '<'
+  char name[sizeof(NamedPreset::name)];
+  size_t nameLength;
+};
+
+int indexPreset(ParseState *s, const char *name, size_t length, size_t start) {
+  if (s->indexCount == s->indexCapacity) {
+    uint32_t capacity = s->indexCapacity == 0 ? 256 : 2 * s->indexCapacity;
+    NamedPreset *grown = (NamedPreset *)Pal_Mem_realloc(s->index, capacity * sizeof(NamedPreset));
+    if (grown == nullptr) return 1;
+    s->index = grown;
+    s->indexCapacity = capacity;
+  }
+  NamedPreset *entry = &s->index[s->indexCount++];
+  memcpy(entry->name, name, length);
+  entry->name[length] = 0;
+  entry->start = entry->end = (uint32_t)start;
+  return 0;
+}
+
+// A preset's name is read (its start tag's '<' and name are behind): 0
+// and c->feeding set when the parser is to compile it, or an error.
+int choosePreset(ParseState *s, Scan *c) {
+  c->feeding = 0;
+  c->indexed = 0;
+  // Names too long for the index are skipped, as the parse skips them.
+  if (c->nameLength >= sizeof(NamedPreset::name) - 1) return 0;
+  c->name[c->nameLength] = 0;
+  int32_t id = s->doc->dictionary != nullptr ? Ustrdict_findCharString(s->doc->dictionary, c->name) : 0;
+  if (id == 0) {
+    c->indexed = 1;
+    return indexPreset(s, c->name, c->nameLength, c->tagStart);
+  }
+  Edr_ShapeDefinition **t = (Edr_ShapeDefinition **)s->info->shapeDefinitions;
+  for (uint32_t i = 0; i < s->info->shapeDefinitionCount; i++)
+    if (t[i]->name == id) return 0; // known already
+  c->feeding = 1;
+  int err = feed(s, "<", 1, 0);
+  return err == 0 ? feed(s, c->name, c->nameLength, 0) : err;
+}
+
+// A tag ended at offset end (just past its '>'): a preset's element that
+// ends there is closed.
+void endPreset(ParseState *s, Scan *c, size_t end) {
+  if (c->indexed) s->index[s->indexCount - 1].end = (uint32_t)end;
+  c->indexed = 0;
+  c->feeding = 0;
+}
+
+// Scans bytes [0, n) of the inflated resource, which start at offset at.
+int scanBytes(ParseState *s, Scan *c, const char *b, size_t n, size_t at) {
+  size_t fedFrom = 0; // bytes of a fed preset not yet given to the parser start here
+  for (size_t i = 0; i < n; i++) {
+    char ch = b[i];
+    switch (c->state) {
+    case Scan::Text: {
+      const char *open = (const char *)memchr(b + i, '<', n - i);
+      if (open == nullptr) {
+        i = n - 1; // nothing more in these bytes
+        break;
+      }
+      i = (size_t)(open - b);
+      c->state = Scan::Open;
+      c->tagStart = at + i;
+      break;
+    }
+    case Scan::Open:
+      if (ch == '/') {
+        c->state = Scan::EndTag;
+      } else if (ch == '!') {
+        c->state = Scan::Bang;
+        c->dashes = 0;
+      } else if (ch == '?') {
+        c->state = Scan::Pi;
+        c->dashes = 0;
+      } else {
+        // Only a preset's name is wanted: other tags go straight on to
+        // their end.
+        c->preset = c->depth == 1;
+        c->state = c->preset ? Scan::StartName : Scan::InTag;
+        c->nameLength = 0;
+        i--; // the name's first character
+      }
+      break;
+    case Scan::StartName:
+      if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '/' || ch == '>') {
+        c->state = Scan::InTag;
+        if (c->preset) {
+          int err = choosePreset(s, c);
+          if (err != 0) return err;
+          fedFrom = i;
+        }
+        i--; // the tag goes on with this character
+      } else if (c->nameLength < sizeof c->name - 1) {
+        c->name[c->nameLength++] = ch;
+      } else {
+        c->nameLength = sizeof c->name; // too long
+      }
+      break;
+    case Scan::InTag: {
+      // Attributes run to a quote or the tag's end; an empty element's tag
+      // ends with "/>".
+      while (i < n && b[i] != '"' && b[i] != '\'' && b[i] != '>') i++;
+      if (i == n) break;
+      ch = b[i];
+      if (ch != '>') {
+        c->state = Scan::InQuote;
+        c->quote = ch;
+        break;
+      }
+      c->state = Scan::Text;
+      if ((i > 0 ? b[i - 1] : c->last) != '/') {
+        c->depth++;
+      } else if (c->preset) {
+        // An empty preset element ends with its start tag.
+        if (c->feeding) {
+          int err = feed(s, b + fedFrom, i + 1 - fedFrom, 0);
+          if (err != 0) return err;
+        }
+        endPreset(s, c, at + i + 1);
+      }
+      c->preset = 0;
+      break;
+    }
+    case Scan::InQuote: {
+      const char *close = (const char *)memchr(b + i, c->quote, n - i);
+      if (close == nullptr) {
+        i = n - 1; // nothing more in these bytes
+        break;
+      }
+      i = (size_t)(close - b);
+      c->state = Scan::InTag;
+      break;
+    }
+    case Scan::EndTag: {
+      const char *end = (const char *)memchr(b + i, '>', n - i);
+      if (end == nullptr) {
+        i = n - 1; // nothing more in these bytes
+        break;
+      }
+      i = (size_t)(end - b);
+      c->state = Scan::Text;
+      if (c->depth == 0) return BadXml;
+      c->depth--;
+      if (c->depth == 1 && (c->feeding || c->indexed)) {
+        if (c->feeding) {
+          int err = feed(s, b + fedFrom, i + 1 - fedFrom, 0);
+          if (err != 0) return err;
+        }
+        endPreset(s, c, at + i + 1);
+      }
+      break;
+    }
+    case Scan::Bang:
+      // "<!--" opens a comment; any other declaration ends at '>'.
+      if (ch == '-' && c->dashes < 2) {
+        if (++c->dashes == 2) {
+          c->state = Scan::Comment;
+          c->dashes = 0;
+        }
+      } else if (ch == '>') {
+        c->state = Scan::Text;
+      }
+      break;
+    case Scan::Comment:
+      if (ch == '-') {
+        c->dashes++;
+      } else {
+        if (ch == '>' && c->dashes >= 2) c->state = Scan::Text;
+        c->dashes = 0;
+      }
+      break;
+    case Scan::Pi:
+      if (ch == '>' && c->dashes) c->state = Scan::Text;
+      c->dashes = ch == '?';
+      break;
+    default:
+      break;
+    }
+  }
+  if (n > 0) c->last = b[n - 1];
+  if (c->feeding && fedFrom < n) return feed(s, b + fedFrom, n - fedFrom, 0);
+  return 0;
+}
+
+// Inflates the whole resource through the scanner.
+int scanResource(ParseState *s) {
+  ZLib_InflateState *z = nullptr;
+  int status = ZLib_inflateGzipInit(&z);
+  const unsigned char *in = Escher_presetShapesXml;
+  size_t left = Escher_presetShapesXmlLength, at = 0;
+  unsigned char out[1024];
+  int finished = 0;
+  Scan c;
+  memset(&c, 0, sizeof c);
+  if (status == 0) status = feed(s, "<p>", 3, 0);
+  while (status == 0 && !finished) {
+    size_t inCount = left, space = sizeof out;
+    status = ZLib_inflateStep(in, &inCount, out, &space, &finished, z);
+    if (status != 0) break;
+    in += left - inCount;
+    left = inCount;
+    size_t produced = sizeof out - space;
+    status = scanBytes(s, &c, (const char *)out, produced, at);
+    at += produced;
+    if (status == 0 && produced == 0 && inCount == 0 && !finished) status = BadXml; // truncated resource
+  }
+  // The resource ends outside every tag and element.
+  if (status == 0 && (c.depth != 0 || c.state != Scan::Text)) status = BadXml;
+  if (status == 0) status = feed(s, "</p>", 4, 1);
   if (ZLib_inflateFin(z) == 1) Error_setIgnoreErrOom();
   return status;
 }
@@ -622,10 +821,7 @@ int loadShapeDefinitions(Edr *doc) {
   Edr_DrawingInfo *info = doc->drawingInfo;
   ParseState *s = newParse(doc);
   if (s == nullptr) return 1;
-  s->indexing = 1;
-  int status = inflateResource(s, nullptr, 0);
-  // An indexed element left open ends the resource: it is no preset.
-  if (status == 0 && s->inIndexed) s->indexCount--;
+  int status = scanResource(s);
   if (status == 0) status = addFinished(s);
   if (status == 0) {
     uint32_t kept = 0;

@@ -4,8 +4,9 @@
 //
 // In documents of the Office binary formats a definition pairs the name
 // with its preset type number. DrawingML documents read the preset
-// resource once, at the first miss: every preset whose name the document's
-// dictionary holds is compiled into a record of one-byte operand codes
+// resource once, at the first miss, following its tags with a small
+// scanner: every preset whose name the document's dictionary holds has its
+// element handed to the XML parser and compiled into a record of one-byte operand codes
 // (names: 31 built-ins, then the guides in order; constants: 255 - j is
 // constant j) that the drawing layout evaluates; the places of the others
 // in the resource are kept by name, and a shape that names one later has

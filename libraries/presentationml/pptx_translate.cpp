@@ -434,6 +434,10 @@ struct Translation {
   Ooxml_Context *ooxml;
   Pptx_Shared *shared;
   int32_t slideName, drawingName;
+  // The parse tables of a section, made at the first section read: they
+  // never change while parts are read.
+  Drml_Parser_Tables *sectionTables;
+  Ppml_Parser_Tables *sectionPpml;
 };
 
 // The master name of the master page whose section reads part, or 0.
@@ -596,15 +600,23 @@ int translateSection(Translation *t, Edr_Obj section) {
 int readSection(Translation *t, Edr_Obj section) {
   Edr *doc = t->shared->doc;
   int err = 0;
-  Drml_Parser_Tables *tables = Drml_Parser_Tables_create();
-  Ppml_Parser_Tables *ppml = (Ppml_Parser_Tables *)Pal_Mem_calloc(1, sizeof(Ppml_Parser_Tables));
-  if (tables == nullptr || ppml == nullptr) err = Error_OutOfMemory;
-  if (err == 0) {
-    int row = Ppml_Parser_Tables_slide_create(ppml, 0);
-    row = Ppml_Parser_Tables_sld_create(ppml, tables, row);
-    row = Ppml_Parser_Tables_clrMapOvr_create(ppml, row);
-    if (Ppml_Parser_Tables_transition_create(ppml, row) < 0) err = Error_OutOfMemory;
+  if (t->sectionTables == nullptr) t->sectionTables = Drml_Parser_Tables_create();
+  if (t->sectionPpml == nullptr) {
+    Ppml_Parser_Tables *made = (Ppml_Parser_Tables *)Pal_Mem_calloc(1, sizeof(Ppml_Parser_Tables));
+    if (made != nullptr && t->sectionTables != nullptr) {
+      int row = Ppml_Parser_Tables_slide_create(made, 0);
+      row = Ppml_Parser_Tables_sld_create(made, t->sectionTables, row);
+      row = Ppml_Parser_Tables_clrMapOvr_create(made, row);
+      if (Ppml_Parser_Tables_transition_create(made, row) < 0) {
+        Pal_Mem_free(made);
+        made = nullptr;
+      }
+    }
+    t->sectionPpml = made;
   }
+  Drml_Parser_Tables *tables = t->sectionTables;
+  Ppml_Parser_Tables *ppml = t->sectionPpml;
+  if (tables == nullptr || ppml == nullptr) err = Error_OutOfMemory;
   Pptx_Section s;
   memset(&s, 0, sizeof s);
   s.header.kind = Drml_Global_Section;
@@ -658,8 +670,6 @@ int readSection(Translation *t, Edr_Obj section) {
   Opc_Rels_close(s.rels);
   if (s.drawing != nullptr) Edr_Obj_releaseHandle(doc, s.drawing);
   Pal_Mem_free(id);
-  Pal_Mem_free(ppml);
-  Drml_Parser_Tables_destroy(tables);
   return err;
 }
 
@@ -860,7 +870,7 @@ int Presentationml_Direct_translateDoc(Ooxml_Context *ooxml) {
   shared.ctx = ooxml->context;
   shared.doc = doc;
   shared.ooxml = ooxml;
-  Translation t = {ooxml, &shared, Name_Slide, Name_Drawing};
+  Translation t = {ooxml, &shared, Name_Slide, Name_Drawing, nullptr, nullptr};
   err = Edr_Dict_addCharString(doc, "undefined", &shared.undefinedType);
   if (err == 0) err = Edr_Dict_addCharString(doc, "Background", &shared.backgroundName);
   Drml_Parser_Tables *tables = err == 0 ? Drml_Parser_Tables_create() : nullptr;
@@ -874,6 +884,8 @@ int Presentationml_Direct_translateDoc(Ooxml_Context *ooxml) {
   for (Edr_Obj section = Edr_getFirstObjectInGroup(root); err == 0 && section != nullptr;
        section = Edr_getNextObjectInGroup(section))
     err = translateSection(&t, section);
+  Pal_Mem_free(t.sectionPpml);
+  Drml_Parser_Tables_destroy(t.sectionTables);
   if (err == 0) err = Pptx_Save_Slide_assignIndexes(doc, root);
   if (err == 0) err = Pptx_Edit_installCallbacks(doc);
   if (err == 0 && shared.themeSheet != nullptr) {
