@@ -4,7 +4,8 @@
 // opened while another is still loading takes its place, and the screen
 // shows it. A workbook (made with python3-xlsxwriter) opens fitted to the
 // room beside its row and column headings, which show once its page is
-// laid out: the page whole, centred between the headings and the edge.
+// laid out: the page whole, centred between the headings and the edge. A
+// long PDF read in one pass counts each page once and shows its first.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -88,6 +89,29 @@ TEST_F(FrameworkLoads, ADamagedPdfIsErrorFourKindOneAndTheNextFileOpens) {
   EXPECT_EQ(r.lines.back(), "ViewGlue: load 0 0");
   EXPECT_EQ(OpenHarness_count(r.run.out, "ViewGlue: event 4"), 1) << r.run.out;
   EXPECT_GT(inked(r.screen), 500) << "the next file's page";
+}
+
+// A long PDF read in one pass, its first page laid out while the others are
+// read and the rest once they are: the page count grows one page at a time
+// to the last (no page lost or counted twice between the passes), the load
+// ends loaded and the screen holds the first page.
+TEST_F(FrameworkLoads, ALongPdfReadInOnePassCountsEachPageOnceAndShowsTheFirst) {
+  std::string script = folder + "/script";
+  FILE *f = fopen(script.c_str(), "w");
+  fprintf(f, "0 wait idle 60000\n0 screenshot %s/shown.png\n0 exit\n", folder.c_str());
+  fclose(f);
+  OpenHarness_Copy copy(KELDA_CORPUS_DIR, {"pdf"});
+  ViewerRun run = ViewerRun_exec(KELDA_VIEW_VIEWER, {"--headless", "--script", script},
+                                 {"KELDA_DIRECTORY=" + copy.folder + "/pdf", "KELDA_VIEW_OPEN=tracemonkey.pdf"});
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+  std::vector<std::string> counts = OpenHarness_linesWith(run.out, {"ViewGlue: page changed"}), expected;
+  for (int i = 1; i <= 14; i++) expected.push_back("ViewGlue: page changed 0 " + std::to_string(i));
+  EXPECT_EQ(counts, expected) << run.out;
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"ViewGlue: load"}), std::vector<std::string>{"ViewGlue: load 0 0"});
+  OpenHarness_Image shown;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/shown.png", &shown));
+  EXPECT_GT(inked(shown), 500);
 }
 
 TEST_F(FrameworkLoads, AFileOpenedDuringALoadTakesItsPlace) {

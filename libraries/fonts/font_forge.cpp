@@ -33,6 +33,12 @@ struct PartEntry {
   Font_Outline *outline;
 };
 
+enum { CodePages = 4, PageSearched = 0xFF, PageEmpty = 0xFE };
+struct CodeTable {
+  uint8_t slot[256]; // per block of 256 codes: its table, PageEmpty or PageSearched
+  uint16_t glyphs[CodePages][256];
+};
+
 struct Forge {
   int capacity; // of the three per-glyph arrays
   int committed, pending;
@@ -43,6 +49,10 @@ struct Forge {
   int kernCount, kernCommitted;
   PartEntry *parts; // optional
   int partCount;
+  // What findChar gives each code (its glyph, 0 for none), made when the
+  // tables are committed, for the first few blocks of 256 codes that hold
+  // characters; null when it could not be made.
+  CodeTable *codes;
 };
 
 Forge *forgeOf(const Font_Object *font) {
@@ -80,6 +90,7 @@ void destroyForge(Font_Object *font) {
   Pal_Mem_free(f->outlines);
   Pal_Mem_free(f->kerns);
   Pal_Mem_free(f->parts);
+  Pal_Mem_free(f->codes);
   Pal_Mem_free(f);
   Pal_Mem_free(font);
 }
@@ -107,6 +118,8 @@ const CharEntry *findChar(const Forge *f, uint16_t code) {
 }
 
 const MetricEntry *findMetric(const Forge *f, uint16_t glyph) {
+  // Glyphs are numbered by their place, so the entry is normally there.
+  if (glyph < f->committed && f->metrics[glyph].glyph == glyph) return &f->metrics[glyph];
   int lo = 0, hi = f->committed - 1;
   while (lo <= hi) {
     int mid = lo + (hi - lo) / 2;
@@ -117,15 +130,47 @@ const MetricEntry *findMetric(const Forge *f, uint16_t glyph) {
   return nullptr;
 }
 
+// The glyphs of the first CodePages blocks of 256 codes that hold
+// characters, looked up once; blocks without characters answer 0 and the
+// rest are searched.
+void makeCodeTable(Forge *f) {
+  if (f->codes == nullptr) f->codes = (CodeTable *)Pal_Mem_malloc(sizeof(CodeTable));
+  CodeTable *t = f->codes;
+  if (t == nullptr) return;
+  memset(t->slot, PageEmpty, sizeof t->slot);
+  int pages = 0;
+  for (int i = 0; i < f->committed; i++) {
+    int page = f->chars[i].code >> 8;
+    if (t->slot[page] != PageEmpty) continue;
+    if (pages == CodePages) {
+      t->slot[page] = PageSearched;
+      continue;
+    }
+    t->slot[page] = (uint8_t)pages;
+    for (int c = 0; c < 256; c++) {
+      const CharEntry *e = findChar(f, (uint16_t)(page << 8 | c));
+      t->glyphs[pages][c] = e != nullptr ? e->glyph : 0;
+    }
+    pages++;
+  }
+}
+
 int forgeMap(Font_Object *font, const uint16_t *chars, int count, int fontIndex, uint16_t *glyphs,
              uint8_t *fontIndexOf, int *remaining) {
   Forge *f = forgeOf(font);
   if (f == nullptr) return 0;
   for (int i = 0; i < count && *remaining > 0; i++) {
     if (glyphs[i] != 0) continue;
-    const CharEntry *e = findChar(f, chars[i]);
-    if (e == nullptr || e->glyph == 0) continue;
-    glyphs[i] = e->glyph;
+    uint16_t glyph = 0;
+    uint8_t slot = f->codes != nullptr ? f->codes->slot[chars[i] >> 8] : (uint8_t)PageSearched;
+    if (slot < CodePages) {
+      glyph = f->codes->glyphs[slot][chars[i] & 255];
+    } else if (slot == PageSearched) {
+      const CharEntry *e = findChar(f, chars[i]);
+      if (e != nullptr) glyph = e->glyph;
+    }
+    if (glyph == 0) continue;
+    glyphs[i] = glyph;
     fontIndexOf[i] = (uint8_t)((fontIndexOf[i] & ~7) | (fontIndex & 7));
     --*remaining;
   }
@@ -226,6 +271,10 @@ int Font_Forge_addOutline(Font_Object *font, uint16_t code, Font_Outline *outlin
     f->outlines[0] = outline;
     f->chars[0] = CharEntry{0, 0};
     f->metrics[0] = MetricEntry{0, adv, lsb};
+    // The first entry changed in place: the code table is made again at
+    // the next commit, and until then findChar answers.
+    Pal_Mem_free(f->codes);
+    f->codes = nullptr;
     unlock(font);
     return 0;
   }
@@ -333,6 +382,7 @@ int Font_Forge_complete(Font_Object *font) {
   Pal_qsort(f->metrics, (size_t)total, sizeof *f->metrics, compareMetrics);
   f->committed = total;
   f->pending = 0;
+  makeCodeTable(f);
   font->glyphCount = (uint16_t)total;
   font->glyphCount2 = 0;
   if (f->kerns) {

@@ -8,6 +8,7 @@
 #include "libraries/core/progress.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/images/fax/fax_decoder.h"
@@ -153,6 +154,9 @@ int PDFFile_Convert(PDFFile *pdf) {
       PDFScanner_minimise(pdf->scanner);
       // One pass keeps memory bounded: what the page loaded goes now.
       if (!onDemand) PDFFile_Cleanup(pdf, doc, 0);
+      // The first page is laid out as soon as it is built, not when the
+      // last one is: the reader sees it while the others are read.
+      if (n == 1 && err == 0 && !onDemand && !thumbnail && count > 1 && doc != nullptr) Edr_doPendingLayout(doc);
     }
     if (progress != nullptr) {
       ignoreOom(Progress_increment(progress, 1, 1));

@@ -12,6 +12,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/files/url.h"
 #include "libraries/pdf/pdf_file.h"
+#include "libraries/pdf/pdf_font.h"
 #include "libraries/pdf/pdf_interpret.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_page.h"
@@ -679,6 +680,7 @@ int PDFDisplay_PageNumber(PDFFile *pdf, int32_t n) {
 out:
   if (in != nullptr && PDFInterpret_fin(pdf, in) == Error_OutOfMemory) Error_setIgnoreErrOom();
   PDFResource_Clear(pdf);
+  PDFFont_clearHandles(pdf);
   if (group != nullptr) Edr_Obj_releaseHandle(doc, group);
   if (err == 0 && n == 1 && Edr_getOnDemandLoading(doc)) Edr_setPageFullyTranslated(doc, 0);
   pdf->pageRecord = savedRecord;

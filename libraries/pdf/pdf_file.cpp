@@ -8,6 +8,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_stream.h"
 #include "libraries/pdf/pdf_encrypt.h"
+#include "libraries/pdf/pdf_font.h"
 #include "libraries/pdf/pdf_function.h"
 #include "libraries/pdf/pdf_image.h"
 #include "libraries/pdf/pdf_lookup.h"
@@ -103,6 +104,7 @@ void PDFFile_clearXref(PDFFile *pdf, PDFObject *object) {
 int PDFFile_Close(PDFFile *pdf, struct Edr *document) {
   if (pdf == nullptr) return 0;
   PDFPathCache_clearCache(pdf);
+  PDFFont_clearHandles(pdf);
   PDFImage_clearCache(pdf->imageCache);
   pdf->imageCache = nullptr;
   PDFFunction_clearCache(pdf);

@@ -55,6 +55,8 @@ typedef struct PDFFile {
   PDFObject *spare[PDFFile_MaxSpareShells];
   void *imageCache;
   void *pathCache;
+  // Font handles opened for the page being read, by name and flags.
+  struct PDFFontHandle *fontHandles;
   int imagesEnabled;
   int deferredError;
   int32_t pageHeight;

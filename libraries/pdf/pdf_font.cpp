@@ -682,6 +682,49 @@ int read_type0_widths_array(PDFFile *pdf, PDFObject *w, const Font_CMap *cmap, F
   return err;
 }
 
+struct PDFFontHandle {
+  struct PDFFontHandle *next;
+  uint32_t flags;
+  Font_Handle *font;
+  char name[1];
+};
+
+namespace {
+
+// The names' handle, opened once for the page: later references share it.
+int openShared(PDFFile *pdf, const char *name, const char *const *names, int count, uint32_t flags,
+               Font_Handle **out) {
+  *out = nullptr;
+  for (PDFFontHandle *e = pdf->fontHandles; e != nullptr; e = e->next)
+    if (e->flags == flags && strcmp(e->name, name) == 0) return Font_clone(pdf->ctx, out, e->font);
+  int err = Font_open(pdf->ctx, names, count, flags, nullptr, out);
+  if (err != 0 || *out == nullptr) return err;
+  size_t n = strlen(name);
+  PDFFontHandle *e = (PDFFontHandle *)Pal_Mem_malloc(sizeof(PDFFontHandle) + n);
+  if (e == nullptr) return 0; // opened alone, not shared
+  memcpy(e->name, name, n + 1);
+  e->flags = flags;
+  if (Font_clone(pdf->ctx, &e->font, *out) != 0 || e->font == nullptr) {
+    Pal_Mem_free(e);
+    return 0;
+  }
+  e->next = pdf->fontHandles;
+  pdf->fontHandles = e;
+  return 0;
+}
+
+} // namespace
+
+void PDFFont_clearHandles(PDFFile *pdf) {
+  if (pdf == nullptr) return;
+  while (pdf->fontHandles != nullptr) {
+    PDFFontHandle *e = pdf->fontHandles;
+    pdf->fontHandles = e->next;
+    Font_close(e->font);
+    Pal_Mem_free(e);
+  }
+}
+
 int PDFFont_makeFontRef(PDFFile *pdf, PDFObject *dict, PDFFontRef **out) {
   *out = nullptr;
   int err = PDFLookup_Indirections(pdf, &dict);
@@ -738,7 +781,7 @@ int PDFFont_makeFontRef(PDFFile *pdf, PDFObject *dict, PDFFontRef **out) {
     const char *names[2] = {nullptr, nullptr};
     int count = splitFontNames(ref->name, buffer, 0, names);
     err = pdf->ctx != nullptr && pdf->ctx->fonts != nullptr
-              ? Font_open(pdf->ctx, names, count, ref->openFlags, nullptr, &ref->font)
+              ? openShared(pdf, ref->name, names, count, ref->openFlags, &ref->font)
               : 0; // no font engine (readers of the file alone): the name is the reference
   }
   if (err == 0 && in != nullptr && in->loaded) err = PDFPageManager_addFontPageRef(pdf, dict);

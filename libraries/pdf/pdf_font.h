@@ -82,6 +82,9 @@ void FontInterpretation_destroy(FontInterpretation *interpretation);
 // dictionary keeps what was loaded under "/NativeFont" or "/NativeType3").
 int PDFFont_makeFontRef(struct PDFFile *pdf, PDFObject *fontDict, PDFFontRef **out);
 void PDFFont_freeFontRef(PDFFontRef *ref);
+// Drops the font handles kept for the page (at its end and at close): a
+// page opens each font name once, its later font references share it.
+void PDFFont_clearHandles(struct PDFFile *pdf);
 // The same for the interpreter's current graphics state.
 int PDFFont_setFontRef(struct PDFFile *pdf, struct PDFInterpreter *interpreter, PDFObject *fontDict);
 void PDFFont_unsetFontRef(struct PDFFile *pdf, struct PDFInterpreter *interpreter);

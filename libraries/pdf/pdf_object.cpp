@@ -394,7 +394,10 @@ static int cloneDictEntries(PDFFile *pdf, PDFDictBody *sd, PDFDictBody **out, si
     PDFDictEntry *e = &PDFDict_entries(d)[i];
     e->key = PDFDict_entries(sd)[i].key;
     d->count = i + 1;
-    int err = cloneInto(pdf, &e->value, &PDFDict_entries(sd)[i].value, 1, depth + 1, budget);
+    // A copy reads no mask's samples (they are read from the file itself):
+    // a mask stream is copied as its dictionary alone.
+    int withData = e->key != PDFName_SMask && e->key != PDFName_Mask;
+    int err = cloneInto(pdf, &e->value, &PDFDict_entries(sd)[i].value, withData, depth + 1, budget);
     if (err != 0) return err;
   }
   return 0;
@@ -439,9 +442,13 @@ static int cloneInto(PDFFile *pdf, PDFObject *dst, PDFObject *src, int withData,
     PDFArrayBody *a = (PDFArrayBody *)Pal_Mem_calloc(1, sizeof(PDFArrayBody) + sa->count * sizeof(PDFObject));
     if (a == nullptr) return Error_OutOfMemory;
     dst->value.p = a;
+    // An ICC profile is known by its dictionary (N, Alternate); its bytes
+    // are not read from a copy.
+    int profile = sa->count > 0 && PDFArray_elements(sa)[0].kind == PDFObject_Name &&
+                  PDFArray_elements(sa)[0].second == PDFName_ICCBased;
     for (size_t i = 0; i < sa->count; i++) {
       a->count = i + 1;
-      err = cloneInto(pdf, &PDFArray_elements(a)[i], &PDFArray_elements(sa)[i], 1, depth + 1, budget);
+      err = cloneInto(pdf, &PDFArray_elements(a)[i], &PDFArray_elements(sa)[i], !profile, depth + 1, budget);
       if (err != 0) return err;
     }
     return 0;

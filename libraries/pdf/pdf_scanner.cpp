@@ -48,15 +48,21 @@ enum {
   FlagEnd = 2 // a container ended
 };
 
+// The byte order of memcmp over the shorter length, the shorter first.
+static int compareOperator(const char *s, const char *name, size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    unsigned char a = (unsigned char)s[i], b = (unsigned char)name[i];
+    if (a == 0) return -1;
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return s[length] == 0 ? 0 : 1;
+}
+
 int PDFScanner_operatorIndex(const char *name, size_t length) {
   int lo = 0, hi = PDFScanner_OperatorCount;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    const char *s = PDFScanner_operators[sortedOperators[mid]];
-    size_t sl = strlen(s);
-    size_t m = sl < length ? sl : length;
-    int c = memcmp(s, name, m);
-    if (c == 0) c = sl < length ? -1 : (sl > length ? 1 : 0);
+    int c = compareOperator(PDFScanner_operators[sortedOperators[mid]], name, length);
     if (c == 0) return sortedOperators[mid];
     if (c < 0) lo = mid + 1;
     else hi = mid;
@@ -89,20 +95,27 @@ static inline int hexValue(int c) {
 
 static int rawByte(PDFScanner *s) {
   EStream *st = s->stream;
+  s->lastRaw = 0;
   if (st == nullptr) return -1;
   if (st->cursor == st->end && EStream_fillBuffer(st, 0) <= 0) return -1;
   s->position++;
+  s->lastRaw = 1;
   return *st->cursor++;
 }
 
+static int popPushed(PDFScanner *s) {
+  s->lastRaw = 0;
+  return s->pushed[--s->pushedCount];
+}
+
 static int getRaw(PDFScanner *s) {
-  if (s->pushedCount > 0) return s->pushed[--s->pushedCount];
+  if (s->pushedCount > 0) return popPushed(s);
   return rawByte(s);
 }
 
 // A character with comments taken as the CR or LF that ends them.
 static int getChar(PDFScanner *s) {
-  if (s->pushedCount > 0) return s->pushed[--s->pushedCount];
+  if (s->pushedCount > 0) return popPushed(s);
   int c = rawByte(s);
   if (c == '%') {
     do c = rawByte(s);
@@ -111,8 +124,19 @@ static int getChar(PDFScanner *s) {
   return c;
 }
 
+// A character just taken from the window goes back by stepping the cursor
+// back over it (the window keeps the byte before its cursor readable); any
+// other is pushed.
 static void pushBack(PDFScanner *s, int c) {
-  if (c >= 0 && s->pushedCount < (int)sizeof(s->pushed)) s->pushed[s->pushedCount++] = (unsigned char)c;
+  if (c < 0) return;
+  if (s->lastRaw && s->pushedCount == 0 && s->stream->cursor[-1] == (unsigned char)c) {
+    s->stream->cursor--;
+    s->position--;
+    s->lastRaw = 0;
+    return;
+  }
+  s->lastRaw = 0;
+  if (s->pushedCount < (int)sizeof(s->pushed)) s->pushed[s->pushedCount++] = (unsigned char)c;
 }
 
 static int skipWhite(PDFScanner *s) {
@@ -166,6 +190,7 @@ int PDFScanner_create(PDFScanner **scanner, EStream *stream) {
 
 static void resetState(PDFScanner *s) {
   s->pushedCount = 0;
+  s->lastRaw = 0;
   s->heldCount = 0;
   s->deliverHeld = 0;
   if (s->hasPending) PDFObject_freeNotTop(&s->pending);
@@ -233,6 +258,7 @@ void PDFScanner_skipTo(PDFScanner *s, int64_t position) {
 
 int PDFScanner_getBlock(PDFScanner *s, size_t *count, unsigned char *buffer) {
   size_t n = *count, i = 0;
+  s->lastRaw = 0;
   while (i < n && s->pushedCount > 0) buffer[i++] = s->pushed[--s->pushedCount];
   EStream *st = s->stream;
   while (i < n && st != nullptr) {
@@ -513,10 +539,11 @@ static int lexOperator(PDFScanner *s, PDFObject *o, int c) {
   int index = PDFScanner_operatorIndex((const char *)s->token, s->tokenLength);
   if (index < 0) return PDF_Error_UnknownOperator;
   const char *name = PDFScanner_operators[index];
-  if (strcmp(name, "true") == 0 || strcmp(name, "false") == 0) {
+  int keyword = name[0] == 't' || name[0] == 'f' || name[0] == 'n';
+  if (keyword && (strcmp(name, "true") == 0 || strcmp(name, "false") == 0)) {
     o->kind = PDFObject_Bool;
     o->value.i = name[0] == 't';
-  } else if (strcmp(name, "null") == 0) {
+  } else if (keyword && strcmp(name, "null") == 0) {
     o->kind = PDFObject_Null;
   } else {
     o->kind = PDFObject_Operator;
@@ -695,7 +722,40 @@ static int readAny(PDFFile *pdf, PDFScanner *s, PDFObject *o, int *flag, int noR
       s->deliverHeld = s->heldCount;
       continue;
     }
-    int c = skipWhite(s);
+    int c;
+    int fastNumber = 0, isInt = 0;
+    int32_t iv = 0;
+    float fv = 0;
+    if (s->pushedCount == 0 && s->stream != nullptr) {
+      // Most tokens are numbers lying whole in the stream's window: white
+      // space and the number are taken from it in place, as getChar and
+      // lexNumber would take them.
+      EStream *st = s->stream;
+      unsigned char *p = st->cursor, *end = st->end;
+      while (p != end && isWhite(*p)) p++;
+      if (p != st->cursor) s->lastRaw = 0;
+      s->position += p - st->cursor;
+      st->cursor = p;
+      if (p != end && (isDigit(*p) || *p == '-' || *p == '.')) {
+        unsigned char *q = p;
+        int dot = 0;
+        for (; q != end; q++) {
+          if (*q == '.' && !dot) dot = 1;
+          else if (!(isDigit(*q) || (*q == '-' && q == p))) break;
+        }
+        size_t n = (size_t)(q - p);
+        if (q != end && n < s->tokenCapacity) {
+          isInt = !dot;
+          if (dot) fv = tokenToFloat(p, n);
+          else iv = tokenToInt(p, n);
+          s->position += (int64_t)n;
+          st->cursor = q;
+          s->lastRaw = 0;
+          fastNumber = 1;
+        }
+      }
+    }
+    c = fastNumber ? '0' : skipWhite(s);
     if (c == -1) {
       if (s->heldCount > 0) {
         s->deliverHeld = s->heldCount;
@@ -705,10 +765,7 @@ static int readAny(PDFFile *pdf, PDFScanner *s, PDFObject *o, int *flag, int noR
       return s->stream != nullptr ? EStream_lastError(s->stream) : 0;
     }
     if (isDigit(c) || c == '-' || c == '.') {
-      int isInt = 0;
-      int32_t iv = 0;
-      float fv = 0;
-      if (lexNumber(s, c, &isInt, &iv, &fv) != 0) {
+      if (!fastNumber && lexNumber(s, c, &isInt, &iv, &fv) != 0) {
         if (s->heldCount > 0) {
           s->deliverHeld = s->heldCount;
           continue;

@@ -38,6 +38,7 @@ typedef struct PDFScanner {
   int depth;
   unsigned char pushed[16]; // pushed-back characters, last pushed on top
   int pushedCount;
+  int lastRaw;              // the last character came from the window just before the cursor
   PDFObject pending;        // a scalar read past held integers
   int hasPending;
   int pendingEnd;           // a container end read past held integers

@@ -1,6 +1,7 @@
 #include "libraries/streams/zlib_glue.h"
 
 #include <limits.h>
+#include <stddef.h>
 #include <string.h>
 #include <zlib.h>
 
@@ -491,8 +492,10 @@ void deflateDestroy(EStream *stream) {
 
 int EStream_createInflate(EStream *source, EStream **out) {
   *out = nullptr;
-  InflateStream *s = (InflateStream *)Pal_Mem_calloc(1, sizeof *s);
+  // The window is written before it is read: only the fields are cleared.
+  InflateStream *s = (InflateStream *)Pal_Mem_malloc(sizeof *s);
   if (s == nullptr) return Error_OutOfMemory;
+  memset(s, 0, offsetof(InflateStream, buffer));
   int error = ZLib_inflateInit(&s->state);
   if (error != 0) {
     Pal_Mem_free(s);

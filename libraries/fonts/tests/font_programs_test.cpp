@@ -248,6 +248,29 @@ TEST_F(FontProgramsTest, ForgeTablesGrowAndCommit) {
   Font_Forge_destroy(f);
 }
 
+// Codes map to their glyphs in every block of 256 codes, those looked up
+// from the table made at the commit as those searched (more blocks than the
+// table keeps), and codes without a glyph map to none, before and after a
+// second commit adds codes to a block.
+TEST_F(FontProgramsTest, ForgeMapsCodesInEveryBlock) {
+  Font_Object *f = forge(0);
+  ASSERT_NE(f, nullptr);
+  const uint16_t codes[] = {'A', 'z', 0x141, 0x3042, 0x4E00, 0x4EFF, 0x7F01, 0xF041, 0xF0FF, 0xFFFD};
+  for (uint16_t c : codes) ASSERT_EQ(Font_Forge_addOutline(f, c, square(10), 0, 500), 0);
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  for (int round = 0; round < 2; round++) {
+    for (size_t i = 0; i < sizeof codes / sizeof codes[0]; i++)
+      EXPECT_EQ(glyphOf(f, codes[i]), (int)i + 1) << std::hex << codes[i];
+    for (uint16_t c : {(uint16_t)'B', (uint16_t)0x140, (uint16_t)0x3043, (uint16_t)0x4E01, (uint16_t)0x7F00,
+                       (uint16_t)0xF040, (uint16_t)0x2000, (uint16_t)0xFFFE})
+      EXPECT_EQ(glyphOf(f, c), 0) << std::hex << c;
+    if (round == 0) ASSERT_EQ(Font_Forge_addOutline(f, 0x2001, square(10), 0, 500), 0);
+    ASSERT_EQ(Font_Forge_complete(f), 0);
+  }
+  EXPECT_EQ(glyphOf(f, 0x2001), 11);
+  Font_Forge_destroy(f);
+}
+
 TEST_F(FontProgramsTest, ForgeCompositesAndCycles) {
   Font_Object *f = forge();
   ASSERT_EQ(Font_Forge_setDefaultMetrics(f, 0, 0), 0); // empty glyph 0, as CFF fonts have

@@ -136,6 +136,32 @@ void PDFI_palettefn_565(const uint8_t *s, uint16_t *out, uint8_t *a, int32_t w, 
   }
 }
 
+void PDFI_paletteTable_565(const uint8_t *palette, int32_t entries, uint16_t table[256]) {
+  for (int32_t i = 0; i < 256; i++) {
+    if (entries <= 0 || palette == nullptr) {
+      table[i] = 0;
+      continue;
+    }
+    const uint8_t *e = palette + 3 * (i < entries ? i : entries - 1);
+    table[i] = rgb565(e[0], e[1], e[2]);
+  }
+}
+
+void PDFI_palette16_565(const uint8_t *s, uint16_t *out, uint8_t *a, int32_t w, const float *, const int32_t *key,
+                        uint16_t, const uint8_t *table, int32_t) {
+  const uint16_t *t = (const uint16_t *)(const void *)table;
+  if (key == nullptr) {
+    for (int32_t x = 0; x < w; x++) out[x] = t[s[x]], a[x] = 255;
+    return;
+  }
+  for (int32_t x = 0; x < w; x++) {
+    if (keyed(s + x, key, 1))
+      out[x] = PDFI_TransparentColour, a[x] = 0;
+    else
+      out[x] = t[s[x]], a[x] = 255;
+  }
+}
+
 void PDFI_mask_565(const uint8_t *s, uint16_t *out, uint8_t *a, int32_t w, const float *d, const int32_t *,
                    uint16_t fill, const uint8_t *, int32_t) {
   uint8_t clear = d != nullptr && d[0] != 0 ? 0 : 1;

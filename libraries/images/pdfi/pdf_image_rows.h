@@ -55,6 +55,13 @@ void PDFI_gray_MI_565(const uint8_t *, uint16_t *, uint8_t *, int32_t, const flo
 // the index.
 void PDFI_palettefn_565(const uint8_t *, uint16_t *, uint8_t *, int32_t, const float *, const int32_t *, uint16_t,
                         const uint8_t *, int32_t);
+// The same through a table made once per image: PDFI_paletteTable_565
+// gives each of the 256 sample values its b5g6r5 colour as
+// PDFI_palettefn_565 would, and PDFI_palette16_565 takes the table (256
+// uint16_t, passed as the palette) in place of the palette.
+void PDFI_paletteTable_565(const uint8_t *palette, int32_t entries, uint16_t table[256]);
+void PDFI_palette16_565(const uint8_t *, uint16_t *, uint8_t *, int32_t, const float *, const int32_t *, uint16_t,
+                        const uint8_t *, int32_t);
 // Samples equal to 1 (0 when the first decode value is not 0) are
 // transparent; the others take the fill colour.
 void PDFI_mask_565(const uint8_t *, uint16_t *, uint8_t *, int32_t, const float *, const int32_t *, uint16_t,

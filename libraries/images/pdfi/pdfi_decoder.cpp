@@ -381,6 +381,17 @@ int Image_Pdfi_convert(Kelda_Context *, void *, void *, EStream *stream, Image_D
         convertRow = Decoded[i];
     }
   }
+  // Samples are bytes: an indexed image looks each up in a table of all 256
+  // values made once, not in the palette pixel by pixel.
+  uint16_t paletteTable[256];
+  const uint8_t *rowPalette = palette;
+  int32_t rowEntries = paletteBytes / 3;
+  if (err == 0 && convertRow == PDFI_palettefn_565) {
+    PDFI_paletteTable_565(palette, rowEntries, paletteTable);
+    convertRow = PDFI_palette16_565;
+    rowPalette = (const uint8_t *)paletteTable;
+    rowEntries = 256;
+  }
   int32_t declW = w.width > maskW ? w.width : maskW, declH = w.height > maskH ? w.height : maskH;
   if (err == 0) err = Image_Decoder_setDimensions(dd, declW, declH, 72, 0, 3, nullptr, 0);
   // Every row below is written whole before it is reported.
@@ -456,9 +467,9 @@ int Image_Pdfi_convert(Kelda_Context *, void *, void *, EStream *stream, Image_D
           // format: converted straight into the bitmap.
           uint8_t *a = alpha != nullptr ? Wasp_Bitmap_pixelAt(alpha, 0, row) : w.alphaRow;
           convertRow(samples, (uint16_t *)Wasp_Bitmap_pixelAt(bitmap, 0, row), a, w.width, decode, colourKey, fill,
-                     palette, paletteBytes / 3);
+                     rowPalette, rowEntries);
         } else {
-          convertRow(samples, w.colourRow, w.alphaRow, w.width, decode, colourKey, fill, palette, paletteBytes / 3);
+          convertRow(samples, w.colourRow, w.alphaRow, w.width, decode, colourKey, fill, rowPalette, rowEntries);
         }
       }
     }

@@ -288,4 +288,32 @@ TEST(PdfImageRows, ConvertersAlone) {
   EXPECT_EQ(out[2], 0x1234);
 }
 
+// The table made once per image gives every sample value, keyed or not, the
+// colour and alpha the palette gives it pixel by pixel (indices past the
+// palette take its last entry; no palette is black).
+TEST(PdfImageRows, PaletteTableMatchesThePalette) {
+  uint8_t samples[256];
+  for (int i = 0; i < 256; i++) samples[i] = (uint8_t)i;
+  uint8_t palette[3 * 256];
+  for (int i = 0; i < 3 * 256; i++) palette[i] = (uint8_t)(i * 37 + 11);
+  const int32_t key[] = {3, 200};
+  const struct {
+    const uint8_t *palette;
+    int32_t entries;
+    const int32_t *key;
+  } cases[] = {{palette, 1, nullptr}, {palette, 5, key}, {palette, 256, nullptr}, {palette, 256, key},
+               {nullptr, 0, nullptr}};
+  for (const auto &c : cases) {
+    uint16_t table[256], want[256], got[256];
+    uint8_t wantAlpha[256], gotAlpha[256];
+    PDFI_paletteTable_565(c.palette, c.entries, table);
+    PDFI_palettefn_565(samples, want, wantAlpha, 256, nullptr, c.key, 0, c.palette, c.entries);
+    PDFI_palette16_565(samples, got, gotAlpha, 256, nullptr, c.key, 0, (const uint8_t *)table, 256);
+    for (int i = 0; i < 256; i++) {
+      EXPECT_EQ(got[i], want[i]) << c.entries << " entries, sample " << i;
+      EXPECT_EQ(gotAlpha[i], wantAlpha[i]) << c.entries << " entries, sample " << i;
+    }
+  }
+}
+
 } // namespace

@@ -59,9 +59,47 @@ struct Lexed {
   PDFFile *pdf = nullptr;
 };
 
-// Every object of the input, then "!code" on an error or "." at the end.
-std::string lexAll(PDFFile *pdf, const std::string &input, int maxObjects = 50) {
-  EStream *st = EStream_fromMemory(input.data(), input.size());
+// A stream over a block handing it out in windows of step bytes, each a
+// copy of its own (nothing before a window's first byte is readable).
+struct Windows {
+  EStream head;
+  const unsigned char *data;
+  size_t size, at, step;
+  unsigned char *window;
+};
+
+int windowsNext(EStream *e) {
+  Windows *w = (Windows *)e;
+  delete[] w->window;
+  w->window = nullptr;
+  if (w->at >= w->size) {
+    e->cursor = e->end = nullptr;
+    return -1;
+  }
+  size_t n = w->size - w->at < w->step ? w->size - w->at : w->step;
+  w->window = new unsigned char[n];
+  memcpy(w->window, w->data + w->at, n);
+  e->cursor = w->window;
+  e->end = e->cursor + n;
+  w->at += n;
+  return *e->cursor++;
+}
+void windowsDestroy(EStream *e) { delete[] ((Windows *)e)->window; }
+int windowsMeta(EStream *, int, void *) { return EStream_Error_MetaNotSupported; }
+
+// Every object of the input, then "!code" on an error or "." at the end;
+// with step, the input comes in windows of that many bytes, and positions
+// gets the scanner's position after each object.
+std::string lexAll(PDFFile *pdf, const std::string &input, int maxObjects = 50, size_t step = 0,
+                   std::string *positions = nullptr) {
+  Windows windows = {};
+  windows.head.nextAndFillBuf = windowsNext;
+  windows.head.destroy = windowsDestroy;
+  windows.head.meta = windowsMeta;
+  windows.data = (const unsigned char *)input.data();
+  windows.size = input.size();
+  windows.step = step;
+  EStream *st = step != 0 ? &windows.head : EStream_fromMemory(input.data(), input.size());
   PDFScanner *sc = nullptr;
   EXPECT_EQ(PDFScanner_create(&sc, st), 0);
   std::string out;
@@ -79,6 +117,7 @@ std::string lexAll(PDFFile *pdf, const std::string &input, int maxObjects = 50) 
       break;
     }
     out += describe(&o) + " ";
+    if (positions != nullptr) *positions += std::to_string(PDFScanner_pos(sc)) + " ";
     PDFObject_freeNotTop(&o);
   }
   PDFScanner_destroy(sc);
@@ -124,6 +163,27 @@ TEST_F(Lexer, TokenSequences) {
       {"\" ' T* b* d0", "op:\" op:' op:T* op:b* op:d0 ."},
   };
   for (auto &c : cases) EXPECT_EQ(lexAll(pdf, c.input), c.expected) << c.input;
+}
+
+// Windows of any size give the same objects at the same positions: numbers,
+// operators and the characters after them that straddle window ends, the
+// character after a token read again from its window or from the pushed
+// ones, comments and held integers.
+TEST_F(Lexer, WindowsOfAnySizeGiveTheSameObjects) {
+  const char *inputs[] = {
+      "0.5 0 0 0.5 72 720 cm BT /F1 9.96 Tf 1 0 0 1 72.5 700 Tm [(Tra)-250(ce)]TJ ET",
+      "12 0 R 1 2 RG 3 4 re% note\n5 6 l-7-8 .5.5 1.2.3 --1 q Q",
+      "[1 2 3 R 4]<</A 1 0 R/B[5 6.25]>>(a\\)b\r\nc)<41 42>",
+      "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 true false null 99",
+  };
+  for (const char *in : inputs) {
+    std::string wantPositions, want = lexAll(pdf, in, 200, 0, &wantPositions);
+    for (size_t step : {1, 2, 3, 5, 8, 13}) {
+      std::string positions;
+      EXPECT_EQ(lexAll(pdf, in, 200, step, &positions), want) << in << " in windows of " << step;
+      EXPECT_EQ(positions, wantPositions) << in << " in windows of " << step;
+    }
+  }
 }
 
 TEST_F(Lexer, ErrorStateHoldsUntilRepositioned) {

@@ -142,6 +142,43 @@ TEST_F(Objects, CloneMergeAndInsert) {
   PDFObject_free(pdf, source);
 }
 
+// An image's merged parameters copy the bytes their readers use (an
+// indexed colour space's table) and leave out the bytes no copy is read for
+// (mask streams, ICC profiles): those keep only their dictionaries.
+TEST_F(Objects, MergeCopiesOnlyTheStreamBytesItsReadersUse) {
+  makeFile({"<</SMask 2 0 R /Mask 2 0 R /ColorSpace [/Indexed [/ICCBased 3 0 R] 0 4 0 R]>>",
+            "<</Length 4 /Width 9>> stream\nmask\nendstream", "<</Length 4 /N 3>> stream\nicc!\nendstream",
+            "<</Length 3>> stream\nabc\nendstream"});
+  PDFObject *image = entryObject(1), *merged = nullptr;
+  ASSERT_EQ(lastError, 0);
+  ASSERT_EQ(PDFObject_DictionaryCreate(&merged), 0);
+  ASSERT_EQ(PDFObject_DictionaryMerge(pdf, merged, image), 0);
+  PDFObject *v = nullptr, *bytes = nullptr;
+  for (int32_t key : {PDFName_SMask, PDFName_Mask}) {
+    ASSERT_EQ(PDFLookup_Dictionary(pdf, key, merged, &v), 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->kind, PDFObject_Dictionary);
+    EXPECT_TRUE(PDFLookup_checkInt(pdf, v, PDFName_Width, 0, 9));
+    ASSERT_EQ(PDFLookup_Dictionary(pdf, PDFName_StreamContents, v, &bytes), 0);
+    EXPECT_EQ(bytes, nullptr);
+  }
+  PDFObject *space = nullptr, *base = nullptr, *profile = nullptr, *table = nullptr;
+  ASSERT_EQ(PDFLookup_Dictionary(pdf, PDFName_ColorSpace, merged, &space), 0);
+  ASSERT_EQ(PDFLookup_Array(pdf, 1, space, &base), 0);
+  ASSERT_EQ(PDFLookup_Array(pdf, 1, base, &profile), 0);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_TRUE(PDFLookup_checkInt(pdf, profile, PDFName_N, 0, 3));
+  ASSERT_EQ(PDFLookup_Dictionary(pdf, PDFName_StreamContents, profile, &bytes), 0);
+  EXPECT_EQ(bytes, nullptr);
+  ASSERT_EQ(PDFLookup_Array(pdf, 3, space, &table), 0);
+  ASSERT_EQ(PDFLookup_Dictionary(pdf, PDFName_StreamContents, table, &bytes), 0);
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_EQ(bytes->kind, PDFObject_String);
+  PDFStringBody *s = (PDFStringBody *)bytes->value.p;
+  EXPECT_EQ(std::string((const char *)PDFString_bytes(s), s->length), "abc");
+  PDFObject_freeCloned(pdf, merged);
+}
+
 TEST_F(Objects, TypedAccessorCodes) {
   PDFObject *i = parse("5"), *name = parse("/Type"), *str = parse("(s)"), *arr = parse("[1 2.5 /x]");
   int32_t iv = 0;
