@@ -94,8 +94,54 @@ struct Typing {
   const char *name;   // the row, and the document's name in the folder
   const char *corpus; // a corpus document to copy, or null for one made here
   std::vector<std::string> steps;
-  const char *expected; // a piece of the saved text
+  const char *expected;         // a piece of the saved text
+  const char *shapes = nullptr; // the shapes that replace those of a presentation's first slide
 };
+
+// Shapes for a 10 x 7.5 inch slide: a text box (3 to 6.5 inches across, 2
+// to 2.5 down) holding "Box"; a plain shape of no height at 1.5 inches with
+// 1-inch insets whose nine centred lines spill down past the box's height
+// at the left; and a plain shape below right holding "Far", whose text's
+// centre lies nearer a point just right of the box than the box's own text.
+const char *const SpilledShapes =
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"
+    "<a:xfrm><a:off x=\"2743200\" y=\"1828800\"/><a:ext cx=\"3200400\" cy=\"457200\"/></a:xfrm>"
+    "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill>"
+    "<a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></a:ln></p:spPr>"
+    "<p:txBody><a:bodyPr wrap=\"square\" anchor=\"t\"/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/>"
+    "<a:t>Box</a:t></a:r></a:p></p:txBody></p:sp>"
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"Spilled\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>"
+    "<a:xfrm><a:off x=\"0\" y=\"1371600\"/><a:ext cx=\"8229600\" cy=\"0\"/></a:xfrm>"
+    "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/></a:ln></p:spPr>"
+    "<p:txBody><a:bodyPr wrap=\"none\" lIns=\"914400\" tIns=\"914400\" rIns=\"914400\" bIns=\"914400\" "
+    "anchor=\"ctr\"/><a:lstStyle/>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>One</a:t></a:r></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Two</a:t></a:r></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Three</a:t></a:r></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Four</a:t></a:r></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Five</a:t></a:r></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Six</a:t></a:r></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Seven</a:t></a:r></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Eight</a:t></a:r></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Nine</a:t></a:r></a:p></p:txBody></p:sp>"
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"6\" name=\"Far\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>"
+    "<a:xfrm><a:off x=\"5029200\" y=\"3474720\"/><a:ext cx=\"1828800\" cy=\"365760\"/></a:xfrm>"
+    "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/></a:ln></p:spPr>"
+    "<p:txBody><a:bodyPr wrap=\"square\" anchor=\"ctr\"/><a:lstStyle/><a:p><a:pPr algn=\"ctr\"/>"
+    "<a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Far</a:t></a:r></a:p></p:txBody></p:sp>";
+
+// Replaces the shapes of a presentation's first slide (after the shape
+// tree's own properties) by the given ones.
+const char *const ReplaceShapes =
+    "import sys,re,zipfile\n"
+    "p,shapes=sys.argv[1],open(sys.argv[2]).read()\n"
+    "z=zipfile.ZipFile(p); items=[(i,z.read(i.filename)) for i in z.infolist()]; z.close()\n"
+    "out=zipfile.ZipFile(p,'w',zipfile.ZIP_DEFLATED)\n"
+    "for i,d in items:\n"
+    "  if i.filename=='ppt/slides/slide1.xml':\n"
+    "    d=re.sub(r'(</p:grpSpPr>).*(</p:spTree>)',lambda m:m.group(1)+shapes+m.group(2),d.decode(),flags=re.S).encode()\n"
+    "  out.writestr(i,d)\n"
+    "out.close()\n";
 
 void PrintTo(const Typing &t, std::ostream *os) { *os << t.name; }
 
@@ -122,6 +168,14 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
     if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
     fs::copy_file(source, document);
     fs::permissions(document, fs::perms::owner_read | fs::perms::owner_write);
+    if (row.shapes != nullptr) {
+      std::ofstream(folder / "shapes.xml") << row.shapes;
+      std::ofstream(folder / "replace.py") << ReplaceShapes;
+      ASSERT_EQ(system(("/usr/bin/python3 '" + (folder / "replace.py").string() + "' '" + document.string() + "' '" +
+                        (folder / "shapes.xml").string() + "'")
+                           .c_str()),
+                0);
+    }
   } else if (document.extension() == ".xlsx") {
     std::ofstream(document, std::ios::binary) << workbook();
   } else {
@@ -203,7 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A word selected, then a tap beside the line's end (which ends the
         // selection) and another there, which places the caret.
         Typing{"word.pptx", "pptx/SampleShow.pptx", {doubleTap(620, 330), tap(720, 330), tap(720, 330), type("Zebra")},
-               "Title of the first slideZebra"}),
+               "Title of the first slideZebra"},
+        // Just right of a text box (the slide 88 pixels down, 86.4 pixels
+        // an inch), level with its line: its line's end, not the empty rest
+        // of a spilled line drawn under the point nor a far shape's text.
+        Typing{"spilled.pptx", "pptx/hello-world-signed.pptx", {tap(570, 282), type("Zebra")}, "BoxZebra",
+               SpilledShapes}),
     [](const ::testing::TestParamInfo<Typing> &info) {
       std::string name = info.param.name;
       for (char &c : name)
@@ -219,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
 // beside a text box's or a shape's box, since a tap on those selects the
 // shape) puts the caret at the end of the line nearest to it, and typing
 // adds a word there; then a double tap at the same point (a word
-// selection), a tap there that ends it and another that places the caret,
-// and a second word typed. The saved file's first slide, read back by the
+// selection), a tap a little right of it that ends it (clear of the
+// selection's handles) and one at the point that places the caret, and a
+// second word typed. A shape of no height or width is not tapped. The saved file's first slide, read back by the
 // same script, holds the original texts with each word added once, in its
 // own shape, beside a line's end, and nothing else changed. Files the
 // script finds no text shape in (or cannot read: the encrypted, the older
@@ -256,14 +316,8 @@ const char *knownFault(const std::string &document) {
       {"ppt/with_textbox.ppt", "the marker typed after the first tap lengthens the line past its text box, "
                                "which keeps its width, so the second tap, at the same point, falls on that "
                                "marker's first letter and what it types goes in after that letter"},
-      {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx",
-       "a double tap beside the end of a text box's first line selects only the line's end, with a handle "
-       "beside the point: the taps after it leave it selected, and the typing drops the word before it "
-       "(\"Universities\") or is not saved"},
       {"pptx/keyframes.pptx", "the points beside both shapes lie on a larger shape drawn around them (the "
                               "ellipse), which the tap selects, so nothing typed is saved"},
-      {"pptx/with_japanese.pptx", "nothing typed after a tap beside the text box is saved, and the footnote shapes "
-                                  "overlap (one has no height), so a tap beside one finds the other"},
   };
   for (const auto &f : faults)
     if (document == f.first) return f.second;
@@ -323,7 +377,10 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
     const int right = (int)(s.r * scale);
     int x = placeholder || right + 8 > 850 ? std::max(4, std::min(right - 14, 850)) : right + 8;
     int y = top + (int)((s.t + s.b) / 2 * scale);
-    if (y < 60 || y > 740) {
+    // A shape of no height or width has no middle to tap beside: its text
+    // spills around a line, and the pixels either side of it lie in the
+    // shapes next to it.
+    if (y < 60 || y > 740 || s.b <= s.t || s.r <= s.l) {
       markers.push_back("-");
       continue;
     }
@@ -354,10 +411,13 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
         // one that places the caret. A caret low on the slide has moved the
         // document up: with nothing selected, a slow drag down the slide's
         // right edge brings it back first.
+        // The tap that ends the selection falls clear of its handles,
+        // which take touches well around them (the end handle stands by
+        // the selected word's end, close to the point beside a line's end).
         events.tap(0, step.x, step.y);
         events.tap(100, step.x, step.y);
         events.at(600, "wait idle 60000");
-        tapAt(step.x, step.y);
+        tapAt(std::min(step.x + 48, 850), step.y);
         events.at(0, "touch down 0 861 120");
         for (int k = 1; k <= 20; k++) events.at(30, "touch move 0 861 " + std::to_string(120 + k * 30));
         events.at(300, "touch up 0 861 720");

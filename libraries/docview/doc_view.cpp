@@ -10,6 +10,7 @@
 #include "libraries/docview/common_dispman.h"
 #include "libraries/docview/edr_flow_client.h"
 #include "libraries/docview/edr_ruler.h"
+#include "libraries/docview/hit_test.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/layout/page_list.h"
@@ -704,7 +705,11 @@ int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y
                                    y0, flags);
   };
   Hit hit;
-  find(exact ? 0 : 0x804, hit);
+  // A word, sentence or paragraph is chosen from the text nearest the
+  // point, never from a paragraph's end mark drawn after a line's last
+  // word (a double tap beside a line's end selects that word).
+  int chooseWord = mode == Edr_Sel_Mode_Word || mode == Edr_Sel_Mode_Auto || mode == Edr_Sel_Mode_Default;
+  find(exact ? 0 : chooseWord ? 0x804 | Edr_Nearest_Content : 0x804, hit);
   if (exact && mode == Edr_Sel_Mode_Caret && !hitsText(hit.doc, hit.obj)) {
     // A caret goes into text: a tap beside a line (beyond its end, or in
     // the margin of its paragraph or cell) lands on the text of that line.

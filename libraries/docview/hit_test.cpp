@@ -7,6 +7,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_translation.h"
@@ -16,11 +17,14 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
 
 namespace {
 
@@ -265,6 +269,11 @@ struct Nearest {
   Edr_Obj containingGroup;
   Edr_Obj containingShape; // the innermost drawing group holding text under the point (mode 4)
   int bestInDrawing; // the best is a drawing or lies in one (mode 4)
+  // The frame of the slide shape holding the last candidate's parent
+  // (mode 4), kept for the candidates after it: most share the parent.
+  Edr_Obj frameParent;
+  Edr_Obj frameShape; // null when the frame is not known
+  BoundingBox frame;
   int err;
 };
 
@@ -296,6 +305,38 @@ int holdsText(Edr_Obj group) {
     o = Edr_getNextObjectInGroup(o);
   }
   return 0;
+}
+
+// The slide shape holding obj (itself included) and its frame as its own
+// anchor gives it, in slide coordinates (y upward from the slide's top):
+// the innermost drawing group with an anchor of its own. Null where that
+// anchor is a child anchor (a shape inside a group shape, whose frame is in
+// its group's coordinates) or where no group gives one (a placeholder that
+// takes its frame from its layout). Read lock held.
+Edr_Obj shapeFrame(Edr *doc, Edr_Obj obj, BoundingBox *frame) {
+  for (Edr_Obj a = obj; a != nullptr; a = Edr_getParentObject(a)) {
+    if (Edr_getObjectType(a) != Edr_ObjectType_Group || Edr_getManagerType(a) != Edr_Manager_Drawing) continue;
+    Edr_StyleRule *rule = nullptr;
+    if (Edr_Internal_Obj_getGroupStyleRule(doc, a, Edr_RuleKind_AttrStyle, &rule) != 0) {
+      Error_setIgnoreErrOom();
+      return nullptr;
+    }
+    if (rule == nullptr) continue;
+    const Edr_Style_Property *pos = Edr_StyleRule_getProperty(rule, Edr_StyleP_Drawing_ClientAnchorPos);
+    const Edr_Style_Property *size = Edr_StyleRule_getProperty(rule, Edr_StyleP_Drawing_ClientAnchorSize);
+    int child = Edr_StyleRule_getProperty(rule, Edr_StyleP_Drawing_ChildAnchorPos) != nullptr;
+    int known = pos != nullptr && size != nullptr && pos->valueCode == Edr_StyleV__PositionedOrigins &&
+                size->valueCode == Edr_StyleV__PositionedOrigins && size->value.i >= 0 && size->extra.i >= 0;
+    if (known) {
+      int64_t left = pos->value.i, top = pos->extra.i;
+      *frame = BoundingBox{(int32_t)left, Pal_saturate32(-(top + size->extra.i)),
+                           Pal_saturate32(left + size->value.i), Pal_saturate32(-top)};
+    }
+    Edr_StyleRule_destroy(rule);
+    if (known) return a;
+    if (child) return nullptr;
+  }
+  return nullptr;
 }
 
 // Whether the document's editing hooks edit obj (claimed by the caller) as
@@ -447,12 +488,35 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
       // stay candidates whatever group holds the point.
       int inside = px >= x0 && px < x1 && py >= y0 && py < y1;
       int group = 0, inDrawing = 0, outsideGroup = 0, textShape = 0, inTextShape = 0, textBeside = 0;
+      int content = 0; // text in a slide shape whose frame is known, or a group holding it
+      int64_t frameDistance = 0;
       Edr_readLockDocument(doc);
       int claimed = Edr_Object_claimReference(doc, o->source) == 0;
       if (claimed) {
         group = Edr_getObjectType(o->source) == Edr_ObjectType_Group;
         for (Edr_Obj a = o->source; a != nullptr && !inDrawing; a = Edr_getParentObject(a))
           inDrawing = Edr_getObjectType(a) == Edr_ObjectType_Group && Edr_getManagerType(a) == Edr_Manager_Drawing;
+        Edr_Obj parent = Edr_getParentObject(o->source);
+        if (inDrawing && parent != nullptr) {
+          if (parent != n->frameParent) {
+            n->frameParent = parent;
+            n->frameShape = shapeFrame(doc, parent, &n->frame);
+          }
+          // Its text and what holds that text (paragraphs, a table's
+          // parts), not a path or picture the shape draws itself.
+          content = n->frameShape != nullptr && n->frameShape != o->source &&
+                    (group || Edr_getObjectType(o->source) == Edr_ObjectType_Text);
+        }
+        if (content) {
+          // A shape's own frame holds the point, or the text it draws
+          // there: the empty rest of a line whose text spills out of its
+          // shape lies under nobody's tap.
+          int64_t fx = (int64_t)offset.x + n->pageOrigin.x, fy = (int64_t)offset.y + n->pageOrigin.y;
+          int64_t f0 = n->frame.x0 + fx, f1 = n->frame.x1 + fx, g0 = n->frame.y0 + fy, g1 = n->frame.y1 + fy;
+          int inFrame = px >= f0 && px < f1 && py >= g0 && py < g1;
+          if (!inFrame && o->kind != LayoutObject_Text) inside = 0;
+          frameDistance = (px < f0 ? f0 - px : px > f1 ? px - f1 : 0) + (py < g0 ? g0 - py : py > g1 ? py - g1 : 0);
+        }
         outsideGroup = n->containingGroup != nullptr && !Edr_Object_isAncestor(o->source, n->containingGroup);
         textShape = group && inDrawing && inside && holdsText(o->source);
         textBeside = group && inDrawing && !inside && !textShape && holdsText(o->source);
@@ -464,7 +528,10 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
       // A shape of a drawing that is not editable itself but holds text
       // (a title or body whose text is edited, never the shape) is the
       // shape under the point as well.
-      if (textShape && !uneditable) textShape = editsAsText(doc, o->source);
+      // So is a group holding text inside a slide shape's frame (its text
+      // body, a paragraph), though the shape is what its edits go through:
+      // a tap there is on that text's lines.
+      if (textShape && !uneditable && !content) textShape = editsAsText(doc, o->source);
       if (claimed) Edr_Obj_releaseHandle(doc, o->source);
       if (!claimed || (uneditable && !textShape)) return 0;
       // Beside a shape holding text, its text is the candidate, line by
@@ -493,6 +560,18 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
       if (inDrawing && !inTextShape && n->containingShape != nullptr && !inside) return 0;
       candidateInDrawing = inDrawing;
       if (inDrawing && !inTextShape) {
+        if (!inside && content) {
+          // What a shape holds, beside its frame: the nearest frame first,
+          // then the line nearest to the point's height (the horizontal
+          // distance counts little), so that a point just beside a text
+          // box finds the line level with it, not a far table cell whose
+          // centre lies nearer.
+          int64_t ey = py < y0 ? y0 - py : py > y1 ? py - y1 : 0;
+          int64_t ex = px < x0 ? x0 - px : px > x1 ? px - x1 : 0;
+          dx = frameDistance;
+          dy = ey + ex / 64;
+          break;
+        }
         // Shapes and their text by their centres, as in mode 0: a thin
         // connector is found beside the point as well as a tall shape.
         if (!inside) dx = px - cx, dy = py - cy;
