@@ -10,6 +10,9 @@
 // of one for each 4 KiB page it touches (some 500 of a short run's 800).
 // Such blocks are mappings of their own, so they come zero-filled: the
 // engine's heap then clears none of the bytes it has not handed out yet.
+// Only a block's whole huge pages are offered: the first heap's end marks,
+// just past 8 MiB with the header, then take one small page, not a huge
+// page of their own that the kernel clears and maps for a few bytes.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,7 +31,9 @@ static const unsigned long HugeBlock = 4ul << 20; // blocks from this size on
 
 static bool mapped(unsigned long need) { return need >= HugeBlock; }
 
-static unsigned long mappedSize(unsigned long need) { return (need + HugePage - 1) & ~(HugePage - 1); }
+static const unsigned long SmallPage = 4096;
+
+static unsigned long mappedSize(unsigned long need) { return (need + SmallPage - 1) & ~(SmallPage - 1); }
 
 // A block of `need` bytes; from HugeBlock on a fresh zero-filled mapping on
 // a HugePage boundary (a mapping a HugePage longer, its ends trimmed).
@@ -44,7 +49,7 @@ static unsigned char *newBlock(unsigned long need, bool zeroed) {
   if (start + whole + HugePage > tail) munmap((void *)tail, start + whole + HugePage - tail);
   unsigned char *block = (unsigned char *)aligned;
   // Only advice: without huge pages the block is mapped page by page.
-  madvise(block, whole, MADV_HUGEPAGE);
+  madvise(block, whole & ~(HugePage - 1), MADV_HUGEPAGE);
   return block;
 }
 
