@@ -24,6 +24,8 @@
 #define ALIEN_MEMORY_CAP 0x4000000u
 #define ALIEN_MEMORY_HEADER 16u
 void *AlienMemory_malloc(unsigned int *size);
+// As AlienMemory_malloc, the block's bytes all zero.
+void *AlienMemory_calloc(unsigned int *size);
 // Releases a block from AlienMemory_malloc; null is ignored.
 void AlienMemory_free(void *mem);
 // How many AlienMemory_malloc calls have been refused since the process

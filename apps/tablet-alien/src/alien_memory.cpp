@@ -8,6 +8,11 @@
 // 2 MiB boundaries and offered to the kernel for huge pages, where it has
 // them: the engine's first few MiB are then mapped by a few faults in place
 // of one for each 4 KiB page it touches (some 500 of a short run's 800).
+// Such blocks are mappings of their own, so they come zero-filled: the
+// engine's heap then clears none of the bytes it has not handed out yet.
+// Only a block's whole huge pages are offered: the first heap's end marks,
+// just past 8 MiB with the header, then take one small page, not a huge
+// page of their own that the kernel clears and maps for a few bytes.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,16 +29,38 @@ static std::atomic<unsigned long> refusals{0};
 static const unsigned long HugePage = 2ul << 20;
 static const unsigned long HugeBlock = 4ul << 20; // blocks from this size on
 
-static unsigned char *newBlock(unsigned long need) {
-  if (need < HugeBlock) return (unsigned char *)malloc(need);
-  unsigned long whole = (need + HugePage - 1) & ~(HugePage - 1);
-  unsigned char *block = (unsigned char *)aligned_alloc(HugePage, whole);
+static bool mapped(unsigned long need) { return need >= HugeBlock; }
+
+static const unsigned long SmallPage = 4096;
+
+static unsigned long mappedSize(unsigned long need) { return (need + SmallPage - 1) & ~(SmallPage - 1); }
+
+// A block of `need` bytes; from HugeBlock on a fresh zero-filled mapping on
+// a HugePage boundary (a mapping a HugePage longer, its ends trimmed).
+static unsigned char *newBlock(unsigned long need, bool zeroed) {
+  if (!mapped(need)) return (unsigned char *)(zeroed ? calloc(1, need) : malloc(need));
+  unsigned long whole = mappedSize(need);
+  void *raw = mmap(nullptr, whole + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  uintptr_t start = (uintptr_t)raw;
+  uintptr_t aligned = (start + HugePage - 1) & ~(uintptr_t)(HugePage - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  uintptr_t tail = aligned + whole;
+  if (start + whole + HugePage > tail) munmap((void *)tail, start + whole + HugePage - tail);
+  unsigned char *block = (unsigned char *)aligned;
   // Only advice: without huge pages the block is mapped page by page.
-  if (block != nullptr) madvise(block, whole, MADV_HUGEPAGE);
+  madvise(block, whole & ~(HugePage - 1), MADV_HUGEPAGE);
   return block;
 }
 
-void *AlienMemory_malloc(unsigned int *size) {
+static void freeBlock(unsigned char *block, unsigned long need) {
+  if (mapped(need))
+    munmap(block, mappedSize(need));
+  else
+    free(block);
+}
+
+static void *allocate(unsigned int *size, bool zeroed) {
   if (size == nullptr) return nullptr;
   unsigned long need = (unsigned long)*size + ALIEN_MEMORY_HEADER;
   unsigned long now = currentAllocation.load();
@@ -44,7 +71,7 @@ void *AlienMemory_malloc(unsigned int *size) {
     }
   } while (!currentAllocation.compare_exchange_weak(now, now + need));
 
-  unsigned char *block = newBlock(need); // 16-byte aligned here
+  unsigned char *block = newBlock(need, zeroed); // 16-byte aligned here
   if (block == nullptr) {
     refusals++;
     currentAllocation -= need;
@@ -56,13 +83,17 @@ void *AlienMemory_malloc(unsigned int *size) {
   return block + ALIEN_MEMORY_HEADER;
 }
 
+void *AlienMemory_malloc(unsigned int *size) { return allocate(size, false); }
+
+void *AlienMemory_calloc(unsigned int *size) { return allocate(size, true); }
+
 void AlienMemory_free(void *mem) {
   if (mem == nullptr) return;
   unsigned char *block = (unsigned char *)mem - ALIEN_MEMORY_HEADER;
   uint32_t n;
   memcpy(&n, block, sizeof n);
   currentAllocation -= (unsigned long)n + ALIEN_MEMORY_HEADER;
-  free(block);
+  freeBlock(block, (unsigned long)n + ALIEN_MEMORY_HEADER);
 }
 
 unsigned long AlienMemory_getRefusals(void) { return refusals.load(); }

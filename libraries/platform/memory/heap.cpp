@@ -92,6 +92,14 @@ struct Heap_Statics {
   size_t peakAllocated;
   uintptr_t highWater;
   Heap_PrintfFn printFn;
+  // The host's raw block came zero-filled. The initial chunk's block then
+  // holds only zero bytes from zeroFrom to zeroEnd, but for the record of a
+  // free block at zeroFrom and the last word before zeroEnd: no block has
+  // been handed out there yet, and the only block that starts there is the
+  // free one at zeroFrom (both 0 when not known).
+  int rawZeroed;
+  uintptr_t zeroFrom;
+  uintptr_t zeroEnd;
   uint64_t binMap; // bit i: bin i holds a block
   Heap_FreeBlock *bins[kBinCount];
 };
@@ -487,6 +495,10 @@ int initialise(Heap_Statics *st) {
   }
   st->initialised = 1;
   st->base = b;
+  if (st->rawZeroed && st->chunks[0].base == Heap_Plat_rawChunk()) {
+    st->zeroFrom = (uintptr_t)b;
+    st->zeroEnd = (uintptr_t)b + chunkBlockSize(st->chunks[0]);
+  }
   treeInsert(st, (Heap_FreeBlock *)b);
   return 1;
 }
@@ -705,6 +717,27 @@ void noteAllocated(Heap_Statics *st, unsigned char *block, size_t size) {
   if (st->allocated > st->peakAllocated) st->peakAllocated = st->allocated;
   uintptr_t end = (uintptr_t)(block + size);
   if (end > st->highWater) st->highWater = end;
+  if ((uintptr_t)block < st->zeroEnd && (uintptr_t)block >= (uintptr_t)st->base && end > st->zeroFrom)
+    st->zeroFrom = end;
+}
+
+// Zeroes the n bytes at p, a block just taken, but for those known zero
+// already: at or past zeroFrom (as it stood before the block was taken)
+// in the initial chunk, but for the free-block record there and the
+// chunk's last word.
+void clearTaken(Heap_Statics *st, unsigned char *p, size_t n, uintptr_t zeroFrom) {
+  uintptr_t u = (uintptr_t)p, e = u + n;
+  if (u < (uintptr_t)st->base || e > st->zeroEnd) {
+    memset(p, 0, n);
+    return;
+  }
+  uintptr_t dirty = zeroFrom + sizeof(Heap_FreeBlock);
+  if (dirty > u) memset(p, 0, (dirty < e ? dirty : e) - u);
+  uintptr_t last = st->zeroEnd - 8;
+  if (e > last) {
+    uintptr_t from = u > last ? u : last;
+    memset((void *)from, 0, e - from);
+  }
 }
 
 // The end of the heap: the initial chunk's block followed by the blocks of
@@ -740,6 +773,10 @@ void Heap_Statics_setPrintf(Heap_Statics *statics, Heap_PrintfFn fn) {
 
 void Heap_Statics_setRawSize(Heap_Statics *statics, size_t rawSize) {
   if (statics != nullptr) statics->rawSize = rawSize;
+}
+
+void Heap_Statics_setRawZeroed(Heap_Statics *statics, int zeroed) {
+  if (statics != nullptr) statics->rawZeroed = zeroed != 0;
 }
 
 /* ---- allocation ------------------------------------------------------------------------ */
@@ -779,8 +816,11 @@ void *Heap_calloc(size_t count, size_t size) {
     if (st != nullptr) recordFailure(st);
     return nullptr;
   }
+  Heap_Statics *st = ready();
+  if (st == nullptr) return nullptr;
+  uintptr_t zeroFrom = st->zeroFrom;
   void *p = Heap_malloc(count * size);
-  if (p != nullptr) memset(p, 0, count * size);
+  if (p != nullptr) clearTaken(st, (unsigned char *)p, count * size, zeroFrom);
   return p;
 }
 
@@ -891,8 +931,10 @@ void Heap_coldInitialise(void) {
   Heap_Statics *st = Heap_Plat_getHeapStatics();
   if (st == nullptr) return;
   size_t rawSize = st->rawSize;
+  int rawZeroed = st->rawZeroed;
   memset((void *)st, 0, sizeof *st);
   st->rawSize = rawSize;
+  st->rawZeroed = rawZeroed;
   Heap_Plat_initialiseStatics(st);
 }
 

@@ -139,3 +139,6 @@ void Heap_dumpSummary(void);
 size_t Heap_Statics_sizeOf(void);
 void Heap_Statics_setPrintf(struct Heap_Statics *statics, Heap_PrintfFn fn);
 void Heap_Statics_setRawSize(struct Heap_Statics *statics, size_t rawSize);
+// Whether the host's raw block came zero-filled: calloc then clears only
+// what of the initial chunk has been handed out before.
+void Heap_Statics_setRawZeroed(struct Heap_Statics *statics, int zeroed);

@@ -30,9 +30,9 @@ void *Host_mallocInitial(unsigned int *size) {
     AlienDebug_output("Host_mallocInitial requested size is too small\n");
     return nullptr;
   }
-  void *block = AlienMemory_malloc(size);
+  void *block = AlienMemory_calloc(size);
   if (block == nullptr) {
-    AlienDebug_output("AlienMemory_malloc returns NULL\n");
+    AlienDebug_output("AlienMemory_calloc returns NULL\n");
     return nullptr;
   }
   char line[64];
@@ -55,6 +55,7 @@ Quarel_Context *Heap_Plat_coldInitialise(void) {
   core->heapStatics = (Heap_Statics *)((unsigned char *)block + staticsOffset());
   Heap_Statics_setPrintf(core->heapStatics, nullptr);
   Heap_Statics_setRawSize(core->heapStatics, size);
+  Heap_Statics_setRawZeroed(core->heapStatics, 1);
   return core;
 }
 
@@ -89,6 +90,11 @@ void *Host_malloc(size_t *size) {
   }
   *size = n;
   return block;
+}
+
+void *Heap_Plat_rawChunk(void) {
+  Quarel_Context *core = AlienMemory_getQuarelContext();
+  return core != nullptr ? initialChunkOf(core) : nullptr;
 }
 
 void Host_free(void *block) {

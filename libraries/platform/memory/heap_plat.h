@@ -20,8 +20,8 @@ struct Heap_Statics;
 // the host context in the core, makes it known to the host, calls
 // ColdInitialise and, when asked, Heap_useExpandingHeap(1).
 Quarel_Context *Heap_Plat_coldInitialise(void);
-// The raw-block request: *size is the size asked in and the size received
-// out. Null for a null size, a size below the core context record, or a
+// The raw-block request (zero-filled): *size is the size asked in and the
+// size received out. Null for a null size, a size below the core context record, or a
 // host refusal; each case is reported on the host's debug output.
 void *Host_mallocInitial(unsigned int *size);
 // The statics of the current core context; null without a core context.
@@ -35,6 +35,8 @@ int Heap_Plat_checkFree(size_t size);
 // asked is ignored, *size receives the chunk's size); later calls go to the
 // host. Blocks are 16-byte aligned. Null when the host refuses.
 void *Host_malloc(size_t *size);
+// The initial chunk of the raw block; null without a core context.
+void *Heap_Plat_rawChunk(void);
 // The initial chunk stands for the whole raw block and returns it (core
 // context and statics included); any other block goes back to the host.
 void Host_free(void *block);

@@ -149,6 +149,52 @@ TEST_F(HeapTest, ReallocMovesIntoTheFreeBlockBelowAndGrowsInPlace) {
   EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
 }
 
+// The initial chunk comes zero-filled from the host, so calloc clears only
+// what was handed out before: a freed block, the record left where a free
+// block joined one before it, the chunk's last word.
+TEST_F(HeapTest, CallocClearsEverythingHandedOutOrWrittenBefore) {
+  auto allZero = [](const unsigned char *p, size_t n) {
+    for (size_t i = 0; i < n; i++)
+      if (p[i] != 0) return false;
+    return true;
+  };
+  unsigned char *small = (unsigned char *)Heap_malloc(300);
+  memset(small, 0xAB, 300);
+  Heap_free(small);
+  unsigned char *again = (unsigned char *)Heap_calloc(1, 300);
+  ASSERT_EQ(again, small) << "the freed block comes back from its bin";
+  EXPECT_TRUE(allZero(again, 300));
+
+  // A big block freed joins the free rest after it; the rest's record stays
+  // behind, inside the bytes of the next block taken there.
+  unsigned char *big = (unsigned char *)Heap_malloc(5000);
+  memset(big, 0xCD, 5000);
+  Heap_free(big);
+  unsigned char *over = (unsigned char *)Heap_calloc(1, 9000);
+  ASSERT_EQ(over, big);
+  EXPECT_TRUE(allZero(over, 9000));
+
+  // Grown in place into the untouched rest, written, freed: cleared again.
+  unsigned char *grown = (unsigned char *)Heap_realloc(over, 20000);
+  ASSERT_EQ(grown, over);
+  memset(grown, 0xEF, 20000);
+  Heap_free(grown);
+  unsigned char *after = (unsigned char *)Heap_calloc(1, 30000);
+  ASSERT_EQ(after, grown);
+  EXPECT_TRUE(allZero(after, 30000));
+
+  // The whole rest of the chunk, its last word included.
+  Heap_Stats s;
+  Heap_getStats(&s);
+  size_t rest = s.biggestFree - Heap_Header;
+  unsigned char *tail = (unsigned char *)Heap_calloc(1, rest);
+  ASSERT_NE(tail, nullptr);
+  EXPECT_TRUE(allZero(tail, rest));
+  Heap_free(tail);
+  Heap_free(after);
+  Heap_free(again);
+}
+
 TEST_F(HeapTest, CallocZeroesAndRefusesOverflow) {
   unsigned char *dirty = (unsigned char *)Heap_malloc(1000);
   memset(dirty, 0xAB, 1000);
@@ -510,8 +556,14 @@ TEST(HeapSoak, RandomAllocFreeReallocKeepsTheModel) {
     if (r < 45 || live.empty()) {
       size_t size = pickSize();
       if (liveBytes + size > budget) continue;
-      Live b = {(unsigned char *)Heap_malloc(size), size, (unsigned char)rng()};
+      // Every third block is asked zeroed: whatever the heap knows of the
+      // bytes it has not handed out yet, all of them read zero.
+      bool zeroed = op % 3 == 0;
+      Live b = {(unsigned char *)(zeroed ? Heap_calloc(1, size) : Heap_malloc(size)), size, (unsigned char)rng()};
       ASSERT_NE(b.p, nullptr) << "op " << op;
+      if (zeroed) {
+        for (size_t i = 0; i < size; i++) ASSERT_EQ(b.p[i], 0) << "op " << op << " byte " << i;
+      }
       fillBlock(b);
       live.push_back(b);
       liveBytes += size;

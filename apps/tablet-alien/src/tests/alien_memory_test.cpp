@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <vector>
 
@@ -84,6 +85,27 @@ TEST(AlienMemory, BlocksAreAlignedAndFreeingGivesBackTheirSize) {
   AlienMemory_free(pa);
   AlienMemory_free(pb);
   AlienMemory_free(nullptr);
+  EXPECT_EQ(Tablet_Memory_currentAllocation(), before);
+}
+
+TEST(AlienMemory, CallocBlocksAreZeroEvenWhereMemoryWasUsedBefore) {
+  unsigned long before = Tablet_Memory_currentAllocation();
+  for (unsigned size : {100u, 8u << 20}) {
+    unsigned n = size;
+    unsigned char *dirty = (unsigned char *)AlienMemory_malloc(&n);
+    ASSERT_NE(dirty, nullptr) << size;
+    memset(dirty, 0xA5, size);
+    AlienMemory_free(dirty);
+    n = size;
+    unsigned char *p = (unsigned char *)AlienMemory_calloc(&n);
+    ASSERT_NE(p, nullptr) << size;
+    EXPECT_EQ(n, size);
+    EXPECT_EQ((uintptr_t)p % 16, 0u);
+    size_t nonZero = 0;
+    for (unsigned i = 0; i < size; i++) nonZero += p[i] != 0;
+    EXPECT_EQ(nonZero, 0u) << size;
+    AlienMemory_free(p);
+  }
   EXPECT_EQ(Tablet_Memory_currentAllocation(), before);
 }
 
