@@ -87,6 +87,7 @@ struct MergeSweep {
   int32_t cellNext;
   int cellsSwept;
   CompactTable_BorderLine plainLine;
+  int lastAlike; // the line last rebuilt took plainLine's segments
 };
 
 // Nothing lies beside horizontal line: no cell in the row above or below
@@ -421,6 +422,7 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
   // first made of.
   bool alike = horizontal && count > 0 && sweep != nullptr && sweep->plainLine.count > 0 &&
                nothingBeside(t, sweep, line);
+  if (sweep != nullptr) sweep->lastAlike = alike;
   if (alike) {
     err = CompactTable_BorderLists_setLineAs(entry, &sweep->plainLine);
   } else if (count > 0) {
@@ -442,7 +444,8 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
       }
     }
     if (err == 0) err = createBorderFromRuns(lists, entry, breaks.v, runs, breaks.n, count);
-    if (err == 0 && plain && horizontal && entry->count > 0) err = CompactTable_BorderLists_setLineAs(&sweep->plainLine, entry);
+    if (err == 0 && plain && horizontal && entry->count > 0)
+      err = CompactTable_BorderLists_setLineAs(&sweep->plainLine, entry);
   } else if (err == 0) {
     err = createBorderFromRuns(lists, entry, breaks.v, runs, 0, count);
   }
@@ -672,7 +675,8 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     use = &sweep;
   }
   for (int32_t line = 0; line <= lines && err == 0; line++) {
-    if (ctx != nullptr) Pal_Thread_allowYield(ctx);
+    // Lines like the plain one take little each: a yield every 16 of them.
+    if (ctx != nullptr && (!sweep.lastAlike || (line & 15) == 0)) Pal_Thread_allowYield(ctx);
     if (sweep.cellsSwept)
       while (st != nullptr && sweep.cellNext < st->count && st->cells[sweep.cellNext].row < line - 1) sweep.cellNext++;
     if (sweep.runOrder != nullptr) {
