@@ -81,7 +81,23 @@ struct MergeSweep {
   // line of the list; plainCount 0 until one is met.
   CompactTable_LineSegment plain[2];
   int32_t plainCount;
+  // Horizontal lines: the first cell of the row above the current line or
+  // of a later row (cellsSwept set), and the segments a line with nothing
+  // beside it comes out as (held by the sweep; empty until one is made).
+  int32_t cellNext;
+  int cellsSwept;
+  CompactTable_BorderLine plainLine;
+  int lastAlike; // the line last rebuilt took plainLine's segments
 };
+
+// Nothing lies beside horizontal line: no cell in the row above or below
+// it, no default run and no merge area.
+bool nothingBeside(const CompactTable *t, const MergeSweep *sweep, int32_t line) {
+  if (!sweep->cellsSwept || sweep->runActiveCount != 0 || sweep->activeCount != 0) return false;
+  if (sweep->runOrder == nullptr && t->defaults != nullptr && t->defaults->count != 0) return false;
+  const CompactTable_CellStore *st = t->store;
+  return st == nullptr || sweep->cellNext >= st->count || st->cells[sweep->cellNext].row > line;
+}
 
 // Positions paired with an index, for sorting.
 struct Key {
@@ -402,7 +418,14 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
   Points breaks = {};
   CompactTable_LineSegment *runs = nullptr;
   int err = 0;
-  if (count > 0) {
+  // A line with nothing beside it takes the segments such a line was
+  // first made of.
+  bool alike = horizontal && count > 0 && sweep != nullptr && sweep->plainLine.count > 0 &&
+               nothingBeside(t, sweep, line);
+  if (sweep != nullptr) sweep->lastAlike = alike;
+  if (alike) {
+    err = CompactTable_BorderLists_setLineAs(entry, &sweep->plainLine);
+  } else if (count > 0) {
     int nothing = 0;
     err = lineBreaks(t, line, horizontal, sweep, count, &breaks, &nothing);
     if (err == 0) {
@@ -420,8 +443,12 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
         sweep->plainCount = breaks.n;
       }
     }
+    if (err == 0) err = createBorderFromRuns(lists, entry, breaks.v, runs, breaks.n, count);
+    if (err == 0 && plain && horizontal && entry->count > 0)
+      err = CompactTable_BorderLists_setLineAs(&sweep->plainLine, entry);
+  } else if (err == 0) {
+    err = createBorderFromRuns(lists, entry, breaks.v, runs, 0, count);
   }
-  if (err == 0) err = createBorderFromRuns(lists, entry, breaks.v, runs, count > 0 ? breaks.n : 0, count);
   Pal_Mem_free(runs);
   Pal_Mem_free(breaks.v);
   if (aside) {
@@ -572,6 +599,7 @@ void freeSweep(MergeSweep *s) {
   Pal_Mem_free(s->byColumn);
   Pal_Mem_free(s->runOrder);
   Pal_Mem_free(s->runActive);
+  CompactTable_BorderLine_clear(&s->plainLine);
 }
 
 // Every line of one list in order, the merge areas swept along.
@@ -642,8 +670,15 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     freeSweep(&sweep);
     return err;
   }
+  if (horizontal && mode != CompactTable_Border_Mark) {
+    sweep.cellsSwept = 1;
+    use = &sweep;
+  }
   for (int32_t line = 0; line <= lines && err == 0; line++) {
-    if (ctx != nullptr) Pal_Thread_allowYield(ctx);
+    // Lines like the plain one take little each: a yield every 16 of them.
+    if (ctx != nullptr && (!sweep.lastAlike || (line & 15) == 0)) Pal_Thread_allowYield(ctx);
+    if (sweep.cellsSwept)
+      while (st != nullptr && sweep.cellNext < st->count && st->cells[sweep.cellNext].row < line - 1) sweep.cellNext++;
     if (sweep.runOrder != nullptr) {
       // Runs reaching this line or the one before stay; runs from here on enter.
       int32_t kept = 0;

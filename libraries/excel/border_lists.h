@@ -61,6 +61,10 @@ void CompactTable_BorderLists_shareAll(CompactTable_BorderLists *lists, int32_t 
 // memory (the line as it was).
 int CompactTable_BorderLists_setLine(CompactTable_BorderLists *lists, CompactTable_BorderLine *line,
                                      const CompactTable_BorderSegment *segments, int32_t count);
+// Gives the line the segments of from: the same shared block, or a copy of
+// its own when from holds its own. 0, 16 for a null line, 1 out of memory
+// (the line as it was).
+int CompactTable_BorderLists_setLineAs(CompactTable_BorderLine *line, const CompactTable_BorderLine *from);
 // Gives a shared line its own copy of its segments, with room for at least
 // capacity of them, so that it may be written. 0 (an own line stays as it
 // is), 16 for a null line, 1 out of memory (the line as it was).

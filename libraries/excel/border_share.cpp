@@ -244,6 +244,18 @@ int copyLine(CompactTable_BorderLine *to, const CompactTable_BorderLine *from) {
 
 } // namespace
 
+int CompactTable_BorderLists_setLineAs(CompactTable_BorderLine *line, const CompactTable_BorderLine *from) {
+  if (line == nullptr || from == nullptr) return 16;
+  if (line == from || (line->shared && from->shared && line->segments == from->segments)) return 0;
+  CompactTable_BorderLine copy;
+  if (copyLine(&copy, from) != 0) return 1;
+  CompactTable_BorderLine_clear(line);
+  uint32_t pending = line->pending;
+  *line = copy;
+  line->pending = pending;
+  return 0;
+}
+
 int CompactTable_BorderLists_reserveRows(CompactTable_BorderLists *lists, int32_t lines) {
   if (lists == nullptr) return 16;
   if (lines <= lists->horizontalCapacity) return 0;

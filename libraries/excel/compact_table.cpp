@@ -273,7 +273,7 @@ int rectangleOf(const Point p[4], BoundingBox *box) {
 // colours are drawn in the order the general road draws them.
 int addFast(SharedPath **list, FastBands *fast, const uint8_t colour[4], const Point p[4], int style, int horizontal) {
   BoundingBox box;
-  if (fast == nullptr || !isFastStyle(style) || colour[3] != 255 || !rectangleOf(p, &box)) return 0;
+  if (fast == nullptr || (style >= 0 && !isFastStyle(style)) || colour[3] != 255 || !rectangleOf(p, &box)) return 0;
   SharedPath *entry = nullptr;
   if (sharedPathOf(list, colour, &entry) != 0) return -1;
   if (fast->count == fast->size) {
@@ -393,15 +393,55 @@ void markCrowded(FastBand *band, int32_t count, int32_t pixel) {
   }
 }
 
+// Marks crowded the boxes (cell fills) that come within a device pixel of
+// another of their colour on any side, as markCrowded does for lines.
+void markCrowdedBoxes(FastBand *band, int32_t count, int32_t pixel) {
+  const int64_t near = (int64_t)(pixel > 0 ? pixel : 1) * 5 / 4;
+  Pal_qsort(band, (size_t)count, sizeof(FastBand), [](const void *pa, const void *pb) {
+    const FastBand *a = (const FastBand *)pa, *b = (const FastBand *)pb;
+    int c = memcmp(a->colour, b->colour, 4);
+    if (c == 0) c = compareInt(a->y0, b->y0);
+    if (c == 0) c = compareInt(a->x0, b->x0);
+    return c;
+  });
+  for (int32_t i = 0; i < count; i++) {
+    FastBand &a = band[i];
+    for (int32_t j = i + 1; j < count; j++) {
+      FastBand &b = band[j];
+      if (memcmp(a.colour, b.colour, 4) != 0 || b.y0 >= a.y1 + near) break;
+      if (b.x0 < a.x1 + near && a.x0 < b.x1 + near) a.crowded = b.crowded = 1;
+    }
+  }
+}
+
+int drawBands(Kelda_Context *ctx, const Renderer_Options *options, FastBands *fast, int32_t count, SharedPath **list,
+              const Wasp_Transform *transform, const Wasp_Effect *effects, Renderer_Target *target);
+
 // Draws the lines colour by colour in the shared paths' order: each
 // colour's bands as axis-aligned boxes (with the coverage the path filler
 // gives them), then its path. Crowded bands go into the paths.
 int drawLines(Kelda_Context *ctx, const Renderer_Options *options, FastBands *fast, int32_t pixel, SharedPath **list,
               const Wasp_Transform *transform, const Wasp_Effect *effects, Renderer_Target *target) {
-  Wasp_Figure *figure = target->screen->figure;
-  if (figure == nullptr) return Error_BadArgument;
   int32_t count = joinAcross(fast->band, joinFast(fast->band, fast->count));
   markCrowded(fast->band, count, pixel);
+  return drawBands(ctx, options, fast, count, list, transform, effects, target);
+}
+
+// The cell fills the same way: the fills of a colour joined where they
+// tile a rectangle (side by side along a row, then such rows one under the
+// other), which the path's non-zero fill covers as the one box; those that
+// then come near another of their colour go into the paths.
+int drawFills(Kelda_Context *ctx, const Renderer_Options *options, FastBands *fast, int32_t pixel, SharedPath **list,
+              const Wasp_Transform *transform, const Wasp_Effect *effects, Renderer_Target *target) {
+  int32_t count = joinAcross(fast->band, joinFast(fast->band, fast->count));
+  markCrowdedBoxes(fast->band, count, pixel);
+  return drawBands(ctx, options, fast, count, list, transform, effects, target);
+}
+
+int drawBands(Kelda_Context *ctx, const Renderer_Options *options, FastBands *fast, int32_t count, SharedPath **list,
+              const Wasp_Transform *transform, const Wasp_Effect *effects, Renderer_Target *target) {
+  Wasp_Figure *figure = target->screen->figure;
+  if (figure == nullptr) return Error_BadArgument;
   int err = 0;
   for (int32_t i = 0; i < count && err == 0; i++) {
     const FastBand &b = fast->band[i];
@@ -598,16 +638,6 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
   own.ty += o->dy;
   Wasp_Transform full = own;
   if (view != nullptr) Wasp_Transform_update(&full, view);
-  SharedPath *list = nullptr;
-  int err = 0;
-  for (int32_t i = 0; background != nullptr && i < background->count && err == 0; i++) {
-    const Layout_CompactTable_Fill &f = background->fills[i];
-    if (!outside(f.corner, &own, visible)) err = SharedPath_addTetragon(&list, f.colour, f.corner);
-  }
-  if (err == 0) err = SharedPath_drawList(ctx, options, list, &full, effects, target);
-  SharedPath_destroyList(list);
-  list = nullptr;
-  if (err != 0 || borders == nullptr) return err;
   // One device pixel in the object's units.
   int32_t resolution = target->screen != nullptr && target->screen->colour.resolution > 0
                            ? target->screen->colour.resolution
@@ -616,9 +646,28 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
   if (scale == 0) scale = full.b < 0 ? -(int64_t)full.b : full.b;
   int32_t pixel = scale > 0 ? (int32_t)(((int64_t)65536 * 65536 / resolution) / scale) : 0;
   // Under a transform that keeps lines axis-aligned, the solid ones take
-  // the fast road.
+  // the fast road, and so do opaque rectangular cell fills.
   FastBands fastBands = {};
   FastBands *fast = full.b == 0 && full.c == 0 && CompactTable_fastLines ? &fastBands : nullptr;
+  SharedPath *list = nullptr;
+  int err = 0;
+  for (int32_t i = 0; background != nullptr && i < background->count && err == 0; i++) {
+    const Layout_CompactTable_Fill &f = background->fills[i];
+    if (outside(f.corner, &own, visible)) continue;
+    int taken = addFast(&list, fast, f.colour, f.corner, -1, 1);
+    if (taken < 0) err = 1;
+    if (taken == 0) err = SharedPath_addTetragon(&list, f.colour, f.corner);
+  }
+  if (err == 0)
+    err = fast != nullptr && fast->count > 0 ? drawFills(ctx, options, fast, pixel, &list, &full, effects, target)
+                                             : SharedPath_drawList(ctx, options, list, &full, effects, target);
+  SharedPath_destroyList(list);
+  list = nullptr;
+  fastBands.count = 0;
+  if (err != 0 || borders == nullptr) {
+    Pal_Mem_free(fastBands.band);
+    return err;
+  }
   Point p[4];
   for (int32_t i = 0; i < borders->horizontalCount && err == 0; i++) {
     DisplayList_CompactTable_calculateHorizontalBorderPoints(&borders->horizontal[i], p);

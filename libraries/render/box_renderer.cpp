@@ -513,7 +513,20 @@ int Edr_Renderer_Box_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
   int err = Wasp_Path_create(&path, PathResolution);
   if (err != 0) return err;
   BoundingBox inner = {0, 0, W, H};
-  if (W > 0 && H > 0 && b->fillKind != 0) {
+  if (W > 0 && H > 0 && b->fillKind == Layout_Fill_Colour && t.b == 0 && t.c == 0) {
+    // A plain colour under a transform that keeps the axes: the box filler
+    // covers it as the path filler would, without its edges.
+    figure->shapeKind = Wasp_FigureShape_Box;
+    figure->shape.box = {};
+    figure->shape.box.x1 = W, figure->shape.box.y1 = H;
+    figure->shape.box.resolution = PathResolution;
+    figure->shape.box.level = 3;
+    figure->shape.box.transform = &t;
+    Renderer_FillDesc fill = {b->fillKind, fillColour, b->fill.gradient};
+    err = Edr_Renderer_drawFill(ctx, o, &fill, figure, visible, view, effects, target, options);
+    figure->shapeKind = Wasp_FigureShape_Path;
+    figure->shape.path = {};
+  } else if (W > 0 && H > 0 && b->fillKind != 0) {
     err = Wasp_Path_box(path, &inner);
     if (err == 0) {
       loadPath(figure, path, 3, &t, 0, 1);

@@ -1209,6 +1209,73 @@ TEST(SheetBuild, FastLinesMatchTheGeneralRoad) {
   Pal_Mem_free(o);
 }
 
+// Cell fills drawn as boxes come out exactly as the general road (one path
+// per colour) draws them: fills of a colour that tile a rectangle at
+// fractional edges, one a sixth of a pixel beside them, one apart, an
+// overlapping fill of another colour, a see-through one, under plain,
+// scaled and flipped views, with and without an alpha plane.
+TEST(SheetBuild, FastFillsMatchTheGeneralRoad) {
+  std::vector<Layout_CompactTable_Fill> fills;
+  auto fill = [&](uint8_t r, uint8_t g, uint8_t b, uint8_t a, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    Layout_CompactTable_Fill f = {{r, g, b, a}, {{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}};
+    fills.push_back(f);
+  };
+  // Units of 1/65536 inch: a pixel at 96 dpi is 682.67 of them.
+  const int32_t xs[] = {1500, 9321, 17007, 26411}, ys[] = {-2100, -7777, -13950};
+  for (int row = 0; row < 2; row++)
+    for (int column = 0; column < 3; column++)
+      fill(190, 190, 190, 255, xs[column], ys[row + 1], xs[column + 1], ys[row]);
+  fill(190, 190, 190, 255, 26411 + 100, -13950, 40000, -2100); // a sixth of a pixel beside the block
+  fill(190, 190, 190, 255, 50000, -30000, 70000, -20000);      // apart
+  fill(20, 120, 200, 255, 20000, -25000, 60000, -10000);       // over both, another colour
+  fill(20, 120, 200, 255, 1500, -60000, 30000, -40000);
+  fill(200, 0, 0, 128, 10000, -70000, 80000, -50000); // see-through
+  Layout_CompactTable_Background background = {(int32_t)fills.size(), fills.data()};
+  auto *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(1, sizeof(Edr_Layout_StaticObject) +
+                                                              sizeof(Layout_CompactTablePart));
+  ASSERT_NE(o, nullptr);
+  ((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->background = &background;
+  Renderer_Options options = {};
+  options.flags = Renderer_Flag_NoShutdownTest;
+  options.pathQuality = 15;
+  const Wasp_Transform views[] = {{65536, 0, 0, 65536, 0, 100000},
+                                  {89784, 0, 0, 72090, 371, 90000},
+                                  {-59000, 0, 0, -65536, 82000, 9000}};
+  for (int alphaPlane : {0, 1}) {
+    for (const Wasp_Transform &view : views) {
+      std::vector<uint8_t> pixels[2];
+      for (int fast : {0, 1}) {
+        Wasp_Screen *screen = nullptr;
+        ASSERT_EQ(Wasp_Screen_createAlphaAllocate(KeldaTest_context(), &screen, 130, 120, Pixel_Format_b5g6r5, 96,
+                                                  alphaPlane),
+                  0);
+        Wasp_Figure back = {};
+        back.shapeKind = Wasp_FigureShape_Screen;
+        back.colour.constant.format = Pixel_Format_r8g8b8x8;
+        back.colour.constant.value = 0xFFFFFF;
+        back.alpha.constant.format = Pixel_Format_g8;
+        back.alpha.constant.value = 255;
+        Unidisp_WaspContext dc = {};
+        dc.screen = screen;
+        ASSERT_EQ(Wasp_Figure_display(&back, nullptr, nullptr, &dc), 0);
+        BoundingBox clip = {3, 5, 113, 97};
+        Renderer_Target target = {screen, &clip, 0, 0};
+        CompactTable_fastLines = fast;
+        EXPECT_EQ(CompactTable_draw(KeldaTest_context(), o, nullptr, &view, &target, &options, nullptr), 0);
+        CompactTable_fastLines = 1;
+        size_t bytes = (size_t)screen->colour.stride * (size_t)screen->colour.height;
+        pixels[fast].assign(screen->colour.pixels, screen->colour.pixels + bytes);
+        Wasp_Screen_destroy(screen);
+      }
+      size_t inked = 0;
+      for (size_t i = 0; i + 1 < pixels[1].size(); i += 2) inked += (pixels[1][i] & pixels[1][i + 1]) != 0xFF;
+      EXPECT_GT(inked, 2000u) << "view " << view.a;
+      EXPECT_TRUE(pixels[0] == pixels[1]) << "alpha plane " << alphaPlane << " view " << view.a;
+    }
+  }
+  Pal_Mem_free(o);
+}
+
 // The extraction cursor walks cells and runs in array order.
 TEST(SheetBuild, ExtractionWalksCellsAndRuns) {
   CompactTable_TableSizes *sizes = CompactTable_createTableSizes(4, 4, 5060);

@@ -1,5 +1,5 @@
 // The renderer core: culling, costs, hidden objects, results of the kinds,
-// stereo depth and shift, tile grids and the per-engine record.
+// stereo depth and shift, tile grids, the per-engine record and box fills.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,6 +10,8 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/figure.h"
+#include "libraries/render/box_renderer.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
 #include "libraries/render/tests/render_test_util.h"
@@ -377,4 +379,57 @@ TEST(RendererRecords, CoreEffectsAndOptions) {
   EXPECT_EQ(o.costLimit, 4000u);
   Pal_Properties_finalise(ctx, ctx->properties);
   ctx->properties = savedStore;
+}
+
+// A box's plain colour fill, drawn as a box under views that keep the axes,
+// covers the pixels exactly as the same rectangle's path does: fractional
+// edges, see-through and opaque, plain, scaled, flipped and turned views.
+TEST(RendererBox, PlainColourFillCoversAsItsPathDoes) {
+  RenderScreen box{90, 80}, path{90, 80};
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, sizeof(Layout_BoxPart));
+  ASSERT_NE(o, nullptr);
+  auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  part->fillKind = Layout_Fill_Colour;
+  const Wasp_Transform views[] = {{65536, 0, 0, 65536, 219, -301},
+                                  {89784, 0, 0, 72090, 371, -533},
+                                  {-59000, 0, 0, -65536, px(88), px(79)},
+                                  {0, 65536, -65536, 0, px(85), 100}};
+  const BoundingBox boxes[] = {{1300, 2100, 40123, 35555}, {px(3), px(4), px(60), px(50)}};
+  for (uint8_t alpha : {(uint8_t)255, (uint8_t)128}) {
+    part->fill.colour = {200, 60, 30, alpha};
+    for (const BoundingBox &b : boxes) {
+      o->box = b;
+      for (const Wasp_Transform &view : views) {
+        box.clear();
+        ASSERT_EQ(Edr_Renderer_Box_draw(box.ctx, o, nullptr, &view, &box.target, &box.options, nullptr), 0);
+        path.clear();
+        Wasp_Path *p = nullptr;
+        ASSERT_EQ(Wasp_Path_create(&p, 0x10000), 0);
+        const BoundingBox inner = {0, 0, b.x1 - b.x0, b.y1 - b.y0};
+        ASSERT_EQ(Wasp_Path_box(p, &inner), 0);
+        Wasp_Transform t = {0x10000, 0, 0, 0x10000, b.x0, b.y0};
+        Wasp_Transform_update(&t, &view);
+        Wasp_Figure *figure = path.screen->figure;
+        figure->shapeKind = Wasp_FigureShape_Path;
+        figure->shape.path = {};
+        figure->shape.path.path = p;
+        figure->shape.path.level = 3;
+        figure->shape.path.transform = &t;
+        figure->shape.path.fillRule = 1;
+        Renderer_setSolid(figure, Renderer_colourWord(part->fill.colour), alpha);
+        EXPECT_EQ(Renderer_displayFigure(figure, nullptr, &path.target), 0);
+        figure->shape.path = {};
+        Wasp_Path_destroy(p);
+        int differ = 0, inked = 0;
+        for (int y = 0; y < 80; y++)
+          for (int x = 0; x < 90; x++) {
+            differ += box.at(x, y) != path.at(x, y);
+            inked += box.at(x, y) != 0xFFFF;
+          }
+        EXPECT_GT(inked, 500) << view.a << " " << view.b;
+        EXPECT_EQ(differ, 0) << "alpha " << (int)alpha << " view " << view.a << " " << view.b << " box " << b.x0;
+      }
+    }
+  }
+  Pal_Mem_free(o);
 }
