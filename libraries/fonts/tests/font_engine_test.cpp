@@ -1111,8 +1111,11 @@ TEST_F(FontHostFolders, ArmedFoldersAreReadOnceAtTheFirstUse) {
   setList(folders[0] + "," + folders[2]);
   ASSERT_EQ(HostFonts_arm(ctx), 0);
   EXPECT_EQ(HostFonts_foldersRead(ctx), 1);
+  const int before = ctx->fonts->library->count;
   EXPECT_EQ(face("MS Mincho").rfind("Droid", 0), 0u) << face("MS Mincho");
   EXPECT_EQ(HostFonts_foldersRead(ctx), 3);
+  // The folder read again adds none of its faces twice: only Droid's face.
+  EXPECT_EQ(ctx->fonts->library->count, before + 1);
   Font_finalise(ctx);
   Url_destroy(dejavu);
   Url_destroy(none);
