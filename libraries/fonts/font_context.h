@@ -19,6 +19,9 @@ struct Url;
 struct Font_LibraryEntry {
   struct Url *url;
   struct Font_Object *font;
+  // A digest of the url's path (0: none), so that looking for a url passes
+  // over entries of other paths without comparing the urls.
+  uint32_t pathKey;
 };
 
 struct Font_Alias {

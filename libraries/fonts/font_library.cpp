@@ -39,9 +39,28 @@ bool equalNoCase(const char *a, size_t n, const char *word) {
   return true;
 }
 
+// A digest of a url's path, never 0; 0 where it cannot tell urls apart: no
+// path, or a scheme whose comparison takes an empty path for "/". Urls whose
+// digests are both known and differ have different paths, so they compare
+// unequal.
+uint32_t pathKey(const Url *url) {
+  int scheme = Url_getScheme(url);
+  if (url == nullptr || (scheme >= Url_SchemeHttp && scheme <= Url_SchemeBoxdotnet)) return 0;
+  uint16_t *path = nullptr;
+  if (!Url_extractSegment(url, Url_Path, &path) || path == nullptr) return 0;
+  uint32_t h = 2166136261u;
+  for (const uint16_t *p = path; *p; p++) h = (h ^ *p) * 16777619u;
+  Pal_Mem_free(path);
+  return h ? h : 1;
+}
+
 bool hasUrl(const Font_Local *lib, const Url *url) {
-  for (int i = 0; i < lib->count; i++)
-    if (lib->entries[i].url && Url_cmp(lib->entries[i].url, url, 0xFFFF) == 0) return true;
+  uint32_t key = pathKey(url);
+  for (int i = 0; i < lib->count; i++) {
+    const Font_LibraryEntry &e = lib->entries[i];
+    if (e.url == nullptr || (key && e.pathKey && key != e.pathKey)) continue;
+    if (Url_cmp(e.url, url, 0xFFFF) == 0) return true;
+  }
   return false;
 }
 
@@ -158,24 +177,24 @@ struct FolderNames {
 
 // A plain ASCII file name that the folder's listing shows as it stands: no
 // path, no URL, no escapes, no hidden file.
-bool isPlainLeaf(const char *name) {
-  if (name[0] == 0 || name[0] == '.') return false;
-  for (const char *p = name; *p; p++) {
-    unsigned char c = (unsigned char)*p;
+bool isPlainLeaf(const char *name, size_t length) {
+  if (length == 0 || name[0] == '.') return false;
+  for (size_t i = 0; i < length; i++) {
+    unsigned char c = (unsigned char)name[i];
     if (c < 0x20 || c >= 0x7F || c == '/' || c == '\\' || c == ':' || c == '%' || c == '?' || c == '#') return false;
   }
   return true;
 }
 
-// Whether the folder may hold the file: true unless the name is a plain
-// leaf and no entry has it (ASCII letters compared without case).
-bool mayHold(const FolderNames *folder, const char *name) {
-  if (folder == nullptr || folder->names == nullptr || !isPlainLeaf(name)) return true;
+// Whether the folder may hold the file name[0, length): true unless the name
+// is a plain leaf and no entry has it (ASCII letters compared without case).
+bool mayHold(const FolderNames *folder, const char *name, size_t length) {
+  if (folder == nullptr || folder->names == nullptr || !isPlainLeaf(name, length)) return true;
   for (int i = 0; i < folder->count; i++) {
     const uint16_t *e = folder->names[i];
-    const char *n = name;
-    while (*n && *e && Pal_tolower((unsigned char)*n) == (*e < 0x80 ? Pal_tolower((int)*e) : -1)) n++, e++;
-    if (*n == 0 && *e == 0) return true;
+    size_t k = 0;
+    while (k < length && *e && Pal_tolower((unsigned char)name[k]) == (*e < 0x80 ? Pal_tolower((int)*e) : -1)) k++, e++;
+    if (k == length && *e == 0) return true;
   }
   return false;
 }
@@ -231,6 +250,10 @@ int parseLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory, cons
     strip(fields[i][0], fields[i][1]);
     p = end + (i < 6 ? 1 : 0);
   }
+  // A row for a file the folder does not hold is passed over before
+  // anything else of it is read: the map is read for every folder, and most
+  // rows name files of another.
+  if (!mayHold(folder, fields[6][0], (size_t)(fields[6][1] - fields[6][0]))) return 0;
   uint32_t word = 3;
   if (equalNoCase(fields[1][0], (size_t)(fields[1][1] - fields[1][0]), "Italic")) word |= 0x100;
   else if (equalNoCase(fields[1][0], (size_t)(fields[1][1] - fields[1][0]), "Oblique")) word |= 0x200;
@@ -244,11 +267,8 @@ int parseLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory, cons
   char *names = copyText(fields[0][0], (size_t)(fields[0][1] - fields[0][0]));
   char *file = copyText(fields[6][0], (size_t)(fields[6][1] - fields[6][0]));
   int error = names && file ? 0 : Error_OutOfMemory;
-  // A row for a file the folder does not hold is passed over before its
-  // URL is made: the map is read for every folder, and most rows name
-  // files of another.
   Url *url = nullptr;
-  if (error == 0 && mayHold(folder, file)) {
+  if (error == 0) {
     url = Font_Local_resolveName(directory, file);
     if (url == nullptr) error = Error_OutOfMemory;
     else if (!hasUrl(lib, url)) error = addFile(ctx, lib, url, names, word, &lang);
@@ -319,7 +339,7 @@ int Font_Local_addLibraryFont(Font_Local *lib, const Url *url, Font_Object *font
   }
   Url *copy = url ? Url_copy(url) : nullptr;
   if (url && copy == nullptr) return Error_OutOfMemory;
-  lib->entries[lib->count++] = Font_LibraryEntry{copy, font};
+  lib->entries[lib->count++] = Font_LibraryEntry{copy, font, pathKey(copy)};
   return 0;
 }
 
@@ -353,12 +373,16 @@ struct MapReader {
 
   int feed(const unsigned char *bytes, size_t length) {
     int error = 0;
-    for (size_t i = 0; error == 0 && i < length; i++) {
-      char c = (char)bytes[i];
-      if (c != '\n') {
-        if (used < sizeof line - 1) line[used++] = c; // a longer line is cut
-        continue;
-      }
+    size_t i = 0;
+    while (error == 0 && i < length) {
+      const unsigned char *nl = (const unsigned char *)memchr(bytes + i, '\n', length - i);
+      size_t stop = nl ? (size_t)(nl - bytes) : length;
+      size_t take = stop - i, room = sizeof line - 1 - used;
+      memcpy(line + used, bytes + i, take < room ? take : room); // a longer line is cut
+      used += take < room ? take : room;
+      i = stop;
+      if (nl == nullptr) break;
+      i++; // the line's end
       if (used && line[used - 1] == '\r') used--;
       line[used] = 0;
       size_t n = used;

@@ -17,15 +17,18 @@ const uint32_t kNoName = 0xF000, kNoCandidate = 0xFFFF;
 uint32_t matchFamilies(const char *list, const char *name) {
   size_t n = name ? Pal_strlen(name) : 0;
   if (list == nullptr || n == 0) return kNoName;
+  // Each ':'-separated entry is compared as it is walked, and left at its
+  // first difference. Bytes that differ other than in bit 0x20 are never
+  // the same letter in two cases.
   const char *p = list;
   while (*p) {
-    const char *end = Pal_strchr(p, ':');
-    size_t len = end ? (size_t)(end - p) : Pal_strlen(p);
-    if (len == n) {
-      size_t i = 0;
-      while (i < n && Pal_tolower((unsigned char)p[i]) == Pal_tolower((unsigned char)name[i])) i++;
-      if (i == n) return 0;
-    }
+    size_t i = 0;
+    while (i < n && p[i] != ':' && p[i] != 0 &&
+           (p[i] == name[i] || ((p[i] ^ name[i]) == 0x20 && Pal_tolower((unsigned char)p[i]) ==
+                                                             Pal_tolower((unsigned char)name[i]))))
+      i++;
+    if (i == n && (p[i] == ':' || p[i] == 0)) return 0;
+    const char *end = strchr(p + i, ':');
     if (end == nullptr) break;
     p = end + 1;
   }

@@ -167,6 +167,27 @@ TEST_F(FontEngine, MatchingTable) {
   Font_close(h);
 }
 
+// A name matches one whole ':'-separated family name of a font, with
+// letters of either case (ISO 8859-1 ones too), and nothing else.
+TEST(FontMatchNames, ANameMatchesAWholeFamilyNameInEitherCase) {
+  char names[] = "Liberation Sans:\311cole:a@b::unicode";
+  Font_Object f = {};
+  f.names = names;
+  f.characteristics = 3;
+  struct {
+    const char *name;
+    bool matches;
+  } cases[] = {
+      {"Liberation Sans", true}, {"LIBERATION sans", true}, {"\351COLE", true},  {"A@B", true},
+      {"unicode", true},         {"UNICODE", true},         {"Liberation", false}, {"Liberation Sans Bold", false},
+      {"Sans", false},           {"a`b", false},            {"", false},           {"Sans:\311cole", false},
+      {"unicod", false},         {"\311col", false},
+  };
+  for (auto &c : cases) EXPECT_EQ(Font_Match_cost(&f, c.name, 3) == 0, c.matches) << c.name;
+  f.names = nullptr;
+  EXPECT_NE(Font_Match_cost(&f, "Liberation Sans", 3), 0u);
+}
+
 TEST_F(FontEngine, HandlesShareOpenFonts) {
   Font_Handle *a = open("Arial"), *b = open("Arial");
   ASSERT_NE(a, nullptr);
@@ -1111,8 +1132,11 @@ TEST_F(FontHostFolders, ArmedFoldersAreReadOnceAtTheFirstUse) {
   setList(folders[0] + "," + folders[2]);
   ASSERT_EQ(HostFonts_arm(ctx), 0);
   EXPECT_EQ(HostFonts_foldersRead(ctx), 1);
+  const int before = ctx->fonts->library->count;
   EXPECT_EQ(face("MS Mincho").rfind("Droid", 0), 0u) << face("MS Mincho");
   EXPECT_EQ(HostFonts_foldersRead(ctx), 3);
+  // The folder read again adds none of its faces twice: only Droid's face.
+  EXPECT_EQ(ctx->fonts->library->count, before + 1);
   Font_finalise(ctx);
   Url_destroy(dejavu);
   Url_destroy(none);
