@@ -104,8 +104,15 @@ void Font_Lang_fromOs2String(Font_Lang *set, const char *text) {
 
 void Font_Lang_feed(Font_Lang *set, const uint16_t *characters, int count) {
   if (set == nullptr || characters == nullptr) return;
+  // Basic Latin (spaces and punctuation between the words of any script)
+  // is noted once, leaving the remembered row to the other characters.
+  bool basic = false;
   for (int i = 0; i < count; i++) {
     uint16_t c = characters[i];
+    if (c < 0x80) {
+      basic = true;
+      continue;
+    }
     if (set->lastRange >= 0 && c >= kRanges[set->lastRange].first &&
         c <= kRanges[set->lastRange].last)
       continue;
@@ -113,6 +120,7 @@ void Font_Lang_feed(Font_Lang *set, const uint16_t *characters, int count) {
     set->lastRange = row;
     if (row >= 0) set->words[kRanges[row].bit >> 5] |= 1u << (kRanges[row].bit & 31);
   }
+  if (basic) set->words[0] |= 1u;
 }
 
 int Font_Lang_supports(const Font_Lang *set, int maskIndex, int any) {

@@ -329,14 +329,54 @@ struct Kern {
   // starts).
   uint8_t *rights;
   uint32_t rightCount;
+  // Every pair by key in an open-addressed table of 1 << hashBits slots
+  // (with starts; null when a pair's key is the empty slot's).
+  uint32_t *hashKeys;
+  int16_t *hashValues;
+  uint32_t hashBits;
 };
+
+const uint32_t kKernEmpty = 0xFFFFFFFFu;
+
+inline uint32_t kernSlot(uint32_t key, uint32_t bits) { return (key * 0x9E3779B1u) >> (32 - bits); }
 
 void destroyKern(Kern *t) {
   if (t == nullptr) return;
   Pal_Mem_free(t->pairs);
   Pal_Mem_free(t->starts);
   Pal_Mem_free(t->rights);
+  Pal_Mem_free(t->hashKeys);
+  Pal_Mem_free(t->hashValues);
   Pal_Mem_free(t);
+}
+
+// Puts the pairs (unique keys) into a table at most half full. 0 or
+// Error_OutOfMemory.
+int hashKern(Kern *t) {
+  uint32_t bits = 4;
+  while (bits < 31 && ((uint64_t)1 << bits) < (uint64_t)t->count * 2) bits++;
+  for (uint32_t i = 0; i < t->count; i++)
+    if (t->pairs[i].key == kKernEmpty) return 0;
+  size_t size = (size_t)1 << bits;
+  uint32_t *keys = (uint32_t *)Pal_Mem_malloc(size * sizeof(uint32_t));
+  int16_t *values = (int16_t *)Pal_Mem_malloc(size * sizeof(int16_t));
+  if (keys == nullptr || values == nullptr) {
+    Pal_Mem_free(keys);
+    Pal_Mem_free(values);
+    return Error_OutOfMemory;
+  }
+  memset(keys, 0xFF, size * sizeof(uint32_t));
+  uint32_t mask = (uint32_t)size - 1;
+  for (uint32_t i = 0; i < t->count; i++) {
+    uint32_t s = kernSlot(t->pairs[i].key, bits);
+    while (keys[s] != kKernEmpty) s = (s + 1) & mask;
+    keys[s] = t->pairs[i].key;
+    values[s] = t->pairs[i].value;
+  }
+  t->hashKeys = keys;
+  t->hashValues = values;
+  t->hashBits = bits;
+  return 0;
 }
 
 // Indexes the sorted pairs by left glyph; leaves starts null when a key
@@ -372,7 +412,7 @@ int indexKern(Kern *t) {
   t->leftCount = leftCount;
   t->rights = rights;
   t->rightCount = rightCount;
-  return 0;
+  return hashKern(t);
 }
 
 int compareKern(const void *a, const void *b) {
@@ -391,6 +431,19 @@ int kernFormat0(Font_Object *font, const uint16_t *glyphs, int count, int fontIn
       uint16_t r = glyphs[i + 1];
       if (glyphs[i] >= t->leftCount || r >= t->rightCount || !(t->rights[r >> 3] & (1u << (r & 7))))
         continue;
+      if (t->hashKeys != nullptr) {
+        if (key == kKernEmpty) continue;
+        uint32_t mask = ((uint32_t)1 << t->hashBits) - 1;
+        for (uint32_t s = kernSlot(key, t->hashBits);; s = (s + 1) & mask) {
+          uint32_t k = t->hashKeys[s];
+          if (k == key) {
+            adjustments[i] = (int16_t)(adjustments[i] + t->hashValues[s]);
+            break;
+          }
+          if (k == kKernEmpty) break;
+        }
+        continue;
+      }
       lo = t->starts[glyphs[i]];
       hi = t->starts[glyphs[i] + 1];
     }

@@ -275,16 +275,19 @@ int Edr_StyleRule_compare(const Edr_StyleRule *a, const Edr_StyleRule *b) {
   return x == y ? 0 : x == nullptr ? -1 : 1;
 }
 
-static int count(const Edr_StyleRule *rule) {
+// The properties of a when b holds as many, else -1 (the lists are walked
+// side by side, so a difference ends the walk at the shorter one's end).
+static int sameCount(const Edr_StyleRule *a, const Edr_StyleRule *b) {
   int n = 0;
-  for (const Edr_PropertyNode *p = rule->first; p != nullptr; p = p->next) n++;
-  return n;
+  const Edr_PropertyNode *x = a->first, *y = b->first;
+  for (; x != nullptr && y != nullptr; x = x->next, y = y->next) n++;
+  return x == nullptr && y == nullptr ? n : -1;
 }
 
 int Edr_StyleRule_areRulesEqual(const Edr_StyleRule *a, const Edr_StyleRule *b) {
   if (a == nullptr || b == nullptr) return 0;
-  int n = count(a);
-  if (n != count(b)) return 0;
+  int n = sameCount(a, b);
+  if (n < 0) return 0;
   // Multisets: every property of a is matched with its own equal one in b.
   enum { SmallRule = 64 };
   uint8_t usedSmall[SmallRule] = {0};

@@ -258,6 +258,45 @@ TEST_F(FontReader, KerningLooksUpPairsByLeftGlyph) {
   }
 }
 
+TEST_F(FontReader, KerningFindsEveryPairOfALargeTable) {
+  // Many pairs crowd the lookup (neighbouring keys, wrapping probes); the
+  // highest possible pair, glyph 0xFFFF after glyph 0xFFFF, is found too.
+  auto units = [](int v) { return (int16_t)Font_Units_fromDesign(v, 1000); };
+  for (bool highest : {false, true}) {
+    std::vector<std::array<uint16_t, 3>> pairs;
+    int16_t want[60][60] = {};
+    uint32_t seed = 7;
+    for (int l = 0; l < 60; l++)
+      for (int r = 0; r < 60; r++) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 4 != 0) continue;
+        int v = (int)((seed >> 8) % 200) - 100;
+        pairs.push_back({(uint16_t)l, (uint16_t)r, (uint16_t)v});
+        want[l][r] = units(v);
+      }
+    if (highest) pairs.push_back({0xFFFF, 0xFFFF, 40});
+    Sfnt f = minimalFont(60);
+    f.tables["kern"] = kernTable(0, 1, pairs);
+    Font_Object *font = nullptr;
+    ASSERT_EQ(load(f.build(), ".ttf", &font), 0);
+    std::vector<uint16_t> run;
+    for (int l = 0; l < 60; l++)
+      for (int r = 0; r < 60; r++) run.push_back((uint16_t)l), run.push_back((uint16_t)r);
+    run.push_back(0xFFFF);
+    run.push_back(0xFFFF);
+    std::vector<uint8_t> index(run.size(), 0);
+    std::vector<int16_t> adj(run.size(), 0);
+    ASSERT_EQ(font->applyKerns(font, run.data(), (int)run.size(), 0, index.data(), adj.data()), 0);
+    auto wanted = [&](uint16_t l, uint16_t r) -> int16_t {
+      if (l < 60 && r < 60) return want[l][r];
+      return l == 0xFFFF && r == 0xFFFF && highest ? units(40) : 0;
+    };
+    for (size_t i = 0; i + 1 < run.size(); i++)
+      EXPECT_EQ(adj[i], wanted(run[i], run[i + 1])) << highest << ": " << run[i] << "," << run[i + 1];
+    Font_Object_destroy(font);
+  }
+}
+
 // A font whose glyph lengths are given; glyf holds that many bytes.
 Sfnt fontWithLengths(const std::vector<uint32_t> &lengths, bool longLoca) {
   Sfnt f = minimalFont((uint32_t)lengths.size());
