@@ -806,7 +806,7 @@ int Image_Decoder_returnStripe(Image_DecodeData *dd, Wasp_Bitmap *bitmap, Wasp_B
   if (bitmap == dd->stripe)
     moveStripeInto(dd, dd->stripe, i->current->bitmap, rows, reduced && dd->stripe->format == Pixel_Format_b5g6r5);
   if (alpha != nullptr && alpha == dd->stripeAlpha)
-    moveStripeInto(dd, dd->stripeAlpha, i->current->alpha, rows, false);
+    moveStripeInto(dd, dd->stripeAlpha, i->current->alpha, rows, reduced && dd->stripeAlpha->format == Pixel_Format_g8);
   return 0;
 }
 

@@ -100,16 +100,16 @@ void dimGotInfo(png_structp png, png_infop info) {
   png_longjmp(png, 1);
 }
 
-// Adds one opaque row (3 bytes a pixel) at stripe row at to the sums of its
-// block of rows; the block's last row (or the stripe's) writes the rounded
-// means of each block into the block's first row, as the framework's reducer
-// would. Samples are summed cut to their b5g6r5 depths (red and blue to 5
-// bits, green to 6) but not yet shifted down, so that one row is a plain
-// masked sum.
+// Adds one row (3 bytes a pixel, 4 with alpha) at stripe row at to the sums
+// of its block of rows; the block's last row (or the stripe's) writes the
+// rounded means of each block into the block's first row, as the framework's
+// reducers would. Colour samples are summed cut to their b5g6r5 depths (red
+// and blue to 5 bits, green to 6) but not yet shifted down, so that one row
+// is a plain masked sum.
 void reduceRow(Png_DecodeState *st, const uint8_t *row, int32_t at) {
   const int32_t shift = st->reduceShift, block = (int32_t)1 << shift, width = (int32_t)st->width;
   const int32_t within = at & (block - 1);
-  const size_t samples = (size_t)width * 3;
+  const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)width * size;
   uint16_t *sums = st->sums;
   const uint8_t *mask = st->depthMask;
   if (within == 0) memset(sums, 0, samples * sizeof *sums);
@@ -117,20 +117,23 @@ void reduceRow(Png_DecodeState *st, const uint8_t *row, int32_t at) {
   if (within != block - 1 && at + 1 < st->stripeRows) return;
   const uint32_t rows = (uint32_t)within + 1;
   uint8_t *out = Wasp_Bitmap_pixelAt(st->bitmap, 0, at - within);
+  uint8_t *alphaOut = st->hasAlpha ? Wasp_Bitmap_pixelAt(st->alphaBitmap, 0, at - within) : nullptr;
   for (int32_t j = 0, x = 0; j < st->reducedWidth; j++) {
     const int32_t end = x + block < width ? x + block : width;
     const uint32_t n = rows * (uint32_t)(end - x);
-    uint32_t r = 0, g = 0, b = 0;
-    for (const uint16_t *p = sums + (size_t)x * 3; x < end; x++, p += 3) {
+    uint32_t r = 0, g = 0, b = 0, a = 0;
+    for (const uint16_t *p = sums + (size_t)x * size; x < end; x++, p += size) {
       r += p[0];
       g += p[1];
       b += p[2];
+      if (size == 4) a += p[3];
     }
     r >>= 3;
     g >>= 2;
     b >>= 3;
     const uint16_t v = (uint16_t)(((r + n / 2) / n) << 11 | ((g + n / 2) / n) << 5 | (b + n / 2) / n);
     memcpy(out + (size_t)j * 2, &v, 2);
+    if (alphaOut != nullptr) alphaOut[j] = (uint8_t)((a + n / 2) / n);
   }
 }
 
@@ -141,9 +144,11 @@ int returnStripe(Png_DecodeState *st) {
   if (st->bitmap == nullptr) return 0;
   bool ownStripe = st->bitmap == st->decodeData->stripe; // else the stored bitmap, filled beforehand
   if (ownStripe && st->reduceShift > 0) {
-    // Rows the data never reached count as white in their blocks.
+    // Rows the data never reached count as white (and clear) in their blocks.
     if (st->stripeIndex < st->stripeRows) {
-      memset(st->rowBuffer, 0xFF, (size_t)st->width * 3);
+      const size_t size = st->hasAlpha ? 4 : 3;
+      memset(st->rowBuffer, 0xFF, (size_t)st->width * size);
+      for (size_t k = 3; st->hasAlpha && k < (size_t)st->width * size; k += 4) st->rowBuffer[k] = 0;
       for (int32_t y = st->stripeIndex; y < st->stripeRows; y++) reduceRow(st, st->rowBuffer, y);
     }
     Image_Decoder_stripeReduced(st->decodeData);
@@ -200,17 +205,21 @@ void gotInfo(png_structp png, png_infop info) {
   Image_Decoder_setTransparent(st->decodeData, st->hasAlpha);
   const Wasp_Bitmap *stripe = st->decodeData->stripe;
   const int32_t shift = st->decodeData->extraShift;
-  if (!st->interlaced && !st->hasAlpha && stripe != nullptr && stripe->format == Pixel_Format_b5g6r5 &&
-      shift > 0 && shift <= 3 && stripe->width >= (int32_t)st->width) {
+  const Wasp_Bitmap *stripeAlpha = st->decodeData->stripeAlpha;
+  if (!st->interlaced && stripe != nullptr && stripe->format == Pixel_Format_b5g6r5 && shift > 0 && shift <= 3 &&
+      stripe->width >= (int32_t)st->width &&
+      (!st->hasAlpha || (stripeAlpha != nullptr && stripeAlpha->format == Pixel_Format_g8 &&
+                         stripeAlpha->width >= (int32_t)st->width))) {
     st->reduceShift = shift;
     st->reducedWidth = (int32_t)((st->width + ((uint32_t)1 << shift) - 1) >> shift);
-    const size_t samples = (size_t)st->width * 3;
+    const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)st->width * size;
     st->sums = (uint16_t *)Pal_Mem_malloc(samples * sizeof *st->sums);
     st->depthMask = (uint8_t *)Pal_Mem_malloc(samples);
     if (st->sums == nullptr || st->depthMask == nullptr) fail(png, st, Error_OutOfMemory);
-    for (size_t k = 0; k < samples; k += 3) {
+    for (size_t k = 0; k < samples; k += size) {
       st->depthMask[k] = st->depthMask[k + 2] = 0xF8;
       st->depthMask[k + 1] = 0xFC;
+      if (size == 4) st->depthMask[k + 3] = 0xFF;
     }
   }
 

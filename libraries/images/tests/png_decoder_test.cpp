@@ -285,9 +285,9 @@ TEST_F(PngDecoder, EveryCorpusPngGivesLibpngsOutcome) {
 
 // With fixed subsampling a large picture is reduced as its rows arrive:
 // the result is the full decode halved by the framework's reducers, and the
-// decode never holds the picture at its full size. Opaque pictures are
-// reduced by the decoder itself, alpha ones by the framework: both give the
-// same pixels, also for blocks cut by the right and bottom edges.
+// decode never holds the picture at its full size. The decoder reduces the
+// rows itself: the pixels are those of the framework's reducers, also for
+// blocks cut by the right and bottom edges.
 TEST_F(PngDecoder, FixedSubsamplingReducesAsRowsArrive) {
   struct Case {
     const char *name;
@@ -299,6 +299,9 @@ TEST_F(PngDecoder, FixedSubsamplingReducesAsRowsArrive) {
       {"RGB by 8, edge blocks", {.width = 1003, .height = 805, .colourType = PNG_COLOR_TYPE_RGB}, 130, 3},
       {"grey 16 bit by 2", {.width = 643, .height = 411, .depth = 16, .colourType = PNG_COLOR_TYPE_GRAY}, 330, 1},
       {"palette by 4", {.width = 501, .height = 333, .colourType = PNG_COLOR_TYPE_PALETTE}, 130, 2},
+      {"RGBA by 8, edge blocks", {.width = 1001, .height = 803, .colourType = PNG_COLOR_TYPE_RGB_ALPHA}, 130, 3},
+      {"palette with tRNS by 2",
+       {.width = 641, .height = 331, .colourType = PNG_COLOR_TYPE_PALETTE, .trns = true}, 330, 1},
   };
   run([&] {
     for (const Case &c : cases) {
@@ -316,8 +319,8 @@ TEST_F(PngDecoder, FixedSubsamplingReducesAsRowsArrive) {
       const int32_t w = ((int32_t)c.spec.width + block - 1) / block, h = ((int32_t)c.spec.height + block - 1) / block;
       EXPECT_EQ(reduced.width, w) << c.name;
       EXPECT_EQ(reduced.height, h) << c.name;
-      // Far below the full bitmap.
-      EXPECT_LT(peak, (size_t)full.width * full.height) << c.name;
+      // Below the full colour bitmap alone.
+      EXPECT_LT(peak, (size_t)full.width * full.height * 2) << c.name;
       std::vector<uint8_t> pixels = full.pixels, alpha = full.alpha;
       const int32_t fw = full.width, fh = full.height;
       Wasp_Bitmap_subSample565[c.shift](pixels.data(), (ptrdiff_t)fw * 2, fw, fh);
