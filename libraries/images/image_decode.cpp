@@ -775,7 +775,8 @@ void moveStripeInto(const Image_DecodeData *dd, Wasp_Bitmap *stripe, Wasp_Bitmap
   if (shift < 0 || shift > 3 || (shift > 0 && !is565 && stripe->format != Pixel_Format_g8)) return;
   uint8_t *pixels = Wasp_Bitmap_pixelAt(stripe, 0, 0);
   const ptrdiff_t stride = stripe->stride;
-  if (shift > 0 && !reduced) (is565 ? Wasp_Bitmap_subSample565 : Wasp_Bitmap_subSample8)[shift](pixels, stride, stripe->width, rows);
+  if (shift > 0 && !reduced)
+    (is565 ? Wasp_Bitmap_subSample565 : Wasp_Bitmap_subSample8)[shift](pixels, stride, stripe->width, rows);
   const bool targeted = dd->target != nullptr;
   const int32_t x0 = targeted ? dd->reduced.x0 : 0, y0 = targeted ? dd->reduced.y0 : 0;
   const int32_t first = dd->stripeRow >> shift;
@@ -806,7 +807,8 @@ int Image_Decoder_returnStripe(Image_DecodeData *dd, Wasp_Bitmap *bitmap, Wasp_B
   if (bitmap == dd->stripe)
     moveStripeInto(dd, dd->stripe, i->current->bitmap, rows, reduced && dd->stripe->format == Pixel_Format_b5g6r5);
   if (alpha != nullptr && alpha == dd->stripeAlpha)
-    moveStripeInto(dd, dd->stripeAlpha, i->current->alpha, rows, reduced && dd->stripeAlpha->format == Pixel_Format_g8);
+    moveStripeInto(dd, dd->stripeAlpha, i->current->alpha, rows,
+                   reduced && dd->stripeAlpha->format == Pixel_Format_g8);
   return 0;
 }
 

@@ -110,10 +110,13 @@ void reduceRow(Png_DecodeState *st, const uint8_t *row, int32_t at) {
   const int32_t shift = st->reduceShift, block = (int32_t)1 << shift, width = (int32_t)st->width;
   const int32_t within = at & (block - 1);
   const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)width * size;
-  uint16_t *sums = st->sums;
-  const uint8_t *mask = st->depthMask;
-  if (within == 0) memset(sums, 0, samples * sizeof *sums);
-  for (size_t k = 0; k < samples; k++) sums[k] = (uint16_t)(sums[k] + (row[k] & mask[k]));
+  uint16_t *__restrict sums = st->sums;
+  const uint8_t *__restrict mask = st->depthMask;
+  const uint8_t *__restrict in = row;
+  if (within == 0)
+    for (size_t k = 0; k < samples; k++) sums[k] = (uint16_t)(in[k] & mask[k]);
+  else
+    for (size_t k = 0; k < samples; k++) sums[k] = (uint16_t)(sums[k] + (in[k] & mask[k]));
   if (within != block - 1 && at + 1 < st->stripeRows) return;
   const uint32_t rows = (uint32_t)within + 1;
   uint8_t *out = Wasp_Bitmap_pixelAt(st->bitmap, 0, at - within);
@@ -152,7 +155,8 @@ int returnStripe(Png_DecodeState *st) {
       for (int32_t y = st->stripeIndex; y < st->stripeRows; y++) reduceRow(st, st->rowBuffer, y);
     }
     Image_Decoder_stripeReduced(st->decodeData);
-  } else if (ownStripe && !st->interlaced && st->stripeIndex < st->stripeRows && st->bitmap->format == Pixel_Format_b5g6r5) {
+  } else if (ownStripe && !st->interlaced && st->stripeIndex < st->stripeRows &&
+             st->bitmap->format == Pixel_Format_b5g6r5) {
     size_t bytes = Wasp_Bitmap_naturalStride(st->bitmap->width, st->bitmap->format);
     for (int32_t y = st->stripeIndex; y < st->stripeRows && y < st->bitmap->height; y++)
       memset(Wasp_Bitmap_pixelAt(st->bitmap, 0, y), 0xFF, bytes);
