@@ -767,14 +767,16 @@ namespace {
 // goes to the stored bitmap's row r - y0, column c - x0, where (x0, y0) is
 // the corner of the part the stored bitmap holds; what falls outside it is
 // dropped.
-void moveStripeInto(const Image_DecodeData *dd, Wasp_Bitmap *stripe, Wasp_Bitmap *stored, int32_t rows) {
+void moveStripeInto(const Image_DecodeData *dd, Wasp_Bitmap *stripe, Wasp_Bitmap *stored, int32_t rows,
+                    bool reduced) {
   if (stripe == nullptr || stored == nullptr || stripe->format != stored->format) return;
   const int shift = dd->extraShift;
   const bool is565 = stripe->format == Pixel_Format_b5g6r5;
   if (shift < 0 || shift > 3 || (shift > 0 && !is565 && stripe->format != Pixel_Format_g8)) return;
   uint8_t *pixels = Wasp_Bitmap_pixelAt(stripe, 0, 0);
   const ptrdiff_t stride = stripe->stride;
-  if (shift > 0) (is565 ? Wasp_Bitmap_subSample565 : Wasp_Bitmap_subSample8)[shift](pixels, stride, stripe->width, rows);
+  if (shift > 0 && !reduced)
+    (is565 ? Wasp_Bitmap_subSample565 : Wasp_Bitmap_subSample8)[shift](pixels, stride, stripe->width, rows);
   const bool targeted = dd->target != nullptr;
   const int32_t x0 = targeted ? dd->reduced.x0 : 0, y0 = targeted ? dd->reduced.y0 : 0;
   const int32_t first = dd->stripeRow >> shift;
@@ -796,14 +798,21 @@ void moveStripeInto(const Image_DecodeData *dd, Wasp_Bitmap *stripe, Wasp_Bitmap
 
 int Image_Decoder_returnStripe(Image_DecodeData *dd, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha) {
   Image_Imdec *i = dd->imdec;
+  const bool reduced = dd->stripeReduced != 0;
+  dd->stripeReduced = 0;
   if (dd->stripe == nullptr || i->current == nullptr) return 0;
   int32_t rows = dd->outHeight - dd->stripeRow;
   if (rows > dd->stripeRows) rows = dd->stripeRows;
   if (rows <= 0) return 0;
-  if (bitmap == dd->stripe) moveStripeInto(dd, dd->stripe, i->current->bitmap, rows);
-  if (alpha != nullptr && alpha == dd->stripeAlpha) moveStripeInto(dd, dd->stripeAlpha, i->current->alpha, rows);
+  if (bitmap == dd->stripe)
+    moveStripeInto(dd, dd->stripe, i->current->bitmap, rows, reduced && dd->stripe->format == Pixel_Format_b5g6r5);
+  if (alpha != nullptr && alpha == dd->stripeAlpha)
+    moveStripeInto(dd, dd->stripeAlpha, i->current->alpha, rows,
+                   reduced && dd->stripeAlpha->format == Pixel_Format_g8);
   return 0;
 }
+
+void Image_Decoder_stripeReduced(Image_DecodeData *dd) { dd->stripeReduced = 1; }
 
 int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_t width, int32_t height) {
   Image_Imdec *i = dd->imdec;

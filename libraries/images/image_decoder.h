@@ -95,6 +95,7 @@ struct Image_DecodeData {
   int32_t rowsWritten; // whole rows reported from the top down
   int32_t rowsSinceClock; // rows reported since the clock was last read
   int32_t rowsSinceYield; // rows reported since the thread last yielded
+  int32_t stripeReduced;  // the stripes being returned hold their block means already
 };
 
 // Reports the full size. The decoder's halving capacity is *halvings (0
@@ -138,6 +139,12 @@ int Image_Decoder_getStripe(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, s
 // Hands a written stripe back: stripe bitmaps are reduced into the stored
 // bitmap; the stored bitmap itself needs nothing.
 int Image_Decoder_returnStripe(Image_DecodeData *dd, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);
+// Before returnStripe, with the framework's halvings (extraShift > 0) on a
+// b5g6r5 stripe (and a g8 alpha stripe): the decoder reduced the rows
+// itself, writing each block's mean where the framework's reducers would
+// (row k << extraShift, column j of the stripe for block k, j), so
+// returnStripe only moves them. Holds for the next returnStripe only.
+void Image_Decoder_stripeReduced(Image_DecodeData *dd);
 // Progress; 51 when the thread is asked to shut down, which it checks (and
 // yields) once per 16 rows reported. Notifies the handles at most every 100
 // calls or 500 ms (the clock is read once per 16 rows reported), and

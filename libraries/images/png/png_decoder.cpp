@@ -41,7 +41,14 @@ struct Png_DecodeState {
   int passRows;    // rows the current interlaced pass delivered
   int notifyError; // the report at the end of a pass failed
   const Wasp_Pixel_ConvRgba *converter;
-  const Wasp_Pixel_ConvRgbx *opaqueConverter;
+  const Wasp_Pixel_ConvRgb *opaqueConverter; // rows of 3 bytes: an opaque picture gets no filler
+  // With the framework's halvings of a b5g6r5 stripe, an opaque picture's
+  // rows are reduced as they come: per output column, the sums of the
+  // block's red, green and blue at their b5g6r5 depths.
+  int32_t reduceShift; // 0: rows are converted whole
+  int32_t reducedWidth;
+  uint16_t *sums;     // per sample of a row: the block's samples so far
+  uint8_t *depthMask; // per sample of a row: the bits b5g6r5 keeps
 };
 
 png_voidp mallocWrapper(png_structp png, png_alloc_size_t size) {
@@ -93,13 +100,63 @@ void dimGotInfo(png_structp png, png_infop info) {
   png_longjmp(png, 1);
 }
 
+// Adds one row (3 bytes a pixel, 4 with alpha) at stripe row at to the sums
+// of its block of rows; the block's last row (or the stripe's) writes the
+// rounded means of each block into the block's first row, as the framework's
+// reducers would. Colour samples are summed cut to their b5g6r5 depths (red
+// and blue to 5 bits, green to 6) but not yet shifted down, so that one row
+// is a plain masked sum.
+void reduceRow(Png_DecodeState *st, const uint8_t *row, int32_t at) {
+  const int32_t shift = st->reduceShift, block = (int32_t)1 << shift, width = (int32_t)st->width;
+  const int32_t within = at & (block - 1);
+  const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)width * size;
+  uint16_t *__restrict sums = st->sums;
+  const uint8_t *__restrict mask = st->depthMask;
+  const uint8_t *__restrict in = row;
+  if (within == 0)
+    for (size_t k = 0; k < samples; k++) sums[k] = (uint16_t)(in[k] & mask[k]);
+  else
+    for (size_t k = 0; k < samples; k++) sums[k] = (uint16_t)(sums[k] + (in[k] & mask[k]));
+  if (within != block - 1 && at + 1 < st->stripeRows) return;
+  const uint32_t rows = (uint32_t)within + 1;
+  uint8_t *out = Wasp_Bitmap_pixelAt(st->bitmap, 0, at - within);
+  uint8_t *alphaOut = st->hasAlpha ? Wasp_Bitmap_pixelAt(st->alphaBitmap, 0, at - within) : nullptr;
+  for (int32_t j = 0, x = 0; j < st->reducedWidth; j++) {
+    const int32_t end = x + block < width ? x + block : width;
+    const uint32_t n = rows * (uint32_t)(end - x);
+    uint32_t r = 0, g = 0, b = 0, a = 0;
+    for (const uint16_t *p = sums + (size_t)x * size; x < end; x++, p += size) {
+      r += p[0];
+      g += p[1];
+      b += p[2];
+      if (size == 4) a += p[3];
+    }
+    r >>= 3;
+    g >>= 2;
+    b >>= 3;
+    const uint16_t v = (uint16_t)(((r + n / 2) / n) << 11 | ((g + n / 2) / n) << 5 | (b + n / 2) / n);
+    memcpy(out + (size_t)j * 2, &v, 2);
+    if (alphaOut != nullptr) alphaOut[j] = (uint8_t)((a + n / 2) / n);
+  }
+}
+
 // Hands the stripe held back to the framework and forgets it. Rows of a
 // stripe the data never reached (a file cut short) are cleared first, so
 // that no rows of the stripe before show through.
 int returnStripe(Png_DecodeState *st) {
   if (st->bitmap == nullptr) return 0;
   bool ownStripe = st->bitmap == st->decodeData->stripe; // else the stored bitmap, filled beforehand
-  if (ownStripe && !st->interlaced && st->stripeIndex < st->stripeRows && st->bitmap->format == Pixel_Format_b5g6r5) {
+  if (ownStripe && st->reduceShift > 0) {
+    // Rows the data never reached count as white (and clear) in their blocks.
+    if (st->stripeIndex < st->stripeRows) {
+      const size_t size = st->hasAlpha ? 4 : 3;
+      memset(st->rowBuffer, 0xFF, (size_t)st->width * size);
+      for (size_t k = 3; st->hasAlpha && k < (size_t)st->width * size; k += 4) st->rowBuffer[k] = 0;
+      for (int32_t y = st->stripeIndex; y < st->stripeRows; y++) reduceRow(st, st->rowBuffer, y);
+    }
+    Image_Decoder_stripeReduced(st->decodeData);
+  } else if (ownStripe && !st->interlaced && st->stripeIndex < st->stripeRows &&
+             st->bitmap->format == Pixel_Format_b5g6r5) {
     size_t bytes = Wasp_Bitmap_naturalStride(st->bitmap->width, st->bitmap->format);
     for (int32_t y = st->stripeIndex; y < st->stripeRows && y < st->bitmap->height; y++)
       memset(Wasp_Bitmap_pixelAt(st->bitmap, 0, y), 0xFF, bytes);
@@ -138,7 +195,6 @@ void gotInfo(png_structp png, png_infop info) {
   if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   if (st->interlaced) png_set_interlace_handling(png);
   st->hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
-  if (!st->hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
 
   // Rows go through the framework's stripes (8 rows; the whole picture for
   // an interlaced one), so that it can reduce a large picture as it comes
@@ -151,10 +207,29 @@ void gotInfo(png_structp png, png_infop info) {
     err = Image_Error_Reduced;
   if (err != 0) fail(png, st, err);
   Image_Decoder_setTransparent(st->decodeData, st->hasAlpha);
+  const Wasp_Bitmap *stripe = st->decodeData->stripe;
+  const int32_t shift = st->decodeData->extraShift;
+  const Wasp_Bitmap *stripeAlpha = st->decodeData->stripeAlpha;
+  if (!st->interlaced && stripe != nullptr && stripe->format == Pixel_Format_b5g6r5 && shift > 0 && shift <= 3 &&
+      stripe->width >= (int32_t)st->width &&
+      (!st->hasAlpha || (stripeAlpha != nullptr && stripeAlpha->format == Pixel_Format_g8 &&
+                         stripeAlpha->width >= (int32_t)st->width))) {
+    st->reduceShift = shift;
+    st->reducedWidth = (int32_t)((st->width + ((uint32_t)1 << shift) - 1) >> shift);
+    const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)st->width * size;
+    st->sums = (uint16_t *)Pal_Mem_malloc(samples * sizeof *st->sums);
+    st->depthMask = (uint8_t *)Pal_Mem_malloc(samples);
+    if (st->sums == nullptr || st->depthMask == nullptr) fail(png, st, Error_OutOfMemory);
+    for (size_t k = 0; k < samples; k += size) {
+      st->depthMask[k] = st->depthMask[k + 2] = 0xF8;
+      st->depthMask[k + 1] = 0xFC;
+      if (size == 4) st->depthMask[k + 3] = 0xFF;
+    }
+  }
 
   png_read_update_info(png, info);
   st->rowBytes = png_get_rowbytes(png, info);
-  if (st->rowBytes < (size_t)st->width * 4) fail(png, st, Image_Png_Err_Library);
+  if (st->rowBytes < (size_t)st->width * (st->hasAlpha ? 4 : 3)) fail(png, st, Image_Png_Err_Library);
   size_t pointerBytes = 0, storeBytes = 0;
   if (__builtin_mul_overflow(sizeof(png_bytep), (size_t)st->height, &pointerBytes))
     fail(png, st, Image_Error_TooLarge);
@@ -177,7 +252,12 @@ void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) 
   if (rowNumber >= st->height || st->rowPointers == nullptr) return;
   png_bytep row = st->rowPointers[rowNumber];
   if (newRow != nullptr) {
-    png_progressive_combine_row(png, row, newRow);
+    // A row of a picture that is not interlaced comes whole: it is read
+    // where libpng left it.
+    if (st->interlaced)
+      png_progressive_combine_row(png, row, newRow);
+    else
+      row = newRow;
     // The stripe for this row: an interlaced picture's is the whole of it.
     int32_t y = st->interlaced ? 0 : (int32_t)rowNumber;
     if (st->bitmap != nullptr && (y < st->stripeBase || y >= st->stripeBase + st->stripeRows)) {
@@ -199,12 +279,14 @@ void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) 
     int32_t at = (int32_t)rowNumber - st->stripeBase;
     if (at < 0 || at >= st->stripeRows) fail(png, st, Image_Error_Reduced);
     uint8_t *destination = Wasp_Bitmap_pixelAt(st->bitmap, 0, at);
-    if (st->hasAlpha)
+    if (st->reduceShift > 0 && st->bitmap == st->decodeData->stripe)
+      reduceRow(st, row, at);
+    else if (st->hasAlpha)
       Wasp_Pixel_convertBlockRgba(st->converter, row, (ptrdiff_t)st->rowBytes, (int32_t)st->width, 1, destination,
                                   st->bitmap->stride, Wasp_Bitmap_pixelAt(st->alphaBitmap, 0, at),
                                   st->alphaBitmap->stride);
-    else // the filler byte of every pixel is dropped
-      Wasp_Pixel_convertBlockRgbx(st->opaqueConverter, row, (ptrdiff_t)st->rowBytes, (int32_t)st->width, 1,
+    else
+      Wasp_Pixel_convertBlockRgb(st->opaqueConverter, row, (ptrdiff_t)st->rowBytes, (int32_t)st->width, 1,
                                   destination, st->bitmap->stride);
     if (!st->interlaced) {
       st->stripeIndex = at + 1;
@@ -341,7 +423,7 @@ int Image_Png_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
   st.alphaFormat = params->alphaFormat;
   st.flags = statusFlags(stream);
   st.converter = Wasp_Pixel_getConvRgba(ctx, st.pixelFormat, st.alphaFormat);
-  st.opaqueConverter = Wasp_Pixel_getConvRgbx(ctx, st.pixelFormat);
+  st.opaqueConverter = Wasp_Pixel_getConvRgb(ctx, st.pixelFormat);
   if (st.converter == nullptr || st.opaqueConverter == nullptr) return Image_Png_Err_NoConverter;
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -357,6 +439,8 @@ int Image_Png_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
   EStream_destroy(b);
   Pal_Mem_free(st.rowPointers);
   Pal_Mem_free(st.rowBuffer);
+  Pal_Mem_free(st.sums);
+  Pal_Mem_free(st.depthMask);
   return err;
 }
 

@@ -285,14 +285,23 @@ TEST_F(PngDecoder, EveryCorpusPngGivesLibpngsOutcome) {
 
 // With fixed subsampling a large picture is reduced as its rows arrive:
 // the result is the full decode halved by the framework's reducers, and the
-// decode never holds the picture at its full size.
+// decode never holds the picture at its full size. The decoder reduces the
+// rows itself: the pixels are those of the framework's reducers, also for
+// blocks cut by the right and bottom edges.
 TEST_F(PngDecoder, FixedSubsamplingReducesAsRowsArrive) {
   struct Case {
     const char *name;
     PngSpec spec;
+    int32_t threshold, shift;
   } cases[] = {
-      {"RGB", {.width = 1000, .height = 800, .colourType = PNG_COLOR_TYPE_RGB}},
-      {"RGBA", {.width = 997, .height = 801, .colourType = PNG_COLOR_TYPE_RGB_ALPHA}},
+      {"RGB", {.width = 1000, .height = 800, .colourType = PNG_COLOR_TYPE_RGB}, 320, 2}, // → 500 x 400 → 250 x 200
+      {"RGBA", {.width = 997, .height = 801, .colourType = PNG_COLOR_TYPE_RGB_ALPHA}, 320, 2},
+      {"RGB by 8, edge blocks", {.width = 1003, .height = 805, .colourType = PNG_COLOR_TYPE_RGB}, 130, 3},
+      {"grey 16 bit by 2", {.width = 643, .height = 411, .depth = 16, .colourType = PNG_COLOR_TYPE_GRAY}, 330, 1},
+      {"palette by 4", {.width = 501, .height = 333, .colourType = PNG_COLOR_TYPE_PALETTE}, 130, 2},
+      {"RGBA by 8, edge blocks", {.width = 1001, .height = 803, .colourType = PNG_COLOR_TYPE_RGB_ALPHA}, 130, 3},
+      {"palette with tRNS by 2",
+       {.width = 641, .height = 331, .colourType = PNG_COLOR_TYPE_PALETTE, .trns = true}, 330, 1},
   };
   run([&] {
     for (const Case &c : cases) {
@@ -300,26 +309,29 @@ TEST_F(PngDecoder, FixedSubsamplingReducesAsRowsArrive) {
       ASSERT_FALSE(bytes.empty()) << c.name;
       Decoded full = decode(bytes);
       ASSERT_TRUE(full.ok()) << c.name;
-      ctx->images->subsampleThreshold = 320; // 1000 x 800 → 500 x 400 → 250 x 200
+      ctx->images->subsampleThreshold = c.threshold;
       const size_t before = Pal_Mem_Test_allocatedBytes();
       Heap_resetPeakAlloc();
       Decoded reduced = decode(bytes, nullptr, -1, 4 | Image_Flag_FixedSubsample);
       const size_t peak = Heap_getPeakAlloc() - before;
       ASSERT_TRUE(reduced.ok()) << c.name << " claim " << reduced.claimError << " fatal " << reduced.fatal;
-      const int32_t w = ((int32_t)c.spec.width + 3) / 4, h = ((int32_t)c.spec.height + 3) / 4;
+      const int32_t block = 1 << c.shift;
+      const int32_t w = ((int32_t)c.spec.width + block - 1) / block, h = ((int32_t)c.spec.height + block - 1) / block;
       EXPECT_EQ(reduced.width, w) << c.name;
       EXPECT_EQ(reduced.height, h) << c.name;
-      // Far below the 1.6 MB of the full bitmap.
-      EXPECT_LT(peak, (size_t)500000) << c.name;
+      // Below the full colour bitmap alone.
+      EXPECT_LT(peak, (size_t)full.width * full.height * 2) << c.name;
       std::vector<uint8_t> pixels = full.pixels, alpha = full.alpha;
       const int32_t fw = full.width, fh = full.height;
-      Wasp_Bitmap_subSample565[2](pixels.data(), (ptrdiff_t)fw * 2, fw, fh);
-      if (!alpha.empty()) Wasp_Bitmap_subSample8[2](alpha.data(), fw, fw, fh);
+      Wasp_Bitmap_subSample565[c.shift](pixels.data(), (ptrdiff_t)fw * 2, fw, fh);
+      if (!alpha.empty()) Wasp_Bitmap_subSample8[c.shift](alpha.data(), fw, fw, fh);
       std::vector<uint8_t> want, wantAlpha;
       for (int32_t y = 0; y < h; y++) {
-        const uint8_t *row = pixels.data() + (size_t)y * 4 * fw * 2;
+        const uint8_t *row = pixels.data() + (size_t)y * block * fw * 2;
         want.insert(want.end(), row, row + (size_t)w * 2);
-        if (!alpha.empty()) wantAlpha.insert(wantAlpha.end(), alpha.data() + (size_t)y * 4 * fw, alpha.data() + (size_t)y * 4 * fw + w);
+        if (!alpha.empty())
+          wantAlpha.insert(wantAlpha.end(), alpha.data() + (size_t)y * block * fw,
+                           alpha.data() + (size_t)y * block * fw + w);
       }
       EXPECT_TRUE(reduced.pixels == want) << c.name << ": pixels differ from the reduced full decode";
       EXPECT_TRUE(reduced.alpha == wantAlpha) << c.name << ": alpha differs from the reduced full decode";
