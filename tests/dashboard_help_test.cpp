@@ -221,4 +221,43 @@ TEST_F(DashboardHelp, SaveAsWithoutADocumentsFolderOpensOnHomeAndSavesThere) {
   }
 }
 
+// The guide opened from Getting started is fitted beside its slide strip
+// and stands below the top bar, as when it is opened directly, and a tap on
+// a slide in the strip shows that slide there. The deck loaded and was
+// fitted before the strip narrowed the document area and before the page
+// grid held its slides: the fit was made for the whole width, its moves
+// centred the empty grid off the column (a tap then showed slide 4 half way
+// down), and the slides stood from the top of the screen, under the bar.
+TEST_F(DashboardHelp, ASlideTappedInTheGuidesStripIsTheSlideShownBesideTheStrip) {
+  const int GettingStartedX = 512, ThumbX = 955, SecondThumbY = 235, SlideX = 840;
+  // The bar's bottom edge, and a 4:3 slide fitted to the 864 px beside the
+  // strip.
+  const int BarBottom = 56, SlideHeight = 648;
+  const uint32_t Slide = 0xEFF3FF;
+  Script s;
+  s.tap(GettingStartedX, ActionY);
+  s.shot(folder / "open.png");
+  s.tap(ThumbX, SecondThumbY);
+  s.shot(folder / "second.png");
+  ViewerRun r = run(s, (folder / "bin").string());
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded file://resource/help.mcf/getting-started.pptx"), 1) << r.out;
+  std::vector<std::string> zooms = OpenHarness_linesWith(r.out, {"FileViewer: zoom "});
+  ASSERT_FALSE(zooms.empty()) << r.out;
+  EXPECT_EQ(zooms.back(), "FileViewer: zoom 821b") << r.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(r.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << r.out;
+  EXPECT_EQ(pages.back(), "FileViewer: page 2/4") << r.out;
+  // Each screenshot: one slide from the bar's edge down to its own bottom
+  // edge, then the document's ground.
+  for (const char *name : {"open.png", "second.png"}) {
+    SCOPED_TRACE(name);
+    OpenHarness_Image image = png(name, r);
+    ASSERT_EQ(image.width, 1024);
+    ASSERT_EQ(image.height, 768);
+    int bottom = BarBottom + 4;
+    while (bottom < image.height && OpenHarness_nearColour(image.at(SlideX, bottom), Slide)) bottom++;
+    EXPECT_NEAR(bottom, BarBottom + SlideHeight, 3) << "the slide's bottom edge";
+  }
+}
+
 } // namespace

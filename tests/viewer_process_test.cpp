@@ -158,6 +158,25 @@ TEST(ViewerProcess, AHeadlessRunSaysWhyItStopped) {
   unlink(exits.c_str());
 }
 
+// Whether the dynamic loader's list of the objects it mapped
+// (LD_DEBUG=files, on standard error) names the library.
+bool mapped(const TracedRun &run, const std::string &soname) {
+  return run.out.find("file=" + soname + " ") != std::string::npos;
+}
+
+const char *const WindowLibraries[] = {"libX11.so.6", "libEGL.so.1", "libGLESv1_CM.so.1"};
+
+// Xlib, EGL and OpenGL ES are loaded when a window is opened: a headless
+// run never maps them (a run in a real window does, below).
+TEST(ViewerProcess, AHeadlessRunMapsNoWindowLibrary) {
+  std::string exits = writeTemp("100 exit\n");
+  TracedRun run = runViewer({"--headless", "--script", exits}, {"LD_DEBUG=files"});
+  unlink(exits.c_str());
+  EXPECT_TRUE(exitedCleanly(run)) << run.out;
+  ASSERT_TRUE(mapped(run, "libc.so.6")) << "the loader listed nothing: " << run.out;
+  for (const char *soname : WindowLibraries) EXPECT_FALSE(mapped(run, soname)) << soname;
+}
+
 // A private Xvfb on a display number it picks; stopped by its process id.
 TEST(ViewerProcess, StartsAndExitsInARealWindow) {
   if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
@@ -166,10 +185,11 @@ TEST(ViewerProcess, StartsAndExitsInARealWindow) {
   ASSERT_GT(server, 0) << error;
   std::string script = writeTemp("4000 touch down 0 3 4\n6000 exit\n");
   TracedRun run = runViewer({"--script", script, "--size", "320x240"},
-                      {"DISPLAY=" + display});
+                      {"DISPLAY=" + display, "LD_DEBUG=files"});
   unlink(script.c_str());
   XvfbServer_stop(server);
   EXPECT_TRUE(exitedCleanly(run)) << run.out;
+  for (const char *soname : WindowLibraries) EXPECT_TRUE(mapped(run, soname)) << soname;
   // The window's first exposure asks for a redraw.
   std::vector<std::string> want = {"started", "redraw", "pointerDown 32768 3 4",
                                    "shutdownPermission", "shutDownEvent", "finished"};

@@ -146,12 +146,16 @@ int load2(Kelda_Context *, Font_Object *, Font_Stream *s, Font_Cmap_Record *rec)
 
 /* ---- format 4 ----------------------------------------------------------------------- */
 
+// Codes below this have their glyphs looked up once at load: Latin, Greek
+// and Cyrillic text then maps without a search.
+enum { LowCodes = 0x500 };
+
 struct Format4 {
   uint32_t segCount;
   uint16_t *buffer;
   const uint16_t *endCode, *startCode, *idDelta, *idRangeOffset, *glyphs;
   uint32_t glyphCount;
-  uint16_t low[256]; // the glyphs of codes 0-255, looked up once at load
+  uint16_t low[LowCodes]; // the glyphs of the codes below LowCodes, looked up once at load
 };
 
 void free4(void *data) {
@@ -181,7 +185,7 @@ uint16_t search4(const Format4 *t, uint16_t c) {
 }
 uint16_t lookup4(const void *data, uint16_t c) {
   const Format4 *t = (const Format4 *)data;
-  return c < 256 ? t->low[c] : search4(t, c);
+  return c < LowCodes ? t->low[c] : search4(t, c);
 }
 int map4(Font_Object *f, const uint16_t *c, int n, int fi, uint16_t *g, uint8_t *fio, int *rem) {
   return mapRun(f, c, n, fi, g, fio, rem, lookup4);
@@ -207,7 +211,7 @@ int load4(Kelda_Context *, Font_Object *, Font_Stream *s, Font_Cmap_Record *rec)
   t->idRangeOffset = t->idDelta + segCount;
   t->glyphs = t->idRangeOffset + segCount;
   t->glyphCount = units - (4 * segCount + 1);
-  for (uint16_t c = 0; c < 256; c++) t->low[c] = search4(t, c);
+  for (uint16_t c = 0; c < LowCodes; c++) t->low[c] = search4(t, c);
   rec->data = t;
   return 0;
 }

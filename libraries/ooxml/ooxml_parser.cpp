@@ -44,13 +44,34 @@ void displace(char **saveArea, char **prefixes, int k) {
   prefixes[k] = nullptr;
 }
 
+// Whether the nul-terminated p is the length bytes at prefix (which hold no
+// nul).
+inline bool samePrefix(const char *p, const char *prefix, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (p[i] != prefix[i]) return false;
+  return p[length] == 0;
+}
+
 // The slot bound to prefix (length bytes), or -1.
 int slotOfPrefix(char **prefixes, const char *prefix, size_t length) {
   for (int k = 0; k < Ooxml_Slot_Count; k++) {
     const char *p = prefixes[k];
-    if (p != nullptr && strlen(p) == length && memcmp(p, prefix, length) == 0) return k;
+    if (p != nullptr && samePrefix(p, prefix, length)) return k;
   }
   return -1;
+}
+
+// Whether name starts with the length bytes of prefix and a colon.
+inline bool samePrefixBeforeColon(const char *name, const char *prefix, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (name[i] != prefix[i]) return false;
+  return name[length] == ':';
+}
+
+// Byte-wise comparison, as strcmp.
+inline int compareBytes(const char *a, const char *b) {
+  while (*a != 0 && *a == *b) a++, b++;
+  return (int)(unsigned char)*a - (int)(unsigned char)*b;
 }
 
 } // namespace
@@ -122,12 +143,46 @@ OoxmlTagId Ooxml_getTagId(const char *name, char **prefixes, const Ooxml_NameTab
   uint32_t lo = 0, hi = table->count;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
-    int c = Pal_strcmp(local, table->names[mid]);
+    int c = compareBytes(local, table->names[mid]);
     if (c == 0) return Ooxml_TagId_make(k, mid);
     if (c < 0) hi = mid;
     else lo = mid + 1;
   }
   return Ooxml_TagId_Unknown;
+}
+
+const char *Ooxml_findAttribute(const char **attributes, OoxmlTagId tag, char **prefixes,
+                                const Ooxml_NameTable *tables) {
+  if (attributes == nullptr || prefixes == nullptr || tables == nullptr) return nullptr;
+  uint32_t k = Ooxml_TagId_slot(tag), index = tag & 0xFFFFFFu;
+  if (tag == Ooxml_TagId_Unknown || k >= Ooxml_Slot_Count || index >= tables[k].count) {
+    // No such name: the first attribute that resolves to nothing, as the
+    // tag ids compare.
+    for (int i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
+      if (Ooxml_getTagId(attributes[i], prefixes, tables) == tag) return attributes[i + 1];
+    return nullptr;
+  }
+  // A name resolves to slot k when its prefix is k's and no slot before k
+  // has that prefix too.
+  const char *prefix = prefixes[k];
+  if (prefix == nullptr) return nullptr;
+  size_t prefixLength = strlen(prefix);
+  if (slotOfPrefix(prefixes, prefix, prefixLength) != (int)k) return nullptr;
+  // Local names hold no colon, so a name whose part after the prefix (and
+  // its colon) equals the local name has its last colon there.
+  const char *local = tables[k].names[index];
+  for (int i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+    const char *name = attributes[i];
+    const char *rest;
+    if (prefixLength == 0)
+      rest = name[0] == ':' ? name + 1 : name;
+    else if (samePrefixBeforeColon(name, prefix, prefixLength))
+      rest = name + prefixLength + 1;
+    else
+      continue;
+    if (compareBytes(rest, local) == 0) return attributes[i + 1];
+  }
+  return nullptr;
 }
 
 int Ooxml_getNsId(const char *name, char **prefixes) {

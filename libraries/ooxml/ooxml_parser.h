@@ -35,6 +35,10 @@ void Ooxml_clearXmlns(char **prefixes);
 // The tag id of a qualified name (split at its last ":"), or
 // Ooxml_TagId_Unknown.
 OoxmlTagId Ooxml_getTagId(const char *name, char **prefixes, const Ooxml_NameTable *tables);
+// The value of the first attribute (name, value, ..., null) whose name has
+// the tag id, as Ooxml_getTagId resolves names; null when none has.
+const char *Ooxml_findAttribute(const char **attributes, OoxmlTagId tag, char **prefixes,
+                                const Ooxml_NameTable *tables);
 // The slot of a prefixed name's namespace, or 18 (also for a name without
 // ":").
 int Ooxml_getNsId(const char *name, char **prefixes);

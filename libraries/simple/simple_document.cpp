@@ -45,6 +45,7 @@ void releaseEdr(Edr **doc, Edr_Obj *root) {
 
 void setupDefaultValues(SimpleDocument *doc) {
   doc->viewState = 0;
+  doc->interaction = 0;
   doc->panOpState = doc->zoomOpState = 2;
   doc->progress = -1;
   doc->networkStage = -1;

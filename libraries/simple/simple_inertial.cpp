@@ -363,10 +363,24 @@ void Simple_InertialScrolling_repositionForBounds(Simple_InertialState *s, int f
   if (s == nullptr) return;
   if (moving(s) || s->panOpen) sendPanEnd(s);
   updateClipInfo(s);
-  if (s->content[0] > s->content[2] || s->content[1] > s->content[3]) return;
+  // Nothing laid out yet (an empty box) has no place to be put in: the
+  // box stays empty wherever the document is moved, so each call would
+  // add the same move again.
+  if (s->content[0] >= s->content[2] || s->content[1] >= s->content[3]) return;
   int ox = calcClip(s, 0, 0, 0), oy = calcClip(s, 1, 0, 0);
   if (force == 0 && ox == 0 && oy == 0) return;
   panExLogical(s, -ox, -oy, 0x10003);
+  panExLogical(s, 0, 0, 0x10006);
+}
+
+void Simple_InertialScrolling_placeComingContent(Simple_InertialState *s) {
+  if (s == nullptr) return;
+  if (moving(s) || s->panOpen) sendPanEnd(s);
+  updateClipInfo(s);
+  if (s->content[0] < s->content[2] && s->content[1] < s->content[3]) return;
+  int dy = s->target[3] - SimpleScreen_height(s->lib->screen);
+  if (dy >= 0) return;
+  panExLogical(s, 0, dy, 0x10003);
   panExLogical(s, 0, 0, 0x10006);
 }
 

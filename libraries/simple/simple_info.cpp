@@ -39,9 +39,7 @@ uint32_t prop(SimpleLib *lib, const char *key, uint32_t fallback) {
 
 void handlePageSizeUpdate(SimpleLib *lib, SimpleDocument *doc) {
   if (doc->viewState == 0) {
-    uint32_t fitDefault = prop(lib, "FV_pageFitDefault", 0);
-    int kind = fitDefault != 0 || SimpleDocument_getFlowMode(doc) != 0x10000 ? 2 : 1;
-    AppSimple_fitPage(lib, doc, kind, fitDefault == 2 || fitDefault == 3);
+    AppSimple_fitAsOpened(lib, doc);
   } else if (doc->viewState == 1 && FeatureAccess_get(lib, FeatureAccess_ContScroll) == nullptr) {
     AppSimple_adjustZoom(lib, doc, 0);
   }
@@ -174,6 +172,13 @@ void handleDocLoadEnd(SimpleLib *lib, SimpleDocument *doc, int trackerFlags) {
 }
 
 } // namespace
+
+void AppSimple_fitAsOpened(SimpleLib *lib, SimpleDocument *doc) {
+  if (lib == nullptr || doc == nullptr) return;
+  uint32_t fitDefault = prop(lib, "FV_pageFitDefault", 0);
+  int kind = fitDefault != 0 || SimpleDocument_getFlowMode(doc) != 0x10000 ? 2 : 1;
+  AppSimple_fitPage(lib, doc, kind, fitDefault == 2 || fitDefault == 3);
+}
 
 void SimpleApp_handleInformation(Kelda_Context *, Event *event, SimpleLib *lib) {
   auto *p = (const Edr_InfoEvent *)event->payload;

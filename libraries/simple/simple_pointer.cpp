@@ -172,6 +172,8 @@ int SimpleApp_Focus_setFocusableRectangle(SimpleLib *lib, const BoundingBox *r) 
   if (lib == nullptr || r == nullptr) return 0;
   int W = SimpleScreen_width(lib->screen), H = SimpleScreen_height(lib->screen);
   if (r->x0 < 0 || r->y0 < 0 || r->x1 > W || r->y1 > H || r->x0 > r->x1 || r->y0 > r->y1) return 0;
+  BoundingBox before = {0, 0, W, H};
+  CommonDispman_getFocusRectangle(lib->dispman, &before);
   CommonDispman_setFocusRectangle(lib->dispman, r);
   SimpleDocument *doc = SimpleDocument_getCurrent(lib);
   if (doc != nullptr) {
@@ -182,6 +184,19 @@ int SimpleApp_Focus_setFocusableRectangle(SimpleLib *lib, const BoundingBox *r) 
     if (kind != 0 && doc->viewState != 1) {
       AppSimple_fitPage(lib, doc, kind, lib->refitFlag);
       AppSimple_adjustPage(lib, doc, 2, 0);
+    } else if (before.x1 - before.x0 != r->x1 - r->x0 && doc->viewState == 2 && !doc->interaction &&
+               AppSimple_flowModeOf(doc) == 0x10000 && !SimpleDocument_checkFlags(doc, SimpleDoc_Closing)) {
+      // A loaded page that no pan or zoom has reached still shows as its
+      // opening fit left it: a panel that came or went along the side
+      // after that fit (a rectangle of another width) fits it again.
+      AppSimple_fitAsOpened(lib, doc);
+      AppSimple_adjustPage(lib, doc, 2, 0);
+      // A load that ended before the application built the page grid
+      // leaves nothing laid out to place: the view is moved to where the
+      // grid's first row will stand, so that later moves (a page chosen)
+      // count from there.
+      auto *in = (Simple_InertialOps *)FeatureAccess_get(lib, FeatureAccess_Inertial);
+      if (in != nullptr && ContScroll_ops(lib) != nullptr) Simple_InertialScrolling_placeComingContent(in->state);
     }
     AppSimple_setPanLimitsForDoc(doc);
   }

@@ -51,6 +51,8 @@ int AppSimple_calcFitZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int
                           int32_t *widthFit, int32_t *heightFit, int32_t *pageFit);
 // 1 when the zoom or the position changed.
 int AppSimple_fitPage(struct SimpleLib *lib, struct SimpleDocument *doc, int fitKind, int alignMode);
+// The fit a document is given while it loads (the default page fit).
+void AppSimple_fitAsOpened(struct SimpleLib *lib, struct SimpleDocument *doc);
 int AppSimple_adjustZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int32_t zoom);
 void AppSimple_refreshZoomLimits(struct SimpleLib *lib, struct SimpleDocument *doc);
 int AppSimple_checkIfFittedToPage(struct SimpleLib *lib, struct SimpleDocument *doc, int32_t *flags);
@@ -217,6 +219,10 @@ int Quarel_Feature_inertialScrolling(struct SimpleLib *lib);
 void Simple_InertialScrolling_pan(Simple_InertialState *state, int dx, int dy, uint32_t time, int kind);
 void Simple_InertialScrolling_scrollToInsideBounds(Simple_InertialState *state);
 void Simple_InertialScrolling_repositionForBounds(Simple_InertialState *state, int force);
+// While nothing is laid out (an empty content box), moves the view down by
+// the bounds' distance from the top of the screen, where the content to
+// come starts, so that it starts at the top of the bounds.
+void Simple_InertialScrolling_placeComingContent(Simple_InertialState *state);
 void Simple_InertialScrolling_handleScroll(struct Quarel_Context *core, void *unused);
 void Simple_InertialScrolling_destroy(struct SimpleLib *lib);
 // Test support: the clock the state reads (Pal_ms_clock when null), one

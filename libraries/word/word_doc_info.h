@@ -147,6 +147,7 @@ typedef struct WordPieceTable {
   uint8_t *plcPcd;         // n + 1 cps then n 8-byte descriptors
   uint32_t pieceCount;
   int madeUp;              // no CLX: fc = fcMin + cp, 8-bit text
+  int ascending;           // the cps never fall: a piece is found by halving
 } WordPieceTable;
 
 typedef struct WordSection {
@@ -307,6 +308,9 @@ uint32_t actualFc(uint32_t fc, int *is16Bit, wordDocInfo *info);
 int inSamePiece(int32_t a, int32_t b, int *flag, wordDocInfo *info);
 // Piece i's start cp, descriptor fc and prm (i below pieceCount).
 int32_t MSWord_pieceCp(const wordDocInfo *info, uint32_t i);
+// The first piece i with cp(i) <= cp < cp(i + 1) (with lastInclusive, cp
+// may also be the last piece's end), or -1.
+int64_t MSWord_findPiece(const wordDocInfo *info, int32_t cp, int lastInclusive);
 uint16_t MSWord_piecePrm(const wordDocInfo *info, uint32_t i);
 
 // 8-bit text of a piece or record.

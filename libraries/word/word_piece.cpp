@@ -47,6 +47,9 @@ static int makePlcPcd(WordPieceTable *t, uint32_t n, const int32_t *cps, const u
   if (n > 0) memcpy(bytes + 4 * ((size_t)n + 1), pcds, 8 * (size_t)n);
   t->plcPcd = bytes;
   t->pieceCount = n;
+  t->ascending = 1;
+  for (uint32_t i = 0; i < n; i++)
+    if (cps[i + 1] < cps[i]) t->ascending = 0;
   return 0;
 }
 
@@ -135,9 +138,23 @@ int buildPieceTable(wordDocInfo *info) {
 
 // The piece holding cp: half-open ranges, or the last piece's end too when
 // lastInclusive. -1 when none.
-static int64_t findPiece(const wordDocInfo *info, int32_t cp, int lastInclusive) {
+int64_t MSWord_findPiece(const wordDocInfo *info, int32_t cp, int lastInclusive) {
   uint32_t n = info->pieces.pieceCount;
   if (info->pieces.plcPcd == nullptr) return -1;
+  if (info->pieces.ascending && n > 0) {
+    // The pieces do not overlap: the last one starting at or before cp is
+    // the only one that can hold it.
+    if (cp < MSWord_pieceCp(info, 0)) return -1;
+    uint32_t lo = 0, hi = n;
+    while (hi - lo > 1) {
+      uint32_t mid = lo + (hi - lo) / 2;
+      if (MSWord_pieceCp(info, mid) <= cp) lo = mid;
+      else hi = mid;
+    }
+    int32_t b = MSWord_pieceCp(info, lo + 1);
+    if (cp < b || (lastInclusive && lo + 1 == n && cp == b)) return lo;
+    return -1;
+  }
   for (uint32_t i = 0; i < n; i++) {
     int32_t a = MSWord_pieceCp(info, i), b = MSWord_pieceCp(info, i + 1);
     if (cp >= a && (cp < b || (lastInclusive && i + 1 == n && cp == b))) return i;
@@ -152,7 +169,7 @@ int cpToFc(int32_t cp, uint32_t *fc, int *is16Bit, wordDocInfo *info) {
     if (is16Bit != nullptr) *is16Bit = 0;
     return 0;
   }
-  int64_t i = findPiece(info, cp, 1);
+  int64_t i = MSWord_findPiece(info, cp, 1);
   if (i < 0) return Word_Err_CpNotInPiece;
   int wide = 0;
   uint32_t base = actualFc(pieceFcRaw(info, (uint32_t)i), &wide, info);
@@ -187,7 +204,7 @@ void getCpFromFc(int32_t hintCp, uint32_t fc, int32_t *cp, wordDocInfo *info) {
     *cp = (int32_t)(fc - info->fib.fcMin);
     return;
   }
-  int64_t i = findPiece(info, hintCp, 0);
+  int64_t i = MSWord_findPiece(info, hintCp, 0);
   if (i < 0) return;
   int wide = 0;
   uint32_t start = actualFc(pieceFcRaw(info, (uint32_t)i), &wide, info);
@@ -195,7 +212,7 @@ void getCpFromFc(int32_t hintCp, uint32_t fc, int32_t *cp, wordDocInfo *info) {
 }
 
 int getPieceBoundsCp(int32_t cp, int32_t *start, int32_t *end, int *is16Bit, wordDocInfo *info) {
-  int64_t i = findPiece(info, cp, 0);
+  int64_t i = MSWord_findPiece(info, cp, 0);
   if (i < 0) return Word_Err_CpNotInPiece;
   if (start != nullptr) *start = MSWord_pieceCp(info, (uint32_t)i);
   if (end != nullptr) *end = MSWord_pieceCp(info, (uint32_t)i + 1);
@@ -207,14 +224,14 @@ int getPieceBoundsCp(int32_t cp, int32_t *start, int32_t *end, int *is16Bit, wor
 }
 
 int getStartOfNextPieceCp(int32_t cp, int32_t *next, wordDocInfo *info) {
-  int64_t i = findPiece(info, cp, 1);
+  int64_t i = MSWord_findPiece(info, cp, 1);
   if (i < 0) return Word_Err_NotFound;
   *next = MSWord_pieceCp(info, (uint32_t)i + 1);
   return 0;
 }
 
 int getEndOfCurrentPieceCp(int32_t cp, int32_t *last, wordDocInfo *info) {
-  int64_t i = findPiece(info, cp, 0);
+  int64_t i = MSWord_findPiece(info, cp, 0);
   if (i < 0) return Word_Err_NotFound;
   *last = MSWord_pieceCp(info, (uint32_t)i + 1) - 1;
   return 0;
@@ -226,7 +243,7 @@ int inSamePiece(int32_t a, int32_t b, int *flag, wordDocInfo *info) {
     *flag = 1;
     return 0;
   }
-  int64_t i = findPiece(info, a, 0);
+  int64_t i = MSWord_findPiece(info, a, 0);
   if (i < 0) return 0;
   *flag = b >= MSWord_pieceCp(info, (uint32_t)i) && b < MSWord_pieceCp(info, (uint32_t)i + 1);
   return 0;

@@ -31,10 +31,17 @@ typedef struct Export_PrivDataStyle {
   int32_t istdBase;                              // 4095 for none
   int32_t paragraphSelector, characterSelector; // the style's rules, 0 for none
   int32_t sgc;                                  // its kind as read (1 paragraph, 2 character, 3 table, 4 list), 0 unknown
-  // Its property lists (UPX) as the file holds them, for a Word 97 source:
-  // upxCount lists, each a 16-bit length and its bytes, back to back (no
-  // pad bytes); a paragraph list starts with its style index. upxKept is 0
-  // when nothing was kept (the writer then builds the lists from the rules).
+  int32_t istdNext;                             // the style of a paragraph after one of this style, 4095 for none
+  // Of a Word 97 source's description: its flags word (grfstd), and the
+  // 8 bytes of the longer header of later versions (linked style, revision
+  // id, priority) when the file's descriptions have it.
+  uint16_t grfstd;
+  uint8_t later[8];
+  // Its property lists (UPX) as the file holds them (a Word 6/95 source's in
+  // Word 97 modifiers): upxCount lists, each a 16-bit length and its bytes,
+  // back to back (no pad bytes); a paragraph list starts with its style
+  // index. upxKept is 0 when nothing was kept (the writer then builds the
+  // lists from the rules).
   uint8_t *upx; // owned
   uint32_t upxLength;
   int32_t upxCount, upxKept;
@@ -59,6 +66,7 @@ typedef struct Export_PrivData {
   Export_PrivDataStyle *styles;
   int32_t styleCount;
   int32_t istdMaxFixed; // of the source's style sheet
+  int32_t stdBaseSize;  // a Word 97 source's style description header size (10, or 18 with the later fields)
   int32_t *lfoLsids;    // the list each of the source's list overrides names (by lsid), for the kept style lists
   int32_t lfoCount;
   struct Edr_StyleSheet *sheet; // the reader's rules (a counted reference)
@@ -66,8 +74,9 @@ typedef struct Export_PrivData {
   struct Word_Edit *edit;
 } Export_PrivData;
 
-// Keeps the property lists of style istd as the file holds them (Word 97
-// files only; nothing for an empty slot). 0 or 1 (out of memory).
+// Keeps the property lists of style istd as the file holds them, those of a
+// Word 6/95 file in Word 97 modifiers (nothing for an empty slot, nor for
+// lists that cannot be so written). 0 or 1 (out of memory).
 int MSWord_keepStyleUpx(wordDocInfo *info, int istd, Export_PrivDataStyle *kept);
 
 int Export_copyParagraphPrivData(void *data, void **copy);

@@ -532,9 +532,7 @@ int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int
 // The piece holding cp, for its property modifier; -1 when none.
 int64_t pieceOf(const wordDocInfo *info, int32_t cp) {
   if (!(info->fib.flags & WordFib_fComplex) || info->pieces.madeUp) return -1;
-  for (uint32_t i = 0; i < info->pieces.pieceCount; i++)
-    if (MSWord_pieceCp(info, i) <= cp && cp < MSWord_pieceCp(info, i + 1)) return i;
-  return -1;
+  return MSWord_findPiece(info, cp, 0);
 }
 
 // The paragraph properties at the mark's cp (and the row's table
@@ -1729,6 +1727,7 @@ int attachDocumentRecord(Builder *b) {
       d->styles[i].sti = st->name != nullptr ? st->sti : (int32_t)WordStyle_None;
       d->styles[i].istd = i;
       d->styles[i].istdBase = st->istdBase;
+      d->styles[i].istdNext = st->istdNext;
       if (st->name == nullptr) continue;
       err = keepStyleRules(b, st, &d->styles[i]);
       if (err == 0) err = MSWord_keepStyleUpx(info, i, &d->styles[i]);
@@ -1740,6 +1739,7 @@ int attachDocumentRecord(Builder *b) {
     }
   }
   d->istdMaxFixed = info->stshi.istdMaxFixedWhenSaved;
+  d->stdBaseSize = info->fib.wIdent == Word_Ident8 && info->stshi.cbSTDBaseInFile >= 18 ? 18 : 10;
   if (err == 0 && lists != nullptr && lists->lfoCount > 0) {
     d->lfoLsids = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * (size_t)lists->lfoCount);
     if (d->lfoLsids == nullptr) err = 1;

@@ -113,10 +113,22 @@ void initTC(WordTC *tc) {
   for (int i = 0; i < 4; i++) tc->brc[i].autoColour = 255;
 }
 
+namespace {
+
+WordTAP initialTap() {
+  WordTAP tap;
+  memset(&tap, 0, sizeof tap);
+  for (int i = 0; i < WordTap_Cells; i++) initTC(&tap.rgtc[i]);
+  for (int i = 0; i < 6; i++) initBRC(&tap.rgbrcTable[i]);
+  return tap;
+}
+
+} // namespace
+
 void initTAP(WordTAP *tap) {
-  memset(tap, 0, sizeof *tap);
-  for (int i = 0; i < WordTap_Cells; i++) initTC(&tap->rgtc[i]);
-  for (int i = 0; i < 6; i++) initBRC(&tap->rgbrcTable[i]);
+  // Every paragraph starts from these: made once, copied.
+  static const WordTAP initial = initialTap();
+  memcpy(tap, &initial, sizeof *tap);
 }
 
 void MSWord_readBrc80(const uint8_t **cursor, WordBRC *brc) {

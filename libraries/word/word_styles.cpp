@@ -4,6 +4,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/word/word_privdata.h"
+#include "libraries/word/word_records.h"
 #include "libraries/word/word_sprm.h"
 
 // ---- fonts.
@@ -423,13 +424,245 @@ int rebuildStyle(int istd, WordCHP *chp, wordDocInfo *info) {
   return err;
 }
 
+namespace {
+
+// A Word 6/95 property list rewritten in Word 97 modifiers, for a Word 97
+// save to keep a style's lists as read: each paragraph or run modifier
+// becomes the Word 97 one (or, for a font, the two) the reader reads alike.
+struct Word97List {
+  wordDocInfo *info;
+  WordPAP *pap; // scratch records the reader's handlers apply modifiers to
+  WordTAP *tap;
+  WordCHP *chp;
+  uint8_t *bytes;
+  uint32_t length, capacity;
+  int depth;
+};
+
+int append(Word97List *l, const uint8_t *b, uint32_t n) {
+  if (n > l->capacity - l->length) {
+    uint32_t capacity = l->capacity * 2 + n + 64;
+    if (capacity > 0x10000) return 8; // longer than a list can be
+    uint8_t *grown = (uint8_t *)Pal_Mem_realloc(l->bytes, capacity);
+    if (grown == nullptr) return 1;
+    l->bytes = grown;
+    l->capacity = capacity;
+  }
+  memcpy(l->bytes + l->length, b, n);
+  l->length += n;
+  return 0;
+}
+
+int appendModifier(Word97List *l, uint16_t code, const uint8_t *operand, uint32_t n) {
+  uint8_t head[2] = {(uint8_t)code, (uint8_t)(code >> 8)};
+  int err = append(l, head, 2);
+  return err == 0 ? append(l, operand, n) : err;
+}
+
+// A border as the reader holds it, in the 4-byte form.
+void packBrc(const WordBRC *brc, uint8_t *out) {
+  const int32_t Point = 910;
+  if (brc->brcType == 255) {
+    memset(out, 0xFF, 4);
+    return;
+  }
+  int32_t width = (brc->width * 8 + Point / 2) / Point, space = (brc->space + Point / 2) / Point;
+  out[0] = (uint8_t)(width > 255 ? 255 : width);
+  out[1] = brc->brcType;
+  out[2] = brc->ico;
+  out[3] = (uint8_t)(space > 31 ? 31 : space);
+}
+
+int word97Modifier(SprmInfo *s, int *stop, void *context);
+
+// Converts the Word 6 modifiers of bytes into l.
+int convertWord6List(Word97List *l, const uint8_t *bytes, uint32_t length) {
+  return MSWord_Sprm_traverseSprmInfo(bytes, (int32_t)length, Word_Ident6, word97Modifier, l);
+}
+
+int word97Modifier(SprmInfo *s, int *stop, void *context) {
+  (void)stop;
+  Word97List *l = (Word97List *)context;
+  if (s->sgc != 1 && s->sgc != 2) return 0;
+  // One the reader refuses (a short operand) is left out, as is a code of
+  // the translation that names no modifier; one the reader does not apply
+  // is kept in its Word 97 form.
+  int applied = s->sgc == 1 ? MSWord_Sprm_ParagraphSprmPAP(s, l->pap, l->tap, l->info)
+                            : MSWord_Sprm_CharacterSprmCHP(s, l->chp, l->info);
+  if (applied == 1) return 1;
+  const uint8_t *o = s->operand;
+  uint16_t code = s->sprm;
+  if (applied == Word_Err_SprmShort || s->size < MSWord_Sprm_minimumOperand(s) || (code & 0xFF00) == 0xCB00 ||
+      code == 0xC7FE || code == 0xA7FF)
+    return 0;
+  uint8_t b[86];
+  switch (code) {
+  case 0x4424: case 0x4425: case 0x4426: case 0x4427: case 0x4428: case 0x4629:
+  case 0x461C: case 0x461D: case 0x461E: case 0x461F: case 0x4620: case 0x4621: {
+    // Borders (top, left, bottom, right, between, bar) in the 2-byte forms.
+    WordBRC brc;
+    initBRC(&brc);
+    const uint8_t *c = o;
+    int tenForm = code >= 0x461C && code <= 0x4621;
+    if (tenForm) MSWord_readBrc10(&c, &brc);
+    else MSWord_readBrcW6(&c, &brc);
+    packBrc(&brc, b);
+    int side = code == 0x4629 ? 5 : code - (tenForm ? 0x461C : 0x4424);
+    return appendModifier(l, side == 5 ? 0x6629 : (uint16_t)(0x6424 + side), b, 4);
+  }
+  case 0x4622: return appendModifier(l, 0x842F, o, 2);  // the distance from text
+  case 0x4A3D: {
+    // The font, for ASCII and for other text, as the writer gives a run's.
+    int err = appendModifier(l, 0x4A4F, o, 2);
+    return err == 0 ? appendModifier(l, 0x4A51, o, 2) : err;
+  }
+  case 0x4A41: return appendModifier(l, 0x486D, o, 2);  // the language
+  case 0x2A33: b[0] = 0; return appendModifier(l, code, b, 1);
+  case 0xCA03: return appendModifier(l, 0x6A03, o, 4);
+  case 0xCA0C: return appendModifier(l, 0x2A0C, o, 1);
+  case 0xCA09: {
+    uint16_t ch = (uint16_t)(0xF000 + o[2]);
+    b[0] = o[0];
+    b[1] = o[1];
+    b[2] = (uint8_t)ch;
+    b[3] = (uint8_t)(ch >> 8);
+    return appendModifier(l, 0x6A09, b, 4);
+  }
+  case 0xC63E: {
+    // Auto-numbering: the 84-byte form, its text in 16-bit characters.
+    WordANLD anld;
+    int err = readAnld(o, s->size, &anld, l->info);
+    if (err != 0) return err;
+    memset(b, 0, sizeof b);
+    b[0] = 84;
+    const uint8_t head[6] = {anld.nfc, anld.cxchTextBefore, anld.cxchTextAfter, anld.flags1, anld.flags2, anld.kulIco};
+    memcpy(b + 1, head, 6);
+    const uint16_t words[5] = {anld.ftc, anld.hps, anld.iStartAt, (uint16_t)anld.dxaIndent, anld.dxaSpace};
+    for (int i = 0; i < 5; i++) {
+      b[7 + 2 * i] = (uint8_t)words[i];
+      b[8 + 2 * i] = (uint8_t)(words[i] >> 8);
+    }
+    b[17] = anld.fNumber1;
+    b[18] = anld.fNumberAcross;
+    b[19] = anld.fRestartHdn;
+    b[20] = anld.fSpareX;
+    for (int i = 0; i < 32; i++) {
+      b[21 + 2 * i] = (uint8_t)anld.rgxch[i];
+      b[22 + 2 * i] = (uint8_t)(anld.rgxch[i] >> 8);
+    }
+    return appendModifier(l, code, b, 85);
+  }
+  case 0xCA47: case 0xCA4C: {
+    // A majority modifier holds a list of its own.
+    if (l->depth > 0) return 0;
+    Word97List inner = *l;
+    inner.bytes = nullptr;
+    inner.length = inner.capacity = 0;
+    inner.depth = 1;
+    int err = convertWord6List(&inner, o, s->size);
+    if (err == 0 && inner.length > 255) err = 8;
+    b[0] = (uint8_t)inner.length;
+    if (err == 0) err = appendModifier(l, code, b, 1);
+    if (err == 0) err = append(l, inner.bytes, inner.length);
+    Pal_Mem_free(inner.bytes);
+    return err == 8 ? 0 : err;
+  }
+  default:
+    break;
+  }
+  if (s->spra == 6) {
+    // The same form with its length byte (or the tab change's 255).
+    if (s->size > 255 && o[-1] != 255) return 0;
+    return appendModifier(l, code, o - 1, s->size + 1);
+  }
+  return appendModifier(l, code, o, s->size);
+}
+
+// The lists of the STD at position of a Word 6/95 file in Word 97
+// modifiers, each a 16-bit length and its bytes (a paragraph list keeps
+// its style index first): *out new, *length its bytes, *count the lists.
+int word97Lists(wordDocInfo *info, uint32_t position, const WordSTD *std, uint8_t **out, uint32_t *length, int *count) {
+  *out = nullptr;
+  *length = 0;
+  *count = 0;
+  Word97List l = {};
+  l.info = info;
+  l.pap = (WordPAP *)Pal_Mem_malloc(sizeof(WordPAP));
+  l.tap = (WordTAP *)Pal_Mem_malloc(sizeof(WordTAP));
+  l.chp = (WordCHP *)Pal_Mem_malloc(sizeof(WordCHP));
+  int err = l.pap == nullptr || l.tap == nullptr || l.chp == nullptr ? 1 : 0;
+  if (err == 0) {
+    initPAP(l.pap);
+    initTAP(l.tap);
+    initCHP(l.chp);
+  }
+  for (int n = 0; err == 0 && n < (int)std->cupx; n++) {
+    uint32_t at = 0, size = 0;
+    if (findUPX(position, n, &at, &size, info) != 0) break;
+    const uint8_t *list = info->stsh + at + 2;
+    uint32_t bytes = size - 2, start = l.length;
+    uint8_t zero[2] = {0, 0};
+    err = append(&l, zero, 2); // the length, set below
+    int paragraph = std->sgc == 1 && n == 0;
+    if (err == 0 && paragraph) err = append(&l, bytes >= 2 ? list : zero, 2);
+    if (err == 0 && bytes > (paragraph ? 2u : 0u))
+      err = convertWord6List(&l, list + (paragraph ? 2 : 0), bytes - (paragraph ? 2 : 0));
+    if (err == 0) {
+      uint32_t cb = l.length - start - 2;
+      l.bytes[start] = (uint8_t)cb;
+      l.bytes[start + 1] = (uint8_t)(cb >> 8);
+      (*count)++;
+    }
+  }
+  Pal_Mem_free(l.pap);
+  Pal_Mem_free(l.tap);
+  Pal_Mem_free(l.chp);
+  if (err != 0) {
+    Pal_Mem_free(l.bytes);
+    *count = 0;
+    return err;
+  }
+  *out = l.bytes;
+  *length = l.length;
+  return 0;
+}
+
+} // namespace
+
 int MSWord_keepStyleUpx(wordDocInfo *info, int istd, Export_PrivDataStyle *kept) {
-  if (info->fib.wIdent != Word_Ident8 || info->stsh == nullptr) return 0;
+  if (info->stsh == nullptr || (info->fib.wIdent != Word_Ident8 && info->fib.wIdent != Word_Ident6)) return 0;
+  if (info->fib.wIdent == Word_Ident6) {
+    uint32_t position = 0;
+    if (findStyle(istd, &position, info->stsh, info->stshLength, info) != 0) return 0;
+    uint32_t pos = position;
+    WordSTD std;
+    readSTD(&pos, &std, info);
+    uint8_t *upx = nullptr;
+    uint32_t length = 0;
+    int count = 0;
+    int err = word97Lists(info, position, &std, &upx, &length, &count);
+    if (err == 1) return 1;
+    if (err != 0) return 0; // the rules then make the lists
+    Pal_Mem_free(kept->upx);
+    kept->upx = upx;
+    kept->upxLength = length;
+    kept->upxCount = count;
+    kept->upxKept = 1;
+    if (kept->sgc == 0) kept->sgc = std.sgc;
+    return 0;
+  }
   uint32_t position = 0;
   if (findStyle(istd, &position, info->stsh, info->stshLength, info) != 0) return 0;
   uint32_t pos = position;
   WordSTD std;
   readSTD(&pos, &std, info);
+  // The header's flags word and later fields, as far as the STD holds them.
+  uint32_t start = position + 2, end = stdEnd(info, position), have = end - start;
+  uint8_t header[18] = {0};
+  uint32_t size = info->stshi.cbSTDBaseInFile < 18 ? info->stshi.cbSTDBaseInFile : 18;
+  memcpy(header, info->stsh + start, have < size ? have : size);
+  kept->grfstd = readUint16NoInc(header + 8);
+  memcpy(kept->later, header + 10, sizeof kept->later);
   // Each list found within the STD: a truncated one keeps the bytes there
   // are, its length word saying so.
   uint32_t total = 0, at[16], length[16];

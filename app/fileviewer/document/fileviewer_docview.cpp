@@ -141,6 +141,10 @@ UE2Error *buildGrid(DocumentView *view, int page) {
     Comp_lock(ctx);
     IControlGridClass_setActiveArea(g, view->focusX0, view->focusY0, view->focusX1, view->focusY1);
     Comp_unlock(ctx);
+    // The column of pages starts at the top of the focusable rectangle,
+    // below the top bar, where the engine puts the pages to come; a grid
+    // starts at the top of the view, under the bar.
+    if (view->continuousScrolling && view->focusY0 > 0) e = UE2Grid_setScrollDetails(grid, 0, -view->focusY0);
   }
   return e;
 }

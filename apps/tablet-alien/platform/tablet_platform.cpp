@@ -791,27 +791,6 @@ void TabletPlatform_frameShown(uint64_t pixelHash) {
   platform.lastFrameHash = pixelHash;
 }
 
-uint64_t TabletPlatform_hashPixels(const void *pixels, int rowBytes, int rows, int stride) {
-  // Eight bytes a step, mixed in by an odd multiply and a shift, both
-  // one-to-one on the state: a few tenths of a millisecond for a screen,
-  // and two frames that differ in one word never hash alike.
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t)rowBytes << 32 ^ (uint64_t)rows;
-  if (pixels == nullptr || rowBytes <= 0 || rows <= 0 || stride < rowBytes) return h;
-  for (int y = 0; y < rows; y++) {
-    const unsigned char *row = (const unsigned char *)pixels + (size_t)y * (size_t)stride;
-    int x = 0;
-    for (; x + 8 <= rowBytes; x += 8) {
-      uint64_t w;
-      memcpy(&w, row + x, 8);
-      h = (h ^ w) * 0x100000001B3ull;
-      h ^= h >> 29;
-    }
-    for (; x < rowBytes; x++) h = (h ^ row[x]) * 0x100000001B3ull;
-    h ^= h >> 31;
-  }
-  return h;
-}
-
 void TabletPlatform_requestScreenshot(const char *path) {
   if (path == nullptr) return;
   std::lock_guard<std::mutex> guard(platform.mutex);

@@ -35,6 +35,7 @@ static int onXError(Display *d, XErrorEvent *error) {
 }
 
 int TabletX11_open(void) {
+  if (TabletX11_loadLibrary() != 0) return -1;
   XInitThreads();
   display = XOpenDisplay(nullptr);
   if (display == nullptr) return -1;

@@ -4,7 +4,10 @@
 // except the display and window look-ups.
 #pragma once
 
-// Opens the display (Xlib made thread-safe first); 0 on success.
+// Loads the system's Xlib, once (tablet_x11_libs.cpp); 0, or -1 (said on
+// standard error) when it or one of its functions is missing. Any thread.
+int TabletX11_loadLibrary(void);
+// Opens the display (Xlib loaded and made thread-safe first); 0 on success.
 int TabletX11_open(void);
 void TabletX11_close(void);
 int TabletX11_createWindow(int width, int height);

@@ -7,6 +7,7 @@
 #include <string.h>
 
 
+#include "alien-common/gl_libs.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
@@ -50,6 +51,8 @@ static void releaseGL(Alien_Context *ac, OpenGLContext *gl) {
 
 int Tablet_initialiseOpenGLES(Alien_Context *ac) {
   if (ac == nullptr || ac->glContext != nullptr) return -1;
+  // The GL libraries are loaded only now, for the window's context.
+  if (GlLibs_load() != 0) return -1;
   ac->screenContext = TabletPlatform_eglNativeDisplay();
   OpenGLContext *gl = (OpenGLContext *)calloc(1, sizeof *gl);
   if (gl == nullptr) return -1;

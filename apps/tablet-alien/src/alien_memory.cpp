@@ -3,9 +3,15 @@
 // Each block has a 16-byte header holding the size asked for, so that what
 // is handed out keeps 16-byte alignment on this 64-bit build. The cap counts
 // the caller's bytes plus the header of every live block.
+//
+// A block of several MiB (the engine's first heap, 8 MiB) is placed on
+// 2 MiB boundaries and offered to the kernel for huge pages, where it has
+// them: the engine's first few MiB are then mapped by a few faults in place
+// of one for each 4 KiB page it touches (some 500 of a short run's 800).
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <atomic>
 
@@ -14,6 +20,18 @@
 
 static std::atomic<unsigned long> currentAllocation{0};
 static std::atomic<unsigned long> refusals{0};
+
+static const unsigned long HugePage = 2ul << 20;
+static const unsigned long HugeBlock = 4ul << 20; // blocks from this size on
+
+static unsigned char *newBlock(unsigned long need) {
+  if (need < HugeBlock) return (unsigned char *)malloc(need);
+  unsigned long whole = (need + HugePage - 1) & ~(HugePage - 1);
+  unsigned char *block = (unsigned char *)aligned_alloc(HugePage, whole);
+  // Only advice: without huge pages the block is mapped page by page.
+  if (block != nullptr) madvise(block, whole, MADV_HUGEPAGE);
+  return block;
+}
 
 void *AlienMemory_malloc(unsigned int *size) {
   if (size == nullptr) return nullptr;
@@ -26,7 +44,7 @@ void *AlienMemory_malloc(unsigned int *size) {
     }
   } while (!currentAllocation.compare_exchange_weak(now, now + need));
 
-  unsigned char *block = (unsigned char *)malloc(need); // 16-byte aligned here
+  unsigned char *block = newBlock(need); // 16-byte aligned here
   if (block == nullptr) {
     refusals++;
     currentAllocation -= need;

@@ -14,6 +14,7 @@
 // with the status the application left with the platform (0 unless what it
 // was asked to open did not load). A headless run ends with one line saying
 // so and why it stopped.
+#include <malloc.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,6 +51,10 @@ static void finaliseScreen(Alien_Context *ac) {
 }
 
 int main(int argc, char **argv) {
+  // One allocator arena for every thread: only one backing thread runs
+  // engine code at a time, so an arena each (which every new host thread
+  // would otherwise map for itself as it starts) buys nothing.
+  mallopt(M_ARENA_MAX, 1);
   TabletPlatform_Options options = {};
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--headless") == 0) {

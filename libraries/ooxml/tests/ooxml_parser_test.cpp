@@ -7,6 +7,7 @@
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/streams/zip.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ TEST(TagIds, NameTablesAreSortedAndKeepTheirSizes) {
     for (uint32_t i = 1; i < t.count; i++) {
       EXPECT_LT(strcmp(t.names[i - 1], t.names[i]), 0) << slot << " " << t.names[i];
     }
+    // Local names hold no colon (attribute look-ups rely on it).
+    for (uint32_t i = 0; i < t.count; i++) EXPECT_EQ(strchr(t.names[i], ':'), nullptr) << t.names[i];
     if (slot > 0) {
       EXPECT_LT(strcmp(Ooxml_namespaceUris[slot - 1], Ooxml_namespaceUris[slot]), 0);
     }
@@ -79,6 +82,44 @@ TEST(TagIds, NamesGiveTheirFixedIds) {
   EXPECT_EQ(Ooxml_getTagId(nullptr, p.table, Ooxml_nameTables), Ooxml_TagId_Unknown);
   EXPECT_EQ(Ooxml_getTagId("w:t", nullptr, Ooxml_nameTables), Ooxml_TagId_Unknown);
   EXPECT_EQ(Ooxml_getTagId("w:t", p.table, nullptr), Ooxml_TagId_Unknown);
+}
+
+// An attribute is found by its tag id exactly when its name resolves to
+// that id, the first such one winning.
+TEST(TagIds, AttributesAreFoundAsTheirNamesResolve) {
+  Prefixes p;
+  ASSERT_TRUE(p.declare({"xmlns:w", kW, "xmlns", kA, "xmlns:a:b", kC}));
+  // Two slots bound to one prefix (a table made by hand): names resolve to
+  // the first of them.
+  Prefixes twice;
+  twice.table[Ooxml_Slot_Chart] = Ustring_strdup("w");
+  twice.table[Ooxml_Slot_Wordprocessing] = Ustring_strdup("w");
+  const char *attributes[] = {"w:T", "1", "w:t", "2", "t", "3", "xfrm", "4", "a:b:yVal", "5",
+                              "w:nosuch", "6", "w:t", "7", ":xfrm", "8", "q:r", "9", "w:", "10",
+                              "yVal", "11", "w:area3DChart", "12", "w:x:r", "13", "a:b:c:yVal", "14",
+                              ":w:r", "15", "ww:r", "16", "w:r", "17", "::xfrm", "18", nullptr};
+  const char *names[] = {"w:t", "w:T", "a:xfrm", "c:yVal", "w:r", "c:area3DChart", "w:abstractNum"};
+  Prefixes all;
+  ASSERT_TRUE(all.declare({"xmlns:w", kW, "xmlns:a", kA, "xmlns:c", kC}));
+  for (Prefixes *table : {&p, &twice}) {
+    std::vector<OoxmlTagId> tags = {Ooxml_TagId_Unknown, 0x4000000u, 0x12345678u};
+    for (const char *n : names) tags.push_back(all.id(n));
+    for (OoxmlTagId tag : tags) {
+      const char *expected = nullptr;
+      for (int i = 0; attributes[i] != nullptr && expected == nullptr; i += 2)
+        if (Ooxml_getTagId(attributes[i], table->table, Ooxml_nameTables) == tag) expected = attributes[i + 1];
+      const char *found = Ooxml_findAttribute(attributes, tag, table->table, Ooxml_nameTables);
+      EXPECT_STREQ(found != nullptr ? found : "(none)", expected != nullptr ? expected : "(none)")
+          << std::hex << tag << (table == &twice ? " (one prefix twice)" : "");
+    }
+  }
+  EXPECT_STREQ(Ooxml_findAttribute(attributes, all.id("w:t"), p.table, Ooxml_nameTables), "2");
+  EXPECT_STREQ(Ooxml_findAttribute(attributes, all.id("a:xfrm"), p.table, Ooxml_nameTables), "4");
+  EXPECT_STREQ(Ooxml_findAttribute(attributes, all.id("c:yVal"), p.table, Ooxml_nameTables), "5");
+  EXPECT_EQ(Ooxml_findAttribute(attributes, all.id("w:t"), twice.table, Ooxml_nameTables), nullptr);
+  EXPECT_STREQ(Ooxml_findAttribute(attributes, all.id("c:area3DChart"), twice.table, Ooxml_nameTables), "12");
+  EXPECT_EQ(Ooxml_findAttribute(nullptr, all.id("w:t"), p.table, Ooxml_nameTables), nullptr);
+  EXPECT_EQ(Ooxml_findAttribute(attributes, all.id("w:t"), nullptr, Ooxml_nameTables), nullptr);
 }
 
 TEST(Prefixes, DefaultNamespaceServesUnprefixedNamesButNotNamespaceIds) {

@@ -123,6 +123,7 @@ struct Parse {
   Vml_Info *vml;
   Opc_Rels *rels;
   int relsOpened;
+  int relsError; // of reading rels, once read
   uint8_t *vmlKinds;
   int vmlDepth, vmlCapacity;
   Edr_StyleRule *background; // the page background, given to every section
@@ -690,6 +691,31 @@ int keepWrappers(Parse *p, Edr_Obj run, Block *para) {
 int copyFieldInstruction(void *data, void **copy, Edr *, Edr_Obj);
 void freeFieldInstruction(void *data, Edr_Obj, uint32_t);
 
+// The part's relationship list, read at the first need and kept for the
+// whole part: 0 with *rels, or the error of reading it (read again at the
+// next need after running out of memory).
+int partRels(Parse *p, Opc_Rels **rels) {
+  *rels = nullptr;
+  if (p->partName == nullptr || p->tc->package == nullptr) return Error_MissingArgument;
+  if (!p->relsOpened) {
+    int err = Opc_Rels_open(p->tc->package, p->partName, &p->rels);
+    if (err == Error_OutOfMemory) return err;
+    p->relsOpened = 1;
+    p->relsError = err;
+  }
+  *rels = p->rels;
+  return p->relsError;
+}
+
+// The Url of a relationship id of the part (0 with none when the list has
+// no such id).
+int relUrl(Parse *p, const char *id, Url **url) {
+  *url = nullptr;
+  Opc_Rels *rels = nullptr;
+  int err = partRels(p, &rels);
+  return err != 0 ? err : Wordml_getRelUrlByIdIn(rels, id, url);
+}
+
 int startHyperlink(Parse *p, const char **a) {
   Block *b = nullptr;
   int err = pushGroupBlock(p, Block_Hyperlink, Wordml_Group_Hyperlink, &b);
@@ -698,7 +724,7 @@ int startHyperlink(Parse *p, const char **a) {
   const char *anchor = att(p, W_anchor, a);
   if (id != nullptr && p->partName != nullptr) {
     // Only the relationship's target is read; nothing is fetched.
-    int e = Wordml_getRelUrlById(p->tc->package, p->partName, id, &b->url);
+    int e = relUrl(p, id, &b->url);
     if (e == Error_OutOfMemory) return e;
   } else if (anchor != nullptr) {
     size_t n = strlen(anchor);
@@ -1090,7 +1116,7 @@ int Document_subDocEnd(Parse *p, OoxmlTagId parent, const char **a) {
   const char *id = Wordml_Reader_attribute(&p->reader, R_id, a);
   if (id == nullptr || p->partName == nullptr) return Wordml_Error_Misplaced;
   Url *url = nullptr;
-  int err = Wordml_getRelUrlById(p->tc->package, p->partName, id, &url);
+  int err = relUrl(p, id, &url);
   if (err != 0) return err;
   if (url == nullptr) return Wordml_Error_Misplaced;
   Edr *doc = p->tc->document;
@@ -1803,6 +1829,9 @@ int startDrawing(Parse *p, int *skip) {
     WpDrawingInfo_finalise(p->drawing);
     return err;
   }
+  // The drawing's relationships come from the part's list, read once.
+  Opc_Rels *rels = nullptr;
+  if (p->partName != nullptr && partRels(p, &rels) == 0) p->drawing->partRels = rels;
   p->inDrawing = 1;
   return 0;
 }
@@ -1834,7 +1863,7 @@ int keptImageUrl(Parse *p, Url **out) {
       },
       nullptr, nullptr, &find);
   if (err == 0 && find.id != nullptr) {
-    err = Wordml_getRelUrlById(p->tc->package, p->partName, find.id, out);
+    err = relUrl(p, find.id, out);
     // A relationship that is missing or names nothing is no image.
     if (err != 0 && err != Error_OutOfMemory) err = 0;
   }
@@ -1900,12 +1929,9 @@ int openVml(Parse *p) {
     int err = Vml_Info_create(p->tc->context, p->tc->document, p->reader.prefixes, &p->vml);
     if (err != 0) return err;
   }
-  if (!p->relsOpened && p->partName != nullptr && p->tc->package != nullptr) {
-    p->relsOpened = 1;
-    int err = Opc_Rels_open(p->tc->package, p->partName, &p->rels);
-    if (err == Error_OutOfMemory) return err;
-  }
-  return 0;
+  Opc_Rels *rels = nullptr;
+  int err = partRels(p, &rels);
+  return err == Error_OutOfMemory ? err : 0;
 }
 
 int pushVmlKind(Parse *p, uint8_t kind) {

@@ -71,10 +71,7 @@ const Wordml_HandlerEntry *Wordml_findHandler(const Wordml_HandlerEntry *table, 
 
 const char *Wordml_getAttribute(char **prefixes, const Ooxml_NameTable *names, OoxmlTagId tag,
                                 const char **attributes) {
-  if (prefixes == nullptr || names == nullptr || attributes == nullptr) return nullptr;
-  for (int i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
-    if (Ooxml_getTagId(attributes[i], prefixes, names) == tag) return attributes[i + 1];
-  return nullptr;
+  return Ooxml_findAttribute(attributes, tag, prefixes, names);
 }
 
 const char *Wordml_getAttributeOfNs(int slot, const Ooxml_NameTable *names, OoxmlTagId tag,
@@ -428,15 +425,23 @@ int Wordml_getRelUrlById(Opc *package, const uint16_t *partName, const char *id,
   if (url == nullptr) return Error_MissingArgument;
   *url = nullptr;
   if (package == nullptr || partName == nullptr || id == nullptr) return Error_MissingArgument;
+  Opc_Rels *rels = nullptr;
+  int err = Opc_Rels_open(package, partName, &rels);
+  if (err == 0) err = Wordml_getRelUrlByIdIn(rels, id, url);
+  Error_signalOomIfOom(Opc_Rels_close(rels));
+  return err;
+}
+
+int Wordml_getRelUrlByIdIn(Opc_Rels *rels, const char *id, Url **url) {
+  if (url == nullptr) return Error_MissingArgument;
+  *url = nullptr;
+  if (rels == nullptr || id == nullptr) return Error_MissingArgument;
   uint16_t *wide = (uint16_t *)Pal_Mem_malloc((Ustring_getLengthOfUtf8AsUnicode(id) + 1) * sizeof(uint16_t));
   if (wide == nullptr) return Error_OutOfMemory;
   Ustring_copyUtf8ToUnicode(wide, id);
-  Opc_Rels *rels = nullptr;
-  int err = Opc_Rels_open(package, partName, &rels);
   Opc_Rel *rel = nullptr;
-  if (err == 0) err = Opc_Rels_getRelById(rels, wide, &rel);
+  int err = Opc_Rels_getRelById(rels, wide, &rel);
   if (err == 0 && rel != nullptr) err = Opc_Rel_getTargetUri(rel, url);
-  Error_signalOomIfOom(Opc_Rels_close(rels));
   Pal_Mem_free(wide);
   return err;
 }

@@ -192,6 +192,8 @@ int32_t Wordml_Stsh_getRefCount(Wordml_Stsh *stsh, int32_t key);
 char *Wordml_genStyleName(int32_t n);
 int Wordml_addPropertyToStyleRule(struct Edr_StyleRule *rule, const struct Edr_Style_Property *property);
 int Wordml_getRelUrlById(Opc *package, const uint16_t *partName, const char *id, struct Url **url);
+// The same from a part's relationship list already read.
+int Wordml_getRelUrlByIdIn(Opc_Rels *rels, const char *id, struct Url **url);
 const char *Wordml_getAttribute(char **prefixes, const Ooxml_NameTable *names, OoxmlTagId tag,
                                 const char **attributes);
 const char *Wordml_getAttributeOfNs(int slot, const Ooxml_NameTable *names, OoxmlTagId tag,

@@ -167,8 +167,8 @@ int handleRelsCallback(void *data, const char *id, char *buffer, int size, int *
   Opc_Rels *rels = nullptr;
   Opc_Rel *rel = nullptr;
   uint16_t *name = nullptr;
-  int err = Opc_Rels_open(info->tc->package, info->partName, &rels);
-  if (err == 0) err = Opc_Rels_getRelById(rels, wide, &rel);
+  int err = info->partRels != nullptr ? 0 : Opc_Rels_open(info->tc->package, info->partName, &rels);
+  if (err == 0) err = Opc_Rels_getRelById(info->partRels != nullptr ? info->partRels : rels, wide, &rel);
   if (err == 0 && rel != nullptr && Opc_Rel_getMode(rel) == 0) err = Opc_Rel_resolveInternalPartName(rel, &name);
   if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
   Opc_Rels_close(rels);

@@ -19,6 +19,7 @@ enum { WpDrawing_MaxDepth = 256 };
 typedef struct WpDrawingInfo {
   Wordml_Context *tc;
   const uint16_t *partName; // of the part being read, for its relationships
+  struct Opc_Rels *partRels; // that part's relationships when already read (not owned), or null
   int kind;                 // 2 none yet, 0 anchored, 1 inline
   int behindDoc;
   int64_t cx, cy;           // EMU

@@ -470,6 +470,27 @@ TEST_F(Inertia, AGlideIntoAnEdgeComesBackWithoutBouncingPastIt) {
   EXPECT_GE(view.page.y1, 796);
 }
 
+// Before anything is laid out the content box is empty: repositions leave
+// the view where it is (each would move it by the bounds' centre again),
+// and the content to come is placed once at the top of bounds that start
+// below a bar.
+TEST_F(Inertia, AnEmptyContentBoxIsLeftInPlaceAndTheContentToComePlacedAtTheTop) {
+  view.page = {0, 0, 0, 0};
+  view.limits = {0, 56, 600, 800};
+  for (int i = 0; i < 3; i++) Simple_InertialScrolling_repositionForBounds(s, i == 2);
+  for (const Pan &p : view.pans) EXPECT_TRUE(p.dx == 0 && p.dy == 0) << p.dx << " " << p.dy;
+  view.pans.clear();
+  Simple_InertialScrolling_placeComingContent(s);
+  int dx = 0, dy = 0;
+  for (const Pan &p : view.pans) dx += p.dx, dy += p.dy;
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 56); // display y down: the view moves down by the bar
+  view.pans.clear();
+  view.page = {0, 56, 600, 2000};
+  Simple_InertialScrolling_placeComingContent(s);
+  EXPECT_TRUE(view.pans.empty());
+}
+
 // A frame posted to the display side that runs after the feature is gone
 // finds the slot empty and touches nothing.
 TEST_F(Inertia, AFramePostedBeforeDestroyRunsNothing) {

@@ -17,6 +17,10 @@ int Export_modifierOf(Export_Stylesheet *sheet, const struct Edr_StyleRule *rule
 // of its own that would outlive the document), else the document's.
 struct Edr_StyleSheet *MSWord_Export_firstSheet(struct Edr *document);
 
+// The field type (flt) of a field's code from its keyword (ASCII letters
+// in any case, after blanks; "=" an expression); 0 for an unknown keyword.
+uint8_t Export_fieldTypeOfCode(const uint16_t *code, int32_t n);
+
 // Little-endian stores.
 static inline void Export_put16(uint8_t *b, uint32_t v) {
   b[0] = (uint8_t)v;

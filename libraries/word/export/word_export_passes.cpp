@@ -75,7 +75,7 @@ int emitted(Edr *doc, Edr_Obj obj, uint16_t **text, int32_t *n) {
   return 0;
 }
 
-enum { MaxFieldDepth = 20, Field_None = 1, Field_Hyperlink = 88 };
+enum { MaxFieldDepth = 20, Field_None = 1, Field_Hyperlink = 88, Field_Unknown = 255 };
 
 } // namespace
 
@@ -169,6 +169,35 @@ int endsInCode(Edr *doc, Edr_Obj run, int level) {
 
 } // namespace
 
+uint8_t Export_fieldTypeOfCode(const uint16_t *code, int32_t n) {
+  // The keywords by their types, from 3 on (an empty name: no keyword).
+  static const char *const names[] = {
+      "REF", "XE", "FTNREF", "SET", "IF", "INDEX", "TC", "STYLEREF", "RD", "SEQ", "TOC", "INFO", "TITLE",
+      "SUBJECT", "AUTHOR", "KEYWORDS", "COMMENTS", "LASTSAVEDBY", "CREATEDATE", "SAVEDATE", "PRINTDATE",
+      "REVNUM", "EDITTIME", "NUMPAGES", "NUMWORDS", "NUMCHARS", "FILENAME", "TEMPLATE", "DATE", "TIME", "PAGE",
+      "=", "QUOTE", "INCLUDE", "PAGEREF", "ASK", "FILLIN", "DATA", "NEXT", "NEXTIF", "SKIPIF", "MERGEREC", "DDE",
+      "DDEAUTO", "GLOSSARY", "PRINT", "EQ", "GOTOBUTTON", "MACROBUTTON", "AUTONUMOUT", "AUTONUMLGL", "AUTONUM",
+      "IMPORT", "LINK", "SYMBOL", "EMBED", "MERGEFIELD", "USERNAME", "USERINITIALS", "USERADDRESS", "BARCODE",
+      "DOCVARIABLE", "SECTION", "SECTIONPAGES", "INCLUDEPICTURE", "INCLUDETEXT", "FILESIZE", "FORMTEXT",
+      "FORMCHECKBOX", "NOTEREF", "TA", "TOA", "MERGESEQ", "", "", "", "AUTOTEXT", "COMPARE", "ADDIN", "",
+      "FORMDROPDOWN", "ADVANCE", "DOCPROPERTY", "", "CONTROL", "HYPERLINK", "AUTOTEXTLIST", "LISTNUM",
+      "HTMLCONTROL", "BIDIOUTLINE", "ADDRESSBLOCK", "GREETINGLINE", "SHAPE"};
+  auto upper = [](uint16_t c) { return (uint16_t)(c >= 'a' && c <= 'z' ? c - 0x20 : c); };
+  int32_t i = 0;
+  while (i < n && (code[i] == ' ' || code[i] == '\t' || code[i] == 0xA0)) i++;
+  int32_t start = i;
+  if (i < n && code[i] == '=') i++; // an expression
+  else
+    while (i < n && code[i] != ' ' && code[i] != '\t' && code[i] != 0xA0 && code[i] != '\\' && code[i] != '"') i++;
+  for (size_t t = 0; t < sizeof names / sizeof names[0] && i > start; t++) {
+    const char *name = names[t];
+    int32_t k = 0;
+    while (name[k] != 0 && start + k < i && upper(code[start + k]) == (uint16_t)name[k]) k++;
+    if (name[k] == 0 && start + k == i) return (uint8_t)(t + 3);
+  }
+  return 0;
+}
+
 int writeUnicodeString(Ole_stream *stream, const uint16_t *units, int32_t n) {
   if (n <= 0) return 0;
   uint8_t *b = (uint8_t *)Pal_Mem_malloc(2 * (size_t)n);
@@ -261,9 +290,12 @@ int openFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
   while (err == 0 && w->fieldDepth < MaxFieldDepth) {
     int32_t type = fieldType(doc, run, w->fieldDepth);
     if (type == Field_None) break;
-    err = fieldMark(w, 0x13, 0x13, (uint8_t)type);
     int32_t n = 0;
-    uint16_t *code = err == 0 ? fieldCode(doc, run, w->fieldDepth, type, &n) : nullptr;
+    uint16_t *code = fieldCode(doc, run, w->fieldDepth, type, &n);
+    // A field the source's table did not give a type takes its code's.
+    if (type == Field_Unknown && code != nullptr && Export_fieldTypeOfCode(code, n) != 0)
+      type = Export_fieldTypeOfCode(code, n);
+    err = fieldMark(w, 0x13, 0x13, (uint8_t)type);
     if (err == 0 && n > 0) err = units(w, code, n);
     Pal_Mem_free(code);
     if (err == 0 && !endsInCode(doc, run, w->fieldDepth)) err = fieldMark(w, 0x14, 0x14, 0xFF);

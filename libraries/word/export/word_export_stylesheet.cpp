@@ -53,6 +53,8 @@ int Export_Stshi_writeSTSHI(const Export_Stshi *h, Ole_stream *stream, uint32_t 
 
 struct Export_Std {
   uint16_t w[5];
+  uint8_t later[8]; // the longer header's fields, written when baseSize is 18
+  uint32_t baseSize;
   uint16_t *name;
   uint32_t nameLength;
   Export_Grpprl *upx[2];
@@ -67,6 +69,7 @@ int Export_Std_create(Export_Std **std) {
   *std = s;
   if (s == nullptr) return 1;
   s->w[0] = 0x4000; // fHasUpe
+  s->baseSize = 10;
   s->w[1] = NoStyle << 4;
   s->w[2] = NoStyle << 4;
   return 0;
@@ -86,6 +89,11 @@ uint16_t Export_Std_getSti(const Export_Std *s) { return s->w[0] & 0xFFF; }
 void Export_Std_setSgc(Export_Std *s, uint16_t sgc) { s->w[1] = (uint16_t)((s->w[1] & 0xFFF0) | (sgc & 0xF)); }
 void Export_Std_setIstdBase(Export_Std *s, uint16_t istd) { s->w[1] = (uint16_t)((s->w[1] & 0xF) | (istd & 0xFFF) << 4); }
 void Export_Std_setIstdNext(Export_Std *s, uint16_t istd) { s->w[2] = (uint16_t)((s->w[2] & 0xF) | (istd & 0xFFF) << 4); }
+void Export_Std_setGrfstd(Export_Std *s, uint16_t flags) { s->w[4] = flags; }
+void Export_Std_setLaterHeader(Export_Std *s, const uint8_t *later) {
+  s->baseSize = later != nullptr ? 18 : 10;
+  if (later != nullptr) memcpy(s->later, later, sizeof s->later);
+}
 
 static int addUpx(Export_Std *s, uint16_t istd, Export_Grpprl *list, int papx) {
   uint32_t cupx = s->w[2] & 0xF;
@@ -130,13 +138,14 @@ int Export_Std_setXstzName(Export_Std *s, const uint16_t *name) {
 
 int Export_Std_writeSTD(Export_Std *s, Ole_stream *stream, uint32_t *fc, uint32_t *lcb) {
   uint32_t cupx = s->w[2] & 0xF;
-  size_t size = 2 + 10 + 2 + 2 * (size_t)s->nameLength + 2 + 1;
+  size_t size = 2 + s->baseSize + 2 + 2 * (size_t)s->nameLength + 2 + 1;
   if (s->asRead != nullptr) size += s->asReadLength + cupx;
   else
     for (uint32_t i = 0; i < cupx; i++) size += 1 + 2 + 2 + (s->upx[i] != nullptr ? s->upx[i]->length : 0);
   uint8_t *b = (uint8_t *)Pal_Mem_calloc(1, size);
   if (b == nullptr) return 1;
-  uint32_t at = 12;
+  if (s->baseSize == 18) memcpy(b + 12, s->later, sizeof s->later);
+  uint32_t at = 2 + s->baseSize;
   Export_put16(b + at, s->nameLength);
   at += 2;
   for (uint32_t i = 0; i < s->nameLength; i++, at += 2) Export_put16(b + at, s->name[i]);
@@ -179,6 +188,8 @@ int Export_Std_writeSTD(Export_Std *s, Ole_stream *stream, uint32_t *fc, uint32_
 
 struct Export_StylesheetEntry {
   int32_t sti, istdBase, sgc;
+  int32_t istdNext; // as read, NoStyle for none; a new style's is its own index
+  int32_t nextAsRead;
   uint16_t *name;
   int32_t paragraphSelector, characterSelector;
   const Export_PrivDataStyle *kept; // the style as read, when its lists were kept
@@ -191,6 +202,7 @@ struct Export_Stylesheet {
   Export_StylesheetEntry *entries;
   int32_t capacity;
   int32_t defaultTab; // twips
+  int32_t baseSize;   // of each description's header: 10, or 18 as the source's
 };
 
 Export_PrivData *Export_Stylesheet_privData(Export_Stylesheet *sheet) {
@@ -270,7 +282,8 @@ int Export_Stylesheet_create(MSWord_ExportContext *writer, Export_Stylesheet **o
   if (err == 0) err = reserve(s, cstd);
   if (err == 0) {
     Export_Stshi_setCstd(s->header, (uint16_t)cstd);
-    Export_Stshi_setCbSTDBaseInFile(s->header, 10);
+    s->baseSize = data != nullptr && data->stdBaseSize == 18 ? 18 : 10;
+    Export_Stshi_setCbSTDBaseInFile(s->header, (uint16_t)s->baseSize);
     Export_Stshi_setFStdStylenamesWritten(s->header, 1);
     Export_Stshi_setStiMaxWhenSaved(s->header, 156);
     Export_Stshi_setNVerBuiltInNamesWhenSaved(s->header, 4);
@@ -287,6 +300,8 @@ int Export_Stylesheet_create(MSWord_ExportContext *writer, Export_Stylesheet **o
     e->paragraphSelector = k->paragraphSelector;
     e->characterSelector = k->characterSelector;
     e->sgc = k->sgc >= 1 && k->sgc <= 4 ? k->sgc : k->paragraphSelector != 0 ? 1 : 2;
+    e->istdNext = k->istdNext;
+    e->nextAsRead = 1;
     if (k->upxKept) e->kept = k;
   }
   if (err == 0 && writer != nullptr) err = readDefaults(s);
@@ -611,6 +626,20 @@ int styleList(Export_Stylesheet *s, const Export_StylesheetEntry *e, int paragra
   return err;
 }
 
+// 1 when style index istd is written with a description.
+int written(const Export_Stylesheet *s, int32_t istd) {
+  return istd >= 0 && istd < Export_Stshi_getCstd(s->header) && s->entries[istd].sti != NoStyle;
+}
+
+// The next style written for style i: as read when it is none or a style
+// written, otherwise i itself.
+uint16_t nextOf(const Export_Stylesheet *s, uint16_t i) {
+  const Export_StylesheetEntry *e = &s->entries[i];
+  if (!e->nextAsRead) return i;
+  if (e->istdNext == NoStyle || written(s, e->istdNext)) return (uint16_t)e->istdNext;
+  return i;
+}
+
 } // namespace
 
 int Export_Stylesheet_write(Export_Stylesheet *s, Ole_stream *stream, uint32_t *fc, uint32_t *lcb) {
@@ -630,7 +659,18 @@ int Export_Stylesheet_write(Export_Stylesheet *s, Ole_stream *stream, uint32_t *
     Export_Std_setSti(std, (uint16_t)e->sti);
     Export_Std_setSgc(std, (uint16_t)e->sgc);
     Export_Std_setIstdBase(std, (uint16_t)e->istdBase);
-    Export_Std_setIstdNext(std, i);
+    Export_Std_setIstdNext(std, nextOf(s, i));
+    if (e->kept != nullptr) Export_Std_setGrfstd(std, e->kept->grfstd);
+    if (s->baseSize == 18) {
+      // The later fields as read (a linked style that is not written
+      // becomes none); a new style's are zero.
+      uint8_t later[8] = {0};
+      if (e->kept != nullptr) memcpy(later, e->kept->later, sizeof later);
+      uint16_t link = (uint16_t)(later[0] | later[1] << 8);
+      if (!written(s, link & 0xFFF)) link &= 0xF000;
+      Export_put16(later, link);
+      Export_Std_setLaterHeader(std, later);
+    }
     Export_Grpprl *list = nullptr;
     if (e->kept != nullptr) {
       // A style read from the source keeps its lists as read.

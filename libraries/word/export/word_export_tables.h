@@ -126,6 +126,9 @@ uint16_t Export_Std_getSti(const Export_Std *std);
 void Export_Std_setSgc(Export_Std *std, uint16_t sgc);
 void Export_Std_setIstdBase(Export_Std *std, uint16_t istd);
 void Export_Std_setIstdNext(Export_Std *std, uint16_t istd);
+void Export_Std_setGrfstd(Export_Std *std, uint16_t flags);
+// The 8 bytes of the longer (18-byte) header; null for the 10-byte one.
+void Export_Std_setLaterHeader(Export_Std *std, const uint8_t *later);
 // Each takes the list (also on failure); at most two lists.
 int Export_Std_addPapxUpx(Export_Std *std, uint16_t istd, Export_Grpprl *list);
 int Export_Std_addChpxUpx(Export_Std *std, Export_Grpprl *list);

@@ -634,6 +634,17 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
       EXPECT_EQ(found->second, counts) << "kind and modifier counts of " << style;
     }
     if (name == "Lists.doc") EXPECT_FALSE(sourceStyles.empty());
+    // Each style's header as read: its next style, its flags and the
+    // longer header's fields where the source has them.
+    std::string headers = commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR
+                                        "/libraries/word/tests/tools/word_styles.py' --header '" + target.string() + "'");
+    std::istringstream sourceHeaders(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR
+                                                   "/libraries/word/tests/tools/word_styles.py' --header '" +
+                                                   source.string() + "'"));
+    int compared = 0;
+    for (std::string line; std::getline(sourceHeaders, line); compared++)
+      EXPECT_NE(("\n" + headers).find("\n" + line + "\n"), std::string::npos) << "style header " << line;
+    EXPECT_GT(compared, 0);
     // A Word 97 file with a "1Table", the source's other entries copied.
     // A Word 6/95 source has no drawing group to copy.
     if (name == "Word95.doc" || name == "Word6_sections.doc") {
@@ -705,6 +716,47 @@ TEST_F(WordSave, ListsAndPlainParagraphsReadAlikeInLibreOffice) {
   }
   EXPECT_GT(plain, 5);
   EXPECT_GT(items, 20);
+}
+
+// The styles of Word 6/95 documents saved as Word 97 read alike in
+// LibreOffice: each style's name, base, next style and every paragraph and
+// text property it gives (those of Far East and complex-script text aside,
+// which a Word 6/95 style does not give apart). Bug50955.doc is left out:
+// LibreOffice reads its style names in another code page than its text's.
+TEST_F(WordSave, Word6StylesReadAlikeInLibreOffice) {
+  if (!fs::exists(fs::path(KELDA_CORPUS_DIR) / "doc")) GTEST_SKIP() << "corpus absent";
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  const std::vector<std::string> names = {"Word6_sections.doc", "Word95.doc", "word95err.doc",
+                                          "cn.orthodox.www_divenbog_APRIL_30-APRIL.DOC"};
+  // Each source as source<n>.doc, saved as saved<n>.doc.
+  std::string files;
+  for (size_t i = 0; i < names.size(); i++) {
+    fs::path source = dir / ("source" + std::to_string(i) + ".doc"), target = dir / ("saved" + std::to_string(i) + ".doc");
+    fs::copy_file(fs::path(KELDA_CORPUS_DIR) / "doc" / names[i], source);
+    int result = -1;
+    run([&] {
+      load(source, [&](Edr *doc) {
+        Url *url = fileUrl(target);
+        result = Export_save(ctx, doc, url);
+        Url_destroy(url);
+      });
+    });
+    ASSERT_EQ(result, 0) << names[i];
+    files += " '" + source.string() + "' '" + target.string() + "'";
+  }
+  std::string said = commandOutput("cd '" + dir.string() + "' && soffice '-env:UserInstallation=file://" + dir.string() +
+                                   "/office' --headless --convert-to fodt --outdir '" + (dir / "flat").string() + "'" +
+                                   files + " 2>&1");
+  std::string script = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/odf_styles.py' ";
+  for (size_t i = 0; i < names.size(); i++) {
+    SCOPED_TRACE(names[i]);
+    std::string theirs = commandOutput(script + "'" + (dir / "flat" / ("source" + std::to_string(i) + ".fodt")).string() + "'"),
+                ours = commandOutput(script + "'" + (dir / "flat" / ("saved" + std::to_string(i) + ".fodt")).string() + "'");
+    ASSERT_NE(theirs.find("paragraph Standard"), std::string::npos) << said;
+    std::istringstream lines(theirs);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_NE(("\n" + ours).find("\n" + line + "\n"), std::string::npos) << line;
+  }
 }
 
 TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
@@ -1770,9 +1822,9 @@ TEST_F(WordSave, HeadingNumbersIndexEntriesAndFormFieldsAreKept) {
   size_t theirText = theirs.find("\nFIELD"), ourText = ours.find("\nFIELD");
   EXPECT_EQ(ours.substr(0, ourText), theirs.substr(0, theirText));
   // Every field has its marks in the table (the source's lacks the index
-  // entry's).
+  // entry's, which takes the type of its code, XE).
   EXPECT_EQ(ourText == std::string::npos ? "" : ours.substr(ourText),
-            "\nFIELD 19 255\nFIELD 21 \nFIELD 19 70\nFIELD 20 \nFIELD 21 \n");
+            "\nFIELD 19 4\nFIELD 21 \nFIELD 19 70\nFIELD 20 \nFIELD 21 \n");
   EXPECT_EQ(theirText == std::string::npos ? "" : theirs.substr(theirText), "\nFIELD 19 70\nFIELD 20 \nFIELD 21 \n");
   // The style sheet keeps the headings' list.
   std::string styles = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_styles.py' ";
@@ -1785,4 +1837,18 @@ TEST_F(WordSave, HeadingNumbersIndexEntriesAndFormFieldsAreKept) {
   EXPECT_EQ(office, (std::vector<std::string>{"1 Apples", "Before the entry after the entry.", "1.1 Red apples",
                                               "Name: Typed value end.", "2 Pears", "Unnumbered heading"}));
   EXPECT_EQ(officeText(dir, saved, "b"), office);
+}
+
+// A field the source's table gives no type takes its code's keyword's:
+// found after blanks, in any case, up to a blank, a switch or a quote.
+TEST(WordSaveFields, ATypelessFieldTakesItsKeywordsType) {
+  const struct {
+    std::u16string code;
+    int type;
+  } cases[] = {{u" XE \"Fruit:Apple\" ", 4}, {u"xe", 4},          {u"XE\"a\"", 4},   {u"\t=2+2", 34},
+               {u"PAGEREF _Ref1 \\h", 37}, {u"PAGE", 33},         {u"HYPERLINK \"x\"", 88},
+               {u"SHAPE  \\* MERGEFORMAT", 95}, {u"XEX", 0},       {u"", 0},          {u"  ", 0}};
+  for (const auto &c : cases)
+    EXPECT_EQ(Export_fieldTypeOfCode((const uint16_t *)c.code.data(), (int32_t)c.code.size()), c.type)
+        << std::string(c.code.begin(), c.code.end());
 }

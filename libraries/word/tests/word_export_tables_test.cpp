@@ -165,7 +165,15 @@ protected:
                  int32_t character) {
     data.styles =
         (Export_PrivDataStyle *)Pal_Mem_realloc(data.styles, sizeof(Export_PrivDataStyle) * (data.styleCount + 1));
-    data.styles[data.styleCount++] = {name.empty() ? nullptr : Dup(name), sti, istd, base, paragraph, character, 0, nullptr, 0, 0, 0};
+    Export_PrivDataStyle &k = data.styles[data.styleCount++];
+    k = {};
+    k.name = name.empty() ? nullptr : Dup(name);
+    k.sti = sti;
+    k.istd = istd;
+    k.istdBase = base;
+    k.paragraphSelector = paragraph;
+    k.characterSelector = character;
+    k.istdNext = istd;
   }
 
   // The last kept style gets its kind and its lists as read (each a
@@ -592,6 +600,11 @@ TEST_F(WordExport, KeptStylesFillFifteenSlots) {
   run([&] {
     begin();
     for (int i = 0; i < 8; i++) keepStyle("s" + std::to_string(i), i, i, i == 0 ? 4095 : 0, 0, 0);
+    // Next styles as read: a style written, an empty slot (the style
+    // itself then), none.
+    data.styles[2].istdNext = 5;
+    data.styles[3].istdNext = 12;
+    data.styles[4].istdNext = 4095;
     data.istdMaxFixed = 9;
     Export_Stylesheet *sheet = nullptr;
     ASSERT_EQ(Export_Stylesheet_create(&c, &sheet), 0);
@@ -620,6 +633,7 @@ TEST_F(WordExport, KeptStylesFillFifteenSlots) {
       EXPECT_EQ(Narrow(info->styles[i].name), i < 8 ? "s" + std::to_string(i) : "");
       if (i < 8) {
         EXPECT_EQ(info->styles[i].sti, i);
+        EXPECT_EQ(info->styles[i].istdNext, i == 2 ? 5 : i == 4 ? 4095 : i);
       }
     }
   });

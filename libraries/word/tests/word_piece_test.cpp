@@ -89,6 +89,33 @@ TEST_F(WordPieces, EightAndSixteenBitPieces) {
   EXPECT_EQ(cp, 14);
 }
 
+// A cp's piece is the first whose range holds it (found by halving: the
+// table keeps pieces only while their cps rise, so a piece that stands
+// still or falls ends it).
+TEST_F(WordPieces, ACpFindsTheFirstPieceHoldingIt) {
+  const std::vector<std::vector<Piece>> tables = {
+      {{10, 0x400 | 0x40000000u, 0}, {20, 0x800, 0}, {20, 0x900, 0}, {35, 0xA00 | 0x40000000u, 0},
+       {36, 0xB00, 0}, {50, 0xC00, 0}},
+      {{7, 0x400 | 0x40000000u, 0}},
+      {{10, 0x400 | 0x40000000u, 0}, {5, 0x800, 0}, {30, 0x900, 0}, {20, 0xA00, 0}}};
+  for (size_t t = 0; t < tables.size(); t++) {
+    ASSERT_EQ(openWithClx(clx({}, tables[t], t == 1 ? 3 : 0)), 0) << t;
+    uint32_t n = info->pieces.pieceCount;
+    ASSERT_GT(n, 0u) << t;
+    EXPECT_EQ(info->pieces.ascending, 1) << t;
+    for (int last = 0; last < 2; last++) {
+      for (int32_t cp = -2; cp <= 55; cp++) {
+        int64_t expected = -1;
+        for (uint32_t i = 0; i < n && expected < 0; i++) {
+          int32_t a = MSWord_pieceCp(info, i), b = MSWord_pieceCp(info, i + 1);
+          if (cp >= a && (cp < b || (last && i + 1 == n && cp == b))) expected = i;
+        }
+        EXPECT_EQ(MSWord_findPiece(info, cp, last), expected) << t << " " << cp << " " << last;
+      }
+    }
+  }
+}
+
 TEST_F(WordPieces, WithoutClxPiecesAreMadeUp) {
   DocStreams s;
   s.word = Fib6();

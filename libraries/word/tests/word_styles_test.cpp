@@ -1,6 +1,11 @@
 // Style sheets, font tables and sections read from test documents.
+#include <algorithm>
+
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/word/tests/word_test_util.h"
+#include "libraries/word/word_privdata.h"
+#include "libraries/word/word_records.h"
 
 namespace {
 
@@ -391,3 +396,101 @@ TEST_F(WordSections, SectionModifiers) {
 }
 
 } // namespace
+
+namespace {
+
+// A Word 6 STD (with its cbStd word): base of 8 bytes, 8-bit name, UPXs.
+std::vector<uint8_t> std6(int sti, int sgc, int base, const char *name, const std::vector<Upx> &upxs, int next = 0) {
+  Bytes b;
+  b.u16((uint32_t)sti).u16((uint32_t)(sgc | base << 4)).u16((uint32_t)(upxs.size() | next << 4)).u16(0);
+  size_t n = strlen(name);
+  b.u8((uint32_t)n);
+  for (size_t i = 0; i < n; i++) b.u8((uint8_t)name[i]);
+  b.u8(0);
+  for (const Upx &u : upxs) {
+    if (b.size() & 1) b.u8(0);
+    b.u16((uint32_t)u.bytes.size()).raw(u.bytes);
+  }
+  Bytes out;
+  out.u16((uint32_t)b.size()).raw(b.b);
+  return out.b;
+}
+
+} // namespace
+
+// A Word 6/95 style's lists are kept as Word 97 modifiers that read as the
+// Word 6 ones did: borders of both 2-byte forms, auto-numbering, tabs, the
+// font, language, symbol and a toggle; a modifier the reader does not apply
+// (no hyphenation) keeps its Word 97 form.
+TEST_F(WordStyles, Word6StyleListsAreKeptAsTheWord97ModifiersTheyReadAs) {
+  std::vector<uint8_t> anld = {0, 1, 1, 0, 0, 0, 0, 0, 24, 0, 1, 0, 0x68, 0x01, 0, 0, 0, 0, 0, 0, '(', ')'};
+  anld.resize(52, 0);
+  std::vector<uint8_t> papx = Cat({{0, 0},                       // the style index
+                                   {38, 0x49, 0x10},             // top border, the Word 6 form
+                                   {31, 0x40, 0x06},             // left border, the older form
+                                   {8, 1},                       // keep with the next
+                                   {44, 1},                      // no hyphenation
+                                   Cat({{12, 52}, anld}),        // auto-numbering
+                                   {15, 5, 0, 1, 0xD0, 0x02, 0}}), // a tab at 720
+                       chpx = {93, 3, 0, 97, 0x19, 0x04, 74, 3, 2, 0, 0x41, 85, 1};
+  std::vector<uint8_t> sheet;
+  Bytes head;
+  head.u16(14).u16(1).u16(8).u16(0).u16(0).u16(0).u16(0).u16(0);
+  sheet = Cat({head.b, std6(0, 1, 4095, "Normal", {{papx}, {chpx}})});
+  DocStreams s;
+  s.word = Fib6();
+  Fib6Pair(s.word, WordFib_Stshf, (uint32_t)s.word.size(), (uint32_t)sheet.size());
+  s.word.insert(s.word.end(), sheet.begin(), sheet.end());
+  s.tableName = nullptr;
+  ASSERT_EQ(open(s), 0);
+  ASSERT_EQ(buildStyles(info), 0);
+  const WordPAP read6 = info->styles[0].pap;
+  const WordCHP chp6 = info->styles[0].chp;
+  EXPECT_EQ(read6.brcTop.brcType, 1);
+  EXPECT_NE(read6.brcLeft.width, 0);
+  EXPECT_EQ(read6.anld.rgxch[1], u')');
+  EXPECT_EQ(chp6.ftcAscii, 3);
+  Export_PrivDataStyle kept = {};
+  ASSERT_EQ(MSWord_keepStyleUpx(info, 0, &kept), 0);
+  ASSERT_TRUE(kept.upxKept);
+  ASSERT_EQ(kept.upxCount, 2);
+  // The lists read as Word 97 ones.
+  std::vector<uint8_t> lists(kept.upx, kept.upx + kept.upxLength);
+  Pal_Mem_free(kept.upx);
+  bare(Word_Ident8);
+  uint32_t first = (uint32_t)(lists[0] | lists[1] << 8) + 2;
+  ASSERT_LT(first, lists.size());
+  WordPAP pap;
+  initPAP(&pap);
+  WordCHP chp;
+  initCHP(&chp);
+  chp.istd = chp6.istd;
+  ASSERT_EQ(MSWord_Sprm_applyUpxListN(nullptr, &pap, nullptr, nullptr, nullptr, WordUpx_StylePara, lists.data(), first, info), 0);
+  ASSERT_EQ(MSWord_Sprm_applyUpxListN(nullptr, nullptr, &chp, nullptr, nullptr, WordUpx_StyleChar, lists.data() + first,
+                                      (uint32_t)lists.size() - first, info),
+            0);
+  for (auto [mine, theirs] : {std::pair{&pap.brcTop, &read6.brcTop}, {&pap.brcLeft, &read6.brcLeft}}) {
+    EXPECT_EQ(mine->brcType, theirs->brcType);
+    EXPECT_EQ(mine->ico, theirs->ico);
+    EXPECT_EQ(mine->width, theirs->width);
+    EXPECT_EQ(mine->space, theirs->space);
+  }
+  EXPECT_EQ(pap.fKeepFollow, 1);
+  EXPECT_EQ(memcmp(&pap.anld, &read6.anld, sizeof pap.anld), 0);
+  EXPECT_EQ(pap.itbdMac, 1);
+  EXPECT_EQ(pap.rgdxaTab[0], read6.rgdxaTab[0]);
+  EXPECT_EQ(chp.ftcAscii, 3);
+  EXPECT_EQ(chp.lid, 0x419);
+  EXPECT_EQ(chp.ftcSym, chp6.ftcSym);
+  EXPECT_EQ(chp.xchSym, chp6.xchSym);
+  EXPECT_EQ(chp.fSpec, 1);
+  EXPECT_EQ(chp.fBold, 1);
+  // The font for other text too, and the hyphenation modifier in its
+  // Word 97 form.
+  auto holds = [&](size_t from, size_t to, const std::vector<uint8_t> &modifier) {
+    return std::search(lists.begin() + (long)from, lists.begin() + (long)to, modifier.begin(), modifier.end()) !=
+           lists.begin() + (long)to;
+  };
+  EXPECT_TRUE(holds(first, lists.size(), {0x51, 0x4A, 3, 0}));
+  EXPECT_TRUE(holds(0, first, {0x2A, 0x24, 1}));
+}

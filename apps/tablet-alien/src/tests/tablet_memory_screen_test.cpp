@@ -178,6 +178,28 @@ long long monotonicUs() {
   return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
+// Frames of a screen's size, in rows packed and rows with padding, and of a
+// row length that is no whole number of the hash's steps: changing any one
+// byte of the pixels changes the hash (at a row's start, its end, inside
+// and after the last whole step); the padding's bytes do not count.
+TEST(FrameHash, EveryPixelByteCountsAndThePaddingDoesNot) {
+  const int rowBytes = 1604, rows = 1000;
+  for (int stride : {rowBytes, rowBytes + 60}) {
+    std::vector<unsigned char> frame((size_t)stride * rows);
+    for (size_t i = 0; i < frame.size(); i++) frame[i] = (unsigned char)(i * 7 + i / 4093);
+    const uint64_t base = TabletPlatform_hashPixels(frame.data(), rowBytes, rows, stride);
+    const size_t last = (size_t)(rows - 1) * stride;
+    for (size_t at : {(size_t)0, (size_t)1, (size_t)127, (size_t)128, (size_t)rowBytes - 1, (size_t)rowBytes - 5,
+                      (size_t)stride * 500 + 1535, last, last + 1536, last + rowBytes - 1}) {
+      frame[at] ^= 0x10;
+      EXPECT_NE(TabletPlatform_hashPixels(frame.data(), rowBytes, rows, stride), base) << stride << " " << at;
+      frame[at] ^= 0x10;
+    }
+    for (int y = 0; y < rows && stride > rowBytes; y += 333) frame[(size_t)y * stride + rowBytes + 3] ^= 0xFF;
+    EXPECT_EQ(TabletPlatform_hashPixels(frame.data(), rowBytes, rows, stride), base) << stride;
+  }
+}
+
 // A wait's idle answer says when the screen last changed: at the frame that
 // first showed the pixels it settled on (here one pixel of the last row),
 // not at the redraws after it that show them again with other bytes in the
