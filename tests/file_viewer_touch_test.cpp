@@ -491,17 +491,40 @@ ViewerRun runReading(const std::vector<std::string> &args, const std::vector<std
   return ViewerRun_exec(KELDA_START_VIEWER, args, env, onLine);
 }
 
+// How far up the type moved from before to after: the shift in [0, limit]
+// under which the most pixels of rows top..bottom of before, columns
+// [x0, x1), agree with after on being ink or not.
+int shiftUp(const OpenHarness_Image &before, const OpenHarness_Image &after, int x0, int x1, int top, int bottom,
+            int limit) {
+  auto ink = [](uint32_t c) { return (c & 0xFF) < 120; };
+  int best = -1;
+  long fewest = -1;
+  for (int d = 0; d <= limit; d++) {
+    long differ = 0;
+    for (int y = top; y < bottom; y++)
+      for (int x = x0; x < x1; x++) differ += y - d < 0 || ink(before.at(x, y)) != ink(after.at(x, y - d));
+    if (fewest < 0 || differ < fewest) fewest = differ, best = d;
+  }
+  return best;
+}
+
 // A real window made wider and lower (still landscape) is followed: the
 // host's frame takes the new size and the page is laid out in the middle
-// of it. Three notches of the wheel over the page then scroll it down as a
-// drag would, on to the second page.
+// of it. A notch of the wheel over the page then scrolls it as a drag of
+// the notch's distance would, and no further (no glide on, no zoom); two
+// notches more take it twice as far again, still on the first page.
 TEST(FileViewerWindow, ARealWindowFollowsAResizeAndTheWheelScrolls) {
   if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "Xvfb or xdotool missing";
   char dir[] = "/tmp/kelda-fvwindow-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   fs::path folder = dir;
   std::string text;
-  for (int i = 1; i <= 300; i++) text += "Line " + std::to_string(i) + " of a long text to scroll through\n";
+  // Lines of unlike lengths, so that no shift by a few lines looks alike.
+  for (int i = 1; i <= 300; i++) {
+    text += "Line " + std::to_string(i);
+    for (int w = 0; w < i * 7 % 11; w++) text += " of text";
+    text += "\n";
+  }
   std::ofstream(folder / "long.txt") << text;
   fs::create_directories(folder / "home");
   ViewerScript s;
@@ -509,7 +532,8 @@ TEST(FileViewerWindow, ARealWindowFollowsAResizeAndTheWheelScrolls) {
   // Time for the window's new size to arrive once the document is in, and
   // then for the wheel, once the page has been laid out at that size.
   s.settledShot(3000, (folder / "resized.png").string(), 120000);
-  s.settledShot(3000, (folder / "wheeled.png").string(), 120000);
+  s.settledShot(3000, (folder / "notch.png").string(), 120000);
+  s.settledShot(3000, (folder / "notches.png").string(), 120000);
   s.at(0, "exit");
   ASSERT_TRUE(s.write((folder / "script").string()));
   std::string display, error;
@@ -530,10 +554,14 @@ TEST(FileViewerWindow, ARealWindowFollowsAResizeAndTheWheelScrolls) {
           // The wheel over the page once the screen at the new size is
           // written: a refit still under way would put the view back.
           wheel = std::thread([&] {
-            fs::path shot = folder / "resized.png";
-            for (int i = 0; i < 1200 && !fs::exists(shot); i++) usleep(50000);
-            if (fs::exists(shot))
-              wheeled = system((x + "xdotool mousemove --window $W 600 400 click 5 click 5 click 5").c_str()) == 0;
+            auto shown = [&](const char *name) {
+              fs::path shot = folder / name;
+              for (int i = 0; i < 1200 && !fs::exists(shot); i++) usleep(50000);
+              return fs::exists(shot);
+            };
+            wheeled = shown("resized.png") &&
+                      system((x + "xdotool mousemove --window $W 600 400 click 5").c_str()) == 0 &&
+                      shown("notch.png") && system((x + "xdotool click 5 click 5").c_str()) == 0;
           });
         }
       });
@@ -554,10 +582,20 @@ TEST(FileViewerWindow, ARealWindowFollowsAResizeAndTheWheelScrolls) {
       right = x;
     }
   EXPECT_NEAR((left + right) / 2, after.width / 2, 4) << left << " " << right;
-  // The wheel took the view on past the first page.
+  ASSERT_LT(left + 40, right);
+  // The type moved up by a notch's 48 pixels, then by three; the page as
+  // wide as before.
+  OpenHarness_Image notch, notches;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "notch.png").string(), &notch)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "notches.png").string(), &notches)) << run.out;
+  EXPECT_NEAR(shiftUp(after, notch, left, right, 300, 600, 300), 48, 4);
+  EXPECT_NEAR(shiftUp(after, notches, left, right, 300, 600, 300), 144, 8);
+  EXPECT_EQ(notches.at(left, 300), 0xFFFFFFu);
+  EXPECT_NE(notches.at(left - 4, 300), 0xFFFFFFu);
+  EXPECT_EQ(notches.at(right, 300), 0xFFFFFFu);
   std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
   ASSERT_FALSE(pages.empty()) << run.out;
-  EXPECT_NE(pages.back().substr(0, 19), "FileViewer: page 1/") << run.out;
+  EXPECT_EQ(pages.back().substr(0, 19), "FileViewer: page 1/") << run.out;
   KeldaTest_dropFolder(folder);
 }
 

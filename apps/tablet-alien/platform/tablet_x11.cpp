@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 #include <pthread.h>
 #include <string.h>
+#include <time.h>
 
 #include <string>
 
@@ -16,6 +17,12 @@ static Display *display;
 static Window window;
 static Atom deleteWindow;
 static unsigned buttonsDown; // bit n: button n + 1 held
+// A wheel notch's touch: how long it rests before it lifts, and when the
+// last one lifted. A release gives the view the speed of the finger's last
+// move over the time since it: a notch's 48 pixels over a second leave it
+// gliding on a pixel or two at most.
+enum { WheelRestMs = 1000 };
+static long lastWheelMs;
 
 // The text offered as the CLIPBOARD selection: set from the engine's
 // thread, read when another client asks for it on the event thread.
@@ -68,6 +75,7 @@ int TabletX11_createWindow(int width, int height) {
   XMapWindow(display, window);
   XSync(display, False);
   buttonsDown = 0;
+  lastWheelMs = 0;
   return 0;
 }
 
@@ -183,7 +191,7 @@ static int keySymbol(XKeyEvent *key) {
   return 0;
 }
 
-static void postTouch(int type, int id, int x, int y) {
+static void postTouch(int type, int id, int x, int y, long timeMs = 0) {
   TabletEvent ev;
   memset(&ev, 0, sizeof ev);
   ev.domain = TabletEvent_Screen;
@@ -191,6 +199,7 @@ static void postTouch(int type, int id, int x, int y) {
   ev.touchId = id;
   ev.x = x;
   ev.y = y;
+  ev.timeMs = timeMs;
   TabletPlatform_postEvent(&ev);
 }
 
@@ -203,13 +212,23 @@ static void translate(XEvent *xe) {
       unsigned b = xe->xbutton.button;
       if ((b == 4 || b == 5) && xe->type == ButtonPress) {
         // A notch of the wheel scrolls as a finger's drag of that distance
-        // does: down the document for a turn towards the user.
+        // does, down the document for a turn towards the user: a drag that
+        // comes to rest before the finger lifts, so that the view moves by
+        // the notch and does not fling on. The finger is put down and moved
+        // at one time and lifted WheelRestMs later; the times lie behind
+        // the host's clock where they can, each notch's after the one
+        // before it.
         const int notch = 48, finger = 4;
         int x = xe->xbutton.x, y = xe->xbutton.y, dy = b == 5 ? -notch : notch;
-        postTouch(TabletScreen_TouchDown, finger, x, y);
-        postTouch(TabletScreen_TouchMove, finger, x, y + dy / 2);
-        postTouch(TabletScreen_TouchMove, finger, x, y + dy);
-        postTouch(TabletScreen_TouchUp, finger, x, y + dy);
+        struct timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        long at = (long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000 - WheelRestMs;
+        if (at <= lastWheelMs) at = lastWheelMs + 1;
+        lastWheelMs = at + WheelRestMs;
+        postTouch(TabletScreen_TouchDown, finger, x, y, at);
+        postTouch(TabletScreen_TouchMove, finger, x, y + dy / 2, at);
+        postTouch(TabletScreen_TouchMove, finger, x, y + dy, at);
+        postTouch(TabletScreen_TouchUp, finger, x, y + dy, lastWheelMs);
         return;
       }
       if (b < 1 || b > 3) return;
