@@ -1151,6 +1151,11 @@ TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
     int err = Edr_create(ctx, &doc, &root);
     if (err != 0) return err;
     err = load(doc, root, "in.docx");
+    // The VML shape is resized, as editing does.
+    Edr_Obj shape = err == 0 ? childAt(doc, root, {0, 1, 1}) : nullptr;
+    if (err == 0 && shape == nullptr) err = Error_OutOfMemory;
+    if (err == 0) err = Edr_Sel_resizePicture(doc, shape, 65536, 32768);
+    if (shape != nullptr) Edr_Obj_releaseHandle(doc, shape);
     if (err == 0) err = save(doc, "out.docx");
     Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
@@ -1169,7 +1174,7 @@ TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
         "<w:t xml:space=\"preserve\">b</w:t></w:r></w:bdo></w:dir></w:customXml>",
         "<w:pPr><w:keepNext/><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:sectPr><w:type w:val=\"continuous\"/>",
         "<w:r><w:rPr><w:noProof/></w:rPr><w:t xml:space=\"preserve\">c</w:t></w:r>",
-        "<w:r><w:pict><v:rect style=\"width:20pt;height:10pt\"><v:textbox><w:txbxContent><w:p><w:r>"
+        "<w:r><w:pict><v:rect style=\"width:72pt;height:36pt\"><v:textbox><w:txbxContent><w:p><w:r>"
         "<w:t xml:space=\"preserve\">d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r>"})
     EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
 }
