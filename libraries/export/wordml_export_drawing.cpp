@@ -8,8 +8,9 @@
 // markup pasted from another package may name that package's relationships
 // and prefixes: such a picture is written from the model; any other drawing
 // is written from its kept markup when that names no relationship and
-// declares the prefixes it uses, and otherwise writes nothing but its run,
-// as do the VML pictures, of which the reader keeps no markup.
+// declares the prefixes it uses, and otherwise writes nothing but its run.
+// VML pictures are written from their kept markup, a size or place given
+// by editing put into their shape's style.
 #include <stdio.h>
 #include <string.h>
 
@@ -630,6 +631,184 @@ int collectTextBoxes(Edr *doc, Edr_Obj obj, TextBoxes *boxes, int depth) {
   return err;
 }
 
+/* ---- VML geometry ---- */
+
+// The size and place an edit gave a VML picture. The editing calls act on
+// the run's first child, which the reader leaves without either: a size or
+// an anchor found there is an edit, to be written into the style of the
+// picture's shape; nothing found leaves the style as read.
+struct VmlGeometry {
+  bool sized, placed;
+  int32_t width, height, top, left;
+  int vertical, horizontal;
+};
+
+// The only failure is a lack of memory; no attributes mean no edit.
+int editedGeometry(Edr *doc, Edr_Obj run, VmlGeometry *g) {
+  *g = {};
+  Edr_Obj first = nullptr;
+  int err = Edr_Obj_getFirstChild(doc, run, &first);
+  if (err != 0 || first == nullptr) return err == Error_OutOfMemory ? err : 0;
+  if (!Edr_Obj_isText(doc, first)) {
+    err = Edr_Obj_getPictureSize(doc, first, &g->width, &g->height);
+    g->sized = err == 0 && g->width > 0 && g->height > 0;
+    if (err != Error_OutOfMemory)
+      err = Edr_Obj_getPicturePosition(doc, first, &g->vertical, &g->horizontal, &g->top, &g->left);
+    g->placed = err == 0 && (g->vertical != 0 || g->horizontal != 0);
+  }
+  Edr_Obj_releaseHandle(doc, first);
+  return err == Error_OutOfMemory ? err : 0;
+}
+
+// Whether a qualified name is one of the VML elements drawn as a shape.
+bool isVmlShape(const char *name) {
+  const char *colon = strrchr(name, ':');
+  const char *local = colon != nullptr ? colon + 1 : name;
+  static const char *const shapes[] = {"shape", "rect", "roundrect", "oval", "line", "polyline",
+                                       "arc", "curve", "image", "group"};
+  for (const char *s : shapes)
+    if (strcmp(local, s) == 0) return true;
+  return false;
+}
+
+// A length in 1/65536 inch as points, to the hundredth: "-12.5pt".
+void pointsText(int32_t inches, char *text, size_t size) {
+  int64_t hundredths = (int64_t)inches * 7200;
+  hundredths = hundredths >= 0 ? (hundredths + 32768) / 65536 : -((-hundredths + 32768) / 65536);
+  const char *sign = hundredths < 0 ? "-" : "";
+  int64_t magnitude = hundredths < 0 ? -hundredths : hundredths;
+  int64_t whole = magnitude / 100, part = magnitude % 100;
+  if (part == 0) snprintf(text, size, "%s%lldpt", sign, (long long)whole);
+  else if (part % 10 == 0) snprintf(text, size, "%s%lld.%lldpt", sign, (long long)whole, (long long)(part / 10));
+  else snprintf(text, size, "%s%lld.%02lldpt", sign, (long long)whole, (long long)part);
+}
+
+const char *vmlHorizontalFrom(int anchor) {
+  switch (anchor) {
+  case Edr_StyleV_Page: return "page";
+  case Edr_StyleV_Margin: return "margin";
+  case Edr_StyleV_Column: return "text";
+  case Edr_StyleV_Character: return "char";
+  default: return nullptr;
+  }
+}
+
+const char *vmlVerticalFrom(int anchor) {
+  switch (anchor) {
+  case Edr_StyleV_Page: return "page";
+  case Edr_StyleV_Margin: return "margin";
+  case Edr_StyleV_Paragraph: return "text";
+  case Edr_StyleV_Line: return "line";
+  default: return nullptr;
+  }
+}
+
+struct Text {
+  char *bytes;
+  size_t length, capacity;
+  int append(const char *s, size_t n) {
+    if (length + n + 1 > capacity) {
+      size_t grown = (length + n + 1) * 2;
+      char *bigger = (char *)Pal_Mem_realloc(bytes, grown);
+      if (bigger == nullptr) return Error_OutOfMemory;
+      bytes = bigger;
+      capacity = grown;
+    }
+    memcpy(bytes + length, s, n);
+    length += n;
+    bytes[length] = 0;
+    return 0;
+  }
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The style as read with the edited declarations in place of those it
+// had, and those it lacked appended; every other declaration is kept as
+// it was written.
+int editedStyle(const char *style, const VmlGeometry *g, char **out) {
+  *out = nullptr;
+  char width[32], height[32], top[32], left[32];
+  pointsText(g->width, width, sizeof width);
+  pointsText(g->height, height, sizeof height);
+  pointsText(g->top, top, sizeof top);
+  pointsText(g->left, left, sizeof left);
+  struct Declaration {
+    const char *name, *value;
+    bool done;
+  } edits[] = {{"width", g->sized ? width : nullptr, false},
+               {"height", g->sized ? height : nullptr, false},
+               {"margin-left", g->placed ? left : nullptr, false},
+               {"margin-top", g->placed ? top : nullptr, false},
+               {"mso-position-horizontal-relative", g->placed ? vmlHorizontalFrom(g->horizontal) : nullptr, false},
+               {"mso-position-vertical-relative", g->placed ? vmlVerticalFrom(g->vertical) : nullptr, false}};
+  Text t = {};
+  int err = t.append("", 0);
+  for (const char *p = style != nullptr ? style : ""; err == 0 && *p != 0;) {
+    const char *end = strchr(p, ';');
+    if (end == nullptr) end = p + strlen(p);
+    const char *n0 = p, *n1 = (const char *)memchr(p, ':', (size_t)(end - p));
+    while (n0 < end && isBlank(*n0)) n0++;
+    if (n1 == nullptr) n1 = end;
+    while (n1 > n0 && isBlank(n1[-1])) n1--;
+    Declaration *edit = nullptr;
+    size_t nameLength = (size_t)(n1 - n0);
+    for (Declaration &d : edits)
+      if (d.value != nullptr && !d.done && strlen(d.name) == nameLength && memcmp(d.name, n0, nameLength) == 0)
+        edit = &d;
+    if (n0 < end) {
+      if (t.length > 0) err = t.append(";", 1);
+      if (err == 0 && edit != nullptr) {
+        err = t.append(edit->name, strlen(edit->name));
+        if (err == 0) err = t.append(":", 1);
+        if (err == 0) err = t.append(edit->value, strlen(edit->value));
+        edit->done = true;
+      } else if (err == 0) {
+        err = t.append(p, (size_t)(end - p));
+      }
+    }
+    p = *end == ';' ? end + 1 : end;
+  }
+  for (Declaration &d : edits) {
+    if (err != 0 || d.value == nullptr || d.done) continue;
+    if (t.length > 0) err = t.append(";", 1);
+    if (err == 0) err = t.append(d.name, strlen(d.name));
+    if (err == 0) err = t.append(":", 1);
+    if (err == 0) err = t.append(d.value, strlen(d.value));
+  }
+  if (err != 0) {
+    Pal_Mem_free(t.bytes);
+    return err;
+  }
+  *out = t.bytes;
+  return 0;
+}
+
+// Writes the attributes of the picture's shape with the edited geometry in
+// its style.
+int writeShapeAttributes(XmlWriter *w, const char **a, const VmlGeometry *g) {
+  const char *style = nullptr;
+  int err = 0;
+  for (const char **p = a; err == 0 && p != nullptr && p[0] != nullptr; p += 2) {
+    if (strcmp(p[0], "style") == 0) {
+      style = p[1] != nullptr ? p[1] : "";
+      char *edited = nullptr;
+      err = editedStyle(style, g, &edited);
+      if (err == 0) err = XmlWriter_attribute(w, "style", edited);
+      Pal_Mem_free(edited);
+    } else {
+      err = XmlWriter_attribute(w, p[0], p[1] != nullptr ? p[1] : "");
+    }
+  }
+  if (err == 0 && style == nullptr) {
+    char *edited = nullptr;
+    err = editedStyle("", g, &edited);
+    if (err == 0) err = XmlWriter_attribute(w, "style", edited);
+    Pal_Mem_free(edited);
+  }
+  return err;
+}
+
 } // namespace
 
 int WordML_Export_Picture(ExportInfo *info, Edr_Obj group, XmlWriter *w, Opc_Rels *newRels, Opc_Rels *sourceRels) {
@@ -641,28 +820,53 @@ int WordML_Export_Picture(ExportInfo *info, Edr_Obj group, XmlWriter *w, Opc_Rel
   if (err != 0 || run == nullptr || run->tree == nullptr) return err;
   // The kept markup as read; each v:textbox gets the next text box of the
   // document back as its w:txbxContent, so edits of its text are saved.
+  // A size or place given by editing goes into the style of the shape,
+  // when the picture draws one shape.
   struct Copy {
     ExportInfo *info;
     XmlWriter *writer;
     Opc_Rels *newRels, *sourceRels;
     TextBoxes boxes;
     int next;
-  } copy = {info, w, newRels, sourceRels, {}, 0};
-  err = collectTextBoxes(doc, group, &copy.boxes, 0);
+    VmlGeometry geometry;
+    int depth, shapes;
+  } copy = {info, w, newRels, sourceRels, {}, 0, {}, 0, 0};
+  err = editedGeometry(doc, group, &copy.geometry);
+  if (err == 0 && (copy.geometry.sized || copy.geometry.placed))
+    err = XmlTree_iterate(
+        (XmlTree *)run->tree,
+        [](void *user, const char *, const char *name, const char **) {
+          Copy *c = (Copy *)user;
+          if (++c->depth == 2 && isVmlShape(name)) c->shapes++;
+          return 0;
+        },
+        [](void *user) {
+          ((Copy *)user)->depth--;
+          return 0;
+        },
+        nullptr, &copy);
+  if (copy.shapes != 1) copy.geometry = {};
+  copy.depth = 0;
+  if (err == 0) err = collectTextBoxes(doc, group, &copy.boxes, 0);
   if (err == 0)
     err = XmlTree_iterate(
         (XmlTree *)run->tree,
         [](void *user, const char *, const char *name, const char **a) {
           Copy *c = (Copy *)user;
           int e = XmlWriter_startElement(c->writer, name);
-          if (e == 0 && a != nullptr) e = XmlWriter_attributes(c->writer, a);
+          bool edited = ++c->depth == 2 && (c->geometry.sized || c->geometry.placed) && isVmlShape(name);
+          if (e == 0 && edited) e = writeShapeAttributes(c->writer, a, &c->geometry);
+          else if (e == 0 && a != nullptr) e = XmlWriter_attributes(c->writer, a);
           const char *colon = strrchr(name, ':');
           if (e == 0 && strcmp(colon != nullptr ? colon + 1 : name, "textbox") == 0 && c->next < c->boxes.count)
             e = WordML_Export_blockLevelWriter(c->info, c->boxes.items[c->next++], c->writer, c->newRels,
                                                c->sourceRels);
           return e;
         },
-        [](void *user) { return XmlWriter_endElement(((Copy *)user)->writer); },
+        [](void *user) {
+          ((Copy *)user)->depth--;
+          return XmlWriter_endElement(((Copy *)user)->writer);
+        },
         [](void *user, const char *bytes, int length) {
           return XmlWriter_characters(((Copy *)user)->writer, bytes, (size_t)length);
         },

@@ -26,6 +26,7 @@
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/editing/edr_sel_text.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
@@ -1150,6 +1151,11 @@ TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
     int err = Edr_create(ctx, &doc, &root);
     if (err != 0) return err;
     err = load(doc, root, "in.docx");
+    // The VML shape is resized, as editing does.
+    Edr_Obj shape = err == 0 ? childAt(doc, root, {0, 1, 1}) : nullptr;
+    if (err == 0 && shape == nullptr) err = Error_OutOfMemory;
+    if (err == 0) err = Edr_Sel_resizePicture(doc, shape, 65536, 32768);
+    if (shape != nullptr) Edr_Obj_releaseHandle(doc, shape);
     if (err == 0) err = save(doc, "out.docx");
     Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
@@ -1168,7 +1174,7 @@ TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
         "<w:t xml:space=\"preserve\">b</w:t></w:r></w:bdo></w:dir></w:customXml>",
         "<w:pPr><w:keepNext/><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:sectPr><w:type w:val=\"continuous\"/>",
         "<w:r><w:rPr><w:noProof/></w:rPr><w:t xml:space=\"preserve\">c</w:t></w:r>",
-        "<w:r><w:pict><v:rect style=\"width:20pt;height:10pt\"><v:textbox><w:txbxContent><w:p><w:r>"
+        "<w:r><w:pict><v:rect style=\"width:72pt;height:36pt\"><v:textbox><w:txbxContent><w:p><w:r>"
         "<w:t xml:space=\"preserve\">d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r>"})
     EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
 }
@@ -1289,6 +1295,134 @@ TEST_F(DocxSave, EmbeddedObjectsAndVmlShapesKeepTheirMarkup) {
     ASSERT_EQ(roundTrip("drawing.docx", "drawing-out.docx"), 0);
     EXPECT_EQ(vmlReferences(dir + "/drawing-out.docx"), kept);
     EXPECT_EQ(xmlText(dir + "/drawing-out.docx"), xmlText(dir + "/drawing.docx"));
+  }
+}
+
+// A VML picture moved or resized by editing is saved with its new size and
+// place in its shape's style, every other declaration and attribute as
+// read; an unedited one keeps its style as written. The saved file reads
+// back with the edited geometry.
+TEST_F(DocxSave, VmlPicturesKeepTheirEditedGeometry) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  const char *placed = "position:absolute;margin-left:10pt;margin-top:20pt;width:100pt;height:50pt;z-index:1;"
+                       "mso-position-horizontal-relative:page;mso-position-vertical-relative:text;"
+                       "mso-wrap-style:square";
+  const char *inlined = " width:100pt ; height:50pt;flip:x;";
+  auto picture = [](const char *style) {
+    return std::string("<w:r><w:pict><v:shapetype id=\"_x0000_t75\" coordsize=\"21600,21600\" o:spt=\"75\" "
+                       "filled=\"f\" stroked=\"f\"><v:path o:extrusionok=\"f\" o:connecttype=\"rect\"/></v:shapetype>"
+                       "<v:shape id=\"pic\" o:spid=\"_x0000_s1026\" type=\"#_x0000_t75\" style=\"") +
+           style + "\"><v:imagedata r:id=\"rId7\" o:title=\"\"/></v:shape></w:pict></w:r>";
+  };
+  writePackage("in.docx",
+               {{"/word/document.xml",
+                 std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                     " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+                     "<w:body><w:p>" + picture(placed) + "</w:p><w:p>" + picture(inlined) +
+                     "</w:p></w:body></w:document>"},
+                {"/word/_rels/document.xml.rels",
+                 rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  // Each shape's style, then its other attributes and those of its image.
+  auto shapes = [&](const std::string &name) {
+    return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+                 "V='{urn:schemas-microsoft-com:vml}'\n"
+                 "x=etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))\n"
+                 "for s in x.iter(V+'shape'):\n"
+                 "  print(s.get('style'))\n"
+                 "  print(sorted((k,v) for k,v in s.attrib.items() if k!='style'),"
+                 " [sorted(i.attrib.items()) for i in s.iter(V+'imagedata')])\" '" + dir + "/" + name + "' 2>&1");
+  };
+  // The geometry the reader gives each shape: size, anchors and offsets.
+  auto geometry = [&](const std::string &name) {
+    std::string out;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, name), 0);
+      for (int paragraph : {0, 1}) {
+        Edr_Obj shape = childAt(doc, root, {0, paragraph, 0, 0, 0});
+        ASSERT_NE(shape, nullptr);
+        int32_t width = 0, height = 0, top = 0, left = 0;
+        int vertical = 0, horizontal = 0;
+        Edr_Obj_getPictureSize(doc, shape, &width, &height);
+        Edr_Obj_getPicturePosition(doc, shape, &vertical, &horizontal, &top, &left);
+        out += std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(vertical) + "/" +
+               std::to_string(horizontal) + " " + std::to_string(top) + "," + std::to_string(left) + "\n";
+        Edr_Obj_releaseHandle(doc, shape);
+      }
+    });
+    return out;
+  };
+  const std::string before = shapes("in.docx");
+  const std::string attributes = before.substr(before.find('\n') + 1, before.find('\n', before.find('\n') + 1) -
+                                                                         before.find('\n'));
+  ASSERT_NE(attributes.find("'pic'"), std::string::npos) << before;
+  // The editing calls act on the picture of the run.
+  auto resize = [](Edr *doc, Edr_Obj root, int paragraph) {
+    Edr_Obj run = childAt(doc, root, {0, paragraph, 0});
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(Edr_Sel_resizePicture(doc, run, 131072, 65536), 0); // 2 by 1 inches
+    Edr_Obj_releaseHandle(doc, run);
+  };
+  auto move = [](Edr *doc, Edr_Obj root, int paragraph) {
+    Edr_Obj own = childAt(doc, root, {0, paragraph, 0, 0});
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(Edr_Obj_setPicturePosition(doc, own, Edr_StyleV_Page, Edr_StyleV_Page, 65536, 32768), 0);
+    Edr_Obj_releaseHandle(doc, own);
+  };
+  const std::string moved = std::to_string(Edr_StyleV_Page) + "/" + std::to_string(Edr_StyleV_Page) + " 65536,32768";
+  struct Case {
+    const char *name;
+    std::function<void(Edr *, Edr_Obj)> edit;
+    std::string first, second; // the saved styles
+  } cases[] = {
+      {"unedited", nullptr, placed, inlined},
+      {"resized",
+       [&](Edr *doc, Edr_Obj root) { resize(doc, root, 0); },
+       "position:absolute;margin-left:10pt;margin-top:20pt;width:144pt;height:72pt;z-index:1;"
+       "mso-position-horizontal-relative:page;mso-position-vertical-relative:text;mso-wrap-style:square",
+       inlined},
+      {"moved",
+       [&](Edr *doc, Edr_Obj root) { move(doc, root, 0); },
+       "position:absolute;margin-left:36pt;margin-top:72pt;width:100pt;height:50pt;z-index:1;"
+       "mso-position-horizontal-relative:page;mso-position-vertical-relative:page;mso-wrap-style:square",
+       inlined},
+      {"both, declarations added",
+       [&](Edr *doc, Edr_Obj root) {
+         move(doc, root, 1);
+         resize(doc, root, 1);
+       },
+       placed,
+       "width:144pt;height:72pt;flip:x;margin-left:36pt;margin-top:72pt;mso-position-horizontal-relative:page;"
+       "mso-position-vertical-relative:page"},
+  };
+  const std::string read = geometry("in.docx");
+  const std::string firstRead = read.substr(0, read.find('\n') + 1), secondRead = read.substr(read.find('\n') + 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(roundTrip("in.docx", "out.docx", c.edit), 0);
+    std::string after = shapes("out.docx");
+    std::string first = after.substr(0, after.find('\n'));
+    size_t second = after.find('\n', after.find('\n') + 1) + 1;
+    EXPECT_EQ(first, c.first) << after;
+    EXPECT_EQ(after.substr(second, after.find('\n', second) - second), c.second) << after;
+    // Every other attribute, of the shapes and their images, as read.
+    EXPECT_EQ(after.substr(after.find('\n') + 1, attributes.size()), attributes) << after;
+    EXPECT_EQ(after.substr(after.find('\n', second) + 1), before.substr(before.rfind('\n', before.size() - 2) + 1))
+        << after;
+    std::string reread = geometry("out.docx");
+    std::string firstBack = reread.substr(0, reread.find('\n') + 1), secondBack = reread.substr(reread.find('\n') + 1);
+    if (c.first == placed) EXPECT_EQ(firstBack, firstRead);
+    if (c.second == inlined) EXPECT_EQ(secondBack, secondRead);
+    bool firstEdited = c.first != placed, secondEdited = c.second != inlined;
+    if (firstEdited && strcmp(c.name, "resized") == 0) EXPECT_EQ(firstBack.substr(0, 12), "131072x65536") << reread;
+    if (firstEdited && strcmp(c.name, "moved") == 0) EXPECT_NE(firstBack.find(moved), std::string::npos) << reread;
+    if (secondEdited) {
+      EXPECT_EQ(secondBack.substr(0, 12), "131072x65536") << reread;
+    }
   }
 }
 
