@@ -627,6 +627,14 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
                             "print(all(f.exists(n) for n in ('WordDocument','1Table','Data')))\" '" +
                             target.string() + "'"),
               "True\n");
+    // The saved file's notes are whole for python3-olefile: no note story
+    // length without its tables, no reference mark without its note (the
+    // reader keeps no footnote, comment or endnote, and drops their marks).
+    std::string notesScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_notes.py' ";
+    std::string notes = commandOutput(notesScript + "'" + target.string() + "'");
+    EXPECT_TRUE(notes.size() > 3 && notes.substr(notes.size() - 3) == "ok\n") << notes;
+    if (name == "footnote.doc")
+      EXPECT_EQ(commandOutput(notesScript + "'" + source.string() + "'"), "footnotes 1 comments 1 endnotes 1\nok\n");
     // The field marks of the main, header and text-box stories (a begin
     // with its type), but where the reader drops an embedded object or a
     // linked picture and the field around it.

@@ -123,13 +123,16 @@ DocStreams MiniDoc(const std::string &text, const std::vector<std::vector<uint8_
 }
 
 int WordDocTest::open(const DocStreams &s) {
+  // A second open in one test closes the first document.
+  wordDocInfo_destroy(info);
+  info = nullptr;
+  if (doc != nullptr) Ole_docFile_close(&doc);
   Url *url = MemFs_url("doc");
   EXPECT_EQ(WriteDocStreams(s, url, ctx), 0);
   Url_destroy(url);
   url = MemFs_url("doc");
   EXPECT_EQ(Ole_docFile_open(url, &doc, ctx), 0);
   Url_destroy(url);
-  wordDocInfo_destroy(info);
   info = wordDocInfo_create(ctx);
   info->docFile = doc;
   return openDocumentStreamsAndFIB(info);
