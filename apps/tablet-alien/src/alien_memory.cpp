@@ -20,6 +20,20 @@
 
 #include <atomic>
 
+// Leak checking scans the process allocator's blocks, not mappings of our
+// own: a mapped block is named to it as a root, or every block the engine
+// keeps a pointer to only from there would be reported as lost.
+#if defined(__SANITIZE_ADDRESS__)
+#define ALIEN_LEAK_ROOTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define ALIEN_LEAK_ROOTS 1
+#endif
+#endif
+#ifdef ALIEN_LEAK_ROOTS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/platform/alien_services.h"
 
@@ -50,12 +64,19 @@ static unsigned char *newBlock(unsigned long need, bool zeroed) {
   unsigned char *block = (unsigned char *)aligned;
   // Only advice: without huge pages the block is mapped page by page.
   madvise(block, whole & ~(HugePage - 1), MADV_HUGEPAGE);
+#ifdef ALIEN_LEAK_ROOTS
+  __lsan_register_root_region(block, whole);
+#endif
   return block;
 }
 
 static void freeBlock(unsigned char *block, unsigned long need) {
-  if (mapped(need))
+  if (mapped(need)) {
+#ifdef ALIEN_LEAK_ROOTS
+    __lsan_unregister_root_region(block, mappedSize(need));
+#endif
     munmap(block, mappedSize(need));
+  }
   else
     free(block);
 }
@@ -75,7 +96,6 @@ static void *allocate(unsigned int *size, bool zeroed) {
   if (block == nullptr) {
     refusals++;
     currentAllocation -= need;
-    refusals++;
     return nullptr;
   }
   uint32_t n = *size;
