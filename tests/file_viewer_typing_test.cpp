@@ -5,7 +5,8 @@
 // that line's end, in a word-processing document (OOXML and binary, in a
 // paragraph and in a table cell), a spreadsheet cell (through the cell's
 // text entry) and a presentation's shape; a tap beside a slide's title
-// puts the caret at that line's end or start and keeps the title's text. Each run ends by leaving the
+// puts the caret at that line's end or start and keeps the title's text;
+// a tap on a text box's empty line types into that line. Each run ends by leaving the
 // document and answering "Save"; the saved file is read back with Python's
 // zipfile or olefile. The OOXML documents are made by the tests; the binary
 // document and the presentation are copies of corpus files (those rows
@@ -77,7 +78,9 @@ std::string workbook() {
 
 // The text a reader finds in the saved document: every part of an OOXML
 // package's XML with its tags dropped, or the WordDocument stream of a
-// binary file decoded both ways; written one piece a line on stdout.
+// binary file decoded both ways; written one piece a line on stdout. A
+// presentation's slides add a line for each text body: the texts of its
+// paragraphs joined by "|".
 const char *const ReadBack =
     "import sys,re,zipfile\n"
     "p=sys.argv[1]\n"
@@ -88,7 +91,12 @@ const char *const ReadBack =
     "else:\n"
     "  z=zipfile.ZipFile(p)\n"
     "  for n in z.namelist():\n"
-    "    if n.endswith('.xml'): print(re.sub('<[^>]*>','',z.read(n).decode('utf-8','replace')))\n";
+    "    if n.endswith('.xml'): print(re.sub('<[^>]*>','',z.read(n).decode('utf-8','replace')))\n"
+    "  for n in z.namelist():\n"
+    "    if n.startswith('ppt/slides/slide') and n.endswith('.xml'):\n"
+    "      x=z.read(n).decode('utf-8','replace')\n"
+    "      for b in re.findall(r'<p:txBody>(.*?)</p:txBody>',x,re.S):\n"
+    "        print('|'.join(''.join(re.findall(r'<a:t(?: [^>]*)?>([^<]*)</a:t>',q)) for q in re.findall(r'<a:p>.*?</a:p>|<a:p/>',b,re.S)))\n";
 
 struct Typing {
   const char *name;   // the row, and the document's name in the folder
@@ -129,6 +137,17 @@ const char *const SpilledShapes =
     "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/></a:ln></p:spPr>"
     "<p:txBody><a:bodyPr wrap=\"square\" anchor=\"ctr\"/><a:lstStyle/><a:p><a:pPr algn=\"ctr\"/>"
     "<a:r><a:rPr lang=\"en-US\" sz=\"1400\"/><a:t>Far</a:t></a:r></a:p></p:txBody></p:sp>";
+
+// A text box (3 to 6.5 inches across, 2 to 3.5 down) whose three 18-point
+// paragraphs are "Top", an empty one, and "Bottom".
+const char *const EmptyLineShapes =
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Box\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"
+    "<a:xfrm><a:off x=\"2743200\" y=\"1828800\"/><a:ext cx=\"3200400\" cy=\"1371600\"/></a:xfrm>"
+    "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr>"
+    "<p:txBody><a:bodyPr wrap=\"square\" anchor=\"t\"/><a:lstStyle/>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/><a:t>Top</a:t></a:r></a:p>"
+    "<a:p><a:endParaRPr lang=\"en-US\" sz=\"1800\"/></a:p>"
+    "<a:p><a:r><a:rPr lang=\"en-US\" sz=\"1800\"/><a:t>Bottom</a:t></a:r></a:p></p:txBody></p:sp>";
 
 // Replaces the shapes of a presentation's first slide (after the shape
 // tree's own properties) by the given ones.
@@ -262,7 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
         // an inch), level with its line: its line's end, not the empty rest
         // of a spilled line drawn under the point nor a far shape's text.
         Typing{"spilled.pptx", "pptx/hello-world-signed.pptx", {tap(570, 282), type("Zebra")}, "BoxZebra",
-               SpilledShapes}),
+               SpilledShapes},
+        // On the empty line between a text box's two: that line takes the word.
+        Typing{"empty.pptx", "pptx/hello-world-signed.pptx", {tap(290, 304), type("Zebra")}, "Top|Zebra|Bottom",
+               EmptyLineShapes}),
     [](const ::testing::TestParamInfo<Typing> &info) {
       std::string name = info.param.name;
       for (char &c : name)

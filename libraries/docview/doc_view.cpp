@@ -721,6 +721,22 @@ int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y
     }
   }
   if (hit.obj == nullptr) return 19;
+  if (mode == Edr_Sel_Mode_Caret && !hitsText(hit.doc, hit.obj)) {
+    // An empty paragraph's line (in a shape, a cell) holds no text but its
+    // mark: the caret goes before that mark, where typing fills it.
+    Edr_Object *mark = nullptr;
+    int err = Edr_Layout_getEmptyParagraphMark(hit.doc, hit.obj, &mark);
+    if (err != 0) {
+      Edr_Obj_releaseHandle(hit.doc, hit.obj);
+      return err;
+    }
+    if (mark != nullptr) {
+      Edr_Obj_releaseHandle(hit.doc, hit.obj);
+      hit.obj = mark;
+      hit.offset = 0;
+      hit.after = 0;
+    }
+  }
   if (refuseGroups && Edr_Obj_isGroup(hit.doc, hit.obj)) {
     Edr_Obj_releaseHandle(hit.doc, hit.obj);
     return 0x616;

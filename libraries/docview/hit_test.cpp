@@ -14,6 +14,7 @@
 #include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
@@ -640,6 +641,40 @@ int walkNearest(Nearest *n, Edr *doc, Edr_Layout_Page *page, int onlyThis) {
 }
 
 } // namespace
+
+int Edr_Layout_getEmptyParagraphMark(Edr *doc, Edr_Obj group, Edr_Obj *mark) {
+  if (mark == nullptr) return Error_MissingArgument;
+  *mark = nullptr;
+  if (doc == nullptr || group == nullptr) return Error_MissingArgument;
+  Edr_Obj first = nullptr;
+  int other = 0;
+  Edr_readLockDocument(doc);
+  Edr_Obj o = Edr_getObjectType(group) == Edr_ObjectType_Group ? Edr_getFirstObjectInGroup(group) : nullptr;
+  while (o != nullptr && o != group && !other) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
+      const Edr_Text *t = Edr_getTextData(o);
+      for (int32_t i = 0; t != nullptr && i < t->length && !other; i++) {
+        uint16_t c = t->chars[i];
+        other = c != 0x2029 && c != 13 && c != 10 && c != 11;
+      }
+      if (first == nullptr) first = o;
+    } else if (Edr_getObjectType(o) != Edr_ObjectType_Group) {
+      other = 1; // a picture or a drawing in the paragraph
+    }
+    Edr_Obj child = Edr_isParentObject(o) ? Edr_getFirstObjectInGroup(o) : nullptr;
+    if (child != nullptr) {
+      o = child;
+      continue;
+    }
+    while (o != nullptr && o != group && Edr_getNextObjectInGroup(o) == nullptr) o = Edr_getParentObject(o);
+    if (o == nullptr || o == group) break;
+    o = Edr_getNextObjectInGroup(o);
+  }
+  int err = first != nullptr && !other ? Edr_Object_claimReference(doc, first) : 0;
+  Edr_readUnlockDocument(doc);
+  if (err == 0 && !other) *mark = first;
+  return err;
+}
 
 int Edr_Layout_getNearestLinkObject(Edr *doc, Edr_Obj *obj, Point *point,
                                     Edr_Layout_StaticObject **area, BoundingBox *box,

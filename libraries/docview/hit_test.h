@@ -106,6 +106,11 @@ int Edr_Layout_getNearestLinkObject(struct Edr *doc, struct Edr_Object **obj, Po
                                     struct Wasp_Screen *screen = nullptr,
                                     const struct Wasp_Transform *transform = nullptr,
                                     struct Edr_Layout_Page *decorationPage = nullptr);
+// The first text of a group whose text is only paragraph and line marks (an
+// empty paragraph), claimed; null where the group holds other text or none.
+// 0 or an error.
+int Edr_Layout_getEmptyParagraphMark(struct Edr *doc, struct Edr_Object *group,
+                                     struct Edr_Object **mark);
 // 1 when the event was consumed.
 int Edr_Hittest_handleUIEvent(Edr_Hittest *tester, struct Edr_Layout_Page *page,
                               const Edr_UIEvent *event, const BoundingBox *visible);

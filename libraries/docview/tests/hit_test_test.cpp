@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "libraries/docview/geo_nav.h"
 #include "libraries/docview/hit_test.h"
 #include "libraries/docview/tests/support/mono_font.h"
@@ -14,6 +17,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
@@ -256,6 +260,51 @@ TEST_F(HitTest, APointBesideALineFindsTheEndOfThatLine) {
     }
     for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o != nullptr; o = o->next)
       if (o->kind == LayoutObject_Text) ((Layout_TextPart *)Edr_Layout_StaticObject_part(o))->attrs = nullptr;
+  });
+}
+
+// A caret in an empty paragraph goes before its mark: the first text of a
+// paragraph holding only paragraph and line marks, in a run of its own or
+// not; a paragraph with other text, or none, has no such mark.
+TEST_F(HitTest, AnEmptyParagraphsMarkIsItsFirstText) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj section = d.section();
+    struct Row {
+      const char *name;
+      std::vector<std::string> runs; // each in a run group of its own; MARK: the mark
+      int expected;                  // the run whose text is the mark, or -1
+    } rows[] = {
+        {"a mark alone", {"MARK"}, 0},
+        {"a line break, then the mark", {"\n", "MARK"}, 0},
+        {"a carriage return", {"\r"}, 0},
+        {"text, then the mark", {"x", "MARK"}, -1},
+        {"a space, then the mark", {" ", "MARK"}, -1},
+        {"no text at all", {}, -1},
+    };
+    for (const Row &row : rows) {
+      Edr_Obj para = d.group(section);
+      std::vector<Edr_Obj> texts;
+      for (const std::string &r : row.runs) {
+        Edr_Obj run = d.group(para);
+        if (r == "MARK") {
+          const uint16_t mark = 0x2029;
+          Edr_Obj t = nullptr;
+          ASSERT_EQ(Edr_Primitive_text(d.doc, run, 2, &t, &mark, 1), 0);
+          d.held.push_back(t);
+          texts.push_back(t);
+        } else {
+          texts.push_back(d.text(run, r));
+        }
+      }
+      Edr_Obj mark = nullptr;
+      ASSERT_EQ(Edr_Layout_getEmptyParagraphMark(d.doc, para, &mark), 0) << row.name;
+      EXPECT_EQ(mark, row.expected < 0 ? nullptr : texts[(size_t)row.expected]) << row.name;
+      if (mark != nullptr) Edr_Obj_releaseHandle(d.doc, mark);
+    }
+    Edr_Obj mark = nullptr;
+    EXPECT_EQ(Edr_Layout_getEmptyParagraphMark(d.doc, nullptr, &mark), Error_MissingArgument);
+    EXPECT_EQ(mark, nullptr);
   });
 }
 
