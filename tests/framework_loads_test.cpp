@@ -204,8 +204,9 @@ TEST(FrameworkSheets, ASheetOpensFittedBesideItsHeadings) {
 
 // Sheets shorter than a portrait screen, fitted whole: the page lies centred
 // in the room beside the headings to the pixel, across and down, as the fit
-// placed it (the page's ends here are both odd, which the bounds once
-// judged a pixel off and moved, a move each later refit undid again).
+// placed it, and gets there in a few moves (the page's ends here are both
+// odd, which the bounds once judged a pixel off and moved, a move each later
+// refit undid again: twelve moves in all).
 TEST(FrameworkSheets, AShortSheetStaysCentredWhereItsFitPutIt) {
   for (const char *name : {"ragged.xls", "WithConditionalFormatting.xls"}) {
     fs::path source = fs::path(KELDA_CORPUS_DIR) / "xls" / name;
@@ -234,6 +235,11 @@ TEST(FrameworkSheets, AShortSheetStaysCentredWhereItsFitPutIt) {
     EXPECT_GE(right, screen.width - 3) << name << " " << right;
     EXPECT_GT(top - headings, 50) << name;
     EXPECT_LE(std::abs((top - headings) - (screen.height - 1 - bottom)), 1) << name << " " << top << " " << bottom;
+    // Settled in a few moves (the fit, the first page's place, the refit),
+    // not in a move there and back at every later update.
+    size_t at = run.out.find("ViewGlue: moves ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_LE(atoi(run.out.c_str() + at + 16), 5) << name << "\n" << run.out;
   }
 }
 
