@@ -4,7 +4,8 @@
 // opened while another is still loading takes its place, and the screen
 // shows it. A workbook (made with python3-xlsxwriter) opens fitted to the
 // room beside its row and column headings, which show once its page is
-// laid out: the page whole, centred between the headings and the edge. A
+// laid out: the page whole, centred between the headings and the edge;
+// short corpus sheets stay centred to the pixel where their fit put them. A
 // long PDF read in one pass counts each page once and shows its first.
 #include <gtest/gtest.h>
 
@@ -148,6 +149,22 @@ TEST_F(FrameworkLoads, AFileOpenedDuringALoadTakesItsPlace) {
   }
 }
 
+// The edges of the page's white on a screenshot, across rows and down
+// columns of the middle half (-1 without any).
+void pageEdges(const OpenHarness_Image &screen, int *left, int *right, int *top, int *bottom) {
+  auto white = [&](int x, int y) {
+    uint32_t c = screen.at(x, y);
+    return (c & 255) > 240 && ((c >> 8) & 255) > 240 && ((c >> 16) & 255) > 240;
+  };
+  *left = *right = *top = *bottom = -1;
+  for (int y = screen.height / 4; y < screen.height * 3 / 4; y += 7)
+    for (int x = 0; x < screen.width; x++)
+      if (white(x, y)) *right = std::max(*right, x), *left = *left < 0 ? x : std::min(*left, x);
+  for (int x = screen.width / 4; x < screen.width * 3 / 4; x += 7)
+    for (int y = 0; y < screen.height; y++)
+      if (white(x, y)) *bottom = std::max(*bottom, y), *top = *top < 0 ? y : std::min(*top, y);
+}
+
 // A short sheet on a landscape screen, fitted to its height: the page lies
 // centred in the room right of the row headings (20 pixels), from under the
 // column headings to the bottom edge, not as it would lie without them.
@@ -176,23 +193,54 @@ TEST(FrameworkSheets, ASheetOpensFittedBesideItsHeadings) {
   OpenHarness_Image screen;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/open.png", &screen)) << run.out;
   fs::remove_all(folder);
-  auto white = [&](int x, int y) {
-    uint32_t c = screen.at(x, y);
-    return (c & 255) > 240 && ((c >> 8) & 255) > 240 && ((c >> 16) & 255) > 240;
-  };
   const int headings = 20;
   int left = -1, right = -1, top = -1, bottom = -1;
-  // The page's white, across rows and down columns of the middle half.
-  for (int y = screen.height / 4; y < screen.height * 3 / 4; y += 7)
-    for (int x = 0; x < screen.width; x++)
-      if (white(x, y)) right = std::max(right, x), left = left < 0 ? x : std::min(left, x);
-  for (int x = screen.width / 4; x < screen.width * 3 / 4; x += 7)
-    for (int y = 0; y < screen.height; y++)
-      if (white(x, y)) bottom = std::max(bottom, y), top = top < 0 ? y : std::min(top, y);
+  pageEdges(screen, &left, &right, &top, &bottom);
   ASSERT_GE(left, headings) << "no page";
   EXPECT_LE(std::abs((left - headings) - (screen.width - 1 - right)), 2) << left << " " << right;
   EXPECT_LE(top - headings, 2) << top;
   EXPECT_GE(bottom, screen.height - 3) << bottom;
+}
+
+// Sheets shorter than a portrait screen, fitted whole: the page lies centred
+// in the room beside the headings to the pixel, across and down, as the fit
+// placed it, and gets there in a few moves (the page's ends here are both
+// odd, which the bounds once judged a pixel off and moved, a move each later
+// refit undid again: twelve moves in all).
+TEST(FrameworkSheets, AShortSheetStaysCentredWhereItsFitPutIt) {
+  for (const char *name : {"ragged.xls", "WithConditionalFormatting.xls"}) {
+    fs::path source = fs::path(KELDA_CORPUS_DIR) / "xls" / name;
+    if (!fs::exists(source)) GTEST_SKIP() << "no corpus";
+    char dir[] = "/tmp/framework-short-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string folder = dir;
+    fs::copy_file(source, folder + "/" + name);
+    FILE *f = fopen((folder + "/script").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "0 wait idle 60000\n0 screenshot %s/open.png\n0 exit\n", folder.c_str());
+    fclose(f);
+    ViewerRun run = ViewerRun_exec(KELDA_VIEW_VIEWER, {"--headless", "--size", "800x1000", "--script", folder + "/script"},
+                                   {"KELDA_DIRECTORY=" + folder, std::string("KELDA_VIEW_OPEN=") + name});
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    OpenHarness_Image screen;
+    ASSERT_TRUE(OpenHarness_readPng(folder + "/open.png", &screen)) << run.out;
+    fs::remove_all(folder);
+    const int headings = 20;
+    int left = -1, right = -1, top = -1, bottom = -1;
+    pageEdges(screen, &left, &right, &top, &bottom);
+    ASSERT_GE(top, headings) << name << ": no page";
+    // Fitted to the width, the page spans the room across (its edge
+    // lines grey); down, its margins above and below are equal.
+    EXPECT_LE(left - headings, 2) << name << " " << left;
+    EXPECT_GE(right, screen.width - 3) << name << " " << right;
+    EXPECT_GT(top - headings, 50) << name;
+    EXPECT_LE(std::abs((top - headings) - (screen.height - 1 - bottom)), 1) << name << " " << top << " " << bottom;
+    // Settled in a few moves (the fit, the first page's place, the refit),
+    // not in a move there and back at every later update.
+    size_t at = run.out.find("ViewGlue: moves ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_LE(atoi(run.out.c_str() + at + 16), 5) << name << "\n" << run.out;
+  }
 }
 
 } // namespace

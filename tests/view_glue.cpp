@@ -70,7 +70,9 @@
 // once the screen first settles: "ViewGlue: memory <load|idle> <bytes in
 // use> <peak bytes> <milliseconds since the open began>", and then how many
 // of the host's font folders have been read ("ViewGlue: font folders <n>":
-// they are read when the first font is opened).
+// they are read when the first font is opened), and how many moves of the
+// view the framework began until then ("ViewGlue: moves <n>": a fit, the
+// bounds or a place on the page moving it; each is drawn).
 //
 // KELDA_VIEW_SETINT ("Name=value;...") stores integer settings before the
 // file opens.
@@ -114,6 +116,7 @@
 #include "libraries/dataproviders/history/history.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/agent_list.h"
+#include "libraries/core/os_hooks.h"
 #include "libraries/core/dispatcher.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
@@ -187,6 +190,7 @@ struct Glue {
   std::atomic<int> loadCategory{0};
   bool loadSaid = false;
   long frames = 0, costFrames = 0; // frames shown, and when a touch went down
+  std::atomic<long> moves{0};      // the framework's pans begun (information 0x10015, reason 0x10003)
   double costCpuMs = 0;            // the process's processor time then
   bool dragEnded = false;          // a drag's cost is reported once the screen settles
   Edr *replaced = nullptr; // a document still loading when the next file was opened
@@ -351,6 +355,12 @@ void appEvent(void *, const intptr_t *event) {
   say(line);
 }
 
+// The framework's pan information: each move it begins says so first.
+int panInformation(Quarel_Context *, int code, void *data, void *) {
+  if (code == 0x10015 && data != nullptr && ((const intptr_t *)data)[11] == 0x10003) g.moves++;
+  return 0;
+}
+
 void ownDisplay(void *record) { SimpleApp_DisplayConfig_enableUnidisp((SimpleApp_DisplayConfig *)record); }
 
 // The framework's application events the tests read: "ViewGlue: page
@@ -384,6 +394,7 @@ int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
     return err;
   }
   SimpleLib_setEventHandler(g.lib, frameworkEvent, nullptr, nullptr);
+  OsHooks_addInfoEventCbFn(core, panInformation, nullptr, 1, nullptr);
   // KELDA_VIEW_NO_GLIDE: no inertial scrolling, so that a page stays where
   // it was laid out (the readers' screenshots look at it from the top left).
   if (getenv("KELDA_VIEW_NO_GLIDE") != nullptr) Simple_InertialScrolling_destroy(g.lib);
@@ -830,6 +841,11 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
         char folders[64];
         usnprintfchar(folders, sizeof folders, "ViewGlue: font folders %d\n", HostFonts_foldersRead(g.ctx));
         say(folders);
+        if (g.lib != nullptr) {
+          char moved[48];
+          usnprintfchar(moved, sizeof moved, "ViewGlue: moves %ld\n", g.moves.load());
+          say(moved);
+        }
         const char *pages = g.loadCode.load() == 0 ? getenv("KELDA_VIEW_PAGES") : nullptr;
         if (pages != nullptr) {
           std::string dir = pages;

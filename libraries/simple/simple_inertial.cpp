@@ -87,7 +87,10 @@ int calcClip(const Simple_InertialState *s, int axis, int shift, int tolerant) {
   int t = tolerant ? 4 : 0;
   int T0 = s->target[axis], T1 = s->target[axis + 2];
   int C0 = s->content[axis] + shift, C1 = s->content[axis + 2] + shift;
-  if (C1 - C0 <= T1 - T0) return C0 / 2 + C1 / 2 - (T0 / 2 + T1 / 2);
+  // The centre of each box is its ends' sum halved: halving each end on its
+  // own loses a pixel when both are odd, and a fit that centred the page
+  // exactly would then be moved back and forth by one pixel.
+  if (C1 - C0 <= T1 - T0) return (int)(((int64_t)C0 + C1) / 2 - ((int64_t)T0 + T1) / 2);
   if (C0 > T0 + t) return C0 - (T0 + t);
   if (C1 < T1 - t) return C1 - (T1 - t);
   return 0;

@@ -472,6 +472,34 @@ TEST_F(Inertia, AGlideIntoAnEdgeComesBackWithoutBouncingPastIt) {
   EXPECT_GE(view.page.y1, 796);
 }
 
+// A page smaller than the view is put at its centre, the middle of its ends
+// against the middle of the view's: one already there (its ends both odd,
+// as a fitted sheet's often are) is not moved, so a refit that centred it is
+// not undone by a pixel, and a page once placed is not moved again.
+TEST_F(Inertia, APageSmallerThanTheViewIsCentredAndOneAlreadyCentredStays) {
+  struct Case {
+    BoundingBox page, placed;
+  } cases[] = {
+      {{101, 173, 499, 627}, {101, 173, 499, 627}}, // centred, odd ends
+      {{110, 176, 510, 630}, {100, 173, 500, 627}}, // off by 10 and 3
+      {{100, 174, 500, 627}, {100, 173, 500, 626}}, // an odd height: within half a pixel
+      {{-41, -9, 41, 9}, {259, 391, 341, 409}},     // from across the origin
+  };
+  for (const Case &c : cases) {
+    view.page = c.page;
+    view.pans.clear();
+    Simple_InertialScrolling_repositionForBounds(s, 0);
+    EXPECT_EQ(view.page.x0, c.placed.x0) << c.page.x0 << " " << c.page.y0;
+    EXPECT_EQ(view.page.y0, c.placed.y0) << c.page.x0 << " " << c.page.y0;
+    EXPECT_EQ(view.page.x1, c.placed.x1) << c.page.x0 << " " << c.page.y0;
+    EXPECT_EQ(view.page.y1, c.placed.y1) << c.page.x0 << " " << c.page.y0;
+    if (c.page.x0 == c.placed.x0 && c.page.y0 == c.placed.y0) EXPECT_TRUE(view.pans.empty());
+    view.pans.clear();
+    Simple_InertialScrolling_repositionForBounds(s, 0);
+    EXPECT_TRUE(view.pans.empty()) << c.page.x0 << " " << c.page.y0;
+  }
+}
+
 // Before anything is laid out the content box is empty: repositions leave
 // the view where it is (each would move it by the bounds' centre again),
 // and the content to come is placed once at the top of bounds that start
