@@ -815,6 +815,31 @@ int takeNamedPreset(Edr *doc, Edr_DrawingInfo *info, int32_t name) {
   return err;
 }
 
+// The rectangle's element as the resource holds it: the geometry of nearly
+// every placeholder and picture, so a document naming no other preset never
+// inflates the resource. A later read skips it, as it skips every preset
+// already compiled.
+const char RectPreset[] =
+    "<rect><cxnLst><cxn ang=\"3cd4\"><pos x=\"hc\" y=\"t\" /></cxn><cxn ang=\"cd2\"><pos x=\"l\" y=\"vc\" /></cxn>"
+    "<cxn ang=\"cd4\"><pos x=\"hc\" y=\"b\" /></cxn><cxn ang=\"0\"><pos x=\"r\" y=\"vc\" /></cxn></cxnLst>"
+    "<rect l=\"l\" t=\"t\" r=\"r\" b=\"b\" /><pathLst><path><moveTo><pt x=\"l\" y=\"t\" /></moveTo>"
+    "<lnTo><pt x=\"r\" y=\"t\" /></lnTo><lnTo><pt x=\"r\" y=\"b\" /></lnTo><lnTo><pt x=\"l\" y=\"b\" /></lnTo>"
+    "<close /></path></pathLst></rect>";
+
+// Compiles the rectangle without reading the resource when name is the
+// dictionary's "rect". 0 (nothing done for another name), or an error.
+int takeRect(Edr *doc, int32_t name) {
+  if (doc->dictionary == nullptr || Ustrdict_findCharString(doc->dictionary, "rect") != name) return 0;
+  ParseState *s = newParse(doc);
+  if (s == nullptr) return 1;
+  int err = feed(s, "<p>", 3, 0);
+  if (err == 0) err = feed(s, RectPreset, sizeof RectPreset - 1, 0);
+  if (err == 0) err = feed(s, "</p>", 4, 1);
+  if (err == 0) err = addFinished(s);
+  freeParse(s);
+  return err;
+}
+
 } // namespace
 
 int loadShapeDefinitions(Edr *doc) {
@@ -846,7 +871,8 @@ int Edr_ShapeDefinition_find(Edr *doc, int32_t name, const Edr_ShapeDefinition *
   const Edr_ShapeDefinition *found = search(info, name);
   if (found == nullptr) {
     if (info->drawingml) {
-      int err = info->presetReads == 0 ? loadShapeDefinitions(doc) : 0;
+      int err = info->presetReads == 0 ? takeRect(doc, name) : 0;
+      if (err == 0 && info->presetReads == 0 && search(info, name) == nullptr) err = loadShapeDefinitions(doc);
       if (err == 0 && search(info, name) == nullptr) err = takeNamedPreset(doc, info, name);
       if (err != 0) return err;
     } else {

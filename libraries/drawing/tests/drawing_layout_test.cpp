@@ -618,7 +618,8 @@ TEST_F(DrawingLayout, EveryDrawingmlPresetDrawsAsTheIndependentEvaluatorSays) {
   }
 }
 
-// The preset resource is read once per document: a preset whose name the
+// The preset resource is read once per document, and not at all for a
+// document naming only the rectangle: a preset whose name the
 // document gains only after the read (a shape read later names it) is
 // found all the same, compiled as it is for a name known before the read,
 // and a name that is no preset stays a miss without another read.
@@ -635,16 +636,22 @@ TEST_F(DrawingLayout, PresetsAreReadOncePerDocumentForNamesAddedLater) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     DrawingDoc d(doc, root);
     doc->drawingInfo->drawingml = 1;
-    int32_t ids[4] = {};
+    int32_t ids[4] = {}, rect = 0;
     for (int i = 0; i < 4; i++) ASSERT_EQ(Edr_Dict_addCharString(doc, later[i], &ids[i]), 0);
+    ASSERT_EQ(Edr_Dict_addCharString(doc, "rect", &rect), 0);
     for (int i = 0; i < 4; i++) {
       const Edr_ShapeDefinition *def = nullptr;
       ASSERT_EQ(Edr_ShapeDefinition_find(doc, ids[i], &def), 0);
       ASSERT_NE(def, nullptr) << later[i];
       known[later[i]] = bytes(def);
     }
+    // The rectangle came with the read, from the resource's own element.
+    const Edr_ShapeDefinition *def = nullptr;
+    ASSERT_EQ(Edr_ShapeDefinition_find(doc, rect, &def), 0);
+    ASSERT_NE(def, nullptr);
+    known["rect"] = bytes(def);
     EXPECT_EQ(doc->drawingInfo->presetReads, 1u);
-    EXPECT_EQ(doc->drawingInfo->namedPresetCount + 4u, (uint32_t)Escher_Metadata_PresetCount);
+    EXPECT_EQ(doc->drawingInfo->namedPresetCount + 5u, (uint32_t)Escher_Metadata_PresetCount);
   });
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     DrawingDoc d(doc, root);
@@ -654,7 +661,11 @@ TEST_F(DrawingLayout, PresetsAreReadOncePerDocumentForNamesAddedLater) {
     const Edr_ShapeDefinition *def = nullptr;
     ASSERT_EQ(Edr_ShapeDefinition_find(doc, rect, &def), 0);
     ASSERT_NE(def, nullptr);
-    EXPECT_EQ(doc->drawingInfo->presetReads, 1u);
+    // The rectangle alone is compiled without reading the resource, as the
+    // read compiles it.
+    EXPECT_EQ(doc->drawingInfo->presetReads, 0u);
+    EXPECT_EQ(def->type, 0);
+    EXPECT_EQ(bytes(def), known["rect"]);
     // The first two names come together, the others one by one.
     int32_t ids[4] = {};
     for (int i = 0; i < 2; i++) ASSERT_EQ(Edr_Dict_addCharString(doc, later[i], &ids[i]), 0);
