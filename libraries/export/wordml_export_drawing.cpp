@@ -9,8 +9,9 @@
 // and prefixes: such a picture is written from the model; any other drawing
 // is written from its kept markup when that names no relationship and
 // declares the prefixes it uses, and otherwise writes nothing but its run.
-// VML pictures are written from their kept markup, a size or place given
-// by editing put into their shape's style.
+// A moved picture's kept position is written from the model along each
+// axis it moved. VML pictures are written from their kept markup, a size
+// or place given by editing put into their shape's style.
 #include <stdio.h>
 #include <string.h>
 
@@ -300,14 +301,22 @@ int writeWrap(XmlWriter *w, int wrapping, int side) {
 
 // Replays a drawing's kept markup: every element with its attributes and
 // text as read, the picture's extent from the model, and each relationship
-// id the markup names carried into the new set.
+// id the markup names carried into the new set. A picture moved since it
+// was read has the position of each axis it moved along written from the
+// model: its reference and an offset in place of the offset or alignment
+// read.
 struct Replay {
   ExportInfo *info;
   XmlWriter *writer;
   Opc_Rels *newRels, *sourceRels;
   const char *cx, *cy; // the model's extent, or null to keep the markup's
+  // Per axis (0 horizontal, 1 vertical): the model's offset in EMU and its
+  // reference (null keeps the markup's), or a null offset to keep the
+  // markup's position.
+  const char *offset[2], *from[2];
   int depth;
   int inShapeProperties; // depth of pic:spPr, 0 outside
+  int inPosition;        // depth of a position written from the model, 0 outside
   int err;
 };
 
@@ -333,25 +342,50 @@ int carryRel(Replay *r, const char *id) {
 int replayStart(void *user, const char *, const char *name, const char **attributes) {
   Replay *r = (Replay *)user;
   r->depth++;
+  // The offset or alignment of a position written from the model.
+  if (r->inPosition != 0) return 0;
   if (strcmp(name, "pic:spPr") == 0 && r->inShapeProperties == 0) r->inShapeProperties = r->depth;
   int err = XmlWriter_startElement(r->writer, name);
   bool extent = r->cx != nullptr && (strcmp(name, "wp:extent") == 0 ||
                                      (r->inShapeProperties != 0 && strcmp(name, "a:ext") == 0));
+  int axis = strcmp(name, "wp:positionH") == 0 ? 0 : strcmp(name, "wp:positionV") == 0 ? 1 : -1;
+  if (axis >= 0 && r->offset[axis] == nullptr) axis = -1;
+  // A moved picture is placed by its positions, not by a simple position.
+  bool anchor = (r->offset[0] != nullptr || r->offset[1] != nullptr) && strcmp(name, "wp:anchor") == 0;
+  bool referenced = false;
   for (const char **a = attributes; err == 0 && a != nullptr && a[0] != nullptr; a += 2) {
     const char *value = a[1];
     if (extent && strcmp(a[0], "cx") == 0) value = r->cx;
     else if (extent && strcmp(a[0], "cy") == 0) value = r->cy;
+    else if (anchor && strcmp(a[0], "simplePos") == 0) value = "0";
+    else if (axis >= 0 && strcmp(a[0], "relativeFrom") == 0) {
+      referenced = true;
+      if (r->from[axis] != nullptr) value = r->from[axis];
+    }
     char *clean = nullptr;
     err = Export_getCleanUtf8(value != nullptr ? value : "", &clean);
     if (err == 0) err = XmlWriter_attribute(r->writer, a[0], clean);
     Pal_Mem_free(clean);
     if (err == 0 && strncmp(a[0], "r:", 2) == 0) err = carryRel(r, a[1]);
   }
+  if (axis >= 0) {
+    if (err == 0 && !referenced && r->from[axis] != nullptr)
+      err = XmlWriter_attribute(r->writer, "relativeFrom", r->from[axis]);
+    if (err == 0) err = XmlWriter_startElement(r->writer, "wp:posOffset");
+    if (err == 0) err = XmlWriter_characters(r->writer, r->offset[axis], strlen(r->offset[axis]));
+    if (err == 0) err = XmlWriter_endElement(r->writer);
+    r->inPosition = r->depth;
+  }
   return err;
 }
 
 int replayEnd(void *user) {
   Replay *r = (Replay *)user;
+  if (r->inPosition != 0 && r->depth > r->inPosition) {
+    r->depth--;
+    return 0;
+  }
+  if (r->inPosition == r->depth) r->inPosition = 0;
   if (r->inShapeProperties == r->depth) r->inShapeProperties = 0;
   r->depth--;
   return XmlWriter_endElement(r->writer);
@@ -359,7 +393,7 @@ int replayEnd(void *user) {
 
 int replayChars(void *user, const char *bytes, int length) {
   Replay *r = (Replay *)user;
-  if (length <= 0) return 0;
+  if (length <= 0 || r->inPosition != 0) return 0;
   char *copy = (char *)Pal_Mem_malloc((size_t)length + 1);
   if (copy == nullptr) return Error_OutOfMemory;
   memcpy(copy, bytes, (size_t)length);
@@ -459,19 +493,33 @@ int isSelfContained(XmlTree *tree, bool *ok) {
   return err;
 }
 
-int writeKept(ExportInfo *info, XmlTree *tree, Edr_Obj picture, XmlWriter *w, Opc_Rels *newRels,
-              Opc_Rels *sourceRels) {
+// The run's record gives the place its picture was read at.
+int writeKept(ExportInfo *info, XmlTree *tree, const Wordml_Run *run, Edr_Obj picture, XmlWriter *w,
+              Opc_Rels *newRels, Opc_Rels *sourceRels) {
   Replay r = {};
   r.info = info;
   r.writer = w;
   r.newRels = newRels;
   r.sourceRels = sourceRels;
-  Emu ecx, ecy;
+  Emu ecx, ecy, eleft, etop;
   int32_t width = 0, height = 0;
   if (picture != nullptr && Edr_Obj_getPictureSize(info->document, picture, &width, &height) == 0 && width > 0 &&
       height > 0) {
     r.cx = ecx.of(width);
     r.cy = ecy.of(height);
+  }
+  int vertical = 0, horizontal = 0;
+  int32_t top = 0, left = 0;
+  if (picture != nullptr && run != nullptr && run->readPlaced &&
+      Edr_Obj_getPicturePosition(info->document, picture, &vertical, &horizontal, &top, &left) == 0) {
+    if (horizontal != run->readHorizontal || left != run->readLeft) {
+      r.offset[0] = eleft.of(left);
+      r.from[0] = horizontal != run->readHorizontal ? horizontalFrom(horizontal) : nullptr;
+    }
+    if (vertical != run->readVertical || top != run->readTop) {
+      r.offset[1] = etop.of(top);
+      r.from[1] = vertical != run->readVertical ? verticalFrom(vertical) : nullptr;
+    }
   }
   return XmlTree_iterate(tree, replayStart, replayEnd, replayChars, &r);
 }
@@ -491,9 +539,10 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
   if (err == 0 && run != nullptr && run->tree != nullptr) {
     foreign = run->package != nullptr && info->package != nullptr && ustrcmp(run->package, info->package) != 0;
     if (!foreign) {
-      // Read from the file: written again as read, with the model's extent.
-      err = writeKept(info, (XmlTree *)run->tree, groupType == Wordml_Group_DrawingPicture ? picture : nullptr, w,
-                      newRels, sourceRels);
+      // Read from the file: written again as read, with the model's extent
+      // and, once moved, its place.
+      err = writeKept(info, (XmlTree *)run->tree, run, groupType == Wordml_Group_DrawingPicture ? picture : nullptr,
+                      w, newRels, sourceRels);
     }
     // Pasted from another package: a picture is written from the model
     // with its image copied; anything else, or a picture whose image is
@@ -504,8 +553,8 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
       bool contained = false;
       err = isSelfContained((XmlTree *)run->tree, &contained);
       if (err == 0 && contained)
-        err = writeKept(info, (XmlTree *)run->tree, groupType == Wordml_Group_DrawingPicture ? picture : nullptr, w,
-                        nullptr, nullptr);
+        err = writeKept(info, (XmlTree *)run->tree, run,
+                        groupType == Wordml_Group_DrawingPicture ? picture : nullptr, w, nullptr, nullptr);
     }
     if (!fromModel) {
       if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);

@@ -1128,13 +1128,14 @@ TEST_F(DocxSave, RunsInsideInlineWrappersAreReadAndSaved) {
 
 // Every allocation failure while reading or saving markup kept as read
 // (runs inside nested wrappers, a custom element's properties, property
-// elements no parser reads, a VML shape with a text box) ends with an
-// error and leaves nothing allocated.
+// elements no parser reads, a resized VML shape with a text box, a moved
+// anchored picture) ends with an error and leaves nothing allocated.
 TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
   writePackage("in.docx",
                {{"/word/document.xml",
                  std::string("<?xml version=\"1.0\"?><w:document ") + kW +
-                     " xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body>"
+                     " xmlns:v=\"urn:schemas-microsoft-com:vml\""
+                     " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>"
                      "<w:p><w:customXml w:element=\"c\"><w:customXmlPr><w:attr w:name=\"k\" w:val=\"v\"/>"
                      "</w:customXmlPr><w:dir w:val=\"rtl\"><w:r><w:t>a</w:t></w:r><w:bdo w:val=\"ltr\"><w:r>"
                      "<w:t>b</w:t></w:r></w:bdo></w:dir></w:customXml></w:p>"
@@ -1142,6 +1143,15 @@ TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
                      "w:val=\"continuous\"/></w:sectPr></w:pPr><w:r><w:rPr><w:noProof/></w:rPr><w:t>c</w:t></w:r>"
                      "<w:r><w:pict><v:rect style=\"width:20pt;height:10pt\"><v:textbox><w:txbxContent><w:p><w:r>"
                      "<w:t>d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r></w:p>"
+                     "<w:p><w:r><w:drawing><wp:anchor simplePos=\"0\" relativeHeight=\"1\" behindDoc=\"0\" "
+                     "locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:positionH relativeFrom=\"column\">"
+                     "<wp:align>left</wp:align></wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0"
+                     "</wp:posOffset></wp:positionV><wp:extent cx=\"914400\" cy=\"914400\"/><wp:wrapNone/><wp:docPr "
+                     "id=\"1\" name=\"p\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/"
+                     "main\"><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+                     "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr "
+                     "id=\"0\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill/><pic:spPr/></pic:pic>"
+                     "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>"
                      "</w:body></w:document>"}});
   Pal_Mem_Test_Report report = {};
   int fault = -1;
@@ -1156,6 +1166,11 @@ TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
     if (err == 0 && shape == nullptr) err = Error_OutOfMemory;
     if (err == 0) err = Edr_Sel_resizePicture(doc, shape, 65536, 32768);
     if (shape != nullptr) Edr_Obj_releaseHandle(doc, shape);
+    // The anchored picture, in the second section, is moved.
+    Edr_Obj picture = err == 0 ? childAt(doc, root, {1, 0, 0, 0}) : nullptr;
+    if (err == 0 && picture == nullptr) err = Error_OutOfMemory;
+    if (err == 0) err = Edr_Obj_setPicturePosition(doc, picture, Edr_StyleV_Page, Edr_StyleV_Page, 65536, 65536);
+    if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
     if (err == 0) err = save(doc, "out.docx");
     Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
@@ -1175,7 +1190,9 @@ TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
         "<w:pPr><w:keepNext/><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:sectPr><w:type w:val=\"continuous\"/>",
         "<w:r><w:rPr><w:noProof/></w:rPr><w:t xml:space=\"preserve\">c</w:t></w:r>",
         "<w:r><w:pict><v:rect style=\"width:72pt;height:36pt\"><v:textbox><w:txbxContent><w:p><w:r>"
-        "<w:t xml:space=\"preserve\">d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r>"})
+        "<w:t xml:space=\"preserve\">d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r>",
+        "<wp:positionH relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset></wp:positionH><wp:positionV "
+        "relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset></wp:positionV>"})
     EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
 }
 
@@ -1423,6 +1440,121 @@ TEST_F(DocxSave, VmlPicturesKeepTheirEditedGeometry) {
     if (secondEdited) {
       EXPECT_EQ(secondBack.substr(0, 12), "131072x65536") << reread;
     }
+  }
+}
+
+// An anchored picture read from the file and moved is saved at its new
+// place: the position of each axis it moved along is written from the
+// model (its reference, and an offset in place of an alignment), the other
+// axis and the rest of its markup as read, and an unmoved picture's markup
+// is written as read.
+TEST_F(DocxSave, MovedPicturesKeepTheirPlace) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  const std::string horizontal = "<wp:positionH relativeFrom=\"column\"><wp:align>center</wp:align></wp:positionH>";
+  const std::string vertical = "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>457200</wp:posOffset>"
+                               "</wp:positionV>";
+  writePackage(
+      "in.docx",
+      {{"/word/document.xml",
+        std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+            " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body><w:p><w:r>"
+            "<w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"1\" "
+            "relativeHeight=\"3\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos "
+            "x=\"0\" y=\"0\"/>" + horizontal + vertical + "<wp:extent cx=\"914400\" cy=\"914400\"/><wp:effectExtent "
+            "l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapSquare wrapText=\"bothSides\"/><wp:docPr id=\"1\" name=\"Picture "
+            "1\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic xmlns:pic=\"http://schemas."
+            "openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"image.png\"/>"
+            "<pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/></a:stretch>"
+            "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+            "</wp:anchor></w:drawing></w:r></w:p></w:body></w:document>"},
+       {"/word/_rels/document.xml.rels",
+        rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+       {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  // The anchor's positions, its simplePos attribute, then the anchor
+  // without its positions, each as canonical XML on a line.
+  auto anchor = [&](const std::string &name) {
+    return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+                 "WP='{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}'\n"
+                 "x=etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))\n"
+                 "a=next(x.iter(WP+'anchor'))\n"
+                 "c=lambda e: etree.tostring(e,method='c14n',exclusive=True).decode()\n"
+                 "for t in ('positionH','positionV'):\n"
+                 "  p=a.find(WP+t); print(c(p)); a.remove(p)\n"
+                 "print(a.get('simplePos')); a.attrib.pop('simplePos'); print(c(a))\" '" + dir + "/" + name +
+                 "' 2>&1");
+  };
+  // The place the reader gives the picture: anchors, then offsets.
+  auto place = [&](const std::string &name) {
+    int vertical = 0, horizontal = 0;
+    int32_t top = 0, left = 0;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, name), 0);
+      Edr_Obj picture = childAt(doc, root, {0, 0, 0, 0});
+      ASSERT_NE(picture, nullptr);
+      Edr_Obj_getPicturePosition(doc, picture, &vertical, &horizontal, &top, &left);
+      Edr_Obj_releaseHandle(doc, picture);
+    });
+    return std::to_string(vertical) + "/" + std::to_string(horizontal) + " " + std::to_string(top) + "," +
+           std::to_string(left);
+  };
+  const std::string before = anchor("in.docx"), read = place("in.docx");
+  // The positions as canonical XML, as read.
+  const std::string readH = before.substr(0, before.find('\n'));
+  const std::string readV = before.substr(readH.size() + 1, before.find('\n', readH.size() + 1) - readH.size() - 1);
+  ASSERT_NE(readV.find("457200"), std::string::npos) << before;
+  std::string savedRest;
+  int readVertical = 0, readHorizontal = 0;
+  int32_t readTop = 0, readLeft = 0;
+  ASSERT_EQ(sscanf(read.c_str(), "%d/%d %d,%d", &readVertical, &readHorizontal, &readTop, &readLeft), 4) << read;
+  const std::string ns = " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"";
+  struct Case {
+    const char *name;
+    int vertical, horizontal;
+    int32_t top, left;
+    std::string positionH, positionV;
+    const char *simplePos;
+  } cases[] = {
+      {"unedited", readVertical, readHorizontal, readTop, readLeft, horizontal, vertical, "1"},
+      {"across, to the page", readVertical, Edr_StyleV_Page, readTop, 65536,
+       "<wp:positionH" + ns + " relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset></wp:positionH>", vertical,
+       "0"},
+      {"down, same reference", readVertical, readHorizontal, 131072, readLeft, horizontal,
+       "<wp:positionV" + ns + " relativeFrom=\"paragraph\"><wp:posOffset>1828800</wp:posOffset></wp:positionV>", "0"},
+      {"both, to the page", Edr_StyleV_Page, Edr_StyleV_Page, -32768, 32768,
+       "<wp:positionH" + ns + " relativeFrom=\"page\"><wp:posOffset>457200</wp:posOffset></wp:positionH>",
+       "<wp:positionV" + ns + " relativeFrom=\"page\"><wp:posOffset>-457200</wp:posOffset></wp:positionV>", "0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool edited = strcmp(c.name, "unedited") != 0;
+    ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                        [&](Edr *doc, Edr_Obj root) {
+                          if (!edited) return;
+                          Edr_Obj picture = childAt(doc, root, {0, 0, 0, 0});
+                          ASSERT_NE(picture, nullptr);
+                          EXPECT_EQ(Edr_Obj_setPicturePosition(doc, picture, c.vertical, c.horizontal, c.top, c.left),
+                                    0);
+                          Edr_Obj_releaseHandle(doc, picture);
+                        }),
+              0);
+    std::string after = anchor("out.docx");
+    // The rest of the anchor as the unedited save writes it.
+    const std::string restAfter = after.substr(after.find('\n', after.find('\n', after.find('\n') + 1) + 1) + 1);
+    if (!edited) savedRest = restAfter;
+    EXPECT_EQ(restAfter, savedRest);
+    std::string expected = (c.positionH == horizontal ? readH : c.positionH) + "\n" +
+                           (c.positionV == vertical ? readV : c.positionV) + "\n" + c.simplePos + "\n";
+    EXPECT_EQ(after.substr(0, after.size() - restAfter.size()), expected) << after;
+    std::string back = place("out.docx");
+    if (!edited) EXPECT_EQ(back, read);
+    else EXPECT_EQ(back, std::to_string(c.vertical) + "/" + std::to_string(c.horizontal) + " " + std::to_string(c.top) +
+                             "," + std::to_string(c.left));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include "libraries/drawing/edr_picture.h"
 #include "libraries/drawingml/drawingml_autoshape.h"
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/edr/edr.h"
@@ -1909,6 +1910,13 @@ int endDrawing(Parse *p) {
     if (err == 0 && package != nullptr && type == Wordml_Group_DrawingPicture) err = keptImageUrl(p, &image);
     if (err == 0) err = Opaque_Edr_Run(doc, run->obj, nullptr, p->kept, 0);
     if (err == 0) p->kept = nullptr; // the run's record owns it
+    // An anchored picture's place as read: its markup's position stands
+    // until the picture is moved.
+    int vertical = 0, horizontal = 0;
+    int32_t top = 0, left = 0;
+    if (err == 0 && type == Wordml_Group_DrawingPicture && p->drawing->kind == 0 &&
+        Edr_Obj_getPicturePosition(doc, picture, &vertical, &horizontal, &top, &left) == 0)
+      err = Opaque_Edr_RunPlace(doc, run->obj, vertical, horizontal, top, left);
     if (err == 0 && package != nullptr) err = Opaque_Edr_RunPackage(doc, run->obj, package, image);
     Pal_Mem_free(package);
     Url_destroy(image);

@@ -223,6 +223,11 @@ int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
     return err;
   }
   copy->flags = source->flags;
+  copy->readPlaced = source->readPlaced;
+  copy->readVertical = source->readVertical;
+  copy->readHorizontal = source->readHorizontal;
+  copy->readTop = source->readTop;
+  copy->readLeft = source->readLeft;
   if (err == 0) err = Opaque_Edr_copyString(source->deletionId, &copy->deletionId);
   if (err == 0) err = Opaque_Edr_copyString(source->deletionAuthor, &copy->deletionAuthor);
   if (err == 0) err = Opaque_Edr_copyString(source->deletionDate, &copy->deletionDate);
@@ -551,6 +556,20 @@ int Opaque_Edr_Run(Edr *document, Edr_Obj run, const RunPr *runPr, void *tree, u
   }
   if (mark & 1) r->flags |= 1;
   return err;
+}
+
+int Opaque_Edr_RunPlace(Edr *document, Edr_Obj run, int vertical, int horizontal, int32_t top, int32_t left) {
+  if (document == nullptr || run == nullptr) return Error_MissingArgument;
+  Wordml_Run *r = nullptr;
+  int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
+                                 [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
+  if (err != 0) return err;
+  r->readPlaced = 1;
+  r->readVertical = vertical;
+  r->readHorizontal = horizontal;
+  r->readTop = top;
+  r->readLeft = left;
+  return 0;
 }
 
 int Opaque_Edr_RunPackage(Edr *document, Edr_Obj run, const uint16_t *package, const Url *image) {

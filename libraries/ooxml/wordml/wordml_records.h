@@ -82,6 +82,11 @@ typedef struct Wordml_Run {
   // proofing, effects of extensions), kept as read: an XmlTree whose root
   // holds them, or null.
   void *rPrKept;
+  // The place a picture of the kept markup was read at (its anchors and
+  // offsets as the picture took them), readPlaced set; while the picture
+  // stands there its markup's position is written as read.
+  int32_t readPlaced;
+  int32_t readVertical, readHorizontal, readTop, readLeft;
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2, Wordml_Run_Inserted = 4 };
@@ -233,6 +238,9 @@ int Opaque_Edr_TableRow(struct Edr *document, struct Edr_Object *row, const Tabl
 int Opaque_Edr_TableCell(struct Edr *document, struct Edr_Object *cell, const TableCellPr *tcPr);
 int Opaque_Edr_Section(struct Edr *document, struct Edr_Object *section, const SectionPr *sectPr);
 int Opaque_Edr_Header(struct Edr *document, struct Edr_Object *group, const uint16_t *partName);
+// The place the picture of the run's kept markup was read at.
+int Opaque_Edr_RunPlace(struct Edr *document, struct Edr_Object *run, int vertical, int horizontal, int32_t top,
+                        int32_t left);
 // The run's kept markup was read from package (its pack URI) and embeds
 // image (may be null); both copied.
 int Opaque_Edr_RunPackage(struct Edr *document, struct Edr_Object *run, const uint16_t *package,
