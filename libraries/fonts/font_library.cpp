@@ -127,7 +127,8 @@ Url *Font_Local_resolveName(const Url *directory, const char *name) {
   if (wide == nullptr) return nullptr;
   // A complete URL stands as written; a file name is resolved against the
   // directory as a private reference, so that it reaches the same files.
-  Url *ref = Url_create(wide);
+  // Only a text holding ":" can name a scheme.
+  Url *ref = Pal_strchr(name, ':') ? Url_create(wide) : nullptr;
   if (ref != nullptr && Url_getScheme(ref) != 0) {
     Pal_Mem_free(wide);
     return ref;
