@@ -2,6 +2,7 @@
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_fss.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "libraries/platform/kelda_context.h"
@@ -187,11 +188,14 @@ int FileFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMod
   uint16_t *path;
   int err = File_getLocalFilename(url, &path, context);
   if (err != 0) return err;
-  Handle *h = (Handle *)Pal_Mem_calloc(1, sizeof(Handle));
+  // The small buffer is never read before it is filled: only the fields
+  // ahead of it start cleared.
+  Handle *h = (Handle *)Pal_Mem_malloc(sizeof(Handle));
   if (h == nullptr) {
     Pal_Mem_free(path);
     return Error_OutOfMemory;
   }
+  memset(h, 0, offsetof(Handle, small));
   h->buffer = h->small;
   h->bufferSize = kBufferSize;
   if (Url_isPrivate(url)) mode |= File_Mode_Private;

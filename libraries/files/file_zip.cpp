@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
 #include "libraries/files/pack_uri.h"
 #include "libraries/platform/error.h"
@@ -56,6 +57,25 @@ bool readsOrLists(uint32_t mode) {
 }
 
 uint16_t fold(uint16_t u) { return (u >= 'A' && u <= 'Z') ? (uint16_t)(u + 32) : u; }
+
+// Whether a stored path (either form) holds "%" or ".zip" (letters in
+// either case); an absent one holds neither.
+bool mayNameArchive(Url_Segment path) {
+  if (path.u16 == nullptr && path.u8 == nullptr) return false;
+  for (size_t i = 0;; i++) {
+    uint16_t c = path.u16 ? path.u16[i] : (uint8_t)path.u8[i];
+    if (c == 0) return false;
+    if (c == '%') return true;
+    if (c != '.') continue;
+    uint16_t z[3];
+    int k = 0;
+    for (; k < 3; k++) {
+      z[k] = path.u16 ? path.u16[i + 1 + k] : (uint8_t)path.u8[i + 1 + k];
+      if (z[k] == 0) break;
+    }
+    if (k == 3 && fold(z[0]) == 'z' && fold(z[1]) == 'i' && fold(z[2]) == 'p') return true;
+  }
+}
 
 // Folders are kept in descending order of their units.
 int folderCompare(const uint16_t *a, const uint16_t *b) {
@@ -246,6 +266,9 @@ fail:
 
 int ZvfsFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMode, struct Kelda_Context *context) {
   if ((mode & (File_Mode_Read | File_Mode_List)) == 0 || (mode & (File_Mode_Append | File_Mode_Write)) != 0) return 0;
+  // Every open is offered here first: a path whose stored text has neither
+  // an escape nor ".zip" cannot name an archive's member once decoded.
+  if (!mayNameArchive(Url_getSegment(url, Url_Path))) return 0;
   uint16_t *path = nullptr;
   if (!Url_extractSegment(url, Url_Path, &path)) return Error_OutOfMemory;
   if (path == nullptr) return 0;

@@ -6,6 +6,7 @@
 #include "libraries/files/file_service.h"
 #include "libraries/files/mcf_archive.h"
 #include "libraries/files/url.h"
+#include "libraries/files/url_internal.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -356,6 +357,32 @@ void sweep(State *state, const Url *keep, int countParser, bool *present) {
   }
 }
 
+// Whether a stored segment (either form) holds ".mcf", letters in either case.
+bool holdsMcf(Url_Segment s) {
+  if (s.u16 == nullptr && s.u8 == nullptr) return false;
+  for (size_t i = 0;; i++) {
+    uint16_t c = s.u16 ? s.u16[i] : (uint8_t)s.u8[i];
+    if (c == 0) return false;
+    if (c != '.') continue;
+    int k = 0;
+    static const char kRest[] = "mcf";
+    for (; k < 3; k++) {
+      uint16_t d = s.u16 ? s.u16[i + 1 + k] : (uint8_t)s.u8[i + 1 + k];
+      if (lower(d) != (uint16_t)kRest[k]) break;
+    }
+    if (k == 3) return true;
+  }
+}
+
+// Whether the Url's text may hold an archive part: ".mcf" lies within one
+// segment, as no separator of the text is one of its characters.
+bool mayHoldArchivePart(const Url *url) {
+  static const int kSegments[] = {Url_Scheme, Url_Authority, Url_Path, Url_Query, Url_Fragment};
+  for (int selector : kSegments)
+    if (holdsMcf(Url_getSegment(url, selector))) return true;
+  return false;
+}
+
 // The archive part of an address: the text up to the last ".mcf" followed
 // by "/" (or, when listing, also "\" or the end). Null when there is none.
 Url *archivePart(const Url *url, uint32_t mode) {
@@ -388,6 +415,8 @@ Url *archivePart(const Url *url, uint32_t mode) {
 McfFss_Archive *McfFss_vfsOpen(Kelda_Context *context, const Url *url, uint32_t mode) {
   State *state = stateOf(context);
   if (state == nullptr || url == nullptr || Url_getScheme(url) == 15) return nullptr;
+  // Every open is offered here first: most name no archive at all.
+  if (!mayHoldArchivePart(url)) return nullptr;
   Url *address = archivePart(url, mode);
   if (address == nullptr) return nullptr;
   Pal_Thread_doMutexLock(&state->listLock);

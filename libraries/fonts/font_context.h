@@ -105,6 +105,10 @@ int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *library, const struc
 // The same without priming the match lists: for a caller adding several
 // folders, which primes once after the last (Font_Match_prime).
 int Font_Local_addFolder(Kelda_Context *ctx, Font_Local *library, const struct Url *directory, int includeEf1);
+// Font_Local_readLibrary then Font_Local_addFolder (Font_Local_installFonts
+// when prime is set) over one listing of the folder.
+int Font_Local_installFolder(Kelda_Context *ctx, Font_Local *library, const struct Url *directory, int includeEf1,
+                             int prime);
 void Font_Local_closeStreams(Font_Local *library);
 // The URLs (new, in listing order; the array and each URL are the caller's)
 // of the font files directly in a directory: .ttf, .ttc, .ef1 files when

@@ -320,10 +320,7 @@ int installFolderLocked(Kelda_Context *ctx, Font_Context *fc, const Url *directo
     Url_destroy(folder);
     return Error_OutOfMemory;
   }
-  int error = Font_Local_readLibrary(ctx, fc->library, folder);
-  if (error == 0)
-    error = prime ? Font_Local_installFonts(ctx, fc->library, folder, 1)
-                  : Font_Local_addFolder(ctx, fc->library, folder, 1);
+  int error = Font_Local_installFolder(ctx, fc->library, folder, 1, prime ? 1 : 0);
   Url_destroy(folder);
   return error;
 }

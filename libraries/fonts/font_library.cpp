@@ -127,7 +127,8 @@ Url *Font_Local_resolveName(const Url *directory, const char *name) {
   if (wide == nullptr) return nullptr;
   // A complete URL stands as written; a file name is resolved against the
   // directory as a private reference, so that it reaches the same files.
-  Url *ref = Url_create(wide);
+  // Only a text holding ":" can name a scheme.
+  Url *ref = Pal_strchr(name, ':') ? Url_create(wide) : nullptr;
   if (ref != nullptr && Url_getScheme(ref) != 0) {
     Pal_Mem_free(wide);
     return ref;
@@ -206,13 +207,16 @@ void freeFolderNames(FolderNames *folder) {
   folder->count = 0;
 }
 
-// Lists the folder's entry names; on any failure the names stay unknown.
-void listFolder(Kelda_Context *ctx, const Url *directory, FolderNames *folder) {
+// Lists the folder's entry names, in listing order; on any failure the
+// names stay unknown and the error (the open's, the listing's, the close's
+// or out of memory) is returned.
+int listFolder(Kelda_Context *ctx, const Url *directory, FolderNames *folder) {
   folder->names = nullptr;
   folder->count = 0;
   File *listing = nullptr;
-  if (File_open(directory, File_Mode_List, &listing, nullptr, ctx) != 0) return;
-  int capacity = 0, error = 0;
+  int error = File_open(directory, File_Mode_List, &listing, nullptr, ctx);
+  if (error) return error;
+  int capacity = 0;
   uint16_t **names = nullptr;
   int n = 0;
   while (error == 0) {
@@ -232,10 +236,12 @@ void listFolder(Kelda_Context *ctx, const Url *directory, FolderNames *folder) {
     if (names[n] == nullptr) error = Error_OutOfMemory;
     else n++;
   }
-  if (File_close(listing) != 0 && error == 0) error = 1;
+  int closeError = File_close(listing);
+  if (error == 0) error = closeError;
   folder->names = names;
   folder->count = n;
   if (error) freeFolderNames(folder);
+  return error;
 }
 
 int parseLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory, const FolderNames *folder,
@@ -402,17 +408,21 @@ struct MapReader {
 
 } // namespace
 
-int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory) {
+namespace {
+
+// The map's rows for the folder; folder: its names, or null to list them
+// here. Unknown names (a failed listing) let every row be tried.
+int readLibraryListed(Kelda_Context *ctx, Font_Local *lib, const Url *directory, const FolderNames *listed) {
   Font_Context *fc = ctx->fonts;
   FolderNames folder = {nullptr, 0};
-  MapReader reader = {ctx, lib, directory, &folder, {0}, 0, 0};
+  MapReader reader = {ctx, lib, directory, listed ? listed : &folder, {0}, 0, 0};
   Url *map = fc && fc->fontsDirectory ? Font_Local_resolveName(fc->fontsDirectory, "map") : nullptr;
   if (fc && fc->fontsDirectory && map == nullptr) return Error_OutOfMemory;
   File *file = nullptr;
   int error = map ? File_open(map, File_Mode_Read, &file, nullptr, ctx) : File_Err_Open;
   Url_destroy(map);
   if (error != 0 && error != File_Err_Open) return error;
-  listFolder(ctx, directory, &folder);
+  if (listed == nullptr) (void)listFolder(ctx, directory, &folder);
   if (error == File_Err_Open) {
     // No map in the fonts directory: the built-in one.
     error = reader.feed((const unsigned char *)Font_builtInMap, Pal_strlen(Font_builtInMap));
@@ -436,21 +446,19 @@ int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *direc
   return error ? error : closeError;
 }
 
-int Font_Internal_getFontList(Kelda_Context *ctx, const Url *directory, Url ***urls, int *count, int includeEf1) {
+// The font files among a folder's listed names (see Font_Internal_getFontList).
+int fontListOf(Kelda_Context *ctx, const Url *directory, const FolderNames *folder, Url ***urls, int *count,
+               int includeEf1) {
   *urls = nullptr;
   *count = 0;
-  File *listing = nullptr;
-  int error = File_open(directory, File_Mode_List, &listing, nullptr, ctx);
-  if (error) return error;
+  int error = 0;
   Url *dir = Url_copy(directory);
   if (dir == nullptr || Url_ensureTrailingSlash(dir) != 0) error = Error_OutOfMemory;
   Font_Context *fc = ctx->fonts;
   Url **list = nullptr;
   int n = 0, capacity = 0;
-  while (error == 0) {
-    const uint16_t *name = nullptr;
-    error = File_enumerateDirectory(listing, &name);
-    if (error || name == nullptr) break;
+  for (int i = 0; error == 0 && i < folder->count; i++) {
+    const uint16_t *name = folder->names[i];
     Url *ref = Url_createPrivate(name);
     Url *url = ref ? Url_resolve(dir, ref) : nullptr;
     Url_destroy(ref);
@@ -472,8 +480,6 @@ int Font_Internal_getFontList(Kelda_Context *ctx, const Url *directory, Url ***u
     else Url_destroy(url);
   }
   Url_destroy(dir);
-  int closeError = File_close(listing);
-  if (error == 0) error = closeError;
   if (error) {
     while (n > 0) Url_destroy(list[--n]);
     Pal_Mem_free(list);
@@ -484,16 +490,16 @@ int Font_Internal_getFontList(Kelda_Context *ctx, const Url *directory, Url ***u
   return 0;
 }
 
-int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
-  int error = Font_Local_addFolder(ctx, lib, directory, includeEf1);
-  if (error == 0 && ctx->fonts) Font_Match_prime(ctx, ctx->fonts);
-  return error;
-}
-
-int Font_Local_addFolder(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
+// Adds the font files among a folder's names (listed: null to list them
+// here; a failed listing's error otherwise).
+int addFolderListed(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1,
+                    const FolderNames *listed, int listError) {
   Url **urls = nullptr;
   int count = 0;
-  int error = Font_Internal_getFontList(ctx, directory, &urls, &count, includeEf1);
+  int error = listed ? listError : 0;
+  if (error == 0)
+    error = listed ? fontListOf(ctx, directory, listed, &urls, &count, includeEf1)
+                   : Font_Internal_getFontList(ctx, directory, &urls, &count, includeEf1);
   if (error) return error;
   for (int i = 0; i < count; i++) {
     if (error == 0 && !hasUrl(lib, urls[i])) {
@@ -506,4 +512,41 @@ int Font_Local_addFolder(Kelda_Context *ctx, Font_Local *lib, const Url *directo
   Pal_Mem_free(urls);
   if (error) return error;
   return selectFallback(lib);
+}
+
+} // namespace
+
+int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory) {
+  return readLibraryListed(ctx, lib, directory, nullptr);
+}
+
+int Font_Internal_getFontList(Kelda_Context *ctx, const Url *directory, Url ***urls, int *count, int includeEf1) {
+  *urls = nullptr;
+  *count = 0;
+  FolderNames folder = {nullptr, 0};
+  int error = listFolder(ctx, directory, &folder);
+  if (error == 0) error = fontListOf(ctx, directory, &folder, urls, count, includeEf1);
+  freeFolderNames(&folder);
+  return error;
+}
+
+int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
+  int error = Font_Local_addFolder(ctx, lib, directory, includeEf1);
+  if (error == 0 && ctx->fonts) Font_Match_prime(ctx, ctx->fonts);
+  return error;
+}
+
+int Font_Local_addFolder(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
+  return addFolderListed(ctx, lib, directory, includeEf1, nullptr, 0);
+}
+
+int Font_Local_installFolder(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1, int prime) {
+  // One listing serves both the map's rows and the scan.
+  FolderNames folder = {nullptr, 0};
+  int listError = listFolder(ctx, directory, &folder);
+  int error = readLibraryListed(ctx, lib, directory, &folder);
+  if (error == 0) error = addFolderListed(ctx, lib, directory, includeEf1, &folder, listError);
+  freeFolderNames(&folder);
+  if (error == 0 && prime && ctx->fonts) Font_Match_prime(ctx, ctx->fonts);
+  return error;
 }

@@ -83,6 +83,7 @@ struct Font_Metrics {
   const uint8_t *data; // the image in use
   uint32_t size;
   int tablesBuilt;
+  int kerningDeferred; // kerning indexes and the pair bitmap read at the first pair
   uint32_t *bitmap;   // kerning pairs
   uint32_t bitmapWords;
   uint32_t *bitsBefore; // set bits before each bitmap word
@@ -192,19 +193,32 @@ int readImage(Kelda_Context *ctx, Font_Metrics *m) {
   return 0;
 }
 
+// The built-in copy is known sound, so where the image in use holds it
+// (itself, or a file with the same bytes, as the engine's ROM copy is) a
+// font's kerning (the pair bitmap and its kerning indexes, most of the
+// inflating) waits for the first pair asked for: many documents measure
+// with widths only. Any other file is checked whole when a record loads.
+bool holdsBuiltInCopy(const Font_Metrics *m) {
+  return m->size == Font_builtInBase14Size &&
+         (m->data == Font_builtInBase14 || memcmp(m->data, Font_builtInBase14, m->size) == 0);
+}
+
+int buildPairs(Font_Metrics *m);
+
 // The shared tables, built on the first load of any record.
 int buildTables(Kelda_Context *ctx, Font_Metrics *m) {
   if (m->tablesBuilt) return 0;
-  int error = 0;
-  if (m->url && m->image == nullptr) error = readImage(ctx, m);
-  if (error) return error;
+  if (m->url && m->image == nullptr) {
+    int error = readImage(ctx, m);
+    if (error) return error;
+  }
   if (m->size < kHeaderSize || le16(m->data) != m->size || le16(m->data + 2) != kHeaderSize)
     return Error_Font_BadMetrics;
   uint16_t first, second;
   const uint8_t *bytes;
   uint32_t length;
   // Width values.
-  error = section(m, 0, &first, &second, &bytes, &length);
+  int error = section(m, 0, &first, &second, &bytes, &length);
   if (error) return error;
   if (first == 0 || first > 256) return Error_Font_BadMetrics;
   uint16_t values[257];
@@ -240,19 +254,29 @@ int buildTables(Kelda_Context *ctx, Font_Metrics *m) {
   memcpy(m->kernCodes, values, first * sizeof(uint16_t));
   m->kernCodeCount = first;
   m->lastCode = -1;
-  // Kerning pair bitmap and the set bits before each word.
+  m->kerningDeferred = holdsBuiltInCopy(m);
+  if (!m->kerningDeferred) error = buildPairs(m);
+  if (error == 0) m->tablesBuilt = 1;
+  return error;
+}
+
+// The kerning pair bitmap and the set bits before each word, built once.
+int buildPairs(Font_Metrics *m) {
+  if (m->bitmap != nullptr) return 0;
   uint8_t *raw = nullptr;
   uint32_t rawLength = 0;
-  error = inflateSection(m, 2, &raw, &rawLength);
+  int error = inflateSection(m, 2, &raw, &rawLength);
   if (error) return error;
   if (rawLength % 4) {
     Pal_Mem_free(raw);
     return Error_Font_BadMetrics;
   }
   uint32_t words = rawLength / 4;
-  m->bitmap = (uint32_t *)Pal_Mem_malloc((size_t)(words ? words : 1) * sizeof(uint32_t));
-  m->bitsBefore = (uint32_t *)Pal_Mem_malloc((size_t)(words ? words : 1) * sizeof(uint32_t));
-  if (m->bitmap == nullptr || m->bitsBefore == nullptr) {
+  uint32_t *bitmap = (uint32_t *)Pal_Mem_malloc((size_t)(words ? words : 1) * sizeof(uint32_t));
+  uint32_t *bitsBefore = (uint32_t *)Pal_Mem_malloc((size_t)(words ? words : 1) * sizeof(uint32_t));
+  if (bitmap == nullptr || bitsBefore == nullptr) {
+    Pal_Mem_free(bitmap);
+    Pal_Mem_free(bitsBefore);
     Pal_Mem_free(raw);
     return Error_OutOfMemory;
   }
@@ -260,14 +284,15 @@ int buildTables(Kelda_Context *ctx, Font_Metrics *m) {
   for (uint32_t w = 0; w < words; w++) {
     uint32_t word = (uint32_t)raw[4 * w] | ((uint32_t)raw[4 * w + 1] << 8) | ((uint32_t)raw[4 * w + 2] << 16) |
                     ((uint32_t)raw[4 * w + 3] << 24);
-    m->bitmap[w] = word;
-    m->bitsBefore[w] = count;
+    bitmap[w] = word;
+    bitsBefore[w] = count;
     count += (uint32_t)__builtin_popcount(word);
   }
   Pal_Mem_free(raw);
+  m->bitmap = bitmap;
+  m->bitsBefore = bitsBefore;
   m->bitmapWords = words;
   m->pairCount = count;
-  m->tablesBuilt = 1;
   return 0;
 }
 
@@ -371,10 +396,35 @@ int kernIndex(Font_Metrics *m, uint16_t code) {
   return found;
 }
 
+// Every pair must have its kerning index, and every index must point into
+// the kerning values.
+int checkKerns(const Font_Metrics *m, const Font_CoreMetrics *rec) {
+  if (rec->kernIndexCount < m->pairCount) return Error_Font_BadMetrics;
+  for (uint32_t i = 0; i < rec->kernIndexCount; i++)
+    if (rec->kernIndexes[i] >= m->kernValueCount) return Error_Font_BadMetrics;
+  return 0;
+}
+
+// A deferred record's pair bitmap and kerning indexes, checked; on failure
+// the record keeps no kerning indexes and the next pair asked tries again.
+int loadKerns(Font_Metrics *m, Font_CoreMetrics *rec) {
+  if (rec->kernIndexes != nullptr) return 0;
+  int error = buildPairs(m);
+  if (error == 0) error = inflateSection(m, kFonts[rec->index].kerns, &rec->kernIndexes, &rec->kernIndexCount);
+  if (error == 0) error = checkKerns(m, rec);
+  if (error) {
+    Pal_Mem_free(rec->kernIndexes);
+    rec->kernIndexes = nullptr;
+    rec->kernIndexCount = 0;
+  }
+  return error;
+}
+
 int fileKerns(Font_Object *font, const uint16_t *glyphs, int count, int fontIndex, const uint8_t *fontIndexOf,
               int16_t *adjustments) {
-  const Font_CoreMetrics *rec = recordOf(font);
+  Font_CoreMetrics *rec = recordOf(font);
   Font_Metrics *m = rec->metrics;
+  if (int error = loadKerns(m, rec); error != 0) return error;
   for (int i = 0; i + 1 < count; i++) {
     if ((fontIndexOf[i] & 7) != fontIndex || (fontIndexOf[i + 1] & 7) != fontIndex) continue;
     int l = kernIndex(m, glyphs[i]);
@@ -427,8 +477,9 @@ int loadRecord(Kelda_Context *ctx, Font_Metrics *m, Font_CoreMetrics *rec) {
   }
   int error = buildTables(ctx, m);
   if (error == 0) error = rangesOf(m, b.ranges, &rec->ranges);
+  bool kerns = b.kerns && !m->kerningDeferred;
   if (error == 0) error = inflateSection(m, b.widths, &rec->widthIndexes, &rec->widthIndexCount);
-  if (error == 0 && b.kerns) error = inflateSection(m, b.kerns, &rec->kernIndexes, &rec->kernIndexCount);
+  if (error == 0 && kerns) error = inflateSection(m, b.kerns, &rec->kernIndexes, &rec->kernIndexCount);
   if (error == 0) {
     // Every width position the code ranges promise must be there, and
     // every index must point into its table.
@@ -436,9 +487,7 @@ int loadRecord(Kelda_Context *ctx, Font_Metrics *m, Font_CoreMetrics *rec) {
     if (rec->widthIndexCount < le16(marker + 2)) error = Error_Font_BadMetrics;
     for (uint32_t i = 0; error == 0 && i < rec->widthIndexCount; i++)
       if (rec->widthIndexes[i] >= m->widthCount) error = Error_Font_BadMetrics;
-    if (b.kerns && rec->kernIndexCount < m->pairCount) error = Error_Font_BadMetrics;
-    for (uint32_t i = 0; error == 0 && i < rec->kernIndexCount; i++)
-      if (rec->kernIndexes[i] >= m->kernValueCount) error = Error_Font_BadMetrics;
+    if (error == 0 && kerns) error = checkKerns(m, rec);
   }
   if (error) {
     unload(rec);
@@ -470,7 +519,7 @@ int Font_Metrics_create(Kelda_Context *ctx, Font_Metrics **out, const Url *fonts
   Url *url = fontsDirectory ? Font_Local_resolveName(fontsDirectory, "psbase14.bfm") : nullptr;
   if (fontsDirectory && url == nullptr) error = Error_OutOfMemory;
   Font_Stream *stream = nullptr;
-  int found = url ? Font_Stream_create(ctx, url, nullptr, 0, Font_Stream_LittleEndian, &stream) : 1;
+  int found = url ? Font_Stream_create(ctx, url, nullptr, 0, Font_Stream_LittleEndian, &stream) : -1;
   Font_Stream_destroy(stream);
   if (found == Error_Shutdown || found == Error_OutOfMemory) error = found;
   if (error) {

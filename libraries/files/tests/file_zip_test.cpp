@@ -175,6 +175,9 @@ TEST_F(ZipFolders, ListsAndReadsASmallArchive) {
   EXPECT_EQ(err, File_Err_NoFolder);
   EXPECT_EQ(readUrl("file://localhost/a.zip/word/document.xml", &err), "<doc/>");
   EXPECT_EQ(readUrl("file://localhost/a.zip/word/media/a.png", &err).size(), 9000u);
+  // The archive's name escaped: the path names the member once decoded.
+  EXPECT_EQ(readUrl("file://localhost/a%2Ezip/word/document.xml", &err), "<doc/>");
+  EXPECT_EQ(readUrl("file://localhost/a.%7Aip/word/document.xml", &err), "<doc/>");
   // Not an archive path: the archive itself, or a name that only begins so.
   File *file = nullptr;
   ASSERT_EQ(openUrl("file://localhost/a.zip", File_Mode_Read, &file), 0);

@@ -2,6 +2,7 @@
 // was made from (fonts-urw-base35's AFM files), the built-in values, and
 // damaged copies of the file.
 #include <gtest/gtest.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -248,6 +249,86 @@ int loadOnce(void *) {
   if (error == 0) error = Font_Metrics_getCoreMetrics(nullptr, m, "ZapfDingbats", &rec);
   Font_Metrics_destroy(m);
   return error;
+}
+
+// The built-in copy (or a file with its bytes) reads a font's kerning only
+// when a pair is first asked for; it must measure and kern exactly as a
+// file read whole. That file differs from the copy only in a number the
+// format leaves unused, so it is checked whole when loaded.
+TEST(Base14BuiltIn, MeasuresAndKernsAsAFileReadWhole) {
+  std::vector<uint8_t> other(Font_builtInBase14, Font_builtInBase14 + Font_builtInBase14Size);
+  other[4 + 6 * 4 + 2] ^= 0x55; // the Latin code range table's unused second number
+  Font_Metrics *whole = nullptr, *builtIn = nullptr, *sameBytes = nullptr;
+  ASSERT_EQ(Font_Metrics_createFromImage(other.data(), other.size(), &whole), 0);
+  ASSERT_EQ(Font_Metrics_create(nullptr, &builtIn, nullptr), 0);
+  ASSERT_EQ(Font_Metrics_createFromImage(Font_builtInBase14, Font_builtInBase14Size, &sameBytes), 0);
+  static const char *const names[] = {"Courier",     "Helvetica",   "Helvetica-Bold",   "Helvetica-Oblique",
+                                      "Times-Roman", "Times-Bold",  "Times-BoldItalic", "Times-Italic",
+                                      "Symbol",      "ZapfDingBats"};
+  std::vector<uint16_t> codes;
+  for (int c = 0x20; c < 0x180; c++) codes.push_back((uint16_t)c);
+  for (uint16_t c : {0x2019, 0x201C, 0xFB01, 0x2701, 0x03B1}) codes.push_back(c);
+  static const uint16_t kRights[] = {'A', 'T', 'V', 'W', 'Y', 'a', 'o', 'v', 'y', '.', ',', 0x2019};
+  for (int round = 0; round < 2; round++)
+    for (const char *name : names) {
+      Font_CoreMetrics *a = nullptr, *b = nullptr, *c = nullptr;
+      ASSERT_EQ(Font_Metrics_getCoreMetrics(nullptr, whole, name, &a), 0);
+      ASSERT_EQ(Font_Metrics_getCoreMetrics(nullptr, builtIn, name, &b), 0);
+      ASSERT_EQ(Font_Metrics_getCoreMetrics(nullptr, sameBytes, name, &c), 0);
+      ASSERT_TRUE(a && b && c) << name;
+      // The second round after an unload: the kerning comes back.
+      if (round == 0) {
+        EXPECT_EQ(widths(b, codes), widths(a, codes)) << name;
+        EXPECT_EQ(widths(c, codes), widths(a, codes)) << name;
+      }
+      int kerned = 0;
+      for (int l = 'A'; l <= 'z'; l++)
+        for (uint16_t r : kRights) {
+          int want = kern(a, (uint16_t)l, r);
+          EXPECT_EQ(kern(b, (uint16_t)l, r), want) << name << " " << (char)l << " " << r;
+          EXPECT_EQ(kern(c, (uint16_t)l, r), want) << name << " " << (char)l << " " << r;
+          kerned += want != 0;
+        }
+      if (strncmp(name, "Helvetica", 9) == 0 || strncmp(name, "Times", 5) == 0) {
+        EXPECT_GT(kerned, 50) << name;
+      }
+      Font_Metrics_delCoreMetrics(builtIn, b);
+      Font_Metrics_delCoreMetrics(sameBytes, c);
+    }
+  Font_Metrics_destroy(whole);
+  Font_Metrics_destroy(builtIn);
+  Font_Metrics_destroy(sameBytes);
+}
+
+int kernOnce(void *) {
+  Font_Metrics *m = nullptr;
+  int error = Font_Metrics_create(nullptr, &m, nullptr);
+  Font_CoreMetrics *rec = nullptr;
+  if (error == 0) error = Font_Metrics_getCoreMetrics(nullptr, m, "Times-Bold", &rec);
+  Font_Object font = {};
+  font.data[Font_Data_Other] = rec;
+  uint16_t codes[2] = {'A', 'V'};
+  uint8_t index[2] = {0, 0};
+  int16_t adjust[2] = {0, 0};
+  if (error == 0) {
+    error = rec->applyKerns(&font, codes, 2, 0, index, adjust);
+    if (error == 0 && adjust[0] != units(-130)) error = 99;
+    // A kerning that failed to load is tried again by the next pair
+    // (later allocations succeed).
+    if (error == 1) {
+      adjust[0] = 0;
+      int again = rec->applyKerns(&font, codes, 2, 0, index, adjust);
+      if (again != 0 || adjust[0] != units(-130)) error = 98;
+    }
+  }
+  Font_Metrics_destroy(m);
+  return error;
+}
+
+TEST(Base14BuiltIn, EveryAllocationFailureOfTheLaterKerningUnwinds) {
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(kernOnce, nullptr, Pal_Mem_Test_OnlyThatOne, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result;
 }
 
 TEST(Base14Damage, EveryAllocationFailureUnwinds) {

@@ -693,6 +693,32 @@ TEST_F(FontEngine, FontListTakesFontFilesByTheirExtension) {
   Url_destroy(missing);
 }
 
+// A map row's file: a URL with a scheme stands as written, anything else
+// is a private reference resolved against the folder.
+TEST(FontMapNames, FileNamesResolveAgainstTheFolderAndURLsStand) {
+  Url *folder = Url_createFromUtf8("file://root/fonts/host/");
+  ASSERT_NE(folder, nullptr);
+  static const struct {
+    const char *name, *want;
+    bool privateRef;
+  } kCases[] = {{"a.ttf", "file://root/fonts/host/a.ttf", true},
+                {"sub/b.ttc", "file://root/fonts/host/sub/b.ttc", true},
+                {"../c.ttf", "file://root/fonts/c.ttf", true},
+                {"/d.ttf", "file://root/d.ttf", true},
+                {"file://localhost/e.ttf", "file://localhost/e.ttf", false},
+                {"res://fonts/f.ttf", "res://fonts/f.ttf", false}};
+  for (const auto &c : kCases) {
+    Url *url = Font_Local_resolveName(folder, c.name);
+    ASSERT_NE(url, nullptr) << c.name;
+    char *text = Url_toUtf8String(url, 31);
+    EXPECT_STREQ(text, c.want) << c.name;
+    EXPECT_EQ(Url_isPrivate(url) != 0, c.privateRef) << c.name;
+    Pal_Mem_free(text);
+    Url_destroy(url);
+  }
+  Url_destroy(folder);
+}
+
 TEST_F(FontEngine, MetricsOfACharacterComeFromTheFirstFontThatHasIt) {
   Font_Handle *h = open("Arial");
   Font_lock(h);
