@@ -1544,6 +1544,8 @@ TEST_F(DocxSave, MovedPicturesKeepTheirPlace) {
                         }),
               0);
     std::string after = anchor("out.docx");
+    // Unedited, the anchor goes back as read, every child with it.
+    if (!edited) EXPECT_EQ(after, before);
     // The rest of the anchor as the unedited save writes it.
     const std::string restAfter = after.substr(after.find('\n', after.find('\n', after.find('\n') + 1) + 1) + 1);
     if (!edited) savedRest = restAfter;

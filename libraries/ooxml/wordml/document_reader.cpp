@@ -2203,6 +2203,17 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   if (p->inDrawing) {
     // Inside w:drawing: unknown elements and the unchosen alternatives are
     // passed over, everything else goes to the drawing.
+    if (tag == Ooxml_TagId_Unknown && p->kept != nullptr &&
+        Ooxml_getNsId(name, r->prefixes) == Ooxml_Slot_WordDrawing &&
+        (localNameIs(name, "simplePos") || localNameIs(name, "effectExtent"))) {
+      // The anchor's simple position and the effect extent are not read
+      // but go back as read: they hold nothing but their attributes (and
+      // an anchor must have its simple position).
+      *skip = 1;
+      int err = XmlTree_startElement(p->kept, nullptr, name, a);
+      if (err == 0) err = XmlTree_endElement(p->kept);
+      return err == Error_OutOfMemory ? err : 0;
+    }
     if (tag == Ooxml_TagId_Unknown ||
         (Ooxml_TagId_slot(tag) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
       *skip = 1;
