@@ -1379,6 +1379,7 @@ void MSWord_Edr_Document_destroy(MSWord_Edr_Document **record) {
   closeFields(b);
   MSWord_Bte_release(&b->chpx);
   MSWord_Bte_release(&b->papx);
+  MSWord_Styling_release(&b->styling);
   if (b->sheet != nullptr) Edr_StyleSheet_destroy(b->sheet);
   Pal_Mem_free(b);
   *record = nullptr;

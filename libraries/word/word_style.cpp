@@ -9,6 +9,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_rule_index.h"
 #include "libraries/styles/edr_style_sheet.h"
 
 // Generated names already in the dictionary are passed over: the counter
@@ -65,13 +66,27 @@ int findEqual(Edr_StyleRule *rule, int *stop, void *data) {
 
 int Word_Style_addRuleUnique(Edr *document, Edr_StyleSheet *sheet, int32_t *counter, Word_Style_NameFn generator,
                              Edr_StyleRule **rule, int32_t *styleName, int *added) {
+  return Word_Style_addRuleUniqueIndexed(document, sheet, nullptr, counter, generator, rule, styleName, added);
+}
+
+int Word_Style_addRuleUniqueIndexed(Edr *document, Edr_StyleSheet *sheet, Edr_StyleRuleIndex *index, int32_t *counter,
+                                    Word_Style_NameFn generator, Edr_StyleRule **rule, int32_t *styleName,
+                                    int *added) {
   if (added != nullptr) *added = 0;
   if (document == nullptr || sheet == nullptr || counter == nullptr || rule == nullptr || *rule == nullptr ||
       styleName == nullptr)
     return Error_MissingArgument;
   EqualSearch search = {*rule, 0, 0};
-  int err = Edr_StyleSheet_traverse(document, findEqual, &search, sheet);
-  if (err != 0) return err;
+  if (index != nullptr) {
+    Edr_StyleRule *equal = nullptr;
+    Edr_StyleSheet_lock(sheet);
+    Edr_StyleRuleIndex_find(index, sheet, *rule, nullptr, nullptr, &equal);
+    if (equal != nullptr) search = {*rule, Edr_StyleRule_getSimpleSelector(equal), 1};
+    Edr_StyleSheet_unlock(sheet);
+  } else {
+    int err = Edr_StyleSheet_traverse(document, findEqual, &search, sheet);
+    if (err != 0) return err;
+  }
   if (search.found) {
     *styleName = search.selector;
     return 0;

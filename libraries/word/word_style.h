@@ -36,6 +36,12 @@ int Word_Style_addRule(struct Edr *document, struct Edr_StyleSheet *sheet, int32
 int Word_Style_addRuleUnique(struct Edr *document, struct Edr_StyleSheet *sheet, int32_t *counter,
                              Word_Style_NameFn generator, struct Edr_StyleRule **rule,
                              int32_t *styleName, int *added);
+// The same, finding the equal rule through index (kept for this sheet
+// alone; null walks the sheet).
+int Word_Style_addRuleUniqueIndexed(struct Edr *document, struct Edr_StyleSheet *sheet,
+                                    struct Edr_StyleRuleIndex *index, int32_t *counter,
+                                    Word_Style_NameFn generator, struct Edr_StyleRule **rule,
+                                    int32_t *styleName, int *added);
 // When the rule's font family is exactly "Symbol" or "Wingdings", maps the
 // text's characters to Unicode in place. 16 when an argument is null.
 int Word_Style_filterTextByFont(const struct Edr_StyleRule *rule, uint16_t *text);

@@ -15,19 +15,29 @@
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/word/word_support.h"
 
+namespace {
+int isInterned(const Edr_StyleRule *candidate, void *styling) {
+  return Edr_StyleRule_getSimpleSelector(candidate) >= ((const MSWord_Styling *)styling)->firstStyle;
+}
+} // namespace
+
+void MSWord_Styling_release(MSWord_Styling *styling) {
+  if (styling != nullptr) Edr_StyleRuleIndex_reset(&styling->index);
+}
+
 int MSWord_Styling_intern(MSWord_Styling *s, Edr_StyleRule **rule, int32_t *id) {
   *id = 0;
   if (*rule == nullptr) return 0;
   Edr_StyleSheet_lock(s->sheet);
-  for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(s->sheet); r != nullptr; r = Edr_StyleSheet_nextRule(s->sheet, r)) {
-    int32_t name = Edr_StyleRule_getSimpleSelector(r);
-    if (name >= s->firstStyle && Edr_StyleRule_areRulesEqual(r, *rule)) {
-      Edr_StyleSheet_unlock(s->sheet);
-      Edr_StyleRule_destroy(*rule);
-      *rule = nullptr;
-      *id = name;
-      return 0;
-    }
+  Edr_StyleRule *equal = nullptr;
+  Edr_StyleRuleIndex_find(&s->index, s->sheet, *rule, isInterned, s, &equal);
+  if (equal != nullptr) {
+    int32_t name = Edr_StyleRule_getSimpleSelector(equal);
+    Edr_StyleSheet_unlock(s->sheet);
+    Edr_StyleRule_destroy(*rule);
+    *rule = nullptr;
+    *id = name;
+    return 0;
   }
   Edr_StyleSheet_unlock(s->sheet);
   int err = Edr_StyleRule_setStyleNameSelector(*rule, s->nextStyle);

@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include "libraries/styles/edr_style_rule_index.h"
 #include "libraries/word/word_records.h"
 
 struct Edr;
@@ -26,7 +27,11 @@ typedef struct MSWord_Styling {
   struct Edr_StyleSheet *sheet;
   int32_t firstStyle; // names below are the sheet's default rules
   int32_t nextStyle;
+  Edr_StyleRuleIndex index; // the sheet's rules by their properties
 } MSWord_Styling;
+
+// Frees the index; the sheet is the caller's.
+void MSWord_Styling_release(MSWord_Styling *styling);
 
 // Takes the rule (*rule is destroyed or handed to the sheet, and nulled
 // either way) and gives the style name of an equal shared rule in *id.

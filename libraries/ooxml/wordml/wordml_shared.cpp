@@ -357,6 +357,7 @@ int Wordml_Stsh_create(Kelda_Context *context, Edr *document, Wordml_Stsh **out)
 
 void Wordml_Stsh_destroy(Wordml_Stsh *stsh) {
   if (stsh == nullptr) return;
+  Edr_StyleRuleIndex_reset(&stsh->index);
   Edr_StyleSheet_destroy(stsh->sheet);
   Pal_Mem_free(stsh->entries);
   Pal_Mem_free(stsh);
@@ -372,8 +373,8 @@ int Wordml_Stsh_addRule(Wordml_Stsh *stsh, Edr_StyleRule **rule, int32_t *styleN
 int Wordml_Stsh_addRuleUnique(Wordml_Stsh *stsh, Edr_StyleRule **rule, int32_t *styleName) {
   if (stsh == nullptr) return Error_MissingArgument;
   int added = 0;
-  int err = Word_Style_addRuleUnique(stsh->document, stsh->sheet, &stsh->counter, wideStyleName, rule, styleName,
-                                     &added);
+  int err = Word_Style_addRuleUniqueIndexed(stsh->document, stsh->sheet, &stsh->index, &stsh->counter, wideStyleName,
+                                            rule, styleName, &added);
   if (err == 0 && added) err = addEntry(stsh, *styleName);
   return err;
 }
@@ -391,10 +392,15 @@ int Wordml_Stsh_searchRuleWithCallback(Wordml_Stsh *stsh, int32_t key, Wordml_St
   if (stsh == nullptr || function == nullptr) return Error_MissingArgument;
   int result = 0;
   Edr_StyleSheet_lock(stsh->sheet);
+  intptr_t position = 0;
   for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(stsh->sheet); r != nullptr;
        r = Edr_StyleSheet_nextRule(stsh->sheet, r)) {
+    position++;
     if (Edr_StyleRule_getSimpleSelector(r) == key) {
       result = function(r, property);
+      // The function may change the rule's properties: an indexed rule is
+      // hashed again.
+      if (position <= stsh->index.count) Edr_StyleRuleIndex_reset(&stsh->index);
       break;
     }
   }

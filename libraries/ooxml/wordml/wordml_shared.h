@@ -13,6 +13,7 @@
 
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/platform/error.h"
+#include "libraries/styles/edr_style_rule_index.h"
 
 struct Kelda_Context;
 struct Edr;
@@ -165,6 +166,7 @@ typedef struct Wordml_Stsh {
   int32_t entryCount;
   int32_t entryCapacity;
   Wordml_StshEntry *entries; // sorted by key
+  Edr_StyleRuleIndex index;   // the sheet's rules by their properties
 } Wordml_Stsh;
 
 int Wordml_Stsh_create(struct Kelda_Context *context, struct Edr *document, Wordml_Stsh **out);

@@ -174,7 +174,7 @@ struct Built {
     ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
     Edr_StyleSheet_createReference(sheet);
     ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
-    styling = {sheet, 26, 26};
+    styling = {sheet, 26, 26, {}};
     ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &para), 0);
     builder = {doc, info, &styling, addText, this, 0};
     if (info != nullptr) info->builder = &builder;
@@ -182,6 +182,7 @@ struct Built {
   void done() {
     MSWord_Edr_Paragraph_releaseDrawnObject(doc, &drawn);
     if (para != nullptr) Edr_Obj_releaseHandle(doc, para);
+    MSWord_Styling_release(&styling);
     if (sheet != nullptr) Edr_StyleSheet_destroy(sheet);
   }
   MSWord_RunContext run(const WordPAP *pap, const WordCHP *chp) {

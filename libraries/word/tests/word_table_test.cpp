@@ -36,7 +36,7 @@ protected:
     ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
     Edr_StyleSheet_createReference(sheet);
     ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
-    styling = {sheet, 100, 100};
+    styling = {sheet, 100, 100, {}};
     state = new MSWord_TableState();
     state->doc = doc;
     state->styling = &styling;
@@ -45,6 +45,7 @@ protected:
   }
   void finish() {
     EXPECT_EQ(MSWord_Edr_Table_finalise(state), 0);
+    MSWord_Styling_release(&styling);
     Edr_StyleSheet_destroy(styling.sheet);
     delete state;
   }
