@@ -192,6 +192,51 @@ TEST_F(FileViewerScreenChange, AReopenedDocumentReturnsToThePageAndZoomItWasLeft
   EXPECT_LT(differ, typed / 10) << "rows of type at other heights";
 }
 
+// A reader who swiped on to page 2 of a paper (each page fitted) and then
+// turns or resizes the screen still reads page 2: the counter stays on it,
+// and the screen shows the foot of page 1 above page 2's top edge (were it
+// page 1, nothing but the background would stand above it).
+TEST_F(FileViewerScreenChange, TheReadersPageOutlastsATurnAndAResize) {
+  fs::path document = folder / "paper.pdf";
+  if (!copy("pdf/tracemonkey.pdf", document)) GTEST_SKIP() << "no corpus";
+  struct {
+    const char *change;
+    int width, height;
+  } cases[] = {{"rotate 90", 768, 1024}, {"resize 1280 800", 1280, 800}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.change);
+    // A short flick up the page: on to the next page.
+    ViewerRun r = run({"0 wait idle 120000", "100 touch down 0 512 400", "101 touch move 0 512 376",
+                       "102 touch move 0 512 352", "103 touch up 0 512 352", "600 wait idle 30000",
+                       std::string("700 ") + c.change, "1000 wait idle 30000", "1000 screenshot %s/after.png",
+                       "1000 exit"},
+                      {"paper.pdf"},
+                      {"KELDA_DIRECTORY=" + folder.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+    EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+    size_t changed = r.out.find("FileViewer: resize ");
+    ASSERT_NE(changed, std::string::npos) << r.out;
+    std::vector<std::string> before = OpenHarness_linesWith(r.out.substr(0, changed), {"FileViewer: page "}),
+                             after = OpenHarness_linesWith(r.out.substr(changed), {"FileViewer: page "});
+    ASSERT_FALSE(before.empty()) << r.out;
+    EXPECT_EQ(before.back(), "FileViewer: page 2/14") << r.out;
+    for (const std::string &line : after) EXPECT_EQ(line, "FileViewer: page 2/14") << r.out;
+    OpenHarness_Image img = shot("after.png", r);
+    ASSERT_EQ(img.width, c.width);
+    ASSERT_EQ(img.height, c.height);
+    // Down the middle: paper, a gap between the pages, then paper again
+    // from a page's top edge in the upper part of the screen.
+    int x = img.width / 2, y = 0;
+    while (y < img.height / 3 && !paper(img.at(x, y))) y++;
+    EXPECT_LT(y, 4) << "no page above the top edge";
+    while (y < img.height / 3 && paper(img.at(x, y))) y++;
+    int gap = y;
+    while (y < img.height / 3 && !paper(img.at(x, y))) y++;
+    EXPECT_GT(y, gap);
+    EXPECT_LT(y, img.height / 3) << "no page's top edge in the upper part";
+  }
+}
+
 // View > Rotate turns the host's screen with the application's: the
 // screenshot (the host's buffer) is upright, 768 x 1024, the page is drawn
 // across it with its type, the top bar spans the new width and the View

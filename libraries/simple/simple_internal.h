@@ -381,6 +381,8 @@ struct SimpleLib {
   // focusable rectangle next changes: the application moves its panels to
   // the new screen only after the resize; 0 when none is due.
   int refitKind, refitFlag;
+  // The page the reader was on when the resize's refit was noted.
+  int refitPage;
   int pageFit;
   SimpleLib_KeyHandlerNode *keyHandlers;
   struct DocTracker *tracker;

@@ -134,6 +134,20 @@ int AppSimple_gotoPage(SimpleLib *lib, SimpleDocument *doc, int page) {
   return 0;
 }
 
+void AppSimple_placeNotedPage(SimpleLib *lib, SimpleDocument *doc, int page) {
+  if (lib == nullptr || doc == nullptr || doc->doc == nullptr || doc->currentPage < 0) return;
+  if (!AppSimple_isValidPageNumber(doc, page) || page == doc->currentPage) return;
+  int32_t section = 0, inSection = 0;
+  int err = Edr_Layout_getSectionAndPage(&section, &inSection, doc->doc, page);
+  if (err == 0) err = CommonDocView_changePageViewed(viewOf(doc), doc->doc, section, inSection, page, 1);
+  if (err != 0) {
+    viewIgnoreOom(err);
+    return;
+  }
+  Cde_setPage(doc->doc, page);
+  AppSimple_pageChange(lib, doc, page);
+}
+
 int AppSimple_changePage(SimpleLib *lib, SimpleDocument *doc, int direction, int *page) {
   Edr *shown = nullptr;
   int current = shownPage(doc, &shown);

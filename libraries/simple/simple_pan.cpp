@@ -450,8 +450,10 @@ Geometry geometry(SimpleLib *lib, SimpleDocument *doc, int type) {
   AppSimple_getPanLimits(lib, &p1, &p2, &p3, &p4);
   g.Lp = L + p1;
   g.Rp = L + p2;
-  g.Tp = B + p3;
-  g.Bp = B + p4;
+  // The target window's top is the pan limits' top (y up), its foot their
+  // bottom.
+  g.Tp = B + p4;
+  g.Bp = B + p3;
   g.Ex = (g.Lp + g.Rp) / 2;
   g.Ey = (g.Tp + g.Bp) / 2;
   g.Px = (g.x0 + g.x1) / 2;

@@ -183,6 +183,9 @@ int SimpleApp_Focus_setFocusableRectangle(SimpleLib *lib, const BoundingBox *r) 
     lib->refitKind = 0;
     if (kind != 0 && doc->viewState != 1) {
       AppSimple_fitPage(lib, doc, kind, lib->refitFlag);
+      // The page the reader was on before the resize is the one placed at
+      // the window's top, not the one the fit moved the centre onto.
+      AppSimple_placeNotedPage(lib, doc, lib->refitPage);
       AppSimple_adjustPage(lib, doc, 2, 0);
     } else if (before.x1 - before.x0 != r->x1 - r->x0 && doc->viewState == 2 && !doc->interaction &&
                AppSimple_flowModeOf(doc) == 0x10000 && !SimpleDocument_checkFlags(doc, SimpleDoc_Closing)) {

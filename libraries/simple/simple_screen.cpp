@@ -400,6 +400,9 @@ static void resizeEnd(SimpleLib *lib, void *data) {
       if (kind == 0 && doc->viewState == 2)
         kind = Pal_Properties_getInt(lib->ctx, lib->ctx->properties, "FV_pageFitDefault", 0) != 0 ? 2 : 1;
       if (kind != 0) {
+        // The fit moves the view's centre, and with it what the view takes
+        // for the current page: the page the reader was on is noted first.
+        lib->refitPage = doc->currentPage;
         AppSimple_fitPage(lib, doc, kind, flag);
         lib->refitKind = kind;
         lib->refitFlag = flag;

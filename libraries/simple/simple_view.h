@@ -135,6 +135,10 @@ void AppSimple_adjustPageAfterLoad(struct SimpleLib *lib, struct SimpleDocument 
 // *shown, the document it shows (null when none).
 int AppSimple_viewPage(struct SimpleDocument *doc, struct Edr **shown);
 int AppSimple_gotoPage(struct SimpleLib *lib, struct SimpleDocument *doc, int page);
+// Makes a page noted earlier the view's current page again, without a fit
+// or a move: the caller places it. A page out of range, or the current one,
+// changes nothing.
+void AppSimple_placeNotedPage(struct SimpleLib *lib, struct SimpleDocument *doc, int page);
 int AppSimple_pageChange(struct SimpleLib *lib, struct SimpleDocument *doc, int page);
 int AppSimple_changePage(struct SimpleLib *lib, struct SimpleDocument *doc, int direction, int *page);
 void AppSimple_updatePage(struct SimpleLib *lib, struct SimpleDocument *doc);

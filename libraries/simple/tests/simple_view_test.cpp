@@ -295,11 +295,13 @@ TEST_F(Rig, PanTypesPlaceThePage) {
     BoundingBox display; // page in display space
     int dx, dy;
   } rows[] = {
-      // Narrower than the window: centred horizontally, top to the window's T'.
-      {2, {100, 100, 300, 500}, 100, -700},
+      // Narrower than the window: centred horizontally, its top to the
+      // window's top (T' = 800).
+      {2, {100, 100, 300, 500}, 100, 100},
       // One available height (800) is less than y0 - B' (view y0 = 1800, B' = 800).
       {9, {0, -2000, 600, -1000}, 0, -800},
-      {9, {0, 100, 600, 500}, 0, 500},
+      // Else its foot to the window's foot (B' = 0).
+      {9, {0, 100, 600, 500}, 0, -300},
       // Narrower than the available width: left edge at L' + (availW - pageW) / 2.
       {34, {100, 0, 300, 800}, 100, 0},
       {0, {100, 100, 300, 500}, 0, 0},
