@@ -291,19 +291,21 @@ int isContentless(Edr_Obj obj) {
   return c == 0 || c == 9 || c == 10 || c == 11 || c == 13 || c == 0x20 || c == 0x2029;
 }
 
+// The object after o in a walk of group's tree (children first), or null at
+// the walk's end (read lock held).
+Edr_Obj nextWithin(Edr_Obj o, Edr_Obj group) {
+  Edr_Obj child = Edr_isParentObject(o) ? Edr_getFirstObjectInGroup(o) : nullptr;
+  if (child != nullptr) return child;
+  while (o != nullptr && o != group && Edr_getNextObjectInGroup(o) == nullptr) o = Edr_getParentObject(o);
+  return o == nullptr || o == group ? nullptr : Edr_getNextObjectInGroup(o);
+}
+
 // Whether a group holds a text object with content (read lock held).
 int holdsText(Edr_Obj group) {
   Edr_Obj o = Edr_getFirstObjectInGroup(group);
   while (o != nullptr && o != group) {
     if (Edr_getObjectType(o) == Edr_ObjectType_Text && !isContentless(o)) return 1;
-    Edr_Obj child = Edr_isParentObject(o) ? Edr_getFirstObjectInGroup(o) : nullptr;
-    if (child != nullptr) {
-      o = child;
-      continue;
-    }
-    while (o != nullptr && o != group && Edr_getNextObjectInGroup(o) == nullptr) o = Edr_getParentObject(o);
-    if (o == nullptr || o == group) break;
-    o = Edr_getNextObjectInGroup(o);
+    o = nextWithin(o, group);
   }
   return 0;
 }
@@ -661,14 +663,7 @@ int Edr_Layout_getEmptyParagraphMark(Edr *doc, Edr_Obj group, Edr_Obj *mark) {
     } else if (Edr_getObjectType(o) != Edr_ObjectType_Group) {
       other = 1; // a picture or a drawing in the paragraph
     }
-    Edr_Obj child = Edr_isParentObject(o) ? Edr_getFirstObjectInGroup(o) : nullptr;
-    if (child != nullptr) {
-      o = child;
-      continue;
-    }
-    while (o != nullptr && o != group && Edr_getNextObjectInGroup(o) == nullptr) o = Edr_getParentObject(o);
-    if (o == nullptr || o == group) break;
-    o = Edr_getNextObjectInGroup(o);
+    o = nextWithin(o, group);
   }
   int err = first != nullptr && !other ? Edr_Object_claimReference(doc, first) : 0;
   Edr_readUnlockDocument(doc);
