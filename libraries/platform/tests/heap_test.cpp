@@ -436,6 +436,34 @@ TEST(HeapGrowth, CapHoldsWithBlocksInBins) {
   Heap_free(p);
 }
 
+// A grown chunk nearly full of small blocks: half of them freed wait in
+// the bins, and the chunk still goes back with its last block while the
+// initial chunk stays full. Freed upwards, a block is joined with no binned
+// block below it: the bins must be given back for the chunk to join whole.
+TEST(HeapGrowth, AGrownChunkGoesBackWithItsLastBlockWhileTheBinsHoldItsBlocks) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(1));
+  initialBlock();
+  size_t obtained = Heap_getTotalObtained();
+  std::vector<void *> initial, grown;
+  const size_t grownCount = HEAP_RETURN_CANDIDATE / blockSizeFor(200) - 200;
+  while (grown.size() < grownCount) {
+    void *p = Heap_malloc(200);
+    ASSERT_NE(p, nullptr);
+    (Heap_getTotalObtained() == obtained ? initial : grown).push_back(p);
+  }
+  ASSERT_EQ(Heap_getTotalObtained(), obtained + HEAP_STANDARD_CHUNK);
+  for (size_t i = 0; i < grown.size(); i += 2) Heap_free(grown[i]);
+  for (size_t i = 1; i < grown.size(); i += 2) {
+    EXPECT_EQ(Heap_getTotalObtained(), obtained + HEAP_STANDARD_CHUNK) << "block " << i;
+    Heap_free(grown[i]);
+  }
+  EXPECT_EQ(Heap_getTotalObtained(), obtained) << "the grown chunk went back with its last block";
+  for (void *p : initial) Heap_free(p);
+  EXPECT_EQ(Heap_getAllocCount(), 0u);
+  EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
+}
+
 TEST(HeapRawBlock, FirstHostMallocHandsOutTheInitialChunkAndHostFreeReturnsTheWholeBlock) {
   ScratchHeap heap;
   unsigned long before = KeldaTest_hostAllocation();
