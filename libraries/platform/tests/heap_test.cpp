@@ -300,6 +300,41 @@ TEST_F(HeapTest, BinnedBlockAfterFeedsReallocAndJoins) {
   EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
 }
 
+// Best fit across bins and tree: a larger bin's block is taken only when no
+// tree block lies between the request and it, whether the tree block came
+// from joined bins, from a split that left it in place, or from a block
+// that grew when its neighbour joined it.
+TEST_F(HeapTest, ATreeBlockSmallerThanTheBinsBlockIsTakenFirst) {
+  char *a = (char *)Heap_malloc(48); // 64
+  void *b = Heap_malloc(48);         // 64, joins a in the tree
+  void *g1 = Heap_malloc(48);
+  void *x = Heap_malloc(200); // 208
+  void *g2 = Heap_malloc(48);
+  char *t = (char *)Heap_malloc(1528); // 1536
+  void *g3 = Heap_malloc(48);
+  void *q = Heap_malloc(1016); // 1024
+  void *g4 = Heap_malloc(48);
+
+  Heap_free(a);
+  Heap_free(b);
+  Heap_getFreeInfo(nullptr); // the bins go back: a and b join, 128 bytes
+  Heap_free(x);              // to its bin
+  EXPECT_EQ(Heap_malloc(100), a) << "112 bytes from the 128-byte tree block, not the 208-byte bin";
+
+  Heap_free(t);
+  Heap_getFreeInfo(nullptr); // t and x to the tree
+  EXPECT_EQ(Heap_malloc(1016), t) << "cut from the front of t; its rest, 512 bytes, stays in place";
+  Heap_free(q); // to its bin
+  EXPECT_EQ(Heap_malloc(400), t + 1024) << "416 bytes from the 512-byte rest, not the 1024-byte bin";
+
+  Heap_free(g2);
+  Heap_getFreeInfo(nullptr); // g2 joins x in x's place: 272 bytes; q goes to the tree
+  EXPECT_EQ(Heap_malloc(1016), q);
+  Heap_free(q); // to its bin again
+  EXPECT_EQ(Heap_malloc(240), x) << "256 bytes from the 272-byte tree block, not the 1024-byte bin";
+  (void)g1, (void)g3, (void)g4;
+}
+
 int capturePrintf(const char *format, ...);
 std::string captured;
 
