@@ -16,8 +16,8 @@
 // could be wholly free (the free space is below a grown chunk's block), and
 // a grown chunk's block freed while one could be gives those back to the
 // tree first, so that a wholly free chunk goes back at once. The heap keeps
-// statistics, an optional limit on what it takes from the host, and a failure state so
-// that the engine reports out of memory once.
+// statistics, an optional limit on what it takes from the host, and a
+// failure state so that the engine reports out of memory once.
 //
 // Block layout on this 64-bit build: every block starts 8 bytes past a
 // 16-byte boundary and its size is a multiple of 16, so the 8-byte size
