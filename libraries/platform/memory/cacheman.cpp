@@ -153,46 +153,56 @@ int evictionStep(Kelda_Context *ctx, int bytesNeeded, int pass) {
 
 /* ---- managed allocation ----------------------------------------------------------------- */
 
-// One allocation under the manager: call tries the heap (malloc, calloc or
-// realloc), bytes is what the eviction step is asked for. The built-in
-// critical section is entered and left inline; any other lock goes through
-// the table.
+// One allocation under the manager as its steps go, through the callback
+// table: call tries the heap (malloc, calloc or realloc), bytes is what the
+// eviction step is asked for. admitted: the heap was tried already, inside
+// the section and past the admission test, and had no room.
+template <typename Call>
+__attribute__((noinline)) void *managedSlow(Call call, size_t bytes, bool admitted) {
+  Globals &g = cacheManGlobals;
+  // A copy: a client may leave while the section is held.
+  const CacheMan_Callbacks cb = *g.callbacks;
+  if (cb.lock(cb.context)) {
+    cb.unlock(cb.context);
+    return nullptr;
+  }
+  void *result = nullptr;
+  if (admitted || cb.check == nullptr || cb.check(cb.context)) {
+    int need = bytes > (size_t)INT_MAX ? INT_MAX : (int)bytes;
+    int pass = 0;
+    if (!g.minimal && !admitted) result = call();
+    while (result == nullptr) {
+      pass = cb.evict(cb.context, need, pass);
+      if (pass == 2) {
+        if (g.minimal) result = call();
+        break;
+      }
+      if (!g.minimal) result = call();
+    }
+  }
+  cb.unlock(cb.context);
+  return result;
+}
+
 template <typename Call> inline void *managed(Call call, size_t bytes) {
   if (seamFails()) return nullptr;
   Globals &g = cacheManGlobals;
   const CacheMan_Callbacks *installed = g.callbacks;
   if (installed == nullptr) return call();
-  // A copy: a client may leave while the section is held.
-  const CacheMan_Callbacks cb = *installed;
-  const bool builtIn = cb.lock == doLock && cb.unlock == CacheMan_unlock;
-  if (builtIn ? g.criticalDepth++ > 0 : cb.lock(cb.context) != 0) {
-    if (builtIn)
-      doUnlock(cb.context);
-    else
-      cb.unlock(cb.context);
-    return nullptr;
+  if (installed->lock == doLock && installed->unlock == CacheMan_unlock && !g.minimal) {
+    // The usual case: the built-in critical section entered inline, the
+    // admission test, and a heap that has the room.
+    if (g.criticalDepth > 0) return nullptr;
+    CacheMan_CheckFn check = installed->check;
+    Kelda_Context *context = installed->context;
+    g.criticalDepth++;
+    bool admitted = check == nullptr || check(context);
+    void *result = admitted ? call() : nullptr;
+    g.criticalDepth--;
+    if (result != nullptr || !admitted) return result;
+    return managedSlow(call, bytes, true);
   }
-  void *result = nullptr;
-  if (cb.check == nullptr || cb.check(cb.context)) {
-    if (!g.minimal) result = call();
-    if (__builtin_expect(result == nullptr, 0)) {
-      int need = bytes > (size_t)INT_MAX ? INT_MAX : (int)bytes;
-      int pass = 0;
-      while (result == nullptr) {
-        pass = cb.evict(cb.context, need, pass);
-        if (pass == 2) {
-          if (g.minimal) result = call();
-          break;
-        }
-        if (!g.minimal) result = call();
-      }
-    }
-  }
-  if (builtIn)
-    doUnlock(cb.context);
-  else
-    cb.unlock(cb.context);
-  return result;
+  return managedSlow(call, bytes, false);
 }
 
 void install(const CacheMan_Callbacks *callbacks) { cacheManGlobals.callbacks = callbacks; }
