@@ -153,65 +153,56 @@ int evictionStep(Kelda_Context *ctx, int bytesNeeded, int pass) {
 
 /* ---- managed allocation ----------------------------------------------------------------- */
 
-enum Op { OpMalloc, OpCalloc, OpRealloc };
-
-struct Request {
-  Op op;
-  void *pointer;
-  size_t count;
-  size_t size;
-};
-
-void *heapCall(const Request &r) {
-  switch (r.op) {
-  case OpMalloc:
-    return Heap_malloc(r.size);
-  case OpCalloc:
-    return Heap_calloc(r.count, r.size);
-  case OpRealloc:
-    return Heap_realloc(r.pointer, r.size);
-  }
-  return nullptr;
-}
-
-void *managed(const Request &r, size_t bytes) {
-  if (seamFails()) return nullptr;
-  const CacheMan_Callbacks *installed = cacheManGlobals.callbacks;
-  if (installed == nullptr) return heapCall(r);
-  void *result = nullptr;
-  bool tried = false;
-  if (installed->lock == doLock && installed->unlock == CacheMan_unlock &&
-      installed->check == nullptr && !cacheManGlobals.minimal) {
-    // The usual case, without calls through the table: the built-in
-    // critical section, no admission test, and a heap that has the room.
-    if (cacheManGlobals.criticalDepth > 0) return nullptr;
-    cacheManGlobals.criticalDepth++;
-    result = heapCall(r);
-    cacheManGlobals.criticalDepth--;
-    if (result != nullptr) return result;
-    tried = true;
-  }
+// One allocation under the manager as its steps go, through the callback
+// table: call tries the heap (malloc, calloc or realloc), bytes is what the
+// eviction step is asked for. admitted: the heap was tried already, inside
+// the section and past the admission test, and had no room.
+template <typename Call>
+__attribute__((noinline)) void *managedSlow(Call call, size_t bytes, bool admitted) {
+  Globals &g = cacheManGlobals;
   // A copy: a client may leave while the section is held.
-  CacheMan_Callbacks cb = *installed;
+  const CacheMan_Callbacks cb = *g.callbacks;
   if (cb.lock(cb.context)) {
     cb.unlock(cb.context);
     return nullptr;
   }
-  if (cb.check == nullptr || cb.check(cb.context)) {
+  void *result = nullptr;
+  if (admitted || cb.check == nullptr || cb.check(cb.context)) {
     int need = bytes > (size_t)INT_MAX ? INT_MAX : (int)bytes;
     int pass = 0;
-    if (!cacheManGlobals.minimal && !tried) result = heapCall(r);
+    if (!g.minimal && !admitted) result = call();
     while (result == nullptr) {
       pass = cb.evict(cb.context, need, pass);
       if (pass == 2) {
-        if (cacheManGlobals.minimal) result = heapCall(r);
+        if (g.minimal) result = call();
         break;
       }
-      if (!cacheManGlobals.minimal) result = heapCall(r);
+      if (!g.minimal) result = call();
     }
   }
   cb.unlock(cb.context);
   return result;
+}
+
+template <typename Call> inline void *managed(Call call, size_t bytes) {
+  if (seamFails()) return nullptr;
+  Globals &g = cacheManGlobals;
+  const CacheMan_Callbacks *installed = g.callbacks;
+  if (installed == nullptr) return call();
+  if (installed->lock == doLock && installed->unlock == CacheMan_unlock && !g.minimal) {
+    // The usual case: the built-in critical section entered inline, the
+    // admission test, and a heap that has the room.
+    if (g.criticalDepth > 0) return nullptr;
+    CacheMan_CheckFn check = installed->check;
+    Kelda_Context *context = installed->context;
+    g.criticalDepth++;
+    bool admitted = check == nullptr || check(context);
+    void *result = admitted ? call() : nullptr;
+    g.criticalDepth--;
+    if (result != nullptr || !admitted) return result;
+    return managedSlow(call, bytes, true);
+  }
+  return managedSlow(call, bytes, false);
 }
 
 void install(const CacheMan_Callbacks *callbacks) { cacheManGlobals.callbacks = callbacks; }
@@ -222,13 +213,14 @@ void install(const CacheMan_Callbacks *callbacks) { cacheManGlobals.callbacks = 
 
 void *CacheMan_malloc(size_t size) {
   if (size == 0) return nullptr;
-  return managed(Request{OpMalloc, nullptr, 0, size}, size);
+  return managed([size] { return Heap_malloc(size); }, size);
 }
 
 void *CacheMan_calloc(size_t count, size_t size) {
   if (count == 0 || size == 0) return nullptr;
-  if (count > 0xFFFFFFFFu / size) return nullptr;
-  return managed(Request{OpCalloc, nullptr, count, size}, count * size);
+  size_t bytes;
+  if (__builtin_mul_overflow(count, size, &bytes) || bytes > 0xFFFFFFFFu) return nullptr;
+  return managed([count, size] { return Heap_calloc(count, size); }, bytes);
 }
 
 void *CacheMan_realloc(void *pointer, size_t size) {
@@ -236,7 +228,7 @@ void *CacheMan_realloc(void *pointer, size_t size) {
     CacheMan_free(pointer);
     return nullptr;
   }
-  return managed(Request{OpRealloc, pointer, 0, size}, size);
+  return managed([pointer, size] { return Heap_realloc(pointer, size); }, size);
 }
 
 void CacheMan_free(void *pointer) { Heap_free(pointer); }

@@ -100,6 +100,8 @@ struct Heap_Statics {
   int rawZeroed;
   uintptr_t zeroFrom;
   uintptr_t zeroEnd;
+  size_t initialSpan; // bytes of the initial chunk's block, from base
+  int grownBinned;    // the bins may hold a block of a grown chunk
   uint64_t binMap; // bit i: bin i holds a block
   Heap_FreeBlock *bins[kBinCount];
 };
@@ -495,6 +497,7 @@ int initialise(Heap_Statics *st) {
   }
   st->initialised = 1;
   st->base = b;
+  st->initialSpan = chunkBlockSize(st->chunks[0]);
   if (st->rawZeroed && st->chunks[0].base == Heap_Plat_rawChunk()) {
     st->zeroFrom = (uintptr_t)b;
     st->zeroEnd = (uintptr_t)b + chunkBlockSize(st->chunks[0]);
@@ -509,10 +512,24 @@ inline Heap_Statics *ready(void) {
   return st->initialised || initialise(st) ? st : nullptr;
 }
 
-// Bins are used only while no grown chunk could be wholly free: a chunk can
-// go back to the host only when the free space reaches its block's size.
-inline bool binsAllowed(Heap_Statics *st) {
-  return st->chunkCount <= 1 || st->totalUsable - st->allocated < HEAP_RETURN_CANDIDATE;
+// Whether the block at b lies in the initial chunk, which never goes back
+// before the heap ends.
+inline bool inInitialChunk(const Heap_Statics *st, const unsigned char *b) {
+  return (uintptr_t)b - (uintptr_t)st->base < st->initialSpan;
+}
+
+// A free block at b may wait in a bin unless a grown chunk could go back:
+// a block of the initial chunk always may; one of a grown chunk only while
+// the free space is below a grown chunk's block (then no grown chunk can be
+// wholly free).
+inline bool binsAllowedAt(const Heap_Statics *st, const unsigned char *b) {
+  return inInitialChunk(st, b) || st->totalUsable - st->allocated < HEAP_RETURN_CANDIDATE;
+}
+
+// Puts the free block at f into its bin, noting a block of a grown chunk.
+inline void binFree(Heap_Statics *st, Heap_FreeBlock *f, size_t bin) {
+  if (!inInitialChunk(st, (const unsigned char *)f)) st->grownBinned = 1;
+  binPush(st, f, bin);
 }
 
 /* ---- freeing ------------------------------------------------------------------------ */
@@ -579,11 +596,11 @@ void release(Heap_Statics *st, unsigned char *block, size_t size, bool mayBin) {
   poison(block, size);
   // The joined block keeps the PrevFree bit of its first block.
   unpoison(start, sizeof(Heap_FreeBlock));
-  if (mayBin && kept == nullptr && total <= kBinMax && binsAllowed(st)) {
+  if (mayBin && kept == nullptr && total <= kBinMax && binsAllowedAt(st, start)) {
     Heap_FreeBlock *f = (Heap_FreeBlock *)start;
     f->word = total | InBin | (wordOf(start) & PrevFree);
     setWord(start + total, wordOf(start + total) & ~PrevFree);
-    binPush(st, f, binOf(total));
+    binFree(st, f, binOf(total));
     return;
   }
   markFree(start, total, InTree);
@@ -605,27 +622,29 @@ void flushBins(Heap_Statics *st) {
     b->word = size | (b->word & PrevFree);
     release(st, (unsigned char *)b, size, false);
   }
+  st->grownBinned = 0;
 }
 
 // Frees an allocated block of size bytes (already taken off the allocated
-// count): into its bin when small, else to the tree.
+// count): into its bin when small, else to the tree. While a grown chunk
+// could go back, a block of one first gives back the bins holding blocks of
+// grown chunks, so that a chunk wholly free joins whole.
 void freeBlock(Heap_Statics *st, unsigned char *block, size_t size) {
+  bool allowed = binsAllowedAt(st, block);
   if (size <= kBinMax) {
-    if (binsAllowed(st)) {
+    if (allowed) {
       // Only the block's own first bytes change: to its neighbours it
       // still looks allocated.
       uint64_t prevBit = wordOf(block) & PrevFree;
       unpoison(block, sizeof(Heap_FreeBlock));
       Heap_FreeBlock *f = (Heap_FreeBlock *)block;
       f->word = size | InBin | prevBit;
-      binPush(st, f, binOf(size));
+      binFree(st, f, binOf(size));
       poison(block + sizeof(Heap_FreeBlock), size - sizeof(Heap_FreeBlock));
       return;
     }
-    flushBins(st);
-  } else if (st->binMap != 0 && !binsAllowed(st)) {
-    flushBins(st);
   }
+  if (!allowed && st->grownBinned) flushBins(st);
   release(st, block, size, false);
 }
 
@@ -781,9 +800,10 @@ void Heap_Statics_setRawZeroed(Heap_Statics *statics, int zeroed) {
 
 /* ---- allocation ------------------------------------------------------------------------ */
 
-void *Heap_malloc(size_t size) {
-  Heap_Statics *st = ready();
-  if (st == nullptr || size == 0) return nullptr;
+namespace {
+
+// Heap_malloc on a ready heap.
+void *allocate(Heap_Statics *st, size_t size) {
   size_t need = needFor(size);
   if (need == 0) {
     recordFailure(st);
@@ -809,18 +829,26 @@ void *Heap_malloc(size_t size) {
   return userOf(b);
 }
 
+} // namespace
+
+void *Heap_malloc(size_t size) {
+  Heap_Statics *st = ready();
+  if (st == nullptr || size == 0) return nullptr;
+  return allocate(st, size);
+}
+
 void *Heap_calloc(size_t count, size_t size) {
   if (count == 0 || size == 0) return nullptr;
-  if (count > kMaxBlock / size) {
-    Heap_Statics *st = ready();
-    if (st != nullptr) recordFailure(st);
-    return nullptr;
-  }
   Heap_Statics *st = ready();
   if (st == nullptr) return nullptr;
+  size_t bytes;
+  if (__builtin_mul_overflow(count, size, &bytes) || bytes > kMaxBlock) {
+    recordFailure(st);
+    return nullptr;
+  }
   uintptr_t zeroFrom = st->zeroFrom;
-  void *p = Heap_malloc(count * size);
-  if (p != nullptr) clearTaken(st, (unsigned char *)p, count * size, zeroFrom);
+  void *p = allocate(st, bytes);
+  if (p != nullptr) clearTaken(st, (unsigned char *)p, bytes, zeroFrom);
   return p;
 }
 

@@ -11,10 +11,13 @@
 // the block freed, until the bins are given back). Blocks in the bins count as free everywhere:
 // for the free space and the limit, and they are joined back into the tree
 // before the heap grows, reports a failure, or answers a statistics query
-// about its blocks. While a grown chunk could be wholly free the bins stay
-// empty, so that the chunk goes back at once. The heap keeps statistics, an
-// optional limit on what it takes from the host, and a failure state so
-// that the engine reports out of memory once.
+// about its blocks. Blocks of the initial chunk, which never goes back, may
+// always wait in the bins; blocks of grown chunks only while no grown chunk
+// could be wholly free (the free space is below a grown chunk's block), and
+// a grown chunk's block freed while one could be gives those back to the
+// tree first, so that a wholly free chunk goes back at once. The heap keeps
+// statistics, an optional limit on what it takes from the host, and a
+// failure state so that the engine reports out of memory once.
 //
 // Block layout on this 64-bit build: every block starts 8 bytes past a
 // 16-byte boundary and its size is a multiple of 16, so the 8-byte size

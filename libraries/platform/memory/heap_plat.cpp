@@ -59,11 +59,6 @@ Quarel_Context *Heap_Plat_coldInitialise(void) {
   return core;
 }
 
-Heap_Statics *Heap_Plat_getHeapStatics(void) {
-  Quarel_Context *core = AlienMemory_getQuarelContext();
-  return core != nullptr ? core->heapStatics : nullptr;
-}
-
 void Heap_Plat_initialiseStatics(Heap_Statics *statics) { Heap_Statics_setPrintf(statics, nullptr); }
 
 void Heap_Plat_finaliseStatics(void) {}

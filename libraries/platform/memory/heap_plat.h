@@ -8,7 +8,9 @@
 // the host (AlienMemory_getQuarelContext).
 #pragma once
 
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/kelda_context.h"
 
 struct Heap_Statics;
 
@@ -25,7 +27,11 @@ Quarel_Context *Heap_Plat_coldInitialise(void);
 // host refusal; each case is reported on the host's debug output.
 void *Host_mallocInitial(unsigned int *size);
 // The statics of the current core context; null without a core context.
-struct Heap_Statics *Heap_Plat_getHeapStatics(void);
+// Inline: every heap call asks for them.
+inline struct Heap_Statics *Heap_Plat_getHeapStatics(void) {
+  Quarel_Context *core = AlienMemory_getQuarelContext();
+  return core != nullptr ? core->heapStatics : nullptr;
+}
 void Heap_Plat_initialiseStatics(struct Heap_Statics *statics);
 void Heap_Plat_finaliseStatics(void);
 // The platform's consent before a new chunk is obtained: always given.

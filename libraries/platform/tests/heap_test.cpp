@@ -300,6 +300,41 @@ TEST_F(HeapTest, BinnedBlockAfterFeedsReallocAndJoins) {
   EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
 }
 
+// Best fit across bins and tree: a larger bin's block is taken only when no
+// tree block lies between the request and it, whether the tree block came
+// from joined bins, from a split that left it in place, or from a block
+// that grew when its neighbour joined it.
+TEST_F(HeapTest, ATreeBlockSmallerThanTheBinsBlockIsTakenFirst) {
+  char *a = (char *)Heap_malloc(48); // 64
+  void *b = Heap_malloc(48);         // 64, joins a in the tree
+  void *g1 = Heap_malloc(48);
+  void *x = Heap_malloc(200); // 208
+  void *g2 = Heap_malloc(48);
+  char *t = (char *)Heap_malloc(1528); // 1536
+  void *g3 = Heap_malloc(48);
+  void *q = Heap_malloc(1016); // 1024
+  void *g4 = Heap_malloc(48);
+
+  Heap_free(a);
+  Heap_free(b);
+  Heap_getFreeInfo(nullptr); // the bins go back: a and b join, 128 bytes
+  Heap_free(x);              // to its bin
+  EXPECT_EQ(Heap_malloc(100), a) << "112 bytes from the 128-byte tree block, not the 208-byte bin";
+
+  Heap_free(t);
+  Heap_getFreeInfo(nullptr); // t and x to the tree
+  EXPECT_EQ(Heap_malloc(1016), t) << "cut from the front of t; its rest, 512 bytes, stays in place";
+  Heap_free(q); // to its bin
+  EXPECT_EQ(Heap_malloc(400), t + 1024) << "416 bytes from the 512-byte rest, not the 1024-byte bin";
+
+  Heap_free(g2);
+  Heap_getFreeInfo(nullptr); // g2 joins x in x's place: 272 bytes; q goes to the tree
+  EXPECT_EQ(Heap_malloc(1016), q);
+  Heap_free(q); // to its bin again
+  EXPECT_EQ(Heap_malloc(240), x) << "256 bytes from the 272-byte tree block, not the 1024-byte bin";
+  (void)g1, (void)g3, (void)g4;
+}
+
 int capturePrintf(const char *format, ...);
 std::string captured;
 
@@ -434,6 +469,34 @@ TEST(HeapGrowth, CapHoldsWithBlocksInBins) {
   void *p = Heap_malloc(200);
   EXPECT_NE(p, nullptr);
   Heap_free(p);
+}
+
+// A grown chunk nearly full of small blocks: half of them freed wait in
+// the bins, and the chunk still goes back with its last block while the
+// initial chunk stays full. Freed upwards, a block is joined with no binned
+// block below it: the bins must be given back for the chunk to join whole.
+TEST(HeapGrowth, AGrownChunkGoesBackWithItsLastBlockWhileTheBinsHoldItsBlocks) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(1));
+  initialBlock();
+  size_t obtained = Heap_getTotalObtained();
+  std::vector<void *> initial, grown;
+  const size_t grownCount = HEAP_RETURN_CANDIDATE / blockSizeFor(200) - 200;
+  while (grown.size() < grownCount) {
+    void *p = Heap_malloc(200);
+    ASSERT_NE(p, nullptr);
+    (Heap_getTotalObtained() == obtained ? initial : grown).push_back(p);
+  }
+  ASSERT_EQ(Heap_getTotalObtained(), obtained + HEAP_STANDARD_CHUNK);
+  for (size_t i = 0; i < grown.size(); i += 2) Heap_free(grown[i]);
+  for (size_t i = 1; i < grown.size(); i += 2) {
+    EXPECT_EQ(Heap_getTotalObtained(), obtained + HEAP_STANDARD_CHUNK) << "block " << i;
+    Heap_free(grown[i]);
+  }
+  EXPECT_EQ(Heap_getTotalObtained(), obtained) << "the grown chunk went back with its last block";
+  for (void *p : initial) Heap_free(p);
+  EXPECT_EQ(Heap_getAllocCount(), 0u);
+  EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
 }
 
 TEST(HeapRawBlock, FirstHostMallocHandsOutTheInitialChunkAndHostFreeReturnsTheWholeBlock) {
