@@ -613,6 +613,51 @@ TEST_F(LocalFiles, MemoryBlocks) {
   }
 }
 
+// Seeks, reads and writes in any order through a host file land where a
+// plain array of the bytes says: reads after a seek name their position,
+// writes first move the descriptor there.
+TEST_F(LocalFiles, VeneerReadsAndWritesWhereItsPositionSays) {
+  std::string path = dir + "/mixed.bin";
+  FileVeneer_Handle *h = nullptr;
+  ASSERT_EQ(FileVeneer_open(ctx, &h, U16(path.c_str()), File_Mode_Read | File_Mode_Write), 0);
+  std::string model = pattern(9000);
+  ASSERT_EQ(FileVeneer_write(h, model.data(), model.size()), 0);
+  uint64_t at = model.size();
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 400; step++) {
+    SCOPED_TRACE(step);
+    uint32_t op = next(3);
+    if (op == 0) {
+      at = next((uint32_t)model.size() + 100);
+      ASSERT_EQ(FileVeneer_seek(h, at), 0);
+    } else if (op == 1) {
+      char buf[700];
+      size_t n = next(sizeof buf);
+      ASSERT_EQ(FileVeneer_read(h, buf, &n), 0);
+      std::string want = at < model.size() ? model.substr((size_t)at, n) : "";
+      ASSERT_EQ(std::string(buf, n), want);
+      at += n;
+    } else {
+      std::string bytes = pattern(next(300) + 1).substr(next(5));
+      ASSERT_EQ(FileVeneer_write(h, bytes.data(), bytes.size()), 0);
+      if (at > model.size()) model.resize((size_t)at, '\0');
+      model.replace((size_t)at, std::min(bytes.size(), model.size() - (size_t)at), bytes);
+      at += bytes.size();
+    }
+    uint64_t told = 0;
+    ASSERT_EQ(FileVeneer_tell(h, &told), 0);
+    ASSERT_EQ(told, at);
+  }
+  ASSERT_EQ(FileVeneer_truncate(h, 100), 0);
+  ASSERT_EQ(FileVeneer_write(h, "end", 3), 0);
+  ASSERT_EQ(FileVeneer_close(h), 0);
+  EXPECT_EQ(slurp(path), model.substr(0, 100) + "end");
+}
+
 TEST_F(LocalFiles, VeneerCreatesEveryFolderButTheLast) {
   std::string path = dir + "/a\\b//c.txt";
   ASSERT_EQ(FileVeneer_createPath(ctx, U16(path.c_str())), 0);
