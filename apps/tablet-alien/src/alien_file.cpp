@@ -133,16 +133,21 @@ static int placeOf(const char *path, Place *p) {
     if (!behind(host, real, &rest)) {
       // Written through a link that leads into the folder? From the first
       // of the path's folders that resolves inside it, the rest of the path
-      // keeps the folder's rules.
-      bool into = false;
-      for (size_t slash = host.find('/', 1); !into && slash != std::string::npos; slash = host.find('/', slash + 1)) {
-        char resolved[PATH_MAX];
+      // keeps the folder's rules. Its own folder first: when that resolves
+      // as written, no folder before it holds a link either.
+      size_t last = host.find_last_of('/');
+      char resolved[PATH_MAX];
+      if (last == std::string::npos || last == 0 || realpath(host.substr(0, last).c_str(), resolved) == nullptr)
+        return 0;
+      bool into = behind(std::string(resolved) + "/" + host.substr(last + 1), real, &rest);
+      bool asWritten = host.compare(0, last, resolved) == 0;
+      for (size_t slash = host.find('/', 1); !into && !asWritten && slash < last; slash = host.find('/', slash + 1)) {
         if (realpath(host.substr(0, slash).c_str(), resolved) == nullptr) break;
-        std::string within, after = host.substr(slash + 1);
+        std::string within;
         if (!behind(resolved, real, &within)) continue;
         into = true;
-        if (after.empty()) rest.swap(within);
-        else if (within == ".") rest.swap(after);
+        std::string after = host.substr(slash + 1);
+        if (within == ".") rest.swap(after);
         else rest = within + "/" + after;
       }
       if (!into) return 0;
