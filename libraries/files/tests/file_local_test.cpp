@@ -658,6 +658,32 @@ TEST_F(LocalFiles, VeneerReadsAndWritesWhereItsPositionSays) {
   EXPECT_EQ(slurp(path), model.substr(0, 100) + "end");
 }
 
+// A read that ends past 2 GiB, beyond an absolute seek's reach, and a write
+// after it: the write lands where the read ended.
+TEST_F(LocalFiles, VeneerWritesPastTwoGibWhereAReadEnded) {
+  std::string path = dir + "/sparse.bin";
+  const uint64_t start = 0x7FFFFFF0u;
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(ftruncate(fileno(f), (off_t)start + 64), 0);
+  fclose(f);
+  FileVeneer_Handle *h = nullptr;
+  ASSERT_EQ(FileVeneer_open(ctx, &h, U16(path.c_str()), File_Mode_Read | File_Mode_Append), 0);
+  ASSERT_EQ(FileVeneer_seek(h, start), 0);
+  char buf[32];
+  size_t n = sizeof buf;
+  ASSERT_EQ(FileVeneer_read(h, buf, &n), 0);
+  ASSERT_EQ(n, sizeof buf);
+  ASSERT_EQ(FileVeneer_write(h, "past", 4), 0);
+  ASSERT_EQ(FileVeneer_close(h), 0);
+  FILE *back = fopen(path.c_str(), "rb");
+  ASSERT_NE(back, nullptr);
+  char got[6] = {};
+  EXPECT_EQ(pread(fileno(back), got, 6, (off_t)start + 31), 6);
+  fclose(back);
+  EXPECT_EQ(std::string(got, 6), std::string("\0past\0", 6));
+}
+
 TEST_F(LocalFiles, VeneerCreatesEveryFolderButTheLast) {
   std::string path = dir + "/a\\b//c.txt";
   ASSERT_EQ(FileVeneer_createPath(ctx, U16(path.c_str())), 0);
