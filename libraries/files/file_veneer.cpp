@@ -51,6 +51,8 @@ struct FileVeneer_Handle {
   char *firstName; // the host's first entry, owned by the enumeration
   char *pattern;
   uint64_t position;
+  uint64_t hostPosition; // where the host descriptor stands: reads at another
+                         // position leave it, a write first moves it
   uint16_t *lastName;
   int kind;
   unsigned char *block;
@@ -248,6 +250,48 @@ long long hostTransfer(Alien_Context *ac, int fd, unsigned char *buffer, size_t 
   return (long long)done;
 }
 
+// Reads up to wanted bytes from a host descriptor at position, in pieces as
+// hostTransfer does, without moving the descriptor: one call where a seek
+// and a read would take two. The bytes read, or -1 when the host failed.
+long long hostReadAt(Alien_Context *ac, int fd, unsigned char *buffer, size_t wanted, uint64_t position) {
+  size_t done = 0;
+  while (done < wanted) {
+    size_t chunk = wanted - done;
+    if (chunk > 0x7FFFFFFF) chunk = 0x7FFFFFFF;
+    uint64_t at = position + done;
+    QuarelFileSize where = {(uint32_t)at, (uint32_t)(at >> 32)};
+    int moved = AlienFile_readAt(ac, fd, buffer + done, (int)chunk, where);
+    if (moved < 0) return -1;
+    if (moved == 0) break;
+    done += (size_t)moved;
+  }
+  return (long long)done;
+}
+
+// Moves the host descriptor to the handle's position; false when the host
+// refused. Beyond the reach of an absolute seek (2 GiB) it steps from where
+// the descriptor stands.
+bool placeHost(FileVeneer_Handle *h) {
+  Alien_Context *ac = hostOf(h->context);
+  while (h->hostPosition != h->position) {
+    QuarelFileOffset at = {0, 0};
+    long moved;
+    if (h->position <= 0x7FFFFFFF) {
+      at.low = (uint32_t)h->position;
+      moved = AlienFile_seek(ac, h->descriptor, &at, QuarelFileSeekSet);
+    } else {
+      int64_t step = (int64_t)(h->position - h->hostPosition);
+      if (step > 0x7FFFFFFF) step = 0x7FFFFFFF;
+      if (step < -0x7FFFFFFF) step = -0x7FFFFFFF;
+      at.low = (uint32_t)(int32_t)step;
+      moved = AlienFile_seek(ac, h->descriptor, &at, QuarelFileSeekCur);
+    }
+    if (moved < 0) return false;
+    h->hostPosition = (uint64_t)moved;
+  }
+  return true;
+}
+
 } // namespace
 
 // Reads one hexadecimal field of a memory path. Fields are at most eight
@@ -386,7 +430,7 @@ int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, c
         QuarelFileOffset end = {0, 0};
         long at = AlienFile_seek(ac, fd, &end, QuarelFileSeekEnd);
         if (at < 0) err = File_Err_Open;
-        else h->position = (uint64_t)at;
+        else h->position = h->hostPosition = (uint64_t)at;
       }
     }
   }
@@ -541,9 +585,14 @@ int FileVeneer_read(FileVeneer_Handle *h, void *destination, size_t *length) {
   }
   if (h->kind != KindHost || h->descriptor < 0) return File_Err_Read;
   if (Pal_Thread_testShutdown(h->context) != 0) return Error_Shutdown;
-  long long done = hostTransfer(hostOf(h->context), h->descriptor, (unsigned char *)destination, wanted, false);
+  // Where a seek left the descriptor behind, the read names its position.
+  bool placed = h->position == h->hostPosition;
+  long long done = placed ? hostTransfer(hostOf(h->context), h->descriptor, (unsigned char *)destination, wanted, false)
+                          : hostReadAt(hostOf(h->context), h->descriptor, (unsigned char *)destination, wanted,
+                                       h->position);
   if (done < 0) return File_Err_Read;
   h->position += (uint64_t)done;
+  if (placed) h->hostPosition = h->position;
   *length = (size_t)done;
   return 0;
 }
@@ -571,8 +620,10 @@ int FileVeneer_write(FileVeneer_Handle *h, const void *data, size_t length) {
   }
   if (h->kind != KindHost || h->descriptor < 0) return File_Err_Write;
   if (Pal_Thread_testShutdown(h->context) != 0) return Error_Shutdown;
+  if (!placeHost(h)) return File_Err_Write;
   long long done = hostTransfer(hostOf(h->context), h->descriptor, (unsigned char *)data, length, true);
   if (done > 0) h->position += (uint64_t)done;
+  h->hostPosition = h->position;
   return done == (long long)length ? 0 : File_Err_Write;
 }
 
@@ -580,11 +631,10 @@ int FileVeneer_seek(FileVeneer_Handle *h, uint64_t position) {
   if (position > (uint64_t)INT64_MAX) return File_Err_Seek;
   int handled = 0;
   if (h->kind == KindRom) return Romfss_seek(h, position, &handled);
-  if (h->kind == KindHost && h->descriptor >= 0) {
-    if (position > 0x7FFFFFFF) return File_Err_Seek; // the host seeks within 2 GiB
-    QuarelFileOffset at = {(uint32_t)position, 0};
-    if (AlienFile_seek(hostOf(h->context), h->descriptor, &at, QuarelFileSeekSet) < 0) return File_Err_Seek;
-  }
+  // A host descriptor is not moved here: the next read names the position,
+  // the next write moves the descriptor first.
+  if (h->kind == KindHost && h->descriptor >= 0 && position > 0x7FFFFFFF)
+    return File_Err_Seek; // the host seeks within 2 GiB
   h->position = position;
   return 0;
 }
@@ -630,7 +680,8 @@ int FileVeneer_truncate(FileVeneer_Handle *h, uint64_t size) {
   if (AlienFile_truncate(hostOf(h->context), h->descriptor, at) != 0) return File_Err_Truncate;
   h->position = size;
   QuarelFileOffset pos = {(uint32_t)size, 0};
-  if (size <= 0x7FFFFFFF) AlienFile_seek(hostOf(h->context), h->descriptor, &pos, QuarelFileSeekSet);
+  if (size <= 0x7FFFFFFF && AlienFile_seek(hostOf(h->context), h->descriptor, &pos, QuarelFileSeekSet) >= 0)
+    h->hostPosition = size;
   return 0;
 }
 

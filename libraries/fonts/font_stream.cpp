@@ -218,6 +218,23 @@ int Font_Stream_getBlock(Font_Stream *s, void *dst, size_t n) {
     s->framePos += (uint32_t)got;
     return error;
   }
+  // Reads mostly follow each other through one window: the one read last
+  // is tried first.
+  {
+    int i = s->lastWindow;
+    uint32_t start = s->windowStart[i], length = s->windowLength[i];
+    if (length && at >= start && at - start <= length && n <= length - (at - start)) {
+      s->windowUsed[i] = ++s->tick;
+      const unsigned char *from = s->windows + (size_t)i * WindowSize + (at - start);
+      unsigned char *to = (unsigned char *)dst;
+      if (n <= 4)
+        for (size_t k = 0; k < n; k++) to[k] = from[k];
+      else
+        memcpy(to, from, n);
+      s->framePos += (uint32_t)n;
+      return 0;
+    }
+  }
   int w = -1, oldest = 0;
   for (int i = 0; i < Font_Stream_Windows && w < 0; i++) {
     uint32_t start = s->windowStart[i], length = s->windowLength[i];
@@ -231,6 +248,7 @@ int Font_Stream_getBlock(Font_Stream *s, void *dst, size_t n) {
     if (n > s->windowLength[w]) return Error_Font_FrameSize; // the file ended early
   }
   s->windowUsed[w] = ++s->tick;
+  s->lastWindow = w;
   memcpy(dst, s->windows + (size_t)w * WindowSize + (at - s->windowStart[w]), n);
   s->framePos += (uint32_t)n;
   return 0;

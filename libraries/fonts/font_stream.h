@@ -45,6 +45,7 @@ struct Font_Stream {
   uint32_t windowLength[Font_Stream_Windows]; // 0: empty
   uint32_t windowUsed[Font_Stream_Windows];   // the tick of the last read from each
   uint32_t tick;
+  int lastWindow; // the window read last
 };
 
 // With url: measures the file (opened and closed again) and keeps a copy of

@@ -103,6 +103,9 @@ void AlienFile_finalise(Alien_Context *ac);
 int AlienFile_open(Alien_Context *ac, const char *path, int flags);
 // Bytes read, 0 at the end, -1 on error.
 int AlienFile_read(Alien_Context *ac, int fd, void *buffer, int count);
+// As AlienFile_read, from the position given; the descriptor's own position
+// stays where it was.
+int AlienFile_readAt(Alien_Context *ac, int fd, void *buffer, int count, QuarelFileSize position);
 // Bytes written, or -1.
 int AlienFile_write(Alien_Context *ac, int fd, const void *buffer, int count);
 // Moves the position: the offset is pos->low taken as a signed 32-bit value

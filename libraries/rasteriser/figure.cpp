@@ -97,26 +97,36 @@ int Wasp_Box_display(Wasp_FigurePrepared *prepared, const Wasp_Plotter *plotter,
     int64_t v = (samples << shift) - (top && samples != 0 ? 1 : 0);
     return (uint8_t)(v > 255 ? 255 : v < 0 ? 0 : v);
   };
-  Wasp_PlotterSpans spans;
+  Wasp_PlotterSpans spans = {};
   plotter->setup(&spans, &colour, &alpha);
   const int64_t last = left + width - 1;
   const int64_t cFirst = columns(left), cLast = columns(last);
-  // Rows from the band's bottom upwards.
+  // Rows from the band's bottom upwards. A row's coverage is one value at
+  // each end and one between: each is tuned once (the tuning maps each
+  // pixel's value on its own), and a row fully inside is filled as a run
+  // where the plotter paints full coverage that way.
   int64_t y = bottom - 1 - prepared->rowsDone;
   for (int32_t r = 0; r < prepared->bandRows; r++, y--) {
     int64_t a = y * n > sy0 ? y * n : sy0, b = y * n + n < sy1 ? y * n + n : sy1;
     int64_t rows = b > a ? b - a : 0;
     int top = sy0 <= y * n && y * n < sy1;
-    coverage[0] = value(rows * cFirst, top);
-    if (width > 1) {
-      if (width > 2) memset(coverage + 1, value(rows * n, top), (size_t)(width - 2));
-      coverage[width - 1] = value(rows * cLast, top);
-    }
-    Wasp_EdgeTuning_apply(tuning, coverage, (size_t)width);
+    const uint8_t inner = tuning[value(rows * n, top)];
+    coverage[0] = tuning[value(rows * cFirst, top)];
+    if (width > 1) coverage[1] = tuning[value(rows * cLast, top)];
     void *cursor[2] = {row, alphaRow};
     Wasp_PlotWord s = colour, m = alpha;
     const uint8_t *cov = coverage;
-    spans.edge_run(cursor, &s, &m, width, &cov);
+    if (width > 2 && inner == 255 && spans.full_run != nullptr) {
+      spans.edge_run(cursor, &s, &m, 1, &cov);
+      spans.full_run(cursor, &s, &m, width - 2);
+      spans.edge_run(cursor, &s, &m, 1, &cov);
+    } else {
+      if (width > 1) {
+        coverage[width - 1] = coverage[1];
+        if (width > 2) memset(coverage + 1, inner, (size_t)(width - 2));
+      }
+      spans.edge_run(cursor, &s, &m, width, &cov);
+    }
     row = (uint8_t *)row + rowStride;
     alphaRow = (uint8_t *)alphaRow + alphaRowStride;
     colour += (uintptr_t)colourStride;

@@ -72,7 +72,7 @@ template <Colour C, Alpha A> struct PlotG8 {
     if (A == Mask) *alpha += (Wasp_PlotWord)n;
   }
 
-  static constexpr Wasp_PlotterSpans spans = {on_run, off_run, edge_run, edge_pixel};
+  static constexpr Wasp_PlotterSpans spans = {on_run, off_run, edge_run, edge_pixel, nullptr};
 };
 
 /* ---- b5g6r5 destination, with or without a g8 alpha plane --------------------------- */
@@ -202,7 +202,8 @@ template <Colour C, Alpha A, bool Plane> struct Plot565 {
     if (Bmp) *colour += (Wasp_PlotWord)n * 2;
   }
 
-  static constexpr Wasp_PlotterSpans spans = {on_run, off_run, edge_run, edge_pixel};
+  static constexpr Wasp_PlotterSpans spans = {on_run, off_run, edge_run, edge_pixel,
+                                               A == Solid && !Plane ? on_run : nullptr};
 };
 
 /* ---- setups ------------------------------------------------------------------------ */

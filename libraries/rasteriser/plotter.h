@@ -33,6 +33,10 @@ struct Wasp_PlotterSpans {
   Wasp_OnRunFn off_run;
   Wasp_EdgeRunFn edge_run;
   Wasp_EdgePixelFn edge_pixel;
+  // A run of pixels at full coverage, where that paints what edge_run paints
+  // at coverage 255 (an opaque constant alpha, no alpha plane); null where
+  // only edge_run does.
+  Wasp_OnRunFn full_run;
 };
 
 // Run-length image spans: colour is the source cursor or a b5g6r5 colour,

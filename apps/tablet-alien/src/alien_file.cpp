@@ -131,12 +131,26 @@ static int placeOf(const char *path, Place *p) {
   std::string host = path;
   if (written[0] != '/' || !behind(host, written, &rest)) {
     if (!behind(host, real, &rest)) {
-      // Written through a link that leads into the folder?
-      size_t slash = host.find_last_of('/');
-      char parent[PATH_MAX];
-      if (slash == std::string::npos || realpath(slash == 0 ? "/" : host.substr(0, slash).c_str(), parent) == nullptr ||
-          !behind(std::string(parent) + "/" + host.substr(slash + 1), real, &rest))
+      // Written through a link that leads into the folder? From the first
+      // of the path's folders that resolves inside it, the rest of the path
+      // keeps the folder's rules. Its own folder first: when that resolves
+      // as written, no folder before it holds a link either.
+      size_t last = host.find_last_of('/');
+      char resolved[PATH_MAX];
+      if (last == std::string::npos || last == 0 || realpath(host.substr(0, last).c_str(), resolved) == nullptr)
         return 0;
+      bool into = behind(std::string(resolved) + "/" + host.substr(last + 1), real, &rest);
+      bool asWritten = host.compare(0, last, resolved) == 0;
+      for (size_t slash = host.find('/', 1); !into && !asWritten && slash < last; slash = host.find('/', slash + 1)) {
+        if (realpath(host.substr(0, slash).c_str(), resolved) == nullptr) break;
+        std::string within;
+        if (!behind(resolved, real, &within)) continue;
+        into = true;
+        std::string after = host.substr(slash + 1);
+        if (within == ".") rest.swap(after);
+        else rest = within + "/" + after;
+      }
+      if (!into) return 0;
     }
   }
   int fd = open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -147,8 +161,39 @@ static int placeOf(const char *path, Place *p) {
   return 0;
 }
 
+// Whether path has a ".." component.
+static bool climbs(const char *path) {
+  for (const char *c = path; (c = strstr(c, "..")) != nullptr; c += 2)
+    if ((c == path || c[-1] == '/') && (c[2] == '\0' || c[2] == '/')) return true;
+  return false;
+}
+
+// Opens an absolute path without a ".." when no component of it is a link:
+// such a path names one place, and the walk follows no link, so the file
+// is the one the folder's road would reach, inside the file folder or
+// outside it; a component found missing, or not a folder, is missing on
+// every road (-1, errno set). -2 when that cannot be told here (a link on
+// the way, no openat2, any other failure): the caller takes the road that
+// resolves the path.
+static int openLinkFree(const char *path, int flags, mode_t mode) {
+  if (noOpenat2ForTests != 0 || path[0] != '/' || climbs(path)) return -2;
+  struct open_how how;
+  memset(&how, 0, sizeof how);
+  how.flags = (uint64_t)flags;
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd = syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
+  if (fd >= 0) return (int)fd;
+  return errno == ENOENT || errno == ENOTDIR ? -1 : -2;
+}
+
 // Opens path as open() does, beneath the file folder when it lies inside.
 static int openPath(const char *path, int flags, mode_t mode) {
+  const char *folder = getenv("KELDA_DIRECTORY");
+  if (folder != nullptr && folder[0] != '\0') {
+    int fd = openLinkFree(path, flags, mode);
+    if (fd != -2) return fd;
+  }
   Place p;
   if (placeOf(path, &p) != 0) return -1;
   if (!p.inside()) return open(path, flags, mode);
@@ -226,8 +271,9 @@ int AlienFile_open(Alien_Context *ac, const char *path, int flags) {
     close(fd);
     return -1;
   }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // The status flags F_SETFL sets are those of the open, which gave only
+  // O_NONBLOCK among them.
+  fcntl(fd, F_SETFL, 0);
   return fd;
 }
 
@@ -237,6 +283,17 @@ int AlienFile_read(Alien_Context *ac, int fd, void *buffer, int count) {
   ssize_t n;
   do {
     n = read(fd, buffer, (size_t)count);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : (int)n;
+}
+
+int AlienFile_readAt(Alien_Context *ac, int fd, void *buffer, int count, QuarelFileSize position) {
+  (void)ac;
+  uint64_t at = (uint64_t)position.high << 32 | position.low;
+  if (count < 0 || (buffer == nullptr && count > 0) || at > (uint64_t)INT64_MAX) return -1;
+  ssize_t n;
+  do {
+    n = pread(fd, buffer, (size_t)count, (off_t)at);
   } while (n < 0 && errno == EINTR);
   return n < 0 ? -1 : (int)n;
 }

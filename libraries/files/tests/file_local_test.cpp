@@ -613,6 +613,77 @@ TEST_F(LocalFiles, MemoryBlocks) {
   }
 }
 
+// Seeks, reads and writes in any order through a host file land where a
+// plain array of the bytes says: reads after a seek name their position,
+// writes first move the descriptor there.
+TEST_F(LocalFiles, VeneerReadsAndWritesWhereItsPositionSays) {
+  std::string path = dir + "/mixed.bin";
+  FileVeneer_Handle *h = nullptr;
+  ASSERT_EQ(FileVeneer_open(ctx, &h, U16(path.c_str()), File_Mode_Read | File_Mode_Write), 0);
+  std::string model = pattern(9000);
+  ASSERT_EQ(FileVeneer_write(h, model.data(), model.size()), 0);
+  uint64_t at = model.size();
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 400; step++) {
+    SCOPED_TRACE(step);
+    uint32_t op = next(3);
+    if (op == 0) {
+      at = next((uint32_t)model.size() + 100);
+      ASSERT_EQ(FileVeneer_seek(h, at), 0);
+    } else if (op == 1) {
+      char buf[700];
+      size_t n = next(sizeof buf);
+      ASSERT_EQ(FileVeneer_read(h, buf, &n), 0);
+      std::string want = at < model.size() ? model.substr((size_t)at, n) : "";
+      ASSERT_EQ(std::string(buf, n), want);
+      at += n;
+    } else {
+      std::string bytes = pattern(next(300) + 1).substr(next(5));
+      ASSERT_EQ(FileVeneer_write(h, bytes.data(), bytes.size()), 0);
+      if (at > model.size()) model.resize((size_t)at, '\0');
+      model.replace((size_t)at, std::min(bytes.size(), model.size() - (size_t)at), bytes);
+      at += bytes.size();
+    }
+    uint64_t told = 0;
+    ASSERT_EQ(FileVeneer_tell(h, &told), 0);
+    ASSERT_EQ(told, at);
+  }
+  ASSERT_EQ(FileVeneer_truncate(h, 100), 0);
+  ASSERT_EQ(FileVeneer_write(h, "end", 3), 0);
+  ASSERT_EQ(FileVeneer_close(h), 0);
+  EXPECT_EQ(slurp(path), model.substr(0, 100) + "end");
+}
+
+// A read that ends past 2 GiB, beyond an absolute seek's reach, and a write
+// after it: the write lands where the read ended.
+TEST_F(LocalFiles, VeneerWritesPastTwoGibWhereAReadEnded) {
+  std::string path = dir + "/sparse.bin";
+  const uint64_t start = 0x7FFFFFF0u;
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(ftruncate(fileno(f), (off_t)start + 64), 0);
+  fclose(f);
+  FileVeneer_Handle *h = nullptr;
+  ASSERT_EQ(FileVeneer_open(ctx, &h, U16(path.c_str()), File_Mode_Read | File_Mode_Append), 0);
+  ASSERT_EQ(FileVeneer_seek(h, start), 0);
+  char buf[32];
+  size_t n = sizeof buf;
+  ASSERT_EQ(FileVeneer_read(h, buf, &n), 0);
+  ASSERT_EQ(n, sizeof buf);
+  ASSERT_EQ(FileVeneer_write(h, "past", 4), 0);
+  ASSERT_EQ(FileVeneer_close(h), 0);
+  FILE *back = fopen(path.c_str(), "rb");
+  ASSERT_NE(back, nullptr);
+  char got[6] = {};
+  EXPECT_EQ(pread(fileno(back), got, 6, (off_t)start + 31), 6);
+  fclose(back);
+  EXPECT_EQ(std::string(got, 6), std::string("\0past\0", 6));
+}
+
 TEST_F(LocalFiles, VeneerCreatesEveryFolderButTheLast) {
   std::string path = dir + "/a\\b//c.txt";
   ASSERT_EQ(FileVeneer_createPath(ctx, U16(path.c_str())), 0);

@@ -231,4 +231,43 @@ TEST_F(FontStreamTest, ScatteredSmallReadsGiveTheFilesBytes) {
   Url_destroy(bigUrl);
 }
 
+// Runs of small reads, each following the last, cross window ends and
+// come back to earlier stretches (more of them than there are windows):
+// every byte is the file's.
+TEST_F(FontStreamTest, SmallReadsInTurnGiveTheFilesBytes) {
+  std::vector<unsigned char> big(60000);
+  for (size_t i = 0; i < big.size(); i++) big[i] = (unsigned char)(i * 7 + i / 253);
+  uint32_t id;
+  ASSERT_EQ(FileVeneer_registerBlock(ctx, big.data(), (uint32_t)big.size(), (uint32_t)big.size(), nullptr, &id), 0);
+  char text[64];
+  snprintf(text, sizeof text, "file://root/RAM:%x/.ttf", id);
+  uint16_t *wide = ustrdupchar(text);
+  Url *url = Url_createPrivate(wide);
+  Pal_Mem_free(wide);
+  ASSERT_NE(url, nullptr);
+  Font_Stream *s = nullptr;
+  ASSERT_EQ(Font_Stream_create(ctx, url, nullptr, 0, Font_Stream_BigEndian, &s), 0);
+  const uint32_t starts[] = {4090, 100, 8190, 20000, 4090, 33333, 45000, 12000, 28000, 52000, 100, 59990};
+  const size_t sizes[] = {1, 2, 4, 3, 2, 7, 1, 4, 2, 2};
+  for (uint32_t start : starts) {
+    SCOPED_TRACE(start);
+    uint32_t length = start + 9000 <= big.size() ? 9000 : (uint32_t)big.size() - start;
+    ASSERT_EQ(Font_Stream_openFrame(ctx, s, start, length), 0);
+    uint32_t at = 0;
+    for (int k = 0; at < length; k++) {
+      size_t n = sizes[k % 10];
+      if (n > length - at) n = length - at;
+      unsigned char got[8] = {};
+      ASSERT_EQ(Font_Stream_getBlock(s, got, n), 0) << at;
+      ASSERT_EQ(0, memcmp(got, big.data() + start + at, n)) << at;
+      at += (uint32_t)n;
+    }
+    unsigned char past;
+    EXPECT_EQ(Font_Stream_getBlock(s, &past, 1), Error_Font_FrameSkip);
+  }
+  Font_Stream_destroy(s);
+  Url_destroy(url);
+  EXPECT_EQ(FileVeneer_withdrawBlock(ctx, id), 0);
+}
+
 } // namespace

@@ -229,11 +229,7 @@ TEST(FigureDisplay, PathHitTests) {
   Wasp_Path_destroy(s);
 }
 
-// A box figure gives each pixel the coverage the path filler gives the same
-// rectangle as a closed path: rectangles at fractional positions, thinner
-// and wider than a pixel, cut by the clip, under scaled, flipped and moved
-// transforms, at every anti-aliasing level; a turning transform is refused.
-TEST(FigureDisplay, BoxCoversAsThePathFillerDoes) {
+void boxesCoverAsThePathFillerDoes(uint32_t alpha) {
   struct Case {
     int32_t x0, y0, x1, y1; // 1/256 pixel at 96 dpi
     Wasp_Transform t;
@@ -257,7 +253,7 @@ TEST(FigureDisplay, BoxCoversAsThePathFillerDoes) {
           BoundingBox clip = clipBox;
           canvas.dc.clip = &clip;
           canvas.dc.originX = 1;
-          Wasp_Figure f = solid(0x204080, 255);
+          Wasp_Figure f = solid(0x204080, alpha);
           Wasp_Path *path = nullptr;
           if (box) {
             f.shapeKind = Wasp_FigureShape_Box;
@@ -288,6 +284,33 @@ TEST(FigureDisplay, BoxCoversAsThePathFillerDoes) {
     }
     EXPECT_GT(inked, 2000u) << "level " << level;
   }
+}
+
+// A box figure gives each pixel the coverage the path filler gives the same
+// rectangle as a closed path: rectangles at fractional positions, thinner
+// and wider than a pixel, cut by the clip, under scaled, flipped and moved
+// transforms, at every anti-aliasing level, opaque and half transparent,
+// through the identity tuning, one that keeps full coverage and one that
+// does not.
+TEST(FigureDisplay, BoxCoversAsThePathFillerDoes) {
+  uint8_t keepsFull[256], dimsFull[256];
+  for (int i = 0; i < 256; i++) {
+    keepsFull[i] = (uint8_t)(i < 128 ? i / 2 : i);
+    dimsFull[i] = (uint8_t)(i * 3 / 4);
+  }
+  Kelda_Context *ctx = KeldaTest_context();
+  uint8_t *saved = ctx->edgeTuning;
+  for (uint8_t *tuning : {(uint8_t *)nullptr, keepsFull, dimsFull})
+    for (uint32_t alpha : {255u, 128u}) {
+      SCOPED_TRACE(testing::Message() << "alpha " << alpha << " tuning " << (tuning == nullptr ? 0 : tuning[255]));
+      ctx->edgeTuning = tuning;
+      boxesCoverAsThePathFillerDoes(alpha);
+    }
+  ctx->edgeTuning = saved;
+}
+
+// A box is drawn only under a transform that keeps the axes.
+TEST(FigureDisplay, BoxRefusesATurningTransform) {
   Canvas canvas(20, 20, Pixel_Format_b5g6r5, 0);
   Wasp_Figure f = solid(0, 255);
   const Wasp_Transform turn = {0, 65536, -65536, 0, 0, 0};

@@ -143,6 +143,35 @@ TEST_F(AlienFileTest, SeekAndTruncate) {
   EXPECT_EQ(get(path("s")), "012");
 }
 
+// A read at a position leaves the descriptor's own position where it was,
+// so that reads and seeks around it go on as before.
+TEST_F(AlienFileTest, ReadAtLeavesThePosition) {
+  put("r", "0123456789");
+  int fd = AlienFile_open(ac, path("r").c_str(), AlienFile_ReadOnly);
+  ASSERT_GE(fd, 0);
+  char buf[16] = {};
+  ASSERT_EQ(AlienFile_read(ac, fd, buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), "01");
+  struct {
+    uint32_t at, count;
+    int got;
+    const char *bytes;
+  } reads[] = {{5, 3, 3, "567"}, {8, 5, 2, "89"}, {10, 4, 0, ""}, {40, 4, 0, ""}, {0, 0, 0, ""}};
+  for (const auto &r : reads) {
+    SCOPED_TRACE(r.at);
+    EXPECT_EQ(AlienFile_readAt(ac, fd, buf, (int)r.count, QuarelFileSize{r.at, 0}), r.got);
+    EXPECT_EQ(std::string(buf, (size_t)(r.got > 0 ? r.got : 0)), r.bytes);
+  }
+  EXPECT_EQ(AlienFile_read(ac, fd, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "234");
+  EXPECT_EQ(AlienFile_readAt(ac, fd, buf, -1, QuarelFileSize{0, 0}), -1);
+  EXPECT_EQ(AlienFile_readAt(ac, fd, nullptr, 1, QuarelFileSize{0, 0}), -1);
+  EXPECT_EQ(AlienFile_readAt(ac, fd, buf, 1, QuarelFileSize{0, 0x80000000u}), -1);
+  EXPECT_EQ(AlienFile_seek(ac, fd, nullptr, QuarelFileSeekCur), 5);
+  AlienFile_close(ac, fd);
+  EXPECT_EQ(AlienFile_readAt(ac, fd, buf, 1, QuarelFileSize{0, 0}), -1);
+}
+
 TEST_F(AlienFileTest, MkdirRenameDelete) {
   EXPECT_EQ(AlienFile_mkdir(ac, path("d").c_str()), 0);
   EXPECT_EQ(AlienFile_mkdir(ac, path("d").c_str()), 0);
@@ -451,6 +480,35 @@ TEST_P(FileFolderLinks, LinksThatStayInsideKeepWorking) {
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "deeper", "made", "mine", "up"}));
   // The folder itself, named through a trailing slash, is a folder.
   EXPECT_EQ(AlienFile_mkdir(ac, (path("files") + "/").c_str()), 0);
+  expectOutsideUntouched();
+}
+
+// The folder's rules hold whichever way a path is written: through a link
+// outside that leads into the folder, and, when the folder is named through
+// a link, as the folder's real path.
+TEST_P(FileFolderLinks, PathsWrittenAnotherWayKeepTheFoldersRules) {
+  ASSERT_EQ(symlink(path("files").c_str(), path("into").c_str()), 0);
+  ASSERT_EQ(symlink("files", path("named").c_str()), 0);
+  struct {
+    const char *folder; // KELDA_DIRECTORY
+    const char *prefix; // how the paths are written
+  } ways[] = {{"files", "into/"}, {"named", "files/"}, {"named", "into/"}};
+  for (const auto &w : ways) {
+    SCOPED_TRACE(w.prefix);
+    setenv("KELDA_DIRECTORY", path(w.folder).c_str(), 1);
+    std::string p = path(w.prefix);
+    for (const char *name : {"toFile", "toDir/secret", "sub/up", "toDirAbs/secret"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(AlienFile_open(ac, (p + name).c_str(), AlienFile_ReadOnly), -1);
+      EXPECT_EQ(AlienFile_exists(ac, (p + name).c_str()), 0);
+    }
+    EXPECT_EQ(AlienFile_open(ac, (p + "toDir/new").c_str(), AlienFile_Create | AlienFile_WriteOnly), -1);
+    for (const char *name : {"sub/mine", "inFile", "inDir/mine", "inAbs"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(get(p + name), "mine");
+    }
+    EXPECT_EQ(get(p + "missing/mine"), "<missing>");
+  }
   expectOutsideUntouched();
 }
 
