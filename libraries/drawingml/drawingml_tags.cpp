@@ -27,10 +27,47 @@ Drawingml_Tags fill() {
   return t;
 }
 
-} // namespace
+// Every name of the eighteen tables by its slot and text, open-addressed:
+// readers look names up by text on every element they handle, and a probe
+// or two here stands in for a dozen comparisons of a binary search.
+constexpr uint32_t HashSlots = 1u << 12;
 
-OoxmlTagId Drawingml_tagOf(int slot, const char *localName) {
-  if (slot < 0 || slot >= Ooxml_Slot_Count || localName == nullptr) return Ooxml_TagId_Unknown;
+struct NameHash {
+  uint32_t entries[HashSlots]; // tag id + 1; 0 is an empty slot
+  bool whole;                  // every name went in
+};
+
+uint32_t hashOf(int slot, const char *name) {
+  uint32_t h = 2166136261u ^ (uint32_t)slot;
+  for (const unsigned char *p = (const unsigned char *)name; *p != 0; p++) h = (h ^ *p) * 16777619u;
+  return h;
+}
+
+const NameHash &nameHash() {
+  static NameHash table;
+  static const bool made = [] {
+    uint32_t total = 0;
+    for (int slot = 0; slot < Ooxml_Slot_Count; slot++) total += Ooxml_nameTables[slot].count;
+    table.whole = total <= HashSlots / 2;
+    for (int slot = 0; table.whole && slot < Ooxml_Slot_Count; slot++) {
+      const Ooxml_NameTable *t = &Ooxml_nameTables[slot];
+      for (uint32_t i = 0; i < t->count; i++) {
+        uint32_t at = hashOf(slot, t->names[i]) & (HashSlots - 1);
+        bool known = false;
+        for (; table.entries[at] != 0; at = (at + 1) & (HashSlots - 1)) {
+          uint32_t id = table.entries[at] - 1;
+          if (Ooxml_TagId_slot(id) == (uint32_t)slot && strcmp(t->names[id & 0xFFFFFF], t->names[i]) == 0) known = true;
+        }
+        if (!known) table.entries[at] = Ooxml_TagId_make(slot, i) + 1;
+      }
+    }
+    return true;
+  }();
+  (void)made;
+  return table;
+}
+
+OoxmlTagId bySearch(int slot, const char *localName) {
   const Ooxml_NameTable *t = &Ooxml_nameTables[slot];
   uint32_t lo = 0, hi = t->count;
   while (lo < hi) {
@@ -39,6 +76,20 @@ OoxmlTagId Drawingml_tagOf(int slot, const char *localName) {
     if (c == 0) return Ooxml_TagId_make(slot, mid);
     if (c < 0) hi = mid;
     else lo = mid + 1;
+  }
+  return Ooxml_TagId_Unknown;
+}
+
+} // namespace
+
+OoxmlTagId Drawingml_tagOf(int slot, const char *localName) {
+  if (slot < 0 || slot >= Ooxml_Slot_Count || localName == nullptr) return Ooxml_TagId_Unknown;
+  const NameHash &h = nameHash();
+  if (!h.whole) return bySearch(slot, localName);
+  const char *const *names = Ooxml_nameTables[slot].names;
+  for (uint32_t at = hashOf(slot, localName) & (HashSlots - 1); h.entries[at] != 0; at = (at + 1) & (HashSlots - 1)) {
+    uint32_t id = h.entries[at] - 1;
+    if (Ooxml_TagId_slot(id) == (uint32_t)slot && strcmp(names[id & 0xFFFFFF], localName) == 0) return id;
   }
   return Ooxml_TagId_Unknown;
 }

@@ -13,6 +13,7 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_properties.h"
@@ -673,6 +674,30 @@ int readSection(Translation *t, Edr_Obj section) {
   return err;
 }
 
+// With the first slide read, the sheets it may select from go to the
+// document (the masters' themes whole, the list styles of the shapes read so
+// far; later shapes' list styles follow in a sheet of their own, after this
+// one, so the rules keep their order) and the pending layout pass runs now:
+// the reader sees the first slide while the others are read.
+int showFirstSlide(Pptx_Shared *shared) {
+  Edr *doc = shared->doc;
+  if (Edr_isForThumbnail(doc) || Edr_getOnDemandLoading(doc)) return 0;
+  int err = 0;
+  if (shared->themeSheet != nullptr) {
+    err = Edr_addStyleSheetOnly(doc, shared->themeSheet); // taken also on failure
+    shared->themeSheet = nullptr;
+  }
+  if (err == 0 && shared->shapeSheet != nullptr) {
+    err = Edr_addStyleSheetOnly(doc, shared->shapeSheet); // taken also on failure
+    shared->shapeSheet = nullptr;
+  }
+  if (err != 0) return err;
+  int pass = Edr_DocManager_layoutOnDemand(doc);
+  if (pass == Error_Shutdown) return pass;
+  Error_signalOomIfOom(pass); // a failed pass tells the document itself
+  return 0;
+}
+
 int translateMasterCallback(Edr *doc, Edr_Obj page, int *stop, void *data) {
   (void)doc;
   Edr_Obj section = Edr_getFirstObjectInGroup(page);
@@ -882,8 +907,11 @@ int Presentationml_Direct_translateDoc(Ooxml_Context *ooxml) {
   for (int pass = 0; err == 0 && pass < 2; pass++) err = Edr_iterateMasterPages(doc, 2, translateMasterCallback, &t);
   Edr_Obj root = (Edr_Obj)ooxml->translationData;
   for (Edr_Obj section = Edr_getFirstObjectInGroup(root); err == 0 && section != nullptr;
-       section = Edr_getNextObjectInGroup(section))
+       section = Edr_getNextObjectInGroup(section)) {
     err = translateSection(&t, section);
+    if (err == 0 && section == Edr_getFirstObjectInGroup(root) && Edr_getNextObjectInGroup(section) != nullptr)
+      err = showFirstSlide(&shared);
+  }
   Pal_Mem_free(t.sectionPpml);
   Drml_Parser_Tables_destroy(t.sectionTables);
   if (err == 0) err = Pptx_Save_Slide_assignIndexes(doc, root);

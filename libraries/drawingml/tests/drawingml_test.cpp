@@ -689,5 +689,34 @@ TEST(DrawingmlTags, NamesResolveThroughTheSharedTables) {
   EXPECT_EQ(Drawingml_tagOf(Ooxml_Slot_DrawingMain, "noSuchName"), Ooxml_TagId_Unknown);
 }
 
+// Every name of every slot's table finds its own slot and place, and only
+// there: a name of another slot's table, or a name one letter longer or
+// shorter, is found when that slot's table holds it and unknown otherwise.
+TEST(DrawingmlTags, EveryNameOfEveryTableFindsItsOwnPlace) {
+  auto holds = [](int slot, const std::string &name) -> int64_t {
+    const Ooxml_NameTable &t = Ooxml_nameTables[slot];
+    for (uint32_t i = 0; i < t.count; i++)
+      if (name == t.names[i]) return Ooxml_TagId_make(slot, i);
+    return Ooxml_TagId_Unknown;
+  };
+  int checked = 0;
+  for (int slot = 0; slot < Ooxml_Slot_Count; slot++) {
+    const Ooxml_NameTable &t = Ooxml_nameTables[slot];
+    for (uint32_t i = 0; i < t.count; i++) {
+      ASSERT_EQ(Drawingml_tagOf(slot, t.names[i]), Ooxml_TagId_make(slot, i)) << slot << " " << t.names[i];
+      std::string name = t.names[i];
+      for (const std::string &other : {name + "x", name.substr(0, name.size() - 1)})
+        EXPECT_EQ(Drawingml_tagOf(slot, other.c_str()), holds(slot, other)) << slot << " " << other;
+      int elsewhere = (slot + 7) % Ooxml_Slot_Count;
+      EXPECT_EQ(Drawingml_tagOf(elsewhere, t.names[i]), holds(elsewhere, name)) << elsewhere << " " << name;
+      checked++;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  EXPECT_EQ(Drawingml_tagOf(-1, "sp"), Ooxml_TagId_Unknown);
+  EXPECT_EQ(Drawingml_tagOf(Ooxml_Slot_Count, "sp"), Ooxml_TagId_Unknown);
+  EXPECT_EQ(Drawingml_tagOf(Ooxml_Slot_DrawingMain, ""), Ooxml_TagId_Unknown);
+}
+
 } // namespace
 

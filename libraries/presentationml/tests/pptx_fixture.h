@@ -192,16 +192,18 @@ protected:
     writePackage(m, r);
   }
 
-  // Reads path (default dir/p.pptx) through the direct reader; look sees
-  // the document before it is destroyed. The reader's result, or the
-  // package's open error (negative).
-  int translate(std::function<void(Edr *doc, Edr_Obj root)> look = nullptr, const std::string &path = "") {
+  // Reads path (default dir/p.pptx) through the direct reader; prepare
+  // sees the new document before it is read, look before it is destroyed.
+  // The reader's result, or the package's open error (negative).
+  int translate(std::function<void(Edr *doc, Edr_Obj root)> look = nullptr, const std::string &path = "",
+                std::function<void(Edr *doc)> prepare = nullptr) {
     int result = -1;
     if (!path.empty()) Spit(dir + "/p.pptx", Slurp(path));
     run([&] {
       Edr *doc = nullptr;
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      if (prepare) prepare(doc);
       Url *u = UrlOf("file://localhost/p.pptx");
       File *file = nullptr;
       ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);

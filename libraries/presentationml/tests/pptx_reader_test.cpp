@@ -676,7 +676,10 @@ TEST_F(PptxDeckTest, EveryAllocationFailingEndsCleanly) {
                            "<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></a:lnL></a:tcPr></a:tc></a:tr><a:tr "
                            "h=\"1\"><a:tc vMerge=\"1\"/><a:tc/></a:tr></a:tbl></a:graphicData></a:graphic>"
                            "</p:graphicFrame>",
-                       "p:sld", "", "<p:transition><p:push/></p:transition>")});
+                       "p:sld", "", "<p:transition><p:push/></p:transition>"),
+             // A second slide: the first is shown, with its sheets, before it is read.
+             SlidePart(Shape("D", "", "<p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr><a:buChar char=\"-\"/>"
+                                      "</a:lvl1pPr></a:lstStyle><a:p><a:r><a:t>d</a:t></a:r></a:p></p:txBody>"))});
   struct Work {
     Kelda_Context *ctx;
     Url *url; // made outside the runs: the test's own text helpers allocate

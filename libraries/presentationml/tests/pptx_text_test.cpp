@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "libraries/drawing/edr_transition.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_group.h"
+#include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/platform/event/worker.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/platform/time/pal_calendar.h"
@@ -340,6 +344,89 @@ TEST_F(PptxTextTest, ListStylesAreRegisteredUnderTheShapesOwnName) {
               EXPECT_EQ(onMaster, 2) << "the master's default, then its own";
             }),
             0);
+}
+
+// What each layout pass saw of a two-slide deck: whether the second slide
+// was read, and the display of the first slide's paragraph.
+struct PassSeen {
+  bool secondRead;
+  uint16_t display;
+};
+std::vector<PassSeen> passesSeen;
+
+// The first paragraph group (type "TxLevel-1", the fixed id 9) below g, read
+// under the pass's own lock.
+Edr_Obj firstParagraph(Edr_Obj g) {
+  for (Edr_Obj k = Edr_getFirstObjectInGroup(g); k != nullptr; k = Edr_getNextObjectInGroup(k)) {
+    if (Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+    if (Edr_getGroupData(k)->type == 9) return k;
+    Edr_Obj found = firstParagraph(k);
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+int noteThePass(Edr *doc, const Layout_RestartRequest *) {
+  Edr_Obj first = Edr_getFirstObjectInGroup(Edr_getRootGroup(doc));
+  Edr_Obj second = first != nullptr ? Edr_getNextObjectInGroup(first) : nullptr;
+  Edr_Obj paragraph = first != nullptr ? firstParagraph(first) : nullptr;
+  if (paragraph == nullptr || second == nullptr) return 0;
+  passesSeen.push_back({Edr_getFirstObjectInGroup(second) != nullptr, DisplayInForce(doc, paragraph)});
+  return 0;
+}
+
+int laidOutNothing(Edr *) { return 0; }
+int pruneNothing(Edr *, int32_t) { return 0; }
+int noMutation(Edr *, const Layout_Mutation *) { return 1; }
+void noRelease(Edr *) {}
+
+// The first slide is laid out while the others are still to be read, with
+// every sheet it selects from: its shape's list style makes its paragraph a
+// list item in that pass already. The second slide's list style, read
+// after, still counts.
+TEST_F(PptxTextTest, TheFirstSlideIsLaidOutWithItsListStylesWhileTheOthersAreRead) {
+  const std::string bulleted = "<a:bodyPr/><a:lstStyle><a:lvl1pPr><a:buChar char=\"-\"/></a:lvl1pPr></a:lstStyle>"
+                               "<a:p><a:r><a:t>item</a:t></a:r></a:p>";
+  writeDeck({SlidePart(TextShape(bulleted)), SlidePart(TextShape(bulleted))});
+  static const Edr_DocManager_LayoutFns noting = {
+      .walk = noteThePass,
+      .applyMutation = noMutation,
+      .releaseMutation = noRelease,
+      .isLaidOut = laidOutNothing,
+      .pruneSections = pruneNothing,
+  };
+  passesSeen.clear();
+  // The manager's passes run as jobs of the worker pool.
+  run([&] { ASSERT_EQ(Worker_initialise(ctx), 0); });
+  Edr_DocManager_setLayoutFns(&noting);
+  int result = translate([&](Edr *doc, Edr_Obj root) {
+    std::vector<Edr_Obj> slides = Children(doc, root);
+    ASSERT_EQ(slides.size(), 2u);
+    for (Edr_Obj slide : slides) {
+      std::vector<Edr_Obj> drawing = Children(doc, slide);
+      ASSERT_FALSE(drawing.empty());
+      Walk w;
+      collect(doc, drawing[0], 0, w);
+      int items = 0;
+      for (auto &g : w.groups) {
+        if (GroupType(doc, g.second) == "TxLevel-1") items += DisplayInForce(doc, g.second) == Edr_StyleV_ListItem;
+        Edr_Obj_releaseHandle(doc, g.second);
+      }
+      EXPECT_EQ(items, 1) << "each slide's paragraph, once the deck is read";
+      Release(doc, drawing);
+    }
+    Release(doc, slides);
+    Edr_Display_deregisterUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr);
+  }, "", [&](Edr *doc) {
+    // Shown on a screen: the document is laid out.
+    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
+  });
+  Edr_DocManager_setLayoutFns(nullptr);
+  run([&] { Worker_finalise(ctx); });
+  ASSERT_EQ(result, 0);
+  ASSERT_FALSE(passesSeen.empty()) << "no pass while the deck was read";
+  EXPECT_FALSE(passesSeen[0].secondRead) << "the first pass comes before the second slide is read";
+  EXPECT_EQ(passesSeen[0].display, Edr_StyleV_ListItem) << "with the first slide's list style";
 }
 
 // Fields: the slide number keeps its text and its marker; a date field
