@@ -100,43 +100,94 @@ void dimGotInfo(png_structp png, png_infop info) {
   png_longjmp(png, 1);
 }
 
+// sums[k] = in[k] & mask[k] (first), else sums[k] += in[k] & mask[k]: a
+// plain loop the compiler vectorises, built twice (AVX2 where present).
+__attribute__((always_inline)) inline void addMasked(uint16_t *__restrict sums, const uint8_t *__restrict in,
+                                                     const uint8_t *__restrict mask, size_t n, bool first) {
+  if (first)
+    for (size_t k = 0; k < n; k++) sums[k] = (uint16_t)(in[k] & mask[k]);
+  else
+    for (size_t k = 0; k < n; k++) sums[k] = (uint16_t)(sums[k] + (in[k] & mask[k]));
+}
+
+void addMaskedPortable(uint16_t *sums, const uint8_t *in, const uint8_t *mask, size_t n, bool first) {
+  addMasked(sums, in, mask, n, first);
+}
+
+// sums[k] += sums[k + step] for k < n, in place: each read is ahead of every
+// write, so the loop reads only sums not yet added to.
+__attribute__((always_inline)) inline void foldAhead(uint16_t *sums, size_t step, size_t n) {
+  for (size_t k = 0; k < n; k++) sums[k] = (uint16_t)(sums[k] + sums[k + step]);
+}
+
+void foldAheadPortable(uint16_t *sums, size_t step, size_t n) { foldAhead(sums, step, n); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void addMaskedAvx2(uint16_t *sums, const uint8_t *in, const uint8_t *mask, size_t n,
+                                                   bool first) {
+  addMasked(sums, in, mask, n, first);
+}
+
+__attribute__((target("avx2"))) void foldAheadAvx2(uint16_t *sums, size_t step, size_t n) {
+  foldAhead(sums, step, n);
+}
+
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+#else
+const bool haveAvx2 = false;
+#endif
+
 // Adds one row (3 bytes a pixel, 4 with alpha) at stripe row at to the sums
 // of its block of rows; the block's last row (or the stripe's) writes the
 // rounded means of each block into the block's first row, as the framework's
 // reducers would. Colour samples are summed cut to their b5g6r5 depths (red
 // and blue to 5 bits, green to 6) but not yet shifted down, so that one row
-// is a plain masked sum.
+// is a plain masked sum. The columns of a block are then added in halvings
+// (pairs of pixels, pairs of pairs, ...), so that each block's sums end in
+// its first pixel; the sums array reaches zeros past the row for the last,
+// narrower block. The means divide by a power of two by shifting.
 void reduceRow(Png_DecodeState *st, const uint8_t *row, int32_t at) {
   const int32_t shift = st->reduceShift, block = (int32_t)1 << shift, width = (int32_t)st->width;
   const int32_t within = at & (block - 1);
   const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)width * size;
-  uint16_t *__restrict sums = st->sums;
-  const uint8_t *__restrict mask = st->depthMask;
-  const uint8_t *__restrict in = row;
-  if (within == 0)
-    for (size_t k = 0; k < samples; k++) sums[k] = (uint16_t)(in[k] & mask[k]);
+  uint16_t *sums = st->sums;
+  if (haveAvx2)
+    addMaskedAvx2(sums, row, st->depthMask, samples, within == 0);
   else
-    for (size_t k = 0; k < samples; k++) sums[k] = (uint16_t)(sums[k] + (in[k] & mask[k]));
+    addMaskedPortable(sums, row, st->depthMask, samples, within == 0);
   if (within != block - 1 && at + 1 < st->stripeRows) return;
+  for (size_t step = size; step < size * (size_t)block; step *= 2) {
+    if (haveAvx2)
+      foldAheadAvx2(sums, step, samples);
+    else
+      foldAheadPortable(sums, step, samples);
+  }
   const uint32_t rows = (uint32_t)within + 1;
   uint8_t *out = Wasp_Bitmap_pixelAt(st->bitmap, 0, at - within);
   uint8_t *alphaOut = st->hasAlpha ? Wasp_Bitmap_pixelAt(st->alphaBitmap, 0, at - within) : nullptr;
-  for (int32_t j = 0, x = 0; j < st->reducedWidth; j++) {
-    const int32_t end = x + block < width ? x + block : width;
-    const uint32_t n = rows * (uint32_t)(end - x);
-    uint32_t r = 0, g = 0, b = 0, a = 0;
-    for (const uint16_t *p = sums + (size_t)x * size; x < end; x++, p += size) {
-      r += p[0];
-      g += p[1];
-      b += p[2];
-      if (size == 4) a += p[3];
+  // Full blocks of whole rows count block² pixels: a shift.
+  const uint32_t whole = rows * (uint32_t)block;
+  const bool exact = (whole & (whole - 1)) == 0;
+  const uint32_t wholeShift = (uint32_t)__builtin_ctz(whole), half = whole / 2;
+  const size_t stride = size * (size_t)block;
+  const uint16_t *p = sums;
+  int32_t j = 0;
+  const int32_t fullBlocks = width / block;
+  if (exact)
+    for (; j < fullBlocks; j++, p += stride) {
+      const uint32_t r = (uint32_t)p[0] >> 3, g = (uint32_t)p[1] >> 2, b = (uint32_t)p[2] >> 3;
+      const uint16_t v = (uint16_t)((r + half) >> wholeShift << 11 | (g + half) >> wholeShift << 5 |
+                                    (b + half) >> wholeShift);
+      memcpy(out + (size_t)j * 2, &v, 2);
+      if (alphaOut != nullptr) alphaOut[j] = (uint8_t)(((uint32_t)p[3] + half) >> wholeShift);
     }
-    r >>= 3;
-    g >>= 2;
-    b >>= 3;
+  for (; j < st->reducedWidth; j++, p += stride) {
+    const int32_t x = j * block, end = x + block < width ? x + block : width;
+    const uint32_t n = rows * (uint32_t)(end - x);
+    const uint32_t r = (uint32_t)p[0] >> 3, g = (uint32_t)p[1] >> 2, b = (uint32_t)p[2] >> 3;
     const uint16_t v = (uint16_t)(((r + n / 2) / n) << 11 | ((g + n / 2) / n) << 5 | (b + n / 2) / n);
     memcpy(out + (size_t)j * 2, &v, 2);
-    if (alphaOut != nullptr) alphaOut[j] = (uint8_t)((a + n / 2) / n);
+    if (alphaOut != nullptr) alphaOut[j] = (uint8_t)(((uint32_t)p[3] + n / 2) / n);
   }
 }
 
@@ -217,7 +268,8 @@ void gotInfo(png_structp png, png_infop info) {
     st->reduceShift = shift;
     st->reducedWidth = (int32_t)((st->width + ((uint32_t)1 << shift) - 1) >> shift);
     const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)st->width * size;
-    st->sums = (uint16_t *)Pal_Mem_malloc(samples * sizeof *st->sums);
+    // Past the row: the zeros that the halvings of the last block reach.
+    st->sums = (uint16_t *)Pal_Mem_calloc(samples + size * ((size_t)1 << shift), sizeof *st->sums);
     st->depthMask = (uint8_t *)Pal_Mem_malloc(samples);
     if (st->sums == nullptr || st->depthMask == nullptr) fail(png, st, Error_OutOfMemory);
     for (size_t k = 0; k < samples; k += size) {
