@@ -375,6 +375,14 @@ int start(Png_DecodeState *st, png_structp *png, png_infop *info, png_progressiv
   if (*png == nullptr) return st->error != 0 ? st->error : Image_Png_Err_NoReadStruct;
   if (setjmp(png_jmpbuf(*png))) return st->error != 0 ? st->error : Image_Png_Err_Library;
   png_set_user_limits(*png, 65535, 65535);
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
+  // The zlib stream's own checksum is not computed (a tenth of a large
+  // picture's decode). Every chunk's CRC still covers each compressed byte
+  // and a broken deflate stream still fails; a mismatched checksum at the
+  // stream's end was only a warning of libpng's progressive reader, which
+  // left the last row undelivered.
+  png_set_option(*png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   *info = png_create_info_struct(*png);
   if (*info == nullptr) return st->error != 0 ? st->error : Image_Png_Err_NoInfoStruct;
   png_set_progressive_read_fn(*png, st, infoFn, rowFn, endFn);
