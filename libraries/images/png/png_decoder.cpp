@@ -132,7 +132,12 @@ __attribute__((target("avx2"))) void foldAheadAvx2(uint16_t *sums, size_t step, 
   foldAhead(sums, step, n);
 }
 
-const bool haveAvx2 = __builtin_cpu_supports("avx2");
+bool cpuHasAvx2() {
+  __builtin_cpu_init(); // asked while constructors run
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool haveAvx2 = cpuHasAvx2();
 #else
 const bool haveAvx2 = false;
 #endif
