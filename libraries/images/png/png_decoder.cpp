@@ -39,6 +39,7 @@ struct Png_DecodeState {
   size_t rowBytes;
   int32_t firstRow, lastRow;
   int passRows;    // rows the current interlaced pass delivered
+  uint64_t rowsWithData, rowsExpected; // rows libpng gave pixels for, and those the picture has
   int notifyError; // the report at the end of a pass failed
   const Wasp_Pixel_ConvRgba *converter;
   const Wasp_Pixel_ConvRgb *opaqueConverter; // rows of 3 bytes: an opaque picture gets no filler
@@ -251,6 +252,12 @@ void gotInfo(png_structp png, png_infop info) {
   if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   if (st->interlaced) png_set_interlace_handling(png);
   st->hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+  st->rowsExpected = st->height;
+  if (st->interlaced) {
+    st->rowsExpected = 0;
+    for (int pass = 0; pass < 7; pass++)
+      if (PNG_PASS_COLS(st->width, pass) > 0) st->rowsExpected += PNG_PASS_ROWS(st->height, pass);
+  }
 
   // Rows go through the framework's stripes (8 rows; the whole picture for
   // an interlaced one), so that it can reduce a large picture as it comes
@@ -309,6 +316,7 @@ void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) 
   if (rowNumber >= st->height || st->rowPointers == nullptr) return;
   png_bytep row = st->rowPointers[rowNumber];
   if (newRow != nullptr) {
+    st->rowsWithData++;
     // A row of a picture that is not interlaced comes whole: it is read
     // where libpng left it.
     if (st->interlaced)
@@ -371,6 +379,15 @@ void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) 
     }
     return;
   }
+}
+
+// The file's end was read. libpng's progressive reader takes a deflate
+// stream that breaks off in error as a warning and gives no more rows: the
+// image data then ends short of the picture, which is a damaged file (data
+// that merely stops before the end keeps what arrived).
+void gotEnd(png_structp png, png_infop) {
+  Png_DecodeState *st = (Png_DecodeState *)png_get_progressive_ptr(png);
+  if (st->rowsWithData < st->rowsExpected) fail(png, st, Image_Png_Err_Library);
 }
 
 // Makes the structures; 0 or the failure's code.
@@ -494,7 +511,7 @@ int Image_Png_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
   png_infop info = nullptr;
   EStream *b = nullptr;
   int err = openSignature(stream, &b);
-  if (err == 0) err = start(&st, &png, &info, gotInfo, gotRow, nullptr);
+  if (err == 0) err = start(&st, &png, &info, gotInfo, gotRow, gotEnd);
   if (err == 0) err = pump(&st, png, info, b);
   int returned = returnStripe(&st); // a stripe still held, of a file cut short
   if (err == 0) err = returned;

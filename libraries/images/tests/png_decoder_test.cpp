@@ -294,6 +294,20 @@ TEST_F(PngDecoder, DamageEndsWithLibpngsError) {
     data[idat + 10] ^= 0x01;
     d = decode(data);
     EXPECT_EQ(d.fatal, Image_Png_Err_Library);
+    // A deflate stream broken where its chunks' CRCs are right (libpng's
+    // progressive reader takes it as a warning and gives no rows): the
+    // image data ends in an error, plain and interlaced.
+    for (int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+      PngSpec broken = s;
+      broken.interlace = interlace;
+      std::vector<uint8_t> stream = makePng(broken);
+      const size_t at = lastChunk(stream, "IDAT");
+      ASSERT_NE(at, 0u);
+      stream[at + 10] |= 0x06; // the first block's type: 3, which deflate does not have
+      setChunkCrc(stream, at);
+      d = decode(stream);
+      EXPECT_EQ(d.fatal, Image_Png_Err_Library) << "interlace " << interlace;
+    }
   });
 }
 
