@@ -6,6 +6,10 @@
 #include <setjmp.h>
 #include <string.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -124,9 +128,31 @@ __attribute__((always_inline)) inline void foldAhead(uint16_t *sums, size_t step
 void foldAheadPortable(uint16_t *sums, size_t step, size_t n) { foldAhead(sums, step, n); }
 
 #if defined(__x86_64__)
+// The same, 96 samples a step with the masks held in registers: the masks
+// repeat every 3 or 4 samples, so every 96 samples, and the mask row's first
+// 96 serve for all of them.
 __attribute__((target("avx2"))) void addMaskedAvx2(uint16_t *sums, const uint8_t *in, const uint8_t *mask, size_t n,
                                                    bool first) {
-  addMasked(sums, in, mask, n, first);
+  size_t k = 0;
+  if (n >= 96) {
+    const __m256i masks[3] = {_mm256_loadu_si256((const __m256i *)mask),
+                              _mm256_loadu_si256((const __m256i *)(mask + 32)),
+                              _mm256_loadu_si256((const __m256i *)(mask + 64))};
+    for (; k + 96 <= n; k += 96)
+      for (int j = 0; j < 3; j++) {
+        const __m256i v = _mm256_and_si256(_mm256_loadu_si256((const __m256i *)(in + k + 32 * j)), masks[j]);
+        __m256i lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v));
+        __m256i hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1));
+        __m256i *at = (__m256i *)(sums + k + 32 * j);
+        if (!first) {
+          lo = _mm256_add_epi16(lo, _mm256_loadu_si256(at));
+          hi = _mm256_add_epi16(hi, _mm256_loadu_si256(at + 1));
+        }
+        _mm256_storeu_si256(at, lo);
+        _mm256_storeu_si256(at + 1, hi);
+      }
+  }
+  addMasked(sums + k, in + k, mask + k, n - k, first);
 }
 
 __attribute__((target("avx2"))) void foldAheadAvx2(uint16_t *sums, size_t step, size_t n) {
