@@ -99,23 +99,23 @@ stretchDitherRowsAvx2(const uint8_t *src, uint8_t *dst, const uint8_t *table, pt
   }
 }
 
-int chooseVariant(void) {
+int chooseRowStretch(void) {
   __builtin_cpu_init(); // chosen while constructors run
   return __builtin_cpu_supports("avx2") ? Wasp_Cpu_Avx2 : Wasp_Cpu_Portable;
 }
 #else
-int chooseVariant(void) { return Wasp_Cpu_Portable; }
+int chooseRowStretch(void) { return Wasp_Cpu_Portable; }
 #endif
 
-int variant = chooseVariant();
+int rowStretchVariant = chooseRowStretch();
 
 } // namespace
 
 int Scaler_Test_forceVariant(int v) {
-  const int best = chooseVariant();
+  const int best = chooseRowStretch();
   if (v < 0) v = best;
   if (v != Wasp_Cpu_Portable && v != best) return 0;
-  variant = v;
+  rowStretchVariant = v;
   return 1;
 }
 
@@ -125,7 +125,7 @@ void Scaler_b5g6r5_ScaleUp1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *
                                int32_t yOffset) {
 #if defined(__x86_64__)
   // A line starting on the last pixel reads that pixel alone: the walk's.
-  if (variant == Wasp_Cpu_Avx2 && lastPixelFlag == 0) {
+  if (rowStretchVariant == Wasp_Cpu_Avx2 && lastPixelFlag == 0) {
     stretchDitherRowsAvx2(src, dst, table, srcLineStep, dstLineStep, count, lines, xOffset,
                           yOffset);
     return;

@@ -159,14 +159,14 @@ __attribute__((target("avx2"))) void foldAheadAvx2(uint16_t *sums, size_t step, 
   foldAhead(sums, step, n);
 }
 
-bool cpuHasAvx2() {
+bool rowAdderCpuHasAvx2() {
   __builtin_cpu_init(); // asked while constructors run
   return __builtin_cpu_supports("avx2");
 }
 
-const bool haveAvx2 = cpuHasAvx2();
+const bool rowAdderAvx2 = rowAdderCpuHasAvx2();
 #else
-const bool haveAvx2 = false;
+const bool rowAdderAvx2 = false;
 #endif
 
 // Adds one row (3 bytes a pixel, 4 with alpha) at stripe row at to the sums
@@ -183,13 +183,13 @@ void reduceRow(Png_DecodeState *st, const uint8_t *row, int32_t at) {
   const int32_t within = at & (block - 1);
   const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)width * size;
   uint16_t *sums = st->sums;
-  if (haveAvx2)
+  if (rowAdderAvx2)
     addMaskedAvx2(sums, row, st->depthMask, samples, within == 0);
   else
     addMaskedPortable(sums, row, st->depthMask, samples, within == 0);
   if (within != block - 1 && at + 1 < st->stripeRows) return;
   for (size_t step = size; step < size * (size_t)block; step *= 2) {
-    if (haveAvx2)
+    if (rowAdderAvx2)
       foldAheadAvx2(sums, step, samples);
     else
       foldAheadPortable(sums, step, samples);
