@@ -37,10 +37,12 @@ namespace {
 
 #if defined(__x86_64__)
 // The dithered stretch along rows, eight outputs a step: the walk's
-// arithmetic on each output's pair of pixels, gathered as one 32-bit word
-// from the pixel its steps have reached (the pair the walk reads too). The
-// outputs go in chunks whose source offsets and weights are worked out once
-// for all the lines; the last ones of a chunk take the walk's own store.
+// arithmetic on each output's pair of pixels. A stretching table moves on
+// at most one pixel an output, so eight outputs take their pairs from nine
+// neighbouring pixels: two loads of eight, shuffled by each output's
+// distance from the first. The outputs go in chunks whose source offsets
+// and weights are worked out once for all the lines; outputs whose nine
+// pixels would reach past the last one the walk reads take its own store.
 __attribute__((target("avx2"))) void
 stretchDitherRowsAvx2(const uint8_t *src, uint8_t *dst, const uint8_t *table, ptrdiff_t srcLineStep,
                       ptrdiff_t dstLineStep, int32_t count, int32_t lines, int32_t xOffset,
@@ -49,6 +51,9 @@ stretchDitherRowsAvx2(const uint8_t *src, uint8_t *dst, const uint8_t *table, pt
   int32_t offsets[Chunk], weights[Chunk];
   uint32_t ditherRow[64];
   const uint32_t *matrix = Scaler_b5g6r5_getDitherTable();
+  int32_t lastRead = 1; // the last pixel the walk reads: one past its last step
+  for (int32_t i = 0; i + 1 < count; i++)
+    if (table[i] & Scaler_Contrib_Step) lastRead++;
   const __m256i spreadMask = _mm256_set1_epi32((int)SpreadMask), low16 = _mm256_set1_epi32(0xFFFF);
   const __m256i keep = _mm256_set1_epi32((int)~0x00200400u),
                 carries = _mm256_set1_epi32((int)0x80100200u);
@@ -57,7 +62,7 @@ stretchDitherRowsAvx2(const uint8_t *src, uint8_t *dst, const uint8_t *table, pt
   for (int32_t i0 = 0; i0 < count; i0 += Chunk) {
     const int32_t n = count - i0 < Chunk ? count - i0 : (int32_t)Chunk;
     for (int32_t i = 0; i < n; i++) {
-      offsets[i] = steps * 2;
+      offsets[i] = steps;
       weights[i] = table[i0 + i];
       if ((table[i0 + i] & Scaler_Contrib_Step) && i0 + i + 1 < count) steps++;
     }
@@ -67,10 +72,15 @@ stretchDitherRowsAvx2(const uint8_t *src, uint8_t *dst, const uint8_t *table, pt
       const uint32_t *row = matrix + ((uint32_t)(yOffset + l) & 31) * 32;
       for (int32_t k = 0; k < 64; k++) ditherRow[k] = row[k & 31];
       int32_t i = 0;
-      for (; i + 8 <= n; i += 8) {
-        const __m256i pair = _mm256_i32gather_epi32(
-            (const int *)line, _mm256_loadu_si256((const __m256i *)(offsets + i)), 1);
-        __m256i p0 = _mm256_and_si256(pair, low16), p1 = _mm256_srli_epi32(pair, 16);
+      for (; i + 8 <= n && offsets[i] + 8 <= lastRead; i += 8) {
+        const int32_t first = offsets[i];
+        const __m256i by = _mm256_sub_epi32(_mm256_loadu_si256((const __m256i *)(offsets + i)),
+                                            _mm256_set1_epi32(first));
+        const uint8_t *at = line + (ptrdiff_t)first * 2;
+        __m256i p0 = _mm256_permutevar8x32_epi32(
+            _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)at)), by);
+        __m256i p1 = _mm256_permutevar8x32_epi32(
+            _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)(at + 2))), by);
         p0 = _mm256_and_si256(_mm256_or_si256(p0, _mm256_slli_epi32(p0, 16)), spreadMask);
         p1 = _mm256_and_si256(_mm256_or_si256(p1, _mm256_slli_epi32(p1, 16)), spreadMask);
         const __m256i w =
@@ -89,8 +99,8 @@ stretchDitherRowsAvx2(const uint8_t *src, uint8_t *dst, const uint8_t *table, pt
       }
       for (; i < n; i++) {
         uint16_t a, b;
-        memcpy(&a, line + offsets[i], 2);
-        memcpy(&b, line + offsets[i] + 2, 2);
+        memcpy(&a, line + (ptrdiff_t)offsets[i] * 2, 2);
+        memcpy(&b, line + (ptrdiff_t)offsets[i] * 2 + 2, 2);
         const uint32_t w = (uint32_t)weights[i] & Scaler_Contrib_Weight;
         store<Out565Dither>(out + (ptrdiff_t)i * 2, w * spread(a) + (32 - w) * spread(b),
                             ditherRow[(uint32_t)(xOffset + i0 + i) & 31]);

@@ -252,15 +252,18 @@ TEST(ScalerInterp, LastPixelFlagReadsNothingBeyond) {
 // The dithered stretch along rows gives the walk's pixels on every CPU
 // variant: tables of any weights and steps (one at the last output, which
 // the walk does not take), counts around its steps and chunks, dither
-// offsets, lines going up; the source is exactly the pixels the walk reads.
+// offsets, lines going up, steps rare or often; the source is exactly the
+// pixels the walk reads.
 TEST(ScalerInterp, TheDitheredRowStretchIsTheSameOnEveryVariant) {
   if (!Wasp_Cpu_supports(Wasp_Cpu_Avx2)) GTEST_SKIP() << "no wider variant here";
   struct Case {
     int32_t count, lines, xOffset, yOffset;
-    bool up; // the last line first, steps negative
-  } cases[] = {{1, 1, 0, 0, false},   {7, 2, 3, 5, false},   {8, 3, 31, 30, false},
-               {9, 1, 17, 1, true},   {255, 2, 5, 9, false}, {256, 4, 0, 31, false},
-               {257, 3, 29, 2, true}, {803, 5, 12, 7, false}};
+    bool up;       // the last line first, steps negative
+    int stepEvery; // about one output in this many steps on
+  } cases[] = {{1, 1, 0, 0, false, 2},   {7, 2, 3, 5, false, 2},    {8, 3, 31, 30, false, 2},
+               {9, 1, 17, 1, true, 2},   {255, 2, 5, 9, false, 2},  {256, 4, 0, 31, false, 2},
+               {257, 3, 29, 2, true, 2}, {803, 5, 12, 7, false, 2}, {803, 2, 7, 3, false, 9},
+               {64, 2, 1, 4, true, 1},   {300, 3, 9, 6, false, 40}};
   srand(11);
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.count << " outputs, " << c.lines << " lines");
@@ -269,7 +272,7 @@ TEST(ScalerInterp, TheDitheredRowStretchIsTheSameOnEveryVariant) {
     for (int32_t i = 0; i < c.count; i++) {
       const int r = rand();
       const int weight = r % 4 == 0 ? 0 : r % 4 == 1 ? 32 : (r >> 3) % 64;
-      table[i] = (uint8_t)(weight | (r & 0x100 ? Scaler_Contrib_Step : 0));
+      table[i] = (uint8_t)(weight | ((r >> 8) % c.stepEvery == 0 ? Scaler_Contrib_Step : 0));
       if (i + 1 == c.count) table[i] |= Scaler_Contrib_Step;
       if ((table[i] & Scaler_Contrib_Step) && i + 1 < c.count) steps++;
     }
