@@ -6,6 +6,10 @@
 #include <setjmp.h>
 #include <string.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -39,6 +43,7 @@ struct Png_DecodeState {
   size_t rowBytes;
   int32_t firstRow, lastRow;
   int passRows;    // rows the current interlaced pass delivered
+  uint64_t rowsWithData, rowsExpected; // rows libpng gave pixels for, and those the picture has
   int notifyError; // the report at the end of a pass failed
   const Wasp_Pixel_ConvRgba *converter;
   const Wasp_Pixel_ConvRgb *opaqueConverter; // rows of 3 bytes: an opaque picture gets no filler
@@ -100,43 +105,121 @@ void dimGotInfo(png_structp png, png_infop info) {
   png_longjmp(png, 1);
 }
 
+// sums[k] = in[k] & mask[k] (first), else sums[k] += in[k] & mask[k]: a
+// plain loop the compiler vectorises, built twice (AVX2 where present).
+__attribute__((always_inline)) inline void addMasked(uint16_t *__restrict sums, const uint8_t *__restrict in,
+                                                     const uint8_t *__restrict mask, size_t n, bool first) {
+  if (first)
+    for (size_t k = 0; k < n; k++) sums[k] = (uint16_t)(in[k] & mask[k]);
+  else
+    for (size_t k = 0; k < n; k++) sums[k] = (uint16_t)(sums[k] + (in[k] & mask[k]));
+}
+
+void addMaskedPortable(uint16_t *sums, const uint8_t *in, const uint8_t *mask, size_t n, bool first) {
+  addMasked(sums, in, mask, n, first);
+}
+
+// sums[k] += sums[k + step] for k < n, in place: each read is ahead of every
+// write, so the loop reads only sums not yet added to.
+__attribute__((always_inline)) inline void foldAhead(uint16_t *sums, size_t step, size_t n) {
+  for (size_t k = 0; k < n; k++) sums[k] = (uint16_t)(sums[k] + sums[k + step]);
+}
+
+void foldAheadPortable(uint16_t *sums, size_t step, size_t n) { foldAhead(sums, step, n); }
+
+#if defined(__x86_64__)
+// The same, 96 samples a step with the masks held in registers: the masks
+// repeat every 3 or 4 samples, so every 96 samples, and the mask row's first
+// 96 serve for all of them.
+__attribute__((target("avx2"))) void addMaskedAvx2(uint16_t *sums, const uint8_t *in, const uint8_t *mask, size_t n,
+                                                   bool first) {
+  size_t k = 0;
+  if (n >= 96) {
+    const __m256i masks[3] = {_mm256_loadu_si256((const __m256i *)mask),
+                              _mm256_loadu_si256((const __m256i *)(mask + 32)),
+                              _mm256_loadu_si256((const __m256i *)(mask + 64))};
+    for (; k + 96 <= n; k += 96)
+      for (int j = 0; j < 3; j++) {
+        const __m256i v = _mm256_and_si256(_mm256_loadu_si256((const __m256i *)(in + k + 32 * j)), masks[j]);
+        __m256i lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v));
+        __m256i hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1));
+        __m256i *at = (__m256i *)(sums + k + 32 * j);
+        if (!first) {
+          lo = _mm256_add_epi16(lo, _mm256_loadu_si256(at));
+          hi = _mm256_add_epi16(hi, _mm256_loadu_si256(at + 1));
+        }
+        _mm256_storeu_si256(at, lo);
+        _mm256_storeu_si256(at + 1, hi);
+      }
+  }
+  addMasked(sums + k, in + k, mask + k, n - k, first);
+}
+
+__attribute__((target("avx2"))) void foldAheadAvx2(uint16_t *sums, size_t step, size_t n) {
+  foldAhead(sums, step, n);
+}
+
+bool rowAdderCpuHasAvx2() {
+  __builtin_cpu_init(); // asked while constructors run
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool rowAdderAvx2 = rowAdderCpuHasAvx2();
+#else
+const bool rowAdderAvx2 = false;
+#endif
+
 // Adds one row (3 bytes a pixel, 4 with alpha) at stripe row at to the sums
 // of its block of rows; the block's last row (or the stripe's) writes the
 // rounded means of each block into the block's first row, as the framework's
 // reducers would. Colour samples are summed cut to their b5g6r5 depths (red
 // and blue to 5 bits, green to 6) but not yet shifted down, so that one row
-// is a plain masked sum.
+// is a plain masked sum. The columns of a block are then added in halvings
+// (pairs of pixels, pairs of pairs, ...), so that each block's sums end in
+// its first pixel; the sums array reaches zeros past the row for the last,
+// narrower block. The means divide by a power of two by shifting.
 void reduceRow(Png_DecodeState *st, const uint8_t *row, int32_t at) {
   const int32_t shift = st->reduceShift, block = (int32_t)1 << shift, width = (int32_t)st->width;
   const int32_t within = at & (block - 1);
   const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)width * size;
-  uint16_t *__restrict sums = st->sums;
-  const uint8_t *__restrict mask = st->depthMask;
-  const uint8_t *__restrict in = row;
-  if (within == 0)
-    for (size_t k = 0; k < samples; k++) sums[k] = (uint16_t)(in[k] & mask[k]);
+  uint16_t *sums = st->sums;
+  if (rowAdderAvx2)
+    addMaskedAvx2(sums, row, st->depthMask, samples, within == 0);
   else
-    for (size_t k = 0; k < samples; k++) sums[k] = (uint16_t)(sums[k] + (in[k] & mask[k]));
+    addMaskedPortable(sums, row, st->depthMask, samples, within == 0);
   if (within != block - 1 && at + 1 < st->stripeRows) return;
+  for (size_t step = size; step < size * (size_t)block; step *= 2) {
+    if (rowAdderAvx2)
+      foldAheadAvx2(sums, step, samples);
+    else
+      foldAheadPortable(sums, step, samples);
+  }
   const uint32_t rows = (uint32_t)within + 1;
   uint8_t *out = Wasp_Bitmap_pixelAt(st->bitmap, 0, at - within);
   uint8_t *alphaOut = st->hasAlpha ? Wasp_Bitmap_pixelAt(st->alphaBitmap, 0, at - within) : nullptr;
-  for (int32_t j = 0, x = 0; j < st->reducedWidth; j++) {
-    const int32_t end = x + block < width ? x + block : width;
-    const uint32_t n = rows * (uint32_t)(end - x);
-    uint32_t r = 0, g = 0, b = 0, a = 0;
-    for (const uint16_t *p = sums + (size_t)x * size; x < end; x++, p += size) {
-      r += p[0];
-      g += p[1];
-      b += p[2];
-      if (size == 4) a += p[3];
+  // Full blocks of whole rows count block² pixels: a shift.
+  const uint32_t whole = rows * (uint32_t)block;
+  const bool exact = (whole & (whole - 1)) == 0;
+  const uint32_t wholeShift = (uint32_t)__builtin_ctz(whole), half = whole / 2;
+  const size_t stride = size * (size_t)block;
+  const uint16_t *p = sums;
+  int32_t j = 0;
+  const int32_t fullBlocks = width / block;
+  if (exact)
+    for (; j < fullBlocks; j++, p += stride) {
+      const uint32_t r = (uint32_t)p[0] >> 3, g = (uint32_t)p[1] >> 2, b = (uint32_t)p[2] >> 3;
+      const uint16_t v = (uint16_t)((r + half) >> wholeShift << 11 | (g + half) >> wholeShift << 5 |
+                                    (b + half) >> wholeShift);
+      memcpy(out + (size_t)j * 2, &v, 2);
+      if (alphaOut != nullptr) alphaOut[j] = (uint8_t)(((uint32_t)p[3] + half) >> wholeShift);
     }
-    r >>= 3;
-    g >>= 2;
-    b >>= 3;
+  for (; j < st->reducedWidth; j++, p += stride) {
+    const int32_t x = j * block, end = x + block < width ? x + block : width;
+    const uint32_t n = rows * (uint32_t)(end - x);
+    const uint32_t r = (uint32_t)p[0] >> 3, g = (uint32_t)p[1] >> 2, b = (uint32_t)p[2] >> 3;
     const uint16_t v = (uint16_t)(((r + n / 2) / n) << 11 | ((g + n / 2) / n) << 5 | (b + n / 2) / n);
     memcpy(out + (size_t)j * 2, &v, 2);
-    if (alphaOut != nullptr) alphaOut[j] = (uint8_t)((a + n / 2) / n);
+    if (alphaOut != nullptr) alphaOut[j] = (uint8_t)(((uint32_t)p[3] + n / 2) / n);
   }
 }
 
@@ -195,6 +278,12 @@ void gotInfo(png_structp png, png_infop info) {
   if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   if (st->interlaced) png_set_interlace_handling(png);
   st->hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+  st->rowsExpected = st->height;
+  if (st->interlaced) {
+    st->rowsExpected = 0;
+    for (int pass = 0; pass < 7; pass++)
+      if (PNG_PASS_COLS(st->width, pass) > 0) st->rowsExpected += PNG_PASS_ROWS(st->height, pass);
+  }
 
   // Rows go through the framework's stripes (8 rows; the whole picture for
   // an interlaced one), so that it can reduce a large picture as it comes
@@ -217,7 +306,8 @@ void gotInfo(png_structp png, png_infop info) {
     st->reduceShift = shift;
     st->reducedWidth = (int32_t)((st->width + ((uint32_t)1 << shift) - 1) >> shift);
     const size_t size = st->hasAlpha ? 4 : 3, samples = (size_t)st->width * size;
-    st->sums = (uint16_t *)Pal_Mem_malloc(samples * sizeof *st->sums);
+    // Past the row: the zeros that the halvings of the last block reach.
+    st->sums = (uint16_t *)Pal_Mem_calloc(samples + size * ((size_t)1 << shift), sizeof *st->sums);
     st->depthMask = (uint8_t *)Pal_Mem_malloc(samples);
     if (st->sums == nullptr || st->depthMask == nullptr) fail(png, st, Error_OutOfMemory);
     for (size_t k = 0; k < samples; k += size) {
@@ -252,6 +342,7 @@ void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) 
   if (rowNumber >= st->height || st->rowPointers == nullptr) return;
   png_bytep row = st->rowPointers[rowNumber];
   if (newRow != nullptr) {
+    st->rowsWithData++;
     // A row of a picture that is not interlaced comes whole: it is read
     // where libpng left it.
     if (st->interlaced)
@@ -316,6 +407,15 @@ void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) 
   }
 }
 
+// The file's end was read. libpng's progressive reader takes a deflate
+// stream that breaks off in error as a warning and gives no more rows: the
+// image data then ends short of the picture, which is a damaged file (data
+// that merely stops before the end keeps what arrived).
+void gotEnd(png_structp png, png_infop) {
+  Png_DecodeState *st = (Png_DecodeState *)png_get_progressive_ptr(png);
+  if (st->rowsWithData < st->rowsExpected) fail(png, st, Image_Png_Err_Library);
+}
+
 // Makes the structures; 0 or the failure's code.
 int start(Png_DecodeState *st, png_structp *png, png_infop *info, png_progressive_info_ptr infoFn,
           png_progressive_row_ptr rowFn, png_progressive_end_ptr endFn) {
@@ -323,6 +423,14 @@ int start(Png_DecodeState *st, png_structp *png, png_infop *info, png_progressiv
   if (*png == nullptr) return st->error != 0 ? st->error : Image_Png_Err_NoReadStruct;
   if (setjmp(png_jmpbuf(*png))) return st->error != 0 ? st->error : Image_Png_Err_Library;
   png_set_user_limits(*png, 65535, 65535);
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
+  // The zlib stream's own checksum is not computed (a tenth of a large
+  // picture's decode). Every chunk's CRC still covers each compressed byte
+  // and a broken deflate stream still fails; a mismatched checksum at the
+  // stream's end was only a warning of libpng's progressive reader, which
+  // left the last row undelivered.
+  png_set_option(*png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   *info = png_create_info_struct(*png);
   if (*info == nullptr) return st->error != 0 ? st->error : Image_Png_Err_NoInfoStruct;
   png_set_progressive_read_fn(*png, st, infoFn, rowFn, endFn);
@@ -429,7 +537,7 @@ int Image_Png_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
   png_infop info = nullptr;
   EStream *b = nullptr;
   int err = openSignature(stream, &b);
-  if (err == 0) err = start(&st, &png, &info, gotInfo, gotRow, nullptr);
+  if (err == 0) err = start(&st, &png, &info, gotInfo, gotRow, gotEnd);
   if (err == 0) err = pump(&st, png, info, b);
   int returned = returnStripe(&st); // a stripe still held, of a file cut short
   if (err == 0) err = returned;

@@ -132,6 +132,29 @@ std::vector<uint8_t> makePng(const PngSpec &s) {
   return out;
 }
 
+// The offset of the last chunk of this type in a PNG, or 0.
+size_t lastChunk(const std::vector<uint8_t> &png, const char *type) {
+  size_t found = 0;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t length = (size_t)png[at] << 24 | (size_t)png[at + 1] << 16 | (size_t)png[at + 2] << 8 | png[at + 3];
+    if (memcmp(&png[at + 4], type, 4) == 0) found = at;
+    at += 12 + length;
+  }
+  return found;
+}
+
+// Sets the CRC of the chunk at offset at right for its type and data.
+void setChunkCrc(std::vector<uint8_t> &png, size_t at) {
+  const size_t length = (size_t)png[at] << 24 | (size_t)png[at + 1] << 16 | (size_t)png[at + 2] << 8 | png[at + 3];
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t k = at + 4; k < at + 8 + length; k++) {
+    crc ^= png[k];
+    for (int bit = 0; bit < 8; bit++) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  crc ^= 0xFFFFFFFFu;
+  for (int k = 0; k < 4; k++) png[at + 8 + length + k] = (uint8_t)(crc >> (24 - 8 * k));
+}
+
 class PngDecoder : public CodecImages {
 protected:
   std::vector<Image_DecoderOps *> decoders() override { return {Image_Png_getDecoder()}; }
@@ -264,6 +287,49 @@ TEST_F(PngDecoder, DamageEndsWithLibpngsError) {
     d = decode(wide);
     EXPECT_NE(d.fatal, 0);
     EXPECT_FALSE(d.ok());
+    // A compressed byte changed: the chunk's CRC no longer matches.
+    std::vector<uint8_t> data = bytes;
+    const size_t idat = lastChunk(data, "IDAT");
+    ASSERT_NE(idat, 0u);
+    data[idat + 10] ^= 0x01;
+    d = decode(data);
+    EXPECT_EQ(d.fatal, Image_Png_Err_Library);
+    // A deflate stream broken where its chunks' CRCs are right (libpng's
+    // progressive reader takes it as a warning and gives no rows): the
+    // image data ends in an error, plain and interlaced.
+    for (int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+      PngSpec broken = s;
+      broken.interlace = interlace;
+      std::vector<uint8_t> stream = makePng(broken);
+      const size_t at = lastChunk(stream, "IDAT");
+      ASSERT_NE(at, 0u);
+      stream[at + 10] |= 0x06; // the first block's type: 3, which deflate does not have
+      setChunkCrc(stream, at);
+      d = decode(stream);
+      EXPECT_EQ(d.fatal, Image_Png_Err_Library) << "interlace " << interlace;
+    }
+  });
+}
+
+// The zlib stream's Adler-32 is not checked (libpng's progressive reader
+// took a mismatch as a warning and dropped the last row with it): a stream
+// whose checksum alone is wrong, its chunks' CRCs right, gives every row.
+TEST_F(PngDecoder, OnlyTheStreamsChecksumWrongStillGivesEveryRow) {
+  PngSpec s;
+  s.width = 20;
+  s.height = 10;
+  std::vector<uint8_t> bytes = makePng(s), wrong = bytes;
+  const size_t idat = lastChunk(wrong, "IDAT");
+  ASSERT_NE(idat, 0u);
+  const size_t length = (size_t)wrong[idat + 2] << 8 | wrong[idat + 3];
+  wrong[idat + 8 + length - 1] ^= 0x5A; // the checksum's last byte ends the chunk's data
+  setChunkCrc(wrong, idat);
+  run([&] {
+    Decoded good = decode(bytes), got = decode(wrong);
+    ASSERT_TRUE(good.ok());
+    ASSERT_TRUE(got.ok()) << got.claimError << " " << got.fatal;
+    EXPECT_EQ(got.fatal, 0);
+    EXPECT_TRUE(got.pixels == good.pixels) << "rows lost or changed";
   });
 }
 

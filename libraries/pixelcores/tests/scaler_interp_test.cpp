@@ -9,6 +9,7 @@
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/pixelcores/tests/scaler_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/rasteriser/wasp_cpu.h"
 
 namespace {
 
@@ -246,6 +247,53 @@ TEST(ScalerInterp, LastPixelFlagReadsNothingBeyond) {
   std::vector<uint16_t> p(1, 0x1234), out565(4);
   Scaler_b5g6r5_ScaleUp1d((uint8_t *)p.data(), (uint8_t *)out565.data(), table, 4, 2, 2, 1, 1);
   EXPECT_EQ(out565, std::vector<uint16_t>(4, 0x1234));
+}
+
+// The dithered stretch along rows gives the walk's pixels on every CPU
+// variant: tables of any weights and steps (one at the last output, which
+// the walk does not take), counts around its steps and chunks, dither
+// offsets, lines going up, steps rare or often; the source is exactly the
+// pixels the walk reads.
+TEST(ScalerInterp, TheDitheredRowStretchIsTheSameOnEveryVariant) {
+  if (!Wasp_Cpu_supports(Wasp_Cpu_Avx2)) GTEST_SKIP() << "no wider variant here";
+  struct Case {
+    int32_t count, lines, xOffset, yOffset;
+    bool up;       // the last line first, steps negative
+    int stepEvery; // about one output in this many steps on
+  } cases[] = {{1, 1, 0, 0, false, 2},   {7, 2, 3, 5, false, 2},    {8, 3, 31, 30, false, 2},
+               {9, 1, 17, 1, true, 2},   {255, 2, 5, 9, false, 2},  {256, 4, 0, 31, false, 2},
+               {257, 3, 29, 2, true, 2}, {803, 5, 12, 7, false, 2}, {803, 2, 7, 3, false, 9},
+               {64, 2, 1, 4, true, 1},   {300, 3, 9, 6, false, 40}};
+  srand(11);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " outputs, " << c.lines << " lines");
+    std::vector<uint8_t> table((size_t)c.count);
+    int32_t steps = 0;
+    for (int32_t i = 0; i < c.count; i++) {
+      const int r = rand();
+      const int weight = r % 4 == 0 ? 0 : r % 4 == 1 ? 32 : (r >> 3) % 64;
+      table[i] = (uint8_t)(weight | ((r >> 8) % c.stepEvery == 0 ? Scaler_Contrib_Step : 0));
+      if (i + 1 == c.count) table[i] |= Scaler_Contrib_Step;
+      if ((table[i] & Scaler_Contrib_Step) && i + 1 < c.count) steps++;
+    }
+    const int32_t width = steps + 2;
+    std::vector<uint16_t> src((size_t)width * c.lines);
+    for (uint16_t &p : src) p = (uint16_t)rand();
+    std::vector<uint16_t> want((size_t)c.count * c.lines), got(want.size(), 0xEEEE);
+    const ptrdiff_t srcStep = (c.up ? -1 : 1) * (ptrdiff_t)width * 2,
+                    dstStep = (c.up ? -1 : 1) * (ptrdiff_t)c.count * 2;
+    const uint8_t *first =
+        (const uint8_t *)(src.data() + (c.up ? (size_t)width * (c.lines - 1) : 0));
+    const size_t out = c.up ? (size_t)c.count * (c.lines - 1) : 0;
+    ASSERT_EQ(Scaler_Test_forceVariant(Wasp_Cpu_Portable), 1);
+    Scaler_b5g6r5_ScaleUp1d_D(first, (uint8_t *)(want.data() + out), table.data(), srcStep, dstStep,
+                              c.count, c.lines, 0, c.xOffset, c.yOffset);
+    ASSERT_EQ(Scaler_Test_forceVariant(Wasp_Cpu_Avx2), 1);
+    Scaler_b5g6r5_ScaleUp1d_D(first, (uint8_t *)(got.data() + out), table.data(), srcStep, dstStep,
+                              c.count, c.lines, 0, c.xOffset, c.yOffset);
+    Scaler_Test_forceVariant(-1);
+    EXPECT_EQ(got, want);
+  }
 }
 
 } // namespace

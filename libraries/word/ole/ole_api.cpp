@@ -66,6 +66,10 @@ int Ole_docFile_openByFileHandle(File *file, Ole_docFile **docFile) {
   if (file == nullptr) return Error_MissingArgument;
   Ole_docFile *doc = (Ole_docFile *)Pal_Mem_calloc(1, sizeof *doc);
   if (doc == nullptr) return Error_OutOfMemory;
+  // Its sectors are read one by one, mostly in order: ask the file's
+  // service to read ahead in large blocks (a service without the hint
+  // ignores it), as a file opened here does.
+  (void)File_setInfo(file, File_Set_LargeBlocks, (void *)0);
   doc->file = file;
   doc->context = file->context;
   int err = openSequence(doc);
