@@ -592,6 +592,25 @@ void endPreset(ParseState *s, Scan *c, size_t end) {
   c->feeding = 0;
 }
 
+// Moves *i to the next ch in b[*i, n); false, with *i at the last byte,
+// when these bytes hold none.
+bool findInBytes(const char *b, size_t n, size_t *i, char ch) {
+  const char *hit = (const char *)memchr(b + *i, ch, n - *i);
+  *i = hit != nullptr ? (size_t)(hit - b) : n - 1;
+  return hit != nullptr;
+}
+
+// Ends the preset whose last byte is b[i]: what of it is still to be fed
+// (from fedFrom on) goes to the parser first.
+int closePreset(ParseState *s, Scan *c, const char *b, size_t fedFrom, size_t i, size_t at) {
+  if (c->feeding) {
+    int err = feed(s, b + fedFrom, i + 1 - fedFrom, 0);
+    if (err != 0) return err;
+  }
+  endPreset(s, c, at + i + 1);
+  return 0;
+}
+
 // Scans bytes [0, n) of the inflated resource, which start at offset at.
 int scanBytes(ParseState *s, Scan *c, const char *b, size_t n, size_t at) {
   size_t fedFrom = 0; // bytes of a fed preset not yet given to the parser start here
@@ -599,12 +618,7 @@ int scanBytes(ParseState *s, Scan *c, const char *b, size_t n, size_t at) {
     char ch = b[i];
     switch (c->state) {
     case Scan::Text: {
-      const char *open = (const char *)memchr(b + i, '<', n - i);
-      if (open == nullptr) {
-        i = n - 1; // nothing more in these bytes
-        break;
-      }
-      i = (size_t)(open - b);
+      if (!findInBytes(b, n, &i, '<')) break;
       c->state = Scan::Open;
       c->tagStart = at + i;
       break;
@@ -658,42 +672,23 @@ int scanBytes(ParseState *s, Scan *c, const char *b, size_t n, size_t at) {
         c->depth++;
       } else if (c->preset) {
         // An empty preset element ends with its start tag.
-        if (c->feeding) {
-          int err = feed(s, b + fedFrom, i + 1 - fedFrom, 0);
-          if (err != 0) return err;
-        }
-        endPreset(s, c, at + i + 1);
+        if (int err = closePreset(s, c, b, fedFrom, i, at); err != 0) return err;
       }
       c->preset = 0;
       break;
     }
     case Scan::InQuote: {
-      const char *close = (const char *)memchr(b + i, c->quote, n - i);
-      if (close == nullptr) {
-        i = n - 1; // nothing more in these bytes
-        break;
-      }
-      i = (size_t)(close - b);
+      if (!findInBytes(b, n, &i, c->quote)) break;
       c->state = Scan::InTag;
       break;
     }
     case Scan::EndTag: {
-      const char *end = (const char *)memchr(b + i, '>', n - i);
-      if (end == nullptr) {
-        i = n - 1; // nothing more in these bytes
-        break;
-      }
-      i = (size_t)(end - b);
+      if (!findInBytes(b, n, &i, '>')) break;
       c->state = Scan::Text;
       if (c->depth == 0) return BadXml;
       c->depth--;
-      if (c->depth == 1 && (c->feeding || c->indexed)) {
-        if (c->feeding) {
-          int err = feed(s, b + fedFrom, i + 1 - fedFrom, 0);
-          if (err != 0) return err;
-        }
-        endPreset(s, c, at + i + 1);
-      }
+      if (c->depth == 1 && (c->feeding || c->indexed))
+        if (int err = closePreset(s, c, b, fedFrom, i, at); err != 0) return err;
       break;
     }
     case Scan::Bang:
