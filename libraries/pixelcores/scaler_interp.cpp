@@ -109,10 +109,7 @@ stretchDitherRowsAvx2(const uint8_t *src, uint8_t *dst, const uint8_t *table, pt
   }
 }
 
-int chooseRowStretch(void) {
-  __builtin_cpu_init(); // chosen while constructors run
-  return __builtin_cpu_supports("avx2") ? Wasp_Cpu_Avx2 : Wasp_Cpu_Portable;
-}
+int chooseRowStretch(void) { return Wasp_Cpu_best() >= Wasp_Cpu_Avx2 ? Wasp_Cpu_Avx2 : Wasp_Cpu_Portable; }
 #else
 int chooseRowStretch(void) { return Wasp_Cpu_Portable; }
 #endif

@@ -15,6 +15,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/pixel_convert.h"
+#include "libraries/rasteriser/wasp_cpu.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/estream_adapters.h"
 
@@ -159,12 +160,7 @@ __attribute__((target("avx2"))) void foldAheadAvx2(uint16_t *sums, size_t step, 
   foldAhead(sums, step, n);
 }
 
-bool rowAdderCpuHasAvx2() {
-  __builtin_cpu_init(); // asked while constructors run
-  return __builtin_cpu_supports("avx2");
-}
-
-const bool rowAdderAvx2 = rowAdderCpuHasAvx2();
+const bool rowAdderAvx2 = Wasp_Cpu_best() >= Wasp_Cpu_Avx2;
 #else
 const bool rowAdderAvx2 = false;
 #endif
