@@ -1108,6 +1108,38 @@ TEST(SheetBuild, BorderBandsFollowTheirStyle) {
   SharedPath_destroyList(list);
 }
 
+// A compact table drawn by one road (fast: the fast lines and fills) over
+// a white 130x120 b5g6r5 screen, clipped to {3, 5, 113, 97}: the screen's
+// colour bytes; inspect, when given, sees the screen before it goes.
+std::vector<uint8_t> drawOnWhite(Edr_Layout_StaticObject *o, const Wasp_Transform &view, Renderer_Options *options,
+                                 int alphaPlane, int fast, const std::function<void(Wasp_Screen *)> &inspect = {}) {
+  Wasp_Screen *screen = nullptr;
+  if (Wasp_Screen_createAlphaAllocate(KeldaTest_context(), &screen, 130, 120, Pixel_Format_b5g6r5, 96, alphaPlane) !=
+      0) {
+    ADD_FAILURE() << "no screen";
+    return {};
+  }
+  Wasp_Figure back = {};
+  back.shapeKind = Wasp_FigureShape_Screen;
+  back.colour.constant.format = Pixel_Format_r8g8b8x8;
+  back.colour.constant.value = 0xFFFFFF;
+  back.alpha.constant.format = Pixel_Format_g8;
+  back.alpha.constant.value = 255;
+  Unidisp_WaspContext dc = {};
+  dc.screen = screen;
+  EXPECT_EQ(Wasp_Figure_display(&back, nullptr, nullptr, &dc), 0);
+  BoundingBox clip = {3, 5, 113, 97};
+  Renderer_Target target = {screen, &clip, 0, 0};
+  CompactTable_fastLines = fast;
+  EXPECT_EQ(CompactTable_draw(KeldaTest_context(), o, nullptr, &view, &target, options, nullptr), 0);
+  CompactTable_fastLines = 1;
+  if (inspect) inspect(screen);
+  size_t bytes = (size_t)screen->colour.stride * (size_t)screen->colour.height;
+  std::vector<uint8_t> pixels(screen->colour.pixels, screen->colour.pixels + bytes);
+  Wasp_Screen_destroy(screen);
+  return pixels;
+}
+
 // The solid, axis-aligned lines of a sheet take a fast road (one box each);
 // a made sheet's grid and borders (fractional positions, several widths,
 // lines that cross, continue one another, crowd each other or run past the
@@ -1149,37 +1181,19 @@ TEST(SheetBuild, FastLinesMatchTheGeneralRoad) {
   const Wasp_Transform views[] = {{65536, 0, 0, 65536, 0, 0},
                                   {89784, 0, 0, 72090, 371, -533},
                                   {-59000, 0, 0, -65536, 82000, 81000}};
-  const int format = Pixel_Format_b5g6r5;
   for (int alphaPlane : {0, 1}) {
     for (const Wasp_Transform &view : views) {
       std::vector<uint8_t> pixels[2];
       for (int fast : {0, 1}) {
-        Wasp_Screen *screen = nullptr;
-        ASSERT_EQ(Wasp_Screen_createAlphaAllocate(KeldaTest_context(), &screen, 130, 120, format, 96, alphaPlane), 0);
-        Wasp_Figure back = {};
-        back.shapeKind = Wasp_FigureShape_Screen;
-        back.colour.constant.format = Pixel_Format_r8g8b8x8;
-        back.colour.constant.value = 0xFFFFFF;
-        back.alpha.constant.format = Pixel_Format_g8;
-        back.alpha.constant.value = 255;
-        Unidisp_WaspContext dc = {};
-        dc.screen = screen;
-        ASSERT_EQ(Wasp_Figure_display(&back, nullptr, nullptr, &dc), 0);
-        BoundingBox clip = {3, 5, 113, 97};
-        Renderer_Target target = {screen, &clip, 0, 0};
-        CompactTable_fastLines = fast;
-        EXPECT_EQ(CompactTable_draw(KeldaTest_context(), o, nullptr, &view, &target, &options, nullptr), 0);
-        CompactTable_fastLines = 1;
-        size_t bytes = (size_t)screen->colour.stride * (size_t)screen->colour.height;
-        if (view.a == 65536) {
+        pixels[fast] = drawOnWhite(o, view, &options, alphaPlane, fast, [&](Wasp_Screen *screen) {
+          if (view.a != 65536) return;
           // Inside the crossing of two thick grey lines (pixel 41, 42 from
           // the top): filled on either road, where opposite turns of the
           // two outlines once left it empty.
-          const uint8_t *at = screen->colour.pixels + (ptrdiff_t)(screen->colour.height - 1 - 42) * screen->colour.stride + 41 * 2;
+          const uint8_t *at = screen->colour.pixels +
+                              (ptrdiff_t)(screen->colour.height - 1 - 42) * screen->colour.stride + 41 * 2;
           EXPECT_EQ(at[0] | at[1] << 8, 16 << 11 | 32 << 5 | 16) << "fast " << fast;
-        }
-        pixels[fast].assign(screen->colour.pixels, screen->colour.pixels + bytes);
-        Wasp_Screen_destroy(screen);
+        });
       }
       ASSERT_EQ(pixels[0].size(), pixels[1].size());
       // Channels of each pixel in steps of 1/31 (green's 6 bits halved).
@@ -1244,29 +1258,7 @@ TEST(SheetBuild, FastFillsMatchTheGeneralRoad) {
   for (int alphaPlane : {0, 1}) {
     for (const Wasp_Transform &view : views) {
       std::vector<uint8_t> pixels[2];
-      for (int fast : {0, 1}) {
-        Wasp_Screen *screen = nullptr;
-        ASSERT_EQ(Wasp_Screen_createAlphaAllocate(KeldaTest_context(), &screen, 130, 120, Pixel_Format_b5g6r5, 96,
-                                                  alphaPlane),
-                  0);
-        Wasp_Figure back = {};
-        back.shapeKind = Wasp_FigureShape_Screen;
-        back.colour.constant.format = Pixel_Format_r8g8b8x8;
-        back.colour.constant.value = 0xFFFFFF;
-        back.alpha.constant.format = Pixel_Format_g8;
-        back.alpha.constant.value = 255;
-        Unidisp_WaspContext dc = {};
-        dc.screen = screen;
-        ASSERT_EQ(Wasp_Figure_display(&back, nullptr, nullptr, &dc), 0);
-        BoundingBox clip = {3, 5, 113, 97};
-        Renderer_Target target = {screen, &clip, 0, 0};
-        CompactTable_fastLines = fast;
-        EXPECT_EQ(CompactTable_draw(KeldaTest_context(), o, nullptr, &view, &target, &options, nullptr), 0);
-        CompactTable_fastLines = 1;
-        size_t bytes = (size_t)screen->colour.stride * (size_t)screen->colour.height;
-        pixels[fast].assign(screen->colour.pixels, screen->colour.pixels + bytes);
-        Wasp_Screen_destroy(screen);
-      }
+      for (int fast : {0, 1}) pixels[fast] = drawOnWhite(o, view, &options, alphaPlane, fast);
       size_t inked = 0;
       for (size_t i = 0; i + 1 < pixels[1].size(); i += 2) inked += (pixels[1][i] & pixels[1][i + 1]) != 0xFF;
       EXPECT_GT(inked, 2000u) << "view " << view.a;
