@@ -21,7 +21,11 @@
 // is the noticed one), process end median (ms), the process's processor
 // time median (ms, user and system: less sensitive to a busy machine than
 // the wall clock), heap peak median and largest (MiB); with KELDA_BENCH_EACH
-// set, each file's times go to stderr. Beside
+// set, each file's times go to stderr. With KELDA_BENCH_RUNS=N (1 to 9,
+// default 3) each file is opened N times, the peers' runs taken in turn with
+// ours, and each of its figures is the median of its N runs: a single run
+// that a busy moment of the machine slows moves neither a file's figure nor
+// the format's worst. Beside
 // them the peer on the same files at the same pixel size, from the same run:
 // `pdftoppm` for PDFs (the part of the first page the screen shows, at the
 // screen's resolution), LibreOffice's headless conversion to PNG for office files when
@@ -85,6 +89,8 @@ struct Timing {
   double peakBytes = 0;  // engine heap peak when the screen settled
   int dpi = 0;           // the screen's resolution ("ViewGlue: shown <w> <h> <dpi>")
   double cpuMs = 0;      // processor time of the whole process (all its threads)
+  // The peers on the same file (negative: not run or failed).
+  double peerMs = -1, peerCpuMs = 0, mutoolMs = -1, mutoolCpuMs = 0;
 };
 
 long long monotonicUs() {
@@ -170,6 +176,63 @@ bool haveMutool() { return system("command -v mutool > /dev/null 2>&1") == 0; }
 
 double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
+// The peer's time for one file into *ms and *cpu, in a folder of its own.
+void timePeer(const std::string &format, const fs::path &file, const fs::path &home, int dpi, bool mutool,
+              double *ms, double *cpu) {
+  std::error_code ec;
+  fs::path out = home / (mutool ? "mutool" : "peer");
+  fs::create_directories(out, ec);
+  *ms = peerMs(format, file, out, dpi > 0 ? dpi : 96, cpu, mutool);
+  fs::remove_all(out, ec);
+}
+
+// The median of a figure over runs whose value is known (has(r)); negative
+// when none is.
+template <typename Has, typename Get>
+double medianWhere(const std::vector<Timing> &runs, Has has, Get get) {
+  std::vector<double> v;
+  for (const Timing &r : runs)
+    if (has(r)) v.push_back(get(r));
+  return v.empty() ? -1 : median(v);
+}
+
+// The file opened `runs` times, the peers after each of our runs; each
+// figure the median over the runs that gave it. The file counts as run,
+// loaded and settled when most of its runs were.
+Timing medianOfRuns(const fs::path &file, const fs::path &home, int runs, bool peer, bool mutool,
+                    const std::string &format) {
+  std::vector<Timing> all;
+  for (int i = 0; i < runs; i++) {
+    Timing t = openInViewer(file, home);
+    if (t.ran && t.loaded && t.settled) {
+      if (peer) timePeer(format, file, home, t.dpi, false, &t.peerMs, &t.peerCpuMs);
+      if (mutool) timePeer(format, file, home, t.dpi, true, &t.mutoolMs, &t.mutoolCpuMs);
+    }
+    all.push_back(t);
+  }
+  if (runs == 1) return all[0];
+  Timing m = all[0];
+  auto count = [&](auto has) { return (int)std::count_if(all.begin(), all.end(), has); };
+  m.ran = count([](const Timing &t) { return t.ran; }) * 2 > runs;
+  m.loaded = count([](const Timing &t) { return t.ran && t.loaded; }) * 2 > runs;
+  m.settled = count([](const Timing &t) { return t.ran && t.loaded && t.settled; }) * 2 > runs;
+  if (!m.settled) return m;
+  auto good = [](const Timing &t) { return t.ran && t.loaded && t.settled; };
+  m.traced = count([](const Timing &t) { return t.ran && t.loaded && t.settled && t.traced; }) * 2 > runs;
+  m.settleMs = medianWhere(all, good, [](const Timing &t) { return t.settleMs; });
+  m.noticedMs = medianWhere(all, good, [](const Timing &t) { return t.noticedMs; });
+  m.endMs = medianWhere(all, good, [](const Timing &t) { return t.endMs; });
+  m.cpuMs = medianWhere(all, good, [](const Timing &t) { return t.cpuMs; });
+  m.peakBytes = medianWhere(all, good, [](const Timing &t) { return t.peakBytes; });
+  auto peerRan = [](const Timing &t) { return t.peerMs >= 0; };
+  auto mutoolRan = [](const Timing &t) { return t.mutoolMs >= 0; };
+  m.peerMs = medianWhere(all, peerRan, [](const Timing &t) { return t.peerMs; });
+  m.peerCpuMs = medianWhere(all, peerRan, [](const Timing &t) { return t.peerCpuMs; });
+  m.mutoolMs = medianWhere(all, mutoolRan, [](const Timing &t) { return t.mutoolMs; });
+  m.mutoolCpuMs = medianWhere(all, mutoolRan, [](const Timing &t) { return t.mutoolCpuMs; });
+  return m;
+}
+
 void firstPageSettled(benchmark::State &state, const std::string &format) {
   fs::path dir = fs::path(KELDA_CORPUS_DIR) / format;
   std::vector<fs::path> files;
@@ -177,6 +240,9 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
   for (auto &e : fs::directory_iterator(dir, ec))
     if (e.is_regular_file()) files.push_back(e.path());
   std::sort(files.begin(), files.end());
+  int runs = 3;
+  if (const char *n = getenv("KELDA_BENCH_RUNS"))
+    if (atoi(n) >= 1 && atoi(n) <= 9) runs = atoi(n);
   if (const char *limit = getenv("KELDA_BENCH_FILES"))
     if (atoi(limit) > 0 && files.size() > (size_t)atoi(limit)) files.resize((size_t)atoi(limit));
   if (files.empty()) {
@@ -198,7 +264,7 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
     mutoolTimes.clear(), mutoolCpu.clear();
     loaded = unsettled = untraced = 0;
     for (const fs::path &file : files) {
-      Timing t = openInViewer(file, home);
+      Timing t = medianOfRuns(file, home, runs, peer, mutool, format);
       // A file a reader refuses still settles (on an empty screen); it is
       // timed only when it loaded, as the peers are only on what they read.
       if (!t.ran || !t.loaded) continue;
@@ -217,25 +283,14 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
       end.push_back(t.endMs);
       cpu.push_back(t.cpuMs);
       peak.push_back(t.peakBytes / (1024.0 * 1024.0));
-      if (peer) {
-        fs::path out = home / "peer";
-        fs::create_directories(out, ec);
-        double cpuMs = 0, ms = peerMs(format, file, out, t.dpi > 0 ? t.dpi : 96, &cpuMs);
-        if (ms >= 0) peerTimes.push_back(ms), peerCpu.push_back(cpuMs);
-        fs::remove_all(out, ec);
-      }
-      if (mutool) {
-        fs::path out = home / "mutool";
-        fs::create_directories(out, ec);
-        double cpuMs = 0, ms = peerMs(format, file, out, t.dpi > 0 ? t.dpi : 96, &cpuMs, true);
-        if (ms >= 0) mutoolTimes.push_back(ms), mutoolCpu.push_back(cpuMs);
-        fs::remove_all(out, ec);
-      }
+      if (t.peerMs >= 0) peerTimes.push_back(t.peerMs), peerCpu.push_back(t.peerCpuMs);
+      if (t.mutoolMs >= 0) mutoolTimes.push_back(t.mutoolMs), mutoolCpu.push_back(t.mutoolCpuMs);
     }
     state.SetIterationTime(median(settle) / 1000.0);
   }
   fs::remove_all(home, ec);
   state.counters["files"] = (double)files.size();
+  state.counters["runs"] = runs;
   state.counters["loaded"] = loaded;
   state.counters["unsettled"] = unsettled;
   state.counters["settle_med_ms"] = median(settle);
