@@ -276,8 +276,8 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
       if (!t.traced) untraced++;
       // KELDA_BENCH_EACH: each file's times on stderr, to find the slow ones.
       if (getenv("KELDA_BENCH_EACH") != nullptr)
-        fprintf(stderr, "first page %s: settled %.1f ms, noticed %.1f ms, ended %.1f ms, cpu %.1f ms\n",
-                file.string().c_str(), t.settleMs, t.noticedMs, t.endMs, t.cpuMs);
+        fprintf(stderr, "first page %s: settled %.1f ms, noticed %.1f ms, ended %.1f ms, cpu %.1f ms, peer %.1f ms, mutool %.1f ms\n",
+                file.string().c_str(), t.settleMs, t.noticedMs, t.endMs, t.cpuMs, t.peerMs, t.mutoolMs);
       settle.push_back(t.settleMs);
       noticed.push_back(t.noticedMs);
       end.push_back(t.endMs);
