@@ -16,9 +16,13 @@ enum { Classes = 3 };
 
 } // namespace
 
+// A slot's thread is made for its first job, not with the pool: most runs
+// never use all eight, and a thread costs a host thread's creation at start
+// and its join at the end.
 struct Worker_Slot {
   struct Pal_Thread_Pool *pool;
-  Pal_Thread *thread; // null once joined
+  Pal_Thread *thread; // null until the slot's first job, and once joined
+  int ended;          // joined at shut-down: never started again
   Pal_Thread_Semaphore wake;
   Worker *job; // null when idle
   unsigned stackSize;
@@ -106,11 +110,12 @@ void startOn(Pool *pool, Worker *job, Worker_Slot *slot) {
   pool->idle--;
 }
 
-// Idle slots with room for the largest stack, other than except.
+// Idle slots with room for the largest stack, other than except. A slot
+// whose thread is not made yet is idle.
 int idleLargest(const Pool *pool, const Worker_Slot *except) {
   int n = 0;
   for (const Worker_Slot &s : pool->slots)
-    if (&s != except && s.job == nullptr && s.thread != nullptr && s.stackSize >= Worker_LargestStack) n++;
+    if (&s != except && s.job == nullptr && !s.ended && s.stackSize >= Worker_LargestStack) n++;
   return n;
 }
 
@@ -185,6 +190,13 @@ void worker(void *arg) {
   }
 }
 
+// Makes the slot's thread if it has none yet; called with the pool mutex
+// held (making a soft thread allocates but never yields). 0 or the error.
+int startThread(Pool *pool, Worker_Slot *s) {
+  if (s->thread != nullptr) return 0;
+  return Pal_Thread_create(pool->ctx, &s->thread, 1, worker, s, s->name, s->stackSize);
+}
+
 void onShutdown(Kelda_Context *ctx, void *data) {
   (void)data;
   Worker_finaliseThreads(ctx);
@@ -235,11 +247,7 @@ int Worker_initialise(Kelda_Context *ctx) {
     size_t length = Pal_strlen(name) + 1;
     s.name = (char *)Pal_Mem_malloc(length);
     if (s.name != nullptr) Pal_strcpy(s.name, name);
-    if (s.name == nullptr) {
-      r = Error_OutOfMemory;
-      break;
-    }
-    r = Pal_Thread_create(ctx, &s.thread, 1, worker, &s, s.name, s.stackSize);
+    if (s.name == nullptr) r = Error_OutOfMemory;
   }
   if (r == 0) r = ShutdownCallbacks_register(ctx, onShutdown, pool, &pool->shutdownId);
   if (r != 0) {
@@ -266,10 +274,10 @@ void Worker_finaliseJoin(Kelda_Context *ctx) {
   Pool *pool = ctx != nullptr ? ctx->workerPool : nullptr;
   if (pool == nullptr) return;
   for (Worker_Slot &s : pool->slots) {
-    if (s.thread == nullptr) continue;
-    Error_signalOomIfOom(Pal_Thread_join(s.thread));
+    if (s.thread != nullptr) Error_signalOomIfOom(Pal_Thread_join(s.thread));
     Pal_Thread_doMutexLock(&pool->poolMutex);
     s.thread = nullptr;
+    s.ended = 1;
     Pal_Thread_doMutexUnlock(&pool->poolMutex);
   }
 }
@@ -328,7 +336,15 @@ int Worker_createInternal(Kelda_Context *ctx, Worker **out, int jobClass, Worker
   *out = job;
   if (pool->idle >= Classes - jobClass) {
     for (Worker_Slot &s : pool->slots) {
-      if (s.job == nullptr && s.thread != nullptr && mayTake(pool, &s, stackNeeded)) {
+      if (s.job == nullptr && !s.ended && mayTake(pool, &s, stackNeeded)) {
+        if (int err = startThread(pool, &s); err != 0) {
+          // The job never becomes visible: it is not queued, where no
+          // thread might ever take it.
+          *out = nullptr;
+          Pal_Thread_doMutexUnlock(&pool->poolMutex);
+          freeWorker(job);
+          return err;
+        }
         startOn(pool, job, &s);
         Pal_Thread_doMutexUnlock(&pool->poolMutex);
         Pal_Thread_semaphoreSignal(&s.wake);
@@ -352,7 +368,7 @@ void Worker_join(Worker *job) {
     bool queued = dequeue(pool, job);
     Pal_Thread_doMutexUnlock(&pool->poolMutex);
     if (queued && job->cleanup != nullptr) job->cleanup(job->data);
-  } else if (job->slot->thread == nullptr) {
+  } else if (job->slot->ended) {
     job->done = 1;
     Pal_Thread_doMutexUnlock(&pool->poolMutex);
   } else {

@@ -5,6 +5,7 @@
 
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/platform/thread/pal_thread_model.h"
 
 namespace {
 
@@ -162,6 +163,29 @@ TEST_F(Workers, DetachAfterTheEndFreesAtOnce) {
   EXPECT_EQ(log_, (std::vector<long>{3, 4}));
 }
 
+TEST_F(Workers, AWorkersThreadIsMadeForItsFirstJobAndKept) {
+  run([&] {
+    int before = ctx->scheduler->threadCount; // the pool made none
+    Worker *a = submit(2, blocking, 1), *b = submit(2, blocking, 2);
+    EXPECT_EQ(ctx->scheduler->threadCount, before + 2);
+    release(2);
+    Worker_join(a);
+    Worker_join(b);
+    // Both idle again: the next jobs run on them, and a third worker is
+    // made only for a third job at once.
+    Worker_join(submit(2, quick, 3));
+    EXPECT_EQ(ctx->scheduler->threadCount, before + 2);
+    Worker *c[3];
+    for (long n = 0; n < 3; n++) c[n] = submit(2, blocking, 10 + n);
+    EXPECT_EQ(ctx->scheduler->threadCount, before + 3);
+    release(3);
+    for (Worker *w : c) Worker_join(w);
+  });
+  std::vector<long> ended(log_);
+  std::sort(ended.begin(), ended.end());
+  EXPECT_EQ(ended, (std::vector<long>{-12, -11, -10, -2, -1, 1, 2, 3, 10, 11, 12}));
+}
+
 TEST_F(Workers, ReferencesAndShutdownThroughTheCallbacks) {
   run([&] {
     Pal_Thread_Pool *pool = ctx->workerPool;
@@ -193,8 +217,38 @@ int bringUpPool(void *) {
 
 TEST_F(EngineThreads, WorkerPoolCreationSurvivesEveryAllocationFailure) {
   failing = ctx;
-  expectEveryFailureClean(bringUpPool, 17); // the pool, eight names, eight threads
+  expectEveryFailureClean(bringUpPool, 9); // the pool and eight names
   EXPECT_EQ(ctx->workerPool, nullptr);
+}
+
+int ranJobs;
+void counted(void *) { ranJobs++; }
+
+// The pool, then two jobs at once: the second makes a second worker's
+// thread. A job whose worker cannot be made is refused and freed.
+int firstJobs(void *) {
+  int r = Worker_initialise(failing);
+  Worker *jobs[2] = {nullptr, nullptr};
+  for (int i = 0; r == 0 && i < 2; i++) {
+    int made = Worker_createInternal(failing, &jobs[i], 2, counted, nullptr, nullptr, 0, "job");
+    if (made != 0) {
+      EXPECT_EQ(jobs[i], nullptr);
+      r = made;
+    }
+  }
+  for (Worker *w : jobs) Worker_join(w);
+  if (failing->workerPool != nullptr) Worker_finalise(failing);
+  ShutdownCallbacks_flush(failing);
+  Pal_Thread_yield(failing);
+  return r;
+}
+
+TEST_F(EngineThreads, AJobWhoseWorkerCannotBeMadeIsRefusedCleanly) {
+  failing = ctx;
+  ranJobs = 0;
+  expectEveryFailureClean(firstJobs, 14); // the pool, the names, two jobs, two threads
+  EXPECT_EQ(ctx->workerPool, nullptr);
+  EXPECT_GT(ranJobs, 0);
 }
 
 } // namespace
