@@ -8,6 +8,7 @@
 #include "libraries/network/server_db.h"
 #include "libraries/network/tcp.h"
 #include "libraries/network/tcp_cache.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -55,6 +56,9 @@ struct NetMan {
   volatile int finalising;
   Pal_Thread *threads[MaxThreads];
   int threadCount;
+  // The fetch threads the first fetch starts: one, or the configured
+  // sockets. They start then, not when configured: most runs fetch nothing.
+  int wantedThreads;
   Pal_Thread_Semaphore work;
   uint32_t cancelLimit;
 };
@@ -738,6 +742,17 @@ static int startThreads(NetMan *nm, int wanted) {
   return 0;
 }
 
+// The fetch threads, started by the first fetch. One is enough to fetch:
+// a failure to start the others is only recorded.
+static int ensureThreads(NetMan *nm) {
+  int err = startThreads(nm, nm->wantedThreads);
+  if (err != 0 && nm->threadCount > 0) {
+    Error_signalOomIfOom(err);
+    err = 0;
+  }
+  return err;
+}
+
 /* ---- the manager --------------------------------------------------------------------------- */
 
 int NetMan_initialise(Kelda_Context *ctx, NetMan **out) {
@@ -750,6 +765,7 @@ int NetMan_initialise(Kelda_Context *ctx, NetMan **out) {
   nm->perServer = 2;
   nm->perProxy = 4;
   nm->cancelLimit = 0x4000;
+  nm->wantedThreads = 1;
   int err = Pal_Thread_mutexInit(ctx, &nm->mutex);
   if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &nm->work, 0, 4);
   if (err != 0) {
@@ -778,7 +794,8 @@ int NetMan_configure(NetMan *nm) {
     nm->cancelLimit = Pal_Properties_getInt(ctx, p, "Quarel_requestCancelLimit", 0x4000);
     HttpVeneer_setDrainLimit(ctx, (int)Pal_Properties_getInt(ctx, p, "Quarel_maxConsumeContent", 0));
   }
-  return startThreads(nm, nm->maxSockets);
+  nm->wantedThreads = nm->maxSockets;
+  return 0;
 }
 
 void NetMan_finalise(NetMan **pnm) {
@@ -835,7 +852,7 @@ int NetMan_open(NetMan *nm, NetMan_Fetch **out, uint32_t *granted, NetMan_OpenRe
   if (nm->stopped) return NetMan_Err_Stopped;
   if (nm->aborted) return NetMan_Err_Aborted;
   // Without soft threads no fetch can run: the engine is offline.
-  int started = startThreads(nm, 1);
+  int started = ensureThreads(nm);
   if (started != 0) return started;
   if (nm->threadCount == 0) return Http_Err_Offline;
   auto *f = (NetMan_Fetch *)Pal_Mem_calloc(1, sizeof(NetMan_Fetch));
@@ -906,7 +923,7 @@ int NetMan_open(NetMan *nm, NetMan_Fetch **out, uint32_t *granted, NetMan_OpenRe
 int NetMan_startFetch(NetMan *nm, NetMan_Fetch *f) {
   if (nm == nullptr || f == nullptr) return NetMan_Err_BadArguments;
   if (nm->stopped) return NetMan_Err_Stopped;
-  int err = startThreads(nm, 1);
+  int err = ensureThreads(nm);
   // Without soft threads no fetch can run: the engine is offline.
   if (err == 0 && nm->threadCount == 0) err = Http_Err_Offline;
   if (err == 0) err = addToChain(nm, f);

@@ -30,6 +30,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
+#include "libraries/platform/thread/pal_thread_model.h"
 #include "libraries/files/cache/cache_fss.h"
 
 namespace {
@@ -122,6 +123,27 @@ class HttpFssTest : public SoftThreads {
 
 std::string chunked(const std::string &body) {
   return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunksOf(body, 5000);
+}
+
+// The fetch threads: none while nothing is fetched, the configured number
+// from the first fetch on.
+TEST_F(HttpFssTest, TheFetchThreadsStartWithTheFirstFetch) {
+  auto fetchThreads = [this] {
+    int n = 0;
+    for (Pal_Thread *t = s->allThreads; t != nullptr; t = t->allNext)
+      if (t->name != nullptr && strcmp(t->name, "NetMan") == 0) n++;
+    return n;
+  };
+  go([&] {
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_maxSockets", 2, 0);
+    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+  });
+  EXPECT_EQ(fetchThreads(), 0);
+  ScriptServer server([](const std::string &, int, int) { return reply(ok("here")); });
+  EXPECT_EQ(readUrl(server.url("/a")).body, "here");
+  EXPECT_EQ(fetchThreads(), 2);
+  EXPECT_EQ(readUrl(server.url("/b")).body, "here");
+  EXPECT_EQ(fetchThreads(), 2);
 }
 
 TEST_F(HttpFssTest, FileOpenReadsBodiesRedirectsAndStatus) {
