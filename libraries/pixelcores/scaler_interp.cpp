@@ -109,20 +109,20 @@ stretchDitherRowsAvx2(const uint8_t *src, uint8_t *dst, const uint8_t *table, pt
   }
 }
 
-int chooseRowStretch(void) { return Wasp_Cpu_best() >= Wasp_Cpu_Avx2 ? Wasp_Cpu_Avx2 : Wasp_Cpu_Portable; }
+int chooseCpuVariant(void) { return Wasp_Cpu_best() >= Wasp_Cpu_Avx2 ? Wasp_Cpu_Avx2 : Wasp_Cpu_Portable; }
 #else
-int chooseRowStretch(void) { return Wasp_Cpu_Portable; }
+int chooseCpuVariant(void) { return Wasp_Cpu_Portable; }
 #endif
-
-int rowStretchVariant = chooseRowStretch();
 
 } // namespace
 
+int Scaler_cpuVariant = chooseCpuVariant();
+
 int Scaler_Test_forceVariant(int v) {
-  const int best = chooseRowStretch();
+  const int best = chooseCpuVariant();
   if (v < 0) v = best;
   if (v != Wasp_Cpu_Portable && v != best) return 0;
-  rowStretchVariant = v;
+  Scaler_cpuVariant = v;
   return 1;
 }
 
@@ -132,7 +132,7 @@ void Scaler_b5g6r5_ScaleUp1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *
                                int32_t yOffset) {
 #if defined(__x86_64__)
   // A line starting on the last pixel reads that pixel alone: the walk's.
-  if (rowStretchVariant == Wasp_Cpu_Avx2 && lastPixelFlag == 0) {
+  if (Scaler_cpuVariant == Wasp_Cpu_Avx2 && lastPixelFlag == 0) {
     stretchDitherRowsAvx2(src, dst, table, srcLineStep, dstLineStep, count, lines, xOffset,
                           yOffset);
     return;

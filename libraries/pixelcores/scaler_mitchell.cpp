@@ -2,9 +2,15 @@
 // images, horizontal pass first.
 #include <string.h>
 
+#include "libraries/pixelcores/scaler_walk.h"
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/wasp_cpu.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -58,30 +64,88 @@ void pass(const uint8_t *src, int32_t first, ptrdiff_t srcAlong, ptrdiff_t srcLi
 // records[i]'s weights; every pixel gets the value the column walk of
 // Wasp_MScaler_scale_up_b5g6r5_D gives it. A tap of weight 0 reads another
 // tap's row (the weights sum to 1024, so one is not 0) and adds nothing.
+// The taps of output row i: the four rows of the intermediate image it
+// mixes, from the window's place pos on. A tap of weight 0 reads another
+// tap's row (the weights sum to 1024, so one is not 0) and adds nothing.
+void rowTaps(const uint8_t *inter, ptrdiff_t interRow, int64_t pos, const int32_t w[4],
+             const uint8_t *line[4]) {
+  int read = 0;
+  while (read < 3 && w[read] == 0) read++;
+  for (int m = 0; m < 4; m++) line[m] = inter + (ptrdiff_t)(pos + (w[m] != 0 ? m : read)) * interRow;
+}
+
+// Outputs x … width - 1 of one row from its four tap rows.
+void verticalSpan(const uint8_t *const line[4], const int32_t w[4], uint8_t *dst, int32_t x, int32_t width) {
+  const uint8_t *l0 = line[0], *l1 = line[1], *l2 = line[2], *l3 = line[3];
+  const int32_t w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+  for (; x < width; x++) {
+    uint16_t p0, p1, p2, p3;
+    memcpy(&p0, l0 + 2 * (ptrdiff_t)x, 2);
+    memcpy(&p1, l1 + 2 * (ptrdiff_t)x, 2);
+    memcpy(&p2, l2 + 2 * (ptrdiff_t)x, 2);
+    memcpy(&p3, l3 + 2 * (ptrdiff_t)x, 2);
+    int32_t b = 512 + w0 * (p0 & 0x1F) + w1 * (p1 & 0x1F) + w2 * (p2 & 0x1F) + w3 * (p3 & 0x1F);
+    int32_t g = 0x4000 + w0 * (p0 & 0x7E0) + w1 * (p1 & 0x7E0) + w2 * (p2 & 0x7E0) + w3 * (p3 & 0x7E0);
+    int32_t red = 0x100000 + w0 * (p0 & 0xF800) + w1 * (p1 & 0xF800) + w2 * (p2 & 0xF800) + w3 * (p3 & 0xF800);
+    uint16_t v = (uint16_t)(clampField(b, 10, 31) | clampField(g, 15, 63) << 5 | clampField(red, 21, 31) << 11);
+    memcpy(dst + 2 * (ptrdiff_t)x, &v, 2);
+  }
+}
+
+#if defined(__x86_64__)
+// One field of eight outputs: its weighted sum from the rounding term on,
+// shifted arithmetically and clamped to 0 … max (a negative sum shifts to a
+// negative value and clamps to 0, as clampField gives).
+__attribute__((target("avx2"))) inline __m256i fieldAvx2(const __m256i p[4], const __m256i w[4], __m256i mask,
+                                                         int32_t round, int shift, int32_t max) {
+  __m256i s = _mm256_set1_epi32(round);
+  for (int m = 0; m < 4; m++) s = _mm256_add_epi32(s, _mm256_mullo_epi32(w[m], _mm256_and_si256(p[m], mask)));
+  return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(s, shift), _mm256_setzero_si256()),
+                          _mm256_set1_epi32(max));
+}
+
+// The same row eight outputs a step, each field's sum in 32-bit lanes; the
+// tail by the portable span.
+__attribute__((target("avx2"))) void verticalRowAvx2(const uint8_t *const line[4], const int32_t w[4],
+                                                     uint8_t *dst, int32_t width) {
+  const __m256i weights[4] = {_mm256_set1_epi32(w[0]), _mm256_set1_epi32(w[1]), _mm256_set1_epi32(w[2]),
+                              _mm256_set1_epi32(w[3])};
+  const __m256i blue = _mm256_set1_epi32(0x1F), green = _mm256_set1_epi32(0x7E0),
+                red = _mm256_set1_epi32(0xF800);
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const ptrdiff_t at = 2 * (ptrdiff_t)x;
+    __m256i p[4];
+    for (int m = 0; m < 4; m++) p[m] = _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)(line[m] + at)));
+    const __m256i b = fieldAvx2(p, weights, blue, 512, 10, 31);
+    const __m256i g = fieldAvx2(p, weights, green, 0x4000, 15, 63);
+    const __m256i r = fieldAvx2(p, weights, red, 0x100000, 21, 31);
+    const __m256i v =
+        _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 5), _mm256_slli_epi32(r, 11)));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
+    _mm_storeu_si128((__m128i *)(dst + at), _mm256_castsi256_si128(packed));
+  }
+  verticalSpan(line, w, dst, x, width);
+}
+#endif
+
+// The vertical pass in memory order: output row i mixes four rows of the
+// intermediate image, from the window's place for that row on, with
+// records[i]'s weights; every pixel gets the value the column walk of
+// Wasp_MScaler_scale_up_b5g6r5_D gives it.
 void verticalRows(const uint8_t *inter, ptrdiff_t interRow, uint8_t *dst, ptrdiff_t dstStride,
                   const Wasp_MScaler_Weights *records, int32_t rows, int32_t width) {
   int64_t pos = 0;
   for (int32_t i = 0; i < rows; i++, dst += dstStride) {
     const Wasp_MScaler_Weights *r = &records[i];
-    const int32_t w0 = r->w[0], w1 = r->w[1], w2 = r->w[2], w3 = Wasp_MScaler_w3(r);
-    const int32_t w[4] = {w0, w1, w2, w3};
-    int read = 0;
-    while (read < 3 && w[read] == 0) read++;
+    const int32_t w[4] = {r->w[0], r->w[1], r->w[2], Wasp_MScaler_w3(r)};
     const uint8_t *line[4];
-    for (int m = 0; m < 4; m++) line[m] = inter + (ptrdiff_t)(pos + (w[m] != 0 ? m : read)) * interRow;
-    const uint8_t *l0 = line[0], *l1 = line[1], *l2 = line[2], *l3 = line[3];
-    for (int32_t x = 0; x < width; x++) {
-      uint16_t p0, p1, p2, p3;
-      memcpy(&p0, l0 + 2 * (ptrdiff_t)x, 2);
-      memcpy(&p1, l1 + 2 * (ptrdiff_t)x, 2);
-      memcpy(&p2, l2 + 2 * (ptrdiff_t)x, 2);
-      memcpy(&p3, l3 + 2 * (ptrdiff_t)x, 2);
-      int32_t b = 512 + w0 * (p0 & 0x1F) + w1 * (p1 & 0x1F) + w2 * (p2 & 0x1F) + w3 * (p3 & 0x1F);
-      int32_t g = 0x4000 + w0 * (p0 & 0x7E0) + w1 * (p1 & 0x7E0) + w2 * (p2 & 0x7E0) + w3 * (p3 & 0x7E0);
-      int32_t red = 0x100000 + w0 * (p0 & 0xF800) + w1 * (p1 & 0xF800) + w2 * (p2 & 0xF800) + w3 * (p3 & 0xF800);
-      uint16_t v = (uint16_t)(clampField(b, 10, 31) | clampField(g, 15, 63) << 5 | clampField(red, 21, 31) << 11);
-      memcpy(dst + 2 * (ptrdiff_t)x, &v, 2);
-    }
+    rowTaps(inter, interRow, pos, w, line);
+#if defined(__x86_64__)
+    if (Scaler_cpuVariant == Wasp_Cpu_Avx2) verticalRowAvx2(line, w, dst, width);
+    else
+#endif
+      verticalSpan(line, w, dst, 0, width);
     if (r->w[3] & Wasp_MScaler_Advance) pos++;
   }
 }

@@ -9,6 +9,11 @@
 
 #include "libraries/pixelcores/scalers.h"
 
+// The CPU variant (Wasp_Cpu_*) of the scalers' widest loops: the dithered
+// stretch along rows and the Mitchell scaler's vertical pass. Chosen once
+// from the CPU; Scaler_Test_forceVariant changes it.
+extern int Scaler_cpuVariant;
+
 namespace ScalerWalk {
 
 enum : uint32_t {

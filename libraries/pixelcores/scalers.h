@@ -122,9 +122,9 @@ void Scaler_b5g6r5_ScaleUp1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *
                                ptrdiff_t srcLineStep, ptrdiff_t dstLineStep, int32_t count,
                                int32_t lines, int lastPixelFlag, int32_t xOffset,
                                int32_t yOffset);
-// Makes the b5g6r5 stretch along rows use a CPU variant (Wasp_Cpu_*; the
-// widest this CPU runs for a negative value); 0 when it cannot. Not for
-// engine code.
+// Makes the b5g6r5 stretch along rows and the Mitchell scaler's vertical
+// pass use a CPU variant (Wasp_Cpu_*; the widest this CPU runs for a
+// negative value); 0 when it cannot. Not for engine code.
 int Scaler_Test_forceVariant(int variant);
 // Shrinking along rows:
 void Scaler_g8_ScaleDown1d(const uint8_t *src, uint8_t *dst, const uint8_t *table,

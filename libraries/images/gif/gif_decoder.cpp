@@ -29,6 +29,7 @@ struct Image_Gif_Writer {
   int32_t line, pass; // rows written and interlace pass
   bool masked;       // transparent pixels keep what the frame was built on
   bool progress;     // report rows to the framework (the first frame)
+  uint8_t rgbxPalette[256 * 4]; // the frame's colours as r8g8b8x8, set by the LZW decoder
 };
 
 namespace {
@@ -348,20 +349,18 @@ int passOf(const Writer *w) {
 
 int placeRow(Writer *w, const uint8_t *indices, int32_t frameRow) {
   int32_t y = w->f->top + frameRow;
-  if (frameRow >= w->f->height || y >= w->f->screenHeight || w->visible <= 0) return 0;
-  for (int32_t x = 0; x < w->visible; x++) {
-    const uint8_t *c = &w->f->palette[indices[x] * 3];
-    w->rgbx[4 * x] = c[0];
-    w->rgbx[4 * x + 1] = c[1];
-    w->rgbx[4 * x + 2] = c[2];
-    w->rgbx[4 * x + 3] = 0;
-  }
+  const int32_t visible = w->visible;
+  if (frameRow >= w->f->height || y >= w->f->screenHeight || visible <= 0) return 0;
+  uint8_t *rgbx = w->rgbx;
+  const uint8_t *colours = w->rgbxPalette;
+  for (int32_t x = 0; x < visible; x++) memcpy(rgbx + 4 * x, colours + 4 * indices[x], 4);
   uint8_t *target = Wasp_Bitmap_pixelAt(w->bitmap, w->f->left, y);
   if (!w->masked) {
     Wasp_Pixel_convertBlockRgbx(w->conv, w->rgbx, 0, w->visible, 1, target, w->bitmap->stride);
     if (w->alpha != nullptr) {
       uint8_t *a = Wasp_Bitmap_pixelAt(w->alpha, w->f->left, y);
-      for (int32_t x = 0; x < w->visible; x++) a[x] = (int32_t)indices[x] == w->f->transparent ? 0 : 255;
+      const int32_t transparent = w->f->transparent;
+      for (int32_t x = 0; x < visible; x++) a[x] = (int32_t)indices[x] == transparent ? 0 : 255;
     }
   } else {
     Wasp_Pixel_convertBlockRgbx(w->conv, w->rgbx, 0, w->visible, 1, w->scratch, (ptrdiff_t)w->visible * 4);
@@ -407,6 +406,13 @@ int32_t frameRowOf(Writer *w) {
   return h; // past the frame: not placed
 }
 
+// Places the row the decoder completed and moves on to the next.
+int endRow(Writer *w, const uint8_t *row) {
+  int err = placeRow(w, row, frameRowOf(w));
+  w->line++;
+  return err;
+}
+
 } // namespace
 
 int Image_Gif_Lzw_decoder(EStream *s, Image_Gif_Writer *w) {
@@ -416,11 +422,12 @@ int Image_Gif_Lzw_decoder(EStream *s, Image_Gif_Writer *w) {
   if (minSize < 1 || minSize > 8) return Image_Gif_Err_CodeSize;
   if (minSize == 1) minSize = 2;
   int32_t width = w->f->width;
-  size_t bytes = kMaxCodes * sizeof(uint16_t) + kMaxCodes + (kMaxCodes + 1) + (size_t)width + 1;
+  size_t bytes = kMaxCodes * 2 * sizeof(uint16_t) + kMaxCodes + (kMaxCodes + 1) + (size_t)width + 1;
   uint8_t *work = (uint8_t *)Pal_Mem_malloc(bytes);
   if (work == nullptr) return Error_OutOfMemory;
   uint16_t *prefix = (uint16_t *)work;
-  uint8_t *suffix = work + kMaxCodes * sizeof(uint16_t);
+  uint16_t *length = prefix + kMaxCodes; // characters in each code's string
+  uint8_t *suffix = (uint8_t *)(length + kMaxCodes);
   uint8_t *stack = suffix + kMaxCodes;
   uint8_t *row = stack + kMaxCodes + 1;
   const int clearCode = 1 << minSize, endCode = clearCode + 1, firstFree = clearCode + 2;
@@ -429,9 +436,17 @@ int Image_Gif_Lzw_decoder(EStream *s, Image_Gif_Writer *w) {
   uint8_t firstChar = 0;
   int32_t fill = 0;
   CodeReader r = {s, 0, false, 0, 0};
-  for (int i = 0; i < clearCode; i++) {
+  for (int i = 0; i < 256; i++) {
+    const uint8_t *c = &w->f->palette[i * 3];
+    w->rgbxPalette[4 * i] = c[0];
+    w->rgbxPalette[4 * i + 1] = c[1];
+    w->rgbxPalette[4 * i + 2] = c[2];
+    w->rgbxPalette[4 * i + 3] = 0;
+  }
+  for (int i = 0; i < firstFree; i++) {
     prefix[i] = 0;
-    suffix[i] = (uint8_t)i;
+    suffix[i] = (uint8_t)(i < clearCode ? i : 0); // a clear or end code inside a chain reads as colour 0
+    length[i] = 1;
   }
   for (;;) {
     int code = 0;
@@ -448,47 +463,76 @@ int Image_Gif_Lzw_decoder(EStream *s, Image_Gif_Writer *w) {
       oldCode = -1;
       continue;
     }
-    int sp = 0;
     if (oldCode < 0) {
       // first code after a clear: must be a colour, else taken as colour 0
       int c = code < clearCode ? code : 0;
-      stack[sp++] = (uint8_t)c;
       oldCode = c;
       firstChar = (uint8_t)c;
-    } else {
-      int in = code;
-      if (code >= nextFree) {
-        stack[sp++] = firstChar;
-        in = oldCode; // only code == nextFree is valid; later ones decode the same way
-      }
-      while (in >= firstFree && sp < kMaxCodes) {
-        stack[sp++] = suffix[in];
-        in = prefix[in];
-      }
-      if (in >= clearCode) in = 0; // a clear or end code inside a chain
-      stack[sp++] = (uint8_t)in;
-      firstChar = (uint8_t)in;
-      if (nextFree < kMaxCodes) {
-        prefix[nextFree] = (uint16_t)oldCode;
-        suffix[nextFree] = firstChar;
-        nextFree++;
-        if (nextFree >= limit && size < kMaxBits) {
-          size++;
-          limit <<= 1;
-        }
-      }
-      oldCode = code < nextFree ? code : 0;
-    }
-    while (sp > 0) {
-      row[fill++] = stack[--sp];
+      row[fill++] = (uint8_t)c;
       if (fill == width) {
-        err = placeRow(w, row, frameRowOf(w));
-        w->line++;
+        err = endRow(w, row);
         fill = 0;
         if (err != 0) break;
       }
+      continue;
     }
-    if (err != 0) break;
+    // The code's string is the chain of suffixes from it down to a colour,
+    // read backwards; a code not yet in the table (only the next free one
+    // is valid; later ones decode the same way) is the previous string and
+    // its first character. A code's prefix is always a lower code, so a
+    // chain ends within length[in] steps.
+    int in = code, extra = -1;
+    if (code >= nextFree) {
+      extra = firstChar;
+      in = oldCode;
+    }
+    int32_t count = (int32_t)length[in] + (extra >= 0);
+    if (fill + count <= width) {
+      // The whole string fits the row: written in place from its end.
+      uint8_t *p = row + fill + length[in] - 1;
+      if (extra >= 0) p[1] = (uint8_t)extra;
+      while (in >= firstFree) {
+        *p-- = suffix[in];
+        in = prefix[in];
+      }
+      *p = suffix[in];
+      firstChar = suffix[in];
+      fill += count;
+    } else {
+      int sp = 0;
+      if (extra >= 0) stack[sp++] = (uint8_t)extra;
+      while (in >= firstFree) {
+        stack[sp++] = suffix[in];
+        in = prefix[in];
+      }
+      stack[sp++] = suffix[in];
+      firstChar = suffix[in];
+      while (sp > 0) {
+        row[fill++] = stack[--sp];
+        if (fill == width) {
+          err = endRow(w, row);
+          fill = 0;
+          if (err != 0) break;
+        }
+      }
+      if (err != 0) break;
+    }
+    if (nextFree < kMaxCodes) {
+      prefix[nextFree] = (uint16_t)oldCode;
+      suffix[nextFree] = firstChar;
+      length[nextFree] = (uint16_t)(length[oldCode] + 1);
+      nextFree++;
+      if (nextFree >= limit && size < kMaxBits) {
+        size++;
+        limit <<= 1;
+      }
+    }
+    oldCode = code < nextFree ? code : 0;
+    if (fill == width) {
+      err = endRow(w, row);
+      fill = 0;
+      if (err != 0) break;
+    }
   }
   Pal_Mem_free(work);
   return err;

@@ -120,6 +120,115 @@ TEST_F(GifDecoder, TableCodesAndCodeSizeGrowth) {
   });
 }
 
+// A model of the LZW decoder's rules, one code at a time: a clear resets
+// the table, the first code after it must be a colour (else colour 0), a
+// code past the table is the previous string plus its first index, and the
+// table stops growing at 4096 codes until the next clear.
+struct LzwModel {
+  int minSize, clear, size, nextFree, oldCode = -1;
+  uint8_t firstChar = 0;
+  std::vector<int> prefix = std::vector<int>(4096), suffix = std::vector<int>(4096);
+  std::vector<uint8_t> out;
+  explicit LzwModel(int m) : minSize(m), clear(1 << m), size(m + 1), nextFree((1 << m) + 2) {}
+  void take(int code) {
+    if (code == clear) {
+      size = minSize + 1, nextFree = clear + 2, oldCode = -1;
+      return;
+    }
+    if (oldCode < 0) {
+      int c = code < clear ? code : 0;
+      out.push_back((uint8_t)c);
+      oldCode = c, firstChar = (uint8_t)c;
+      return;
+    }
+    std::vector<uint8_t> text;
+    int in = code;
+    if (code >= nextFree) text.push_back(firstChar), in = oldCode;
+    for (; in >= clear + 2; in = prefix[in]) text.push_back((uint8_t)suffix[in]);
+    if (in >= clear) in = 0;
+    text.push_back((uint8_t)in);
+    firstChar = (uint8_t)in;
+    out.insert(out.end(), text.rbegin(), text.rend());
+    if (nextFree < 4096) {
+      prefix[nextFree] = oldCode, suffix[nextFree] = firstChar;
+      if (++nextFree >= 1 << size && size < 12) size++;
+    }
+    oldCode = code < nextFree ? code : 0;
+  }
+};
+
+TEST_F(GifDecoder, RandomCodeStreamsDecodeAsTheRulesSay) {
+  run([&] {
+    // Streams of every kind of code: long table strings (often longer than
+    // what is left of a row, or than the whole row), the next free code,
+    // codes past it, non-colours after a clear, a table that stays full
+    // without a clear, across narrow and wide frames, plain and interlaced.
+    struct Case {
+      int width, height;
+      bool interlaced;
+      int clearEvery; // about one clear in this many codes; 0 for none after the first
+      int recent;     // of 100 picks, how many take one of the 8 latest codes (long strings)
+    } cases[] = {{1, 40, false, 50, 46},    {3, 17, true, 30, 46},   {7, 300, false, 400, 46},
+                 {64, 64, false, 0, 46},    {250, 40, true, 2000, 46}, {97, 120, false, 150, 46},
+                 {200, 250, false, 0, 0},   {33, 700, true, 0, 5}};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    for (const Case &c : cases) {
+      LzwModel m(2);
+      std::vector<std::pair<int, int>> codes;
+      auto put = [&](int code) {
+        codes.push_back({code, m.size});
+        m.take(code);
+      };
+      put(m.clear);
+      const size_t pixels = (size_t)c.width * c.height;
+      while (m.out.size() < pixels) {
+        uint32_t pick = next(100);
+        int top = (1 << m.size) - 1; // the largest code the current size can hold
+        int code = (int)next(4); // a colour, unless a case below picks otherwise
+        if (c.clearEvery > 0 && next((uint32_t)c.clearEvery) == 0) {
+          code = m.clear;
+        } else if (m.oldCode < 0) {
+          if (pick < 20 && top >= m.clear + 2) code = m.clear + 2 + (int)next(top - m.clear - 1); // not a colour
+        } else if (pick < 10) {
+          if (m.nextFree <= top) code = m.nextFree;
+        } else if (pick < 14) {
+          if (m.nextFree < top) code = m.nextFree + 1 + (int)next(top - m.nextFree); // past the table
+        } else if (pick >= 24 && m.nextFree > m.clear + 2) {
+          // one of the table's codes, most often a recent (long) one
+          uint32_t span = pick < 24 + (uint32_t)c.recent ? 8 : (uint32_t)(m.nextFree - m.clear - 2);
+          code = m.nextFree - 1 - (int)next(span);
+        }
+        if (code < 0 || code == m.clear + 1 || (code == m.clear && c.clearEvery == 0)) code = 0;
+        put(code);
+      }
+      codes.push_back({m.clear + 1, m.size});
+      GifFrame f;
+      f.width = c.width, f.height = c.height, f.interlaced = c.interlaced;
+      f.lzw = packCodes(codes);
+      Decoded d = decode(makeGif(c.width, c.height, f));
+      ASSERT_TRUE(d.ok()) << d.fatal;
+      ASSERT_EQ(d.width, c.width);
+      ASSERT_EQ(d.height, c.height);
+      // File row n is picture row rows[n].
+      std::vector<int> rows;
+      const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+      if (c.interlaced)
+        for (int p = 0; p < 4; p++)
+          for (int r = start[p]; r < c.height; r += step[p]) rows.push_back(r);
+      else
+        for (int r = 0; r < c.height; r++) rows.push_back(r);
+      int wrong = 0;
+      for (int n = 0; n < c.height; n++)
+        for (int x = 0; x < c.width; x++) wrong += at(d, x, rows[n]) != colour(m.out[(size_t)n * c.width + x]);
+      EXPECT_EQ(wrong, 0) << c.width << " x " << c.height << " from " << codes.size() << " codes";
+    }
+  });
+}
+
 TEST_F(GifDecoder, TransparencyOffsetAndClipping) {
   run([&] {
     // A 3 × 3 frame at (2, 1) on a 4 × 3 screen: its last column and row

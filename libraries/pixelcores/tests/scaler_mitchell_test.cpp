@@ -9,6 +9,7 @@
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/pixelcores/tests/scaler_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/rasteriser/wasp_cpu.h"
 
 namespace {
 
@@ -107,17 +108,21 @@ TEST(ScalerMitchell, FlatColoursClampingAndWindows) {
 
 // The scaler's image, pixel for pixel, is the horizontal pass followed by
 // the vertical pass down each column (the two passes as the header gives
-// them), for whole images and windows of several sizes.
+// them), for whole images and windows of several sizes, on every CPU
+// variant of the vertical pass: noise overshoots the field ranges both ways,
+// and the widths leave every tail after whole steps of eight.
 TEST(ScalerMitchell, RowOrderMatchesTheColumnPasses) {
   srand(7);
   struct Case {
     int sw, sh, w, h, x, y, dw, dh;
-  } cases[] = {{5, 4, 13, 11, 0, 0, 13, 11}, {9, 7, 31, 20, 3, 5, 20, 9},
-               {40, 30, 97, 200, 10, 60, 61, 101}, {4, 4, 400, 300, 399, 0, 1, 300}};
+  } cases[] = {{5, 4, 13, 11, 0, 0, 13, 11},       {9, 7, 31, 20, 3, 5, 20, 9},
+               {40, 30, 97, 200, 10, 60, 61, 101}, {4, 4, 400, 300, 399, 0, 1, 300},
+               {6, 5, 16, 12, 0, 0, 16, 12},       {30, 20, 807, 40, 3, 1, 804, 39},
+               {12, 9, 71, 33, 0, 2, 71, 31}};
+  std::vector<int> variants = {Wasp_Cpu_Portable};
+  if (Wasp_Cpu_supports(Wasp_Cpu_Avx2)) variants.push_back(Wasp_Cpu_Avx2);
   for (const Case &c : cases) {
-    Wasp_Bitmap *src = ScalerTest_noise(c.sw, c.sh, 5), *got = nullptr;
-    ASSERT_EQ(Wasp_Bitmap_create(&got, c.dw, c.dh, 5, 1), 0);
-    ASSERT_EQ(fast_mitchell_scale_bitmap(src, c.w, c.h, got, c.y, c.x), 0);
+    Wasp_Bitmap *src = ScalerTest_noise(c.sw, c.sh, 5);
     std::vector<Wasp_MScaler_Weights> xr((size_t)c.dw), yr((size_t)c.dh);
     int32_t xEnd, yEnd;
     int32_t xFirst = mk_contrib_up(c.w, c.x, c.x + c.dw, xr.data(), c.sw, &xEnd);
@@ -129,14 +134,25 @@ TEST(ScalerMitchell, RowOrderMatchesTheColumnPasses) {
                                  2 * c.dw, c.dw, r1 - r0);
     Wasp_MScaler_scale_up_b5g6r5_D((const uint8_t *)inter.data(), 0, (uint8_t *)want.data(), yr.data(), 2 * c.dw,
                                    2 * c.dw, c.dh, c.dw);
-    for (int y = 0; y < c.dh; y++)
-      for (int x = 0; x < c.dw; x++) {
-        uint16_t v;
-        memcpy(&v, Wasp_Bitmap_pixelAt(got, x, y), 2);
-        ASSERT_EQ(v, want[(size_t)y * c.dw + x]) << c.w << "x" << c.h << " at " << x << "," << y;
-      }
+    for (int variant : variants) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " on " << Wasp_Cpu_name(variant));
+      Wasp_Bitmap *got = nullptr;
+      ASSERT_EQ(Wasp_Bitmap_create(&got, c.dw, c.dh, 5, 1), 0);
+      ASSERT_EQ(Scaler_Test_forceVariant(variant), 1);
+      int err = fast_mitchell_scale_bitmap(src, c.w, c.h, got, c.y, c.x);
+      Scaler_Test_forceVariant(-1);
+      ASSERT_EQ(err, 0);
+      int wrong = 0, first = -1;
+      for (int y = 0; y < c.dh; y++)
+        for (int x = 0; x < c.dw; x++) {
+          uint16_t v;
+          memcpy(&v, Wasp_Bitmap_pixelAt(got, x, y), 2);
+          if (v != want[(size_t)y * c.dw + x] && wrong++ == 0) first = y * c.dw + x;
+        }
+      EXPECT_EQ(wrong, 0) << "first at " << first % c.dw << "," << first / c.dw;
+      Wasp_Bitmap_destroy(got);
+    }
     Wasp_Bitmap_destroy(src);
-    Wasp_Bitmap_destroy(got);
   }
 }
 
