@@ -38,6 +38,7 @@
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_domref.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/platform/event/worker.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_dict.h"
@@ -939,6 +940,14 @@ TEST_F(Services, QuestionsOfTheNetworkLayerReachTheHostAndReturn) {
               1);
   });
   drain();
+  // A request runs as a worker job, and the pool makes a worker's thread
+  // for its first job, to keep: that thread is made before the heap is
+  // counted.
+  onCore([&] {
+    Worker *warm = nullptr;
+    ASSERT_EQ(Worker_createInternal(ctx, &warm, 2, [](void *) {}, nullptr, nullptr, 4096, "warm"), 0);
+    Worker_join(warm);
+  });
   for (const Case &c : cases) {
     SCOPED_TRACE(c.kind);
     asked.clear();
