@@ -112,10 +112,17 @@ int Wordml_Ml_create(Wordml_Context *context, char **prefixes, Wordml_HandlerEnt
   return 0;
 }
 
+OoxmlTagId Wordml_Element_tag(const Wordml_Element *element, char **prefixes,
+                              const Ooxml_NameTable *names) {
+  if (element->prefixes != nullptr && element->prefixes == prefixes && element->names == names)
+    return element->tag;
+  return Ooxml_getTagId(element->name, prefixes, names);
+}
+
 int Wordml_Ml_parse(Wordml_Ml *parser, const Wordml_Element *element, void *record) {
   if (parser == nullptr || element == nullptr || element->name == nullptr || record == nullptr)
     return Error_MissingArgument;
-  OoxmlTagId tag = Ooxml_getTagId(element->name, parser->prefixes, parser->names);
+  OoxmlTagId tag = Wordml_Element_tag(element, parser->prefixes, parser->names);
   const Wordml_HandlerEntry *entry = Wordml_findHandler(parser->table, parser->count, tag);
   if (entry == nullptr) return 0;
   parser->current = tag;
