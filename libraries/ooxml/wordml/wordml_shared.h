@@ -120,6 +120,7 @@ typedef int (*Wordml_Reader_CharFn)(Wordml_Reader *reader, const char *text, int
 
 typedef struct Wordml_ReaderFrame {
   OoxmlTagId tag;
+  int declares; // 1 when the element declares namespaces: saved is then in use
   char *saved[Ooxml_Slot_Count];
 } Wordml_ReaderFrame;
 
