@@ -1130,6 +1130,17 @@ TEST_F(Table, EveryAllocationFailureEndsCleanly) {
       t.cell(r, "another cell", "border:1pt solid #000000");
     }
     b.para(s, nullptr, "after");
+    // Without a caption, below text, a first run of rows too tall for the
+    // rest of the page: the table moves on once that run is laid out.
+    b.para(s, nullptr, "before");
+    tb = t.table(s, "border:1pt solid #000000");
+    for (int i = 0; i < 4; i++) {
+      Edr_Obj r = t.row(tb);
+      Edr_Obj c = t.cell(r, "first", "border:1pt solid #000000", 1, i == 0 ? 2 : 1);
+      if (i == 0)
+        for (int k = 0; k < 4; k++) b.para(c, nullptr, "line");
+      t.cell(r, "second", "border:1pt solid #000000");
+    }
     FlowDoc_expectEveryFailureEndsCleanly(doc, 100);
   });
 }
