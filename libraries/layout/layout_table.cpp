@@ -1100,12 +1100,13 @@ int syncTableData(Table *t) {
   return err;
 }
 
-int layOutCells(Layout_State **state, Table *t, int32_t X) {
+// Lays out the strip's cells whose first row is in [r0, r1).
+int layOutCellsOfRows(Layout_State **state, Table *t, int32_t X, int32_t r0, int32_t r1) {
   int err0 = syncTableData(t);
   if (err0 != 0) return err0;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
-    if (!inStrip(t, c)) continue;
+    if (!inStrip(t, c) || c->row < r0 || c->row >= r1) continue;
     int err = Pal_Thread_testShutdown((*state)->ctx);
     if (err != 0) return err;
     int32_t bx0, bx1;
@@ -1128,6 +1129,10 @@ int layOutCells(Layout_State **state, Table *t, int32_t X) {
     if (err != 0) return err;
   }
   return 0;
+}
+
+int layOutCells(Layout_State **state, Table *t, int32_t X) {
+  return layOutCellsOfRows(state, t, X, 0, t->rows);
 }
 
 int32_t cellExtraHeight(const Table *t, const Cell *c) {
@@ -1661,8 +1666,61 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   }
   int32_t offsetX = Layout_sat(shift);
   pl.X = Layout_sat((int64_t)area.x0 + offsetX);
-  err = layOutCells(state, t, pl.X);
+  // The rows a run of rows reaches through its row spans.
+  int32_t *reach = (int32_t *)Pal_Mem_calloc((size_t)t->rows, sizeof(int32_t));
+  if (reach == nullptr) err = 1;
+  if (err == 0) {
+    for (int32_t r = 0; r < t->rows; r++) reach[r] = r + 1;
+    for (int32_t i = 0; i < t->cellCount; i++) {
+      Cell *c = &t->cells[i];
+      int32_t e = c->row + c->rowSpan > t->rows ? t->rows : c->row + c->rowSpan;
+      if (e > reach[c->row]) reach[c->row] = e;
+    }
+  }
+  int32_t bottomMargin = t->margins.bottom > 0 ? t->margins.bottom : 0;
+  Margin_collapse(margin, t->margins.top);
+  int32_t top = Layout_sat((int64_t)area.y1 - Margin_value(margin));
+  int32_t fixedRows = Layout_sat((int64_t)t->border.top + t->border.bottom + t->spacingY);
+  // A table that starts below other content and whose caption and first
+  // rows do not fit moves to the next page first. When the first run of
+  // rows settles its heights from its own cells (no caption, no height of
+  // the table's own to share out, one strip, the cells in row order), only
+  // that run's cells are laid out before the choice, and the page the table
+  // leaves is finished before the rest of its cells are laid out.
+  auto mayMove = [&]() {
+    return pl.paginated && area.y0 != Unbounded && area.y1 < Packer_getLayoutArea(s->packer)->y1;
+  };
+  int32_t firstEnd = err == 0 ? bandEnd(t, reach, 0) : 0;
+  int early = err == 0 && mayMove() && !strips && t->caption == nullptr && t->height <= 0 && firstEnd < t->rows;
+  for (int32_t i = 1; early && i < t->cellCount; i++) early = t->cells[i - 1].row <= t->cells[i].row;
+  auto moveUnlessFirstRowsFit = [&](int64_t need) {
+    if (top - need >= area.y0) return 0;
+    BoundingBox *na = nullptr;
+    Layout_State *before = *state;
+    int e = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
+    s = *state;
+    if (e == 0 && *state != before && na != nullptr) {
+      area = *na;
+      top = area.y1;
+    }
+    return e;
+  };
+  if (err == 0) err = layOutCellsOfRows(state, t, pl.X, 0, early ? firstEnd : t->rows);
   s = *state;
+  Layout_State *beforeMove = *state;
+  if (err == 0 && early) {
+    err = rowHeights(t);
+    if (err == 0) err = moveUnlessFirstRowsFit((int64_t)fixedRows + sumRange(t->rowHeight, 0, firstEnd));
+    // The heights are settled again once every cell is laid out.
+    Pal_Mem_free(t->rowHeight);
+    Pal_Mem_free(t->rowExplicit);
+    t->rowHeight = t->rowExplicit = nullptr;
+    // The page the table left is finished: the display may draw it before
+    // the rest of the cells are laid out.
+    if (err == 0 && *state != beforeMove) Pal_Thread_yield((*state)->ctx);
+    if (err == 0) err = layOutCellsOfRows(state, t, pl.X, firstEnd, t->rows);
+    s = *state;
+  }
   if (err == 0) err = rowHeights(t);
   if (err == 0) err = syncTableData(t);
   // The caption.
@@ -1687,40 +1745,9 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       Edr_Style_Context_destroy(cs);
     }
   }
-  int32_t *reach = nullptr;
-  if (err == 0) {
-    reach = (int32_t *)Pal_Mem_calloc((size_t)t->rows, sizeof(int32_t));
-    if (reach == nullptr) err = 1;
-  }
-  if (err == 0) {
-    for (int32_t r = 0; r < t->rows; r++) reach[r] = r + 1;
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
-      int32_t e = c->row + c->rowSpan > t->rows ? t->rows : c->row + c->rowSpan;
-      if (e > reach[c->row]) reach[c->row] = e;
-    }
-  }
-  int32_t bottomMargin = t->margins.bottom > 0 ? t->margins.bottom : 0;
-  Margin_collapse(margin, t->margins.top);
-  int32_t top = Layout_sat((int64_t)area.y1 - Margin_value(margin));
-  int32_t fixedRows = Layout_sat((int64_t)t->border.top + t->border.bottom + t->spacingY);
-  // A table that starts below other content and whose caption and first
-  // rows do not fit moves to the next page first.
-  if (err == 0 && pl.paginated && t->rows > 0) {
-    int32_t first = sumRange(t->rowHeight, 0, bandEnd(t, reach, 0));
-    int64_t need = (int64_t)fixedRows + first + (captionBelow ? 0 : captionHeight);
-    const BoundingBox *la = Packer_getLayoutArea(s->packer);
-    if (area.y0 != Unbounded && top - need < area.y0 && area.y1 < la->y1) {
-      BoundingBox *na = nullptr;
-      Layout_State *before = *state;
-      err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
-      s = *state;
-      if (err == 0 && *state != before && na != nullptr) {
-        area = *na;
-        top = area.y1;
-      }
-    }
-  }
+  if (err == 0 && !early && mayMove())
+    err = moveUnlessFirstRowsFit((int64_t)fixedRows + sumRange(t->rowHeight, 0, firstEnd) +
+                                 (captionBelow ? 0 : captionHeight));
   int32_t x = Layout_sat((int64_t)area.x0 + offsetX);
   int32_t held = 0; // page locks claimed by the table's continuations
   if (err == 0 && captionList != nullptr && !captionBelow) {

@@ -166,8 +166,8 @@ const char *Ooxml_findAttribute(const char **attributes, OoxmlTagId tag, char **
   // has that prefix too.
   const char *prefix = prefixes[k];
   if (prefix == nullptr) return nullptr;
-  size_t prefixLength = strlen(prefix);
-  if (slotOfPrefix(prefixes, prefix, prefixLength) != (int)k) return nullptr;
+  size_t prefixLength = 0;
+  while (prefix[prefixLength] != 0) prefixLength++;
   // Local names hold no colon, so a name whose part after the prefix (and
   // its colon) equals the local name has its last colon there.
   const char *local = tables[k].names[index];
@@ -180,7 +180,10 @@ const char *Ooxml_findAttribute(const char **attributes, OoxmlTagId tag, char **
       rest = name + prefixLength + 1;
     else
       continue;
-    if (compareBytes(rest, local) == 0) return attributes[i + 1];
+    // The prefix's slot is checked once a name matches: without a match
+    // there is nothing either way.
+    if (compareBytes(rest, local) == 0)
+      return slotOfPrefix(prefixes, prefix, prefixLength) == (int)k ? attributes[i + 1] : nullptr;
   }
   return nullptr;
 }

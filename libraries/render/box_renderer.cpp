@@ -189,10 +189,12 @@ int drawTurnedPicture(Kelda_Context *ctx, Edr_Layout_StaticObject *object, Image
 // leaves, over the shape's own box; a box's image fill: the record's image
 // box), clipped by the shape already loaded into the figure,
 // and repeated over the shape's pixel box when the kind repeats.
+// box, when given, is the figure's path as a box shape (the same rectangle
+// under the same transform): the pieces of the picture are drawn through it.
 int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t kind,
                   const Layout_ImageFill *fill, Wasp_Figure *figure, const BoundingBox *visible,
                   const Wasp_Transform *fillTransform, Renderer_Target *target,
-                  Renderer_Options *options) {
+                  Renderer_Options *options, const Wasp_Figure *box) {
   if (fill->image == nullptr) return 0;
   // The picture's body as layout measured it (size, resolution, tint); a
   // record without one is drawn at the image's own size, opaque.
@@ -271,9 +273,20 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
     areaPixels = {target->originX + (r.x0 >> 8), target->originY + (r.y0 >> 8),
                   target->originX + (r.x1 >> 8) + 1, target->originY + (r.y1 >> 8) + 1};
   }
+  // Every piece of a repeat clips the whole shape again: a box shape covers
+  // its pixels as the path does, without scan-converting the path each time.
+  const auto savedPath = figure->shape.path;
+  if (box != nullptr) {
+    figure->shapeKind = Wasp_FigureShape_Box;
+    figure->shape.box = box->shape.box;
+  }
   err = Image_draw(ctx, &picture.header, visible, fillTransform, target,
                    repeat ? &areaPixels : nullptr, repeatX, repeatY, options, 0, Box_display,
                    figure, nullptr);
+  if (box != nullptr) {
+    figure->shapeKind = Wasp_FigureShape_Path;
+    figure->shape.path = savedPath;
+  }
   if (err == Error_Renderer_NotAxisAligned && !repeat) {
     // Turned with its shape: the picture's pixels (at its resolution) to
     // the target through its placing and the fill's transform.
@@ -371,7 +384,7 @@ int Edr_Renderer_drawFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object,
        fill->kind == Layout_Fill_ImageTiled) &&
       fill->record != nullptr && figure->shapeKind == Wasp_FigureShape_Path)
     return drawImageFill(ctx, object, fill->kind, (const Layout_ImageFill *)fill->record, figure,
-                         visible, fillTransform, target, options);
+                         visible, fillTransform, target, options, fill->box);
   return 0;
 }
 
@@ -522,7 +535,7 @@ int Edr_Renderer_Box_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
     figure->shape.box.resolution = PathResolution;
     figure->shape.box.level = 3;
     figure->shape.box.transform = &t;
-    Renderer_FillDesc fill = {b->fillKind, fillColour, b->fill.gradient};
+    Renderer_FillDesc fill = {b->fillKind, fillColour, b->fill.gradient, nullptr};
     err = Edr_Renderer_drawFill(ctx, o, &fill, figure, visible, view, effects, target, options);
     figure->shapeKind = Wasp_FigureShape_Path;
     figure->shape.path = {};
@@ -530,7 +543,19 @@ int Edr_Renderer_Box_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
     err = Wasp_Path_box(path, &inner);
     if (err == 0) {
       loadPath(figure, path, 3, &t, 0, 1);
-      Renderer_FillDesc fill = {b->fillKind, fillColour, b->fill.gradient};
+      Renderer_FillDesc fill = {b->fillKind, fillColour, b->fill.gradient, nullptr};
+      // A picture placed or repeated under a transform that keeps the axes
+      // draws its pieces through the same rectangle as a box.
+      Wasp_Figure boxShape = {};
+      if (t.b == 0 && t.c == 0 &&
+          (b->fillKind == Layout_Fill_Image || b->fillKind == Layout_Fill_ImageTiled)) {
+        boxShape.shapeKind = Wasp_FigureShape_Box;
+        boxShape.shape.box.x1 = W, boxShape.shape.box.y1 = H;
+        boxShape.shape.box.resolution = PathResolution;
+        boxShape.shape.box.level = 3;
+        boxShape.shape.box.transform = &t;
+        fill.box = &boxShape;
+      }
       err = Edr_Renderer_drawFill(ctx, o, &fill, figure, visible, view, effects, target, options);
     }
   }

@@ -42,6 +42,9 @@ typedef struct Renderer_FillDesc {
   int32_t kind;
   uint32_t colour;
   const void *record;
+  // For a picture fill: null, or a box-shaped figure covering exactly what
+  // the figure's path covers, through which the picture's pieces are drawn.
+  const struct Wasp_Figure *box;
 } Renderer_FillDesc;
 
 // The colour word of a layout colour.

@@ -132,7 +132,7 @@ int Edr_Renderer_Path_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
   if (view != nullptr) Wasp_Transform_update(&t, view);
   int err = loadPathFigure(figure, p, Renderer_flatness(options, options->pathQuality), &t);
   if (err != 0) return err;
-  Renderer_FillDesc fill = {p->fillKind, Renderer_colourWord(p->fill.colour), p->fill.gradient};
+  Renderer_FillDesc fill = {p->fillKind, Renderer_colourWord(p->fill.colour), p->fill.gradient, nullptr};
   err = Edr_Renderer_drawFill(ctx, o, &fill, figure, visible, &t,
                               Renderer_getFillEffects(ctx, o->flags2 & Layout_Flag2_EffectMask),
                               target, options);

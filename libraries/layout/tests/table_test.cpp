@@ -731,6 +731,51 @@ TEST_F(Table, ARunOfSpannedRowsTallerThanAPageIsSplit) {
   });
 }
 
+// A table after other content whose first run of rows (held together by a
+// row span) does not fit below it moves whole to the next page, one that
+// fits starts below the content, and one at a page's top stays there; in
+// each the rows continue over the pages. Every page comes out as it does
+// when the table has a height of its own too small to share out (which
+// settles the heights from all its cells before the first run is placed).
+TEST_F(Table, TablesAfterContentPlaceTheirFirstRowsAsWhenAllCellsAreSettledFirst) {
+  const struct {
+    int above; // lines of text before the table
+    bool moves;
+  } cases[] = {{7, true}, {2, false}, {0, false}};
+  for (const auto &k : cases) {
+    std::string dumps[2];
+    for (int road = 0; road < 2; road++) {
+      withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+        FlowDoc b(doc, root);
+        T t{b};
+        Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
+        for (int i = 0; i < k.above; i++) b.para(s, nullptr, ("above" + std::to_string(i)).c_str());
+        const std::string line = "border:1pt solid #000000";
+        Edr_Obj tb = t.table(s, line + (road == 1 ? "; height:1pt" : ""));
+        Edr_Obj r = t.row(tb);
+        t.cell(r, "spans the first two rows with words enough to wrap over lines", "width:1in;" + line, 1, 2);
+        t.cell(r, "r0", line);
+        t.cell(t.row(tb), "r1", line);
+        for (int i = 2; i < 14; i++) {
+          r = t.row(tb);
+          std::string n = "r" + std::to_string(i);
+          t.cell(r, (n + "a").c_str(), line);
+          t.cell(r, (n + "b" + (i == 6 ? " with more words that wrap" : "")).c_str(), line);
+        }
+        b.para(s, nullptr, "Below.");
+        ASSERT_EQ(FlowDoc_layout(doc), 0);
+        dumps[road] = FlowDump_pages(doc);
+        std::vector<std::string> texts = pageTexts(doc);
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts[0].find("r0") == std::string::npos, k.moves) << k.above;
+        EXPECT_NE(texts.back().find("Below."), std::string::npos) << k.above;
+      });
+    }
+    EXPECT_FALSE(dumps[0].empty());
+    EXPECT_EQ(dumps[0], dumps[1]) << k.above << " lines above";
+  }
+}
+
 // A caption below the table that does not fit under the last rows starts
 // the next page instead of running past the bottom.
 TEST_F(Table, ACaptionBelowThatDoesNotFitGoesToTheNextPage) {
@@ -1085,6 +1130,17 @@ TEST_F(Table, EveryAllocationFailureEndsCleanly) {
       t.cell(r, "another cell", "border:1pt solid #000000");
     }
     b.para(s, nullptr, "after");
+    // Without a caption, below text, a first run of rows too tall for the
+    // rest of the page: the table moves on once that run is laid out.
+    b.para(s, nullptr, "before");
+    tb = t.table(s, "border:1pt solid #000000");
+    for (int i = 0; i < 4; i++) {
+      Edr_Obj r = t.row(tb);
+      Edr_Obj c = t.cell(r, "first", "border:1pt solid #000000", 1, i == 0 ? 2 : 1);
+      if (i == 0)
+        for (int k = 0; k < 4; k++) b.para(c, nullptr, "line");
+      t.cell(r, "second", "border:1pt solid #000000");
+    }
     FlowDoc_expectEveryFailureEndsCleanly(doc, 100);
   });
 }

@@ -302,6 +302,42 @@ TEST_F(WordmlParts, DocumentDefaultsAndDefaultStyles) {
   });
 }
 
+// A prefix an element binds serves that element only: binding the
+// WordprocessingML namespace to another prefix takes it from "w" there, and
+// after the element's end "w" names it again and the other prefix nothing.
+TEST_F(WordmlParts, APrefixBoundOnAnElementServesItAlone) {
+  withDoc([&] {
+    const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    Styles *st = nullptr;
+    ASSERT_EQ(readStyles("<w:style w:type=\"character\" w:styleId=\"A\"><w:rPr><q:b xmlns:q=\"" + w +
+                             "\"/><w:i/><w:sz w:val=\"40\"/></w:rPr></w:style>"
+                             "<w:style w:type=\"character\" w:styleId=\"B\"><w:rPr><q:caps/><w:sz w:val=\"30\"/>"
+                             "<w:strike/></w:rPr></w:style>",
+                         &st),
+              0);
+    const struct {
+      const char *id;
+      int32_t size, on, off;
+    } want[] = {{"A", 40, RunPr_Bold | RunPr_Italic, RunPr_Strike}, {"B", 30, RunPr_Strike, RunPr_Caps | RunPr_Bold}};
+    ParagraphPr p;
+    ParagraphPr_initialise(doc, &p);
+    for (const auto &k : want) {
+      RunPr r;
+      RunPr_initialise(&r);
+      ASSERT_EQ(RunPr_setRStyle(&r, k.id), 0);
+      ASSERT_EQ(Styles_Hierarchy_applyRunPr(doc, st, &p, nullptr, &r), 0);
+      EXPECT_EQ(r.size, k.size) << k.id;
+      for (int32_t bit = 1; bit <= RunPr_ItalicCs; bit <<= 1) {
+        if ((k.on & bit) != 0) EXPECT_TRUE(RunPr_isOn(&r, bit)) << k.id << " " << bit;
+        if ((k.off & bit) != 0) EXPECT_FALSE(RunPr_isOn(&r, bit)) << k.id << " " << bit;
+      }
+      RunPr_finalise(&r);
+    }
+    ParagraphPr_finalise(&p);
+    Styles_destroy(st);
+  });
+}
+
 TEST_F(WordmlParts, BasedOnChainsCyclesAndDeepChains) {
   withDoc([&] {
     std::string inner =

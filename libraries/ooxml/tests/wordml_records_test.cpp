@@ -59,7 +59,7 @@ struct Element {
     for (auto &s : split) words.push_back(s);
     for (size_t i = 1; i < words.size(); i++) attributes.push_back(words[i].c_str());
     attributes.push_back(nullptr);
-    element = {words[0].c_str(), attributes.data()};
+    element = {words[0].c_str(), attributes.data(), 0, nullptr, nullptr};
   }
 };
 

@@ -1794,7 +1794,7 @@ XmlTree **keptProperties(Parse *p, OoxmlTagId tag) {
 // parser does not read are kept as read.
 int toPropertyParser(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *skip) {
   if (XmlTree **kept = keptProperties(p, tag)) return keepElement(p, kept, name, a);
-  Wordml_Element e = {name, a};
+  Wordml_Element e = {name, a, tag, p->reader.prefixes, p->reader.names};
   OoxmlTagId parent = parentTag(p);
   if (p->sectPrT != nullptr) return SectionPr_Ml_parseElement(p->sectPrMl, &e, p->sectPrT);
   if (p->rPrT != nullptr) return RunPr_Ml_parseElement(p->rPrMl, &e, p->rPrT);

@@ -614,7 +614,7 @@ int numberingStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const cha
   }
   default: break;
   }
-  Wordml_Element element = {name, a};
+  Wordml_Element element = {name, a, tag, r->prefixes, r->names};
   if (nr->rPrTarget != nullptr) return RunPr_Ml_parseElement(nr->rPrParser, &element, nr->rPrTarget);
   if (nr->pPrTarget != nullptr) return ParagraphPr_Ml_parseElement(nr->pPrParser, &element, nr->pPrTarget);
   *skip = 1;

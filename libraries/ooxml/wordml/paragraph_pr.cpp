@@ -387,7 +387,7 @@ int ParagraphPr_Ml_parseElement(ParagraphPr_Ml *parser, const Wordml_Element *el
 int ParagraphPr_Ml_parsePBdr(ParagraphPr_Ml *parser, const Wordml_Element *element, ParagraphPr *record) {
   if (parser == nullptr || element == nullptr || element->name == nullptr || record == nullptr)
     return Error_MissingArgument;
-  OoxmlTagId tag = Ooxml_getTagId(element->name, parser->base.prefixes, parser->base.names);
+  OoxmlTagId tag = Wordml_Element_tag(element, parser->base.prefixes, parser->base.names);
   int side = tag == W_top ? 0 : tag == W_left ? 1 : tag == W_bottom ? 2 : tag == W_right ? 3 : tag == W_between ? 4 : -1;
   if (side < 0) return 0;
   const char *val = Wordml_Ml_attribute(&parser->base, W_val, element->attributes);

@@ -388,7 +388,7 @@ int stylesStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char *
     *skip = 1;
     return 0;
   }
-  Wordml_Element element = {name, a};
+  Wordml_Element element = {name, a, tag, r->prefixes, r->names};
   if (sr->pPr != nullptr) return ParagraphPr_Ml_parseElement(sr->pPrParser, &element, sr->pPr);
   if (sr->rPr != nullptr) return RunPr_Ml_parseElement(sr->rPrParser, &element, sr->rPr);
   if (sr->tblPr != nullptr) {

@@ -408,7 +408,7 @@ int marginValue(Wordml_Ml *p, const char **a, int *side, OoxmlTagId tag) {
   return Schema_ParseSt_signedTwipsMeasure(w);
 }
 
-OoxmlTagId tagOf(Wordml_Ml *p, const Wordml_Element *e) { return Ooxml_getTagId(e->name, p->prefixes, p->names); }
+OoxmlTagId tagOf(Wordml_Ml *p, const Wordml_Element *e) { return Wordml_Element_tag(e, p->prefixes, p->names); }
 
 int tblStyle(void *p, const char **a, void *rec) {
   const char *val = att(p, W_val, a);

@@ -112,10 +112,17 @@ int Wordml_Ml_create(Wordml_Context *context, char **prefixes, Wordml_HandlerEnt
   return 0;
 }
 
+OoxmlTagId Wordml_Element_tag(const Wordml_Element *element, char **prefixes,
+                              const Ooxml_NameTable *names) {
+  if (element->prefixes != nullptr && element->prefixes == prefixes && element->names == names)
+    return element->tag;
+  return Ooxml_getTagId(element->name, prefixes, names);
+}
+
 int Wordml_Ml_parse(Wordml_Ml *parser, const Wordml_Element *element, void *record) {
   if (parser == nullptr || element == nullptr || element->name == nullptr || record == nullptr)
     return Error_MissingArgument;
-  OoxmlTagId tag = Ooxml_getTagId(element->name, parser->prefixes, parser->names);
+  OoxmlTagId tag = Wordml_Element_tag(element, parser->prefixes, parser->names);
   const Wordml_HandlerEntry *entry = Wordml_findHandler(parser->table, parser->count, tag);
   if (entry == nullptr) return 0;
   parser->current = tag;
@@ -134,6 +141,19 @@ const char *Wordml_Ml_attribute(const Wordml_Ml *parser, OoxmlTagId tag, const c
 /* ---- the part reader ---- */
 
 namespace {
+
+// Whether an attribute is a namespace declaration ("xmlns" or "xmlns:...").
+bool declaresNamespaces(const char **attributes) {
+  for (const char **a = attributes; a != nullptr && a[0] != nullptr; a += 2) {
+    const char *n = a[0];
+    if (n[0] == 'x' && strncmp(n, "xmlns", 5) == 0 && (n[5] == 0 || n[5] == ':')) return true;
+  }
+  return false;
+}
+
+void restoreFrame(Wordml_Reader *r, Wordml_ReaderFrame *frame) {
+  if (frame->declares) Ooxml_restoreXmlns(frame->saved, r->prefixes);
+}
 
 void XMLCALL readerStart(void *data, const XML_Char *name, const XML_Char **attributes) {
   Wordml_Reader *r = (Wordml_Reader *)data;
@@ -160,11 +180,16 @@ void XMLCALL readerStart(void *data, const XML_Char *name, const XML_Char **attr
     r->capacity = capacity;
   }
   Wordml_ReaderFrame *frame = &r->frames[r->depth];
-  memset(frame, 0, sizeof *frame);
-  if (!Ooxml_processXmlns(frame->saved, r->prefixes, (const char **)attributes, 0)) {
-    r->error = Error_OutOfMemory;
-    XML_StopParser(r->parser, XML_FALSE);
-    return;
+  frame->tag = 0;
+  frame->declares = declaresNamespaces((const char **)attributes);
+  // Without declarations the prefixes stay as they are and nothing is saved.
+  if (frame->declares) {
+    memset(frame->saved, 0, sizeof frame->saved);
+    if (!Ooxml_processXmlns(frame->saved, r->prefixes, (const char **)attributes, 0)) {
+      r->error = Error_OutOfMemory;
+      XML_StopParser(r->parser, XML_FALSE);
+      return;
+    }
   }
   frame->tag = Ooxml_getTagId(name, r->prefixes, r->names);
   r->depth++;
@@ -178,7 +203,7 @@ void XMLCALL readerStart(void *data, const XML_Char *name, const XML_Char **attr
   if (skip) {
     // The element's own frame goes at once; its subtree is only counted.
     r->depth--;
-    Ooxml_restoreXmlns(r->frames[r->depth].saved, r->prefixes);
+    restoreFrame(r, &r->frames[r->depth]);
     r->skipDepth = 1;
   }
 }
@@ -195,7 +220,7 @@ void XMLCALL readerEnd(void *data, const XML_Char *name) {
   OoxmlTagId tag = r->frames[r->depth - 1].tag;
   if (r->end != nullptr) r->error = r->end(r, tag);
   r->depth--;
-  Ooxml_restoreXmlns(r->frames[r->depth].saved, r->prefixes);
+  restoreFrame(r, &r->frames[r->depth]);
   if (r->error != 0) XML_StopParser(r->parser, XML_FALSE);
 }
 
@@ -221,7 +246,7 @@ int readerBegin(Wordml_Reader *r) {
 int readerFinish(Wordml_Reader *r, int err) {
   while (r->depth > 0) {
     r->depth--;
-    Ooxml_restoreXmlns(r->frames[r->depth].saved, r->prefixes);
+    restoreFrame(r, &r->frames[r->depth]);
   }
   Ooxml_clearXmlns(r->prefixes);
   Pal_Mem_free(r->frames);

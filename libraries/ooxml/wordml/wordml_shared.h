@@ -58,11 +58,22 @@ typedef struct Wordml_Context {
 } Wordml_Context;
 
 // One start element as the property parsers receive it: its qualified
-// name and its attributes (name, value, ..., null).
+// name and its attributes (name, value, ..., null). A reader that has
+// resolved the name already gives its tag and the prefix table and name
+// tables it was resolved through (prefixes null: no tag given).
 typedef struct Wordml_Element {
   const char *name;
   const char **attributes;
+  OoxmlTagId tag;
+  char *const *prefixes;
+  const Ooxml_NameTable *names;
 } Wordml_Element;
+
+// The element's tag through prefixes and names: the given one when it was
+// resolved through that very pair (which hold the same bindings until the
+// element's start is handled), else resolved here.
+OoxmlTagId Wordml_Element_tag(const Wordml_Element *element, char **prefixes,
+                              const Ooxml_NameTable *names);
 
 /* ---- table-driven child parsers ---- */
 
@@ -109,6 +120,7 @@ typedef int (*Wordml_Reader_CharFn)(Wordml_Reader *reader, const char *text, int
 
 typedef struct Wordml_ReaderFrame {
   OoxmlTagId tag;
+  int declares; // 1 when the element declares namespaces: saved is then in use
   char *saved[Ooxml_Slot_Count];
 } Wordml_ReaderFrame;
 

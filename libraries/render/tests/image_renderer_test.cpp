@@ -28,6 +28,8 @@
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/streams/estream.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/render/display_list.h"
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/layout_objects.h"
@@ -754,6 +756,83 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
     ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
     EXPECT_EQ(s.countNot(kWhite), 0);
     p->fillKind = Layout_Fill_None;
+    DisplayList_destroy(l);
+  });
+}
+
+// A box's placed and repeated pictures, whose pieces are drawn through the
+// box as a box shape, cover the pixels exactly as the same rectangle's path
+// does: fractional box edges and tile places, opaque and see-through, under
+// plain, scaled, flipped and moved views.
+TEST_F(RenderPictures, BoxPictureFillsCoverAsTheirPathDoes) {
+  run([this] {
+    RenderScreen box(70, 64), path(70, 64);
+    Image_Handle *image = quadrantImage();
+    DisplayList *l = DisplayList_create();
+    DisplayObject *o = nullptr;
+    ASSERT_EQ(DisplayList_addBox(ctx, l, &o, 0, 0, px(10), px(10), nullptr, rgba(0, 0, 0, 255), 0, 0), 0);
+    Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+    const BoundingBox boxes[] = {{1300, 2100, 40123, 35555}, {px(3) + 77, px(4) + 5, px(60) + 901, px(50) + 333}};
+    const Wasp_Transform views[] = {{65536, 0, 0, 65536, 219, -301},
+                                    {89784, 0, 0, 72090, 371, -533},
+                                    {-59000, 0, 0, -65536, px(68), px(63)}};
+    const struct {
+      int32_t kind, repeat;
+    } kinds[] = {{Layout_Fill_ImageTiled, 0}, {Layout_Fill_Image, Edr_StyleV_RepeatX}, {Layout_Fill_Image, 0}};
+    Image_Info info = {};
+    int res = 0;
+    ASSERT_EQ(Image_getInfo(image, &info, nullptr, nullptr), 0);
+    ASSERT_EQ(Image_getDispRes(image, &res), 0);
+    for (uint8_t alpha : {(uint8_t)255, (uint8_t)127})
+      for (const auto &k : kinds)
+        for (const BoundingBox &bb : boxes)
+          for (const Wasp_Transform &view : views) {
+            Layout_ImageFill fill = {};
+            fill.image = image;
+            fill.imageBox = {bb.x0 + 4321, bb.y0 + 999, bb.x0 + 4321 + px(17) + 55, bb.y0 + 999 + px(13) + 7};
+            fill.repeat = k.repeat;
+            fill.tint = {0, 0, 0, alpha};
+            fill.width = info.width;
+            fill.height = info.height;
+            fill.resolution = res;
+            o->box = bb;
+            b->fillKind = k.kind;
+            b->fill.imageFill = &fill;
+            BoundingBox all = everything();
+            box.clear();
+            ASSERT_EQ(o->kind->draw(ctx, o, &all, &view, &box.target, &box.options, nullptr), 0);
+            // The same fill through the rectangle's path alone.
+            path.clear();
+            Wasp_Path *p = nullptr;
+            ASSERT_EQ(Wasp_Path_create(&p, 0x10000), 0);
+            const BoundingBox inner = {0, 0, bb.x1 - bb.x0, bb.y1 - bb.y0};
+            ASSERT_EQ(Wasp_Path_box(p, &inner), 0);
+            Wasp_Transform t = {0x10000, 0, 0, 0x10000, bb.x0, bb.y0};
+            Wasp_Transform_update(&t, &view);
+            Wasp_Figure *figure = path.screen->figure;
+            figure->shapeKind = Wasp_FigureShape_Path;
+            figure->shape.path = {};
+            figure->shape.path.path = p;
+            figure->shape.path.level = 3;
+            figure->shape.path.transform = &t;
+            figure->shape.path.fillRule = 1;
+            Renderer_FillDesc desc = {k.kind, 0, &fill, nullptr};
+            EXPECT_EQ(Edr_Renderer_drawFill(ctx, o, &desc, figure, &all, &view, nullptr, &path.target,
+                                            &path.options),
+                      0);
+            figure->shape.path = {};
+            Wasp_Path_destroy(p);
+            int differ = 0, inked = 0;
+            for (int y = 0; y < 64; y++)
+              for (int x = 0; x < 70; x++) {
+                differ += box.at(x, y) != path.at(x, y);
+                inked += box.at(x, y) != kWhite;
+              }
+            EXPECT_GT(inked, 100) << k.kind << " " << view.a;
+            EXPECT_EQ(differ, 0) << "alpha " << (int)alpha << " kind " << k.kind << " repeat " << k.repeat
+                                 << " view " << view.a << " box " << bb.x0;
+          }
+    b->fillKind = Layout_Fill_None;
     DisplayList_destroy(l);
   });
 }
