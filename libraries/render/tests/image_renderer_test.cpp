@@ -803,25 +803,12 @@ TEST_F(RenderPictures, BoxPictureFillsCoverAsTheirPathDoes) {
             ASSERT_EQ(o->kind->draw(ctx, o, &all, &view, &box.target, &box.options, nullptr), 0);
             // The same fill through the rectangle's path alone.
             path.clear();
-            Wasp_Path *p = nullptr;
-            ASSERT_EQ(Wasp_Path_create(&p, 0x10000), 0);
-            const BoundingBox inner = {0, 0, bb.x1 - bb.x0, bb.y1 - bb.y0};
-            ASSERT_EQ(Wasp_Path_box(p, &inner), 0);
-            Wasp_Transform t = {0x10000, 0, 0, 0x10000, bb.x0, bb.y0};
-            Wasp_Transform_update(&t, &view);
-            Wasp_Figure *figure = path.screen->figure;
-            figure->shapeKind = Wasp_FigureShape_Path;
-            figure->shape.path = {};
-            figure->shape.path.path = p;
-            figure->shape.path.level = 3;
-            figure->shape.path.transform = &t;
-            figure->shape.path.fillRule = 1;
-            Renderer_FillDesc desc = {k.kind, 0, &fill, nullptr};
-            EXPECT_EQ(Edr_Renderer_drawFill(ctx, o, &desc, figure, &all, &view, nullptr, &path.target,
-                                            &path.options),
-                      0);
-            figure->shape.path = {};
-            Wasp_Path_destroy(p);
+            RenderTest_withBoxOutline(path, bb, view, [&](Wasp_Figure *figure) {
+              Renderer_FillDesc desc = {k.kind, 0, &fill, nullptr};
+              EXPECT_EQ(Edr_Renderer_drawFill(ctx, o, &desc, figure, &all, &view, nullptr, &path.target,
+                                              &path.options),
+                        0);
+            });
             int differ = 0, inked = 0;
             for (int y = 0; y < 64; y++)
               for (int x = 0; x < 70; x++) {

@@ -12,6 +12,8 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/strings/text/ustring.h"
@@ -155,4 +157,24 @@ RenderFonts::~RenderFonts() {
     EXPECT_EQ(system(cmd.c_str()), 0);
   }
   if (!dir.empty()) Fs_finalise(ctx, Fs_Systems_registerFileFss);
+}
+
+void RenderTest_withBoxOutline(RenderScreen &screen, const BoundingBox &b, const Wasp_Transform &view,
+                               const std::function<void(Wasp_Figure *)> &draw) {
+  Wasp_Path *p = nullptr;
+  ASSERT_EQ(Wasp_Path_create(&p, 0x10000), 0);
+  const BoundingBox inner = {0, 0, b.x1 - b.x0, b.y1 - b.y0};
+  ASSERT_EQ(Wasp_Path_box(p, &inner), 0);
+  Wasp_Transform t = {0x10000, 0, 0, 0x10000, b.x0, b.y0};
+  Wasp_Transform_update(&t, &view);
+  Wasp_Figure *figure = screen.screen->figure;
+  figure->shapeKind = Wasp_FigureShape_Path;
+  figure->shape.path = {};
+  figure->shape.path.path = p;
+  figure->shape.path.level = 3;
+  figure->shape.path.transform = &t;
+  figure->shape.path.fillRule = 1;
+  draw(figure);
+  figure->shape.path = {};
+  Wasp_Path_destroy(p);
 }

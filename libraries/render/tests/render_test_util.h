@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ struct RenderScreen {
   // KELDA_UPDATE_GOLDEN set, writes the golden instead.
   void expectGolden(const std::string &name) const;
 };
+
+// Sets the screen's figure to the outline of box b (document units) under
+// view, as a box's own outline is filled (level 3, non-zero), runs draw on
+// it, then clears the figure and frees the outline.
+void RenderTest_withBoxOutline(RenderScreen &screen, const BoundingBox &b, const Wasp_Transform &view,
+                               const std::function<void(Wasp_Figure *)> &draw);
 
 // Liberation Sans installed as the only font of the engine; skips the test
 // when the font is not installed.

@@ -403,23 +403,10 @@ TEST(RendererBox, PlainColourFillCoversAsItsPathDoes) {
         box.clear();
         ASSERT_EQ(Edr_Renderer_Box_draw(box.ctx, o, nullptr, &view, &box.target, &box.options, nullptr), 0);
         path.clear();
-        Wasp_Path *p = nullptr;
-        ASSERT_EQ(Wasp_Path_create(&p, 0x10000), 0);
-        const BoundingBox inner = {0, 0, b.x1 - b.x0, b.y1 - b.y0};
-        ASSERT_EQ(Wasp_Path_box(p, &inner), 0);
-        Wasp_Transform t = {0x10000, 0, 0, 0x10000, b.x0, b.y0};
-        Wasp_Transform_update(&t, &view);
-        Wasp_Figure *figure = path.screen->figure;
-        figure->shapeKind = Wasp_FigureShape_Path;
-        figure->shape.path = {};
-        figure->shape.path.path = p;
-        figure->shape.path.level = 3;
-        figure->shape.path.transform = &t;
-        figure->shape.path.fillRule = 1;
-        Renderer_setSolid(figure, Renderer_colourWord(part->fill.colour), alpha);
-        EXPECT_EQ(Renderer_displayFigure(figure, nullptr, &path.target), 0);
-        figure->shape.path = {};
-        Wasp_Path_destroy(p);
+        RenderTest_withBoxOutline(path, b, view, [&](Wasp_Figure *figure) {
+          Renderer_setSolid(figure, Renderer_colourWord(part->fill.colour), alpha);
+          EXPECT_EQ(Renderer_displayFigure(figure, nullptr, &path.target), 0);
+        });
         int differ = 0, inked = 0;
         for (int y = 0; y < 80; y++)
           for (int x = 0; x < 90; x++) {
