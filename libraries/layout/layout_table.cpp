@@ -1745,7 +1745,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       Edr_Style_Context_destroy(cs);
     }
   }
-  if (err == 0 && !early && t->rows > 0 && mayMove())
+  if (err == 0 && !early && mayMove())
     err = moveUnlessFirstRowsFit((int64_t)fixedRows + sumRange(t->rowHeight, 0, firstEnd) +
                                  (captionBelow ? 0 : captionHeight));
   int32_t x = Layout_sat((int64_t)area.x0 + offsetX);
