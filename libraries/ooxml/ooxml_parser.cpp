@@ -166,8 +166,7 @@ const char *Ooxml_findAttribute(const char **attributes, OoxmlTagId tag, char **
   // has that prefix too.
   const char *prefix = prefixes[k];
   if (prefix == nullptr) return nullptr;
-  size_t prefixLength = 0;
-  while (prefix[prefixLength] != 0) prefixLength++;
+  size_t prefixLength = strlen(prefix);
   // Local names hold no colon, so a name whose part after the prefix (and
   // its colon) equals the local name has its last colon there.
   const char *local = tables[k].names[index];

@@ -59,11 +59,6 @@ void pass(const uint8_t *src, int32_t first, ptrdiff_t srcAlong, ptrdiff_t srcLi
   }
 }
 
-// The vertical pass in memory order: output row i mixes four rows of the
-// intermediate image, from the window's place for that row on, with
-// records[i]'s weights; every pixel gets the value the column walk of
-// Wasp_MScaler_scale_up_b5g6r5_D gives it. A tap of weight 0 reads another
-// tap's row (the weights sum to 1024, so one is not 0) and adds nothing.
 // The taps of output row i: the four rows of the intermediate image it
 // mixes, from the window's place pos on. A tap of weight 0 reads another
 // tap's row (the weights sum to 1024, so one is not 0) and adds nothing.

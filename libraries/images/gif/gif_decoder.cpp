@@ -477,9 +477,9 @@ int Image_Gif_Lzw_decoder(EStream *s, Image_Gif_Writer *w) {
       continue;
     }
     // The code's string is the chain of suffixes from it down to a colour,
-    // read backwards; a code not yet in the table (only the next free one
-    // is valid; later ones decode the same way) is the previous string and
-    // its first character. A code's prefix is always a lower code, so a
+    // read backwards; a code at or past the next free one (only the next
+    // free one is valid; later ones decode the same way) is the previous
+    // string and its first character. A code's prefix is always a lower code, so a
     // chain ends within length[in] steps.
     int in = code, extra = -1;
     if (code >= nextFree) {

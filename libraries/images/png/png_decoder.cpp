@@ -121,7 +121,7 @@ void addMaskedPortable(uint16_t *sums, const uint8_t *in, const uint8_t *mask, s
 }
 
 // sums[k] += sums[k + step] for k < n, in place: each read is ahead of every
-// write, so the loop reads only sums not yet added to.
+// write, so every sum the loop reads still holds its value from before it.
 __attribute__((always_inline)) inline void foldAhead(uint16_t *sums, size_t step, size_t n) {
   for (size_t k = 0; k < n; k++) sums[k] = (uint16_t)(sums[k] + sums[k + step]);
 }

@@ -22,7 +22,6 @@ enum { Classes = 3 };
 struct Worker_Slot {
   struct Pal_Thread_Pool *pool;
   Pal_Thread *thread; // null until the slot's first job, and once joined
-  int ended;          // joined at shut-down: never started again
   Pal_Thread_Semaphore wake;
   Worker *job; // null when idle
   unsigned stackSize;
@@ -111,11 +110,13 @@ void startOn(Pool *pool, Worker *job, Worker_Slot *slot) {
 }
 
 // Idle slots with room for the largest stack, other than except. A slot
-// whose thread is not made yet is idle.
+// whose thread is not made yet is idle until the pool stops.
 int idleLargest(const Pool *pool, const Worker_Slot *except) {
   int n = 0;
   for (const Worker_Slot &s : pool->slots)
-    if (&s != except && s.job == nullptr && !s.ended && s.stackSize >= Worker_LargestStack) n++;
+    if (&s != except && s.job == nullptr && (s.thread != nullptr || !pool->stopping) &&
+        s.stackSize >= Worker_LargestStack)
+      n++;
   return n;
 }
 
@@ -274,10 +275,10 @@ void Worker_finaliseJoin(Kelda_Context *ctx) {
   Pool *pool = ctx != nullptr ? ctx->workerPool : nullptr;
   if (pool == nullptr) return;
   for (Worker_Slot &s : pool->slots) {
-    if (s.thread != nullptr) Error_signalOomIfOom(Pal_Thread_join(s.thread));
+    if (s.thread == nullptr) continue;
+    Error_signalOomIfOom(Pal_Thread_join(s.thread));
     Pal_Thread_doMutexLock(&pool->poolMutex);
     s.thread = nullptr;
-    s.ended = 1;
     Pal_Thread_doMutexUnlock(&pool->poolMutex);
   }
 }
@@ -336,7 +337,7 @@ int Worker_createInternal(Kelda_Context *ctx, Worker **out, int jobClass, Worker
   *out = job;
   if (pool->idle >= Classes - jobClass) {
     for (Worker_Slot &s : pool->slots) {
-      if (s.job == nullptr && !s.ended && mayTake(pool, &s, stackNeeded)) {
+      if (s.job == nullptr && mayTake(pool, &s, stackNeeded)) {
         if (int err = startThread(pool, &s); err != 0) {
           // The job never becomes visible: it is not queued, where no
           // thread might ever take it.
@@ -368,7 +369,7 @@ void Worker_join(Worker *job) {
     bool queued = dequeue(pool, job);
     Pal_Thread_doMutexUnlock(&pool->poolMutex);
     if (queued && job->cleanup != nullptr) job->cleanup(job->data);
-  } else if (job->slot->ended) {
+  } else if (job->slot->thread == nullptr) {
     job->done = 1;
     Pal_Thread_doMutexUnlock(&pool->poolMutex);
   } else {
