@@ -949,6 +949,9 @@ TEST_F(HttpsTest, CertificatesAreCheckedOnEveryConnection) {
   } cases[] = {{"another name", {pair("wrong")}},
                {"expired", {pair("expired")}},
                {"unknown authority", {pair("stranger")}},
+               // The address only in the subject's common name: an address
+               // is checked against the certificate's address entries alone.
+               {"address in the common name only", {pair("cnonly")}},
                // A later visit to a host whose good certificate was seen.
                {"accepted before", {pair("good"), pair("wrong")}}};
   for (const Case &c : cases) {
