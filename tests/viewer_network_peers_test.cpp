@@ -86,6 +86,39 @@ TEST_F(ViewerPeers, AnAnswerSentByteByByteEndsTheLoadAtItsDeadline) {
             "The document could not be opened.");
 }
 
+// A document is the body of a successful answer: an error page, an
+// answer whose status is no status, and the bytes after a 204 are refused
+// with the error sheet and the failure status, never shown as a document.
+TEST_F(ViewerPeers, AnAnswerThatIsNotASuccessFailsTheLoad) {
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string body = "An error page that reads like a plain document.";
+    std::string head = request.find("GET /missing.txt") == 0 ? "HTTP/1.1 404 Not Found"
+                       : request.find("GET /odd.txt") == 0    ? "HTTP/1.1 999 OK"
+                                                              : "HTTP/1.1 204 No Content";
+    ScriptReply r;
+    r.bytes = request.find("GET /empty.txt") == 0
+                  ? head + "\r\n\r\n" + std::string(40, 'x')
+                  : head + "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n" + body;
+    r.close = true;
+    return r;
+  });
+  properties({"News_feedEndpoint=http://127.0.0.1:1/news"});
+  for (const char *path : {"/missing.txt", "/odd.txt", "/empty.txt"}) {
+    SCOPED_TRACE(path);
+    const std::string url = server.url(path);
+    const fs::path shot = folder / (std::string(path + 1) + ".png");
+    ViewerRun r = run("0 wait idle 60000\n0 screenshot " + shot.string() + "\n", url);
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 3) << r.out;
+    EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), 0) << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: error "), 1) << r.out;
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng(shot.string(), &image)) << r.out;
+    EXPECT_EQ(OpenHarness_ocr(shot.string(), 24, image.height - 138, 600, 40), "The document could not be opened.");
+  }
+}
+
 TEST_F(ViewerPeers, NewsIsFetchedOnlyWhenADashboardShowsIt) {
   ScriptServer news([](const std::string &, int, int) {
     return reply(ok("<?xml version='1.0'?><feed xmlns='http://www.w3.org/2005/Atom'><title>N</title><id>urn:n</id>"
