@@ -352,11 +352,33 @@ TEST_F(FileViewerOpen, ALoadEndingInAnErrorFailsTheRun) {
 TEST_F(FileViewerOpen, TheTracePrintsNoPasswordOfAnAddress) {
   fs::path documents = folder / "documents";
   fs::create_directory(documents);
-  // Nothing listens on the discard port of the loopback address.
-  ViewerRun run = open(documents, "http://reader:pa55word@127.0.0.1:9/report.pdf", {"0 wait idle 60000", "0 exit"});
-  EXPECT_NE(run.out.find("FileViewer: loading http://127.0.0.1:9/report.pdf"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("pa55word"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("reader@"), std::string::npos) << run.out;
+  // Nothing listens on the discard port of the loopback address. A
+  // password may hold a slash: the address then names no such server, but
+  // its password is not printed either.
+  for (const char *password : {"pa55word", "pa55/word"}) {
+    SCOPED_TRACE(password);
+    ViewerRun run = open(documents, std::string("http://reader:") + password + "@127.0.0.1:9/report.pdf",
+                         {"0 wait idle 60000", "0 exit"});
+    EXPECT_NE(run.out.find("FileViewer: loading http://127.0.0.1:9/report.pdf"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("pa55"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("reader"), std::string::npos) << run.out;
+  }
+}
+
+// A name is one line of the trace, whatever it holds: a line feed in it
+// cannot make a line of its own, nor an escape sequence reach the terminal.
+TEST_F(FileViewerOpen, ControlCharactersOfANameAreEscapedInTheTrace) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  const std::string name = "note\nFileViewer: loaded forged\x1b[31m.txt";
+  std::ofstream(documents / name) << "A note with a name of many lines.\n";
+  ViewerRun run = open(documents, name, {"0 wait idle 60000", "0 exit"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\nFileViewer: loaded forged"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/note\\x0aFileViewer: loaded forged\\x1b[31m.txt\n"),
+            std::string::npos)
+      << run.out;
 }
 
 // A document named through a link inside the file folder opens only while
