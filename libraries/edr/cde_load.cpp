@@ -41,15 +41,16 @@ struct CdeTranslation {
   int serving; // the document already loads on demand: the run only serves pages
 };
 
-// A document fetched over HTTP is the body of a successful answer: an
-// error page (404, 500 ...) or the bytes after a 204 are no document.
-// 0, File_Err_NotFound for 404, File_Err_RequestFailed for any other
-// status that is not a success; a file without an HTTP status gives 0.
+// A document fetched over HTTP is the body of a successful answer (or the
+// cached copy a 304 confirmed): an error page (404, 500 ...) or the bytes
+// after a 204 are no document. 0, File_Err_NotFound for 404,
+// File_Err_RequestFailed for any other status that is not a success; a
+// file without an HTTP status gives 0.
 int answerResult(File *file) {
   void *value = nullptr;
   if (File_getInfo(file, File_Info_HttpStatus, &value) != 0 || value == nullptr) return 0;
   int32_t status = *(const int32_t *)value;
-  if (status == 0 || (status >= 200 && status <= 299 && status != 204)) return 0;
+  if (status == 0 || status == 304 || (status >= 200 && status <= 299 && status != 204)) return 0;
   return status == 404 ? File_Err_NotFound : File_Err_RequestFailed;
 }
 
