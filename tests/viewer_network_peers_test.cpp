@@ -2,9 +2,10 @@
 // headless, with a settings file of the test's own: a server that sends
 // its answer a byte at a time, never pausing long enough for the idle
 // timeout, is cut off at the exchange's deadline (a setting, short here)
-// and the load ends with its error on screen; a document opened from the
-// command line fetches no news, which is read only once a dashboard shows
-// it.
+// and the load ends with its error on screen; an answer that is not a
+// success (404, a status of 999, a 204 with bytes after it) fails the load
+// the same way; a document opened from the command line fetches no news,
+// which is read only once a dashboard shows it.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
