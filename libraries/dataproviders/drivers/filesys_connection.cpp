@@ -309,7 +309,10 @@ static int setAside(DataProviderContext *context, const char *path) {
   Kelda_Context *engine = context != nullptr ? context->engine : nullptr;
   if (engine == nullptr || path == nullptr || Pal_strstr(path, "://") == nullptr) return FileSys_Err_Folder;
   int err = moveAside(engine, path, "");
-  if (err != 0) return err;
+  if (err != 0) {
+    Debug_printf("FileSys: the damaged index could not be set aside err=%d\n", err);
+    return err == Error_OutOfMemory ? err : FileSys_Err_Folder;
+  }
   Error_signalOomIfOom(moveAside(engine, path, "-wal"));
   Error_signalOomIfOom(moveAside(engine, path, "-journal"));
   Error_signalOomIfOom(moveAside(engine, path, "-shm"));
