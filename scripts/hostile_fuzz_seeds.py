@@ -228,3 +228,24 @@ write("font_file", "token.ttf", struct.pack(">IHHHH", 0x00010000, 1, 16, 0, 0) +
 # JSON: a string of 512 KiB, and numbers and nesting far past their ranges.
 write("json_tree", "token.json", '{"k":"' + "s" * (512 * 1024) + '"}')
 write("json_tree", "far.json", '{"a":1e999999999,"b":-9223372036854775809,"c":' + "[" * 10000 + "]" * 10000 + "}")
+
+# JPEG metadata: an APP1 Exif segment whose IFD offsets point far past it,
+# and one whose tag says its value is as long as a count can say.
+def app1(body):
+    return b"\x01" + struct.pack(">H", len(body)) + body
+tiff = b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", 2)
+far_ifd = tiff + struct.pack("<HHII", 0x8769, 4, 1, 0x7FFFFFF0) + struct.pack("<HHII", 0x010F, 2, 0xFFFFFFFF, 0x7FFFFFF0)
+write("jpeg_metadata", "far.bin", app1(b"Exif\0\0" + far_ifd + bytes(4)))
+long_ifd = tiff + struct.pack("<HHII", 0x010E, 2, 60000, 26) + struct.pack("<HHII", 0x010F, 2, 4, 0) + bytes(4)
+write("jpeg_metadata", "token.bin", app1(b"Exif\0\0" + long_ifd + b"d" * 60000))
+
+# PDF content streams: a move far past any page and a name of 60,000 bytes
+# (the target takes 64 KiB).
+write("pdf_content", "far.bin", b"BT /F1 12 Tf 9999999999 -9999999999 Td (x) Tj ET 1e38 0 0 1e38 0 0 cm 0 0 m 1 1 l S")
+write("pdf_content", "token.bin", b"/" + b"n" * 60000 + b" gs (" + b"s" * 4000 + b") Tj")
+
+# CMaps: a code range that runs to the top of the code space, and one
+# hexadecimal string of 512 KiB.
+write("cmaps", "far.bin", b"begincmap\n1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n"
+      b"1 begincidrange <00000000> <FFFFFFFF> 2147483647 endcidrange\nendcmap\n")
+write("cmaps", "token.bin", b"begincmap\n1 beginbfchar <0001> <" + b"41" * (256 * 1024) + b"> endbfchar\nendcmap\n")
