@@ -600,9 +600,36 @@ char *linkText(ExportInfo *info, const Url *link) {
   return out;
 }
 
+// Writes the named attributes the reader kept on group (those of names,
+// "w:" and a local name each) into the writer's open start tag.
+int writeKeptAttributes(Edr *doc, Edr_Obj group, XmlWriter *x, const char16_t *const *names, size_t count) {
+  int err = 0;
+  for (size_t i = 0; i < count && err == 0; i++) {
+    uint16_t *value = nullptr;
+    if (Edr_Obj_getW3CPropertyString(doc, group, (const uint16_t *)names[i], &value) != 0 || value == nullptr)
+      continue; // none kept
+    size_t size = 0, units = 0;
+    Ustring_calculateUtf8AndUnicodeSizes(value, &size, &units);
+    char *utf8 = (char *)Pal_Mem_malloc(size + 1), *clean = nullptr;
+    if (utf8 != nullptr) Ustring_copyUnicodeToUtf8(utf8, value);
+    Pal_Mem_free(value);
+    char name[32];
+    size_t n = 0;
+    for (; names[i][n] != 0 && n + 1 < sizeof name; n++) name[n] = (char)names[i][n];
+    name[n] = 0;
+    err = utf8 != nullptr ? Export_getCleanUtf8(utf8, &clean) : (int)Error_OutOfMemory;
+    if (err == 0) err = XmlWriter_attribute(x, name, clean);
+    Pal_Mem_free(utf8);
+    Pal_Mem_free(clean);
+  }
+  return err;
+}
+
 int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
   Edr *doc = c->info->document;
   int err = XmlWriter_startElement(c->writer, "w:hyperlink");
+  static const char16_t *const kept[] = {u"w:tooltip", u"w:history"};
+  if (err == 0) err = writeKeptAttributes(doc, group, c->writer, kept, sizeof kept / sizeof *kept);
   const char *anchor = textData(doc, group);
   if (err == 0 && anchor != nullptr) {
     char *clean = nullptr;
@@ -695,7 +722,12 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     if (id != nullptr && name != nullptr) {
       err = Export_getCleanUtf8(id, &cleanId);
       if (err == 0) err = Export_getCleanUtf8(name, &cleanName);
-      if (err == 0) err = Export_writeElementWithAttrs(x, "w:bookmarkStart", 2, "w:id", cleanId, "w:name", cleanName);
+      static const char16_t *const kept[] = {u"w:colFirst", u"w:colLast"};
+      if (err == 0) err = XmlWriter_startElement(x, "w:bookmarkStart");
+      if (err == 0) err = XmlWriter_attribute(x, "w:id", cleanId);
+      if (err == 0) err = XmlWriter_attribute(x, "w:name", cleanName);
+      if (err == 0) err = writeKeptAttributes(doc, obj, x, kept, sizeof kept / sizeof *kept);
+      if (err == 0) err = XmlWriter_endElement(x);
     }
     Pal_Mem_free(name);
     Pal_Mem_free(cleanName);
@@ -1111,9 +1143,18 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
     err = XmlWriter_startElement(x, "w:fldSimple");
     if (err == 0) err = XmlWriter_attribute(x, "w:instr", clean);
   } else if (err == 0 && type == Wordml_Group_TextGroup) {
+    // The instruction and separator runs take the properties of the run
+    // holding the field, as its begin run did (the run writer refreshed
+    // them when it started that run).
+    Edr_Obj run = nullptr;
+    Edr_Obj_getParent(doc, field, &run);
+    Wordml_Run *record = run != nullptr ? recordOf<Wordml_Run>(doc, run, Wordml_Run_destroy) : nullptr;
+    if (run != nullptr) Edr_Obj_releaseHandle(doc, run);
+    auto runProperties = [&]() { return record != nullptr ? Export_RunPr_writeKept(&record->rPr, record->rPrKept, x) : 0; };
     err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "begin");
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = runProperties();
     // A deleted field keeps its instruction as deleted text.
     if (err == 0) err = XmlWriter_startElement(x, inDeletedRun(doc, field) ? "w:delInstrText" : "w:instrText");
     if (err == 0) err = XmlWriter_attribute(x, "xml:space", "preserve");
@@ -1121,6 +1162,7 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = runProperties();
     if (err == 0) err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "separate");
   }
   Pal_Mem_free(clean);

@@ -34,6 +34,7 @@
 #include "libraries/files/url.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/ooxml_values.h"
+#include "libraries/ooxml/tests/ooxml_structure.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/ooxml/wordml/paragraph_pr.h"
@@ -1630,6 +1631,64 @@ TEST_F(DocxSave, PropertiesTheReaderDoesNotReadAreKept) {
   }
 }
 
+// A save keeps what the reader reads of a document but does not lay out:
+// a floating table's place, distances and overlap, an exact row height, a
+// row's own alignment, the revision ids of paragraphs and sections, the run
+// properties of a field's code runs, a page's orientation, paper code and
+// gutter, a hyperlink's tooltip and history, a table bookmark's columns.
+// The whole document part is compared element by element and attribute by
+// attribute.
+TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  std::string body =
+      "<w:p w:rsidR=\"00A10001\" w:rsidRPr=\"00A10002\" w:rsidRDefault=\"00A10003\" w:rsidP=\"00A10004\"><w:r>"
+      "<w:t>Before</w:t></w:r></w:p>"
+      "<w:p w:rsidR=\"00B10001\" w:rsidRDefault=\"00B10003\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:t>1</w:t></w:r>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+      "<w:tbl><w:tblPr><w:tblpPr w:leftFromText=\"180\" w:rightFromText=\"181\" w:topFromText=\"182\" "
+      "w:bottomFromText=\"183\" w:vertAnchor=\"page\" w:horzAnchor=\"margin\" w:tblpX=\"1440\" w:tblpY=\"2880\"/>"
+      "<w:tblOverlap w:val=\"never\"/><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol "
+      "w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:jc w:val=\"center\"/>"
+      "</w:trPr>"
+      "<w:bookmarkStart w:id=\"7\" w:name=\"cols\" w:colFirst=\"0\" w:colLast=\"0\"/><w:tc><w:p><w:r><w:t>cell</w:t>"
+      "</w:r></w:p></w:tc></w:tr><w:tr><w:trPr><w:trHeight w:val=\"300\"/></w:trPr><w:tc><w:p><w:r><w:t>two</w:t>"
+      "</w:r><w:bookmarkEnd w:id=\"7\"/></w:p></w:tc></w:tr></w:tbl>"
+      "<w:tbl><w:tblPr><w:tblpPr w:vertAnchor=\"text\" w:tblpXSpec=\"center\" w:tblpYSpec=\"bottom\"/>"
+      "<w:tblOverlap w:val=\"overlap\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr>"
+      "<w:trHeight w:val=\"500\" w:hRule=\"atLeast\"/></w:trPr><w:tc><w:p><w:r><w:t>other</w:t></w:r></w:p></w:tc>"
+      "</w:tr></w:tbl>"
+      "<w:p><w:hyperlink w:anchor=\"cols\" w:tooltip=\"To the table\" w:history=\"1\"><w:r><w:t>link</w:t></w:r>"
+      "</w:hyperlink></w:p>"
+      "<w:sectPr w:rsidR=\"00C10001\" w:rsidRPr=\"00C10002\" w:rsidSect=\"00C10003\"><w:pgSz w:w=\"15840\" "
+      "w:h=\"12240\" w:orient=\"landscape\" w:code=\"9\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
+      "w:bottom=\"1440\" w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
+  writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                                      "><w:body>" + body + "</w:body></w:document>"}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  // Only the document part is compared: the package parts around it are
+  // written anew.
+  const std::string allowed = "* [[]Content_Types[]].xml: * | the content types are written anew\n"
+                              "* _rels/.rels: * | the package relationships are written anew\n"
+                              "* word/_rels/document.xml.rels: * | the part relationships are written anew\n";
+  std::string pairs = "out\t" + dir + "/in.docx\t" + dir + "/out.docx\n" + "again\t" + dir + "/in.docx\t" + dir +
+                      "/again.docx\n";
+  std::string losses = ooxml_structure::Losses(allowed, pairs, dir);
+  // Lines of the list that allowed nothing are no loss here.
+  std::string kept;
+  for (size_t at = 0; at < losses.size();) {
+    size_t end = losses.find('\n', at);
+    std::string line = losses.substr(at, end - at);
+    if (line.compare(0, 7, "UNUSED ") != 0) kept += line + "\n";
+    at = end == std::string::npos ? losses.size() : end + 1;
+  }
+  EXPECT_EQ(kept, "") << part("out.docx", "word/document.xml");
+}
+
 /* ---- the corpus ---- */
 
 std::vector<std::string> corpusDocx() {
@@ -1692,6 +1751,12 @@ TEST_F(DocxSave, CorpusHyphensSurviveSaving) {
   if (checked == 0) GTEST_SKIP() << "no readable corpus document holds these hyphens";
 }
 
+// What a plain save of a corpus document may lose, one "pattern | reason"
+// line each (the patterns are those of ooxml_structure.py). The list only
+// shrinks: a line that allows nothing fails the test.
+const char *const kDocxAllowedLosses = R"(
+)";
+
 // Every readable corpus document, saved unchanged, reads the same in
 // python-docx and in the reader, holds the same text by a walk of every
 // w:t of its story parts (wrappers around it included), and keeps its
@@ -1702,6 +1767,7 @@ TEST_F(DocxSave, CorpusRoundTrip) {
   // What the reader does not keep, so what a save loses.
   const std::map<std::string, std::string> knownLosses = {};
   int saved = 0;
+  std::string pairs;
   for (const std::string &name : corpusDocx()) {
     Spit(dir + "/in.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/" + name));
     // One load gives the reader's tree and the save (a file the reader
@@ -1717,6 +1783,9 @@ TEST_F(DocxSave, CorpusRoundTrip) {
     EXPECT_EQ(err, 0) << name;
     if (err != 0) continue;
     saved++;
+    std::string kept = dir + "/saved" + std::to_string(saved) + ".docx";
+    Spit(kept, Slurp(dir + "/out.docx"));
+    pairs += name + "\t" + std::string(KELDA_CORPUS_DIR) + "/docx/" + name + "\t" + kept + "\n";
     std::string after = dump("out.docx");
     EXPECT_EQ(after.find("X\t"), std::string::npos) << name << "\n" << after;
     if (!knownLosses.count(name)) {
@@ -1730,6 +1799,9 @@ TEST_F(DocxSave, CorpusRoundTrip) {
       EXPECT_EQ(part("out.docx", packagePart), part("in.docx", packagePart)) << name << " " << packagePart;
   }
   EXPECT_GT(saved, 15);
+  // Every element and attribute of every XML part comes back, but for the
+  // losses the list allows.
+  EXPECT_EQ(ooxml_structure::Losses(kDocxAllowedLosses, pairs, dir), "");
 }
 
 } // namespace

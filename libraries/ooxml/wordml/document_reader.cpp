@@ -568,10 +568,22 @@ int spacing(Parse *p, ParagraphPr *resolved) {
 
 int startBody(Parse *p) { return pushGroupBlock(p, Block_Section, Wordml_Group_Section, nullptr); }
 
-int startParagraph(Parse *p) {
+int startParagraph(Parse *p, const char **a) {
   OoxmlTagId parent = parentTag(p);
   if (!isOneOf(parent, {W_body, W_hdr, W_ftr, W_tc, W_txbxContent, W_sdtContent})) return Wordml_Error_Misplaced;
-  return pushGroupBlock(p, Block_Paragraph, Wordml_Group_Paragraph, nullptr);
+  Block *b = nullptr;
+  int err = pushGroupBlock(p, Block_Paragraph, Wordml_Group_Paragraph, &b);
+  // The revision ids go with the paragraph's direct properties, so that its
+  // record keeps them for saving, w:pPr or not.
+  const char *rsidR = att(p, W_rsidR, a), *rsidRPr = att(p, W_rsidRPr, a);
+  const char *rsidRDefault = att(p, W_rsidRDefault, a), *rsidP = att(p, W_rsidP, a);
+  if (err != 0 || (rsidR == nullptr && rsidRPr == nullptr && rsidRDefault == nullptr && rsidP == nullptr)) return err;
+  if (rsidR != nullptr) err = ParagraphPr_setRsidR(&b->pPr, rsidR);
+  if (err == 0 && rsidRPr != nullptr) err = ParagraphPr_setRsidRPr(&b->pPr, rsidRPr);
+  if (err == 0 && rsidRDefault != nullptr) err = ParagraphPr_setRsidRDefault(&b->pPr, rsidRDefault);
+  if (err == 0 && rsidP != nullptr) err = ParagraphPr_setRsidP(&b->pPr, rsidP);
+  if (err == 0) err = Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
+  return err;
 }
 
 int startRun(Parse *p) {
@@ -612,14 +624,18 @@ int startIns(Parse *p) {
   return 0;
 }
 
-int startSectPr(Parse *p) {
+int startSectPr(Parse *p, const char **a) {
   OoxmlTagId parent = parentTag(p);
   if (parent != W_body && parent != W_pPr) return Wordml_Error_Misplaced;
   Block *s = peekOfType(p, Block_Section);
   if (s == nullptr) return Wordml_Error_Misplaced;
   p->sectPrT = &s->sectPr;
   p->pPrT = nullptr; // a w:sectPr inside w:pPr holds section, not paragraph, properties
-  return 0;
+  int err = 0;
+  if (const char *v = att(p, W_rsidR, a)) err = SectionPr_setRsidR(p->sectPrT, v);
+  if (const char *v = att(p, W_rsidRPr, a); err == 0 && v != nullptr) err = SectionPr_setRsidRPr(p->sectPrT, v);
+  if (const char *v = att(p, W_rsidSect, a); err == 0 && v != nullptr) err = SectionPr_setRsidSect(p->sectPrT, v);
+  return err;
 }
 
 int startHdr(Parse *p) {
@@ -717,9 +733,34 @@ int relUrl(Parse *p, const char *id, Url **url) {
   return err != 0 ? err : Wordml_getRelUrlByIdIn(rels, id, url);
 }
 
+// Attributes of an element that nothing here acts on are kept, as read,
+// as named attributes of its group ("w:" and the local name) for saving.
+struct KeptAttribute {
+  OoxmlTagId tag;
+  const char16_t *name;
+};
+
+int keepAttributes(Parse *p, Edr_Obj group, const char **a, const KeptAttribute *kept, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    const char *v = att(p, kept[i].tag, a);
+    if (v == nullptr) continue;
+    size_t units = Ustring_getLengthOfUtf8AsUnicode(v);
+    uint16_t *wide = (uint16_t *)Pal_Mem_malloc((units + 1) * sizeof *wide);
+    if (wide == nullptr) return Error_OutOfMemory;
+    Ustring_copyUtf8ToUnicode(wide, v);
+    int err = Edr_Obj_setW3CPropertyString(p->tc->document, group, (const uint16_t *)kept[i].name, wide);
+    Pal_Mem_free(wide);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
 int startHyperlink(Parse *p, const char **a) {
   Block *b = nullptr;
   int err = pushGroupBlock(p, Block_Hyperlink, Wordml_Group_Hyperlink, &b);
+  if (err != 0) return err;
+  static const KeptAttribute kept[] = {{W_tooltip, u"w:tooltip"}, {W_history, u"w:history"}};
+  err = keepAttributes(p, b->obj, a, kept, sizeof kept / sizeof *kept);
   if (err != 0) return err;
   const char *id = Wordml_Reader_attribute(&p->reader, R_id, a);
   const char *anchor = att(p, W_anchor, a);
@@ -894,6 +935,8 @@ int Document_bookmark(Parse *p, const char **a, int start) {
     }
     Pal_Mem_free(wide);
   }
+  static const KeptAttribute kept[] = {{W_colFirst, u"w:colFirst"}, {W_colLast, u"w:colLast"}};
+  if (err == 0 && start) err = keepAttributes(p, group, a, kept, sizeof kept / sizeof *kept);
   char *copy = nullptr;
   if (err == 0) err = Opaque_Edr_copyString(id, &copy);
   if (err == 0) err = Edr_Obj_setPrivData(doc, group, copy, copyFieldInstruction, nullptr, freeFieldInstruction);
@@ -2284,7 +2327,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_body:
     return startBody(p);
   case W_p:
-    return startParagraph(p);
+    return startParagraph(p, a);
   case W_pPr:
     return startPPr(p);
   case W_r:
@@ -2296,7 +2339,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_del:
     return startDel(p, a);
   case W_sectPr:
-    return startSectPr(p);
+    return startSectPr(p, a);
   case W_hdr:
   case W_ftr:
     return startHdr(p);
