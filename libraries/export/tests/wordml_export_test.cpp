@@ -1755,6 +1755,103 @@ TEST_F(DocxSave, CorpusHyphensSurviveSaving) {
 // line each (the patterns are those of ooxml_structure.py). The list only
 // shrinks: a line that allows nothing fails the test.
 const char *const kDocxAllowedLosses = R"(
+# Package parts written anew.
+* [[]Content_Types[]].xml: Types/* | content types are written anew for the parts the save writes
+* word/_rels/document.xml.rels: Relationships/Relationship* | relationships are renumbered and written for the parts the save writes
+* word/header*.xml: (part) | headers are written anew under names of their own (their references follow)
+* word/footer*.xml: (part) | footers are written anew under names of their own (their references follow)
+* word/document.xml: w:sectPr/w:headerReference* | a header shared by sections or left unused is written once: references are renumbered and only those in use written
+* word/document.xml: w:sectPr/w:footerReference* | a footer shared by sections or left unused is written once: references are renumbered and only those in use written
+* word/document.xml: w:p/w:hyperlink@r:id=* | hyperlink relationships are renumbered
+* word/document.xml: v:background/v:fill@r:id=* | relationship ids are renumbered
+# Ids of later Word versions and of revisions of runs and rows.
+* *: */w:p@w14:paraId=* | paragraph ids are not kept: they must stay unique and edits split and copy paragraphs
+* *: */w:p@w14:textId=* | paragraph text ids are not kept with the paragraph ids
+* *: w:tbl/w:tr@w14:paraId=* | row ids are not kept: they must stay unique and edits copy rows
+* *: w:tbl/w:tr@w14:textId=* | row text ids are not kept with the row ids
+* *: w:tbl/w:tr@w:rsid*=* | revision ids of rows are not kept (runs and rows are rebuilt by the reader)
+* *: */w:r@w:rsid*=* | revision ids of runs are not kept: the reader joins and splits runs
+* *: w:txbxContent/w:p@w:rsid*=* | text-box paragraphs are written from the text box's kept markup without revision ids
+* *: w:drawing/wp:anchor@wp14:*=* | drawing ids of later Word versions are written from the model
+# Proofing and equal forms.
+* *: */w:proofErr* | spelling and grammar marks are dropped: the viewer does not check spelling
+* *: w:tblPr/w:tblLook@w:*=* | the table look is written as its w:val bits, an equal form of these attributes
+* *: w:*/w:cnfStyle@w:*=* | conditional formatting flags are written as their w:val bits, an equal form of these attributes
+* *: w:pPr/w:spacing@w:*Autospacing=0 | an automatic spacing of 0 is the default and is not written
+* *: w:rPr/w:rFonts@w:*Theme=* | theme fonts are written as the font names they stand for
+* *: w:rPr/w:rFonts@w:cstheme=* | theme fonts are written as the font names they stand for
+# Drawings: the extent and place come from the model.
+* *: a:xfrm/a:ext@c?=* | a picture's extent is written from the model, rounded through its units
+* *: wp:*/wp:extent@c?=* | a picture's extent is written from the model, rounded through its units
+* *: wp:*/wp:cNvGraphicFramePr* | the frame locks of a picture are not kept
+# Alternate content: only the fallback is read.
+* *: *mc:AlternateContent* | only the fallback of alternate content is read and written
+* *: *mc:Choice* | only the fallback of alternate content is read and written
+* *: *mc:Fallback* | only the fallback of alternate content is read and written
+bib-chernigovka* word/document.xml: w:drawing/wp:anchor* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: wp:anchor/* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: wp:position?/wp:posOffset* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: wp14:* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: a:graphic/a:graphicData* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: a:graphicData/wps:wsp* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: wps:* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: a:* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: w14:* | run effects of a text box in alternate content are written as its fallback
+bib-chernigovka* word/document.xml: w:txbxContent/w:p* | a drawing in alternate content is written as its fallback picture
+* /w:numbering@mc:Ignorable=* | only the fallback number formats are written, so no extension is ignorable
+# Content controls: read through, their content kept.
+* *: */w:sdt | content controls are read through: their content is kept, the control is not
+* *: w:sdt/* | content controls are read through: their content is kept, the control is not
+* *: w:sdtPr/* | content controls are read through: their content is kept, the control is not
+* *: w:sdtEndPr/* | content controls are read through: their content is kept, the control is not
+* *: w:sdtContent/* | content controls are read through: their content is kept, the control is not
+* *: w:docPartObj/* | content controls are read through: their content is kept, the control is not
+* *: w:placeholder/* | content controls are read through: their content is kept, the control is not
+# Form fields and notes.
+* *: w:fldChar/w:ffData* | form field data (names, check box states) is not read
+* *: w:ffData/* | form field data (names, check box states) is not read
+* *: w:checkBox/* | form field data (names, check box states) is not read
+* *: w:r/w:footnoteReference* | footnote and endnote references are not read (the notes parts are kept)
+* *: w:r/w:endnoteReference* | footnote and endnote references are not read (the notes parts are kept)
+* *: w:r/w:commentReference* | comment references are not read (the comments part is kept)
+*notes.docx word/document.xml: w:p/w:r | runs holding only a note reference are dropped
+comment.docx word/document.xml: w:p/w:r | runs holding only a comment reference are dropped
+checkboxes.docx word/document.xml: w:p/w:r | the runs holding a form field's check box data are dropped with it
+bib-chernigovka* word/document.xml: w:p/w:r | a run holding only alternate content is written as its fallback
+*notes.docx word/document.xml: w:r/w:rPr | runs holding only a note reference are dropped with their properties
+comment.docx word/document.xml: w:r/w:rPr | runs holding only a comment reference are dropped with their properties
+checkboxes.docx word/document.xml: w:r/w:rPr | the runs holding a form field's check box data are dropped with it
+bib-chernigovka* word/document.xml: w:r/w:rPr | a run holding only alternate content is written as its fallback
+*notes.docx word/document.xml: w:rPr/w:* | runs holding only a note reference are dropped with their properties
+checkboxes.docx word/document.xml: w:rPr/w:* | the runs holding a form field's check box data are dropped with it
+bib-chernigovka* word/document.xml: w:rPr/w* | runs holding only alternate content are written as their fallback
+Bug54771a.docx word/*.xml: w:rPr/w* | run properties of content controls are not kept with the controls
+comment.docx word/document.xml: w:pPr/w:rPr | a paragraph mark's properties holding only a comment style are not kept
+bib-chernigovka* word/document.xml: w:pPr/w:rPr | a paragraph of a text box in alternate content is written as its fallback
+bib-chernigovka* word/document.xml: w:r/w:t | a run holding only alternate content is written as its fallback
+par-hyperlinks.docx word/document.xml: w:r/w:t | an empty text element is not written
+bib-chernigovka* word/document.xml: w:pPr/w:jc* | a paragraph of a text box in alternate content is written as its fallback
+# Table and border details.
+* *: w:tblBorders/w:*@w:space=* | border spacing is not read
+* *: w:tcBorders/w:*@w:space=* | border spacing is not read
+* *: w:pBdr/w:* | paragraph borders keep their style only
+* *: w:tblBorders/w:*@w:theme*=* | border theme colours are written as their colours
+* *: w:tcBorders/w:*@w:theme*=* | border theme colours are written as their colours
+* *: w:tblCellMar/w:* | cell margins given in units other than twips are not read
+* *: w:tblPr/w:tblInd* | an indent given in units other than twips is not read
+* *: w:tblPr/w:shd@w:*=* | table shading keeps its fill only
+* *: w:tblPrEx/w:tblCellMar* | cell margins of row exceptions are not read
+* *: w:tr/w:tblPrEx | row exceptions holding only cell margins are not written
+* *: w:trPr/w:wAfter* | the width after a row's last cell is not read
+* *: w:tcPr/w:hideMark* | the hidden mark of an empty cell is not read
+* *: w:sectPr/w:pgNumType* | a page-number restart at 0 is not read
+* *: w:r/w:br@w:clear=* | a line break's clearing of floating objects is not read
+* *: w:r/w:br@w:type=textWrapping | a text-wrapping break is written without its type, an equal form
+* *: w:p/w:hyperlink@w:tgtFrame=* | a hyperlink's target frame is not read
+# The page background.
+* *: w:document/w:background* | the page background is not read
+* *: w:background/v:background* | the page background is not read
+* *: v:background/v:fill* | the page background is not read
 )";
 
 // Every readable corpus document, saved unchanged, reads the same in

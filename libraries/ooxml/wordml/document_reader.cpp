@@ -162,6 +162,7 @@ struct Parse {
   // in it, 0 when none is being kept.
   XmlTree *captureTree;
   int capture;
+  int captureInDrawing; // the element captured stands in a drawing's kept markup
 };
 
 /* ---- blocks ---- */
@@ -2247,15 +2248,19 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     // Inside w:drawing: unknown elements and the unchosen alternatives are
     // passed over, everything else goes to the drawing.
     if (tag == Ooxml_TagId_Unknown && p->kept != nullptr &&
-        Ooxml_getNsId(name, r->prefixes) == Ooxml_Slot_WordDrawing &&
-        (localNameIs(name, "simplePos") || localNameIs(name, "effectExtent"))) {
-      // The anchor's simple position and the effect extent are not read
-      // but go back as read: they hold nothing but their attributes (and
-      // an anchor must have its simple position).
-      *skip = 1;
+        !(Ooxml_getNsId(name, r->prefixes) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
+      // What the drawing reader does not read (the anchor's simple
+      // position, the effect extent, relative sizes, wrap polygons, frame
+      // locks, extensions) goes back as read, with all it holds.
       int err = XmlTree_startElement(p->kept, nullptr, name, a);
-      if (err == 0) err = XmlTree_endElement(p->kept);
-      return err == Error_OutOfMemory ? err : 0;
+      if (err != 0) {
+        *skip = 1;
+        return err == Error_OutOfMemory ? err : 0;
+      }
+      p->captureTree = p->kept;
+      p->capture = 1;
+      p->captureInDrawing = 1;
+      return 0;
     }
     if (tag == Ooxml_TagId_Unknown ||
         (Ooxml_TagId_slot(tag) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
@@ -2439,8 +2444,13 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
     p->capture--;
     err = XmlTree_endElement(p->captureTree);
     // Only the kept element's own end goes on to the bookkeeping below
-    // (what it holds never reached it).
+    // (what it holds never reached it); one kept in a drawing never
+    // reached the drawing reader either.
     if (err != 0 || p->capture > 0) return err;
+    if (p->captureInDrawing) {
+      p->captureInDrawing = 0;
+      return 0;
+    }
   }
   if (p->inDrawing) {
     if (p->kept != nullptr) XmlTree_endElement(p->kept);

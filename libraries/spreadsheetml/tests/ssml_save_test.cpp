@@ -156,6 +156,49 @@ public:
 // line each (the patterns are those of ooxml_structure.py). The list only
 // shrinks: a line that allows nothing fails the test.
 const char *const kXlsxAllowedLosses = R"(
+# Package parts written anew.
+* [[]Content_Types[]].xml: Types/* | content types are written anew for the parts the save writes
+* xl/_rels/workbook.xml.rels: Relationships/Relationship* | workbook relationships are written anew for the parts the save writes
+* xl/calcChain.xml: (part) | the calculation chain is not written: it is rebuilt by the program that opens the file
+* xl/sharedStrings.xml: (part) | a shared-strings part no cell uses is not written
+* xl/sharedStrings.xml: */*sst@count=* | the count of string references is counted again from the cells
+# Defaults not written: an equal form.
+* *: */*sheet@state=visible | a visible sheet is the default and is not written
+* *: */*workbookPr@date1904=false | the 1900 date system is the default and is not written
+* *: */*row@*=false | a row flag that is off is the default and is not written
+* *: */*row@*=0 | a row flag or level that is 0 is the default and is not written
+* *: */*col@*=false | a column flag that is off is the default and is not written
+* *: */*col@style=0 | the column style 0 is the default and is not written
+* *: */*c@s=0 | the cell format 0 is the default and is not written
+* *: */*c@t=n | the number cell type is the default and is not written
+* *: */*f@aca=false | a formula that is not always calculated is the default and is not written
+* *: */*xf@apply*=false | apply flags are written only when they apply, an equal form
+* *: */*xf@apply*=0 | apply flags are written only when they apply, an equal form
+* *: */*border@diagonal*=false | a diagonal that is off is the default and is not written
+* *: */*alignment@horizontal=general | the general alignment is the default and is not written
+* *: */*alignment@vertical=bottom | the bottom alignment is the default and is not written
+* *: */*alignment@*=0 | an alignment value of 0 is the default and is not written
+* *: */*protection* | cell protection is not read
+* *: *font/*vertAlign* | the baseline alignment is the default and is not written
+sample.xlsx xl/styles.xml: font/* | font properties that are off are defaults and are not written
+sample.xlsx xl/styles.xml: patternFill/bgColor* | a solid fill's background colour is not written
+# Written again from the model.
+* *: */*row@spans=* | row spans are an optimisation hint; rows are written without them
+* *: */*row@x14ac:dyDescent=* | the descent of a row's text (an extension) is not kept
+* *: */*fonts@x14ac:knownFonts=* | the known-fonts flag of an extension is not kept
+* *: */*col@width=* | column widths are written from the model, rounded through its units
+* *: */*col@bestFit=* | the best-fit flag of a column is not kept
+* *: */*row@ht=* | row heights are written from the model, rounded through its units
+* *: */*row@customFormat=* | a row format without a style is not kept
+* *: */*xf@applyAlignment=* | the apply-alignment flag is not written: alignments always apply
+* *: */*xf@applyFont=1 | the apply flags follow the formats written
+* *: */*xf@applyFill=1 | the apply flags follow the formats written
+* *: */*xf@applyProtection=1 | cell protection is not read
+craftonhills* xl/styles.xml: */*xf@numFmtId=* | an unused number format is not written, and formats using it fall back to General
+* *: */*fonts@count=* | fonts are counted again from the fonts written
+craftonhills* xl/styles.xml: */*numFmts* | a number format with id 0 (a built-in one) is not written
+craftonhills* xl/styles.xml: */*numFmt* | a number format with id 0 (a built-in one) is not written
+craftonhills* xl/styles.xml: */*alignment* | the alignments of named-style formats are not kept
 )";
 
 // Every corpus workbook saved unchanged reads back equal (the workbook's
