@@ -1631,6 +1631,25 @@ TEST_F(DocxSave, PropertiesTheReaderDoesNotReadAreKept) {
   }
 }
 
+// What the saves (names in dir) lost of the source's XML parts, as
+// ooxml_structure.py tells it, but for the package parts a save writes anew.
+std::string documentLosses(const std::string &dir, const std::string &source, const std::vector<std::string> &saves) {
+  const std::string allowed = "* [[]Content_Types[]].xml: * | the content types are written anew\n"
+                              "* _rels/.rels: * | the package relationships are written anew\n"
+                              "* word/_rels/document.xml.rels: * | the part relationships are written anew\n";
+  std::string pairs;
+  for (const std::string &save : saves) pairs += save + "\t" + dir + "/" + source + "\t" + dir + "/" + save + "\n";
+  std::string losses = ooxml_structure::Losses(allowed, pairs, dir), kept;
+  // Lines of the list that allowed nothing are no loss here.
+  for (size_t at = 0; at < losses.size();) {
+    size_t end = losses.find('\n', at);
+    std::string line = losses.substr(at, end - at);
+    if (line.compare(0, 7, "UNUSED ") != 0) kept += line + "\n";
+    at = end == std::string::npos ? losses.size() : end + 1;
+  }
+  return kept;
+}
+
 // A save keeps what the reader reads of a document but does not lay out:
 // a floating table's place, distances and overlap, an exact row height, a
 // row's own alignment, the revision ids of paragraphs and sections, the run
@@ -1670,23 +1689,48 @@ TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
                                                       "><w:body>" + body + "</w:body></w:document>"}});
   ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
   ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
-  // Only the document part is compared: the package parts around it are
-  // written anew.
-  const std::string allowed = "* [[]Content_Types[]].xml: * | the content types are written anew\n"
-                              "* _rels/.rels: * | the package relationships are written anew\n"
-                              "* word/_rels/document.xml.rels: * | the part relationships are written anew\n";
-  std::string pairs = "out\t" + dir + "/in.docx\t" + dir + "/out.docx\n" + "again\t" + dir + "/in.docx\t" + dir +
-                      "/again.docx\n";
-  std::string losses = ooxml_structure::Losses(allowed, pairs, dir);
-  // Lines of the list that allowed nothing are no loss here.
-  std::string kept;
-  for (size_t at = 0; at < losses.size();) {
-    size_t end = losses.find('\n', at);
-    std::string line = losses.substr(at, end - at);
-    if (line.compare(0, 7, "UNUSED ") != 0) kept += line + "\n";
-    at = end == std::string::npos ? losses.size() : end + 1;
-  }
-  EXPECT_EQ(kept, "") << part("out.docx", "word/document.xml");
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << part("out.docx", "word/document.xml");
+}
+
+// An anchored picture keeps what the drawing reader does not read: its
+// size relative to the page, a tight wrap's polygon, its frame locks and
+// the effect extent.
+TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  std::string drawing =
+      "<w:p><w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"0\" "
+      "relativeHeight=\"2\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" "
+      "y=\"0\"/><wp:positionH relativeFrom=\"column\"><wp:posOffset>100</wp:posOffset></wp:positionH><wp:positionV "
+      "relativeFrom=\"paragraph\"><wp:posOffset>200</wp:posOffset></wp:positionV><wp:extent cx=\"914400\" "
+      "cy=\"914400\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapTight wrapText=\"bothSides\">"
+      "<wp:wrapPolygon edited=\"0\"><wp:start x=\"0\" y=\"0\"/><wp:lineTo x=\"0\" y=\"21600\"/><wp:lineTo x=\"21600\" "
+      "y=\"21600\"/><wp:lineTo x=\"0\" y=\"0\"/></wp:wrapPolygon></wp:wrapTight><wp:docPr id=\"1\" name=\"Picture 1\"/>"
+      "<wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "noChangeAspect=\"1\"/></wp:cNvGraphicFramePr><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/"
+      "drawingml/2006/main\"><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+      "name=\"image.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/>"
+      "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+      "<wp14:sizeRelH relativeFrom=\"page\"><wp14:pctWidth>40000</wp14:pctWidth></wp14:sizeRelH><wp14:sizeRelV "
+      "relativeFrom=\"margin\"><wp14:pctHeight>0</wp14:pctHeight></wp14:sizeRelV></wp:anchor></w:drawing></w:r></w:p>";
+  std::string doc = std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                    " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\"><w:body>" +
+                    drawing + "</w:body></w:document>";
+  writePackage("in.docx", {{"/word/document.xml", doc},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                           {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << xml;
+  EXPECT_NE(xml.find("<wp14:pctWidth>40000</wp14:pctWidth>"), std::string::npos) << xml;
 }
 
 /* ---- the corpus ---- */
