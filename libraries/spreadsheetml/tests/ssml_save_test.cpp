@@ -160,7 +160,7 @@ const char *const kXlsxAllowedLosses = R"(
 * [[]Content_Types[]].xml: Types/* | content types are written anew for the parts the save writes
 * xl/_rels/workbook.xml.rels: Relationships/Relationship* | workbook relationships are written anew for the parts the save writes
 * xl/calcChain.xml: (part) | the calculation chain is not written: it is rebuilt by the program that opens the file
-* xl/sharedStrings.xml: (part) | a shared-strings part no cell uses is not written
+* xl/sharedStrings.xml: (part) | a shared-strings part holding no strings is not written
 * xl/sharedStrings.xml: */*sst@count=* | the count of string references is counted again from the cells
 # Defaults not written: an equal form.
 * *: */*sheet@state=visible | a visible sheet is the default and is not written
