@@ -1733,6 +1733,42 @@ TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
   EXPECT_NE(xml.find("<wp14:pctWidth>40000</wp14:pctWidth>"), std::string::npos) << xml;
 }
 
+// A list that says whether it restarts after a section break says so again
+// after a save, and the part stays readable where that attribute is unknown.
+TEST_F(DocxSave, ListRestartAfterBreakIsKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  const std::string numbering =
+      "<?xml version=\"1.0\"?><w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\" "
+      "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"w15\">"
+      "<w:abstractNum w:abstractNumId=\"0\" w15:restartNumberingAfterBreak=\"0\"><w:multiLevelType "
+      "w:val=\"hybridMultilevel\"/><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.\"/><w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"
+      "</w:lvl></w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:multiLevelType w:val=\"singleLevel\"/>"
+      "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"-\"/><w:lvlJc "
+      "w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/>"
+      "</w:num></w:numbering>";
+  std::string body = "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r>"
+                     "<w:t>one</w:t></w:r></w:p><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/>"
+                     "</w:numPr></w:pPr><w:r><w:t>two</w:t></w:r></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                                      "><w:body>" + body + "</w:body></w:document>"},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "numbering", "numbering.xml"))},
+                           {"/word/numbering.xml", numbering}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  std::string xml = part("out.docx", "word/numbering.xml");
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << xml;
+  // The namespace is declared and marked ignorable on the part's root.
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+                  "x=etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/numbering.xml'))\n"
+                  "m='{http://schemas.openxmlformats.org/markup-compatibility/2006}Ignorable'\n"
+                  "print(x.get(m), x.nsmap.get('w15'))\" '" + dir + "/out.docx' 2>&1"),
+            "w15 http://schemas.microsoft.com/office/word/2012/wordml\n");
+}
+
 /* ---- the corpus ---- */
 
 std::vector<std::string> corpusDocx() {
