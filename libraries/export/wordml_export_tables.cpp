@@ -89,8 +89,10 @@ int widthElement(XmlWriter *w, const char *name, const char *attribute, int32_t 
   return Export_writeElementWithAttrs(w, name, 2, attribute, a.of(value), "w:type", t);
 }
 
-int writeTablePr(const TablePr *t, XmlWriter *w) {
-  int err = XmlWriter_startElement(w, "w:tblPr");
+// The table properties as w:tblPr, or (element) the row exceptions as
+// w:tblPrEx, which hold only what was read into them.
+int writeTablePr(const TablePr *t, XmlWriter *w, const char *element) {
+  int err = XmlWriter_startElement(w, element);
   uint32_t m = t->mask;
   Num a;
   if (err == 0 && (m & TablePr_Style) && t->style != nullptr) {
@@ -162,7 +164,7 @@ int WordML_Export_tablePr(ExportInfo *info, Edr_Obj group, XmlWriter *writer) {
   Wordml_Table *t = recordOf<Wordml_Table>(info->document, group, Wordml_Table_destroy);
   // A table needs its w:tblPr: an empty one when nothing is kept.
   if (t == nullptr) return Export_writeElementWithAttrs(writer, "w:tblPr", 0);
-  int err = writeTablePr(&t->tblPr, writer);
+  int err = writeTablePr(&t->tblPr, writer, "w:tblPr");
   if (err == 0 && t->grid.count > 0) {
     err = XmlWriter_startElement(writer, "w:tblGrid");
     for (int32_t i = 0; i < t->grid.count && err == 0; i++) {
@@ -181,10 +183,12 @@ int WordML_Export_tableRowWriter(ExportInfo *info, Edr_Obj row, XmlWriter *write
   int err = XmlWriter_startElement(writer, "w:tr");
   Wordml_TableRow *r = recordOf<Wordml_TableRow>(info->document, row, Wordml_TableRow_destroy);
   if (err != 0 || r == nullptr) return err;
+  // The row's exceptions to the table's properties, as read.
+  if (r->tblPrEx.mask != 0) err = writeTablePr(&r->tblPrEx, writer, "w:tblPrEx");
   const TableRowPr *t = &r->trPr;
   uint32_t m = t->mask;
   Num a;
-  err = XmlWriter_startElement(writer, "w:trPr");
+  if (err == 0) err = XmlWriter_startElement(writer, "w:trPr");
   if (err == 0 && (m & TableRowPr_GridBefore)) err = valElement(writer, "w:gridBefore", a.of(t->gridBefore));
   if (err == 0 && (m & TableRowPr_GridAfter)) err = valElement(writer, "w:gridAfter", a.of(t->gridAfter));
   if (err == 0 && (m & TableRowPr_CnfStyle)) {

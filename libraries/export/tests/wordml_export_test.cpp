@@ -1652,11 +1652,11 @@ std::string documentLosses(const std::string &dir, const std::string &source, co
 
 // A save keeps what the reader reads of a document but does not lay out:
 // a floating table's place, distances and overlap, an exact row height, a
-// row's own alignment, the revision ids of paragraphs and sections, the run
-// properties of a field's code runs, a page's orientation, paper code and
-// gutter, a hyperlink's tooltip and history, a table bookmark's columns.
-// The whole document part is compared element by element and attribute by
-// attribute.
+// row's own alignment and exceptions, the revision ids of paragraphs and
+// sections, the run properties of a field's code runs, a page's
+// orientation, paper code and gutter, a hyperlink's tooltip and history, a
+// table bookmark's columns. The whole document part is compared element by
+// element and attribute by attribute.
 TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
   if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
   std::string body =
@@ -1674,7 +1674,8 @@ TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
       "w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:jc w:val=\"center\"/>"
       "</w:trPr>"
       "<w:bookmarkStart w:id=\"7\" w:name=\"cols\" w:colFirst=\"0\" w:colLast=\"0\"/><w:tc><w:p><w:r><w:t>cell</w:t>"
-      "</w:r></w:p></w:tc></w:tr><w:tr><w:trPr><w:trHeight w:val=\"300\"/></w:trPr><w:tc><w:p><w:r><w:t>two</w:t>"
+      "</w:r></w:p></w:tc></w:tr><w:tr><w:tblPrEx><w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar>"
+      "</w:tblPrEx><w:trPr><w:trHeight w:val=\"300\"/></w:trPr><w:tc><w:p><w:r><w:t>two</w:t>"
       "</w:r><w:bookmarkEnd w:id=\"7\"/></w:p></w:tc></w:tr></w:tbl>"
       "<w:tbl><w:tblPr><w:tblpPr w:vertAnchor=\"text\" w:tblpXSpec=\"center\" w:tblpYSpec=\"bottom\"/>"
       "<w:tblOverlap w:val=\"overlap\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr>"
@@ -1917,11 +1918,8 @@ bib-chernigovka* word/document.xml: w:pPr/w:jc* | a paragraph of a text box in a
 * *: w:pBdr/w:* | paragraph borders keep their style only
 * *: w:tblBorders/w:*@w:theme*=* | border theme colours are written as their colours
 * *: w:tcBorders/w:*@w:theme*=* | border theme colours are written as their colours
-* *: w:tblCellMar/w:* | cell margins given in units other than twips are not read
 * *: w:tblPr/w:tblInd* | an indent given in units other than twips is not read
 * *: w:tblPr/w:shd@w:*=* | table shading keeps its fill only
-* *: w:tblPrEx/w:tblCellMar* | cell margins of row exceptions are not read
-* *: w:tr/w:tblPrEx | row exceptions holding only cell margins are not written
 * *: w:trPr/w:wAfter* | the width after a row's last cell is not read
 * *: w:tcPr/w:hideMark* | the hidden mark of an empty cell is not read
 * *: w:sectPr/w:pgNumType* | a page-number restart at 0 is not read
