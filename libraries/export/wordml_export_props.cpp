@@ -160,7 +160,10 @@ char *Export_Schema_MapSt_decimalNumber(int32_t value, char *buffer, size_t size
 
 char *Export_Schema_MapSt_signedTwipsMeasure(int32_t value, char *buffer, size_t size) {
   if (buffer == nullptr || size == 0) return nullptr;
-  int64_t twips = ((int64_t)value * 1440 + 32768) / 65536;
+  // Rounded to the nearest twip, halves away from zero alike on both
+  // sides: a negative length read and saved again keeps its value.
+  int64_t magnitude = ((value < 0 ? -(int64_t)value : (int64_t)value) * 1440 + 32768) / 65536;
+  int64_t twips = value < 0 ? -magnitude : magnitude;
   snprintf(buffer, size, "%lld", (long long)twips);
   return buffer;
 }

@@ -115,12 +115,17 @@ TEST(DocxMaps, FormattingMaps) {
     int32_t inches;
     const char *twips;
   } twips[] = {{65536, "1440"},
-               {-32768, "-719"},
+               {-32768, "-720"}, // halves round away from zero on both sides
                {0, "0"},
                {23 * 65536, "33120"}, // beyond what 32-bit arithmetic holds
                {INT32_MAX, "47185920"},
-               {INT32_MIN, "-47185919"}};
+               {INT32_MIN, "-47185920"}};
   for (const auto &t : twips) EXPECT_STREQ(Export_Schema_MapSt_signedTwipsMeasure(t.inches, b, sizeof b), t.twips);
+  // A length read and written again keeps its value, negative or not
+  // (truncating negative halves toward zero moved such a length a twip on
+  // every save).
+  for (const char *read : {"-900", "-899", "-1", "-719", "899", "1441", "-31680"})
+    EXPECT_STREQ(Export_Schema_MapSt_signedTwipsMeasure(Schema_ParseSt_signedTwipsMeasure(read), b, sizeof b), read);
   EXPECT_STREQ(Export_Schema_MapSt_decimalNumber(INT32_MIN, b, sizeof b), "-2147483648");
   EXPECT_STREQ(Export_Schema_MapSt_hexColor(1, 0x123456, b, sizeof b), "auto");
   EXPECT_STREQ(Export_Schema_MapSt_hexColor(0, 0x00FF0A, b, sizeof b), "00FF0A");
@@ -1918,7 +1923,6 @@ bib-chernigovka* word/document.xml: w:pPr/w:jc* | a paragraph of a text box in a
 * *: w:pBdr/w:* | paragraph borders keep their style only
 * *: w:tblBorders/w:*@w:theme*=* | border theme colours are written as their colours
 * *: w:tcBorders/w:*@w:theme*=* | border theme colours are written as their colours
-* *: w:tblPr/w:tblInd* | an indent given in units other than twips is not read
 * *: w:tblPr/w:shd@w:*=* | table shading keeps its fill only
 * *: w:trPr/w:wAfter* | the width after a row's last cell is not read
 * *: w:tcPr/w:hideMark* | the hidden mark of an empty cell is not read
