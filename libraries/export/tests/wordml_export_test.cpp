@@ -1902,20 +1902,20 @@ bib-chernigovka* word/document.xml: w:txbxContent/w:p* | a drawing in alternate 
 * *: w:r/w:commentReference* | comment references are not read (the comments part is kept)
 *notes.docx word/document.xml: w:p/w:r | runs holding only a note reference are dropped
 comment.docx word/document.xml: w:p/w:r | runs holding only a comment reference are dropped
-checkboxes.docx word/document.xml: w:p/w:r | the runs holding a form field's check box data are dropped with it
+checkboxes.docx word/document.xml: w:p/w:r | empty runs (here between a check box's code and its end) are dropped
 bib-chernigovka* word/document.xml: w:p/w:r | a run holding only alternate content is written as its fallback
 *notes.docx word/document.xml: w:r/w:rPr | runs holding only a note reference are dropped with their properties
 comment.docx word/document.xml: w:r/w:rPr | runs holding only a comment reference are dropped with their properties
-checkboxes.docx word/document.xml: w:r/w:rPr | the runs holding a form field's check box data are dropped with it
+checkboxes.docx word/document.xml: w:r/w:rPr | empty runs (here between a check box's code and its end) are dropped with their properties
 bib-chernigovka* word/document.xml: w:r/w:rPr | a run holding only alternate content is written as its fallback
 *notes.docx word/document.xml: w:rPr/w:* | runs holding only a note reference are dropped with their properties
-checkboxes.docx word/document.xml: w:rPr/w:* | the runs holding a form field's check box data are dropped with it
+checkboxes.docx word/document.xml: w:rPr/w:* | empty runs (here between a check box's code and its end) are dropped with their properties
 bib-chernigovka* word/document.xml: w:rPr/w* | runs holding only alternate content are written as their fallback
 Bug54771a.docx word/*.xml: w:rPr/w* | run properties of content controls are not kept with the controls
-comment.docx word/document.xml: w:pPr/w:rPr | a paragraph mark's properties holding only a comment style are not kept
+comment.docx word/document.xml: w:pPr/w:rPr | an empty w:rPr of a paragraph mark is not written
 bib-chernigovka* word/document.xml: w:pPr/w:rPr | a paragraph of a text box in alternate content is written as its fallback
 bib-chernigovka* word/document.xml: w:r/w:t | a run holding only alternate content is written as its fallback
-par-hyperlinks.docx word/document.xml: w:r/w:t | an empty text element is not written
+par-hyperlinks.docx word/document.xml: w:r/w:t | the text of two w:t of one run is written as one
 bib-chernigovka* word/document.xml: w:pPr/w:jc* | a paragraph of a text box in alternate content is written as its fallback
 # Table and border details.
 * *: w:tblBorders/w:*@w:space=* | border spacing is not read
