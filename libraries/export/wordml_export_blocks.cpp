@@ -600,6 +600,24 @@ char *linkText(ExportInfo *info, const Url *link) {
   return out;
 }
 
+// Writes the revision ids read with a run (record may be null) into the
+// open w:r start tag.
+int writeRunRsids(const Wordml_Run *record, XmlWriter *x) {
+  if (record == nullptr) return 0;
+  const struct {
+    const char *name, *value;
+  } rsids[] = {{"w:rsidR", record->rsidR}, {"w:rsidRPr", record->rsidRPr}, {"w:rsidDel", record->rsidDel}};
+  int err = 0;
+  for (const auto &r : rsids) {
+    if (err != 0 || r.value == nullptr) continue;
+    char *clean = nullptr;
+    err = Export_getCleanUtf8(r.value, &clean);
+    if (err == 0) err = XmlWriter_attribute(x, r.name, clean);
+    Pal_Mem_free(clean);
+  }
+  return err;
+}
+
 // Writes the named attributes the reader kept on group (those of names,
 // "w:" and a local name each) into the writer's open start tag.
 int writeKeptAttributes(Edr *doc, Edr_Obj group, XmlWriter *x, const char16_t *const *names, size_t count) {
@@ -771,12 +789,14 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   case Wordml_Group_DrawingDiagram:
   case Wordml_Group_DrawingPicture:
     err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = writeRunRsids(recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy), x);
     if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
     *skip = 1;
     closes = 1;
     break;
   case Wordml_Group_Picture:
     err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = writeRunRsids(recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy), x);
     if (err == 0) err = WordML_Export_Picture(c->info, obj, x, c->newRels, c->sourceRels);
     *skip = 1;
     closes = 1;
@@ -833,6 +853,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     Wordml_Run *kept = type == 0 ? recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy) : nullptr;
     if (kept != nullptr && kept->tree != nullptr) {
       err = XmlWriter_startElement(x, "w:r");
+      if (err == 0) err = writeRunRsids(kept, x);
       if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
       closes = 1;
     }
@@ -1012,6 +1033,7 @@ int WordML_Export_textRunWriter(BlockWriterContext *c, Edr_Obj run, int *skip) {
   XmlWriter *x = c->writer;
   int err = XmlWriter_startElement(x, "w:r");
   Wordml_Run *record = recordOf<Wordml_Run>(doc, run, Wordml_Run_destroy);
+  if (err == 0) err = writeRunRsids(record, x);
   Wordml_Run *temporary = nullptr;
   if (err == 0 && record == nullptr) {
     err = Wordml_Run_create(&temporary);

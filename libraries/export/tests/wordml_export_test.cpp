@@ -1657,16 +1657,17 @@ std::string documentLosses(const std::string &dir, const std::string &source, co
 
 // A save keeps what the reader reads of a document but does not lay out:
 // a floating table's place, distances and overlap, an exact row height, a
-// row's own alignment and exceptions, the revision ids of paragraphs and
-// sections, the run properties of a field's code runs, a page's
+// row's own alignment and exceptions, the revision ids of paragraphs, runs
+// and sections, the run properties of a field's code runs, a page's
 // orientation, paper code and gutter, a hyperlink's tooltip and history, a
 // table bookmark's columns. The whole document part is compared element by
 // element and attribute by attribute.
 TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
   if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
   std::string body =
-      "<w:p w:rsidR=\"00A10001\" w:rsidRPr=\"00A10002\" w:rsidRDefault=\"00A10003\" w:rsidP=\"00A10004\"><w:r>"
-      "<w:t>Before</w:t></w:r></w:p>"
+      "<w:p w:rsidR=\"00A10001\" w:rsidRPr=\"00A10002\" w:rsidRDefault=\"00A10003\" w:rsidP=\"00A10004\"><w:r "
+      "w:rsidR=\"00A20001\" w:rsidRPr=\"00A20002\"><w:t>Before</w:t></w:r><w:r w:rsidRPr=\"00A20003\"><w:rPr><w:i/>"
+      "</w:rPr><w:t>after</w:t></w:r></w:p>"
       "<w:p w:rsidR=\"00B10001\" w:rsidRDefault=\"00B10003\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
       "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"
       "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
@@ -1856,7 +1857,8 @@ const char *const kDocxAllowedLosses = R"(
 * *: w:tbl/w:tr@w14:paraId=* | row ids are not kept: they must stay unique and edits copy rows
 * *: w:tbl/w:tr@w14:textId=* | row text ids are not kept with the row ids
 * *: w:tbl/w:tr@w:rsid*=* | revision ids of rows are not kept (runs and rows are rebuilt by the reader)
-* *: */w:r@w:rsid*=* | revision ids of runs are not kept: the reader joins and splits runs
+checkboxes.docx word/document.xml: w:p/w:r@w:rsid*=* | a field's code runs are written without revision ids of their own, and empty runs are dropped
+bib-chernigovka* word/document.xml: w:p/w:r@w:rsid*=* | a run holding only alternate content is written as its fallback
 * *: w:txbxContent/w:p@w:rsid*=* | text-box paragraphs are written from the text box's kept markup without revision ids
 * *: w:drawing/wp:anchor@wp14:*=* | drawing ids of later Word versions are written from the model
 # Proofing and equal forms.

@@ -587,9 +587,23 @@ int startParagraph(Parse *p, const char **a) {
   return err;
 }
 
-int startRun(Parse *p) {
+const char *attByLocalName(Parse *p, const char *local, const char **a);
+
+int startRun(Parse *p, const char **a) {
   Block *b = nullptr;
   int err = pushGroupBlock(p, Block_Run, Wordml_Group_TextGroup, &b);
+  // The run's revision ids are kept on its record for saving.
+  const char *rsidR = att(p, W_rsidR, a), *rsidRPr = att(p, W_rsidRPr, a), *rsidDel = attByLocalName(p, "rsidDel", a);
+  if (err == 0 && (rsidR != nullptr || rsidRPr != nullptr || rsidDel != nullptr)) {
+    err = Opaque_Edr_Run(p->tc->document, b->obj, nullptr, nullptr, 0);
+    Wordml_Run *record = nullptr;
+    if (err == 0) Edr_Obj_getPrivData(p->tc->document, b->obj, (void **)&record);
+    if (err == 0 && record != nullptr) {
+      err = Opaque_Edr_copyString(rsidR, &record->rsidR);
+      if (err == 0) err = Opaque_Edr_copyString(rsidRPr, &record->rsidRPr);
+      if (err == 0) err = Opaque_Edr_copyString(rsidDel, &record->rsidDel);
+    }
+  }
   if (err == 0) {
     for (int n = 0; n < 8; n++) {
       OoxmlTagId t = Wordml_Reader_parent(&p->reader, n);
@@ -2245,8 +2259,8 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     }
   }
   if (p->inDrawing) {
-    // Inside w:drawing: unknown elements and the unchosen alternatives are
-    // passed over, everything else goes to the drawing.
+    // Inside w:drawing: unknown elements are kept (below), the unchosen
+    // alternatives passed over, everything else goes to the drawing.
     if (tag == Ooxml_TagId_Unknown && p->kept != nullptr &&
         !(Ooxml_getNsId(name, r->prefixes) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
       // What the drawing reader does not read (the anchor's simple
@@ -2336,7 +2350,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_pPr:
     return startPPr(p);
   case W_r:
-    return startRun(p);
+    return startRun(p, a);
   case W_rPr:
     return startRPr(p);
   case W_ins:

@@ -164,6 +164,9 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Pal_Mem_free(r->insertionId);
   Pal_Mem_free(r->insertionAuthor);
   Pal_Mem_free(r->insertionDate);
+  Pal_Mem_free(r->rsidR);
+  Pal_Mem_free(r->rsidRPr);
+  Pal_Mem_free(r->rsidDel);
   Pal_Mem_free(r->package);
   Url_destroy(r->image);
   Wordml_ImageBytes_release(r->imageBytes);
@@ -234,6 +237,9 @@ int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
   if (err == 0) err = Opaque_Edr_copyString(source->insertionId, &copy->insertionId);
   if (err == 0) err = Opaque_Edr_copyString(source->insertionAuthor, &copy->insertionAuthor);
   if (err == 0) err = Opaque_Edr_copyString(source->insertionDate, &copy->insertionDate);
+  if (err == 0) err = Opaque_Edr_copyString(source->rsidR, &copy->rsidR);
+  if (err == 0) err = Opaque_Edr_copyString(source->rsidRPr, &copy->rsidRPr);
+  if (err == 0) err = Opaque_Edr_copyString(source->rsidDel, &copy->rsidDel);
   if (err == 0 && source->package != nullptr && (copy->package = ustrdup(source->package)) == nullptr)
     err = Error_OutOfMemory;
   if (err == 0 && source->image != nullptr && (copy->image = Url_copy(source->image)) == nullptr)

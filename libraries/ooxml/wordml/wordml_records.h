@@ -87,6 +87,9 @@ typedef struct Wordml_Run {
   // stands there its markup's position is written as read.
   int32_t readPlaced;
   int32_t readVertical, readHorizontal, readTop, readLeft;
+  // The run's revision ids (w:rsidR, w:rsidRPr, w:rsidDel) as read, 8-bit
+  // copies each null when absent, written back on its w:r.
+  char *rsidR, *rsidRPr, *rsidDel;
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2, Wordml_Run_Inserted = 4 };
