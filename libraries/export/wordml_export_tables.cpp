@@ -183,6 +183,16 @@ int WordML_Export_tableRowWriter(ExportInfo *info, Edr_Obj row, XmlWriter *write
   int err = XmlWriter_startElement(writer, "w:tr");
   Wordml_TableRow *r = recordOf<Wordml_TableRow>(info->document, row, Wordml_TableRow_destroy);
   if (err != 0 || r == nullptr) return err;
+  // The revision ids read with the row.
+  static const char *const rsidNames[4] = {"w:rsidR", "w:rsidRPr", "w:rsidDel", "w:rsidTr"};
+  for (int i = 0; i < 4 && err == 0; i++) {
+    if (r->rsids[i] == nullptr) continue;
+    char *clean = nullptr;
+    err = Export_getCleanUtf8(r->rsids[i], &clean);
+    if (err == 0) err = XmlWriter_attribute(writer, rsidNames[i], clean);
+    Pal_Mem_free(clean);
+  }
+  if (err != 0) return err;
   // The row's exceptions to the table's properties, as read.
   if (r->tblPrEx.mask != 0) err = writeTablePr(&r->tblPrEx, writer, "w:tblPrEx");
   const TableRowPr *t = &r->trPr;

@@ -1657,8 +1657,8 @@ std::string documentLosses(const std::string &dir, const std::string &source, co
 
 // A save keeps what the reader reads of a document but does not lay out:
 // a floating table's place, distances and overlap, an exact row height, a
-// row's own alignment and exceptions, the revision ids of paragraphs, runs
-// and sections, the run properties of a field's code runs, a page's
+// row's own alignment and exceptions, the revision ids of paragraphs, runs,
+// rows and sections, the run properties of a field's code runs, a page's
 // orientation, paper code and gutter, a hyperlink's tooltip and history, a
 // table bookmark's columns. The whole document part is compared element by
 // element and attribute by attribute.
@@ -1680,7 +1680,7 @@ TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
       "w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:jc w:val=\"center\"/>"
       "</w:trPr>"
       "<w:bookmarkStart w:id=\"7\" w:name=\"cols\" w:colFirst=\"0\" w:colLast=\"0\"/><w:tc><w:p><w:r><w:t>cell</w:t>"
-      "</w:r></w:p></w:tc></w:tr><w:tr><w:tblPrEx><w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar>"
+      "</w:r></w:p></w:tc></w:tr><w:tr w:rsidR=\"00D10001\" w:rsidTr=\"00D10002\"><w:tblPrEx><w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar>"
       "</w:tblPrEx><w:trPr><w:trHeight w:val=\"300\"/></w:trPr><w:tc><w:p><w:r><w:t>two</w:t>"
       "</w:r><w:bookmarkEnd w:id=\"7\"/></w:p></w:tc></w:tr></w:tbl>"
       "<w:tbl><w:tblPr><w:tblpPr w:vertAnchor=\"text\" w:tblpXSpec=\"center\" w:tblpYSpec=\"bottom\"/>"
@@ -1856,7 +1856,6 @@ const char *const kDocxAllowedLosses = R"(
 * *: */w:p@w14:textId=* | paragraph text ids are not kept with the paragraph ids
 * *: w:tbl/w:tr@w14:paraId=* | row ids are not kept: they must stay unique and edits copy rows
 * *: w:tbl/w:tr@w14:textId=* | row text ids are not kept with the row ids
-* *: w:tbl/w:tr@w:rsid*=* | revision ids of rows are not kept (runs and rows are rebuilt by the reader)
 checkboxes.docx word/document.xml: w:p/w:r@w:rsid*=* | a field's code runs are written without revision ids of their own, and empty runs are dropped
 bib-chernigovka* word/document.xml: w:p/w:r@w:rsid*=* | a run holding only alternate content is written as its fallback
 * *: w:txbxContent/w:p@w:rsid*=* | text-box paragraphs are written from the text box's kept markup without revision ids

@@ -1011,7 +1011,7 @@ Block *tableBlock(Parse *p) {
   return b != nullptr && b->type == Block_Table ? b : nullptr;
 }
 
-int startRow(Parse *p) {
+int startRow(Parse *p, const char **a) {
   Block *b = tableBlock(p);
   // Rows stand in the table or in a content control's content inside it.
   if (b == nullptr || !isOneOf(parentTag(p), {W_tbl, W_sdtContent})) return Wordml_Error_Misplaced;
@@ -1020,6 +1020,16 @@ int startRow(Parse *p) {
   b->row = nullptr;
   int err = Edr_Primitive_group(doc, b->rowGroup, Edr_InsertPosition_LastChild, Wordml_Group_TableRow, &b->row);
   if (err != 0) return err;
+  // The row's revision ids are kept on its record for saving.
+  const char *rsids[4] = {att(p, W_rsidR, a), att(p, W_rsidRPr, a), attByLocalName(p, "rsidDel", a),
+                          attByLocalName(p, "rsidTr", a)};
+  if (rsids[0] != nullptr || rsids[1] != nullptr || rsids[2] != nullptr || rsids[3] != nullptr) {
+    err = Opaque_Edr_TableRow(doc, b->row, nullptr, nullptr);
+    Wordml_TableRow *record = nullptr;
+    if (err == 0) Edr_Obj_getPrivData(doc, b->row, (void **)&record);
+    for (int i = 0; i < 4 && err == 0 && record != nullptr; i++) err = Opaque_Edr_copyString(rsids[i], &record->rsids[i]);
+    if (err != 0) return err;
+  }
   Table *t = b->table;
   t->row++;
   t->column = 0;
@@ -2405,7 +2415,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return 0;
   }
   case W_tr:
-    return startRow(p);
+    return startRow(p, a);
   case W_trPr: {
     Block *b = tableBlock(p);
     if (b == nullptr) return Wordml_Error_Misplaced;

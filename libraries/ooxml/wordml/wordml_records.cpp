@@ -418,6 +418,7 @@ void Wordml_TableRow_destroy(void *data, Edr_Obj, uint32_t) {
   if (r == nullptr) return;
   TableRowPr_finalise(&r->trPr);
   TablePr_finalise(&r->tblPrEx);
+  for (char *id : r->rsids) Pal_Mem_free(id);
   Pal_Mem_free(r);
 }
 
@@ -427,6 +428,7 @@ int Wordml_TableRow_copy(void *data, void **newData, Edr *, Edr_Obj) {
   int err = Wordml_TableRow_create(&copy);
   if (err == 0) err = Wordml_TableRow_addTrPr(copy, &source->trPr);
   if (err == 0) err = Wordml_TableRow_addTblPrEx(copy, &source->tblPrEx);
+  for (int i = 0; i < 4 && err == 0; i++) err = Opaque_Edr_copyString(source->rsids[i], &copy->rsids[i]);
   if (err != 0) {
     Wordml_TableRow_destroy(copy, nullptr, 0);
     return err;

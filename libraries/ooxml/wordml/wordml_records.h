@@ -126,6 +126,9 @@ typedef struct Wordml_Table {
 typedef struct Wordml_TableRow {
   TableRowPr trPr;
   TablePr tblPrEx;
+  // The row's revision ids (w:rsidR, w:rsidRPr, w:rsidDel, w:rsidTr) as
+  // read, 8-bit copies each null when absent, written back on its w:tr.
+  char *rsids[4];
 } Wordml_TableRow;
 
 typedef struct Wordml_TableCell {
