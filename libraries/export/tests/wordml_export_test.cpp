@@ -1858,7 +1858,6 @@ const char *const kDocxAllowedLosses = R"(
 * *: w:tbl/w:tr@w14:textId=* | row text ids are not kept with the row ids
 checkboxes.docx word/document.xml: w:p/w:r@w:rsid*=* | a field's code runs are written without revision ids of their own, and empty runs are dropped
 bib-chernigovka* word/document.xml: w:p/w:r@w:rsid*=* | a run holding only alternate content is written as its fallback
-* *: w:txbxContent/w:p@w:rsid*=* | text-box paragraphs are written from the text box's kept markup without revision ids
 * *: w:drawing/wp:anchor@wp14:*=* | drawing ids of later Word versions are written from the model
 # Proofing and equal forms.
 * *: */w:proofErr* | spelling and grammar marks are dropped: the viewer does not check spelling
