@@ -1638,8 +1638,9 @@ TEST_F(DocxSave, PropertiesTheReaderDoesNotReadAreKept) {
 
 // What the saves (names in dir) lost of the source's XML parts, as
 // ooxml_structure.py tells it, but for the package parts a save writes anew.
-std::string documentLosses(const std::string &dir, const std::string &source, const std::vector<std::string> &saves) {
-  const std::string allowed = "* [[]Content_Types[]].xml: * | the content types are written anew\n"
+std::string documentLosses(const std::string &dir, const std::string &source, const std::vector<std::string> &saves,
+                           const std::string &alsoAllowed = "") {
+  const std::string allowed = alsoAllowed + "* [[]Content_Types[]].xml: * | the content types are written anew\n"
                               "* _rels/.rels: * | the package relationships are written anew\n"
                               "* word/_rels/document.xml.rels: * | the part relationships are written anew\n";
   std::string pairs;
@@ -1712,8 +1713,8 @@ TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
       "<w:p><w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"0\" "
       "relativeHeight=\"2\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" "
       "y=\"0\"/><wp:positionH relativeFrom=\"column\"><wp:posOffset>100</wp:posOffset></wp:positionH><wp:positionV "
-      "relativeFrom=\"paragraph\"><wp:posOffset>200</wp:posOffset></wp:positionV><wp:extent cx=\"914400\" "
-      "cy=\"914400\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapTight wrapText=\"bothSides\">"
+      "relativeFrom=\"paragraph\"><wp:posOffset>200</wp:posOffset></wp:positionV><wp:extent cx=\"1677725\" "
+      "cy=\"1677725\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapTight wrapText=\"bothSides\">"
       "<wp:wrapPolygon edited=\"0\"><wp:start x=\"0\" y=\"0\"/><wp:lineTo x=\"0\" y=\"21600\"/><wp:lineTo x=\"21600\" "
       "y=\"21600\"/><wp:lineTo x=\"0\" y=\"0\"/></wp:wrapPolygon></wp:wrapTight><wp:docPr id=\"1\" name=\"Picture 1\"/>"
       "<wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
@@ -1721,7 +1722,7 @@ TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
       "drawingml/2006/main\"><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
       "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
       "name=\"image.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/>"
-      "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+      "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1677725\" cy=\"1677725\"/></a:xfrm>"
       "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
       "<wp14:sizeRelH relativeFrom=\"page\"><wp14:pctWidth>40000</wp14:pctWidth></wp14:sizeRelH><wp14:sizeRelV "
       "relativeFrom=\"margin\"><wp14:pctHeight>0</wp14:pctHeight></wp14:sizeRelV></wp:anchor></w:drawing></w:r></w:p>";
@@ -1736,8 +1737,24 @@ TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
   ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
   ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
   std::string xml = part("out.docx", "word/document.xml");
-  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << xml;
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"},
+                           "* word/document.xml: *@c?=1677725 | the extent is written the nearest inches hold it\n"),
+            "")
+      << xml;
   EXPECT_NE(xml.find("<wp14:pctWidth>40000</wp14:pctWidth>"), std::string::npos) << xml;
+  // An extent that the model's inches do not hold exactly is written the
+  // nearest they hold it, and stays so through later saves (it shrank by up
+  // to 14 EMUs on each).
+  auto extents = [&](const std::string &name) {
+    std::string xml = part(name, "word/document.xml"), out;
+    for (size_t at = xml.find(" cx=\""); at != std::string::npos; at = xml.find(" cx=\"", at + 1))
+      out += xml.substr(at + 5, xml.find('"', at + 5) - at - 5) + " ";
+    return out;
+  };
+  std::string first = extents("out.docx");
+  ASSERT_FALSE(first.empty()) << xml;
+  EXPECT_LT(std::llabs(std::stoll(first) - 1677725), 14) << first;
+  EXPECT_EQ(extents("again.docx"), first);
 }
 
 // A list that says whether it restarts after a section break says so again
