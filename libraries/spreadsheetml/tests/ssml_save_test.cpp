@@ -194,11 +194,11 @@ sample.xlsx xl/styles.xml: patternFill/bgColor* | a solid fill's background colo
 * *: */*xf@applyFont=1 | the apply flags follow the formats written
 * *: */*xf@applyFill=1 | the apply flags follow the formats written
 * *: */*xf@applyProtection=1 | cell protection is not read
-craftonhills* xl/styles.xml: */*xf@numFmtId=* | an unused number format is not written, and formats using it fall back to General
+craftonhills* xl/styles.xml: */*xf@numFmtId=* | a cell format whose number format does not apply (applyNumberFormat 0) is read and written without it
 * *: */*fonts@count=* | fonts are counted again from the fonts written
 craftonhills* xl/styles.xml: */*numFmts* | a number format with id 0 (a built-in one) is not written
 craftonhills* xl/styles.xml: */*numFmt* | a number format with id 0 (a built-in one) is not written
-craftonhills* xl/styles.xml: */*alignment* | the alignments of named-style formats are not kept
+craftonhills* xl/styles.xml: */*alignment* | a cell format whose alignment does not apply (applyAlignment 0) is read and written without it
 )";
 
 // Every corpus workbook saved unchanged reads back equal (the workbook's
