@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/made_documents.h"
 #include "tests/open_harness.h"
 
 namespace {
@@ -165,6 +166,197 @@ TEST(PdfExportCorpus, FirstPagesExportCleanWithTheirWords) {
       shell("pdftoppm -r 96 -png -singlefile " + pdf + " " + keep + "/" + name + ".pdf");
     }
   }
+}
+
+// Little-endian fields of the metafiles made below.
+void le16(std::string &s, int v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); }
+void le32(std::string &s, int64_t v) { le16(s, (int)(v & 0xFFFF)), le16(s, (int)(v >> 16 & 0xFFFF)); }
+
+// The advance of a character in a metafile made with a face 15 % wider
+// than Arial (whose widths in thousandths of its size are these) at 40
+// device units: the viewer draws the text in a face of Arial's widths, so
+// that each letter ends short of the next one's place.
+int advanceOf(char16_t c) {
+  static const struct {
+    char16_t c;
+    int width;
+  } widths[] = {{u'C', 722}, {u'o', 556}, {u'n', 556}, {u't', 278}, {u'e', 556}, {u'w', 722}, {u'i', 222},
+                {u'h', 556}, {u'd', 556}, {u'm', 833}, {u'u', 556}, {u'l', 222}, {u'r', 333}, {u's', 500},
+                {u' ', 278}};
+  for (const auto &w : widths)
+    if (w.c == c) return (w.width * 40 * 115 + 50000) / 100000;
+  return 22;
+}
+
+// An EMF of one line of text in the font face at 40 device units, each
+// character placed by an advance array (advanceOf), as a picture of 900
+// by 100 pixels.
+std::string advancedTextEmf(const std::u16string &text, const char *face) {
+  std::string records;
+  int count = 0;
+  auto record = [&](uint32_t type, const std::string &data) {
+    le32(records, type), le32(records, 8 + (int64_t)data.size());
+    records += data;
+    count++;
+  };
+  std::string font;
+  le32(font, 1), le32(font, -40);
+  for (int i = 0; i < 3; i++) le32(font, 0);
+  le32(font, 400), le32(font, 0), le32(font, 0);
+  std::string name(64, '\0');
+  for (size_t i = 0; face[i] != 0 && i < 31; i++) name[2 * i] = face[i];
+  font += name;
+  font.resize(font.size() + 240, '\0'); // the rest of the extended logical font
+  record(82, font);
+  std::string select;
+  le32(select, 1);
+  record(37, select);
+  std::string align;
+  le32(align, 24); // baseline, left
+  record(22, align);
+  std::string out(16, '\0');
+  le32(out, 1), le32(out, 0), le32(out, 0); // graphics mode and scales
+  le32(out, 10), le32(out, 60), le32(out, (int64_t)text.size()), le32(out, 76), le32(out, 0);
+  for (int i = 0; i < 4; i++) le32(out, 0);
+  size_t stringBytes = (text.size() * 2 + 3) & ~(size_t)3;
+  le32(out, 76 + (int64_t)stringBytes);
+  for (char16_t c : text) le16(out, c);
+  out.resize(68 + stringBytes, '\0');
+  for (char16_t c : text) le32(out, advanceOf(c));
+  record(84, out);
+  std::string header;
+  le32(header, 1), le32(header, 88);
+  for (int v : {0, 0, 900, 100}) le32(header, v);           // bounds, device units
+  for (int v : {0, 0, 23813, 2646}) le32(header, v);        // frame, 0.01 mm at 96 pixels an inch
+  header += " EMF";
+  le32(header, 0x10000), le32(header, 0), le32(header, count + 2);
+  le16(header, 2), le16(header, 0);
+  le32(header, 0), le32(header, 0), le32(header, 0);
+  le32(header, 1024), le32(header, 768), le32(header, 271), le32(header, 203);
+  std::string end;
+  le32(end, 14), le32(end, 20), le32(end, 0), le32(end, 16), le32(end, 20);
+  std::string emf = header + records + end;
+  for (int i = 0; i < 4; i++) emf[48 + i] = (char)((emf.size() >> (8 * i)) & 0xFF);
+  return emf;
+}
+
+// A placeable WMF of two lines of 8-bit text: "Brace" in Arial, then the
+// given bytes in the Symbol font (its character set 2).
+std::string symbolTextWmf(const std::string &bytes) {
+  std::string records;
+  auto record = [&](int fn, const std::string &params) {
+    le32(records, 3 + (int64_t)params.size() / 2), le16(records, fn);
+    records += params;
+  };
+  auto fontRecord = [&](const char *face, int charset) {
+    std::string f;
+    le16(f, -40);
+    for (int i = 0; i < 3; i++) le16(f, 0);
+    le16(f, 400);
+    f += '\0', f += '\0', f += '\0', f += (char)charset;
+    f += std::string(4, '\0');
+    std::string name(32, '\0');
+    for (size_t i = 0; face[i] != 0; i++) name[i] = face[i];
+    record(0x2FB, f + name);
+  };
+  auto textRecord = [&](const std::string &t, int x, int y) {
+    std::string p;
+    le16(p, (int)t.size());
+    p += t;
+    if (t.size() & 1) p += '\0';
+    le16(p, y), le16(p, x);
+    record(0x521, p);
+  };
+  std::string v;
+  fontRecord("Arial", 0);
+  le16(v, 0), record(0x12D, v);
+  textRecord("Brace", 10, 10);
+  fontRecord("Symbol", 2);
+  v.clear(), le16(v, 1), record(0x12D, v);
+  textRecord(bytes, 10, 60);
+  std::string header;
+  le16(header, 1), le16(header, 9), le16(header, 0x300);
+  le32(header, 9 + (int64_t)records.size() / 2 + 3);
+  le16(header, 2), le32(header, 100), le16(header, 0);
+  std::string end;
+  le32(end, 3), le16(end, 0);
+  std::string place;
+  le32(place, 0x9AC6CDD7u), le16(place, 0);
+  for (int v : {0, 0, 600, 120}) le16(place, v);
+  le16(place, 96), le32(place, 0);
+  uint16_t x = 0;
+  for (int i = 0; i < 10; i++) x ^= (uint16_t)((unsigned char)place[2 * i] | (unsigned char)place[2 * i + 1] << 8);
+  le16(place, x);
+  return place + header + records + end;
+}
+
+// Documents made for the cases the export must read back as the screen
+// shows them, exported through one viewer process: metafile text placed
+// by an advance array comes back as whole words; Symbol's bracket pieces
+// come back as the characters the screen draws for them, not as the
+// Latin letters of their codes; an empty subtitle placeholder, whose
+// prompt the screen shows in its place, is not written.
+TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
+  if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  char folder[] = "/tmp/kelda_made_pdf_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string placeholder =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title 1\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"ctrTitle\"/></p:nvPr>"
+      "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"685800\" y=\"914400\"/><a:ext cx=\"7772400\" cy=\"1470025\"/></a:xfrm>"
+      "</p:spPr><p:txBody><a:bodyPr/><a:p><a:r><a:rPr lang=\"en-US\" sz=\"4000\"/><a:t>Made title words</a:t></a:r>"
+      "</a:p></p:txBody></p:sp>"
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Subtitle 2\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"subTitle\" "
+      "idx=\"1\"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1371600\" y=\"3886200\"/><a:ext cx=\"6400800\" "
+      "cy=\"1752600\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:p><a:endParaRPr lang=\"en-US\"/></a:p></p:txBody>"
+      "</p:sp>";
+  const struct {
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> words, absent;
+  } made[] = {
+      {"advances.emf", advancedTextEmf(u"Content with wide minimum letters", "Arial"),
+       {"Content", "with", "wide", "minimum", "letters"}, {}},
+      {"symbol.wmf", symbolTextWmf("\xec\xef\xee" "ab"),
+       {"Brace", "\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
+      {"placeholder.pptx", MadeDocuments_presentationPackage(placeholder), {"Made title words"},
+       {"Select this paragraph"}},
+  };
+  std::vector<std::string> sources;
+  for (const auto &m : made) {
+    std::string path = std::string(folder) + "/" + m.name;
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(m.bytes.data(), 1, m.bytes.size(), f);
+    fclose(f);
+    sources.push_back(path);
+  }
+  OpenHarness_EachBatch b = exportEach(sources, 0);
+  for (size_t i = 0; i < b.files.size() && i < sources.size(); i++) {
+    SCOPED_TRACE(made[i].name);
+    if (!exportedClean(b.files[i])) continue;
+    if (const char *keep = getenv("KELDA_VIEW_PNG"))
+      shell("cp " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name + ".pdf");
+    std::string text = shell("pdftotext " + b.files[i].exportPdf + " - 2>/dev/null");
+    std::vector<std::string> words;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find_first_of(" \n\f", at);
+      if (end == std::string::npos) end = text.size();
+      if (end > at) words.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    std::string joined;
+    for (const std::string &w : words) joined += (joined.empty() ? "" : " ") + w;
+    for (const std::string &w : made[i].words) {
+      bool whole = std::find(words.begin(), words.end(), w) != words.end() || joined.find(w) != std::string::npos;
+      EXPECT_TRUE(whole) << w << " in: " << joined;
+    }
+    for (const std::string &w : made[i].absent) EXPECT_EQ(text.find(w), std::string::npos) << w << " in: " << joined;
+    if (const char *keep = getenv("KELDA_VIEW_PNG"))
+      shell("pdftoppm -r 96 -png -singlefile " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name);
+    unlink(b.files[i].exportPdf.c_str());
+  }
+  for (const std::string &s : sources) unlink(s.c_str());
+  shell(std::string("rm -rf ") + folder);
 }
 
 // The width (font units) of a character's glyph in cidCff.

@@ -461,6 +461,114 @@ int processText(Walk *w, Edr_Layout_StaticObject *o, int32_t x, int32_t y, const
   return err;
 }
 
+int processObject(Walk *w, Edr_Layout_StaticObject *o);
+
+// The advance (points) the run's fonts give a few characters, as the text
+// pass moves its pen over them.
+struct Measure {
+  double size, pen;
+};
+int measureRun(void *data, Font_Object *font, const uint16_t *, const uint16_t *glyphs, int count) {
+  Measure *m = (Measure *)data;
+  for (int i = 0; i < count; i++) {
+    int32_t metrics[2] = {0, 0};
+    if (font != nullptr && Font_Object_getScaledGlyphMetrics(font, glyphs[i], 1000, metrics) == 0)
+      m->pen += metrics[0] * (m->size / 65536.0 / 1000.0);
+  }
+  return 0;
+}
+
+// Whether b can follow a in one run of characters placed one by one: a
+// single character of the same text, colour and line, upright and without
+// lines of its own (no effects, no underline), further along it.
+bool placedAfter(const Edr_Layout_StaticObject *a, const Edr_Layout_StaticObject *b) {
+  if (a->kind != LayoutObject_Text || b == nullptr || b->kind != LayoutObject_Text) return false;
+  if ((a->flags1 | b->flags1) & Layout_Flag1_Hidden) return false;
+  if ((a->flags3 | b->flags3) & Layout_Flag3_Prompt) return false;
+  if (a->transform != nullptr || b->transform != nullptr) return false;
+  const Layout_TextPart *s = (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)a);
+  const Layout_TextPart *t = (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)b);
+  if (s->length != 1 || t->length != 1 || s->text == nullptr || t->text == nullptr) return false;
+  if (s->attrs == nullptr || s->attrs != t->attrs || s->attrs->font == nullptr) return false;
+  if (memcmp(&s->colour, &t->colour, sizeof s->colour) != 0) return false;
+  const uint32_t lines = 0x2000 | 0xC00 | Layout_Text_LineThrough | Layout_Text_DoubleLineThrough |
+                         Layout_Text_Overline | Layout_Text_Rtl;
+  if (s->attrs->decoration & lines) return false;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(s->attrs, &deco);
+  if (deco.underlineCount > 0) return false;
+  return a->dy == b->dy && b->dx > a->dx;
+}
+
+// Characters placed one by one along a line (as a metafile places them by
+// its advances) written as one run of text, each glyph moved to its place
+// by the spacing after the one before it: a reader of the file finds the
+// words they make, and every glyph stands where the screen draws it. The
+// first n objects from o; the last is written by itself.
+int processPlacedRun(Walk *w, Edr_Layout_StaticObject *o, int n) {
+  Layout_TextPart *first = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  const Layout_TextAttrs *attrs = first->attrs;
+  Wasp_Transform m = {0x10000, 0, 0, 0x10000, 0, 0};
+  Font_getTransform(attrs->font, &m);
+  m.tx = m.ty = 0;
+  if (m.a != 0x10000 || m.b != 0) {
+    // Text space is not in points along the line: each by itself.
+    int err = 0;
+    for (int i = 0; !err && i < n; i++, o = o->next) err = processObject(w, o);
+    return err;
+  }
+  w->size = attrs->fontSize;
+  w->flags = attrs->decoration;
+  w->style = attrs->fontStyle;
+  w->colour = colourOf(first->colour);
+  w->passX = o->dx;
+  w->passY = o->dy - w->y0;
+  w->passMatrix = m;
+  w->pen = 0;
+  const int32_t x0 = o->dx;
+  uint16_t *text = (uint16_t *)Pal_Mem_malloc((size_t)n * sizeof(uint16_t));
+  if (text == nullptr) return PdfExport_Err_NoMemory;
+  Edr_Layout_StaticObject *p = o;
+  for (int i = 0; i < n; i++, p = p->next) text[i] = ((Layout_TextPart *)Edr_Layout_StaticObject_part(p))->text[0];
+  int err = PdfExportContents_addSpanStart(w->pc, w->contents, text, n);
+  Pal_Mem_free(text);
+  if (!err) err = PdfExportContents_addTextStart(w->pc, w->contents, w->passX, w->passY, m.a, m.b, m.c, m.d, 0, 0);
+  for (int i = 0; !err && i < n; i++, o = o->next) {
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+    double spacing = 0;
+    if (i + 1 < n) {
+      Measure mm = {(double)attrs->fontSize, 0};
+      err = Font_convertToGlyphs(attrs->font, attrs->decoration, t->text, t->length, measureRun, &mm);
+      double next = (o->next->dx - x0) * 72.0 / 65536.0;
+      spacing = next - (w->pen + mm.pen);
+    }
+    if (!err) err = PdfExportContents_addCharSpacing(w->pc, w->contents, (int32_t)Pal_floor(spacing * 65536.0 + 0.5));
+    if (!err) err = Font_convertToGlyphs(attrs->font, attrs->decoration, t->text, t->length, glyphRun, w);
+    w->pen += spacing;
+  }
+  if (!err) err = PdfExportContents_addCharSpacing(w->pc, w->contents, 0);
+  if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
+  int fillErr = fillOutlines(w, w->colour, !err);
+  if (!err) err = fillErr;
+  return err ? err : PdfExportContents_addSpanEnd(w->pc, w->contents);
+}
+
+// How many of the objects from o make one word placed character by
+// character: while placedAfter holds and the next stands within a fifth of
+// the size of where this one's glyph ends (further on is a space).
+int placedWord(Walk *w, Edr_Layout_StaticObject *o) {
+  int n = 1;
+  for (Edr_Layout_StaticObject *p = o; placedAfter(p, p->next); p = p->next, n++) {
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(p);
+    Measure mm = {(double)t->attrs->fontSize, 0};
+    if (Font_convertToGlyphs(t->attrs->font, t->attrs->decoration, t->text, t->length, measureRun, &mm) != 0) break;
+    double gap = (p->next->dx - p->dx) * 72.0 / 65536.0 - mm.pen, size = t->attrs->fontSize / 65536.0;
+    if (gap > size / 5) break;
+  }
+  (void)w;
+  return n;
+}
+
 /* ---- gradients ---- */
 
 // A shading pattern for a linear or radial gradient fill; the pattern's
@@ -955,6 +1063,9 @@ int processObject(Walk *w, Edr_Layout_StaticObject *o) {
     if (Pal_Thread_testShutdown(w->ctx) != 0) return PdfExport_Err_Shutdown;
   }
   if (o->flags1 & Layout_Flag1_Hidden) return 0;
+  // An empty placeholder's prompt asks for text on the screen; the
+  // document holds none there.
+  if (o->kind == LayoutObject_Text && (o->flags3 & Layout_Flag3_Prompt)) return 0;
   if (o->kind == LayoutObject_Text) {
     Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
     return processText(w, o, o->dx, o->dy, t->text, t->length, t->attrs, t->colour);
@@ -1007,8 +1118,15 @@ int containerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
   }
   if (!err && filled) err = containerBackground(w, c);
   for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; !err && o != nullptr;
-       o = o->next)
-    err = processObject(w, o);
+       o = o->next) {
+    int n = placedWord(w, o);
+    if (n == 1) {
+      err = processObject(w, o);
+      continue;
+    }
+    err = processPlacedRun(w, o, n);
+    for (int i = 1; i < n; i++) o = o->next;
+  }
   if (!err && (clipped || filled)) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
   return err;
 }
