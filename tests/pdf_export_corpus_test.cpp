@@ -318,6 +318,8 @@ TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
        {"Content", "with", "wide", "minimum", "letters"}, {}},
       {"symbol.wmf", symbolTextWmf("\xec\xef\xee" "ab"),
        {"Brace", "\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
+      {"symbol.emf", advancedTextEmf(u"\u00ec\u00ef\u00ee ab", "Symbol"),
+       {"\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9", "\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
       {"placeholder.pptx", MadeDocuments_presentationPackage(placeholder), {"Made title words"},
        {"Select this paragraph"}},
   };

@@ -465,16 +465,33 @@ int processObject(Walk *w, Edr_Layout_StaticObject *o);
 
 // The advance (points) the run's fonts give a few characters, as the text
 // pass moves its pen over them.
+// With room for them (text, cap units), the characters drawn are kept
+// too, as the text pass gives them back (a document's own font through its
+// translator).
 struct Measure {
   double size, pen;
+  uint16_t *text;
+  int count, cap;
 };
-int measureRun(void *data, Font_Object *font, const uint16_t *, const uint16_t *glyphs, int count) {
+int measureRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs, int count) {
   Measure *m = (Measure *)data;
   for (int i = 0; i < count; i++) {
     int32_t metrics[2] = {0, 0};
     if (font != nullptr && Font_Object_getScaledGlyphMetrics(font, glyphs[i], 1000, metrics) == 0)
       m->pen += metrics[0] * (m->size / 65536.0 / 1000.0);
   }
+  if (m->text == nullptr || count <= 0) return 0;
+  if (count > m->cap - m->count) {
+    int cap = m->count + count + 16;
+    uint16_t *t = (uint16_t *)Pal_Mem_realloc(m->text, (size_t)cap * sizeof(uint16_t));
+    if (t == nullptr) return PdfExport_Err_NoMemory;
+    m->text = t;
+    m->cap = cap;
+  }
+  memcpy(m->text + m->count, chars, (size_t)count * sizeof(uint16_t));
+  if (font != nullptr && font->translator.translate != nullptr)
+    font->translator.translate(font->translator.data, m->text + m->count, count);
+  m->count += count;
   return 0;
 }
 
@@ -526,18 +543,22 @@ int processPlacedRun(Walk *w, Edr_Layout_StaticObject *o, int n) {
   w->passMatrix = m;
   w->pen = 0;
   const int32_t x0 = o->dx;
-  uint16_t *text = (uint16_t *)Pal_Mem_malloc((size_t)n * sizeof(uint16_t));
-  if (text == nullptr) return PdfExport_Err_NoMemory;
+  // The word's text as the screen draws it, for readers of the file.
+  Measure all = {(double)attrs->fontSize, 0, (uint16_t *)Pal_Mem_malloc(16 * sizeof(uint16_t)), 0, 16};
+  int err = all.text == nullptr ? PdfExport_Err_NoMemory : 0;
   Edr_Layout_StaticObject *p = o;
-  for (int i = 0; i < n; i++, p = p->next) text[i] = ((Layout_TextPart *)Edr_Layout_StaticObject_part(p))->text[0];
-  int err = PdfExportContents_addSpanStart(w->pc, w->contents, text, n);
-  Pal_Mem_free(text);
+  for (int i = 0; !err && i < n; i++, p = p->next) {
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(p);
+    err = Font_convertToGlyphs(attrs->font, attrs->decoration, t->text, t->length, measureRun, &all);
+  }
+  if (!err) err = PdfExportContents_addSpanStart(w->pc, w->contents, all.text, all.count);
+  Pal_Mem_free(all.text);
   if (!err) err = PdfExportContents_addTextStart(w->pc, w->contents, w->passX, w->passY, m.a, m.b, m.c, m.d, 0, 0);
   for (int i = 0; !err && i < n; i++, o = o->next) {
     Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
     double spacing = 0;
     if (i + 1 < n) {
-      Measure mm = {(double)attrs->fontSize, 0};
+      Measure mm = {(double)attrs->fontSize, 0, nullptr, 0, 0};
       err = Font_convertToGlyphs(attrs->font, attrs->decoration, t->text, t->length, measureRun, &mm);
       double next = (o->next->dx - x0) * 72.0 / 65536.0;
       spacing = next - (w->pen + mm.pen);
@@ -560,7 +581,7 @@ int placedWord(Walk *w, Edr_Layout_StaticObject *o) {
   int n = 1;
   for (Edr_Layout_StaticObject *p = o; placedAfter(p, p->next); p = p->next, n++) {
     Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(p);
-    Measure mm = {(double)t->attrs->fontSize, 0};
+    Measure mm = {(double)t->attrs->fontSize, 0, nullptr, 0, 0};
     if (Font_convertToGlyphs(t->attrs->font, t->attrs->decoration, t->text, t->length, measureRun, &mm) != 0) break;
     double gap = (p->next->dx - p->dx) * 72.0 / 65536.0 - mm.pen, size = t->attrs->fontSize / 65536.0;
     if (gap > size / 5) break;
