@@ -8,6 +8,7 @@
 // suite are exported one after another in one viewer process.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <ctype.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -166,6 +167,106 @@ TEST(PdfExportCorpus, FirstPagesExportCleanWithTheirWords) {
       shell("pdftoppm -r 96 -png -singlefile " + pdf + " " + keep + "/" + name + ".pdf");
     }
   }
+}
+
+// The words of text (UTF-8), split at white space (no-break spaces among
+// it).
+std::vector<std::string> wordsOf(const std::string &spaced) {
+  std::string text = spaced;
+  for (size_t at = text.find("\xc2\xa0"); at != std::string::npos; at = text.find("\xc2\xa0", at))
+    text.replace(at, 2, " ");
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find_first_of(" \t\r\n\f", at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+// The screen's words of a page that its export does not give back whole:
+// a word of the screen that pdftotext reads neither as a word nor inside a
+// longer one (which it makes of runs set close together, as in a table's
+// cells). Words without a letter or digit are left aside.
+std::vector<std::string> wordsNotReadBack(const std::string &screen, const std::string &pdfText) {
+  std::vector<std::string> read = wordsOf(pdfText), missing;
+  for (const std::string &w : wordsOf(screen)) {
+    bool any = false;
+    for (unsigned char c : w) any = any || isalnum(c) || c >= 0x80;
+    if (!any) continue;
+    // pdftotext joins a word broken at a line's end by a hyphen.
+    const std::string stem = w.size() > 1 && w.back() == '-' ? w.substr(0, w.size() - 1) : w;
+    bool found = false;
+    for (const std::string &r : read)
+      if (r.find(stem) != std::string::npos) {
+        found = true;
+        break;
+      }
+    if (!found) missing.push_back(w);
+  }
+  return missing;
+}
+
+// Every metafile and office document of the corpus that opens: its first
+// page exported gives back, through pdftotext, the words its screen shows
+// (ViewGlue's screen text of the page), in one viewer process. The
+// exceptions, with their reasons, are the files below.
+TEST(PdfExportCorpus, EveryMetafileAndOfficeFileGivesBackTheWordsItsScreenShows) {
+  if (!have("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  struct Exception {
+    const char *file, *reason;
+  };
+  const Exception exceptions[] = {
+      // The layout's run of an opening quotation mark reaches over the
+      // space after it, which its text leaves out: the screen's text joins
+      // the mark to the word, while the page (and its export) shows a
+      // space between them.
+      {"docx/drawing.docx", "a run's box takes in the space its text drops"},
+  };
+  std::vector<std::string> sources;
+  for (const char *folder : {"wmf", "emf", "doc", "docx", "xls", "xlsx", "ppt", "pptx"}) {
+    std::string dir = std::string(KELDA_CORPUS_DIR) + "/" + folder;
+    std::string list = shell("ls " + dir + " 2>/dev/null");
+    for (const std::string &name : wordsOf(list)) sources.push_back(dir + "/" + name);
+  }
+  if (sources.empty()) GTEST_SKIP() << "no corpus";
+  OpenHarness_EachOptions options;
+  options.exportPdf = true;
+  OpenHarness_EachBatch b = OpenHarness_frameworkEach(sources, options);
+  EXPECT_TRUE(b.stoppedIn.empty()) << "the viewer stopped while " << b.stoppedIn << " was open";
+  int compared = 0;
+  for (const OpenHarness_EachFile &r : b.files) {
+    if (!r.ran || r.loadCode != 0 || r.exportResult != 0) continue; // files that do not open are others' tests
+    std::string name = r.path.substr(std::string(KELDA_CORPUS_DIR).size() + 1);
+    SCOPED_TRACE(name);
+    std::string screenFile = r.exportPdf.substr(0, r.exportPdf.size() - 4) + ".txt";
+    std::string screen = shell("cat " + screenFile + " 2>/dev/null");
+    std::string text = shell("pdftotext " + r.exportPdf + " - 2>/dev/null");
+    std::vector<std::string> missing = wordsNotReadBack(screen, text);
+    if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+      std::string base = std::string(keep) + "/" + name.substr(name.find('/') + 1);
+      shell("cp " + r.exportPdf + " '" + base + ".pdf'; cp " + screenFile + " '" + base + ".screen.txt'");
+    }
+    const Exception *exception = nullptr;
+    for (const Exception &e : exceptions)
+      if (name == e.file) exception = &e;
+    compared++;
+    if (exception != nullptr) continue;
+    std::string list;
+    for (size_t i = 0; i < missing.size() && i < 12; i++) {
+      list += " [";
+      for (unsigned char c : missing[i]) {
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02x", c);
+        list += c >= 0x20 && c < 0x7F ? std::string(1, (char)c) : std::string(hex);
+      }
+      list += "]";
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " words of the screen not read back:" << list;
+  }
+  EXPECT_GT(compared, 0);
+  printf("%d of %zu files compared\n", compared, sources.size());
 }
 
 // Little-endian fields of the metafiles made below.
