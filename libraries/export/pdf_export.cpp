@@ -28,6 +28,7 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/strings/codepages/uconv_tables.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -697,6 +698,11 @@ int seeThroughGradient(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill 
   const double a = t.a / 65536.0, b = t.b / 65536.0, c = t.c / 65536.0, d = t.d / 65536.0;
   const double det = a * d - b * c;
   if (det == 0) return 0;
+  const bool turned = o->transform != nullptr;
+  const Wasp_Transform ot = turned ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
+  const double oa = ot.a / 65536.0, ob = ot.b / 65536.0, oc = ot.c / 65536.0, od = ot.d / 65536.0;
+  const double odet = oa * od - ob * oc;
+  if (odet == 0) return 0;
   Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
   if (Wasp_Bitmap_create(&colour, pw, ph, Pixel_Format_b5g6r5, 96 << 16) != 0) return PdfExport_Err_NoMemory;
   if (Wasp_Bitmap_create(&alpha, pw, ph, Pixel_Format_g8, 96 << 16) != 0) {
@@ -711,9 +717,16 @@ int seeThroughGradient(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill 
     uint16_t *row = (uint16_t *)(colour->pixels + (ptrdiff_t)y * colour->stride);
     uint8_t *arow = alpha->pixels + (ptrdiff_t)y * alpha->stride;
     for (int32_t x = 0; x < pw; x++) {
-      // The pixel's centre on the page, then in the object's coordinates.
-      const double px = bb.x0 + (x + 0.5) * bw / pw - o->dx - t.tx;
-      const double py = bb.y1 - (y + 0.5) * bh / ph - (o->dy - w->y0) - t.ty;
+      // The pixel's centre on the page, then in the object's coordinates
+      // (back through the transform it is drawn with), then in the
+      // gradient's.
+      double qx = bb.x0 + (x + 0.5) * bw / pw - o->dx, qy = bb.y1 - (y + 0.5) * bh / ph - (o->dy - w->y0);
+      if (turned) {
+        const double rx = qx - ot.tx, ry = qy - ot.ty;
+        qx = (od * rx - oc * ry) / odet;
+        qy = (oa * ry - ob * rx) / odet;
+      }
+      const double px = qx - t.tx, py = qy - t.ty;
       const double u = (d * px - c * py) / det, v = (a * py - b * px) / det;
       double along = g->kind == Gradient_Fill_Linear
                          ? u / 0x4000
@@ -754,10 +767,16 @@ int stretchedPicture(Walk *w, Edr_Layout_StaticObject *o, const Layout_PathPart 
   if (cut[0] + cut[2] >= 0x10000 || cut[1] + cut[3] >= 0x10000) return 0; // nothing left
   const double pw = (double)place.x1 - place.x0, ph = (double)place.y1 - place.y0;
   if (pw <= 0 || ph <= 0) return 0;
-  // The whole picture's box, of which the uncropped part covers the path's.
-  const double fw = pw * 65536.0 / (double)(0x10000 - cut[0] - cut[2]);
-  const double fh = ph * 65536.0 / (double)(0x10000 - cut[1] - cut[3]);
-  const double x0 = place.x0 - fw * (double)cut[0] / 65536.0, y0 = place.y0 - fh * (double)cut[1] / 65536.0;
+  // The whole picture's box, of which the uncropped part covers the path's;
+  // a picture placed on a box of its own lies there whole.
+  double fw = pw * 65536.0 / (double)(0x10000 - cut[0] - cut[2]);
+  double fh = ph * 65536.0 / (double)(0x10000 - cut[1] - cut[3]);
+  double x0 = place.x0 - fw * (double)cut[0] / 65536.0, y0 = place.y0 - fh * (double)cut[1] / 65536.0;
+  if (p->fillKind == Layout_Fill_Image) {
+    const BoundingBox &b = fill->imageBox;
+    fw = (double)b.x1 - b.x0, fh = (double)b.y1 - b.y0, x0 = b.x0, y0 = b.y0;
+    if (fw <= 0 || fh <= 0) return 0;
+  }
   const Wasp_Transform t = o->transform != nullptr ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
   const double a = t.a / 65536.0, b = t.b / 65536.0, c = t.c / 65536.0, d = t.d / 65536.0;
   const double m[6] = {a * fw, b * fw, c * fh, d * fh, a * x0 + c * y0 + t.tx + o->dx,
@@ -787,10 +806,16 @@ int processPath(Walk *w, Edr_Layout_StaticObject *o) {
   Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
   const Renderer_PathStyle *style = (const Renderer_PathStyle *)p->attrs;
   if (p->path == nullptr || style == nullptr) return 0;
-  // Colour, gradient and stretched picture fills are drawn; placed and
-  // tiled picture fills are left out rather than filled in whatever colour
-  // happens to be current.
-  if (p->fillKind == Layout_Fill_Stretched && style->kind == Renderer_PathStyle_Fill)
+  // Colour, gradient, stretched and placed picture fills are drawn;
+  // repeating picture fills are left out rather than filled in whatever
+  // colour happens to be current.
+  const Layout_ImageFill *pictureFill = (p->fillKind == Layout_Fill_Stretched || p->fillKind == Layout_Fill_Image)
+                                            ? (const Layout_ImageFill *)p->fill.imageFill
+                                            : nullptr;
+  const bool placedOnce = p->fillKind == Layout_Fill_Image && pictureFill != nullptr &&
+                          pictureFill->repeat != Edr_StyleV_Repeat && pictureFill->repeat != Edr_StyleV_RepeatX &&
+                          pictureFill->repeat != Edr_StyleV_RepeatY;
+  if ((p->fillKind == Layout_Fill_Stretched || placedOnce) && style->kind == Renderer_PathStyle_Fill)
     return stretchedPicture(w, o, p, style);
   if (p->fillKind != Layout_Fill_Colour && p->fillKind != Layout_Fill_Gradient) return 0;
   const Gradient_Fill *g = p->fillKind == Layout_Fill_Gradient ? p->fill.gradient : nullptr;
