@@ -274,3 +274,38 @@ std::string MadeDocuments_presentationPackage(const std::string &slideTreeXml, c
   members.insert(members.end(), parts.begin(), parts.end());
   return MadeDocuments_zip(members);
 }
+
+std::string MadeDocuments_png(int width, int height, const std::string &rgb) {
+  auto be32 = [](std::string &s, uint32_t v) {
+    for (int i = 3; i >= 0; i--) s += (char)(v >> (8 * i) & 0xFF);
+  };
+  auto chunk = [&](std::string &out, const char *type, const std::string &data) {
+    be32(out, (uint32_t)data.size());
+    std::string body = std::string(type, 4) + data;
+    out += body;
+    be32(out, crc32(body));
+  };
+  std::string raw;
+  for (int y = 0; y < height; y++) raw += '\0' + rgb.substr((size_t)y * width * 3, (size_t)width * 3);
+  std::string z = "\x78\x01";
+  for (size_t at = 0; at < raw.size() || at == 0;) {
+    size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
+    bool last = at + n >= raw.size();
+    z += (char)(last ? 1 : 0);
+    z += (char)(n & 0xFF), z += (char)(n >> 8), z += (char)(~n & 0xFF), z += (char)(~n >> 8 & 0xFF);
+    z += raw.substr(at, n);
+    at += n;
+    if (last) break;
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
+  be32(z, b << 16 | a);
+  std::string header;
+  be32(header, (uint32_t)width), be32(header, (uint32_t)height);
+  header += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", z);
+  chunk(png, "IEND", "");
+  return png;
+}

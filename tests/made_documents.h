@@ -40,3 +40,7 @@ std::string MadeDocuments_presentationPackage(
     const std::string &slideTreeXml, const std::string &slideRelsXml = "",
     const std::vector<std::pair<std::string, std::string>> &parts = {},
     const std::vector<std::pair<std::string, std::string>> &overrides = {});
+
+// A PNG of width x height 8-bit RGB pixels (rgb holds 3 bytes a pixel, row
+// by row from the top), its data in stored (uncompressed) deflate blocks.
+std::string MadeDocuments_png(int width, int height, const std::string &rgb);

@@ -396,7 +396,8 @@ std::string symbolTextWmf(const std::string &bytes) {
 // by an advance array comes back as whole words; Symbol's bracket pieces
 // come back as the characters the screen draws for them, not as the
 // Latin letters of their codes; an empty subtitle placeholder, whose
-// prompt the screen shows in its place, is not written.
+// prompt the screen shows in its place, is not written; a picture cut
+// outside its edges in a turned group is written.
 TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
   if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
   char folder[] = "/tmp/kelda_made_pdf_XXXXXX";
@@ -410,10 +411,27 @@ TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
       "idx=\"1\"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1371600\" y=\"3886200\"/><a:ext cx=\"6400800\" "
       "cy=\"1752600\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:p><a:endParaRPr lang=\"en-US\"/></a:p></p:txBody>"
       "</p:sp>";
+  // A picture (red left half, blue right half) cut outside its edges (a
+  // negative crop all round) in a group turned by 30 degrees.
+  std::string pixels;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) pixels += x < 4 ? std::string("\xff\x00\x00", 3) : std::string("\x00\x00\xff", 3);
+  const std::string turnedGroup =
+      "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"4\" name=\"Group 3\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr>"
+      "<a:xfrm rot=\"1800000\"><a:off x=\"1828800\" y=\"1828800\"/><a:ext cx=\"2743200\" cy=\"1828800\"/>"
+      "<a:chOff x=\"1828800\" y=\"1828800\"/><a:chExt cx=\"2743200\" cy=\"1828800\"/></a:xfrm></p:grpSpPr>"
+      "<p:pic><p:nvPicPr><p:cNvPr id=\"5\" name=\"Picture 4\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
+      "<a:blip r:embed=\"rId2\"/><a:srcRect l=\"-20000\" t=\"-20000\" r=\"-20000\" b=\"-20000\"/><a:stretch>"
+      "<a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"1828800\" y=\"1828800\"/><a:ext "
+      "cx=\"2743200\" cy=\"1828800\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>"
+      "</p:grpSp>";
+  const std::string pictureRel = "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                                 "officeDocument/2006/relationships/image\" Target=\"../media/image1.png\"/>";
   const struct {
     const char *name;
     std::string bytes;
     std::vector<std::string> words, absent;
+    int pictures = 0;
   } made[] = {
       {"advances.emf", advancedTextEmf(u"Content with wide minimum letters", "Arial"),
        {"Content", "with", "wide", "minimum", "letters"}, {}},
@@ -423,6 +441,12 @@ TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
        {"\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9", "\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
       {"placeholder.pptx", MadeDocuments_presentationPackage(placeholder), {"Made title words"},
        {"Select this paragraph"}},
+      {"turned-picture.pptx",
+       MadeDocuments_presentationPackage(turnedGroup, pictureRel, {{"ppt/media/image1.png", MadeDocuments_png(8, 8, pixels)}},
+                                         {{"/ppt/media/image1.png", "image/png"}}),
+       {},
+       {},
+       1},
   };
   std::vector<std::string> sources;
   for (const auto &m : made) {
@@ -454,6 +478,9 @@ TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
       EXPECT_TRUE(whole) << w << " in: " << joined;
     }
     for (const std::string &w : made[i].absent) EXPECT_EQ(text.find(w), std::string::npos) << w << " in: " << joined;
+    // pdfimages lists two header lines, then a line per picture or mask.
+    std::string list = shell("pdfimages -list " + b.files[i].exportPdf + " 2>&1");
+    EXPECT_GE((int)std::count(list.begin(), list.end(), '\n') - 2, made[i].pictures) << list;
     if (const char *keep = getenv("KELDA_VIEW_PNG"))
       shell("pdftoppm -r 96 -png -singlefile " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name);
     unlink(b.files[i].exportPdf.c_str());
