@@ -465,10 +465,9 @@ int processText(Walk *w, Edr_Layout_StaticObject *o, int32_t x, int32_t y, const
 int processObject(Walk *w, Edr_Layout_StaticObject *o);
 
 // The advance (points) the run's fonts give a few characters, as the text
-// pass moves its pen over them.
-// With room for them (text, cap units), the characters drawn are kept
-// too, as the text pass gives them back (a document's own font through its
-// translator).
+// pass moves its pen over them; with room for them (text, cap units), the
+// characters drawn too, as the text pass gives them back (a document's own
+// font through its translator).
 struct Measure {
   double size, pen;
   uint16_t *text;
@@ -521,8 +520,8 @@ bool placedAfter(const Edr_Layout_StaticObject *a, const Edr_Layout_StaticObject
 // Characters placed one by one along a line (as a metafile places them by
 // its advances) written as one run of text, each glyph moved to its place
 // by the spacing after the one before it: a reader of the file finds the
-// words they make, and every glyph stands where the screen draws it. The
-// first n objects from o; the last is written by itself.
+// words they make (the run is marked with its text), and every glyph
+// stands where the screen draws it. The n objects from o.
 int processPlacedRun(Walk *w, Edr_Layout_StaticObject *o, int n) {
   Layout_TextPart *first = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
   const Layout_TextAttrs *attrs = first->attrs;
@@ -578,7 +577,7 @@ int processPlacedRun(Walk *w, Edr_Layout_StaticObject *o, int n) {
 // How many of the objects from o make one word placed character by
 // character: while placedAfter holds and the next stands within a fifth of
 // the size of where this one's glyph ends (further on is a space).
-int placedWord(Walk *w, Edr_Layout_StaticObject *o) {
+int placedWord(Edr_Layout_StaticObject *o) {
   int n = 1;
   for (Edr_Layout_StaticObject *p = o; placedAfter(p, p->next); p = p->next, n++) {
     Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(p);
@@ -587,7 +586,6 @@ int placedWord(Walk *w, Edr_Layout_StaticObject *o) {
     double gap = (p->next->dx - p->dx) * 72.0 / 65536.0 - mm.pen, size = t->attrs->fontSize / 65536.0;
     if (gap > size / 5) break;
   }
-  (void)w;
   return n;
 }
 
@@ -1165,11 +1163,12 @@ int containerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
   if (!err && filled) err = containerBackground(w, c);
   for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; !err && o != nullptr;
        o = o->next) {
-    int n = placedWord(w, o);
+    int n = placedWord(o);
     if (n == 1) {
       err = processObject(w, o);
       continue;
     }
+    w->objects += n - 1;
     err = processPlacedRun(w, o, n);
     for (int i = 1; i < n; i++) o = o->next;
   }
