@@ -236,8 +236,14 @@ TEST(PdfExportCorpus, EveryMetafileAndOfficeFileGivesBackTheWordsItsScreenShows)
   OpenHarness_EachBatch b = OpenHarness_frameworkEach(sources, options);
   EXPECT_TRUE(b.stoppedIn.empty()) << "the viewer stopped while " << b.stoppedIn << " was open";
   int compared = 0;
+  std::string passedOver;
   for (const OpenHarness_EachFile &r : b.files) {
-    if (!r.ran || r.loadCode != 0 || r.exportResult != 0) continue; // files that do not open are others' tests
+    if (!r.ran || r.loadCode != 0 || r.exportResult != 0) {
+      // Files that do not open (damaged, encrypted, refused) are others' tests.
+      passedOver += " " + r.path.substr(r.path.rfind('/', r.path.rfind('/') - 1) + 1) + "(" +
+                    std::to_string(r.loadCode) + "," + std::to_string(r.exportResult) + ")";
+      continue;
+    }
     std::string name = r.path.substr(std::string(KELDA_CORPUS_DIR).size() + 1);
     SCOPED_TRACE(name);
     std::string screenFile = r.exportPdf.substr(0, r.exportPdf.size() - 4) + ".txt";
@@ -266,7 +272,8 @@ TEST(PdfExportCorpus, EveryMetafileAndOfficeFileGivesBackTheWordsItsScreenShows)
     EXPECT_TRUE(missing.empty()) << missing.size() << " words of the screen not read back:" << list;
   }
   EXPECT_GT(compared, 0);
-  printf("%d of %zu files compared\n", compared, sources.size());
+  printf("%d of %zu files compared; not opened or not exported (load, export):%s\n", compared, sources.size(),
+         passedOver.c_str());
 }
 
 // Little-endian fields of the metafiles made below.
