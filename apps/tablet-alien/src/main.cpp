@@ -14,6 +14,7 @@
 // with the status the application left with the platform (0 unless what it
 // was asked to open did not load). A headless run ends with one line saying
 // so and why it stopped.
+#include <limits.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -31,7 +32,9 @@
 #include "apps/tablet-alien/src/tablet_events.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
+#include "apps/tablet-alien/src/viewer_product.h"
 #include "libraries/core/quarel_api.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/thread/pal_thread_alien.h"
 
 static int usage(const char *program) {
@@ -43,6 +46,12 @@ static int fail(Alien_Context *ac, const char *what) {
   fprintf(stderr, "tablet-alien: %s\n", what);
   if (ac != nullptr) Alien_Context_destroy(ac);
   return 1;
+}
+
+// The engine's debug output: each text as it comes, on standard error.
+static void writeDebug(const char *text) {
+  fputs(text, stderr);
+  fflush(stderr);
 }
 
 static void finaliseScreen(Alien_Context *ac) {
@@ -87,7 +96,14 @@ int main(int argc, char **argv) {
   if (options.invoke != nullptr && Tablet_documentName(options.invoke, startDocument, sizeof startDocument) == 0) {
     startData = startDocument;
     options.invoke = nullptr;
+  } else if (options.invoke != nullptr) {
+    // A name no longer than a path may be is all the file service takes:
+    // the document is refused before anything starts, and the run says so.
+    fprintf(stderr, "tablet-alien: %.64s... was not opened: its name is longer than a path may be (%d bytes)\n",
+            options.invoke, PATH_MAX - 1);
+    return ViewerProduct_NotOpened;
   }
+  Pal_Debug_setWriter(writeDebug);
   Alien_Context *ac = Alien_Context_create();
   if (ac == nullptr) return fail(nullptr, "no memory for the host context");
   Alien_setGlobalContext(ac);
