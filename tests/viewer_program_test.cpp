@@ -335,7 +335,18 @@ TEST_F(ViewerProgram, ADocumentThatDoesNotOpenEndsTheRunWithStatusThree) {
                       {"HOME=/home", "KELDA_DIRECTORY=" + files.string()});
     EXPECT_EQ(exitStatus(r), c.status) << c.name << "\n" << r.out;
     EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), c.status == 0 ? 1 : 0) << c.name << "\n" << r.out;
+    // A failure is said on the debug output once, naming the file.
+    EXPECT_EQ(OpenHarness_count(r.out, std::string(c.name) + " did not open: error 0x"), c.status == 0 ? 0 : 1)
+        << c.name << "\n" << r.out;
   }
+  // A name longer than a path may be is refused before anything starts:
+  // status 3, one line, and no home screen.
+  std::string longName = (files / (std::string(4200, 'a') + ".docx")).string();
+  ViewerRun r = run(KELDA_PRODUCT_VIEWER, {"0 wait idle 60000", "0 exit"}, {longName},
+                    {"HOME=/home", "KELDA_DIRECTORY=" + files.string()});
+  EXPECT_EQ(exitStatus(r), 3) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "was not opened: its name is longer than a path may be"), 1) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "starting on the dashboard"), 0) << r.out;
 }
 
 // Unsaved edits when a headless run's script has ended with its exit: no
