@@ -28,7 +28,7 @@ void DocumentInfoView_Preview_revealEnded(uintptr_t, uintptr_t animation, uintpt
   if (twoPageDocument(p)) return;
   UE2Error *e = UE2MathPath_resumeAnimation(p->strip);
   if (e == nullptr) e = UE2MathPath_setHighlight(p->strip, p->currentIndex);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 namespace {

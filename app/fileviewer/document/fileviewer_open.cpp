@@ -389,8 +389,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already. A
   // protected document's page is not kept outside it: its picture stays
-  // the placeholder.
-  if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
+  // the placeholder. A load that failed has nothing to index.
+  if (!app->documentFailed && (app->currentRestore == nullptr || !app->currentRestore->reopened)) {
     int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorer.explorerInfoView);
     UE2Error_report(

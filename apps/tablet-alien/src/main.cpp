@@ -83,9 +83,10 @@ int main(int argc, char **argv) {
   // A home the file folder does not hold keeps nothing between runs: said
   // once, before anything else.
   std::string homeProblem;
-  if (AlienConfig_checkHome(&homeProblem) != 0)
+  if (AlienConfig_checkHome(&homeProblem) != 0) {
     fprintf(stderr, "tablet-alien: %s\n", homeProblem.c_str());
-  else if (AlienConfig_checkDocuments(&homeProblem) != 0)
+    if (AlienConfig_checkDocumentsPlace(&homeProblem) != 0) fprintf(stderr, "tablet-alien: %s\n", homeProblem.c_str());
+  } else if (AlienConfig_checkDocuments(&homeProblem) != 0)
     fprintf(stderr, "tablet-alien: %s\n", homeProblem.c_str());
   // The document named on the command line goes to the engine as the start
   // data (its name under the file folder), so that the application starts
