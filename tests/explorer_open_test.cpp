@@ -156,6 +156,10 @@ TEST_F(ExplorerOpen, EveryDocumentOpensFromItsInformationViewOnItsFirstPage) {
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // No failure said on the debug output: the ones expected on this road
+  // (focus on a listing not yet shown, no stale copy of edits to delete)
+  // are named so where they happen.
+  EXPECT_EQ(OpenHarness_count(run.out, "): error 0x"), 0) << run.out;
 
   for (size_t i = 0; i < entries.size(); i++) {
     const Entry &e = entries[i];

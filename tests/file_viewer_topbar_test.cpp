@@ -338,4 +338,45 @@ TEST(FileViewerTopBar, EditCutCopyAndPasteHideTheEditPopup) {
   else printf("kept for a look: %s\n", folder.string().c_str());
 }
 
+// The File popup opens at the same height over a sheet as over other
+// documents: right under the bar, over the sheet's tab strip.
+TEST(FileViewerTopBar, TheFilePopupStandsAsHighOverASheet) {
+  char dir[] = "/tmp/kelda-fvtopbar-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::ofstream(folder / "letter.docx", std::ios::binary) << wordDocument();
+  std::ofstream(folder / "book.xlsx", std::ios::binary)
+      << MadeDocuments_sheetPackage({{"First", 0, "Cell"}, {"Second", 0, "Other"}});
+  // The first light row under the bar at a column the popup covers.
+  auto popupTop = [](const OpenHarness_Image &img) {
+    for (int y = 50; y < 300; y++)
+      if (grey(img.at(300, y)) > 230.0) return y;
+    return -1;
+  };
+  int tops[2] = {};
+  const char *documents[2] = {"letter.docx", "book.xlsx"};
+  for (int i = 0; i < 2; i++) {
+    std::ofstream script(folder / "script");
+    script << "0 wait idle 120000\n";
+    for (const auto &step : {tap(W / 2, BarY), tap(File, BarY)})
+      for (const std::string &line : step) script << line << "\n";
+    script << "0 screenshot " << (folder / "file.png").string() << "\n0 exit\n";
+    script.close();
+    ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
+                                   {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
+                                    (folder / "script").string(), documents[i]},
+                                   {"KELDA_DIRECTORY=" + folder.string(),
+                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    OpenHarness_Image file;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "file.png").string(), &file)) << run.out;
+    tops[i] = popupTop(file);
+    fs::rename(folder / "file.png", folder / (std::string(documents[i]) + ".png"));
+  }
+  EXPECT_GT(tops[0], 50);
+  EXPECT_EQ(tops[1], tops[0]);
+  if (!::testing::Test::HasFailure() && getenv("KELDA_OPEN_KEEP") == nullptr) KeldaTest_dropFolder(folder);
+  else printf("kept for a look: %s\n", folder.string().c_str());
+}
+
 } // namespace
