@@ -98,8 +98,8 @@ int main(int argc, char **argv) {
     startData = startDocument;
     options.invoke = nullptr;
   } else if (options.invoke != nullptr) {
-    // A name no longer than a path may be is all the file service takes:
-    // the document is refused before anything starts, and the run says so.
+    // The file service takes no name longer than a path may be: the
+    // document is refused before anything starts, and the run says so.
     fprintf(stderr, "tablet-alien: %.64s... was not opened: its name is longer than a path may be (%d bytes)\n",
             options.invoke, PATH_MAX - 1);
     return ViewerProduct_NotOpened;
