@@ -499,3 +499,52 @@ INSTANTIATE_TEST_SUITE_P(Formats, SheetFarCell,
                            return std::string(i.param.extension) + i.param.cell + (i.param.table ? "Table" : "");
                          });
 } // namespace
+
+namespace {
+
+class SheetFarRow : public ::testing::TestWithParam<bool> {};
+
+// A sheet of a few cells near A1 (with or without a table over them) and
+// one in its last row is laid out as the pages that hold them: its first
+// rows, and the rows of the far cell, whose text is drawn near the bottom
+// of that second page; the empty rows between make no pages.
+TEST_P(SheetFarRow, IsLaidOutAsThePagesThatHoldItsCells) {
+  char dir[] = "/tmp/sheet-far-row-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/far-row.xlsx";
+  if (!writeFarCells(path, "A1048576", 1048576, GetParam())) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Python peer";
+  }
+  OpenHarness_Options options;
+  options.pages = true;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
+  ASSERT_EQ(r.pages, 2) << r.output;
+  OpenHarness_Image last;
+  ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-2.png", &last));
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    std::error_code ec;
+    fs::copy_file(r.folder + "/page-2.png",
+                  fs::path(keep) / (std::string("far-row") + (GetParam() ? "-table" : "") + "-page-2.png"),
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  fs::remove_all(dir);
+  // The far cell's text: dark pixels in the page's last inches (48 dots
+  // per inch), within its first column.
+  int y0 = last.height, y1 = -1;
+  for (int y = 0; y < last.height; y++)
+    for (int x = 0; x < last.width && x < 48 * 3; x++) {
+      uint32_t p = last.at(x, y);
+      if (((p >> 16) & 255) < 96 && ((p >> 8) & 255) < 96 && (p & 255) < 96) y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  ASSERT_GE(y1, 0) << "no text on the second page";
+  EXPECT_GT(y0, last.height - 48 * 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, SheetFarRow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "WithATable" : "Plain"; });
+
+} // namespace
