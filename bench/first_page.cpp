@@ -17,8 +17,9 @@
 // (bench/make_first_page_docs.py, into a temporary folder) at 1x, 10x and
 // 100x of a small one (text lines, Word paragraphs, sheet rows of 8 columns
 // with one formula a row, PDF pages), and one-cell sheets whose cell lies
-// at A1, XFD1048576 or A1048576, with and without a table: each file's
-// settle, processor time and heap, and its ratio to the set's first file.
+// at A1, XFD1048576 or A1048576, with and without a table, and a corpus PDF
+// of 14 pages beside its pages 25 times over (qpdf): each file's settle,
+// processor time and heap, and its ratio to the set's first file.
 //
 // One benchmark per corpus format, one iteration over the format's files
 // (all of them, or the first KELDA_BENCH_FILES by name), its time the median
@@ -335,7 +336,7 @@ std::string madeFolder() {
     char tmpl[] = "/tmp/kelda-bench-made-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return std::string();
     std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/bench/make_first_page_docs.py' '" +
-                          tmpl + "' > /dev/null 2>&1";
+                          tmpl + "' '" + std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf' > /dev/null 2>&1";
     if (system(command.c_str()) != 0) return std::string();
     return std::string(tmpl);
   }();
@@ -360,6 +361,7 @@ const MadeSet MadeSets[] = {
     {"docx", {{"para-1x.docx", "1x"}, {"para-10x.docx", "10x"}, {"para-100x.docx", "100x"}}},
     {"xlsx", {{"rows-1x.xlsx", "1x"}, {"rows-10x.xlsx", "10x"}, {"rows-100x.xlsx", "100x"}}},
     {"pdf", {{"pages-1x.pdf", "1x"}, {"pages-10x.pdf", "10x"}, {"pages-100x.pdf", "100x"}}},
+    {"pdf_corpus_long", {{"long-1x.pdf", "14_pages"}, {"long-25x.pdf", "350_pages"}}},
     {"far_cells",
      {{"cell-A1.xlsx", "A1"},
       {"cell-A1-table.xlsx", "A1_table"},
@@ -379,6 +381,11 @@ void firstPageMade(benchmark::State &state, const MadeSet *set) {
     state.SkipWithError("the made documents could not be written (no /usr/bin/python3?)");
     return;
   }
+  for (const auto &f : set->files)
+    if (!fs::exists(fs::path(folder) / f.first)) {
+      state.SkipWithError("a made document is missing (the long PDF needs qpdf and the corpus)");
+      return;
+    }
   char tmpl[] = "/tmp/kelda-bench-first-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) {
     state.SkipWithError("no temporary folder");

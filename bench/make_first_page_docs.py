@@ -11,8 +11,11 @@ cell lies far out, with and without a table.
   cell-A1.xlsx, cell-XFD1048576.xlsx, cell-A1048576.xlsx
                        one cell holding "Farcell"; with -table, a table
                        of two columns over A1:B3 beside it
+  long-1x.pdf, long-25x.pdf
+                       with a PDF given, that PDF and its pages 25 times
+                       over (written by qpdf; left out without it)
 
-Usage: make_first_page_docs.py FOLDER
+Usage: make_first_page_docs.py FOLDER [PDF]
 """
 import os
 import sys
@@ -161,8 +164,20 @@ def write_pdf(path, pages):
         f.write(out)
 
 
-def main(folder):
+def write_long_pdf(folder, source):
+    import shutil
+    import subprocess
+    if shutil.which("qpdf") is None or not os.path.isfile(source):
+        return
+    shutil.copyfile(source, os.path.join(folder, "long-1x.pdf"))
+    subprocess.run(["qpdf", "--empty", "--pages"] + [source] * 25 + ["--", os.path.join(folder, "long-25x.pdf")],
+                   check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def main(folder, pdf=None):
     os.makedirs(folder, exist_ok=True)
+    if pdf is not None:
+        write_long_pdf(folder, pdf)
     for name, k in SIZES.items():
         write_text(os.path.join(folder, "text-%s.txt" % name), 100 * k)
         write_docx(os.path.join(folder, "para-%s.docx" % name), 50 * k)
@@ -174,6 +189,6 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
-    main(sys.argv[1])
+    main(*sys.argv[1:])
