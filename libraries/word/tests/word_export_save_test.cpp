@@ -1905,6 +1905,53 @@ TEST_F(WordSave, HeadingNumbersIndexEntriesAndFormFieldsAreKept) {
   EXPECT_EQ(officeText(dir, saved, "b"), office);
 }
 
+// Text form fields as Word writes them: a result of five en spaces marked
+// special (the fixture's results are given sprmCFSpec by a script, as
+// LibreOffice does not mark them), a typed result, and an empty result
+// (separator and end next to each other). Reading keeps every field with its
+// result as text; a save keeps every field, code and result, for our reader,
+// for python3-olefile and for LibreOffice.
+TEST_F(WordSave, SpecialAndEmptyFormFieldResultsAreKept) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + tools + "word_form_fixture.py' form.docx && soffice '-env:UserInstallation=file://" +
+                dir.string() + "/office' --headless --convert-to doc form.docx 2>&1");
+  fs::path plain = dir / "form.doc", source = dir / "marked.doc", target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(plain));
+  fs::copy_file(plain, source);
+  ASSERT_EQ(commandOutput("/usr/bin/python3 '" + tools + "word_form_mark.py' '" + source.string() + "' 2>&1"), "2\n");
+  Styled before, after;
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      styledText(doc, doc->root, "", before);
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+    ASSERT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+  });
+  ASSERT_EQ(result, 0);
+  EXPECT_NE(before.text.find(u"Name: \u2002\u2002\u2002\u2002\u2002 end."), std::u16string::npos);
+  EXPECT_EQ(after.text, before.text);
+  // Every field with its code, separator, result and end, as the source.
+  std::string fields = "/usr/bin/python3 '" + tools + "word_fields.py' ";
+  std::string theirs = commandOutput(fields + "'" + source.string() + "'"), ours = commandOutput(fields + "'" + target.string() + "'");
+  const std::string expected = "Name: { FORMTEXT #|\u2002\u2002\u2002\u2002\u2002} end.\nCity: { FORMTEXT #|Paris} end.\n"
+                               "Empty: { FORMTEXT #|} end.\n";
+  EXPECT_EQ(theirs.substr(0, expected.size()), expected) << theirs;
+  std::string table;
+  for (int i = 0; i < 3; i++) table += "\nFIELD 19 70\nFIELD 20 \nFIELD 21 ";
+  EXPECT_EQ(theirs.substr(theirs.find("\nFIELD")), table + "\n");
+  EXPECT_EQ(ours, theirs);
+  // LibreOffice and catdoc read the same text from both.
+  fs::create_directories(dir / "out");
+  fs::copy_file(target, dir / "out" / "marked.doc");
+  std::vector<std::string> office = officeText(dir, source, "a");
+  EXPECT_EQ(officeText(dir, dir / "out" / "marked.doc", "b"), office);
+  EXPECT_EQ(commandOutput("catdoc '" + target.string() + "'"), commandOutput("catdoc '" + source.string() + "'"));
+}
+
 // A field the source's table gives no type takes its code's keyword's:
 // found after blanks, in any case, up to a blank, a switch or a quote.
 TEST(WordSaveFields, ATypelessFieldTakesItsKeywordsType) {
