@@ -995,8 +995,10 @@ int attachParagraphRecord(Builder *b, Edr_Obj paragraph, const WordPAP *pap, int
   if (err == 0 && numbered && lists != nullptr && getListAndLevel(pap, b->info, &ilfo, &ilvl) == 0 && ilfo >= 1 &&
       ilfo <= lists->lfoCount) {
     int32_t index = -1;
-    if (getListLevelIndex(lists->lfos[ilfo - 1].lsid, &index, b->info) == 0)
+    if (getListLevelIndex(lists->lfos[ilfo - 1].lsid, &index, b->info) == 0) {
       err = MSWord_exportList(&lists->lists[index], ilvl, &p->list);
+      p->ilfo = (uint16_t)ilfo;
+    }
   }
   if (err != 0) {
     Export_releaseParagraphPrivData(p);

@@ -1176,6 +1176,56 @@ int overrideIndex(Export_List *lists, Export_Lst *def, int L, Export_Lvl *copied
   return err;
 }
 
+// Level L of a written override that stands for a source override, decided
+// by the first of its paragraphs at that level: the list takes the level
+// when it has none; otherwise the override gets a start value or the whole
+// level where the copied level differs from the list's. The copied level is
+// taken.
+int decideLevel(Export_Lst *def, Export_Lfo *o, int L, Export_Lvl *copied) {
+  if (Export_Lst_getLvl(def, L) == nullptr) {
+    Export_Lst_setLvl(def, L, copied);
+    return 0;
+  }
+  int cmp = Export_Lfo_getLfoLvl(o, L) != nullptr ? 0 : Export_Lvl_cmp(Export_Lst_getLvl(def, L), copied);
+  Export_LfoLvl *made = nullptr;
+  int err = cmp != 0 ? Export_LfoLvl_create(&made) : 0;
+  if (err == 0 && made != nullptr) {
+    if (cmp == 1) {
+      Export_LfoLvl_setIStartAt(made, L, Export_Lvl_getIStartAt(copied));
+    } else {
+      Export_LfoLvl_setLvl(made, L, copied);
+      copied = nullptr;
+    }
+    err = Export_Lfo_addLfoLvl(o, L, made);
+  }
+  Export_Lvl_destroy(copied);
+  return err;
+}
+
+// A new override with the same list and level overrides as override index,
+// for a source override of its own; *index becomes the new one's.
+int copyOverride(Export_List *lists, int32_t *index) {
+  const Export_Lfo *from = Export_List_getLfoByIndex(lists, *index);
+  Export_Lfo *o = nullptr;
+  int err = Export_Lfo_create(&o);
+  if (err != 0) return err;
+  Export_Lfo_setLsid(o, Export_Lfo_getLsid(from));
+  for (int l = 1; l <= 9 && err == 0; l++) {
+    const Export_LfoLvl *have = Export_Lfo_getLfoLvl(from, l);
+    Export_LfoLvl *copy = nullptr;
+    if (have == nullptr) continue;
+    err = Export_LfoLvl_copy(have, &copy);
+    if (err == 0) err = Export_Lfo_addLfoLvl(o, l, copy);
+  }
+  if (err != 0) {
+    Export_Lfo_destroy(o);
+    return err;
+  }
+  err = Export_List_addLfo(lists, o);
+  if (err == 0) *index = Export_List_getNoOfLfo(lists);
+  return err;
+}
+
 } // namespace
 
 int EdrParser_Fkp_parseList(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
@@ -1202,7 +1252,26 @@ int EdrParser_Fkp_parseList(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
   Export_Lvl *copied = nullptr;
   err = copiedLevel(w, doc, paragraph, list, L, &copied);
   int32_t index = 0;
-  if (err == 0) err = overrideIndex(lists, def, L, copied, &index);
+  // The paragraphs of one source override keep one override, as the
+  // source has them: one list, numbered on, even where their numbers'
+  // look differs; another source override of the same list gets another.
+  const MSWord_ParagraphPrivData *data = MSWord_Edr_Paragraph_getPrivData(doc, paragraph);
+  const int32_t source = data != nullptr ? data->ilfo : 0;
+  uint16_t levels = 0;
+  int32_t kept = source != 0 ? Export_List_getSourceLfo(lists, source, &levels) : 0;
+  if (kept != 0 && Export_Lfo_getLsid(Export_List_getLfoByIndex(lists, kept)) != Export_Lst_getLsid(def)) kept = 0;
+  if (err == 0 && kept != 0) {
+    index = kept;
+    if (levels & (1u << L)) Export_Lvl_destroy(copied);
+    else err = decideLevel(def, Export_List_getLfoByIndex(lists, kept), L, copied);
+    if (err == 0) err = Export_List_setSourceLfo(lists, source, index, (uint16_t)(levels | 1u << L));
+  } else if (err == 0) {
+    err = overrideIndex(lists, def, L, copied, &index);
+    if (err == 0 && source != 0 && index != 0) {
+      if (Export_List_isLfoClaimed(lists, index)) err = copyOverride(lists, &index);
+      if (err == 0) err = Export_List_setSourceLfo(lists, source, index, (uint16_t)(1u << L));
+    }
+  }
   // The level before the override, as Word writes them: a reader that
   // starts the list at sprmPIlfo takes a level given after it as no level.
   uint8_t b[5];

@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 # Marks the result characters of every text form field (FORMTEXT) of the
 # main story of a Word 97-2003 file as Word does: special (sprmCFSpec 1)
-# with sprmCPicLocation 0. The character pages are rewritten in place, the
-# runs cut at the results' ends; the file keeps its size.
-#   word_form_mark.py FILE.doc
+# with sprmCPicLocation 0; or, with --range, gives the characters from cp
+# START up to END the character modifiers HEX instead. The character pages
+# are rewritten in place, the runs cut at the ranges' ends; the file keeps
+# its size. Prints the number of ranges.
+#   word_mark_runs.py FILE.doc [--range START END HEX]...
 import olefile, struct, sys
 
 path = sys.argv[1]
+extra = sys.argv[2:]
 o = olefile.OleFileIO(path, write_mode=True)
 w = bytearray(o.openstream('WordDocument').read())
 t = o.openstream('1Table' if struct.unpack_from('<H', w, 10)[0] & 0x200 else '0Table').read()
@@ -37,13 +40,19 @@ def width(cp):
         if a <= cp < b:
             return 1 if fc & 0x40000000 else 2
 
+SPECIAL = bytes([0x55, 0x08, 0x01, 0x03, 0x6A, 0, 0, 0, 0])
+results = []
+while extra[:1] == ['--range']:
+    start, end = int(extra[1]), int(extra[2])
+    results.append((fcOf(start), fcOf(end - 1) + width(end - 1), bytes.fromhex(extra[3])))
+    extra = extra[4:]
 # The results of the FORMTEXT fields: [separator + 1, end) in cps.
 fc, lcb = struct.unpack_from('<II', w, 0x11A)
 f = t[fc:fc + lcb]
 n = (lcb - 4) // 6 if lcb >= 4 else 0
-cps = [struct.unpack_from('<i', f, 4 * k)[0] for k in range(n + 1)]
-stack, results = [], []
-for k in range(n):
+cps = [struct.unpack_from("<i", f, 4 * k)[0] for k in range(n + 1)] if n else []
+stack = []
+for k in range(n if not results else 0):
     ch, flt = f[4 * (n + 1) + 2 * k] & 0x1F, f[4 * (n + 1) + 2 * k + 1]
     if ch == 19:
         stack.append([flt, None])
@@ -52,12 +61,10 @@ for k in range(n):
     elif ch == 21 and stack:
         flt, start = stack.pop()
         if flt == 70 and start is not None and start < cps[k]:
-            results.append((fcOf(start), fcOf(cps[k] - 1) + width(cps[k] - 1)))
+            results.append((fcOf(start), fcOf(cps[k] - 1) + width(cps[k] - 1), SPECIAL))
 
-SPECIAL = bytes([0x55, 0x08, 0x01, 0x03, 0x6A, 0, 0, 0, 0])
-
-def inResult(a, b):
-    return any(s <= a and b <= e for s, e in results)
+def added(a, b):
+    return b''.join(g for s, e, g in results if s <= a and b <= e)
 
 fc, lcb = struct.unpack_from('<II', w, 0xFA)
 bte = t[fc:fc + lcb]
@@ -72,9 +79,9 @@ for k in range(n):
     for r in range(crun):
         off = fkp[4 * (crun + 1) + r] * 2
         grpprl = bytes(fkp[off + 1:off + 1 + fkp[off]]) if off else b''
-        cuts = sorted({rgfc[r], rgfc[r + 1]} | {x for s, e in results for x in (s, e) if rgfc[r] < x < rgfc[r + 1]})
+        cuts = sorted({rgfc[r], rgfc[r + 1]} | {x for s, e, g in results for x in (s, e) if rgfc[r] < x < rgfc[r + 1]})
         for a, b in zip(cuts, cuts[1:]):
-            runs.append((a, b, grpprl + SPECIAL if inResult(a, b) else grpprl))
+            runs.append((a, b, grpprl + added(a, b)))
     if len(runs) == crun and all(g == (bytes(fkp[fkp[4 * (crun + 1) + r] * 2 + 1:][:fkp[fkp[4 * (crun + 1) + r] * 2]])
                                        if fkp[4 * (crun + 1) + r] else b'') for r, (_, _, g) in enumerate(runs)):
         continue
