@@ -80,17 +80,59 @@ enum { MaxFieldDepth = 20, Field_None = 1, Field_Hyperlink = 88, Field_Unknown =
 
 } // namespace
 
+namespace {
+
+// The object after o (claimed; null for none): its next sibling, else that
+// of the bookmark group it ends, climbing out of bookmark groups only.
+int after(Edr *doc, Edr_Obj o, Edr_Obj *next) {
+  *next = nullptr;
+  int err = Edr_Obj_getNextSibling(doc, o, next);
+  Edr_Obj parent = nullptr;
+  if (err == 0 && *next == nullptr) err = Edr_Obj_getParent(doc, o, &parent);
+  while (err == 0 && *next == nullptr && parent != nullptr && groupType(doc, parent) == Group_Anchor) {
+    err = Edr_Obj_getNextSibling(doc, parent, next);
+    Edr_Obj up = nullptr;
+    if (err == 0 && *next == nullptr) err = Edr_Obj_getParent(doc, parent, &up);
+    Edr_Obj_releaseHandle(doc, parent);
+    parent = up;
+  }
+  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  return err;
+}
+
+// o (claimed, taken) or, when it is a bookmark group, the first object in
+// or after it that is not one.
+int pastBookmarks(Edr *doc, Edr_Obj *o) {
+  int err = 0;
+  while (err == 0 && *o != nullptr && groupType(doc, *o) == Group_Anchor) {
+    Edr_Obj next = nullptr;
+    err = Edr_Obj_getFirstChild(doc, *o, &next);
+    if (err == 0 && next == nullptr) err = after(doc, *o, &next);
+    Edr_Obj_releaseHandle(doc, *o);
+    *o = next;
+  }
+  return err;
+}
+
+} // namespace
+
+// The run after a run in text order: the next object of its paragraph,
+// bookmark groups entered and left as the text runs through them; at the
+// paragraph's end, the next paragraph's first.
 int EdrParser_TextGroup_getNextFieldObj(Edr *doc, Edr_Obj run, Edr_Obj *next) {
   *next = nullptr;
-  int err = Edr_Obj_getNextSibling(doc, run, next);
+  int err = after(doc, run, next);
+  if (err == 0) err = pastBookmarks(doc, next);
   if (err != 0 || *next != nullptr) return err;
-  Edr_Obj paragraph = nullptr, after = nullptr;
+  Edr_Obj paragraph = nullptr, following = nullptr;
   Edr_Obj_getAncestorOfType(doc, run, Group_Paragraph, &paragraph);
   if (paragraph == nullptr) return 0;
-  err = Edr_Obj_getNextSibling(doc, paragraph, &after);
+  err = Edr_Obj_getNextSibling(doc, paragraph, &following);
   Edr_Obj_releaseHandle(doc, paragraph);
-  if (err == 0 && after != nullptr && groupType(doc, after) == Group_Paragraph) err = Edr_Obj_getFirstChild(doc, after, next);
-  if (after != nullptr) Edr_Obj_releaseHandle(doc, after);
+  if (err == 0 && following != nullptr && groupType(doc, following) == Group_Paragraph)
+    err = Edr_Obj_getFirstChild(doc, following, next);
+  if (following != nullptr) Edr_Obj_releaseHandle(doc, following);
+  if (err == 0) err = pastBookmarks(doc, next);
   return err;
 }
 

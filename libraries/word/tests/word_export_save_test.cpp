@@ -2124,6 +2124,42 @@ TEST_F(WordSave, ItemsOfOneListShareTheirOverride) {
   EXPECT_EQ(officeText(dir, dir / "out" / "lists.doc", "b"), office);
 }
 
+// Links (HYPERLINK fields) whose results have several runs: formatting
+// changes, a bookmark inside, a line break; in a .doc that LibreOffice
+// writes. A save keeps each one field, its code (but for the final data
+// mark, whose data is not kept) and its result.
+TEST_F(WordSave, ALinkOfSeveralRunsStaysOneField) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + tools + "word_link_fixture.py' links.docx && soffice '-env:UserInstallation=file://" +
+                dir.string() + "/office' --headless --convert-to doc links.docx 2>&1");
+  fs::path source = dir / "links.doc", target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(source));
+  Styled before, after;
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      styledText(doc, doc->root, "", before);
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+    ASSERT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+  });
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(after.text, before.text);
+  EXPECT_EQ(after.looks, before.looks);
+  std::string fields = "/usr/bin/python3 '" + tools + "word_field_list.py' ";
+  std::string theirs = commandOutput(fields + "'" + source.string() + "'"), ours = commandOutput(fields + "'" + target.string() + "'");
+  EXPECT_EQ(theirs, "88\t HYPERLINK \"http://example.com/a\"#\t|plain bold italic\n"
+                    "88\t HYPERLINK \"http://example.com/b\"#\t|go mark there\n"
+                    "88\t HYPERLINK \"http://example.com/c\"#\t|first second\n"
+                    "88\t HYPERLINK \"http://example.com/d\"#\t|line\\nbreak\n");
+  std::string expected = theirs;
+  for (size_t at; (at = expected.find("\"#\t")) != std::string::npos;) expected.erase(at + 1, 1);
+  EXPECT_EQ(ours, expected);
+}
+
 // A field the source's table gives no type takes its code's keyword's:
 // found after blanks, in any case, up to a blank, a switch or a quote.
 TEST(WordSaveFields, ATypelessFieldTakesItsKeywordsType) {
