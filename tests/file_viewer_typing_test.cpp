@@ -273,9 +273,16 @@ INSTANTIATE_TEST_SUITE_P(
                "This is a test subtitleZebra"},
         Typing{"right.pptx", "pptx/SampleShow.pptx", {tap(400, 452), tap(720, 452), type("Zebra")},
                "Subtitle of the first slideZebra"},
+        // With a caret in the title, a tap below its line's end, inside
+        // the title's box: the caret goes to the nearest text, the line's
+        // end, as it does with nothing selected.
+        Typing{"caret.pptx", "pptx/SampleShow.pptx", {tap(715, 330), tap(700, 372), type("Zebra")},
+               "Title of the first slideZebra"},
         // A word selected, then a tap beside the line's end (which ends the
-        // selection) and another there, which places the caret.
-        Typing{"word.pptx", "pptx/SampleShow.pptx", {doubleTap(620, 330), tap(720, 330), tap(720, 330), type("Zebra")},
+        // selection), one there that places the caret, and one below the
+        // line's end that moves it there.
+        Typing{"word.pptx", "pptx/SampleShow.pptx",
+               {doubleTap(620, 330), tap(720, 330), tap(720, 330), tap(700, 372), type("Zebra")},
                "Title of the first slideZebra"},
         // Just right of a text box (the slide 88 pixels down, 86.4 pixels
         // an inch), level with its line: its line's end, not the empty rest
