@@ -100,14 +100,36 @@ int after(Edr *doc, Edr_Obj o, Edr_Obj *next) {
   return err;
 }
 
-// o (claimed, taken) or, when it is a bookmark group, the first object in
-// or after it that is not one.
+// 1 for a picture or other object group that writes no field of its own:
+// it stands in the fields around it.
+int fieldlessObject(Edr *doc, Edr_Obj o) {
+  if (!Edr_Obj_isGroup(doc, o)) return 0;
+  int32_t type = groupType(doc, o);
+  if (!isObject(type) || type == Group_Shape) return 0;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, o, &child);
+  int32_t ftype = Field_None;
+  if (child != nullptr) {
+    if (Edr_Obj_isGroup(doc, child)) EdrParser_TextGroup_getFieldType(doc, child, 0, &ftype);
+    Edr_Obj_releaseHandle(doc, child);
+  }
+  return ftype == Field_None;
+}
+
+// o (claimed, taken) or, when it is a bookmark group or an object group
+// without a field, the first object in or after it that is neither.
 int pastBookmarks(Edr *doc, Edr_Obj *o) {
   int err = 0;
-  while (err == 0 && *o != nullptr && groupType(doc, *o) == Group_Anchor) {
+  while (err == 0 && *o != nullptr) {
     Edr_Obj next = nullptr;
-    err = Edr_Obj_getFirstChild(doc, *o, &next);
-    if (err == 0 && next == nullptr) err = after(doc, *o, &next);
+    if (groupType(doc, *o) == Group_Anchor) {
+      err = Edr_Obj_getFirstChild(doc, *o, &next);
+      if (err == 0 && next == nullptr) err = after(doc, *o, &next);
+    } else if (fieldlessObject(doc, *o)) {
+      err = after(doc, *o, &next);
+    } else {
+      break;
+    }
     Edr_Obj_releaseHandle(doc, *o);
     *o = next;
   }
@@ -117,8 +139,9 @@ int pastBookmarks(Edr *doc, Edr_Obj *o) {
 } // namespace
 
 // The run after a run in text order: the next object of its paragraph,
-// bookmark groups entered and left as the text runs through them; at the
-// paragraph's end, the next paragraph's first.
+// bookmark groups entered and left as the text runs through them, pictures
+// without a field of their own passed over (they stand in the fields
+// around them); at the paragraph's end, the next paragraph's first.
 int EdrParser_TextGroup_getNextFieldObj(Edr *doc, Edr_Obj run, Edr_Obj *next) {
   *next = nullptr;
   int err = after(doc, run, next);

@@ -2125,7 +2125,7 @@ TEST_F(WordSave, ItemsOfOneListShareTheirOverride) {
 }
 
 // Links (HYPERLINK fields) whose results have several runs: formatting
-// changes, a bookmark inside, a line break; in a .doc that LibreOffice
+// changes, a bookmark inside, a line break, a picture; in a .doc that LibreOffice
 // writes. A save keeps each one field, its code (but for the final data
 // mark, whose data is not kept) and its result.
 TEST_F(WordSave, ALinkOfSeveralRunsStaysOneField) {
@@ -2154,7 +2154,8 @@ TEST_F(WordSave, ALinkOfSeveralRunsStaysOneField) {
   EXPECT_EQ(theirs, "88\t HYPERLINK \"http://example.com/a\"#\t|plain bold italic\n"
                     "88\t HYPERLINK \"http://example.com/b\"#\t|go mark there\n"
                     "88\t HYPERLINK \"http://example.com/c\"#\t|first second\n"
-                    "88\t HYPERLINK \"http://example.com/d\"#\t|line\\nbreak\n");
+                    "88\t HYPERLINK \"http://example.com/d\"#\t|line\\nbreak\n"
+                    "88\t HYPERLINK \"http://example.com/e\"#\t|see # this\n");
   std::string expected = theirs;
   for (size_t at; (at = expected.find("\"#\t")) != std::string::npos;) expected.erase(at + 1, 1);
   EXPECT_EQ(ours, expected);
