@@ -702,11 +702,12 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
 
 
 // The structure a plain save keeps, as python3-olefile reads both files:
-// every field of the main story (its type, code and result text), the list
-// override each list paragraph names (the same override for the same
-// source override) with its level and the start values and formats that
-// override sets, and the style sheet. A difference is allowed only where
-// the list below names it, with its reason; the list only shrinks.
+// every field of the main, header and text-box stories (its type, code and
+// result text), the list override each list paragraph names (the same
+// override for the same source override) with its level and the start
+// values and formats that override sets, and the style sheet. A difference
+// is allowed only where the list below names it, with its reason; the list
+// only shrinks.
 TEST_F(WordSave, CorpusDocumentsKeepTheirFieldsListsAndStyles) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc";
   if (!fs::exists(corpus)) GTEST_SKIP() << "corpus absent";
@@ -777,10 +778,12 @@ TEST_F(WordSave, CorpusDocumentsKeepTheirFieldsListsAndStyles) {
     });
     if (result != 0) continue;
     std::vector<std::string> differences;
-    // Fields, as a multiset: each of the source's found in the save.
+    // Fields, as a multiset: each of the source's found in the save (not
+    // compared for a Word 6/95 source, which the script does not read).
     std::string fields = "/usr/bin/python3 '" + tools + "word_field_list.py' ";
     std::vector<std::string> theirs = lines(commandOutput(fields + "'" + source.string() + "' 2>/dev/null")),
                              ours = lines(commandOutput(fields + "'" + target.string() + "' 2>&1"));
+    if (!theirs.empty() && theirs[0].rfind("SKIP ", 0) == 0) theirs = ours = {};
     std::multiset<std::string> left(ours.begin(), ours.end());
     for (const std::string &f : theirs) {
       auto found = left.find(f);
