@@ -713,15 +713,13 @@ int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y
   if (exact && mode == Edr_Sel_Mode_Caret && (hit.obj == nullptr || Edr_Obj_isGroup(hit.doc, hit.obj))) {
     // A caret goes into text, whatever was selected before: a tap beside a
     // line (beyond its end, below it, in the margin of its paragraph, cell
-    // or shape) lands on the text of that line, as it does with nothing
-    // selected; a drawing tapped away from any text keeps the tap.
+    // or shape) lands where it does with nothing selected, on the text of
+    // that line or an empty line's mark.
     Hit nearest;
     find(0x804, nearest);
-    if (nearest.obj != nullptr && (!hitsText(hit.doc, hit.obj) || !Edr_Obj_isGroup(nearest.doc, nearest.obj))) {
+    if (nearest.obj != nullptr) {
       if (hit.obj != nullptr) Edr_Obj_releaseHandle(hit.doc, hit.obj);
       hit = nearest;
-    } else if (nearest.obj != nullptr) {
-      Edr_Obj_releaseHandle(nearest.doc, nearest.obj);
     }
   }
   if (hit.obj == nullptr) return 19;
