@@ -419,9 +419,16 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
     const std::string letter(1, (char)('a' + i % 26)), first = "Qx" + letter, second = "Jw" + letter;
     markers.push_back(first + "," + second);
     // Below the first point, still level with the box (or inside it) and
-    // clear of the keyboard: the caret there moves to the nearest text.
+    // clear of the keyboard: the caret there moves to the nearest text. Not
+    // where another shape's text starts within 100 pixels below, which may
+    // lie nearer than a short line's end.
     const int bottom = top + (int)(s.b * scale) - 6, below = std::min(y + 40, bottom) - y;
-    const int moved = below > 10 && y + below < 500 ? below : 0;
+    int moved = below > 10 && y + below < 500 ? below : 0;
+    for (size_t j = 0; j < shapes.size() && moved != 0; j++) {
+      const SlideShape &o = shapes[j];
+      const int otherTop = top + (int)(o.t * scale);
+      if (j != i && o.r > s.l && o.l < s.r && otherTop > y && otherTop < y + moved + 100) moved = 0;
+    }
     if (y < 420) {
       runs[0].push_back({x, y, true, false, first});
       runs[0].push_back({x, y, false, true, second, moved});
