@@ -447,6 +447,7 @@ int setListToObj(Edr *doc, const Export_Lst *list, Edr_Obj paragraph) {
   }
   Export_Lst_destroy(p->list);
   p->list = copy;
+  p->ilfo = 0;
   return 0;
 }
 

@@ -456,6 +456,7 @@ int removePrivData(Edr *doc, Edr_Obj group, int flags) {
   if (p != nullptr) {
     Export_Lst_destroy(p->list);
     p->list = nullptr;
+    p->ilfo = 0;
   }
   return 0;
 }

@@ -844,7 +844,8 @@ TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
     EXPECT_EQ(f.begin, 1);
     EXPECT_EQ(f.editable, 0);
   }
-  // Each link run begins its own field.
+  // Each link run begins its own field; the one whose result holds only a
+  // picture field whose picture is not read is carried by an empty run.
   ASSERT_EQ(translate(readAll(corpus() / "TestChineseProperties.doc"), nullptr, [&](Edr *doc) { runs = fieldRuns(doc); }),
             0);
   int links = 0;
@@ -853,9 +854,11 @@ TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
     links++;
     EXPECT_EQ(f.begin, 1);
     EXPECT_EQ(f.editable, 1);
-    EXPECT_EQ(f.code.find(" HYPERLINK \"http://chinese.yahoo.com/"), 0u) << f.code;
+    EXPECT_TRUE(f.code.find(" HYPERLINK \"http://chinese.yahoo.com/") == 0 ||
+                f.code.find(" HYPERLINK \"http://rd.yahoo.com/") == 0)
+        << f.code;
   }
-  EXPECT_EQ(links, 24);
+  EXPECT_EQ(links, 25);
 }
 
 } // namespace
