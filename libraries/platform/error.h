@@ -71,7 +71,7 @@ enum {
   Error_Formula = 0x6700,     // SSheet_Err_ (libraries/formula/ssheet_error.h)
   Error_NetMan = 0x6800,      // NetMan_Err_ (libraries/network/netman.h)
   Error_Maths = 0x6A00,       // Math_Err_ (libraries/formula/ssheet_value.h): the numeric routines
-  Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/core/doc_tracker.h)
+  Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/edr/doc_tracker.h)
   Error_Hangul = 0x6D00,      // Hangul_Err_ (libraries/hwp/hwp.h)
   Error_ContentCheck = 0x6F00, // the files' content check (File_Err_CheckRestFirst, libraries/files/file.h)
   Error_DbUtil = 0x7100,      // Db_Util_Err_ (libraries/dataproviders/drivers/sqlite_driver.h)

@@ -3,7 +3,7 @@
 // order, then the fonts the workbook uses declared to the document.
 #include <string.h>
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/excel/compact_table.h"

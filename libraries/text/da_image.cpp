@@ -1,7 +1,7 @@
 // The image document agent.
 #include "libraries/text/da_image.h"
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_groupstyle.h"

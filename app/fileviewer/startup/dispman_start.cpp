@@ -40,7 +40,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/box.h"
-#include "libraries/rasteriser/targscreen.h"
+#include "libraries/display/targscreen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/tiling/tiling_context.h"
 #include "libraries/start/file_registrars.h"

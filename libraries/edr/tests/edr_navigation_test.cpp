@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/core/dispatcher.h"
+#include "libraries/dispatcher/dispatcher.h"
 #include "libraries/edr/cde_event.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_domref.h"

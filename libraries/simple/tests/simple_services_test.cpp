@@ -27,7 +27,7 @@
 #include "libraries/simple/tests/engine_start.h"
 #include "libraries/simple/simple_internal.h"
 #include "libraries/simple/tests/fake_display.h"
-#include "libraries/core/doc_tracker.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/user_request.h"

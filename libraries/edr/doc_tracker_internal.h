@@ -5,7 +5,7 @@
 // which is called after letting it go. Only doc_tracker.cpp uses them.
 #pragma once
 
-#include "libraries/core/doc_tracker.h"
+#include "libraries/edr/doc_tracker.h"
 
 struct Edr;
 typedef struct DocTracker_Doc DocTracker_Doc;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"

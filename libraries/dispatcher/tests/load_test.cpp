@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/core/dispatcher.h"
-#include "libraries/core/doc_tracker.h"
+#include "libraries/dispatcher/dispatcher.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/start/kelda_start.h"
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/cde_load.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_text.h"

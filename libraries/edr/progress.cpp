@@ -1,4 +1,4 @@
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 
 #include "libraries/edr/edr_event.h"
 #include "libraries/platform/error.h"

@@ -1,8 +1,8 @@
 // The document tracker; see doc_tracker.h.
-#include "libraries/core/doc_tracker.h"
-#include "libraries/core/doc_tracker_internal.h"
+#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/doc_tracker_internal.h"
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_properties.h"

@@ -1,5 +1,5 @@
 // The device screen: its state, buffer, callbacks and updates.
-#include "libraries/rasteriser/targscreen.h"
+#include "libraries/display/targscreen.h"
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/screen_db.h"

@@ -13,7 +13,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/screen.h"
-#include "libraries/rasteriser/targscreen.h"
+#include "libraries/display/targscreen.h"
 #include "libraries/rasteriser/wasp_error.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "libraries/core/doc_tracker.h"
-#include "libraries/core/progress.h"
+#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/progress.h"
 #include "libraries/core/tests/support/test_folder.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_properties.h"

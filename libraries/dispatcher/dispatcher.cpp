@@ -1,4 +1,4 @@
-#include "libraries/core/dispatcher.h"
+#include "libraries/dispatcher/dispatcher.h"
 
 #include "libraries/core/version.h"
 #include "libraries/edr/cde_load.h"
