@@ -33,7 +33,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

@@ -147,7 +147,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "tests/blocks_agent.h"
 #include "tests/gl_driver.h"
 

@@ -16,7 +16,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 int Kelda_documentCreate(Kelda_Context *ctx, Edr **doc, Edr_Obj *root) { return Edr_create(ctx, doc, root); }
 

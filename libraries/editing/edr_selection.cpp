@@ -42,8 +42,8 @@
 #include "libraries/styles/css.h"
 #include "libraries/styles/css_tables.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_sheet.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
 
 namespace {

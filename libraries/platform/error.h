@@ -39,7 +39,7 @@ enum {
   Error_Layout = 0x1000,      // Layout_Status_ (libraries/layout/layout_status.h)
   Error_JpegCodec = 0x1200,   // Jpeg_Err_ (libraries/images/jpeg/jpeg_encoder.h)
   Error_Renderer = 0x1300,    // Error_Renderer_ (libraries/render/renderer.h, image_renderer.h)
-  Error_Styles = 0x1400,      // Edr_Style_Error_ (libraries/styles/edr_style_context.h)
+  Error_Styles = 0x1400,      // Edr_Style_Error_ (libraries/styles/edr_style.h)
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
   Error_Pdf = 0x1700,         // PDF_Error_ (libraries/pdf/pdf_error.h)
   Error_Ppt = 0x1800,         // PPT_Err_ (libraries/powerpoint/ppt_error.h)

@@ -20,7 +20,7 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/word/ole/ole.h"
 

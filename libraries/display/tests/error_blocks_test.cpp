@@ -16,7 +16,7 @@
 #include "libraries/powerpoint/ppt_error.h"
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/renderer.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/word/word_error.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 using namespace edit_test;

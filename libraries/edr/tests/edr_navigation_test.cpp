@@ -16,7 +16,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_view.h"
 #include "libraries/edr/tests/edr_fixture.h"

@@ -44,7 +44,7 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/edr/edr_document.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/layout/layout.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_object.h"

@@ -22,7 +22,7 @@
 #include "libraries/rasteriser/transform.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/word/tests/word_test_util.h"
 #include "libraries/word/word_drawing.h"

@@ -1,7 +1,7 @@
-#include "libraries/styles/edr_style_rule_index.h"
+#include "libraries/edr/edr_style_rule_index.h"
 
 #include "libraries/strings/containers/hashtable.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 #include <assert.h>
 
@@ -7,7 +7,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 
 namespace {
 

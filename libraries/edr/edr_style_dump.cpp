@@ -1,6 +1,6 @@
 // Diagnostic text of sheets, rules and properties on a numbered debug stream.
 // Nothing reads this text back.
-#include "libraries/styles/edr_style_dump.h"
+#include "libraries/edr/edr_style_dump.h"
 
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -8,7 +8,7 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // carried from context to context as a partial rule (a counted pointer to
 // the node still to match) until its last node matches or it can no longer
 // match, so no context walks back up the tree.
-#include "libraries/styles/edr_style_context.h"
-#include "libraries/styles/edr_style_cascade.h"
+#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/edr_style_cascade.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -18,7 +18,7 @@
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 
 struct Edr_StyleRule;
 

@@ -5,9 +5,9 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/css_internal.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

@@ -24,12 +24,6 @@ struct Edr_StyleRule;
 struct Edr_StyleData;
 typedef struct Edr_Style_Context Edr_Style_Context;
 
-enum {
-  Edr_Style_Error_NotGroup = 0x1402,
-  Edr_Style_Error_GradientStops = 0x1403,
-  Edr_Style_Error_GradientIndex = 0x1404
-};
-
 // Context flags.
 enum {
   Edr_Style_Context_Reflow = 0x1,

@@ -11,7 +11,7 @@
 #include "libraries/strings/codepages/encoding_detect.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/css_internal.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 
