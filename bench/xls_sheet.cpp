@@ -37,7 +37,7 @@
 #include <fstream>
 #include <vector>
 
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_primitive.h"

@@ -11,7 +11,7 @@
 #include "libraries/docview/visual_extract.h"
 #include "libraries/docview/visual_search.h"
 #include "libraries/docview/visual_select.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/drawing/edr_picture.h"
 #include "libraries/edr/dom_style.h"

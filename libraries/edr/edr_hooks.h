@@ -151,6 +151,11 @@ struct Edr_Hooks {
   void (*workbookRestoreDeletedStrings)(struct CompactTable_Workbook *workbook,
                                         struct CompactTable_DeletedString *list);
 
+  // Compact paths (CompactPath_setBBoxes, CompactPath_cmp): the boxes of a
+  // block's paths, and whether two blocks of count words differ (1) or not.
+  int (*compactPathSetBoxes)(Kelda_Context *ctx, int32_t *words, int count, int32_t box[4]);
+  int (*compactPathCompare)(const int32_t *a, const int32_t *b, int count);
+
   // PdfExport_export.
   int (*pdfExport)(struct Edr *doc, const struct Url *target, intptr_t mode, intptr_t pageList,
                    intptr_t pageCount);

@@ -5,7 +5,7 @@
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_search.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/drawing/chart/chart_layout.h"
 #include "libraries/drawing/chart/edr_chart.h"
@@ -26,6 +26,7 @@
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/render/compact_path.h"
 #include "libraries/powerpoint/escher.h"
 
 // The workbook's deleted strings have the removable strings' layout.
@@ -142,6 +143,8 @@ const Edr_Hooks EdrHooks = {
     .workbookRetrieveLocked = CompactTable_Workbook_retrieveFromEdrLocked,
     .workbookTakeDeletedStrings = CompactTable_Workbook_takeDeletedStrings,
     .workbookRestoreDeletedStrings = CompactTable_Workbook_restoreDeletedStrings,
+    .compactPathSetBoxes = CompactPath_setBBoxes,
+    .compactPathCompare = CompactPath_cmp,
     .pdfExport = PdfExport_export,
 };
 

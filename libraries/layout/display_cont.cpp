@@ -1,7 +1,7 @@
 // Display containers. See display_cont.h for the contract.
-#include "libraries/render/display_cont.h"
+#include "libraries/layout/display_cont.h"
 
-#include "libraries/docview/visual_update.h"
+#include "libraries/layout/decorations.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"

@@ -1,6 +1,6 @@
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 
-#include "libraries/docview/edr_visual.h"
+#include "libraries/edr/edr_visual_data.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"
