@@ -10,6 +10,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/encoding_detect.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/edr/css_sheet_internal.h"
 #include "libraries/styles/css_internal.h"
 #include "libraries/edr/edr_style_sheet.h"
 
@@ -56,7 +57,9 @@ int readText(Kelda_Context *context, File *file, uint16_t **out, size_t *outLeng
       break;
     }
     if (filter == nullptr) {
-      filter = EncodingDetect_getBestFilter(context, file, data, got, Uconv_Encoding_Utf8);
+      void *charset = nullptr;
+      if (File_getInfo(file, File_Info_Charset, &charset) != 0) charset = nullptr;
+      filter = EncodingDetect_getBestFilter(context, (const uint16_t *)charset, data, got, Uconv_Encoding_Utf8);
       if (filter == nullptr) filter = Uconv_filterIdentity;
       Uconv_resetFilter(&state, filter);
     }

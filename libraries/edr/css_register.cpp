@@ -1,5 +1,7 @@
 // Starting and stopping the CSS module: the shorthand data and the function
 // table registered with the DOM style layer.
+#include "libraries/edr/css_register.h"
+
 #include "libraries/edr/dom_style.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"

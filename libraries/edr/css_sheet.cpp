@@ -4,6 +4,7 @@
 // statement or block).
 #include "libraries/edr/edr_dict.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/edr/css_sheet_internal.h"
 #include "libraries/styles/css_internal.h"
 #include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"

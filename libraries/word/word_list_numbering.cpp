@@ -11,8 +11,8 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/editing/edr_selection.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/edr/edr_edit_calls.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
@@ -140,7 +140,7 @@ int getNumberCallback(Edr *doc, Edr_Obj member, NumberingState *state, const Wor
 
 // Sets or removes properties of the group's own rule through the hooks.
 int ownProperties(Edr *doc, Edr_Obj group, Edr_Style_Property *p, int count, int remove) {
-  int err = Edr_Sel_updateGroupStyleProp(doc, p, count, group, remove);
+  int err = Edr_Hooks_selUpdateGroupStyleProp(doc, p, count, group, remove);
   for (int i = 0; i < count; i++) Edr_Style_destroyProperty(&p[i]);
   return err;
 }

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"

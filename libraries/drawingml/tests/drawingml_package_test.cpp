@@ -34,7 +34,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/tests/opc_fixture.h"

@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/files/file_stream.h"
+#include "libraries/streams/file_stream.h"
 #include "libraries/word/ole/ole.h"
 
 enum : uint32_t {

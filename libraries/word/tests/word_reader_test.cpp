@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr_groupattrs.h"

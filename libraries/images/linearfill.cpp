@@ -1,6 +1,6 @@
 // Gradient complex fills: create with its cache rules, the circle
 // adjustment, the ramp conversion and the linear cores.
-#include "libraries/pixelcores/linearfill.h"
+#include "libraries/images/linearfill.h"
 
 #include <string.h>
 

@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 
 struct BoundingBox;
 struct Wasp_Bitmap;

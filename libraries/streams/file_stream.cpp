@@ -1,5 +1,5 @@
 // Streams over files and the compound-file callbacks; see file_stream.h.
-#include "libraries/files/file_stream.h"
+#include "libraries/streams/file_stream.h"
 
 #include <string.h>
 

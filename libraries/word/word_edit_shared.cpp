@@ -2,7 +2,7 @@
 // levels, the selectable and editable tests, hyperlink styling, deleting
 // text objects with the ancestors they empty, the list slot wrappers and
 // the list-members collection. See word_edit.h.
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 
 #include "libraries/edr/edr.h"
@@ -13,8 +13,8 @@
 #include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_translation.h"
-#include "libraries/editing/edr_selection.h"
-#include "libraries/editing/word_edit_internal.h"
+#include "libraries/edr/edr_edit_calls.h"
+#include "libraries/word/word_edit_internal.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
@@ -122,7 +122,7 @@ int32_t smallestColumn(Edr *doc, Edr_Obj group, int *found) {
 }
 
 int setOwnProperties(Edr *doc, Edr_Obj group, const Edr_Style_Property *properties, int count, int remove) {
-  return Edr_Sel_updateGroupStyleProp(doc, properties, count, group, remove);
+  return Edr_Hooks_selUpdateGroupStyleProp(doc, properties, count, group, remove);
 }
 
 int paragraphMark(Edr *doc, Edr_Obj run) {
@@ -147,8 +147,8 @@ int newRun(Edr *doc, Edr_Obj paragraph, Edr_Obj source, Edr_Obj *out) {
 Edr_Obj selectionFirst(Edr *doc) {
   Edr_Sel *sel = nullptr;
   Edr_Obj first = nullptr;
-  if (Edr_Sel_get(doc, &sel) == 0 && sel != nullptr) Edr_Sel_firstHandle(doc, sel, &first);
-  Edr_Sel_destroy(doc, sel);
+  if (Edr_Hooks_selGet(doc, &sel) == 0 && sel != nullptr) Edr_Hooks_selFirstHandle(doc, sel, &first);
+  Edr_Hooks_selDestroy(doc, sel);
   return first;
 }
 

@@ -1,15 +1,15 @@
 // Table edits of word-processing documents: rows, columns and whole tables
 // inserted and deleted at the current selection, each change told to the
 // importer's private data through the Word edit context. See word_edit.h.
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
-#include "libraries/editing/edr_selection.h"
-#include "libraries/editing/word_edit_internal.h"
+#include "libraries/edr/edr_edit_calls.h"
+#include "libraries/word/word_edit_internal.h"
 #include "libraries/platform/error.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -405,12 +405,12 @@ int Word_EditTable_deleteElement(Word_Edit *context, int kind, int *deleted, int
   if (kind < 0 || kind > 2) return Error_BadArgument;
   Edr *doc = context->document;
   Edr_Sel *sel = nullptr;
-  int err = Edr_Sel_get(doc, &sel);
+  int err = Edr_Hooks_selGet(doc, &sel);
   if (err != 0) return err;
   if (sel == nullptr) return Error_NoSelection;
   Edr_Obj first = nullptr;
-  err = Edr_Sel_firstHandle(doc, sel, &first);
-  Edr_Sel_destroy(doc, sel);
+  err = Edr_Hooks_selFirstHandle(doc, sel, &first);
+  Edr_Hooks_selDestroy(doc, sel);
   if (err != 0 || first == nullptr) return err;
   Edr_Obj block = selfOrAncestor(doc, first, G_TableBlock);
   Edr_Obj row = selfOrAncestor(doc, first, G_Row);
@@ -418,7 +418,7 @@ int Word_EditTable_deleteElement(Word_Edit *context, int kind, int *deleted, int
   release(doc, first);
   Edr_Obj target = kind == 0 ? block : kind == 1 ? row : cell;
   if (target != nullptr && block != nullptr) {
-    err = Edr_Sel_clear(doc);
+    err = Edr_Hooks_selClear(doc);
     if (err == 0) *selectionCleared = 1;
     if (err == 0 && kind == 0) {
       err = destroyClaimed(doc, block);

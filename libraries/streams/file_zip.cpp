@@ -1,5 +1,5 @@
 // ZIP archives as folders and package parts; see file_zip.h.
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 
 #include <string.h>
 

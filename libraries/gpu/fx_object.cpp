@@ -1,11 +1,12 @@
 // FX 3D objects: creation, copying, normals, planar mapping and drawing in
 // software or on the GPU.
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 
 #include <string.h>
 
 #include "libraries/gpu/gpu.h"
 #include "libraries/pixelcores/fx_triangle.h"
+#include "libraries/gpu/gpu_fxbuffer.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -1,6 +1,6 @@
 // Complex fills of tiled and nine-patch bitmaps, their cache handles in the
 // image cache, and the start and stop of the service.
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 
 #include "libraries/pixelcores/scalers.h"
 

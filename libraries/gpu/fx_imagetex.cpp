@@ -1,9 +1,9 @@
 // Image textures over the image framework's claims.
 
-#include "libraries/pixelcores/fx_imagetex.h"
+#include "libraries/gpu/fx_imagetex.h"
 
 #include "libraries/images/image.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
