@@ -65,7 +65,7 @@
 #include "libraries/render/box_renderer.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

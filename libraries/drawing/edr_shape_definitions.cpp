@@ -9,8 +9,8 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_presets.h"
-#include "libraries/powerpoint/escher/escher_shapes.h"
+#include "libraries/drawing/escher/escher_presets.h"
+#include "libraries/drawing/escher/escher_shapes.h"
 #include "libraries/streams/zlib_glue.h"
 #include "libraries/strings/text/ustrdict.h"
 

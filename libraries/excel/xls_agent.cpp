@@ -15,7 +15,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/render/compact_path.h"
-#include "libraries/powerpoint/escher.h"
+#include "libraries/drawing/escher.h"
 
 // The workbook's deleted strings have the removable strings' layout.
 static_assert(sizeof(Edr_RemovableString) == sizeof(CompactTable_DeletedString));

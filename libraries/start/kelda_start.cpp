@@ -68,7 +68,7 @@
 #include "libraries/text/txt_reader.h"
 #include "libraries/wmf/vector_graphic.h"
 #include "libraries/wmf/wmf_edr.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

@@ -42,7 +42,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 #include "libraries/word/tests/ole_test_util.h"
 #include "libraries/files/url.h"
 

@@ -7,7 +7,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_drawing.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"

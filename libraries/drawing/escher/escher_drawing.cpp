@@ -1,4 +1,4 @@
-#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_drawing.h"
 
 #include <string.h>
 
@@ -6,7 +6,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

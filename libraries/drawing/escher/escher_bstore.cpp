@@ -9,7 +9,7 @@
 #include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_drawing.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "libraries/powerpoint/escher/escher_presets.h"
+#include "libraries/drawing/escher/escher_presets.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // resource SHA-256 (inflated) 73966775ccc247ac37be4bba73213741c3454d432fb757e74a83401fd7ecf0f7.
 // Terms: ECMA-376 preset shape definitions, available to all interested parties
 // without restriction (Ecma bylaws 9.4); the Debian packaging is Apache-2.0.
-#include "libraries/powerpoint/escher/escher_preset_tables.h"
+#include "libraries/drawing/escher/escher_preset_tables.h"
 
 const uint32_t Escher_Preset_header[187] = {
     0x00000004, 0x003A0006, 0x00810008, 0x00D50004, 0x010F0006, 0x01560008, 0x01AA0000, 0x02040000, 0x02990000,

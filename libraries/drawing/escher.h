@@ -2,9 +2,9 @@
 // drawing group may carry, and the drawing records' public headers.
 #pragma once
 
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_metadata.h"
-#include "libraries/powerpoint/escher/escher_shapes.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_metadata.h"
+#include "libraries/drawing/escher/escher_shapes.h"
 
 // 0 when name is a preset shape: one of the DrawingML presets when drawingml
 // is set, else one of the Office drawing shape types; 19 otherwise.

@@ -1,8 +1,8 @@
 // Preset shape geometry: the shared machinery (reference space scaling,
 // word scripts, extra paths, free-form geometry) and the outlines of the
 // fixed, polygon, box, connector and bracket families.
-#include "libraries/powerpoint/escher/escher_shapes.h"
-#include "libraries/powerpoint/escher/escher_presets.h"
+#include "libraries/drawing/escher/escher_shapes.h"
+#include "libraries/drawing/escher/escher_presets.h"
 
 #include <string.h>
 
@@ -10,8 +10,8 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/platform/runtime/pal_string.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_properties.h"
 #include "libraries/rasteriser/transform.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_properties.h"
 
 #include <string.h>
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style.h"
 

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_drawing.h"
 
 struct Edr;
 struct Edr_Object;

@@ -7,7 +7,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/streams/file_stream.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 enum : uint32_t {
   Ole_Free = 0xFFFFFFFFu,

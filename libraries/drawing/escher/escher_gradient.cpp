@@ -1,12 +1,12 @@
-#include "libraries/powerpoint/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_gradient.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_properties.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 

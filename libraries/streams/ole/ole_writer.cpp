@@ -9,7 +9,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/redblack.h"
 #include "libraries/platform/runtime/pal_string.h"
-#include "libraries/word/ole/ole_internal.h"
+#include "libraries/streams/ole/ole_internal.h"
 
 namespace {
 

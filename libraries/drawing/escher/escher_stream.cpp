@@ -1,11 +1,11 @@
-#include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/drawing/escher/escher_stream.h"
 
 #include <string.h>
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/text/pack.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 /* ---- headers ---- */
 

@@ -1,4 +1,4 @@
-#include "libraries/powerpoint/escher/escher_dash.h"
+#include "libraries/drawing/escher/escher_dash.h"
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"

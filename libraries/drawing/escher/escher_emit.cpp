@@ -1,5 +1,5 @@
 // Emission of Office drawing shapes into the document model.
-#include "libraries/powerpoint/escher/escher_emit.h"
+#include "libraries/drawing/escher/escher_emit.h"
 
 #include <string.h>
 
@@ -15,11 +15,11 @@
 #include "libraries/wmf/wmf.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/powerpoint/escher/escher_dash.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
-#include "libraries/powerpoint/escher/escher_metadata.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
-#include "libraries/powerpoint/escher/escher_shapes.h"
+#include "libraries/drawing/escher/escher_dash.h"
+#include "libraries/drawing/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_metadata.h"
+#include "libraries/drawing/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_shapes.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/styles/edr_style.h"

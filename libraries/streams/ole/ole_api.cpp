@@ -4,7 +4,7 @@
 #include "libraries/files/file_service.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/word/ole/ole_internal.h"
+#include "libraries/streams/ole/ole_internal.h"
 
 namespace {
 

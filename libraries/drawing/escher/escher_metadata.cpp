@@ -1,5 +1,5 @@
 // DrawingML preset names and their adjust-value names.
-#include "libraries/powerpoint/escher/escher_metadata.h"
+#include "libraries/drawing/escher/escher_metadata.h"
 
 #include <string.h>
 

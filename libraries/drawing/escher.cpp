@@ -1,4 +1,4 @@
-#include "libraries/powerpoint/escher.h"
+#include "libraries/drawing/escher.h"
 
 int Escher_validateAutoshapeType(const char *name, int drawingml) {
   return drawingml ? Escher_Metadata_shapeValidateType(name) : Escher_Shape_validateType(name);

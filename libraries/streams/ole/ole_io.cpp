@@ -2,7 +2,7 @@
 // file itself is reached through the file system's Ole_fs_* callbacks.
 #include <string.h>
 
-#include "libraries/word/ole/ole_internal.h"
+#include "libraries/streams/ole/ole_internal.h"
 
 int Ole_io_readBlock(File *file, void *buffer, uint64_t offset, uint32_t length) {
   int err = Ole_fs_seek(file, (int64_t)offset, 0);

@@ -7,7 +7,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/word/ole/ole_internal.h"
+#include "libraries/streams/ole/ole_internal.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <stdint.h>
 
-#include "libraries/powerpoint/escher/escher_properties.h"
-#include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/drawing/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/styles/edr_style.h"
 

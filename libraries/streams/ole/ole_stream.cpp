@@ -3,7 +3,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/word/ole/ole_internal.h"
+#include "libraries/streams/ole/ole_internal.h"
 
 int Ole_stream_open(Ole_docFile *docFile, Ole_stream **stream, uint32_t id) {
   *stream = nullptr;

@@ -1,5 +1,5 @@
 // Drawing records read straight into the document model.
-#include "libraries/powerpoint/escher/escher_direct.h"
+#include "libraries/drawing/escher/escher_direct.h"
 
 #include <string.h>
 
@@ -12,10 +12,10 @@
 #include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
-#include "libraries/powerpoint/escher/escher_shapes.h"
-#include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_shapes.h"
+#include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
 
