@@ -767,15 +767,6 @@ int finishListEdit(const ListContext *lc, ListUndo *u, int result) {
 
 /* ---- the slots ---------------------------------------------------------------------------- */
 
-// The paragraph of object (itself or its ancestor), claimed; null when none.
-Edr_Obj paragraphOf(Edr *doc, Edr_Obj object) {
-  Edr_Obj out = nullptr;
-  if (object == nullptr) return nullptr;
-  if (typeOf(doc, object) == Wordml_Group_Paragraph) Edr_Obj_claimHandle(doc, object, &out);
-  else Edr_Obj_getAncestorOfType(doc, object, Wordml_Group_Paragraph, &out);
-  return out;
-}
-
 int isList(Word_Edit *edit, Edr_Obj paragraph, int *flag) {
   if (flag == nullptr) return Error_MissingArgument;
   *flag = 0;
@@ -846,7 +837,7 @@ int getListProp(Word_Edit *edit, Edr_Obj object, ListProperty *prop) {
   ListContext lc;
   int err = listContext(edit, &lc);
   if (err != 0) return err;
-  Edr_Obj paragraph = paragraphOf(lc.doc, object);
+  Edr_Obj paragraph = Word_Edit_paragraphOf(lc.doc, object);
   if (paragraph == nullptr) return 0;
   int32_t numId = 0, level = 0;
   err = numPrOf(&lc, paragraph, &numId, &level);
@@ -939,7 +930,7 @@ int setListProp(Word_Edit *edit, Edr_Obj object, ListProperty *prop) {
   ListContext lc;
   int err = listContext(edit, &lc);
   if (err != 0) return err;
-  Edr_Obj paragraph = paragraphOf(lc.doc, object);
+  Edr_Obj paragraph = Word_Edit_paragraphOf(lc.doc, object);
   if (paragraph == nullptr) return 0;
   int32_t numId = 0, level = 0;
   err = numPrOf(&lc, paragraph, &numId, &level);

@@ -83,6 +83,9 @@ int Word_EditUtils_getSuccessorOfType(struct Edr *document, struct Edr_Object *s
 
 /* ---- lists ------------------------------------------------------------------------------- */
 
+// The paragraph of object (itself or its ancestor), claimed; null when none.
+struct Edr_Object *Word_Edit_paragraphOf(struct Edr *document, struct Edr_Object *object);
+
 // The list formatting of a paragraph as the user interface sees it.
 
 // Wrappers of the list slots: 16 null context, 8 null object, 9 when the

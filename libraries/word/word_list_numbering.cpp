@@ -40,15 +40,6 @@ int32_t typeOf(Edr *doc, Edr_Obj obj) {
   return t;
 }
 
-// The paragraph of object (itself or its ancestor), claimed.
-Edr_Obj paragraphOf(Edr *doc, Edr_Obj object) {
-  Edr_Obj out = nullptr;
-  if (object == nullptr) return nullptr;
-  if (typeOf(doc, object) == Type_Paragraph) Edr_Obj_claimHandle(doc, object, &out);
-  else Edr_Obj_getAncestorOfType(doc, object, Type_Paragraph, &out);
-  return out;
-}
-
 struct NumberingState {
   Export_Lvl *levels[9]; // the level object last seen at each level
   int32_t current[9];
@@ -645,6 +636,14 @@ int restartList(Word_Edit *context, Edr_Obj paragraph, const Word_ListMembers *m
 
 } // namespace
 
+Edr_Obj Word_Edit_paragraphOf(Edr *doc, Edr_Obj object) {
+  Edr_Obj out = nullptr;
+  if (object == nullptr) return nullptr;
+  if (typeOf(doc, object) == Type_Paragraph) Edr_Obj_claimHandle(doc, object, &out);
+  else Edr_Obj_getAncestorOfType(doc, object, Type_Paragraph, &out);
+  return out;
+}
+
 /* ---- the operations ---------------------------------------------------------------------- */
 
 const char *getFontNameBySymbol(uint16_t character) {
@@ -713,7 +712,7 @@ int refreshList(Word_Edit *context, Edr_Obj paragraph) {
 int getListProp(Word_Edit *context, Edr_Obj object, ListProperty *style) {
   if (context == nullptr || style == nullptr) return Error_MissingArgument;
   Edr *doc = context->document;
-  Edr_Obj paragraph = paragraphOf(doc, object);
+  Edr_Obj paragraph = Word_Edit_paragraphOf(doc, object);
   if (paragraph == nullptr) return 0;
   Export_Lst *list = nullptr;
   EdrParser_Paragraph_getList(doc, paragraph, &list);
@@ -841,7 +840,7 @@ int setIndent(Word_Edit *context, Edr_Obj paragraph, int current, int level) {
 int setListProp(Word_Edit *context, Edr_Obj object, ListProperty *requested) {
   if (context == nullptr || requested == nullptr) return Error_MissingArgument;
   Edr *doc = context->document;
-  Edr_Obj paragraph = paragraphOf(doc, object);
+  Edr_Obj paragraph = Word_Edit_paragraphOf(doc, object);
   if (paragraph == nullptr) return 0;
   ListProperty style = *requested;
   Export_Lst *list = nullptr;
