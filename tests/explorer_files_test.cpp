@@ -349,6 +349,34 @@ TEST_F(ExplorerFiles, ACopyFollowsNoLinkOutOfTheFileFolder) {
   EXPECT_EQ(names, std::vector<std::string>{"kept.txt"});
 }
 
+// A link in my documents that leads out of the file folder leaves the
+// folder's other entries listed, and they open; nothing outside is read.
+TEST_F(ExplorerFiles, ALinkOutOfTheFileFolderLeavesTheRestListed) {
+  fs::path outside = folder / "outside";
+  fs::create_directory(outside);
+  std::ofstream(outside / "secret.txt") << "Outside the folder.\n";
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (outside / "secret.txt").c_str(), old, 0), 0);
+  // Named to come last: Other, letter.txt, notes.txt, then the link.
+  fs::create_symlink(outside / "secret.txt", documents / "zz-away.txt");
+  int t = 0;
+  std::string script = DashboardRoad_toExplorer(&t);
+  shot(script, &t, folder / "start.png");
+  tap(script, &t, FirstX, FirstY);
+  shot(script, &t, folder / "listing.png");
+  tap(script, &t, NotesX, NotesY);
+  shot(script, &t, folder / "opened.png");
+  script += std::to_string(++t) + " exit\n";
+  ViewerRun r = run(script);
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  EXPECT_NE(r.out.find("FileViewer: loaded file://localhost/home/Documents/notes.txt"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("secret.txt"), std::string::npos) << r.out;
+  struct stat st;
+  ASSERT_EQ(stat((outside / "secret.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000000000) << "the file outside was read";
+}
+
 // Delete asks Yes or No about the file: No keeps it, Yes takes it off the
 // disk, the index and the listing.
 TEST_F(ExplorerFiles, DeleteAsksYesOrNoAndYesDeletes) {

@@ -352,11 +352,79 @@ TEST_F(FileViewerOpen, ALoadEndingInAnErrorFailsTheRun) {
 TEST_F(FileViewerOpen, TheTracePrintsNoPasswordOfAnAddress) {
   fs::path documents = folder / "documents";
   fs::create_directory(documents);
-  // Nothing listens on the discard port of the loopback address.
-  ViewerRun run = open(documents, "http://reader:pa55word@127.0.0.1:9/report.pdf", {"0 wait idle 60000", "0 exit"});
-  EXPECT_NE(run.out.find("FileViewer: loading http://127.0.0.1:9/report.pdf"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("pa55word"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("reader@"), std::string::npos) << run.out;
+  // Nothing listens on the discard port of the loopback address. A
+  // password may hold a slash: the address then names no such server, but
+  // its password is not printed either.
+  for (const char *password : {"pa55word", "pa55/word"}) {
+    SCOPED_TRACE(password);
+    ViewerRun run = open(documents, std::string("http://reader:") + password + "@127.0.0.1:9/report.pdf",
+                         {"0 wait idle 60000", "0 exit"});
+    EXPECT_NE(run.out.find("FileViewer: loading http://127.0.0.1:9/report.pdf"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("pa55"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("reader"), std::string::npos) << run.out;
+  }
+}
+
+// A header kept outside the package (a relationship whose target mode is
+// External) is not read: the page goes without it and the body is shown,
+// also when the section naming it comes before the body's text, and the
+// load reports no error.
+TEST_F(FileViewerOpen, AnExternalHeaderIsSkippedAndTheBodyShown) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "docx" / "HeaderFooterUnicode.docx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  // The default header (rId7) made external, and named by a section that
+  // ends at the first paragraph (its properties come before its text).
+  std::ofstream(folder / "external.py") << R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as zin, zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as zout:
+    for item in zin.infolist():
+        data = zin.read(item.filename)
+        if item.filename == 'word/_rels/document.xml.rels':
+            old = b'Target="header2.xml"/>'
+            assert old in data
+            data = data.replace(old, b'Target="file:///etc/hostname" TargetMode="External"/>')
+        if item.filename == 'word/document.xml':
+            first = b'<w:p w:rsidR="00943983" w:rsidRDefault="00CC27EF">'
+            assert data.count(first) == 1
+            data = data.replace(first, first + b'<w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rId7"/>'
+                                b'<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" '
+                                b'w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/>'
+                                b'</w:sectPr></w:pPr>')
+        zout.writestr(item, data)
+)";
+  ASSERT_EQ(system(("/usr/bin/python3 " + (folder / "external.py").string() + " " + source.string() + " " +
+                    (documents / "external.docx").string())
+                       .c_str()),
+            0);
+  ViewerRun run = open(documents, "external.docx", {"0 wait idle 60000", "0 screenshot %s/external.png", "0 exit"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_EQ(run.out.find("FileViewer: error"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/external.docx"), std::string::npos) << run.out;
+  // The first section's text stands on the first page, and the rest of the
+  // body follows on the next pages.
+  std::string shown;
+  for (int y = 60; y < 300 && shown.find("simple") == std::string::npos; y += 20)
+    shown += OpenHarness_ocr((folder / "external.png").string(), 270, y, 500, 30, 300) + "\n";
+  EXPECT_NE(shown.find("simple word document"), std::string::npos) << shown;
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: page 1/3\n"), 1) << run.out;
+}
+
+// A name is one line of the trace, whatever it holds: a line feed in it
+// cannot make a line of its own, nor an escape sequence reach the terminal.
+TEST_F(FileViewerOpen, ControlCharactersOfANameAreEscapedInTheTrace) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  const std::string name = "note\nFileViewer: loaded forged\x1b[31m.txt";
+  std::ofstream(documents / name) << "A note with a name of many lines.\n";
+  ViewerRun run = open(documents, name, {"0 wait idle 60000", "0 exit"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\nFileViewer: loaded forged"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/note\\x0aFileViewer: loaded forged\\x1b[31m.txt\n"),
+            std::string::npos)
+      << run.out;
 }
 
 // A document named through a link inside the file folder opens only while

@@ -2,9 +2,10 @@
 // headless, with a settings file of the test's own: a server that sends
 // its answer a byte at a time, never pausing long enough for the idle
 // timeout, is cut off at the exchange's deadline (a setting, short here)
-// and the load ends with its error on screen; a document opened from the
-// command line fetches no news, which is read only once a dashboard shows
-// it.
+// and the load ends with its error on screen; an answer that is not a
+// success (404, a status of 999, a 204 with bytes after it) fails the load
+// the same way; a document opened from the command line fetches no news,
+// which is read only once a dashboard shows it.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -84,6 +85,39 @@ TEST_F(ViewerPeers, AnAnswerSentByteByByteEndsTheLoadAtItsDeadline) {
   EXPECT_LT(grey(shot.at(shot.width / 2, 100)), 100.0);
   EXPECT_EQ(OpenHarness_ocr((folder / "error.png").string(), 24, shot.height - 138, 600, 40),
             "The document could not be opened.");
+}
+
+// A document is the body of a successful answer: an error page, an
+// answer whose status is no status, and the bytes after a 204 are refused
+// with the error sheet and the failure status, never shown as a document.
+TEST_F(ViewerPeers, AnAnswerThatIsNotASuccessFailsTheLoad) {
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string body = "An error page that reads like a plain document.";
+    std::string head = request.find("GET /missing.txt") == 0 ? "HTTP/1.1 404 Not Found"
+                       : request.find("GET /odd.txt") == 0    ? "HTTP/1.1 999 OK"
+                                                              : "HTTP/1.1 204 No Content";
+    ScriptReply r;
+    r.bytes = request.find("GET /empty.txt") == 0
+                  ? head + "\r\n\r\n" + std::string(40, 'x')
+                  : head + "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n" + body;
+    r.close = true;
+    return r;
+  });
+  properties({"News_feedEndpoint=http://127.0.0.1:1/news"});
+  for (const char *path : {"/missing.txt", "/odd.txt", "/empty.txt"}) {
+    SCOPED_TRACE(path);
+    const std::string url = server.url(path);
+    const fs::path shot = folder / (std::string(path + 1) + ".png");
+    ViewerRun r = run("0 wait idle 60000\n0 screenshot " + shot.string() + "\n", url);
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 3) << r.out;
+    EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), 0) << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: error "), 1) << r.out;
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng(shot.string(), &image)) << r.out;
+    EXPECT_EQ(OpenHarness_ocr(shot.string(), 24, image.height - 138, 600, 40), "The document could not be opened.");
+  }
 }
 
 TEST_F(ViewerPeers, NewsIsFetchedOnlyWhenADashboardShowsIt) {

@@ -11,6 +11,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/drawing/escher/escher_presets.h"
 #include "libraries/drawing/escher/escher_shapes.h"
+#include "libraries/streams/xml_feed.h"
 #include "libraries/streams/zlib_glue.h"
 #include "libraries/strings/text/ustrdict.h"
 
@@ -83,6 +84,7 @@ struct ParseState {
   int pathLength;
   int pointsExpected;
   XML_Parser parser;
+  Xml_Feed feed;
   Finished *finished;
   NamedPreset *index;  // the first read: places of presets the dictionary lacks, in resource order
   uint32_t indexCount, indexCapacity;
@@ -473,12 +475,14 @@ ParseState *newParse(Edr *doc) {
   }
   XML_SetUserData(s->parser, s);
   XML_SetElementHandler(s->parser, startElementHandler, endElementHandler);
+  Xml_Feed_init(&s->feed, s->parser);
   return s;
 }
 
 void freeParse(ParseState *s) {
   if (s == nullptr) return;
   XML_ParserFree(s->parser);
+  Xml_Feed_finish(&s->feed);
   while (s->finished != nullptr) {
     Finished *next = s->finished->next;
     Pal_Mem_free(s->finished->record);
@@ -490,7 +494,9 @@ void freeParse(ParseState *s) {
 }
 
 int feed(ParseState *s, const char *text, size_t length, int final) {
-  if (XML_Parse(s->parser, text, (int)length, final) == XML_STATUS_ERROR) return s->status != 0 ? s->status : BadXml;
+  int err = Xml_Feed_push(&s->feed, text, length, final);
+  if (err == Error_OutOfMemory && s->status == 0) return err;
+  if (err != 0) return s->status != 0 ? s->status : BadXml;
   return s->status;
 }
 

@@ -259,13 +259,16 @@ int parseFrom(Drawingml_Theme *theme, Opc *package, const char *bytes, size_t le
   if (package != nullptr) {
     err = Ooxml_Parser_parse(package, parser, theme->partName, afterChunk);
   } else {
+    Xml_Feed feed;
+    Xml_Feed_init(&feed, parser);
     for (size_t at = 0;;) {
       size_t n = length - at < 1024 ? length - at : 1024;
-      err = Ooxml_Parser_feed(parser, bytes + at, n, n < 1024);
+      err = Ooxml_Parser_push(&feed, bytes + at, n, n < 1024);
       if (err == 0) err = afterChunk(&state);
       at += n;
       if (err != 0 || n < 1024) break;
     }
+    Xml_Feed_finish(&feed);
   }
   Ooxml_Parser_destroy(parser);
   if (data->error != 0) err = data->error;

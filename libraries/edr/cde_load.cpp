@@ -41,6 +41,19 @@ struct CdeTranslation {
   int serving; // the document already loads on demand: the run only serves pages
 };
 
+// A document fetched over HTTP is the body of a successful answer (or the
+// cached copy a 304 confirmed): an error page (404, 500 ...) or the bytes
+// after a 204 are no document. 0, File_Err_NotFound for 404,
+// File_Err_RequestFailed for any other status that is not a success; a
+// file without an HTTP status gives 0.
+int answerResult(File *file) {
+  void *value = nullptr;
+  if (File_getInfo(file, File_Info_HttpStatus, &value) != 0 || value == nullptr) return 0;
+  int32_t status = *(const int32_t *)value;
+  if (status == 0 || status == 304 || (status >= 200 && status <= 299 && status != 204)) return 0;
+  return status == 404 ? File_Err_NotFound : File_Err_RequestFailed;
+}
+
 bool encrypted(int code) {
   return code == 12808 || code == 3846 || code == 6145 || code == 5981 || code == 17669 || code == 27909;
 }
@@ -84,6 +97,7 @@ void translate(void *data) {
       result = DocTracker_openResource(ctx, doc, t->url, mode, &t->file, &granted, nullptr, nullptr, 2);
     else
       result = File_open(t->url, mode, &t->file, &granted, ctx);
+    if (result == 0 && remote) result = answerResult(t->file);
     if (result != 0) break;
 
     Cde *cde = ctx->cde;

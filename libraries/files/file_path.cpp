@@ -363,15 +363,51 @@ char *FilePath_escapeName(const char *name) {
   return encode(name, 0, [](unsigned char c) { return c != '%' && c != '#' && c != '?'; });
 }
 
+namespace {
+
+// Whether text[from, to) reads as a host and an optional port of digits
+// (an IPv6 literal in brackets included).
+bool hostAndPort(const char *text, size_t from, size_t to) {
+  size_t i = from;
+  if (i < to && text[i] == '[') {
+    while (i < to && text[i] != ']') i++;
+    if (i == to) return false;
+    i++;
+  } else {
+    while (i < to && text[i] != ':') i++;
+  }
+  if (i == to) return true;
+  if (text[i] != ':') return false;
+  for (i++; i < to; i++)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+} // namespace
+
 char *FilePath_withoutUserInfo(const char *address) {
   if (address == nullptr) return nullptr;
   size_t n = strlen(address), from = n, to = n;
   const char *scheme = strstr(address, "://");
   if (scheme != nullptr) {
+    // The authority ends at the first "/", "?" or "#", as the address is
+    // read; its user information at the last "@" before that end.
     size_t start = (size_t)(scheme - address) + 3, end = start;
     while (end < n && address[end] != '/' && address[end] != '?' && address[end] != '#') end++;
     for (size_t i = start; i < end; i++)
       if (address[i] == '@') from = start, to = i + 1;
+    // An authority that is no host and port ("user:pa" of a password that
+    // holds one of those three) is user information cut short: it runs to
+    // the next "@", and on to the last "@" of the authority that follows.
+    if (from == n && !hostAndPort(address, start, end)) {
+      const char *at = strchr(address + end, '@');
+      if (at != nullptr) {
+        from = start;
+        to = (size_t)(at - address) + 1;
+        for (size_t i = to; i < n && address[i] != '/' && address[i] != '?' && address[i] != '#'; i++)
+          if (address[i] == '@') to = i + 1;
+      }
+    }
   }
   char *out = (char *)Pal_Mem_malloc(n - (to - from) + 1);
   if (out == nullptr) return nullptr;

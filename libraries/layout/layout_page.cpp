@@ -857,28 +857,28 @@ int Layout_masterPage(Layout_State *page, Edr_Style_Context *style) {
   int32_t top = 0, bottom = 0;
   if (Layout_Style_getLength(style, Edr_StyleP_MarginTop, &top)) {
     if (top < 0)
-      top = -top;
+      top = Layout_sat(-(int64_t)top);
     else if (top < headerHeight)
       top = headerHeight;
   } else {
     top = headerHeight;
   }
   if (top > 0) {
-    BoundingBox strip = {area.x0, area.y1 - top, area.x1, area.y1};
+    BoundingBox strip = {area.x0, Layout_sat((int64_t)area.y1 - top), area.x1, area.y1};
     if (Packer_place(page->packer, &strip) != 0) return 1;
   }
   if (Layout_Style_getLength(style, Edr_StyleP_MarginBottom, &bottom)) {
     if (bottom < 0)
-      bottom = -bottom;
+      bottom = Layout_sat(-(int64_t)bottom);
     else if (bottom < footerHeight)
       bottom = footerHeight;
   } else {
     bottom = footerHeight;
   }
   if (bottom > 0) {
-    BoundingBox strip = {area.x0, area.y0, area.x1, area.y0 + bottom};
+    BoundingBox strip = {area.x0, area.y0, area.x1, Layout_sat((int64_t)area.y0 + bottom)};
     if (Packer_place(page->packer, &strip) != 0) return 1;
   }
-  rec->bodyHeight = area.y1 - area.y0 - top - (bottom > 0 ? bottom : footerHeight);
+  rec->bodyHeight = Layout_sat((int64_t)area.y1 - area.y0 - top - (bottom > 0 ? bottom : footerHeight));
   return 0;
 }

@@ -229,7 +229,11 @@ int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex
   // Move past the columns cells of earlier rows still cover.
   while (t->currentColumn < t->occupancyCount && t->occupancy[t->currentColumn] > 0)
     t->currentColumn++;
-  if (t->currentColumn >= MaxColumns) return 0;
+  if (t->currentColumn >= MaxColumns) {
+    // Past the grid: the cell is dropped, and the reference it came with.
+    Edr_Style_Context_destroy(style);
+    return 0;
+  }
   int err = columnStyling(t, &style, t->currentColumn);
   if (err != 0) {
     Edr_Style_Context_destroy(style);

@@ -52,9 +52,16 @@ bool blank(int c) { return c == ' ' || c == '\t'; }
 
 int httpVeneer_statusCode(const char *text, int length) {
   if (text == nullptr || length <= 8 || memcmp(text, "HTTP/1.", 7) != 0) return 0;
+  // "HTTP/1.x", one space, three digits, then a space or the line's end:
+  // a longer number or one outside 100 to 599 is no status.
+  if (length < 12 || text[8] != ' ') return 0;
   int code = 0;
-  for (int i = 9; i < length && i < 12 && text[i] >= '0' && text[i] <= '9'; i++) code = code * 10 + text[i] - '0';
-  return code;
+  for (int i = 9; i < 12; i++) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    code = code * 10 + text[i] - '0';
+  }
+  if (length > 12 && text[12] != ' ' && text[12] != '\r' && text[12] != '\n') return 0;
+  return code >= 100 && code <= 599 ? code : 0;
 }
 
 int httpParser_startWithEol(const char *text, int n) {
@@ -1141,6 +1148,16 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
   }
   if ((req->status == 304 || req->status == 412) && req->contentLength < 0 && !req->chunked) {
     if (!req->endOfData) notifyNetworkActivity(req, 3, 0);
+    req->endOfData = 1;
+    return 0;
+  }
+  // A 204 answer ends at its header block: bytes after it are no body, and
+  // no answer to the next request either, so the connection is not kept.
+  if (req->status == 204) {
+    if (!req->endOfData) {
+      notifyNetworkActivity(req, 3, 0);
+      markClosing(req);
+    }
     req->endOfData = 1;
     return 0;
   }

@@ -205,21 +205,41 @@ int Ooxml_Parser_create(void *userData, const char *separator, XML_Parser *out) 
   return 0;
 }
 
+namespace {
+
+int ooxmlResult(int err) {
+  if (err == 0 || err == Error_OutOfMemory || err == Error_MissingArgument) return err;
+  return Ooxml_Error_Parse;
+}
+
+} // namespace
+
 int Ooxml_Parser_feed(XML_Parser parser, const char *bytes, size_t length, int isFinal) {
   if (parser == nullptr) return Error_MissingArgument;
   XML_Parser outer = tFeeding;
   tFeeding = parser;
-  int ok = XML_Parse(parser, bytes, (int)length, isFinal) == XML_STATUS_OK;
+  int err = Xml_Feed_parse(parser, bytes, length, isFinal);
   tFeeding = outer;
-  return ok ? 0 : Ooxml_Error_Parse;
+  return ooxmlResult(err);
+}
+
+int Ooxml_Parser_push(Xml_Feed *feed, const char *bytes, size_t length, int isFinal) {
+  if (feed == nullptr || feed->parser == nullptr) return Error_MissingArgument;
+  XML_Parser outer = tFeeding;
+  tFeeding = feed->parser;
+  int err = Xml_Feed_push(feed, bytes, length, isFinal);
+  tFeeding = outer;
+  return ooxmlResult(err);
 }
 
 int Ooxml_Parser_parse(Opc *package, XML_Parser parser, const uint16_t *partName,
                        Ooxml_Parser_ChunkFn callback) {
   if (package == nullptr || parser == nullptr || partName == nullptr) return Error_MissingArgument;
-  const size_t chunk = 1024;
+  const size_t chunk = Xml_Feed_BlockSize;
   unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(chunk);
   if (buffer == nullptr) return Error_OutOfMemory;
+  Xml_Feed feed;
+  Xml_Feed_init(&feed, parser);
   Opc_Part *part = nullptr;
   int err = Opc_Part_open(package, partName, &part);
   bool full = err == 0;
@@ -228,11 +248,12 @@ int Ooxml_Parser_parse(Opc *package, XML_Parser parser, const uint16_t *partName
     err = Opc_Part_read(part, buffer, chunk, &got);
     if (err != 0) break;
     full = got == chunk;
-    err = Ooxml_Parser_feed(parser, (const char *)buffer, got, !full);
+    err = Ooxml_Parser_push(&feed, (const char *)buffer, got, !full);
     if (err == 0 && callback != nullptr) err = callback(XML_GetUserData(parser));
     if (err != 0) break;
   }
   Error_signalOomIfOom(Opc_Part_close(part));
+  Xml_Feed_finish(&feed);
   Pal_Mem_free(buffer);
   return err;
 }

@@ -18,6 +18,7 @@
 
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/platform/error.h"
+#include "libraries/streams/xml_feed.h"
 
 enum {
   Ooxml_Error_Parse = Error_Ooxml + 6 // malformed XML, or a document type declaration
@@ -52,11 +53,18 @@ typedef int (*Ooxml_Parser_ChunkFn)(void *userData);
 // An expat parser on the engine allocator with userData set; separator null
 // for names as written. 16 without out, 1 when creation fails.
 int Ooxml_Parser_create(void *userData, const char *separator, XML_Parser *out);
-// Streams a part through parser in 1024-byte chunks. 16 on a null argument,
-// the part layer's errors, Ooxml_Error_Parse, or the callback's result.
+// Streams a part through parser in large blocks (xml_feed.h: linear in the
+// part, one token bounded). 16 on a null argument, the part layer's errors,
+// Ooxml_Error_Parse (also for a token over the bound), or the callback's
+// result.
 int Ooxml_Parser_parse(Opc *package, XML_Parser parser, const uint16_t *partName,
                        Ooxml_Parser_ChunkFn callback);
-// Feeds one chunk to a parser made by Ooxml_Parser_create: 0, or
-// Ooxml_Error_Parse.
+// Feeds one range to a parser made by Ooxml_Parser_create: 0, or
+// Ooxml_Error_Parse (malformed, or a token over the bound of xml_feed.h).
+// A reader that feeds a document in several chunks pushes them through one
+// Xml_Feed instead (Ooxml_Parser_push), which keeps the cost linear.
 int Ooxml_Parser_feed(XML_Parser parser, const char *bytes, size_t length, int isFinal);
+// Pushes one chunk through feed (made with Xml_Feed_init on a parser of
+// Ooxml_Parser_create): 0, Error_OutOfMemory or Ooxml_Error_Parse.
+int Ooxml_Parser_push(Xml_Feed *feed, const char *bytes, size_t length, int isFinal);
 void Ooxml_Parser_destroy(XML_Parser parser);

@@ -362,16 +362,19 @@ int readContentTypes(Zip_File *zip, Opc_ContentTypeList *list) {
   err = Ooxml_Parser_create(&p, ":", &parser);
   if (err == 0) {
     XML_SetStartElementHandler(parser, handleDefaultOrOverride);
+    Xml_Feed feed;
+    Xml_Feed_init(&feed, parser);
     unsigned char buffer[kChunk];
     for (;;) {
       size_t got = 0;
       err = Zip_Zipped_File_read(entry, buffer, kChunk, &got);
       if (err != 0) break;
       int last = got < kChunk;
-      err = Ooxml_Parser_feed(parser, (const char *)buffer, got, last);
+      err = Ooxml_Parser_push(&feed, (const char *)buffer, got, last);
       if (err == 0) err = p.error;
       if (err != 0 || last) break;
     }
+    Xml_Feed_finish(&feed);
   }
   Ooxml_Parser_destroy(parser);
   Zip_Zipped_File_close(entry);

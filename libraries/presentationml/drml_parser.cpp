@@ -196,15 +196,18 @@ struct BytesFeed {
 
 int feedBytes(void *data, Drml_Parser *p, XML_Parser xml) {
   BytesFeed *b = (BytesFeed *)data;
+  Xml_Feed feed;
+  Xml_Feed_init(&feed, xml);
   size_t at = 0;
+  int err = 0;
   do {
     size_t n = b->length - at > 1024 ? 1024 : b->length - at;
-    int err = Ooxml_Parser_feed(xml, b->bytes + at, n, at + n == b->length);
+    err = Ooxml_Parser_push(&feed, b->bytes + at, n, at + n == b->length);
     if (err == 0) err = monitor(p);
-    if (err != 0) return err;
     at += n;
-  } while (at < b->length);
-  return 0;
+  } while (err == 0 && at < b->length);
+  Xml_Feed_finish(&feed);
+  return err;
 }
 
 } // namespace

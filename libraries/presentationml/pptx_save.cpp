@@ -710,16 +710,20 @@ int Ppml_Save_Xml_parsePart(const uint16_t *partName, Ooxml_Context *ooxml, XmlP
     XML_SetCharacterDataHandler(xp, onText);
     XmlParser_storeOffsets(parser, xp);
   }
+  Xml_Feed feed;
+  Xml_Feed_init(&feed, xp);
   unsigned char block[512];
   for (int done = 0; err == 0 && !done;) {
     size_t got = 0;
     err = Opc_Part_read(part, block, sizeof block, &got);
     if (err != 0) break;
     done = got < sizeof block;
-    int bad = Ooxml_Parser_feed(xp, (const char *)block, got, done);
+    int bad = Ooxml_Parser_push(&feed, (const char *)block, got, done);
     if (parser->error != 0) err = parser->error;
+    else if (bad == Error_OutOfMemory) err = bad;
     else if (bad != 0) err = Ppml_Err_NotWellFormed;
   }
+  Xml_Feed_finish(&feed);
   XmlParser_storeOffsets(parser, nullptr);
   Ooxml_Parser_destroy(xp);
   if (Opc_Part_close(part) == Error_OutOfMemory) Error_setIgnoreErrOom();

@@ -1,5 +1,7 @@
 #include "libraries/streams/xml_walk.h"
 
+#include "libraries/streams/xml_feed.h"
+
 #include <expat.h>
 #include <limits.h>
 #include <string.h>
@@ -13,6 +15,7 @@ struct Xml_Walk {
   void *userData;
   int error;
   XML_Parser parser;
+  Xml_Feed feed;
   int stop;
   int skipLevel;
   int level;
@@ -218,6 +221,7 @@ int create(Xml_Walk **out, const char *separator, bool namespaces) {
   XML_SetCharacterDataHandler(w->parser, charHandler);
   XML_SetUserData(w->parser, w);
   XML_SetUnknownEncodingHandler(w->parser, unknownEncoding, nullptr);
+  Xml_Feed_init(&w->feed, w->parser);
   *out = w;
   return 0;
 }
@@ -276,18 +280,16 @@ int Xml_Walk_parse(Xml_Walk *w, const char *bytes, size_t length, int isFinal) {
   if (w->error != 0) return w->error;
   if (length == 0 && !isFinal) return 0;
 
-  XML_Status status = XML_STATUS_OK;
-  do {
-    int chunk = length > INT_MAX ? INT_MAX : (int)length;
-    w->inParse = 1;
-    status = XML_Parse(w->parser, bytes, chunk, isFinal && (size_t)chunk == length);
-    w->inParse = 0;
-    bytes += chunk;
-    length -= (size_t)chunk;
-  } while (status == XML_STATUS_OK && length > 0 && w->error == 0);
+  w->inParse = 1;
+  int status = Xml_Feed_push(&w->feed, bytes, length, isFinal);
+  w->inParse = 0;
 
   if (w->error != 0) return w->error;
-  if (status != XML_STATUS_ERROR) return 0;
+  if (status == 0) return 0;
+  if (status != Xml_Error_NotWellFormed) {
+    w->error = status;
+    return w->error;
+  }
   switch (XML_GetErrorCode(w->parser)) {
     case XML_ERROR_NO_MEMORY:
       w->error = Error_OutOfMemory;
@@ -317,6 +319,7 @@ char **Xml_Walk_Node_getAttributes(const Xml_Walk_Node *node) {
 void Xml_Walk_destroy(Xml_Walk *w) {
   if (w == nullptr) return;
   if (w->parser != nullptr) XML_ParserFree(w->parser);
+  Xml_Feed_finish(&w->feed);
   Pal_Mem_free(w->starts);
   Pal_Mem_free(w->ends);
   Pal_Mem_free(w->charDatas);

@@ -21,7 +21,10 @@
 
 enum {
   Xml_Error_ParserCreate = Error_XmlParser + 0,
-  Xml_Error_NotWellFormed = Error_XmlParser + 1
+  Xml_Error_NotWellFormed = Error_XmlParser + 1,
+  // One token (a name, an attribute value, a tag) longer than the bound of
+  // xml_feed.h.
+  Xml_Error_TokenTooLong = Error_XmlParser + 2
 };
 
 typedef struct Xml_Walk Xml_Walk;
@@ -58,8 +61,9 @@ int Xml_Walk_registerCharDataEvent(Xml_Walk *walker, Xml_Walk_CharDataFn callbac
 void Xml_Walk_setUserData(Xml_Walk *walker, void *data);
 void *Xml_Walk_getUserData(Xml_Walk *walker);
 
-// Feeds one chunk. An empty final chunk still tells the parser that the
-// document ends, so a truncated document fails.
+// Feeds one chunk (through the bounded road of xml_feed.h: a chunk may reach
+// the callbacks at a later call). An empty final chunk still tells the parser
+// that the document ends, so a truncated document fails.
 int Xml_Walk_parse(Xml_Walk *walker, const char *bytes, size_t length, int isFinal);
 
 int Xml_Walk_Node_getLevel(const Xml_Walk_Node *node);

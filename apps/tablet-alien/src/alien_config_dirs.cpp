@@ -1,7 +1,6 @@
 // The host's directories and the properties directory it gives the engine.
 #include "apps/tablet-alien/src/alien_config_dirs.h"
 
-#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "libraries/platform/alien_config.h"
+#include "libraries/platform/alien_file.h"
 
 static const char kAppName[] = "kelda";
 
@@ -100,15 +100,29 @@ int AlienConfig_uiModelDirectory(std::string *path) {
   return 0;
 }
 
-// Creates path and its missing parents, private to the user.
-static int makeDirectories(const std::string &path) {
-  for (size_t i = 1; i <= path.size(); i++) {
+// Creates path and its missing parents, private to the user, through the
+// host's file service: inside the file folder a folder of the path that is
+// a link leading out of it is refused, and nothing is made behind it.
+// The folders before from (the file folder's own path) are not made.
+static int makeDirectories(const std::string &path, size_t from) {
+  for (size_t i = from + 1; i <= path.size(); i++) {
+    if (i < path.size() && path[i] != '/') continue;
+    if (AlienFile_mkdir(nullptr, path.substr(0, i).c_str()) != 0) return -1;
+  }
+  return 0;
+}
+
+// Whether every folder of path that is there can be reached through the
+// host's file service (none is a link leading out of the file folder).
+static bool reachable(const std::string &path, size_t from) {
+  for (size_t i = from + 1; i <= path.size(); i++) {
     if (i < path.size() && path[i] != '/') continue;
     std::string prefix = path.substr(0, i);
-    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    struct stat st;
+    if (lstat(prefix.c_str(), &st) != 0) return true; // made later, inside
+    if (AlienFile_exists(nullptr, prefix.c_str()) != 1) return false;
   }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+  return true;
 }
 
 // The host path of a path the engine reads inside its file folder
@@ -141,7 +155,12 @@ int AlienConfig_checkHome(std::string *problem) {
     *problem += ": settings, the document index and unsaved edits cannot be kept";
     return -1;
   }
-  if (inFileFolder(settings, &host) == 0) return 0;
+  if (inFileFolder(settings, &host) == 0) {
+    if (reachable(host, host.size() - settings.size())) return 0;
+    *problem = "the settings folder " + host +
+               " leads out of the file folder: settings, the document index and unsaved edits cannot be kept";
+    return -1;
+  }
   fileFolder(&base);
   const char *folder = getenv("KELDA_DIRECTORY");
   *problem = std::string("HOME (") + getenv("HOME") + ") lies neither inside the file folder " +
@@ -168,7 +187,7 @@ int AlienConfig_getPropertiesPath(Alien_Context *ac, char **path) {
   // path in the file folder; the property file goes to the same place.
   std::string settings, dir;
   if (AlienConfig_settingsDirectory(&settings) != 0 || inFileFolder(settings, &dir) != 0 ||
-      makeDirectories(dir) != 0)
+      makeDirectories(dir, dir.size() - settings.size()) != 0)
     return -1;
   *path = strdup(dir.c_str());
   return *path != nullptr ? 0 : -1;

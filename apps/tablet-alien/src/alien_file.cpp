@@ -20,6 +20,7 @@
 #include "apps/tablet-alien/src/alien_config_dirs.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_file_host.h"
+#include "apps/tablet-alien/src/tablet_trace.h"
 
 // A path that begins with two slashes is used from its second character on.
 static const char *hostPath(const char *path) {
@@ -262,12 +263,12 @@ int AlienFile_open(Alien_Context *ac, const char *path, int flags) {
 
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    printf("alien-file: stat of %s failed : %s\n", path, strerror(errno));
+    printf("alien-file: stat of %s failed : %s\n", Tablet_printable(path).c_str(), strerror(errno));
     close(fd);
     return -1;
   }
   if (!S_ISREG(st.st_mode)) {
-    printf("alien-file: %s is not a regular file\n", path);
+    printf("alien-file: %s is not a regular file\n", Tablet_printable(path).c_str());
     close(fd);
     return -1;
   }

@@ -17,6 +17,7 @@
 #include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/core/quarel_api.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
+#include "apps/tablet-alien/src/tablet_trace.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 
@@ -122,9 +123,11 @@ void AlienError_fatal(Alien_Context *ac) {
   fflush(stdout);
 }
 
+// Each output is one line of the terminal at most: a name or an address it
+// prints cannot start another line nor send the terminal its controls.
 void AlienDebug_output(const char *string) {
   printUptimePrefix();
-  if (string != nullptr) fputs(string, stdout);
+  if (string != nullptr) fputs(Tablet_printable(string, true).c_str(), stdout);
   fflush(stdout);
 }
 

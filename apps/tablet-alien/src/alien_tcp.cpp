@@ -102,7 +102,7 @@ void Tablet_Tcp_setTrustedCertificates(const char *caFile) {
   X(SSL_CTX_free) X(SSL_CTX_load_verify_locations) X(SSL_CTX_new) X(SSL_CTX_set_default_verify_paths)   \
   X(SSL_CTX_set_options) X(SSL_CTX_set_verify) X(SSL_connect) X(SSL_ctrl) X(SSL_free) X(SSL_get0_param) \
   X(SSL_get_error) X(SSL_get_verify_result) X(SSL_new) X(SSL_read) X(SSL_set1_host) X(SSL_set_fd)       \
-  X(SSL_write) X(TLS_client_method) X(X509_VERIFY_PARAM_set1_ip_asc)
+  X(SSL_write) X(TLS_client_method) X(X509_VERIFY_PARAM_set1_ip_asc) X(SSL_CTX_get0_param)
 
 static struct {
 #define TCP_LIBRARY_POINTER(name) decltype(&::name) name;
@@ -171,6 +171,7 @@ static int loadLibraries(void) {
 #define SSL_write tcpLibrary.SSL_write
 #define TLS_client_method tcpLibrary.TLS_client_method
 #define X509_VERIFY_PARAM_set1_ip_asc tcpLibrary.X509_VERIFY_PARAM_set1_ip_asc
+#define SSL_CTX_get0_param tcpLibrary.SSL_CTX_get0_param
 
 // Loads libcurl (the build's ABI, version 4) and the OpenSSL it uses
 // (version 3) for good, fills the table and initialises curl. Nothing is
@@ -252,6 +253,17 @@ static std::string urlHost(const char *address) {
 
 /* ---- the connection's thread ------------------------------------------------------- */
 
+// curl's own check of the name takes a certificate without subjectAltName
+// for an address written in its subject's common name: for an address, the
+// chain's verification checks it against the certificate's address entries
+// alone, and fails the handshake otherwise.
+static CURLcode checkAddressEntries(CURL *, void *sslContext, void *data) {
+  auto *c = (AlienTcpConnection *)data;
+  X509_VERIFY_PARAM *param = SSL_CTX_get0_param((SSL_CTX *)sslContext);
+  return param != nullptr && X509_VERIFY_PARAM_set1_ip_asc(param, c->address) == 1 ? CURLE_OK
+                                                                                  : CURLE_SSL_CERTPROBLEM;
+}
+
 // Lets a destroy end a connect in progress.
 static int progressAbort(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto *c = (AlienTcpConnection *)data;
@@ -292,6 +304,11 @@ static QuarelTcpReturnStatus alienConnect(AlienTcpConnection *c) {
   if (c->secure) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    unsigned char binary[16];
+    if (inet_pton(AF_INET, c->address, binary) == 1 || inet_pton(AF_INET6, c->address, binary) == 1) {
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, checkAddressEntries);
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, c);
+    }
     pthread_mutex_lock(&settingsLock);
     if (!trustedCertificates.empty())
       rc = curl_easy_setopt(curl, CURLOPT_CAINFO, trustedCertificates.c_str());

@@ -31,6 +31,7 @@
 #include "apps/tablet-alien/src/tablet_events.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
+#include "apps/tablet-alien/src/tablet_trace.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/thread/pal_thread_alien.h"
 
@@ -75,9 +76,9 @@ int main(int argc, char **argv) {
   // once, before anything else.
   std::string homeProblem;
   if (AlienConfig_checkHome(&homeProblem) != 0)
-    fprintf(stderr, "tablet-alien: %s\n", homeProblem.c_str());
+    fprintf(stderr, "tablet-alien: %s\n", Tablet_printable(homeProblem.c_str()).c_str());
   else if (AlienConfig_checkDocuments(&homeProblem) != 0)
-    fprintf(stderr, "tablet-alien: %s\n", homeProblem.c_str());
+    fprintf(stderr, "tablet-alien: %s\n", Tablet_printable(homeProblem.c_str()).c_str());
   // The document named on the command line goes to the engine as the start
   // data (its name under the file folder), so that the application starts
   // on it rather than on its home screen; documents invoked later arrive

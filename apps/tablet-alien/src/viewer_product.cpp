@@ -26,6 +26,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tablet_events.h"
+#include "apps/tablet-alien/src/tablet_trace.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
@@ -143,7 +144,7 @@ void dropEditsAsHandler(void *data) {
     UE2FileViewerDialog_close(app->application, &app->questionDialog);
     app->documentEdited = 0;
     fprintf(stderr, "tablet-alien: the edits to %s were left unsaved: the file is as it was before them\n",
-            app->documentPath != nullptr ? app->documentPath : "the document");
+            app->documentPath != nullptr ? Tablet_printable(app->documentPath).c_str() : "the document");
   }
   TabletEvent exit = {};
   exit.domain = TabletEvent_Navigator;

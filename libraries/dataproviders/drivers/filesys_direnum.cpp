@@ -416,7 +416,14 @@ int FileSys_DirEnum_loadFilesFromOneDirectory(DataProvider_Statement *statement,
     if ((err = File_enumerateDirectory(file, &name)) != 0 || name == nullptr) break;
     if ((name[0] == '.' && name[1] == 0) || (name[0] == '.' && name[1] == '.' && name[2] == 0)) continue;
     File_Info info = {};
-    if ((err = File_getLastEnumInfo(file, 0x1F0000, &info)) != 0) break;
+    // An entry whose information cannot be had (a link leading out of the
+    // file folder, one gone since it was listed) is left out; the folder's
+    // other entries are listed.
+    if ((err = File_getLastEnumInfo(file, 0x1F0000, &info)) != 0) {
+      if (err == Error_OutOfMemory) break;
+      err = 0;
+      continue;
+    }
     if (info.attributes & File_Attr_Hidden) continue;
     uint32_t hash = FileSys_DirEnum_entryHash(name, info.modificationTime, info.creationTime, info.attributes,
                                               info.sizeLow);

@@ -249,16 +249,14 @@ int Pop_Connection_Internal_create(DataProvider_DataSource *dataSource, const ch
     Pal_Mem_free(path);
   }
   if (err == 0) {
-    char *message = nullptr;
-    sqlite3_exec(d->database.db, "PRAGMA journal_mode=OFF", nullptr, nullptr, &message);
-    sqlite3_free(message);
+    p_kelda_sqlite3_journalOff(d->database.db);
     Debug_printf("DB OPEN SUCCEEDED db=%p\n", (void *)d->database.db);
     if (dataSource != nullptr) {
       dataSource->popConnections++;
       d->counted = 1;
     }
     if (dataSource == nullptr || dataSource->popConnections == 1) {
-      message = nullptr;
+      char *message = nullptr;
       int rc = sqlite3_exec(d->database.db, CreateScript, nullptr, nullptr, &message);
       if (rc != SQLITE_OK) {
         Debug_printf("CREATE TABLES FAILED err=%d, errmsg=%s\n", rc, message != nullptr ? message : "");

@@ -407,9 +407,21 @@ int p_kelda_sqlite3_open(const char *name, int flags, KeldaDbConnection *connect
     connection->db = nullptr;
     return rc;
   }
+  sqlite3 *db = connection->db;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   connection->next = s->connections;
   s->connections = connection;
   return SQLITE_OK;
+}
+
+void p_kelda_sqlite3_journalOff(sqlite3 *db) {
+  if (db == nullptr) return;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 }
 
 int p_kelda_sqlite3_close(KeldaDbConnection *connection) {

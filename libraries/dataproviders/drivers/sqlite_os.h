@@ -118,9 +118,14 @@ void p_kelda_sqlite3KeldaFprintf(struct File *file, const char *format, ...);
 
 // Opens name (an engine URL in UTF-8) through the kelda VFS with
 // sqlite3_open_v2 and enters the handle in the engine's connection list.
-// SQLite's result; the handle in connection->db (closed and cleared on
-// failure).
+// The databases opened here are the engine's own, and nothing in a file
+// runs code: the handle is defensive (no writable schema), with triggers and
+// views off and the schema untrusted. SQLite's result; the handle in
+// connection->db (closed and cleared on failure).
 int p_kelda_sqlite3_open(const char *name, int flags, KeldaDbConnection *connection);
+// Runs "PRAGMA journal_mode=OFF" on an open handle (defensive handles refuse
+// it otherwise); the pragma's result is not checked.
+void p_kelda_sqlite3_journalOff(sqlite3 *db);
 // Leaves the list and closes the handle (null handle accepted); SQLite's
 // result of the close.
 int p_kelda_sqlite3_close(KeldaDbConnection *connection);

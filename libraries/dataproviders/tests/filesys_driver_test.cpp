@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Slurp(const std::string &name) {
+  std::ifstream f(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
 
 // A file service wrapped for tests: folders whose path holds "broken" fail
 // to open other than "not found", and names that begin with "hid" are
@@ -180,6 +186,68 @@ TEST_F(FileIndex, TheSchemaIsMadeKeptAtVersionSevenAndRebuiltOtherwise) {
   EXPECT_NE(rows("new.db", "SELECT sql FROM sqlite_master WHERE name = 'File' ")
                 .find("name TEXT NOT NULL,  type INTEGER NOT NULL,  createTime"),
             std::string::npos);
+}
+
+// An index that cannot be read as the index (damaged, another program's, or
+// holding what the program never makes) is kept aside as it was, beside the
+// files SQLite keeps with it, and a new one is made in its place.
+TEST_F(FileIndex, AnUnreadableIndexIsSetAsideAndMadeAgain) {
+  const std::string objects = "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY "
+                              "type, name";
+  const std::string expected = "index AccessTime_idx\nindex FileSize_idx\nindex Name_idx\nindex Path_idx\n"
+                               "table Directory\ntable Document\ntable File\ntable Image\ntable Thumbnail\n";
+  const std::string sound = std::string("c = sqlite3.connect(db)\nc.executescript('''") + FileSys_CreateScript +
+                            "PRAGMA user_version=7;INSERT INTO Directory (path) VALUES (\"/old\");''')\nc.commit()\n";
+  const struct {
+    const char *what;
+    std::string make;   // python writing db ("files.db") and what lies beside it
+    const char *beside; // a file SQLite keeps beside the index, planted
+  } cases[] = {
+      {"random bytes", "import random\nopen(db, 'wb').write(random.Random(7).randbytes(8192))", nullptr},
+      {"a header whose page size and count lie",
+       sound + "c.close()\nb = bytearray(open(db, 'rb').read())\nb[16:18] = (512).to_bytes(2, 'big')\n"
+               "b[28:32] = (0x7fffffff).to_bytes(4, 'big')\nopen(db, 'wb').write(bytes(b))",
+       nullptr},
+      {"a planted write-ahead log",
+       sound + "c.execute('PRAGMA journal_mode=WAL')\nc.close()\nimport random\n"
+               "open(db + '-wal', 'wb').write(random.Random(3).randbytes(4096))",
+       "-wal"},
+      {"tables replaced by views",
+       sound + "c.executescript('DROP TABLE File; CREATE VIEW File AS SELECT 1 AS id;"
+               "DROP TABLE Image; CREATE VIEW Image AS SELECT 2 AS image_id;')\nc.close()",
+       nullptr},
+      {"a trigger",
+       sound + "c.executescript('CREATE TRIGGER hog AFTER INSERT ON Directory BEGIN "
+               "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+               "SELECT x FROM n); END;')\nc.close()",
+       nullptr},
+  };
+  const std::string encoded = "databasePath=" + url("files.db");
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const char *name : {"files.db", "files.db-wal", "files.db.damaged", "files.db.damaged-wal"})
+      fs::remove(path(name));
+    ASSERT_EQ(py(k.make, path("files.db")), "");
+    std::string before = Slurp(path("files.db"));
+    std::string beside = k.beside != nullptr ? std::string("files.db") + k.beside : "";
+    std::string besideBefore = k.beside != nullptr ? Slurp(path(beside)) : "";
+    withIndex([&](DataProvider_Connection *c) { EXPECT_EQ(refresh(c, "path=" + url("")), 0); },
+              encoded.c_str());
+    EXPECT_EQ(rows("files.db", objects), expected);
+    EXPECT_EQ(rows("files.db", "PRAGMA user_version"), "7\n");
+    EXPECT_EQ(rows("files.db", "SELECT count(*) FROM Directory WHERE path = \"/old\" "), "0\n");
+    EXPECT_EQ(Slurp(path("files.db.damaged")), before);
+    if (k.beside != nullptr) {
+      EXPECT_FALSE(exists(beside));
+      EXPECT_EQ(Slurp(path(std::string("files.db.damaged") + k.beside)), besideBefore);
+    }
+  }
+  // A sound index is kept as it is.
+  for (const char *name : {"files.db", "files.db.damaged"}) fs::remove(path(name));
+  ASSERT_EQ(py(sound + "c.close()", path("files.db")), "");
+  withIndex([&](DataProvider_Connection *c) { EXPECT_NE(c, nullptr); }, encoded.c_str());
+  EXPECT_EQ(rows("files.db", "SELECT count(*) FROM Directory WHERE path = \"/old\" "), "1\n");
+  EXPECT_FALSE(exists("files.db.damaged"));
 }
 
 // A fresh home has no settings folder yet: the index makes it, under the

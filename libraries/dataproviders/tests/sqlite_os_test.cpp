@@ -227,6 +227,35 @@ TEST_F(SqliteOs, FinaliseRefusesWhileConnectionsAreOpenUnlessForced) {
   }));
 }
 
+// The engine's databases run nothing a file brings: a trigger does not
+// fire, a view does not read, and the schema cannot be written; the journal
+// can still be switched off.
+TEST_F(SqliteOs, HandlesAreDefensiveWithoutTriggersOrViews) {
+  makeDb("d.db", "CREATE TABLE t (x INTEGER); CREATE TABLE log (x INTEGER);"
+                 "CREATE TRIGGER fire AFTER INSERT ON t BEGIN INSERT INTO log VALUES (new.x); END;"
+                 "CREATE VIEW v AS SELECT x FROM t;");
+  ASSERT_TRUE(drive([&] {
+    ASSERT_EQ(p_kelda_sqlite3_kelda_initialise(), 1);
+    KeldaDbConnection h;
+    ASSERT_EQ(p_kelda_sqlite3_open(url("d.db").c_str(), SQLITE_OPEN_READWRITE, &h), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(h.db, "SELECT * FROM v", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h.db, "INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_exec(h.db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    EXPECT_NE(sqlite3_exec(h.db, "DELETE FROM sqlite_schema WHERE name = 'log'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    p_kelda_sqlite3_journalOff(h.db);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h.db, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ((const char *)sqlite3_column_text(st, 0), "off");
+    sqlite3_finalize(st);
+    EXPECT_EQ(p_kelda_sqlite3_close(&h), SQLITE_OK);
+    EXPECT_EQ(p_kelda_sqlite3_kelda_finalise(0), 1);
+  }));
+  EXPECT_EQ(rows("d.db", "SELECT count(*) FROM t"), "1\n");
+  EXPECT_EQ(rows("d.db", "SELECT count(*) FROM log"), "0\n");
+}
+
 /* ---- loaders --------------------------------------------------------------------------------- */
 
 class Loaders : public SqliteEngine {

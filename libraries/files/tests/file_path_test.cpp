@@ -144,6 +144,13 @@ TEST(FilePath, NamesAndAddressesForShowing) {
       {"ftp://token@host", nullptr, "ftp://host"},
       {"file://localhost/home/x@y.pdf", nullptr, "file://localhost/home/x@y.pdf"},
       {"mailto:user@host", nullptr, "mailto:user@host"},
+      // A password holding "/", "?" or "#" is no host and port.
+      {"http://alice:pa/ss@host/doc.pdf", nullptr, "http://host/doc.pdf"},
+      {"http://alice:pa?ss@host:81/doc.pdf", nullptr, "http://host:81/doc.pdf"},
+      {"https://alice:p#a/s@s@host/doc.pdf", nullptr, "https://host/doc.pdf"},
+      {"http://host:8080/a@b", nullptr, "http://host:8080/a@b"},
+      {"http://[::1]:8080/a@b", nullptr, "http://[::1]:8080/a@b"},
+      {"http://alice:pa/ss", nullptr, "http://alice:pa/ss"},
   };
   for (const auto &c : cases) {
     if (c.name != nullptr) EXPECT_EQ(take(FilePath_escapeName(c.in)), c.name) << c.in;

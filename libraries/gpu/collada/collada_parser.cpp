@@ -15,6 +15,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/streams/xml_feed.h"
 
 struct Collada_AttachInfo {
   Collada_AttachInfo *parent;
@@ -194,15 +195,17 @@ Scene3D *Collada_Parser_parse(Collada_Parser *parser) {
   if (parser == nullptr || parser->xml == nullptr) return nullptr;
   // Read until the file lends nothing more; the empty read sends the final
   // flag.
+  Xml_Feed feed;
+  Xml_Feed_init(&feed, parser->xml);
   for (;;) {
     const unsigned char *data = nullptr;
     size_t length = 0;
     if (File_read(parser->file, ReadBlock, &data, &length)) break;
-    size_t piece = length > (size_t)(1 << 30) ? (size_t)(1 << 30) : length;
-    int last = piece == 0;
-    int ok = XML_Parse(parser->xml, (const char *)data, (int)piece, last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-    if (File_readDone(parser->file, piece) || !ok || last) break;
+    int last = length == 0;
+    int ok = Xml_Feed_push(&feed, (const char *)data, length, last) == 0;
+    if (File_readDone(parser->file, length) || !ok || last) break;
   }
+  Xml_Feed_finish(&feed);
   while (parser->current) Collada_Parser_detach(parser);
   clearText(parser);
   if (parser->refused || parser->root == nullptr) return nullptr;

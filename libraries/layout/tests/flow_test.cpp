@@ -1259,6 +1259,31 @@ TEST_F(Flow, MasterPageReservations) {
   }
 }
 
+TEST_F(Flow, ExtremePageMarginsAreClamped) {
+  // Margins at the ends of the 32-bit range, as a damaged document gives
+  // them, lay out as margins wider than the page do (a negative margin is
+  // taken by its size).
+  auto pages = [&](int32_t top, int32_t bottom) {
+    int count = -1;
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:4in; height:4in; font-family:Arial; font-size:12pt");
+      b.length(s, Edr_StyleP_MarginTop, top);
+      b.length(s, Edr_StyleP_MarginBottom, bottom);
+      b.para(s, nullptr, "body");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      count = FlowPages_count(doc);
+    });
+    return count;
+  };
+  const int32_t wide = 100 * 65536;
+  EXPECT_EQ(pages(0, 0), 1);
+  const int32_t huge[] = {INT32_MIN, INT32_MAX, -wide, wide};
+  for (int32_t top : huge) EXPECT_EQ(pages(top, 0), pages(wide, 0)) << top;
+  for (int32_t bottom : huge) EXPECT_EQ(pages(0, bottom), pages(0, wide)) << bottom;
+  EXPECT_EQ(pages(INT32_MIN, INT32_MIN), pages(wide, wide));
+}
+
 // The text objects of the first page, with their 16-bit text.
 struct TextObject {
   std::u16string text;

@@ -27,6 +27,7 @@
 #include "libraries/layout/layout_table.h"
 #include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/render/layout_objects.h"
@@ -1143,6 +1144,29 @@ TEST_F(Table, EveryAllocationFailureEndsCleanly) {
     }
     FlowDoc_expectEveryFailureEndsCleanly(doc, 100);
   });
+}
+
+TEST_F(Table, CellsPastTheLastColumnAreDroppedWithTheirStyles) {
+  // A first cell spanning the whole grid leaves no column for the next
+  // ones: they are dropped, and a document laid out and closed keeps no
+  // memory behind.
+  auto once = [&] {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      T t{b};
+      Edr_Obj s = b.section("width:3in; height:3in; font-size:12pt");
+      Edr_Obj tb = t.table(s);
+      Edr_Obj r = t.row(tb);
+      t.cell(r, "wide", "", 1000);
+      for (int i = 0; i < 40; i++) t.cell(r, "past the grid");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+    });
+  };
+  once();
+  once();
+  size_t blocks = Pal_Mem_Test_allocatedBlocks();
+  once();
+  EXPECT_EQ(Pal_Mem_Test_allocatedBlocks(), blocks);
 }
 
 TEST_F(Table, DeeplyNestedTablesAreCutOff) {

@@ -123,6 +123,10 @@ TEST_F(HttpClientTest, ResponsesAsTheServerWritesThem) {
        834, big, 200},
       {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Tcp_Err_Closed, "abc", 200},
       {"no status code", "HTTP/1.1 abc\r\n\r\n", 808, "", 0},
+      {"status of eleven digits", "HTTP/1.1 99999999999 OK\r\nContent-Length: 2\r\n\r\nhi", 808, "", 0},
+      {"status above 599", "HTTP/1.1 999 OK\r\nContent-Length: 2\r\n\r\nhi", 808, "", 0},
+      {"no reason phrase", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nhi", 0, "hi", 200},
+      {"bytes after a 204", "HTTP/1.1 204 No Content\r\n\r\n" + std::string(40, 'b'), 0, "", 204},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -949,6 +953,9 @@ TEST_F(HttpsTest, CertificatesAreCheckedOnEveryConnection) {
   } cases[] = {{"another name", {pair("wrong")}},
                {"expired", {pair("expired")}},
                {"unknown authority", {pair("stranger")}},
+               // The address only in the subject's common name: an address
+               // is checked against the certificate's address entries alone.
+               {"address in the common name only", {pair("cnonly")}},
                // A later visit to a host whose good certificate was seen.
                {"accepted before", {pair("good"), pair("wrong")}}};
   for (const Case &c : cases) {

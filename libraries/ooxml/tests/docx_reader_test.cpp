@@ -337,6 +337,35 @@ TEST_F(DocxReader, MalformedPartsFailAsTranslationErrors) {
   for (const char *body : cases) EXPECT_EQ(translateXml(body), Wordml_Error_Translation) << body;
 }
 
+// A document part holding one token past the bound of the XML road: each
+// is refused as malformed XML once the token passes the bound, and a
+// package part (content types, relationships) likewise fails the open.
+TEST_F(DocxReader, OverlongTokensFailTheLoad) {
+  const size_t past = Xml_Feed_TokenLimit + 100000;
+  std::string manyAttributes = "<w:p";
+  for (int i = 0; i < 1000000; i++) manyAttributes += " a" + std::to_string(i) + "=\"\"";
+  manyAttributes += "/>";
+  const struct {
+    const char *what;
+    std::string body;
+  } bodies[] = {
+      {"an attribute value", "<w:p w:rsidR=\"" + std::string(past, '0') + "\"/>"},
+      {"an element name", "<w:p><w:" + std::string(past, 'r') + "/></w:p>"},
+      {"1,000,000 attributes", manyAttributes},
+  };
+  for (const auto &b : bodies) EXPECT_EQ(translateXml(b.body), Ooxml_Error_Parse) << b.what;
+
+  const std::string longValue = "<x a=\"" + std::string(past, 'v') + "\"/>";
+  for (const char *part : {"/[Content_Types].xml", "/_rels/.rels"}) {
+    std::string head = part[1] == '[' ? kContentTypes : kRootRels;
+    head.insert(head.rfind("</"), longValue);
+    writePackage({{part, head}, {"/word/document.xml", std::string("<w:document ") + kW + "/>"}});
+    int openError = 0;
+    int result = translate(nullptr, &openError);
+    EXPECT_TRUE(openError != 0 || result != 0) << part;
+  }
+}
+
 /* ---- paragraphs, runs and text ---- */
 
 TEST_F(DocxReader, TextJoiningBreaksAndControlCharacters) {

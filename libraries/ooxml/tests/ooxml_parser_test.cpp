@@ -204,10 +204,10 @@ std::string padded(size_t size, int *elements) {
   return s + "</r>";
 }
 
-TEST_F(PartParser, PartsAreStreamedInKilobyteChunksUntilTheCallbackStops) {
+TEST_F(PartParser, PartsAreStreamedInBlocksUntilTheCallbackStops) {
   int elements = 0;
-  const std::string exact = padded(2048, &elements);
-  ASSERT_EQ(exact.size(), 2048u);
+  const std::string exact = padded(2 * Xml_Feed_BlockSize, &elements);
+  ASSERT_EQ(exact.size(), 2u * Xml_Feed_BlockSize);
   makeZip("p.zip", {{"[Content_Types].xml", "<Types/>"},
                     {"exact.xml", exact},
                     {"small.xml", "<a xmlns:w='x'><w:b>hi</w:b></a>"},

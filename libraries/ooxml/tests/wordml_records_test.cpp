@@ -365,6 +365,35 @@ TEST_F(ParagraphFixture, LineSpacingIndentsAndAlignment) {
   EXPECT_EQ(parse("w:pStyle"), Wordml_Error_Misplaced);
 }
 
+TEST_F(ParagraphFixture, IndentsAtTheEndsOfTheRangeAreClamped) {
+  // Hanging indents of the most negative length, and ones that overflow
+  // the left margin they add to, become the range's ends.
+  const struct {
+    const char *ind;
+    int32_t hangingChars; // set after parsing when nonzero, as the paragraph reader does
+    int32_t indent, left;
+  } cases[] = {
+      {"w:ind w:hanging=-2147483648", 0, INT32_MAX, 0},
+      {"w:ind w:leftChars=100 w:hangingChars=1", INT32_MIN, INT32_MAX, INT32_MIN + 10012},
+      {"w:ind w:leftChars=2147483647 w:hangingChars=1", INT32_MAX, -INT32_MAX, INT32_MAX},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ind);
+    ParagraphPr_finalise(&p);
+    ParagraphPr_initialise(nullptr, &p);
+    ASSERT_EQ(parse(c.ind), 0);
+    if (c.hangingChars != 0) p.hangingChars = c.hangingChars;
+    Edr_StyleRule *rule = convert();
+    ASSERT_EQ(props(rule, Edr_StyleP_TextIndent).size(), 1u);
+    EXPECT_EQ(Edr_Style_getPropertyLength(props(rule, Edr_StyleP_TextIndent)[0]), c.indent);
+    if (c.left != 0) {
+      ASSERT_EQ(props(rule, Edr_StyleP_MarginLeft).size(), 1u);
+      EXPECT_EQ(Edr_Style_getPropertyLength(props(rule, Edr_StyleP_MarginLeft)[0]), c.left);
+    }
+    Edr_StyleRule_destroy(rule);
+  }
+}
+
 TEST_F(ParagraphFixture, TabsMergeByPositionAndClearTabsAreLeftOut) {
   ASSERT_EQ(parse("w:tab w:val=clear w:pos=720"), 0);
   Edr_StyleRule *rule = convert();

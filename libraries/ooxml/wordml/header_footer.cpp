@@ -53,6 +53,18 @@ int readPart(HeaderFooter *hf, const char *id, Edr_Obj group) {
   return err;
 }
 
+// Whether the relationship id names a target outside the package: such a
+// header or footer is not read (the page goes without it).
+bool outsidePackage(Wordml_Context *tc, const char *id) {
+  if (tc->mainRels == nullptr) return false;
+  uint16_t *wideId = widen(id);
+  if (wideId == nullptr) return false; // the read that follows says so
+  Opc_Rel *rel = nullptr;
+  int err = Opc_Rels_getRelById(tc->mainRels, wideId, &rel);
+  Pal_Mem_free(wideId);
+  return err == 0 && rel != nullptr && Opc_Rel_getMode(rel) == Opc_Rel_External;
+}
+
 } // namespace
 
 int HeaderFooter_create(Wordml_Context *context, HeaderFooter **out) {
@@ -119,7 +131,7 @@ int HeaderFooter_createMasterPages(HeaderFooter *hf, Edr_Obj section, const Sect
   Edr *doc = tc->document;
   int32_t numbers[6] = {};
   for (int slot = 0; slot < 6; slot++) {
-    if (sp->relIds[slot] == nullptr) continue;
+    if (sp->relIds[slot] == nullptr || outsidePackage(tc, sp->relIds[slot])) continue;
     if (hf->next > HeaderFooter_MaxMasterPages) break;
     int32_t number = hf->next++;
     numbers[slot] = number;

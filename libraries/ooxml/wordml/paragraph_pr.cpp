@@ -407,6 +407,9 @@ namespace {
 
 int32_t twips(int32_t v) { return Wordml_toInches(v, 1440); }
 
+// A length sum or negation kept in the 32-bit range.
+int32_t clamped(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
+
 // Hundredths of a unit (a line or a character) to inches, one unit being
 // perUnit/65536 inch.
 int32_t hundredths(int32_t v, int64_t perUnit) {
@@ -468,17 +471,17 @@ int ParagraphPr_Edr_transformToStyleRule(const ParagraphPr *r, Edr_StyleRule **r
     int32_t left = 0;
     if (r->mask & ParagraphPr_LeftChars) {
       left = hundredths(r->leftChars, 10012);
-      if (r->mask & ParagraphPr_HangingChars) left += r->hangingChars;
-      else if (r->mask & ParagraphPr_Hanging) left += twips(r->hanging);
+      if (r->mask & ParagraphPr_HangingChars) left = clamped((int64_t)left + r->hangingChars);
+      else if (r->mask & ParagraphPr_Hanging) left = clamped((int64_t)left + twips(r->hanging));
     }
     if (left != 0) err = Wordml_addLengthProperty(made, Edr_StyleP_MarginLeft, left);
     else if (r->mask & ParagraphPr_Left) err = Wordml_addLengthProperty(made, Edr_StyleP_MarginLeft, twips(r->left));
   }
   if (err == 0) {
     if (r->mask & ParagraphPr_HangingChars)
-      err = Wordml_addLengthProperty(made, Edr_StyleP_TextIndent, -r->hangingChars);
+      err = Wordml_addLengthProperty(made, Edr_StyleP_TextIndent, clamped(-(int64_t)r->hangingChars));
     else if (r->mask & ParagraphPr_Hanging)
-      err = Wordml_addLengthProperty(made, Edr_StyleP_TextIndent, -twips(r->hanging));
+      err = Wordml_addLengthProperty(made, Edr_StyleP_TextIndent, clamped(-(int64_t)twips(r->hanging)));
     else if (r->mask & ParagraphPr_FirstLineChars)
       err = Wordml_addLengthProperty(made, Edr_StyleP_TextIndent, r->firstLineChars);
     else if (r->mask & ParagraphPr_FirstLine)

@@ -265,15 +265,18 @@ int Wordml_Reader_readPart(Wordml_Reader *reader, Opc_Part *part, size_t chunkSi
   unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(chunkSize);
   if (buffer == nullptr) return Error_OutOfMemory;
   int err = readerBegin(reader);
+  Xml_Feed feed;
+  Xml_Feed_init(&feed, reader->parser);
   bool full = err == 0;
   while (full) {
     size_t got = 0;
     err = Opc_Part_read(part, buffer, chunkSize, &got);
     if (err != 0) break;
     full = got == chunkSize;
-    err = Ooxml_Parser_feed(reader->parser, (const char *)buffer, got, !full);
+    err = Ooxml_Parser_push(&feed, (const char *)buffer, got, !full);
     if (err != 0 || reader->error != 0) break;
   }
+  Xml_Feed_finish(&feed);
   Pal_Mem_free(buffer);
   return readerFinish(reader, err);
 }

@@ -1,8 +1,11 @@
 #include "libraries/streams/xml_walk.h"
 
+#include "libraries/streams/xml_feed.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -277,3 +280,87 @@ TEST(XmlWalk, EveryPartOfTheCorpusPackagesWalks) {
 }
 
 } // namespace
+
+namespace {
+
+// A document made of a prefix, count units and a suffix, produced a chunk at
+// a time so that a hostile one is never held whole.
+struct Hostile {
+  const char *what;
+  std::string prefix;
+  size_t count;
+  std::string (*unit)(size_t i);
+  std::string suffix;
+};
+
+std::string letterX(size_t) { return std::string(4096, 'x'); }
+std::string attribute(size_t i) { return " a" + std::to_string(i) + "=\"\""; }
+
+// Feeds h in chunks of about chunk bytes, the last with isFinal; stops at the
+// first error. *fed is the number of bytes handed over.
+int feedHostile(Xml_Walk *w, const Hostile &h, size_t chunk, size_t *fed) {
+  std::string pending = h.prefix;
+  *fed = 0;
+  for (size_t i = 0;; i++) {
+    bool last = i == h.count;
+    if (last) pending += h.suffix;
+    else pending += h.unit(i);
+    if (pending.size() < chunk && !last) continue;
+    *fed += pending.size();
+    int err = Xml_Walk_parse(w, pending.data(), pending.size(), last);
+    pending.clear();
+    if (err != 0 || last) return err;
+  }
+}
+
+int countValueBytes(Xml_Walk *w, Xml_Walk_Node *node, int *, int *) {
+  size_t *longest = (size_t *)Xml_Walk_getUserData(w);
+  for (char **a = Xml_Walk_Node_getAttributes(node); *a; a += 2)
+    if (strlen(a[1]) > *longest) *longest = strlen(a[1]);
+  return 0;
+}
+
+} // namespace
+
+TEST(XmlWalk, OneTokenIsBoundedAndRefusedEarly) {
+  const Hostile cases[] = {
+      {"a 100 MB attribute value", "<r a=\"", 25600, letterX, "\"/>"},
+      {"a 10 MB element name", "<r><n", 2560, letterX, "/></r>"},
+      {"1,000,000 attributes in one tag", "<r", 1000000, attribute, "/>"},
+      {"a 10 MB comment", "<r><!--", 2560, letterX, "--></r>"},
+      {"a 10 MB document element name", "<n", 2560, letterX, "/>"},
+  };
+  for (const Hostile &h : cases) {
+    for (size_t chunk : {1024, 65536}) {
+      Trace t;
+      Xml_Walk *w = makeWalker(&t);
+      size_t fed = 0;
+      EXPECT_EQ(feedHostile(w, h, chunk, &fed), Xml_Error_TokenTooLong) << h.what << " " << chunk;
+      // Refused once the token passes the bound, not at the document's end.
+      EXPECT_LE(fed, (size_t)Xml_Feed_TokenLimit + 2 * 65536) << h.what;
+      EXPECT_EQ(Xml_Walk_parse(w, "/>", 2, 1), Xml_Error_TokenTooLong) << h.what; // sticky
+      Xml_Walk_destroy(w);
+    }
+  }
+}
+
+TEST(XmlWalk, LongTokensUnderTheBoundArriveWholeWhateverTheChunks) {
+  // A 1 MB value, some hundred times the longest real documents hold, fed in
+  // chunks that leave it open across many calls.
+  const Hostile value = {"a 1 MB value", "<r><a v=\"", 256, letterX, "\"/></r>"};
+  for (size_t chunk : {1000, 4096, 100000}) {
+    size_t longest = 0;
+    Xml_Walk *w = nullptr;
+    ASSERT_EQ(Xml_Walk_createWithCustomNS(&w), 0);
+    Xml_Walk_setUserData(w, &longest);
+    ASSERT_EQ(Xml_Walk_registerStartElementEvent(w, countValueBytes), 0);
+    size_t fed = 0;
+    EXPECT_EQ(feedHostile(w, value, chunk, &fed), 0) << chunk;
+    EXPECT_EQ(longest, 256u * 4096) << chunk;
+    Xml_Walk_destroy(w);
+  }
+  // Whole in one call, past the bound: refused as well.
+  std::string doc = "<r a=\"" + std::string(Xml_Feed_TokenLimit + 10, 'y') + "\"/>";
+  Trace t;
+  EXPECT_EQ(walk(doc, &t), Xml_Error_TokenTooLong);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "libraries/streams/xml_walk.h"
 
@@ -104,15 +105,27 @@ bool allowed(uint32_t c) {
 }
 
 TEST(XmlWriter, EveryScalarValueReadsBackThroughTheWalker) {
+  // The values go into the text and, a plane to an element's attribute (a
+  // tag holding them all would pass the bound the reader sets on one token),
+  // into attributes.
   std::string text, expected;
+  std::vector<std::string> planes(17), expectedPlanes(17);
   for (uint32_t c = 1; c <= 0x10FFFF; c++) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     text += utf8(c);
-    if (allowed(c)) expected += utf8(c);
+    planes[c >> 16] += utf8(c);
+    if (allowed(c)) {
+      expected += utf8(c);
+      expectedPlanes[c >> 16] += utf8(c);
+    }
   }
   XmlWriter *w = make();
   ASSERT_EQ(XmlWriter_startElement(w, "r"), 0);
-  ASSERT_EQ(XmlWriter_attribute(w, "v", text.c_str()), 0);
+  for (const std::string &plane : planes) {
+    ASSERT_EQ(XmlWriter_startElement(w, "p"), 0);
+    ASSERT_EQ(XmlWriter_attribute(w, "v", plane.c_str()), 0);
+    ASSERT_EQ(XmlWriter_endElement(w), 0);
+  }
   ASSERT_EQ(XmlWriter_characters(w, text.data(), text.size()), 0);
   ASSERT_EQ(XmlWriter_endElement(w), 0);
   std::string doc = output(w);
@@ -126,7 +139,9 @@ TEST(XmlWriter, EveryScalarValueReadsBackThroughTheWalker) {
   Xml_Walk_registerCharDataEvent(walk, collectChars);
   ASSERT_EQ(Xml_Walk_parse(walk, doc.data(), doc.size(), 1), 0);
   Xml_Walk_destroy(walk);
-  EXPECT_TRUE(seen == "@" + expected + expected) << "the round trip changed the text";
+  std::string read;
+  for (const std::string &plane : expectedPlanes) read += "@" + plane;
+  EXPECT_TRUE(seen == read + expected) << "the round trip changed the text";
 }
 
 TEST(XmlWriter, ArgumentErrors) {

@@ -275,6 +275,46 @@ TEST_F(HostConfig, AHomeInsideTheFileFolderIsTakenInEitherForm) {
   unsetenv("KELDA_DIRECTORY");
 }
 
+// A settings folder reached through a link that leads out of the file
+// folder is neither made nor offered: the home is named in one line as
+// keeping nothing, and nothing is made outside.
+TEST_F(HostConfig, ASettingsFolderBehindALinkOutOfTheFileFolderIsNotMade) {
+  const std::string files = top + "/files", outside = top + "/outside";
+  std::filesystem::create_directories(files + "/home");
+  std::filesystem::create_directories(outside);
+  setenv("KELDA_DIRECTORY", files.c_str(), 1);
+  setenv("HOME", "/home", 1);
+  for (bool deeper : {false, true}) {
+    SCOPED_TRACE(deeper ? "kelda" : ".config");
+    std::filesystem::remove_all(files + "/home/.config");
+    if (deeper) {
+      std::filesystem::create_directories(files + "/home/.config");
+      std::filesystem::create_directory_symlink(outside, files + "/home/.config/kelda");
+    } else {
+      std::filesystem::create_directory_symlink(outside, files + "/home/.config");
+    }
+    std::string problem;
+    EXPECT_NE(AlienConfig_checkHome(&problem), 0);
+    EXPECT_NE(problem.find("cannot be kept"), std::string::npos) << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+    char *path = (char *)"untouched";
+    EXPECT_NE(AlienConfig_getPropertiesPath(ac, &path), 0);
+    EXPECT_EQ(path, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+  }
+  // A link that stays inside is followed.
+  std::filesystem::remove_all(files + "/home/.config");
+  std::filesystem::create_directories(files + "/home/settings");
+  std::filesystem::create_directory_symlink(files + "/home/settings", files + "/home/.config");
+  std::string problem;
+  EXPECT_EQ(AlienConfig_checkHome(&problem), 0) << problem;
+  char *path = nullptr;
+  ASSERT_EQ(AlienConfig_getPropertiesPath(ac, &path), 0);
+  AlienConfig_getPropertiesPathDone(ac, path);
+  EXPECT_TRUE(std::filesystem::is_directory(files + "/home/settings/kelda"));
+  unsetenv("KELDA_DIRECTORY");
+}
+
 TEST_F(HostConfig, WithoutAnAbsoluteHomeNoDirectoryIsOffered) {
   for (const char *home : {(const char *)nullptr, "", "relative/home"}) {
     if (home == nullptr) {

@@ -10,11 +10,35 @@
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tests/config_double.h"
 #include "apps/tablet-alien/src/tests/engine_double.h"
+#include "apps/tablet-alien/src/tablet_trace.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 
 namespace {
+
+// What reaches the terminal: control characters and broken UTF-8 escaped,
+// other text (UTF-8 included) as it is, a final line feed kept when asked.
+TEST(TabletPrintable, EscapesWhatTheTerminalWouldObey) {
+  const struct {
+    const char *in;
+    bool keep;
+    const char *out;
+  } cases[] = {
+      {"plain name.docx", false, "plain name.docx"},
+      {"a\nb\r\tc", false, "a\\x0ab\\x0d\\x09c"},
+      {"\x1b[31mred\x7f", false, "\\x1b[31mred\\x7f"},
+      {"line\n", true, "line\n"},
+      {"line\n", false, "line\\x0a"},
+      {"two\nlines\n", true, "two\\x0alines\n"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x84", false, "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x84"},
+      {"c1 \xc2\x9b" "2J", false, "c1 \\xc2\\x9b2J"},
+      {"lone \x9b and cut \xe2\x82", false, "lone \\x9b and cut \\xe2\\x82"},
+      {"overlong \xc0\xaf", false, "overlong \\xc0\\xaf"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Tablet_printable(c.in, c.keep), c.out) << c.in;
+  EXPECT_EQ(Tablet_printable(nullptr), "");
+}
 
 TEST(AlienSystem, PropertySizeQueryAndCopy) {
   Alien_Context *ac = KeldaTest_host();
