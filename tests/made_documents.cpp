@@ -195,3 +195,117 @@ std::string MadeDocuments_binaryWorkbook(const std::vector<MadeDocuments_Sheet> 
   }
   return compoundFile("Workbook", globals + substreams);
 }
+
+std::string MadeDocuments_presentationPackage(const std::string &slideTreeXml, const std::string &slideRelsXml,
+                                              const std::vector<std::pair<std::string, std::string>> &parts,
+                                              const std::vector<std::pair<std::string, std::string>> &overrides) {
+  const std::string ns = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                         "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+                         "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string ct = "application/vnd.openxmlformats-officedocument.";
+  auto rels = [&](const std::string &body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+           body + "</Relationships>";
+  };
+  auto relationship = [&](const std::string &id, const std::string &type, const std::string &target) {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + rel + type + "\" Target=\"" + target + "\"/>";
+  };
+  auto tree = [&](const std::string &root, const std::string &shapes, const std::string &after) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + root + " " + ns +
+           "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+           "<p:grpSpPr/>" +
+           shapes + "</p:spTree></p:cSld>" + after + "</" + root + ">";
+  };
+  std::string types = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+                      "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+  const std::vector<std::pair<std::string, std::string>> own = {
+      {"/ppt/presentation.xml", ct + "presentationml.presentation.main+xml"},
+      {"/ppt/slideMasters/slideMaster1.xml", ct + "presentationml.slideMaster+xml"},
+      {"/ppt/slideLayouts/slideLayout1.xml", ct + "presentationml.slideLayout+xml"},
+      {"/ppt/slides/slide1.xml", ct + "presentationml.slide+xml"},
+      {"/ppt/theme/theme1.xml", ct + "theme+xml"}};
+  for (const auto &o : own) types += "<Override PartName=\"" + o.first + "\" ContentType=\"" + o.second + "\"/>";
+  for (const auto &o : overrides) types += "<Override PartName=\"" + o.first + "\" ContentType=\"" + o.second + "\"/>";
+  types += "</Types>";
+  const std::string theme =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a:theme " + ns +
+      " name=\"T\"><a:themeElements><a:clrScheme name=\"S\"><a:dk1><a:srgbClr val=\"000000\"/></a:dk1><a:lt1>"
+      "<a:srgbClr val=\"FFFFFF\"/></a:lt1><a:dk2><a:srgbClr val=\"1F497D\"/></a:dk2><a:lt2><a:srgbClr "
+      "val=\"EEECE1\"/></a:lt2><a:accent1><a:srgbClr val=\"4F81BD\"/></a:accent1><a:accent2><a:srgbClr "
+      "val=\"C0504D\"/></a:accent2><a:accent3><a:srgbClr val=\"9BBB59\"/></a:accent3><a:accent4><a:srgbClr "
+      "val=\"8064A2\"/></a:accent4><a:accent5><a:srgbClr val=\"4BACC6\"/></a:accent5><a:accent6><a:srgbClr "
+      "val=\"F79646\"/></a:accent6><a:hlink><a:srgbClr val=\"0000FF\"/></a:hlink><a:folHlink><a:srgbClr "
+      "val=\"800080\"/></a:folHlink></a:clrScheme><a:fontScheme name=\"F\"><a:majorFont><a:latin "
+      "typeface=\"Liberation Sans\"/></a:majorFont><a:minorFont><a:latin typeface=\"Liberation Sans\"/>"
+      "</a:minorFont></a:fontScheme><a:fmtScheme name=\"M\"/></a:themeElements></a:theme>";
+  std::vector<std::pair<std::string, std::string>> members = {
+      {"[Content_Types].xml", types},
+      {"_rels/.rels", rels(relationship("rId1", "officeDocument", "ppt/presentation.xml"))},
+      {"ppt/presentation.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p:presentation " + ns +
+           "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst><p:sldIdLst>"
+           "<p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst><p:sldSz cx=\"9144000\" cy=\"6858000\"/>"
+           "<p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>"},
+      {"ppt/_rels/presentation.xml.rels",
+       rels(relationship("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
+            relationship("rId2", "slide", "slides/slide1.xml") + relationship("rId3", "theme", "theme/theme1.xml"))},
+      {"ppt/theme/theme1.xml", theme},
+      {"ppt/slideMasters/slideMaster1.xml",
+       tree("p:sldMaster", "",
+            "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" "
+            "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" "
+            "folHlink=\"folHlink\"/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/>"
+            "</p:sldLayoutIdLst>")},
+      {"ppt/slideMasters/_rels/slideMaster1.xml.rels",
+       rels(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+            relationship("rId2", "theme", "../theme/theme1.xml"))},
+      {"ppt/slideLayouts/slideLayout1.xml", tree("p:sldLayout", "", "")},
+      {"ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+       rels(relationship("rId1", "slideMaster", "../slideMasters/slideMaster1.xml"))},
+      {"ppt/slides/slide1.xml", tree("p:sld", slideTreeXml, "")},
+      {"ppt/slides/_rels/slide1.xml.rels",
+       rels(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") + slideRelsXml)},
+  };
+  members.insert(members.end(), parts.begin(), parts.end());
+  return MadeDocuments_zip(members);
+}
+
+std::string MadeDocuments_png(int width, int height, const std::string &rgb) {
+  auto be32 = [](std::string &s, uint32_t v) {
+    for (int i = 3; i >= 0; i--) s += (char)(v >> (8 * i) & 0xFF);
+  };
+  auto chunk = [&](std::string &out, const char *type, const std::string &data) {
+    be32(out, (uint32_t)data.size());
+    std::string body = std::string(type, 4) + data;
+    out += body;
+    be32(out, crc32(body));
+  };
+  std::string raw;
+  for (int y = 0; y < height; y++) raw += '\0' + rgb.substr((size_t)y * width * 3, (size_t)width * 3);
+  std::string z = "\x78\x01";
+  for (size_t at = 0; at < raw.size() || at == 0;) {
+    size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
+    bool last = at + n >= raw.size();
+    z += (char)(last ? 1 : 0);
+    z += (char)(n & 0xFF), z += (char)(n >> 8), z += (char)(~n & 0xFF), z += (char)(~n >> 8 & 0xFF);
+    z += raw.substr(at, n);
+    at += n;
+    if (last) break;
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
+  be32(z, b << 16 | a);
+  std::string header;
+  be32(header, (uint32_t)width), be32(header, (uint32_t)height);
+  header += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", z);
+  chunk(png, "IEND", "");
+  return png;
+}

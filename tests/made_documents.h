@@ -29,3 +29,18 @@ std::string MadeDocuments_sheetPackage(const std::vector<MadeDocuments_Sheet> &s
 // compound file) with the sheets in order, hidden ones marked in their
 // sheet records.
 std::string MadeDocuments_binaryWorkbook(const std::vector<MadeDocuments_Sheet> &sheets);
+
+// A minimal presentation package of one slide (a 10 x 7.5 inch page) whose
+// shape tree holds slideTreeXml (p:sp, p:graphicFrame ... elements, with
+// the namespaces a, r, p and c declared), on a master and layout of no
+// shapes of their own. slideRelsXml adds Relationship elements to the
+// slide's relationships and parts adds members (name, data), each given
+// a content type by overrides (name, type).
+std::string MadeDocuments_presentationPackage(
+    const std::string &slideTreeXml, const std::string &slideRelsXml = "",
+    const std::vector<std::pair<std::string, std::string>> &parts = {},
+    const std::vector<std::pair<std::string, std::string>> &overrides = {});
+
+// A PNG of width x height 8-bit RGB pixels (rgb holds 3 bytes a pixel, row
+// by row from the top), its data in stored (uncompressed) deflate blocks.
+std::string MadeDocuments_png(int width, int height, const std::string &rgb);

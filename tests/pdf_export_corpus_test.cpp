@@ -8,6 +8,7 @@
 // suite are exported one after another in one viewer process.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <ctype.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/made_documents.h"
 #include "tests/open_harness.h"
 
 namespace {
@@ -165,6 +167,333 @@ TEST(PdfExportCorpus, FirstPagesExportCleanWithTheirWords) {
       shell("pdftoppm -r 96 -png -singlefile " + pdf + " " + keep + "/" + name + ".pdf");
     }
   }
+}
+
+// The words of text (UTF-8), split at white space (no-break spaces among
+// it).
+std::vector<std::string> wordsOf(const std::string &spaced) {
+  std::string text = spaced;
+  for (size_t at = text.find("\xc2\xa0"); at != std::string::npos; at = text.find("\xc2\xa0", at))
+    text.replace(at, 2, " ");
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find_first_of(" \t\r\n\f", at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+// The screen's words of a page that its export does not give back whole:
+// a word of the screen that pdftotext reads neither as a word nor inside a
+// longer one (which it makes of runs set close together, as in a table's
+// cells). Words without a letter or digit are left aside.
+std::vector<std::string> wordsNotReadBack(const std::string &screen, const std::string &pdfText) {
+  std::vector<std::string> read = wordsOf(pdfText), missing;
+  for (const std::string &w : wordsOf(screen)) {
+    bool any = false;
+    for (unsigned char c : w) any = any || isalnum(c) || c >= 0x80;
+    if (!any) continue;
+    // pdftotext joins a word broken at a line's end by a hyphen.
+    const std::string stem = w.size() > 1 && w.back() == '-' ? w.substr(0, w.size() - 1) : w;
+    bool found = false;
+    for (const std::string &r : read)
+      if (r.find(stem) != std::string::npos) {
+        found = true;
+        break;
+      }
+    if (!found) missing.push_back(w);
+  }
+  return missing;
+}
+
+// Every metafile and office document of the corpus that opens: its first
+// page exported gives back, through pdftotext, the words its screen shows
+// (ViewGlue's screen text of the page), in one viewer process. The
+// exceptions, with their reasons, are the files below.
+TEST(PdfExportCorpus, EveryMetafileAndOfficeFileGivesBackTheWordsItsScreenShows) {
+  if (!have("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  struct Exception {
+    const char *file, *reason;
+  };
+  const Exception exceptions[] = {
+      // The layout's run of an opening quotation mark reaches over the
+      // space after it, which its text leaves out: the screen's text joins
+      // the mark to the word, while the page (and its export) shows a
+      // space between them.
+      {"docx/drawing.docx", "a run's box takes in the space its text drops"},
+  };
+  std::vector<std::string> sources;
+  for (const char *folder : {"wmf", "emf", "doc", "docx", "xls", "xlsx", "ppt", "pptx"}) {
+    std::string dir = std::string(KELDA_CORPUS_DIR) + "/" + folder;
+    std::string list = shell("ls " + dir + " 2>/dev/null");
+    for (const std::string &name : wordsOf(list)) sources.push_back(dir + "/" + name);
+  }
+  if (sources.empty()) GTEST_SKIP() << "no corpus";
+  OpenHarness_EachOptions options;
+  options.exportPdf = true;
+  OpenHarness_EachBatch b = OpenHarness_frameworkEach(sources, options);
+  EXPECT_TRUE(b.stoppedIn.empty()) << "the viewer stopped while " << b.stoppedIn << " was open";
+  int compared = 0;
+  std::string passedOver;
+  for (const OpenHarness_EachFile &r : b.files) {
+    if (!r.ran || r.loadCode != 0 || r.exportResult != 0) {
+      // Files that do not open (damaged, encrypted, refused) are others' tests.
+      passedOver += " " + r.path.substr(r.path.rfind('/', r.path.rfind('/') - 1) + 1) + "(" +
+                    std::to_string(r.loadCode) + "," + std::to_string(r.exportResult) + ")";
+      continue;
+    }
+    std::string name = r.path.substr(std::string(KELDA_CORPUS_DIR).size() + 1);
+    SCOPED_TRACE(name);
+    std::string screenFile = r.exportPdf.substr(0, r.exportPdf.size() - 4) + ".txt";
+    std::string screen = shell("cat " + screenFile + " 2>/dev/null");
+    std::string text = shell("pdftotext " + r.exportPdf + " - 2>/dev/null");
+    std::vector<std::string> missing = wordsNotReadBack(screen, text);
+    if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+      std::string base = std::string(keep) + "/" + name.substr(name.find('/') + 1);
+      shell("cp " + r.exportPdf + " '" + base + ".pdf'; cp " + screenFile + " '" + base + ".screen.txt'");
+    }
+    const Exception *exception = nullptr;
+    for (const Exception &e : exceptions)
+      if (name == e.file) exception = &e;
+    compared++;
+    if (exception != nullptr) continue;
+    std::string list;
+    for (size_t i = 0; i < missing.size() && i < 12; i++) {
+      list += " [";
+      for (unsigned char c : missing[i]) {
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02x", c);
+        list += c >= 0x20 && c < 0x7F ? std::string(1, (char)c) : std::string(hex);
+      }
+      list += "]";
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " words of the screen not read back:" << list;
+  }
+  EXPECT_GT(compared, 0);
+  printf("%d of %zu files compared; not opened or not exported (load, export):%s\n", compared, sources.size(),
+         passedOver.c_str());
+}
+
+// Little-endian fields of the metafiles made below.
+void le16(std::string &s, int v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); }
+void le32(std::string &s, int64_t v) { le16(s, (int)(v & 0xFFFF)), le16(s, (int)(v >> 16 & 0xFFFF)); }
+
+// The advance of a character in a metafile made with a face 15 % wider
+// than Arial (whose widths in thousandths of its size are these) at 40
+// device units: the viewer draws the text in a face of Arial's widths, so
+// that each letter ends short of the next one's place.
+int advanceOf(char16_t c) {
+  static const struct {
+    char16_t c;
+    int width;
+  } widths[] = {{u'C', 722}, {u'o', 556}, {u'n', 556}, {u't', 278}, {u'e', 556}, {u'w', 722}, {u'i', 222},
+                {u'h', 556}, {u'd', 556}, {u'm', 833}, {u'u', 556}, {u'l', 222}, {u'r', 333}, {u's', 500},
+                {u' ', 278}};
+  for (const auto &w : widths)
+    if (w.c == c) return (w.width * 40 * 115 + 50000) / 100000;
+  return 22;
+}
+
+// An EMF of one line of text in the font face at 40 device units, each
+// character placed by an advance array (advanceOf), as a picture of 900
+// by 100 pixels.
+std::string advancedTextEmf(const std::u16string &text, const char *face) {
+  std::string records;
+  int count = 0;
+  auto record = [&](uint32_t type, const std::string &data) {
+    le32(records, type), le32(records, 8 + (int64_t)data.size());
+    records += data;
+    count++;
+  };
+  std::string font;
+  le32(font, 1), le32(font, -40);
+  for (int i = 0; i < 3; i++) le32(font, 0);
+  le32(font, 400), le32(font, 0), le32(font, 0);
+  std::string name(64, '\0');
+  for (size_t i = 0; face[i] != 0 && i < 31; i++) name[2 * i] = face[i];
+  font += name;
+  font.resize(font.size() + 240, '\0'); // the rest of the extended logical font
+  record(82, font);
+  std::string select;
+  le32(select, 1);
+  record(37, select);
+  std::string align;
+  le32(align, 24); // baseline, left
+  record(22, align);
+  std::string out(16, '\0');
+  le32(out, 1), le32(out, 0), le32(out, 0); // graphics mode and scales
+  le32(out, 10), le32(out, 60), le32(out, (int64_t)text.size()), le32(out, 76), le32(out, 0);
+  for (int i = 0; i < 4; i++) le32(out, 0);
+  size_t stringBytes = (text.size() * 2 + 3) & ~(size_t)3;
+  le32(out, 76 + (int64_t)stringBytes);
+  for (char16_t c : text) le16(out, c);
+  out.resize(68 + stringBytes, '\0');
+  for (char16_t c : text) le32(out, advanceOf(c));
+  record(84, out);
+  std::string header;
+  le32(header, 1), le32(header, 88);
+  for (int v : {0, 0, 900, 100}) le32(header, v);           // bounds, device units
+  for (int v : {0, 0, 23813, 2646}) le32(header, v);        // frame, 0.01 mm at 96 pixels an inch
+  header += " EMF";
+  le32(header, 0x10000), le32(header, 0), le32(header, count + 2);
+  le16(header, 2), le16(header, 0);
+  le32(header, 0), le32(header, 0), le32(header, 0);
+  le32(header, 1024), le32(header, 768), le32(header, 271), le32(header, 203);
+  std::string end;
+  le32(end, 14), le32(end, 20), le32(end, 0), le32(end, 16), le32(end, 20);
+  std::string emf = header + records + end;
+  for (int i = 0; i < 4; i++) emf[48 + i] = (char)((emf.size() >> (8 * i)) & 0xFF);
+  return emf;
+}
+
+// A placeable WMF of two lines of 8-bit text: "Brace" in Arial, then the
+// given bytes in the Symbol font (its character set 2).
+std::string symbolTextWmf(const std::string &bytes) {
+  std::string records;
+  auto record = [&](int fn, const std::string &params) {
+    le32(records, 3 + (int64_t)params.size() / 2), le16(records, fn);
+    records += params;
+  };
+  auto fontRecord = [&](const char *face, int charset) {
+    std::string f;
+    le16(f, -40);
+    for (int i = 0; i < 3; i++) le16(f, 0);
+    le16(f, 400);
+    f += '\0', f += '\0', f += '\0', f += (char)charset;
+    f += std::string(4, '\0');
+    std::string name(32, '\0');
+    for (size_t i = 0; face[i] != 0; i++) name[i] = face[i];
+    record(0x2FB, f + name);
+  };
+  auto textRecord = [&](const std::string &t, int x, int y) {
+    std::string p;
+    le16(p, (int)t.size());
+    p += t;
+    if (t.size() & 1) p += '\0';
+    le16(p, y), le16(p, x);
+    record(0x521, p);
+  };
+  std::string v;
+  fontRecord("Arial", 0);
+  le16(v, 0), record(0x12D, v);
+  textRecord("Brace", 10, 10);
+  fontRecord("Symbol", 2);
+  v.clear(), le16(v, 1), record(0x12D, v);
+  textRecord(bytes, 10, 60);
+  std::string header;
+  le16(header, 1), le16(header, 9), le16(header, 0x300);
+  le32(header, 9 + (int64_t)records.size() / 2 + 3);
+  le16(header, 2), le32(header, 100), le16(header, 0);
+  std::string end;
+  le32(end, 3), le16(end, 0);
+  std::string place;
+  le32(place, 0x9AC6CDD7u), le16(place, 0);
+  for (int v : {0, 0, 600, 120}) le16(place, v);
+  le16(place, 96), le32(place, 0);
+  uint16_t x = 0;
+  for (int i = 0; i < 10; i++) x ^= (uint16_t)((unsigned char)place[2 * i] | (unsigned char)place[2 * i + 1] << 8);
+  le16(place, x);
+  return place + header + records + end;
+}
+
+// Documents made for the cases the export must read back as the screen
+// shows them, exported through one viewer process: metafile text placed
+// by an advance array comes back as whole words; Symbol's bracket pieces
+// come back as the characters the screen draws for them, not as the
+// Latin letters of their codes; an empty subtitle placeholder, whose
+// prompt the screen shows in its place, is not written; a picture cut
+// outside its edges in a turned group is written.
+TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
+  if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  char folder[] = "/tmp/kelda_made_pdf_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string placeholder =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Title 1\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"ctrTitle\"/></p:nvPr>"
+      "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"685800\" y=\"914400\"/><a:ext cx=\"7772400\" cy=\"1470025\"/></a:xfrm>"
+      "</p:spPr><p:txBody><a:bodyPr/><a:p><a:r><a:rPr lang=\"en-US\" sz=\"4000\"/><a:t>Made title words</a:t></a:r>"
+      "</a:p></p:txBody></p:sp>"
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Subtitle 2\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"subTitle\" "
+      "idx=\"1\"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1371600\" y=\"3886200\"/><a:ext cx=\"6400800\" "
+      "cy=\"1752600\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:p><a:endParaRPr lang=\"en-US\"/></a:p></p:txBody>"
+      "</p:sp>";
+  // A picture (red left half, blue right half) cut outside its edges (a
+  // negative crop all round) in a group turned by 30 degrees.
+  std::string pixels;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) pixels += x < 4 ? std::string("\xff\x00\x00", 3) : std::string("\x00\x00\xff", 3);
+  const std::string turnedGroup =
+      "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"4\" name=\"Group 3\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr>"
+      "<a:xfrm rot=\"1800000\"><a:off x=\"1828800\" y=\"1828800\"/><a:ext cx=\"2743200\" cy=\"1828800\"/>"
+      "<a:chOff x=\"1828800\" y=\"1828800\"/><a:chExt cx=\"2743200\" cy=\"1828800\"/></a:xfrm></p:grpSpPr>"
+      "<p:pic><p:nvPicPr><p:cNvPr id=\"5\" name=\"Picture 4\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
+      "<a:blip r:embed=\"rId2\"/><a:srcRect l=\"-20000\" t=\"-20000\" r=\"-20000\" b=\"-20000\"/><a:stretch>"
+      "<a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"1828800\" y=\"1828800\"/><a:ext "
+      "cx=\"2743200\" cy=\"1828800\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>"
+      "</p:grpSp>";
+  const std::string pictureRel = "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                                 "officeDocument/2006/relationships/image\" Target=\"../media/image1.png\"/>";
+  const struct {
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> words, absent;
+    int pictures = 0;
+  } made[] = {
+      {"advances.emf", advancedTextEmf(u"Content with wide minimum letters", "Arial"),
+       {"Content", "with", "wide", "minimum", "letters"}, {}},
+      {"symbol.wmf", symbolTextWmf("\xec\xef\xee" "ab"),
+       {"Brace", "\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
+      {"symbol.emf", advancedTextEmf(u"\u00ec\u00ef\u00ee ab", "Symbol"),
+       {"\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9", "\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
+      {"placeholder.pptx", MadeDocuments_presentationPackage(placeholder), {"Made title words"},
+       {"Select this paragraph"}},
+      {"turned-picture.pptx",
+       MadeDocuments_presentationPackage(turnedGroup, pictureRel, {{"ppt/media/image1.png", MadeDocuments_png(8, 8, pixels)}},
+                                         {{"/ppt/media/image1.png", "image/png"}}),
+       {},
+       {},
+       1},
+  };
+  std::vector<std::string> sources;
+  for (const auto &m : made) {
+    std::string path = std::string(folder) + "/" + m.name;
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(m.bytes.data(), 1, m.bytes.size(), f);
+    fclose(f);
+    sources.push_back(path);
+  }
+  OpenHarness_EachBatch b = exportEach(sources, 0);
+  for (size_t i = 0; i < b.files.size() && i < sources.size(); i++) {
+    SCOPED_TRACE(made[i].name);
+    if (!exportedClean(b.files[i])) continue;
+    if (const char *keep = getenv("KELDA_VIEW_PNG"))
+      shell("cp " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name + ".pdf");
+    std::string text = shell("pdftotext " + b.files[i].exportPdf + " - 2>/dev/null");
+    std::vector<std::string> words;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find_first_of(" \n\f", at);
+      if (end == std::string::npos) end = text.size();
+      if (end > at) words.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    std::string joined;
+    for (const std::string &w : words) joined += (joined.empty() ? "" : " ") + w;
+    for (const std::string &w : made[i].words) {
+      bool whole = std::find(words.begin(), words.end(), w) != words.end() || joined.find(w) != std::string::npos;
+      EXPECT_TRUE(whole) << w << " in: " << joined;
+    }
+    for (const std::string &w : made[i].absent) EXPECT_EQ(text.find(w), std::string::npos) << w << " in: " << joined;
+    // pdfimages lists two header lines, then a line per picture or mask.
+    std::string list = shell("pdfimages -list " + b.files[i].exportPdf + " 2>&1");
+    EXPECT_GE((int)std::count(list.begin(), list.end(), '\n') - 2, made[i].pictures) << list;
+    if (const char *keep = getenv("KELDA_VIEW_PNG"))
+      shell("pdftoppm -r 96 -png -singlefile " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name);
+    unlink(b.files[i].exportPdf.c_str());
+  }
+  for (const std::string &s : sources) unlink(s.c_str());
+  shell(std::string("rm -rf ") + folder);
 }
 
 // The width (font units) of a character's glyph in cidCff.

@@ -45,7 +45,9 @@
 // list's, says "ViewGlue: open <n> <name>" before its load, and each is
 // reported as the first one was. KELDA_VIEW_PAGES then names a folder that
 // holds a folder per open, named by its n, for that open's pages, and
-// KELDA_VIEW_EXPORT a folder where each open's export goes to <n>.pdf.
+// KELDA_VIEW_EXPORT a folder where each open's export goes to <n>.pdf,
+// with the text its first page shows on the screen in <n>.txt (runs that
+// meet on a line joined into words, as a reader of a page joins them).
 //
 // Opened through the framework, the key 'b' steps back in the slot's
 // history ("ViewGlue: back <position>", -1 without a history); the load of
@@ -107,6 +109,12 @@
 #include "tests/test_product.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/docview/visual_thumbnail.h"
+#include "libraries/docview/visual_traverse.h"
+#include "libraries/excel/sheet_cells.h"
+#include "libraries/layout/static_object.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/render/compact_text.h"
+#include "libraries/render/layout_objects.h"
 #include "libraries/edr/cde.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -127,6 +135,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/font_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/files/file.h"
@@ -539,6 +548,133 @@ int openDocument(const char *name) {
   return load(url);
 }
 
+// The text the screen shows on the first page, as a reader of a page puts
+// it together: runs on one line that meet (within a tenth of their
+// size) join into one word, other runs stand apart. Formatting marks,
+// hidden text and an empty placeholder's prompt are not the page's text.
+// Runs that start outside the page (a slide's text running past its edge)
+// are not shown.
+struct ScreenText {
+  std::string out;
+  int pages = 0;
+  bool have = false;
+  int32_t y = 0, end = 0, size = 0;
+  BoundingBox page = {0, 0, 0, 0};
+};
+
+void screenRun(ScreenText *t, int32_t x0, int32_t x1, int32_t y, int32_t size, const uint16_t *text, int32_t n) {
+  if (n <= 0 || text == nullptr) return;
+  if (x0 < t->page.x0 || x0 >= t->page.x1 || y < t->page.y0 || y > t->page.y1) return;
+  // A run past the page's right edge is cut there, its characters taken
+  // as evenly wide.
+  if (x1 > t->page.x1 && x1 > x0) {
+    n = (int32_t)((int64_t)n * (t->page.x1 - x0) / (x1 - x0));
+    x1 = t->page.x1;
+  }
+  int32_t near = (int32_t)((int64_t)(size > t->size ? size : t->size) * 65536 / (72 * 65536) / 10);
+  bool joins = t->have && y == t->y && x0 >= t->end - near && x0 <= t->end + near;
+  if (t->have && !joins) t->out += ' ';
+  for (int32_t i = 0; i < n; i++) {
+    uint32_t u = text[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      u = 0x10000 + ((u - 0xD800) << 10) + (text[++i] - 0xDC00u);
+    if (u < 0x80) t->out += (char)u;
+    else if (u < 0x800) t->out += (char)(0xC0 | u >> 6), t->out += (char)(0x80 | (u & 0x3F));
+    else if (u < 0x10000)
+      t->out += (char)(0xE0 | u >> 12), t->out += (char)(0x80 | (u >> 6 & 0x3F)), t->out += (char)(0x80 | (u & 0x3F));
+    else
+      t->out += (char)(0xF0 | u >> 18), t->out += (char)(0x80 | (u >> 12 & 0x3F)),
+          t->out += (char)(0x80 | (u >> 6 & 0x3F)), t->out += (char)(0x80 | (u & 0x3F));
+  }
+  t->have = true;
+  t->y = y;
+  t->end = x1;
+  t->size = size;
+}
+
+// The characters a run's glyphs stand for, as its fonts draw them (a
+// symbol font's codes become the characters they show); a character that
+// no font has is drawn as a box, which is no text: it parts the word.
+int drawnChars(void *data, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs, int count) {
+  std::vector<uint16_t> *out = (std::vector<uint16_t> *)data;
+  size_t at = out->size();
+  out->insert(out->end(), chars, chars + count);
+  if (font != nullptr && font->translator.translate != nullptr)
+    font->translator.translate(font->translator.data, out->data() + at, count);
+  for (int i = 0; i < count; i++) {
+    if (glyphs[i] != 0) continue;
+    (*out)[at + i] = ' ';
+    if (i + 1 < count && glyphs[i + 1] == 0xFFFF) (*out)[at + ++i] = ' ';
+  }
+  return 0;
+}
+
+void screenText(ScreenText *t, int32_t x0, int32_t x1, int32_t y, const Layout_TextAttrs *attrs,
+                const uint16_t *text, int32_t n) {
+  if (attrs == nullptr || attrs->font == nullptr) return screenRun(t, x0, x1, y, 0, text, n);
+  std::vector<uint16_t> drawn;
+  if (Font_convertToGlyphs(attrs->font, attrs->decoration, text, n, drawnChars, &drawn) != 0) return;
+  screenRun(t, x0, x1, y, attrs->fontSize, drawn.data(), (int32_t)drawn.size());
+}
+
+int screenSheetText(Edr_Layout_StaticObject *o, void *data) {
+  Layout_TextPart *p = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  screenText((ScreenText *)data, o->dx + o->box.x0, o->dx + o->box.x1, o->dy, p->attrs, p->text, p->length);
+  return 0;
+}
+
+int screenContainer(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
+  ScreenText *t = (ScreenText *)data;
+  if (c->kind != Layout_Container_Objects) return 0;
+  for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+    if ((o->flags1 & Layout_Flag1_Hidden) || (o->flags3 & (Layout_Flag3_FormattingMark | Layout_Flag3_Prompt)))
+      continue;
+    if (o->kind == LayoutObject_Text) {
+      screenSheetText(o, t);
+    } else if (o->kind == LayoutObject_SheetCells) {
+      Layout_SheetCells_forEachText(o, nullptr, screenSheetText, t);
+    } else if (o->kind == LayoutObject_CompactText) {
+      const Layout_CompactTextPart *p = (const Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+      CompactText_Reader *r = CompactText_startExtract(o);
+      const uint16_t *text = nullptr;
+      int32_t length = 0;
+      while (r != nullptr && CompactText_extractText(r, &text, &length)) {
+        BoundingBox box = {0, 0, 0, 0};
+        Point at = {0, 0};
+        CompactText_getInfo(r, o, &box, nullptr, nullptr, &at, 0);
+        screenText(t, o->dx + at.x + box.x0, o->dx + at.x + box.x1, o->dy + at.y, p->attrs, text, length);
+      }
+      CompactText_finishExtract(r);
+    }
+  }
+  return 0;
+}
+
+void *screenPage(Edr_Layout_Page *page, void *data, int *) {
+  ScreenText *t = (ScreenText *)data;
+  if (t->pages++ > 0) return nullptr;
+  Layout_Container *base = Edr_Layout_getPageBase(page);
+  if (base == nullptr) return nullptr;
+  t->page = base->box;
+  int stop = 0;
+  Edr_Visual_traverseStaticContainerTree(page, page->root, screenContainer, t, &stop);
+  return nullptr;
+}
+
+// Writes the first page's screen text (ScreenText) to path.
+void writeScreenText(const std::string &path) {
+  Edr_Layout_Page *first = nullptr;
+  if (g.doc == nullptr || Edr_Layout_getPageContainer(&first, g.doc, 0, Edr_Layout_Lock_Read) != 0) return;
+  ScreenText t;
+  int stop = 0;
+  Edr_Visual_traversePagesInPageList(Edr_Layout_firstPage(first), screenPage, &t, &stop);
+  Edr_Layout_releasePage(first, Edr_Layout_Lock_Read);
+  if (FILE *f = fopen(path.c_str(), "wb")) {
+    fwrite(t.out.data(), 1, t.out.size(), f);
+    fclose(f);
+  }
+}
+
 void exported(void *, int *result) {
   g.exportResult = *result;
   g.exportState = 2;
@@ -568,6 +704,9 @@ bool exportPending() {
     }
   }
   if (g.exportState.load() != 2) return true;
+  // Beside each export of a run over many files, the text its page shows.
+  if (getenv("KELDA_VIEW_EACH") != nullptr && g.exportResult.load() == 0)
+    writeScreenText(std::string(g.exportTo) + "/" + std::to_string(g.opens) + ".txt");
   char line[80];
   usnprintfchar(line, sizeof line, "ViewGlue: export %d\n", g.exportResult.load());
   say(line);

@@ -176,6 +176,26 @@ int titleText(Drawingml_Chart *c, const NodeMngr_Node *title, uint16_t **out) {
 
 uint16_t *wide(const char *s) { return ustrdupchar(s); }
 
+/* ---- axes ---- */
+
+// The category axis and the value axis of a plot area: its c:catAx and
+// first c:valAx; a chart of two value axes and no category axis (scatter,
+// bubble) has its X values along the first, as the chart's axis ids list
+// them, and its values up the second.
+void axesOf(const NodeMngr_Node *plotArea, NodeMngr_Node *out[2]) {
+  out[0] = child(plotArea, "catAx");
+  out[1] = child(plotArea, "valAx");
+  if (out[0] != nullptr || plotArea == nullptr) return;
+  for (int i = 0, n = 0; i < plotArea->childCount; i++) {
+    if (plotArea->children[i]->tagId != C("valAx")) continue;
+    if (n++ == 1) {
+      out[0] = out[1];
+      out[1] = plotArea->children[i];
+      return;
+    }
+  }
+}
+
 /* ---- caches ---- */
 
 NodeMngr_Node *cacheOf(const NodeMngr_Node *n) {
@@ -188,6 +208,13 @@ NodeMngr_Node *cacheOf(const NodeMngr_Node *n) {
     if (NodeMngr_Node *d = cacheOf(k)) return d;
   }
   return nullptr;
+}
+
+// Whether the points of a cache are numbers: a number format says so, and
+// so does a number cache or literal, which has none of its own.
+bool numericCache(const NodeMngr_Node *cache) {
+  return cache != nullptr &&
+         (child(cache, "formatCode") != nullptr || cache->tagId == C("numCache") || cache->tagId == C("numLit"));
 }
 
 // The formula below n (numRef/f or strRef/f), or null.
@@ -343,7 +370,8 @@ bool layout(Drawingml_Chart *c, NodeMngr_Node *chartNode, NodeMngr_Node *plotAre
     }
   }
   if (inverted(p)) return false;
-  NodeMngr_Node *axes[2] = {child(plotArea, "catAx"), child(plotArea, "valAx")};
+  NodeMngr_Node *axes[2];
+  axesOf(plotArea, axes);
   if (c->title != nullptr) {
     Layout t = manualLayout(child(chartNode, "title"), W, H);
     if (t.manual) memcpy(c->chartTitle, t.box, sizeof t.box), c->chartTitle[1] += 0x2000;
@@ -615,8 +643,7 @@ void series(Builder &b, Edr_Obj chartObj, NodeMngr_Node *ser, int32_t j, int32_t
   // than shrink.
   NodeMngr_Node *cat = child(ser, "cat");
   if (cat == nullptr) cat = child(ser, "xVal");
-  bool textCategories = cat != nullptr && formulaOf(cat) != nullptr && cacheOf(cat) != nullptr &&
-                        child(cacheOf(cat), "formatCode") == nullptr;
+  bool textCategories = cat != nullptr && cacheOf(cat) != nullptr && !numericCache(cacheOf(cat));
   b.number(s, textCategories ? type | Edr_Chart_Series_CategoriesText : type);
   // The marker.
   NodeMngr_Node *marker = child(ser, "marker");
@@ -663,18 +690,17 @@ void series(Builder &b, Edr_Obj chartObj, NodeMngr_Node *ser, int32_t j, int32_t
     Edr_Obj k = b.add(s, Edr_Chart_Object_Category);
     b.saveData(k, nullptr, index);
     const char *formula = formulaOf(cat);
-    if (formula != nullptr) {
-      b.reference(k, formula);
-      NodeMngr_Node *kc = cacheOf(cat);
-      bool numeric = child(kc, "formatCode") != nullptr;
-      for (int i = 0; kc != nullptr && i < kc->childCount && b.err == 0; i++) {
-        NodeMngr_Node *pt = kc->children[i];
-        if (pt->tagId != C("pt")) continue;
-        NodeMngr_Node *pv = child(pt, "v");
-        const char *text = pv != nullptr && pv->text != nullptr ? pv->text : "";
-        if (numeric) b.real(k, Pal_atof(text));
-        else b.string(k, text);
-      }
+    if (formula != nullptr) b.reference(k, formula);
+    // The points of the cache, or of the literal the file gives instead.
+    NodeMngr_Node *kc = cacheOf(cat);
+    bool numeric = numericCache(kc);
+    for (int i = 0; kc != nullptr && i < kc->childCount && b.err == 0; i++) {
+      NodeMngr_Node *pt = kc->children[i];
+      if (pt->tagId != C("pt")) continue;
+      NodeMngr_Node *pv = child(pt, "v");
+      const char *text = pv != nullptr && pv->text != nullptr ? pv->text : "";
+      if (numeric) b.real(k, Pal_atof(text));
+      else b.string(k, text);
     }
     b.release(k);
   }
@@ -733,7 +759,9 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
   bool pie = code == 6 || code == 7;
   int32_t style = valInt(child(space, "style"), 2);
   if (style < 1 || style > 48) style = 2;
-  NodeMngr_Node *valAx = child(plotArea, "valAx"), *catAx = child(plotArea, "catAx");
+  NodeMngr_Node *axes[2];
+  axesOf(plotArea, axes);
+  NodeMngr_Node *valAx = axes[1], *catAx = axes[0];
   bool pptx = c->ooxml->fileType == PptxDocument;
 
   Builder b = {c, doc, 0};

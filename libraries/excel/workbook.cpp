@@ -113,6 +113,7 @@ uint32_t stringHash(const CompactTable_SharedString *s) {
   uint32_t h = 2166136261u;
   h = mixBytes(h, &s->runCount, sizeof s->runCount);
   h = mixBytes(h, &s->extra, sizeof s->extra);
+  h = mixBytes(h, &s->phonetic, sizeof s->phonetic);
   if (s->runCount != 0 && s->runs != nullptr) h = mixBytes(h, s->runs, s->runCount * sizeof(CompactTable_Run));
   return mixText(h, s->text);
 }
@@ -125,7 +126,7 @@ int textEqual(const uint16_t *a, const uint16_t *b) {
 }
 
 int stringEqual(const CompactTable_SharedString *a, const CompactTable_SharedString *b) {
-  if (a->runCount != b->runCount || a->extra != b->extra) return 0;
+  if (a->runCount != b->runCount || a->extra != b->extra || a->phonetic != b->phonetic) return 0;
   if (a->runCount != 0) {
     if ((a->runs == nullptr) != (b->runs == nullptr)) return 0;
     if (a->runs != nullptr && memcmp(a->runs, b->runs, a->runCount * sizeof(CompactTable_Run)) != 0) return 0;
@@ -912,6 +913,12 @@ CompactTable_KeptStyles *CompactTable_Workbook_keptStyles(CompactTable_Workbook 
   if (wb->keptStyles == nullptr)
     wb->keptStyles = (CompactTable_KeptStyles *)Pal_Mem_calloc(1, sizeof(CompactTable_KeptStyles));
   return wb->keptStyles;
+}
+
+uint32_t CompactTable_KeptFont_nameHash(const uint16_t *name) {
+  uint32_t h = 2166136261u;
+  for (const uint16_t *p = name; p != nullptr && *p != 0; p++) h = (h ^ *p) * 16777619u;
+  return h;
 }
 
 int CompactTable_KeptStyles_reserve(void **list, int32_t *capacity, int32_t count, size_t size) {

@@ -57,7 +57,19 @@ typedef struct CompactTable_SharedString {
   CompactTable_Run *runs; // runCount entries, or null
   uint32_t extra;
   uint32_t references;
+  // The string's phonetic settings (a .xlsx si's phoneticPr) as read, for
+  // saving: 0 for none, else CompactTable_Phonetic_Given with the font
+  // index in the low 16 bits and the type and alignment (each 1-4, in the
+  // order of their names) above.
+  uint32_t phonetic;
 } CompactTable_SharedString;
+
+enum {
+  CompactTable_Phonetic_Given = 1u << 31,
+  CompactTable_Phonetic_FontGiven = 1u << 16,
+  CompactTable_Phonetic_TypeShift = 17,
+  CompactTable_Phonetic_AlignmentShift = 20
+};
 
 // Border positions of a cell format.
 enum {
@@ -148,12 +160,26 @@ typedef struct CompactTable_ColourRef {
 // the colours as the part named them; and the number of named-style
 // formats the part held. A writer names a colour as the part did only
 // while the model still holds the colour it took.
+// A font's family class, character set and theme scheme (major, minor,
+// none) are the part's as read, written back while the font keeps the
+// name it was read with (nameHash, a hash of its UTF-16 units).
+enum { CompactTable_KeptFont_Family = 1, CompactTable_KeptFont_Charset = 2, CompactTable_KeptFont_Scheme = 4 };
+
 typedef struct CompactTable_KeptFont {
   uint8_t colour[4];
   uint8_t hasColour; // the font's rule holds a colour
   uint8_t named;     // ref names the colour (else it is written by RGB)
   CompactTable_ColourRef ref;
+  uint8_t given;  // CompactTable_KeptFont_* bits
+  uint8_t scheme; // 1 major, 2 minor, 3 none
+  int16_t family;
+  int16_t charset;
+  uint32_t nameHash;
 } CompactTable_KeptFont;
+
+// The hash a kept font's name is compared by (FNV-1a over the UTF-16
+// units up to the terminator; null hashes as empty).
+uint32_t CompactTable_KeptFont_nameHash(const uint16_t *name);
 
 typedef struct CompactTable_KeptFill {
   uint32_t pattern;

@@ -28,6 +28,7 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/strings/codepages/uconv_tables.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -461,6 +462,133 @@ int processText(Walk *w, Edr_Layout_StaticObject *o, int32_t x, int32_t y, const
   return err;
 }
 
+int processObject(Walk *w, Edr_Layout_StaticObject *o);
+
+// The advance (points) the run's fonts give a few characters, as the text
+// pass moves its pen over them; with room for them (text, cap units), the
+// characters drawn too, as the text pass gives them back (a document's own
+// font through its translator).
+struct Measure {
+  double size, pen;
+  uint16_t *text;
+  int count, cap;
+};
+int measureRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs, int count) {
+  Measure *m = (Measure *)data;
+  for (int i = 0; i < count; i++) {
+    int32_t metrics[2] = {0, 0};
+    if (font != nullptr && Font_Object_getScaledGlyphMetrics(font, glyphs[i], 1000, metrics) == 0)
+      m->pen += metrics[0] * (m->size / 65536.0 / 1000.0);
+  }
+  if (m->text == nullptr || count <= 0) return 0;
+  if (count > m->cap - m->count) {
+    int cap = m->count + count + 16;
+    uint16_t *t = (uint16_t *)Pal_Mem_realloc(m->text, (size_t)cap * sizeof(uint16_t));
+    if (t == nullptr) return PdfExport_Err_NoMemory;
+    m->text = t;
+    m->cap = cap;
+  }
+  memcpy(m->text + m->count, chars, (size_t)count * sizeof(uint16_t));
+  if (font != nullptr && font->translator.translate != nullptr)
+    font->translator.translate(font->translator.data, m->text + m->count, count);
+  m->count += count;
+  return 0;
+}
+
+// Whether b can follow a in one run of characters placed one by one: a
+// single character of the same text, colour and line, upright and without
+// lines of its own (no effects, no underline), further along it.
+bool placedAfter(const Edr_Layout_StaticObject *a, const Edr_Layout_StaticObject *b) {
+  if (a->kind != LayoutObject_Text || b == nullptr || b->kind != LayoutObject_Text) return false;
+  if ((a->flags1 | b->flags1) & Layout_Flag1_Hidden) return false;
+  if ((a->flags3 | b->flags3) & Layout_Flag3_Prompt) return false;
+  if (a->transform != nullptr || b->transform != nullptr) return false;
+  const Layout_TextPart *s = (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)a);
+  const Layout_TextPart *t = (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)b);
+  if (s->length != 1 || t->length != 1 || s->text == nullptr || t->text == nullptr) return false;
+  if (s->attrs == nullptr || s->attrs != t->attrs || s->attrs->font == nullptr) return false;
+  if (memcmp(&s->colour, &t->colour, sizeof s->colour) != 0) return false;
+  const uint32_t lines = 0x2000 | 0xC00 | Layout_Text_LineThrough | Layout_Text_DoubleLineThrough |
+                         Layout_Text_Overline | Layout_Text_Rtl;
+  if (s->attrs->decoration & lines) return false;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(s->attrs, &deco);
+  if (deco.underlineCount > 0) return false;
+  return a->dy == b->dy && b->dx > a->dx;
+}
+
+// Characters placed one by one along a line (as a metafile places them by
+// its advances) written as one run of text, each glyph moved to its place
+// by the spacing after the one before it: a reader of the file finds the
+// words they make (the run is marked with its text), and every glyph
+// stands where the screen draws it. The n objects from o.
+int processPlacedRun(Walk *w, Edr_Layout_StaticObject *o, int n) {
+  Layout_TextPart *first = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  const Layout_TextAttrs *attrs = first->attrs;
+  Wasp_Transform m = {0x10000, 0, 0, 0x10000, 0, 0};
+  Font_getTransform(attrs->font, &m);
+  m.tx = m.ty = 0;
+  if (m.a != 0x10000 || m.b != 0) {
+    // Text space is not in points along the line: each by itself.
+    int err = 0;
+    for (int i = 0; !err && i < n; i++, o = o->next) err = processObject(w, o);
+    return err;
+  }
+  w->size = attrs->fontSize;
+  w->flags = attrs->decoration;
+  w->style = attrs->fontStyle;
+  w->colour = colourOf(first->colour);
+  w->passX = o->dx;
+  w->passY = o->dy - w->y0;
+  w->passMatrix = m;
+  w->pen = 0;
+  const int32_t x0 = o->dx;
+  // The word's text as the screen draws it, for readers of the file.
+  Measure all = {(double)attrs->fontSize, 0, (uint16_t *)Pal_Mem_malloc(16 * sizeof(uint16_t)), 0, 16};
+  int err = all.text == nullptr ? PdfExport_Err_NoMemory : 0;
+  Edr_Layout_StaticObject *p = o;
+  for (int i = 0; !err && i < n; i++, p = p->next) {
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(p);
+    err = Font_convertToGlyphs(attrs->font, attrs->decoration, t->text, t->length, measureRun, &all);
+  }
+  if (!err) err = PdfExportContents_addSpanStart(w->pc, w->contents, all.text, all.count);
+  Pal_Mem_free(all.text);
+  if (!err) err = PdfExportContents_addTextStart(w->pc, w->contents, w->passX, w->passY, m.a, m.b, m.c, m.d, 0, 0);
+  for (int i = 0; !err && i < n; i++, o = o->next) {
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+    double spacing = 0;
+    if (i + 1 < n) {
+      Measure mm = {(double)attrs->fontSize, 0, nullptr, 0, 0};
+      err = Font_convertToGlyphs(attrs->font, attrs->decoration, t->text, t->length, measureRun, &mm);
+      double next = (o->next->dx - x0) * 72.0 / 65536.0;
+      spacing = next - (w->pen + mm.pen);
+    }
+    if (!err) err = PdfExportContents_addCharSpacing(w->pc, w->contents, (int32_t)Pal_floor(spacing * 65536.0 + 0.5));
+    if (!err) err = Font_convertToGlyphs(attrs->font, attrs->decoration, t->text, t->length, glyphRun, w);
+    w->pen += spacing;
+  }
+  if (!err) err = PdfExportContents_addCharSpacing(w->pc, w->contents, 0);
+  if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
+  int fillErr = fillOutlines(w, w->colour, !err);
+  if (!err) err = fillErr;
+  return err ? err : PdfExportContents_addSpanEnd(w->pc, w->contents);
+}
+
+// How many of the objects from o make one word placed character by
+// character: while placedAfter holds and the next stands within a fifth of
+// the size of where this one's glyph ends (further on is a space).
+int placedWord(Edr_Layout_StaticObject *o) {
+  int n = 1;
+  for (Edr_Layout_StaticObject *p = o; placedAfter(p, p->next); p = p->next, n++) {
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(p);
+    Measure mm = {(double)t->attrs->fontSize, 0, nullptr, 0, 0};
+    if (Font_convertToGlyphs(t->attrs->font, t->attrs->decoration, t->text, t->length, measureRun, &mm) != 0) break;
+    double gap = (p->next->dx - p->dx) * 72.0 / 65536.0 - mm.pen, size = t->attrs->fontSize / 65536.0;
+    if (gap > size / 5) break;
+  }
+  return n;
+}
+
 /* ---- gradients ---- */
 
 // A shading pattern for a linear or radial gradient fill; the pattern's
@@ -568,6 +696,11 @@ int seeThroughGradient(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill 
   const double a = t.a / 65536.0, b = t.b / 65536.0, c = t.c / 65536.0, d = t.d / 65536.0;
   const double det = a * d - b * c;
   if (det == 0) return 0;
+  const bool turned = o->transform != nullptr;
+  const Wasp_Transform ot = turned ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
+  const double oa = ot.a / 65536.0, ob = ot.b / 65536.0, oc = ot.c / 65536.0, od = ot.d / 65536.0;
+  const double odet = oa * od - ob * oc;
+  if (odet == 0) return 0;
   Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
   if (Wasp_Bitmap_create(&colour, pw, ph, Pixel_Format_b5g6r5, 96 << 16) != 0) return PdfExport_Err_NoMemory;
   if (Wasp_Bitmap_create(&alpha, pw, ph, Pixel_Format_g8, 96 << 16) != 0) {
@@ -582,9 +715,16 @@ int seeThroughGradient(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill 
     uint16_t *row = (uint16_t *)(colour->pixels + (ptrdiff_t)y * colour->stride);
     uint8_t *arow = alpha->pixels + (ptrdiff_t)y * alpha->stride;
     for (int32_t x = 0; x < pw; x++) {
-      // The pixel's centre on the page, then in the object's coordinates.
-      const double px = bb.x0 + (x + 0.5) * bw / pw - o->dx - t.tx;
-      const double py = bb.y1 - (y + 0.5) * bh / ph - (o->dy - w->y0) - t.ty;
+      // The pixel's centre on the page, then in the object's coordinates
+      // (back through the transform it is drawn with), then in the
+      // gradient's.
+      double qx = bb.x0 + (x + 0.5) * bw / pw - o->dx, qy = bb.y1 - (y + 0.5) * bh / ph - (o->dy - w->y0);
+      if (turned) {
+        const double rx = qx - ot.tx, ry = qy - ot.ty;
+        qx = (od * rx - oc * ry) / odet;
+        qy = (oa * ry - ob * rx) / odet;
+      }
+      const double px = qx - t.tx, py = qy - t.ty;
       const double u = (d * px - c * py) / det, v = (a * py - b * px) / det;
       double along = g->kind == Gradient_Fill_Linear
                          ? u / 0x4000
@@ -625,10 +765,16 @@ int stretchedPicture(Walk *w, Edr_Layout_StaticObject *o, const Layout_PathPart 
   if (cut[0] + cut[2] >= 0x10000 || cut[1] + cut[3] >= 0x10000) return 0; // nothing left
   const double pw = (double)place.x1 - place.x0, ph = (double)place.y1 - place.y0;
   if (pw <= 0 || ph <= 0) return 0;
-  // The whole picture's box, of which the uncropped part covers the path's.
-  const double fw = pw * 65536.0 / (double)(0x10000 - cut[0] - cut[2]);
-  const double fh = ph * 65536.0 / (double)(0x10000 - cut[1] - cut[3]);
-  const double x0 = place.x0 - fw * (double)cut[0] / 65536.0, y0 = place.y0 - fh * (double)cut[1] / 65536.0;
+  // The whole picture's box, of which the uncropped part covers the path's;
+  // a picture placed on a box of its own lies there whole.
+  double fw = pw * 65536.0 / (double)(0x10000 - cut[0] - cut[2]);
+  double fh = ph * 65536.0 / (double)(0x10000 - cut[1] - cut[3]);
+  double x0 = place.x0 - fw * (double)cut[0] / 65536.0, y0 = place.y0 - fh * (double)cut[1] / 65536.0;
+  if (p->fillKind == Layout_Fill_Image) {
+    const BoundingBox &b = fill->imageBox;
+    fw = (double)b.x1 - b.x0, fh = (double)b.y1 - b.y0, x0 = b.x0, y0 = b.y0;
+    if (fw <= 0 || fh <= 0) return 0;
+  }
   const Wasp_Transform t = o->transform != nullptr ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
   const double a = t.a / 65536.0, b = t.b / 65536.0, c = t.c / 65536.0, d = t.d / 65536.0;
   const double m[6] = {a * fw, b * fw, c * fh, d * fh, a * x0 + c * y0 + t.tx + o->dx,
@@ -658,10 +804,16 @@ int processPath(Walk *w, Edr_Layout_StaticObject *o) {
   Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
   const Renderer_PathStyle *style = (const Renderer_PathStyle *)p->attrs;
   if (p->path == nullptr || style == nullptr) return 0;
-  // Colour, gradient and stretched picture fills are drawn; placed and
-  // tiled picture fills are left out rather than filled in whatever colour
-  // happens to be current.
-  if (p->fillKind == Layout_Fill_Stretched && style->kind == Renderer_PathStyle_Fill)
+  // Colour, gradient, stretched and placed picture fills are drawn;
+  // repeating picture fills are left out rather than filled in whatever
+  // colour happens to be current.
+  const Layout_ImageFill *pictureFill = (p->fillKind == Layout_Fill_Stretched || p->fillKind == Layout_Fill_Image)
+                                            ? (const Layout_ImageFill *)p->fill.imageFill
+                                            : nullptr;
+  const bool placedOnce = p->fillKind == Layout_Fill_Image && pictureFill != nullptr &&
+                          pictureFill->repeat != Edr_StyleV_Repeat && pictureFill->repeat != Edr_StyleV_RepeatX &&
+                          pictureFill->repeat != Edr_StyleV_RepeatY;
+  if ((p->fillKind == Layout_Fill_Stretched || placedOnce) && style->kind == Renderer_PathStyle_Fill)
     return stretchedPicture(w, o, p, style);
   if (p->fillKind != Layout_Fill_Colour && p->fillKind != Layout_Fill_Gradient) return 0;
   const Gradient_Fill *g = p->fillKind == Layout_Fill_Gradient ? p->fill.gradient : nullptr;
@@ -955,6 +1107,9 @@ int processObject(Walk *w, Edr_Layout_StaticObject *o) {
     if (Pal_Thread_testShutdown(w->ctx) != 0) return PdfExport_Err_Shutdown;
   }
   if (o->flags1 & Layout_Flag1_Hidden) return 0;
+  // An empty placeholder's prompt asks for text on the screen; the
+  // document holds none there.
+  if (o->kind == LayoutObject_Text && (o->flags3 & Layout_Flag3_Prompt)) return 0;
   if (o->kind == LayoutObject_Text) {
     Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
     return processText(w, o, o->dx, o->dy, t->text, t->length, t->attrs, t->colour);
@@ -1007,8 +1162,16 @@ int containerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
   }
   if (!err && filled) err = containerBackground(w, c);
   for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; !err && o != nullptr;
-       o = o->next)
-    err = processObject(w, o);
+       o = o->next) {
+    int n = placedWord(o);
+    if (n == 1) {
+      err = processObject(w, o);
+      continue;
+    }
+    w->objects += n - 1;
+    err = processPlacedRun(w, o, n);
+    for (int i = 1; i < n; i++) o = o->next;
+  }
   if (!err && (clipped || filled)) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
   return err;
 }

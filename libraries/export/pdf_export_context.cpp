@@ -71,7 +71,10 @@ enum OpKind {
   Op_Save = 13,
   Op_Restore = 14,
   Op_ImageMatrix = 15,
-  Op_StrokePattern = 16
+  Op_StrokePattern = 16,
+  Op_CharSpacing = 17,
+  Op_SpanStart = 18,
+  Op_SpanEnd = 19
 };
 
 } // namespace
@@ -1436,6 +1439,15 @@ int writeOp(PdfExportContext *pc, const PdfExport_Op *op) {
     return err ? err : PdfExportContext_writeString(pc, ") Tj\n");
   }
   case Op_TextEnd: return PdfExportContext_writeString(pc, "ET\n");
+  case Op_SpanStart:
+    err = PdfExportContext_writeString(pc, "/Span <</ActualText <FEFF");
+    for (int i = 0; !err && i < op->count; i++) err = writef(pc, "%04X", op->units[i]);
+    return err ? err : PdfExportContext_writeString(pc, ">>> BDC\n");
+  case Op_SpanEnd: return PdfExportContext_writeString(pc, "EMC\n");
+  case Op_CharSpacing: {
+    double v = op->tm[0] / 65536.0;
+    return writeReals(pc, &v, 1, " Tc\n");
+  }
   case Op_FilledPath:
     err = writePathElements(pc, op->path, "l");
     return err ? err : PdfExportContext_writeString(pc, op->rule == 1 ? "f*\n" : "f\n");
@@ -2218,6 +2230,29 @@ int PdfExportContents_addImageMatrix(PdfExportContext *pc, PdfExportEntry *e, co
   op->object = xobject;
   for (int i = 0; i < 6; i++) op->tm[i] = matrix[i];
   return commit(e);
+}
+int PdfExportContents_addCharSpacing(PdfExportContext *pc, PdfExportEntry *e, int32_t spacing) {
+  int err = 0;
+  PdfExport_Op *op = newOp(pc, e, Op_CharSpacing, &err);
+  if (op == nullptr) return err;
+  op->tm[0] = spacing;
+  return commit(e);
+}
+int PdfExportContents_addSpanStart(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *text, int count) {
+  int err = 0;
+  if (count < 0 || (count > 0 && text == nullptr)) return PdfExport_Err_Null;
+  PdfExport_Op *op = newOp(pc, e, Op_SpanStart, &err);
+  if (op == nullptr) return err;
+  if (count > 0) {
+    op->units = (uint16_t *)Pal_Mem_malloc((size_t)count * sizeof(uint16_t));
+    if (op->units == nullptr) return PdfExport_Err_NoMemory;
+    memcpy(op->units, text, (size_t)count * sizeof(uint16_t));
+  }
+  op->count = count;
+  return commit(e);
+}
+int PdfExportContents_addSpanEnd(PdfExportContext *pc, PdfExportEntry *e) {
+  return addSimple(pc, e, Op_SpanEnd, 0, {});
 }
 int PdfExportContents_addTextEnd(PdfExportContext *pc, PdfExportEntry *e) {
   return addSimple(pc, e, Op_TextEnd, 0, {});

@@ -216,6 +216,14 @@ int PdfExportContents_addText(PdfExportContext *pc, PdfExportEntry *e, uint32_t 
 int PdfExportContents_addTextGids(PdfExportContext *pc, PdfExportEntry *e, uint32_t font,
                                   int32_t size, uint32_t flags, const uint16_t *glyphs, int count,
                                   int kind);
+// The space (16.16 text-space units) added after each glyph shown from
+// here on, until set again ("Tc"); it outlasts the text object.
+int PdfExportContents_addCharSpacing(PdfExportContext *pc, PdfExportEntry *e, int32_t spacing);
+// A marked span whose text (count UTF-16 units, copied) readers take for
+// what is drawn inside it ("/Span <</ActualText ...>> BDC"), and its end
+// ("EMC").
+int PdfExportContents_addSpanStart(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *text, int count);
+int PdfExportContents_addSpanEnd(PdfExportContext *pc, PdfExportEntry *e);
 int PdfExportContents_addTextEnd(PdfExportContext *pc, PdfExportEntry *e);
 int PdfExportContents_addFilledPath(PdfExportContext *pc, PdfExportEntry *e,
                                     const struct Wasp_Path *path, int rule);

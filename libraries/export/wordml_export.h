@@ -163,6 +163,7 @@ const char *Export_Schema_MapSt_jc(int32_t value);
 const char *Export_Schema_MapSt_tblLayoutType(int32_t value);
 const char *Export_Schema_MapSt_hAnchor(int32_t value);
 const char *Export_Schema_MapSt_xAlign(int32_t value);
+const char *Export_Schema_MapSt_yAlign(int32_t value);
 const char *Export_Schema_MapSt_tblWidth(int32_t value);
 const char *Export_Schema_MapSt_border(int32_t value);
 const char *Export_Schema_MapSt_themeColor(int32_t value);

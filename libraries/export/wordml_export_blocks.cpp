@@ -600,9 +600,54 @@ char *linkText(ExportInfo *info, const Url *link) {
   return out;
 }
 
+// Writes the revision ids read with a run (record may be null) into the
+// open w:r start tag.
+int writeRunRsids(const Wordml_Run *record, XmlWriter *x) {
+  if (record == nullptr) return 0;
+  const struct {
+    const char *name, *value;
+  } rsids[] = {{"w:rsidR", record->rsidR}, {"w:rsidRPr", record->rsidRPr}, {"w:rsidDel", record->rsidDel}};
+  int err = 0;
+  for (const auto &r : rsids) {
+    if (err != 0 || r.value == nullptr) continue;
+    char *clean = nullptr;
+    err = Export_getCleanUtf8(r.value, &clean);
+    if (err == 0) err = XmlWriter_attribute(x, r.name, clean);
+    Pal_Mem_free(clean);
+  }
+  return err;
+}
+
+// Writes the named attributes the reader kept on group (those of names,
+// "w:" and a local name each) into the writer's open start tag.
+int writeKeptAttributes(Edr *doc, Edr_Obj group, XmlWriter *x, const char16_t *const *names, size_t count) {
+  int err = 0;
+  for (size_t i = 0; i < count && err == 0; i++) {
+    uint16_t *value = nullptr;
+    if (Edr_Obj_getW3CPropertyString(doc, group, (const uint16_t *)names[i], &value) != 0 || value == nullptr)
+      continue; // none kept
+    size_t size = 0, units = 0;
+    Ustring_calculateUtf8AndUnicodeSizes(value, &size, &units);
+    char *utf8 = (char *)Pal_Mem_malloc(size + 1), *clean = nullptr;
+    if (utf8 != nullptr) Ustring_copyUnicodeToUtf8(utf8, value);
+    Pal_Mem_free(value);
+    char name[32];
+    size_t n = 0;
+    for (; names[i][n] != 0 && n + 1 < sizeof name; n++) name[n] = (char)names[i][n];
+    name[n] = 0;
+    err = utf8 != nullptr ? Export_getCleanUtf8(utf8, &clean) : (int)Error_OutOfMemory;
+    if (err == 0) err = XmlWriter_attribute(x, name, clean);
+    Pal_Mem_free(utf8);
+    Pal_Mem_free(clean);
+  }
+  return err;
+}
+
 int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
   Edr *doc = c->info->document;
   int err = XmlWriter_startElement(c->writer, "w:hyperlink");
+  static const char16_t *const kept[] = {u"w:tooltip", u"w:history"};
+  if (err == 0) err = writeKeptAttributes(doc, group, c->writer, kept, sizeof kept / sizeof *kept);
   const char *anchor = textData(doc, group);
   if (err == 0 && anchor != nullptr) {
     char *clean = nullptr;
@@ -695,7 +740,12 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     if (id != nullptr && name != nullptr) {
       err = Export_getCleanUtf8(id, &cleanId);
       if (err == 0) err = Export_getCleanUtf8(name, &cleanName);
-      if (err == 0) err = Export_writeElementWithAttrs(x, "w:bookmarkStart", 2, "w:id", cleanId, "w:name", cleanName);
+      static const char16_t *const kept[] = {u"w:colFirst", u"w:colLast"};
+      if (err == 0) err = XmlWriter_startElement(x, "w:bookmarkStart");
+      if (err == 0) err = XmlWriter_attribute(x, "w:id", cleanId);
+      if (err == 0) err = XmlWriter_attribute(x, "w:name", cleanName);
+      if (err == 0) err = writeKeptAttributes(doc, obj, x, kept, sizeof kept / sizeof *kept);
+      if (err == 0) err = XmlWriter_endElement(x);
     }
     Pal_Mem_free(name);
     Pal_Mem_free(cleanName);
@@ -739,12 +789,14 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   case Wordml_Group_DrawingDiagram:
   case Wordml_Group_DrawingPicture:
     err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = writeRunRsids(recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy), x);
     if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
     *skip = 1;
     closes = 1;
     break;
   case Wordml_Group_Picture:
     err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = writeRunRsids(recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy), x);
     if (err == 0) err = WordML_Export_Picture(c->info, obj, x, c->newRels, c->sourceRels);
     *skip = 1;
     closes = 1;
@@ -801,6 +853,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     Wordml_Run *kept = type == 0 ? recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy) : nullptr;
     if (kept != nullptr && kept->tree != nullptr) {
       err = XmlWriter_startElement(x, "w:r");
+      if (err == 0) err = writeRunRsids(kept, x);
       if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
       closes = 1;
     }
@@ -980,6 +1033,7 @@ int WordML_Export_textRunWriter(BlockWriterContext *c, Edr_Obj run, int *skip) {
   XmlWriter *x = c->writer;
   int err = XmlWriter_startElement(x, "w:r");
   Wordml_Run *record = recordOf<Wordml_Run>(doc, run, Wordml_Run_destroy);
+  if (err == 0) err = writeRunRsids(record, x);
   Wordml_Run *temporary = nullptr;
   if (err == 0 && record == nullptr) {
     err = Wordml_Run_create(&temporary);
@@ -1111,9 +1165,18 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
     err = XmlWriter_startElement(x, "w:fldSimple");
     if (err == 0) err = XmlWriter_attribute(x, "w:instr", clean);
   } else if (err == 0 && type == Wordml_Group_TextGroup) {
+    // The instruction and separator runs take the properties of the run
+    // holding the field, as its begin run did (the run writer refreshed
+    // them when it started that run).
+    Edr_Obj run = nullptr;
+    Edr_Obj_getParent(doc, field, &run);
+    Wordml_Run *record = run != nullptr ? recordOf<Wordml_Run>(doc, run, Wordml_Run_destroy) : nullptr;
+    if (run != nullptr) Edr_Obj_releaseHandle(doc, run);
+    auto runProperties = [&]() { return record != nullptr ? Export_RunPr_writeKept(&record->rPr, record->rPrKept, x) : 0; };
     err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "begin");
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = runProperties();
     // A deleted field keeps its instruction as deleted text.
     if (err == 0) err = XmlWriter_startElement(x, inDeletedRun(doc, field) ? "w:delInstrText" : "w:instrText");
     if (err == 0) err = XmlWriter_attribute(x, "xml:space", "preserve");
@@ -1121,6 +1184,7 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = runProperties();
     if (err == 0) err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "separate");
   }
   Pal_Mem_free(clean);

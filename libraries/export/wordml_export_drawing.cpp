@@ -43,8 +43,11 @@ const char kImageType[] = "http://schemas.openxmlformats.org/officeDocument/2006
 
 struct Emu {
   char text[24];
+  // Rounded to the nearest EMU (halves away from zero), as the reader
+  // rounds EMUs to inches: a length saved again keeps its value.
   const char *of(int32_t inches) {
-    int64_t emu = (int64_t)inches * 914400 / 65536;
+    int64_t magnitude = ((inches < 0 ? -(int64_t)inches : (int64_t)inches) * 914400 + 32768) / 65536;
+    int64_t emu = inches < 0 ? -magnitude : magnitude;
     snprintf(text, sizeof text, "%lld", (long long)emu);
     return text;
   }

@@ -102,7 +102,13 @@ int Export_Numbering_write(const Numbering *n, XmlWriter *w) {
   if (n == nullptr || w == nullptr) return Error_MissingArgument;
   int err = XmlWriter_startDocument(w, "1.0", "UTF-8", "yes");
   if (err == 0) err = Export_writeXmlNamespace(w);
+  // A list that said whether it restarts after a section break says it
+  // again, in the later version's namespace, which older readers ignore.
+  bool restarts = false;
+  for (int32_t i = 0; i < n->abstractCount; i++) restarts = restarts || n->abstracts[i].restartAfterBreak >= 0;
+  if (err == 0 && restarts) err = XmlWriter_namespace(w, "http://schemas.microsoft.com/office/word/2012/wordml", "w15");
   if (err == 0) err = XmlWriter_startElement(w, "w:numbering");
+  if (err == 0 && restarts) err = XmlWriter_attribute(w, "ve:Ignorable", "w15");
   for (int32_t i = 0; i < n->abstractCount && err == 0; i++) {
     const Numbering_AbstractNum *a = &n->abstracts[i];
     if (a->abstractId == nullptr) continue;
@@ -110,6 +116,8 @@ int Export_Numbering_write(const Numbering *n, XmlWriter *w) {
     err = Export_getCleanUtf8(a->abstractId, &id);
     if (err == 0) err = XmlWriter_startElement(w, "w:abstractNum");
     if (err == 0) err = XmlWriter_attribute(w, "w:abstractNumId", id);
+    if (err == 0 && a->restartAfterBreak >= 0)
+      err = XmlWriter_attribute(w, "w15:restartNumberingAfterBreak", a->restartAfterBreak ? "1" : "0");
     Pal_Mem_free(id);
     if (err == 0) err = textElement(w, "w:nsid", a->nsid);
     if (err == 0) {

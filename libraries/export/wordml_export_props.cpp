@@ -76,6 +76,10 @@ const char *Export_Schema_MapSt_xAlign(int32_t v) {
   static const char *const n[] = {"center", "inside", "left", "outside", "right"};
   return pick(n, v);
 }
+const char *Export_Schema_MapSt_yAlign(int32_t v) {
+  static const char *const n[] = {"bottom", "center", "inline", "inside", "outside", "top"};
+  return pick(n, v);
+}
 const char *Export_Schema_MapSt_tblWidth(int32_t v) {
   static const char *const n[] = {"auto", "dxa", "nil", "pct"};
   return pick(n, v);
@@ -156,7 +160,10 @@ char *Export_Schema_MapSt_decimalNumber(int32_t value, char *buffer, size_t size
 
 char *Export_Schema_MapSt_signedTwipsMeasure(int32_t value, char *buffer, size_t size) {
   if (buffer == nullptr || size == 0) return nullptr;
-  int64_t twips = ((int64_t)value * 1440 + 32768) / 65536;
+  // Rounded to the nearest twip, halves away from zero alike on both
+  // sides: a negative length read and saved again keeps its value.
+  int64_t magnitude = ((value < 0 ? -(int64_t)value : (int64_t)value) * 1440 + 32768) / 65536;
+  int64_t twips = value < 0 ? -magnitude : magnitude;
   snprintf(buffer, size, "%lld", (long long)twips);
   return buffer;
 }
@@ -621,6 +628,8 @@ int Export_SectionPr_write(const SectionPr *s, XmlWriter *w) {
     if (err == 0) err = start(w, "w:pgSz");
     if (err == 0 && (s->mask & SectionPr_PageWidth)) err = attr(w, "w:w", a.of(s->pageWidth));
     if (err == 0 && (s->mask & SectionPr_PageHeight)) err = attr(w, "w:h", a.of(s->pageHeight));
+    if (err == 0 && (s->mask & SectionPr_Orient)) err = attr(w, "w:orient", s->orient ? "landscape" : "portrait");
+    if (err == 0 && (s->mask & SectionPr_PaperCode)) err = attr(w, "w:code", a.of(s->paperCode));
     if (err == 0) err = end(w);
   }
   if (err == 0 && (s->mask & 0x3F0u)) {
@@ -632,7 +641,8 @@ int Export_SectionPr_write(const SectionPr *s, XmlWriter *w) {
       int32_t value;
     } margins[] = {{SectionPr_Top, "w:top", s->top},          {SectionPr_Right, "w:right", s->right},
                    {SectionPr_Bottom, "w:bottom", s->bottom}, {SectionPr_Left, "w:left", s->left},
-                   {SectionPr_Header, "w:header", s->header}, {SectionPr_Footer, "w:footer", s->footer}};
+                   {SectionPr_Header, "w:header", s->header}, {SectionPr_Footer, "w:footer", s->footer},
+                   {SectionPr_Gutter, "w:gutter", s->gutter}};
     for (const auto &m : margins)
       if (err == 0 && (s->mask & m.bit)) err = attr(w, m.name, a.of(m.value));
     if (err == 0) err = end(w);

@@ -89,8 +89,10 @@ int widthElement(XmlWriter *w, const char *name, const char *attribute, int32_t 
   return Export_writeElementWithAttrs(w, name, 2, attribute, a.of(value), "w:type", t);
 }
 
-int writeTablePr(const TablePr *t, XmlWriter *w) {
-  int err = XmlWriter_startElement(w, "w:tblPr");
+// The table properties as w:tblPr, or (element) the row exceptions as
+// w:tblPrEx, which hold only what was read into them.
+int writeTablePr(const TablePr *t, XmlWriter *w, const char *element) {
+  int err = XmlWriter_startElement(w, element);
   uint32_t m = t->mask;
   Num a;
   if (err == 0 && (m & TablePr_Style) && t->style != nullptr) {
@@ -106,8 +108,26 @@ int writeTablePr(const TablePr *t, XmlWriter *w) {
     if (err == 0 && anchor != nullptr) err = XmlWriter_attribute(w, "w:horzAnchor", anchor);
     if (err == 0 && align != nullptr) err = XmlWriter_attribute(w, "w:tblpXSpec", align);
     if (err == 0 && t->tblpX != 0) err = XmlWriter_attribute(w, "w:tblpX", a.twips(t->tblpX));
+    // The vertical place and the distances from the text, as read.
+    uint32_t g = t->tblpGiven;
+    const char *vAnchor = (g & TablePr_TblpVertAnchor) ? Export_Schema_MapSt_hAnchor(t->vertAnchor) : nullptr;
+    const char *yAlign = (g & TablePr_TblpYSpec) ? Export_Schema_MapSt_yAlign(t->tblpYSpec) : nullptr;
+    if (err == 0 && vAnchor != nullptr) err = XmlWriter_attribute(w, "w:vertAnchor", vAnchor);
+    if (err == 0 && yAlign != nullptr) err = XmlWriter_attribute(w, "w:tblpYSpec", yAlign);
+    if (err == 0 && (g & TablePr_TblpY)) err = XmlWriter_attribute(w, "w:tblpY", a.twips(t->tblpY));
+    static const struct {
+      uint32_t given;
+      const char *name;
+    } distances[] = {{TablePr_TblpLeftFromText, "w:leftFromText"},
+                     {TablePr_TblpRightFromText, "w:rightFromText"},
+                     {TablePr_TblpTopFromText, "w:topFromText"},
+                     {TablePr_TblpBottomFromText, "w:bottomFromText"}};
+    for (int i = 0; i < 4; i++)
+      if (err == 0 && (g & distances[i].given)) err = XmlWriter_attribute(w, distances[i].name, a.of(t->fromText[i]));
     if (err == 0) err = XmlWriter_endElement(w);
   }
+  if (err == 0 && (m & TablePr_Overlap))
+    err = valElement(w, "w:tblOverlap", t->overlap ? "overlap" : "never");
   if (err == 0 && (m & TablePr_BidiVisual) && t->bidiVisual) err = Export_writeElementWithAttrs(w, "w:bidiVisual", 0);
   if (err == 0 && (m & TablePr_W)) err = widthElement(w, "w:tblW", "w:w", t->w, t->wType);
   if (err == 0 && (m & TablePr_CellSpacing)) err = widthElement(w, "w:tblCellSpacing", "w:w", t->cellSpacing, t->cellSpacingType);
@@ -144,7 +164,7 @@ int WordML_Export_tablePr(ExportInfo *info, Edr_Obj group, XmlWriter *writer) {
   Wordml_Table *t = recordOf<Wordml_Table>(info->document, group, Wordml_Table_destroy);
   // A table needs its w:tblPr: an empty one when nothing is kept.
   if (t == nullptr) return Export_writeElementWithAttrs(writer, "w:tblPr", 0);
-  int err = writeTablePr(&t->tblPr, writer);
+  int err = writeTablePr(&t->tblPr, writer, "w:tblPr");
   if (err == 0 && t->grid.count > 0) {
     err = XmlWriter_startElement(writer, "w:tblGrid");
     for (int32_t i = 0; i < t->grid.count && err == 0; i++) {
@@ -163,21 +183,39 @@ int WordML_Export_tableRowWriter(ExportInfo *info, Edr_Obj row, XmlWriter *write
   int err = XmlWriter_startElement(writer, "w:tr");
   Wordml_TableRow *r = recordOf<Wordml_TableRow>(info->document, row, Wordml_TableRow_destroy);
   if (err != 0 || r == nullptr) return err;
+  // The revision ids read with the row.
+  static const char *const rsidNames[4] = {"w:rsidR", "w:rsidRPr", "w:rsidDel", "w:rsidTr"};
+  for (int i = 0; i < 4 && err == 0; i++) {
+    if (r->rsids[i] == nullptr) continue;
+    char *clean = nullptr;
+    err = Export_getCleanUtf8(r->rsids[i], &clean);
+    if (err == 0) err = XmlWriter_attribute(writer, rsidNames[i], clean);
+    Pal_Mem_free(clean);
+  }
+  if (err != 0) return err;
+  // The row's exceptions to the table's properties, as read.
+  if (r->tblPrEx.mask != 0) err = writeTablePr(&r->tblPrEx, writer, "w:tblPrEx");
   const TableRowPr *t = &r->trPr;
   uint32_t m = t->mask;
   Num a;
-  err = XmlWriter_startElement(writer, "w:trPr");
+  if (err == 0) err = XmlWriter_startElement(writer, "w:trPr");
   if (err == 0 && (m & TableRowPr_GridBefore)) err = valElement(writer, "w:gridBefore", a.of(t->gridBefore));
   if (err == 0 && (m & TableRowPr_GridAfter)) err = valElement(writer, "w:gridAfter", a.of(t->gridAfter));
   if (err == 0 && (m & TableRowPr_CnfStyle)) {
     char cnf[16];
     if (Export_Schema_MapSt_cnf(t->cnfStyle, cnf, sizeof cnf) != nullptr) err = valElement(writer, "w:cnfStyle", cnf);
   }
-  if (err == 0 && (m & TableRowPr_Jc)) {
-    const char *jc = Export_Schema_MapSt_jc(t->jc);
+  if (err == 0 && (m & (TableRowPr_Jc | TableRowPr_KeptJc))) {
+    const char *jc = Export_Schema_MapSt_jc((m & TableRowPr_Jc) ? t->jc : t->keptJc);
     if (jc != nullptr) err = valElement(writer, "w:jc", jc);
   }
-  if (err == 0 && (m & TableRowPr_Height)) err = valElement(writer, "w:trHeight", a.of(t->height));
+  if (err == 0 && (m & TableRowPr_Height)) {
+    // The rule as read; an unsaid one stays unsaid (at least).
+    static const char *const rules[] = {nullptr, "atLeast", "exact", "auto"};
+    const char *rule = t->heightRule > 0 && t->heightRule < 4 ? rules[t->heightRule] : nullptr;
+    err = rule != nullptr ? Export_writeElementWithAttrs(writer, "w:trHeight", 2, "w:val", a.of(t->height), "w:hRule", rule)
+                          : valElement(writer, "w:trHeight", a.of(t->height));
+  }
   if (err == 0 && (m & TableRowPr_Hidden))
     err = t->hidden ? Export_writeElementWithAttrs(writer, "w:hidden", 0) : valElement(writer, "w:hidden", "0");
   if (err == 0 && (m & TableRowPr_CellSpacing))

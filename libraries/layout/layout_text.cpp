@@ -507,6 +507,9 @@ int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, 
   else
     hidden = Layout_Style_isHidden(item->style, 0, (state->flags & Layout_Flag_Hidden) != 0);
   if (hidden) o->flags1 |= Layout_Flag1_Hidden;
+  if (valueOf(item->style, Edr_StyleP_ClickHerePlaceholder) != 0 &&
+      !Layout_Style_propHasValue(item->style, Edr_StyleP_Display, Edr_StyleV_DrawingPlaceholder))
+    o->flags3 |= Layout_Flag3_Prompt;
   t->length = length;
   if (copy) {
     t->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));

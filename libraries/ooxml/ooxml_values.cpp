@@ -55,6 +55,7 @@ int32_t measure(const char *value, int64_t divisor) {
 int Schema_ParseSt_hAnchor(const char *v) { POSITION(v, "margin", "page", "text"); }
 int Schema_ParseSt_verticalJc(const char *v) { POSITION(v, "both", "bottom", "center", "top"); }
 int Schema_ParseSt_xAlign(const char *v) { POSITION(v, "center", "inside", "left", "outside", "right"); }
+int Schema_ParseSt_yAlign(const char *v) { POSITION(v, "bottom", "center", "inline", "inside", "outside", "top"); }
 int Schema_ParseSt_tblLayoutType(const char *v) {
   static const Entry t[] = {{"auto", 0}, {"fixed", 1}};
   return lookup(t, v, 0);

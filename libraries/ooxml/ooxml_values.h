@@ -13,6 +13,7 @@
 int Schema_ParseSt_hAnchor(const char *value);
 int Schema_ParseSt_verticalJc(const char *value);
 int Schema_ParseSt_xAlign(const char *value);
+int Schema_ParseSt_yAlign(const char *value);
 int Schema_ParseSt_tblLayoutType(const char *value);
 int Schema_ParseSt_hint(const char *value);
 int Schema_ParseSt_fldCharType(const char *value);

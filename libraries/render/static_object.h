@@ -74,7 +74,8 @@ enum {
 // Flag byte 3.
 enum {
   Layout_Flag3_FormattingMark = 0x01, // replacement text of a formatting character
-  Layout_Flag3_PageMark = 0x02        // that character is code 12 or 14
+  Layout_Flag3_PageMark = 0x02,       // that character is code 12 or 14
+  Layout_Flag3_Prompt = 0x04          // an empty placeholder's prompt: shown in its place, never exported
 };
 
 struct Edr_Layout_StaticObject {

@@ -109,6 +109,12 @@ typedef struct Ssml_Font {
   CompactTable_ColourRef colourRef;
   uint8_t namedColour[4];
   uint8_t namedIndex;
+  // The family class, character set and scheme as read, kept for saving
+  // (CompactTable_KeptFont_* bits in kept).
+  uint8_t kept;
+  uint8_t scheme;
+  int16_t family;
+  int16_t charset;
   uint8_t hasName;
   uint16_t name[1]; // NUL-terminated when hasName
 } Ssml_Font;

@@ -136,6 +136,27 @@ int writeFontPropsOf(Ssml_SaveContext *ctx, const Edr_StyleRule *rule, const cha
   if (err == 0 && family != nullptr) err = Ssml_Save_utf8(family, &name);
   const char *pairs[] = {"val", name != nullptr ? name : "Calibri", nullptr};
   if (err == 0) err = Ssml_Save_leaf(ctx, nameElement, pairs);
+  // The family class, character set and scheme read with the font, while
+  // it keeps the name read (a scheme would otherwise name another font).
+  const uint16_t calibri[] = {'C', 'a', 'l', 'i', 'b', 'r', 'i', 0};
+  if (kept != nullptr && kept->given != 0 &&
+      kept->nameHash == CompactTable_KeptFont_nameHash(family != nullptr ? family : calibri)) {
+    char number[16];
+    const char *one[] = {"val", number, nullptr};
+    if (err == 0 && (kept->given & CompactTable_KeptFont_Family)) {
+      Pal_sprintf(number, "%d", (int)kept->family);
+      err = Ssml_Save_leaf(ctx, "family", one);
+    }
+    if (err == 0 && (kept->given & CompactTable_KeptFont_Charset)) {
+      Pal_sprintf(number, "%d", (int)kept->charset);
+      err = Ssml_Save_leaf(ctx, "charset", one);
+    }
+    if (err == 0 && (kept->given & CompactTable_KeptFont_Scheme) && kept->scheme >= 1 && kept->scheme <= 3) {
+      static const char *const schemes[] = {"major", "minor", "none"};
+      const char *scheme[] = {"val", schemes[kept->scheme - 1], nullptr};
+      err = Ssml_Save_leaf(ctx, "scheme", scheme);
+    }
+  }
   Pal_Mem_free(name);
   Pal_Mem_free(family);
   return err;

@@ -576,6 +576,26 @@ int Ssml_Save_Workbook_savePart(Ssml_SaveContext *ctx, const uint16_t *partName)
 
 /* ---- shared strings ---- */
 
+namespace {
+
+// A string's phonetic settings as read (see CompactTable_SharedString).
+int writePhoneticPr(Ssml_SaveContext *ctx, uint32_t phonetic) {
+  static const char *const types[] = {"halfwidthKatakana", "fullwidthKatakana", "Hiragana", "noConversion"};
+  static const char *const alignments[] = {"noControl", "left", "center", "distributed"};
+  uint32_t type = (phonetic >> CompactTable_Phonetic_TypeShift) & 7;
+  uint32_t alignment = (phonetic >> CompactTable_Phonetic_AlignmentShift) & 7;
+  char font[16];
+  Pal_sprintf(font, "%u", (unsigned)(phonetic & 0xFFFF));
+  const char *pairs[7] = {};
+  int n = 0;
+  if (phonetic & CompactTable_Phonetic_FontGiven) pairs[n++] = "fontId", pairs[n++] = font;
+  if (type >= 1 && type <= 4) pairs[n++] = "type", pairs[n++] = types[type - 1];
+  if (alignment >= 1 && alignment <= 4) pairs[n++] = "alignment", pairs[n++] = alignments[alignment - 1];
+  return Ssml_Save_leaf(ctx, "phoneticPr", pairs);
+}
+
+} // namespace
+
 int Ssml_Save_Sst_savePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
   if (ctx == nullptr) return Error_MissingArgument;
   const CompactTable_Workbook *wb = ctx->workbook;
@@ -638,6 +658,7 @@ int Ssml_Save_Sst_savePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
         Pal_Mem_free(text);
       }
     }
+    if (err == 0 && (s.phonetic & CompactTable_Phonetic_Given)) err = writePhoneticPr(ctx, s.phonetic);
     if (err == 0) err = Ssml_Save_close(ctx);
   }
   if (err == 0) err = Ssml_Save_close(ctx);

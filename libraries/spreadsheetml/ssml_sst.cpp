@@ -1,11 +1,12 @@
 // The shared-strings part: one entry per si, plain or rich text (runs with
-// fonts interned in the workbook's font list), phonetic text left out. The
-// same steps build a cell's inline string.
+// fonts interned in the workbook's font list), phonetic text left out (its
+// settings are kept). The same steps build a cell's inline string.
 #include <string.h>
 
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/spreadsheetml/ssml_tags.h"
@@ -46,6 +47,28 @@ int addRichTextEntry(Ssml_Context *c) {
   }
   memset(&c->sst[c->sstCount++], 0, sizeof(CompactTable_SharedString));
   return 0;
+}
+
+// The string's phonetic settings, kept for saving (the phonetic runs are
+// not read). Values outside their types are left out.
+void phoneticPr(Ssml_Context *c, const char *name, const char **attributes) {
+  const char *colon = strrchr(name, ':');
+  if (strcmp(colon != nullptr ? colon + 1 : name, "phoneticPr") != 0) return;
+  CompactTable_SharedString *e = lastEntry(c);
+  if (e == nullptr || Ssml_Utils_peekElement(&c->stack) != Ssml_El_Si) return;
+  uint32_t v = CompactTable_Phonetic_Given;
+  const char *font = Ssml_Utils_attribute(attributes, "fontId");
+  if (font != nullptr && font[0] != 0 && strlen(font) < 6 && strspn(font, "0123456789") == strlen(font) &&
+      Pal_strtol(font, nullptr, 10) <= 0xFFFF)
+    v |= CompactTable_Phonetic_FontGiven | (uint32_t)Pal_strtol(font, nullptr, 10);
+  static const char *const types[] = {"halfwidthKatakana", "fullwidthKatakana", "Hiragana", "noConversion"};
+  static const char *const alignments[] = {"noControl", "left", "center", "distributed"};
+  const char *type = Ssml_Utils_attribute(attributes, "type"), *alignment = Ssml_Utils_attribute(attributes, "alignment");
+  for (uint32_t i = 0; i < 4; i++) {
+    if (type != nullptr && strcmp(type, types[i]) == 0) v |= (i + 1) << CompactTable_Phonetic_TypeShift;
+    if (alignment != nullptr && strcmp(alignment, alignments[i]) == 0) v |= (i + 1) << CompactTable_Phonetic_AlignmentShift;
+  }
+  e->phonetic = v;
 }
 
 void startSst(Ssml_Context *c, const char **attributes) {
@@ -103,6 +126,7 @@ void XMLCALL startElement(void *user, const char *name, const char **attributes)
   case S_color: Ssml_Sst_setFontColour(c, attributes); break;
   case S_vertAlign: Ssml_Sst_setFontSupSub(c, attributes); break;
   case S_rPh: Ssml_Utils_pushElement(&c->stack, Ssml_El_Phonetic); break;
+  case Ooxml_TagId_Unknown: phoneticPr(c, name, attributes); break;
   default: break;
   }
 }

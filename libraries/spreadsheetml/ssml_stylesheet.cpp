@@ -165,6 +165,11 @@ int keepFont(Ssml_Context *c, int32_t index, const Ssml_Font *font) {
   f->ref = font->colourRef;
   f->named = memcmp(font->colour, font->namedColour, 4) == 0 && font->colourIndex == font->namedIndex;
   f->hasColour = (uint8_t)Ssml_Stylesheet_fontRuleColour(c->workbook->fontRules[index], f->colour);
+  f->given = font->kept;
+  f->scheme = font->scheme;
+  f->family = font->family;
+  f->charset = font->charset;
+  f->nameHash = CompactTable_KeptFont_nameHash(font->hasName ? font->name : nullptr);
   return 0;
 }
 
@@ -823,6 +828,32 @@ void Ssml_Stylesheet_addTableStyle(Ssml_Context *c, const char **attributes) {
   }
 }
 
+namespace {
+
+// A font's family, charset and scheme, which the model does not hold: kept
+// as read for saving. Values outside their types are dropped.
+void keptFontElement(Ssml_Context *c, const char *name, const char **attributes) {
+  if (top(c) != Ssml_El_Font || inDxf(c) || c->fontHolder == nullptr || *c->fontHolder == nullptr) return;
+  const char *colon = strrchr(name, ':'), *local = colon != nullptr ? colon + 1 : name;
+  const char *v = val(attributes);
+  if (v == nullptr) return;
+  Ssml_Font *f = *c->fontHolder;
+  size_t n = strlen(v);
+  bool digits = n > 0 && n < 6 && strspn(v, "0123456789") == n;
+  if (strcmp(local, "family") == 0 && digits && readInt(v) <= 14) {
+    f->family = (int16_t)readInt(v);
+    f->kept |= CompactTable_KeptFont_Family;
+  } else if (strcmp(local, "charset") == 0 && digits && readInt(v) <= 255) {
+    f->charset = (int16_t)readInt(v);
+    f->kept |= CompactTable_KeptFont_Charset;
+  } else if (strcmp(local, "scheme") == 0) {
+    uint8_t scheme = strcmp(v, "major") == 0 ? 1 : strcmp(v, "minor") == 0 ? 2 : strcmp(v, "none") == 0 ? 3 : 0;
+    if (scheme != 0) f->scheme = scheme, f->kept |= CompactTable_KeptFont_Scheme;
+  }
+}
+
+} // namespace
+
 void Ssml_Stylesheet_startElementHandler(void *ctx, const char *name, const char **attributes) {
   Ssml_Context *c = (Ssml_Context *)ctx;
   if (c == nullptr || c->stop) return;
@@ -892,6 +923,7 @@ void Ssml_Stylesheet_startElementHandler(void *ctx, const char *name, const char
   case S_tableStyle: startTableStyle(c, attributes); break;
   case S_tableStyleElement: startTableStyleElement(c, attributes); break;
   case S_rgbColor: rgbColorElement(c, attributes); break;
+  case Ooxml_TagId_Unknown: keptFontElement(c, name, attributes); break;
   default: break;
   }
 }

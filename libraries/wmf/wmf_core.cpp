@@ -106,8 +106,11 @@ static int wmfRecord(WMF_Context *c, int fn, const uint8_t *p, size_t data, size
   case 16:
     if (f != 14) return WMF_Err_BadRecord; // META_SCALEWINDOWEXT: yDenom, yNum, xDenom, xNum
     return WMF_ScaleWindowExt(c, i16(p + 2), i16(p), i16(p + 6), i16(p + 4));
+  case 17:
+    if (f != 10) return WMF_Err_BadRecord; // META_OFFSETVIEWPORTORG: y, x
+    return WMF_OffsetViewportOrg(c, i16(p + 2), i16(p));
   case 18:
-    if (f != 14) return WMF_Err_BadRecord;
+    if (f != 14) return WMF_Err_BadRecord; // META_SCALEVIEWPORTEXT: yDenom, yNum, xDenom, xNum
     return WMF_ScaleViewportExt(c, i16(p + 2), i16(p), i16(p + 6), i16(p + 4));
   case 19: case 20:
     if (f < 9) return WMF_Err_BadRecord;

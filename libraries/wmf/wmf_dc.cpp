@@ -502,8 +502,25 @@ int WMF_SetViewportOrg(WMF_Context *c, int32_t x, int32_t y) {
   return WMF_initScaling(c);
 }
 
+// Moved under a mapping that has viewports, as the origin set where it
+// moves to; under a fixed mapping, whose device and logical units are one
+// here, the window origin moves the other way by as much.
+int WMF_OffsetViewportOrg(WMF_Context *c, int32_t dx, int32_t dy) {
+  WMF_DC *dc = &c->dc;
+  if (!dc->viewportEnabled) return WMF_OffsetWindowOrg(c, WMF_saturate(-(int64_t)dx), WMF_saturate(-(int64_t)dy));
+  if (!c->emf && !dc->wmfOriginRef) {
+    // The origin the offset moves from is where the picture stands.
+    dc->wmfOriginRef = 1;
+    dc->wmfVpOrg0[0] = dc->vpOrg[0];
+    dc->wmfVpOrg0[1] = dc->vpOrg[1];
+  }
+  return WMF_SetViewportOrg(c, WMF_saturate(((int64_t)dc->vpOrg[0] >> 5) + dx),
+                            WMF_saturate(((int64_t)dc->vpOrg[1] >> 5) + dy));
+}
+
 int WMF_ScaleViewportExt(WMF_Context *c, int32_t yNum, int32_t yDenom, int32_t xNum, int32_t xDenom) {
   if (xDenom == 0 || yDenom == 0) return 0; // ignored
+  if (!c->dc.viewportEnabled) return 0;     // as a viewport extent set
   c->dc.vpExt[0] = WMF_saturate((int64_t)c->dc.vpExt[0] * xNum / xDenom);
   c->dc.vpExt[1] = WMF_saturate((int64_t)c->dc.vpExt[1] * yNum / yDenom);
   viewportDefinesBounds(c);
@@ -521,6 +538,7 @@ int WMF_ModifyWorldTransform(WMF_Context *c, int32_t mode, const uint32_t values
   if (mode == 1) Wasp_Transform_setId(&c->dc.world);
   else if (mode == 2) compose(&c->dc.world, &t, &c->dc.world);
   else if (mode == 3) compose(&c->dc.world, &c->dc.world, &t);
+  else if (mode == 4) c->dc.world = t; // set, as EMR_SETWORLDTRANSFORM
   else return 0;
   return WMF_initScaling(c);
 }

@@ -129,6 +129,8 @@ int WMF_SetWindowOrg(WMF_Context *c, int32_t x, int32_t y);
 int WMF_SetWindowExt(WMF_Context *c, int32_t x, int32_t y);
 int WMF_SetViewportOrg(WMF_Context *c, int32_t x, int32_t y);
 int WMF_SetViewportExt(WMF_Context *c, int32_t x, int32_t y);
+// The viewport origin moved by (dx, dy) device units.
+int WMF_OffsetViewportOrg(WMF_Context *c, int32_t dx, int32_t dy);
 int WMF_ScaleViewportExt(WMF_Context *c, int32_t yNum, int32_t yDenom, int32_t xNum, int32_t xDenom);
 // The window extent scaled, or the bounds box where the window extent
 // stands for it (as WMF_SetWindowExt); a zero denominator is ignored.
@@ -136,6 +138,8 @@ int WMF_ScaleWindowExt(WMF_Context *c, int32_t yNum, int32_t yDenom, int32_t xNu
 // The window origin moved by (dx, dy).
 int WMF_OffsetWindowOrg(WMF_Context *c, int32_t dx, int32_t dy);
 int WMF_SetWorldTransform(WMF_Context *c, const uint32_t values[6]);
+// Mode 1 resets the world transform, 2 applies values before it, 3 after
+// it, 4 sets it; other modes change nothing.
 int WMF_ModifyWorldTransform(WMF_Context *c, int32_t mode, const uint32_t values[6]);
 int WMF_initScaling(WMF_Context *c);
 // IEEE single bits to fixed point with fraction bits, truncating, saturating.

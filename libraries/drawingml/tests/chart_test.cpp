@@ -358,9 +358,9 @@ TEST_F(DrawingmlChart, TitlesTakeTheirText) {
 }
 
 TEST_F(DrawingmlChart, CategoriesReadAsTextAreMarkedOnTheSeries) {
-  // Categories whose cache has no number format are read as text, and the
+  // Categories of a string cache or literal are read as text, and the
   // series says so (the layout turns such labels rather than shrinking
-  // them); numbered or inline-only categories are not marked.
+  // them); numbered categories are not marked.
   const struct {
     const char *what;
     const char *cat;
@@ -374,7 +374,8 @@ TEST_F(DrawingmlChart, CategoriesReadAsTextAreMarkedOnTheSeries) {
        "<c:cat><c:numRef><c:f>S!$A$1:$A$2</c:f><c:numCache><c:formatCode>General</c:formatCode><c:pt idx=\"0\">"
        "<c:v>1</c:v></c:pt></c:numCache></c:numRef></c:cat>",
        false},
-      {"inline strings only", "<c:cat><c:strLit><c:pt idx=\"0\"><c:v>a</c:v></c:pt></c:strLit></c:cat>", false},
+      {"inline strings", "<c:cat><c:strLit><c:pt idx=\"0\"><c:v>a</c:v></c:pt></c:strLit></c:cat>", true},
+      {"inline numbers", "<c:cat><c:numLit><c:pt idx=\"0\"><c:v>1</c:v></c:pt></c:numLit></c:cat>", false},
       {"no categories", "", false},
   };
   for (const auto &c : cases) {
@@ -386,6 +387,55 @@ TEST_F(DrawingmlChart, CategoriesReadAsTextAreMarkedOnTheSeries) {
                     EXPECT_EQ(chart->seriesCollection.series[0].chartType, 1) << c.what;
                   });
     EXPECT_EQ(err, 0) << c.what;
+  }
+}
+
+// A scatter chart's X values are numbers wherever the file gives them, in
+// a number cache with or without a format of its own, or inline; of its
+// two value axes the first holds the X values and the second, the values'
+// own, keeps its scale.
+TEST_F(DrawingmlChart, ScatterXValuesAreNumbersAndTheValueAxisIsTheSecond) {
+  const std::string points = "<c:pt idx=\"0\"><c:v>0</c:v></c:pt><c:pt idx=\"1\"><c:v>1</c:v></c:pt>"
+                             "<c:pt idx=\"2\"><c:v>10</c:v></c:pt>";
+  const std::string across = "<c:valAx><c:axId val=\"1\"/><c:scaling><c:max val=\"20\"/></c:scaling>"
+                             "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:valAx>",
+                    upright = "<c:valAx><c:axId val=\"2\"/><c:scaling><c:max val=\"50\"/></c:scaling>"
+                              "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>";
+  const struct {
+    const char *what;
+    std::string x, axes;
+  } cases[] = {
+      {"number cache without a format",
+       "<c:numRef><c:f>S!$A$1:$A$3</c:f><c:numCache><c:ptCount val=\"3\"/>" + points + "</c:numCache></c:numRef>",
+       across + upright},
+      {"number cache with a format",
+       "<c:numRef><c:f>S!$A$1:$A$3</c:f><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"3\"/>" +
+           points + "</c:numCache></c:numRef>",
+       across + upright},
+      {"number literal", "<c:numLit><c:ptCount val=\"3\"/>" + points + "</c:numLit>", across + upright},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string plot = "<c:plotArea><c:scatterChart><c:scatterStyle val=\"lineMarker\"/><c:ser><c:idx val=\"0\"/>"
+                       "<c:xVal>" + c.x + "</c:xVal><c:yVal><c:numRef><c:f>S!$B$1:$B$3</c:f><c:numCache>" + points +
+                       "</c:numCache></c:numRef></c:yVal></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/>"
+                       "</c:scatterChart>" + c.axes + "</c:plotArea>";
+    int err = run(part(plot), [&](Edr *, Edr_Chart *chart) {
+      ASSERT_EQ(chart->seriesCollection.count, 1);
+      const Edr_Chart_Series &s = chart->seriesCollection.series[0];
+      EXPECT_FALSE(s.categoriesAreText);
+      ASSERT_NE(s.category, nullptr);
+      ASSERT_EQ(s.category->labels.count, 3);
+      const double x[3] = {0, 1, 10};
+      for (int i = 0; i < 3; i++) {
+        EXPECT_TRUE(s.category->labels.entries[i].isNumber) << i;
+        EXPECT_EQ(s.category->labels.entries[i].number, x[i]) << i;
+      }
+      ASSERT_NE(chart->valueAxis, nullptr);
+      EXPECT_FALSE(chart->valueAxis->autoMaximum);
+      EXPECT_EQ(chart->valueAxis->maximum, 50);
+    });
+    EXPECT_EQ(err, 0);
   }
 }
 

@@ -1011,8 +1011,18 @@ bool engineRgb(Edr *doc, Rgb *out) {
 // A radial gradient fading from opaque red at its centre to clear at its
 // edge (a glow) is written as the screen draws it: the centre red, the
 // fading ring pink, as poppler draws the file.
+// A glow fading out from its centre is written as the screen draws it, not
+// as one flat colour, also off its shape's centre in a shape turned (as
+// in a turned group) about its own.
 TEST_F(PdfExportTest, AGlowFadesOutInTheFileAsOnTheScreen) {
   if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  const struct {
+    const char *what;
+    int32_t x, radius; // the centre across the box and the radius, 16.16 fractions of it
+    bool turned;
+  } cases[] = {{"centred", 0x8000, 0x8000, false}, {"off the centre, turned", 0x4000, 0x6000, true}};
+  for (const auto &c : cases) {
+  SCOPED_TRACE(c.what);
   Rgb engine;
   run([&] {
     ASSERT_TRUE(startDrawing(ctx));
@@ -1025,7 +1035,9 @@ TEST_F(PdfExportTest, AGlowFadesOutInTheFileAsOnTheScreen) {
       Gradient_Style *gs = nullptr;
       ASSERT_EQ(Gradient_Style_create(&gs, 2), 0);
       gs->kind = Gradient_Style_Radial;
-      gs->geometry[0] = gs->geometry[1] = gs->geometry[2] = 0x8000; // centred, half the box
+      gs->geometry[0] = c.x;
+      gs->geometry[1] = 0x8000;
+      gs->geometry[2] = c.radius;
       gs->geometry[3] = 0x10000;
       Gradient_Stop a = {0, Gradient_stopColour(255, 0, 0, 255)};
       Gradient_Stop b = {0x10000, Gradient_stopColour(255, 0, 0, 0)};
@@ -1038,6 +1050,13 @@ TEST_F(PdfExportTest, AGlowFadesOutInTheFileAsOnTheScreen) {
       Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
       p->fillKind = Layout_Fill_Gradient;
       p->fill.gradient = f;
+      if (c.turned) {
+        // A quarter turn about the box's centre.
+        const int32_t cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
+        Wasp_Transform turn = {0, 0x10000, -0x10000, 0, cx + cy, cy - cx};
+        ASSERT_EQ(Wasp_Transform_dup(&turn, &o->transform), 0);
+        ASSERT_EQ(Wasp_Path_getBoundingBox(nullptr, p->path, o->transform, &o->box), 0);
+      }
       d.commit();
       ASSERT_EQ(exportDoc(d.doc), 0);
       ASSERT_TRUE(engineRgb(d.doc, &engine));
@@ -1052,11 +1071,15 @@ TEST_F(PdfExportTest, AGlowFadesOutInTheFileAsOnTheScreen) {
   ASSERT_EQ(pdf.w, engine.w);
   ASSERT_EQ(pdf.h, engine.h);
   // Along the middle row: the centre (1.5 inch), three quarters of the way
-  // out (2.25 inch), and beyond the circle (2.45 inch).
+  // out (2.25 inch), and beyond the circle (2.45 inch); along a diagonal
+  // too.
   const int y = pdf.h / 2;
-  expectRowNear(pdf, engine, y, {1.5, 2.25, 2.45});
-  EXPECT_LT(engine.at(144, y)[1], 60) << "red at the centre";
-  EXPECT_GT(engine.at(216, y)[1], 120) << "pink where it fades";
+  for (int row : {y - 48, y, y + 48}) expectRowNear(pdf, engine, row, {1.0, 1.5, 2.0, 2.25, 2.45});
+  if (!c.turned) {
+    EXPECT_LT(engine.at(144, y)[1], 60) << "red at the centre";
+    EXPECT_GT(engine.at(216, y)[1], 120) << "pink where it fades";
+  }
+  }
 }
 
 // A line drawn in a gradient (red at its left end, blue at its right) is
@@ -1115,8 +1138,21 @@ TEST_F(PdfExportTest, ALineInAGradientIsWrittenInIt) {
 // A picture turned with its shape (a path filled by the picture stretched
 // over it, under a 30 degree turn) is written where the screen draws it:
 // poppler and the engine find about as many red and blue pixels.
+// A picture turned with its shape, stretched over it or placed on a box of
+// its own (a picture cut outside its edges lies on its whole box, which
+// the shape clips), is written as the screen draws it.
 TEST_F(PdfExportTest, APictureTurnedWithItsShapeIsWritten) {
   if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  const struct {
+    const char *what;
+    int kind;
+    BoundingBox box; // the placed picture's, about the shape (0, 0)-(1.5, 1) inches
+  } cases[] = {
+      {"stretched", Layout_Fill_Stretched, {0, 0, 0, 0}},
+      {"placed on a box larger than the shape", Layout_Fill_Image, {-in(0.25), -in(0.5), in(1.25), in(1)}},
+  };
+  for (const auto &c : cases) {
+  SCOPED_TRACE(c.what);
   Rgb engine;
   run([&] {
     ASSERT_TRUE(startDrawing(ctx));
@@ -1133,6 +1169,7 @@ TEST_F(PdfExportTest, APictureTurnedWithItsShapeIsWritten) {
     fill->width = fill->height = 4;
     fill->resolution = 96;
     fill->tint = Layout_Colour{255, 255, 255, 255};
+    fill->imageBox = c.box;
     {
       VisualDoc d(ctx);
       Edr_Obj s = d.section();
@@ -1140,7 +1177,7 @@ TEST_F(PdfExportTest, APictureTurnedWithItsShapeIsWritten) {
       r->background = Layout_Colour{255, 255, 255, 255};
       Edr_Layout_StaticObject *o = d.shape(r, s, BoundingBox{0, 0, in(1.5), in(1)});
       Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
-      p->fillKind = Layout_Fill_Stretched;
+      p->fillKind = c.kind;
       p->fill.imageFill = fill;
       Wasp_Transform turn = {0x10000, 0, 0, 0x10000, 0, 0};
       Wasp_Transform_rotate(&turn, 30 << 16);
@@ -1184,6 +1221,7 @@ TEST_F(PdfExportTest, APictureTurnedWithItsShapeIsWritten) {
     EXPECT_NEAR((double)got.n, (double)want.n, 0.1 * (double)want.n) << channel;
     EXPECT_NEAR(got.x, want.x, 3) << channel;
     EXPECT_NEAR(got.y, want.y, 3) << channel;
+  }
   }
 }
 

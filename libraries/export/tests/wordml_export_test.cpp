@@ -34,6 +34,7 @@
 #include "libraries/files/url.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/ooxml_values.h"
+#include "libraries/ooxml/tests/ooxml_structure.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/ooxml/wordml/paragraph_pr.h"
@@ -114,12 +115,17 @@ TEST(DocxMaps, FormattingMaps) {
     int32_t inches;
     const char *twips;
   } twips[] = {{65536, "1440"},
-               {-32768, "-719"},
+               {-32768, "-720"}, // halves round away from zero on both sides
                {0, "0"},
                {23 * 65536, "33120"}, // beyond what 32-bit arithmetic holds
                {INT32_MAX, "47185920"},
-               {INT32_MIN, "-47185919"}};
+               {INT32_MIN, "-47185920"}};
   for (const auto &t : twips) EXPECT_STREQ(Export_Schema_MapSt_signedTwipsMeasure(t.inches, b, sizeof b), t.twips);
+  // A length read and written again keeps its value, negative or not
+  // (truncating negative halves toward zero moved such a length a twip on
+  // every save).
+  for (const char *read : {"-900", "-899", "-1", "-719", "899", "1441", "-31680"})
+    EXPECT_STREQ(Export_Schema_MapSt_signedTwipsMeasure(Schema_ParseSt_signedTwipsMeasure(read), b, sizeof b), read);
   EXPECT_STREQ(Export_Schema_MapSt_decimalNumber(INT32_MIN, b, sizeof b), "-2147483648");
   EXPECT_STREQ(Export_Schema_MapSt_hexColor(1, 0x123456, b, sizeof b), "auto");
   EXPECT_STREQ(Export_Schema_MapSt_hexColor(0, 0x00FF0A, b, sizeof b), "00FF0A");
@@ -1630,6 +1636,163 @@ TEST_F(DocxSave, PropertiesTheReaderDoesNotReadAreKept) {
   }
 }
 
+// What the saves (names in dir) lost of the source's XML parts, as
+// ooxml_structure.py tells it, but for the package parts a save writes anew.
+std::string documentLosses(const std::string &dir, const std::string &source, const std::vector<std::string> &saves,
+                           const std::string &alsoAllowed = "") {
+  const std::string allowed = alsoAllowed + "* [[]Content_Types[]].xml: * | the content types are written anew\n"
+                              "* _rels/.rels: * | the package relationships are written anew\n"
+                              "* word/_rels/document.xml.rels: * | the part relationships are written anew\n";
+  std::string pairs;
+  for (const std::string &save : saves) pairs += save + "\t" + dir + "/" + source + "\t" + dir + "/" + save + "\n";
+  std::string losses = ooxml_structure::Losses(allowed, pairs, dir), kept;
+  // Lines of the list that allowed nothing are no loss here.
+  for (size_t at = 0; at < losses.size();) {
+    size_t end = losses.find('\n', at);
+    std::string line = losses.substr(at, end - at);
+    if (line.compare(0, 7, "UNUSED ") != 0) kept += line + "\n";
+    at = end == std::string::npos ? losses.size() : end + 1;
+  }
+  return kept;
+}
+
+// A save keeps what the reader reads of a document but does not lay out:
+// a floating table's place, distances and overlap, an exact row height, a
+// row's own alignment and exceptions, the revision ids of paragraphs, runs,
+// rows and sections, the run properties of a field's code runs, a page's
+// orientation, paper code and gutter, a hyperlink's tooltip and history, a
+// table bookmark's columns. The whole document part is compared element by
+// element and attribute by attribute.
+TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  std::string body =
+      "<w:p w:rsidR=\"00A10001\" w:rsidRPr=\"00A10002\" w:rsidRDefault=\"00A10003\" w:rsidP=\"00A10004\"><w:r "
+      "w:rsidR=\"00A20001\" w:rsidRPr=\"00A20002\"><w:t>Before</w:t></w:r><w:r w:rsidRPr=\"00A20003\"><w:rPr><w:i/>"
+      "</w:rPr><w:t>after</w:t></w:r></w:p>"
+      "<w:p w:rsidR=\"00B10001\" w:rsidRDefault=\"00B10003\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:t>1</w:t></w:r>"
+      "<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+      "<w:tbl><w:tblPr><w:tblpPr w:leftFromText=\"180\" w:rightFromText=\"181\" w:topFromText=\"182\" "
+      "w:bottomFromText=\"183\" w:vertAnchor=\"page\" w:horzAnchor=\"margin\" w:tblpX=\"1440\" w:tblpY=\"2880\"/>"
+      "<w:tblOverlap w:val=\"never\"/><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol "
+      "w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:jc w:val=\"center\"/>"
+      "</w:trPr>"
+      "<w:bookmarkStart w:id=\"7\" w:name=\"cols\" w:colFirst=\"0\" w:colLast=\"0\"/><w:tc><w:p><w:r><w:t>cell</w:t>"
+      "</w:r></w:p></w:tc></w:tr><w:tr w:rsidR=\"00D10001\" w:rsidTr=\"00D10002\"><w:tblPrEx><w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar>"
+      "</w:tblPrEx><w:trPr><w:trHeight w:val=\"300\"/></w:trPr><w:tc><w:p><w:r><w:t>two</w:t>"
+      "</w:r><w:bookmarkEnd w:id=\"7\"/></w:p></w:tc></w:tr></w:tbl>"
+      "<w:tbl><w:tblPr><w:tblpPr w:vertAnchor=\"text\" w:tblpXSpec=\"center\" w:tblpYSpec=\"bottom\"/>"
+      "<w:tblOverlap w:val=\"overlap\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr>"
+      "<w:trHeight w:val=\"500\" w:hRule=\"atLeast\"/></w:trPr><w:tc><w:p><w:r><w:t>other</w:t></w:r></w:p></w:tc>"
+      "</w:tr></w:tbl>"
+      "<w:p><w:hyperlink w:anchor=\"cols\" w:tooltip=\"To the table\" w:history=\"1\"><w:r><w:t>link</w:t></w:r>"
+      "</w:hyperlink></w:p>"
+      "<w:sectPr w:rsidR=\"00C10001\" w:rsidRPr=\"00C10002\" w:rsidSect=\"00C10003\"><w:pgSz w:w=\"15840\" "
+      "w:h=\"12240\" w:orient=\"landscape\" w:code=\"9\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
+      "w:bottom=\"1440\" w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
+  writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                                      "><w:body>" + body + "</w:body></w:document>"}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << part("out.docx", "word/document.xml");
+}
+
+// An anchored picture keeps what the drawing reader does not read: its
+// size relative to the page, a tight wrap's polygon, its frame locks and
+// the effect extent.
+TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  std::string drawing =
+      "<w:p><w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"0\" "
+      "relativeHeight=\"2\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" "
+      "y=\"0\"/><wp:positionH relativeFrom=\"column\"><wp:posOffset>100</wp:posOffset></wp:positionH><wp:positionV "
+      "relativeFrom=\"paragraph\"><wp:posOffset>200</wp:posOffset></wp:positionV><wp:extent cx=\"1677725\" "
+      "cy=\"1677725\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapTight wrapText=\"bothSides\">"
+      "<wp:wrapPolygon edited=\"0\"><wp:start x=\"0\" y=\"0\"/><wp:lineTo x=\"0\" y=\"21600\"/><wp:lineTo x=\"21600\" "
+      "y=\"21600\"/><wp:lineTo x=\"0\" y=\"0\"/></wp:wrapPolygon></wp:wrapTight><wp:docPr id=\"1\" name=\"Picture 1\"/>"
+      "<wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "noChangeAspect=\"1\"/></wp:cNvGraphicFramePr><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/"
+      "drawingml/2006/main\"><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+      "name=\"image.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/>"
+      "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1677725\" cy=\"1677725\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+      "<wp14:sizeRelH relativeFrom=\"page\"><wp14:pctWidth>40000</wp14:pctWidth></wp14:sizeRelH><wp14:sizeRelV "
+      "relativeFrom=\"margin\"><wp14:pctHeight>0</wp14:pctHeight></wp14:sizeRelV></wp:anchor></w:drawing></w:r></w:p>";
+  std::string doc = std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                    " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\"><w:body>" +
+                    drawing + "</w:body></w:document>";
+  writePackage("in.docx", {{"/word/document.xml", doc},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                           {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"},
+                           "* word/document.xml: *@c?=1677725 | the extent is written the nearest inches hold it\n"),
+            "")
+      << xml;
+  EXPECT_NE(xml.find("<wp14:pctWidth>40000</wp14:pctWidth>"), std::string::npos) << xml;
+  // An extent that the model's inches do not hold exactly is written the
+  // nearest they hold it, and stays so through later saves (it shrank by up
+  // to 14 EMUs on each).
+  auto extents = [&](const std::string &name) {
+    std::string xml = part(name, "word/document.xml"), out;
+    for (size_t at = xml.find(" cx=\""); at != std::string::npos; at = xml.find(" cx=\"", at + 1))
+      out += xml.substr(at + 5, xml.find('"', at + 5) - at - 5) + " ";
+    return out;
+  };
+  std::string first = extents("out.docx");
+  ASSERT_FALSE(first.empty()) << xml;
+  EXPECT_LT(std::llabs(std::stoll(first) - 1677725), 14) << first;
+  EXPECT_EQ(extents("again.docx"), first);
+}
+
+// A list that says whether it restarts after a section break says so again
+// after a save, and the part stays readable where that attribute is unknown.
+TEST_F(DocxSave, ListRestartAfterBreakIsKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  const std::string numbering =
+      "<?xml version=\"1.0\"?><w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\" "
+      "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"w15\">"
+      "<w:abstractNum w:abstractNumId=\"0\" w15:restartNumberingAfterBreak=\"0\"><w:multiLevelType "
+      "w:val=\"hybridMultilevel\"/><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.\"/><w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"
+      "</w:lvl></w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:multiLevelType w:val=\"singleLevel\"/>"
+      "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"-\"/><w:lvlJc "
+      "w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/>"
+      "</w:num></w:numbering>";
+  std::string body = "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r>"
+                     "<w:t>one</w:t></w:r></w:p><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/>"
+                     "</w:numPr></w:pPr><w:r><w:t>two</w:t></w:r></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                                      "><w:body>" + body + "</w:body></w:document>"},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "numbering", "numbering.xml"))},
+                           {"/word/numbering.xml", numbering}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  std::string xml = part("out.docx", "word/numbering.xml");
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << xml;
+  // The namespace is declared and marked ignorable on the part's root.
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+                  "x=etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/numbering.xml'))\n"
+                  "m='{http://schemas.openxmlformats.org/markup-compatibility/2006}Ignorable'\n"
+                  "print(x.get(m), x.nsmap.get('w15'))\" '" + dir + "/out.docx' 2>&1"),
+            "w15 http://schemas.microsoft.com/office/word/2012/wordml\n");
+}
+
 /* ---- the corpus ---- */
 
 std::vector<std::string> corpusDocx() {
@@ -1692,6 +1855,104 @@ TEST_F(DocxSave, CorpusHyphensSurviveSaving) {
   if (checked == 0) GTEST_SKIP() << "no readable corpus document holds these hyphens";
 }
 
+// What a plain save of a corpus document may lose, one "pattern | reason"
+// line each (the patterns are those of ooxml_structure.py). The list only
+// shrinks: a line that allows nothing fails the test.
+const char *const kDocxAllowedLosses = R"(
+# Package parts written anew.
+* [[]Content_Types[]].xml: Types/* | content types are written anew for the parts the save writes
+* word/_rels/document.xml.rels: Relationships/Relationship* | relationships are renumbered and written for the parts the save writes
+* word/header*.xml: (part) | headers are written anew under names of their own (their references follow)
+* word/footer*.xml: (part) | footers are written anew under names of their own (their references follow)
+* word/document.xml: w:sectPr/w:headerReference* | a header shared by sections or left unused is written once: references are renumbered and only those in use written
+* word/document.xml: w:sectPr/w:footerReference* | a footer shared by sections or left unused is written once: references are renumbered and only those in use written
+* word/document.xml: w:p/w:hyperlink@r:id=* | hyperlink relationships are renumbered
+* word/document.xml: v:background/v:fill@r:id=* | relationship ids are renumbered
+# Ids of later Word versions and of revisions of runs and rows.
+* *: */w:p@w14:paraId=* | paragraph ids are not kept: they must stay unique and edits split and copy paragraphs
+* *: */w:p@w14:textId=* | paragraph text ids are not kept with the paragraph ids
+* *: w:tbl/w:tr@w14:paraId=* | row ids are not kept: they must stay unique and edits copy rows
+* *: w:tbl/w:tr@w14:textId=* | row text ids are not kept with the row ids
+checkboxes.docx word/document.xml: w:p/w:r@w:rsid*=* | a field's code runs are written without revision ids of their own, and empty runs are dropped
+bib-chernigovka* word/document.xml: w:p/w:r@w:rsid*=* | a run holding only alternate content is written as its fallback
+* *: w:drawing/wp:anchor@wp14:*=* | drawing ids of later Word versions are written from the model
+# Proofing and equal forms.
+* *: */w:proofErr* | spelling and grammar marks are dropped: the viewer does not check spelling
+* *: w:tblPr/w:tblLook@w:*=* | the table look is written as its w:val bits, an equal form of these attributes
+* *: w:*/w:cnfStyle@w:*=* | conditional formatting flags are written as their w:val bits, an equal form of these attributes
+* *: w:pPr/w:spacing@w:*Autospacing=0 | an automatic spacing of 0 is the default and is not written
+* *: w:rPr/w:rFonts@w:*Theme=* | theme fonts are written as the font names they stand for
+* *: w:rPr/w:rFonts@w:cstheme=* | theme fonts are written as the font names they stand for
+# Drawings: the extent and place come from the model.
+* *: a:xfrm/a:ext@c?=* | a picture's extent is written from the model, rounded through its units
+* *: wp:*/wp:extent@c?=* | a picture's extent is written from the model, rounded through its units
+* *: wp:*/wp:cNvGraphicFramePr* | the frame locks of a picture are not kept
+# Alternate content: only the fallback is read.
+* *: *mc:AlternateContent* | only the fallback of alternate content is read and written
+* *: *mc:Choice* | only the fallback of alternate content is read and written
+* *: *mc:Fallback* | only the fallback of alternate content is read and written
+bib-chernigovka* word/document.xml: w:drawing/wp:anchor* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: wp:anchor/* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: wp:position?/wp:posOffset* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: wp14:* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: a:graphic/a:graphicData* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: a:graphicData/wps:wsp* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: wps:* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: a:* | a drawing in alternate content is written as its fallback picture
+bib-chernigovka* word/document.xml: w14:* | run effects of a text box in alternate content are written as its fallback
+bib-chernigovka* word/document.xml: w:txbxContent/w:p* | a drawing in alternate content is written as its fallback picture
+* /w:numbering@mc:Ignorable=* | only the fallback number formats are written, so no extension is ignorable
+# Content controls: read through, their content kept.
+* *: */w:sdt | content controls are read through: their content is kept, the control is not
+* *: w:sdt/* | content controls are read through: their content is kept, the control is not
+* *: w:sdtPr/* | content controls are read through: their content is kept, the control is not
+* *: w:sdtEndPr/* | content controls are read through: their content is kept, the control is not
+* *: w:sdtContent/* | content controls are read through: their content is kept, the control is not
+* *: w:docPartObj/* | content controls are read through: their content is kept, the control is not
+* *: w:placeholder/* | content controls are read through: their content is kept, the control is not
+# Form fields and notes.
+* *: w:fldChar/w:ffData* | form field data (names, check box states) is not read
+* *: w:ffData/* | form field data (names, check box states) is not read
+* *: w:checkBox/* | form field data (names, check box states) is not read
+* *: w:r/w:footnoteReference* | footnote and endnote references are not read (the notes parts are kept)
+* *: w:r/w:endnoteReference* | footnote and endnote references are not read (the notes parts are kept)
+* *: w:r/w:commentReference* | comment references are not read (the comments part is kept)
+*notes.docx word/document.xml: w:p/w:r | runs holding only a note reference are dropped
+comment.docx word/document.xml: w:p/w:r | runs holding only a comment reference are dropped
+checkboxes.docx word/document.xml: w:p/w:r | empty runs (here between a check box's code and its end) are dropped
+bib-chernigovka* word/document.xml: w:p/w:r | a run holding only alternate content is written as its fallback
+*notes.docx word/document.xml: w:r/w:rPr | runs holding only a note reference are dropped with their properties
+comment.docx word/document.xml: w:r/w:rPr | runs holding only a comment reference are dropped with their properties
+checkboxes.docx word/document.xml: w:r/w:rPr | empty runs (here between a check box's code and its end) are dropped with their properties
+bib-chernigovka* word/document.xml: w:r/w:rPr | a run holding only alternate content is written as its fallback
+*notes.docx word/document.xml: w:rPr/w:* | runs holding only a note reference are dropped with their properties
+checkboxes.docx word/document.xml: w:rPr/w:* | empty runs (here between a check box's code and its end) are dropped with their properties
+bib-chernigovka* word/document.xml: w:rPr/w* | runs holding only alternate content are written as their fallback
+Bug54771a.docx word/*.xml: w:rPr/w* | run properties of content controls are not kept with the controls
+comment.docx word/document.xml: w:pPr/w:rPr | an empty w:rPr of a paragraph mark is not written
+bib-chernigovka* word/document.xml: w:pPr/w:rPr | a paragraph of a text box in alternate content is written as its fallback
+bib-chernigovka* word/document.xml: w:r/w:t | a run holding only alternate content is written as its fallback
+par-hyperlinks.docx word/document.xml: w:r/w:t | the text of two w:t of one run is written as one
+bib-chernigovka* word/document.xml: w:pPr/w:jc* | a paragraph of a text box in alternate content is written as its fallback
+# Table and border details.
+* *: w:tblBorders/w:*@w:space=* | border spacing is not read
+* *: w:tcBorders/w:*@w:space=* | border spacing is not read
+* *: w:pBdr/w:* | paragraph borders keep their style only
+* *: w:tblBorders/w:*@w:theme*=* | border theme colours are written as their colours
+* *: w:tcBorders/w:*@w:theme*=* | border theme colours are written as their colours
+* *: w:tblPr/w:shd@w:*=* | table shading keeps its fill only
+* *: w:trPr/w:wAfter* | the width after a row's last cell is not read
+* *: w:tcPr/w:hideMark* | the hidden mark of an empty cell is not read
+* *: w:sectPr/w:pgNumType* | a page-number restart at 0 is not read
+* *: w:r/w:br@w:clear=* | a line break's clearing of floating objects is not read
+* *: w:r/w:br@w:type=textWrapping | a text-wrapping break is written without its type, an equal form
+* *: w:p/w:hyperlink@w:tgtFrame=* | a hyperlink's target frame is not read
+# The page background.
+* *: w:document/w:background* | the page background is not read
+* *: w:background/v:background* | the page background is not read
+* *: v:background/v:fill* | the page background is not read
+)";
+
 // Every readable corpus document, saved unchanged, reads the same in
 // python-docx and in the reader, holds the same text by a walk of every
 // w:t of its story parts (wrappers around it included), and keeps its
@@ -1702,6 +1963,7 @@ TEST_F(DocxSave, CorpusRoundTrip) {
   // What the reader does not keep, so what a save loses.
   const std::map<std::string, std::string> knownLosses = {};
   int saved = 0;
+  std::string pairs;
   for (const std::string &name : corpusDocx()) {
     Spit(dir + "/in.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/" + name));
     // One load gives the reader's tree and the save (a file the reader
@@ -1717,6 +1979,9 @@ TEST_F(DocxSave, CorpusRoundTrip) {
     EXPECT_EQ(err, 0) << name;
     if (err != 0) continue;
     saved++;
+    std::string kept = dir + "/saved" + std::to_string(saved) + ".docx";
+    Spit(kept, Slurp(dir + "/out.docx"));
+    pairs += name + "\t" + std::string(KELDA_CORPUS_DIR) + "/docx/" + name + "\t" + kept + "\n";
     std::string after = dump("out.docx");
     EXPECT_EQ(after.find("X\t"), std::string::npos) << name << "\n" << after;
     if (!knownLosses.count(name)) {
@@ -1730,6 +1995,9 @@ TEST_F(DocxSave, CorpusRoundTrip) {
       EXPECT_EQ(part("out.docx", packagePart), part("in.docx", packagePart)) << name << " " << packagePart;
   }
   EXPECT_GT(saved, 15);
+  // Every element and attribute of every XML part comes back, but for the
+  // losses the list allows.
+  EXPECT_EQ(ooxml_structure::Losses(kDocxAllowedLosses, pairs, dir), "");
 }
 
 } // namespace

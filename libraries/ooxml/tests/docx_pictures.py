@@ -2,7 +2,8 @@
 # wp:anchor inside w:drawing, in document order, alternate-content choices
 # left out), what the reader should make of it: one line per picture,
 # kind<TAB>width<TAB>height<TAB>wrap<TAB>side<TAB>crops<TAB>extension, sizes
-# in 16.16 inches (EMU * 65536 // 914400), wrap and side as style keyword
+# in 16.16 inches (EMU * 65536 / 914400 rounded to the nearest, halves away
+# from zero), wrap and side as style keyword
 # names, crops as four 16.16 fractions (t b l r) and the picture's file
 # extension. Standard library only.
 import re
@@ -26,7 +27,9 @@ def q(tag):
 
 
 def inches(emu):
-    return int(emu) * 65536 // 914400
+    e = int(emu)
+    m = (abs(e) * 65536 + 457200) // 914400
+    return -m if e < 0 else m
 
 
 def crop(v):

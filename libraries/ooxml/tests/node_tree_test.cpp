@@ -7,11 +7,12 @@
 
 #include "libraries/ooxml/node_tree.h"
 #include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/ooxml/wordml/wordml_tags.h"
 
 namespace {
 
 const char kW[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
-const OoxmlTagId kP = 0xD00007F, kR = 0xD00008A, kT = 0xD0000B1, kBody = 0xD000014, kDocument = 0xD000032;
+const OoxmlTagId kP = W_p, kR = W_r, kT = W_t, kBody = W_body, kDocument = W_document;
 
 void start(void *data, const char *name, const char **attributes) {
   XmlParser_parserElementStart((XmlParser *)data, name, attributes);
@@ -76,7 +77,9 @@ TEST(NodeTree, BuilderKeepsKnownElementsTextAndPrefixScopes) {
   EXPECT_STREQ(NodeMngr_findChildNode(NodeMngr_findChildNode(p, kR), kT)->text, "in");
   EXPECT_STREQ(NodeMngr_findChildNode(body->children[1], kT)->text, "word again");
   EXPECT_EQ(body->text, nullptr);
-  EXPECT_EQ(chain(&data.manager), "50 20 beforeafter 138 in 127 word again ");
+  auto index = [](OoxmlTagId tag) { return std::to_string(tag & 0xFFFFFF); };
+  EXPECT_EQ(chain(&data.manager), index(kDocument) + " " + index(kBody) + " beforeafter " + index(kR) + " in " + index(kP) +
+                                      " word again ");
   XmlParser_destroyXMLParserData(&data);
 }
 

@@ -5,6 +5,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/ooxml/wordml/wordml_tags.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/streams/zip.h"
 #include "libraries/strings/text/ustring.h"
@@ -32,7 +33,7 @@ struct Prefixes {
 };
 
 TEST(TagIds, NameTablesAreSortedAndKeepTheirSizes) {
-  const uint32_t counts[Ooxml_Slot_Count] = {88, 29, 65, 1, 323, 6, 26, 13, 3, 1, 2, 216, 96, 231, 2, 0, 1, 18};
+  const uint32_t counts[Ooxml_Slot_Count] = {88, 29, 65, 1, 323, 6, 26, 13, 3, 1, 2, 216, 96, 247, 2, 0, 1, 18};
   for (int slot = 0; slot < Ooxml_Slot_Count; slot++) {
     const Ooxml_NameTable &t = Ooxml_nameTables[slot];
     EXPECT_EQ(t.count, counts[slot]) << slot;
@@ -63,8 +64,8 @@ TEST(TagIds, NamesGiveTheirFixedIds) {
     const char *name;
     OoxmlTagId id;
   } cases[] = {
-      {"w:t", 0xD0000B1},       {"w:delText", 0xD00002C}, {"w:instrText", 0xD000062},
-      {"w:r", 0xD00008A},       {"w:abstractNum", 0xD000000}, {"w:wordWrap", 0xD0000E6},
+      {"w:t", W_t},       {"w:delText", W_delText}, {"w:instrText", W_instrText},
+      {"w:r", W_r},       {"w:abstractNum", W_abstractNum}, {"w:wordWrap", W_wordWrap},
       {"mc:Choice", 0x8000001}, {"a:xfrm", 0x4000142},    {"a:accent1", 0x4000000},
       {"xdr:xfrm", 0x6000019},  {"c:area3DChart", 0x0000000}, {"c:yVal", 0x0000057},
       {"x:Anchor", 0xE000000},  {"x:ClientData", 0xE000001}, {"v:textbox", 0x11000011},
@@ -125,7 +126,7 @@ TEST(TagIds, AttributesAreFoundAsTheirNamesResolve) {
 TEST(Prefixes, DefaultNamespaceServesUnprefixedNamesButNotNamespaceIds) {
   Prefixes p;
   ASSERT_TRUE(p.declare({"xmlns", kW, "xmlns:c", kC, "other", "value"}));
-  EXPECT_EQ(p.id("t"), 0xD0000B1u);
+  EXPECT_EQ(p.id("t"), (OoxmlTagId)W_t);
   EXPECT_EQ(p.id("c:t"), Ooxml_TagId_Unknown);
   EXPECT_EQ(Ooxml_getNsId("t", p.table), 18);
   EXPECT_EQ(Ooxml_getNsId("c:t", p.table), 0);
@@ -145,7 +146,7 @@ TEST(Prefixes, ARebindingMovesThePrefixAndTheSaveAreaUndoesIt) {
   EXPECT_EQ(p.at(Ooxml_Slot_Chart), "a");
   EXPECT_EQ(p.at(Ooxml_Slot_DrawingMain), "(null)");
   EXPECT_EQ(p.id("a:chart"), 0x000000Au);
-  EXPECT_EQ(p.id("w:t"), 0xD0000B1u);
+  EXPECT_EQ(p.id("w:t"), (OoxmlTagId)W_t);
   // The element ends: the bindings before it come back.
   Ooxml_restoreXmlns(p.saved, p.table);
   EXPECT_EQ(p.at(Ooxml_Slot_DrawingMain), "a");
@@ -157,7 +158,7 @@ TEST(Prefixes, ARebindingMovesThePrefixAndTheSaveAreaUndoesIt) {
   EXPECT_EQ(p.id("w:xfrm"), 0x4000142u);
   EXPECT_EQ(p.at(Ooxml_Slot_Wordprocessing), "(null)");
   Ooxml_restoreXmlns(p.saved, p.table);
-  EXPECT_EQ(p.id("w:t"), 0xD0000B1u);
+  EXPECT_EQ(p.id("w:t"), (OoxmlTagId)W_t);
   EXPECT_EQ(p.id("a:xfrm"), 0x4000142u);
 }
 
@@ -321,11 +322,11 @@ TEST_F(PartParser, ContextOpensThePackageAndCarriesTheNameTables) {
   EXPECT_EQ(context->direct, 0);
   EXPECT_EQ(context->translationData, &data);
   EXPECT_EQ(context->file, file);
-  EXPECT_EQ(context->names[13].count, 231u);
+  EXPECT_EQ(context->names[13].count, 247u);
   char *prefixes[Ooxml_Slot_Count] = {};
   const char *attributes[] = {"xmlns:w", kW, nullptr};
   ASSERT_EQ(Ooxml_processXmlns(nullptr, prefixes, attributes, 0), 1);
-  EXPECT_EQ(Ooxml_getTagId("w:t", prefixes, context->names), 0xD0000B1u);
+  EXPECT_EQ(Ooxml_getTagId("w:t", prefixes, context->names), (OoxmlTagId)W_t);
   Ooxml_clearXmlns(prefixes);
   Events e;
   XML_Parser parser = nullptr;

@@ -162,6 +162,7 @@ struct Parse {
   // in it, 0 when none is being kept.
   XmlTree *captureTree;
   int capture;
+  int captureInDrawing; // the element captured stands in a drawing's kept markup
 };
 
 /* ---- blocks ---- */
@@ -568,15 +569,41 @@ int spacing(Parse *p, ParagraphPr *resolved) {
 
 int startBody(Parse *p) { return pushGroupBlock(p, Block_Section, Wordml_Group_Section, nullptr); }
 
-int startParagraph(Parse *p) {
+int startParagraph(Parse *p, const char **a) {
   OoxmlTagId parent = parentTag(p);
   if (!isOneOf(parent, {W_body, W_hdr, W_ftr, W_tc, W_txbxContent, W_sdtContent})) return Wordml_Error_Misplaced;
-  return pushGroupBlock(p, Block_Paragraph, Wordml_Group_Paragraph, nullptr);
+  Block *b = nullptr;
+  int err = pushGroupBlock(p, Block_Paragraph, Wordml_Group_Paragraph, &b);
+  // The revision ids go with the paragraph's direct properties, so that its
+  // record keeps them for saving, w:pPr or not.
+  const char *rsidR = att(p, W_rsidR, a), *rsidRPr = att(p, W_rsidRPr, a);
+  const char *rsidRDefault = att(p, W_rsidRDefault, a), *rsidP = att(p, W_rsidP, a);
+  if (err != 0 || (rsidR == nullptr && rsidRPr == nullptr && rsidRDefault == nullptr && rsidP == nullptr)) return err;
+  if (rsidR != nullptr) err = ParagraphPr_setRsidR(&b->pPr, rsidR);
+  if (err == 0 && rsidRPr != nullptr) err = ParagraphPr_setRsidRPr(&b->pPr, rsidRPr);
+  if (err == 0 && rsidRDefault != nullptr) err = ParagraphPr_setRsidRDefault(&b->pPr, rsidRDefault);
+  if (err == 0 && rsidP != nullptr) err = ParagraphPr_setRsidP(&b->pPr, rsidP);
+  if (err == 0) err = Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
+  return err;
 }
 
-int startRun(Parse *p) {
+const char *attByLocalName(Parse *p, const char *local, const char **a);
+
+int startRun(Parse *p, const char **a) {
   Block *b = nullptr;
   int err = pushGroupBlock(p, Block_Run, Wordml_Group_TextGroup, &b);
+  // The run's revision ids are kept on its record for saving.
+  const char *rsidR = att(p, W_rsidR, a), *rsidRPr = att(p, W_rsidRPr, a), *rsidDel = attByLocalName(p, "rsidDel", a);
+  if (err == 0 && (rsidR != nullptr || rsidRPr != nullptr || rsidDel != nullptr)) {
+    err = Opaque_Edr_Run(p->tc->document, b->obj, nullptr, nullptr, 0);
+    Wordml_Run *record = nullptr;
+    if (err == 0) Edr_Obj_getPrivData(p->tc->document, b->obj, (void **)&record);
+    if (err == 0 && record != nullptr) {
+      err = Opaque_Edr_copyString(rsidR, &record->rsidR);
+      if (err == 0) err = Opaque_Edr_copyString(rsidRPr, &record->rsidRPr);
+      if (err == 0) err = Opaque_Edr_copyString(rsidDel, &record->rsidDel);
+    }
+  }
   if (err == 0) {
     for (int n = 0; n < 8; n++) {
       OoxmlTagId t = Wordml_Reader_parent(&p->reader, n);
@@ -612,14 +639,18 @@ int startIns(Parse *p) {
   return 0;
 }
 
-int startSectPr(Parse *p) {
+int startSectPr(Parse *p, const char **a) {
   OoxmlTagId parent = parentTag(p);
   if (parent != W_body && parent != W_pPr) return Wordml_Error_Misplaced;
   Block *s = peekOfType(p, Block_Section);
   if (s == nullptr) return Wordml_Error_Misplaced;
   p->sectPrT = &s->sectPr;
   p->pPrT = nullptr; // a w:sectPr inside w:pPr holds section, not paragraph, properties
-  return 0;
+  int err = 0;
+  if (const char *v = att(p, W_rsidR, a)) err = SectionPr_setRsidR(p->sectPrT, v);
+  if (const char *v = att(p, W_rsidRPr, a); err == 0 && v != nullptr) err = SectionPr_setRsidRPr(p->sectPrT, v);
+  if (const char *v = att(p, W_rsidSect, a); err == 0 && v != nullptr) err = SectionPr_setRsidSect(p->sectPrT, v);
+  return err;
 }
 
 int startHdr(Parse *p) {
@@ -717,9 +748,34 @@ int relUrl(Parse *p, const char *id, Url **url) {
   return err != 0 ? err : Wordml_getRelUrlByIdIn(rels, id, url);
 }
 
+// Attributes of an element that nothing here acts on are kept, as read,
+// as named attributes of its group ("w:" and the local name) for saving.
+struct KeptAttribute {
+  OoxmlTagId tag;
+  const char16_t *name;
+};
+
+int keepAttributes(Parse *p, Edr_Obj group, const char **a, const KeptAttribute *kept, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    const char *v = att(p, kept[i].tag, a);
+    if (v == nullptr) continue;
+    size_t units = Ustring_getLengthOfUtf8AsUnicode(v);
+    uint16_t *wide = (uint16_t *)Pal_Mem_malloc((units + 1) * sizeof *wide);
+    if (wide == nullptr) return Error_OutOfMemory;
+    Ustring_copyUtf8ToUnicode(wide, v);
+    int err = Edr_Obj_setW3CPropertyString(p->tc->document, group, (const uint16_t *)kept[i].name, wide);
+    Pal_Mem_free(wide);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
 int startHyperlink(Parse *p, const char **a) {
   Block *b = nullptr;
   int err = pushGroupBlock(p, Block_Hyperlink, Wordml_Group_Hyperlink, &b);
+  if (err != 0) return err;
+  static const KeptAttribute kept[] = {{W_tooltip, u"w:tooltip"}, {W_history, u"w:history"}};
+  err = keepAttributes(p, b->obj, a, kept, sizeof kept / sizeof *kept);
   if (err != 0) return err;
   const char *id = Wordml_Reader_attribute(&p->reader, R_id, a);
   const char *anchor = att(p, W_anchor, a);
@@ -894,6 +950,8 @@ int Document_bookmark(Parse *p, const char **a, int start) {
     }
     Pal_Mem_free(wide);
   }
+  static const KeptAttribute kept[] = {{W_colFirst, u"w:colFirst"}, {W_colLast, u"w:colLast"}};
+  if (err == 0 && start) err = keepAttributes(p, group, a, kept, sizeof kept / sizeof *kept);
   char *copy = nullptr;
   if (err == 0) err = Opaque_Edr_copyString(id, &copy);
   if (err == 0) err = Edr_Obj_setPrivData(doc, group, copy, copyFieldInstruction, nullptr, freeFieldInstruction);
@@ -953,7 +1011,7 @@ Block *tableBlock(Parse *p) {
   return b != nullptr && b->type == Block_Table ? b : nullptr;
 }
 
-int startRow(Parse *p) {
+int startRow(Parse *p, const char **a) {
   Block *b = tableBlock(p);
   // Rows stand in the table or in a content control's content inside it.
   if (b == nullptr || !isOneOf(parentTag(p), {W_tbl, W_sdtContent})) return Wordml_Error_Misplaced;
@@ -962,6 +1020,16 @@ int startRow(Parse *p) {
   b->row = nullptr;
   int err = Edr_Primitive_group(doc, b->rowGroup, Edr_InsertPosition_LastChild, Wordml_Group_TableRow, &b->row);
   if (err != 0) return err;
+  // The row's revision ids are kept on its record for saving.
+  const char *rsids[4] = {att(p, W_rsidR, a), att(p, W_rsidRPr, a), attByLocalName(p, "rsidDel", a),
+                          attByLocalName(p, "rsidTr", a)};
+  if (rsids[0] != nullptr || rsids[1] != nullptr || rsids[2] != nullptr || rsids[3] != nullptr) {
+    err = Opaque_Edr_TableRow(doc, b->row, nullptr, nullptr);
+    Wordml_TableRow *record = nullptr;
+    if (err == 0) Edr_Obj_getPrivData(doc, b->row, (void **)&record);
+    for (int i = 0; i < 4 && err == 0 && record != nullptr; i++) err = Opaque_Edr_copyString(rsids[i], &record->rsids[i]);
+    if (err != 0) return err;
+  }
   Table *t = b->table;
   t->row++;
   t->column = 0;
@@ -2201,18 +2269,22 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     }
   }
   if (p->inDrawing) {
-    // Inside w:drawing: unknown elements and the unchosen alternatives are
-    // passed over, everything else goes to the drawing.
+    // Inside w:drawing: unknown elements are kept (below), the unchosen
+    // alternatives passed over, everything else goes to the drawing.
     if (tag == Ooxml_TagId_Unknown && p->kept != nullptr &&
-        Ooxml_getNsId(name, r->prefixes) == Ooxml_Slot_WordDrawing &&
-        (localNameIs(name, "simplePos") || localNameIs(name, "effectExtent"))) {
-      // The anchor's simple position and the effect extent are not read
-      // but go back as read: they hold nothing but their attributes (and
-      // an anchor must have its simple position).
-      *skip = 1;
+        !(Ooxml_getNsId(name, r->prefixes) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
+      // What the drawing reader does not read (the anchor's simple
+      // position, the effect extent, relative sizes, wrap polygons, frame
+      // locks, extensions) goes back as read, with all it holds.
       int err = XmlTree_startElement(p->kept, nullptr, name, a);
-      if (err == 0) err = XmlTree_endElement(p->kept);
-      return err == Error_OutOfMemory ? err : 0;
+      if (err != 0) {
+        *skip = 1;
+        return err == Error_OutOfMemory ? err : 0;
+      }
+      p->captureTree = p->kept;
+      p->capture = 1;
+      p->captureInDrawing = 1;
+      return 0;
     }
     if (tag == Ooxml_TagId_Unknown ||
         (Ooxml_TagId_slot(tag) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
@@ -2284,11 +2356,11 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_body:
     return startBody(p);
   case W_p:
-    return startParagraph(p);
+    return startParagraph(p, a);
   case W_pPr:
     return startPPr(p);
   case W_r:
-    return startRun(p);
+    return startRun(p, a);
   case W_rPr:
     return startRPr(p);
   case W_ins:
@@ -2296,7 +2368,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_del:
     return startDel(p, a);
   case W_sectPr:
-    return startSectPr(p);
+    return startSectPr(p, a);
   case W_hdr:
   case W_ftr:
     return startHdr(p);
@@ -2343,7 +2415,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return 0;
   }
   case W_tr:
-    return startRow(p);
+    return startRow(p, a);
   case W_trPr: {
     Block *b = tableBlock(p);
     if (b == nullptr) return Wordml_Error_Misplaced;
@@ -2396,8 +2468,13 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
     p->capture--;
     err = XmlTree_endElement(p->captureTree);
     // Only the kept element's own end goes on to the bookkeeping below
-    // (what it holds never reached it).
+    // (what it holds never reached it); one kept in a drawing never
+    // reached the drawing reader either.
     if (err != 0 || p->capture > 0) return err;
+    if (p->captureInDrawing) {
+      p->captureInDrawing = 0;
+      return 0;
+    }
   }
   if (p->inDrawing) {
     if (p->kept != nullptr) XmlTree_endElement(p->kept);

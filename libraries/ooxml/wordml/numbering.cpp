@@ -83,6 +83,7 @@ void Numbering_AbstractNum_initialise(Numbering_AbstractNum *a) {
   if (a == nullptr) return;
   memset(a, 0, sizeof *a);
   a->multiLevelType = 2;
+  a->restartAfterBreak = -1;
 }
 
 void Numbering_AbstractNum_finalise(Numbering_AbstractNum *a) {
@@ -178,6 +179,7 @@ int Numbering_copy(const Numbering *s, Numbering **out) {
     char **to[] = {&b->abstractId, &b->name, &b->nsid, &b->numStyleLink, &b->styleLink, &b->tmpl};
     for (int k = 0; k < 6 && err == 0; k++) err = Wordml_setString(to[k], from[k]);
     b->multiLevelType = a->multiLevelType;
+    b->restartAfterBreak = a->restartAfterBreak;
   }
   if (err == 0 && s->instanceCount > 0) {
     n->instances = (Numbering_Instance *)Pal_Mem_calloc((size_t)s->instanceCount, sizeof *n->instances);
@@ -511,7 +513,15 @@ int numberingStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const cha
     if (parent != W_numbering) return Wordml_Error_Misplaced;
     const char *id = att(r, W_abstractNumId, a);
     if (id == nullptr) return Wordml_Error_Misplaced;
-    return Numbering_insertAbstractNum(n, id);
+    int err = Numbering_insertAbstractNum(n, id);
+    // Whether the list restarts after a section break (a later version's
+    // attribute, named with any prefix) is kept for saving.
+    for (int i = 0; err == 0 && a != nullptr && a[i] != nullptr; i += 2) {
+      const char *colon = strchr(a[i], ':');
+      if (colon != nullptr && strcmp(colon + 1, "restartNumberingAfterBreak") == 0 && a[i + 1] != nullptr)
+        lastAbstract(n)->restartAfterBreak = Schema_ParseSt_onOff(a[i + 1]);
+    }
+    return err;
   }
   case W_nsid: case W_name: case W_multiLevelType: case W_numStyleLink: case W_styleLink: case W_tmpl:
     if (nr->pPrTarget == nullptr && nr->rPrTarget == nullptr) return abstractString(nr, tag, a);

@@ -43,6 +43,8 @@ typedef struct Numbering_AbstractNum {
   char *styleLink;
   char *tmpl;
   int32_t multiLevelType;
+  // w15:restartNumberingAfterBreak as read, for saving: -1 when absent.
+  int32_t restartAfterBreak;
 } Numbering_AbstractNum;
 
 typedef struct Numbering_LvlOverride {

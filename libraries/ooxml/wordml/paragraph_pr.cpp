@@ -220,10 +220,20 @@ int ParagraphPr_applyTo(const ParagraphPr *s, ParagraphPr *t) {
     t->mask |= bit;
     t->value = (t->value & ~bit) | (s->value & bit);
   }
-  t->rsidP = s->rsidP;
-  t->rsidR = s->rsidR;
-  t->rsidRDefault = s->rsidRDefault;
-  t->rsidRPr = s->rsidRPr;
+  // Revision ids go over with their set bits, only where the source has
+  // them.
+  const struct {
+    uint32_t bit;
+    int32_t ParagraphPr::*field;
+  } rsids[] = {{ParagraphPr_RsidP, &ParagraphPr::rsidP},
+               {ParagraphPr_RsidR, &ParagraphPr::rsidR},
+               {ParagraphPr_RsidRDefault, &ParagraphPr::rsidRDefault},
+               {ParagraphPr_RsidRPr, &ParagraphPr::rsidRPr}};
+  for (const auto &r : rsids) {
+    if (!(s->mask & r.bit)) continue;
+    t->*r.field = s->*r.field;
+    t->mask |= r.bit;
+  }
   return 0;
 }
 

@@ -108,7 +108,8 @@ int SectionPr_applyTo(const SectionPr *s, SectionPr *t) {
                                 {SectionPr_Top, &SectionPr::top},             {SectionPr_Left, &SectionPr::left},
                                 {SectionPr_Bottom, &SectionPr::bottom},       {SectionPr_Right, &SectionPr::right},
                                 {SectionPr_Header, &SectionPr::header},       {SectionPr_Footer, &SectionPr::footer},
-                                {SectionPr_PgNumFmt, &SectionPr::pgNumFmt}};
+                                {SectionPr_PgNumFmt, &SectionPr::pgNumFmt},   {SectionPr_Orient, &SectionPr::orient},
+                                {SectionPr_PaperCode, &SectionPr::paperCode}, {SectionPr_Gutter, &SectionPr::gutter}};
   for (const Plain &p : plain) {
     if (!(s->mask & p.bit)) continue;
     t->*p.field = s->*p.field;
@@ -165,6 +166,11 @@ int parsePgSz(void *p, const char **a, void *record) {
   SectionPr *r = (SectionPr *)record;
   if (const char *w = att(p, W_w, a)) r->pageWidth = (int32_t)Pal_strtoul(w, nullptr, 0), r->mask |= SectionPr_PageWidth;
   if (const char *h = att(p, W_h, a)) r->pageHeight = (int32_t)Pal_strtoul(h, nullptr, 0), r->mask |= SectionPr_PageHeight;
+  // Kept for saving: the size read is the page's as it stands.
+  const char *orient = att(p, W_orient, a);
+  if (orient != nullptr && (strcmp(orient, "portrait") == 0 || strcmp(orient, "landscape") == 0))
+    r->orient = strcmp(orient, "landscape") == 0, r->mask |= SectionPr_Orient;
+  if (const char *code = att(p, W_code, a)) r->paperCode = number(code), r->mask |= SectionPr_PaperCode;
   return 0;
 }
 
@@ -181,6 +187,7 @@ int parsePgMar(void *p, const char **a, void *record) {
   }
   r->header = number(att(p, W_header, a));
   r->footer = number(att(p, W_footer, a));
+  if (const char *gutter = att(p, W_gutter, a)) r->gutter = number(gutter), r->mask |= SectionPr_Gutter;
   r->mask |= SectionPr_Top | SectionPr_Right | SectionPr_Bottom | SectionPr_Left | SectionPr_Header | SectionPr_Footer;
   return 0;
 }

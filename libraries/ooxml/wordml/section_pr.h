@@ -16,7 +16,9 @@ enum {
   SectionPr_RsidR = 1u << 14, SectionPr_RsidRPr = 1u << 15, SectionPr_RsidSect = 1u << 16,
   SectionPr_GridLines = 1u << 17, SectionPr_GridLinesAndChars = 1u << 18, SectionPr_GridSnapToChars = 1u << 19,
   // A w:docGrid was read (of any type), and with it a character pitch.
-  SectionPr_DocGrid = 1u << 20, SectionPr_GridCharSpace = 1u << 21
+  SectionPr_DocGrid = 1u << 20, SectionPr_GridCharSpace = 1u << 21,
+  // w:pgSz's orientation and paper code and w:pgMar's gutter were read.
+  SectionPr_Orient = 1u << 22, SectionPr_PaperCode = 1u << 23, SectionPr_Gutter = 1u << 24
 };
 
 // Above this many columns the columns property is dropped.
@@ -32,6 +34,9 @@ typedef struct SectionPr {
   int32_t pageWidth, pageHeight;
   int32_t top, right, bottom, left;
   int32_t header, footer;
+  int32_t orient;    // 0 portrait, 1 landscape
+  int32_t paperCode; // w:pgSz w:code
+  int32_t gutter;    // twips
   SectionPr_Col *cols;
   int32_t colCount; // w:num
   int32_t colSpace;

@@ -148,6 +148,21 @@ void TablePr_setTblCellMar(TablePr *t, int32_t v, int side) {
 void TablePr_setTblpPr(TablePr *t, int32_t xAlign, int32_t x, int32_t anchor) {
   t->tblpXSpec = xAlign, t->tblpX = x, t->horzAnchor = anchor, t->mask |= TablePr_Tblp;
 }
+void TablePr_setTblpValue(TablePr *t, uint32_t given, int32_t v) {
+  switch (given) {
+  case TablePr_TblpVertAnchor: t->vertAnchor = v; break;
+  case TablePr_TblpYSpec: t->tblpYSpec = v; break;
+  case TablePr_TblpY: t->tblpY = v; break;
+  case TablePr_TblpLeftFromText: t->fromText[0] = v; break;
+  case TablePr_TblpRightFromText: t->fromText[1] = v; break;
+  case TablePr_TblpTopFromText: t->fromText[2] = v; break;
+  case TablePr_TblpBottomFromText: t->fromText[3] = v; break;
+  default: return;
+  }
+  t->tblpGiven |= given;
+  t->mask |= TablePr_Tblp;
+}
+void TablePr_setTblOverlap(TablePr *t, int32_t overlap) { t->overlap = overlap, t->mask |= TablePr_Overlap; }
 void TablePr_setTblW(TablePr *t, int32_t v, int32_t type) { t->w = v, t->wType = type, t->mask |= TablePr_W; }
 void TablePr_setTblCellSpacing(TablePr *t, int32_t v, int32_t type) {
   t->cellSpacing = v, t->cellSpacingType = type, t->mask |= TablePr_CellSpacing;
@@ -202,7 +217,13 @@ int TablePr_applyTo(const TablePr *s, TablePr *t) {
     t->mask |= m & margins;
   }
   if (m & TablePr_Ind) TablePr_setTblInd(t, s->ind);
-  if (m & TablePr_Tblp) TablePr_setTblpPr(t, s->tblpXSpec, s->tblpX, s->horzAnchor);
+  if (m & TablePr_Tblp) {
+    TablePr_setTblpPr(t, s->tblpXSpec, s->tblpX, s->horzAnchor);
+    t->vertAnchor = s->vertAnchor, t->tblpYSpec = s->tblpYSpec, t->tblpY = s->tblpY;
+    for (int i = 0; i < 4; i++) t->fromText[i] = s->fromText[i];
+    t->tblpGiven = s->tblpGiven;
+  }
+  if (m & TablePr_Overlap) TablePr_setTblOverlap(t, s->overlap);
   if (m & TablePr_W) TablePr_setTblW(t, s->w, s->wType);
   if (m & TablePr_CellSpacing) TablePr_setTblCellSpacing(t, s->cellSpacing, s->cellSpacingType);
   for (int side : kSideOrder) {
@@ -231,6 +252,7 @@ int32_t TableRowPr_getJc(const TableRowPr *r) { return r->jc; }
 void TableRowPr_setIndent(TableRowPr *r, int32_t v) { r->indent = v, r->mask |= TableRowPr_Indent; }
 int32_t TableRowPr_getIndent(const TableRowPr *r) { return r->indent; }
 void TableRowPr_setHeight(TableRowPr *r, int32_t v) { r->height = v, r->mask |= TableRowPr_Height; }
+void TableRowPr_setHeightRule(TableRowPr *r, int32_t rule) { r->heightRule = rule; }
 int32_t TableRowPr_getHeight(const TableRowPr *r) { return r->height; }
 void TableRowPr_setGrid(TableRowPr *r, int after, int32_t count) {
   if (r == nullptr) return;
@@ -254,7 +276,8 @@ int TableRowPr_applyTo(const TableRowPr *s, TableRowPr *t) {
   uint32_t m = s->mask;
   if (m & TableRowPr_CnfStyle) TableRowPr_setCnfStyle(t, s->cnfStyle);
   if (m & TableRowPr_Jc) TableRowPr_setJc(t, s->jc);
-  if (m & TableRowPr_Height) TableRowPr_setHeight(t, s->height);
+  if (m & TableRowPr_Height) TableRowPr_setHeight(t, s->height), TableRowPr_setHeightRule(t, s->heightRule);
+  if (m & TableRowPr_KeptJc) t->keptJc = s->keptJc, t->mask |= TableRowPr_KeptJc;
   if (m & TableRowPr_Indent) TableRowPr_setIndent(t, s->indent);
   if (m & TableRowPr_GridBefore) TableRowPr_setGrid(t, 0, s->gridBefore);
   if (m & TableRowPr_GridAfter) TableRowPr_setGrid(t, 1, s->gridAfter);
@@ -475,10 +498,35 @@ int bandSize(void *p, const char **a, void *rec) {
 }
 
 int tblpPr(void *p, const char **a, void *rec) {
+  TablePr *t = (TablePr *)rec;
   const char *anchor = att(p, W_horzAnchor, a), *spec = att(p, W_tblpXSpec, a), *x = att(p, W_tblpX, a);
-  TablePr_setTblpPr((TablePr *)rec, spec != nullptr ? Schema_ParseSt_xAlign(spec) : 5,
+  TablePr_setTblpPr(t, spec != nullptr ? Schema_ParseSt_xAlign(spec) : 5,
                     x != nullptr ? Schema_ParseSt_signedTwipsMeasure(x) : 0,
                     anchor != nullptr ? Schema_ParseSt_hAnchor(anchor) : 3);
+  // The vertical place and the distances are kept for saving. A value
+  // outside its type is dropped, as the horizontal ones are.
+  const char *vAnchor = att(p, W_vertAnchor, a), *ySpec = att(p, W_tblpYSpec, a), *y = att(p, W_tblpY, a);
+  if (vAnchor != nullptr && Schema_ParseSt_hAnchor(vAnchor) != 3)
+    TablePr_setTblpValue(t, TablePr_TblpVertAnchor, Schema_ParseSt_hAnchor(vAnchor));
+  if (ySpec != nullptr && Schema_ParseSt_yAlign(ySpec) != 6)
+    TablePr_setTblpValue(t, TablePr_TblpYSpec, Schema_ParseSt_yAlign(ySpec));
+  if (y != nullptr) TablePr_setTblpValue(t, TablePr_TblpY, Schema_ParseSt_signedTwipsMeasure(y));
+  static const struct {
+    OoxmlTagId tag;
+    uint32_t given;
+  } distances[] = {{W_leftFromText, TablePr_TblpLeftFromText},
+                   {W_rightFromText, TablePr_TblpRightFromText},
+                   {W_topFromText, TablePr_TblpTopFromText},
+                   {W_bottomFromText, TablePr_TblpBottomFromText}};
+  for (const auto &d : distances)
+    if (const char *v = att(p, d.tag, a)) TablePr_setTblpValue(t, d.given, number(v));
+  return 0;
+}
+
+int tblOverlap(void *p, const char **a, void *rec) {
+  const char *val = att(p, W_val, a);
+  if (val != nullptr && (strcmp(val, "never") == 0 || strcmp(val, "overlap") == 0))
+    TablePr_setTblOverlap((TablePr *)rec, strcmp(val, "overlap") == 0);
   return 0;
 }
 
@@ -487,10 +535,19 @@ Wordml_HandlerEntry kTableTable[] = {
     {W_tblInd, tblInd},      {W_jc, tblJc},            {W_shd, tblShd},
     {W_tblLayout, tblLayout}, {W_tblLook, tblLook},    {W_bidiVisual, bidiVisual},
     {W_tblStyleRowBandSize, bandSize}, {W_tblStyleColBandSize, bandSize}, {W_tblpPr, tblpPr},
+    {W_tblOverlap, tblOverlap},
 };
 
 int trHeight(void *p, const char **a, void *rec) {
-  if (const char *val = att(p, W_val, a)) TableRowPr_setHeight((TableRowPr *)rec, number(val));
+  if (const char *val = att(p, W_val, a)) {
+    TableRowPr_setHeight((TableRowPr *)rec, number(val));
+    const char *rule = att(p, W_hRule, a);
+    TableRowPr_setHeightRule((TableRowPr *)rec, rule == nullptr               ? TableRowPr_HeightRule_None
+                                                : strcmp(rule, "exact") == 0  ? TableRowPr_HeightRule_Exact
+                                                : strcmp(rule, "auto") == 0   ? TableRowPr_HeightRule_Auto
+                                                : strcmp(rule, "atLeast") == 0 ? TableRowPr_HeightRule_AtLeast
+                                                                               : TableRowPr_HeightRule_None);
+  }
   return 0;
 }
 
@@ -521,9 +578,19 @@ int trCnfStyle(void *p, const char **a, void *rec) {
   return 0;
 }
 
+int trJc(void *p, const char **a, void *rec) {
+  const char *val = att(p, W_val, a);
+  if (val == nullptr) return 0;
+  TableRowPr *r = (TableRowPr *)rec;
+  r->keptJc = Schema_ParseSt_jc(val);
+  r->mask |= TableRowPr_KeptJc;
+  return 0;
+}
+
 Wordml_HandlerEntry kRowTable[] = {
     {W_trHeight, trHeight},   {W_tblCellSpacing, trCellSpacing}, {W_hidden, trHidden},
     {W_gridBefore, trGrid},   {W_gridAfter, trGrid},             {W_cnfStyle, trCnfStyle},
+    {W_jc, trJc},
 };
 
 int tcW(void *p, const char **a, void *rec) {

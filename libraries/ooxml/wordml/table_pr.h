@@ -42,7 +42,7 @@ enum {
   TablePr_BidiVisual = 1u << 2, TablePr_Jc = 1u << 3, TablePr_Shade = 1u << 4, TablePr_Borders = 1u << 5,
   TablePr_MarTop = 1u << 6, TablePr_MarLeft = 1u << 7, TablePr_MarBottom = 1u << 8, TablePr_MarRight = 1u << 9,
   TablePr_CellSpacing = 1u << 10, TablePr_Ind = 1u << 11, TablePr_Layout = 1u << 12, TablePr_Look = 1u << 13,
-  TablePr_Tblp = 1u << 15, TablePr_Style = 1u << 16, TablePr_ColBand = 1u << 17, TablePr_RowBand = 1u << 18,
+  TablePr_Overlap = 1u << 14, TablePr_Tblp = 1u << 15, TablePr_Style = 1u << 16, TablePr_ColBand = 1u << 17, TablePr_RowBand = 1u << 18,
   TablePr_W = 1u << 19
 };
 
@@ -62,6 +62,16 @@ typedef struct TablePr {
   int32_t tblpXSpec;  // ST_XAlign, 5 none
   int32_t tblpX;      // 16.16 inches
   int32_t horzAnchor; // ST_HAnchor, 3 none
+  // The rest of w:tblpPr, each written only when given (bits of tblpGiven):
+  // the vertical anchor (ST_VAnchor, named as ST_HAnchor), the vertical
+  // alignment (ST_YAlign), the vertical offset (16.16 inches) and the four
+  // distances from the text around (twips: left, right, top, bottom).
+  int32_t vertAnchor;
+  int32_t tblpYSpec;
+  int32_t tblpY;
+  int32_t fromText[4];
+  uint32_t tblpGiven;
+  int32_t overlap; // w:tblOverlap: 0 never, 1 overlap
   int32_t w, wType;
   int32_t cellSpacing, cellSpacingType;
   uint32_t mask;
@@ -80,6 +90,14 @@ void TablePr_setTblInd(TablePr *tblPr, int32_t value);
 void TablePr_setBidiVisual(TablePr *tblPr, int32_t value);
 void TablePr_setTblCellMar(TablePr *tblPr, int32_t value, int side); // 0 left, 1 right, 2 top, 3 bottom
 void TablePr_setTblpPr(TablePr *tblPr, int32_t xAlign, int32_t x, int32_t anchor);
+enum {
+  TablePr_TblpVertAnchor = 1, TablePr_TblpYSpec = 2, TablePr_TblpY = 4, TablePr_TblpLeftFromText = 8,
+  TablePr_TblpRightFromText = 16, TablePr_TblpTopFromText = 32, TablePr_TblpBottomFromText = 64
+};
+// Sets one of the other w:tblpPr values (given, one bit of the enumeration
+// above: the vertical anchor, alignment or offset, or a distance).
+void TablePr_setTblpValue(TablePr *tblPr, uint32_t given, int32_t value);
+void TablePr_setTblOverlap(TablePr *tblPr, int32_t overlap);
 void TablePr_setTblW(TablePr *tblPr, int32_t value, int32_t type);
 void TablePr_setTblCellSpacing(TablePr *tblPr, int32_t value, int32_t type);
 void TablePr_getShade(const TablePr *tblPr, int32_t *isAuto, uint32_t *rgb);
@@ -102,14 +120,24 @@ int TablePr_applyTo(const TablePr *source, TablePr *target);
 enum {
   TableRowPr_CnfStyle = 1u << 2, TableRowPr_Jc = 1u << 3, TableRowPr_Indent = 1u << 4, TableRowPr_Height = 1u << 5,
   TableRowPr_GridBefore = 1u << 6, TableRowPr_GridAfter = 1u << 7, TableRowPr_Hidden = 1u << 8,
-  TableRowPr_CellSpacing = 1u << 9
+  TableRowPr_CellSpacing = 1u << 9,
+  // The row's own w:jc, kept for saving only (rows are laid out by the
+  // table's alignment).
+  TableRowPr_KeptJc = 1u << 10
 };
+
+// The rule of a row's height (w:trHeight w:hRule): unsaid (at least, as
+// when the attribute is absent), at least, exact, auto.
+enum { TableRowPr_HeightRule_None = 0, TableRowPr_HeightRule_AtLeast = 1, TableRowPr_HeightRule_Exact = 2,
+       TableRowPr_HeightRule_Auto = 3 };
 
 typedef struct TableRowPr {
   uint32_t cnfStyle;
   int32_t jc;
   int32_t indent; // 16.16 inches
   int32_t height; // twips
+  int32_t heightRule; // TableRowPr_HeightRule_*
+  int32_t keptJc;     // ST_Jc, with TableRowPr_KeptJc
   int32_t gridBefore;
   int32_t gridAfter;
   int32_t hidden;
@@ -126,6 +154,7 @@ int32_t TableRowPr_getJc(const TableRowPr *trPr);
 void TableRowPr_setIndent(TableRowPr *trPr, int32_t value);
 int32_t TableRowPr_getIndent(const TableRowPr *trPr);
 void TableRowPr_setHeight(TableRowPr *trPr, int32_t value);
+void TableRowPr_setHeightRule(TableRowPr *trPr, int32_t rule);
 int32_t TableRowPr_getHeight(const TableRowPr *trPr);
 void TableRowPr_setGrid(TableRowPr *trPr, int after, int32_t count);
 int32_t TableRowPr_getGrid(const TableRowPr *trPr, int after);

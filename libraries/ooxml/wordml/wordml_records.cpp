@@ -164,6 +164,9 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Pal_Mem_free(r->insertionId);
   Pal_Mem_free(r->insertionAuthor);
   Pal_Mem_free(r->insertionDate);
+  Pal_Mem_free(r->rsidR);
+  Pal_Mem_free(r->rsidRPr);
+  Pal_Mem_free(r->rsidDel);
   Pal_Mem_free(r->package);
   Url_destroy(r->image);
   Wordml_ImageBytes_release(r->imageBytes);
@@ -234,6 +237,9 @@ int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
   if (err == 0) err = Opaque_Edr_copyString(source->insertionId, &copy->insertionId);
   if (err == 0) err = Opaque_Edr_copyString(source->insertionAuthor, &copy->insertionAuthor);
   if (err == 0) err = Opaque_Edr_copyString(source->insertionDate, &copy->insertionDate);
+  if (err == 0) err = Opaque_Edr_copyString(source->rsidR, &copy->rsidR);
+  if (err == 0) err = Opaque_Edr_copyString(source->rsidRPr, &copy->rsidRPr);
+  if (err == 0) err = Opaque_Edr_copyString(source->rsidDel, &copy->rsidDel);
   if (err == 0 && source->package != nullptr && (copy->package = ustrdup(source->package)) == nullptr)
     err = Error_OutOfMemory;
   if (err == 0 && source->image != nullptr && (copy->image = Url_copy(source->image)) == nullptr)
@@ -412,6 +418,7 @@ void Wordml_TableRow_destroy(void *data, Edr_Obj, uint32_t) {
   if (r == nullptr) return;
   TableRowPr_finalise(&r->trPr);
   TablePr_finalise(&r->tblPrEx);
+  for (char *id : r->rsids) Pal_Mem_free(id);
   Pal_Mem_free(r);
 }
 
@@ -421,6 +428,7 @@ int Wordml_TableRow_copy(void *data, void **newData, Edr *, Edr_Obj) {
   int err = Wordml_TableRow_create(&copy);
   if (err == 0) err = Wordml_TableRow_addTrPr(copy, &source->trPr);
   if (err == 0) err = Wordml_TableRow_addTblPrEx(copy, &source->tblPrEx);
+  for (int i = 0; i < 4 && err == 0; i++) err = Opaque_Edr_copyString(source->rsids[i], &copy->rsids[i]);
   if (err != 0) {
     Wordml_TableRow_destroy(copy, nullptr, 0);
     return err;

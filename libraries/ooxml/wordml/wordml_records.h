@@ -87,6 +87,9 @@ typedef struct Wordml_Run {
   // stands there its markup's position is written as read.
   int32_t readPlaced;
   int32_t readVertical, readHorizontal, readTop, readLeft;
+  // The run's revision ids (w:rsidR, w:rsidRPr, w:rsidDel) as read, 8-bit
+  // copies each null when absent, written back on its w:r.
+  char *rsidR, *rsidRPr, *rsidDel;
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2, Wordml_Run_Inserted = 4 };
@@ -123,6 +126,9 @@ typedef struct Wordml_Table {
 typedef struct Wordml_TableRow {
   TableRowPr trPr;
   TablePr tblPrEx;
+  // The row's revision ids (w:rsidR, w:rsidRPr, w:rsidDel, w:rsidTr) as
+  // read, 8-bit copies each null when absent, written back on its w:tr.
+  char *rsids[4];
 } Wordml_TableRow;
 
 typedef struct Wordml_TableCell {

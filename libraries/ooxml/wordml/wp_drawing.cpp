@@ -51,8 +51,14 @@ const char *const kHAlign[] = {"center", "inside", "left", "outside", "right"};
 const char *const kVAlign[] = {"bottom", "center", "inside", "outside", "top"};
 const char *const kWrapText[] = {"bothSides", "largest", "left", "right"};
 
+// EMUs as 16.16 inches, rounded to the nearest (halves away from zero), so
+// that a length written back in EMUs and read again keeps its value.
 int32_t toInches(int64_t emu) {
-  int64_t v = emu * 65536 / 914400;
+  const int64_t limit = INT64_MAX / 65536;
+  if (emu > limit) return INT32_MAX;
+  if (emu < -limit) return INT32_MIN;
+  int64_t magnitude = ((emu < 0 ? -emu : emu) * 65536 + 457200) / 914400;
+  int64_t v = emu < 0 ? -magnitude : magnitude;
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
 }
 

@@ -20,6 +20,7 @@
 #include "libraries/edr/edr_text.h"
 #include "libraries/streams/estream.h"
 #include "libraries/styles/edr_style_values.h"
+#include "libraries/ooxml/tests/ooxml_structure.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 #include "libraries/strings/text/ustrdict.h"
 
@@ -342,11 +343,21 @@ TEST_F(PptxSaveTest, EveryAllocationFailingLeavesTheSource) {
   everyAllocationFailing();
 }
 
+// What a plain save of a corpus deck may lose, one "pattern | reason" line
+// each (the patterns are those of ooxml_structure.py). The list only
+// shrinks: a line that allows nothing fails the test.
+const char *const kPptxAllowedLosses = R"(
+)";
+
+// Every corpus deck saved unchanged reads back the same and keeps every
+// element and attribute of its XML parts but for the losses the list
+// allows.
 TEST_F(PptxSaveTest, CorpusDecksSaveUnchanged) {
   std::string corpus = KELDA_CORPUS_DIR "/pptx";
   std::vector<std::string> decks;
   if (!CorpusDecks(corpus, &decks)) GTEST_SKIP() << "no corpus";
   int saved = 0;
+  std::string pairs;
   for (const std::string &deck : decks) {
     RunCommand("cp '" + corpus + "/" + deck + "' '" + dir + "/source.pptx'");
     std::vector<std::string> before;
@@ -360,8 +371,12 @@ TEST_F(PptxSaveTest, CorpusDecksSaveUnchanged) {
     EXPECT_EQ(read("out.pptx", &after), expected) << deck;
     EXPECT_EQ(after, before) << deck;
     saved++;
+    std::string kept = dir + "/saved" + std::to_string(saved) + ".pptx";
+    RunCommand("cp '" + dir + "/out.pptx' '" + kept + "'");
+    pairs += deck + "\t" + corpus + "/" + deck + "\t" + kept + "\n";
   }
   EXPECT_GT(saved, 0);
+  EXPECT_EQ(ooxml_structure::Losses(kPptxAllowedLosses, pairs, dir), "");
 }
 
 /* ---- the printer ---- */

@@ -22,6 +22,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_save.h"
+#include "libraries/ooxml/tests/ooxml_structure.h"
 #include "libraries/spreadsheetml/tests/ssml_fixture.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -151,10 +152,63 @@ public:
   }
 };
 
+// What a plain save of a corpus workbook may lose, one "pattern | reason"
+// line each (the patterns are those of ooxml_structure.py). The list only
+// shrinks: a line that allows nothing fails the test.
+const char *const kXlsxAllowedLosses = R"(
+# Package parts written anew.
+* [[]Content_Types[]].xml: Types/* | content types are written anew for the parts the save writes
+* xl/_rels/workbook.xml.rels: Relationships/Relationship* | workbook relationships are written anew for the parts the save writes
+* xl/calcChain.xml: (part) | the calculation chain is not written: it is rebuilt by the program that opens the file
+* xl/sharedStrings.xml: (part) | a shared-strings part holding no strings is not written
+* xl/sharedStrings.xml: */*sst@count=* | the count of string references is counted again from the cells
+# Defaults not written: an equal form.
+* *: */*sheet@state=visible | a visible sheet is the default and is not written
+* *: */*workbookPr@date1904=false | the 1900 date system is the default and is not written
+* *: */*row@*=false | a row flag that is off is the default and is not written
+* *: */*row@*=0 | a row flag or level that is 0 is the default and is not written
+* *: */*col@*=false | a column flag that is off is the default and is not written
+* *: */*col@style=0 | the column style 0 is the default and is not written
+* *: */*c@s=0 | the cell format 0 is the default and is not written
+* *: */*c@t=n | the number cell type is the default and is not written
+* *: */*f@aca=false | a formula that is not always calculated is the default and is not written
+* *: */*xf@apply*=false | apply flags are written only when they apply, an equal form
+* *: */*xf@apply*=0 | apply flags are written only when they apply, an equal form
+* *: */*border@diagonal*=false | a diagonal that is off is the default and is not written
+* *: */*alignment@horizontal=general | the general alignment is the default and is not written
+* *: */*alignment@vertical=bottom | the bottom alignment is the default and is not written
+* *: */*alignment@*=0 | an alignment value of 0 is the default and is not written
+* *: */*protection* | cell protection is not read
+* *: *font/*vertAlign* | the baseline alignment is the default and is not written
+sample.xlsx xl/styles.xml: font/* | font properties that are off are defaults and are not written
+sample.xlsx xl/styles.xml: patternFill/bgColor* | a solid fill's background colour is not written
+# Written again from the model.
+* *: */*row@spans=* | row spans are an optimisation hint; rows are written without them
+* *: */*row@x14ac:dyDescent=* | the descent of a row's text (an extension) is not kept
+* *: */*fonts@x14ac:knownFonts=* | the known-fonts flag of an extension is not kept
+* *: */*col@width=* | column widths are written from the model, rounded through its units
+* *: */*col@bestFit=* | the best-fit flag of a column is not kept
+* *: */*row@ht=* | row heights are written from the model, rounded through its units
+* *: */*row@customFormat=* | a row format without a style is not kept
+* *: */*xf@applyAlignment=* | the apply-alignment flag is not written: alignments always apply
+* *: */*xf@applyFont=1 | the apply flags follow the formats written
+* *: */*xf@applyFill=1 | the apply flags follow the formats written
+* *: */*xf@applyProtection=1 | cell protection is not read
+craftonhills* xl/styles.xml: */*xf@numFmtId=* | a cell format whose number format does not apply (applyNumberFormat 0) is read and written without it
+* *: */*fonts@count=* | fonts are counted again from the fonts written
+craftonhills* xl/styles.xml: */*numFmts* | a number format with id 0 (a built-in one) is not written
+craftonhills* xl/styles.xml: */*numFmt* | a number format with id 0 (a built-in one) is not written
+craftonhills* xl/styles.xml: */*alignment* | a cell format whose alignment does not apply (applyAlignment 0) is read and written without it
+)";
+
+// Every corpus workbook saved unchanged reads back equal (the workbook's
+// cells, unzip, ssconvert, the sheet names) and keeps every element and
+// attribute of its XML parts but for the losses the list allows.
 TEST_F(SsmlSave, CorpusWorkbooksSaveUnchangedAndReadBackEqual) {
   std::vector<std::string> files = corpus();
   if (files.empty()) GTEST_SKIP() << "corpus absent";
   int saved = 0;
+  std::string pairs;
   for (const std::string &f : files) {
     SCOPED_TRACE(f);
     copyPackage(std::string(KELDA_CORPUS_DIR) + "/xlsx/" + f);
@@ -166,6 +220,9 @@ TEST_F(SsmlSave, CorpusWorkbooksSaveUnchangedAndReadBackEqual) {
     before = sheetNames("in.xlsx");
     ASSERT_EQ(save, 0);
     saved++;
+    std::string kept = dir + "/saved" + std::to_string(saved) + ".xlsx";
+    Spit(kept, Slurp(dir + "/out.xlsx"));
+    pairs += f + "\t" + std::string(KELDA_CORPUS_DIR) + "/xlsx/" + f + "\t" + kept + "\n";
     EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/out.xlsx"), "OK\n");
     EXPECT_EQ(shell("unzip -tq '" + dir + "/out.xlsx' >/dev/null 2>&1; echo $?"), "0\n");
     EXPECT_EQ(shell("ssconvert '" + dir + "/out.xlsx' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
@@ -173,6 +230,7 @@ TEST_F(SsmlSave, CorpusWorkbooksSaveUnchangedAndReadBackEqual) {
     unlink((dir + "/out.csv").c_str());
   }
   EXPECT_GT(saved, 0);
+  EXPECT_EQ(ooxml_structure::Losses(kXlsxAllowedLosses, pairs, dir), "");
 }
 
 // Comments by two authors, one in rich text, with their notes shown and
@@ -630,6 +688,44 @@ TEST_F(SsmlSave, CellsRowsColumnsAndFormulasAsWritten) {
   EXPECT_NE(css.find("<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"),
             std::string::npos)
       << css;
+}
+
+// Each font's family class, character set and theme scheme, and each shared
+// string's phonetic settings, come back as read (openpyxl reads the fonts).
+TEST_F(SsmlSave, FontSchemesAndPhoneticSettingsSurvive) {
+  const std::string styles =
+      "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<fonts count=\"3\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+      "<scheme val=\"minor\"/></font><font><b/><sz val=\"14\"/><name val=\"Cambria\"/><family val=\"1\"/>"
+      "<charset val=\"128\"/><scheme val=\"major\"/></font><font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>"
+      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
+      "</fill></fills><borders count=\"1\"><border/></borders><cellXfs count=\"3\"><xf/><xf fontId=\"1\" "
+      "applyFont=\"1\"/><xf fontId=\"2\" applyFont=\"1\"/></cellXfs></styleSheet>";
+  const std::string strings =
+      "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"2\" "
+      "uniqueCount=\"2\"><si><t>plain</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>"
+      "<si><t>kana</t><phoneticPr fontId=\"2\" type=\"Hiragana\" alignment=\"center\"/></si></sst>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\" s=\"1\"><v>1</v></c>"
+                        "<c r=\"C1\" s=\"2\"><v>3</v></c></row>")},
+                 {"/xl/sharedStrings.xml:sharedStrings", strings},
+                 {"/xl/styles.xml:styles", styles}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+  ASSERT_EQ(save, 0);
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import sys,zipfile\nfrom openpyxl.styles.stylesheet import Stylesheet\n"
+                  "from openpyxl.xml.functions import fromstring\n"
+                  "s=Stylesheet.from_tree(fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/styles.xml')))\n"
+                  "for f in s.fonts: print(f.name, f.family, f.charset, f.scheme)\" '" +
+                  folderPath() + "/out.xlsx' 2>&1"),
+            "Calibri 2.0 None minor\nCambria 1.0 128 major\nArial None None None\n")
+      << member("out.xlsx", "xl/styles.xml") << member("out.xlsx", "xl/sharedStrings.xml");
+  std::string sst = member("out.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(sst.find("<si><t>plain</t><phoneticPr fontId=\"1\" type=\"noConversion\"/></si>"
+                     "<si><t>kana</t><phoneticPr fontId=\"2\" type=\"Hiragana\" alignment=\"center\"/></si>"),
+            std::string::npos)
+      << sst;
 }
 
 // Results worked out for formulas read without one are saved as their

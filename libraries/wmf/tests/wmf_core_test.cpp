@@ -459,6 +459,122 @@ TEST(WmfMapping, ViewportsPlacePanels) {
   }
 }
 
+// Every mapping record draws as the record that sets what it changes:
+// an offset as the origin it moves to, a scale as the extent it makes, a
+// world-transform change as the transform it leaves. A viewport origin
+// moved under a fixed mapping, where device and logical units are one,
+// moves the window origin the other way; a viewport extent scaled there
+// changes nothing, as setting it does. Each record also moves or scales
+// the rectangle drawn after it, unless it is to change nothing.
+TEST(WmfMapping, EveryMappingRecordDrawsAsTheOneThatSetsItsResult) {
+  typedef std::vector<std::pair<int, std::vector<int>>> Records;
+  struct Case {
+    const char *what;
+    int mapMode; // 8: window (0, 0) extent 1000, viewport (0, 0) extent 1000 first
+    Records a, b;
+    bool moves;
+  } cases[] = {
+      {"viewport origin offset", 8, {{0x211, {50, 100}}}, {{0x20D, {50, 100}}}, true},
+      {"viewport origin offset twice", 8, {{0x211, {25, 50}}, {0x211, {25, 50}}}, {{0x20D, {50, 100}}}, true},
+      {"viewport origin offset under a halved viewport", 8, {{0x20E, {500, 500}}, {0x211, {50, 100}}},
+       {{0x20E, {500, 500}}, {0x20F, {-100, -200}}}, true},
+      {"viewport origin offset under text mapping", 1, {{0x211, {50, 100}}}, {{0x20F, {-50, -100}}}, true},
+      {"viewport extent scale", 8, {{0x412, {2, 1, 2, 1}}}, {{0x20E, {500, 500}}}, true},
+      {"viewport extent scale under text mapping", 1, {{0x412, {2, 1, 2, 1}}}, {}, false},
+      {"window origin offset", 8, {{0x20F, {20, 10}}}, {{0x20B, {20, 10}}}, true},
+      {"window extent scale", 8, {{0x410, {2, 1, 2, 1}}}, {{0x20C, {500, 500}}}, true},
+      {"window extent scale under text mapping", 1, {{0x410, {2, 1, 2, 1}}}, {{0x20C, {500, 500}}}, true},
+  };
+  auto draw = [](int mapMode, const Records &records, Recorder &r) {
+    Wmf w;
+    w.rec(0x103, {mapMode});
+    w.rec(0x20B, {0, 0});
+    w.rec(0x20C, {1000, 1000});
+    if (mapMode == 8) {
+      w.rec(0x20D, {0, 0});
+      w.rec(0x20E, {1000, 1000});
+    }
+    for (const auto &rec : records) w.rec(rec.first, rec.second);
+    brush(w, 0, 0);
+    w.rec(0x12D, {0});
+    w.rec(0x41B, {400, 300, 200, 100});
+    return r.play(w.placeable(0, 0, 1000, 1000));
+  };
+  auto same = [](const Recorder &p, const Recorder &q) {
+    return p.paths.size() == 1 && q.paths.size() == 1 && p.paths[0].box.x0 == q.paths[0].box.x0 &&
+           p.paths[0].box.y0 == q.paths[0].box.y0 && p.paths[0].box.x1 == q.paths[0].box.x1 &&
+           p.paths[0].box.y1 == q.paths[0].box.y1;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder a, b, none;
+    ASSERT_EQ(draw(c.mapMode, c.a, a), 0);
+    ASSERT_EQ(draw(c.mapMode, c.b, b), 0);
+    ASSERT_EQ(draw(c.mapMode, {}, none), 0);
+    ASSERT_EQ(a.paths.size(), 1u);
+    EXPECT_TRUE(same(a, b)) << a.paths[0].box.x0 << "," << a.paths[0].box.y0 << " " << a.paths[0].box.x1 << ","
+                            << a.paths[0].box.y1 << " against " << b.paths[0].box.x0 << "," << b.paths[0].box.y0
+                            << " " << b.paths[0].box.x1 << "," << b.paths[0].box.y1;
+    EXPECT_EQ(!same(a, none), c.moves);
+  }
+
+  // EMF: the extent scales, and the world transform set, changed before,
+  // after, or set again through the modifying record.
+  auto f = [](float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    return (int64_t)bits;
+  };
+  typedef std::vector<std::pair<uint32_t, std::vector<int64_t>>> EmfRecords;
+  const std::vector<int64_t> twice = {f(2), 0, 0, f(2), f(10), f(20)}, shift = {f(1), 0, 0, f(1), f(10), 0};
+  std::vector<int64_t> twiceSet = twice, identity = {f(1), 0, 0, f(1), 0, 0};
+  twiceSet.push_back(4);
+  struct EmfCase {
+    const char *what;
+    int mapMode; // 8: window extent 100, viewport extent 1000
+    EmfRecords a, b;
+    bool moves;
+    int viewportBounds = 0;
+  } emfCases[] = {
+      {"viewport extent scale", 8, {{31, {1, 2, 1, 2}}}, {{11, {500, 500}}}, true},
+      {"window extent scale", 8, {{32, {2, 1, 2, 1}}}, {{9, {200, 200}}}, true},
+      // Where the viewport stands for the picture's box, too.
+      {"viewport extent scale under text mapping", 1, {{31, {2, 1, 2, 1}}}, {}, false, 1},
+      {"world transform modified before", 1, {{35, twice}, {36, [&] { auto v = shift; v.push_back(2); return v; }()}},
+       {{35, {f(2), 0, 0, f(2), f(30), f(20)}}}, true},
+      {"world transform modified after", 1, {{35, twice}, {36, [&] { auto v = shift; v.push_back(3); return v; }()}},
+       {{35, {f(2), 0, 0, f(2), f(20), f(20)}}}, true},
+      {"world transform set by the modifying record", 1, {{36, twiceSet}}, {{35, twice}}, true},
+      {"world transform reset", 1, {{35, twice}, {36, [&] { auto v = identity; v.push_back(1); return v; }()}}, {},
+       false},
+  };
+  auto drawEmf = [](int mapMode, const EmfRecords &records, Recorder &r, int viewportBounds) {
+    Emf e;
+    e.bounds[2] = e.bounds[3] = 1000;
+    e.rec(17, {mapMode});
+    if (mapMode == 8) {
+      e.rec(9, {100, 100});
+      e.rec(11, {1000, 1000});
+    }
+    for (const auto &rec : records) e.rec(rec.first, rec.second);
+    e.rec(37, {0x80000004});
+    e.rec(43, box16(10, 10, 30, 40));
+    return r.play(e.build(), nullptr, 0, nullptr, viewportBounds);
+  };
+  for (const EmfCase &c : emfCases) {
+    SCOPED_TRACE(c.what);
+    Recorder a, b, none;
+    ASSERT_EQ(drawEmf(c.mapMode, c.a, a, c.viewportBounds), 0);
+    ASSERT_EQ(drawEmf(c.mapMode, c.b, b, c.viewportBounds), 0);
+    ASSERT_EQ(drawEmf(c.mapMode, {}, none, c.viewportBounds), 0);
+    ASSERT_EQ(a.paths.size(), 1u);
+    EXPECT_TRUE(same(a, b)) << a.paths[0].box.x0 << "," << a.paths[0].box.y0 << " " << a.paths[0].box.x1 << ","
+                            << a.paths[0].box.y1 << " against " << b.paths[0].box.x0 << "," << b.paths[0].box.y0
+                            << " " << b.paths[0].box.x1 << "," << b.paths[0].box.y1;
+    EXPECT_EQ(!same(a, none), c.moves);
+  }
+}
+
 TEST(WmfMapping, IsotropicAndKeepAspect) {
   Emf e;
   e.rec(17, {7});
