@@ -109,7 +109,7 @@
 #include "tests/test_product.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/docview/visual_thumbnail.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"
