@@ -127,6 +127,9 @@ int Export_RunPr_write(const struct RunPr *runPr, struct XmlWriter *writer);
 // The same with the property elements kept as read (an XmlTree whose root
 // holds them, or null) among them, each where the schema puts it.
 int Export_RunPr_writeKept(const struct RunPr *runPr, const void *kept, struct XmlWriter *writer);
+// Writes the elements a kept tree's root holds (an XmlTree, null for none),
+// as they were read.
+int Export_writeKeptElements(const void *kept, struct XmlWriter *writer);
 int Export_ParagraphPr_write(const struct ParagraphPr *pPr, const struct RunPr *markRPr,
                              const struct SectionPr *sectPr, struct XmlWriter *writer);
 int Export_SectionPr_write(const struct SectionPr *sectPr, struct XmlWriter *writer);

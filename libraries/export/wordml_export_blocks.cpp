@@ -1173,7 +1173,11 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
     Wordml_Run *record = run != nullptr ? recordOf<Wordml_Run>(doc, run, Wordml_Run_destroy) : nullptr;
     if (run != nullptr) Edr_Obj_releaseHandle(doc, run);
     auto runProperties = [&]() { return record != nullptr ? Export_RunPr_writeKept(&record->rPr, record->rPrKept, x) : 0; };
-    err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "begin");
+    err = XmlWriter_startElement(x, "w:fldChar");
+    if (err == 0) err = XmlWriter_attribute(x, "w:fldCharType", "begin");
+    // A form field's settings, as read.
+    if (err == 0 && record != nullptr) err = Export_writeKeptElements(record->ffData, x);
+    if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_startElement(x, "w:r");
     if (err == 0) err = runProperties();

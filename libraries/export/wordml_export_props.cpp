@@ -462,6 +462,15 @@ int writeRunPrWith(const RunPr *r, const Export_Revision *insertion, const Expor
 
 } // namespace
 
+int Export_writeKeptElements(const void *kept, XmlWriter *w) {
+  if (w == nullptr) return Error_MissingArgument;
+  Kept k;
+  int err = Kept_open(&k, kept, nullptr);
+  if (err == 0) err = Kept_writeBefore(&k, 0, w);
+  Kept_close(&k);
+  return err;
+}
+
 int Export_RunPr_write(const RunPr *r, XmlWriter *w) { return Export_RunPr_writeKept(r, nullptr, w); }
 
 int Export_RunPr_writeKept(const RunPr *r, const void *kept, XmlWriter *w) {

@@ -1158,6 +1158,9 @@ TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
                      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr "
                      "id=\"0\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill/><pic:spPr/></pic:pic>"
                      "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>"
+                     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"C\"/><w:checkBox>"
+                     "<w:sizeAuto/><w:checked/></w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:instrText> "
+                     "FORMCHECKBOX </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
                      "</w:body></w:document>"}});
   Pal_Mem_Test_Report report = {};
   int fault = -1;
@@ -1198,7 +1201,9 @@ TEST_F(DocxSave, KeptMarkupSurvivesEveryAllocationFailure) {
         "<w:r><w:pict><v:rect style=\"width:72pt;height:36pt\"><v:textbox><w:txbxContent><w:p><w:r>"
         "<w:t xml:space=\"preserve\">d</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r>",
         "<wp:positionH relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset></wp:positionH><wp:positionV "
-        "relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset></wp:positionV>"})
+        "relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset></wp:positionV>",
+        "<w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"C\"/><w:checkBox><w:sizeAuto/><w:checked/>"
+        "</w:checkBox></w:ffData></w:fldChar>"})
     EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
 }
 
@@ -1700,6 +1705,70 @@ TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
   EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << part("out.docx", "word/document.xml");
 }
 
+// The settings of every form field (w:ffData in the begin w:fldChar) in a
+// .docx, one line each, read with lxml.
+std::string formFields(const std::string &path) {
+  return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
+               "W='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+               "x=etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))\n"
+               "def sig(e): return etree.QName(e).localname+''.join(' %s=%s'%(etree.QName(k).localname,v) for k,v in "
+               "sorted(e.attrib.items()))+('('+', '.join(sig(c) for c in e)+')' if len(e) else '')\n"
+               "for f in x.iter(W+'fldChar'):\n"
+               "  print(f.get(W+'fldCharType')+': '+', '.join(sig(c) for c in f))\" '" +
+               path + "' 2>&1");
+}
+
+// Form fields keep their settings through saves: a check box its checked
+// state, a drop-down its entries and chosen result, a text input its
+// default, length and format, each its name, help, status and macros.
+TEST_F(DocxSave, FormFieldSettingsAreKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  const std::string checkBox =
+      "<w:ffData><w:name w:val=\"Check1\"/><w:enabled/><w:calcOnExit w:val=\"0\"/><w:helpText w:type=\"text\" "
+      "w:val=\"Tick it\"/><w:statusText w:type=\"text\" w:val=\"Agree\"/><w:entryMacro w:val=\"OnEnter\"/>"
+      "<w:exitMacro w:val=\"OnLeave\"/><w:checkBox><w:sizeAuto/><w:default w:val=\"0\"/><w:checked/></w:checkBox>"
+      "</w:ffData>";
+  const std::string dropDown =
+      "<w:ffData><w:name w:val=\"Colour\"/><w:enabled/><w:calcOnExit w:val=\"1\"/><w:ddList><w:result w:val=\"2\"/>"
+      "<w:default w:val=\"0\"/><w:listEntry w:val=\"Red\"/><w:listEntry w:val=\"Green\"/><w:listEntry "
+      "w:val=\"Blue\"/></w:ddList></w:ffData>";
+  const std::string textInput =
+      "<w:ffData><w:name w:val=\"Text1\"/><w:enabled w:val=\"0\"/><w:calcOnExit w:val=\"0\"/><w:textInput>"
+      "<w:type w:val=\"regular\"/><w:default w:val=\"Your name\"/><w:maxLength w:val=\"20\"/><w:format "
+      "w:val=\"UPPERCASE\"/></w:textInput></w:ffData>";
+  auto field = [](const std::string &ffData, const char *code, const char *result) {
+    std::string f = "<w:r><w:fldChar w:fldCharType=\"begin\">" + ffData +
+                    "</w:fldChar></w:r><w:r><w:instrText xml:space=\"preserve\"> " + code + " </w:instrText></w:r>";
+    if (result != nullptr)
+      f += "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + std::string(result) + "</w:t></w:r>";
+    return f + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  };
+  std::string body = "<w:p><w:r><w:t xml:space=\"preserve\">Agreed: </w:t></w:r>" +
+                     field(checkBox, "FORMCHECKBOX", nullptr) + "</w:p><w:p>" +
+                     field(dropDown, "FORMDROPDOWN", "Blue") + "</w:p><w:p>" +
+                     field(textInput, "FORMTEXT", "Your name") + "</w:p>";
+  writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                                      "><w:body>" + body + "</w:body></w:document>"}});
+  std::string before = readerTree("in.docx"), fields = formFields(dir + "/in.docx");
+  ASSERT_NE(fields.find("checkBox(sizeAuto, default val=0, checked)"), std::string::npos) << fields;
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  for (const char *name : {"out.docx", "again.docx"}) {
+    SCOPED_TRACE(name);
+    std::string xml = part(name, "word/document.xml");
+    for (const std::string *kept : {&checkBox, &dropDown, &textInput})
+      EXPECT_NE(xml.find("<w:fldChar w:fldCharType=\"begin\">" + *kept + "</w:fldChar>"), std::string::npos)
+          << *kept << "\n" << xml;
+    // The check box, written with a separator, gains a "separate" line.
+    std::string saved = formFields(dir + "/" + name), expected = fields;
+    expected.insert(expected.find("end:"), "separate: \n");
+    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(xmlText(dir + "/" + name), xmlText(dir + "/in.docx"));
+    EXPECT_EQ(readerTree(name), before);
+  }
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << part("out.docx", "word/document.xml");
+}
+
 // An anchored picture keeps what the drawing reader does not read: its
 // size relative to the page, a tight wrap's polygon, its frame locks and
 // the effect extent.
@@ -1911,9 +1980,6 @@ bib-chernigovka* word/document.xml: w:txbxContent/w:p* | a drawing in alternate 
 * *: w:docPartObj/* | content controls are read through: their content is kept, the control is not
 * *: w:placeholder/* | content controls are read through: their content is kept, the control is not
 # Form fields and notes.
-* *: w:fldChar/w:ffData* | form field data (names, check box states) is not read
-* *: w:ffData/* | form field data (names, check box states) is not read
-* *: w:checkBox/* | form field data (names, check box states) is not read
 * *: w:r/w:footnoteReference* | footnote and endnote references are not read (the notes parts are kept)
 * *: w:r/w:endnoteReference* | footnote and endnote references are not read (the notes parts are kept)
 * *: w:r/w:commentReference* | comment references are not read (the comments part is kept)

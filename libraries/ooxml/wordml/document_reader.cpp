@@ -866,6 +866,12 @@ int Document_attachField(Parse *p, Field *f) {
     if (err == 0) err = Edr_Obj_setPrivData(doc, group, instruction, copyFieldInstruction, nullptr, freeFieldInstruction);
     if (err != 0) Pal_Mem_free(instruction);
   }
+  if (err == 0 && type == Wordml_Group_FieldBegin && f->ffData != nullptr && b->type == Block_Run) {
+    // A form field's settings go with the run holding its begin marker,
+    // whose w:fldChar the writer writes them into.
+    err = Opaque_Edr_RunFormField(doc, b->obj, f->ffData);
+    f->ffData = nullptr; // the run's record owns it
+  }
   if (group != nullptr) Edr_Obj_releaseHandle(doc, group);
   return err;
 }
@@ -877,11 +883,14 @@ namespace {
 int beginResult(Parse *p, Field *f) {
   char *instruction = f->instruction;
   size_t length = f->length;
+  void *ffData = f->ffData;
   f->instruction = nullptr;
+  f->ffData = nullptr;
   Field_finalise(f);
   Field_initialise(f, Field_Instr_getType(instruction));
   f->instruction = instruction;
   f->length = length;
+  f->ffData = ffData;
   f->phase = 1;
   f->state = Field_State_Separate;
   int err = Document_processField(p, f);
@@ -2306,6 +2315,12 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
       return Document_ins(p); // moved text stands here: read like an insertion
     else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveFrom"))
       return startMoveFrom(p, a);
+    else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "ffData") &&
+             Wordml_Reader_parent(&p->reader, 0) == W_fldChar && openField(p) != nullptr &&
+             openField(p)->state == Field_State_Begin)
+      // A form field's settings (its name, check box state, list entries,
+      // text input) are not read but go back as read, with all they hold.
+      return keepElement(p, (XmlTree **)&openField(p)->ffData, name, a);
     else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "delInstrText") && openField(p) != nullptr &&
              parentTag(p) == W_r) {
       // A deleted field's instruction: read as any other.

@@ -6,6 +6,7 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_tree.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {
@@ -56,6 +57,7 @@ int Field_finalise(Field *f) {
   Url_destroy(f->url);
   RunPr_finalise(&f->rPr);
   Pal_Mem_free(f->instruction);
+  XmlTree_destroy((XmlTree *)f->ffData);
   Field_initialise(f, Field_Type_Other);
   return 0;
 }
@@ -86,6 +88,7 @@ int Field_copy(const Field *f, Field **copy) {
     c->url = Url_copy(f->url);
     if (c->url == nullptr) err = Error_OutOfMemory;
   }
+  if (err == 0) err = XmlTree_clone((XmlTree *)f->ffData, (XmlTree **)&c->ffData);
   if (err != 0) {
     Field_destroy(c);
     return err;

@@ -26,6 +26,7 @@ typedef struct Field {
   size_t length;     // bytes of the instruction
   int32_t resultRuns;
   struct Url *url;   // the target of PAGEREF, HYPERLINK and REF fields, owned
+  void *ffData;      // the form-field settings of the begin character, kept as read (XmlTree), owned; or null
 } Field;
 
 // Empties the record for a field of the type: state none, no instruction.

@@ -156,6 +156,7 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   if (r == nullptr) return;
   freeWrappers(r->wrappers, r->wrapperCount);
   XmlTree_destroy((XmlTree *)r->rPrKept);
+  XmlTree_destroy((XmlTree *)r->ffData);
   RunPr_finalise(&r->rPr);
   XmlTree_destroy((XmlTree *)r->tree);
   Pal_Mem_free(r->deletionId);
@@ -247,6 +248,7 @@ int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
   if (err == 0) err = copyImageBytes(source, document, &copy->imageBytes);
   if (err == 0) err = copyWrappers(source->wrappers, source->wrapperCount, &copy->wrappers);
   if (err == 0) err = XmlTree_clone((XmlTree *)source->rPrKept, (XmlTree **)&copy->rPrKept);
+  if (err == 0) err = XmlTree_clone((XmlTree *)source->ffData, (XmlTree **)&copy->ffData);
   if (err == 0 && copy->wrappers != nullptr) copy->wrapperCount = source->wrapperCount;
   if (err != 0) {
     Wordml_Run_destroy(copy, nullptr, 0);
@@ -715,6 +717,25 @@ int Opaque_Edr_RunKept(Edr *document, Edr_Obj run, void *rPrKept) {
   if (rPrKept != nullptr) {
     XmlTree_destroy((XmlTree *)r->rPrKept);
     r->rPrKept = rPrKept;
+  }
+  return 0;
+}
+
+int Opaque_Edr_RunFormField(Edr *document, Edr_Obj run, void *ffData) {
+  if (document == nullptr || run == nullptr) {
+    XmlTree_destroy((XmlTree *)ffData);
+    return Error_MissingArgument;
+  }
+  Wordml_Run *r = nullptr;
+  int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
+                                 [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
+  if (err != 0) {
+    XmlTree_destroy((XmlTree *)ffData);
+    return err;
+  }
+  if (ffData != nullptr) {
+    XmlTree_destroy((XmlTree *)r->ffData);
+    r->ffData = ffData;
   }
   return 0;
 }

@@ -90,6 +90,10 @@ typedef struct Wordml_Run {
   // The run's revision ids (w:rsidR, w:rsidRPr, w:rsidDel) as read, 8-bit
   // copies each null when absent, written back on its w:r.
   char *rsidR, *rsidRPr, *rsidDel;
+  // The form-field settings (w:ffData) of the field whose begin marker the
+  // run holds, kept as read for its w:fldChar: an XmlTree whose root holds
+  // them, or null.
+  void *ffData;
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2, Wordml_Run_Inserted = 4 };
@@ -231,6 +235,10 @@ int Opaque_Edr_RunWrappers(struct Edr *document, struct Edr_Object *run, const W
 // it is), also when the call fails.
 int Opaque_Edr_RunKept(struct Edr *document, struct Edr_Object *run, void *rPrKept);
 int Opaque_Edr_ParagraphKept(struct Edr *document, struct Edr_Object *paragraph, void *pPrKept, void *markRPrKept);
+// Gives the run the form-field settings of the field it begins, kept as
+// read, in place of any it had; the record takes the tree (null leaves it
+// as it is), also when the call fails.
+int Opaque_Edr_RunFormField(struct Edr *document, struct Edr_Object *run, void *ffData);
 int Opaque_Edr_RunInserted(struct Edr *document, struct Edr_Object *run, const char *id, const char *author,
                            const char *date);
 int Opaque_Edr_ParagraphMarkInserted(struct Edr *document, struct Edr_Object *paragraph, const char *id,
