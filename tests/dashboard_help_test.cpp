@@ -209,10 +209,11 @@ TEST_F(DashboardHelp, SaveAsWithoutADocumentsFolderOpensOnHomeAndSavesThere) {
   ASSERT_TRUE(fs::exists(saved)) << r.out;
   std::string xml = ViewerRun_output("/usr/bin/unzip -p '" + saved.string() + "' word/document.xml");
   EXPECT_NE(xml.find("A letter to save elsewhere"), std::string::npos) << xml;
-  // The chooser lists home's one folder (.config) in its first row, and its
-  // Cancel and Save options show their signs (white strokes on the tile).
+  // The chooser lists nothing in home (its one folder, .config, is hidden
+  // as every name that starts with a dot), and its Cancel and Save options
+  // show their signs (white strokes on the tile).
   OpenHarness_Image chooser = png("chooser.png", r);
-  EXPECT_FALSE(OpenHarness_nearColour(chooser.at(200, 220), chooser.at(200, 400))) << std::hex << chooser.at(200, 220);
+  EXPECT_TRUE(OpenHarness_nearColour(chooser.at(200, 220), chooser.at(200, 400))) << std::hex << chooser.at(200, 220);
   for (int x : {CancelX, SaveX}) {
     int sign = 0;
     for (int y = BladeY - 20; y <= BladeY + 20; y++)

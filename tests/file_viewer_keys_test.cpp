@@ -13,12 +13,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "libraries/core/tests/support/test_folder.h"
+#include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 #include "tests/viewer_script.h"
@@ -225,6 +228,145 @@ TEST_F(FileViewerKeys, AProtectedDocumentKeepsNoThumbnail) {
   ASSERT_NE(locked.out.find("FileViewer: loaded file://localhost/home/Documents/locked.pdf"), std::string::npos)
       << locked.out;
   EXPECT_EQ(thumbnails(), before);
+}
+
+// The desktop's view keys on a document of six pages (made here), headless:
+// End goes to the last page and Home to the first; Ctrl with plus zooms in,
+// Ctrl with 0 fits the page again and Ctrl with minus zooms out, none of
+// them typing into the document. In a real window, Ctrl with the wheel
+// zooms in for a turn away from the user and out for one towards.
+class DesktopKeys : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kelda-fvdesk-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+    std::string body;
+    for (int i = 1; i <= 6; i++) {
+      body += "<w:p><w:r><w:rPr><w:sz w:val=\"96\"/></w:rPr><w:t>Page " + std::to_string(i) + "</w:t></w:r></w:p>";
+      if (i < 6) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    }
+    std::ofstream(folder / "six.docx", std::ios::binary) << MadeDocuments_wordPackage(body);
+    fs::create_directories(folder / "home");
+  }
+  void TearDown() override {
+    if (!HasFailure()) KeldaTest_dropFolder(folder);
+    else printf("kept for a look: %s\n", folder.string().c_str());
+  }
+  // The zoom values the trace gives after the document loaded, in order.
+  static std::vector<long> zooms(const std::string &out) {
+    std::vector<long> z;
+    size_t from = out.find("FileViewer: loaded ");
+    for (size_t at = out.find("FileViewer: zoom ", from); from != std::string::npos && at != std::string::npos;
+         at = out.find("FileViewer: zoom ", at + 1))
+      z.push_back(strtol(out.c_str() + at + 17, nullptr, 16));
+    return z;
+  }
+  fs::path folder;
+};
+
+TEST_F(DesktopKeys, HomeEndAndCtrlWithPlusMinusAndZeroMoveAndZoomTheView) {
+  ViewerScript s("wait idle 120000");
+  const struct {
+    const char *key, *shot;
+  } steps[] = {{"0xF057", "end"}, {"0xF050", "home"}, {"+ ctrl", "in"}, {"0 ctrl", "fit"}, {"- ctrl", "out"}};
+  for (const auto &k : steps) {
+    s.at(10, std::string("key down ") + k.key);
+    s.at(10, std::string("key up ") + k.key);
+    s.settledShot(10, (folder / (std::string(k.shot) + ".png")).string(), 30000);
+  }
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "six.docx"},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // Nothing was typed: no edit to leave unsaved.
+  EXPECT_EQ(OpenHarness_count(run.out, "were left unsaved"), 0) << run.out;
+  std::string after = run.out.substr(run.out.find("FileViewer: loaded "));
+  size_t last = after.find("FileViewer: page 6/6"), first = after.find("FileViewer: page 1/6", last);
+  EXPECT_NE(last, std::string::npos) << run.out;
+  EXPECT_NE(first, std::string::npos) << run.out;
+  // In, back to the fit, out below it.
+  std::vector<long> z = zooms(run.out);
+  ASSERT_GE(z.size(), 3u) << run.out;
+  long fit = z[z.size() - 2], in = z[z.size() - 3], out = z.back();
+  EXPECT_GT(in, fit) << run.out;
+  EXPECT_LT(out, fit) << run.out;
+  // The last page's number on the screen after End, the first's after Home.
+  OpenHarness_Image end, home;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "end.png").string(), &end));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "home.png").string(), &home));
+  EXPECT_NE(OpenHarness_ocr((folder / "end.png").string(), 255, 55, 240, 60).find("Page 6"), std::string::npos);
+  EXPECT_NE(OpenHarness_ocr((folder / "home.png").string(), 255, 45, 240, 60).find("Page 1"), std::string::npos);
+}
+
+TEST_F(DesktopKeys, CtrlWithTheWheelZoomsInARealWindow) {
+  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "Xvfb or xdotool missing";
+  // A notch away from the user, then two towards, each once the view
+  // settled after the one before.
+  const char *const shots[] = {"shown", "in", "back", "out"};
+  ViewerScript s;
+  s.settledShot(0, (folder / "shown.png").string(), 480000);
+  for (int i = 1; i < 4; i++) s.settledShot(3000, (folder / (std::string(shots[i]) + ".png")).string(), 120000);
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  std::string display, error;
+  pid_t server = XvfbServer_start("1280x1024x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  const std::string x = "export DISPLAY=" + display + "; W=$(xdotool search --sync --name Viewer | head -1); ";
+  std::atomic<bool> wheeled{false};
+  std::thread wheel;
+  bool started = false;
+  ViewerRun run = ViewerRun_exec(
+      KELDA_START_VIEWER, {"--script", (folder / "script").string(), "six.docx"},
+      {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+       std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR},
+      [&](const std::string &line) {
+        if (started || line.find("FileViewer: loaded") == std::string::npos) return;
+        started = true;
+        wheel = std::thread([&] {
+          auto shown = [&](const char *name) {
+            fs::path shot = folder / (std::string(name) + ".png");
+            for (int i = 0; i < 2400 && !fs::exists(shot); i++) usleep(50000);
+            return fs::exists(shot);
+          };
+          bool ok = shown("shown") && system((x + "xdotool mousemove --window $W 500 400").c_str()) == 0;
+          for (int i = 0; ok && i < 3; i++)
+            ok = system((x + "xdotool keydown ctrl click " + (i == 0 ? "4" : "5") + " keyup ctrl").c_str()) == 0 &&
+                 shown(shots[i + 1]);
+          wheeled = ok;
+        });
+      });
+  if (wheel.joinable()) wheel.join();
+  XvfbServer_stop(server);
+  EXPECT_TRUE(wheeled);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  // The type grows with the notch away (the page keeps its width while its
+  // text flows), comes back with the first towards, and the second makes
+  // the page itself narrower than at first.
+  int type[4] = {}, width[4] = {};
+  for (int i = 0; i < 4; i++) {
+    OpenHarness_Image img;
+    ASSERT_TRUE(OpenHarness_readPng((folder / (std::string(shots[i]) + ".png")).string(), &img)) << shots[i];
+    int left = -1, right = -1;
+    for (int c = 0; c < img.width; c++)
+      if (img.at(c, img.height / 2) == 0xFFFFFFu) {
+        width[i]++;
+        if (left < 0) left = c;
+        right = c;
+      }
+    // Rows of the page's top third with black type on them.
+    for (int y = 0; y < img.height / 3 && left >= 0; y++) {
+      bool ink = false;
+      for (int c = left; c <= right && !ink; c++) ink = (img.at(c, y) & 0xFFFFFF) < 0x404040;
+      type[i] += ink;
+    }
+  }
+  EXPECT_GT(type[1], type[0] + 5) << run.out;
+  EXPECT_LT(type[2], type[1] - 5) << run.out;
+  EXPECT_LT(width[3], width[0] - 50) << run.out;
 }
 
 } // namespace

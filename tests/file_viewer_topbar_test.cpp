@@ -288,4 +288,95 @@ TEST(FileViewerTopBar, OnePopupAtATimeAndASecondTapClosesIt) {
   KeldaTest_dropFolder(folder);
 }
 
+// Cut, copy and paste from the Edit popup each put the popup away: the
+// selection's own popup comes up in its place, never under it.
+TEST(FileViewerTopBar, EditCutCopyAndPasteHideTheEditPopup) {
+  char dir[] = "/tmp/kelda-fvtopbar-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::ofstream(folder / "letter.docx", std::ios::binary) << wordDocument();
+  // "Second", the made document's second line, selected by a double tap;
+  // the Edit popup's options under the bar's Edit.
+  const int EditX = 240, CutX = 160, CopyX = 240, PasteX = 320, OptionY = 90;
+  const std::string word = " 0 420 98";
+  std::vector<std::vector<std::string>> steps = {{"0 wait idle 120000"},
+                                                 {"+0 touch down" + word, "+60 touch up" + word,
+                                                  "+160 touch down" + word, "+220 touch up" + word,
+                                                  "+1720 wait idle 30000"}};
+  const struct {
+    const char *name;
+    int x;
+  } options[] = {{"copy", CopyX}, {"paste", PasteX}, {"cut", CutX}};
+  for (const auto &o : options) {
+    steps.push_back(tap(W / 2, BarY));
+    steps.push_back(tap(EditX, BarY));
+    steps.push_back({std::string("0 screenshot %s/") + o.name + "-popup.png"});
+    steps.push_back(tap(o.x, OptionY));
+    steps.push_back({std::string("0 screenshot %s/") + o.name + ".png"});
+  }
+  steps.push_back({"0 exit"});
+  ViewerRun run = runSteps(folder, W, H, steps);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The popup's white panel left of the page, under the bar: there while
+  // it is up, the surround again after the option.
+  auto white = [](const OpenHarness_Image &img) {
+    int n = 0;
+    for (int y = 70; y < 120; y++)
+      for (int x = 125; x < 355; x++) n += grey(img.at(x, y)) > 230.0;
+    return n;
+  };
+  for (const auto &o : options) {
+    SCOPED_TRACE(o.name);
+    OpenHarness_Image up, after;
+    ASSERT_TRUE(OpenHarness_readPng((folder / (std::string(o.name) + "-popup.png")).string(), &up)) << run.out;
+    ASSERT_TRUE(OpenHarness_readPng((folder / (std::string(o.name) + ".png")).string(), &after));
+    EXPECT_GT(white(up), 230 * 50 / 2);
+    EXPECT_LT(white(after), 230 * 50 / 10);
+  }
+  if (!::testing::Test::HasFailure() && getenv("KELDA_OPEN_KEEP") == nullptr) KeldaTest_dropFolder(folder);
+  else printf("kept for a look: %s\n", folder.string().c_str());
+}
+
+// The File popup opens at the same height over a sheet as over other
+// documents: right under the bar, over the sheet's tab strip.
+TEST(FileViewerTopBar, TheFilePopupStandsAsHighOverASheet) {
+  char dir[] = "/tmp/kelda-fvtopbar-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::ofstream(folder / "letter.docx", std::ios::binary) << wordDocument();
+  std::ofstream(folder / "book.xlsx", std::ios::binary)
+      << MadeDocuments_sheetPackage({{"First", 0, "Cell"}, {"Second", 0, "Other"}});
+  // The first light row under the bar at a column the popup covers.
+  auto popupTop = [](const OpenHarness_Image &img) {
+    for (int y = 50; y < 300; y++)
+      if (grey(img.at(300, y)) > 230.0) return y;
+    return -1;
+  };
+  int tops[2] = {};
+  const char *documents[2] = {"letter.docx", "book.xlsx"};
+  for (int i = 0; i < 2; i++) {
+    std::ofstream script(folder / "script");
+    script << "0 wait idle 120000\n";
+    for (const auto &step : {tap(W / 2, BarY), tap(File, BarY)})
+      for (const std::string &line : step) script << line << "\n";
+    script << "0 screenshot " << (folder / "file.png").string() << "\n0 exit\n";
+    script.close();
+    ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
+                                   {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
+                                    (folder / "script").string(), documents[i]},
+                                   {"KELDA_DIRECTORY=" + folder.string(),
+                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    OpenHarness_Image file;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "file.png").string(), &file)) << run.out;
+    tops[i] = popupTop(file);
+    fs::rename(folder / "file.png", folder / (std::string(documents[i]) + ".png"));
+  }
+  EXPECT_GT(tops[0], 50);
+  EXPECT_EQ(tops[1], tops[0]);
+  if (!::testing::Test::HasFailure() && getenv("KELDA_OPEN_KEEP") == nullptr) KeldaTest_dropFolder(folder);
+  else printf("kept for a look: %s\n", folder.string().c_str());
+}
+
 } // namespace

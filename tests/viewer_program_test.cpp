@@ -88,6 +88,55 @@ TEST_F(ViewerProgram, TheHomeIsFoundInEitherFormAndTheWaitForIdleEnds) {
   EXPECT_EQ(named, 1) << r.out;
 }
 
+// The File System volume lists the file folder without its hidden entries:
+// the settings' .config and any other name that starts with a dot.
+TEST_F(ViewerProgram, TheFileSystemListsNoHiddenFolders) {
+  const fs::path files = folder / "files";
+  fs::create_directories(files / ".config" / "kelda");
+  fs::create_directories(files / ".cache");
+  fs::create_directories(files / "Documents");
+  std::ofstream(files / "visible.txt") << "shown\n";
+  std::ofstream(files / ".hidden.txt") << "not shown\n";
+  std::string shot = (folder / "volume.png").string();
+  // Folders on the dashboard, then File System, home's third entry.
+  ViewerRun r = run(KELDA_PRODUCT_VIEWER,
+                    {"0 wait idle 60000", "+0 touch down 0 170 660", "+60 touch up 0 170 660", "+70 wait idle 60000",
+                     "+0 touch down 0 824 156", "+60 touch up 0 824 156", "+70 wait idle 60000",
+                     "+0 screenshot " + shot, "+0 exit"},
+                    {}, {"HOME=" + files.string(), "KELDA_DIRECTORY=" + files.string()});
+  EXPECT_EQ(exitStatus(r), 0) << r.out;
+  // The folder, then the file; no third entry.
+  EXPECT_NE(OpenHarness_ocr(shot, 60, 120, 268, 72).find("Documents"), std::string::npos) << r.out;
+  EXPECT_NE(OpenHarness_ocr(shot, 410, 122, 262, 36).find("visible.txt"), std::string::npos) << r.out;
+  OpenHarness_Image image;
+  ASSERT_TRUE(OpenHarness_readPng(shot, &image));
+  EXPECT_EQ(image.at(860, 156), image.at(860, 400)) << std::hex << image.at(860, 156);
+}
+
+// A home outside the file folder has no My documents there: one line says
+// so, and the explorer's home offers none (it would list the home's host
+// path as a folder inside the file folder, empty, under a breadcrumb
+// spelling that path).
+TEST_F(ViewerProgram, AHomeOutsideTheFileFolderShowsNoMyDocuments) {
+  const fs::path files = folder / "files", elsewhere = folder / "elsewhere";
+  fs::create_directories(files);
+  fs::create_directories(elsewhere / "Documents");
+  std::string shot = (folder / "home.png").string();
+  ViewerRun r = run(KELDA_PRODUCT_VIEWER,
+                    {"0 wait idle 60000", "+0 touch down 0 170 660", "+60 touch up 0 170 660", "+70 wait idle 60000",
+                     "+0 screenshot " + shot, "+0 exit"},
+                    {}, {"HOME=" + elsewhere.string(), "KELDA_DIRECTORY=" + files.string()});
+  EXPECT_EQ(exitStatus(r), 0) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "My documents is not shown: the home that holds it lies outside the file folder"),
+            1)
+      << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "My documents is empty"), 0) << r.out;
+  // The first of home's entries, where My documents stands otherwise.
+  std::string first = OpenHarness_ocr(shot, 8, 120, 320, 72);
+  EXPECT_FALSE(first.empty()) << r.out;
+  EXPECT_EQ(first.find("ocuments"), std::string::npos) << first;
+}
+
 // A home that cannot keep anything (outside the file folder, empty,
 // relative, not set, or a settings folder the file folder does not hold):
 // the one line says nothing is kept, the home screen starts all the same,
@@ -335,7 +384,18 @@ TEST_F(ViewerProgram, ADocumentThatDoesNotOpenEndsTheRunWithStatusThree) {
                       {"HOME=/home", "KELDA_DIRECTORY=" + files.string()});
     EXPECT_EQ(exitStatus(r), c.status) << c.name << "\n" << r.out;
     EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), c.status == 0 ? 1 : 0) << c.name << "\n" << r.out;
+    // A failure is said on the debug output once, naming the file.
+    EXPECT_EQ(OpenHarness_count(r.out, std::string(c.name) + " did not open: error 0x"), c.status == 0 ? 0 : 1)
+        << c.name << "\n" << r.out;
   }
+  // A name longer than a path may be is refused before anything starts:
+  // status 3, one line, and no home screen.
+  std::string longName = (files / (std::string(4200, 'a') + ".docx")).string();
+  ViewerRun r = run(KELDA_PRODUCT_VIEWER, {"0 wait idle 60000", "0 exit"}, {longName},
+                    {"HOME=/home", "KELDA_DIRECTORY=" + files.string()});
+  EXPECT_EQ(exitStatus(r), 3) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "was not opened: its name is longer than a path may be"), 1) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "starting on the dashboard"), 0) << r.out;
 }
 
 // Unsaved edits when a headless run's script has ended with its exit: no

@@ -65,6 +65,9 @@ struct BladesHost {
   int screenWidth, screenHeight;
   // The top of the document area, under the chrome.
   int documentAreaY;
+  // The top bar's lower edge while it takes room (0 otherwise): the
+  // document area's top without a sheet's tab strip under the bar.
+  int topBarBottom;
   // The blade manager of the screen shown.
   struct BladeManager *bladeManager;
   // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).

@@ -125,6 +125,10 @@ typedef struct UE2FileViewerApp {
   char *documentPath;
   char *displayName;
   char *pendingOpenPath;
+  // The document the host was started on was refused before its load
+  // could start (its name is no address): its error sheet stands in for
+  // the home screen.
+  int startRefused;
   int onDemandRendering;
   int presentingShow;
   int activeWidth, activeHeight;

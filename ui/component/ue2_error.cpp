@@ -160,7 +160,7 @@ void UE2Error_reportAt(UE2Error *error, const char *where, const char *file, int
   char *text = nullptr;
   UE2Error_getNumber(error, &number);
   UE2Error_getError(error, &text);
-  Debug_printf("%s (%s:%d): error 0x%x%s%s\n", where != nullptr ? where : "?", file != nullptr ? file : "?", line,
+  Pal_Debug_report("%s (%s:%d): error 0x%x%s%s\n", where != nullptr ? where : "?", file != nullptr ? file : "?", line,
                (unsigned)number, text != nullptr ? ": " : "", text != nullptr ? text : "");
   Pal_Mem_free(text);
   UE2Error_destroy(error);

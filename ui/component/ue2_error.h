@@ -89,6 +89,10 @@ void UE2Error_destroy(UE2Error *error);
 // output, then frees it as UE2Error_destroy does. Null writes nothing.
 void UE2Error_reportAt(UE2Error *error, const char *where, const char *file, int line);
 #define UE2Error_report(error) UE2Error_reportAt((error), __func__, __FILE__, __LINE__)
+// For a failure the caller expects and survives (nothing there to delete,
+// a property that did not take): frees it as UE2Error_destroy does, with no
+// report. The name says at the call that the failure is benign.
+inline void UE2Error_dropExpected(UE2Error *error) { UE2Error_destroy(error); }
 
 // 1 when the client's preallocated error was made, else 0.
 int UE2Error_initialise(UE2ClientContext *client);

@@ -150,7 +150,7 @@ void detailChanged(CellFormatBlade *b, int index) {
   if (e == nullptr) e = buildAndApply(b);
   if (e == nullptr && b->subBlade != nullptr)
     e = Blade_resize(&b->subBlade->base, b->base.screenWidth, b->base.screenHeight);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void detail1ChangedCallback(UE2Application *, Spinner *, int32_t, int32_t reason, void *data) {

@@ -116,7 +116,7 @@ int32_t rowHeight(UE2Application *application, UE2Panel *row) {
   UE2Error *e = UE2Background_create(application, "panel.numberFormat-background", &bg);
   if (e == nullptr) e = UE2Background_getImage(bg, &bitmap);
   if (e == nullptr && bitmap != nullptr) e = UE2Bitmap_getDimensions(bitmap, &w, &h);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2Bitmap_destroy(bitmap);
   UE2Background_destroy(bg);
   if (h <= 0 && row != nullptr) {
@@ -286,8 +286,9 @@ void chooserMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event,
   const ControlEvent_Pointer *p = (const ControlEvent_Pointer *)event;
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(UE2Control_from(o->button), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
-  UE2Error_destroy(e);
-  if (e == nullptr && hit && c->selectCallback != nullptr) c->selectCallback(c, o->value, c->callbackData);
+  bool tested = e == nullptr;
+  UE2Error_report(e);
+  if (tested && hit && c->selectCallback != nullptr) c->selectCallback(c, o->value, c->callbackData);
 }
 
 /* ---- number ---- */
@@ -355,7 +356,7 @@ void countrySpinner(UE2Application *application, Spinner *, int32_t, int32_t rea
   UE2Error *e = fillDateCodes(d, currentOf(d->country));
   if (e == nullptr) e = Spinner_setSelectionById(d->codes, 0, 1);
   if (e == nullptr) e = applyDate(d);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void dateCodeSpinner(UE2Application *, Spinner *, int32_t, int32_t reason, void *data) {
@@ -418,7 +419,7 @@ void customSpinner(UE2Application *, Spinner *, int32_t id, int32_t reason, void
   CellNumberFormatCustom *c = (CellNumberFormatCustom *)data;
   UE2Error *e = setEditEnabled(c, id >= CustomFixedCount);
   if (e == nullptr) e = applyCustom(c);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 int32_t nextFreeId(Spinner *s) {

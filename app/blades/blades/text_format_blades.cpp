@@ -201,7 +201,7 @@ void optionGridCallback(OptionGrid *, int optionId, Blade *blade) {
     e = ListStylesBlade_create(blade->application, blade->window, listStylesBladeDismissedCallback, f,
                                &f->listStylesBlade);
   if (e == nullptr) e = BladeManager_showBlade(Blade_managerOf(blade->application), &f->listStylesBlade->base);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *formattingRefresh(FormattingBlade *f) {

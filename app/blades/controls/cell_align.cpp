@@ -111,7 +111,7 @@ void CellMerge_mouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t even
   UE2FileViewer *viewer = FormatStyle_viewer(control->application);
   e = old ? UE2FileViewer_tableUnmergeSelectedCells(viewer) : UE2FileViewer_tableMergeSelectedCells(viewer);
   if (e == nullptr) e = setButtonBackground(control);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 namespace {

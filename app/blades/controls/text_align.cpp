@@ -238,7 +238,7 @@ void TextStyles_toggle(TextStyles *c, int32_t toggle) {
   *state = old == 0 ? 1 : 0;
   UE2Error *e = tsShow(c, toggle, *state);
   if (e == nullptr) e = FormatStyle_apply(c->application, tsToggles[toggle - 1].send[old != 0]);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *TextStyles_setControls(TextStyles *c, const char *style) {

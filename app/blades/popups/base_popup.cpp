@@ -556,8 +556,10 @@ UE2Error *BasePopup_calculatePopupPositionForRect(BasePopup *p, int32_t l, int32
     *dx = *x + w - pw;
     *x = pw - w;
   }
+  // The top bar's height: a sheet's tab strip under it does not push the
+  // bar's popups lower than in other documents.
   BladesHost *viewer = Blades_hostOf(p->application);
-  int32_t th = viewer != nullptr ? viewer->documentAreaY : 0;
+  int32_t th = viewer != nullptr ? viewer->topBarBottom : 0;
   if (*y < th - mh)
     *y = th;
   else if (*y + h > ph)

@@ -583,7 +583,7 @@ void ContextPopup_openCellSize(int32_t optionId, void *data) {
   if (e == nullptr) e = CellDimensionsSlider_getControl(p->cellSizeSlider, &c);
   if (e == nullptr)
     e = pushSection(p, &p->subSectionPanel, NamePanel_CellSize, handed(c), ContainerPopup_SlideForward);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *ContextPopup_create(UE2Application *application, const char *, UE2Panel *parentPanel, int32_t arrowType,

@@ -82,7 +82,7 @@ protected:
   void SetUp() override {
     SelectionTest::SetUp();
     write("blades/popup.model", std::string(widgettest::Model) + FormatModel + PopupModel);
-    record.blades.documentAreaY = 50;
+    record.blades.documentAreaY = record.blades.topBarBottom = 50;
     // The section titles.
     std::string titles = "MaxStringId = 200\n";
     for (int id : {69, 77, 81, 82, 83, 88, 90, 91, 103, 104, 110, 111})

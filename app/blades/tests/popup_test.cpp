@@ -90,7 +90,7 @@ protected:
     touch.app = &viewer;
     viewer.blades.touchscreen = &touch;
     UE2FileViewerApp_fillBladesHost(&viewer);
-    viewer.blades.documentAreaY = 50;
+    viewer.blades.documentAreaY = viewer.blades.topBarBottom = 50;
     run([&] { ASSERT_EQ(number(UE2Application_loadModel(app, "file:///app/blades.model")), 0); });
   }
   void TearDown() override {

@@ -39,8 +39,9 @@ bool hits(UE2Control *control, uintptr_t pointer) {
   const ControlEvent_Pointer *at = (const ControlEvent_Pointer *)pointer;
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(control, at->words[0] + at->words[2], at->words[1] + at->words[3], &hit);
-  UE2Error_destroy(e);
-  return e == nullptr && hit != 0;
+  bool tested = e == nullptr;
+  UE2Error_report(e);
+  return tested && hit != 0;
 }
 
 int32_t tabIndexOf(DragPanel *p, UE2Control *control) {

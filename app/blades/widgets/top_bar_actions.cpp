@@ -111,6 +111,10 @@ void popupSelect(OptionPopup *p, int optionId, void *data) {
   case FileViewerOption_Print:
   case FileViewerOption_Send:
   case FileViewerOption_Slideshow:
+  // The selection's own popup comes up after a cut, copy or paste.
+  case FileViewerOption_Cut:
+  case FileViewerOption_Copy:
+  case FileViewerOption_Paste:
   // The screen turns under a rotate: a popup left up would point at what
   // its anchor no longer is.
   case FileViewerOption_Rotate: {

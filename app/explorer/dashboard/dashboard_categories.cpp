@@ -47,8 +47,9 @@ ExplorerHost *recordOf(Dashboard *d) { return d != nullptr ? Dash_record(d->appl
 char *stringProperty(UE2Application *application, const char *key) {
   char *value = nullptr;
   UE2Error *e = UE2System_getStringProperty(application->client, key, "", &value);
-  UE2Error_destroy(e);
-  return e != nullptr ? nullptr : value;
+  bool read = e == nullptr;
+  UE2Error_report(e);
+  return read ? value : nullptr;
 }
 
 // The action with the tapped tile's control id, or null.

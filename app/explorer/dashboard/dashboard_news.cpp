@@ -265,7 +265,7 @@ void UE2FileViewerNewsfeed_read(UE2FileViewerNewsfeed *r) {
   UE2Error *e = host != nullptr ? host->newsfeedUrl(host, url, sizeof url)
                                 : Dash_error(r->application, "UE2FileViewerNewsfeed_fetch no application record");
   if (e == nullptr) e = UE2Newsfeed_read(r->feed, url);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *UE2FileViewerNewsfeed_update(UE2FileViewerNewsfeed *r) {
@@ -712,6 +712,6 @@ void animFadeoutCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
   if (e == nullptr && item->textField != nullptr) e = UE2TextField_setDimensions(item->textField, tw, ph);
   if (e == nullptr && item->textField != nullptr) e = UE2TextField_setPosition(item->textField, Dash_room(pw, tw + p), 0);
   if (e == nullptr) e = UE2Panel_setCaching(item->panel, 14);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2Error_report(fadeNewsItem(item, 1));
 }

@@ -330,6 +330,6 @@ void itemMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *dat
                               resizeLozenge, t, record->dashboardLozenge);
   if (e == nullptr) e = record->setLozengeWidth(application, record->dashboardLozenge, w);
   if (e == nullptr) e = record->showLozenge(application, record->dashboardLozenge, nullptr, nullptr, caption, 1000);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   Pal_Mem_free(caption);
 }

@@ -28,7 +28,7 @@ void DocumentInfoView_Preview_revealEnded(uintptr_t, uintptr_t animation, uintpt
   if (twoPageDocument(p)) return;
   UE2Error *e = UE2MathPath_resumeAnimation(p->strip);
   if (e == nullptr) e = UE2MathPath_setHighlight(p->strip, p->currentIndex);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 namespace {
@@ -52,9 +52,8 @@ UE2Error *twoPagePlaces(DocumentInfoView_Preview *p, bool fit, int32_t sizes[4],
   return nullptr;
 }
 
-// Moves the page items into the two-page panel and appends their moves to
-// their places, in parallel, in sequence after *composite.
-UE2Error *arrangeTwoPages(DocumentInfoView_Preview *p, UE2Animation **composite) {
+// Moves the page items into the two-page panel, each a page a tap opens.
+UE2Error *moveTwoPages(DocumentInfoView_Preview *p) {
   UE2Error *e = PageSelectorPopulator_transferControlsToPanel(p->populator, p->twoPagePanel);
   UE2Control **slots[2] = {&p->firstPage, &p->secondPage};
   for (int i = 0; e == nullptr && i < 2; i++) {
@@ -63,6 +62,14 @@ UE2Error *arrangeTwoPages(DocumentInfoView_Preview *p, UE2Animation **composite)
     e = UE2Panel_getControlByIndex(p->twoPagePanel, i, slots[i]);
     if (e == nullptr && *slots[i] != nullptr) e = UE2Control_setOnMouseHandler(*slots[i], onSpecialCasePageClickHandler, p, 4 | 8 | 64);
   }
+  return e;
+}
+
+// Moves the page items into the two-page panel and appends their moves to
+// their places, in parallel, in sequence after *composite.
+UE2Error *arrangeTwoPages(DocumentInfoView_Preview *p, UE2Animation **composite) {
+  UE2Error *e = moveTwoPages(p);
+  UE2Control **slots[2] = {&p->firstPage, &p->secondPage};
   int32_t sizes[4] = {}, positions[4] = {};
   if (e == nullptr) e = twoPagePlaces(p, false, sizes, positions);
   UE2Animation *moves = nullptr;
@@ -81,6 +88,12 @@ UE2Error *arrangeTwoPages(DocumentInfoView_Preview *p, UE2Animation **composite)
   if (e == nullptr && moves != nullptr) e = AnimHelper_appendAnim(composite, &moves);
   UE2Animation_destroy(moves);
   return e;
+}
+
+// Both page items of a two-page document are live in the populator.
+bool hasPageItems(const DocumentInfoView_Preview *p) {
+  const PageSelectorPopulator *q = p->populator;
+  return q != nullptr && q->count >= 2 && q->items[0] != nullptr && q->items[1] != nullptr;
 }
 
 UE2Error *reveal(DocumentInfoView_Preview *p) {
@@ -113,7 +126,13 @@ UE2Error *reveal(DocumentInfoView_Preview *p) {
   // R1, then R2, then (two pages) their arrangement.
   UE2Animation *stages[2] = {r1, r2}, *sequence = nullptr;
   if (e == nullptr) e = DocInfo_sequence(stages, 2, &sequence);
-  if (e == nullptr && twoPageDocument(p)) e = arrangeTwoPages(p, &sequence);
+  // The populator makes its items when the strip first reports what it
+  // shows, which may come after the reveal: the arrangement waits for them.
+  p->twoPagesPending = 0;
+  if (e == nullptr && twoPageDocument(p)) {
+    if (hasPageItems(p)) e = arrangeTwoPages(p, &sequence);
+    else p->twoPagesPending = 1;
+  }
   if (e == nullptr && sequence != nullptr) e = UE2Animation_start(sequence, DocumentInfoView_Preview_revealEnded, p);
   UE2Animation_destroy(stages[0]);
   UE2Animation_destroy(stages[1]);
@@ -285,7 +304,7 @@ UE2Error *DocumentInfoView_Preview_createPagesAnimation(DocumentInfoView_Preview
   int continuous = 0;
   UE2Error *e = view != nullptr ? record->documentContinuous(view, &continuous) : nullptr;
   if (e != nullptr) return e;
-  if (twoPageDocument(p)) {
+  if (twoPageDocument(p) && !p->twoPagesPending) {
     UE2Animation *morph = nullptr;
     e = UE2MorphAnimation_run(p->application, nullptr, 0, 0, UE2Control_from(p->twoPagePanel), UE2Control_from(pagesPanel), 0, 0, nullptr,
                               nullptr, &morph);
@@ -356,7 +375,13 @@ UE2Error *onPreviewVisibleRangeChangeCallback(UE2Application *, PageSelectorPopu
   if (p == nullptr) return nullptr;
   int32_t index = DocumentInfoView_Preview_indexForRange(first, last, p->pageCount, p->visibleCount);
   if (index >= 0) p->currentIndex = index;
-  return nullptr;
+  if (!p->twoPagesPending || !twoPageDocument(p) || !hasPageItems(p)) return nullptr;
+  // The items of a two-page document revealed before they existed: they
+  // move into the two-page panel now, placed for its size.
+  p->twoPagesPending = 0;
+  UE2Error *e = moveTwoPages(p);
+  if (e == nullptr) e = DocumentInfoView_Preview_layTwoPages(p);
+  return e;
 }
 
 void onSpecialCasePageClickHandler(uintptr_t, uintptr_t item, uintptr_t event, uintptr_t, void *data) {

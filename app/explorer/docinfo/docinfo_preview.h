@@ -79,6 +79,9 @@ struct DocumentInfoView_Preview {
   int32_t revealed;
   struct UE2Panel *twoPagePanel;    // "panel.default", hidden at first
   struct UE2Control *firstPage, *secondPage;
+  // A complete two-page document revealed before the populator made its
+  // page items: they go into the two-page panel when it makes them.
+  int32_t twoPagesPending;
   DocumentInfoView_Preview_GestureHandler gestureHandler;
   void *gestureUserData;
   DocumentInfoView_Preview_ClickHandler clickHandler;

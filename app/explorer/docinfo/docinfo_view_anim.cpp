@@ -142,7 +142,7 @@ void DocumentInfoView_animShowCallback(uintptr_t, uintptr_t animation, uintptr_t
   UE2Animation_release(&view->showAnimation);
   UE2Error *e = view->preview != nullptr ? DocumentInfoView_Preview_setVisible(view->preview, 1) : nullptr;
   if (e == nullptr) e = DocumentInfoView_Action_setVisible(view->actionBar, 1);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *DocumentInfoView_hideAndClose(DocumentInfoView *view, DocumentInfoView_Callback callback, void *userData) {
@@ -333,7 +333,7 @@ void animSwitchCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *d
     if (e == nullptr && calendar != nullptr) e = UE2Control_setVisible(calendar, 0);
   }
   if (e == nullptr) e = PageIndicator_updateCurrentPage(view->pageIndicator, view->mode);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void onGestureHandler(uintptr_t, uintptr_t control, uintptr_t gesture, uintptr_t, void *data) {

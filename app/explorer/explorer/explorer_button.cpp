@@ -41,7 +41,7 @@ int32_t borderThickness(UE2Control *button) {
   int32_t thickness = 0;
   UE2Error *e = UE2Control_getBorder(button, &border);
   if (e == nullptr && border != nullptr) e = UE2Border_getThickness(border, &thickness);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2Border_destroy(border);
   return thickness;
 }
@@ -93,8 +93,9 @@ void VisualExplorer_Button_mouseCb(uintptr_t application, uintptr_t control, uin
   if (slot == nullptr || slot->select == nullptr) return;
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(button, p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
-  UE2Error_destroy(e);
-  if (e == nullptr && hit) slot->select((UE2Application *)application, (UE2Button *)button, explorer);
+  bool tested = e == nullptr;
+  UE2Error_report(e);
+  if (tested && hit) slot->select((UE2Application *)application, (UE2Button *)button, explorer);
 }
 
 void VisualExplorer_Button_rolloverCb(uintptr_t, uintptr_t control, uintptr_t, void *) {

@@ -58,7 +58,7 @@ UE2Control *wireButton(UE2Control *root, int32_t id, int32_t what, VisualExplore
   if (b == nullptr) return nullptr;
   UE2Error *e = UE2Control_setData(b, what);
   if (e == nullptr) e = UE2Control_setOnMouseHandler(b, dialogButtonCb, x, 8);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   return b;
 }
 
@@ -111,11 +111,11 @@ void dialogButtonCb(uintptr_t application, uintptr_t control, uintptr_t kind, ui
   if (kind != 8 || button == nullptr || p == nullptr) return;
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(button, p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
-  UE2Error_destroy(e);
   intptr_t what = 0;
-  e = UE2Control_getData(button, &what);
-  UE2Error_destroy(e);
-  if (e != nullptr || !hit) return;
+  if (e == nullptr) e = UE2Control_getData(button, &what);
+  bool failed = e != nullptr;
+  UE2Error_report(e);
+  if (failed || !hit) return;
   UE2Application *app = (UE2Application *)application;
   UE2Button *b = (UE2Button *)button;
   switch (what) {

@@ -189,7 +189,7 @@ UE2Error *VisualExplorer_reserve(VisualExplorer *x, int32_t *count) {
     int32_t rows = 0;
     if (x->resultSet != nullptr) {
       UE2Error *e = UE2ResultSet_getSize(x->resultSet, &rows);
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       if (rows < 0) rows = 0;
     }
     n = rows + (VisualExplorer_listingHasHeader(x) ? 1 : 0) + (VisualExplorer_listingHasUpEntry(x) ? 1 : 0);
@@ -328,7 +328,7 @@ void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_
       }
     }
     if (e == nullptr) e = VisualExplorer_Panel_update(x);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     e = nullptr;
     UE2Error_report(VisualExplorer_cdDone(x));
     if (x->ui.notify.fn != nullptr) x->ui.notify.fn(x, 5, x->ui.notify.context);
@@ -355,7 +355,7 @@ void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *co
       UE2Error *e = VisualExplorer_Dialogs_dialogCreate(x, x->ui.resourceFile, VisualExplorer_Dialog_Account,
                                                         cloudUnlinkCommand, nullptr);
       if (e == nullptr) e = VisualExplorer_Dialogs_showDialog(x);
-      UE2Error_destroy(e);
+      UE2Error_report(e);
     }
     return;
   }

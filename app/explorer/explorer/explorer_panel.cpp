@@ -246,7 +246,8 @@ UE2Error *VisualExplorer_Panel_setHighlight(VisualExplorer *x, int32_t index, in
   UE2Error *e = UE2Control_setVisible(c, 0);
   if (e == nullptr) e = setHighlightOf(x, index);
   if (e == nullptr) e = UE2Control_setVisible(c, 1);
-  if (e == nullptr) UE2Error_report(UE2Control_setFocus(c));
+  // Off the screen (the explorer not shown yet) the focus does not take.
+  if (e == nullptr) UE2Error_dropExpected(UE2Control_setFocus(c));
   if (e == nullptr && update) e = updateContainer(x);
   return e;
 }

@@ -88,8 +88,9 @@ char *setting(VisualExplorer *x, const char *key, const char *fallback) {
   char *value = nullptr;
   if (x != nullptr && x->client != nullptr) {
     UE2Error *e = UE2System_getStringProperty(x->client, key, fallback, &value);
-    UE2Error_destroy(e);
-    if (e == nullptr && value != nullptr && value[0] != 0) {
+    bool read = e == nullptr;
+    UE2Error_report(e);
+    if (read && value != nullptr && value[0] != 0) {
       char *c = copyOf(value);
       UE2Mem_free(value);
       return c;

@@ -590,7 +590,7 @@ void sortByCallback(SortBy *, int32_t value, void *data) {
   UE2Error *e = UE2FileViewerExplorer_getCwd(b->app, &cwd);
   if (e == nullptr && cwd != nullptr)
     e = UE2FileViewerExplorer_changeCwd(b->app, 2, transition, "file://last/", nullptr, nullptr);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2Mem_free(cwd);
 }
 

@@ -322,7 +322,7 @@ void UE2FileViewerExplorer_mouseHoldCb(VisualExplorer *x, UE2Control *entryContr
   if (e == nullptr && root(app) != nullptr) e = UE2Control_getDimensions(root(app), &rw, &rh);
   app->explorer->explorerPopupAbove = ey < rh / 4 ? 1 : 0;
   if (e == nullptr) e = showPopup(app, entryControl);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void UE2FileViewerExplorer_popupOption(ExplorerHost *app, int optionId) {

@@ -566,7 +566,7 @@ void UE2FileViewerExplorer_destroy(ExplorerHost *app) {
     UE2Error *e = UE2Url_create(*app->application, text, &url);
     if (e == nullptr && url != nullptr) e = UE2Url_toCanonicalForm(url);
     if (e == nullptr && url != nullptr) e = UE2Url_getLocation(url, &location);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2Url_destroy(url);
     if (location != nullptr && strcmp(location, text) != 0) {
       if (target != nullptr) {

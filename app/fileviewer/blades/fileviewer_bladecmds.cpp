@@ -167,7 +167,7 @@ void selectionAutoshapesBladeCallback(OptionBlade *blade, int optionId, void *da
   case FileViewerOption_ShapeColour: {
     UE2Error *e = createColourPickerBlade(app, 3);
     if (e == nullptr) e = show(app, app->colourPickerBlade);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     break;
   }
   case FileViewerOption_ShapeArrange:
@@ -184,7 +184,7 @@ void linePropertiesBladeCallback(OptionBlade *, int optionId, void *data) {
   if (optionId == FileViewerOption_LineColour) {
     UE2Error *e = createColourPickerBlade(app, 2);
     if (e == nullptr) e = show(app, app->colourPickerBlade);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   UE2Error_report(UE2FileViewerApp_showLineStyleBlade(app, optionId));
@@ -200,7 +200,7 @@ void spreadsheetFormatBladeCallback(OptionBlade *, int optionId, void *data) {
     if (app->cellFormatBlade == nullptr)
       e = CellFormatBlade_create(app->application, app->blades.mainWindow, bladeDismissedCallback, app, &app->cellFormatBlade);
     if (e == nullptr) e = show(app, app->cellFormatBlade);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   } else {
     UE2Error_report(UE2FileViewerApp_showCellBlade(app, optionId));
   }

@@ -117,7 +117,7 @@ void helpTile(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
   }
   UE2Error *e = app->contentPanel != nullptr ? UE2Panel_setCaching(app->contentPanel, 0) : nullptr;
   if (e == nullptr && app->explorer.explorerBackground != nullptr) e = BackgroundPanel_setVisible(app->explorer.explorerBackground, 0);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void explorerAfterDashboard(Dashboard *dashboard, int32_t kind, int32_t event, void *data) {
@@ -127,7 +127,7 @@ void explorerAfterDashboard(Dashboard *dashboard, int32_t kind, int32_t event, v
   UE2Error *e = UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr);
   if (e == nullptr && app->explorer.explorerBreadCrumb != nullptr && !sameFolder(app->explorer.explorerFolderUrl, "file://recentdocs/"))
     e = BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Show);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void showDashboardDone(void *data) { showDashboardCB((UE2FileViewerApp *)data); }
@@ -208,7 +208,7 @@ void UE2FileViewerApp_breadCrumbClicked(BreadCrumb *crumb, int32_t level, const 
     }
     UE2Error *e = crumb != nullptr ? BreadCrumb_animate(crumb, BreadCrumb_Hide) : nullptr;
     if (e == nullptr) e = UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, showDashboardDone, app);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   if (app->explorer.explorerInfoView != nullptr)

@@ -250,12 +250,12 @@ void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current,
     int page = DragPanel_isAddingNewPage(app->pagesDragPanel) ? count : current;
     if (e == nullptr && page >= 1 && page <= count) e = DragPanel_setCurrentPage(app->pagesDragPanel, page);
     if (e == nullptr) e = positionControls(app, 0);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
   if (app->blades.fileType == ViewerFile_Slides && app->slidesDragPanel != nullptr) {
     UE2Error *e = DragPanel_setNumberOfPages(app->slidesDragPanel, count);
     if (e == nullptr && current >= 1 && current <= count) e = DragPanel_setCurrentPage(app->slidesDragPanel, current);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
 }
 

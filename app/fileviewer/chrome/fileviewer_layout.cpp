@@ -144,6 +144,7 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   // bar back, below the bar's strip without one (a tap there brings it).
   int32_t barArea = tbh + (app->blades.fileType == ViewerFile_Sheet ? dh : 0);
   app->blades.documentAreaY = app->topBarShown || !app->hasMenuButton ? barArea : 0;
+  app->blades.topBarBottom = app->topBarShown || !app->hasMenuButton ? tbh : 0;
   app->reservedTopHeight = app->topBarShown ? barArea : 0;
   // The blades showing rest on the new bottom edge; the manager reports
   // their top, and with it the document area, through its callback.

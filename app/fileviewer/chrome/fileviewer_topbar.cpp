@@ -56,9 +56,10 @@ UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   int32_t target = show ? 0 : -H, delta = show ? 0 : -H;
   if (show) {
     app->reservedTopHeight = app->blades.documentAreaY = H;
+    app->blades.topBarBottom = tbh;
   } else {
     app->reservedTopHeight = 0;
-    if (app->hasMenuButton) app->blades.documentAreaY = 0;
+    if (app->hasMenuButton) app->blades.documentAreaY = app->blades.topBarBottom = 0;
     // The document grows before the bar leaves.
     updateFVSizeCallback(app->application, app->bladeTopEdge);
   }

@@ -231,6 +231,10 @@ void UE2FileViewerApp_silentSaveResult(uintptr_t application, uintptr_t control,
 // A failed save-then-close: the next close asks again.
 void saveEditsOnDocumentClosure(UE2FileViewerApp *app);
 // The failed document's dialog answer: the dialog goes, the view closes.
+// Says on the debug output, in one line, that the document at path did
+// not open, with the engine's reason: error's number and text (code when
+// there is no error).
+void UE2FileViewerApp_reportFailedOpen(const char *path, struct UE2Error *error, int code);
 void UE2FileViewerApp_errorDialogAnswered(struct UE2Application *application, struct UE2Panel *panel, void *control,
                                          int answer, void *, struct UE2FileViewerDialog **slot);
 // The application's way to show a dialog: the host's text entry is

@@ -99,7 +99,7 @@ void firstPageBox(DocumentView *view, int32_t W, int32_t *pw, int32_t *ph) {
   if (e == nullptr) e = UE2Page_setPage(page, 0);
   if (e == nullptr) e = UE2Page_fitTo(page, W, 4000);
   if (e == nullptr) e = UE2Page_getDimensions(page, pw, ph);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2Page_destroy(page);
 }
 

@@ -25,6 +25,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/print/str_format.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
@@ -191,8 +192,9 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
   if (e != nullptr) {
     // The load never started: the error sheet says so, as it does for a
     // load that failed (the same sheet, when the control's error event
-    // brings it too).
-    UE2Error_report(e);
+    // brings it too), and the debug output names the file and the reason.
+    UE2FileViewerApp_reportFailedOpen(path, e, 0);
+    UE2Error_destroy(e);
     UE2FileViewerApp_hideBusy(app, 0x1F);
     UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, 11, 1, 31, nullptr, nullptr,
                                                  UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
@@ -387,8 +389,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already. A
   // protected document's page is not kept outside it: its picture stays
-  // the placeholder.
-  if (app->currentRestore == nullptr || !app->currentRestore->reopened) {
+  // the placeholder. A load that failed has nothing to index.
+  if (!app->documentFailed && (app->currentRestore == nullptr || !app->currentRestore->reopened)) {
     int infoShown = app->infoViewEnabled && app->explorer.explorerInfoView != nullptr &&
                     DocumentInfoView_isVisible(app->explorer.explorerInfoView);
     UE2Error_report(
@@ -538,6 +540,21 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   UE2Error_report(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr,
                                                UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
   app->documentFailed = 1;
+  UE2FileViewerApp_reportFailedOpen(app->documentPath, (UE2Error *)error, (int)code);
+}
+
+void UE2FileViewerApp_reportFailedOpen(const char *path, UE2Error *error, int code) {
+  int number = code;
+  char *text = nullptr;
+  if (error != nullptr) {
+    UE2Error_getNumber(error, &number);
+    UE2Error_getError(error, &text);
+  }
+  char *shown = FilePath_withoutUserInfo(path != nullptr ? path : "");
+  Pal_Debug_report("FileViewer: %s did not open: error 0x%x%s%s\n", shown != nullptr ? shown : "the document",
+                   (unsigned)number, text != nullptr ? ": " : "", text != nullptr ? text : "");
+  Pal_Mem_free(shown);
+  UE2Mem_free(text);
 }
 
 void UE2FileViewerApp_pageText(int current, int count, char out[UE2FileViewerApp_PageTextSize]) {
@@ -587,8 +604,9 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   UE2Error_report(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
   if (DocumentInfoView *info = app->explorer.explorerInfoView) {
     // Thumbnails made while the document still loads hold its layout up:
-    // the strip hears of the pages once the load is over.
-    if (!app->loadPending) UE2Error_report(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
+    // the strip hears of the pages once the load is over. No pages is the
+    // last document cleared away before this one loads, not a count.
+    if (!app->loadPending && count > 0) UE2Error_report(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
     // The view may go on into the document view here and destroy itself.
     UE2Error_report(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
   }

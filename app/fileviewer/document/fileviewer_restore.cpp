@@ -145,7 +145,8 @@ UE2Error *clearEditRestoreData(UE2FileViewerApp *app, int deleteCopy) {
     UE2Error_report(readProperty(app, "Quarel_settingsPath", &settings));
     char *stale = UE2FileViewerApp_restoreCopyPath(settings);
     UE2Mem_free(settings);
-    if (stale != nullptr) UE2Error_report(UE2Fs_delete(app->client, stale));
+    // Usually there is none to delete.
+    if (stale != nullptr) UE2Error_dropExpected(UE2Fs_delete(app->client, stale));
     Pal_Mem_free(stale);
   }
   UE2Mem_free(copy);

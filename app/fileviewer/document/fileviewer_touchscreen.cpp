@@ -125,7 +125,7 @@ void greyImage(Handler *h, UE2Control *image, int grey) {
   UE2Error *e = UE2EffectGrey_create(h->app->application, nullptr, &effect);
   if (e == nullptr) e = UE2EffectGrey_setWeights(effect, GreyWeight, GreyWeight, GreyWeight);
   if (e == nullptr) e = UE2Control_applyEffect(image, effect);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2EffectGrey_destroy(effect);
 }
 

@@ -98,7 +98,7 @@ void addBladeCallback(OptionBlade *, int optionId, void *data) {
     else app->autoshapesBlade = b;
   }
   if (e == nullptr) e = BladeManager_showBlade(app->blades.bladeManager, &app->autoshapesBlade->base);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *UE2FileViewerApp_insertAutoshape(UE2FileViewerApp *app, int optionId, int32_t x, int32_t y, int automatic) {

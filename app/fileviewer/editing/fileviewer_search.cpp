@@ -252,7 +252,7 @@ void searchDelayAnimComplete(uintptr_t, uintptr_t animation, uintptr_t status, v
   if (status != 2) return;
   UE2Error *e = enableSteps(app, 0);
   if (e == nullptr) e = showSearchBlade(app);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void searchCallback(uintptr_t application, uintptr_t, uintptr_t type, uintptr_t reason, uintptr_t direction,

@@ -809,7 +809,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
   }
   if (e == nullptr) e = updateBladesForCapabilities(app, caps);
   if (e == nullptr && app->topBar != nullptr) e = TopBar_updateForCapabilities(app->topBar, (uint32_t)caps);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 /* ---- drag handle ---- */
@@ -1156,7 +1156,7 @@ void rotateHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *
     UE2Error *e = UE2Control_getDimensions(UE2Control_from(app->handles[0].panel), &pw, &ph);
     if (e == nullptr) e = UE2FileViewerApp_rotateScrapClip(app, p->words[0] - (int32_t)((uint32_t)pw >> 1),
                                                            p->words[1] - ph);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   } else if (kind == 256) {
     UE2Error *e = UE2FileViewerApp_rotateSelection(app);
     if (e == nullptr) {

@@ -223,7 +223,7 @@ void UE2FileViewerApp_onActivate(UE2ClientContext *, UE2Application *, void *dat
   if (text == nullptr) return;
   UE2Error *e = createScrapbookBlade(app);
   if (e == nullptr) e = setScrapbookPlainText(app, text);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   Pal_Mem_free(text);
 }
 
@@ -267,7 +267,7 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   app->followSelection = follow;
   if (e == nullptr && follow && selectionShown(app)) app->panToSelectionAfterMove = 1;
   if (e == nullptr && app->blades.fileViewer != nullptr) e = UE2FileViewer_requestDocumentPosition(app->blades.fileViewer);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2Error_report(UE2Application_resumeRedraw(app->application));
   if (app->splashRedrawSuspended) {
     UE2Error_report(UE2FileViewerApp_resumeSplashScreen(app));
@@ -325,7 +325,7 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
     UE2Error *e = UE2FileViewerDialog_move(app->application, &app->messageDialog, width, height, app->screenRotation);
     if (e == nullptr)
       e = UE2FileViewerDialog_move(app->application, &app->questionDialog, width, height, app->screenRotation);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
 }
 

@@ -19,13 +19,17 @@ struct KeyRow {
   int ui;
 };
 
-// Searched in this order. The last four rows are the cursor keys as this
-// host's keyboard sends them (left 1, right 2, up 3, down 4).
+// Searched in this order. After Page Up and Page Down come the desktop's
+// view keys (first page, last page, zoom in, zoom out, fit page); the last
+// four rows are the cursor keys as this host's keyboard sends them (left
+// 1, right 2, up 3, down 4).
 const KeyRow Keys[] = {
     {0x101D0, 0xFFFF01}, {0x101D1, 0xFFFF02}, {0x101D2, 0xFFFF03}, {0x101D3, 0xFFFF04},
     {0x101D4, 0xFFFF0E}, {0x101D7, 0xFFFF05}, {0x101D8, 0xFFFF06}, {0x101D9, 0xFFFF07},
     {0x101DA, 0xFFFF08}, {0x101DB, 0xFFFF15}, {0x10234, 0xFFFF09}, {0x10235, 0xFFFF0A},
     {0x10236, 0xFFFF0B}, {0x10237, 0xFFFF0C}, {0x101D5, 0xFFFF13}, {0x101D6, 0xFFFF14},
+    {0x101DC, 0xFFFF11}, {0x101DD, 0xFFFF16}, {0x101DE, 0xFFFF17}, {0x101DF, 0xFFFF18},
+    {0x101E0, 0xFFFF19},
     {3, 0xFFFF01},       {4, 0xFFFF02},       {1, 0xFFFF03},       {2, 0xFFFF04},
 };
 

@@ -39,6 +39,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -601,6 +602,10 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
     Url *url = nullptr;
     if (Url_fromFilename(startDocument, &url, 1) == 0 && url != nullptr) record->pendingOpenPath = Url_toUtf8String(url, 31);
     Url_destroy(url);
+    if (record->pendingOpenPath == nullptr) {
+      record->startRefused = 1;
+      Pal_Debug_report("FileViewer: %.64s was not opened: its name is not a document's address\n", startDocument);
+    }
   }
   if (OsHooks_addContextItem(core, OsHooks_ContextItem_FileViewer, record) != 0) {
     Pal_Mem_free(record->pendingOpenPath);
@@ -790,7 +795,12 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     // dashboard shown later.
     if (x == nullptr && app->explorer.explorerDashboard && app->newsfeed == nullptr)
       UE2Error_report(UE2FileViewerNewsfeed_create(application, &app->newsfeed));
-    if (x == nullptr && app->pendingOpenPath == nullptr)
+    if (x == nullptr && app->startRefused) {
+      // The refused start document's error sheet, as a failed load shows it.
+      x = UE2FileViewerDialog_message(application, nullptr, 11, 1, 31, nullptr, nullptr,
+                                      UE2FileViewerApp_errorDialogAnswered, &app->messageDialog);
+      app->documentFailed = 1;
+    } else if (x == nullptr && app->pendingOpenPath == nullptr)
       x = app->explorer.explorerDashboard
               ? startDashboard(app)
               : UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 1, nullptr, nullptr);

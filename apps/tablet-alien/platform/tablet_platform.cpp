@@ -236,11 +236,12 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
       symbol = (unsigned char)b[0];
     else if (!parseInt(b, &symbol))
       symbol = -1;
-    if ((!down && !up) || symbol <= 0 || c != nullptr) {
-      *why = "key takes down or up and a key symbol";
+    int control = c != nullptr && strcmp(c, "ctrl") == 0;
+    if ((!down && !up) || symbol <= 0 || (c != nullptr && !control) || d != nullptr) {
+      *why = "key takes down or up, a key symbol and, for a key with Ctrl held, ctrl";
       return 0;
     }
-    ev.keyFlags = down ? TabletKeyFlag_Down : 0;
+    ev.keyFlags = (down ? TabletKeyFlag_Down : 0) | (control ? TabletKeyFlag_Control : 0);
     ev.keySym = symbol;
     return 1;
   }

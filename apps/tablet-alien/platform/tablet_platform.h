@@ -23,7 +23,7 @@
 //                              queued together; a swipe spaces its moves
 //                              with "wait idle" lines, as time passes
 //                              between a finger's moves)
-//   key down|up <symbol>      (a number such as 0xF00D or 97, or one character)
+//   key down|up <symbol> [ctrl] (a number such as 0xF00D or 97, or one character; ctrl: with Ctrl held)
 //   rotate <angle>            (the orientation sensor reports the angle)
 //   resize <width> <height>   (the window system gives the window a new size)
 //   keyboard show|hide        (the on-screen keyboard appears or goes)
@@ -124,10 +124,11 @@ enum {
   TabletScreen_TouchUp = 102
 };
 
-// Key flags (bit 0: key down, repeats included) and key symbols: characters
-// are their Unicode value, other keys 0xF000 and above.
+// Key flags (bit 0: key down, repeats included; bit 1: Ctrl held) and key
+// symbols: characters are their Unicode value, other keys 0xF000 and above.
 enum {
   TabletKeyFlag_Down = 1,
+  TabletKeyFlag_Control = 2,
   TabletKey_Backspace = 0xF008,
   TabletKey_Tab = 0xF009,
   TabletKey_Return = 0xF00D,
@@ -138,8 +139,13 @@ enum {
   TabletKey_Up = 0xF052,
   TabletKey_Right = 0xF053,
   TabletKey_Down = 0xF054,
+  TabletKey_Home = 0xF050,
   TabletKey_PageUp = 0xF055,
-  TabletKey_PageDown = 0xF056
+  TabletKey_PageDown = 0xF056,
+  TabletKey_End = 0xF057,
+  TabletKey_KeypadAdd = 0xF0AB,
+  TabletKey_KeypadSubtract = 0xF0AD,
+  TabletKey_Keypad0 = 0xF0B0
 };
 
 // On-screen keyboard codes.

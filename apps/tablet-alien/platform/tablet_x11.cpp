@@ -210,6 +210,18 @@ static void translate(XEvent *xe) {
     case ButtonPress:
     case ButtonRelease: {
       unsigned b = xe->xbutton.button;
+      if ((b == 4 || b == 5) && xe->type == ButtonPress && (xe->xbutton.state & ControlMask)) {
+        // With Ctrl the wheel zooms, a step a notch: in for a turn away
+        // from the user, as Ctrl with plus does.
+        ev.domain = TabletEvent_Screen;
+        ev.code = TabletScreen_Keyboard;
+        ev.keySym = b == 4 ? '+' : '-';
+        ev.keyFlags = TabletKeyFlag_Down | TabletKeyFlag_Control;
+        TabletPlatform_postEvent(&ev);
+        ev.keyFlags = TabletKeyFlag_Control;
+        TabletPlatform_postEvent(&ev);
+        return;
+      }
       if ((b == 4 || b == 5) && xe->type == ButtonPress) {
         // A notch of the wheel scrolls as a finger's drag of that distance
         // does, down the document for a turn towards the user: a drag that
@@ -254,7 +266,8 @@ static void translate(XEvent *xe) {
       ev.domain = TabletEvent_Screen;
       ev.code = TabletScreen_Keyboard;
       ev.keySym = sym;
-      ev.keyFlags = xe->type == KeyPress ? TabletKeyFlag_Down : 0;
+      ev.keyFlags = (xe->type == KeyPress ? TabletKeyFlag_Down : 0) |
+                    ((xe->xkey.state & ControlMask) ? TabletKeyFlag_Control : 0);
       TabletPlatform_postEvent(&ev);
       return;
     }

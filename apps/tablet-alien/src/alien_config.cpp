@@ -94,10 +94,14 @@ void AlienConfig_ready(Alien_Context *ac) {
   if (haveDirs) {
     // A home the file folder cannot reach keeps nothing: the engine gets no
     // settings folder, so it writes nothing into the documents' folder.
+    // Nor has a home outside it a documents folder there: My documents is
+    // not shown rather than naming the home's host path as a folder inside
+    // the file folder.
     if (AlienConfig_checkHome(&homeProblem) == 0)
       QuarelConfig_setString(pc, "Quarel_settingsPath", settings.c_str());
     QuarelConfig_setString(pc, "Quarel_resourcePath", resources.c_str());
-    QuarelConfig_setString(pc, "Quarel_userDocumentsFolder", documents.c_str());
+    if (AlienConfig_checkDocumentsPlace(&homeProblem) == 0)
+      QuarelConfig_setString(pc, "Quarel_userDocumentsFolder", documents.c_str());
   } else if (havePacked) {
     QuarelConfig_setString(pc, "Quarel_resourcePath", resources.c_str());
   }

@@ -169,6 +169,14 @@ int AlienConfig_checkHome(std::string *problem) {
   return -1;
 }
 
+int AlienConfig_checkDocumentsPlace(std::string *problem) {
+  problem->clear();
+  std::string documents, host;
+  if (AlienConfig_documentsDirectory(&documents) != 0 || inFileFolder(documents, &host) == 0) return 0;
+  *problem = "My documents is not shown: the home that holds it lies outside the file folder";
+  return -1;
+}
+
 int AlienConfig_checkDocuments(std::string *problem) {
   problem->clear();
   std::string documents, base;

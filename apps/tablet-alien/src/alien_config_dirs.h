@@ -29,3 +29,8 @@ int AlienConfig_checkHome(std::string *problem);
 // is no home); otherwise -1 with one line saying that My documents is
 // empty because its folder is missing.
 int AlienConfig_checkDocuments(std::string *problem);
+// 0 when the documents directory can lie in the file folder (or there is
+// no home); otherwise (a home the file folder does not hold) -1 with one
+// line saying that My documents is not shown: the engine is then given no
+// documents folder.
+int AlienConfig_checkDocumentsPlace(std::string *problem);

@@ -537,6 +537,11 @@ int AlienFile_getFileInfoByPath(Alien_Context *ac, const char *path, AlienFileIn
   struct stat st;
   if (statPath(path, &st) != 0) return -1;
   copyStats(&st, fileInfo);
+  // A name that starts with a dot (the settings' .config among them) is
+  // hidden, as the desktop's listings keep it.
+  const char *slash = strrchr(path, '/');
+  const char *name = slash != nullptr ? slash + 1 : path;
+  if (name[0] == '.' && strcmp(name, ".") != 0 && strcmp(name, "..") != 0) fileInfo->attrib |= AlienFileAttrib_Hidden;
   return 0;
 }
 

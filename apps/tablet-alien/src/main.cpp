@@ -14,6 +14,7 @@
 // with the status the application left with the platform (0 unless what it
 // was asked to open did not load). A headless run ends with one line saying
 // so and why it stopped.
+#include <limits.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -32,7 +33,9 @@
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "apps/tablet-alien/src/tablet_trace.h"
+#include "apps/tablet-alien/src/viewer_product.h"
 #include "libraries/core/quarel_api.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/thread/pal_thread_alien.h"
 
 static int usage(const char *program) {
@@ -44,6 +47,14 @@ static int fail(Alien_Context *ac, const char *what) {
   fprintf(stderr, "tablet-alien: %s\n", what);
   if (ac != nullptr) Alien_Context_destroy(ac);
   return 1;
+}
+
+// The engine's debug output: each text as it comes, on standard error.
+static void writeDebug(const char *text) {
+  // Reports name files and addresses: their control characters are escaped
+  // as every other line the host writes.
+  fputs(Tablet_printable(text, true).c_str(), stderr);
+  fflush(stderr);
 }
 
 static void finaliseScreen(Alien_Context *ac) {
@@ -75,9 +86,11 @@ int main(int argc, char **argv) {
   // A home the file folder does not hold keeps nothing between runs: said
   // once, before anything else.
   std::string homeProblem;
-  if (AlienConfig_checkHome(&homeProblem) != 0)
+  if (AlienConfig_checkHome(&homeProblem) != 0) {
     fprintf(stderr, "tablet-alien: %s\n", Tablet_printable(homeProblem.c_str()).c_str());
-  else if (AlienConfig_checkDocuments(&homeProblem) != 0)
+    if (AlienConfig_checkDocumentsPlace(&homeProblem) != 0)
+      fprintf(stderr, "tablet-alien: %s\n", Tablet_printable(homeProblem.c_str()).c_str());
+  } else if (AlienConfig_checkDocuments(&homeProblem) != 0)
     fprintf(stderr, "tablet-alien: %s\n", Tablet_printable(homeProblem.c_str()).c_str());
   // The document named on the command line goes to the engine as the start
   // data (its name under the file folder), so that the application starts
@@ -88,7 +101,14 @@ int main(int argc, char **argv) {
   if (options.invoke != nullptr && Tablet_documentName(options.invoke, startDocument, sizeof startDocument) == 0) {
     startData = startDocument;
     options.invoke = nullptr;
+  } else if (options.invoke != nullptr) {
+    // The file service takes no name longer than a path may be: the
+    // document is refused before anything starts, and the run says so.
+    fprintf(stderr, "tablet-alien: %s... was not opened: its name is longer than a path may be (%d bytes)\n",
+            Tablet_printable(std::string(options.invoke, 64).c_str()).c_str(), PATH_MAX - 1);
+    return ViewerProduct_NotOpened;
   }
+  Pal_Debug_setWriter(writeDebug);
   Alien_Context *ac = Alien_Context_create();
   if (ac == nullptr) return fail(nullptr, "no memory for the host context");
   Alien_setGlobalContext(ac);

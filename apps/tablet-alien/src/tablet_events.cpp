@@ -134,7 +134,18 @@ static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
   switch (event->code) {
     case TabletScreen_Keyboard: {
       int symbol = event->keySym;
-      if (symbol == TabletKey_Tab)
+      bool control = (event->keyFlags & TabletKeyFlag_Control) != 0;
+      if (control && (symbol == '+' || symbol == '=' || symbol == TabletKey_KeypadAdd))
+        symbol = Tablet_ZoomInKey;
+      else if (control && (symbol == '-' || symbol == TabletKey_KeypadSubtract))
+        symbol = Tablet_ZoomOutKey;
+      else if (control && (symbol == '0' || symbol == TabletKey_Keypad0))
+        symbol = Tablet_FitPageKey;
+      else if (symbol == TabletKey_Home)
+        symbol = Tablet_FirstPageKey;
+      else if (symbol == TabletKey_End)
+        symbol = Tablet_LastPageKey;
+      else if (symbol == TabletKey_Tab)
         symbol = 9;
       else if (symbol == TabletKey_Return)
         symbol = 10;

@@ -18,6 +18,16 @@ void Tablet_handleEvent(Alien_Context *ac, const TabletEvent *event);
 enum { Tablet_BackKey = 0x101DA, Tablet_SearchKey = 0x101DB, Tablet_MenuKey = 0x10234 };
 // The engine key codes of Page Up and Page Down.
 enum { Tablet_PageUpKey = 0x101D5, Tablet_PageDownKey = 0x101D6 };
+// The engine key codes of the desktop's view keys: Home and End (the first
+// and the last page), Ctrl with plus or minus (or the wheel) to zoom, and
+// Ctrl with 0 to fit the page.
+enum {
+  Tablet_FirstPageKey = 0x101DC,
+  Tablet_LastPageKey = 0x101DD,
+  Tablet_ZoomInKey = 0x101DE,
+  Tablet_ZoomOutKey = 0x101DF,
+  Tablet_FitPageKey = 0x101E0
+};
 
 // Turns the window to angle (degrees): a quarter turn swaps the buffer's
 // width and height and tells the engine the new size; a half turn only asks

@@ -123,11 +123,13 @@ bool startSettled = false; // the start document has opened or failed
 // the run: a later one (a link followed, say) that fails leaves the status
 // as it was.
 void watchDocument(const UE2FileViewerApp *app) {
-  if (!watching || app == nullptr || app->documentPath == nullptr) return;
+  if (!watching || app == nullptr) return;
+  // A start document refused before its load started has no path: its
+  // failure counts all the same.
   if (app->documentFailed) {
     if (!startSettled) TabletPlatform_setExitStatus(ViewerProduct_NotOpened);
     startSettled = true;
-  } else if (!app->loadPending && !app->openStarted) {
+  } else if (app->documentPath != nullptr && !app->loadPending && !app->openStarted) {
     TabletPlatform_setExitStatus(0);
     startSettled = true;
   }

@@ -1,4 +1,5 @@
-// Debug output over the engine's printer; the sink discards the text.
+// Debug output over the engine's printer; the sink discards the text, and
+// reports go on to the host's writer.
 #include "libraries/platform/print/pal_debug.h"
 
 #include <stdarg.h>
@@ -10,6 +11,7 @@
 namespace {
 
 Pal_Debug_CaptureFn gCapture = nullptr;
+Pal_Debug_WriterFn gWriter = nullptr;
 void *gCaptureData = nullptr;
 
 // Classes shown as themselves in the character column: upper, lower, digit,
@@ -81,6 +83,22 @@ void Debug_conciseHexDump(const void *data, size_t n) {
 void Pal_Debug_puts(const char *text) {
   if (gCapture != nullptr) gCapture(text, gCaptureData);
 }
+
+void Pal_Debug_report(const char *format, ...) {
+  char line[512];
+  va_list ap;
+  va_start(ap, format);
+  int n = uvsnprintfchar(line, sizeof line, format, ap);
+  va_end(ap);
+  if (n < 0) return;
+  // A line cut at the buffer's end still ends as a line.
+  size_t len = Pal_strlen(line);
+  if (len == sizeof line - 1 && line[len - 1] != '\n') line[len - 1] = '\n';
+  Pal_Debug_puts(line);
+  if (gWriter != nullptr) gWriter(line);
+}
+
+void Pal_Debug_setWriter(Pal_Debug_WriterFn fn) { gWriter = fn; }
 
 void Pal_Debug_initialise(void) {}
 void Pal_Debug_finalise(void) {}

@@ -2,8 +2,10 @@
 //
 // Everything is formatted with the engine's own printer (str_format.h: "%s"
 // for 8-bit, "%S" for 16-bit text) and handed to one sink, Pal_Debug_puts,
-// which discards the text in this system; the host prints its own messages
-// through the host's debug output. Tests may watch the sink with
+// which discards the diagnostics in this system. Reports of failures that
+// nobody else hears of (Pal_Debug_report) go through the same sink and on
+// to the writer the host installs (Pal_Debug_setWriter; the viewer's host
+// writes them to standard error). Tests may watch the sink with
 // Pal_Debug_setCapture.
 #pragma once
 
@@ -27,6 +29,13 @@ void Debug_conciseHexDump(const void *data, size_t n);
 void Pal_Debug_puts(const char *text);
 void Pal_Debug_initialise(void);
 void Pal_Debug_finalise(void);
+
+// A failure said to the debug output: one line (at most 511 bytes) formatted
+// as Debug_printf does, which reaches the sink and the host's writer.
+void Pal_Debug_report(const char *format, ...);
+// The host's writer of reports (null: they are discarded with the rest).
+typedef void (*Pal_Debug_WriterFn)(const char *text);
+void Pal_Debug_setWriter(Pal_Debug_WriterFn fn);
 
 // Test support: every text reaching the sink is also passed to fn (null
 // stops it).

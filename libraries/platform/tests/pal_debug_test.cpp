@@ -62,4 +62,27 @@ TEST(PalDebug, ConciseHexDump) {
   Pal_Debug_finalise();
 }
 
+std::string written;
+void writer(const char *text) { written += text; }
+
+// Diagnostics stay in the sink; a report reaches the host's writer too,
+// whole and as one line, a long one cut at its bound and still ended.
+TEST(PalDebug, ReportsReachTheWriterAndDiagnosticsDoNot) {
+  Captured out;
+  written.clear();
+  Pal_Debug_setWriter(writer);
+  Debug_printf("trace %d\n", 1);
+  Pal_Debug_report("place (file.cpp:%d): error 0x%x: %s\n", 12, 0x1001u, "text");
+  EXPECT_EQ(written, "place (file.cpp:12): error 0x1001: text\n");
+  EXPECT_EQ(out.text, "trace 1\nplace (file.cpp:12): error 0x1001: text\n");
+  written.clear();
+  Pal_Debug_report("%s\n", std::string(2000, 'x').c_str());
+  EXPECT_EQ(written.size(), 511u);
+  EXPECT_EQ(written.back(), '\n');
+  Pal_Debug_setWriter(nullptr);
+  written.clear();
+  Pal_Debug_report("dropped\n");
+  EXPECT_EQ(written, "");
+}
+
 }  // namespace

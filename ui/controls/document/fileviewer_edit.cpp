@@ -281,13 +281,19 @@ static int backspace(UIControl_FvSimple *c) {
 }
 
 // The library's key for a page or zoom key of the UI: page up and page down
-// pan by a screen; plus and minus zoom in and out about the view's centre
-// where they type nothing (a document that cannot be edited). 0 for any
-// other key.
+// pan by a screen; home and end go to the first and the last page; the
+// zoom keys zoom in and out about the view's centre and the fit key fits
+// the page; plus and minus zoom too where they type nothing (a document
+// that cannot be edited). 0 for any other key.
 static int32_t viewKey(const UIControl_FvSimple *c, int32_t key) {
   switch (key) {
   case 0xFFFF13: return 0x10013;
   case 0xFFFF14: return 0x10014;
+  case 0xFFFF11: return 0x1000D;
+  case 0xFFFF16: return 0x1000E;
+  case 0xFFFF17: return 0x10007;
+  case 0xFFFF18: return 0x10009;
+  case 0xFFFF19: return 0x1000C;
   case '+': return c->editable ? 0 : 0x10007;
   case '-': return c->editable ? 0 : 0x10009;
   default: return 0;
