@@ -168,6 +168,7 @@ const Layout_Hooks LayoutHooks = {
     .processDrawing = Layout_Drawing_process,
     .sheetNextPageRow = Layout_SheetCells_nextPageRow,
     .sheetPageAt = Layout_SheetCells_pageAt,
+    .sheetPageAfter = Layout_SheetCells_pageAfter,
     .sheetLayOutPage = Layout_SheetCells_layOutPage,
     .sheetPageRows = Layout_SheetCells_pageRows,
     .sheetCellBox = Layout_SheetCells_cellBox,
