@@ -11,7 +11,7 @@
 #include "libraries/docview/edr_flow_client.h"
 #include "libraries/docview/edr_ruler.h"
 #include "libraries/docview/hit_test.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/edr/edr.h"

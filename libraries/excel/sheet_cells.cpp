@@ -21,7 +21,7 @@
 #include "libraries/render/renderer.h"
 #include "libraries/strings/containers/autoarray.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_manager.h"

@@ -15,7 +15,7 @@
 
 #include "libraries/core/agent_list.h"
 #include "libraries/docview/hit_test.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/edr/edr_primitive.h"

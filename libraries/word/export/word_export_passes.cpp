@@ -21,7 +21,7 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_sprm.h"

@@ -18,7 +18,7 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/word/word_support.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/strings/text/ustrdict.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr_groupattrs.h"
@@ -29,7 +29,7 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_translation.h"
