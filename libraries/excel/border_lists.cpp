@@ -363,7 +363,7 @@ int createBorderFromRuns(CompactTable_BorderLists *lists, CompactTable_BorderLin
   }
   if (total > 0x7FFFFFF) return 1;
   int32_t segmentCount = (int32_t)total;
-  CompactTable_BorderSegment one[2];
+  CompactTable_BorderSegment one[2] = {};
   CompactTable_BorderSegment *segments = one;
   if (segmentCount > 2) {
     segments = (CompactTable_BorderSegment *)Pal_Mem_malloc((size_t)segmentCount * sizeof(CompactTable_BorderSegment));

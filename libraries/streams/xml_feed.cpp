@@ -19,7 +19,7 @@ int refuse(XML_Parser parser) {
 // The next slice: as long as the open token (so that each call brings as
 // many new bytes as expat scans again), but never past the limit unnoticed.
 size_t sliceFor(size_t held, size_t length) {
-  size_t slice = held > Xml_Feed_BlockSize ? held : Xml_Feed_BlockSize;
+  size_t slice = held > (size_t)Xml_Feed_BlockSize ? held : (size_t)Xml_Feed_BlockSize;
   if (held > 0 && slice > Xml_Feed_TokenLimit + 1 - held) slice = Xml_Feed_TokenLimit + 1 - held;
   if (slice > (size_t)INT_MAX) slice = (size_t)INT_MAX;
   return slice < length ? slice : length;
@@ -71,7 +71,7 @@ int Xml_Feed_push(Xml_Feed *f, const char *bytes, size_t length, int isFinal) {
     return settle(f, Xml_Feed_parse(f->parser, bytes, length, isFinal));
   if (length > 0) {
     if (f->pendingLength + length > f->pendingCapacity) {
-      size_t capacity = f->pendingCapacity == 0 ? Xml_Feed_BlockSize : f->pendingCapacity;
+      size_t capacity = f->pendingCapacity == 0 ? (size_t)Xml_Feed_BlockSize : f->pendingCapacity;
       while (capacity < f->pendingLength + length) capacity *= 2;
       char *grown = (char *)Pal_Mem_realloc(f->pending, capacity);
       if (grown == nullptr) return f->error = Error_OutOfMemory;
