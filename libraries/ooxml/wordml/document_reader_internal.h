@@ -1,0 +1,282 @@
+// What the files of the story-part reader share: the record of one part's
+// walk (the stack of open blocks, the property targets, the open fields,
+// the drawing and VML state, the markup being kept), and the handlers each
+// file gives the element dispatch in document_reader.cpp.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "libraries/ooxml/wordml/document_reader.h"
+
+#include "libraries/drawing/edr_picture.h"
+#include "libraries/drawingml/drawingml_autoshape.h"
+#include "libraries/drawingml/drawingml_vml.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_clone.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/files/url.h"
+#include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/ooxml/ooxml_values.h"
+#include "libraries/ooxml/opc.h"
+#include "libraries/ooxml/opc_rels.h"
+#include "libraries/ooxml/wordml/header_footer.h"
+#include "libraries/ooxml/wordml/wordml_field.h"
+#include "libraries/ooxml/wordml/numbering.h"
+#include "libraries/ooxml/wordml/styles.h"
+#include "libraries/ooxml/wordml/table_format.h"
+#include "libraries/ooxml/wordml/theme_settings.h"
+#include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/ooxml/wordml/wordml_tags.h"
+#include "libraries/ooxml/wordml/wp_drawing.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_tree.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+
+namespace document_reader {
+
+enum BlockType { Block_Section = 0, Block_Paragraph, Block_Run, Block_TextBox, Block_Header, Block_Table,
+                 Block_Hyperlink, Block_Dead };
+
+enum { Wordml_Table_MaxCells = 64 }; // cells of a row kept for its second styling
+
+enum {
+  Para_SectionEnd = 0x04,
+  Para_PageBreak = 0x10,
+  Para_Hidden = 0x20,
+  Para_RenderedBreak = 0x80
+};
+
+struct Block {
+  int type;
+  Edr *document;
+  Edr_Obj obj; // claimed
+  // section
+  SectionPr sectPr;
+  // paragraph
+  ParagraphPr pPr;
+  RunPr markRPr;
+  int32_t fontSize;
+  uint32_t flags;
+  // run
+  RunPr rPr;
+  char *symFont;
+  int deleted;  // the run's parent is w:del
+  int inserted; // the run stands in a w:ins
+  // table
+  Table *table;
+  Edr_Obj row, rowGroup, tableGroup; // claimed
+  int tableDepth;                    // 1 for an outermost table
+  TableCellPr *savedCells;           // the current row's cell properties, for styling the last row again
+  int32_t savedCount;
+  // hyperlink
+  Url *url;
+  // The property elements of the paragraph, its mark or the run that the
+  // property parsers do not read, kept as read for saving (XmlTrees whose
+  // roots hold them), or null.
+  XmlTree *pPrKept, *markRPrKept, *rPrKept;
+};
+
+struct Parse {
+  Wordml_Reader reader;
+  Wordml_Context *tc;
+  Opc_Part *part;
+  const uint16_t *partName;
+  Edr_Obj parent;
+  RunPr *rPrT;
+  ParagraphPr *pPrT;
+  SectionPr *sectPrT;
+  TablePr *tblPrT;
+  TableRowPr *trPrT;
+  TableCellPr *tcPrT;
+  Edr_Obj previous; // claimed
+  ParagraphPr previousPPr;
+  Field *fields; // the open fields, innermost last
+  int fieldCount, fieldCapacity;
+  Edr_Obj *pageNumbers; // claimed page-number groups waiting for their section's format
+  int pageNumberCount, pageNumberCapacity;
+  Block **blocks;
+  int blockCount, blockCapacity;
+  RunPr_Ml *rPrMl;
+  ParagraphPr_Ml *pPrMl;
+  SectionPr_Ml *sectPrMl;
+  TablePr_Ml *tblPrMl;
+  TableRowPr_Ml *trPrMl;
+  TableCellPr_Ml *tcPrMl;
+  int headerMode;
+  int deferred;
+  // text of the w:t, w:delText or w:instrText being read
+  char *text;
+  size_t textLength, textCapacity;
+  int collecting; // 1 text, 2 instruction
+  WpDrawingInfo *drawing; // made at the first w:drawing
+  int inDrawing;
+  // VML pictures (w:pict) and the page background (w:background): the
+  // reader, the part's relationships, and for every element open inside
+  // one of them whether it went to the VML reader (1) or was read here (0).
+  Vml_Info *vml;
+  Opc_Rels *rels;
+  int relsOpened;
+  int relsError; // of reading rels, once read
+  uint8_t *vmlKinds;
+  int vmlDepth, vmlCapacity;
+  Edr_StyleRule *background; // the page background, given to every section
+  XmlTree *kept; // the markup of the drawing being read, for saving
+  // The markup of the w:pict or w:object being read, for saving (its text
+  // boxes' content, read into the document, left out): the reader level of
+  // the w:txbxContent being left out (0 outside one), and whether the
+  // element being started went into the markup.
+  XmlTree *keptVml;
+  int keptVmlTextBox;
+  int keptVmlStarted;
+  // The open w:del's id, author and date, kept on the runs it deletes.
+  char *delId, *delAuthor, *delDate;
+  int delDepth;
+  // The same of the open w:ins, kept on the runs it inserts.
+  char *insId, *insAuthor, *insDate;
+  int insDepth;
+  // Reader levels of the open w:moveFrom elements (moved-away text, read
+  // like a deletion), innermost last.
+  int moveFromLevels[8];
+  int moveFromCount;
+  // The open w:dir, w:bdo, w:customXml and w:smartTag elements, innermost last: the
+  // reader level each stands at and, for one inside a paragraph, that
+  // paragraph and (for the first Wordml_Run_MaxWrappers of them there)
+  // its markup, which the runs inside keep for saving.
+  struct Wrapper {
+    int level;
+    Block *paragraph;
+    Wordml_Wrapper kept;
+  } *wrappers;
+  int wrapperCount, wrapperCapacity;
+  uint32_t wrapperSerial;
+  // Markup being kept as read (a custom element's w:customXmlPr, property
+  // elements no parser reads): the tree it goes into and the depth reached
+  // in it, 0 when none is being kept.
+  XmlTree *captureTree;
+  int capture;
+  int captureInDrawing; // the element captured stands in a drawing's kept markup
+};
+
+template <size_t N> bool isOneOf(OoxmlTagId tag, const OoxmlTagId (&tags)[N]) {
+  for (OoxmlTagId t : tags)
+    if (t == tag) return true;
+  return false;
+}
+
+// Attributes of an element that nothing here acts on are kept, as read,
+// as named attributes of its group ("w:" and the local name) for saving.
+struct KeptAttribute {
+  OoxmlTagId tag;
+  const char16_t *name;
+};
+
+// document_reader.cpp
+int Block_create(int type, Edr *document, Block **out);
+void Block_destroy(Block *b);
+int push(Parse *p, Block *b);
+Block *top(Parse *p);
+Block *pop(Parse *p);
+Block *peekOfType(Parse *p, int type);
+int pushGroupBlock(Parse *p, int type, int32_t groupType, Block **out);
+const char *att(Parse *p, OoxmlTagId tag, const char **a);
+OoxmlTagId parentTag(Parse *p);
+int appendChars(Parse *p, Edr_Obj parent, const uint16_t *chars, int count);
+int appendGroupWithChar(Parse *p, Edr_Obj parent, int32_t groupType, uint16_t ch);
+int addStyle(Parse *p, Edr_Obj group, Edr_StyleRule **rule, int32_t *nameOut);
+int partRels(Parse *p, Opc_Rels **rels);
+int relUrl(Parse *p, const char *id, Url **url);
+bool localNameIs(const char *name, const char *local);
+const char *attByLocalName(Parse *p, const char *local, const char **a);
+
+// document_reader_paragraphs.cpp
+int startParagraph(Parse *p, const char **a);
+int startRun(Parse *p, const char **a);
+int startPPr(Parse *p);
+int startRPr(Parse *p);
+int Document_pPrEnd(Parse *p);
+int Document_rPrEnd(Parse *p, OoxmlTagId parent);
+Block *runBlock(Parse *p);
+int Document_tabEnd(Parse *p, OoxmlTagId parent);
+int Document_crEnd(Parse *p, OoxmlTagId parent);
+int Document_brEnd(Parse *p, OoxmlTagId parent, const char *type);
+int Document_rEnd(Parse *p);
+int Document_symEnd(Parse *p, const char **a);
+int Document_lastRenPgBreakEnd(Parse *p);
+int Document_pEnd(Parse *p, const char **pAttributes);
+int addHyphen(Parse *p, bool soft);
+
+// document_reader_sections.cpp
+int startBody(Parse *p);
+int startSectPr(Parse *p, const char **a);
+int startHdr(Parse *p);
+int startTxbxContent(Parse *p);
+int Document_bodyEnd(Parse *p);
+int Document_sectPrEnd(Parse *p, OoxmlTagId parent);
+int Document_txbxContentEnd(Parse *p);
+int Document_hdrEnd(Parse *p);
+
+// document_reader_tables.cpp
+int startTable(Parse *p);
+Block *tableBlock(Parse *p);
+int startRow(Parse *p, const char **a);
+int startCell(Parse *p);
+int endTblPr(Parse *p);
+int endGridCol(Parse *p, const char **a);
+int endRow(Parse *p);
+int endCell(Parse *p);
+int endTable(Parse *p);
+int Document_tcPr(Parse *p);
+
+// document_reader_fields.cpp
+Field *openField(Parse *p);
+void destroyField(Field *f);
+int startHyperlink(Parse *p, const char **a);
+void popField(Parse *p);
+int startFldChar(Parse *p, const char **a);
+int Document_bookmark(Parse *p, const char **a, int start);
+int Document_fldSimple(Parse *p, const char **a);
+int endFldSimple(Parse *p);
+int Document_subDocEnd(Parse *p, OoxmlTagId parent, const char **a);
+int givePageNumbersFormat(Parse *p, const SectionPr *sp);
+int resultRun(Parse *p, Field *f, Edr_Obj run);
+int endHyperlink(Parse *p);
+
+// document_reader_drawings.cpp
+int startDrawing(Parse *p, int *skip);
+int endDrawing(Parse *p);
+int startInVml(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *handled);
+int endVml(Parse *p, OoxmlTagId tag);
+int Document_pict(Parse *p, OoxmlTagId tag, int *skip, const char *name, const char **a);
+int Document_background(Parse *p, const char **a, int *skip);
+
+// document_reader_revisions.cpp
+bool isRevisionChange(OoxmlTagId tag);
+int Document_ins(Parse *p);
+void clearDeletion(Parse *p);
+int startDel(Parse *p, const char **a);
+void endDel(Parse *p);
+void clearInsertion(Parse *p);
+int startInsertion(Parse *p, const char **a);
+void endInsertion(Parse *p);
+int startMoveFrom(Parse *p, const char **a);
+void endMoveFrom(Parse *p);
+
+// document_reader_kept.cpp
+int startWrapper(Parse *p, const char *name, const char **a);
+void endWrapper(Parse *p);
+int keepWrappers(Parse *p, Edr_Obj run, Block *para);
+int keepAttributes(Parse *p, Edr_Obj group, const char **a, const KeptAttribute *kept, size_t count);
+int keepElement(Parse *p, XmlTree **tree, const char *name, const char **a);
+XmlTree **keptProperties(Parse *p, OoxmlTagId tag);
+int toPropertyParser(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *skip);
+
+} // namespace document_reader
