@@ -242,6 +242,26 @@ Timing medianOfRuns(const fs::path &file, const fs::path &home, int runs, bool p
   return m;
 }
 
+// The runs per file KELDA_BENCH_RUNS asks for (1 to 9), else 3.
+int runsAsked() {
+  int runs = 3;
+  if (const char *n = getenv("KELDA_BENCH_RUNS"))
+    if (atoi(n) >= 1 && atoi(n) <= 9) runs = atoi(n);
+  return runs;
+}
+
+// Makes the runs' home folder into *home; false (the benchmark skipped
+// with its reason) when none could be made.
+bool makeHome(benchmark::State &state, fs::path *home) {
+  char tmpl[] = "/tmp/kelda-bench-first-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return false;
+  }
+  *home = tmpl;
+  return true;
+}
+
 void firstPageSettled(benchmark::State &state, const std::string &format) {
   fs::path dir = fs::path(KELDA_CORPUS_DIR) / format;
   std::vector<fs::path> files;
@@ -249,21 +269,15 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
   for (auto &e : fs::directory_iterator(dir, ec))
     if (e.is_regular_file()) files.push_back(e.path());
   std::sort(files.begin(), files.end());
-  int runs = 3;
-  if (const char *n = getenv("KELDA_BENCH_RUNS"))
-    if (atoi(n) >= 1 && atoi(n) <= 9) runs = atoi(n);
+  int runs = runsAsked();
   if (const char *limit = getenv("KELDA_BENCH_FILES"))
     if (atoi(limit) > 0 && files.size() > (size_t)atoi(limit)) files.resize((size_t)atoi(limit));
   if (files.empty()) {
     state.SkipWithError("no corpus files of this format");
     return;
   }
-  char tmpl[] = "/tmp/kelda-bench-first-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  fs::path home = tmpl;
+  fs::path home;
+  if (!makeHome(state, &home)) return;
   bool peer = havePeer(format);
   bool mutool = format == "pdf" && haveMutool();
   std::vector<double> settle, noticed, end, peak, cpu, peerTimes, peerCpu, mutoolTimes, mutoolCpu;
@@ -386,15 +400,9 @@ void firstPageMade(benchmark::State &state, const MadeSet *set) {
       state.SkipWithError("a made document is missing (the long PDF needs qpdf and the corpus)");
       return;
     }
-  char tmpl[] = "/tmp/kelda-bench-first-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  fs::path home = tmpl;
-  int runs = 3;
-  if (const char *n = getenv("KELDA_BENCH_RUNS"))
-    if (atoi(n) >= 1 && atoi(n) <= 9) runs = atoi(n);
+  fs::path home;
+  if (!makeHome(state, &home)) return;
+  int runs = runsAsked();
   std::vector<Timing> timings;
   for (auto _ : state) {
     timings.clear();

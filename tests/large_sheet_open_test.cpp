@@ -130,6 +130,20 @@ int reported(const std::string &output, const char *what, int at) {
 
 bool red(uint32_t p) { return (p >> 16) > 160 && ((p >> 8) & 255) < 96 && (p & 255) < 96; }
 
+// Opens path in the viewer with its pages drawn.
+OpenHarness_Result openWithPages(const std::string &path) {
+  OpenHarness_Options options;
+  options.pages = true;
+  return OpenHarness_open(path, options);
+}
+
+// The viewer ran, loaded the file and was clean.
+void expectLoadedCleanly(const OpenHarness_Result &r) {
+  ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
+}
+
 class SheetPanned : public ::testing::TestWithParam<const char *> {};
 
 // A sheet of 200 rows and 30 columns, far larger than the screen, is one
@@ -144,12 +158,8 @@ TEST_P(SheetPanned, ToItsFarCornerShowsTheLastCell) {
     GTEST_SKIP() << "no Python peer with openpyxl, or no ssconvert";
   }
   // The page's size: its picture at 48 dots per inch.
-  OpenHarness_Options first;
-  first.pages = true;
-  OpenHarness_Result r = OpenHarness_open(path, first);
-  ASSERT_TRUE(r.ran) << r.output;
-  ASSERT_EQ(r.loadCode, 0) << r.output;
-  EXPECT_TRUE(r.clean) << r.findings << r.output;
+  OpenHarness_Result r = openWithPages(path);
+  ASSERT_NO_FATAL_FAILURE(expectLoadedCleanly(r));
   ASSERT_EQ(r.pages, 1) << r.output;
   OpenHarness_Image page, screen;
   ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-1.png", &page));
@@ -246,12 +256,8 @@ TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
     fs::remove_all(dir);
     GTEST_SKIP() << "no Python peer with openpyxl";
   }
-  OpenHarness_Options options;
-  options.pages = true;
-  OpenHarness_Result r = OpenHarness_open(path, options);
-  ASSERT_TRUE(r.ran) << r.output;
-  ASSERT_EQ(r.loadCode, 0) << r.output;
-  EXPECT_TRUE(r.clean) << r.findings << r.output;
+  OpenHarness_Result r = openWithPages(path);
+  ASSERT_NO_FATAL_FAILURE(expectLoadedCleanly(r));
   // About 625 inches of rows: at least three pages.
   ASSERT_GE(r.pages, 3) << r.output;
   OpenHarness_Image first, last;
@@ -516,12 +522,8 @@ TEST_P(SheetFarRow, IsLaidOutAsThePagesThatHoldItsCells) {
     fs::remove_all(dir);
     GTEST_SKIP() << "no Python peer";
   }
-  OpenHarness_Options options;
-  options.pages = true;
-  OpenHarness_Result r = OpenHarness_open(path, options);
-  ASSERT_TRUE(r.ran) << r.output;
-  ASSERT_EQ(r.loadCode, 0) << r.output;
-  EXPECT_TRUE(r.clean) << r.findings << r.output;
+  OpenHarness_Result r = openWithPages(path);
+  ASSERT_NO_FATAL_FAILURE(expectLoadedCleanly(r));
   ASSERT_EQ(r.pages, 2) << r.output;
   OpenHarness_Image last;
   ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-2.png", &last));

@@ -160,6 +160,27 @@ protected:
     return std::string("<?xml version=\"1.0\"?><w:document ") + kW + "><w:body>" + body + "</w:body></w:document>";
   }
 
+  // Writes dir/file: a PNG of one pixel, rgb its three bytes as a Python
+  // bytes literal holds them (red unless given).
+  void writePixelPng(const std::string &file, const std::string &rgb = "\\xff\\x00\\x00") {
+    shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+          "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+          "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+          "+c(b'IDAT',zlib.compress(b'\\x00" + rgb + "'))+c(b'IEND',b''))\" '" + dir + "/" + file + "'");
+  }
+
+  // Writes dir/name: a document whose root declares kW and namespaces,
+  // around body, with its picture rId7 in word/media/image1.png, a copy of
+  // dir/image.
+  void writePicturePackage(const std::string &name, const std::string &namespaces, const std::string &body,
+                           const std::string &image = "image.png") {
+    writePackage(name, {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW + namespaces +
+                                                   "><w:body>" + body + "</w:body></w:document>"},
+                        {"/word/_rels/document.xml.rels",
+                         rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                        {"/word/media/image1.png", Slurp(dir + "/" + image)}});
+  }
+
   // Reads dir/name into doc, as the document's source.
   int load(Edr *doc, Edr_Obj root, const std::string &name) {
     Url *u = url(name);

@@ -947,10 +947,7 @@ TEST_F(DocxEdit, TypingAtATrackedInsertionIsSaved) {
 // saved target holds the picture with its size and image.
 TEST_F(DocxEdit, APictureAloneInItsParagraphIsCopiedWhole) {
   if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
-  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
-        "+c(b'IDAT',zlib.compress(b'\\x00\\x00\\x00\\xff'))+c(b'IEND',b''))\" '" + dir + "/blue.png'");
+  writePixelPng("blue.png", "\\x00\\x00\\xff");
   const std::string picture =
       "<w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"1828800\" "
       "cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/"
@@ -960,14 +957,9 @@ TEST_F(DocxEdit, APictureAloneInItsParagraphIsCopiedWhole) {
       "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"
       "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
       "</wp:inline></w:drawing></w:r></w:p><w:p><w:r><w:t>After</w:t></w:r></w:p>";
-  writePackage("source.docx",
-               {{"/word/document.xml",
-                 std::string("<?xml version=\"1.0\"?><w:document ") + kW +
-                     " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>" +
-                     picture + "</w:body></w:document>"},
-                {"/word/_rels/document.xml.rels",
-                 rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
-                {"/word/media/image1.png", Slurp(dir + "/blue.png")}});
+  writePicturePackage("source.docx",
+                      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"", picture,
+                      "blue.png");
   writePackage("target.docx", {{"/word/document.xml", document("<w:p><w:r><w:t>Target text</w:t></w:r></w:p>")}});
   int saved = -1;
   withDoc([&](Edr *&target, Edr_Obj targetRoot) {

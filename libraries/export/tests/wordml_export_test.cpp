@@ -750,19 +750,11 @@ TEST_F(DocxSave, TrackedPicturesKeepTheirChanges) {
            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
            "</wp:inline></w:drawing></w:r>";
   };
-  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
-        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  writePixelPng("image.png");
   std::string body = "<w:p><w:ins w:id=\"31\" w:author=\"Ann\">" + drawing("1") + "</w:ins><w:del w:id=\"32\" "
                      "w:author=\"Bo\" w:date=\"2021-02-03T04:05:06Z\">" + drawing("2") + "</w:del></w:p>";
-  writePackage("in.docx", {{"/word/document.xml",
-                            std::string("<?xml version=\"1.0\"?><w:document ") + kW +
-                                " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
-                                "<w:body>" + body + "</w:body></w:document>"},
-                           {"/word/_rels/document.xml.rels",
-                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
-                           {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  writePicturePackage("in.docx", " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"",
+                      body);
   ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
   std::string xml = part("out.docx", "word/document.xml");
   // Each picture's run stands in its change: the first inserted, the
@@ -782,10 +774,7 @@ TEST_F(DocxSave, TrackedPicturesKeepTheirChanges) {
 // source root declares stays well-formed, and a new size reaches wp:extent.
 TEST_F(DocxSave, KeptPictureMarkup) {
   if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
-  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
-        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  writePixelPng("image.png");
   std::string drawing =
       "<w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" wp14:anchorId=\"1A2B3C4D\"><wp:extent cx=\"914400\" "
       "cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/"
@@ -795,14 +784,10 @@ TEST_F(DocxSave, KeptPictureMarkup) {
       "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
       "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>"
       "</w:drawing></w:r></w:p>";
-  std::string doc = std::string("<?xml version=\"1.0\"?><w:document ") + kW +
-                    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
-                    " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\"><w:body>" +
-                    drawing + "</w:body></w:document>";
-  writePackage("in.docx", {{"/word/document.xml", doc},
-                           {"/word/_rels/document.xml.rels",
-                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
-                           {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  writePicturePackage("in.docx",
+                      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                      " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\"",
+                      drawing);
   ASSERT_EQ(roundTrip("in.docx", "out.docx",
                       [&](Edr *doc, Edr_Obj root) {
                         Edr_Obj picture = childAt(doc, root, {0, 0, 0, 0});
@@ -830,11 +815,8 @@ TEST_F(DocxSave, KeptPictureMarkup) {
 TEST_F(DocxSave, PictureFromAnotherDocument) {
   if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
   // Two one-pixel pictures, blue and red.
-  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-        "for name,pixel in ((sys.argv[1],b'\\x00\\x00\\xff'),(sys.argv[2],b'\\xff\\x00\\x00')):\n"
-        "  open(name,'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
-        "+c(b'IDAT',zlib.compress(b'\\x00'+pixel))+c(b'IEND',b''))\" '" + dir + "/own.png' '" + dir + "/pasted.png'");
+  writePixelPng("own.png", "\\x00\\x00\\xff");
+  writePixelPng("pasted.png");
   auto drawing = [](const char *id, const char *extra) {
     return std::string("<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\"") + extra +
            "><wp:extent cx=\"914400\" cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic "
@@ -902,11 +884,8 @@ TEST_F(DocxSave, PictureFromAnotherDocument) {
 // and is gone at the save fails the save, leaving no file behind.
 TEST_F(DocxSave, PastedPictureOutlivesItsSource) {
   if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
-  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-        "for name,pixel in ((sys.argv[1],b'\\x00\\x00\\xff'),(sys.argv[2],b'\\xff\\x00\\x00')):\n"
-        "  open(name,'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
-        "+c(b'IDAT',zlib.compress(b'\\x00'+pixel))+c(b'IEND',b''))\" '" + dir + "/other.png' '" + dir + "/pasted.png'");
+  writePixelPng("other.png", "\\x00\\x00\\xff");
+  writePixelPng("pasted.png");
   const std::string drawing =
       "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"914400\"/><wp:docPr id=\"1\" name=\"P\"/>"
       "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData uri=\"http://"
@@ -916,14 +895,9 @@ TEST_F(DocxSave, PastedPictureOutlivesItsSource) {
       "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\">"
       "<a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
   auto source = [&](const std::string &image) {
-    writePackage("source.docx",
-                 {{"/word/document.xml",
-                   std::string("<?xml version=\"1.0\"?><w:document ") + kW +
-                       " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>" +
-                       drawing + "</w:body></w:document>"},
-                  {"/word/_rels/document.xml.rels",
-                   rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
-                  {"/word/media/image1.png", Slurp(dir + "/" + image)}});
+    writePicturePackage("source.docx",
+                        " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"", drawing,
+                        image);
   };
   // What happens to the source file, and when: after the copy into the
   // clip, or before it (the image cannot be taken then).
@@ -1232,10 +1206,7 @@ std::string vmlReferences(const std::string &path) {
 // edit of it reaches the file).
 TEST_F(DocxSave, EmbeddedObjectsAndVmlShapesKeepTheirMarkup) {
   if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
-  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
-        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  writePixelPng("image.png");
   const std::string object =
       "<w:object w:dxaOrig=\"1365\" w:dyaOrig=\"765\"><v:shapetype id=\"_x0000_t75\" coordsize=\"21600,21600\" "
       "o:spt=\"75\" filled=\"f\" stroked=\"f\"><v:path o:extrusionok=\"f\" o:connecttype=\"rect\"/></v:shapetype>"
@@ -1332,10 +1303,7 @@ TEST_F(DocxSave, EmbeddedObjectsAndVmlShapesKeepTheirMarkup) {
 // back with the edited geometry.
 TEST_F(DocxSave, VmlPicturesKeepTheirEditedGeometry) {
   if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
-  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
-        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  writePixelPng("image.png");
   const char *placed = "position:absolute;margin-left:10pt;margin-top:20pt;width:100pt;height:50pt;z-index:1;"
                        "mso-position-horizontal-relative:page;mso-position-vertical-relative:text;"
                        "mso-wrap-style:square";
@@ -1346,15 +1314,9 @@ TEST_F(DocxSave, VmlPicturesKeepTheirEditedGeometry) {
                        "<v:shape id=\"pic\" o:spid=\"_x0000_s1026\" type=\"#_x0000_t75\" style=\"") +
            style + "\"><v:imagedata r:id=\"rId7\" o:title=\"\"/></v:shape></w:pict></w:r>";
   };
-  writePackage("in.docx",
-               {{"/word/document.xml",
-                 std::string("<?xml version=\"1.0\"?><w:document ") + kW +
-                     " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
-                     "<w:body><w:p>" + picture(placed) + "</w:p><w:p>" + picture(inlined) +
-                     "</w:p></w:body></w:document>"},
-                {"/word/_rels/document.xml.rels",
-                 rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
-                {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  writePicturePackage("in.docx",
+                      " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"",
+                      "<w:p>" + picture(placed) + "</w:p><w:p>" + picture(inlined) + "</w:p>");
   // Each shape's style, then its other attributes and those of its image.
   auto shapes = [&](const std::string &name) {
     return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
@@ -1461,32 +1423,23 @@ TEST_F(DocxSave, VmlPicturesKeepTheirEditedGeometry) {
 // is written as read.
 TEST_F(DocxSave, MovedPicturesKeepTheirPlace) {
   if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
-  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
-        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  writePixelPng("image.png");
   const std::string horizontal = "<wp:positionH relativeFrom=\"column\"><wp:align>center</wp:align></wp:positionH>";
   const std::string vertical = "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>457200</wp:posOffset>"
                                "</wp:positionV>";
-  writePackage(
-      "in.docx",
-      {{"/word/document.xml",
-        std::string("<?xml version=\"1.0\"?><w:document ") + kW +
-            " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body><w:p><w:r>"
-            "<w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"1\" "
-            "relativeHeight=\"3\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos "
-            "x=\"0\" y=\"0\"/>" + horizontal + vertical + "<wp:extent cx=\"914400\" cy=\"914400\"/><wp:effectExtent "
-            "l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapSquare wrapText=\"bothSides\"/><wp:docPr id=\"1\" name=\"Picture "
-            "1\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
-            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic xmlns:pic=\"http://schemas."
-            "openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"image.png\"/>"
-            "<pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/></a:stretch>"
-            "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
-            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
-            "</wp:anchor></w:drawing></w:r></w:p></w:body></w:document>"},
-       {"/word/_rels/document.xml.rels",
-        rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
-       {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  writePicturePackage(
+      "in.docx", " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"",
+      "<w:p><w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"1\" "
+      "relativeHeight=\"3\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos "
+      "x=\"0\" y=\"0\"/>" + horizontal + vertical + "<wp:extent cx=\"914400\" cy=\"914400\"/><wp:effectExtent "
+      "l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapSquare wrapText=\"bothSides\"/><wp:docPr id=\"1\" name=\"Picture "
+      "1\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic xmlns:pic=\"http://schemas."
+      "openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"image.png\"/>"
+      "<pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/></a:stretch>"
+      "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+      "</wp:anchor></w:drawing></w:r></w:p>");
   // The anchor's positions, its simplePos attribute, then the anchor
   // without its positions, each as canonical XML on a line.
   auto anchor = [&](const std::string &name) {
@@ -1774,10 +1727,7 @@ TEST_F(DocxSave, FormFieldSettingsAreKept) {
 // the effect extent.
 TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
   if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
-  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
-        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  writePixelPng("image.png");
   std::string drawing =
       "<w:p><w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"0\" "
       "relativeHeight=\"2\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" "
@@ -1795,14 +1745,10 @@ TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
       "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
       "<wp14:sizeRelH relativeFrom=\"page\"><wp14:pctWidth>40000</wp14:pctWidth></wp14:sizeRelH><wp14:sizeRelV "
       "relativeFrom=\"margin\"><wp14:pctHeight>0</wp14:pctHeight></wp14:sizeRelV></wp:anchor></w:drawing></w:r></w:p>";
-  std::string doc = std::string("<?xml version=\"1.0\"?><w:document ") + kW +
-                    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
-                    " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\"><w:body>" +
-                    drawing + "</w:body></w:document>";
-  writePackage("in.docx", {{"/word/document.xml", doc},
-                           {"/word/_rels/document.xml.rels",
-                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
-                           {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  writePicturePackage("in.docx",
+                      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                      " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\"",
+                      drawing);
   ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
   ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
   std::string xml = part("out.docx", "word/document.xml");

@@ -476,6 +476,32 @@ protected:
     Edr_destroy(doc);
     return err;
   }
+
+  // Writes dir/NAME.docx with the fixture script beside these tests and has
+  // LibreOffice convert it: the path of dir/NAME.doc (there if it worked).
+  fs::path officeFixture(const std::string &script, const std::string &name) {
+    commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/" +
+                  script + "' " + name + ".docx && soffice '-env:UserInstallation=file://" + dir.string() +
+                  "/office' --headless --convert-to doc " + name + ".docx 2>&1");
+    return dir / (name + ".doc");
+  }
+
+  // Loads source, runs before on it and saves it to target, then loads
+  // target and runs after on it: the save's result.
+  int saveAndReload(const fs::path &source, const fs::path &target, const std::function<void(Edr *)> &before,
+                    const std::function<void(Edr *)> &after) {
+    int result = -1;
+    run([&] {
+      load(source, [&](Edr *doc) {
+        before(doc);
+        Url *url = fileUrl(target);
+        result = Export_save(ctx, doc, url);
+        Url_destroy(url);
+      });
+      ASSERT_EQ(load(target, after), 0);
+    });
+    return result;
+  }
 };
 
 // The styles of word_styles.py's lines by sti and name: kind, then the
@@ -1974,28 +2000,21 @@ std::vector<std::string> officeText(const fs::path &dir, const fs::path &doc, co
 // reader, for python3-olefile and for LibreOffice.
 TEST_F(WordSave, HeadingNumbersIndexEntriesAndFormFieldsAreKept) {
   if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
-  std::string script = KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_fields_fixture.py";
-  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + script + "' fields.docx && soffice '-env:UserInstallation=file://" +
-                dir.string() + "/office' --headless --convert-to doc fields.docx 2>&1");
-  fs::path source = dir / "fields.doc", target = dir / "saved.doc", saved = dir / "out" / "fields.doc";
+  fs::path source = officeFixture("word_fields_fixture.py", "fields"), target = dir / "saved.doc",
+           saved = dir / "out" / "fields.doc";
   ASSERT_TRUE(fs::exists(source));
   Styled before, after;
   Kept keptBefore, keptAfter;
-  int result = -1;
-  run([&] {
-    load(source, [&](Edr *doc) {
-      styledText(doc, doc->root, "", before);
-      keptParts(doc, doc->root, keptBefore);
-      Url *url = fileUrl(target);
-      result = Export_save(ctx, doc, url);
-      Url_destroy(url);
-    });
-    ASSERT_EQ(load(target, [&](Edr *doc) {
-                styledText(doc, doc->root, "", after);
-                keptParts(doc, doc->root, keptAfter);
-              }),
-              0);
-  });
+  int result = saveAndReload(
+      source, target,
+      [&](Edr *doc) {
+        styledText(doc, doc->root, "", before);
+        keptParts(doc, doc->root, keptBefore);
+      },
+      [&](Edr *doc) {
+        styledText(doc, doc->root, "", after);
+        keptParts(doc, doc->root, keptAfter);
+      });
   ASSERT_EQ(result, 0);
   std::string shown(before.text.begin(), before.text.end());
   EXPECT_EQ(shown.find("XE"), std::string::npos) << shown;
@@ -2036,23 +2055,14 @@ TEST_F(WordSave, HeadingNumbersIndexEntriesAndFormFieldsAreKept) {
 TEST_F(WordSave, SpecialAndEmptyFormFieldResultsAreKept) {
   if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
   std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
-  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + tools + "word_form_fixture.py' form.docx && soffice '-env:UserInstallation=file://" +
-                dir.string() + "/office' --headless --convert-to doc form.docx 2>&1");
-  fs::path plain = dir / "form.doc", source = dir / "marked.doc", target = dir / "saved.doc";
+  fs::path plain = officeFixture("word_form_fixture.py", "form"), source = dir / "marked.doc", target = dir / "saved.doc";
   ASSERT_TRUE(fs::exists(plain));
   fs::copy_file(plain, source);
   ASSERT_EQ(commandOutput("/usr/bin/python3 '" + tools + "word_mark_runs.py' '" + source.string() + "' 2>&1"), "2\n");
   Styled before, after;
-  int result = -1;
-  run([&] {
-    load(source, [&](Edr *doc) {
-      styledText(doc, doc->root, "", before);
-      Url *url = fileUrl(target);
-      result = Export_save(ctx, doc, url);
-      Url_destroy(url);
-    });
-    ASSERT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
-  });
+  int result = saveAndReload(
+      source, target, [&](Edr *doc) { styledText(doc, doc->root, "", before); },
+      [&](Edr *doc) { styledText(doc, doc->root, "", after); });
   ASSERT_EQ(result, 0);
   EXPECT_NE(before.text.find(u"Name: \u2002\u2002\u2002\u2002\u2002 end."), std::u16string::npos);
   EXPECT_EQ(after.text, before.text);
@@ -2082,25 +2092,16 @@ TEST_F(WordSave, SpecialAndEmptyFormFieldResultsAreKept) {
 TEST_F(WordSave, ItemsOfOneListShareTheirOverride) {
   if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
   std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
-  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + tools + "word_list_fixture.py' lists.docx && soffice '-env:UserInstallation=file://" +
-                dir.string() + "/office' --headless --convert-to doc lists.docx 2>&1");
-  fs::path source = dir / "lists.doc", target = dir / "saved.doc";
+  fs::path source = officeFixture("word_list_fixture.py", "lists"), target = dir / "saved.doc";
   ASSERT_TRUE(fs::exists(source));
   // "Apples\rPears\rPlums\rFigs\r": the marks at 12 and 23, sprmCHps 28.
   ASSERT_EQ(commandOutput("/usr/bin/python3 '" + tools + "word_mark_runs.py' '" + source.string() +
                           "' --range 12 13 434a1c00 --range 23 24 434a1c00 2>&1"),
             "2\n");
   Kept keptBefore, keptAfter;
-  int result = -1;
-  run([&] {
-    load(source, [&](Edr *doc) {
-      keptParts(doc, doc->root, keptBefore);
-      Url *url = fileUrl(target);
-      result = Export_save(ctx, doc, url);
-      Url_destroy(url);
-    });
-    ASSERT_EQ(load(target, [&](Edr *doc) { keptParts(doc, doc->root, keptAfter); }), 0);
-  });
+  int result = saveAndReload(
+      source, target, [&](Edr *doc) { keptParts(doc, doc->root, keptBefore); },
+      [&](Edr *doc) { keptParts(doc, doc->root, keptAfter); });
   ASSERT_EQ(result, 0);
   EXPECT_EQ(keptAfter.numbers, keptBefore.numbers);
   // Per list paragraph its override and level: the same override for the
@@ -2134,21 +2135,12 @@ TEST_F(WordSave, ItemsOfOneListShareTheirOverride) {
 TEST_F(WordSave, ALinkOfSeveralRunsStaysOneField) {
   if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
   std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
-  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + tools + "word_link_fixture.py' links.docx && soffice '-env:UserInstallation=file://" +
-                dir.string() + "/office' --headless --convert-to doc links.docx 2>&1");
-  fs::path source = dir / "links.doc", target = dir / "saved.doc";
+  fs::path source = officeFixture("word_link_fixture.py", "links"), target = dir / "saved.doc";
   ASSERT_TRUE(fs::exists(source));
   Styled before, after;
-  int result = -1;
-  run([&] {
-    load(source, [&](Edr *doc) {
-      styledText(doc, doc->root, "", before);
-      Url *url = fileUrl(target);
-      result = Export_save(ctx, doc, url);
-      Url_destroy(url);
-    });
-    ASSERT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
-  });
+  int result = saveAndReload(
+      source, target, [&](Edr *doc) { styledText(doc, doc->root, "", before); },
+      [&](Edr *doc) { styledText(doc, doc->root, "", after); });
   ASSERT_EQ(result, 0);
   EXPECT_EQ(after.text, before.text);
   EXPECT_EQ(after.looks, before.looks);

@@ -6,31 +6,16 @@
 # { code | result }, a picture or form data mark as #), tab-separated.
 # One line "SKIP Word 6/95" for a Word 6/95 file.
 #   word_field_list.py FILE.doc
-import olefile, struct, sys
+import struct, sys
+sys.dont_write_bytecode = True  # no cache of the module beside the sources
+import word_doc
 
-o = olefile.OleFileIO(sys.argv[1])
-w = o.openstream('WordDocument').read()
+o, w = word_doc.open_doc(sys.argv[1])
 if struct.unpack_from('<H', w, 2)[0] < 0xC1:
     print('SKIP Word 6/95')
     sys.exit()
-t = o.openstream('1Table' if struct.unpack_from('<H', w, 10)[0] & 0x200 else '0Table').read()
-fcClx, lcbClx = struct.unpack_from('<II', w, 0x1A2)
-c = t[fcClx:fcClx + lcbClx]
-i = 0
-while i < len(c) and c[i] == 1:
-    i += 3 + struct.unpack_from('<H', c, i + 1)[0]
-lcb = struct.unpack_from('<I', c, i + 1)[0]
-p = c[i + 5:i + 5 + lcb]
-n = (lcb - 4) // 12
-text = ''
-for k in range(n):
-    a, b = struct.unpack_from('<ii', p, 4 * k)
-    fc = struct.unpack_from('<I', p, 4 * (n + 1) + 8 * k + 2)[0]
-    if fc & 0x40000000:
-        fc = (fc & ~0x40000000) // 2
-        text += w[fc:fc + b - a].decode('cp1252', 'replace')
-    else:
-        text += w[fc:fc + 2 * (b - a)].decode('utf-16-le', 'replace')
+t = word_doc.table(o, w)
+text = word_doc.text(w, t, 'replace')
 ccp = struct.unpack_from('<8i', w, 0x4C)  # text, notes, headers, macros, comments, endnotes, text boxes, header text boxes
 start = {'main': 0, 'headers': ccp[0] + ccp[1]}
 start['textboxes'] = ccp[0] + ccp[1] + ccp[2] + ccp[3] + ccp[4] + ccp[5]
@@ -44,13 +29,7 @@ def shown(s):
 
 for story, at, length in stories:
     part = text[start[story]:start[story] + length] if length > 0 else ''
-    fc, lcb = struct.unpack_from('<II', w, at)
-    f = t[fc:fc + lcb]
-    n = (lcb - 4) // 6 if lcb >= 4 else 0
-    marks = {}
-    for k in range(n):
-        cp = struct.unpack_from('<i', f, 4 * k)[0]
-        marks[cp] = (f[4 * (n + 1) + 2 * k] & 0x1F, f[4 * (n + 1) + 2 * k + 1])
+    marks = {cp: (kind, flt) for cp, kind, flt in word_doc.fields(w, t, at)}
     stack, out = [], []
     for cp, ch in enumerate(part):
         kind = marks.get(cp, (None, None))[0]

@@ -4,12 +4,10 @@
 # same style taken out of the list, an index entry (XE) field inside body
 # text and a text form field (FORMTEXT) with a typed result.
 #   word_fields_fixture.py OUT.docx
-import sys, zipfile
-
-W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
-
-def run(text):
-    return '<w:r><w:t xml:space="preserve">%s</w:t></w:r>' % text
+import sys
+sys.dont_write_bytecode = True  # no cache of the module beside the sources
+from word_docx import W, run, document
+import word_docx
 
 def field(code, result=None, form=False):
     begin = '<w:fldChar w:fldCharType="begin">%s</w:fldChar>' % (
@@ -25,15 +23,12 @@ def para(body, style=None, numbered=None):
     if numbered is not None: props += '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="%d"/></w:numPr>' % numbered
     return '<w:p>%s%s</w:p>' % ('<w:pPr>%s</w:pPr>' % props if props else '', body)
 
-document = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>' % W +
-            para(run('Apples'), 'Heading1') +
-            para(run('Before the entry ') + field('XE "Fruit:Apple"') + run('after the entry.')) +
-            para(run('Red apples'), 'Heading2') +
-            para(run('Name: ') + field('FORMTEXT', 'Typed value', form=True) + run(' end.')) +
-            para(run('Pears'), 'Heading1') +
-            para(run('Unnumbered heading'), 'Heading1', numbered=0) +
-            '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1134" w:right="1134" w:bottom="1134" '
-            'w:left="1134" w:header="0" w:footer="0" w:gutter="0"/></w:sectPr></w:body></w:document>')
+body = (para(run('Apples'), 'Heading1') +
+        para(run('Before the entry ') + field('XE "Fruit:Apple"') + run('after the entry.')) +
+        para(run('Red apples'), 'Heading2') +
+        para(run('Name: ') + field('FORMTEXT', 'Typed value', form=True) + run(' end.')) +
+        para(run('Pears'), 'Heading1') +
+        para(run('Unnumbered heading'), 'Heading1', numbered=0))
 
 def heading(level):
     return ('<w:style w:type="paragraph" w:styleId="Heading%d"><w:name w:val="heading %d"/><w:basedOn w:val="Normal"/>'
@@ -53,29 +48,6 @@ numbering = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:numberin
              '<w:abstractNum w:abstractNumId="0"><w:multiLevelType w:val="multilevel"/>' + levels +
              '</w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>')
 
-types = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-         '<Default Extension="xml" ContentType="application/xml"/>'
-         '<Override PartName="/word/document.xml" '
-         'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
-         '<Override PartName="/word/styles.xml" '
-         'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>'
-         '<Override PartName="/word/numbering.xml" '
-         'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/></Types>')
-R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
-rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        '<Relationship Id="rId1" Type="%s/officeDocument" Target="word/document.xml"/></Relationships>' % R)
-docRels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-           '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-           '<Relationship Id="rId1" Type="%s/styles" Target="styles.xml"/>'
-           '<Relationship Id="rId2" Type="%s/numbering" Target="numbering.xml"/></Relationships>' % (R, R))
-
-with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    z.writestr('[Content_Types].xml', types)
-    z.writestr('_rels/.rels', rels)
-    z.writestr('word/_rels/document.xml.rels', docRels)
-    z.writestr('word/document.xml', document)
-    z.writestr('word/styles.xml', styles)
-    z.writestr('word/numbering.xml', numbering)
+word_docx.write(sys.argv[1], document(body), [('word/styles.xml', styles), ('word/numbering.xml', numbering)],
+                overrides=('styles', 'numbering'),
+                relationships=(('rId1', 'styles', 'styles.xml', ''), ('rId2', 'numbering', 'numbering.xml', '')))

@@ -4,12 +4,10 @@
 # one), with a typed result and with an empty result (the separator and the
 # end next to each other).
 #   word_form_fixture.py OUT.docx
-import sys, zipfile
-
-W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
-
-def run(text):
-    return '<w:r><w:t xml:space="preserve">%s</w:t></w:r>' % text
+import sys
+sys.dont_write_bytecode = True  # no cache of the module beside the sources
+from word_docx import run, document
+import word_docx
 
 def form(name, result):
     out = ('<w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:name w:val="%s"/><w:enabled/>'
@@ -23,25 +21,8 @@ def form(name, result):
 def para(body):
     return '<w:p>%s</w:p>' % body
 
-document = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>' % W +
-            para(run('Name: ') + form('Text1', '\u2002' * 5) + run(' end.')) +
-            para(run('City: ') + form('Text2', 'Paris') + run(' end.')) +
-            para(run('Empty: ') + form('Text3', '') + run(' end.')) +
-            '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1134" w:right="1134" w:bottom="1134" '
-            'w:left="1134" w:header="0" w:footer="0" w:gutter="0"/></w:sectPr></w:body></w:document>')
+body = (para(run('Name: ') + form('Text1', '\u2002' * 5) + run(' end.')) +
+        para(run('City: ') + form('Text2', 'Paris') + run(' end.')) +
+        para(run('Empty: ') + form('Text3', '') + run(' end.')))
 
-types = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-         '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-         '<Default Extension="xml" ContentType="application/xml"/>'
-         '<Override PartName="/word/document.xml" '
-         'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
-R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
-rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        '<Relationship Id="rId1" Type="%s/officeDocument" Target="word/document.xml"/></Relationships>' % R)
-
-with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    z.writestr('[Content_Types].xml', types)
-    z.writestr('_rels/.rels', rels)
-    z.writestr('word/document.xml', document)
+word_docx.write(sys.argv[1], document(body))

@@ -4,13 +4,14 @@
 # paragraph of the main story that names an override: "ilfo ilvl text".
 # Nothing for a Word 6/95 file.
 #   word_lists.py FILE.doc
-import bisect, olefile, struct, sys
+import bisect, struct, sys
+sys.dont_write_bytecode = True  # no cache of the module beside the sources
+import word_doc
 
-o = olefile.OleFileIO(sys.argv[1])
-w = o.openstream('WordDocument').read()
+o, w = word_doc.open_doc(sys.argv[1])
 if struct.unpack_from('<H', w, 2)[0] < 0xC1:
     sys.exit()
-t = o.openstream('1Table' if struct.unpack_from('<H', w, 10)[0] & 0x200 else '0Table').read()
+t = word_doc.table(o, w)
 ccpText = struct.unpack_from('<i', w, 0x4C)[0]
 
 fc, lcb = struct.unpack_from('<II', w, 0x2EA)
@@ -38,18 +39,8 @@ if lcb >= 4 and fc + lcb <= len(t):
         print('LFO', lsid, ' '.join(levels))
 
 # The text by fc, through the pieces.
-fcClx, lcbClx = struct.unpack_from('<II', w, 0x1A2)
-c = t[fcClx:fcClx + lcbClx]
-i = 0
-while i < len(c) and c[i] == 1:
-    i += 3 + struct.unpack_from('<H', c, i + 1)[0]
-lcb = struct.unpack_from('<I', c, i + 1)[0]
-p = c[i + 5:i + 5 + lcb]
-n = (lcb - 4) // 12
 chars = []
-for k in range(n):
-    a, b = struct.unpack_from('<ii', p, 4 * k)
-    pfc = struct.unpack_from('<I', p, 4 * (n + 1) + 8 * k + 2)[0]
+for a, b, pfc in word_doc.pieces(w, t):
     for cp in range(a, min(b, ccpText)):
         if pfc & 0x40000000:
             f = (pfc & ~0x40000000) // 2 + cp - a
@@ -60,18 +51,6 @@ for k in range(n):
 
 chars.sort()
 starts = [f for f, e, ch in chars]
-
-def sprms(g):
-    i = 0
-    while i + 2 <= len(g):
-        code = struct.unpack_from('<H', g, i)[0]
-        spra = code >> 13
-        i += 2
-        size = {0: 1, 1: 1, 2: 2, 3: 4, 4: 2, 5: 2, 7: 3}.get(spra)
-        if size is None:
-            size = struct.unpack_from('<H', g, i)[0] + 1 if code == 0xD608 else g[i] + 1
-        yield code, g[i:i + size]
-        i += size
 
 fc, lcb = struct.unpack_from('<II', w, 0x102)
 bte = t[fc:fc + lcb]
@@ -88,7 +67,7 @@ for k in range(n):
         if off:
             cw = fkp[off]
             g = fkp[off + 1:off + 1 + 2 * cw - 1] if cw else fkp[off + 2:off + 2 + 2 * fkp[off + 1]]
-            for code, arg in sprms(g[2:]):
+            for code, arg in word_doc.sprms(g[2:]):
                 if code == 0x460B: ilfo = struct.unpack_from('<H', arg)[0]
                 if code == 0x260A: ilvl = arg[0]
         k = bisect.bisect_left(starts, start)

@@ -6,28 +6,17 @@
 # are rewritten in place, the runs cut at the ranges' ends; the file keeps
 # its size. Prints the number of ranges.
 #   word_mark_runs.py FILE.doc [--range START END HEX]...
-import olefile, struct, sys
+import struct, sys
+sys.dont_write_bytecode = True  # no cache of the module beside the sources
+import word_doc
 
 path = sys.argv[1]
 extra = sys.argv[2:]
-o = olefile.OleFileIO(path, write_mode=True)
-w = bytearray(o.openstream('WordDocument').read())
-t = o.openstream('1Table' if struct.unpack_from('<H', w, 10)[0] & 0x200 else '0Table').read()
+o, w = word_doc.open_doc(path, write_mode=True)
+t = word_doc.table(o, w)
 
 # cp to fc through the piece table.
-fcClx, lcbClx = struct.unpack_from('<II', w, 0x1A2)
-c = t[fcClx:fcClx + lcbClx]
-i = 0
-while i < len(c) and c[i] == 1:
-    i += 3 + struct.unpack_from('<H', c, i + 1)[0]
-lcb = struct.unpack_from('<I', c, i + 1)[0]
-p = c[i + 5:i + 5 + lcb]
-n = (lcb - 4) // 12
-pieces = []
-for k in range(n):
-    a, b = struct.unpack_from('<ii', p, 4 * k)
-    fc = struct.unpack_from('<I', p, 4 * (n + 1) + 8 * k + 2)[0]
-    pieces.append((a, b, fc))
+pieces = word_doc.pieces(w, t)
 
 def fcOf(cp):
     for a, b, fc in pieces:
@@ -47,21 +36,16 @@ while extra[:1] == ['--range']:
     results.append((fcOf(start), fcOf(end - 1) + width(end - 1), bytes.fromhex(extra[3])))
     extra = extra[4:]
 # The results of the FORMTEXT fields: [separator + 1, end) in cps.
-fc, lcb = struct.unpack_from('<II', w, 0x11A)
-f = t[fc:fc + lcb]
-n = (lcb - 4) // 6 if lcb >= 4 else 0
-cps = [struct.unpack_from("<i", f, 4 * k)[0] for k in range(n + 1)] if n else []
 stack = []
-for k in range(n if not results else 0):
-    ch, flt = f[4 * (n + 1) + 2 * k] & 0x1F, f[4 * (n + 1) + 2 * k + 1]
+for cp, ch, flt in (word_doc.fields(w, t, 0x11A) if not results else []):
     if ch == 19:
         stack.append([flt, None])
     elif ch == 20 and stack:
-        stack[-1][1] = cps[k] + 1
+        stack[-1][1] = cp + 1
     elif ch == 21 and stack:
         flt, start = stack.pop()
-        if flt == 70 and start is not None and start < cps[k]:
-            results.append((fcOf(start), fcOf(cps[k] - 1) + width(cps[k] - 1), SPECIAL))
+        if flt == 70 and start is not None and start < cp:
+            results.append((fcOf(start), fcOf(cp - 1) + width(cp - 1), SPECIAL))
 
 def added(a, b):
     return b''.join(g for s, e, g in results if s <= a and b <= e)
