@@ -466,6 +466,22 @@ for name, document in {'missing.docx': None, 'cut.docx': start + '<w:p><w:r><w:t
   }
 }
 
+// A document without pages that loaded without an error (a presentation of
+// no slides) is loaded, and goes into the index without a picture of a
+// first page it does not have: nothing on the way fails.
+TEST_F(FileViewerOpen, ADocumentWithoutPagesLoadsWithNothingFailing) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "pptx" / "no-slides.pptx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  fs::copy_file(source, documents / "empty.pptx");
+  ViewerRun run = open(documents, "empty.pptx", {"0 wait idle 60000", "0 exit"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/empty.pptx"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("): error 0x"), std::string::npos) << run.out;
+}
+
 // A name is one line of the trace, whatever it holds: a line feed in it
 // cannot make a line of its own, nor an escape sequence reach the terminal.
 TEST_F(FileViewerOpen, ControlCharactersOfANameAreEscapedInTheTrace) {
