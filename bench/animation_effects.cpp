@@ -15,7 +15,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/client.h"
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"

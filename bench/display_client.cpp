@@ -21,7 +21,7 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
-#include "libraries/render/display_cont.h"
+#include "libraries/layout/display_cont.h"
 #include "libraries/render/renderer.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawing/edr_shape_definitions.h"
 #include "libraries/edr/edr_document.h"
-#include "libraries/powerpoint/escher/escher_metadata.h"
-#include "libraries/powerpoint/escher/escher_presets.h"
+#include "libraries/drawing/escher/escher_metadata.h"
+#include "libraries/drawing/escher/escher_presets.h"
 #include "libraries/strings/text/ustrdict.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/styles/edr_style_context.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
-#include "libraries/pixelcores/linearfill.h"
+#include "libraries/images/linearfill.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/screen.h"

@@ -13,6 +13,14 @@
 // answer, so this figure sits on that grid). The engine heap's peak comes
 // from the viewer's own report ("ViewGlue: memory idle ...").
 //
+// Beside the corpus, BM_FirstPageMade: documents made by the benchmark
+// (bench/make_first_page_docs.py, into a temporary folder) at 1x, 10x and
+// 100x of a small one (text lines, Word paragraphs, sheet rows of 8 columns
+// with one formula a row, PDF pages), and one-cell sheets whose cell lies
+// at A1, XFD1048576 or A1048576, with and without a table, and a corpus PDF
+// of 14 pages beside its pages 25 times over (qpdf): each file's settle,
+// processor time and heap, and its ratio to the set's first file.
+//
 // One benchmark per corpus format, one iteration over the format's files
 // (all of them, or the first KELDA_BENCH_FILES by name), its time the median
 // of the files' settle times. Counters: files, loaded, settle median and worst
@@ -53,6 +61,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_copy.h"
@@ -319,8 +328,105 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
   if (peer) state.SetLabel(format != "pdf" ? "vs soffice" : mutool ? "vs pdftoppm, mutool" : "vs pdftoppm");
 }
 
-// BM_FirstPageSettled/<format>, one per corpus format.
+// The made documents (bench/make_first_page_docs.py), written once per
+// process into a temporary folder removed at its end; "" when the writer
+// failed.
+std::string madeFolder() {
+  static std::string folder = [] {
+    char tmpl[] = "/tmp/kelda-bench-made-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return std::string();
+    std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/bench/make_first_page_docs.py' '" +
+                          tmpl + "' '" + std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf' > /dev/null 2>&1";
+    if (system(command.c_str()) != 0) return std::string();
+    return std::string(tmpl);
+  }();
+  static struct Remove {
+    ~Remove() {
+      std::error_code ec;
+      if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+  } remove;
+  return folder;
+}
+
+// One made set: its files, the first the base the others are compared with,
+// and the counter names of each.
+struct MadeSet {
+  const char *name;
+  std::vector<std::pair<std::string, std::string>> files; // file, counter prefix
+};
+
+const MadeSet MadeSets[] = {
+    {"txt", {{"text-1x.txt", "1x"}, {"text-10x.txt", "10x"}, {"text-100x.txt", "100x"}}},
+    {"docx", {{"para-1x.docx", "1x"}, {"para-10x.docx", "10x"}, {"para-100x.docx", "100x"}}},
+    {"xlsx", {{"rows-1x.xlsx", "1x"}, {"rows-10x.xlsx", "10x"}, {"rows-100x.xlsx", "100x"}}},
+    {"pdf", {{"pages-1x.pdf", "1x"}, {"pages-10x.pdf", "10x"}, {"pages-100x.pdf", "100x"}}},
+    {"pdf_corpus_long", {{"long-1x.pdf", "14_pages"}, {"long-25x.pdf", "350_pages"}}},
+    {"far_cells",
+     {{"cell-A1.xlsx", "A1"},
+      {"cell-A1-table.xlsx", "A1_table"},
+      {"cell-XFD1048576.xlsx", "XFD1048576"},
+      {"cell-XFD1048576-table.xlsx", "XFD1048576_table"},
+      {"cell-A1048576.xlsx", "A1048576"},
+      {"cell-A1048576-table.xlsx", "A1048576_table"}}},
+};
+
+// The made documents of one set at their sizes (1x, 10x, 100x of a small
+// one; or one cell far out, with and without a table): each file's settle,
+// processor time and heap, and its settle over the set's first file's, all
+// from the same run. The iteration time is the largest file's settle.
+void firstPageMade(benchmark::State &state, const MadeSet *set) {
+  std::string folder = madeFolder();
+  if (folder.empty()) {
+    state.SkipWithError("the made documents could not be written (no /usr/bin/python3?)");
+    return;
+  }
+  for (const auto &f : set->files)
+    if (!fs::exists(fs::path(folder) / f.first)) {
+      state.SkipWithError("a made document is missing (the long PDF needs qpdf and the corpus)");
+      return;
+    }
+  char tmpl[] = "/tmp/kelda-bench-first-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  fs::path home = tmpl;
+  int runs = 3;
+  if (const char *n = getenv("KELDA_BENCH_RUNS"))
+    if (atoi(n) >= 1 && atoi(n) <= 9) runs = atoi(n);
+  std::vector<Timing> timings;
+  for (auto _ : state) {
+    timings.clear();
+    for (const auto &f : set->files)
+      timings.push_back(medianOfRuns(fs::path(folder) / f.first, home, runs, false, false, set->name));
+    state.SetIterationTime(timings.back().settleMs / 1000.0);
+  }
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  double base = timings.empty() ? 0 : timings[0].settleMs;
+  for (size_t i = 0; i < timings.size(); i++) {
+    const Timing &t = timings[i];
+    const std::string &p = set->files[i].second;
+    bool good = t.ran && t.loaded && t.settled;
+    state.counters[p + "_settle_ms"] = good ? t.settleMs : -1;
+    state.counters[p + "_cpu_ms"] = good ? t.cpuMs : -1;
+    state.counters[p + "_heap_MiB"] = good ? t.peakBytes / (1024.0 * 1024.0) : -1;
+    if (i > 0) state.counters[p + "_ratio"] = good && base > 0 ? t.settleMs / base : -1;
+    if (getenv("KELDA_BENCH_EACH") != nullptr)
+      fprintf(stderr, "first page %s: settled %.1f ms, ended %.1f ms, cpu %.1f ms%s\n", set->files[i].first.c_str(),
+              t.settleMs, t.endMs, t.cpuMs, good ? "" : " (did not settle)");
+  }
+}
+
+// BM_FirstPageSettled/<format>, one per corpus format; BM_FirstPageMade/<set>,
+// one per made set.
 const bool registered = [] {
+  for (const MadeSet &set : MadeSets)
+    benchmark::RegisterBenchmark((std::string("BM_FirstPageMade/") + set.name).c_str(), firstPageMade, &set)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   for (const char *format : Formats)
     benchmark::RegisterBenchmark((std::string("BM_FirstPageSettled/") + format).c_str(), firstPageSettled,
                                  std::string(format))

@@ -19,7 +19,7 @@
 #include "libraries/hwp/hwp.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/heap.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

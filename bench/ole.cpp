@@ -18,8 +18,8 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/word/ole/ole.h"
-#include "libraries/word/ole/ole_internal.h"
+#include "libraries/streams/ole/ole.h"
+#include "libraries/streams/ole/ole_internal.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/edr/css_register.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
 

@@ -14,7 +14,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_translation.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/export/wordml_edit.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/files/file_fss.h"

@@ -20,7 +20,7 @@
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/files/file_fss.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include <fstream>
 #include <vector>
 
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_primitive.h"
@@ -65,7 +65,7 @@
 #include "libraries/render/box_renderer.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

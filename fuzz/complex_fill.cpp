@@ -10,9 +10,9 @@
 
 #include "fuzz/fuzz_bytes.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
-#include "libraries/pixelcores/linearfill.h"
+#include "libraries/images/linearfill.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/bitmap.h"

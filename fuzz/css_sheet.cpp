@@ -21,9 +21,10 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/edr/css_sheet.h"
 #include "libraries/styles/css.h"
-#include "libraries/styles/edr_style_context.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

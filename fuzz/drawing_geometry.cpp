@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_block.h"
 #include "libraries/drawing/drawing_layout_internal.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_shapes.h"
+#include "libraries/drawing/escher/escher_shapes.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"

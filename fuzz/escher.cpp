@@ -14,10 +14,10 @@
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_emit.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
-#include "libraries/powerpoint/escher/escher_shapes.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_emit.h"
+#include "libraries/drawing/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_shapes.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzBlock_startThreadedEngine(); }
 

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_bytes.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return KeldaTest_startEngine(); }

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_tempdir.h"
 #include "libraries/files/file.h"
 #include "libraries/hwp/hwp_internal.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

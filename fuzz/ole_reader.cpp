@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "fuzz/fuzz_block.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzBlock_startEngine(); }
 

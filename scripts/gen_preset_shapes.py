@@ -81,8 +81,8 @@ NARGS = [3, 3, 3, 3, 1, 2, 3, 2, 2, 2, 3, 3, 3, 2, 1, 2]
 FILLS = {'none': 0, 'norm': 1, 'lighten': 2, 'lightenLess': 3, 'darken': 4, 'darkenLess': 5}
 COMMANDS = {'moveTo': (0, None), 'lnTo': (1, None), 'arcTo': (2, ('wR', 'hR', 'stAng', 'swAng')), 'close': (3, ()),
             'quadBezTo': (4, None), 'cubicBezTo': (5, None)}
-TABLES = 'libraries/powerpoint/escher/escher_preset_tables.cpp'
-METADATA = 'libraries/powerpoint/escher/escher_metadata.cpp'
+TABLES = 'libraries/drawing/escher/escher_preset_tables.cpp'
+METADATA = 'libraries/drawing/escher/escher_metadata.cpp'
 
 
 class Preset:
@@ -248,7 +248,7 @@ def compile_tables(resource, root_dir):
            '// resource SHA-256 (inflated) %s.' % hashlib.sha256(raw).hexdigest(),
            '// Terms: ECMA-376 preset shape definitions, available to all interested parties',
            '// without restriction (Ecma bylaws 9.4); the Debian packaging is Apache-2.0.',
-           '#include "libraries/powerpoint/escher/escher_preset_tables.h"',
+           '#include "libraries/drawing/escher/escher_preset_tables.h"',
            '',
            'const uint32_t Escher_Preset_header[%d] = {' % len(header)]
     out += wrap(['0x%08X' % v for v in header])
@@ -278,7 +278,7 @@ def wrap(items, width=116):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--extract', metavar='JAR')
-    ap.add_argument('--out', default='libraries/powerpoint/escher/preset_shapes.xml.gz')
+    ap.add_argument('--out', default='libraries/drawing/escher/preset_shapes.xml.gz')
     ap.add_argument('--root', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
     ap.add_argument('--check', action='store_true')
     a = ap.parse_args()

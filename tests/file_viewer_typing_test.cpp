@@ -273,9 +273,16 @@ INSTANTIATE_TEST_SUITE_P(
                "This is a test subtitleZebra"},
         Typing{"right.pptx", "pptx/SampleShow.pptx", {tap(400, 452), tap(720, 452), type("Zebra")},
                "Subtitle of the first slideZebra"},
+        // With a caret in the title, a tap below its line's end, inside
+        // the title's box: the caret goes to the nearest text, the line's
+        // end, as it does with nothing selected.
+        Typing{"caret.pptx", "pptx/SampleShow.pptx", {tap(715, 330), tap(700, 372), type("Zebra")},
+               "Title of the first slideZebra"},
         // A word selected, then a tap beside the line's end (which ends the
-        // selection) and another there, which places the caret.
-        Typing{"word.pptx", "pptx/SampleShow.pptx", {doubleTap(620, 330), tap(720, 330), tap(720, 330), type("Zebra")},
+        // selection), one there that places the caret, and one below the
+        // line's end that moves it there.
+        Typing{"word.pptx", "pptx/SampleShow.pptx",
+               {doubleTap(620, 330), tap(720, 330), tap(720, 330), tap(700, 372), type("Zebra")},
                "Title of the first slideZebra"},
         // Just right of a text box (the slide 88 pixels down, 86.4 pixels
         // an inch), level with its line: its line's end, not the empty rest
@@ -299,10 +306,12 @@ INSTANTIATE_TEST_SUITE_P(
 // height (inside a placeholder's box, within its margin for text; just
 // beside a text box's or a shape's box, since a tap on those selects the
 // shape) puts the caret at the end of the line nearest to it, and typing
-// adds a word there; then a double tap at the same point (a word
-// selection), a tap a little right of it that ends it (clear of the
-// selection's handles) and one at the point that places the caret, and a
-// second word typed. A shape of no height or width is not tapped. The saved file's first slide, read back by the
+// adds a word there; then, the caret still there, a double tap at the same
+// point (a word selection), a tap a little right of it that ends it (clear
+// of the selection's handles) and one at the point that places the caret,
+// then, the caret there, one up to 40 pixels below the point (inside the
+// box, or level with it) that moves the caret to the text nearest to it,
+// and a second word typed; the next shape's tap moves the caret from there. A shape of no height or width is not tapped. The saved file's first slide, read back by the
 // same script, holds the original texts with each word added once, in its
 // own shape, beside a line's end, and nothing else changed. Files the
 // script finds no text shape in (or cannot read: the encrypted, the older
@@ -388,6 +397,7 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
     int x, y;
     bool tap, word; // the plain tap, the word selection first
     std::string marker;
+    int below = 0; // after the word selection, a second caret tap this far below the first (0 none)
   };
   std::vector<std::vector<Step>> runs(1);
   std::vector<std::string> markers;
@@ -408,12 +418,23 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
     }
     const std::string letter(1, (char)('a' + i % 26)), first = "Qx" + letter, second = "Jw" + letter;
     markers.push_back(first + "," + second);
+    // Below the first point, still level with the box (or inside it) and
+    // clear of the keyboard: the caret there moves to the nearest text. Not
+    // where another shape's text starts within 100 pixels below, which may
+    // lie nearer than a short line's end.
+    const int bottom = top + (int)(s.b * scale) - 6, below = std::min(y + 40, bottom) - y;
+    int moved = below > 10 && y + below < 500 ? below : 0;
+    for (size_t j = 0; j < shapes.size() && moved != 0; j++) {
+      const SlideShape &o = shapes[j];
+      const int otherTop = top + (int)(o.t * scale);
+      if (j != i && o.r > s.l && o.l < s.r && otherTop > y && otherTop < y + moved + 100) moved = 0;
+    }
     if (y < 420) {
       runs[0].push_back({x, y, true, false, first});
-      runs[0].push_back({x, y, false, true, second});
+      runs[0].push_back({x, y, false, true, second, moved});
     } else {
       runs.push_back({{x, y, true, false, first}});
-      runs.push_back({{x, y, false, true, second}});
+      runs.push_back({{x, y, false, true, second, moved}});
     }
   }
   std::string errors, out;
@@ -426,8 +447,9 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
     };
     for (size_t k = 0; k < runs[r].size(); k++) {
       const Step &step = runs[r][k];
-      // A tap ends the caret the step before left.
-      if (k > 0) tapAt(step.x, step.y);
+      // The caret the step before left stays: the tap of this step moves
+      // it (a tap beside text lands at the nearest text whatever was
+      // selected before).
       if (step.word) {
         // A word selected at the point (or a caret), a tap that ends it, and
         // one that places the caret. A caret low on the slide has moved the
@@ -446,9 +468,14 @@ TEST_P(FileViewerSlideTyping, TypingBesideEachTextShapeAddsTheTextThere) {
         events.at(600, "wait idle 60000");
       }
       // The caret's text entry opens a moment after the caret: the keys
-      // wait for it.
+      // wait for it. With a caret there, a tap below the point moves it to
+      // the text nearest to that tap.
       events.tap(0, step.x, step.y);
       events.at(1500, "wait idle 60000");
+      if (step.below != 0) {
+        events.tap(0, step.x, step.y + step.below);
+        events.at(1500, "wait idle 60000");
+      }
       for (char c : step.marker) {
         events.at(0, std::string("key down ") + c);
         events.at(50, std::string("key up ") + c);

@@ -30,7 +30,7 @@
 
 #include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
-#include "libraries/core/dispatcher.h"
+#include "libraries/dispatcher/dispatcher.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"

@@ -280,15 +280,17 @@ TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
 
 
 // Writes a workbook of one sheet holding 1 in A1 and the text "Farcell" in
-// the cell far, in row farRow, by the Python peer's zipfile alone. False
-// when the peer fails.
-bool writeFarCells(const std::string &path, const char *far, int farRow) {
+// the cell far, in row farRow, by the Python peer's zipfile alone; with
+// table, A1:B3 is a table with a banded style (a header row and two rows
+// below it). False when the peer fails.
+bool writeFarCells(const std::string &path, const char *far, int farRow, bool table = false) {
   if (access("/usr/bin/python3", X_OK) != 0) return false;
   std::string script = fs::path(path).replace_extension(".py").string();
   FILE *f = fopen(script.c_str(), "w");
   if (f == nullptr) return false;
   fprintf(f,
           "import zipfile\n"
+          "table = %s\n"
           "ns = 'http://schemas.openxmlformats.org/'\n"
           "rel = ns + 'officeDocument/2006/relationships/'\n"
           "parts = {\n"
@@ -298,20 +300,31 @@ bool writeFarCells(const std::string &path, const char *far, int farRow) {
           "  '<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
           "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>'\n"
           "  '<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
-          "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>',\n"
+          "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>'\n"
+          "  '<Override PartName=\"/xl/tables/table1.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.spreadsheetml.table+xml\"/></Types>',\n"
           " '_rels/.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
           "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>',\n"
           " 'xl/workbook.xml': '<workbook xmlns=\"' + ns + 'spreadsheetml/2006/main\" xmlns:r=\"' + rel[:-1] + '\">'\n"
           "  '<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>',\n"
           " 'xl/_rels/workbook.xml.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
           "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>',\n"
-          " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\"><sheetData>'\n"
-          "  '<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>'\n"
-          "  '<row r=\"%d\"><c r=\"%s\" t=\"inlineStr\"><is><t>Farcell</t></is></c></row></sheetData></worksheet>',\n"
+          " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\" xmlns:r=\"' + rel[:-1] + '\">'\n"
+          "  '<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>'\n"
+          "  '<row r=\"2\"><c r=\"A2\"><v>3</v></c></row><row r=\"3\"><c r=\"A3\"><v>4</v></c></row>'\n"
+          "  '<row r=\"%d\"><c r=\"%s\" t=\"inlineStr\"><is><t>Farcell</t></is></c></row></sheetData>'\n"
+          "  + ('<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>' if table else '') + '</worksheet>',\n"
           "}\n"
+          "if table:\n"
+          "    parts['xl/worksheets/_rels/sheet1.xml.rels'] = '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'"
+          " + '<Relationship Id=\"rId1\" Type=\"' + rel + 'table\" Target=\"../tables/table1.xml\"/></Relationships>'\n"
+          "    parts['xl/tables/table1.xml'] = '<table xmlns=\"' + ns + 'spreadsheetml/2006/main\" id=\"1\" name=\"T\" '"
+          " + 'displayName=\"T\" ref=\"A1:B3\"><tableColumns count=\"2\"><tableColumn id=\"1\" name=\"1\"/>'"
+          " + '<tableColumn id=\"2\" name=\"2\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" '"
+          " + 'showRowStripes=\"1\"/></table>'\n"
           "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
           "    for name, text in parts.items(): z.writestr(name, text)\n",
-          farRow, far, path.c_str());
+          table ? "True" : "False", farRow, far, path.c_str());
   fclose(f);
   std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
   return system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
@@ -395,21 +408,23 @@ struct FarCell {
   const char *cell; // the far cell, in the last row and column of the format
   int row;
   bool tallLastPage; // the last page's rows reach below the screen
+  bool table;        // A1:B3 is a styled table
 };
 
 class SheetFarCell : public ::testing::TestWithParam<FarCell> {};
 
-// A sheet of two cells, A1 and one in the format's last row and column,
-// opens within a few MiB of the engine heap (its memory follows its cells,
-// not the far cell's address), and the far cell is there: the framework's
-// search finds its text and brings it into view, where it is drawn.
+// A sheet of a few cells near A1 (with or without a table over them) and
+// one in the format's last row and column opens within a few MiB of the
+// engine heap (its memory and its load follow its cells, not the far
+// cell's address), and the far cell is there: the framework's search finds
+// its text and brings it into view, where it is drawn.
 TEST_P(SheetFarCell, OpensInAFewMiBAndShowsTheFarCell) {
   const FarCell &p = GetParam();
   char dir[] = "/tmp/sheet-far-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string d = dir, name = std::string("far.") + p.extension, path = d + "/" + name;
   bool binary = strcmp(p.extension, "xls") == 0;
-  bool made = writeFarCells(binary ? d + "/far.xlsx" : path, p.cell, p.row);
+  bool made = writeFarCells(binary ? d + "/far.xlsx" : path, p.cell, p.row, p.table);
   if (made && binary) {
     std::string command = ViewerRun_peerFonts() + " ssconvert " + d + "/far.xlsx " + path + " >/dev/null 2>&1";
     made = system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
@@ -449,9 +464,9 @@ TEST_P(SheetFarCell, OpensInAFewMiBAndShowsTheFarCell) {
   ASSERT_TRUE(OpenHarness_readPng(found, &b)) << run.out;
   if (const char *keep = getenv("KELDA_VIEW_PNG")) {
     std::error_code ec;
-    fs::copy_file(before, fs::path(keep) / (std::string("far-") + p.extension + "-before.png"),
+    fs::copy_file(before, fs::path(keep) / (std::string("far-") + p.extension + (p.table ? "-table" : "") + "-before.png"),
                   fs::copy_options::overwrite_existing, ec);
-    fs::copy_file(found, fs::path(keep) / (std::string("far-") + p.extension + "-found.png"),
+    fs::copy_file(found, fs::path(keep) / (std::string("far-") + p.extension + (p.table ? "-table" : "") + "-found.png"),
                   fs::copy_options::overwrite_existing, ec);
   }
   fs::remove_all(d);
@@ -477,7 +492,59 @@ TEST_P(SheetFarCell, OpensInAFewMiBAndShowsTheFarCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetFarCell,
-                         ::testing::Values(FarCell{"xlsx", "XFD1048576", 1048576, true},
-                                           FarCell{"xls", "IV65536", 65536, false}),
-                         [](const ::testing::TestParamInfo<FarCell> &i) { return std::string(i.param.extension) + i.param.cell; });
+                         ::testing::Values(FarCell{"xlsx", "XFD1048576", 1048576, true, false},
+                                           FarCell{"xlsx", "XFD1048576", 1048576, true, true},
+                                           FarCell{"xls", "IV65536", 65536, false, false}),
+                         [](const ::testing::TestParamInfo<FarCell> &i) {
+                           return std::string(i.param.extension) + i.param.cell + (i.param.table ? "Table" : "");
+                         });
+} // namespace
+
+namespace {
+
+class SheetFarRow : public ::testing::TestWithParam<bool> {};
+
+// A sheet of a few cells near A1 (with or without a table over them) and
+// one in its last row is laid out as the pages that hold them: its first
+// rows, and the rows of the far cell, whose text is drawn near the bottom
+// of that second page; the empty rows between make no pages.
+TEST_P(SheetFarRow, IsLaidOutAsThePagesThatHoldItsCells) {
+  char dir[] = "/tmp/sheet-far-row-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/far-row.xlsx";
+  if (!writeFarCells(path, "A1048576", 1048576, GetParam())) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Python peer";
+  }
+  OpenHarness_Options options;
+  options.pages = true;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
+  ASSERT_EQ(r.pages, 2) << r.output;
+  OpenHarness_Image last;
+  ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-2.png", &last));
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    std::error_code ec;
+    fs::copy_file(r.folder + "/page-2.png",
+                  fs::path(keep) / (std::string("far-row") + (GetParam() ? "-table" : "") + "-page-2.png"),
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  fs::remove_all(dir);
+  // The far cell's text: dark pixels in the page's last inches (48 dots
+  // per inch), within its first column.
+  int y0 = last.height, y1 = -1;
+  for (int y = 0; y < last.height; y++)
+    for (int x = 0; x < last.width && x < 48 * 3; x++) {
+      uint32_t p = last.at(x, y);
+      if (((p >> 16) & 255) < 96 && ((p >> 8) & 255) < 96 && (p & 255) < 96) y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  ASSERT_GE(y1, 0) << "no text on the second page";
+  EXPECT_GT(y0, last.height - 48 * 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, SheetFarRow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "WithATable" : "Plain"; });
+
 } // namespace

@@ -15,7 +15,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/start/file_registrars.h"
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 #include "libraries/fonts/font.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/platform/alien_config.h"

@@ -84,6 +84,17 @@ typedef struct UE2FileViewerApp_RestoreRecord {
 struct UE2FileViewerApp;
 ExplorerHost UE2FileViewerApp_explorerHostFor(struct UE2FileViewerApp *app);
 
+// What closing the document does (closeAction; the property
+// "Quarel_saveActionOnShutdown" gives the one a shut-down uses): ask whether
+// to save an edited document, save it without asking, close at once (nothing
+// to save), or keep it open.
+enum {
+  UE2FileViewerApp_Close_Ask = 0,
+  UE2FileViewerApp_Close_SaveSilently = 1,
+  UE2FileViewerApp_Close_Now = 2,
+  UE2FileViewerApp_Close_KeepOpen = 3
+};
+
 typedef struct UE2FileViewerApp {
   // What the blades read of the application; first, as the blades reach it
   // through the UE2 application's user data.
@@ -115,7 +126,7 @@ typedef struct UE2FileViewerApp {
   int splashRedrawSuspended;
   UE2FileViewerApp_HostCallback hostCallbacks[UE2FileViewerApp_HostCallbackCount];
   int screenRotation;
-  int closeAction;
+  int closeAction; // UE2FileViewerApp_Close_*
   int shutdownCloseAction;
   int inlineTextEntry;
   // The document block: the document view and its control, the content

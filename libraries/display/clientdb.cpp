@@ -340,6 +340,17 @@ UnidispClientRec *UnidispClientDB_find(UnidispClientDB *, UnidispClient *client)
   return client->placement;
 }
 
+int UnidispClientDB_getExtent(UnidispClientDB *table, UnidispClient *client, Point *origin, BoundingBox *area) {
+  UnidispClientRec *rec = UnidispClientDB_find(table, client);
+  if (!rec)
+    return 0;
+  if (origin)
+    *origin = rec->origin;
+  if (area)
+    *area = rec->area;
+  return 1;
+}
+
 int UnidispClientDB_findIndex(UnidispClientDB *table, const UnidispClientRec *record) {
   return indexOf(table, record);
 }

@@ -61,6 +61,9 @@ void UnidispClientDB_replace(UnidispClientDB *table, UnidispClient *oldClient,
 void UnidispClientDB_setZ(UnidispClientDB *table, UnidispClient *client, int32_t z);
 int32_t UnidispClientDB_getZ(UnidispClientDB *table, UnidispClient *client);
 UnidispClientRec *UnidispClientDB_find(UnidispClientDB *table, UnidispClient *client);
+// The placed client's origin and area (either may be null): 1, or 0 when the
+// client is not placed (nothing written).
+int UnidispClientDB_getExtent(UnidispClientDB *table, UnidispClient *client, Point *origin, BoundingBox *area);
 int UnidispClientDB_findIndex(UnidispClientDB *table, const UnidispClientRec *record);
 int UnidispClientDB_findIndexFromClient(UnidispClientDB *table, const UnidispClient *client);
 int UnidispClientDB_count(const UnidispClientDB *table);

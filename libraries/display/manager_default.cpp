@@ -645,15 +645,7 @@ static int enumerateClientSubareas(void *object, UnidispClient *client, const Bo
 }
 
 static int getClientExtent(void *object, UnidispClient *client, Point *origin, BoundingBox *area) {
-  UnidispManagerDefault *m = (UnidispManagerDefault *)object;
-  UnidispClientRec *rec = UnidispClientDB_find(m->db, client);
-  if (!rec)
-    return 0;
-  if (origin)
-    *origin = rec->origin;
-  if (area)
-    *area = rec->area;
-  return 1;
+  return UnidispClientDB_getExtent(((UnidispManagerDefault *)object)->db, client, origin, area);
 }
 
 /* ---- manager --------------------------------------------------------------------------- */

@@ -155,14 +155,7 @@ static int enumerateClientSubareas(void *object, UnidispClient *client, const Bo
 }
 
 static int getClientExtent(void *object, UnidispClient *client, Point *origin, BoundingBox *area) {
-  UnidispClientRec *rec = UnidispClientDB_find(((H *)object)->db, client);
-  if (!rec)
-    return 0;
-  if (origin)
-    *origin = rec->origin;
-  if (area)
-    *area = rec->area;
-  return 1;
+  return UnidispClientDB_getExtent(((H *)object)->db, client, origin, area);
 }
 
 /* ---- manager --------------------------------------------------------------------------- */

@@ -11,7 +11,7 @@
 #include "libraries/docview/edr_flow_client.h"
 #include "libraries/docview/edr_ruler.h"
 #include "libraries/docview/hit_test.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/edr/edr.h"
@@ -710,9 +710,11 @@ int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y
   // word (a double tap beside a line's end selects that word).
   int chooseWord = mode == Edr_Sel_Mode_Word || mode == Edr_Sel_Mode_Auto || mode == Edr_Sel_Mode_Default;
   find(exact ? 0 : chooseWord ? 0x804 | Edr_Nearest_Content : 0x804, hit);
-  if (exact && mode == Edr_Sel_Mode_Caret && !hitsText(hit.doc, hit.obj)) {
-    // A caret goes into text: a tap beside a line (beyond its end, or in
-    // the margin of its paragraph or cell) lands on the text of that line.
+  if (exact && mode == Edr_Sel_Mode_Caret && (hit.obj == nullptr || Edr_Obj_isGroup(hit.doc, hit.obj))) {
+    // A caret goes into text, whatever was selected before: a tap beside a
+    // line (beyond its end, below it, in the margin of its paragraph, cell
+    // or shape) lands where it does with nothing selected, on the text of
+    // that line or an empty line's mark.
     Hit nearest;
     find(0x804, nearest);
     if (nearest.obj != nullptr) {

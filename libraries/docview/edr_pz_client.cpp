@@ -7,7 +7,7 @@
 #include "libraries/display/region/region.h"
 #include "libraries/docview/doc_view.h"
 #include "libraries/docview/hit_test.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
@@ -25,7 +25,7 @@
 #include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_rotate.h"
-#include "libraries/render/display_cont.h"
+#include "libraries/layout/display_cont.h"
 #include "libraries/render/renderer.h"
 
 namespace {

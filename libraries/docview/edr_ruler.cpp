@@ -4,7 +4,7 @@
 
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/fonts/font.h"

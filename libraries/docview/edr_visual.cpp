@@ -1,7 +1,7 @@
 #include "libraries/docview/edr_visual.h"
 
 #include "libraries/docview/visual_search.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/cde_event.h"
@@ -165,16 +165,6 @@ void Edr_Visual_internal_clearFocus(Edr *doc, Edr_VisualData *vd) {
   if (vd == nullptr || vd->focus == nullptr) return;
   Edr_Object_releaseReference(doc, vd->focus);
   vd->focus = nullptr;
-}
-
-void Edr_Focus_lockData(Edr *doc) {
-  Edr_VisualData *vd = doc == nullptr ? nullptr : Edr_Internal_getVisualData(doc);
-  if (vd != nullptr) lockFocus(vd);
-}
-
-void Edr_Focus_unlockData(Edr *doc) {
-  Edr_VisualData *vd = doc == nullptr ? nullptr : Edr_Internal_getVisualData(doc);
-  if (vd != nullptr) unlockFocus(vd);
 }
 
 /* ---- highlights ------------------------------------------------------------------------------ */

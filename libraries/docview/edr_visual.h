@@ -15,54 +15,13 @@
 
 #include "libraries/platform/alien_types.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/edr/edr_visual_data.h"
 #include "libraries/rasteriser/box.h"
 
 struct Edr;
 struct Edr_Object;
 struct Edr_Layout_Page;
 struct Url;
-
-// R, G, B, A.
-typedef struct Edr_Visual_Colour {
-  uint8_t r, g, b, a;
-} Edr_Visual_Colour;
-
-typedef struct Edr_VisualData {
-  struct Edr_Layout_Page *pages; // the page list (libraries/layout/page_list.h)
-  Pal_Thread_Mutex focusLock;
-  struct Edr_Object *focus; // claimed handle, or null
-  void *focusArea;          // laid-out area the focus came through; null: the whole object
-  int32_t strength;         // 0 plain, 2 active
-  BoundingBox focusBox;     // outline box in page coordinates
-  int32_t focusPage;        // index of the outline's page in the page list
-  int32_t searchActive;
-  uint16_t *searchText;
-  int32_t searchTextLength;
-  int32_t smallestTextTarget;
-  int32_t largestTextTarget;
-  uint32_t searchFlags;
-  void *searchSession;
-  Edr_Visual_Colour focusBorder, focusFill, activeBorder, activeFill, searchFill, searchBorder;
-  int32_t searchBorderWidth;
-  Edr_Visual_Colour searchListFill, searchListBorder;
-  int32_t searchListBorderWidth;
-  Edr_Visual_Colour selectionFill, selectionFieldFill, selectionBorder;
-  Edr_Visual_Colour caretColour;
-  int32_t selectionBorderWidth;
-  int32_t caretWidthDivisor;
-  int32_t thumbnailsEnabled;
-  int32_t thumbnailsMax;
-  int32_t thumbnailFirst; // -1: no window
-  int32_t thumbnailLast;
-  int32_t lastViewedPage; // -1: none
-  uint32_t updateId;      // raised by every write lock of the visual data
-  // Not part of the visible state: the engine the record reads its
-  // properties from, and its document (set once the document owns it).
-  Kelda_Context *context;
-  struct Edr *doc;
-  int32_t lockReady; // the focus lock was initialised
-  int animationTimer; // id of the animation timer, 0 when none
-} Edr_VisualData;
 
 // Outline margin around a focused object, in document units.
 enum { Edr_Visual_FocusMargin = 1820 };
@@ -80,10 +39,6 @@ void Edr_Visual_incrementUpdateId(struct Edr *doc);
 uint32_t Edr_Visual_getUpdateId(struct Edr *doc);
 // Releases the visual data's reference to the focused object.
 void Edr_Visual_internal_clearFocus(struct Edr *doc, Edr_VisualData *visualData);
-// The focus lock; nothing without visual data. Layout installs these as the
-// decoration lock of every container.
-void Edr_Focus_lockData(struct Edr *doc);
-void Edr_Focus_unlockData(struct Edr *doc);
 
 // The property callback: rereads every colour and thumbnail key.
 int selectionHighlightPropertiesCallback(Kelda_Context *ctx, void *data, const char *key, int type);

@@ -1,7 +1,7 @@
 #include "libraries/docview/geo_nav.h"
 
 #include "libraries/docview/edr_visual.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"

@@ -3,7 +3,7 @@
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/geo_nav.h"
 #include "libraries/docview/visual_extract.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"

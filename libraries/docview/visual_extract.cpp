@@ -1,6 +1,6 @@
 #include "libraries/docview/visual_extract.h"
 
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/fonts/font.h"

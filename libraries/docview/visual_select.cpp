@@ -2,7 +2,7 @@
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_extract.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"

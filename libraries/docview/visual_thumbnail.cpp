@@ -11,7 +11,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
-#include "libraries/render/display_cont.h"
+#include "libraries/layout/display_cont.h"
 #include "libraries/render/renderer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_thumbnail.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_document.h"
@@ -53,27 +53,6 @@ Edr_Layout_Decorations *newRecord() {
 
 void destroyDecoration(Edr_Layout_StaticObject *o) { Layout_PathObject_destroy(o); }
 
-// Destroys a chain of decorations: the objects sharing a path first, then
-// the ones owning it.
-void destroyChain(Edr_Layout_StaticObject *chain) {
-  Edr_Layout_StaticObject *owners = nullptr;
-  while (chain != nullptr) {
-    Edr_Layout_StaticObject *next = chain->next;
-    if (chain->flags1 & Edr_Decoration_OwnsPath) {
-      chain->next = owners;
-      owners = chain;
-    } else {
-      destroyDecoration(chain);
-    }
-    chain = next;
-  }
-  while (owners != nullptr) {
-    Edr_Layout_StaticObject *next = owners->next;
-    destroyDecoration(owners);
-    owners = next;
-  }
-}
-
 // Movie-frame update of box on container's page; nobody listening is no
 // failure.
 int sendUpdate(Layout_Container *c, const BoundingBox &box) {
@@ -84,18 +63,6 @@ int sendUpdate(Layout_Container *c, const BoundingBox &box) {
 }
 
 } // namespace
-
-Edr_Layout_StaticObject *Edr_Layout_lockDecorations(Layout_Container *c) {
-  if (c->doc != nullptr && c->lockDecorations != nullptr && c->unlockDecorations != nullptr)
-    c->lockDecorations(c->doc);
-  Edr_Layout_Decorations *d = recordOf(c);
-  return d == nullptr ? nullptr : d->objects;
-}
-
-void Edr_Layout_unlockDecorations(Layout_Container *c) {
-  if (c->doc != nullptr && c->lockDecorations != nullptr && c->unlockDecorations != nullptr)
-    c->unlockDecorations(c->doc);
-}
 
 void Edr_Layout_setDecorationLimits(Layout_Container *c, int set, Point first, Point second) {
   if (c->decorations == nullptr && (c->decorations = newRecord()) == nullptr) return;
@@ -126,13 +93,6 @@ void Edr_Layout_setDecorationAttachPoint(Layout_Container *c, Point point) {
 
 void Edr_Layout_getDecorationAttachPoint(Layout_Container *c, Point *point) {
   *point = recordOf(c) == nullptr ? Point{Edr_Layout_Unset, Edr_Layout_Unset} : recordOf(c)->attach;
-}
-
-void Edr_Layout_destroyDecorations(void *decorations) {
-  Edr_Layout_Decorations *d = (Edr_Layout_Decorations *)decorations;
-  if (d == nullptr) return;
-  destroyChain(d->objects);
-  Pal_Mem_free(d);
 }
 
 /* ---- building and removing ---------------------------------------------------------------- */
@@ -232,7 +192,7 @@ int Layout_updateDecorations(Kelda_Context *ctx, Edr_Display_FrameRef *update, L
     }
     BoundingBox box = owner->box;
     Edr_Layout_unlockDecorations(c);
-    destroyChain(removed);
+    Edr_Layout_destroyDecorationChain(removed);
     BoundingBox moved = {box.x0 + origin.x, box.y0 + origin.y, box.x1 + origin.x, box.y1 + origin.y};
     if (outBox != nullptr) *outBox = moved;
     if (update == nullptr) return 0;
@@ -285,7 +245,7 @@ void Layout_removeFocus(Layout_Container *c, int which) {
   if (removed == nullptr) return;
   BoundingBox box = emptyBox;
   for (Edr_Layout_StaticObject *o = removed; o != nullptr; o = o->next) joinBox(&box, placedBox(o));
-  destroyChain(removed);
+  Edr_Layout_destroyDecorationChain(removed);
   box.x0 -= Edr_Visual_FocusMargin;
   box.y0 -= Edr_Visual_FocusMargin;
   box.x1 += Edr_Visual_FocusMargin;

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "libraries/edr/edr_hooks.h"
+#include "libraries/layout/decorations.h"
 #include "libraries/platform/alien_types.h"
 #include "libraries/rasteriser/box.h"
 
@@ -30,22 +31,6 @@ struct Wasp_Transform;
 struct Wasp_Screen;
 typedef struct Edr_Layout_StaticObject Edr_Layout_StaticObject;
 
-enum { Edr_Layout_Unset = (int32_t)0x80000000 };
-
-typedef struct Edr_Layout_Decorations {
-  Edr_Layout_StaticObject *objects;
-  Point limits[2][2]; // [set][first, second point]
-  BoundingBox bounds;
-  Point attach;
-} Edr_Layout_Decorations;
-
-// Flag bits of a decoration object (flag byte 1).
-enum { Edr_Decoration_OwnsPath = 0x01, Edr_Decoration_Focus = 0x04 };
-
-// The first decoration object (null when none), with the container's lock
-// taken when its lock functions are set.
-Edr_Layout_StaticObject *Edr_Layout_lockDecorations(struct Layout_Container *container);
-void Edr_Layout_unlockDecorations(struct Layout_Container *container);
 void Edr_Layout_setDecorationLimits(struct Layout_Container *container, int set, Point first,
                                     Point second);
 void Edr_Layout_getDecorationLimits(struct Layout_Container *container, int set, Point *first,
@@ -54,9 +39,6 @@ void Edr_Layout_setDecorationBounds(struct Layout_Container *container, const Bo
 void Edr_Layout_getDecorationBounds(struct Layout_Container *container, BoundingBox *box);
 void Edr_Layout_setDecorationAttachPoint(struct Layout_Container *container, Point point);
 void Edr_Layout_getDecorationAttachPoint(struct Layout_Container *container, Point *point);
-// Destroys a record and its objects (null allowed); layout calls it when it
-// destroys a container.
-void Edr_Layout_destroyDecorations(void *decorations);
 
 // Builds the fill and outline of a highlight path (consumed) on container
 // at origin and sends a movie-frame update of it. flags bit 0 marks focus

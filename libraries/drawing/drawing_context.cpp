@@ -3,7 +3,7 @@
 #include <math.h>
 
 #include "libraries/drawing/drawing_layout_internal.h"
-#include "libraries/powerpoint/escher/escher_presets.h"
+#include "libraries/drawing/escher/escher_presets.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/layout_state.h"

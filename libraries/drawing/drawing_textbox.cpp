@@ -23,7 +23,7 @@
 #include "libraries/platform/time/time_text.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {

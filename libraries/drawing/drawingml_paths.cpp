@@ -8,7 +8,7 @@
 #include "libraries/drawing/edr_shape_definitions.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_presets.h"
+#include "libraries/drawing/escher/escher_presets.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/text_path_renderer.h"

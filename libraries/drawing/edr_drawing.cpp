@@ -12,8 +12,7 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_translation.h"
-#include "libraries/editing/edr_changeset.h"
-#include "libraries/editing/edr_selection.h"
+#include "libraries/edr/edr_edit_calls.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -821,12 +820,12 @@ int buildShape(Edr *doc, Edr_Obj parent, const char *name, const char *decoratio
 int Edr_Drawing_insertDrawing(Edr *doc, Edr_Obj section, const char *shapeName, const char *decoration, int32_t x,
                               int32_t y) {
   if (doc == nullptr || section == nullptr || shapeName == nullptr) return Error_BadArgument;
-  int err = Edr_ChangeSet_startTransaction(doc);
+  int err = Edr_Hooks_changeSetStartTransaction(doc);
   if (err != 0) return err;
   Edr_Obj drawing = Edr_getFirstObjectInGroup(section);
   if (drawing == nullptr || Edr_getObjectType(drawing) != Edr_ObjectType_Group ||
       Edr_getManagerType(drawing) != Edr_Manager_Drawing) {
-    Edr_ChangeSet_cancelTransaction(doc);
+    Edr_Hooks_changeSetCancelTransaction(doc);
     return Error_NotFound;
   }
   Edr_Obj parent = Edr_getFirstObjectInGroup(drawing);
@@ -840,7 +839,7 @@ int Edr_Drawing_insertDrawing(Edr *doc, Edr_Obj section, const char *shapeName, 
   err = Edr_Object_claimReference(doc, parent);
   Edr_readUnlockDocument(doc);
   if (err != 0) {
-    Edr_ChangeSet_cancelTransaction(doc);
+    Edr_Hooks_changeSetCancelTransaction(doc);
     return err;
   }
   const char *name = shapeName;
@@ -852,10 +851,10 @@ int Edr_Drawing_insertDrawing(Edr *doc, Edr_Obj section, const char *shapeName, 
   Edr_Obj shape = nullptr;
   err = buildShape(doc, parent, name, decoration, x, y, &shape);
   Edr_Obj_releaseHandle(doc, parent);
-  if (err == 0) err = Edr_Sel_clear(doc);
+  if (err == 0) err = Edr_Hooks_selClear(doc);
   if (err == 0) {
     // Documents without editing hooks take no selection.
-    int e = Edr_Sel_select(doc, shape, 0, 0, nullptr, 1, Edr_Sel_Mode_Caret);
+    int e = Edr_Hooks_selSelect(doc, shape, 0, 0, nullptr, 1, Edr_Sel_Mode_Caret);
     if (e != Error_Edit_NoCallbacks) err = e;
   }
   if (err == 0) {
@@ -868,10 +867,10 @@ int Edr_Drawing_insertDrawing(Edr *doc, Edr_Obj section, const char *shapeName, 
     // leaves the document unchanged.
     if (shape != nullptr && Edr_Obj_destroy(doc, shape) != 0) Error_setIgnoreErrOom();
     if (shape != nullptr) Edr_Obj_releaseHandle(doc, shape);
-    Edr_ChangeSet_cancelTransaction(doc);
+    Edr_Hooks_changeSetCancelTransaction(doc);
     return err;
   }
   Edr_Obj_releaseHandle(doc, shape);
-  Edr_ChangeSet_stopTransaction(doc);
+  Edr_Hooks_changeSetStopTransaction(doc);
   return 0;
 }

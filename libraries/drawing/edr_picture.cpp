@@ -10,7 +10,7 @@
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
-#include "libraries/editing/edr_selection.h"
+#include "libraries/edr/edr_edit_calls.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/images/jpeg/jpeg_encoder.h"
@@ -353,11 +353,11 @@ int Edr_Obj_insertPictureFromUrl(Edr *doc, const Url *url, int32_t page) {
   if (Edr_Layout_getDocumentSize(doc, 0, page > 0 ? page : 0, &pageH, &pageW) != 0) pageH = pageW = 0;
   Edr_Obj_fitPictureToPage(pw, ph, (int32_t)(pageW * 65536), (int32_t)(pageH * 65536), &width, &height);
   if (width <= 0 || height <= 0) return 0;
-  if (page >= 0) return Edr_Sel_addImageToSlideFromUrl(doc, url, height, width, page);
+  if (page >= 0) return Edr_Hooks_selAddImageToSlideFromUrl(doc, url, height, width, page);
   Edr_Obj top = nullptr;
   err = buildInlinePicture(doc, url, width, height, &top);
   if (err == 0) {
-    err = Edr_Sel_insertPicture(doc, top);
+    err = Edr_Hooks_selInsertPicture(doc, top);
     // A picture the selection did not take stays ours to free.
     if (err != 0) Edr_Obj_destroy(doc, top);
     else Edr_Obj_releaseHandle(doc, top);

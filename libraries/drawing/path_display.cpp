@@ -22,7 +22,7 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

@@ -12,7 +12,7 @@
 
 #include "libraries/ooxml/node_tree.h"
 #include "libraries/ooxml/ooxml_context.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_drawing.h"
 
 struct Drawingml_Theme;
 struct Edr_Object;

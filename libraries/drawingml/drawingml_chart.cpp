@@ -15,7 +15,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/ooxml/ooxml_parser.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_gradient.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/strings/codepages/uconv.h"

@@ -10,9 +10,9 @@
 #include "libraries/images/image.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
-#include "libraries/powerpoint/escher/escher_emit.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
-#include "libraries/powerpoint/escher/escher_metadata.h"
+#include "libraries/drawing/escher/escher_emit.h"
+#include "libraries/drawing/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_metadata.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 

@@ -15,7 +15,7 @@
 
 #include "libraries/ooxml/node_tree.h"
 #include "libraries/ooxml/ooxml_context.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_drawing.h"
 #include "libraries/styles/edr_style_values.h"
 
 struct Drawingml_Theme;

@@ -14,8 +14,8 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/runtime/pal_string.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
-#include "libraries/powerpoint/escher/escher_metadata.h"
+#include "libraries/drawing/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_metadata.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 

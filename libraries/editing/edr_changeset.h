@@ -19,20 +19,12 @@
 
 #include <stdint.h>
 
+#include "libraries/edr/edr_change.h"
+
 struct Edr;
 struct Edr_Object;
 struct Edr_StyleRule;
 struct Edr_Sel;
-
-typedef struct Edr_ChangeSet_Change Edr_ChangeSet_Change;
-
-// A change kind: revert (undo), apply (redo) and destroy (free the kind
-// data; the record and its references are freed by the history).
-typedef struct Edr_ChangeSet_VTable {
-  int (*revert)(struct Edr *doc, Edr_ChangeSet_Change *change);
-  int (*apply)(struct Edr *doc, Edr_ChangeSet_Change *change);
-  int (*destroy)(struct Edr *doc, Edr_ChangeSet_Change *change);
-} Edr_ChangeSet_VTable;
 
 // Kind registry indices.
 enum {
@@ -51,18 +43,6 @@ enum {
 
 // Information event sent whenever the history changes.
 enum { Edr_ChangeSet_InfoEvent = 50 };
-
-// One recorded change. The history allocates the record when it is added;
-// makers fill one on their stack (links left null) and hand it over by
-// value. first and second are counted references held by the record.
-struct Edr_ChangeSet_Change {
-  Edr_ChangeSet_Change *next;
-  Edr_ChangeSet_Change *previous;
-  struct Edr_Object *first;
-  struct Edr_Object *second;
-  const Edr_ChangeSet_VTable *kind;
-  void *data; // owned by the kind
-};
 
 // Set-up and tear-down of a document's history (called by the document
 // model when a document is made and destroyed).

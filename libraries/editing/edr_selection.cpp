@@ -11,7 +11,7 @@
 #include "libraries/docview/visual_extract.h"
 #include "libraries/docview/visual_search.h"
 #include "libraries/docview/visual_select.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/drawing/edr_picture.h"
 #include "libraries/edr/dom_style.h"
@@ -42,8 +42,8 @@
 #include "libraries/styles/css.h"
 #include "libraries/styles/css_tables.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_sheet.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
 
 namespace {

@@ -36,22 +36,9 @@ typedef struct Edr_Layout_StaticObject Edr_Layout_StaticObject;
 typedef struct Edr_Sel Edr_Sel;
 typedef struct Edr_Sel_VTable Edr_Sel_VTable;
 
-// Error codes of editing (the block of error.h's Error_Edr).
-enum {
-  Error_Edit_NotSupported = 9, // the selection's kind has no such operation
-  Error_Edit_NoDocument = 1536,
-  Error_Edit_NoTable = 1537,
-  Error_Edit_NotTable = 1543,
-  Error_Edit_NoParent = 1544,
-  Error_Edit_NoCallbacks = 1554,
-  Error_Edit_NotEditable = 1558,
-  Error_Edit_NotLaidOut = 1559,
-  Error_Edit_NoRoom = 1574
-};
-
 // Calls back for each selected object; a non-zero result or *stop ends the
 // walk.
-typedef int (*Edr_Sel_ObjFn)(struct Edr *doc, struct Edr_Object *obj, int *stop, void *data);
+typedef Edr_SelObjFn Edr_Sel_ObjFn;
 
 // A kind's operations (every one receives the document first, except
 // equals and createVTable) and its private data.

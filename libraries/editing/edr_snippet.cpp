@@ -21,7 +21,7 @@
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
-#include "libraries/render/display_cont.h"
+#include "libraries/layout/display_cont.h"
 #include "libraries/render/renderer.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/string_buffer.h"

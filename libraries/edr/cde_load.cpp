@@ -1,7 +1,7 @@
 #include "libraries/edr/cde_load.h"
 
 #include "libraries/core/agent_list.h"
-#include "libraries/core/doc_tracker.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/core/version.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/cde_ondemand.h"

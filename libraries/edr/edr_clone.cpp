@@ -19,7 +19,7 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

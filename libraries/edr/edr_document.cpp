@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "libraries/platform/kelda_context.h"
-#include "libraries/core/doc_tracker.h"
-#include "libraries/core/progress.h"
+#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/progress.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/files/file.h"
 #include "libraries/edr/cde.h"
@@ -35,7 +35,7 @@
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 /* ---- creation ---------------------------------------------------------------------- */
 

@@ -16,9 +16,9 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring_text.h"
-#include "libraries/styles/edr_style_dump.h"
+#include "libraries/edr/edr_style_dump.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

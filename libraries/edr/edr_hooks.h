@@ -16,6 +16,7 @@
 
 #include <stdint.h>
 
+#include "libraries/edr/edr_change.h"
 #include "libraries/edr/search_result.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/box.h"
@@ -32,6 +33,9 @@ struct Layout_Context;
 struct Edr_VisualData;
 struct Edr_Layout_StaticObject;
 struct Edr_DocManager_LayoutFns;
+struct Edr_DocumentEditCallbacks;
+struct Edr_Style_Property;
+struct Edr_StyleRule;
 
 // fn(doc, obj, laid-out object, box, data, position flags, &stop) for every
 // focusable laid-out object of the document family; position flags 5 for a
@@ -49,6 +53,23 @@ typedef int (*Edr_SheetBreakFn)(void *writer);
 // A selection call without editing: its "no such operation". Layout's
 // "the page does not exist", also where nothing lays the document out.
 enum { Edr_Hooks_Error_NoExport = 769, Edr_Hooks_Error_NoEditing = 9, Edr_Hooks_Error_NoSuchPage = 4097 };
+
+// Error codes of editing (the block of error.h's Error_Edr).
+enum {
+  Error_Edit_NotSupported = 9, // the selection's kind has no such operation
+  Error_Edit_NoDocument = 1536,
+  Error_Edit_NoTable = 1537,
+  Error_Edit_NotTable = 1543,
+  Error_Edit_NoParent = 1544,
+  Error_Edit_NoCallbacks = 1554,
+  Error_Edit_NotEditable = 1558,
+  Error_Edit_NotLaidOut = 1559,
+  Error_Edit_NoRoom = 1574
+};
+
+// fn(doc, obj, &stop, data) for each selected object (selForeachObject,
+// Edr_Sel_foreachObject's Edr_Sel_ObjFn).
+typedef int (*Edr_SelObjFn)(struct Edr *doc, struct Edr_Object *obj, int *stop, void *data);
 
 // Select modes (selSelect, Edr_Sel_select).
 enum {
@@ -113,6 +134,13 @@ struct Edr_Hooks {
                                struct Edr_Object *last, int isNew);
   int (*changeSetDeleteObject)(struct Edr *doc, struct Edr_Object *obj);
   int (*changeSetReplaceText)(struct Edr *doc, struct Edr_Object *obj, const uint16_t *buffer, int length);
+  // The readers' own changes: the open transactions' depth, a change of a
+  // reader's kind (edr_change.h) and an object's own style rule about to
+  // become rule (Edr_ChangeSet_isTransactionStarted, addTransaction,
+  // Tree_setStyle).
+  int (*changeSetIsTransactionStarted)(struct Edr *doc);
+  int (*changeSetAddTransaction)(struct Edr *doc, struct Edr_ChangeSet_Change change);
+  int (*changeSetSetStyle)(struct Edr *doc, struct Edr_Object *obj, const struct Edr_StyleRule *rule);
 
   // The selection (Edr_Sel_*).
   void (*selDestroy)(struct Edr *doc, struct Edr_Sel *sel);
@@ -129,6 +157,17 @@ struct Edr_Hooks {
   int (*selPasteRequiresPosition)(struct Edr_Sel *sel);
   int (*selPasteClip)(struct Edr *doc, struct Edr *snippet, int flags, int32_t page, int32_t x, int32_t y,
                       int *pasted);
+  // What the readers' editing calls of the selection (Edr_Sel_firstHandle,
+  // foreachObject, clear, updateGroupStyleProp, insertPicture,
+  // addImageToSlideFromUrl).
+  int (*selFirstHandle)(struct Edr *doc, struct Edr_Sel *sel, struct Edr_Object **out);
+  int (*selForeachObject)(struct Edr *doc, struct Edr_Sel *sel, Edr_SelObjFn fn, void *data);
+  int (*selClear)(struct Edr *doc);
+  int (*selUpdateGroupStyleProp)(struct Edr *doc, const struct Edr_Style_Property *properties, int count,
+                                 struct Edr_Object *obj, int remove);
+  int (*selInsertPicture)(struct Edr *doc, struct Edr_Object *picture);
+  int (*selAddImageToSlideFromUrl)(struct Edr *doc, const struct Url *url, int32_t height, int32_t width,
+                                   int32_t slide);
 
   // Drawings and autoshapes.
   void (*drawingInfoDestroy)(struct Edr *doc);
@@ -147,9 +186,17 @@ struct Edr_Hooks {
   int (*appendSheetText)(const struct CompactTable *table, Edr_SheetTextFn text, Edr_SheetBreakFn lineBreak,
                          void *writer);
   struct CompactTable_Workbook *(*workbookRetrieveLocked)(struct Edr *doc);
+  // The edit callbacks the sheet readers give a workbook document
+  // (Edr_Table_workbookEditCallbacks).
+  const struct Edr_DocumentEditCallbacks *(*workbookEditCallbacks)(void);
   struct CompactTable_DeletedString *(*workbookTakeDeletedStrings)(struct CompactTable_Workbook *workbook);
   void (*workbookRestoreDeletedStrings)(struct CompactTable_Workbook *workbook,
                                         struct CompactTable_DeletedString *list);
+
+  // Compact paths (CompactPath_setBBoxes, CompactPath_cmp): the boxes of a
+  // block's paths, and whether two blocks of count words differ (1) or not.
+  int (*compactPathSetBoxes)(Kelda_Context *ctx, int32_t *words, int count, int32_t box[4]);
+  int (*compactPathCompare)(const int32_t *a, const int32_t *b, int count);
 
   // PdfExport_export.
   int (*pdfExport)(struct Edr *doc, const struct Url *target, intptr_t mode, intptr_t pageList,

@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "libraries/core/doc_tracker.h"
-#include "libraries/core/progress.h"
+#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_privdata.h"

@@ -8,7 +8,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 
 struct Edr_Iterator_Entry {
   Edr_Obj object; // null: the end of a group's children

@@ -2,6 +2,7 @@
 
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_hooks.h"
+#include "libraries/edr/edr_visual_data.h"
 
 void Edr_readLockDocument(Edr *doc) { RWLock_readLockDebug(&doc->docLock, __FILE__, __LINE__); }
 
@@ -42,4 +43,14 @@ int Edr_getSynch_structure(Edr *doc, uint16_t *counter) {
 
 struct Edr_VisualData *Edr_Internal_getVisualData(Edr *doc) {
   return doc->visualRecord == nullptr ? nullptr : doc->visualRecord->visualData;
+}
+
+void Edr_Focus_lockData(Edr *doc) {
+  Edr_VisualData *vd = doc == nullptr ? nullptr : Edr_Internal_getVisualData(doc);
+  if (vd != nullptr && vd->lockReady) Pal_Thread_doMutexLock(&vd->focusLock);
+}
+
+void Edr_Focus_unlockData(Edr *doc) {
+  Edr_VisualData *vd = doc == nullptr ? nullptr : Edr_Internal_getVisualData(doc);
+  if (vd != nullptr && vd->lockReady) Pal_Thread_doMutexUnlock(&vd->focusLock);
 }

@@ -19,7 +19,7 @@
 #include "libraries/platform/runtime/pal_abort.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 /* ---- reference counts ---------------------------------------------------------- */
 

@@ -145,6 +145,9 @@ typedef struct Edr_CompactText {
 // object can point at &box[0] directly.
 typedef struct Edr_CompactPathBlock {
   int32_t users;  // objects pointing here; the last one frees the block
+  // Whether count words of another block differ from these (1) or not: the
+  // compact paths' comparison from the document model's hooks, or null.
+  int (*compare)(const int32_t *a, const int32_t *b, int count);
   int32_t box[4];
   int32_t count;  // words
   int32_t shares; // objects and handed-out references pointing here

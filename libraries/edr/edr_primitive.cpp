@@ -10,7 +10,6 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
-#include "libraries/render/compact_path.h"
 #include "libraries/strings/text/ustring_text.h"
 #include "libraries/styles/edr_style.h"
 
@@ -134,7 +133,9 @@ int Edr_Primitive_compactPath(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out,
   block->users = 1;
   if (count > 0) memcpy(block->words, words, (size_t)count * sizeof(int32_t));
   *Edr_getCompactPathData(obj) = block;
-  err = CompactPath_setBBoxes(doc->context, block->words, count, block->box);
+  const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+  block->compare = hooks != nullptr ? hooks->compactPathCompare : nullptr;
+  err = hooks != nullptr ? hooks->compactPathSetBoxes(doc->context, block->words, count, block->box) : 0;
   if (err != 0) {
     Edr_destroyObject(doc, obj);
     return err;
@@ -187,7 +188,7 @@ int Edr_Primitive_compactPathMatches(const int32_t *words, int count, Edr_Obj ob
   if (obj == nullptr || Edr_getObjectType(obj) != Edr_ObjectType_CompactPath) return 1;
   Edr_CompactPathBlock *block = *Edr_getCompactPathData(obj);
   if (block == nullptr || block->count != count) return 1;
-  return CompactPath_cmp(block->words, words, count);
+  return block->compare != nullptr ? block->compare(block->words, words, count) : 1;
 }
 
 int Edr_compactPath_refChange(Edr *doc, Edr_Obj obj, int delta) {

@@ -3,7 +3,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_object.h"
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"

@@ -18,10 +18,10 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 /* ---- focus lookup ---------------------------------------------------------------------------- */
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/styles/edr_style_values.h"
 
@@ -200,52 +201,117 @@ void rowIndexEnter(RowIndex *x, int32_t row) {
 
 namespace {
 
+// A table area's reach (rows r0 to r1, columns c0 to c1).
+struct Reach {
+  int32_t r0, r1, c0, c1;
+};
+
+int compareColumns(const void *a, const void *b) {
+  int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+  return x < y ? -1 : x > y;
+}
+
 // The fills of rows first to last (within the rows in use), row by row.
+// A row visits the columns that may give a fill: its cells, the columns
+// its merge areas and default runs paint, and the columns of the table
+// areas that reach it (every column only when the sheet's default format
+// is itself filled); rows that can give none are passed over up to the
+// next that holds a cell or where an area, a run or a table begins or
+// ends. The walk costs the cells and areas the sheet holds, not the
+// addresses up to its last cell.
 int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn callback, void *data) {
   RowIndex x;
   if (rowIndexInit(&x, t) != 0) return 1;
   const CompactTable_CellStore *st = t->store;
+  int32_t cellCount = st != nullptr ? st->count : 0;
   uint16_t defaultXf = t->workbook != nullptr ? t->workbook->defaultXf : 0;
+  bool everyColumn = xfAt(t, defaultXf)->fls != 0;
+  int32_t reachCount = 0;
+  Reach *reach = nullptr;
+  for (int32_t range[4]; CompactTable_Tbl_reach(t, reachCount, range);) reachCount++;
+  if (reachCount > 0) {
+    reach = (Reach *)Pal_Mem_malloc((size_t)reachCount * sizeof(Reach));
+    if (reach == nullptr) {
+      rowIndexFree(&x);
+      return 1;
+    }
+    for (int32_t i = 0; i < reachCount; i++) {
+      int32_t range[4];
+      CompactTable_Tbl_reach(t, i, range);
+      reach[i] = {range[0], range[1], range[2], range[3]};
+    }
+  }
+  int32_t mergeCount = st != nullptr ? st->mergeCount : 0;
+  int32_t runCount = t->defaults != nullptr ? t->defaults->count : 0;
   // The first cell record at or after the first row.
   int32_t cursor = CompactTable_firstCellIndexOfRow(t, first);
   int32_t rows = last + 1 < t->sizes->rowsInUse ? last + 1 : t->sizes->rowsInUse, columns = t->sizes->columnCount;
   int result = 0, stopped = 0;
-  // quiet: the row before had no cells and no merge area and gave no fill.
-  // A row like it, painted the same, gives none either and is passed over:
-  // a styled column span over a tall sheet costs its rows, not its cells.
-  bool styled = t->tableStyles != nullptr;
+  uint32_t visits = 0;
+  auto shutdown = [&]() {
+    return ++visits % 256 == 0 && t->context != nullptr ? Pal_Thread_testShutdown(t->context) : 0;
+  };
+  // quiet: the row before had no cells, no merge area and no table and
+  // gave no fill. A row like it, painted the same, gives none either.
   bool quiet = false;
   for (int32_t r = first; r < rows && result == 0 && !stopped; r++) {
     rowIndexEnter(&x, r);
-    int32_t k = cursor;
-    while (st != nullptr && k < st->count && st->cells[k].row < r) k++;
-    bool cells = st != nullptr && k < st->count && st->cells[k].row == r;
-    if (quiet && x.unchanged && x.activeMergeCount == 0 && !cells) {
-      if (r % 256 == 0 && t->context != nullptr) result = Pal_Thread_testShutdown(t->context);
+    // The painted columns in column order, once per change of the paint.
+    if (!x.unchanged && x.paintedCount > 1)
+      Pal_qsort(x.painted, (size_t)x.paintedCount, sizeof(int32_t), compareColumns);
+    while (cursor < cellCount && st->cells[cursor].row < r) cursor++;
+    bool cells = cursor < cellCount && st->cells[cursor].row == r;
+    bool tabled = false;
+    for (int32_t i = 0; i < reachCount && !tabled; i++) tabled = reach[i].r0 <= r && r <= reach[i].r1;
+    if (quiet && x.unchanged && x.activeMergeCount == 0 && !cells && !tabled) {
+      // Painted as this row up to the next where anything begins or ends.
+      int32_t next = rows;
+      if (cursor < cellCount && st->cells[cursor].row < next) next = st->cells[cursor].row;
+      if (x.stableTo < next - 1) next = x.stableTo + 1;
+      if (x.nextMerge < mergeCount && st->merges[x.merges[x.nextMerge]].firstRow < next)
+        next = st->merges[x.merges[x.nextMerge]].firstRow;
+      if (x.nextRun < runCount && t->defaults->runs[x.runs[x.nextRun]].firstRow < next)
+        next = t->defaults->runs[x.runs[x.nextRun]].firstRow;
+      for (int32_t i = 0; i < reachCount; i++)
+        if (reach[i].r0 > r && reach[i].r0 < next) next = reach[i].r0;
+      if (next > r + 1) r = next - 1;
+      result = shutdown();
       continue;
     }
     bool gave = false;
-    for (int32_t c = 0; c < columns; c++) {
-      if ((r + c) % 256 == 0 && t->context != nullptr) {
-        result = Pal_Thread_testShutdown(t->context);
-        if (result != 0) break;
-      }
-      while (st != nullptr && cursor < st->count &&
-             (st->cells[cursor].row < r || (st->cells[cursor].row == r && st->cells[cursor].column < c)))
+    int32_t p = 0;
+    for (int32_t c = 0; c < columns;) {
+      // The next column that may give a fill.
+      int32_t next = everyColumn ? c : INT32_MAX;
+      if (cursor < cellCount && st->cells[cursor].row == r && st->cells[cursor].column < next)
+        next = st->cells[cursor].column < c ? c : st->cells[cursor].column;
+      while (p < x.paintedCount && x.painted[p] < c) p++;
+      if (p < x.paintedCount && x.painted[p] < next) next = x.painted[p];
+      for (int32_t i = 0; i < reachCount; i++)
+        if (reach[i].r0 <= r && r <= reach[i].r1 && c <= reach[i].c1) {
+          int32_t from = reach[i].c0 > c ? reach[i].c0 : c;
+          if (from < next) next = from;
+        }
+      if (next >= columns) break;
+      c = next + 1;
+      int32_t col = next;
+      if ((result = shutdown()) != 0) break;
+      while (cursor < cellCount &&
+             (st->cells[cursor].row < r || (st->cells[cursor].row == r && st->cells[cursor].column < col)))
         cursor++;
-      int onCell = st != nullptr && cursor < st->count && st->cells[cursor].row == r && st->cells[cursor].column == c;
+      int onCell = cursor < cellCount && st->cells[cursor].row == r && st->cells[cursor].column == col;
       uint16_t xf = onCell ? st->cells[cursor++].xfIndex : 0;
-      const CompactTable_MergeArea *area = x.owner[c] != 0 ? &st->merges[x.owner[c] - 1] : nullptr;
-      if (area != nullptr && (area->firstRow != r || area->firstColumn != c)) continue;
-      if (!onCell) xf = x.runXf[c] > defaultXf ? x.runXf[c] : defaultXf;
+      const CompactTable_MergeArea *area = x.owner[col] != 0 ? &st->merges[x.owner[col] - 1] : nullptr;
+      if (area != nullptr && (area->firstRow != r || area->firstColumn != col)) continue;
+      if (!onCell) xf = x.runXf[col] > defaultXf ? x.runXf[col] : defaultXf;
       CompactTable_Fill fill = {};
-      CompactTable_CellAddress at = {r, c}, last;
+      CompactTable_CellAddress at = {r, col}, lastCell;
       fill.firstRow = r;
-      fill.firstColumn = c;
+      fill.firstColumn = col;
       fromXf(&fill, xfAt(t, xf));
-      if (area != nullptr && (area->lastRow != r || area->lastColumn != c)) {
-        last = {area->lastRow, area->lastColumn};
-        fill.last = &last;
+      if (area != nullptr && (area->lastRow != r || area->lastColumn != col)) {
+        lastCell = {area->lastRow, area->lastColumn};
+        fill.last = &lastCell;
       }
       if (fill.pattern == 0 && !CompactTable_Tbl_getFill(t, &at, &fill)) continue;
       int stop = 0;
@@ -254,8 +320,9 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
       stopped = stop != 0;
       if (result != 0 || stopped) break;
     }
-    quiet = !styled && !cells && x.activeMergeCount == 0 && !gave;
+    quiet = !tabled && !cells && x.activeMergeCount == 0 && !gave;
   }
+  Pal_Mem_free(reach);
   rowIndexFree(&x);
   return result;
 }

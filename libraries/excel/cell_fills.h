@@ -41,3 +41,7 @@ int CompactTable_getFillColours(CompactTable *table, uint32_t **colours, int max
 // The fill a table style gives the address: 1 and *fill replaced, or 0.
 int CompactTable_Tbl_getFill(const CompactTable *table, const CompactTable_CellAddress *address,
                              CompactTable_Fill *fill);
+// The cells the styles of the sheet's table area i may reach: reach[0..3]
+// its first and last row and first and last column (a pivot table's page
+// fields above it included); 0 when there is no area i, else 1.
+int CompactTable_Tbl_reach(const CompactTable *table, int i, int32_t reach[4]);

@@ -31,7 +31,7 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 
 /* ---- records ---- */

@@ -21,7 +21,7 @@
 #include "libraries/render/renderer.h"
 #include "libraries/strings/containers/autoarray.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {
@@ -1625,6 +1625,44 @@ int32_t Layout_SheetCells_nextPageRow(Edr_Layout_StaticObject *o) {
   Cells *c = cellsOf(o);
   if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr) return -1;
   return c->band.last >= c->band.first && c->band.last + 1 < c->table->sizes->rowCount ? c->band.last + 1 : -1;
+}
+
+namespace {
+
+// Whether rows first to last of t show more than the empty grid.
+bool rowsHold(const CompactTable *t, int32_t first, int32_t last) {
+  if (CompactTable_firstCellIndexOfRow(t, first) < CompactTable_firstCellIndexOfRow(t, last + 1)) return true;
+  const CompactTable_Workbook *wb = t->workbook;
+  uint16_t defaultXf = wb != nullptr ? wb->defaultXf : 0;
+  if (wb != nullptr && defaultXf < wb->xfCount && wb->xfs[defaultXf].fls != 0) return true;
+  for (int32_t i = 0; t->store != nullptr && i < t->store->mergeCount; i++)
+    if (t->store->merges[i].firstRow <= last && t->store->merges[i].lastRow >= first) return true;
+  for (int32_t i = 0; t->defaults != nullptr && i < t->defaults->count; i++) {
+    const CompactTable_DefaultRun &d = t->defaults->runs[i];
+    if (d.firstRow > last || d.lastRow < first || wb == nullptr || d.xf >= wb->xfCount) continue;
+    // A styled row or column shows its fill and its borders.
+    const CompactTable_XF &x = wb->xfs[d.xf];
+    bool shows = x.fls != 0;
+    for (int k = 0; k < 6 && !shows; k++) shows = x.borderStyle[k] != 0;
+    if (shows) return true;
+  }
+  int32_t reach[4];
+  for (int i = 0; CompactTable_Tbl_reach(t, i, reach); i++)
+    if (reach[0] <= last && reach[1] >= first) return true;
+  return false;
+}
+
+} // namespace
+
+int32_t Layout_SheetCells_pageAfter(Edr_Layout_StaticObject *o, int32_t firstRow, int *holds) {
+  if (holds != nullptr) *holds = 1;
+  Cells *c = cellsOf(o);
+  if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr) return -1;
+  const CompactTable_TableSizes *s = c->table->sizes;
+  if (firstRow < 0 || firstRow >= s->rowCount) return -1;
+  int32_t last = bandEnd(s, firstRow);
+  if (holds != nullptr) *holds = rowsHold(c->table, firstRow, last);
+  return last + 1 < s->rowCount ? last + 1 : -1;
 }
 
 int Layout_SheetCells_layOutPage(Kelda_Context *ctx, Edr_Layout_StaticObject *o, int32_t firstRow,

@@ -88,6 +88,13 @@ int32_t Layout_SheetCells_nextPageRow(Edr_Layout_StaticObject *object);
 // another object.
 int32_t Layout_SheetCells_pageAt(Edr_Layout_StaticObject *object, int64_t down, int64_t *top);
 
+// The first row of the page after the one of the same sheet as object
+// whose rows start at firstRow (-1 when that page ends the sheet or for
+// another object), and in *holds whether that page shows more than the
+// empty grid: cells, merged areas, tables, rows or columns styled with a
+// fill or borders, or a filled default format. A page that holds nothing need not be made.
+int32_t Layout_SheetCells_pageAfter(Edr_Layout_StaticObject *object, int32_t firstRow, int *holds);
+
 // The objects of the page of the same sheet as object whose rows start at
 // firstRow: *table (the grid, with its rulers numbered from firstRow) and
 // *text (the cells' text), both the caller's, with the page's rows from y

@@ -444,6 +444,28 @@ void CompactTable_Tbl_adjustCells(CompactTable *t, int32_t columnPosition, int32
   }
 }
 
+int CompactTable_Tbl_reach(const CompactTable *t, int i, int32_t reach[4]) {
+  if (t == nullptr || reach == nullptr || t->tableStyles == nullptr || t->tableStyles->areas == nullptr || i < 0 ||
+      i >= ArrayListStruct_size(t->tableStyles->areas))
+    return 0;
+  const auto *info = at<CompactTable_TblInfo>(t->tableStyles->areas, i);
+  Area a = {};
+  a.lastRow = t->sizes != nullptr ? t->sizes->rowCount - 1 : INT32_MAX;
+  a.lastColumn = t->sizes != nullptr ? t->sizes->columnCount - 1 : INT32_MAX;
+  a.info = info;
+  a.pivot = info->pivot;
+  a.r0 = info->firstRow, a.c0 = info->firstColumn, a.r1 = info->lastRow, a.c1 = info->lastColumn;
+  reach[0] = a.r0, reach[1] = a.r1, reach[2] = a.c0, reach[3] = a.c1;
+  int32_t top, bottom;
+  if (a.pageRows(&top, &bottom)) {
+    int32_t right = clampTo(a.c0 + a.L(4), 0, a.lastColumn);
+    if (top < reach[0]) reach[0] = top;
+    if (bottom > reach[1]) reach[1] = bottom;
+    if (right > reach[3]) reach[3] = right;
+  }
+  return 1;
+}
+
 int CompactTable_Tbl_getFill(const CompactTable *t, const CompactTable_CellAddress *address, CompactTable_Fill *fill) {
   if (t == nullptr || address == nullptr || fill == nullptr || t->tableStyles == nullptr ||
       t->tableStyles->areas == nullptr || t->workbook == nullptr)

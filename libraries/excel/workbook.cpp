@@ -10,7 +10,7 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher.h"
+#include "libraries/drawing/escher.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/strings/text/ustring_number.h"

@@ -6,7 +6,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_translation.h"
-#include "libraries/editing/edr_table.h"
+#include "libraries/edr/edr_edit_calls.h"
 #include "libraries/excel/xls_reader.h"
 #include "libraries/excel/xls_writer.h"
 #include "libraries/files/url.h"
@@ -15,7 +15,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ constexpr int32_t DocTypeWorkbook = 303;
 int offerSave(Edr *doc, Excel_Reader *reader) {
   CompactTable_Workbook *wb = reader->workbook;
   if (reader->version != Excel_BIFF8 || !reader->editable || wb == nullptr) return 0;
-  int err = Edr_setDocumentEditCallback(doc, Edr_Table_workbookEditCallbacks());
+  const Edr_DocumentEditCallbacks *edit = Edr_Hooks_workbookEditCallbacks(doc);
+  int err = edit != nullptr ? Edr_setDocumentEditCallback(doc, edit) : 0;
   if (err != 0) return err;
   uint32_t tables = 0;
   for (CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next)

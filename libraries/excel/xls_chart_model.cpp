@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_gradient.h"
 #include "libraries/strings/text/ustring.h"
 
 Chart *Chart_create(void) { return (Chart *)Pal_Mem_calloc(1, sizeof(Chart)); }

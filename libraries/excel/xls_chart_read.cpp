@@ -19,10 +19,10 @@
 #include "libraries/excel/xls_reader.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/time/pal_locale.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_properties.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

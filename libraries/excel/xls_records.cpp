@@ -3,7 +3,7 @@
 #include "libraries/excel/xls_reader.h"
 #include "libraries/excel/xls_bytes.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_locale.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_drawing.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

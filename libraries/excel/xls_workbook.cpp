@@ -9,8 +9,8 @@
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

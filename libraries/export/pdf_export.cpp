@@ -3,7 +3,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/export/pdf_export_context.h"

@@ -16,8 +16,8 @@
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_translation.h"
-#include "libraries/editing/edr_selection.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/edr/edr_edit_calls.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/wordml/document_reader.h"
@@ -151,8 +151,8 @@ int selectionDefaultUnit(int *unit) {
 Edr_Obj getSelectedTable(Edr *doc) {
   Edr_Sel *sel = nullptr;
   Edr_Obj first = nullptr, table = nullptr;
-  if (Edr_Sel_get(doc, &sel) == 0 && sel != nullptr) Edr_Sel_firstHandle(doc, sel, &first);
-  Edr_Sel_destroy(doc, sel);
+  if (Edr_Hooks_selGet(doc, &sel) == 0 && sel != nullptr) Edr_Hooks_selFirstHandle(doc, sel, &first);
+  Edr_Hooks_selDestroy(doc, sel);
   if (first != nullptr) {
     if (typeOf(doc, first) == Wordml_Group_TableRowGroup) Edr_Obj_claimHandle(doc, first, &table);
     else Edr_Obj_getAncestorOfType(doc, first, Wordml_Group_TableRowGroup, &table);
@@ -622,17 +622,17 @@ int wordMLEditHyperlink(Edr *doc, void *urlText, void *removeFlag) {
   const uint16_t *text = (const uint16_t *)urlText;
   if (text == nullptr) return 0;
   Edr_Sel *sel = nullptr;
-  int err = Edr_Sel_get(doc, &sel);
+  int err = Edr_Hooks_selGet(doc, &sel);
   if (err != 0 || sel == nullptr) return err;
   Url *url = Url_createFromUserInput(text);
   if (url == nullptr) {
-    Edr_Sel_destroy(doc, sel);
+    Edr_Hooks_selDestroy(doc, sel);
     return Error_OutOfMemory;
   }
   Edr_HandleArray runs;
   Edr_HandleArray_initialise(&runs);
-  err = Edr_Sel_foreachObject(doc, sel, collectRun, &runs);
-  Edr_Sel_destroy(doc, sel);
+  err = Edr_Hooks_selForeachObject(doc, sel, collectRun, &runs);
+  Edr_Hooks_selDestroy(doc, sel);
   bool remove = removeFlag != nullptr && (intptr_t)removeFlag != 0;
   for (int i = 0; err == 0 && i < runs.count; i++) err = linkRun(doc, runs.items[i], url, remove);
   Edr_HandleArray_finalise(doc, &runs);

@@ -13,8 +13,8 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/editing/edr_changeset.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/edr/edr_edit_calls.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/ooxml/wordml/document_reader.h"
@@ -169,7 +169,7 @@ int addKeyword(Edr_StyleRule *rule, int32_t type, uint16_t keyword) {
 int updateEdrParagraph(const ListContext *lc, Edr_Obj paragraph, Edr_StyleRule **rule) {
   // The change is recorded so that undo gives the paragraph's rule back.
   if (Edr_writeLockDocument(lc->doc) == 0) {
-    Error_signalOomIfOom(Edr_ChangeSet_Tree_setStyle(lc->doc, paragraph, *rule));
+    Error_signalOomIfOom(Edr_Hooks_changeSetSetStyle(lc->doc, paragraph, *rule));
     Edr_writeUnlockDocument(lc->doc);
   }
   int32_t name = 0;
@@ -743,14 +743,14 @@ int saveListState(const ListContext *lc, Edr_Obj paragraph, int32_t numId, ListU
 // The edit's result, or the recording's error (the edit then undone).
 int finishListEdit(const ListContext *lc, ListUndo *u, int result) {
   if (u == nullptr) return result;
-  if (result == 0 && Edr_ChangeSet_isTransactionStarted(lc->doc) > 0) {
+  if (result == 0 && Edr_Hooks_changeSetIsTransactionStarted(lc->doc) > 0) {
     // In the history the tree changes give the styles back.
     u->styles = false;
     Edr_ChangeSet_Change change = {};
     change.kind = &ListUndoKind;
     change.data = u;
     Edr_writeLockDocumentNonInterruptible(lc->doc);
-    result = Edr_ChangeSet_addTransaction(lc->doc, change);
+    result = Edr_Hooks_changeSetAddTransaction(lc->doc, change);
     Edr_writeUnlockDocument(lc->doc);
     if (result == 0) return 0; // the history owns u (or freed it, with recording off)
     u->styles = true;
@@ -766,15 +766,6 @@ int finishListEdit(const ListContext *lc, ListUndo *u, int result) {
 }
 
 /* ---- the slots ---------------------------------------------------------------------------- */
-
-// The paragraph of object (itself or its ancestor), claimed; null when none.
-Edr_Obj paragraphOf(Edr *doc, Edr_Obj object) {
-  Edr_Obj out = nullptr;
-  if (object == nullptr) return nullptr;
-  if (typeOf(doc, object) == Wordml_Group_Paragraph) Edr_Obj_claimHandle(doc, object, &out);
-  else Edr_Obj_getAncestorOfType(doc, object, Wordml_Group_Paragraph, &out);
-  return out;
-}
 
 int isList(Word_Edit *edit, Edr_Obj paragraph, int *flag) {
   if (flag == nullptr) return Error_MissingArgument;
@@ -846,7 +837,7 @@ int getListProp(Word_Edit *edit, Edr_Obj object, ListProperty *prop) {
   ListContext lc;
   int err = listContext(edit, &lc);
   if (err != 0) return err;
-  Edr_Obj paragraph = paragraphOf(lc.doc, object);
+  Edr_Obj paragraph = Word_Edit_paragraphOf(lc.doc, object);
   if (paragraph == nullptr) return 0;
   int32_t numId = 0, level = 0;
   err = numPrOf(&lc, paragraph, &numId, &level);
@@ -939,7 +930,7 @@ int setListProp(Word_Edit *edit, Edr_Obj object, ListProperty *prop) {
   ListContext lc;
   int err = listContext(edit, &lc);
   if (err != 0) return err;
-  Edr_Obj paragraph = paragraphOf(lc.doc, object);
+  Edr_Obj paragraph = Word_Edit_paragraphOf(lc.doc, object);
   if (paragraph == nullptr) return 0;
   int32_t numId = 0, level = 0;
   err = numPrOf(&lc, paragraph, &numId, &level);

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "libraries/files/file.h"
-#include "libraries/files/file_stream.h"
+#include "libraries/streams/file_stream.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_context.h"

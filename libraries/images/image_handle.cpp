@@ -1,6 +1,6 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
-#include "libraries/files/file_stream.h"
+#include "libraries/streams/file_stream.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"

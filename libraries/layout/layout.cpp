@@ -20,9 +20,9 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 /* ---- the context ------------------------------------------------------------------ */
 

@@ -76,6 +76,7 @@ struct Layout_Hooks {
   // Pages of tall sheets (Layout_SheetCells_*).
   int32_t (*sheetNextPageRow)(Edr_Layout_StaticObject *object);
   int32_t (*sheetPageAt)(Edr_Layout_StaticObject *object, int64_t down, int64_t *top);
+  int32_t (*sheetPageAfter)(Edr_Layout_StaticObject *object, int32_t firstRow, int *holds);
   int (*sheetLayOutPage)(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t firstRow,
                          Edr_Layout_StaticObject **table, Edr_Layout_StaticObject **text, int32_t *nextRow);
   int (*sheetPageRows)(Edr_Layout_StaticObject *object, int32_t *first, int32_t *last);

@@ -5,7 +5,7 @@
 #include "libraries/layout/layout_utils.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {
@@ -355,10 +355,36 @@ int64_t lowestBeside(Kelda_Context *ctx, Layout_Container *root, int64_t low) {
   return low;
 }
 
+// Marks in needed[k] each page after the first (k + 1) of a tall sheet
+// whose rows what lies below the first page's rows starts in (root's
+// objects and containers, as moveBelowSheet moves them).
+void markNeededPages(const TallSheet &sheet, Layout_Container *root, uint8_t *needed, int32_t count) {
+  const BoundingBox page = root->box;
+  auto mark = [&](int64_t y) {
+    int64_t pageTop = 0;
+    int32_t k = sheetPageOf(sheet, y, &pageTop);
+    if (k > 0 && k <= count) needed[k - 1] = 1;
+  };
+  auto markObjects = [&](Layout_Container *layer) {
+    for (auto *o = (Edr_Layout_StaticObject *)layer->content; o != nullptr; o = o->next)
+      if (o->box.x0 <= o->box.x1 && o->box.y0 <= o->box.y1) mark((int64_t)o->box.y1 + o->dy);
+  };
+  markObjects(root);
+  for (Layout_Container *c = root->next; c != nullptr; c = c->next) {
+    if (pageWide(c, page))
+      markObjects(c);
+    else if (c->kind == 0 && c->transform == nullptr && c->reflow == nullptr)
+      mark(c->box.y1);
+  }
+}
+
 // Lays out the pages after the first (root, page number first) of a tall
 // sheet, all of them, also when a restart asked for the first alone, as
 // they follow from it; moves what lies below the first page's rows onto
-// them and ends the first page below what stays. 0 or an error (none made).
+// them and ends the first page below what stays. A page whose rows hold
+// nothing but the empty grid, and nothing else starts in, is not made:
+// the pages follow what the sheet holds, not the rows up to its last
+// cell. 0 or an error (none made).
 int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *root, int32_t first,
                    Edr_Style_Context *style, SheetPages *more) {
   *more = SheetPages{nullptr, 0};
@@ -366,19 +392,34 @@ int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *ro
   int32_t count = sheet.hooks->sheetPageAt(sheet.cells, INT64_MAX, &lastTop);
   if (count <= 0) return 0;
   more->pages = (Layout_Container **)Pal_Mem_calloc((size_t)count, sizeof(Layout_Container *));
-  if (more->pages == nullptr) return 1;
+  auto *needed = (uint8_t *)Pal_Mem_calloc((size_t)count, 1);
+  if (more->pages == nullptr || needed == nullptr) {
+    Pal_Mem_free(more->pages);
+    Pal_Mem_free(needed);
+    more->pages = nullptr;
+    return 1;
+  }
   more->count = count;
+  markNeededPages(sheet, root, needed, count);
   int64_t foot = sheetFoot(sheet, root, style);
   int32_t row = sheet.hooks->sheetNextPageRow(sheet.cells);
+  int32_t made = 0;
   int err = 0;
   for (int32_t k = 0; k < count && row >= 0 && err == 0; k++) {
+    int holds = 1;
+    int32_t after = sheet.hooks->sheetPageAfter != nullptr ? sheet.hooks->sheetPageAfter(sheet.cells, row, &holds) : -1;
+    // The sheet's last page holds what follows it in the flow.
+    if (!holds && !needed[k] && after >= 0) {
+      row = after;
+      continue;
+    }
     Edr_Layout_StaticObject *table = nullptr, *text = nullptr;
     err = sheet.hooks->sheetLayOutPage(p->ctx, sheet.cells, row, &table, &text, &row);
     if (err != 0 || table == nullptr) break;
     auto *rulers = (const Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers;
     int64_t height = rulers->rows > 0 ? rulers->rowEnds[rulers->rows - 1] : 0;
     Layout_Container tmpl = *root;
-    tmpl.page = first + 1 + k;
+    tmpl.page = first + 1 + made;
     tmpl.box.y0 = (int32_t)((int64_t)sheet.cells->dy - height - foot);
     Layout_Container *r = nullptr;
     if (Layout_Container_create(&r, &tmpl, nullptr) != 0) {
@@ -391,7 +432,9 @@ int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *ro
     table->next = text;
     r->content = table;
     more->pages[k] = r;
+    made++;
   }
+  Pal_Mem_free(needed);
   if (err != 0) {
     dropSheetPages(more);
     return err;

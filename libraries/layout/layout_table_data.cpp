@@ -9,7 +9,7 @@
 #include "libraries/layout/layout_table.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

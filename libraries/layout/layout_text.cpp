@@ -16,7 +16,7 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring_text.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

@@ -11,7 +11,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/layout_objects.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 
 /* ---- vertical alignment ------------------------------------------------------------ */
 

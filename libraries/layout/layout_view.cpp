@@ -17,7 +17,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

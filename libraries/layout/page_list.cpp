@@ -1,7 +1,7 @@
 #include "libraries/layout/page_list.h"
 
-#include "libraries/docview/edr_visual.h"
-#include "libraries/docview/visual_update.h"
+#include "libraries/edr/edr_visual_data.h"
+#include "libraries/layout/decorations.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"

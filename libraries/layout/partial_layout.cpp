@@ -2,7 +2,7 @@
 // reflow structure's walkers.
 #include "libraries/layout/partial_layout.h"
 
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_manager.h"
@@ -156,7 +156,7 @@ int PDFFile_Convert(PDFFile *pdf) {
       if (!onDemand) PDFFile_Cleanup(pdf, doc, 0);
       // The first page is laid out as soon as it is built, not when the
       // last one is: the reader sees it while the others are read.
-      if (n == 1 && err == 0 && !onDemand && !thumbnail && count > 1 && doc != nullptr) Edr_doPendingLayout(doc);
+      if (n == 1 && err == 0 && !onDemand && !thumbnail && count > 1 && doc != nullptr) (void)Edr_DocManager_layoutOnDemand(doc);
     }
     if (progress != nullptr) {
       ignoreOom(Progress_increment(progress, 1, 1));

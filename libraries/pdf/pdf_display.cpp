@@ -25,7 +25,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {
@@ -661,7 +661,7 @@ int PDFDisplay_PageNumber(PDFFile *pdf, int32_t n) {
     if ((err = PDFInterpret_init(pdf, group, &in)) != 0) goto out;
     int contentErr = PDFStream_interpret(pdf, contents, in, nullptr, nullptr, nullptr);
     // What the content left on the stack or open goes before the annotations.
-    clear_opstack(pdf, in);
+    PDFInterpret_clearOpstack(pdf, in);
     int popErr = 0;
     while (in->gs->saved != nullptr && popErr == 0) popErr = PDFInterpret_PopGState(pdf, in);
     // The content's last text and paths go before the annotations' objects.

@@ -6,7 +6,7 @@
 
 #include "libraries/edr/edr_properties.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_stream.h"
+#include "libraries/streams/file_stream.h"
 #include "libraries/pdf/pdf_encrypt.h"
 #include "libraries/pdf/pdf_font.h"
 #include "libraries/pdf/pdf_function.h"

@@ -49,7 +49,7 @@ int32_t toDevice(float v) {
 
 void devicePoint(const PDFGState *gs, float x, float y, int32_t *dx, int32_t *dy) {
   float p[2] = {x, y};
-  path_transform_coord(gs, p);
+  PDFInterpret_transformCoord(gs, p);
   *dx = toDevice(p[0]);
   *dy = toDevice(p[1]);
 }
@@ -101,7 +101,7 @@ typedef int (*Handler)(PDFFile *, PDFInterpreter *, int32_t *state);
 
 int popFloats(PDFFile *pdf, PDFInterpreter *in, float *v, int n) {
   for (int i = n - 1; i >= 0; i--) {
-    int err = POP_float(pdf, in, &v[i]);
+    int err = PDFInterpret_popFloat(pdf, in, &v[i]);
     if (err != 0) return err;
   }
   return 0;
@@ -251,9 +251,9 @@ int op_cm(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   return err;
 }
 
-int op_w(PDFFile *pdf, PDFInterpreter *in, int32_t *) { return POP_float(pdf, in, &in->gs->lineWidth); }
-int op_M(PDFFile *pdf, PDFInterpreter *in, int32_t *) { return POP_float(pdf, in, &in->gs->miterLimit); }
-int op_i(PDFFile *pdf, PDFInterpreter *in, int32_t *) { return POP_float(pdf, in, &in->gs->flatness); }
+int op_w(PDFFile *pdf, PDFInterpreter *in, int32_t *) { return PDFInterpret_popFloat(pdf, in, &in->gs->lineWidth); }
+int op_M(PDFFile *pdf, PDFInterpreter *in, int32_t *) { return PDFInterpret_popFloat(pdf, in, &in->gs->miterLimit); }
+int op_i(PDFFile *pdf, PDFInterpreter *in, int32_t *) { return PDFInterpret_popFloat(pdf, in, &in->gs->flatness); }
 
 int setCapJoin(int32_t v, int32_t *slot, int error) {
   if (v < 0 || v > 2) {
@@ -266,19 +266,19 @@ int setCapJoin(int32_t v, int32_t *slot, int error) {
 
 int op_J(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   int32_t v = 0;
-  int err = POP_int(pdf, in, &v);
+  int err = PDFInterpret_popInt(pdf, in, &v);
   return err != 0 ? err : setCapJoin(v, &in->gs->lineCap, PDF_Error_LineCap);
 }
 int op_j(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   int32_t v = 0;
-  int err = POP_int(pdf, in, &v);
+  int err = PDFInterpret_popInt(pdf, in, &v);
   return err != 0 ? err : setCapJoin(v, &in->gs->lineJoin, PDF_Error_LineJoin);
 }
 
 int op_ri(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   PDFObject *o = nullptr;
   int32_t name = 0;
-  int err = POP_name(pdf, in, &o, &name);
+  int err = PDFInterpret_popName(pdf, in, &o, &name);
   if (err == 0) PDFObject_free(pdf, o);
   return err;
 }
@@ -286,7 +286,7 @@ int op_ri(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
 int op_gs(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   PDFObject *o = nullptr;
   int32_t name = 0;
-  int err = POP_name(pdf, in, &o, &name);
+  int err = PDFInterpret_popName(pdf, in, &o, &name);
   if (err != 0) return err;
   PDFObject_free(pdf, o);
   PDFObject *ext = nullptr;
@@ -336,7 +336,7 @@ int op_gs(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
 int setcolor(PDFFile *pdf, PDFInterpreter *in, PDFColorRecord *colour) {
   PDFColorRecord before = *colour;
   int err = PDFColor_setColor(pdf, colour, in->depth, in);
-  clear_opstack(pdf, in);
+  PDFInterpret_clearOpstack(pdf, in);
   if (err != 0) *colour = before;
   return err;
 }
@@ -371,7 +371,7 @@ int deviceColour(PDFFile *pdf, PDFInterpreter *in, PDFColorRecord *colour, int32
   PDFColorRecord before = *colour;
   int err = PDFColor_setColorSpaceName(pdf, colour, space);
   if (err == 0) err = PDFColor_setColor(pdf, colour, in->depth, in);
-  clear_opstack(pdf, in);
+  PDFInterpret_clearOpstack(pdf, in);
   if (err != 0) *colour = before;
   return err;
 }
@@ -392,31 +392,31 @@ int op_BT(PDFFile *, PDFInterpreter *in, int32_t *) {
   clearTextCaches(in);
   return 0;
 }
-int op_ET(PDFFile *p, PDFInterpreter *in, int32_t *) { return pop(p, in, 0); }
-int op_Tc(PDFFile *p, PDFInterpreter *in, int32_t *) { return POP_float(p, in, &in->gs->charSpacing); }
-int op_Tw(PDFFile *p, PDFInterpreter *in, int32_t *) { return POP_float(p, in, &in->gs->wordSpacing); }
-int op_TL(PDFFile *p, PDFInterpreter *in, int32_t *) { return POP_float(p, in, &in->gs->leading); }
+int op_ET(PDFFile *p, PDFInterpreter *in, int32_t *) { return PDFInterpret_pop(p, in, 0); }
+int op_Tc(PDFFile *p, PDFInterpreter *in, int32_t *) { return PDFInterpret_popFloat(p, in, &in->gs->charSpacing); }
+int op_Tw(PDFFile *p, PDFInterpreter *in, int32_t *) { return PDFInterpret_popFloat(p, in, &in->gs->wordSpacing); }
+int op_TL(PDFFile *p, PDFInterpreter *in, int32_t *) { return PDFInterpret_popFloat(p, in, &in->gs->leading); }
 int op_Tz(PDFFile *p, PDFInterpreter *in, int32_t *) {
   in->tsmValid = in->advanceValid = 0;
   float v = 0;
-  int err = POP_float(p, in, &v);
+  int err = PDFInterpret_popFloat(p, in, &v);
   if (err == 0) in->gs->hScale = v / 100.0f;
   return err;
 }
 int op_Ts(PDFFile *p, PDFInterpreter *in, int32_t *) {
   in->tsmValid = 0;
-  return POP_float(p, in, &in->gs->rise);
+  return PDFInterpret_popFloat(p, in, &in->gs->rise);
 }
-int op_Tr(PDFFile *p, PDFInterpreter *in, int32_t *) { return POP_int(p, in, &in->gs->renderMode); }
+int op_Tr(PDFFile *p, PDFInterpreter *in, int32_t *) { return PDFInterpret_popInt(p, in, &in->gs->renderMode); }
 
 int op_Tf(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   float size = 0;
-  int err = POP_float(pdf, in, &size);
+  int err = PDFInterpret_popFloat(pdf, in, &size);
   if (err != 0) return err;
   in->sizeFactorValid = 0;
   PDFObject *o = nullptr;
   int32_t name = 0;
-  if ((err = POP_name(pdf, in, &o, &name)) != 0) return err;
+  if ((err = PDFInterpret_popName(pdf, in, &o, &name)) != 0) return err;
   PDFObject_free(pdf, o);
   PDFObject *font = nullptr;
   err = PDFResource_Lookup(pdf, PDFName_Font, name, &font);
@@ -483,8 +483,8 @@ int op_doublequote(PDFFile *pdf, PDFInterpreter *in, int32_t *s) {
     in->stack[in->depth - 1] = in->stack[in->depth - 3];
     in->stack[in->depth - 3] = t;
   }
-  int err = POP_float(pdf, in, &in->gs->wordSpacing);
-  if (err == 0) err = POP_float(pdf, in, &in->gs->charSpacing);
+  int err = PDFInterpret_popFloat(pdf, in, &in->gs->wordSpacing);
+  if (err == 0) err = PDFInterpret_popFloat(pdf, in, &in->gs->charSpacing);
   return err != 0 ? err : op_quote(pdf, in, s);
 }
 
@@ -521,7 +521,7 @@ int op_TJ(PDFFile *pdf, PDFInterpreter *in, int32_t *state) {
           copy->entry = nullptr;
           if ((err = PDFInterpret_push(pdf, in, copy)) != 0) break;
           int32_t s = 4;
-          err = process_operator(pdf, in, (int32_t)next->value.i, &s);
+          err = PDFInterpret_processOperator(pdf, in, (int32_t)next->value.i, &s);
         }
         i++;
         continue;
@@ -553,7 +553,7 @@ int op_TJ(PDFFile *pdf, PDFInterpreter *in, int32_t *state) {
 int op_Do(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   PDFObject *o = nullptr;
   int32_t name = 0;
-  int err = POP_name(pdf, in, &o, &name);
+  int err = PDFInterpret_popName(pdf, in, &o, &name);
   if (err != 0) return err;
   PDFObject_free(pdf, o);
   return PDFXObject(pdf, in, name);
@@ -563,7 +563,7 @@ int op_BI(PDFFile *, PDFInterpreter *, int32_t *) { return 0; }
 
 int op_ID(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   if (in->depth % 2 != 0) {
-    clear_opstack(pdf, in);
+    PDFInterpret_clearOpstack(pdf, in);
     return PDF_Error_TooFew;
   }
   PDFObject *dict = nullptr;
@@ -579,7 +579,7 @@ int op_ID(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
     in->stack[i] = in->stack[i + 1] = nullptr;
     err = PDFObject_DictionaryInsert(pdf, dict, key, value);
   }
-  clear_opstack(pdf, in);
+  PDFInterpret_clearOpstack(pdf, in);
   Image_Handle *image = nullptr;
   int32_t w = 0, h = 0;
   int32_t colour = (int32_t)PDFColor_getWaspColor(pdf, &in->gs->fill);
@@ -612,10 +612,10 @@ int op_ID(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   return PDFGenerate_image(pdf, in, image, w, h);
 }
 
-int ignore0(PDFFile *p, PDFInterpreter *in, int32_t *) { return pop(p, in, 0); }
-int ignore1(PDFFile *p, PDFInterpreter *in, int32_t *) { return pop(p, in, 1); }
-int ignore2(PDFFile *p, PDFInterpreter *in, int32_t *) { return pop(p, in, 2); }
-int ignore6(PDFFile *p, PDFInterpreter *in, int32_t *) { return pop(p, in, 6); }
+int ignore0(PDFFile *p, PDFInterpreter *in, int32_t *) { return PDFInterpret_pop(p, in, 0); }
+int ignore1(PDFFile *p, PDFInterpreter *in, int32_t *) { return PDFInterpret_pop(p, in, 1); }
+int ignore2(PDFFile *p, PDFInterpreter *in, int32_t *) { return PDFInterpret_pop(p, in, 2); }
+int ignore6(PDFFile *p, PDFInterpreter *in, int32_t *) { return PDFInterpret_pop(p, in, 6); }
 int nothing(PDFFile *, PDFInterpreter *, int32_t *) { return 0; }
 
 enum { S1 = 2, S2 = 4, S3 = 8, S4 = 16, S5 = 32, SAll = 0x3E };
@@ -747,20 +747,20 @@ const OperatorEntry operators[PDFScanner_OperatorCount] = {
 
 // ---- operands ----
 
-void clear_opstack(PDFFile *pdf, PDFInterpreter *in) {
+void PDFInterpret_clearOpstack(PDFFile *pdf, PDFInterpreter *in) {
   while (in->depth > 0) {
     PDFObject *o = in->stack[--in->depth];
     if (o != nullptr) PDFObject_free(pdf, o);
   }
 }
 
-int pop(PDFFile *pdf, PDFInterpreter *in, int32_t n) {
+int PDFInterpret_pop(PDFFile *pdf, PDFInterpreter *in, int32_t n) {
   int32_t d = in->depth;
-  clear_opstack(pdf, in);
+  PDFInterpret_clearOpstack(pdf, in);
   return d > n ? PDF_Error_LeftOver : d < n ? PDF_Error_TooFew : 0;
 }
 
-int POP_float(PDFFile *pdf, PDFInterpreter *in, float *value) {
+int PDFInterpret_popFloat(PDFFile *pdf, PDFInterpreter *in, float *value) {
   if (in->depth < 1) return PDF_Error_TooFew;
   PDFObject *o = in->stack[--in->depth];
   int err = 0;
@@ -772,7 +772,7 @@ int POP_float(PDFFile *pdf, PDFInterpreter *in, float *value) {
   return err;
 }
 
-int POP_int(PDFFile *pdf, PDFInterpreter *in, int32_t *value) {
+int PDFInterpret_popInt(PDFFile *pdf, PDFInterpreter *in, int32_t *value) {
   if (in->depth < 1) return PDF_Error_TooFew;
   PDFObject *o = in->stack[--in->depth];
   int err = PDFInterpret_Number_int(pdf, o, value);
@@ -780,7 +780,7 @@ int POP_int(PDFFile *pdf, PDFInterpreter *in, int32_t *value) {
   return err;
 }
 
-int POP_name(PDFFile *pdf, PDFInterpreter *in, PDFObject **object, int32_t *name) {
+int PDFInterpret_popName(PDFFile *pdf, PDFInterpreter *in, PDFObject **object, int32_t *name) {
   *object = nullptr;
   if (in->depth < 1) return PDF_Error_TooFew;
   PDFObject *o = in->stack[--in->depth];
@@ -817,9 +817,9 @@ int PDFInterpret_operands(PDFFile *pdf, PDFInterpreter *in, const PDFObject **op
 
 PDFFontRef **PDFInterpret_fontRefSlot(PDFInterpreter *in) { return in != nullptr && in->gs != nullptr ? &in->gs->font : nullptr; }
 
-int32_t get_ctm_type(const PDFGState *gs) { return gs->ctmKind; }
+int32_t PDFInterpret_getCtmType(const PDFGState *gs) { return gs->ctmKind; }
 
-void path_transform_coord(const PDFGState *gs, float *p) {
+void PDFInterpret_transformCoord(const PDFGState *gs, float *p) {
   const float *m = gs->ctm;
   int32_t k = gs->ctmKind;
   float x = p[0], y = p[1];
@@ -849,11 +849,11 @@ int32_t PDFInterpret_ConcatMatrix(PDFInterpreter *in, const float *m) {
   return in->gs->ctmKind;
 }
 
-int process_operator(PDFFile *pdf, PDFInterpreter *in, int32_t op, int32_t *state) {
+int PDFInterpret_processOperator(PDFFile *pdf, PDFInterpreter *in, int32_t op, int32_t *state) {
   if (op < 0 || op >= PDFScanner_OperatorCount) return PDF_Error_UnknownOperator;
   const OperatorEntry *e = &operators[op];
   if (e->handler == nullptr || !(e->states & (1 << *state))) {
-    clear_opstack(pdf, in);
+    PDFInterpret_clearOpstack(pdf, in);
     *state = 1;
     return 0;
   }
@@ -861,7 +861,7 @@ int process_operator(PDFFile *pdf, PDFInterpreter *in, int32_t op, int32_t *stat
   if (e->next != 0) *state = e->next;
   if (in->depth == 0) return err;
   if (err != 0) PDFFile_ignoreError(pdf, err);
-  clear_opstack(pdf, in);
+  PDFInterpret_clearOpstack(pdf, in);
   return PDF_Error_LeftOver;
 }
 
@@ -971,7 +971,7 @@ int PDFInterpret_fin(PDFFile *pdf, PDFInterpreter *in) {
     in->gs = gs->saved;
     Pal_Mem_free(gs);
   }
-  clear_opstack(pdf, in);
+  PDFInterpret_clearOpstack(pdf, in);
   while (in->keptSpaceCount > 0) PDFObject_free(pdf, in->keptSpaces[--in->keptSpaceCount]);
   Pal_Mem_free(in);
   return 0;
@@ -1032,7 +1032,7 @@ int PDFInterpret_stream(PDFScanner *scanner, PDFFile *pdf, PDFInterpreter *in, c
       if (o->kind == PDFObject_Operator) {
         int32_t op = (int32_t)o->value.i;
         PDFObject_free(pdf, o);
-        err = process_operator(pdf, in, op, &state);
+        err = PDFInterpret_processOperator(pdf, in, op, &state);
         if (count % 32 == 0 && ctx != nullptr) {
           Pal_Thread_allowYield(ctx);
           if (err == 0) err = Pal_Thread_testShutdown(ctx);

@@ -114,17 +114,17 @@ int PDFInterpret_operands(struct PDFFile *pdf, PDFInterpreter *interpreter, cons
 struct PDFFontRef **PDFInterpret_fontRefSlot(PDFInterpreter *interpreter);
 
 // Operand routines of the handlers.
-int POP_float(struct PDFFile *pdf, PDFInterpreter *interpreter, float *value);
-int POP_int(struct PDFFile *pdf, PDFInterpreter *interpreter, int32_t *value);
-int POP_name(struct PDFFile *pdf, PDFInterpreter *interpreter, PDFObject **object, int32_t *name);
-int pop(struct PDFFile *pdf, PDFInterpreter *interpreter, int32_t n);
-void clear_opstack(struct PDFFile *pdf, PDFInterpreter *interpreter);
-void path_transform_coord(const PDFGState *state, float *point);
-int32_t get_ctm_type(const PDFGState *state);
+int PDFInterpret_popFloat(struct PDFFile *pdf, PDFInterpreter *interpreter, float *value);
+int PDFInterpret_popInt(struct PDFFile *pdf, PDFInterpreter *interpreter, int32_t *value);
+int PDFInterpret_popName(struct PDFFile *pdf, PDFInterpreter *interpreter, PDFObject **object, int32_t *name);
+int PDFInterpret_pop(struct PDFFile *pdf, PDFInterpreter *interpreter, int32_t n);
+void PDFInterpret_clearOpstack(struct PDFFile *pdf, PDFInterpreter *interpreter);
+void PDFInterpret_transformCoord(const PDFGState *state, float *point);
+int32_t PDFInterpret_getCtmType(const PDFGState *state);
 // Pushes an operand (taken); 5957 when the stack is full (it is freed).
 int PDFInterpret_push(struct PDFFile *pdf, PDFInterpreter *interpreter, PDFObject *object);
 // Runs one operator (lexer index) in *state.
-int process_operator(struct PDFFile *pdf, PDFInterpreter *interpreter, int32_t op, int32_t *state);
+int PDFInterpret_processOperator(struct PDFFile *pdf, PDFInterpreter *interpreter, int32_t op, int32_t *state);
 
 // ---- page output ----
 int PDFGenerate_TextInit(struct PDFFile *pdf, PDFInterpreter *interpreter);

@@ -3,7 +3,6 @@
 // drawing contexts.
 #include <string.h>
 
-#include "libraries/gpu/gpu.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -158,24 +157,13 @@ int FXCore_FXBuffer_createFromPaddedBlock(FXBuffer **out, uint16_t *pixels, int3
   return FXBuffer_create(out, pixels, width, height, reserved, stride, planes, flags);
 }
 
-int FXCore_FXBuffer_createFromGpuTexture(FXBuffer **out, Gpu_Texture *texture, int32_t width,
-                                         int32_t height, uint32_t flags) {
-  if (!FXBuffer_create(out, nullptr, width, height, 0, 0, 0,
-                       flags | FXBUFFER_GPU_TEXTURE | FXBUFFER_EXTERNAL_PIXELS))
-    return 0;
-  (*out)->flags = flags | FXBUFFER_GPU_TEXTURE;
-  (*out)->gpuTexture = texture;
-  Gpu_addTextureRef(texture);
-  return 1;
-}
-
 void FXCore_FXBuffer_destroy(FXBuffer *buffer) {
   if (buffer == nullptr) return;
   if (!(buffer->flags & FXBUFFER_EXTERNAL_ALPHA)) Pal_Mem_free(buffer->alphaBuffer);
   if (!(buffer->flags & FXBUFFER_EXTERNAL_STENCIL)) Pal_Mem_free(buffer->stencilBuffer);
   Pal_Mem_free(buffer->zBuffer);
   if (!(buffer->flags & FXBUFFER_EXTERNAL_PIXELS)) Pal_Mem_free(buffer->pixels);
-  Gpu_destroyTexture(buffer->gpuTexture);
+  if (buffer->gpuTexture != nullptr && buffer->releaseTexture != nullptr) buffer->releaseTexture(buffer->gpuTexture);
   Pal_Mem_free(buffer);
 }
 
@@ -286,22 +274,6 @@ void FXCore_FXBuffer_copy(FXBuffer *dst, const FXBuffer *src) {
     for (int32_t y = 0; y < src->height; y++)
       memcpy(dst->stencilBuffer + (ptrdiff_t)y * dst->stencilStride,
              src->stencilBuffer + (ptrdiff_t)y * src->stencilStride, w);
-}
-
-void FXCore_FXBuffer_updateGpuTexture(FXBuffer *buffer) {
-  if (buffer == nullptr) return;
-  if (buffer->flags & FXBUFFER_GPU_TEXTURE_STALE) {
-    Gpu_destroyTexture(buffer->gpuTexture);
-    buffer->gpuTexture = nullptr;
-    buffer->flags &= ~(uint32_t)FXBUFFER_GPU_TEXTURE_STALE;
-  }
-  if (Gpu_isCachedTexture(buffer->gpuTexture)) return;
-  if (buffer->pixels == nullptr && buffer->alphaBuffer == nullptr) return;
-  Gpu_destroyTexture(buffer->gpuTexture);
-  int hasAlpha = buffer->alphaBuffer != nullptr;
-  buffer->gpuTexture = Gpu_createTexture(
-      buffer->pixels, buffer->alphaBuffer, buffer->width, buffer->height, buffer->stride / 2,
-      buffer->height, hasAlpha ? buffer->alphaStride : 0, hasAlpha ? buffer->height : 0, nullptr);
 }
 
 /* ---- wrappers ------------------------------------------------------------------------------ */

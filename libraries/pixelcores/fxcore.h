@@ -141,6 +141,9 @@ struct FXBuffer {
   BoundingBox clip;
   uint32_t flags;
   Gpu_Texture *gpuTexture;
+  // Gives back the texture when the buffer goes; the GPU layer sets it with
+  // the texture (libraries/gpu/gpu_fxbuffer.h).
+  void (*releaseTexture)(Gpu_Texture *texture);
 };
 
 // The constructor under the others: 1 with *out set, 0 on failure (a
@@ -157,9 +160,6 @@ int FXCore_FXBuffer_createFromBlock(FXBuffer **out, uint16_t *pixels, int32_t wi
 int FXCore_FXBuffer_createFromPaddedBlock(FXBuffer **out, uint16_t *pixels, int32_t width,
                                           int32_t height, int32_t reserved, int32_t stride,
                                           unsigned planes, uint32_t flags);
-// A plane-less buffer standing for a GPU texture (one reference added); 1 or 0.
-int FXCore_FXBuffer_createFromGpuTexture(FXBuffer **out, Gpu_Texture *texture, int32_t width,
-                                         int32_t height, uint32_t flags);
 void FXCore_FXBuffer_destroy(FXBuffer *buffer);
 
 // Planes: 0, or 1 when memory is exhausted (createZBuffer); the alpha and
@@ -181,8 +181,6 @@ void FxCore_FxBuffer_createStencilBufferFromBlock(FXBuffer *buffer, uint8_t *blo
 void FXCore_FXBuffer_clear(const FXCore *core, FXBuffer *buffer, unsigned planes);
 // Colour, alpha and stencil planes of equal-sized buffers; z is not copied.
 void FXCore_FXBuffer_copy(FXBuffer *dst, const FXBuffer *src);
-// Makes the buffer's GPU texture current (rebuilt when stale or evicted).
-void FXCore_FXBuffer_updateGpuTexture(FXBuffer *buffer);
 
 /* ---- wrappers ------------------------------------------------------------------------------ */
 

@@ -34,12 +34,12 @@ enum {
   Error_PSType1 = 0xB00,      // Error_PSType1_ (libraries/fonts/font_type1.h)
   Error_CMap = 0xC00,         // Error_CMap_ (libraries/fonts/font_cidmap.h)
   Error_CFF = 0xD00,          // Error_CFF_ (libraries/fonts/font_cff.h)
-  Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
+  Error_Ole = 0xE00,          // compound files (libraries/streams/ole/ole.h)
   Error_Word = 0xF00,         // Word_Err_ (libraries/word/word_error.h): .doc files
   Error_Layout = 0x1000,      // Layout_Status_ (libraries/layout/layout_status.h)
   Error_JpegCodec = 0x1200,   // Jpeg_Err_ (libraries/images/jpeg/jpeg_encoder.h)
   Error_Renderer = 0x1300,    // Error_Renderer_ (libraries/render/renderer.h, image_renderer.h)
-  Error_Styles = 0x1400,      // Edr_Style_Error_ (libraries/styles/edr_style_context.h)
+  Error_Styles = 0x1400,      // Edr_Style_Error_ (libraries/styles/edr_style.h)
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
   Error_Pdf = 0x1700,         // PDF_Error_ (libraries/pdf/pdf_error.h)
   Error_Ppt = 0x1800,         // PPT_Err_ (libraries/powerpoint/ppt_error.h)
@@ -56,7 +56,7 @@ enum {
   Error_Tcp = 0x2D00,         // Tcp_Err_ (libraries/network/tcp.h)
   Error_Excel = 0x3200,       // Excel_Err_ (libraries/excel/xls_reader.h)
   Error_Wmf = 0x3400,         // WMF_Err_ (libraries/wmf/wmf.h)
-  Error_Escher = 0x3A00,      // Escher_Err_ (libraries/powerpoint/escher/escher_stream.h)
+  Error_Escher = 0x3A00,      // Escher_Err_ (libraries/drawing/escher/escher_stream.h)
   Error_EscherMemory = 0x3B00, // Escher_Err_MemoryEnd: a drawing record's memory stream ran out
   Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)
   Error_Mcf = 0x3E00,         // theme-package archives (libraries/files/mcf_format.h)
@@ -71,7 +71,7 @@ enum {
   Error_Formula = 0x6700,     // SSheet_Err_ (libraries/formula/ssheet_error.h)
   Error_NetMan = 0x6800,      // NetMan_Err_ (libraries/network/netman.h)
   Error_Maths = 0x6A00,       // Math_Err_ (libraries/formula/ssheet_value.h): the numeric routines
-  Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/core/doc_tracker.h)
+  Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/edr/doc_tracker.h)
   Error_Hangul = 0x6D00,      // Hangul_Err_ (libraries/hwp/hwp.h)
   Error_ContentCheck = 0x6F00, // the files' content check (File_Err_CheckRestFirst, libraries/files/file.h)
   Error_DbUtil = 0x7100,      // Db_Util_Err_ (libraries/dataproviders/drivers/sqlite_driver.h)

@@ -14,15 +14,15 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_direct.h"
+#include "libraries/drawing/escher/escher_direct.h"
 #include "libraries/powerpoint/ppt_privdata.h"
 #include "libraries/powerpoint/ppt_reader.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <stdint.h>
 
-#include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/powerpoint/ppt_error.h"
 
 struct Ole_docFile;

@@ -16,7 +16,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/powerpoint/ppt_save.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

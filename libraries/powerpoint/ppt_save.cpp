@@ -24,7 +24,7 @@
 #include "libraries/streams/md5.h"
 #include "libraries/strings/text/pack.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/powerpoint/ppt_file.h"
 #include "libraries/powerpoint/ppt_reader.h"
 

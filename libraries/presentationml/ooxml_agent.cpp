@@ -6,7 +6,7 @@
 #include "libraries/drawingml/drawingml.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"

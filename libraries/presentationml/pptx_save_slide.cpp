@@ -25,7 +25,7 @@
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/files/pack_uri.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_metadata.h"
+#include "libraries/drawing/escher/escher_metadata.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/pptx_internal.h"

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "libraries/core/doc_tracker.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/user_request.h"
@@ -18,7 +18,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/rasteriser/targscreen.h"
+#include "libraries/display/targscreen.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/strings/codepages/uconv.h"
 

@@ -5,7 +5,7 @@
 // paging into placeholder pages holds screen updates until they are laid
 // out.
 #include "libraries/simple/simple_view_internal.h"
-#include "libraries/core/doc_tracker.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/edr/cde_ondemand.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"

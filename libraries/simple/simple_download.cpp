@@ -8,8 +8,8 @@
 
 #include <string.h>
 
-#include "libraries/core/doc_tracker.h"
-#include "libraries/core/progress.h"
+#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/progress.h"
 #include "libraries/core/qev.h"
 #include "libraries/core/user_request.h"
 #include "libraries/edr/cde.h"

@@ -6,7 +6,7 @@
 
 #include <string.h>
 
-#include "libraries/core/doc_tracker.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_event.h"

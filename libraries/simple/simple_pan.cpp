@@ -11,7 +11,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/rasteriser/targscreen.h"
+#include "libraries/display/targscreen.h"
 
 using namespace simple_view;
 

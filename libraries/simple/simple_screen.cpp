@@ -9,7 +9,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/screen.h"
-#include "libraries/rasteriser/targscreen.h"
+#include "libraries/display/targscreen.h"
 
 SimpleScreen *SimpleScreen_create(Kelda_Screen *screen, int ownsUpdates) {
   auto *s = (SimpleScreen *)Pal_Mem_calloc(1, sizeof(SimpleScreen));

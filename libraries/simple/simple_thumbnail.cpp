@@ -2,7 +2,7 @@
 // screen's rotation, scaled into a fixed size on a filled background; the
 // size a page's thumbnail will have; the engine's thumbnail size limit.
 #include "libraries/simple/simple_view_internal.h"
-#include "libraries/core/doc_tracker.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"

@@ -8,8 +8,8 @@
 
 #include <string.h>
 
-#include "libraries/core/dispatcher.h"
-#include "libraries/core/doc_tracker.h"
+#include "libraries/dispatcher/dispatcher.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/user_request.h"
 #include "libraries/core/version.h"

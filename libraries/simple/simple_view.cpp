@@ -4,8 +4,8 @@
 #include "libraries/simple/simple_view.h"
 
 #include "libraries/simple/simple_view_internal.h"
-#include "libraries/core/doc_tracker.h"
-#include "libraries/core/progress.h"
+#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_image.h"

@@ -3,11 +3,11 @@
 // order, then the fonts the workbook uses declared to the document.
 #include <string.h>
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/excel/compact_table.h"
-#include "libraries/editing/edr_table.h"
+#include "libraries/edr/edr_edit_calls.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/excel/workbook.h"
@@ -370,7 +370,8 @@ int Ssml_translate(Ooxml_Context *ooxml, void (*inspect)(const Ssml_Context *, i
   Pal_Mem_free(mainName);
   // A protected workbook is neither edited nor saved.
   if (err == 0 && c->editable) err = Edr_setSaveAsCallback(doc, Ssml_Save_saveAsCallback);
-  if (err == 0 && c->editable) err = Edr_setDocumentEditCallback(doc, Edr_Table_workbookEditCallbacks());
+  const Edr_DocumentEditCallbacks *edit = Edr_Hooks_workbookEditCallbacks(doc);
+  if (err == 0 && c->editable && edit != nullptr) err = Edr_setDocumentEditCallback(doc, edit);
   if (err == 0 && c->editable) err = declareFonts(c);
   if (inspect != nullptr) inspect(c, err, data);
   CompactTable_Workbook *unattached = attached ? nullptr : c->workbook;

@@ -4,7 +4,7 @@
 // sheets take over once they are read.
 #include <string.h>
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_format.h"

@@ -5,7 +5,7 @@
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_search.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/drawing/chart/chart_layout.h"
 #include "libraries/drawing/chart/edr_chart.h"
@@ -16,6 +16,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_selection.h"
+#include "libraries/editing/edr_table.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/sheet_cells.h"
 #include "libraries/excel/workbook.h"
@@ -26,7 +27,8 @@
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/powerpoint/escher.h"
+#include "libraries/render/compact_path.h"
+#include "libraries/drawing/escher.h"
 
 // The workbook's deleted strings have the removable strings' layout.
 static_assert(sizeof(Edr_RemovableString) == sizeof(CompactTable_DeletedString));
@@ -118,6 +120,9 @@ const Edr_Hooks EdrHooks = {
     .changeSetInsertObject = Edr_ChangeSet_Tree_insertObject,
     .changeSetDeleteObject = Edr_ChangeSet_Tree_deleteObject,
     .changeSetReplaceText = Edr_ChangeSet_Tree_replaceText,
+    .changeSetIsTransactionStarted = Edr_ChangeSet_isTransactionStarted,
+    .changeSetAddTransaction = Edr_ChangeSet_addTransaction,
+    .changeSetSetStyle = Edr_ChangeSet_Tree_setStyle,
     .selDestroy = Edr_Sel_destroy,
     .selGet = Edr_Sel_get,
     .selFirstObject = Edr_Sel_firstObject,
@@ -129,6 +134,12 @@ const Edr_Hooks EdrHooks = {
     .selSelect = Edr_Sel_select,
     .selPasteRequiresPosition = Edr_Sel_pasteRequiresPosition,
     .selPasteClip = Edr_Sel_pasteClip,
+    .selFirstHandle = Edr_Sel_firstHandle,
+    .selForeachObject = Edr_Sel_foreachObject,
+    .selClear = Edr_Sel_clear,
+    .selUpdateGroupStyleProp = Edr_Sel_updateGroupStyleProp,
+    .selInsertPicture = Edr_Sel_insertPicture,
+    .selAddImageToSlideFromUrl = Edr_Sel_addImageToSlideFromUrl,
     .drawingInfoDestroy = Edr_DrawingInfo_destroy,
     .drawingFinaliseObj = Edr_Drawing_finaliseObj,
     .drawingAssignShapeId = Edr_Drawing_assignShapeId,
@@ -140,8 +151,11 @@ const Edr_Hooks EdrHooks = {
     .compactTableRecalculate = CompactTable_recalculate,
     .appendSheetText = CompactTable_appendText,
     .workbookRetrieveLocked = CompactTable_Workbook_retrieveFromEdrLocked,
+    .workbookEditCallbacks = Edr_Table_workbookEditCallbacks,
     .workbookTakeDeletedStrings = CompactTable_Workbook_takeDeletedStrings,
     .workbookRestoreDeletedStrings = CompactTable_Workbook_restoreDeletedStrings,
+    .compactPathSetBoxes = CompactPath_setBBoxes,
+    .compactPathCompare = CompactPath_cmp,
     .pdfExport = PdfExport_export,
 };
 
@@ -154,6 +168,7 @@ const Layout_Hooks LayoutHooks = {
     .processDrawing = Layout_Drawing_process,
     .sheetNextPageRow = Layout_SheetCells_nextPageRow,
     .sheetPageAt = Layout_SheetCells_pageAt,
+    .sheetPageAfter = Layout_SheetCells_pageAfter,
     .sheetLayOutPage = Layout_SheetCells_layOutPage,
     .sheetPageRows = Layout_SheetCells_pageRows,
     .sheetCellBox = Layout_SheetCells_cellBox,

@@ -6,7 +6,7 @@
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 #include "libraries/files/fs_network.h"
 #include "libraries/network/cloud/dropbox_fss.h"
 #include "libraries/network/cloud/google_docs_fss.h"

@@ -101,17 +101,3 @@ int Css_isColor(Css_Value *value, const Css_Term *term);
 // Declarations up to "}" or end of data into params->rule.
 int Css_parseDeclarationList(CssParseParams *params);
 void Css_cleanupParams(CssParseParams *params);
-// Parses a sheet of n units whose imports hang below chain (null: a new
-// chain starting at baseUrl).
-int Css_parseSheet(Kelda_Context *context, struct Edr *document, const struct Url *baseUrl, const uint16_t *text,
-                   size_t n, struct Edr_StyleSheet *sheet, Css_ImportCallback importCallback, void *importData,
-                   const Css_ImportChain *chain);
-// One "@import" of the sheet being parsed: the URL text as written. 0, or
-// 1 or 51 when the parse must end.
-int Css_import(CssParseParams *params, const uint16_t *text, size_t length);
-// As css_readStyleSheet and css_readStyleSheetFh, below an import chain.
-int Css_readStyleSheetChain(Kelda_Context *context, struct Edr *document, struct Url *url,
-                            struct Edr_StyleSheet *sheet, const Css_ImportChain *chain);
-int Css_readStyleSheetFhChain(Kelda_Context *context, struct Edr *document, struct Url *url, struct File *file,
-                              struct Edr_StyleSheet *sheet, Css_ImportCallback importCallback, void *importData,
-                              const Css_ImportChain *chain);

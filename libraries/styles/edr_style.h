@@ -34,6 +34,14 @@ typedef struct Edr_Style_Property {
   Edr_Style_Word extra;
 } Edr_Style_Property;
 
+// The styles' errors: an object that is not a group (the style contexts),
+// bad gradient stops or index (the values).
+enum {
+  Edr_Style_Error_NotGroup = 0x1402,
+  Edr_Style_Error_GradientStops = 0x1403,
+  Edr_Style_Error_GradientIndex = 0x1404
+};
+
 enum {
   Edr_Style_Flag_Important = 1,
   Edr_Style_Flag_OriginMask = 0xE // the cascade's origin class: 2 Local, 4 User, 8 Author

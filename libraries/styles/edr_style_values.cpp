@@ -7,7 +7,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style.h"
 
 namespace {
 

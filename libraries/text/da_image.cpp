@@ -1,7 +1,7 @@
 // The image document agent.
 #include "libraries/text/da_image.h"
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -17,7 +17,7 @@
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // document objects with links.
 #include <string.h>
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
@@ -18,7 +18,7 @@
 #include "libraries/strings/codepages/encoding_detect.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/text/txt_reader.h"
 

@@ -18,7 +18,7 @@
 #include <stdint.h>
 
 #include "libraries/strings/codepages/uconv.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 #include "libraries/word/word_error.h"
 #include "libraries/word/word_records.h"
 

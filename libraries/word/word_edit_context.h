@@ -1,6 +1,6 @@
 // The Word edit context of a word-processing document: one per document,
 // made by the Word reader that loads it, holding the format callbacks
-// through which the shared editing logic (libraries/editing/word_edit.h)
+// through which the shared editing logic (libraries/word/word_edit.h)
 // reaches that reader's data, and the records both sides exchange: a
 // paragraph's list formatting and the members of one list.
 #pragma once

@@ -115,6 +115,7 @@ int MsWord_Edit_removeListPrivData(Edr *document, Edr_Obj paragraph) {
   if (p == nullptr || p->list == nullptr) return 0;
   Export_Lst_destroy(p->list);
   p->list = nullptr;
+  p->ilfo = 0;
   return 0;
 }
 

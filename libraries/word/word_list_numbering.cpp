@@ -11,8 +11,8 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/editing/edr_selection.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/edr/edr_edit_calls.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
@@ -38,15 +38,6 @@ int32_t typeOf(Edr *doc, Edr_Obj obj) {
   int32_t t = -1;
   if (obj != nullptr && Edr_Obj_isGroup(doc, obj)) Edr_Obj_getGroupType(doc, obj, &t);
   return t;
-}
-
-// The paragraph of object (itself or its ancestor), claimed.
-Edr_Obj paragraphOf(Edr *doc, Edr_Obj object) {
-  Edr_Obj out = nullptr;
-  if (object == nullptr) return nullptr;
-  if (typeOf(doc, object) == Type_Paragraph) Edr_Obj_claimHandle(doc, object, &out);
-  else Edr_Obj_getAncestorOfType(doc, object, Type_Paragraph, &out);
-  return out;
 }
 
 struct NumberingState {
@@ -140,7 +131,7 @@ int getNumberCallback(Edr *doc, Edr_Obj member, NumberingState *state, const Wor
 
 // Sets or removes properties of the group's own rule through the hooks.
 int ownProperties(Edr *doc, Edr_Obj group, Edr_Style_Property *p, int count, int remove) {
-  int err = Edr_Sel_updateGroupStyleProp(doc, p, count, group, remove);
+  int err = Edr_Hooks_selUpdateGroupStyleProp(doc, p, count, group, remove);
   for (int i = 0; i < count; i++) Edr_Style_destroyProperty(&p[i]);
   return err;
 }
@@ -447,6 +438,7 @@ int setListToObj(Edr *doc, const Export_Lst *list, Edr_Obj paragraph) {
   }
   Export_Lst_destroy(p->list);
   p->list = copy;
+  p->ilfo = 0;
   return 0;
 }
 
@@ -645,6 +637,14 @@ int restartList(Word_Edit *context, Edr_Obj paragraph, const Word_ListMembers *m
 
 } // namespace
 
+Edr_Obj Word_Edit_paragraphOf(Edr *doc, Edr_Obj object) {
+  Edr_Obj out = nullptr;
+  if (object == nullptr) return nullptr;
+  if (typeOf(doc, object) == Type_Paragraph) Edr_Obj_claimHandle(doc, object, &out);
+  else Edr_Obj_getAncestorOfType(doc, object, Type_Paragraph, &out);
+  return out;
+}
+
 /* ---- the operations ---------------------------------------------------------------------- */
 
 const char *getFontNameBySymbol(uint16_t character) {
@@ -713,7 +713,7 @@ int refreshList(Word_Edit *context, Edr_Obj paragraph) {
 int getListProp(Word_Edit *context, Edr_Obj object, ListProperty *style) {
   if (context == nullptr || style == nullptr) return Error_MissingArgument;
   Edr *doc = context->document;
-  Edr_Obj paragraph = paragraphOf(doc, object);
+  Edr_Obj paragraph = Word_Edit_paragraphOf(doc, object);
   if (paragraph == nullptr) return 0;
   Export_Lst *list = nullptr;
   EdrParser_Paragraph_getList(doc, paragraph, &list);
@@ -841,7 +841,7 @@ int setIndent(Word_Edit *context, Edr_Obj paragraph, int current, int level) {
 int setListProp(Word_Edit *context, Edr_Obj object, ListProperty *requested) {
   if (context == nullptr || requested == nullptr) return Error_MissingArgument;
   Edr *doc = context->document;
-  Edr_Obj paragraph = paragraphOf(doc, object);
+  Edr_Obj paragraph = Word_Edit_paragraphOf(doc, object);
   if (paragraph == nullptr) return 0;
   ListProperty style = *requested;
   Export_Lst *list = nullptr;

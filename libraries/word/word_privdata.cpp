@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
@@ -18,7 +18,7 @@
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 
@@ -456,6 +456,7 @@ int removePrivData(Edr *doc, Edr_Obj group, int flags) {
   if (p != nullptr) {
     Export_Lst_destroy(p->list);
     p->list = nullptr;
+    p->ilfo = 0;
   }
   return 0;
 }

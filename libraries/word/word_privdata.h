@@ -17,6 +17,7 @@ struct Word_Edit;
 
 typedef struct MSWord_ParagraphPrivData {
   Export_Lst *list; // owned; null when the paragraph is not in a list
+  uint16_t ilfo;    // the source's list override of the list (1-based); 0 when none or the list was changed
   uint16_t sti;     // built-in style identifier, 4094 for a user style
   uint16_t *styleName; // owned
   uint8_t pcHorz, pcVert; // 3: not positioned

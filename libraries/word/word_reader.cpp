@@ -21,7 +21,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/files/url.h"
 #include "libraries/word/word_edit_context.h"
@@ -217,6 +217,7 @@ int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out, int c
 // An open field of the text being read.
 struct MSWord_OpenField {
   int inResult;
+  int carried; // 1 once a run, picture or page number carries the field
   int kind; // MSWord_Field_*
   int32_t type; // the field table's type of the field (255 when it has none)
   uint16_t code[256];
@@ -491,7 +492,8 @@ namespace {
 int addFieldStyle(Builder *b, Edr_StyleRule *rule) {
   int err = 0;
   for (int i = 0; i < b->fieldDepth && err == 0; i++) {
-    const OpenField *f = &b->fields[i];
+    OpenField *f = &b->fields[i];
+    f->carried = 1;
     uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)f->codeLength + 1) * 2);
     if (copy == nullptr) return 1;
     memcpy(copy, f->code, (size_t)f->codeLength * 2);
@@ -663,13 +665,14 @@ int linkGroup(Builder *b, Edr_Obj group) {
   return err;
 }
 
-// A run group holding the text (none for an empty text) in the run's style.
+// A run group holding the text in the run's style: no text object when
+// text is null, an empty one when count is 0.
 int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const WordCHP *chp, int fields = 1) {
   int err = mapSymbols(b->info, chp, text, count);
   if (err != 0) return err;
   MSWord_Edr_TextGroup run = {b, paragraph, chp, fields, nullptr};
   err = MSWord_Edr_TextGroup_createEdr(&run);
-  if (err == 0 && count > 0) err = Edr_Primitive_text(b->doc, run.group, Edr_InsertPosition_LastChild, nullptr, text, count);
+  if (err == 0 && text != nullptr) err = Edr_Primitive_text(b->doc, run.group, Edr_InsertPosition_LastChild, nullptr, text, count);
   if (err == 0) err = linkGroup(b, run.group);
   if (run.group != nullptr) Edr_Obj_releaseHandle(b->doc, run.group);
   return err;
@@ -833,6 +836,7 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
       err = linkGroup(b, last);
     if (last != nullptr) Edr_Obj_releaseHandle(b->doc, last);
     if (err == 0) b->info->fib.flags |= WordFib_fHasPic;
+    for (int i = 0; i < b->fieldDepth; i++) b->fields[i].carried = 1;
   }
   if (err == 1 || err == 51) return err;
   return 0;
@@ -861,6 +865,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       f->type = getFieldCodeInformation(cp, b->story, b->info, &entry) == 0 && entry.ch == 19 ? entry.value : 255;
       if (b->fieldBegin == 0 || b->fieldDepth < b->fieldBegin) b->fieldBegin = b->fieldDepth;
       f->inResult = 0;
+      f->carried = 0;
       f->kind = MSWord_Field_Other;
       f->codeLength = 0;
       f->target = nullptr;
@@ -885,9 +890,12 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
         p->any = 1;
       } else {
         err = flush(p, chp);
-        // A field that ends in its code (an index entry, a contents entry)
-        // shows nothing: an empty run carries it, so that a save keeps it.
-        if (err == 0 && !f->inResult && shownAbove(b)) err = addRun(b, p->container, nullptr, 0, chp);
+        // A field that nothing carries shows nothing: one that ends in its
+        // code (an index entry, a contents entry) gets an empty run, one
+        // whose result is empty (or only marks) a run holding an empty
+        // text, so that a save keeps it, with its separator.
+        uint16_t none[1] = {0};
+        if (err == 0 && !f->carried && shownAbove(b)) err = addRun(b, p->container, f->inResult ? none : nullptr, 0, chp);
       }
       Pal_Mem_free(f->target);
       f->target = nullptr;
@@ -910,14 +918,17 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       if (err == 0) err = addObject(p, c, cp, chp);
       continue;
     }
-    if (chp->fSpec && c != 0x28) {
-      if (c == 0x00) {
-        err = flush(p, chp);
-        static const uint16_t zero[1] = {'0'};
-        if (err == 0) err = addSpecial(b, p->container, Type_PageNumber, zero, 1, chp);
-      }
-      continue; // note marks and other special characters add nothing here
+    if (chp->fSpec && c == 0x00) {
+      err = flush(p, chp);
+      static const uint16_t zero[1] = {'0'};
+      if (err == 0) err = addSpecial(b, p->container, Type_PageNumber, zero, 1, chp);
+      continue;
     }
+    // Note marks and the other control characters of a special run add
+    // nothing; any other character of one (a form field's result) is text.
+    if (chp->fSpec && ((c >= 0x02 && c <= 0x07) || (c >= 0x0A && c <= 0x0C) || (c >= 0x0E && c <= 0x10) ||
+                       (c >= 0x16 && c <= 0x1E) || (c >= 0x21 && c <= 0x27) || c == 0x29))
+      continue;
     if (c == 0x0C || c == 0x0E) {
       err = flush(p, chp);
       int mark = 0;
@@ -984,8 +995,10 @@ int attachParagraphRecord(Builder *b, Edr_Obj paragraph, const WordPAP *pap, int
   if (err == 0 && numbered && lists != nullptr && getListAndLevel(pap, b->info, &ilfo, &ilvl) == 0 && ilfo >= 1 &&
       ilfo <= lists->lfoCount) {
     int32_t index = -1;
-    if (getListLevelIndex(lists->lfos[ilfo - 1].lsid, &index, b->info) == 0)
+    if (getListLevelIndex(lists->lfos[ilfo - 1].lsid, &index, b->info) == 0) {
       err = MSWord_exportList(&lists->lists[index], ilvl, &p->list);
+      p->ilfo = (uint16_t)ilfo;
+    }
   }
   if (err != 0) {
     Export_releaseParagraphPrivData(p);

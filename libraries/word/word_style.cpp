@@ -9,8 +9,8 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_rule_index.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_rule_index.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 // Generated names already in the dictionary are passed over: the counter
 // moves on until a fresh one is found, so every rule gets a name of its own.

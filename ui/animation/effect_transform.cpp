@@ -7,7 +7,7 @@
 #include "libraries/display/snapshot.h"
 #include "libraries/gpu/gpu_maths.h"
 #include "libraries/strings/containers/intrusive_lists.h"
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/memory/pal_mem.h"

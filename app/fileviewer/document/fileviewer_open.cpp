@@ -42,6 +42,11 @@
 
 namespace {
 
+// The error sheet of a document that could not be opened: an error message
+// (kind and type of UE2FileViewerDialog_message) saying "The document could
+// not be opened." (string 31).
+enum { ErrorSheetKind = 11, ErrorSheetType = 1, ErrorSheetCannotOpen = 31 };
+
 void catchUpPages(UE2FileViewerApp *app);
 
 UE2FileViewerApp *recordOf(uintptr_t application) {
@@ -107,7 +112,7 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   app->presentingShow = presenting != 0; // printing (2) presents too
   UE2Error_report(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
   UE2FileviewerTouchscreen_resetZoomLimits(app->blades.touchscreen, settings.continuousScrolling);
-  app->closeAction = 2;
+  app->closeAction = UE2FileViewerApp_Close_Now;
   // The edited document's path opens its kept copy while that is restored.
   UE2Error *e = DocumentView_openDocument(app->documentView, UE2FileViewerApp_restoreLoadPath(app, path));
   if (e == nullptr) {
@@ -196,7 +201,8 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
     UE2FileViewerApp_reportFailedOpen(path, e, 0);
     UE2Error_destroy(e);
     UE2FileViewerApp_hideBusy(app, 0x1F);
-    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, 11, 1, 31, nullptr, nullptr,
+    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, ErrorSheetKind, ErrorSheetType,
+                                                 ErrorSheetCannotOpen, nullptr, nullptr,
                                                  UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
     app->documentFailed = 1;
   }
@@ -397,7 +403,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   // anything takes the document for loaded.
   if (app->loadErrorCode != 0 && app->pageCount == 0 && !app->documentFailed) {
     UE2FileViewerDialog_close(app->application, &app->warningDialog);
-    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, 11, 1, 31, nullptr, nullptr,
+    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, ErrorSheetKind, ErrorSheetType,
+                                                 ErrorSheetCannotOpen, nullptr, nullptr,
                                                  UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
     app->documentFailed = 1;
     UE2FileViewerApp_reportFailedOpen(app->documentPath, nullptr, app->loadErrorCode);
@@ -680,14 +687,14 @@ void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, u
   if (app == nullptr) return;
   if (flags & 1) {
     app->documentEdited = 1;
-    app->closeAction = 0;
+    app->closeAction = UE2FileViewerApp_Close_Ask;
     if (app->shutdownOnEdit) {
       app->shutdownOnEdit = 0;
       UE2FileViewerApp_requestShutdown(app, app->shutdownArgument);
     }
   } else {
     app->documentEdited = 0;
-    app->closeAction = 2;
+    app->closeAction = UE2FileViewerApp_Close_Now;
   }
   app->documentEditable = (flags & 2) != 0;
   app->documentDisplayed = (flags & 4) != 0;

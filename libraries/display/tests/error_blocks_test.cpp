@@ -12,11 +12,11 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
-#include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/powerpoint/ppt_error.h"
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/renderer.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/word/word_error.h"
 
 namespace {

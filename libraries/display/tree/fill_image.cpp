@@ -7,7 +7,7 @@
 
 #include "libraries/images/async_image.h"
 #include "libraries/images/image.h"
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"

@@ -4,9 +4,9 @@
 
 #include "libraries/display/tree/disptree_internal.h"
 
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
-#include "libraries/pixelcores/linearfill.h"
+#include "libraries/images/linearfill.h"
 #include "libraries/pixelcores/tonemap.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -2,7 +2,7 @@
 // drawn through the screen's figure.
 #include "libraries/display/tree/disptree_internal.h"
 
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"

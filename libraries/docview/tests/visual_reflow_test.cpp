@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"

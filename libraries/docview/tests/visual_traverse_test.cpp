@@ -6,7 +6,7 @@
 
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/images/image.h"

@@ -4,7 +4,7 @@
 #include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/drawing/chart/edr_chart_internal.h"
 
-#include "libraries/editing/edr_changeset.h"
+#include "libraries/edr/edr_edit_calls.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_text.h"
@@ -470,7 +470,7 @@ int Edr_Chart_updateTableStructure(Edr *doc, const uint16_t *sheetName, const Ed
       err = Error_BadArgument;
     if (err == 0 && ustrcmp(printed, text) != 0) {
       int32_t length = ustrlen(printed);
-      err = Edr_ChangeSet_Tree_replaceText(doc, textObject, printed, length);
+      err = Edr_Hooks_changeSetReplaceText(doc, textObject, printed, length);
       if (err == 0) err = Edr_Obj_setText(doc, textObject, printed, length);
     }
     Pal_Mem_free(printed);

@@ -15,7 +15,7 @@
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_gradient.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"

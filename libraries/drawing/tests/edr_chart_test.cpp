@@ -12,7 +12,7 @@
 #include "libraries/edr/edr_text.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/strings/containers/arraylist.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_gradient.h"
 #include "libraries/styles/edr_style.h"
 
 using namespace chartfix;

@@ -16,7 +16,7 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
-#include "libraries/render/display_cont.h"
+#include "libraries/layout/display_cont.h"
 #include "libraries/render/renderer.h"
 
 // Page 0 drawn at dpi into rgb (3 bytes a pixel, rows from the top).

@@ -17,7 +17,7 @@ inline std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> PresetPoi
   std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> out;
   std::string command = std::string("/usr/bin/python3 ") + KELDA_SOURCE_DIR +
                         "/libraries/drawing/tests/preset_points.py " + KELDA_SOURCE_DIR +
-                        "/libraries/powerpoint/escher/preset_shapes.xml.gz " + std::to_string(w) + " " +
+                        "/libraries/drawing/escher/preset_shapes.xml.gz " + std::to_string(w) + " " +
                         std::to_string(h);
   FILE *f = popen(command.c_str(), "r");
   if (f == nullptr) return out;

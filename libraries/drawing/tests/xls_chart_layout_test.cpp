@@ -18,7 +18,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

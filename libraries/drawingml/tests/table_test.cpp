@@ -23,10 +23,10 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/strings/text/ustrdict.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

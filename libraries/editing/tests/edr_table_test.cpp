@@ -15,7 +15,7 @@
 
 #include "libraries/core/agent_list.h"
 #include "libraries/docview/hit_test.h"
-#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/visual_traverse.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/edr/edr_primitive.h"
@@ -843,11 +843,13 @@ TEST_F(TableEdit, CorpusCellsTypedStyledAndPastedSaveForXlrd) {
 
 // A sheet too tall for one page: a tap on a later page, found by the hit
 // test, selects the cell under it on that page, and the selection is shown
-// on that page only.
+// on that page only. The sheet holds cells all the way down: pages are made
+// only where its rows hold something.
 TEST_F(TableEdit, ATapOnALaterPageOfATallSheetSelectsTheCellThere) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     installHooks(doc);
     Book b(ctx, doc, root, 1, 5000);
+    for (int32_t row = 40; row < 5000; row += 40) ASSERT_EQ(typeIn(ctx, sheetOf(b.table), row, 5, u"x"), 0);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     // Nothing has changed since this layout.
     for (Edr_Obj o = b.table; o != nullptr; o = Edr_getParentObject(o)) o->flags &= ~(uint32_t)Edr_Flag_Changed;

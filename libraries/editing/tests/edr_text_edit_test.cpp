@@ -16,7 +16,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/thread/pal_thread_model.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 using namespace edit_test;
 

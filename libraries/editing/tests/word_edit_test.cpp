@@ -11,12 +11,12 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/editing/tests/edit_fixture.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 using namespace edit_test;

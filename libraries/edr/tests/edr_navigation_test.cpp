@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/core/dispatcher.h"
+#include "libraries/dispatcher/dispatcher.h"
 #include "libraries/edr/cde_event.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_domref.h"
@@ -16,7 +16,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_view.h"
 #include "libraries/edr/tests/edr_fixture.h"

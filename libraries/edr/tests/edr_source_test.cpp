@@ -2,7 +2,7 @@
 // its page-on-demand answer.
 #include <gtest/gtest.h>
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "libraries/core/progress.h"
+#include "libraries/edr/progress.h"
 #include "libraries/core/version.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_image.h"

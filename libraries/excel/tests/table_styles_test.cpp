@@ -2,6 +2,7 @@
 // cell of a table area.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "libraries/excel/cell_fills.h"
@@ -13,15 +14,15 @@ namespace {
 
 const uint16_t *u16(const char16_t *s) { return (const uint16_t *)s; }
 
-// A 20 x 10 sheet whose workbook has differential formats 0-5 in both
+// A 20 x 10 sheet (or of the size given) whose workbook has differential formats 0-5 in both
 // lists: format i fills with colour index 10 + i, except format 5 which has
 // no fill.
 struct TableSheet {
   CompactTable_Workbook *wb = nullptr;
   CompactTable *t = nullptr;
-  TableSheet() {
+  explicit TableSheet(int rows = 20, int columns = 10) {
     EXPECT_EQ(CompactTable_Workbook_create(1, &wb), 0);
-    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(20, 10, 7000);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(rows, columns, 7000);
     EXPECT_EQ(CompactTable_create(&sizes, &t), 0);
     EXPECT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
     CompactTable_XF plain = {};
@@ -162,4 +163,92 @@ TEST(TableStyles, TheFillWalkShowsTableFills) {
       },
       &seen);
   EXPECT_EQ(seen, "1,1:12 1,2:12 ");
+}
+
+namespace {
+
+std::string fillsOf(CompactTable *t, int32_t first = 0, int32_t last = -1) {
+  std::string seen;
+  auto note = [](const CompactTable_Fill *f, void *d, int *) {
+    *(std::string *)d += std::to_string(f->firstRow) + "," + std::to_string(f->firstColumn) + ":" +
+                         std::to_string(f->foregroundIndex) + " ";
+    return 0;
+  };
+  if (first <= last)
+    CompactTable_foreachFillInRows(t, first, last, note, &seen);
+  else
+    CompactTable_foreachFill(t, note, &seen);
+  return seen;
+}
+
+// The fills a scan of every address finds: the cell's own, else its table's.
+std::string scanOf(CompactTable *t) {
+  std::string seen;
+  for (int32_t r = 0; r < t->sizes->rowsInUse; r++)
+    for (int32_t c = 0; c < t->sizes->columnCount; c++) {
+      CompactTable_CellAddress a = {r, c};
+      CompactTable_Fill f = {};
+      if (CompactTable_getCellFillColour(t, &a, &f))
+        seen += std::to_string(r) + "," + std::to_string(c) + ":" + std::to_string(f.foregroundIndex) + " ";
+    }
+  return seen;
+}
+
+} // namespace
+
+// A table on a sheet whose one other cell lies at the last row and column:
+// the walk gives the table's fills and the far cell's, and costs what the
+// sheet holds (a visit of every address up to the far cell would not end).
+TEST(TableStyles, TheFillWalkOverATableAndAFarCellFollowsWhatTheSheetHolds) {
+  TableSheet s(1048576, 16384);
+  CompactTable_TblStyle *st = s.style(u"Banded");
+  ASSERT_EQ(CompactTable_Tbl_addStyleElement(st, CompactTable_TblElement_HeaderRow, 2, 0), 0);
+  ASSERT_EQ(CompactTable_Tbl_addStyleElement(st, CompactTable_TblElement_FirstRowStripe, 3, 0), 0);
+  s.area(u"Banded", CompactTable_TblArea_HeaderRow | CompactTable_TblArea_RowStripes, 0, 0, 3, 1);
+  CompactTable_XF solid = {};
+  solid.fls = 1;
+  solid.icvFore = 40;
+  uint16_t xf = (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &solid, 1);
+  CompactTable_CellAddress far = {1048575, 16383};
+  CompactTable_getCellAtAddress(s.t, &far, 1)->xfIndex = xf;
+  ASSERT_EQ(s.t->sizes->rowsInUse, 1048576);
+  EXPECT_EQ(fillsOf(s.t), "0,0:12 0,1:12 1,0:13 1,1:13 3,0:13 3,1:13 1048575,16383:40 ");
+  EXPECT_EQ(fillsOf(s.t, 1000, 500000), "");
+  EXPECT_EQ(fillsOf(s.t, 1048000, 1048575), "1048575,16383:40 ");
+}
+
+// On random sheets with tables, cells and default runs, the walk gives
+// what a scan of every address finds.
+TEST(TableStyles, TheFillWalkMatchesAScanOfEveryAddress) {
+  std::mt19937 random(11);
+  auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+  for (int round = 0; round < 60; round++) {
+    int rows = 1 + pick(round < 30 ? 40 : 300), columns = 1 + pick(20);
+    TableSheet s(rows, columns);
+    CompactTable_TblStyle *st = s.style(u"Random");
+    ASSERT_EQ(CompactTable_Tbl_addStyleElement(st, CompactTable_TblElement_HeaderRow, 0, 0), 0);
+    ASSERT_EQ(CompactTable_Tbl_addStyleElement(st, CompactTable_TblElement_FirstRowStripe, 1, 0), 0);
+    ASSERT_EQ(CompactTable_Tbl_addStyleElement(st, CompactTable_TblElement_FirstColumnStripe, 2, 0), 0);
+    ASSERT_EQ(CompactTable_Tbl_addStyleElement(st, CompactTable_TblElement_LastColumn, 3, 0), 0);
+    for (int i = pick(4); i > 0; i--) {
+      int r = pick(rows + 2) - 1, c = pick(columns + 2) - 1;
+      s.area(u"Random", pick(64), r, c, r + pick(12), c + pick(5));
+    }
+    CompactTable_XF solid = {};
+    solid.fls = 1;
+    for (int i = pick(20); i > 0; i--) {
+      solid.icvFore = (uint8_t)(30 + pick(4));
+      CompactTable_CellAddress a = {pick(rows), pick(columns)};
+      CompactTable_getCellAtAddress(s.t, &a, 1)->xfIndex =
+          pick(3) == 0 ? 0 : (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &solid, 1);
+    }
+    for (int i = pick(4); i > 0; i--) {
+      solid.icvFore = (uint8_t)(40 + pick(4));
+      int r = pick(rows), c = pick(columns);
+      CompactTable_DefaultRun run = {r, c, r + pick(round < 30 ? 6 : 200), c + pick(4),
+                                     (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &solid, 1)};
+      ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
+    }
+    EXPECT_EQ(fillsOf(s.t), scanOf(s.t)) << "round " << round;
+  }
 }

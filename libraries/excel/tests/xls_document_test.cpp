@@ -22,7 +22,7 @@
 #include "libraries/edr/edr_text.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

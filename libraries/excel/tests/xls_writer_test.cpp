@@ -39,9 +39,9 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/containers/arraylist.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_properties.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

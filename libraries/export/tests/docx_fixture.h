@@ -19,7 +19,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/tests/opc_fixture.h"

@@ -30,7 +30,7 @@
 #include "libraries/export/wordml_export.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/ooxml_values.h"

@@ -14,7 +14,7 @@
 #include "app/fileviewer/startup/dispman_app.h"
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_fss.h"
-#include "libraries/files/file_stream.h"
+#include "libraries/streams/file_stream.h"
 #include "libraries/files/tests/fs_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/estream.h"

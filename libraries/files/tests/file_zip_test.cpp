@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "libraries/files/file_memory.h"
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 #include "libraries/streams/zip.h"
 #include "libraries/files/tests/fs_fixture.h"
 

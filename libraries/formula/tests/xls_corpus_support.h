@@ -17,7 +17,7 @@
 #include "libraries/files/url.h"
 #include "libraries/formula/tests/formula_test_support.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 using formula_test::Bytes;
 

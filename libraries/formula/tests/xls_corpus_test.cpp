@@ -20,7 +20,7 @@
 #include "libraries/files/url.h"
 #include "libraries/formula/ssheet_translate.h"
 #include "libraries/formula/tests/formula_test_support.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 using namespace formula_test;
 

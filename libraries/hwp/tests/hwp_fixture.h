@@ -30,8 +30,8 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace hwptest {
 

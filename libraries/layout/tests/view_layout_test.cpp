@@ -27,8 +27,8 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
-#include "libraries/styles/edr_style_context.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

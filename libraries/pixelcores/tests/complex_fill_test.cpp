@@ -9,7 +9,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/images/image_cache.h"
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "libraries/pixelcores/gradient.h"
-#include "libraries/pixelcores/linearfill.h"
+#include "libraries/images/linearfill.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 #include "libraries/rasteriser/tile.h"

@@ -2,7 +2,8 @@
 #include <string.h>
 
 #include "libraries/gpu/tests/gpu_test_fixture.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
+#include "libraries/gpu/gpu_fxbuffer.h"
 #include "libraries/pixelcores/fxcore.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <string.h>
 
 #include "libraries/images/image.h"
-#include "libraries/pixelcores/fx_imagetex.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_imagetex.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem_test.h"

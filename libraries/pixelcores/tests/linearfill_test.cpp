@@ -8,7 +8,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/pixelcores/gradient.h"
-#include "libraries/pixelcores/linearfill.h"
+#include "libraries/images/linearfill.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"

@@ -29,13 +29,13 @@
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_emit.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_emit.h"
+#include "libraries/drawing/escher/escher_properties.h"
 #include "libraries/powerpoint/tests/escher_trace.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/text/ustrdict.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_direct.h"
+#include "libraries/drawing/escher/escher_direct.h"
 #include "libraries/powerpoint/tests/escher_records.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/text/ustrdict.h"

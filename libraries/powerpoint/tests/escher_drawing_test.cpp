@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_drawing.h"
 #include "libraries/powerpoint/tests/escher_records.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_dash.h"
+#include "libraries/drawing/escher/escher_dash.h"
 #include "libraries/platform/error.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_gradient.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_gradient.h"
+#include "libraries/drawing/escher/escher_properties.h"
 #include "libraries/rasteriser/path.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_drawing.h"
 #include "libraries/powerpoint/tests/escher_records.h"
 #include "libraries/word/tests/ole_test_util.h"
 

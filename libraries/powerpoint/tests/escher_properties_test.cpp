@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
-#include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/drawing/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/powerpoint/tests/escher_records.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "libraries/platform/error.h"
-#include "libraries/powerpoint/escher.h"
-#include "libraries/powerpoint/escher/escher_drawing.h"
-#include "libraries/powerpoint/escher/escher_properties.h"
-#include "libraries/powerpoint/escher/escher_shapes.h"
+#include "libraries/drawing/escher.h"
+#include "libraries/drawing/escher/escher_drawing.h"
+#include "libraries/drawing/escher/escher_properties.h"
+#include "libraries/drawing/escher/escher_shapes.h"
 #include "libraries/rasteriser/path.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/powerpoint/tests/escher_records.h"
 
 namespace {

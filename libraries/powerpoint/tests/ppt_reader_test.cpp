@@ -40,9 +40,9 @@
 #include "libraries/powerpoint/tests/escher_records.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/word/ole/ole.h"
+#include "libraries/streams/ole/ole.h"
 #include "libraries/word/tests/ole_test_util.h"
 #include "libraries/files/url.h"
 

@@ -25,7 +25,7 @@
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/tests/opc_fixture.h"

@@ -19,8 +19,8 @@
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_internal.h"
 #include "libraries/edr/edr_groupstyle.h"
-#include "libraries/styles/edr_style_context.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 
 namespace {

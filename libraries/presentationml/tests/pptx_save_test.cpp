@@ -14,7 +14,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/presentationml/pptx_edit.h"
 #include "libraries/drawing/edr_picture.h"
-#include "libraries/files/file_zip.h"
+#include "libraries/streams/file_zip.h"
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/edr/edr_text.h"

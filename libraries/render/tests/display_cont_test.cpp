@@ -6,7 +6,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/path.h"
-#include "libraries/render/display_cont.h"
+#include "libraries/layout/display_cont.h"
 #include "libraries/render/display_list.h"
 #include "libraries/render/tests/render_test_util.h"
 #include "libraries/render/text_path_renderer.h"

@@ -11,8 +11,8 @@
 
 #include "libraries/simple/tests/engine_start.h"
 #include "libraries/simple/simple_internal.h"
-#include "libraries/core/dispatcher.h"
-#include "libraries/core/doc_tracker.h"
+#include "libraries/dispatcher/dispatcher.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/user_request.h"

@@ -7,7 +7,6 @@
 
 #include <initializer_list>
 
-#include "libraries/files/file.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 
@@ -748,12 +747,10 @@ int EncodingDetector_getBestEncoding(Kelda_Context *ctx, const unsigned char *by
   return 0;
 }
 
-Uconv_Filter EncodingDetect_getBestFilter(Kelda_Context *ctx, File *file, const unsigned char *bytes,
+Uconv_Filter EncodingDetect_getBestFilter(Kelda_Context *ctx, const uint16_t *charset, const unsigned char *bytes,
                                           size_t length, int def) {
-  void *charset = nullptr;
   int number;
-  if (file != nullptr && File_getInfo(file, File_Info_Charset, &charset) == 0 && charset != nullptr &&
-      Uconv_checkEncoding((const uint16_t *)charset, &number) == 0)
+  if (charset != nullptr && Uconv_checkEncoding(charset, &number) == 0)
     return Uconv_getFilter(number, Uconv_Encoding_Utf16, nullptr, nullptr);
   int encoding;
   Error_signalOomIfOom(EncodingDetector_getBestEncoding(ctx, bytes, length, def, &encoding, nullptr));

@@ -16,7 +16,6 @@
 #include "libraries/platform/alien_types.h"
 #include "libraries/strings/codepages/uconv.h"
 
-struct File;
 
 // A default no encoding has: detection then tells whether anything was found.
 enum { EncodingDetector_NoEncoding = 39 };
@@ -35,9 +34,9 @@ void EncodingDetector_destroy(EncodingDetector *detector);
 // chosen or on failure). 0, or 1 when out of memory.
 int EncodingDetector_getBestEncoding(Kelda_Context *ctx, const unsigned char *bytes, size_t length,
                                      int def, int *encoding, int *found);
-// The decoding filter to 16-bit text for a file: from the charset the file
-// reports when Uconv knows it, else from the detected encoding (def as the
-// detector's default); the identity for EncodingDetector_NoEncoding. Null
-// when no filter exists for the encoding.
-Uconv_Filter EncodingDetect_getBestFilter(Kelda_Context *ctx, struct File *file,
+// The decoding filter to 16-bit text for a file's bytes: from the charset
+// the file reports (charset, may be null) when Uconv knows it, else from the
+// detected encoding (def as the detector's default); the identity for
+// EncodingDetector_NoEncoding. Null when no filter exists for the encoding.
+Uconv_Filter EncodingDetect_getBestFilter(Kelda_Context *ctx, const uint16_t *charset,
                                           const unsigned char *bytes, size_t length, int def);

@@ -19,10 +19,11 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/edr/css_sheet.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/css_output.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/edr/css_register.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/css_output.h"
 #include "libraries/styles/edr_style.h"

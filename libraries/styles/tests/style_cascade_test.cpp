@@ -24,9 +24,9 @@
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

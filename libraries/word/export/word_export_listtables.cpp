@@ -2,6 +2,7 @@
 // paragraphs use, the two modifiers that name them, and their tables.
 #include <string.h>
 
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/word/export/word_export_internal.h"
@@ -145,6 +146,13 @@ struct Export_List {
   int32_t listCount;
   Export_Lfo **lfos;
   int32_t lfoCount;
+  // The source's overrides met so far: by source index, the written index
+  // (0 none) and the levels decided on it; and per written override
+  // whether a source override has it.
+  int32_t *sourceIndex;
+  uint16_t *sourceLevels;
+  int32_t sourceCapacity;
+  uint8_t *claimed;
 };
 
 int Export_List_create(MSWord_ExportContext *context, void *tables, Export_List **out) {
@@ -161,6 +169,9 @@ void Export_List_destroy(Export_List *w) {
   for (int32_t i = 0; i < w->lfoCount; i++) Export_Lfo_destroy(w->lfos[i]);
   Pal_Mem_free(w->lists);
   Pal_Mem_free(w->lfos);
+  Pal_Mem_free(w->sourceIndex);
+  Pal_Mem_free(w->sourceLevels);
+  Pal_Mem_free(w->claimed);
   Pal_Mem_free(w);
 }
 
@@ -185,8 +196,48 @@ int Export_List_addLfo(Export_List *w, Export_Lfo *override) {
     return 1;
   }
   w->lfos = grown;
+  uint8_t *claimed = (uint8_t *)Pal_Mem_realloc(w->claimed, (size_t)w->lfoCount + 1);
+  if (claimed == nullptr) {
+    Export_Lfo_destroy(override);
+    return 1;
+  }
+  w->claimed = claimed;
+  w->claimed[w->lfoCount] = 0;
   w->lfos[w->lfoCount++] = override;
   return 0;
+}
+
+int32_t Export_List_getSourceLfo(const Export_List *w, int32_t ilfo, uint16_t *levels) {
+  *levels = 0;
+  if (ilfo < 1 || ilfo >= w->sourceCapacity) return 0;
+  *levels = w->sourceLevels[ilfo];
+  return w->sourceIndex[ilfo];
+}
+
+int Export_List_setSourceLfo(Export_List *w, int32_t ilfo, int32_t index, uint16_t levels) {
+  if (ilfo < 1 || ilfo > 0xFFFF || index < 1 || index > w->lfoCount) return Error_BadArgument;
+  if (ilfo >= w->sourceCapacity) {
+    int32_t capacity = ilfo + 16;
+    int32_t *indexes = (int32_t *)Pal_Mem_realloc(w->sourceIndex, sizeof(int32_t) * (size_t)capacity);
+    if (indexes == nullptr) return 1;
+    w->sourceIndex = indexes;
+    uint16_t *masks = (uint16_t *)Pal_Mem_realloc(w->sourceLevels, sizeof(uint16_t) * (size_t)capacity);
+    if (masks == nullptr) return 1;
+    w->sourceLevels = masks;
+    for (int32_t i = w->sourceCapacity; i < capacity; i++) {
+      indexes[i] = 0;
+      masks[i] = 0;
+    }
+    w->sourceCapacity = capacity;
+  }
+  w->sourceIndex[ilfo] = index;
+  w->sourceLevels[ilfo] = levels;
+  w->claimed[index - 1] = 1;
+  return 0;
+}
+
+int Export_List_isLfoClaimed(const Export_List *w, int32_t index) {
+  return index >= 1 && index <= w->lfoCount && w->claimed[index - 1];
 }
 
 Export_Lst *Export_List_findLstById(const Export_List *w, int32_t id) {

@@ -21,7 +21,7 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_sprm.h"
@@ -80,17 +80,82 @@ enum { MaxFieldDepth = 20, Field_None = 1, Field_Hyperlink = 88, Field_Unknown =
 
 } // namespace
 
+namespace {
+
+// The object after o (claimed; null for none): its next sibling, else that
+// of the bookmark group it ends, climbing out of bookmark groups only.
+int after(Edr *doc, Edr_Obj o, Edr_Obj *next) {
+  *next = nullptr;
+  int err = Edr_Obj_getNextSibling(doc, o, next);
+  Edr_Obj parent = nullptr;
+  if (err == 0 && *next == nullptr) err = Edr_Obj_getParent(doc, o, &parent);
+  while (err == 0 && *next == nullptr && parent != nullptr && groupType(doc, parent) == Group_Anchor) {
+    err = Edr_Obj_getNextSibling(doc, parent, next);
+    Edr_Obj up = nullptr;
+    if (err == 0 && *next == nullptr) err = Edr_Obj_getParent(doc, parent, &up);
+    Edr_Obj_releaseHandle(doc, parent);
+    parent = up;
+  }
+  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  return err;
+}
+
+// 1 for a picture or other object group that writes no field of its own:
+// it stands in the fields around it.
+int fieldlessObject(Edr *doc, Edr_Obj o) {
+  if (!Edr_Obj_isGroup(doc, o)) return 0;
+  int32_t type = groupType(doc, o);
+  if (!isObject(type) || type == Group_Shape) return 0;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, o, &child);
+  int32_t ftype = Field_None;
+  if (child != nullptr) {
+    if (Edr_Obj_isGroup(doc, child)) EdrParser_TextGroup_getFieldType(doc, child, 0, &ftype);
+    Edr_Obj_releaseHandle(doc, child);
+  }
+  return ftype == Field_None;
+}
+
+// o (claimed, taken) or, when it is a bookmark group or an object group
+// without a field, the first object in or after it that is neither.
+int pastBookmarks(Edr *doc, Edr_Obj *o) {
+  int err = 0;
+  while (err == 0 && *o != nullptr) {
+    Edr_Obj next = nullptr;
+    if (groupType(doc, *o) == Group_Anchor) {
+      err = Edr_Obj_getFirstChild(doc, *o, &next);
+      if (err == 0 && next == nullptr) err = after(doc, *o, &next);
+    } else if (fieldlessObject(doc, *o)) {
+      err = after(doc, *o, &next);
+    } else {
+      break;
+    }
+    Edr_Obj_releaseHandle(doc, *o);
+    *o = next;
+  }
+  return err;
+}
+
+} // namespace
+
+// The run after a run in text order: the next object of its paragraph,
+// bookmark groups entered and left as the text runs through them, pictures
+// without a field of their own passed over (they stand in the fields
+// around them); at the paragraph's end, the next paragraph's first.
 int EdrParser_TextGroup_getNextFieldObj(Edr *doc, Edr_Obj run, Edr_Obj *next) {
   *next = nullptr;
-  int err = Edr_Obj_getNextSibling(doc, run, next);
+  int err = after(doc, run, next);
+  if (err == 0) err = pastBookmarks(doc, next);
   if (err != 0 || *next != nullptr) return err;
-  Edr_Obj paragraph = nullptr, after = nullptr;
+  Edr_Obj paragraph = nullptr, following = nullptr;
   Edr_Obj_getAncestorOfType(doc, run, Group_Paragraph, &paragraph);
   if (paragraph == nullptr) return 0;
-  err = Edr_Obj_getNextSibling(doc, paragraph, &after);
+  err = Edr_Obj_getNextSibling(doc, paragraph, &following);
   Edr_Obj_releaseHandle(doc, paragraph);
-  if (err == 0 && after != nullptr && groupType(doc, after) == Group_Paragraph) err = Edr_Obj_getFirstChild(doc, after, next);
-  if (after != nullptr) Edr_Obj_releaseHandle(doc, after);
+  if (err == 0 && following != nullptr && groupType(doc, following) == Group_Paragraph)
+    err = Edr_Obj_getFirstChild(doc, following, next);
+  if (following != nullptr) Edr_Obj_releaseHandle(doc, following);
+  if (err == 0) err = pastBookmarks(doc, next);
   return err;
 }
 
@@ -1176,6 +1241,56 @@ int overrideIndex(Export_List *lists, Export_Lst *def, int L, Export_Lvl *copied
   return err;
 }
 
+// Level L of a written override that stands for a source override, decided
+// by the first of its paragraphs at that level: the list takes the level
+// when it has none; otherwise the override gets a start value or the whole
+// level where the copied level differs from the list's. The copied level is
+// taken.
+int decideLevel(Export_Lst *def, Export_Lfo *o, int L, Export_Lvl *copied) {
+  if (Export_Lst_getLvl(def, L) == nullptr) {
+    Export_Lst_setLvl(def, L, copied);
+    return 0;
+  }
+  int cmp = Export_Lfo_getLfoLvl(o, L) != nullptr ? 0 : Export_Lvl_cmp(Export_Lst_getLvl(def, L), copied);
+  Export_LfoLvl *made = nullptr;
+  int err = cmp != 0 ? Export_LfoLvl_create(&made) : 0;
+  if (err == 0 && made != nullptr) {
+    if (cmp == 1) {
+      Export_LfoLvl_setIStartAt(made, L, Export_Lvl_getIStartAt(copied));
+    } else {
+      Export_LfoLvl_setLvl(made, L, copied);
+      copied = nullptr;
+    }
+    err = Export_Lfo_addLfoLvl(o, L, made);
+  }
+  Export_Lvl_destroy(copied);
+  return err;
+}
+
+// A new override with the same list and level overrides as override index,
+// for a source override of its own; *index becomes the new one's.
+int copyOverride(Export_List *lists, int32_t *index) {
+  const Export_Lfo *from = Export_List_getLfoByIndex(lists, *index);
+  Export_Lfo *o = nullptr;
+  int err = Export_Lfo_create(&o);
+  if (err != 0) return err;
+  Export_Lfo_setLsid(o, Export_Lfo_getLsid(from));
+  for (int l = 1; l <= 9 && err == 0; l++) {
+    const Export_LfoLvl *have = Export_Lfo_getLfoLvl(from, l);
+    Export_LfoLvl *copy = nullptr;
+    if (have == nullptr) continue;
+    err = Export_LfoLvl_copy(have, &copy);
+    if (err == 0) err = Export_Lfo_addLfoLvl(o, l, copy);
+  }
+  if (err != 0) {
+    Export_Lfo_destroy(o);
+    return err;
+  }
+  err = Export_List_addLfo(lists, o);
+  if (err == 0) *index = Export_List_getNoOfLfo(lists);
+  return err;
+}
+
 } // namespace
 
 int EdrParser_Fkp_parseList(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
@@ -1202,7 +1317,26 @@ int EdrParser_Fkp_parseList(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
   Export_Lvl *copied = nullptr;
   err = copiedLevel(w, doc, paragraph, list, L, &copied);
   int32_t index = 0;
-  if (err == 0) err = overrideIndex(lists, def, L, copied, &index);
+  // The paragraphs of one source override keep one override, as the
+  // source has them: one list, numbered on, even where their numbers'
+  // look differs; another source override of the same list gets another.
+  const MSWord_ParagraphPrivData *data = MSWord_Edr_Paragraph_getPrivData(doc, paragraph);
+  const int32_t source = data != nullptr ? data->ilfo : 0;
+  uint16_t levels = 0;
+  int32_t kept = source != 0 ? Export_List_getSourceLfo(lists, source, &levels) : 0;
+  if (kept != 0 && Export_Lfo_getLsid(Export_List_getLfoByIndex(lists, kept)) != Export_Lst_getLsid(def)) kept = 0;
+  if (err == 0 && kept != 0) {
+    index = kept;
+    if (levels & (1u << L)) Export_Lvl_destroy(copied);
+    else err = decideLevel(def, Export_List_getLfoByIndex(lists, kept), L, copied);
+    if (err == 0) err = Export_List_setSourceLfo(lists, source, index, (uint16_t)(levels | 1u << L));
+  } else if (err == 0) {
+    err = overrideIndex(lists, def, L, copied, &index);
+    if (err == 0 && source != 0 && index != 0) {
+      if (Export_List_isLfoClaimed(lists, index)) err = copyOverride(lists, &index);
+      if (err == 0) err = Export_List_setSourceLfo(lists, source, index, (uint16_t)(1u << L));
+    }
+  }
   // The level before the override, as Word writes them: a reader that
   // starts the list at sprmPIlfo takes a level given after it as no level.
   uint8_t b[5];

@@ -204,6 +204,15 @@ Export_Lst *Export_List_findLstByLsid(const Export_List *list, int32_t lsid);
 int32_t Export_List_findLfoIndex(const Export_List *list, const Export_Lfo *override);
 int32_t Export_List_getNoOfLfo(const Export_List *list);
 Export_Lfo *Export_List_getLfoByIndex(const Export_List *list, int32_t index);
+// The written override (1-based, 0 when none yet) that stands for the
+// source's override ilfo, with the levels (bit L for level L) already
+// decided on it.
+int32_t Export_List_getSourceLfo(const Export_List *list, int32_t ilfo, uint16_t *levels);
+// Records that the source's override ilfo is written as override index;
+// 0, 1 on out of memory, 8 for an index or ilfo out of range.
+int Export_List_setSourceLfo(Export_List *list, int32_t ilfo, int32_t index, uint16_t levels);
+// 1 when some source override is written as override index.
+int Export_List_isLfoClaimed(const Export_List *list, int32_t index);
 // New modifier bytes (caller frees).
 int Export_List_getSprmPIlfo(const Export_List *list, uint16_t ilfo, uint8_t **bytes, uint32_t *length);
 int Export_List_getSprmPIlvl(const Export_List *list, int level, uint8_t **bytes, uint32_t *length);

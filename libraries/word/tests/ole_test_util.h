@@ -13,8 +13,8 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
-#include "libraries/word/ole/ole.h"
-#include "libraries/word/ole/ole_internal.h"
+#include "libraries/streams/ole/ole.h"
+#include "libraries/streams/ole/ole_internal.h"
 
 struct MemFile {
   std::vector<uint8_t> data;

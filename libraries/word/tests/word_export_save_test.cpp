@@ -18,7 +18,7 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/word/word_support.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -700,6 +700,128 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
   EXPECT_GT(saved, 5);
 }
 
+
+// The structure a plain save keeps, as python3-olefile reads both files:
+// every field of the main, header and text-box stories (its type, code and
+// result text), the list override each list paragraph names (the same
+// override for the same source override) with its level and the start
+// values and formats that override sets, and the style sheet. A difference
+// is allowed only where the list below names it, with its reason; the list
+// only shrinks.
+TEST_F(WordSave, CorpusDocumentsKeepTheirFieldsListsAndStyles) {
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "corpus absent";
+  static const struct {
+    const char *file, *difference, *reason;
+  } allowed[] = {
+      // Embedded objects the reader does not keep go with their fields (README).
+      {"word_with_embeded.doc", "field lost: 58\t EMBED ", "embedded objects are not kept, nor their fields"},
+      {"equation.doc", "field lost: 58\t EMBED ", "an embedded equation is not kept, nor its field"},
+      {"Fuzzed.doc", "field lost: 58\t EMBED ", "an embedded sheet is not kept, nor its field"},
+      // A link's code ends in the mark of its data in the Data stream, which
+      // the writer does not keep: the code is written without the mark; the
+      // third link's result is a picture this damaged file does not give.
+      {"Fuzzed.doc", "field lost: 88\t HYPERLINK ", "the code's final data mark (U+0001) is not written"},
+      {"Fuzzed.doc", "field added: 88\t HYPERLINK ", "the same links without their data marks"},
+      {"Fuzzed.doc", "list paragraph: ", "the list overrides run past their table: the reader keeps no lists"},
+      // A picture linked to an address is not stored in the file: its
+      // place (the result of its field) is kept empty (README).
+      {"TestChineseProperties.doc", "field lost: 67\t INCLUDEPICTURE ", "a linked picture is not stored"},
+      {"TestChineseProperties.doc", "field added: 67\t INCLUDEPICTURE ", "the same field with an empty result"},
+      {"TestChineseProperties.doc", "field lost: 88\t HYPERLINK \"http://rd.yahoo.com/", "the link around the linked picture"},
+      {"TestChineseProperties.doc", "field added: 88\t HYPERLINK \"http://rd.yahoo.com/", "the same link, the picture's result empty"},
+  };
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  auto lines = [](const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  // The list lines with each override numbered in the order first named,
+  // and that override's level overrides after its number.
+  auto lists = [&](const fs::path &file) {
+    std::vector<std::string> overrides, out;
+    std::map<std::string, std::string> renumbered;
+    for (const std::string &line : lines(commandOutput("/usr/bin/python3 '" + tools + "word_lists.py' '" + file.string() + "' 2>/dev/null"))) {
+      if (line.rfind("LFO ", 0) == 0) {
+        std::string rest = line.substr(4);
+        overrides.push_back(rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1));
+        continue;
+      }
+      std::string ilfo = line.substr(0, line.find(' '));
+      if (renumbered.count(ilfo) == 0) {
+        size_t index = (size_t)atoi(ilfo.c_str());
+        renumbered[ilfo] = std::to_string(renumbered.size() + 1) + "[" +
+                           (index >= 1 && index <= overrides.size() ? overrides[index - 1] : "?") + "]";
+      }
+      out.push_back(renumbered[ilfo] + line.substr(ilfo.size()));
+    }
+    return out;
+  };
+  int compared = 0;
+  std::vector<std::string> used;
+  for (const auto &entry : fs::directory_iterator(corpus)) {
+    std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    fs::path source = dir / "source.doc", target = dir / "saved.doc";
+    fs::copy_file(entry.path(), source, fs::copy_options::overwrite_existing);
+    fs::remove(target);
+    int result = -1;
+    run([&] {
+      load(source, [&](Edr *doc) {
+        if (MSWord_Edr_Document_getPrivData(doc) == nullptr) return; // not savable
+        Url *url = fileUrl(target);
+        result = Export_save(ctx, doc, url);
+        Url_destroy(url);
+      });
+    });
+    if (result != 0) continue;
+    std::vector<std::string> differences;
+    // Fields, as a multiset: each of the source's found in the save (not
+    // compared for a Word 6/95 source, which the script does not read).
+    std::string fields = "/usr/bin/python3 '" + tools + "word_field_list.py' ";
+    std::vector<std::string> theirs = lines(commandOutput(fields + "'" + source.string() + "' 2>/dev/null")),
+                             ours = lines(commandOutput(fields + "'" + target.string() + "' 2>&1"));
+    if (!theirs.empty() && theirs[0].rfind("SKIP ", 0) == 0) theirs = ours = {};
+    std::multiset<std::string> left(ours.begin(), ours.end());
+    for (const std::string &f : theirs) {
+      auto found = left.find(f);
+      if (found != left.end()) left.erase(found);
+      else differences.push_back("field lost: " + f);
+    }
+    for (const std::string &f : left) differences.push_back("field added: " + f);
+    std::vector<std::string> listsBefore = lists(source), listsAfter = lists(target);
+    for (size_t i = 0; i < std::max(listsBefore.size(), listsAfter.size()); i++) {
+      std::string a = i < listsBefore.size() ? listsBefore[i] : "-", b = i < listsAfter.size() ? listsAfter[i] : "-";
+      if (a != b) differences.push_back("list paragraph: " + a + " saved as " + b);
+    }
+    std::string styles = "/usr/bin/python3 '" + tools + "word_styles.py' ";
+    std::map<std::string, std::vector<int>> stylesBefore = styleSheet(commandOutput(styles + "'" + source.string() + "' 2>/dev/null")),
+                                            stylesAfter = styleSheet(commandOutput(styles + "'" + target.string() + "'"));
+    for (const auto &[style, counts] : stylesBefore) {
+      auto found = stylesAfter.find(style);
+      if (found == stylesAfter.end()) differences.push_back("style lost: " + style);
+      else if (found->second != counts) differences.push_back("style changed: " + style);
+    }
+    for (const std::string &d : differences) {
+      bool known = false;
+      for (const auto &a : allowed)
+        if (name == a.file && d.rfind(a.difference, 0) == 0) {
+          known = true;
+          used.push_back(std::string(a.file) + ": " + a.difference);
+        }
+      if (!known) ADD_FAILURE() << d;
+    }
+    compared++;
+  }
+  EXPECT_GT(compared, 10);
+  // Every allowed difference still happens: one that no longer does leaves
+  // the list.
+  for (const auto &a : allowed)
+    EXPECT_NE(std::find(used.begin(), used.end(), std::string(a.file) + ": " + a.difference), used.end())
+        << "no longer differs: " << a.file << ": " << a.difference;
+}
 
 // Lists.doc saved and exported as text by LibreOffice reads as the source
 // does: every paragraph outside a list stays plain (not numbered as the
@@ -1903,6 +2025,143 @@ TEST_F(WordSave, HeadingNumbersIndexEntriesAndFormFieldsAreKept) {
   EXPECT_EQ(office, (std::vector<std::string>{"1 Apples", "Before the entry after the entry.", "1.1 Red apples",
                                               "Name: Typed value end.", "2 Pears", "Unnumbered heading"}));
   EXPECT_EQ(officeText(dir, saved, "b"), office);
+}
+
+// Text form fields as Word writes them: a result of five en spaces marked
+// special (the fixture's results are given sprmCFSpec by a script, as
+// LibreOffice does not mark them), a typed result, and an empty result
+// (separator and end next to each other). Reading keeps every field with its
+// result as text; a save keeps every field, code and result, for our reader,
+// for python3-olefile and for LibreOffice.
+TEST_F(WordSave, SpecialAndEmptyFormFieldResultsAreKept) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + tools + "word_form_fixture.py' form.docx && soffice '-env:UserInstallation=file://" +
+                dir.string() + "/office' --headless --convert-to doc form.docx 2>&1");
+  fs::path plain = dir / "form.doc", source = dir / "marked.doc", target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(plain));
+  fs::copy_file(plain, source);
+  ASSERT_EQ(commandOutput("/usr/bin/python3 '" + tools + "word_mark_runs.py' '" + source.string() + "' 2>&1"), "2\n");
+  Styled before, after;
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      styledText(doc, doc->root, "", before);
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+    ASSERT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+  });
+  ASSERT_EQ(result, 0);
+  EXPECT_NE(before.text.find(u"Name: \u2002\u2002\u2002\u2002\u2002 end."), std::u16string::npos);
+  EXPECT_EQ(after.text, before.text);
+  // Every field with its code, separator, result and end, as the source.
+  std::string fields = "/usr/bin/python3 '" + tools + "word_fields.py' ";
+  std::string theirs = commandOutput(fields + "'" + source.string() + "'"), ours = commandOutput(fields + "'" + target.string() + "'");
+  const std::string expected = "Name: { FORMTEXT #|\u2002\u2002\u2002\u2002\u2002} end.\nCity: { FORMTEXT #|Paris} end.\n"
+                               "Empty: { FORMTEXT #|} end.\n";
+  EXPECT_EQ(theirs.substr(0, expected.size()), expected) << theirs;
+  std::string table;
+  for (int i = 0; i < 3; i++) table += "\nFIELD 19 70\nFIELD 20 \nFIELD 21 ";
+  EXPECT_EQ(theirs.substr(theirs.find("\nFIELD")), table + "\n");
+  EXPECT_EQ(ours, theirs);
+  // LibreOffice and catdoc read the same text from both.
+  fs::create_directories(dir / "out");
+  fs::copy_file(target, dir / "out" / "marked.doc");
+  std::vector<std::string> office = officeText(dir, source, "a");
+  EXPECT_EQ(officeText(dir, dir / "out" / "marked.doc", "b"), office);
+  EXPECT_EQ(commandOutput("catdoc '" + target.string() + "'"), commandOutput("catdoc '" + source.string() + "'"));
+}
+
+// A list of four items in a .doc that LibreOffice writes, the marks of the
+// second and the fourth given a larger font by a script (so that their
+// numbers' character properties differ from the others'): a save gives the
+// items the one override the source gives them, so that LibreOffice numbers
+// them 1. to 4. from both files.
+TEST_F(WordSave, ItemsOfOneListShareTheirOverride) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + tools + "word_list_fixture.py' lists.docx && soffice '-env:UserInstallation=file://" +
+                dir.string() + "/office' --headless --convert-to doc lists.docx 2>&1");
+  fs::path source = dir / "lists.doc", target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(source));
+  // "Apples\rPears\rPlums\rFigs\r": the marks at 12 and 23, sprmCHps 28.
+  ASSERT_EQ(commandOutput("/usr/bin/python3 '" + tools + "word_mark_runs.py' '" + source.string() +
+                          "' --range 12 13 434a1c00 --range 23 24 434a1c00 2>&1"),
+            "2\n");
+  Kept keptBefore, keptAfter;
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      keptParts(doc, doc->root, keptBefore);
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+    ASSERT_EQ(load(target, [&](Edr *doc) { keptParts(doc, doc->root, keptAfter); }), 0);
+  });
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(keptAfter.numbers, keptBefore.numbers);
+  // Per list paragraph its override and level: the same override for the
+  // same source override, in the order first met.
+  auto overrides = [&](const fs::path &file) {
+    std::istringstream in(commandOutput("/usr/bin/python3 '" + tools + "word_lists.py' '" + file.string() + "'"));
+    std::vector<std::string> out;
+    std::map<std::string, std::string> renumbered;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("LFO", 0) == 0) continue;
+      std::string ilfo = line.substr(0, line.find(' '));
+      if (renumbered.count(ilfo) == 0) renumbered[ilfo] = std::to_string(renumbered.size() + 1);
+      out.push_back(renumbered[ilfo] + line.substr(ilfo.size()));
+    }
+    return out;
+  };
+  std::vector<std::string> theirs = overrides(source);
+  EXPECT_EQ(theirs, (std::vector<std::string>{"1 0 Apples", "1 0 Pears", "1 0 Plums", "1 0 Figs"}));
+  EXPECT_EQ(overrides(target), theirs);
+  fs::create_directories(dir / "out");
+  fs::copy_file(target, dir / "out" / "lists.doc");
+  std::vector<std::string> office = officeText(dir, source, "a");
+  EXPECT_EQ(office, (std::vector<std::string>{"    1. Apples", "    2. Pears", "    3. Plums", "    4. Figs", "After"}));
+  EXPECT_EQ(officeText(dir, dir / "out" / "lists.doc", "b"), office);
+}
+
+// Links (HYPERLINK fields) whose results have several runs: formatting
+// changes, a bookmark inside, a line break, a picture; in a .doc that LibreOffice
+// writes. A save keeps each one field, its code (but for the final data
+// mark, whose data is not kept) and its result.
+TEST_F(WordSave, ALinkOfSeveralRunsStaysOneField) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  commandOutput("cd '" + dir.string() + "' && /usr/bin/python3 '" + tools + "word_link_fixture.py' links.docx && soffice '-env:UserInstallation=file://" +
+                dir.string() + "/office' --headless --convert-to doc links.docx 2>&1");
+  fs::path source = dir / "links.doc", target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(source));
+  Styled before, after;
+  int result = -1;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      styledText(doc, doc->root, "", before);
+      Url *url = fileUrl(target);
+      result = Export_save(ctx, doc, url);
+      Url_destroy(url);
+    });
+    ASSERT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+  });
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(after.text, before.text);
+  EXPECT_EQ(after.looks, before.looks);
+  std::string fields = "/usr/bin/python3 '" + tools + "word_field_list.py' ";
+  std::string theirs = commandOutput(fields + "'" + source.string() + "'"), ours = commandOutput(fields + "'" + target.string() + "'");
+  EXPECT_EQ(theirs, "88\t HYPERLINK \"http://example.com/a\"#\t|plain bold italic\n"
+                    "88\t HYPERLINK \"http://example.com/b\"#\t|go mark there\n"
+                    "88\t HYPERLINK \"http://example.com/c\"#\t|first second\n"
+                    "88\t HYPERLINK \"http://example.com/d\"#\t|line\\nbreak\n"
+                    "88\t HYPERLINK \"http://example.com/e\"#\t|see # this\n");
+  std::string expected = theirs;
+  for (size_t at; (at = expected.find("\"#\t")) != std::string::npos;) expected.erase(at + 1, 1);
+  EXPECT_EQ(ours, expected);
 }
 
 // A field the source's table gives no type takes its code's keyword's:

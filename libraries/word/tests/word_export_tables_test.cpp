@@ -18,7 +18,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/word/export/word_export_tables.h"
 #include "libraries/word/tests/word_test_util.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/editing/word_edit.h"
+#include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr_groupattrs.h"
@@ -29,7 +29,7 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_translation.h"
@@ -844,7 +844,8 @@ TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
     EXPECT_EQ(f.begin, 1);
     EXPECT_EQ(f.editable, 0);
   }
-  // Each link run begins its own field.
+  // Each link run begins its own field; the one whose result holds only a
+  // picture field whose picture is not read is carried by an empty run.
   ASSERT_EQ(translate(readAll(corpus() / "TestChineseProperties.doc"), nullptr, [&](Edr *doc) { runs = fieldRuns(doc); }),
             0);
   int links = 0;
@@ -853,9 +854,11 @@ TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
     links++;
     EXPECT_EQ(f.begin, 1);
     EXPECT_EQ(f.editable, 1);
-    EXPECT_EQ(f.code.find(" HYPERLINK \"http://chinese.yahoo.com/"), 0u) << f.code;
+    EXPECT_TRUE(f.code.find(" HYPERLINK \"http://chinese.yahoo.com/") == 0 ||
+                f.code.find(" HYPERLINK \"http://rd.yahoo.com/") == 0)
+        << f.code;
   }
-  EXPECT_EQ(links, 24);
+  EXPECT_EQ(links, 25);
 }
 
 } // namespace

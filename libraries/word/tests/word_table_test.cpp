@@ -12,7 +12,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/word/word_style.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/word/word_table.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "libraries/display/snapshot.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/cacheman.h"

@@ -11,7 +11,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/images/image_cache.h"
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/animation/effect_transform.h"
 #include "ui/animation/tests/effect_fixture.h"

@@ -9,7 +9,7 @@
 #include "libraries/gpu/gpu.h"
 #include "libraries/gpu/gpu_maths.h"
 #include "libraries/gpu/tests/gpu_test_fixture.h"
-#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/images/complex_fill.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/images/image_cache.h"

@@ -6,7 +6,7 @@
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_maths.h"
 #include "libraries/pixelcores/fx_blit.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/pixelcores/fx_stretch.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/memory/pal_mem.h"

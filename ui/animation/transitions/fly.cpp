@@ -6,7 +6,7 @@
 #include "libraries/gpu/gpu.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_maths.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/pixelcores/fx_stretch.h"
 #include "libraries/pixelcores/fx_triangle.h"
 #include "libraries/pixelcores/fxcore.h"

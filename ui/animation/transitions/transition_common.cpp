@@ -3,6 +3,7 @@
 #include "libraries/gpu/gpu.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/pixelcores/fx_stretch.h"
+#include "libraries/gpu/gpu_fxbuffer.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
 #include "libraries/rasteriser/bitmap.h"

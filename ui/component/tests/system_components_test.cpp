@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/alien_context.h"
-#include "libraries/core/doc_tracker.h"
+#include "libraries/edr/doc_tracker.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"

@@ -10,7 +10,7 @@
 #include "libraries/gpu/gpu.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_scene.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"

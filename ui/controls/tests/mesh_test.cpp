@@ -4,7 +4,7 @@
 #include "ui/controls/tests/image_rig.h"
 
 #include "libraries/gpu/gpu_scene.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "ui/controls/base/control_attach.h"
 #include "ui/controls/graphics/mesh.h"
 

@@ -8,7 +8,7 @@
 #include "libraries/display/context.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_scene.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "ui/controls/panels/container.h"
 #include "ui/controls/base/control_animation.h"
 #include "ui/controls/base/control_attach.h"

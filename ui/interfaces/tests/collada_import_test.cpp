@@ -11,7 +11,7 @@
 #include "libraries/files/file_memory.h"
 #include "libraries/files/url.h"
 #include "libraries/gpu/gpu_scene.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/start/file_registrars.h"
 #include "ui/controls/graphics/mesh.h"
 #include "ui/controls/graphics/scene3d.h"

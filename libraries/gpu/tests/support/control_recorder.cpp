@@ -2,7 +2,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/gpu/gpu_scene.h"
-#include "libraries/pixelcores/fx_object.h"
+#include "libraries/gpu/fx_object.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/interfaces/control_interfaces.h"
 

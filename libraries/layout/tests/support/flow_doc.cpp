@@ -29,10 +29,10 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/styles/edr_style_context.h"
+#include "libraries/edr/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
-#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/edr_style_sheet.h"
 #include "libraries/core/tests/support/test_fonts.h"
 
 namespace {
