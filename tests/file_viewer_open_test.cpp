@@ -411,6 +411,77 @@ with zipfile.ZipFile(sys.argv[1]) as zin, zipfile.ZipFile(sys.argv[2], 'w', zipf
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: page 1/3\n"), 1) << run.out;
 }
 
+// A load that ends in an error and shows no page did not load, whatever
+// the error was: a package whose body part is missing (an internal error
+// that only warns), cut after its header, or not XML at all fails with the
+// error sheet, the "did not open" line and the failure status, and nothing
+// takes the document for loaded (no "loaded", nothing indexed).
+TEST_F(FileViewerOpen, ALoadEndingInAnErrorWithNoPageFailsTheRun) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  // A package with a default header named before the body's text; the
+  // body part is replaced by the case's text, or left out.
+  std::ofstream(folder / "damaged.py") << R"(import sys, zipfile
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" ' \
+    'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+start = '<?xml version="1.0" encoding="UTF-8"?><w:document ' + W + '><w:body>' \
+        '<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rId2"/></w:sectPr></w:pPr></w:p>'
+rels = '<?xml version="1.0" encoding="UTF-8"?><Relationships ' \
+       'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship '
+for name, document in {'missing.docx': None, 'cut.docx': start + '<w:p><w:r><w:t>Bo',
+                       'bytes.docx': '\x00\x01PK\x03 not xml at all'}.items():
+    with zipfile.ZipFile(sys.argv[1] + '/' + name, 'w') as z:
+        z.writestr('[Content_Types].xml', '<?xml version="1.0" encoding="UTF-8"?><Types '
+                   'xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" '
+                   'ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" '
+                   'ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/'
+                   'vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override '
+                   'PartName="/word/header1.xml" ContentType="application/'
+                   'vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/></Types>')
+        z.writestr('_rels/.rels', rels + 'Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                   'relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+        z.writestr('word/_rels/document.xml.rels', rels + 'Id="rId2" Type="http://schemas.openxmlformats.org/'
+                   'officeDocument/2006/relationships/header" Target="header1.xml"/></Relationships>')
+        z.writestr('word/header1.xml', '<?xml version="1.0" encoding="UTF-8"?><w:hdr ' + W +
+                   '><w:p><w:r><w:t>Top</w:t></w:r></w:p></w:hdr>')
+        if document is not None:
+            z.writestr('word/document.xml', document)
+)";
+  ASSERT_EQ(system(("/usr/bin/python3 " + (folder / "damaged.py").string() + " " + documents.string()).c_str()), 0);
+  for (const std::string file : {"missing.docx", "cut.docx", "bytes.docx"}) {
+    SCOPED_TRACE(file);
+    ViewerRun run = open(documents, file, {"0 wait idle 60000", "0 screenshot %s/error.png", "0 exit"});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 3) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: file://localhost/" + file + " did not open: error 0x1000"), 1)
+        << run.out;
+    EXPECT_EQ(run.out.find("FileViewer: loaded"), std::string::npos) << run.out;
+    // No step of the load's end took the failed document for loaded and
+    // failed in turn.
+    EXPECT_EQ(run.out.find("): error 0x"), std::string::npos) << run.out;
+    OpenHarness_Image shot;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "error.png").string(), &shot)) << run.out;
+    EXPECT_GT(grey(shot.at(shot.width / 2, shot.height - 60)), 200.0) << "no error sheet";
+  }
+}
+
+// A document without pages that loaded without an error (a presentation of
+// no slides) is loaded, and goes into the index without a picture of a
+// first page it does not have: nothing on the way fails.
+TEST_F(FileViewerOpen, ADocumentWithoutPagesLoadsWithNothingFailing) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "pptx" / "no-slides.pptx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  fs::copy_file(source, documents / "empty.pptx");
+  ViewerRun run = open(documents, "empty.pptx", {"0 wait idle 60000", "0 exit"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/empty.pptx"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("): error 0x"), std::string::npos) << run.out;
+}
+
 // A name is one line of the trace, whatever it holds: a line feed in it
 // cannot make a line of its own, nor an escape sequence reach the terminal.
 TEST_F(FileViewerOpen, ControlCharactersOfANameAreEscapedInTheTrace) {

@@ -148,7 +148,7 @@ typedef struct UE2FileViewerApp {
   int openStarted, loadPending, infoPending, firstPageShown;
   int documentEdited, documentEditable, documentDisplayed, documentFailed;
   int memoryWarningShown;
-  int loadInternalError; // an internal error was reported while the document loaded
+  int loadErrorCode;     // the last error reported while the document loaded (0: none)
   int documentProtected; // the document asked for a password as it loaded
   uint32_t minimumZoom, currentZoom;
   // The busy indicator.

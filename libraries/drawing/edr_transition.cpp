@@ -66,5 +66,8 @@ int Edr_Section_getTransition(Edr *doc, int section, uint16_t **text) {
   if (group == nullptr) return Error_BadArgument;
   int err = Edr_Obj_getW3CPropertyString(doc, group, TransitionAttribute, text);
   Edr_Obj_releaseHandle(doc, group);
+  // A section that declares no transition (no attributes at all, or none
+  // of that name) has none: no text, no error.
+  if (err == Error_Edr_NoAttributes || err == Error_Edr_NoSuchAttribute) err = 0;
   return err;
 }

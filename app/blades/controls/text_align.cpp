@@ -157,7 +157,8 @@ UE2Error *TextAlign_setControls(TextAlign *c, const char *style) {
   int32_t code = 0;
   UE2Error *e = TextAlign_getControlsAlign(c->application, style, &code);
   if (e != nullptr) return e;
-  // Codes no option shows (0, justify) leave the shown option as it was.
+  // Codes no option shows (none, justify) leave the shown option as it was.
+  if (code == TextAlign_None || code == TextAlign_Justify) return nullptr;
   UE2Error_report(RadioGroup_selectOption(c->group, code));
   return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "app/blades/controls/radio_group.h"
 #include "app/blades/controls/text_align.h"
 #include "app/blades/tests/format_fixture.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "ui/component/application.h"
 #include "ui/ue2/text/ue2_label.h"
 #include "ui/ue2/base/ue2_members.h"
@@ -171,11 +172,20 @@ TEST_F(TextControlsTest, AlignmentCodesAndJustifyKeepsTheShownOption) {
   });
   EXPECT_EQ(state.asked.back(), "text-align");
   EXPECT_EQ(align->group->selectedIndex, 1);
-  run([&] {
-    state.style["text-align"] = "justify";
-    ASSERT_EQ(text(TextAlign_setControls(align, nullptr)), "");
-  });
-  EXPECT_EQ(align->group->selectedIndex, 1);
+  // Justify, or no alignment at all, shows no option: the shown one stays,
+  // and that is no failure to report.
+  std::string reported;
+  for (const char *value : {"justify", "start"}) {
+    run([&] {
+      state.style["text-align"] = value;
+      Pal_Debug_setCapture([](const char *t, void *data) { *(std::string *)data += t; }, &reported);
+      UE2Error *e = TextAlign_setControls(align, nullptr);
+      Pal_Debug_setCapture(nullptr, nullptr);
+      ASSERT_EQ(text(e), "");
+    });
+    EXPECT_EQ(align->group->selectedIndex, 1) << value;
+  }
+  EXPECT_EQ(reported, "");
   // A touch on "right" sends its declaration.
   ControlEvent_Pointer p = at(xOf(align->group->options[2].button) + 5, 5);
   run([&] {

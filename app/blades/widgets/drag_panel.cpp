@@ -6,6 +6,7 @@
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/drag_panel_internal.h"
 #include "app/blades/widgets/page_selector_populator.h"
+#include "libraries/layout/layout_status.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/graphics/ue2_background.h"
@@ -65,6 +66,14 @@ UE2Error *viewerPageTitle(DragPanel *p, int32_t index, char **title) {
   if (e == nullptr) e = UE2Page_setPage(page, index);
   if (e == nullptr) e = UE2Page_getTitle(page, 32, title);
   UE2Page_destroy(page);
+  // A page the document does not hold (not laid out yet, or gone with a
+  // document that is closing) has no title yet: its tab is left as it is.
+  int number = 0;
+  if (e != nullptr) UE2Error_getNumber(e, &number);
+  if (number == Layout_Status_NoSuchPage) {
+    UE2Error_dropExpected(e);
+    e = nullptr;
+  }
   return e;
 }
 void viewerAskDeleteSlide(DragPanel *p, int32_t page) {

@@ -904,10 +904,11 @@ UE2Error *UE2FileViewerExplorer_setMetaData(ExplorerHost *app, const char *url, 
   int mask = withCounts ? 0x0A : 0;
   record.pageCount = *app->pageCount;
   // The first page drawn at once into a page control of half the screen,
-  // its picture the thumbnail.
+  // its picture the thumbnail. A document without pages (a presentation
+  // of no slides) keeps the placeholder, and its counts still go in.
   UE2Page *page = nullptr;
   UE2Bitmap *bitmap = nullptr;
-  if (e == nullptr && withThumbnail && *app->application != nullptr) {
+  if (e == nullptr && withThumbnail && record.pageCount > 0 && *app->application != nullptr) {
     int32_t w = 0, h = 0;
     e = UE2Page_create(*app->application, nullptr, 0, 0, 0, &page);
     if (e == nullptr) e = UE2Page_setSynchronous(page, 1);

@@ -345,7 +345,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->blades.fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     app->memoryWarningShown = 0;
-    app->loadInternalError = 0;
+    app->loadErrorCode = 0;
     app->documentProtected = 0;
     // The zoom limits reported were the last document's: the new one's
     // information must not take them for its own.
@@ -391,6 +391,25 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
     return;
   }
   UE2Error_report(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
+  // The pages reported while loading are all in the grid now.
+  if (app->pageCount > 0)
+    UE2Error_report(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
+  catchUpPages(app);
+  // A password answers this load only.
+  replace(&app->enteredPassword, nullptr);
+  // A load that reported an error (a warning among them: an internal error,
+  // memory running out) and then shows no page did not load, whatever the
+  // warning said: it fails as a load that ends in an error does, before
+  // anything takes the document for loaded.
+  if (app->loadErrorCode != 0 && app->pageCount == 0 && !app->documentFailed) {
+    UE2FileViewerDialog_close(app->application, &app->warningDialog);
+    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, ErrorSheetKind, ErrorSheetType,
+                                                 ErrorSheetCannotOpen, nullptr, nullptr,
+                                                 UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+    app->documentFailed = 1;
+    UE2FileViewerApp_reportFailedOpen(app->documentPath, nullptr, app->loadErrorCode);
+  }
+  app->loadErrorCode = 0;
   // A document opened anew goes into the index with its first page as its
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already. A
@@ -403,22 +422,6 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
         UE2FileViewerExplorer_setMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath,
                                           app->documentProtected ? 0 : 1, infoShown ? 0 : 1));
   }
-  // The pages reported while loading are all in the grid now.
-  if (app->pageCount > 0)
-    UE2Error_report(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
-  catchUpPages(app);
-  // A password answers this load only.
-  replace(&app->enteredPassword, nullptr);
-  // An internal error during a load that then shows no page ended the
-  // load: it failed, whatever the warning said.
-  if (app->loadInternalError && app->pageCount == 0 && !app->documentFailed) {
-    UE2FileViewerDialog_close(app->application, &app->warningDialog);
-    UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, ErrorSheetKind, ErrorSheetType,
-                                                 ErrorSheetCannotOpen, nullptr, nullptr,
-                                                 UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
-    app->documentFailed = 1;
-  }
-  app->loadInternalError = 0;
   // A load that ended in an error (its dialog is up) did not load.
   if (!app->documentFailed) traceAddress("FileViewer: loaded %s\n", app->documentPath);
   UE2FileViewerApp_hideBusy(app, 1);
@@ -519,6 +522,8 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
     UE2Mem_free(details);
   }
   if (app == nullptr) return;
+  // The load's end decides whether an error that only warned failed it.
+  if (app->loadPending) app->loadErrorCode = (int)code;
   int stringId = 0, warning = 0;
   switch (code) {
   case 0x10004: stringId = 31; break;
@@ -538,7 +543,6 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   UE2FileViewerLozenge_hide(app->application, 0, &app->pageLozenge);
   traceNumber("FileViewer: error %d\n", (int)code);
   UE2Application *a = (UE2Application *)application;
-  if (code == 0x10007 && app->loadPending) app->loadInternalError = 1;
   if (warning) {
     UE2Error_report(
         UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));

@@ -841,8 +841,10 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
-  // A normal end drops the kept edits and their copy.
-  UE2Error_report(clearEditRestoreData(app, 1));
+  // A normal end drops the kept edits and their copy. A start that failed
+  // before its client was made never read the record: the edits kept by an
+  // earlier run stay for the next start to offer.
+  if (app->client != nullptr) UE2Error_report(clearEditRestoreData(app, 1));
   UE2Error_report(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
   if (app->dashboard != nullptr && app->blades.mainWindow != nullptr)
     UE2Error_report(Dashboard_removeFromPanel((UE2Panel *)app->blades.mainWindow, app->dashboard));

@@ -533,6 +533,31 @@ TEST_F(FileViewerRecord, ANewLoadForgetsTheLastDocumentsZoomLimit) {
   });
 }
 
+// A load that only warned (an internal error, memory running out) and
+// then shows no page failed: the error sheet, the record failed; with a
+// page it loaded, the warning aside.
+TEST_F(FileViewerRecord, AWarnedLoadWithNoPageFails) {
+  for (uintptr_t code : {(uintptr_t)0x10007, (uintptr_t)0x10008}) {
+    for (int pages : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << std::hex << code << " pages " << pages);
+      run([&] {
+        record.memoryWarningShown = 0;
+        record.documentFailed = 0;
+        record.loadPending = 1;
+        record.pageCount = pages;
+        UE2FileViewerApp_onError(a(), 0, code, 0, nullptr);
+        EXPECT_EQ(record.documentFailed, 0);
+        UE2FileViewerApp_onDocumentLoaded(a(), 0, 0, nullptr);
+        EXPECT_EQ(record.documentFailed, pages == 0 ? 1 : 0);
+        EXPECT_EQ(record.messageDialog != nullptr, pages == 0);
+        EXPECT_EQ(record.loadErrorCode, 0);
+        for (UE2FileViewerDialog **slot : {&record.warningDialog, &record.messageDialog})
+          UE2FileViewerDialog_close(app, slot);
+      });
+    }
+  }
+}
+
 int textEntryCancels = 0;
 void countTextEntryCancel(void *) { textEntryCancels++; }
 

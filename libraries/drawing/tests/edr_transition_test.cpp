@@ -23,6 +23,14 @@ TEST_F(SectionTransition, NamesByIndexAndRejectsIndexesPastTheTables) {
   withDoc([](Edr *&doc, Edr_Obj root) {
     Edr_Obj section = nullptr;
     ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &section), 0);
+    // Before one is stored the section has none, and that is no error:
+    // neither without any attribute nor with others only.
+    for (int others : {0, 1}) {
+      if (others) ASSERT_EQ(Edr_Obj_setW3CPropertyString(doc, section, (const uint16_t *)u"note", (const uint16_t *)u"kept"), 0);
+      uint16_t *none = nullptr;
+      EXPECT_EQ(Edr_Section_getTransition(doc, 0, &none), 0) << others;
+      EXPECT_EQ(none, nullptr) << others;
+    }
     struct {
       int type, direction, speed, result;
       const char *stored; // what section 0 holds afterwards
