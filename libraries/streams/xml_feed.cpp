@@ -11,7 +11,9 @@
 namespace {
 
 int refuse(XML_Parser parser) {
-  Debug_printf("XML token longer than %d bytes refused\n", (int)Xml_Feed_TokenLimit);
+  // Said where failures are: the document fails to open with a parse error,
+  // and only this line says why.
+  Pal_Debug_report("XML token longer than %d bytes refused\n", (int)Xml_Feed_TokenLimit);
   XML_StopParser(parser, XML_FALSE);
   return Xml_Error_TokenTooLong;
 }
