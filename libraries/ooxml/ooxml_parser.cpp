@@ -192,6 +192,11 @@ const char *Ooxml_findAttribute(const char **attributes, OoxmlTagId tag, char **
   return nullptr;
 }
 
+int Ooxml_getPrefixSlot(const char *prefix, size_t length, char **prefixes) {
+  if (prefix == nullptr || prefixes == nullptr) return -1;
+  return slotOfPrefix(prefixes, prefix, length);
+}
+
 int Ooxml_getNsId(const char *name, char **prefixes) {
   if (name == nullptr || prefixes == nullptr) return Ooxml_Slot_Count;
   const char *colon = strrchr(name, ':');
