@@ -269,10 +269,12 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
   // order: each column starts its search there, not at the sheet's top.
   if (outer > 0 && inner > 0) cursorSeek(&cursor, rect.firstRow, rect.firstColumn);
   int32_t startAt = cursor.at, startCellAt = cursor.cellAt;
+  uint32_t steps = 0;
   for (int32_t o = 0; o < outer; o++) {
     if (!byRows) cursor.at = startAt, cursor.cellAt = startCellAt; // each column from the area's top
     for (int32_t i = 0; i < inner; i++) {
-      Pal_Thread_allowYield(s->ctx);
+      // A chance to yield every few cells: the check reads the clock.
+      if ((steps++ & 31) == 0) Pal_Thread_allowYield(s->ctx);
       int32_t row = rect.firstRow + (byRows ? o : i), column = rect.firstColumn + (byRows ? i : o);
       SSheet_Value v;
       int present = 0;
