@@ -1300,9 +1300,11 @@ int SSheet_isFunction(const char *text, const char *const *names) {
   if (text == nullptr || names == nullptr) return -1;
   for (int i = 0; i < SSheet_NameCount; i++) {
     const char *name = names[i];
-    if (name == nullptr) continue;
-    size_t n = Pal_strlen(name);
-    if (n > 0 && Pal_strncmp(text, name, n) == 0 && text[n] == '(') return SSheet_nameIndexToFuncId(i);
+    if (name == nullptr || name[0] == 0) continue;
+    // The name, then "(": compared byte by byte, most names part at the first.
+    size_t n = 0;
+    while (name[n] != 0 && text[n] == name[n]) n++;
+    if (name[n] == 0 && text[n] == '(') return SSheet_nameIndexToFuncId(i);
   }
   return -1;
 }

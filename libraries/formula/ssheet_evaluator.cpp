@@ -193,6 +193,17 @@ const CompactTable_CellFormat *cursorFind(CellCursor *c, int32_t row, int32_t co
   return CompactTable_heldCellValue(c->sheet, &st->cells[c->cellAt], &c->scratch);
 }
 
+// Moves the cursor to the first entries not before the address: a later
+// search for an address not before it may start there.
+void cursorSeek(CellCursor *c, int32_t row, int32_t column) {
+  const CompactTable_CellFormat *record = nullptr;
+  c->at = seek(c->at, c->count, [&](int32_t i) { return compareAt(c, i, row, column, &record); });
+  const CompactTable_CellStore *st = c->sheet != nullptr ? c->sheet->store : nullptr;
+  if (st != nullptr)
+    c->cellAt = seek(c->cellAt, st->count,
+                     [&](int32_t i) { return compareRowColumn(st->cells[i].row, st->cells[i].column, row, column); });
+}
+
 // The value of the record (null: a missing cell, an empty value for one).
 int recordValue(EvalState *s, const CompactTable_CellFormat *cell, SSheet_Value *out, int *present) {
   *present = cell != nullptr;
@@ -254,10 +265,16 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
   int32_t outer = byRows ? walkedRows : walkedColumns, inner = byRows ? walkedColumns : walkedRows;
   CellCursor cursor;
   cursorStart(&cursor, pc->sheet);
+  // Every address of the area comes at or after its first corner in row
+  // order: each column starts its search there, not at the sheet's top.
+  if (outer > 0 && inner > 0) cursorSeek(&cursor, rect.firstRow, rect.firstColumn);
+  int32_t startAt = cursor.at, startCellAt = cursor.cellAt;
+  uint32_t steps = 0;
   for (int32_t o = 0; o < outer; o++) {
-    if (!byRows) cursor.at = cursor.cellAt = 0; // each column from the top
+    if (!byRows) cursor.at = startAt, cursor.cellAt = startCellAt; // each column from the area's top
     for (int32_t i = 0; i < inner; i++) {
-      Pal_Thread_allowYield(s->ctx);
+      // A chance to yield every few cells: the check reads the clock.
+      if ((steps++ & 31) == 0) Pal_Thread_allowYield(s->ctx);
       int32_t row = rect.firstRow + (byRows ? o : i), column = rect.firstColumn + (byRows ? i : o);
       SSheet_Value v;
       int present = 0;

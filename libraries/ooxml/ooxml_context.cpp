@@ -11,7 +11,7 @@
 
 namespace {
 
-const char *const kNames0[] = { // DrawingML chart
+constexpr const char *kNames0[] = { // DrawingML chart
     "area3DChart", "areaChart", "backWall", "bar3DChart", "barChart", "barDir", "bubbleChart",
     "builtInUnit", "cat", "catAx", "chart", "chartSpace", "custUnit", "delete", "depthPercent",
     "dispUnits", "doughnutChart", "f", "formatCode", "gapWidth", "grouping", "h", "hPercent",
@@ -24,13 +24,13 @@ const char *const kNames0[] = { // DrawingML chart
     "surfaceChart", "symbol", "tickLblPos", "title", "tx", "upDownBars", "v", "val", "valAx",
     "varyColors", "view3D", "w", "x", "xMode", "xVal", "y", "yMode", "yVal",
 };
-const char *const kNames1[] = { // DrawingML chart drawing
+constexpr const char *kNames1[] = { // DrawingML chart drawing
     "absSizeAnchor", "blipFill", "cNvCxnSpPr", "cNvGraphicFramePr", "cNvGrpSpPr", "cNvPicPr",
     "cNvPr", "cNvSpPr", "cxnSp", "ext", "from", "graphicFrame", "grpSp", "grpSpPr", "nvCxnSpPr",
     "nvGraphicFramePr", "nvGrpSpPr", "nvPicPr", "nvSpPr", "pic", "relSizeAnchor", "sp", "spPr",
     "style", "to", "txBody", "x", "xfrm", "y",
 };
-const char *const kNames2[] = { // DrawingML diagram
+constexpr const char *kNames2[] = { // DrawingML diagram
     "adj", "adjLst", "alg", "animLvl", "animOne", "bg", "bulletEnabled", "cat", "catLst", "chMax",
     "chPref", "choose", "clrData", "colorsDef", "colorsDefHdr", "colorsDefHdrLst", "constr",
     "constrLst", "cxn", "cxnLst", "dataModel", "desc", "dir", "effectClrLst", "else", "extLst",
@@ -40,10 +40,10 @@ const char *const kNames2[] = { // DrawingML diagram
     "spPr", "style", "styleData", "styleDef", "styleDefHdr", "styleDefHdrLst", "styleLbl", "t",
     "title", "txEffectClrLst", "txFillClrLst", "txLinClrLst", "txPr", "varLst", "whole",
 };
-const char *const kNames3[] = { // DrawingML locked canvas
+constexpr const char *kNames3[] = { // DrawingML locked canvas
     "lockedCanvas",
 };
-const char *const kNames4[] = { // DrawingML main
+constexpr const char *kNames4[] = { // DrawingML main
     "accent1", "accent2", "accent3", "accent4", "accent5", "accent6", "ahLst", "ahPolar", "alpha",
     "alphaBiLevel", "alphaCeiling", "alphaFloor", "alphaInv", "alphaMod", "alphaModFix",
     "alphaOff", "alphaOutset", "alphaRepl", "anchor", "arcTo", "audioCd", "audioFile", "avLst",
@@ -84,28 +84,28 @@ const char *const kNames4[] = { // DrawingML main
     "txBody", "txDef", "txSp", "typeface", "uFill", "uFillTx", "uLn", "uLnTx", "up", "useSpRect",
     "val", "videoFile", "wavAudioFile", "wholeTbl", "xfrm",
 };
-const char *const kNames5[] = { // DrawingML picture
+constexpr const char *kNames5[] = { // DrawingML picture
     "blipFill", "cNvPicPr", "cNvPr", "nvPicPr", "pic", "spPr",
 };
-const char *const kNames6[] = { // DrawingML spreadsheet drawing
+constexpr const char *kNames6[] = { // DrawingML spreadsheet drawing
     "absoluteAnchor", "blipFill", "cNvPr", "cNvSpPr", "col", "colOff", "cxnSp", "ext", "from",
     "graphicFrame", "grpSp", "grpSpPr", "nvSpPr", "oneCellAnchor", "pic", "pos", "row", "rowOff",
     "sp", "spPr", "style", "to", "twoCellAnchor", "txBody", "wsDr", "xfrm",
 };
-const char *const kNames7[] = { // DrawingML WordprocessingML drawing
+constexpr const char *kNames7[] = { // DrawingML WordprocessingML drawing
     "align", "anchor", "docPr", "extent", "inline", "posOffset", "positionH", "positionV",
     "wrapNone", "wrapSquare", "wrapThrough", "wrapTight", "wrapTopAndBottom",
 };
-const char *const kNames8[] = { // markup compatibility
+constexpr const char *kNames8[] = { // markup compatibility
     "AlternateContent", "Choice", "Fallback",
 };
-const char *const kNames9[] = { // officeDocument relationships
+constexpr const char *kNames9[] = { // officeDocument relationships
     "id",
 };
-const char *const kNames10[] = { // package relationships
+constexpr const char *kNames10[] = { // package relationships
     "Relationship", "Relationships",
 };
-const char *const kNames11[] = { // PresentationML main
+constexpr const char *kNames11[] = { // PresentationML main
     "anim", "animClr", "animEffect", "animMotion", "animRot", "animScale", "attrName",
     "attrNameLst", "audio", "bg", "bgPr", "bgRef", "bldAsOne", "bldDgm", "bldGraphic", "bldLst",
     "bldOleChart", "bldSub", "blinds", "blipFill", "bodyStyle", "bold", "boldItalic", "boolVal",
@@ -134,7 +134,7 @@ const char *const kNames11[] = { // PresentationML main
     "tmAbs", "tmPct", "tmpl", "tn", "tnLst", "to", "transition", "txBody", "txEl", "txStyles",
     "val", "video", "viewPr", "webPr", "wedge", "wheel", "wipe", "xfrm", "zoom",
 };
-const char *const kNames12[] = { // SpreadsheetML main
+constexpr const char *kNames12[] = { // SpreadsheetML main
     "alignment", "b", "bgColor", "border", "borders", "bottom", "c", "cellStyleXfs", "cellStyles",
     "cellXfs", "chartsheet", "col", "colFields", "colItems", "color", "comment", "comments",
     "customSheetViews", "dataFields", "definedName", "diagonal", "drawing", "dxf", "dxfs",
@@ -149,7 +149,7 @@ const char *const kNames12[] = { // SpreadsheetML main
     "tableStyleInfo", "tableStyles", "top", "u", "v", "vertAlign", "vertical", "workbook",
     "workbookPr", "workbookView", "worksheet", "xf", "xml",
 };
-const char *const kNames13[] = { // WordprocessingML main
+constexpr const char *kNames13[] = { // WordprocessingML main
     "abstractNum", "abstractNumId", "adjustLineHeightInTable", "after", "afterAutospacing",
     "afterLines", "anchor", "ascii", "asciiTheme", "b", "bCs", "background", "basedOn", "bdo",
     "before", "beforeAutospacing", "beforeLines", "between", "bidi", "bidiVisual", "body",
@@ -182,19 +182,41 @@ const char *const kNames13[] = { // WordprocessingML main
     "tr", "tr2bl", "trHeight", "trPr", "trPrChange", "txbxContent", "type", "u", "vAlign", "vMerge",
     "val", "vanish", "vertAlign", "vertAnchor", "w", "wordWrap",
 };
-const char *const kNames14[] = { // VML Excel extensions
+constexpr const char *kNames14[] = { // VML Excel extensions
     "Anchor", "ClientData",
 };
 // 15: VML Office extensions: no names
-const char *const kNames16[] = { // VML Word extensions
+constexpr const char *kNames16[] = { // VML Word extensions
     "wrap",
 };
-const char *const kNames17[] = { // VML
+constexpr const char *kNames17[] = { // VML
     "arc", "background", "curve", "f", "fill", "formulas", "group", "image", "imagedata", "line",
     "oval", "polyline", "rect", "roundrect", "shape", "shapetype", "stroke", "textbox",
 };
 
-#define TABLE(n) {(uint32_t)(sizeof kNames##n / sizeof kNames##n[0]), kNames##n}
+// Where each first byte's names start in a sorted table (entry 256: the
+// count), worked out as the program is built.
+struct FirstBytes {
+  uint16_t at[257];
+};
+
+template <size_t N>
+constexpr FirstBytes firstBytesOf(const char *const (&names)[N]) {
+  static_assert(N < 0xFFFF, "a name table's positions fit 16 bits");
+  FirstBytes f = {};
+  size_t i = 0;
+  for (int b = 0; b < 256; b++) {
+    f.at[b] = (uint16_t)i;
+    while (i < N && (unsigned char)names[i][0] == b) i++;
+  }
+  f.at[256] = (uint16_t)N;
+  return f;
+}
+
+template <size_t N, const char *const (&names)[N]>
+constexpr FirstBytes firstBytes = firstBytesOf(names);
+
+#define TABLE(n) {(uint32_t)(sizeof kNames##n / sizeof kNames##n[0]), kNames##n, firstBytes<sizeof kNames##n / sizeof kNames##n[0], kNames##n>.at}
 
 } // namespace
 
@@ -222,7 +244,7 @@ const char *const Ooxml_namespaceUris[Ooxml_Slot_Count] = {
 const Ooxml_NameTable Ooxml_nameTables[Ooxml_Slot_Count] = {
     TABLE(0),  TABLE(1),  TABLE(2),  TABLE(3),  TABLE(4),  TABLE(5),
     TABLE(6),  TABLE(7),  TABLE(8),  TABLE(9),  TABLE(10), TABLE(11),
-    TABLE(12), TABLE(13), TABLE(14), {0, nullptr}, TABLE(16), TABLE(17),
+    TABLE(12), TABLE(13), TABLE(14), {0, nullptr, nullptr}, TABLE(16), TABLE(17),
 };
 
 int Ooxml_Context_create(Kelda_Context *context, File *file, Edr *document, void *translationData,

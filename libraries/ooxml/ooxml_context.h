@@ -51,6 +51,9 @@ enum {
 typedef struct Ooxml_NameTable {
   uint32_t count;
   const char *const *names;
+  // 257 positions: where the names of each first byte start (the last is
+  // count); null to search the whole table.
+  const uint16_t *firstByte;
 } Ooxml_NameTable;
 
 // The namespace URIs in slot order (which is their byte order).

@@ -141,6 +141,11 @@ OoxmlTagId Ooxml_getTagId(const char *name, char **prefixes, const Ooxml_NameTab
   if (k < 0) return Ooxml_TagId_Unknown;
   const Ooxml_NameTable *table = &tables[k];
   uint32_t lo = 0, hi = table->count;
+  if (table->firstByte != nullptr) {
+    unsigned char first = (unsigned char)local[0];
+    lo = table->firstByte[first];
+    hi = table->firstByte[first + 1];
+  }
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     int c = compareBytes(local, table->names[mid]);
@@ -185,6 +190,11 @@ const char *Ooxml_findAttribute(const char **attributes, OoxmlTagId tag, char **
       return slotOfPrefix(prefixes, prefix, prefixLength) == (int)k ? attributes[i + 1] : nullptr;
   }
   return nullptr;
+}
+
+int Ooxml_getPrefixSlot(const char *prefix, size_t length, char **prefixes) {
+  if (prefix == nullptr || prefixes == nullptr) return -1;
+  return slotOfPrefix(prefixes, prefix, length);
 }
 
 int Ooxml_getNsId(const char *name, char **prefixes) {

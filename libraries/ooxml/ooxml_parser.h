@@ -43,6 +43,9 @@ const char *Ooxml_findAttribute(const char **attributes, OoxmlTagId tag, char **
 // The slot of a prefixed name's namespace, or 18 (also for a name without
 // ":").
 int Ooxml_getNsId(const char *name, char **prefixes);
+// The slot whose prefix is the length bytes at prefix (as tag ids resolve
+// prefixes: the first such slot), or -1.
+int Ooxml_getPrefixSlot(const char *prefix, size_t length, char **prefixes);
 // Byte-wise comparison of two string pointers, for binary searches.
 int search_strcmp(const void *a, const void *b);
 

@@ -389,6 +389,13 @@ typedef struct Ssml_Context {
   OoxmlTagId expectedRoot;
   const uint16_t *partName; // the part being parsed (borrowed), or null
   char *prefixes[Ooxml_Slot_Count];
+  // Tag ids of short names met lately, by the name as written (empty: a
+  // free entry): one holds while its prefix still names the slot of its id.
+  struct {
+    char name[15];
+    uint8_t prefixLength;
+    OoxmlTagId id;
+  } tagMemo[16];
   struct CompactTable_Workbook *workbook;
   struct CompactTable_Worksheet *currentSheet;
   // Shared strings being built.

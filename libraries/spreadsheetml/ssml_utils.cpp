@@ -18,6 +18,31 @@ void Ssml_fail(Ssml_Context *c, int err) {
 
 /* ---- tag ids ------------------------------------------------------------------------------- */
 
+namespace {
+
+// The tag id of a name, remembered for short names: the same name under
+// the same binding of its prefix has the same id.
+OoxmlTagId tagId(Ssml_Context *c, const char *name) {
+  size_t length = 0;
+  while (length < sizeof c->tagMemo[0].name && name[length] != 0) length++;
+  if (length == 0 || length >= sizeof c->tagMemo[0].name)
+    return Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
+  auto &memo = c->tagMemo[((unsigned char)name[length - 1] * 7u + length) & 15u];
+  if (memo.name[0] != 0 && memcmp(memo.name, name, length + 1) == 0 &&
+      Ooxml_getPrefixSlot(name, memo.prefixLength, c->prefixes) == (int)Ooxml_TagId_slot(memo.id))
+    return memo.id;
+  OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
+  if (id == Ooxml_TagId_Unknown) return id;
+  size_t prefixLength = length;
+  while (prefixLength > 0 && name[prefixLength - 1] != ':') prefixLength--;
+  memcpy(memo.name, name, length + 1);
+  memo.prefixLength = (uint8_t)(prefixLength > 0 ? prefixLength - 1 : 0);
+  memo.id = id;
+  return id;
+}
+
+} // namespace
+
 OoxmlTagId Ssml_Utils_getStartTagId(Ssml_Context *c, const char *name, const char **attributes) {
   if (c == nullptr || name == nullptr || c->stop) return Ooxml_TagId_Unknown;
   if (!c->rootSeen) {
@@ -34,12 +59,12 @@ OoxmlTagId Ssml_Utils_getStartTagId(Ssml_Context *c, const char *name, const cha
       if (Ooxml_processXmlns(nullptr, c->prefixes, attributes, 0) == 0) return Ooxml_TagId_Unknown;
       break;
     }
-  return Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
+  return tagId(c, name);
 }
 
 OoxmlTagId Ssml_Utils_getEndTagId(Ssml_Context *c, const char *name) {
   if (c == nullptr || name == nullptr || c->stop) return Ooxml_TagId_Unknown;
-  return Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
+  return tagId(c, name);
 }
 
 int Ssml_Utils_isRelId(Ssml_Context *c, const char *attributeName) {

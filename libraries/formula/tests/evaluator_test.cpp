@@ -111,6 +111,11 @@ TEST(Evaluator, AreasArraysAndFunctionsWithoutHandler) {
       {"SUM(A1:A5)", "num 6"}, // text and boolean cells are passed over
       {"SUM(A1:A1)", "num 1"},
       {"SUM(D1:K4)", "num 127.35"},
+      // Areas whose first corner lies below and right of held cells: each
+      // column of the area finds all of its own.
+      {"SUM(D2:E3)", "num 55"},
+      {"SUM(E2:G3)", "num 56"},
+      {"SUM(J2:K4)", "num 11"},
       {"SUM(A1,A2,5)", "num 8"},
       {"PRODUCT(D1:D4)", "num 6"},
       {"PRODUCT(B1)", "num 0"},

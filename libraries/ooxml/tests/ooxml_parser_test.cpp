@@ -42,6 +42,13 @@ TEST(TagIds, NameTablesAreSortedAndKeepTheirSizes) {
     }
     // Local names hold no colon (attribute look-ups rely on it).
     for (uint32_t i = 0; i < t.count; i++) EXPECT_EQ(strchr(t.names[i], ':'), nullptr) << t.names[i];
+    // Each name lies among those of its first byte.
+    EXPECT_TRUE(t.count == 0 || t.firstByte != nullptr) << slot;
+    for (uint32_t i = 0; i < t.count && t.firstByte != nullptr; i++) {
+      unsigned char b = (unsigned char)t.names[i][0];
+      EXPECT_TRUE(t.firstByte[b] <= i && i < t.firstByte[b + 1]) << slot << " " << t.names[i];
+    }
+    if (t.firstByte != nullptr) EXPECT_EQ(t.firstByte[256], t.count) << slot;
     if (slot > 0) {
       EXPECT_LT(strcmp(Ooxml_namespaceUris[slot - 1], Ooxml_namespaceUris[slot]), 0);
     }

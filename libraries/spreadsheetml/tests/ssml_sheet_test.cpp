@@ -274,6 +274,30 @@ TEST_F(SsmlSheet, CellValues) {
   }
 }
 
+// A prefix names its namespace part by part: "x:c" is a cell where x is
+// bound to the main namespace, and no cell in the next sheet where x names
+// another one.
+TEST_F(SsmlSheet, PrefixesBoundAgainInEachPart) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Q\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"),
+                {{"rId1=/xl/ws1.xml:worksheet",
+                  "<x:worksheet xmlns:x=\"" + main + "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v>"
+                  "</x:c></x:row></x:sheetData></x:worksheet>"},
+                 {"rId2=/xl/ws2.xml:worksheet",
+                  "<worksheet xmlns=\"" + main + "\" xmlns:x=\"urn:other\"><sheetData><row r=\"1\"><c r=\"A1\">"
+                  "<v>2</v></c><x:c r=\"B1\"><x:v>3</x:v></x:c></row></sheetData></worksheet>"}});
+  std::string values;
+  EXPECT_EQ(translate([&](const Ssml_Context *c) {
+              std::istringstream in(DumpSheets(c->workbook));
+              std::string line;
+              while (std::getline(in, line))
+                if (line[0] == 'V') values += line + "\n";
+            }),
+            0);
+  EXPECT_EQ(values, "V\tP\tA1\tn\t1\nV\tQ\tA1\tn\t2\n");
+}
+
 // Numbers keep no text until shown; the text then made is the one their
 // format gives at the column's width, and formats of sections or colours,
 // and merged cells, still get their texts as the sheet is read.
