@@ -164,6 +164,29 @@ struct Parse {
   XmlTree *captureTree;
   int capture;
   int captureInDrawing; // the element captured stands in a drawing's kept markup
+  // The body's last section read ahead (the main part of a document of one
+  // section): the properties the body's section takes when the body
+  // starts, or, while that section alone is read (probing), the record it
+  // is read into (aheadRead then tells it was).
+  SectionPr *ahead;
+  int probing;
+  int aheadRead;
+  // The body's section stands in the document from the body's start. Its
+  // first page is laid out while the part is read (showing), once what has
+  // been read would fill showLines lines (a line a body paragraph, and its
+  // text at Show_CharTwips a character), at most Show_Passes times, and
+  // not after half the part (partSize bytes) has been read.
+  int sectionShown;
+  int showing;
+  int showPasses;
+  int64_t showParagraphs, showText, showLines;
+  uint32_t partSize;
+};
+
+enum {
+  Show_Passes = 3,
+  Show_LineTwips = 240, // a line of 12 points
+  Show_CharTwips = 100  // a character's width at 10 points
 };
 
 template <size_t N> bool isOneOf(OoxmlTagId tag, const OoxmlTagId (&tags)[N]) {
@@ -197,6 +220,13 @@ int relUrl(Parse *p, const char *id, Url **url);
 bool localNameIs(const char *name, const char *local);
 const char *attByLocalName(Parse *p, const char *local, const char **a);
 
+int Document_readSection(Wordml_Context *tc, const char *bytes, size_t length, SectionPr *out, int *found);
+
+// document_reader_ahead.cpp
+// Scans the main part (then rewound) for the body's last w:sectPr and, when
+// it is sure of it, reads it into *out (*found 1). 0, or memory and shutdown.
+int Document_readLastSectionAhead(Wordml_Context *tc, Opc_Part *part, SectionPr *out, int *found);
+
 // document_reader_paragraphs.cpp
 int startParagraph(Parse *p, const char **a);
 int startRun(Parse *p, const char **a);
@@ -221,6 +251,10 @@ int startHdr(Parse *p);
 int startTxbxContent(Parse *p);
 int Document_bodyEnd(Parse *p);
 int Document_sectPrEnd(Parse *p, OoxmlTagId parent);
+int Document_bodySectPr(Parse *p, int *skip);
+int Document_showFirstPage(Parse *p);
+// Whether what the shown section has read would fill its first page.
+bool Document_pageFilled(Parse *p);
 int Document_txbxContentEnd(Parse *p);
 int Document_hdrEnd(Parse *p);
 

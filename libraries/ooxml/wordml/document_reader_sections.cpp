@@ -6,9 +6,104 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "libraries/edr/edr_hooks.h"
+#include "libraries/edr/edr_manager.h"
+
 namespace document_reader {
 
-int startBody(Parse *p) { return pushGroupBlock(p, Block_Section, Wordml_Group_Section, nullptr); }
+namespace {
+
+// The section takes its properties: its group type and style, its record
+// for saving, and its headers and footers.
+int applySection(Parse *p, Block *s) {
+  Edr *doc = p->tc->document;
+  SectionPr *sp = &s->sectPr;
+  int32_t columns = sp->equalWidth || sp->colEntries == 0 ? sp->colCount : sp->colEntries;
+  int err = 0;
+  if ((sp->mask & SectionPr_Columns) && columns > 1) err = Edr_Obj_setGroupType(doc, s->obj, Wordml_Group_ColumnSection);
+  Edr_StyleRule *rule = nullptr;
+  if (err == 0) err = SectionPr_Edr_transformToStyleRule(sp, &rule);
+  if (err == 0 && p->background != nullptr && !Edr_StyleRule_isEmpty(p->background)) {
+    if (rule == nullptr) err = Edr_StyleRule_create(&rule);
+    if (err == 0) err = Edr_StyleRule_addRule(rule, p->background);
+  }
+  int32_t name = 0;
+  if (err == 0 && rule != nullptr) err = Wordml_Stsh_addRule(p->tc->stsh, &rule, &name);
+  if (err == 0 && name != 0) err = Edr_Obj_setGroupStyle(doc, s->obj, name);
+  Edr_StyleRule_destroy(rule);
+  if (err == 0) err = Opaque_Edr_Section(doc, s->obj, sp);
+  return err;
+}
+
+} // namespace
+
+int startBody(Parse *p) {
+  Block *s = nullptr;
+  int err = pushGroupBlock(p, Block_Section, Wordml_Group_Section, &s);
+  if (err != 0 || p->ahead == nullptr || p->probing) return err;
+  // The body's only section was read ahead: it takes its properties now
+  // and stands in the document at once, so that its first page is laid out
+  // while the rest of the part is read.
+  SectionPr_finalise(&s->sectPr);
+  s->sectPr = *p->ahead;
+  SectionPr_initialise(p->ahead);
+  p->ahead = nullptr;
+  Edr *doc = p->tc->document;
+  err = applySection(p, s);
+  if (err == 0 && p->tc->headerFooter != nullptr)
+    err = HeaderFooter_createMasterPages((HeaderFooter *)p->tc->headerFooter, s->obj, &s->sectPr, 0);
+  if (err == 0) err = Edr_insertObject(doc, p->parent, Edr_InsertPosition_LastChild, s->obj, nullptr);
+  if (err == 0) {
+    p->sectionShown = 1;
+    p->showing = 1;
+    // Two pages' worth of lines first: a page that a pass leaves short
+    // would grow on the screen as the rest is read.
+    const SectionPr *sp = &s->sectPr;
+    int64_t height = (int64_t)sp->pageHeight - sp->top - sp->bottom;
+    p->showLines = 2 * (height > Show_LineTwips ? height : Show_LineTwips) / Show_LineTwips;
+  }
+  return err;
+}
+
+bool Document_pageFilled(Parse *p) {
+  Block *s = p->blockCount == 1 ? top(p) : nullptr;
+  if (s == nullptr || s->type != Block_Section) return false;
+  const SectionPr *sp = &s->sectPr;
+  int64_t width = (int64_t)sp->pageWidth - sp->left - sp->right;
+  if (width < 1440) width = 1440;
+  return p->showParagraphs + p->showText * Show_CharTwips / width >= p->showLines;
+}
+
+// The body's w:sectPr of a section that took its properties at the body's
+// start is passed over; the page numbers read so far take its format.
+int Document_bodySectPr(Parse *p, int *skip) {
+  Block *s = peekOfType(p, Block_Section);
+  if (s == nullptr) return Wordml_Error_Misplaced;
+  *skip = 1;
+  return givePageNumbersFormat(p, &s->sectPr);
+}
+
+// Lays out the section read so far and waits for the pass; once the
+// layout has a second page, the first is complete and no pass is asked
+// for again (nor after Show_Passes of them); else the next waits for
+// twice the lines.
+int Document_showFirstPage(Parse *p) {
+  Block *s = top(p);
+  if (s == nullptr || s->type != Block_Section) return 0;
+  Edr *doc = p->tc->document;
+  int err = givePageNumbersFormat(p, &s->sectPr);
+  if (err != 0) return err;
+  int pass = Edr_DocManager_layoutOnDemand(doc);
+  if (pass == Error_Shutdown) return pass;
+  Error_signalOomIfOom(pass); // a failed pass tells the document itself
+  int32_t pages = 0;
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  bool complete = hooks != nullptr && hooks->layoutCountPages != nullptr && hooks->layoutCountPages(doc, &pages) == 0 &&
+                  pages > 1;
+  if (complete || ++p->showPasses >= Show_Passes) p->showing = 0;
+  else p->showLines *= 2;
+  return 0;
+}
 
 int startSectPr(Parse *p, const char **a) {
   OoxmlTagId parent = parentTag(p);
@@ -40,7 +135,16 @@ int Document_bodyEnd(Parse *p) {
   Block *b = top(p);
   if (b == nullptr || b->type != Block_Section) return Wordml_Error_Misplaced;
   pop(p);
-  int err = Edr_insertObject(p->tc->document, p->parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  int err = 0;
+  if (p->probing) {
+    // The section read alone: its properties go to the reader that asked.
+    SectionPr_finalise(p->ahead);
+    *p->ahead = b->sectPr;
+    SectionPr_initialise(&b->sectPr);
+    p->aheadRead = 1;
+  } else if (!p->sectionShown) {
+    err = Edr_insertObject(p->tc->document, p->parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  }
   Block_destroy(b);
   return err;
 }
@@ -54,22 +158,9 @@ int Document_sectPrEnd(Parse *p, OoxmlTagId parent) {
     b->flags |= Para_SectionEnd;
     p->pPrT = &b->pPr;
   }
-  Edr *doc = p->tc->document;
+  if (p->probing) return 0; // the properties stay with the section for the reader that asked
   SectionPr *sp = &s->sectPr;
-  int32_t columns = sp->equalWidth || sp->colEntries == 0 ? sp->colCount : sp->colEntries;
-  int err = 0;
-  if ((sp->mask & SectionPr_Columns) && columns > 1) err = Edr_Obj_setGroupType(doc, s->obj, Wordml_Group_ColumnSection);
-  Edr_StyleRule *rule = nullptr;
-  if (err == 0) err = SectionPr_Edr_transformToStyleRule(sp, &rule);
-  if (err == 0 && p->background != nullptr && !Edr_StyleRule_isEmpty(p->background)) {
-    if (rule == nullptr) err = Edr_StyleRule_create(&rule);
-    if (err == 0) err = Edr_StyleRule_addRule(rule, p->background);
-  }
-  int32_t name = 0;
-  if (err == 0 && rule != nullptr) err = Wordml_Stsh_addRule(p->tc->stsh, &rule, &name);
-  if (err == 0 && name != 0) err = Edr_Obj_setGroupStyle(doc, s->obj, name);
-  Edr_StyleRule_destroy(rule);
-  if (err == 0) err = Opaque_Edr_Section(doc, s->obj, sp);
+  int err = applySection(p, s);
   if (err == 0) err = givePageNumbersFormat(p, sp);
   if (err == 0 && p->tc->headerFooter != nullptr)
     err = HeaderFooter_createMasterPages((HeaderFooter *)p->tc->headerFooter, s->obj, sp, 0);
