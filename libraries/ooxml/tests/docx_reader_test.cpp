@@ -597,9 +597,9 @@ void noRelease(Edr *) {}
 // A long document of one section is laid out while it is read: its section
 // (whose properties stand at the end of the body) has its page size in the
 // first pass already. Where the reader cannot be sure which section comes
-// last (two sections, markup its pass over the part does not take, more
-// after the section's properties) the part is read whole first, as
-// before. Either way the document read is the same.
+// last (two sections, the element's name elsewhere in the body, more after
+// the section's properties) the part is read whole first, as before.
+// Either way the document read is the same.
 TEST_F(DocxReader, ALongSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
   const int paragraphs = 600;
   std::string prose;
@@ -616,6 +616,9 @@ TEST_F(DocxReader, ALongSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
     bool early;   // laid out while read
     int sections; // in the document read
     int more;     // paragraphs beside the prose
+    // The section's start tag stands this many bytes before the end of one
+    // of the reader's 16 KiB reads of the part (0: wherever it falls).
+    int seam = 0;
   } cases[] = {
       {"one section", prose + sectPr, true, 1, 0},
       {"quotes and '>' in attribute values",
@@ -629,8 +632,14 @@ TEST_F(DocxReader, ALongSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
        true, 1, 0},
       {"no prefix", "", true, 1, 0},
       {"two sections", "<w:p><w:pPr><w:sectPr/></w:pPr></w:p>" + prose + sectPr, false, 2, 0},
-      {"a comment in the body", prose + "<!-- a note -->" + sectPr, false, 1, 0},
+      {"a comment in the body", prose + "<!-- a note -->" + sectPr, true, 1, 0},
+      {"a section's properties in a comment",
+       "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + "<!-- " + sectPr + " -->" + sectPr, false, 1, 1},
+      {"the name in text", "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + sectPr, false, 1, 1},
       {"a paragraph after the section's properties", prose + sectPr + "<w:p/>", false, 1, 1},
+      {"its tag's '<' ending a read", prose, true, 1, 1, 1},
+      {"its prefix ending a read", prose, true, 1, 1, 3},
+      {"its name across two reads", prose, true, 1, 1, 6},
   };
   static const Edr_DocManager_LayoutFns noting = {
       .walk = noteTheSection,
@@ -654,8 +663,16 @@ TEST_F(DocxReader, ALongSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
       document = "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><body>" + plain +
                  "</body></document>";
     } else {
-      document = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document ") + kW +
-                 "><w:body>" + c.body + "</w:body></w:document>";
+      std::string head = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document ") +
+                         kW + "><w:body>";
+      std::string body = c.body;
+      if (c.seam != 0) {
+        // A paragraph whose text moves the section's tag to the seam.
+        const std::string open = "<w:p><w:r><w:t>", close = "</w:t></w:r></w:p>";
+        size_t base = head.size() + body.size() + open.size() + close.size() + c.seam;
+        body += open + std::string((16384 - base % 16384) % 16384, 'x') + close + sectPr;
+      }
+      document = head + body + "</w:body></w:document>";
     }
     writePackage({{"/word/document.xml", document}});
     sectionPasses.clear();

@@ -6,13 +6,16 @@
 // before the part is read, and the story reader reads that element alone
 // (with the document and body elements around it, for their namespaces).
 //
-// The pass is a small tag scanner, not an XML parser: it refuses (and the
-// part is then read as before, its section shown when the body ends)
-// whatever it cannot be sure of: comments, CDATA, declarations or
-// processing instructions inside the document element, a w:sectPr inside
-// a paragraph's properties (more than one section), a second body-level
-// w:sectPr or anything after it in the body, an element nested deeper than
-// the story reader takes, or a tag that it needs longer than it keeps.
+// The pass tokenises the part's head up to the body's start tag and its
+// tail from the first "sectPr" in the body on; in between it only looks
+// for that name. It is sure of the section when that first "sectPr" opens
+// a w:sectPr element after which only the body's and the document's end
+// tags follow: then no other section, no section in a paragraph, and no
+// such name in a comment, text or attribute value stands in the body. It
+// refuses (and the part is then read as before, its section shown when
+// the body ends) whatever else it meets: a comment, CDATA, declaration or
+// processing instruction in the head or the tail, more after the section,
+// or a tag it keeps longer than it keeps them.
 
 #include "libraries/ooxml/wordml/document_reader_internal.h"
 
@@ -24,13 +27,12 @@ namespace {
 
 enum {
   Ahead_ChunkSize = 16 * 1024,
-  Ahead_TagLimit = 64 * 1024,    // the longest root, body or w:sectPr tag kept
+  Ahead_HeadLimit = 64 * 1024,    // the longest head (prolog to the body's start tag) read
   Ahead_SectionLimit = 64 * 1024, // the longest w:sectPr element kept
-  Ahead_PrologLimit = 4 * 1024,
-  Ahead_NameLimit = 64
+  Ahead_NameLimit = 64,
+  Ahead_HeadDepth = 64,           // the deepest element of the head
+  Ahead_Carry = Ahead_NameLimit + 8 // bytes of a chunk kept for the start tag of a name found at the next one's start
 };
-
-enum Kind : uint8_t { Kind_Other = 0, Kind_Root, Kind_Body, Kind_PPr, Kind_SectPr };
 
 struct Buffer {
   char *bytes;
@@ -53,195 +55,205 @@ bool append(Buffer *b, const char *s, size_t n, size_t limit) {
   return true;
 }
 
+// Where the scan is: tokenising the head, looking for the name in the body,
+// tokenising the tail (the section, then the closing tags).
+enum Phase { Phase_Head, Phase_Body, Phase_Tail };
+
 enum State { State_Text, State_Open, State_Name, State_Tag, State_Quoted, State_Prolog };
 
+// The local names the scan tells apart.
+enum Local { Local_Other, Local_Body, Local_SectPr };
+
 struct Scan {
+  Phase phase;
   State state;
   char quote;
   char name[Ahead_NameLimit + 1];
   size_t nameLength;
-  bool nameLong;
+  size_t localStart; // where the local name starts in name, after its prefix
+  Local local;
   bool endTag;
-  char last; // the byte before the one being scanned, in the tag or the declaration
+  char last; // the byte before the one being scanned, in a tag or the declaration
   bool refused;
   bool outOfMemory;
-  bool started; // a byte other than white space has come
-  bool rootSeen, rootClosed, bodySeen, sectionSeen, sectionDone;
-  Kind *kinds;
-  int depth;
-  int sectionLevel; // the body-level w:sectPr's depth while inside it, else -1
-  Buffer prolog, tag, root, body, section;
-  bool tagLong; // the tag being scanned is longer than it is kept
-  bool keeping; // the tag being scanned is one the section's XML needs
-  size_t offset; // of the chunk being scanned in the part
+  bool rootSeen;
+  int depth;          // of the head, then of the section
+  bool sectionDone;   // the section's element has ended
+  int closed;         // end tags after it: 1 the body's, 2 the document's
+  Buffer head;        // the prolog, the root's start tag and the body's start tag (and what stands between)
+  Buffer section;     // the w:sectPr element
+  Buffer *into;       // where the tokeniser keeps what it scans, or null
+  size_t keptLimit;
+  size_t offset;      // of the chunk being scanned in the part
+  size_t bodyFrom;    // where the body's content starts in the part
   char rootName[Ahead_NameLimit + 1], bodyName[Ahead_NameLimit + 1];
+  char carry[Ahead_Carry]; // the last bytes of the chunk before
+  size_t carryLength;
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 void refuse(Scan *s) { s->refused = true; }
 
-void keep(Scan *s, Buffer *b, const char *bytes, size_t n, size_t limit) {
-  if (!append(b, bytes, n, limit)) {
-    if (n <= limit && b->length <= limit - n) s->outOfMemory = true;
+void keep(Scan *s, const char *bytes, size_t n) {
+  if (s->into == nullptr || s->refused) return;
+  if (!append(s->into, bytes, n, s->keptLimit)) {
+    if (n <= s->keptLimit && s->into->length <= s->keptLimit - n) s->outOfMemory = true;
     refuse(s);
   }
 }
 
-const char *localName(const char *name) {
-  const char *colon = strchr(name, ':');
-  return colon != nullptr ? colon + 1 : name;
+Local localOf(const Scan *s) {
+  const char *local = s->name + s->localStart;
+  size_t n = s->nameLength - s->localStart;
+  if (n == 4 && memcmp(local, "body", 4) == 0) return Local_Body;
+  if (n == 6 && memcmp(local, "sectPr", 6) == 0) return Local_SectPr;
+  return Local_Other;
 }
 
-// The tag in s->tag (from '<' to '>') ended.
-void endOfTag(Scan *s) {
-  bool selfClosing = !s->endTag && s->last == '/'; // "/>"
-  const char *local = s->nameLong ? "" : localName(s->name);
+// A tag of the head ended.
+void endOfHeadTag(Scan *s, bool selfClosing) {
   if (s->endTag) {
-    if (s->depth == 0) return refuse(s);
-    if (s->sectionLevel >= 0) keep(s, &s->section, s->tag.bytes, s->tag.length, Ahead_SectionLimit);
+    if (s->depth <= 1) return refuse(s); // the document ends before its body
     s->depth--;
-    if (s->depth == s->sectionLevel) {
-      s->sectionLevel = -1;
-      s->sectionDone = true;
-    }
-    if (s->depth == 0) s->rootClosed = true;
     return;
   }
-  if (s->rootClosed) return refuse(s);
-  Kind parent = s->depth > 0 ? s->kinds[s->depth - 1] : Kind_Other;
-  Kind kind = Kind_Other;
+  if (s->local == Local_SectPr) return refuse(s);
   if (s->depth == 0) {
-    if (selfClosing || s->tagLong) return refuse(s);
-    kind = Kind_Root;
+    if (selfClosing) return refuse(s);
     s->rootSeen = true;
     memcpy(s->rootName, s->name, s->nameLength + 1);
-    keep(s, &s->root, s->tag.bytes, s->tag.length, Ahead_TagLimit);
-  } else if (s->sectionLevel >= 0) {
-    if (s->tagLong) return refuse(s);
-    keep(s, &s->section, s->tag.bytes, s->tag.length, Ahead_SectionLimit);
-  } else if (parent == Kind_Body && s->sectionDone) {
-    return refuse(s); // the body goes on after its w:sectPr
-  } else if (strcmp(local, "sectPr") == 0) {
-    if (parent == Kind_PPr || (parent == Kind_Body && s->sectionSeen)) return refuse(s); // more than one section
-    if (parent == Kind_Body) {
-      if (s->tagLong) return refuse(s);
-      kind = Kind_SectPr;
-      s->sectionSeen = true;
-      keep(s, &s->section, s->tag.bytes, s->tag.length, Ahead_SectionLimit);
-      if (selfClosing) s->sectionDone = true;
-      else s->sectionLevel = s->depth;
-    }
-  } else if (parent == Kind_Root && strcmp(local, "body") == 0) {
-    if (s->bodySeen || selfClosing || s->tagLong) return refuse(s);
-    kind = Kind_Body;
-    s->bodySeen = true;
+    s->into = nullptr; // what stands before the body (its background) is not kept
+  } else if (s->depth == 1 && s->local == Local_Body) {
+    if (selfClosing) return refuse(s);
     memcpy(s->bodyName, s->name, s->nameLength + 1);
-    keep(s, &s->body, s->tag.bytes, s->tag.length, Ahead_TagLimit);
-  } else if (strcmp(local, "pPr") == 0) {
-    kind = Kind_PPr;
-  }
-  if (selfClosing || s->refused) return;
-  if (s->depth >= Wordml_Reader_MaxDepth) return refuse(s);
-  s->kinds[s->depth++] = kind;
-}
-
-void keepTag(Scan *s, const char *bytes, size_t n) {
-  if (s->tagLong) return;
-  if (n > Ahead_TagLimit - s->tag.length) {
-    s->tagLong = true;
+    s->phase = Phase_Body; // the rest of the body is only searched
+    s->into = nullptr;
     return;
   }
-  keep(s, &s->tag, bytes, n, Ahead_TagLimit);
+  if (selfClosing) return;
+  if (s->depth >= Ahead_HeadDepth) return refuse(s);
+  s->depth++;
 }
 
-// Whether the tag whose name has been scanned is kept: the document
-// element's, the body's and everything of the body-level w:sectPr.
-bool wanted(const Scan *s) {
-  if (s->sectionLevel >= 0) return true;
-  if (s->endTag || s->nameLong) return false;
-  const char *local = localName(s->name);
-  return s->depth == 0 || strcmp(local, "body") == 0 || strcmp(local, "sectPr") == 0;
+// A tag of the tail ended: the section's own, then the body's and the
+// document's end tags alone.
+void endOfTailTag(Scan *s, bool selfClosing) {
+  if (!s->sectionDone) {
+    if (s->depth == 0 && (s->endTag || s->local != Local_SectPr)) return refuse(s);
+    if (s->endTag) s->depth--;
+    else if (!selfClosing) s->depth++;
+    if (s->depth == 0) {
+      s->sectionDone = true;
+      s->into = nullptr;
+    }
+    return;
+  }
+  const char *expected = s->closed == 0 ? s->bodyName : s->closed == 1 ? s->rootName : nullptr;
+  if (!s->endTag || expected == nullptr || strcmp(s->name, expected) != 0) return refuse(s);
+  s->closed++;
 }
 
-void scan(Scan *s, const char *bytes, size_t n) {
+// Tokenises bytes (of the head or the tail); returns how many it took (all
+// of them but in the head, which ends after the body's start tag).
+size_t tokenise(Scan *s, const char *bytes, size_t n) {
   size_t i = 0;
-  while (i < n && !s->refused) {
+  while (i < n && !s->refused && s->phase != Phase_Body) {
     char c = bytes[i];
     switch (s->state) {
     case State_Text: {
       const char *lt = (const char *)memchr(bytes + i, '<', n - i);
       size_t end = lt != nullptr ? (size_t)(lt - bytes) : n;
-      if (!s->rootSeen) {
+      if (s->phase == Phase_Head && !s->rootSeen) {
         // Only white space, and a UTF-8 byte-order mark first, stand
         // before the document element.
         static const uint8_t mark[3] = {0xEF, 0xBB, 0xBF};
         for (size_t k = i; k < end; k++) {
           size_t at = s->offset + k;
-          if (!isSpace(bytes[k]) && !(at < 3 && (uint8_t)bytes[k] == mark[at])) return refuse(s);
+          if (!isSpace(bytes[k]) && !(at < 3 && (uint8_t)bytes[k] == mark[at])) {
+            refuse(s);
+            return i;
+          }
         }
-        keep(s, &s->prolog, bytes + i, end - i, Ahead_PrologLimit);
-      } else if (s->sectionLevel >= 0) {
-        keep(s, &s->section, bytes + i, end - i, Ahead_SectionLimit);
+      } else if (s->phase == Phase_Tail && s->sectionDone) {
+        for (size_t k = i; k < end; k++)
+          if (!isSpace(bytes[k])) {
+            refuse(s);
+            return i;
+          }
       }
-      if (memchr(bytes + i, 0, end - i) != nullptr) return refuse(s); // not UTF-8 text
+      if (memchr(bytes + i, 0, end - i) != nullptr) {
+        refuse(s); // not UTF-8 text
+        return i;
+      }
+      keep(s, bytes + i, end - i);
       i = end;
       if (lt != nullptr) {
         s->state = State_Open;
-        s->tag.length = 0;
-        s->tagLong = false;
         i++;
       }
       break;
     }
     case State_Open:
-      if (c == '!') return refuse(s);
+      if (c == '!' || (c == '?' && s->rootSeen)) {
+        refuse(s);
+        return i;
+      }
       if (c == '?') {
-        if (s->rootSeen) return refuse(s);
-        keep(s, &s->prolog, "<?", 2, Ahead_PrologLimit);
+        keep(s, "<?", 2);
+        i++;
         s->state = State_Prolog;
         s->last = 0;
-        i++;
         break;
       }
       s->endTag = c == '/';
       s->nameLength = 0;
-      s->nameLong = false;
+      s->localStart = 0;
       s->last = 0;
       s->state = State_Name;
       if (s->endTag) i++;
       break;
     case State_Name:
       if (isSpace(c) || c == '/' || c == '>') {
-        s->name[s->nameLength] = 0;
-        if (s->nameLength == 0 || s->nameLong) return refuse(s);
-        s->state = State_Tag;
-        s->keeping = wanted(s);
-        if (s->keeping) {
-          keepTag(s, s->endTag ? "</" : "<", s->endTag ? 2 : 1);
-          keepTag(s, s->name, s->nameLength);
+        if (s->nameLength == 0) {
+          refuse(s);
+          return i;
         }
+        s->name[s->nameLength] = 0;
+        s->local = localOf(s);
+        s->state = State_Tag;
+        // The head keeps its document element's start tag and its body's.
+        if (s->phase == Phase_Head && s->depth == 1 && s->local == Local_Body && !s->endTag) {
+          s->into = &s->head;
+          s->keptLimit = Ahead_HeadLimit;
+        }
+        keep(s, s->endTag ? "</" : "<", s->endTag ? 2 : 1);
+        keep(s, s->name, s->nameLength);
         break;
       }
-      if (c == 0) return refuse(s);
-      if (s->nameLength < Ahead_NameLimit) s->name[s->nameLength++] = c;
-      else s->nameLong = true;
+      if (c == 0 || s->nameLength == Ahead_NameLimit) {
+        refuse(s);
+        return i;
+      }
+      if (c == ':') s->localStart = s->nameLength + 1;
+      s->name[s->nameLength++] = c;
       s->last = c;
       i++;
       break;
     case State_Tag: {
       size_t k = i;
       while (k < n && bytes[k] != '>' && bytes[k] != '"' && bytes[k] != '\'') k++;
-      if (s->keeping) keepTag(s, bytes + i, k - i);
       if (k > i) s->last = bytes[k - 1];
+      keep(s, bytes + i, k - i + (k < n));
       i = k;
       if (k == n) break;
       c = bytes[k];
-      if (s->keeping) keepTag(s, &c, 1);
       i++;
       if (c == '>') {
         s->state = State_Text;
-        endOfTag(s);
+        bool selfClosing = !s->endTag && s->last == '/'; // "/>"
+        if (s->phase == Phase_Head) endOfHeadTag(s, selfClosing);
+        else endOfTailTag(s, selfClosing);
       } else {
         s->quote = c;
         s->state = State_Quoted;
@@ -251,7 +263,7 @@ void scan(Scan *s, const char *bytes, size_t n) {
     case State_Quoted: {
       const char *q = (const char *)memchr(bytes + i, s->quote, n - i);
       size_t end = q != nullptr ? (size_t)(q - bytes) + 1 : n;
-      if (s->keeping) keepTag(s, bytes + i, end - i);
+      keep(s, bytes + i, end - i);
       i = end;
       if (q != nullptr) {
         s->state = State_Tag;
@@ -261,22 +273,85 @@ void scan(Scan *s, const char *bytes, size_t n) {
     }
     case State_Prolog:
       // The XML declaration, up to "?>".
-      keep(s, &s->prolog, &c, 1, Ahead_PrologLimit);
+      keep(s, &c, 1);
       i++;
       if (c == '>' && s->last == '?') s->state = State_Text;
       s->last = c;
       break;
     }
   }
+  return i;
 }
 
-void freeScan(Scan *s) {
-  Pal_Mem_free(s->kinds);
-  Pal_Mem_free(s->prolog.bytes);
-  Pal_Mem_free(s->tag.bytes);
-  Pal_Mem_free(s->root.bytes);
-  Pal_Mem_free(s->body.bytes);
-  Pal_Mem_free(s->section.bytes);
+bool isNameByte(char c) { return c != '<' && c != '>' && c != '/' && c != '"' && c != '\'' && !isSpace(c) && c != 0; }
+
+// The body searched for the name; found, the tail is
+// tokenised from the '<' of the tag it names. The carry holds the last
+// bytes of the chunk before, of which those from s->bodyFrom on are the
+// body's.
+void searchBody(Scan *s, const char *bytes, size_t n) {
+  static const char name[] = "sectPr";
+  const long length = (long)sizeof name - 1;
+  // The part's bytes from floor (negative: in the carry) to n.
+  long floor = -(long)s->carryLength;
+  if ((long)s->bodyFrom - (long)s->offset > floor) floor = (long)s->bodyFrom - (long)s->offset;
+  auto byteAt = [&](long k) { return k >= 0 ? bytes[k] : s->carry[(long)s->carryLength + k]; };
+  // The name across the chunks' seam, else in the chunk.
+  long at = 0;
+  bool found = false;
+  long seamFrom = floor > -(length - 1) ? floor : -(length - 1);
+  for (long k = seamFrom; k < 0 && !found && k + length <= (long)n; k++) {
+    long m = 0;
+    while (m < length && byteAt(k + m) == name[m]) m++;
+    found = m == length;
+    at = k;
+  }
+  if (!found) {
+    long from = floor > 0 ? floor : 0;
+    const char *hit = (const char *)memmem(bytes + from, n - (size_t)from, name, (size_t)length);
+    if (hit == nullptr) return;
+    at = hit - bytes;
+  }
+  // Back to the tag's '<' over the prefix.
+  long start = at - 1;
+  while (start >= floor && start > at - Ahead_NameLimit && isNameByte(byteAt(start))) start--;
+  if (start < floor || byteAt(start) != '<') return refuse(s); // the name in text or a value, or an end tag
+  for (long k = start + 1; k < at - 1; k++)
+    if (byteAt(k) == ':') return refuse(s);
+  if (start + 1 < at && byteAt(at - 1) != ':') return refuse(s); // a longer name ending so
+  s->phase = Phase_Tail;
+  s->state = State_Text;
+  s->depth = 0;
+  s->into = &s->section;
+  s->keptLimit = Ahead_SectionLimit;
+  if (start < 0) {
+    char carried[Ahead_Carry];
+    size_t count = (size_t)-start;
+    memcpy(carried, s->carry + s->carryLength - count, count);
+    tokenise(s, carried, count);
+    start = 0;
+  }
+  if (!s->refused) tokenise(s, bytes + start, n - (size_t)start);
+}
+
+void scanChunk(Scan *s, const char *bytes, size_t n) {
+  if (s->phase == Phase_Head) {
+    size_t i = tokenise(s, bytes, n);
+    if (s->phase == Phase_Body) s->bodyFrom = s->offset + i;
+  }
+  if (s->refused) return;
+  if (s->phase == Phase_Body) searchBody(s, bytes, n);
+  else if (s->phase == Phase_Tail) tokenise(s, bytes, n);
+  // The chunk's last bytes, for a name found at the next one's start.
+  if (n >= Ahead_Carry) {
+    memcpy(s->carry, bytes + n - Ahead_Carry, Ahead_Carry);
+    s->carryLength = Ahead_Carry;
+  } else {
+    size_t keepOld = s->carryLength + n > Ahead_Carry ? Ahead_Carry - n : s->carryLength;
+    memmove(s->carry, s->carry + s->carryLength - keepOld, keepOld);
+    memcpy(s->carry + keepOld, bytes, n);
+    s->carryLength = keepOld + n;
+  }
 }
 
 // The XML of the document element, the body and its last w:sectPr alone,
@@ -286,26 +361,25 @@ int scanPart(Opc_Part *part, char **out, size_t *length) {
   *length = 0;
   Scan s;
   memset(&s, 0, sizeof s);
-  s.sectionLevel = -1;
-  s.kinds = (Kind *)Pal_Mem_malloc(Wordml_Reader_MaxDepth);
+  s.into = &s.head;
+  s.keptLimit = Ahead_HeadLimit;
   unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(Ahead_ChunkSize);
-  int err = s.kinds == nullptr || buffer == nullptr ? Error_OutOfMemory : 0;
+  int err = buffer == nullptr ? Error_OutOfMemory : 0;
   bool full = err == 0;
   while (full && !s.refused) {
     size_t got = 0;
     err = Opc_Part_read(part, buffer, Ahead_ChunkSize, &got);
     if (err != 0) break;
     full = got == Ahead_ChunkSize;
-    scan(&s, (const char *)buffer, got);
+    scanChunk(&s, (const char *)buffer, got);
     s.offset += got;
   }
   Pal_Mem_free(buffer);
   if (err == 0 && s.outOfMemory) err = Error_OutOfMemory;
-  if (err == 0 && !s.refused && s.rootClosed && s.bodySeen && s.sectionDone && s.state == State_Text) {
+  if (err == 0 && !s.refused && s.phase == Phase_Tail && s.closed == 2 && s.state == State_Text) {
     Buffer x = {};
     const char *close[] = {"</", s.bodyName, "></", s.rootName, ">"};
-    bool ok = append(&x, s.prolog.bytes, s.prolog.length, SIZE_MAX) && append(&x, s.root.bytes, s.root.length, SIZE_MAX) &&
-              append(&x, s.body.bytes, s.body.length, SIZE_MAX) &&
+    bool ok = append(&x, s.head.bytes, s.head.length, SIZE_MAX) &&
               append(&x, s.section.bytes, s.section.length, SIZE_MAX);
     for (const char *c : close) ok = ok && append(&x, c, strlen(c), SIZE_MAX);
     if (ok) {
@@ -316,7 +390,8 @@ int scanPart(Opc_Part *part, char **out, size_t *length) {
       err = Error_OutOfMemory;
     }
   }
-  freeScan(&s);
+  Pal_Mem_free(s.head.bytes);
+  Pal_Mem_free(s.section.bytes);
   return err;
 }
 
@@ -345,4 +420,3 @@ int Document_readLastSectionAhead(Wordml_Context *tc, Opc_Part *part, SectionPr 
 }
 
 } // namespace document_reader
-
