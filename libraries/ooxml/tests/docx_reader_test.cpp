@@ -594,13 +594,13 @@ int pruneNothing(Edr *, int32_t) { return 0; }
 int noMutation(Edr *, const Layout_Mutation *) { return 1; }
 void noRelease(Edr *) {}
 
-// A long document of one section is laid out while it is read: its section
-// (whose properties stand at the end of the body) has its page size in the
-// first pass already. Where the reader cannot be sure which section comes
-// last (two sections, the element's name elsewhere in the body, more after
-// the section's properties) the part is read whole first, as before.
-// Either way the document read is the same.
-TEST_F(DocxReader, ALongSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
+// A long document is laid out while it is read: its first section (whose
+// properties stand at its end) has its page size in the first pass
+// already. Where the reader cannot be sure which element holds them (the
+// element's name elsewhere in the body first, more after the last
+// section's properties) the part is read whole first, as before. Either
+// way the document read is the same.
+TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
   const int paragraphs = 600;
   std::string prose;
   for (int i = 0; i < paragraphs; i++)
@@ -619,6 +619,7 @@ TEST_F(DocxReader, ALongSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
     // The section's start tag stands this many bytes before the end of one
     // of the reader's 16 KiB reads of the part (0: wherever it falls).
     int seam = 0;
+    int32_t firstWidth = 0; // of the first section, when not the last's
   } cases[] = {
       {"one section", prose + sectPr, true, 1, 0},
       {"quotes and '>' in attribute values",
@@ -631,7 +632,11 @@ TEST_F(DocxReader, ALongSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
            "</w:sectPrChange></w:sectPr>",
        true, 1, 0},
       {"no prefix", "", true, 1, 0},
-      {"two sections", "<w:p><w:pPr><w:sectPr/></w:pPr></w:p>" + prose + sectPr, false, 2, 0},
+      {"a short first section of two", "<w:p><w:pPr><w:sectPr/></w:pPr></w:p>" + prose + sectPr, false, 2, 0},
+      {"a long first section of two",
+       prose + "<w:p><w:pPr><w:jc w:val=\"center\"/><w:sectPr><w:pgSz w:w=\"9000\" w:h=\"12000\"/></w:sectPr></w:pPr>"
+               "<w:r><w:t>end of one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p>" + sectPr,
+       true, 2, 2, 0, (int32_t)(9000 * 65536LL / 1440)},
       {"a comment in the body", prose + "<!-- a note -->" + sectPr, true, 1, 0},
       {"a section's properties in a comment",
        "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + "<!-- " + sectPr + " -->" + sectPr, false, 1, 1},
@@ -686,6 +691,7 @@ TEST_F(DocxReader, ALongSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
           Edr_Obj last = Edr_getFirstObjectInGroup(root);
           while (last != nullptr && Edr_getNextObjectInGroup(last) != nullptr) last = Edr_getNextObjectInGroup(last);
           EXPECT_EQ(widthInForce(doc, last), width) << c.what;
+          if (c.firstWidth != 0) EXPECT_EQ(widthInForce(doc, Edr_getFirstObjectInGroup(root)), c.firstWidth) << c.what;
           Edr_Display_deregisterUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr);
         },
         nullptr,
@@ -704,7 +710,7 @@ TEST_F(DocxReader, ALongSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
     }
     EXPECT_GT(whileRead[0].paragraphs, 0) << c.what;
     EXPECT_LT(whileRead[0].paragraphs, paragraphs / 2) << c.what << ": the first pass comes early";
-    EXPECT_EQ(whileRead[0].width, width) << c.what << ": with the section's page width";
+    EXPECT_EQ(whileRead[0].width, c.firstWidth != 0 ? c.firstWidth : width) << c.what << ": with the section's page width";
   }
   Edr_DocManager_setLayoutFns(nullptr);
   run([&] { Worker_finalise(ctx); });

@@ -450,7 +450,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_del:
     return startDel(p, a);
   case W_sectPr:
-    if (p->sectionShown && parentTag(p) == W_body) return Document_bodySectPr(p, skip);
+    if (p->aheadPending && Document_isAheadSectPr(p, parentTag(p))) return Document_aheadSectPr(p, skip);
     return startSectPr(p, a);
   case W_hdr:
   case W_ftr:
@@ -723,17 +723,21 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   int err = 0;
   Parse *p = newParse(tc, part, partName, parent, headerMode, &err);
   if (p == nullptr) return err;
-  // The main part of a document of one section: its section's properties
-  // are read first, so that its first page is shown while the rest is read.
+  // The main part: its first section's properties are read first, so that
+  // its first page is shown while the rest is read.
   SectionPr ahead;
   SectionPr_initialise(&ahead);
+  char *whole = nullptr;
+  size_t wholeLength = 0;
   if (err == 0 && !headerMode && parent == tc->rootGroup && showsWhileLoading(tc)) {
     int found = 0;
-    err = Document_readLastSectionAhead(tc, part, &ahead, &found);
-    if (found) p->ahead = &ahead;
     p->partSize = Opc_Part_getSize(part);
+    err = Document_readFirstSectionAhead(tc, part, &ahead, &found, &whole, &wholeLength);
+    if (found) p->ahead = &ahead;
   }
-  if (err == 0) err = Wordml_Reader_readPart(&p->reader, part, 2048);
+  if (err == 0 && whole != nullptr) err = Wordml_Reader_readBytes(&p->reader, whole, wholeLength);
+  else if (err == 0) err = Wordml_Reader_readPart(&p->reader, part, 2048);
+  Pal_Mem_free(whole);
   if (err == 0 && p->blockCount != 0 && p->deferred == 0) p->deferred = Wordml_Error_Misplaced; // unclosed story
   if (err == 0) err = p->deferred;
   // Page numbers of a header part take its section's format; any left in

@@ -1,21 +1,22 @@
-// Reading ahead in the main part: the body's last w:sectPr (which gives the
-// page size and margins of the last section) stands at the end of the part,
-// after everything it lays out. A document of one section can be laid out
-// while it is read only once that section's properties are known, so a
-// quick pass over the part's bytes finds the body's closing w:sectPr
-// before the part is read, and the story reader reads that element alone
-// (with the document and body elements around it, for their namespaces).
+// Reading ahead in the main part: a section's properties (its w:sectPr,
+// with the page size and margins) stand at its end, after everything it
+// lays out: in the last paragraph's properties, or, for the body's last
+// section, as the body's last child. The first page can be laid out while
+// the part is read only once the first section's properties are known, so
+// a quick pass over the part's bytes finds that w:sectPr before the part
+// is read, and the story reader reads that element alone (with the
+// document and body elements around it, for their namespaces).
 //
-// The pass tokenises the part's head up to the body's start tag and its
-// tail from the first "sectPr" in the body on; in between it only looks
-// for that name. It is sure of the section when that first "sectPr" opens
-// a w:sectPr element after which only the body's and the document's end
-// tags follow: then no other section, no section in a paragraph, and no
-// such name in a comment, text or attribute value stands in the body. It
-// refuses (and the part is then read as before, its section shown when
-// the body ends) whatever else it meets: a comment, CDATA, declaration or
-// processing instruction in the head or the tail, more after the section,
-// or a tag it keeps longer than it keeps them.
+// The pass tokenises the part's head up to the body's start tag and, from
+// the first "sectPr" in the body on, the element it opens; in between it
+// only looks for that name. It is sure of the element when it is a
+// w:sectPr followed by a paragraph properties' end tag (the first of
+// several sections: the rest of the part is not read) or by the body's and
+// the document's end tags alone (the only section). It refuses (and the
+// part is then read as before, each section shown when it ends) whatever
+// else it meets: the name in text, a value or a comment, a comment, CDATA,
+// declaration or processing instruction in the head or the element, or a
+// tag or element longer than it keeps.
 
 #include "libraries/ooxml/wordml/document_reader_internal.h"
 
@@ -31,7 +32,8 @@ enum {
   Ahead_SectionLimit = 64 * 1024, // the longest w:sectPr element kept
   Ahead_NameLimit = 64,
   Ahead_HeadDepth = 64,           // the deepest element of the head
-  Ahead_Carry = Ahead_NameLimit + 8 // bytes of a chunk kept for the start tag of a name found at the next one's start
+  Ahead_Carry = Ahead_NameLimit + 8, // bytes of a chunk kept for the start tag of a name found at the next one's start
+  Ahead_KeepLimit = 2 * 1024 * 1024 // the longest part whose bytes are kept for the reader
 };
 
 struct Buffer {
@@ -62,7 +64,7 @@ enum Phase { Phase_Head, Phase_Body, Phase_Tail };
 enum State { State_Text, State_Open, State_Name, State_Tag, State_Quoted, State_Prolog };
 
 // The local names the scan tells apart.
-enum Local { Local_Other, Local_Body, Local_SectPr };
+enum Local { Local_Other, Local_Body, Local_SectPr, Local_PPr };
 
 struct Scan {
   Phase phase;
@@ -80,6 +82,7 @@ struct Scan {
   int depth;          // of the head, then of the section
   bool sectionDone;   // the section's element has ended
   int closed;         // end tags after it: 1 the body's, 2 the document's
+  bool ended;         // the section's element ended a paragraph's properties: the part's rest is not needed
   Buffer head;        // the prolog, the root's start tag and the body's start tag (and what stands between)
   Buffer section;     // the w:sectPr element
   Buffer *into;       // where the tokeniser keeps what it scans, or null
@@ -108,6 +111,7 @@ Local localOf(const Scan *s) {
   size_t n = s->nameLength - s->localStart;
   if (n == 4 && memcmp(local, "body", 4) == 0) return Local_Body;
   if (n == 6 && memcmp(local, "sectPr", 6) == 0) return Local_SectPr;
+  if (n == 3 && memcmp(local, "pPr", 3) == 0) return Local_PPr;
   return Local_Other;
 }
 
@@ -137,7 +141,8 @@ void endOfHeadTag(Scan *s, bool selfClosing) {
 }
 
 // A tag of the tail ended: the section's own, then the body's and the
-// document's end tags alone.
+// document's end tags alone (the body's only section), or a paragraph's
+// properties' end tag (the first of several sections).
 void endOfTailTag(Scan *s, bool selfClosing) {
   if (!s->sectionDone) {
     if (s->depth == 0 && (s->endTag || s->local != Local_SectPr)) return refuse(s);
@@ -149,6 +154,10 @@ void endOfTailTag(Scan *s, bool selfClosing) {
     }
     return;
   }
+  if (s->closed == 0 && s->endTag && s->local == Local_PPr) {
+    s->ended = true;
+    return;
+  }
   const char *expected = s->closed == 0 ? s->bodyName : s->closed == 1 ? s->rootName : nullptr;
   if (!s->endTag || expected == nullptr || strcmp(s->name, expected) != 0) return refuse(s);
   s->closed++;
@@ -158,7 +167,7 @@ void endOfTailTag(Scan *s, bool selfClosing) {
 // of them but in the head, which ends after the body's start tag).
 size_t tokenise(Scan *s, const char *bytes, size_t n) {
   size_t i = 0;
-  while (i < n && !s->refused && s->phase != Phase_Body) {
+  while (i < n && !s->refused && !s->ended && s->phase != Phase_Body) {
     char c = bytes[i];
     switch (s->state) {
     case State_Text: {
@@ -354,29 +363,43 @@ void scanChunk(Scan *s, const char *bytes, size_t n) {
   }
 }
 
-// The XML of the document element, the body and its last w:sectPr alone,
-// as they stand in the part (a new string the caller frees), or null.
-int scanPart(Opc_Part *part, char **out, size_t *length) {
+// The XML of the document element, the body and its first section's
+// w:sectPr alone, as they stand in the part (a new string the caller
+// frees), or null. A part of at most Ahead_KeepLimit bytes is read whole
+// and kept in *whole (the caller frees it) so that it is not read again;
+// a longer one is read as far as the scan needs.
+int scanPart(Opc_Part *part, char **out, size_t *length, Buffer *whole) {
   *out = nullptr;
   *length = 0;
   Scan s;
   memset(&s, 0, sizeof s);
   s.into = &s.head;
   s.keptLimit = Ahead_HeadLimit;
+  bool keeping = Opc_Part_getSize(part) <= Ahead_KeepLimit;
   unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(Ahead_ChunkSize);
   int err = buffer == nullptr ? Error_OutOfMemory : 0;
   bool full = err == 0;
-  while (full && !s.refused) {
+  while (full && (keeping || (!s.refused && !s.ended))) {
     size_t got = 0;
     err = Opc_Part_read(part, buffer, Ahead_ChunkSize, &got);
     if (err != 0) break;
     full = got == Ahead_ChunkSize;
-    scanChunk(&s, (const char *)buffer, got);
+    // A part longer than it said, or bytes that find no room, are read again.
+    if (keeping && !append(whole, (const char *)buffer, got, Ahead_KeepLimit)) {
+      keeping = false;
+      Pal_Mem_free(whole->bytes);
+      *whole = Buffer{};
+    }
+    if (!s.refused && !s.ended) scanChunk(&s, (const char *)buffer, got);
     s.offset += got;
   }
   Pal_Mem_free(buffer);
+  if (err != 0 || !keeping) {
+    Pal_Mem_free(whole->bytes);
+    *whole = Buffer{};
+  }
   if (err == 0 && s.outOfMemory) err = Error_OutOfMemory;
-  if (err == 0 && !s.refused && s.phase == Phase_Tail && s.closed == 2 && s.state == State_Text) {
+  if (err == 0 && !s.refused && s.phase == Phase_Tail && (s.closed == 2 || s.ended) && s.state == State_Text) {
     Buffer x = {};
     const char *close[] = {"</", s.bodyName, "></", s.rootName, ">"};
     bool ok = append(&x, s.head.bytes, s.head.length, SIZE_MAX) &&
@@ -397,13 +420,24 @@ int scanPart(Opc_Part *part, char **out, size_t *length) {
 
 } // namespace
 
-int Document_readLastSectionAhead(Wordml_Context *tc, Opc_Part *part, SectionPr *out, int *found) {
+int Document_readFirstSectionAhead(Wordml_Context *tc, Opc_Part *part, SectionPr *out, int *found, char **whole,
+                                   size_t *wholeLength) {
   *found = 0;
+  *whole = nullptr;
+  *wholeLength = 0;
   char *bytes = nullptr;
   size_t length = 0;
-  int err = scanPart(part, &bytes, &length);
-  int rewound = Opc_Part_rewind(part);
+  Buffer kept = {};
+  int err = scanPart(part, &bytes, &length, &kept);
+  // A part read whole is not read again; else it is read from its start.
+  int rewound = kept.bytes != nullptr ? 0 : Opc_Part_rewind(part);
   if (err == 0) err = rewound;
+  if (err == 0 && kept.bytes != nullptr) {
+    *whole = kept.bytes;
+    *wholeLength = kept.length;
+  } else {
+    Pal_Mem_free(kept.bytes);
+  }
   if (err == 0 && bytes != nullptr) {
     err = Document_readSection(tc, bytes, length, out, found);
     // A section the reader could not take is read where it stands.

@@ -49,6 +49,7 @@ enum BlockType { Block_Section = 0, Block_Paragraph, Block_Run, Block_TextBox, B
 enum { Wordml_Table_MaxCells = 64 }; // cells of a row kept for its second styling
 
 enum {
+  Section_Shown = 0x01, // a section block's: it stands in the document from its start
   Para_SectionEnd = 0x04,
   Para_PageBreak = 0x10,
   Para_Hidden = 0x20,
@@ -164,19 +165,21 @@ struct Parse {
   XmlTree *captureTree;
   int capture;
   int captureInDrawing; // the element captured stands in a drawing's kept markup
-  // The body's last section read ahead (the main part of a document of one
-  // section): the properties the body's section takes when the body
-  // starts, or, while that section alone is read (probing), the record it
-  // is read into (aheadRead then tells it was).
+  // The body's first section read ahead (in the main part): the properties
+  // the body's first section takes when the body starts, or, while that
+  // section's w:sectPr alone is read (probing), the record it is read into
+  // (aheadRead then tells it was).
   SectionPr *ahead;
   int probing;
   int aheadRead;
-  // The body's section stands in the document from the body's start. Its
-  // first page is laid out while the part is read (showing), once what has
-  // been read would fill showLines lines (a line a body paragraph, and its
-  // text at Show_CharTwips a character), at most Show_Passes times, and
-  // not after half the part (partSize bytes) has been read.
-  int sectionShown;
+  // The first section then stands in the document from the body's start
+  // and its w:sectPr, still to come (aheadPending), is passed over where it
+  // stands. Its first page is laid out while the section is read
+  // (showing), once what has been read would fill showLines lines (a line
+  // a body paragraph, and its text at Show_CharTwips a character), at most
+  // Show_Passes times, and not after half the part (partSize bytes) has
+  // been read.
+  int aheadPending;
   int showing;
   int showPasses;
   int64_t showParagraphs, showText, showLines;
@@ -223,9 +226,12 @@ const char *attByLocalName(Parse *p, const char *local, const char **a);
 int Document_readSection(Wordml_Context *tc, const char *bytes, size_t length, SectionPr *out, int *found);
 
 // document_reader_ahead.cpp
-// Scans the main part (then rewound) for the body's last w:sectPr and, when
-// it is sure of it, reads it into *out (*found 1). 0, or memory and shutdown.
-int Document_readLastSectionAhead(Wordml_Context *tc, Opc_Part *part, SectionPr *out, int *found);
+// Scans the main part for the w:sectPr of the body's first section and,
+// when it is sure of it, reads it into *out (*found 1). A short part's
+// bytes come back in *whole (the caller frees them; the part is then read
+// to its end), else the part is rewound. 0, or memory and shutdown.
+int Document_readFirstSectionAhead(Wordml_Context *tc, Opc_Part *part, SectionPr *out, int *found, char **whole,
+                                   size_t *wholeLength);
 
 // document_reader_paragraphs.cpp
 int startParagraph(Parse *p, const char **a);
@@ -251,7 +257,8 @@ int startHdr(Parse *p);
 int startTxbxContent(Parse *p);
 int Document_bodyEnd(Parse *p);
 int Document_sectPrEnd(Parse *p, OoxmlTagId parent);
-int Document_bodySectPr(Parse *p, int *skip);
+bool Document_isAheadSectPr(Parse *p, OoxmlTagId parent);
+int Document_aheadSectPr(Parse *p, int *skip);
 int Document_showFirstPage(Parse *p);
 // Whether what the shown section has read would fill its first page.
 bool Document_pageFilled(Parse *p);

@@ -41,7 +41,7 @@ int startBody(Parse *p) {
   Block *s = nullptr;
   int err = pushGroupBlock(p, Block_Section, Wordml_Group_Section, &s);
   if (err != 0 || p->ahead == nullptr || p->probing) return err;
-  // The body's only section was read ahead: it takes its properties now
+  // The body's first section was read ahead: it takes its properties now
   // and stands in the document at once, so that its first page is laid out
   // while the rest of the part is read.
   SectionPr_finalise(&s->sectPr);
@@ -54,7 +54,8 @@ int startBody(Parse *p) {
     err = HeaderFooter_createMasterPages((HeaderFooter *)p->tc->headerFooter, s->obj, &s->sectPr, 0);
   if (err == 0) err = Edr_insertObject(doc, p->parent, Edr_InsertPosition_LastChild, s->obj, nullptr);
   if (err == 0) {
-    p->sectionShown = 1;
+    s->flags |= Section_Shown;
+    p->aheadPending = 1;
     p->showing = 1;
     // Two pages' worth of lines first: a page that a pass leaves short
     // would grow on the screen as the rest is read.
@@ -67,18 +68,34 @@ int startBody(Parse *p) {
 
 bool Document_pageFilled(Parse *p) {
   Block *s = p->blockCount == 1 ? top(p) : nullptr;
-  if (s == nullptr || s->type != Block_Section) return false;
+  if (s == nullptr || s->type != Block_Section || !(s->flags & Section_Shown)) return false;
   const SectionPr *sp = &s->sectPr;
   int64_t width = (int64_t)sp->pageWidth - sp->left - sp->right;
   if (width < 1440) width = 1440;
   return p->showParagraphs + p->showText * Show_CharTwips / width >= p->showLines;
 }
 
-// The body's w:sectPr of a section that took its properties at the body's
-// start is passed over; the page numbers read so far take its format.
-int Document_bodySectPr(Parse *p, int *skip) {
+// Whether the w:sectPr starting (whose parent is parent) is that of the
+// section shown from the body's start: in the body, or in the properties of
+// one of that section's paragraphs.
+bool Document_isAheadSectPr(Parse *p, OoxmlTagId parent) {
+  Block *b = top(p);
+  if (b == nullptr) return false;
+  if (parent == W_body) return b->type == Block_Section && (b->flags & Section_Shown);
+  Block *below = p->blockCount >= 2 ? p->blocks[p->blockCount - 2] : nullptr;
+  return parent == W_pPr && b->type == Block_Paragraph && below != nullptr && below->type == Block_Section &&
+         (below->flags & Section_Shown);
+}
+
+// The w:sectPr of a section that took its properties at the body's start
+// is passed over (a paragraph holding it still ends the section); the page
+// numbers read so far take its format.
+int Document_aheadSectPr(Parse *p, int *skip) {
   Block *s = peekOfType(p, Block_Section);
   if (s == nullptr) return Wordml_Error_Misplaced;
+  Block *b = top(p);
+  if (b->type == Block_Paragraph) b->flags |= Para_SectionEnd;
+  p->aheadPending = 0;
   *skip = 1;
   return givePageNumbersFormat(p, &s->sectPr);
 }
@@ -89,7 +106,7 @@ int Document_bodySectPr(Parse *p, int *skip) {
 // twice the lines.
 int Document_showFirstPage(Parse *p) {
   Block *s = top(p);
-  if (s == nullptr || s->type != Block_Section) return 0;
+  if (s == nullptr || s->type != Block_Section || !(s->flags & Section_Shown)) return 0;
   Edr *doc = p->tc->document;
   int err = givePageNumbersFormat(p, &s->sectPr);
   if (err != 0) return err;
@@ -142,7 +159,7 @@ int Document_bodyEnd(Parse *p) {
     *p->ahead = b->sectPr;
     SectionPr_initialise(&b->sectPr);
     p->aheadRead = 1;
-  } else if (!p->sectionShown) {
+  } else if (!(b->flags & Section_Shown)) {
     err = Edr_insertObject(p->tc->document, p->parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
   }
   Block_destroy(b);
