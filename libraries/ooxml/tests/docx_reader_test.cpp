@@ -638,6 +638,9 @@ TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
                "<w:r><w:t>end of one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p>" + sectPr,
        true, 2, 2, 0, (int32_t)(9000 * 65536LL / 1440)},
       {"a comment in the body", prose + "<!-- a note -->" + sectPr, true, 1, 0},
+      // Read again from its start rather than kept from the scan.
+      {"a part longer than is kept", prose + "<!--" + std::string(2200000, 'x') + " -->" + sectPr,
+       true, 1, 0},
       {"a section's properties in a comment",
        "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + "<!-- " + sectPr + " -->" + sectPr, false, 1, 1},
       {"the name in text", "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + sectPr, false, 1, 1},
