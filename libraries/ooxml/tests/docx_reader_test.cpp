@@ -620,6 +620,7 @@ TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
     // of the reader's 16 KiB reads of the part (0: wherever it falls).
     int seam = 0;
     int32_t firstWidth = 0; // of the first section, when not the last's
+    int32_t seenWidth = 0;  // in the first pass, when not the first section's
   } cases[] = {
       {"one section", prose + sectPr, true, 1, 0},
       {"quotes and '>' in attribute values",
@@ -645,6 +646,12 @@ TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
        "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + "<!-- " + sectPr + " -->" + sectPr, false, 1, 1},
       {"the name in text", "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + sectPr, false, 1, 1},
       {"a paragraph after the section's properties", prose + sectPr + "<w:p/>", false, 1, 1},
+      // The reader passes over the earlier revision the read-ahead took:
+      // the section takes the properties that stand at its end.
+      {"a section's properties in a revision not read",
+       "<w:p><w:pPr><w:pPrChange w:id=\"9\" w:author=\"a\"><w:pPr><w:sectPr><w:pgSz w:w=\"5000\" w:h=\"9000\"/>"
+       "</w:sectPr></w:pPr></w:pPrChange></w:pPr><w:r><w:t>changed</w:t></w:r></w:p>" + prose + sectPr,
+       true, 1, 1, 0, 0, (int32_t)(5000 * 65536LL / 1440)},
       {"its tag's '<' ending a read", prose, true, 1, 1, 1},
       {"its prefix ending a read", prose, true, 1, 1, 3},
       {"its name across two reads", prose, true, 1, 1, 6},
@@ -713,7 +720,8 @@ TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
     }
     EXPECT_GT(whileRead[0].paragraphs, 0) << c.what;
     EXPECT_LT(whileRead[0].paragraphs, paragraphs / 2) << c.what << ": the first pass comes early";
-    EXPECT_EQ(whileRead[0].width, c.firstWidth != 0 ? c.firstWidth : width) << c.what << ": with the section's page width";
+    EXPECT_EQ(whileRead[0].width, c.seenWidth != 0 ? c.seenWidth : c.firstWidth != 0 ? c.firstWidth : width)
+        << c.what << ": with the section's page width";
   }
   Edr_DocManager_setLayoutFns(nullptr);
   run([&] { Worker_finalise(ctx); });

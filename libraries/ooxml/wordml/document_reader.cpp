@@ -450,7 +450,10 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_del:
     return startDel(p, a);
   case W_sectPr:
-    if (p->aheadPending && Document_isAheadSectPr(p, parentTag(p))) return Document_aheadSectPr(p, skip);
+    if (p->aheadPending) {
+      p->aheadPending = 0;
+      p->aheadChecking = Document_isAheadSectPr(p, parentTag(p));
+    }
     return startSectPr(p, a);
   case W_hdr:
   case W_ftr:
@@ -683,6 +686,7 @@ void deleteParse(Parse *p) {
   clearInsertion(p);
   for (int i = 0; i < p->wrapperCount; i++) XmlTree_destroy((XmlTree *)p->wrappers[i].kept.tree);
   Pal_Mem_free(p->wrappers);
+  SectionPr_finalise(&p->checked);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);

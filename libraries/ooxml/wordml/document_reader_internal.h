@@ -172,14 +172,18 @@ struct Parse {
   SectionPr *ahead;
   int probing;
   int aheadRead;
-  // The first section then stands in the document from the body's start
-  // and its w:sectPr, still to come (aheadPending), is passed over where it
-  // stands. Its first page is laid out while the section is read
+  // The first section then stands in the document from the body's start.
+  // The first w:sectPr the reader meets (aheadPending until then) is, when
+  // it stands where the section's would, read into checked (aheadChecking)
+  // and taken only if it differs from what was read ahead. The section's
+  // first page is laid out while the section is read
   // (showing), once what has been read would fill showLines lines (a line
   // a body paragraph, and its text at Show_CharTwips a character), at most
   // Show_Passes times, and not after half the part (partSize bytes) has
   // been read.
   int aheadPending;
+  int aheadChecking;
+  SectionPr checked;
   int showing;
   int showPasses;
   int64_t showParagraphs, showText, showLines;
@@ -258,7 +262,6 @@ int startTxbxContent(Parse *p);
 int Document_bodyEnd(Parse *p);
 int Document_sectPrEnd(Parse *p, OoxmlTagId parent);
 bool Document_isAheadSectPr(Parse *p, OoxmlTagId parent);
-int Document_aheadSectPr(Parse *p, int *skip);
 int Document_showFirstPage(Parse *p);
 // Whether what the shown section has read would fill its first page.
 bool Document_pageFilled(Parse *p);

@@ -13,8 +13,8 @@ namespace document_reader {
 
 namespace {
 
-// The section takes its properties: its group type and style, its record
-// for saving, and its headers and footers.
+// The section takes its properties: its group type and style and its
+// record for saving.
 int applySection(Parse *p, Block *s) {
   Edr *doc = p->tc->document;
   SectionPr *sp = &s->sectPr;
@@ -33,6 +33,28 @@ int applySection(Parse *p, Block *s) {
   Edr_StyleRule_destroy(rule);
   if (err == 0) err = Opaque_Edr_Section(doc, s->obj, sp);
   return err;
+}
+
+bool sameText(const char *a, const char *b) { return a == nullptr || b == nullptr ? a == b : strcmp(a, b) == 0; }
+
+// Whether two sections' properties are the same (their kept markup only
+// as far as both have some or none).
+bool sameSection(const SectionPr *a, const SectionPr *b) {
+  const int32_t SectionPr::*numbers[] = {
+      &SectionPr::pageWidth,  &SectionPr::pageHeight, &SectionPr::top,           &SectionPr::right,
+      &SectionPr::bottom,     &SectionPr::left,       &SectionPr::header,        &SectionPr::footer,
+      &SectionPr::orient,     &SectionPr::paperCode,  &SectionPr::gutter,        &SectionPr::colCount,
+      &SectionPr::colSpace,   &SectionPr::colEntries, &SectionPr::equalWidth,    &SectionPr::separator,
+      &SectionPr::gridType,   &SectionPr::gridLinePitch, &SectionPr::gridCharSpace, &SectionPr::pgNumFmt};
+  for (const int32_t SectionPr::*n : numbers)
+    if (a->*n != b->*n) return false;
+  if (a->mask != b->mask || a->value != b->value || (a->kept == nullptr) != (b->kept == nullptr)) return false;
+  for (int i = 0; i < 6; i++)
+    if (!sameText(a->relIds[i], b->relIds[i])) return false;
+  if (!sameText(a->rsidR, b->rsidR) || !sameText(a->rsidRPr, b->rsidRPr) || !sameText(a->rsidSect, b->rsidSect))
+    return false;
+  return a->colEntries <= 0 || (a->cols != nullptr && b->cols != nullptr &&
+                                memcmp(a->cols, b->cols, (size_t)a->colEntries * sizeof *a->cols) == 0);
 }
 
 } // namespace
@@ -75,9 +97,9 @@ bool Document_pageFilled(Parse *p) {
   return p->showParagraphs + p->showText * Show_CharTwips / width >= p->showLines;
 }
 
-// Whether the w:sectPr starting (whose parent is parent) is that of the
-// section shown from the body's start: in the body, or in the properties of
-// one of that section's paragraphs.
+// Whether the w:sectPr starting (whose parent is parent) stands where that
+// of the section shown from the body's start would: in the body, or in the
+// properties of one of that section's paragraphs.
 bool Document_isAheadSectPr(Parse *p, OoxmlTagId parent) {
   Block *b = top(p);
   if (b == nullptr) return false;
@@ -85,19 +107,6 @@ bool Document_isAheadSectPr(Parse *p, OoxmlTagId parent) {
   Block *below = p->blockCount >= 2 ? p->blocks[p->blockCount - 2] : nullptr;
   return parent == W_pPr && b->type == Block_Paragraph && below != nullptr && below->type == Block_Section &&
          (below->flags & Section_Shown);
-}
-
-// The w:sectPr of a section that took its properties at the body's start
-// is passed over (a paragraph holding it still ends the section); the page
-// numbers read so far take its format.
-int Document_aheadSectPr(Parse *p, int *skip) {
-  Block *s = peekOfType(p, Block_Section);
-  if (s == nullptr) return Wordml_Error_Misplaced;
-  Block *b = top(p);
-  if (b->type == Block_Paragraph) b->flags |= Para_SectionEnd;
-  p->aheadPending = 0;
-  *skip = 1;
-  return givePageNumbersFormat(p, &s->sectPr);
 }
 
 // Lays out the section read so far and waits for the pass; once the
@@ -128,6 +137,12 @@ int startSectPr(Parse *p, const char **a) {
   Block *s = peekOfType(p, Block_Section);
   if (s == nullptr) return Wordml_Error_Misplaced;
   p->sectPrT = &s->sectPr;
+  if (p->aheadChecking) {
+    // Read apart, to be compared with what was read ahead.
+    SectionPr_finalise(&p->checked);
+    SectionPr_initialise(&p->checked);
+    p->sectPrT = &p->checked;
+  }
   p->pPrT = nullptr; // a w:sectPr inside w:pPr holds section, not paragraph, properties
   int err = 0;
   if (const char *v = att(p, W_rsidR, a)) err = SectionPr_setRsidR(p->sectPrT, v);
@@ -176,6 +191,15 @@ int Document_sectPrEnd(Parse *p, OoxmlTagId parent) {
     p->pPrT = &b->pPr;
   }
   if (p->probing) return 0; // the properties stay with the section for the reader that asked
+  if (p->aheadChecking) {
+    p->aheadChecking = 0;
+    // The section took these properties at the body's start already.
+    if (sameSection(&s->sectPr, &p->checked)) return givePageNumbersFormat(p, &s->sectPr);
+    // Else it takes those that stand here, as when nothing is read ahead.
+    SectionPr_finalise(&s->sectPr);
+    s->sectPr = p->checked;
+    SectionPr_initialise(&p->checked);
+  }
   SectionPr *sp = &s->sectPr;
   int err = applySection(p, s);
   if (err == 0) err = givePageNumbersFormat(p, sp);
