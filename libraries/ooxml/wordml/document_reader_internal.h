@@ -227,6 +227,9 @@ int relUrl(Parse *p, const char *id, Url **url);
 bool localNameIs(const char *name, const char *local);
 const char *attByLocalName(Parse *p, const char *local, const char **a);
 
+// Reads bytes (a document element whose body holds one w:sectPr) and puts
+// that element's properties into *out (*found 1), attaching nothing to the
+// document. 0 or the read's error.
 int Document_readSection(Wordml_Context *tc, const char *bytes, size_t length, SectionPr *out, int *found);
 
 // document_reader_ahead.cpp
