@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "libraries/drawing/edr_picture.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_group.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_style_context.h"
+#include "libraries/platform/event/worker.h"
 #include "libraries/streams/file_zip.h"
 #include "libraries/images/image.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -114,12 +119,15 @@ protected:
 
   // Translates dir/p.docx; body sees the document and its root (not
   // called when the package does not open).
-  int translate(std::function<void(Edr *, Edr_Obj)> body = nullptr, int *openError = nullptr) {
+  // before sees the document before it is read.
+  int translate(std::function<void(Edr *, Edr_Obj)> body = nullptr, int *openError = nullptr,
+                std::function<void(Edr *)> before = nullptr) {
     int result = -1;
     run([&] {
       Edr *doc = nullptr;
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      if (before != nullptr) before(doc);
       Url *u = UrlOf("file://localhost/p.docx");
       File *file = nullptr;
       ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
@@ -545,6 +553,178 @@ TEST_F(DocxReader, SectionsEndAtTheirParagraphs) {
                            for (const Node &s : n.children) EXPECT_EQ(s.destroy, Wordml_Section_destroy);
                          }),
             0);
+}
+
+// What each layout pass saw of the document being read: the body
+// paragraphs its first section held and that section's page width in
+// force (16.16 inches).
+struct SectionSeen {
+  int paragraphs;
+  int32_t width;
+};
+std::vector<SectionSeen> sectionPasses;
+
+int32_t widthInForce(Edr *doc, Edr_Obj section) {
+  Edr_StyleSheets_lock(doc, nullptr);
+  Edr_Style_Context *parent = nullptr, *own = nullptr;
+  int32_t width = -1;
+  if (Edr_Style_Context_create(doc, &parent, nullptr, Edr_getRootGroup(doc)) == 0 &&
+      Edr_Style_Context_create(doc, &own, parent, section) == 0) {
+    const Edr_Style_Property *p = Edr_Style_getPropertyInForce(own, Edr_StyleP_Width);
+    if (p != nullptr) width = Edr_Style_getPropertyLength(p);
+  }
+  Edr_Style_Context_destroy(own);
+  Edr_Style_Context_destroy(parent);
+  Edr_StyleSheets_unlock(doc);
+  return width;
+}
+
+int noteTheSection(Edr *doc, const Layout_RestartRequest *) {
+  Edr_Obj section = Edr_getFirstObjectInGroup(Edr_getRootGroup(doc));
+  if (section == nullptr) return 0;
+  int paragraphs = 0;
+  for (Edr_Obj k = Edr_getFirstObjectInGroup(section); k != nullptr; k = Edr_getNextObjectInGroup(k))
+    paragraphs += Edr_getObjectType(k) == Edr_ObjectType_Group && Edr_getGroupData(k)->type == Wordml_Group_Paragraph;
+  sectionPasses.push_back({paragraphs, widthInForce(doc, section)});
+  return 0;
+}
+
+int laidOutNothing(Edr *) { return 0; }
+int pruneNothing(Edr *, int32_t) { return 0; }
+int noMutation(Edr *, const Layout_Mutation *) { return 1; }
+void noRelease(Edr *) {}
+
+// A long document is laid out while it is read: its first section (whose
+// properties stand at its end) has its page size in the first pass
+// already. Where the reader cannot be sure which element holds them (the
+// element's name elsewhere in the body first, more after the last
+// section's properties) the part is read whole first, as before. Either
+// way the document read is the same.
+TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
+  const int paragraphs = 600;
+  std::string prose;
+  for (int i = 0; i < paragraphs; i++)
+    prose += "<w:p w:rsidR=\"00A" + std::to_string(i % 7) + "\"><w:r><w:t xml:space=\"preserve\">Paragraph " +
+             std::to_string(i) + " of the long document, with words enough to wrap.</w:t></w:r></w:p>";
+  const std::string section = "<w:pgSz w:w=\"8000\" w:h=\"12000\"/><w:pgMar w:top=\"720\" w:right=\"720\" "
+                              "w:bottom=\"720\" w:left=\"720\"/>";
+  const std::string sectPr = "<w:sectPr w:rsidR=\"00B\">" + section + "</w:sectPr>";
+  const int32_t width = (int32_t)(8000 * 65536LL / 1440);
+  struct Case {
+    const char *what;
+    std::string body;
+    bool early;   // laid out while read
+    int sections; // in the document read
+    int more;     // paragraphs beside the prose
+    // The section's start tag stands this many bytes before the end of one
+    // of the reader's 16 KiB reads of the part (0: wherever it falls).
+    int seam = 0;
+    int32_t firstWidth = 0; // of the first section, when not the last's
+    int32_t seenWidth = 0;  // in the first pass, when not the first section's
+  } cases[] = {
+      {"one section", prose + sectPr, true, 1, 0},
+      {"quotes and '>' in attribute values",
+       "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"a&gt;b/\"/><w:r><w:rPr><w:rStyle w:val='x\">/y'/></w:rPr>"
+       "<w:t>q</w:t></w:r></w:p>" + prose + "<w:sectPr w:rsidR=\"/>\">" + section + "</w:sectPr>",
+       true, 1, 1},
+      {"an older revision of the section inside it",
+       prose + "<w:sectPr>" + section +
+           "<w:sectPrChange w:id=\"3\" w:author=\"a\"><w:sectPr><w:pgSz w:w=\"16000\" w:h=\"9000\"/></w:sectPr>"
+           "</w:sectPrChange></w:sectPr>",
+       true, 1, 0},
+      {"no prefix", "", true, 1, 0},
+      {"a short first section of two", "<w:p><w:pPr><w:sectPr/></w:pPr></w:p>" + prose + sectPr, false, 2, 0},
+      {"a long first section of two",
+       prose + "<w:p><w:pPr><w:jc w:val=\"center\"/><w:sectPr><w:pgSz w:w=\"9000\" w:h=\"12000\"/></w:sectPr></w:pPr>"
+               "<w:r><w:t>end of one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p>" + sectPr,
+       true, 2, 2, 0, (int32_t)(9000 * 65536LL / 1440)},
+      {"a comment in the body", prose + "<!-- a note -->" + sectPr, true, 1, 0},
+      // Read again from its start rather than kept from the scan.
+      {"a part longer than is kept", prose + "<!--" + std::string(2200000, 'x') + " -->" + sectPr,
+       true, 1, 0},
+      {"a section's properties in a comment",
+       "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + "<!-- " + sectPr + " -->" + sectPr, false, 1, 1},
+      {"the name in text", "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + sectPr, false, 1, 1},
+      {"a paragraph after the section's properties", prose + sectPr + "<w:p/>", false, 1, 1},
+      // The reader passes over the earlier revision the read-ahead took:
+      // the section takes the properties that stand at its end.
+      {"a section's properties in a revision not read",
+       "<w:p><w:pPr><w:pPrChange w:id=\"9\" w:author=\"a\"><w:pPr><w:sectPr><w:pgSz w:w=\"5000\" w:h=\"9000\"/>"
+       "</w:sectPr></w:pPr></w:pPrChange></w:pPr><w:r><w:t>changed</w:t></w:r></w:p>" + prose + sectPr,
+       true, 1, 1, 0, 0, (int32_t)(5000 * 65536LL / 1440)},
+      {"its tag's '<' ending a read", prose, true, 1, 1, 1},
+      {"its prefix ending a read", prose, true, 1, 1, 3},
+      {"its name across two reads", prose, true, 1, 1, 6},
+  };
+  static const Edr_DocManager_LayoutFns noting = {
+      .walk = noteTheSection,
+      .applyMutation = noMutation,
+      .releaseMutation = noRelease,
+      .isLaidOut = laidOutNothing,
+      .pruneSections = pruneNothing,
+  };
+  // The manager's passes run as jobs of the worker pool.
+  run([&] { ASSERT_EQ(Worker_initialise(ctx), 0); });
+  Edr_DocManager_setLayoutFns(&noting);
+  for (const Case &c : cases) {
+    std::string document;
+    if (std::string(c.what) == "no prefix") {
+      std::string plain = prose + sectPr;
+      for (const char *prefix : {"<w:", "</w:", " w:"}) {
+        std::string bare = std::string(prefix).substr(0, strlen(prefix) - 2);
+        for (size_t at = plain.find(prefix); at != std::string::npos; at = plain.find(prefix, at))
+          plain.replace(at, strlen(prefix), bare);
+      }
+      document = "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><body>" + plain +
+                 "</body></document>";
+    } else {
+      std::string head = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document ") +
+                         kW + "><w:body>";
+      std::string body = c.body;
+      if (c.seam != 0) {
+        // A paragraph whose text moves the section's tag to the seam.
+        const std::string open = "<w:p><w:r><w:t>", close = "</w:t></w:r></w:p>";
+        size_t base = head.size() + body.size() + open.size() + close.size() + c.seam;
+        body += open + std::string((16384 - base % 16384) % 16384, 'x') + close + sectPr;
+      }
+      document = head + body + "</w:body></w:document>";
+    }
+    writePackage({{"/word/document.xml", document}});
+    sectionPasses.clear();
+    std::vector<SectionSeen> whileRead;
+    int result = translate(
+        [&](Edr *doc, Edr_Obj root) {
+          whileRead = sectionPasses;
+          Node n = read(doc, root);
+          ASSERT_EQ((int)n.children.size(), c.sections) << c.what;
+          EXPECT_EQ(count(n, Wordml_Group_Paragraph), paragraphs + c.more) << c.what;
+          Edr_Obj last = Edr_getFirstObjectInGroup(root);
+          while (last != nullptr && Edr_getNextObjectInGroup(last) != nullptr) last = Edr_getNextObjectInGroup(last);
+          EXPECT_EQ(widthInForce(doc, last), width) << c.what;
+          if (c.firstWidth != 0) EXPECT_EQ(widthInForce(doc, Edr_getFirstObjectInGroup(root)), c.firstWidth) << c.what;
+          Edr_Display_deregisterUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr);
+        },
+        nullptr,
+        [&](Edr *doc) {
+          // Shown on a screen: the document is laid out.
+          ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
+        });
+    EXPECT_EQ(result, 0) << c.what;
+    if (!c.early) {
+      EXPECT_TRUE(whileRead.empty()) << c.what << ": no pass while the part is read";
+      continue;
+    }
+    if (whileRead.empty()) {
+      ADD_FAILURE() << c.what << ": no pass while the part was read";
+      continue;
+    }
+    EXPECT_GT(whileRead[0].paragraphs, 0) << c.what;
+    EXPECT_LT(whileRead[0].paragraphs, paragraphs / 2) << c.what << ": the first pass comes early";
+    EXPECT_EQ(whileRead[0].width, c.seenWidth != 0 ? c.seenWidth : c.firstWidth != 0 ? c.firstWidth : width)
+        << c.what << ": with the section's page width";
+  }
+  Edr_DocManager_setLayoutFns(nullptr);
+  run([&] { Worker_finalise(ctx); });
 }
 
 TEST_F(DocxReader, RevisionsAndAlternateContentAreSkipped) {

@@ -7,6 +7,8 @@
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/ooxml/wordml/document_reader_internal.h"
 
+#include "libraries/edr/edr_properties.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -229,6 +231,7 @@ int docChars(Wordml_Reader *r, const char *text, int length) {
     return WpDrawing_characterData(d->drawing, text, length);
   }
   Parse *p = (Parse *)r->data;
+  if (p->showing && p->collecting == 1) p->showText += length;
   if (p->vmlDepth > 0 && p->keptVml != nullptr && p->keptVmlTextBox == 0) {
     int err = XmlTree_charData(p->keptVml, text, length);
     if (err != 0) return err;
@@ -447,6 +450,10 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_del:
     return startDel(p, a);
   case W_sectPr:
+    if (p->aheadPending) {
+      p->aheadPending = 0;
+      p->aheadChecking = Document_isAheadSectPr(p, parentTag(p));
+    }
     return startSectPr(p, a);
   case W_hdr:
   case W_ftr:
@@ -618,19 +625,24 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   }
   if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
   if (err != 0 && p->deferred == 0) p->deferred = err;
+  // Between the body's blocks, once a shown section holds enough for its
+  // first page, that page is laid out; past half the part the rest is
+  // read first.
+  if (p->showing && p->blockCount == 1) {
+    if (tag == W_p) p->showParagraphs++;
+    if (p->partSize != 0 && XML_GetCurrentByteIndex(r->parser) > (XML_Index)(p->partSize / 2)) p->showing = 0;
+    else if (Document_pageFilled(p)) return Document_showFirstPage(p);
+  }
   return 0;
 }
 
-} // namespace
-
-} // namespace document_reader
-
-int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Edr_Obj parent,
-                            int headerMode) {
-  using namespace document_reader;
-  if (tc == nullptr || part == nullptr || parent == nullptr) return Error_MissingArgument;
+Parse *newParse(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Edr_Obj parent, int headerMode,
+                int *err) {
   Parse *p = (Parse *)Pal_Mem_calloc(1, sizeof *p);
-  if (p == nullptr) return Error_OutOfMemory;
+  if (p == nullptr) {
+    *err = Error_OutOfMemory;
+    return nullptr;
+  }
   p->tc = tc;
   p->part = part;
   p->partName = partName;
@@ -643,20 +655,17 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   p->reader.chars = docChars;
   p->reader.data = p;
   char **ns = p->reader.prefixes;
-  int err = RunPr_Ml_create(tc, ns, &p->rPrMl);
-  if (err == 0) err = ParagraphPr_Ml_create(tc, ns, &p->pPrMl);
-  if (err == 0) err = SectionPr_Ml_create(tc, ns, &p->sectPrMl);
-  if (err == 0) err = TablePr_Ml_create(tc, ns, &p->tblPrMl);
-  if (err == 0) err = TableRowPr_Ml_create(tc, ns, &p->trPrMl);
-  if (err == 0) err = TableCellPr_Ml_create(tc, ns, &p->tcPrMl);
-  if (err == 0) err = Wordml_Reader_readPart(&p->reader, part, 2048);
-  if (err == 0 && p->blockCount != 0 && p->deferred == 0) p->deferred = Wordml_Error_Misplaced; // unclosed story
-  if (err == 0) err = p->deferred;
-  // Page numbers of a header part take its section's format; any left in
-  // the main part (no section after them) are decimal.
-  const SectionPr *section = p->headerMode && tc->headerFooter != nullptr ? ((HeaderFooter *)tc->headerFooter)->section : nullptr;
-  int numbered = givePageNumbersFormat(p, section);
-  if (err == 0) err = numbered;
+  *err = RunPr_Ml_create(tc, ns, &p->rPrMl);
+  if (*err == 0) *err = ParagraphPr_Ml_create(tc, ns, &p->pPrMl);
+  if (*err == 0) *err = SectionPr_Ml_create(tc, ns, &p->sectPrMl);
+  if (*err == 0) *err = TablePr_Ml_create(tc, ns, &p->tblPrMl);
+  if (*err == 0) *err = TableRowPr_Ml_create(tc, ns, &p->trPrMl);
+  if (*err == 0) *err = TableCellPr_Ml_create(tc, ns, &p->tcPrMl);
+  return p;
+}
+
+void deleteParse(Parse *p) {
+  Wordml_Context *tc = p->tc;
   Pal_Mem_free(p->pageNumbers);
   if (p->previous != nullptr) Edr_Obj_releaseHandle(tc->document, p->previous);
   ParagraphPr_finalise(&p->previousPPr);
@@ -677,6 +686,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   clearInsertion(p);
   for (int i = 0; i < p->wrapperCount; i++) XmlTree_destroy((XmlTree *)p->wrappers[i].kept.tree);
   Pal_Mem_free(p->wrappers);
+  SectionPr_finalise(&p->checked);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);
@@ -684,9 +694,67 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   TableRowPr_Ml_destroy(p->trPrMl);
   TableCellPr_Ml_destroy(p->tcPrMl);
   Pal_Mem_free(p);
+}
+
+// Whether the document is shown while it loads (not a thumbnail, not
+// pages laid out on demand).
+bool showsWhileLoading(Wordml_Context *tc) {
+  return !Edr_isForThumbnail(tc->document) && !Edr_getOnDemandLoading(tc->document);
+}
+
+} // namespace
+
+int Document_readSection(Wordml_Context *tc, const char *bytes, size_t length, SectionPr *out, int *found) {
+  *found = 0;
+  int err = 0;
+  Parse *p = newParse(tc, nullptr, nullptr, tc->rootGroup, 0, &err);
+  if (p == nullptr) return err;
+  p->probing = 1;
+  p->ahead = out;
+  if (err == 0) err = Wordml_Reader_readBytes(&p->reader, bytes, length);
+  if (err == 0) err = p->deferred;
+  if (err == 0) *found = p->aheadRead;
+  deleteParse(p);
+  return err;
+}
+
+} // namespace document_reader
+
+int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Edr_Obj parent,
+                            int headerMode) {
+  using namespace document_reader;
+  if (tc == nullptr || part == nullptr || parent == nullptr) return Error_MissingArgument;
+  int err = 0;
+  Parse *p = newParse(tc, part, partName, parent, headerMode, &err);
+  if (p == nullptr) return err;
+  // The main part: its first section's properties are read first, so that
+  // its first page is shown while the rest is read.
+  SectionPr ahead;
+  SectionPr_initialise(&ahead);
+  char *whole = nullptr;
+  size_t wholeLength = 0;
+  if (err == 0 && !headerMode && parent == tc->rootGroup && showsWhileLoading(tc)) {
+    int found = 0;
+    p->partSize = Opc_Part_getSize(part);
+    err = Document_readFirstSectionAhead(tc, part, &ahead, &found, &whole, &wholeLength);
+    if (found) p->ahead = &ahead;
+  }
+  if (err == 0 && whole != nullptr) err = Wordml_Reader_readBytes(&p->reader, whole, wholeLength);
+  else if (err == 0) err = Wordml_Reader_readPart(&p->reader, part, 2048);
+  Pal_Mem_free(whole);
+  if (err == 0 && p->blockCount != 0 && p->deferred == 0) p->deferred = Wordml_Error_Misplaced; // unclosed story
+  if (err == 0) err = p->deferred;
+  // Page numbers of a header part take its section's format; any left in
+  // the main part (no section after them) are decimal.
+  const SectionPr *section = p->headerMode && tc->headerFooter != nullptr ? ((HeaderFooter *)tc->headerFooter)->section : nullptr;
+  int numbered = givePageNumbersFormat(p, section);
+  if (err == 0) err = numbered;
+  deleteParse(p);
+  SectionPr_finalise(&ahead);
   return err;
 }
 
 int Document_parsePart(Wordml_Context *tc, Opc_Part *part, Edr_Obj parent, int headerMode) {
   return Document_parsePartNamed(tc, part, nullptr, parent, headerMode);
 }
+

@@ -49,6 +49,7 @@ enum BlockType { Block_Section = 0, Block_Paragraph, Block_Run, Block_TextBox, B
 enum { Wordml_Table_MaxCells = 64 }; // cells of a row kept for its second styling
 
 enum {
+  Section_Shown = 0x01, // a section block's: it stands in the document from its start
   Para_SectionEnd = 0x04,
   Para_PageBreak = 0x10,
   Para_Hidden = 0x20,
@@ -164,6 +165,35 @@ struct Parse {
   XmlTree *captureTree;
   int capture;
   int captureInDrawing; // the element captured stands in a drawing's kept markup
+  // The body's first section read ahead (in the main part): the properties
+  // the body's first section takes when the body starts, or, while that
+  // section's w:sectPr alone is read (probing), the record it is read into
+  // (aheadRead then tells it was).
+  SectionPr *ahead;
+  int probing;
+  int aheadRead;
+  // The first section then stands in the document from the body's start.
+  // The first w:sectPr the reader meets (aheadPending until then) is, when
+  // it stands where the section's would, read into checked (aheadChecking)
+  // and taken only if it differs from what was read ahead. The section's
+  // first page is laid out while the section is read
+  // (showing), once what has been read would fill showLines lines (a line
+  // a body paragraph, and its text at Show_CharTwips a character), at most
+  // Show_Passes times, and not after half the part (partSize bytes) has
+  // been read.
+  int aheadPending;
+  int aheadChecking;
+  SectionPr checked;
+  int showing;
+  int showPasses;
+  int64_t showParagraphs, showText, showLines;
+  uint32_t partSize;
+};
+
+enum {
+  Show_Passes = 3,
+  Show_LineTwips = 240, // a line of 12 points
+  Show_CharTwips = 100  // a character's width at 10 points
 };
 
 template <size_t N> bool isOneOf(OoxmlTagId tag, const OoxmlTagId (&tags)[N]) {
@@ -197,6 +227,19 @@ int relUrl(Parse *p, const char *id, Url **url);
 bool localNameIs(const char *name, const char *local);
 const char *attByLocalName(Parse *p, const char *local, const char **a);
 
+// Reads bytes (a document element whose body holds one w:sectPr) and puts
+// that element's properties into *out (*found 1), attaching nothing to the
+// document. 0 or the read's error.
+int Document_readSection(Wordml_Context *tc, const char *bytes, size_t length, SectionPr *out, int *found);
+
+// document_reader_ahead.cpp
+// Scans the main part for the w:sectPr of the body's first section and,
+// when it is sure of it, reads it into *out (*found 1). A short part's
+// bytes come back in *whole (the caller frees them; the part is then read
+// to its end), else the part is rewound. 0, or memory and shutdown.
+int Document_readFirstSectionAhead(Wordml_Context *tc, Opc_Part *part, SectionPr *out, int *found, char **whole,
+                                   size_t *wholeLength);
+
 // document_reader_paragraphs.cpp
 int startParagraph(Parse *p, const char **a);
 int startRun(Parse *p, const char **a);
@@ -221,6 +264,10 @@ int startHdr(Parse *p);
 int startTxbxContent(Parse *p);
 int Document_bodyEnd(Parse *p);
 int Document_sectPrEnd(Parse *p, OoxmlTagId parent);
+bool Document_isAheadSectPr(Parse *p, OoxmlTagId parent);
+int Document_showFirstPage(Parse *p);
+// Whether what the shown section has read would fill its first page.
+bool Document_pageFilled(Parse *p);
 int Document_txbxContentEnd(Parse *p);
 int Document_hdrEnd(Parse *p);
 

@@ -555,7 +555,10 @@ int Document_pEnd(Parse *p, const char **pAttributes) {
   bool sectionEnd = (b->flags & Para_SectionEnd) && below != nullptr && below->type == Block_Section;
   if (sectionEnd) {
     Block *old = pop(p);
-    err = Edr_insertObject(doc, p->parent, Edr_InsertPosition_LastChild, old->obj, nullptr);
+    // A section shown from the body's start stands in the document already;
+    // its first page is laid out with the rest.
+    if (old->flags & Section_Shown) p->showing = 0;
+    else err = Edr_insertObject(doc, p->parent, Edr_InsertPosition_LastChild, old->obj, nullptr);
     Block *next = nullptr;
     if (err == 0) err = pushGroupBlock(p, Block_Section, Wordml_Group_Section, &next);
     if (err == 0) err = SectionPr_applyHdrFtrRef(&old->sectPr, &next->sectPr);

@@ -6,9 +6,130 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "libraries/edr/edr_hooks.h"
+#include "libraries/edr/edr_manager.h"
+
 namespace document_reader {
 
-int startBody(Parse *p) { return pushGroupBlock(p, Block_Section, Wordml_Group_Section, nullptr); }
+namespace {
+
+// The section takes its properties: its group type and style and its
+// record for saving.
+int applySection(Parse *p, Block *s) {
+  Edr *doc = p->tc->document;
+  SectionPr *sp = &s->sectPr;
+  int32_t columns = sp->equalWidth || sp->colEntries == 0 ? sp->colCount : sp->colEntries;
+  int err = 0;
+  if ((sp->mask & SectionPr_Columns) && columns > 1) err = Edr_Obj_setGroupType(doc, s->obj, Wordml_Group_ColumnSection);
+  Edr_StyleRule *rule = nullptr;
+  if (err == 0) err = SectionPr_Edr_transformToStyleRule(sp, &rule);
+  if (err == 0 && p->background != nullptr && !Edr_StyleRule_isEmpty(p->background)) {
+    if (rule == nullptr) err = Edr_StyleRule_create(&rule);
+    if (err == 0) err = Edr_StyleRule_addRule(rule, p->background);
+  }
+  int32_t name = 0;
+  if (err == 0 && rule != nullptr) err = Wordml_Stsh_addRule(p->tc->stsh, &rule, &name);
+  if (err == 0 && name != 0) err = Edr_Obj_setGroupStyle(doc, s->obj, name);
+  Edr_StyleRule_destroy(rule);
+  if (err == 0) err = Opaque_Edr_Section(doc, s->obj, sp);
+  return err;
+}
+
+bool sameText(const char *a, const char *b) { return a == nullptr || b == nullptr ? a == b : strcmp(a, b) == 0; }
+
+// Whether two sections' properties are the same (their kept markup only
+// as far as both have some or none).
+bool sameSection(const SectionPr *a, const SectionPr *b) {
+  const int32_t SectionPr::*numbers[] = {
+      &SectionPr::pageWidth,  &SectionPr::pageHeight, &SectionPr::top,           &SectionPr::right,
+      &SectionPr::bottom,     &SectionPr::left,       &SectionPr::header,        &SectionPr::footer,
+      &SectionPr::orient,     &SectionPr::paperCode,  &SectionPr::gutter,        &SectionPr::colCount,
+      &SectionPr::colSpace,   &SectionPr::colEntries, &SectionPr::equalWidth,    &SectionPr::separator,
+      &SectionPr::gridType,   &SectionPr::gridLinePitch, &SectionPr::gridCharSpace, &SectionPr::pgNumFmt};
+  for (const int32_t SectionPr::*n : numbers)
+    if (a->*n != b->*n) return false;
+  if (a->mask != b->mask || a->value != b->value || (a->kept == nullptr) != (b->kept == nullptr)) return false;
+  for (int i = 0; i < 6; i++)
+    if (!sameText(a->relIds[i], b->relIds[i])) return false;
+  if (!sameText(a->rsidR, b->rsidR) || !sameText(a->rsidRPr, b->rsidRPr) || !sameText(a->rsidSect, b->rsidSect))
+    return false;
+  return a->colEntries <= 0 || (a->cols != nullptr && b->cols != nullptr &&
+                                memcmp(a->cols, b->cols, (size_t)a->colEntries * sizeof *a->cols) == 0);
+}
+
+} // namespace
+
+int startBody(Parse *p) {
+  Block *s = nullptr;
+  int err = pushGroupBlock(p, Block_Section, Wordml_Group_Section, &s);
+  if (err != 0 || p->ahead == nullptr || p->probing) return err;
+  // The body's first section was read ahead: it takes its properties now
+  // and stands in the document at once, so that its first page is laid out
+  // while the rest of the part is read.
+  SectionPr_finalise(&s->sectPr);
+  s->sectPr = *p->ahead;
+  SectionPr_initialise(p->ahead);
+  p->ahead = nullptr;
+  Edr *doc = p->tc->document;
+  err = applySection(p, s);
+  if (err == 0 && p->tc->headerFooter != nullptr)
+    err = HeaderFooter_createMasterPages((HeaderFooter *)p->tc->headerFooter, s->obj, &s->sectPr, 0);
+  if (err == 0) err = Edr_insertObject(doc, p->parent, Edr_InsertPosition_LastChild, s->obj, nullptr);
+  if (err == 0) {
+    s->flags |= Section_Shown;
+    p->aheadPending = 1;
+    p->showing = 1;
+    // Two pages' worth of lines first: a page that a pass leaves short
+    // would grow on the screen as the rest is read.
+    const SectionPr *sp = &s->sectPr;
+    int64_t height = (int64_t)sp->pageHeight - sp->top - sp->bottom;
+    p->showLines = 2 * (height > Show_LineTwips ? height : Show_LineTwips) / Show_LineTwips;
+  }
+  return err;
+}
+
+bool Document_pageFilled(Parse *p) {
+  Block *s = p->blockCount == 1 ? top(p) : nullptr;
+  if (s == nullptr || s->type != Block_Section || !(s->flags & Section_Shown)) return false;
+  const SectionPr *sp = &s->sectPr;
+  int64_t width = (int64_t)sp->pageWidth - sp->left - sp->right;
+  if (width < 1440) width = 1440;
+  return p->showParagraphs + p->showText * Show_CharTwips / width >= p->showLines;
+}
+
+// Whether the w:sectPr starting (whose parent is parent) stands where that
+// of the section shown from the body's start would: in the body, or in the
+// properties of one of that section's paragraphs.
+bool Document_isAheadSectPr(Parse *p, OoxmlTagId parent) {
+  Block *b = top(p);
+  if (b == nullptr) return false;
+  if (parent == W_body) return b->type == Block_Section && (b->flags & Section_Shown);
+  Block *below = p->blockCount >= 2 ? p->blocks[p->blockCount - 2] : nullptr;
+  return parent == W_pPr && b->type == Block_Paragraph && below != nullptr && below->type == Block_Section &&
+         (below->flags & Section_Shown);
+}
+
+// Lays out the section read so far and waits for the pass; once the
+// layout has a second page, the first is complete and no pass is asked
+// for again (nor after Show_Passes of them); else the next waits for
+// twice the lines.
+int Document_showFirstPage(Parse *p) {
+  Block *s = top(p);
+  if (s == nullptr || s->type != Block_Section || !(s->flags & Section_Shown)) return 0;
+  Edr *doc = p->tc->document;
+  int err = givePageNumbersFormat(p, &s->sectPr);
+  if (err != 0) return err;
+  int pass = Edr_DocManager_layoutOnDemand(doc);
+  if (pass == Error_Shutdown) return pass;
+  Error_signalOomIfOom(pass); // a failed pass tells the document itself
+  int32_t pages = 0;
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  bool complete = hooks != nullptr && hooks->layoutCountPages != nullptr && hooks->layoutCountPages(doc, &pages) == 0 &&
+                  pages > 1;
+  if (complete || ++p->showPasses >= Show_Passes) p->showing = 0;
+  else p->showLines *= 2;
+  return 0;
+}
 
 int startSectPr(Parse *p, const char **a) {
   OoxmlTagId parent = parentTag(p);
@@ -16,6 +137,12 @@ int startSectPr(Parse *p, const char **a) {
   Block *s = peekOfType(p, Block_Section);
   if (s == nullptr) return Wordml_Error_Misplaced;
   p->sectPrT = &s->sectPr;
+  if (p->aheadChecking) {
+    // Read apart, to be compared with what was read ahead.
+    SectionPr_finalise(&p->checked);
+    SectionPr_initialise(&p->checked);
+    p->sectPrT = &p->checked;
+  }
   p->pPrT = nullptr; // a w:sectPr inside w:pPr holds section, not paragraph, properties
   int err = 0;
   if (const char *v = att(p, W_rsidR, a)) err = SectionPr_setRsidR(p->sectPrT, v);
@@ -40,7 +167,16 @@ int Document_bodyEnd(Parse *p) {
   Block *b = top(p);
   if (b == nullptr || b->type != Block_Section) return Wordml_Error_Misplaced;
   pop(p);
-  int err = Edr_insertObject(p->tc->document, p->parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  int err = 0;
+  if (p->probing) {
+    // The section read alone: its properties go to the reader that asked.
+    SectionPr_finalise(p->ahead);
+    *p->ahead = b->sectPr;
+    SectionPr_initialise(&b->sectPr);
+    p->aheadRead = 1;
+  } else if (!(b->flags & Section_Shown)) {
+    err = Edr_insertObject(p->tc->document, p->parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  }
   Block_destroy(b);
   return err;
 }
@@ -54,22 +190,18 @@ int Document_sectPrEnd(Parse *p, OoxmlTagId parent) {
     b->flags |= Para_SectionEnd;
     p->pPrT = &b->pPr;
   }
-  Edr *doc = p->tc->document;
-  SectionPr *sp = &s->sectPr;
-  int32_t columns = sp->equalWidth || sp->colEntries == 0 ? sp->colCount : sp->colEntries;
-  int err = 0;
-  if ((sp->mask & SectionPr_Columns) && columns > 1) err = Edr_Obj_setGroupType(doc, s->obj, Wordml_Group_ColumnSection);
-  Edr_StyleRule *rule = nullptr;
-  if (err == 0) err = SectionPr_Edr_transformToStyleRule(sp, &rule);
-  if (err == 0 && p->background != nullptr && !Edr_StyleRule_isEmpty(p->background)) {
-    if (rule == nullptr) err = Edr_StyleRule_create(&rule);
-    if (err == 0) err = Edr_StyleRule_addRule(rule, p->background);
+  if (p->probing) return 0; // the properties stay with the section for the reader that asked
+  if (p->aheadChecking) {
+    p->aheadChecking = 0;
+    // The section took these properties at the body's start already.
+    if (sameSection(&s->sectPr, &p->checked)) return givePageNumbersFormat(p, &s->sectPr);
+    // Else it takes those that stand here, as when nothing is read ahead.
+    SectionPr_finalise(&s->sectPr);
+    s->sectPr = p->checked;
+    SectionPr_initialise(&p->checked);
   }
-  int32_t name = 0;
-  if (err == 0 && rule != nullptr) err = Wordml_Stsh_addRule(p->tc->stsh, &rule, &name);
-  if (err == 0 && name != 0) err = Edr_Obj_setGroupStyle(doc, s->obj, name);
-  Edr_StyleRule_destroy(rule);
-  if (err == 0) err = Opaque_Edr_Section(doc, s->obj, sp);
+  SectionPr *sp = &s->sectPr;
+  int err = applySection(p, s);
   if (err == 0) err = givePageNumbersFormat(p, sp);
   if (err == 0 && p->tc->headerFooter != nullptr)
     err = HeaderFooter_createMasterPages((HeaderFooter *)p->tc->headerFooter, s->obj, sp, 0);

@@ -1,0 +1,456 @@
+// Reading ahead in the main part: a section's properties (its w:sectPr,
+// with the page size and margins) stand at its end, after everything it
+// lays out: in the last paragraph's properties, or, for the body's last
+// section, as the body's last child. The first page can be laid out while
+// the part is read only once the first section's properties are known, so
+// a quick pass over the part's bytes finds that w:sectPr before the part
+// is read, and the story reader reads that element alone (with the
+// document and body elements around it, for their namespaces).
+//
+// The pass tokenises the part's head up to the body's start tag and, from
+// the first "sectPr" in the body on, the element it opens; in between it
+// only looks for that name. It is sure of the element when it is a
+// w:sectPr followed by a paragraph properties' end tag (the first of
+// several sections: the rest of the part is not read) or by the body's and
+// the document's end tags alone (the only section). It refuses (and the
+// part is then read as before, each section shown when it ends) whatever
+// else it meets: the name in text, a value or a comment, a comment, CDATA,
+// declaration or processing instruction in the head or the element, or a
+// tag or element longer than it keeps.
+
+#include "libraries/ooxml/wordml/document_reader_internal.h"
+
+#include <string.h>
+
+namespace document_reader {
+
+namespace {
+
+enum {
+  Ahead_ChunkSize = 16 * 1024,
+  Ahead_HeadLimit = 64 * 1024,    // the longest head (prolog to the body's start tag) read
+  Ahead_SectionLimit = 64 * 1024, // the longest w:sectPr element kept
+  Ahead_NameLimit = 64,
+  Ahead_HeadDepth = 64,           // the deepest element of the head
+  Ahead_Carry = Ahead_NameLimit + 8, // bytes of a chunk kept for the start tag of a name found at the next one's start
+  Ahead_KeepLimit = 2 * 1024 * 1024 // the longest part whose bytes are kept for the reader
+};
+
+struct Buffer {
+  char *bytes;
+  size_t length, capacity;
+};
+
+bool append(Buffer *b, const char *s, size_t n, size_t limit) {
+  if (n == 0) return true;
+  if (n > limit || b->length > limit - n) return false;
+  if (b->length + n > b->capacity) {
+    size_t capacity = b->capacity == 0 ? 256 : b->capacity;
+    while (capacity < b->length + n) capacity *= 2;
+    char *bigger = (char *)Pal_Mem_realloc(b->bytes, capacity);
+    if (bigger == nullptr) return false;
+    b->bytes = bigger;
+    b->capacity = capacity;
+  }
+  memcpy(b->bytes + b->length, s, n);
+  b->length += n;
+  return true;
+}
+
+// Where the scan is: tokenising the head, looking for the name in the body,
+// tokenising the tail (the section, then the closing tags).
+enum Phase { Phase_Head, Phase_Body, Phase_Tail };
+
+enum State { State_Text, State_Open, State_Name, State_Tag, State_Quoted, State_Prolog };
+
+// The local names the scan tells apart.
+enum Local { Local_Other, Local_Body, Local_SectPr, Local_PPr };
+
+struct Scan {
+  Phase phase;
+  State state;
+  char quote;
+  char name[Ahead_NameLimit + 1];
+  size_t nameLength;
+  size_t localStart; // where the local name starts in name, after its prefix
+  Local local;
+  bool endTag;
+  char last; // the byte before the one being scanned, in a tag or the declaration
+  bool refused;
+  bool outOfMemory;
+  bool rootSeen;
+  int depth;          // of the head, then of the section
+  bool sectionDone;   // the section's element has ended
+  int closed;         // end tags after it: 1 the body's, 2 the document's
+  bool ended;         // the section's element ended a paragraph's properties: the part's rest is not needed
+  Buffer head;        // the prolog, the root's start tag and the body's start tag (and what stands between)
+  Buffer section;     // the w:sectPr element
+  Buffer *into;       // where the tokeniser keeps what it scans, or null
+  size_t keptLimit;
+  size_t offset;      // of the chunk being scanned in the part
+  size_t bodyFrom;    // where the body's content starts in the part
+  char rootName[Ahead_NameLimit + 1], bodyName[Ahead_NameLimit + 1];
+  char carry[Ahead_Carry]; // the last bytes of the chunk before
+  size_t carryLength;
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void refuse(Scan *s) { s->refused = true; }
+
+void keep(Scan *s, const char *bytes, size_t n) {
+  if (s->into == nullptr || s->refused) return;
+  if (!append(s->into, bytes, n, s->keptLimit)) {
+    if (n <= s->keptLimit && s->into->length <= s->keptLimit - n) s->outOfMemory = true;
+    refuse(s);
+  }
+}
+
+Local localOf(const Scan *s) {
+  const char *local = s->name + s->localStart;
+  size_t n = s->nameLength - s->localStart;
+  if (n == 4 && memcmp(local, "body", 4) == 0) return Local_Body;
+  if (n == 6 && memcmp(local, "sectPr", 6) == 0) return Local_SectPr;
+  if (n == 3 && memcmp(local, "pPr", 3) == 0) return Local_PPr;
+  return Local_Other;
+}
+
+// A tag of the head ended.
+void endOfHeadTag(Scan *s, bool selfClosing) {
+  if (s->endTag) {
+    if (s->depth <= 1) return refuse(s); // the document ends before its body
+    s->depth--;
+    return;
+  }
+  if (s->local == Local_SectPr) return refuse(s);
+  if (s->depth == 0) {
+    if (selfClosing) return refuse(s);
+    s->rootSeen = true;
+    memcpy(s->rootName, s->name, s->nameLength + 1);
+    s->into = nullptr; // what stands before the body (its background) is not kept
+  } else if (s->depth == 1 && s->local == Local_Body) {
+    if (selfClosing) return refuse(s);
+    memcpy(s->bodyName, s->name, s->nameLength + 1);
+    s->phase = Phase_Body; // the rest of the body is only searched
+    s->into = nullptr;
+    return;
+  }
+  if (selfClosing) return;
+  if (s->depth >= Ahead_HeadDepth) return refuse(s);
+  s->depth++;
+}
+
+// A tag of the tail ended: the section's own, then the body's and the
+// document's end tags alone (the body's only section), or a paragraph's
+// properties' end tag (the first of several sections).
+void endOfTailTag(Scan *s, bool selfClosing) {
+  if (!s->sectionDone) {
+    if (s->depth == 0 && (s->endTag || s->local != Local_SectPr)) return refuse(s);
+    if (s->endTag) s->depth--;
+    else if (!selfClosing) s->depth++;
+    if (s->depth == 0) {
+      s->sectionDone = true;
+      s->into = nullptr;
+    }
+    return;
+  }
+  if (s->closed == 0 && s->endTag && s->local == Local_PPr) {
+    s->ended = true;
+    return;
+  }
+  const char *expected = s->closed == 0 ? s->bodyName : s->closed == 1 ? s->rootName : nullptr;
+  if (!s->endTag || expected == nullptr || strcmp(s->name, expected) != 0) return refuse(s);
+  s->closed++;
+}
+
+// Tokenises bytes (of the head or the tail); returns how many it took (all
+// of them but in the head, which ends after the body's start tag).
+size_t tokenise(Scan *s, const char *bytes, size_t n) {
+  size_t i = 0;
+  while (i < n && !s->refused && !s->ended && s->phase != Phase_Body) {
+    char c = bytes[i];
+    switch (s->state) {
+    case State_Text: {
+      const char *lt = (const char *)memchr(bytes + i, '<', n - i);
+      size_t end = lt != nullptr ? (size_t)(lt - bytes) : n;
+      if (s->phase == Phase_Head && !s->rootSeen) {
+        // Only white space, and a UTF-8 byte-order mark first, stand
+        // before the document element.
+        static const uint8_t mark[3] = {0xEF, 0xBB, 0xBF};
+        for (size_t k = i; k < end; k++) {
+          size_t at = s->offset + k;
+          if (!isSpace(bytes[k]) && !(at < 3 && (uint8_t)bytes[k] == mark[at])) {
+            refuse(s);
+            return i;
+          }
+        }
+      } else if (s->phase == Phase_Tail && s->sectionDone) {
+        for (size_t k = i; k < end; k++)
+          if (!isSpace(bytes[k])) {
+            refuse(s);
+            return i;
+          }
+      }
+      if (memchr(bytes + i, 0, end - i) != nullptr) {
+        refuse(s); // not UTF-8 text
+        return i;
+      }
+      keep(s, bytes + i, end - i);
+      i = end;
+      if (lt != nullptr) {
+        s->state = State_Open;
+        i++;
+      }
+      break;
+    }
+    case State_Open:
+      if (c == '!' || (c == '?' && s->rootSeen)) {
+        refuse(s);
+        return i;
+      }
+      if (c == '?') {
+        keep(s, "<?", 2);
+        i++;
+        s->state = State_Prolog;
+        s->last = 0;
+        break;
+      }
+      s->endTag = c == '/';
+      s->nameLength = 0;
+      s->localStart = 0;
+      s->last = 0;
+      s->state = State_Name;
+      if (s->endTag) i++;
+      break;
+    case State_Name:
+      if (isSpace(c) || c == '/' || c == '>') {
+        if (s->nameLength == 0) {
+          refuse(s);
+          return i;
+        }
+        s->name[s->nameLength] = 0;
+        s->local = localOf(s);
+        s->state = State_Tag;
+        // The head keeps its document element's start tag and its body's.
+        if (s->phase == Phase_Head && s->depth == 1 && s->local == Local_Body && !s->endTag) {
+          s->into = &s->head;
+          s->keptLimit = Ahead_HeadLimit;
+        }
+        keep(s, s->endTag ? "</" : "<", s->endTag ? 2 : 1);
+        keep(s, s->name, s->nameLength);
+        break;
+      }
+      if (c == 0 || s->nameLength == Ahead_NameLimit) {
+        refuse(s);
+        return i;
+      }
+      if (c == ':') s->localStart = s->nameLength + 1;
+      s->name[s->nameLength++] = c;
+      s->last = c;
+      i++;
+      break;
+    case State_Tag: {
+      size_t k = i;
+      while (k < n && bytes[k] != '>' && bytes[k] != '"' && bytes[k] != '\'') k++;
+      if (k > i) s->last = bytes[k - 1];
+      keep(s, bytes + i, k - i + (k < n));
+      i = k;
+      if (k == n) break;
+      c = bytes[k];
+      i++;
+      if (c == '>') {
+        s->state = State_Text;
+        bool selfClosing = !s->endTag && s->last == '/'; // "/>"
+        if (s->phase == Phase_Head) endOfHeadTag(s, selfClosing);
+        else endOfTailTag(s, selfClosing);
+      } else {
+        s->quote = c;
+        s->state = State_Quoted;
+      }
+      break;
+    }
+    case State_Quoted: {
+      const char *q = (const char *)memchr(bytes + i, s->quote, n - i);
+      size_t end = q != nullptr ? (size_t)(q - bytes) + 1 : n;
+      keep(s, bytes + i, end - i);
+      i = end;
+      if (q != nullptr) {
+        s->state = State_Tag;
+        s->last = s->quote;
+      }
+      break;
+    }
+    case State_Prolog:
+      // The XML declaration, up to "?>".
+      keep(s, &c, 1);
+      i++;
+      if (c == '>' && s->last == '?') s->state = State_Text;
+      s->last = c;
+      break;
+    }
+  }
+  return i;
+}
+
+bool isNameByte(char c) { return c != '<' && c != '>' && c != '/' && c != '"' && c != '\'' && !isSpace(c) && c != 0; }
+
+// The body searched for the name; found, the tail is
+// tokenised from the '<' of the tag it names. The carry holds the last
+// bytes of the chunk before, of which those from s->bodyFrom on are the
+// body's.
+void searchBody(Scan *s, const char *bytes, size_t n) {
+  static const char name[] = "sectPr";
+  const long length = (long)sizeof name - 1;
+  // The part's bytes from floor (negative: in the carry) to n.
+  long floor = -(long)s->carryLength;
+  if ((long)s->bodyFrom - (long)s->offset > floor) floor = (long)s->bodyFrom - (long)s->offset;
+  auto byteAt = [&](long k) { return k >= 0 ? bytes[k] : s->carry[(long)s->carryLength + k]; };
+  // The name across the chunks' seam, else in the chunk.
+  long at = 0;
+  bool found = false;
+  long seamFrom = floor > -(length - 1) ? floor : -(length - 1);
+  for (long k = seamFrom; k < 0 && !found && k + length <= (long)n; k++) {
+    long m = 0;
+    while (m < length && byteAt(k + m) == name[m]) m++;
+    found = m == length;
+    at = k;
+  }
+  if (!found) {
+    long from = floor > 0 ? floor : 0;
+    const char *hit = (const char *)memmem(bytes + from, n - (size_t)from, name, (size_t)length);
+    if (hit == nullptr) return;
+    at = hit - bytes;
+  }
+  // Back to the tag's '<' over the prefix.
+  long start = at - 1;
+  while (start >= floor && start > at - Ahead_NameLimit && isNameByte(byteAt(start))) start--;
+  if (start < floor || byteAt(start) != '<') return refuse(s); // the name in text or a value, or an end tag
+  for (long k = start + 1; k < at - 1; k++)
+    if (byteAt(k) == ':') return refuse(s);
+  if (start + 1 < at && byteAt(at - 1) != ':') return refuse(s); // a longer name ending so
+  s->phase = Phase_Tail;
+  s->state = State_Text;
+  s->depth = 0;
+  s->into = &s->section;
+  s->keptLimit = Ahead_SectionLimit;
+  if (start < 0) {
+    char carried[Ahead_Carry];
+    size_t count = (size_t)-start;
+    memcpy(carried, s->carry + s->carryLength - count, count);
+    tokenise(s, carried, count);
+    start = 0;
+  }
+  if (!s->refused) tokenise(s, bytes + start, n - (size_t)start);
+}
+
+void scanChunk(Scan *s, const char *bytes, size_t n) {
+  if (s->phase == Phase_Head) {
+    size_t i = tokenise(s, bytes, n);
+    if (s->phase == Phase_Body) s->bodyFrom = s->offset + i;
+  }
+  if (s->refused) return;
+  if (s->phase == Phase_Body) searchBody(s, bytes, n);
+  else if (s->phase == Phase_Tail) tokenise(s, bytes, n);
+  // The chunk's last bytes, for a name found at the next one's start.
+  if (n >= Ahead_Carry) {
+    memcpy(s->carry, bytes + n - Ahead_Carry, Ahead_Carry);
+    s->carryLength = Ahead_Carry;
+  } else {
+    size_t keepOld = s->carryLength + n > Ahead_Carry ? Ahead_Carry - n : s->carryLength;
+    memmove(s->carry, s->carry + s->carryLength - keepOld, keepOld);
+    memcpy(s->carry + keepOld, bytes, n);
+    s->carryLength = keepOld + n;
+  }
+}
+
+// The XML of the document element, the body and its first section's
+// w:sectPr alone, as they stand in the part (a new string the caller
+// frees), or null. A part of at most Ahead_KeepLimit bytes is read whole
+// and kept in *whole (the caller frees it) so that it is not read again;
+// a longer one is read as far as the scan needs.
+int scanPart(Opc_Part *part, char **out, size_t *length, Buffer *whole) {
+  *out = nullptr;
+  *length = 0;
+  Scan s;
+  memset(&s, 0, sizeof s);
+  s.into = &s.head;
+  s.keptLimit = Ahead_HeadLimit;
+  bool keeping = Opc_Part_getSize(part) <= Ahead_KeepLimit;
+  unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(Ahead_ChunkSize);
+  int err = buffer == nullptr ? Error_OutOfMemory : 0;
+  bool full = err == 0;
+  while (full && (keeping || (!s.refused && !s.ended))) {
+    size_t got = 0;
+    err = Opc_Part_read(part, buffer, Ahead_ChunkSize, &got);
+    if (err != 0) break;
+    full = got == Ahead_ChunkSize;
+    // A part longer than it said, or bytes that find no room, are read again.
+    if (keeping && !append(whole, (const char *)buffer, got, Ahead_KeepLimit)) {
+      keeping = false;
+      Pal_Mem_free(whole->bytes);
+      *whole = Buffer{};
+    }
+    if (!s.refused && !s.ended) scanChunk(&s, (const char *)buffer, got);
+    s.offset += got;
+  }
+  Pal_Mem_free(buffer);
+  if (err != 0 || !keeping) {
+    Pal_Mem_free(whole->bytes);
+    *whole = Buffer{};
+  }
+  if (err == 0 && s.outOfMemory) err = Error_OutOfMemory;
+  if (err == 0 && !s.refused && s.phase == Phase_Tail && (s.closed == 2 || s.ended) && s.state == State_Text) {
+    Buffer x = {};
+    const char *close[] = {"</", s.bodyName, "></", s.rootName, ">"};
+    bool ok = append(&x, s.head.bytes, s.head.length, SIZE_MAX) &&
+              append(&x, s.section.bytes, s.section.length, SIZE_MAX);
+    for (const char *c : close) ok = ok && append(&x, c, strlen(c), SIZE_MAX);
+    if (ok) {
+      *out = x.bytes;
+      *length = x.length;
+    } else {
+      Pal_Mem_free(x.bytes);
+      err = Error_OutOfMemory;
+    }
+  }
+  Pal_Mem_free(s.head.bytes);
+  Pal_Mem_free(s.section.bytes);
+  return err;
+}
+
+} // namespace
+
+int Document_readFirstSectionAhead(Wordml_Context *tc, Opc_Part *part, SectionPr *out, int *found, char **whole,
+                                   size_t *wholeLength) {
+  *found = 0;
+  *whole = nullptr;
+  *wholeLength = 0;
+  char *bytes = nullptr;
+  size_t length = 0;
+  Buffer kept = {};
+  int err = scanPart(part, &bytes, &length, &kept);
+  // A part read whole is not read again; else it is read from its start.
+  int rewound = kept.bytes != nullptr ? 0 : Opc_Part_rewind(part);
+  if (err == 0) err = rewound;
+  if (err == 0 && kept.bytes != nullptr) {
+    *whole = kept.bytes;
+    *wholeLength = kept.length;
+  } else {
+    Pal_Mem_free(kept.bytes);
+  }
+  if (err == 0 && bytes != nullptr) {
+    err = Document_readSection(tc, bytes, length, out, found);
+    // A section the reader could not take is read where it stands.
+    if (err != 0 && err != Error_OutOfMemory && err != Error_Shutdown) {
+      err = 0;
+      *found = 0;
+    }
+  }
+  Pal_Mem_free(bytes);
+  // The pass is an aid: a part it could not scan is read as before, and the
+  // read reports its faults.
+  if (err != 0 && err != Error_OutOfMemory && err != Error_Shutdown && rewound == 0) err = 0;
+  return err;
+}
+
+} // namespace document_reader
