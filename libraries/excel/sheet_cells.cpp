@@ -257,6 +257,8 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   out->vertical = (Layout_CompactTable_VerticalSegment *)Pal_Mem_calloc(v > 0 ? v : 1, sizeof *out->vertical);
   out->sloped = (Layout_CompactTable_SlopedSegment *)Pal_Mem_calloc(sl > 0 ? sl : 1, sizeof *out->sloped);
   if (out->horizontal == nullptr || out->vertical == nullptr || out->sloped == nullptr) return 1;
+  // Column by column, left to right unless mirrored.
+  out->verticalAscending = mirror == 0;
   for (int32_t r = band->first; r <= lastLine; r++) {
     const CompactTable_BorderLine &line = *CompactTable_BorderLists_row(lists, r);
     int64_t y = (r < s->rowCount ? rowTop(s, r) : s->totalHeight) - band->top;
