@@ -288,8 +288,9 @@ TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
 // Writes a workbook of one sheet holding 1 in A1 and the text "Farcell" in
 // the cell far, in row farRow, by the Python peer's zipfile alone; with
 // table, A1:B3 is a table with a banded style (a header row and two rows
-// below it). False when the peer fails.
-bool writeFarCells(const std::string &path, const char *far, int farRow, bool table = false) {
+// below it); without near (and without a table), the far cell is the
+// sheet's only one. False when the peer fails.
+bool writeFarCells(const std::string &path, const char *far, int farRow, bool table = false, bool near = true) {
   if (access("/usr/bin/python3", X_OK) != 0) return false;
   std::string script = fs::path(path).replace_extension(".py").string();
   FILE *f = fopen(script.c_str(), "w");
@@ -297,6 +298,7 @@ bool writeFarCells(const std::string &path, const char *far, int farRow, bool ta
   fprintf(f,
           "import zipfile\n"
           "table = %s\n"
+          "near = %s\n"
           "ns = 'http://schemas.openxmlformats.org/'\n"
           "rel = ns + 'officeDocument/2006/relationships/'\n"
           "parts = {\n"
@@ -316,8 +318,8 @@ bool writeFarCells(const std::string &path, const char *far, int farRow, bool ta
           " 'xl/_rels/workbook.xml.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
           "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>',\n"
           " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\" xmlns:r=\"' + rel[:-1] + '\">'\n"
-          "  '<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>'\n"
-          "  '<row r=\"2\"><c r=\"A2\"><v>3</v></c></row><row r=\"3\"><c r=\"A3\"><v>4</v></c></row>'\n"
+          "  '<sheetData>' + ('<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>'\n"
+          "  '<row r=\"2\"><c r=\"A2\"><v>3</v></c></row><row r=\"3\"><c r=\"A3\"><v>4</v></c></row>' if near else '') +\n"
           "  '<row r=\"%d\"><c r=\"%s\" t=\"inlineStr\"><is><t>Farcell</t></is></c></row></sheetData>'\n"
           "  + ('<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>' if table else '') + '</worksheet>',\n"
           "}\n"
@@ -330,7 +332,7 @@ bool writeFarCells(const std::string &path, const char *far, int farRow, bool ta
           " + 'showRowStripes=\"1\"/></table>'\n"
           "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
           "    for name, text in parts.items(): z.writestr(name, text)\n",
-          table ? "True" : "False", farRow, far, path.c_str());
+          table ? "True" : "False", near || table ? "True" : "False", farRow, far, path.c_str());
   fclose(f);
   std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
   return system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
@@ -548,5 +550,85 @@ TEST_P(SheetFarRow, IsLaidOutAsThePagesThatHoldItsCells) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, SheetFarRow, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "WithATable" : "Plain"; });
+
+} // namespace
+
+namespace {
+
+struct FirstScreen {
+  const char *name;
+  bool table; // A1:B3 a styled table of numbers beside the far cell; else the far cell alone
+};
+
+class SheetFarCellFirstScreen : public ::testing::TestWithParam<FirstScreen> {};
+
+// A sheet whose cells lie far out opens readable through the application:
+// a sheet of one cell at XFD1048576 shows that cell's text on its first
+// screen, and one with a table at A1 besides (too wide to fit readably)
+// shows the table's numbers at its top left, at a size that reads.
+TEST_P(SheetFarCellFirstScreen, ShowsItsCellsReadably) {
+  const FirstScreen &p = GetParam();
+  char dir[] = "/tmp/sheet-far-first-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/far.xlsx";
+  if (!writeFarCells(path, "XFD1048576", 1048576, p.table, false)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Python peer";
+  }
+  OpenHarness_Options options;
+  options.width = 1024, options.height = 768;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  ASSERT_NO_FATAL_FAILURE(expectLoadedCleanly(r));
+  OpenHarness_Image screen;
+  ASSERT_TRUE(OpenHarness_readPng(r.png, &screen)) << r.output;
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    std::error_code ec;
+    fs::copy_file(r.png, fs::path(keep) / (std::string("far-first-") + p.name + ".png"),
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  // The dark text on the sheet: right of its row numbers, below the top
+  // bar, the sheet's tabs, its column names and the file's name over them.
+  auto dark = [](uint32_t q) { return ((q >> 16) & 255) < 96 && ((q >> 8) & 255) < 96 && (q & 255) < 96; };
+  int x0 = screen.width, y0 = screen.height, x1 = -1, y1 = -1;
+  for (int y = 150; y < screen.height; y++)
+    for (int x = 40; x < screen.width; x++)
+      if (dark(screen.at(x, y))) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  ASSERT_GE(x1, 0) << "no text on the first screen";
+  // Its last line: the rows with dark pixels up from the lowest, to the
+  // first gap of more than two rows.
+  auto inked = [&](int y) {
+    for (int x = x0; x <= x1; x++)
+      if (dark(screen.at(x, y))) return true;
+    return false;
+  };
+  int top = y1;
+  for (int gap = 0; top > y0 && gap <= 2; top--) gap = inked(top - 1) ? 0 : gap + 1;
+  while (!inked(top)) top++;
+  // Text of a readable size: the line at least 7 pixels high (10-point
+  // digits at half size), the far cell's word read back.
+  EXPECT_GE(y1 - top + 1, 7) << "a line of text " << y1 - top + 1 << " pixels high";
+  if (p.table) {
+    // The table's numbers below its header row: 3 in A2 over 4 in A3, two
+    // lines of text one above the other; and its style's header fill and
+    // row stripe each cover a cell or more (some 50 by 20 pixels).
+    EXPECT_GT(top - y0, 12) << "one line of text, from " << y0 << " to " << y1;
+    int header = 0, stripe = 0;
+    for (int y = 0; y < screen.height; y++)
+      for (int x = 0; x < screen.width; x++) {
+        header += OpenHarness_nearColour(screen.at(x, y), 0x4F81BD);
+        stripe += OpenHarness_nearColour(screen.at(x, y), 0xDCE6F1);
+      }
+    EXPECT_GT(header, 400);
+    EXPECT_GT(stripe, 400);
+  } else {
+    std::string read = OpenHarness_ocr(r.png, std::max(0, x0 - 6), std::max(0, top - 6), x1 - x0 + 13, y1 - top + 13, 300);
+    EXPECT_NE(read.find("arcel"), std::string::npos) << "read \"" << read << "\"";
+  }
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, SheetFarCellFirstScreen,
+                         ::testing::Values(FirstScreen{"Alone", false}, FirstScreen{"BesideATable", true}),
+                         [](const ::testing::TestParamInfo<FirstScreen> &i) { return std::string(i.param.name); });
 
 } // namespace

@@ -75,6 +75,12 @@ Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, i
 
 int CompactTable_fastLines = 1;
 
+namespace {
+uint64_t verticalVisits; // vertical segments looked at (for measuring)
+} // namespace
+
+uint64_t CompactTable_verticalVisits(void) { return verticalVisits; }
+
 int32_t CompactTable_getLineHalfWidth(int32_t width, int32_t style) {
   switch (style) {
   case CompactTable_Line_None: return 0;
@@ -685,7 +691,27 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
     spills[i].x0 -= o->dx, spills[i].x1 -= o->dx;
     spills[i].yBottom -= o->dy, spills[i].yTop -= o->dy;
   }
-  for (int32_t i = 0; i < borders->verticalCount && err == 0; i++) {
+  // The vertical lines that may meet the visible area: where they lie in
+  // the order of their x and the object is only moved, those within a
+  // margin of it (found by halving), not every column's of the page.
+  int32_t from = 0, to = borders->verticalCount;
+  if (borders->verticalAscending && visible != nullptr && own.a == 0x10000 && own.b == 0 && own.c == 0 &&
+      own.d == 0x10000) {
+    const int64_t margin = (int64_t)(pixel > 0 ? pixel : 0) + 8 * 1638;
+    const int64_t low = (int64_t)visible->x0 - own.tx - margin, high = (int64_t)visible->x1 - own.tx + margin;
+    int32_t a = 0, b = to;
+    while (a < b) {
+      int32_t mid = a + (b - a) / 2;
+      if (borders->vertical[mid].x < low)
+        a = mid + 1;
+      else
+        b = mid;
+    }
+    from = a;
+    for (to = from; to < borders->verticalCount && borders->vertical[to].x <= high;) to++;
+  }
+  for (int32_t i = from; i < to && err == 0; i++) {
+    verticalVisits++;
     const Layout_CompactTable_VerticalSegment *g = &borders->vertical[i];
     if (spillCount > 0 && (g->flags >> 4) == CompactTable_Line_Grid)
       err = addGridAroundSpills(&list, fast, g, spills, spillCount, pixel, &own, visible);

@@ -508,6 +508,7 @@ typedef struct Layout_CompactTable_Borders {
   Layout_CompactTable_VerticalSegment *vertical;
   int32_t slopedCount;
   Layout_CompactTable_SlopedSegment *sloped;
+  int verticalAscending; // 1 when the vertical segments are in the order of their x
 } Layout_CompactTable_Borders;
 
 // The rulers record (Layout_CompactTable_Rulers) is layout's (layout_hooks.h).
@@ -551,6 +552,9 @@ void DisplayList_CompactTable_calculateSlopedBorderPoints(const Layout_CompactTa
 // zero: every line goes into its colour's shared path (the general road,
 // which tests compare the fast one with).
 extern int CompactTable_fastLines;
+// The vertical border and grid segments CompactTable_draw has looked at
+// since the program started (for measuring).
+uint64_t CompactTable_verticalVisits(void);
 
 // Paths of one colour each, gathered while drawing a sheet.
 typedef struct SharedPath {

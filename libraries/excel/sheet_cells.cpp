@@ -15,6 +15,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
@@ -256,6 +257,8 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   out->vertical = (Layout_CompactTable_VerticalSegment *)Pal_Mem_calloc(v > 0 ? v : 1, sizeof *out->vertical);
   out->sloped = (Layout_CompactTable_SlopedSegment *)Pal_Mem_calloc(sl > 0 ? sl : 1, sizeof *out->sloped);
   if (out->horizontal == nullptr || out->vertical == nullptr || out->sloped == nullptr) return 1;
+  // Column by column, left to right unless mirrored.
+  out->verticalAscending = mirror == 0;
   for (int32_t r = band->first; r <= lastLine; r++) {
     const CompactTable_BorderLine &line = *CompactTable_BorderLists_row(lists, r);
     int64_t y = (r < s->rowCount ? rowTop(s, r) : s->totalHeight) - band->top;
@@ -1603,6 +1606,45 @@ int Layout_SheetCells_cellBox(Edr_Layout_StaticObject *o, int32_t row, int32_t c
   int64_t top = rowTop(s, row) - c->band.top, bottom = rowBottom(s, lastRow) - c->band.top;
   *box = BoundingBox{(int32_t)(left + o->dx), (int32_t)(o->dy - bottom), (int32_t)(right + o->dx),
                      (int32_t)(o->dy - top)};
+  return 1;
+}
+
+int Layout_SheetCells_usedBox(Edr_Layout_StaticObject *o, BoundingBox *box) {
+  Cells *c = cellsOf(o);
+  if (c == nullptr || box == nullptr || c->table == nullptr || c->table->sizes == nullptr || c->lefts == nullptr ||
+      c->band.last < c->band.first)
+    return 0;
+  const CompactTable *t = c->table;
+  const int32_t b0 = c->band.first, b1 = c->band.last;
+  int32_t r0 = INT32_MAX, r1 = -1, c0 = INT32_MAX, c1 = -1;
+  auto take = [&](int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn) {
+    if (lastRow < b0 || firstRow > b1 || lastColumn < firstColumn) return;
+    if (firstRow < b0) firstRow = b0;
+    if (lastRow > b1) lastRow = b1;
+    if (firstRow < r0) r0 = firstRow;
+    if (lastRow > r1) r1 = lastRow;
+    if (firstColumn < c0) c0 = firstColumn;
+    if (lastColumn > c1) c1 = lastColumn;
+  };
+  // The cell records of the page's rows, in row order: each row's first
+  // and last bound the columns.
+  for (int32_t i = firstCellOfRow(t, b0), end = firstCellOfRow(t, b1 + 1); i < end;) {
+    int32_t row = cellAt(t, i)->row, next = firstCellOfRow(t, row + 1);
+    if (next > end) next = end;
+    take(row, row, cellAt(t, i)->column, cellAt(t, next - 1)->column);
+    i = next;
+  }
+  MergeWalk w = mergesIn(c, b0, b1);
+  for (const CompactTable_MergeArea *m = nextMerge(&w); m != nullptr; m = nextMerge(&w))
+    take(m->firstRow, m->lastRow, m->firstColumn, m->lastColumn);
+  int32_t reach[4];
+  for (int i = 0; CompactTable_Tbl_reach(t, i, reach); i++) take(reach[0], reach[1], reach[2], reach[3]);
+  if (r1 < 0) return 0;
+  c0 = clampTo(c0, 0, c->columns - 1), c1 = clampTo(c1, c0, c->columns - 1);
+  BoundingBox first, last;
+  if (!Layout_SheetCells_cellBox(o, r0, c0, &first) || !Layout_SheetCells_cellBox(o, r1, c1, &last)) return 0;
+  *box = first;
+  BoundingBox_join(box, &last);
   return 1;
 }
 

@@ -123,6 +123,12 @@ int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *object, int32_t *first, 
 // page's, else 0 (*box not set).
 int Layout_SheetCells_cellBox(Edr_Layout_StaticObject *object, int32_t row, int32_t column, BoundingBox *box);
 
+// The box of what the page's rows of the sheet hold (its cells, the merged
+// areas and tables that meet those rows), in the coordinates of
+// Layout_SheetCells_cellBox, found from the cells and areas the sheet holds:
+// 1, or 0 when the page's rows hold none of them (*box not set).
+int Layout_SheetCells_usedBox(Edr_Layout_StaticObject *object, BoundingBox *box);
+
 // How many merge areas laying out cells' text has looked at (for
 // measuring): a cell looks only at those that start in rows near its own.
 uint64_t Layout_SheetCells_mergeVisits(void);

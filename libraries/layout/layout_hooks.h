@@ -81,6 +81,7 @@ struct Layout_Hooks {
                          Edr_Layout_StaticObject **table, Edr_Layout_StaticObject **text, int32_t *nextRow);
   int (*sheetPageRows)(Edr_Layout_StaticObject *object, int32_t *first, int32_t *last);
   int (*sheetCellBox)(Edr_Layout_StaticObject *object, int32_t row, int32_t column, BoundingBox *box);
+  int (*sheetUsedBox)(Edr_Layout_StaticObject *object, BoundingBox *box);
 
   // Text cursors (Layout_CompactTable_*Extract*, gotoText,
   // firstCellOfRow); cellAddress gives the row and column of the cursor's

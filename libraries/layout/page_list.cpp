@@ -255,6 +255,28 @@ int Edr_Layout_getDocumentSize(Edr *doc, int32_t section, int32_t pageNumber, fl
   return 0;
 }
 
+int Edr_Layout_getSheetUsedBox(Edr *doc, int32_t section, int32_t pageNumber, BoundingBox *used, int *found) {
+  *found = 0;
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(doc);
+  if (hooks == nullptr || hooks->sheetUsedBox == nullptr) return 0;
+  Edr_Layout_Page *p = nullptr;
+  int err = Edr_Layout_getPage(&p, doc, section, pageNumber, Edr_Layout_Lock_Read);
+  if (err != 0) return err;
+  for (Layout_Container *c = p->root; c != nullptr && *found == 0; c = c->next) {
+    if (c->kind != 0) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+      if (o->kind != hooks->compactTable) continue;
+      auto *cells = (Edr_Layout_StaticObject *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->sheetCells;
+      if (cells != nullptr && hooks->sheetUsedBox(cells, used)) {
+        *found = 1;
+        break;
+      }
+    }
+  }
+  Edr_Layout_releasePage(p, Edr_Layout_Lock_Read);
+  return 0;
+}
+
 int Edr_Layout_getPageTitle(Edr *doc, int32_t index, int32_t maxLength, char **title) {
   *title = nullptr;
   if (doc->docType != 303 && doc->docType != 310) return 0;

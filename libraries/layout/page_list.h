@@ -103,6 +103,11 @@ int Edr_Layout_getPageBox(Edr *doc, int32_t section, int32_t pageNumber, Boundin
 // Height (inches) into the fourth argument, width into the fifth.
 int Edr_Layout_getDocumentSize(Edr *doc, int32_t section, int32_t pageNumber, float *height,
                                float *width);
+// *found = 1 and *used = the box of what the page's sheet holds on it
+// (cells, merged areas, tables; in the page's coordinates, as its box),
+// else *found = 0: no sheet on the page, or its rows there hold nothing.
+// 0 or the page lookup's error.
+int Edr_Layout_getSheetUsedBox(Edr *doc, int32_t section, int32_t pageNumber, BoundingBox *used, int *found);
 // *title = the sheet name of the page at index (tabs as spaces, at most
 // maxLength characters, 8-bit; the caller frees it) for spreadsheet
 // documents; null for others. 0 or an error.

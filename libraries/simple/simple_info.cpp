@@ -162,7 +162,9 @@ void handleDocLoadEnd(SimpleLib *lib, SimpleDocument *doc, int trackerFlags) {
     AppSimple_adjustPage(lib, doc, doc->pageAdjustment, 1);
     doc->pageAdjustment = 0;
   }
-  if (FeatureAccess_get(lib, FeatureAccess_ContScroll) == nullptr && lib->pageFit != 0)
+  // The opening fit again, now that the whole document is there.
+  if (FeatureAccess_get(lib, FeatureAccess_ContScroll) == nullptr && lib->pageFit != 0 &&
+      !(lib->pageFit == 1 && AppSimple_fitSheetAsOpened(lib, doc)))
     AppSimple_fitPage(lib, doc, lib->pageFit, 0);
   AppSimple_updateCachedInformation(lib);
   intptr_t key[1] = {(intptr_t)view};
@@ -177,6 +179,7 @@ void AppSimple_fitAsOpened(SimpleLib *lib, SimpleDocument *doc) {
   if (lib == nullptr || doc == nullptr) return;
   uint32_t fitDefault = prop(lib, "FV_pageFitDefault", 0);
   int kind = fitDefault != 0 || SimpleDocument_getFlowMode(doc) != 0x10000 ? 2 : 1;
+  if (kind == 1 && AppSimple_fitSheetAsOpened(lib, doc)) return;
   AppSimple_fitPage(lib, doc, kind, fitDefault == 2 || fitDefault == 3);
 }
 

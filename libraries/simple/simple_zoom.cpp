@@ -82,7 +82,7 @@ constexpr int32_t SheetFitFloor = 0x8000;
 // that is smaller: its first rows across the screen. The zoom floor keeps
 // the whole page's fit, to which the sheet can still be zoomed out.
 int calcFits(SimpleLib *lib, SimpleDocument *doc, int screenKind, bool sheetFit, int32_t *widthFit,
-             int32_t *heightFit, int32_t *pageFit) {
+             int32_t *heightFit, int32_t *pageFit, const float *areaSize = nullptr) {
   UnidispDocView *view = viewOf(doc);
   if (lib == nullptr || view == nullptr) return 0;
   Edr *shown = nullptr;
@@ -94,6 +94,7 @@ int calcFits(SimpleLib *lib, SimpleDocument *doc, int screenKind, bool sheetFit,
   if (err == 0) err = CommonDispman_getMinPageSizeInInches(lib->dispman, screenKind, &W, &H);
   if (err == 0) err = Edr_Layout_getDocumentSize(doc->doc, section, inSection, &h, &w);
   if (err != 0) return err;
+  if (areaSize != nullptr) w = areaSize[0], h = areaSize[1];
   int pw = 0, ph = 0;
   AppSimple_getDocInfo(doc, &pw, &ph, nullptr);
   int aw = 0, ah = 0;
@@ -377,6 +378,99 @@ int AppSimple_adjustZoom(SimpleLib *lib, SimpleDocument *doc, int32_t zoom) {
   }
   AppSimple_sendZoomInfo(lib, 0, 0x10006);
   return change;
+}
+
+namespace {
+
+// The smallest fit at which a sheet's cells can still be read: a page whose
+// fit is smaller opens at SheetFitFloor at its cells' top left.
+constexpr int32_t SheetReadableFit = 0x4000;
+
+// Room left of and above a sheet's cells placed at the screen's top left.
+constexpr int32_t SheetOpeningInset = 0x4000; // a quarter of an inch
+
+} // namespace
+
+int AppSimple_fitSheetAsOpened(SimpleLib *lib, SimpleDocument *doc) {
+  UnidispDocView *view = viewOf(doc);
+  if (lib == nullptr || lib->screen == nullptr || lib->dispman == nullptr || view == nullptr || doc->doc == nullptr ||
+      !isSheet(doc->doc) || AppSimple_flowModeOf(doc) != 0x10000)
+    return 0;
+  Edr *shown = nullptr;
+  int32_t page = AppSimple_viewPage(doc, &shown);
+  if (shown != doc->doc || page < 0) return 0;
+  int32_t section = 0, inSection = 0, count = 0;
+  if (Edr_Layout_getSectionAndPage(&section, &inSection, doc->doc, page) != 0 || AppSimple_getPageCount(doc, &count) != 0)
+    return 0;
+  // The first page of the sheet whose rows hold something: the sheet's
+  // pages are those that do, and the first that does not is the sheet's
+  // first page alone.
+  BoundingBox used = {0, 0, 0, 0}, pageArea = {0, 0, 0, 0};
+  int found = 0;
+  const int32_t first = page - inSection;
+  int32_t at = first;
+  for (; at < count && !found; at++) {
+    int32_t s = 0, n = 0;
+    if (Edr_Layout_getSectionAndPage(&s, &n, doc->doc, at) != 0 || s != section) break;
+    if (Edr_Layout_getSheetUsedBox(doc->doc, s, n, &used, &found) != 0) return 0;
+    if (found && Edr_Layout_getPageBox(doc->doc, s, n, &pageArea) != 0) return 0;
+  }
+  at--;
+  int32_t wf = 0, hf = 0, pf = 0;
+  if (calcFits(lib, doc, 0, true, &wf, &hf, &pf) != 0) return 0;
+  int32_t target = SheetFitFloor;
+  if (!found) {
+    // Nothing laid out holds cells yet (the pages that do may still come):
+    // a first page too large to read opens readable at its top left.
+    if (page != first || pf >= SheetReadableFit || Edr_Layout_getPageBox(doc->doc, section, 0, &pageArea) != 0)
+      return 0;
+    at = first;
+    used = {pageArea.x0, pageArea.y1, pageArea.x0, pageArea.y1};
+  } else {
+    // The sheet's first page holds cells that its fit shows readably; or
+    // the view is on another page than the one the sheet opens at.
+    if ((at == first && page == first && pf >= SheetReadableFit) || (page != first && page != at)) return 0;
+    // The cells' own fit, as a page of them alone would have it.
+    float size[2] = {(float)(((int64_t)used.x1 - used.x0 + SheetOpeningInset) / 65536.0),
+                     (float)(((int64_t)used.y1 - used.y0 + SheetOpeningInset) / 65536.0)};
+    if (calcFits(lib, doc, 0, true, nullptr, nullptr, &target, size) != 0) return 0;
+    if (target > SheetFitFloor || target < SheetReadableFit) target = SheetFitFloor;
+  }
+  int32_t current = CommonDocView_getZoom(view);
+  int change = 0;
+  AppSimple_checkZoom(lib, doc, 0, target, current, &target, &change);
+  CommonDispman_startAtomicUpdate(lib->dispman);
+  if (at != page) viewIgnoreOom(AppSimple_gotoPage(lib, doc, at));
+  if (change == 1) {
+    lib->zoomStep = target;
+    AppSimple_setZoom(doc, target, 11, 0, 0, 0, 1);
+  }
+  // The cells' top left, a little room kept before it within the page, at
+  // the top left of the area the document is shown in.
+  int64_t x0 = (int64_t)used.x0 - SheetOpeningInset, y1 = (int64_t)used.y1 + SheetOpeningInset;
+  if (x0 < pageArea.x0) x0 = pageArea.x0;
+  if (y1 > pageArea.y1) y1 = pageArea.y1;
+  BoundingBox shownPage = {0, 0, 0, 0};
+  pageBox(lib, view, &shownPage);
+  int64_t across = (int64_t)pageArea.x1 - pageArea.x0, down = (int64_t)pageArea.y1 - pageArea.y0;
+  if (across > 0 && down > 0) {
+    int Aw = 0, Ah = 0;
+    Point c = {0, 0};
+    availableArea(lib, &Aw, &Ah, &c);
+    double sx = (double)((int64_t)shownPage.x1 - shownPage.x0) / (double)across;
+    double sy = (double)((int64_t)shownPage.y1 - shownPage.y0) / (double)down;
+    double left = shownPage.x0 + (double)(x0 - pageArea.x0) * sx;
+    double top = shownPage.y1 - (double)((int64_t)pageArea.y1 - y1) * sy;
+    int dx = (int)Pal_saturate32((int64_t)((c.x - Aw / 2) - left));
+    int dy = (int)Pal_saturate32((int64_t)(Ah - top));
+    if (dx != 0 || dy != 0) SimpleControl_panByPixels(lib, doc, dx, dy, 0, 1, 0);
+  }
+  if (change == 1) AppSimple_setZoom(doc, target, 12, 0, 0, 0, 1);
+  Simple_InertialOps *in = inertial(lib);
+  if (in != nullptr) in->repositionForBounds(in->state, 0);
+  CommonDispman_stopAtomicUpdate(lib->dispman);
+  AppSimple_sendZoomInfo(lib, 0, 0x10006);
+  return 1;
 }
 
 int AppSimple_fitPage(SimpleLib *lib, SimpleDocument *doc, int fitKind, int alignMode) {

@@ -172,6 +172,7 @@ const Layout_Hooks LayoutHooks = {
     .sheetLayOutPage = Layout_SheetCells_layOutPage,
     .sheetPageRows = Layout_SheetCells_pageRows,
     .sheetCellBox = Layout_SheetCells_cellBox,
+    .sheetUsedBox = Layout_SheetCells_usedBox,
     .startExtract = startExtract,
     .gotoText = Layout_CompactTable_gotoText,
     .firstCellOfRow = Layout_CompactTable_firstCellOfRow,

@@ -1140,6 +1140,54 @@ std::vector<uint8_t> drawOnWhite(Edr_Layout_StaticObject *o, const Wasp_Transfor
   return pixels;
 }
 
+// A page of a sheet 20,000 columns wide drawn over a small visible area:
+// only the grid lines near that area are looked at (found by halving in
+// their order), and the screen comes out as when every column's line is
+// looked at.
+TEST(SheetBuild, AWideGridDrawsTheColumnsItShows) {
+  std::vector<Layout_CompactTable_VerticalSegment> v;
+  for (int32_t i = 0; i <= 20000; i++)
+    v.push_back({{128, 128, 128, 255}, 1500 + i * 6000, -90000, -1200, 1638,
+                 (uint16_t)(CompactTable_Line_Grid << 4 | 0xA)});
+  Layout_CompactTable_Borders borders = {0, nullptr, (int32_t)v.size(), v.data(), 0, nullptr, 0};
+  auto *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(1, sizeof(Edr_Layout_StaticObject) +
+                                                              sizeof(Layout_CompactTablePart));
+  ASSERT_NE(o, nullptr);
+  ((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->borders = &borders;
+  Renderer_Options options = {};
+  options.flags = Renderer_Flag_NoShutdownTest;
+  options.pathQuality = 15;
+  // Columns 1,000 to 1,012 or so: the view moves x = 6,000,000 to the
+  // screen's left edge.
+  const Wasp_Transform view = {65536, 0, 0, -65536, -6000000, 0};
+  const BoundingBox visible = {6000000 - 4000, -100000, 6000000 + 90000, 0};
+  std::vector<uint8_t> pixels[2];
+  uint64_t visits[2] = {0, 0};
+  for (int sorted : {0, 1}) {
+    borders.verticalAscending = sorted;
+    Wasp_Screen *screen = nullptr;
+    ASSERT_EQ(Wasp_Screen_createAlphaAllocate(KeldaTest_context(), &screen, 130, 120, Pixel_Format_b5g6r5, 96, 0), 0);
+    memset(screen->colour.pixels, 0xFF, (size_t)screen->colour.stride * (size_t)screen->colour.height);
+    BoundingBox clip = {0, 0, 130, 120};
+    Renderer_Target target = {screen, &clip, 0, 0};
+    uint64_t before = CompactTable_verticalVisits();
+    EXPECT_EQ(CompactTable_draw(KeldaTest_context(), o, &visible, &view, &target, &options, nullptr), 0);
+    visits[sorted] = CompactTable_verticalVisits() - before;
+    pixels[sorted].assign(screen->colour.pixels,
+                          screen->colour.pixels + (size_t)screen->colour.stride * (size_t)screen->colour.height);
+    Wasp_Screen_destroy(screen);
+  }
+  Pal_Mem_free(o);
+  EXPECT_EQ(visits[0], v.size());
+  EXPECT_LT(visits[1], 40u);
+  EXPECT_GT(visits[1], 10u);
+  EXPECT_EQ(pixels[0], pixels[1]);
+  // The lines drawn: grey pixels on the screen.
+  size_t grey = 0;
+  for (size_t i = 0; i + 1 < pixels[1].size(); i += 2) grey += (pixels[1][i] | pixels[1][i + 1] << 8) != 0xFFFF;
+  EXPECT_GT(grey, 500u);
+}
+
 // The solid, axis-aligned lines of a sheet take a fast road (one box each);
 // a made sheet's grid and borders (fractional positions, several widths,
 // lines that cross, continue one another, crowd each other or run past the
@@ -1170,7 +1218,7 @@ TEST(SheetBuild, FastLinesMatchTheGeneralRoad) {
   h.push_back({{128, 128, 128, 255}, 3000, 70000, 2500 + 8731 + 409 + 200 + 341, 1638, flags(CompactTable_Line_Grid)});
   h.push_back({{0, 0, 0, 255}, 5000, 60000, 66000, 1638, flags(CompactTable_Line_Dashed)});
   v.push_back({{200, 0, 0, 128}, 61000, 3000, 70000, 1638, flags(CompactTable_Line_Medium)});
-  Layout_CompactTable_Borders borders = {(int32_t)h.size(), h.data(), (int32_t)v.size(), v.data(), 0, nullptr};
+  Layout_CompactTable_Borders borders = {(int32_t)h.size(), h.data(), (int32_t)v.size(), v.data(), 0, nullptr, 0};
   auto *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(1, sizeof(Edr_Layout_StaticObject) +
                                                               sizeof(Layout_CompactTablePart));
   ASSERT_NE(o, nullptr);

@@ -165,6 +165,29 @@ TEST_F(TilingItem, VisibleTilesFirstThenGrowthAroundThem) {
   EXPECT_TRUE((c == 5 || c == 1 || r == 5 || r == 1));
 }
 
+// A grid over a vast extent (a zoomed page 16,384 columns wide) costs what
+// its tiles and their rows do: 20,000 by 2,000 cells, far more pointers
+// than the heap holds, take a few KiB, and the visible cells in its far
+// corner render as anywhere else.
+TEST_F(TilingItem, AVastExtentCostsItsTilesNotItsCells) {
+  make(100, 30);
+  int before = Pal_Mem_getFreeSpace(0);
+  setGeometry({0, 0, 2000000, 200000}, {1999750, 199750, 1999950, 199950});
+  EXPECT_EQ(item->columns, 20000);
+  EXPECT_EQ(item->rows, 2000);
+  std::vector<std::pair<int, int>> urgent = drainUrgent();
+  ASSERT_EQ(urgent.size(), 9u);
+  for (auto [c, r] : urgent) {
+    EXPECT_GE(c, 19997);
+    EXPECT_GE(r, 1997);
+    EXPECT_NE(Tiling_Item_getTile(item, c, r), nullptr);
+  }
+  EXPECT_EQ(item->tileCount, 9);
+  EXPECT_TRUE(item->state & Tiling_ItemState_VisibleReady);
+  int after = Pal_Mem_getFreeSpace(0);
+  if (before >= 0 && after >= 0) EXPECT_LT(before - after, 1 << 20);
+}
+
 TEST_F(TilingItem, TiledBoxGrowsTowardsTheMissingSideFirst) {
   make(100, 30);
   setGeometry({0, 0, 1000, 1000}, {250, 250, 450, 450});

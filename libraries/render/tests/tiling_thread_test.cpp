@@ -213,8 +213,11 @@ TEST_F(TilingView, ZoomShowsOldTilesThenCopiesThenSharpTiles) {
     compose(mid);
     Tiling_Context_lock(tc());
     Tiling_Item *it = view.item;
-    for (int32_t i = 0; i < it->columns * it->rows; i++)
-      copiedTiles += it->grid[i] && it->grid[i]->score == Tiling_Score_CopiedBack;
+    for (int32_t r = 0; r < it->rows; r++)
+      for (int32_t c = 0; c < it->columns; c++) {
+        Tiling_Tile *t = Tiling_Item_getTile(it, c, r);
+        copiedTiles += t && t->score == Tiling_Score_CopiedBack;
+      }
     const BoundingBox &v = it->visibleIndexBox;
     visibleCells = (v.x1 - v.x0 + 1) * (v.y1 - v.y0 + 1);
     Tiling_Context_unlock(tc());

@@ -26,10 +26,44 @@ static int indexInside(const BoundingBox *outer, const BoundingBox *inner) {
          inner->x1 <= outer->x1 && outer->y0 <= inner->y0 && inner->y1 <= outer->y1;
 }
 
-Tiling_Tile *Tiling_Item_getTile(Tiling_Item *item, int32_t column, int32_t row) {
-  if (!item->grid || column < 0 || row < 0 || column >= item->columns || row >= item->rows)
+Tiling_Tile *Tiling_Grid_at(Tiling_Tile ***grid, int32_t columns, int32_t rows, int32_t column, int32_t row) {
+  if (!grid || column < 0 || row < 0 || column >= columns || row >= rows || !grid[row])
     return nullptr;
-  return item->grid[(size_t)row * item->columns + column];
+  return grid[row][column];
+}
+
+void Tiling_Grid_destroy(Tiling_Tile ***grid, int32_t columns, int32_t rows) {
+  if (!grid)
+    return;
+  for (int32_t r = 0; r < rows; r++) {
+    if (!grid[r])
+      continue;
+    for (int32_t c = 0; c < columns; c++)
+      Tiling_Tile_destroy(grid[r][c]);
+    Pal_Mem_free(grid[r]);
+  }
+  Pal_Mem_free(grid);
+}
+
+Tiling_Tile *Tiling_Item_getTile(Tiling_Item *item, int32_t column, int32_t row) {
+  return Tiling_Grid_at(item->grid, item->columns, item->rows, column, row);
+}
+
+int Tiling_Item_putTile(Tiling_Item *item, int32_t column, int32_t row, Tiling_Tile *tile) {
+  if (!item->grid || column < 0 || row < 0 || column >= item->columns || row >= item->rows)
+    return 0;
+  Tiling_Tile **cells = item->grid[row];
+  if (!cells) {
+    if (!tile)
+      return 0;
+    cells = (Tiling_Tile **)Pal_Mem_calloc((size_t)item->columns, sizeof(Tiling_Tile *));
+    if (!cells)
+      return 1;
+    item->grid[row] = cells;
+  }
+  item->tileCount += (tile != nullptr) - (cells[column] != nullptr);
+  cells[column] = tile;
+  return 0;
 }
 
 /* ---- create and destroy ------------------------------------------------------------ */
@@ -150,13 +184,10 @@ void Tiling_Item_Internal_updateWindowRel(Tiling_Item *item) {
 }
 
 void Tiling_Item_Internal_destroyGrid(Tiling_Item *item) {
-  if (item->grid) {
-    for (int32_t i = 0; i < item->columns * item->rows; i++)
-      Tiling_Tile_destroy(item->grid[i]);
-    Pal_Mem_free(item->grid);
-  }
+  Tiling_Grid_destroy(item->grid, item->columns, item->rows);
   item->grid = nullptr;
   item->columns = item->rows = 0;
+  item->tileCount = 0;
 }
 
 static int32_t centreOffset(int32_t r0, int32_t r1, int32_t extentSize, int32_t tile) {
@@ -200,7 +231,7 @@ int Tiling_Item_Internal_updateTileDerivedData(Tiling_Item *item, int centre) {
     if (rows > 0 && columns > 0) {
       if (rows * columns > INT_MAX / (int64_t)sizeof(void *))
         return 1;
-      item->grid = (Tiling_Tile **)Pal_Mem_calloc((size_t)(rows * columns), sizeof(Tiling_Tile *));
+      item->grid = (Tiling_Tile ***)Pal_Mem_calloc((size_t)rows, sizeof(Tiling_Tile **));
       if (!item->grid)
         return 1;
       item->columns = (int32_t)columns;
@@ -257,10 +288,13 @@ void Tiling_Item_Internal_updateVisibleDerivedData(Tiling_Item *item) {
   if (!Tiling_areaValid(&item->visibleArea))
     Tiling_invalidate(&item->visibleArea);
   Tiling_Item_Internal_convertAreaToIndexBox(item, &item->visibleArea, &item->visibleIndexBox);
-  if (item->grid)
-    for (int32_t i = 0; i < item->columns * item->rows; i++) {
-      Tiling_Tile *t = item->grid[i];
-      if (t && t->score >= Tiling_Score_Visible)
+  for (int32_t r = 0, seen = 0; item->grid && r < item->rows && seen < item->tileCount; r++)
+    for (int32_t c = 0; item->grid[r] && c < item->columns; c++) {
+      Tiling_Tile *t = item->grid[r][c];
+      if (!t)
+        continue;
+      seen++;
+      if (t->score >= Tiling_Score_Visible)
         t->score = Tiling_Score_Stale;
     }
 }
@@ -393,9 +427,7 @@ void Tiling_Item_Internal_updateState(Tiling_Item *item, int outOfBlocks) {
   if (s & (Tiling_ItemState_VisibleReady | Tiling_ItemState_OutOfBlocks))
     s |= Tiling_ItemState_VisibleSettled;
   if (visibleReady) {
-    bool all = true;
-    for (int32_t i = 0; all && i < item->columns * item->rows; i++)
-      all = item->grid[i] != nullptr;
+    bool all = (int64_t)item->tileCount == (int64_t)item->columns * item->rows;
     if (all)
       s |= Tiling_ItemState_AllReady;
   }

@@ -76,13 +76,13 @@ struct Tiling_ZoomData {
   BoundingBox oldIndexBox;
   BoundingBox oldCopyBackArea;
   int32_t oldOffsetX, oldOffsetY;
-  Tiling_Tile **oldGrid; // null when there is no old grid
+  Tiling_Tile ***oldGrid; // oldRows rows as the grid keeps them; null when there is no old grid
   int32_t oldScaleX, oldScaleY;
   int32_t scaledOldWidth, scaledOldHeight;
   int32_t *columnEdges; // oldColumns + 1
   int32_t *rowEdges;    // oldRows + 1
   int copyBackRunning;
-  int32_t *counters; // one per old cell
+  int32_t *counters; // one per old cell of oldIndexBox, row by row
 };
 
 struct Tiling_Item {
@@ -105,7 +105,11 @@ struct Tiling_Item {
   int32_t xWeight, yWeight;
   int32_t columns, rows;
   int32_t offsetX, offsetY;
-  Tiling_Tile **grid;
+  // rows entries, each null or the row's columns tiles: a row's array is
+  // made when a tile first goes in it, so that a grid over a large extent
+  // costs what its tiles and rows do, not its cells.
+  Tiling_Tile ***grid;
+  int32_t tileCount; // the tiles in grid
   BoundingBox visibleArea;
   BoundingBox visibleIndexBox;
   BoundingBox bestIndexBox;
@@ -149,6 +153,14 @@ int Tiling_Item_setRotation(Tiling_Item *item, int32_t rotation);
 int32_t Tiling_Item_getRotation(Tiling_Item *item);
 // The tile of a cell (lock held), null outside the grid.
 Tiling_Tile *Tiling_Item_getTile(Tiling_Item *item, int32_t column, int32_t row);
+// The tile of cell (column, row) of a grid kept as Tiling_Item::grid is, of
+// rows rows and columns columns; null outside it or where there is none.
+Tiling_Tile *Tiling_Grid_at(Tiling_Tile ***grid, int32_t columns, int32_t rows, int32_t column, int32_t row);
+// Destroys the tiles and arrays of such a grid (null accepted).
+void Tiling_Grid_destroy(Tiling_Tile ***grid, int32_t columns, int32_t rows);
+// Puts tile (null: none) in the item's cell (lock held), keeping the tile
+// count: 0, or 1 when the row's array could not be made (nothing put).
+int Tiling_Item_putTile(Tiling_Item *item, int32_t column, int32_t row, Tiling_Tile *tile);
 // Lock held: the block size changed (or the rotation).
 int Tiling_Item_updateBlockDims(Tiling_Item *item);
 void Tiling_Item_calculateTileExtent(const Tiling_Item *item, int32_t column, int32_t row,

@@ -15,9 +15,6 @@
 #include "libraries/render/tiling/tiling_context.h"
 #include "libraries/render/tiling/tiling_tile.h"
 
-static void setCell(Tiling_Item *item, int32_t column, int32_t row, Tiling_Tile *tile) {
-  item->grid[(size_t)row * item->columns + column] = tile;
-}
 
 /* ---- the view's side ------------------------------------------------------------------- */
 
@@ -258,8 +255,8 @@ int Tiling_Item_refreshTiles(Tiling_Item *item) {
   if (!item->grid)
     return 0;
   for (int32_t r = 0; r < item->rows; r++)
-    for (int32_t c = 0; c < item->columns; c++) {
-      Tiling_Tile *t = Tiling_Item_getTile(item, c, r);
+    for (int32_t c = 0; item->grid[r] && c < item->columns; c++) {
+      Tiling_Tile *t = item->grid[r][c];
       if (!t)
         continue;
       BoundingBox e;
@@ -402,7 +399,7 @@ int Tiling_Item_Internal_asyncDestroyTiles(Tiling_Block *block, int32_t firstSlo
     Tiling_Tile_destroy(tile);
     any = 1;
     if (inGrid) {
-      setCell(owner, c, r, nullptr);
+      Tiling_Item_putTile(owner, c, r, nullptr); // its row is there: no failure
       Tiling_Item_Internal_asyncUpdateAndNotify(owner, 1, c, r, nullptr);
     }
   }
@@ -437,7 +434,11 @@ void Tiling_Item_asyncEnd(Tiling_Item **itemRef, int32_t column, int32_t row,
         Error_setIgnoreErrOom();
         goto end;
       }
-      setCell(item, column, row, tile);
+      if (Tiling_Item_putTile(item, column, row, tile)) {
+        Tiling_Tile_destroy(tile);
+        Error_setIgnoreErrOom();
+        goto end;
+      }
     }
     int32_t aw = area->x1 - area->x0, ah = area->y1 - area->y0;
     Wasp_Bitmap *work = Wasp_Screen_getAsBitmap(workScreen);

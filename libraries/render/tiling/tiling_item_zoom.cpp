@@ -15,17 +15,29 @@
 #include "libraries/render/tiling/tiling_context.h"
 #include "libraries/render/tiling/tiling_tile.h"
 
-static Tiling_Tile **oldCell(Tiling_Item *item, int32_t i, int32_t j) {
-  return &item->zoom.oldGrid[(size_t)j * item->zoom.oldColumns + i];
+static Tiling_Tile *oldCell(Tiling_Item *item, int32_t i, int32_t j) {
+  const Tiling_ZoomData *z = &item->zoom;
+  return Tiling_Grid_at(z->oldGrid, z->oldColumns, z->oldRows, i, j);
+}
+
+// Destroys the old cell's tile, if any.
+static void dropOldCell(Tiling_Item *item, int32_t i, int32_t j) {
+  Tiling_ZoomData *z = &item->zoom;
+  if (!oldCell(item, i, j))
+    return;
+  Tiling_Tile_destroy(z->oldGrid[j][i]);
+  z->oldGrid[j][i] = nullptr;
+}
+
+// The counter of old cell (i, j) of the old index box.
+static int32_t *oldCounter(Tiling_ZoomData *z, int32_t i, int32_t j) {
+  const BoundingBox &b = z->oldIndexBox;
+  return &z->counters[(size_t)(j - b.y0) * (size_t)(b.x1 - b.x0 + 1) + (size_t)(i - b.x0)];
 }
 
 void Tiling_Item_Internal_zoomDataDestroy(Tiling_Item *item) {
   Tiling_ZoomData *z = &item->zoom;
-  if (z->oldGrid) {
-    for (int32_t i = 0; i < z->oldColumns * z->oldRows; i++)
-      Tiling_Tile_destroy(z->oldGrid[i]);
-    Pal_Mem_free(z->oldGrid);
-  }
+  Tiling_Grid_destroy(z->oldGrid, z->oldColumns, z->oldRows);
   Pal_Mem_free(z->columnEdges);
   Pal_Mem_free(z->rowEdges);
   Pal_Mem_free(z->counters);
@@ -112,6 +124,7 @@ int Tiling_Item_Internal_setZoomState(Tiling_Item *item, int32_t state) {
     z->oldRows = item->rows;
     item->grid = nullptr;
     item->columns = item->rows = 0;
+    item->tileCount = 0;
     z->columnEdges = (int32_t *)Pal_Mem_calloc((size_t)z->oldColumns + 1, sizeof(int32_t));
     z->rowEdges = (int32_t *)Pal_Mem_calloc((size_t)z->oldRows + 1, sizeof(int32_t));
     if (!z->columnEdges || !z->rowEdges) {
@@ -119,17 +132,15 @@ int Tiling_Item_Internal_setZoomState(Tiling_Item *item, int32_t state) {
       err = 1;
     } else {
       for (int32_t j = 0; j < z->oldRows; j++)
-        for (int32_t i = 0; i < z->oldColumns; i++) {
-          Tiling_Tile **t = oldCell(item, i, j);
-          if (!*t)
+        for (int32_t i = 0; z->oldGrid[j] && i < z->oldColumns; i++) {
+          Tiling_Tile *t = z->oldGrid[j][i];
+          if (!t)
             continue;
           if (i >= z->oldIndexBox.x0 && i <= z->oldIndexBox.x1 && j >= z->oldIndexBox.y0 &&
-              j <= z->oldIndexBox.y1) {
-            (*t)->score = Tiling_Score_OldZoom;
-          } else {
-            Tiling_Tile_destroy(*t);
-            *t = nullptr;
-          }
+              j <= z->oldIndexBox.y1)
+            t->score = Tiling_Score_OldZoom;
+          else
+            dropOldCell(item, i, j);
         }
     }
   }
@@ -189,7 +200,7 @@ int Tiling_Item_Internal_renderZoomed(Tiling_Item *item, Wasp_Screen *screen, co
   Tiling_Context *ctx = item->context;
   for (int32_t j = cells.y0; Tiling_indexValid(&cells) && j <= cells.y1; j++)
     for (int32_t i = cells.x0; i <= cells.x1; i++) {
-      Tiling_Tile *tile = *oldCell(item, i, j);
+      Tiling_Tile *tile = oldCell(item, i, j);
       if (!tile)
         continue;
       BoundingBox S = {i * tw - z->oldOffsetX, j * th - z->oldOffsetY, (i + 1) * tw - z->oldOffsetX,
@@ -257,11 +268,9 @@ static void releaseOldCells(Tiling_Item *item, const BoundingBox *e) {
     return;
   for (int32_t j = cells.y0; Tiling_indexValid(&cells) && j <= cells.y1; j++)
     for (int32_t i = cells.x0; i <= cells.x1; i++) {
-      int32_t *n = &z->counters[(size_t)j * z->oldColumns + i];
-      if (*n > 0 && --*n == 0) {
-        Tiling_Tile_destroy(*oldCell(item, i, j));
-        *oldCell(item, i, j) = nullptr;
-      }
+      int32_t *n = oldCounter(z, i, j);
+      if (*n > 0 && --*n == 0)
+        dropOldCell(item, i, j);
     }
 }
 
@@ -284,7 +293,7 @@ static void zoomDataProcessEnd(Tiling_Item *item, int keepArea) {
         t->score = Tiling_Score_CopiedBack;
       } else {
         Tiling_Tile_destroy(t);
-        item->grid[(size_t)r * item->columns + c] = nullptr;
+        Tiling_Item_putTile(item, c, r, nullptr); // its row is there: no failure
       }
     }
   if (Tiling_Item_Internal_setZoomState(item, 0) == 1)
@@ -313,7 +322,10 @@ void Tiling_Item_zoomStateProcess(Tiling_Item *item, int32_t *score, int32_t *co
              z->rowEdges[ob->y1 + 1]};
       BoundingBox_intersect2(&visible, &old, &cb);
       if (Tiling_areaValid(&visible) && Tiling_areaValid(&cb)) {
-        z->counters = (int32_t *)Pal_Mem_calloc((size_t)z->oldColumns * z->oldRows, sizeof(int32_t));
+        // Counters for the old index box's cells alone: those outside it
+        // hold no tile.
+        z->counters = (int32_t *)Pal_Mem_calloc((size_t)(ob->x1 - ob->x0 + 1) * (size_t)(ob->y1 - ob->y0 + 1),
+                                                sizeof(int32_t));
         if (!z->counters) {
           Error_setIgnoreErrOom();
         } else {
@@ -331,14 +343,12 @@ void Tiling_Item_zoomStateProcess(Tiling_Item *item, int32_t *score, int32_t *co
               oldCellsUnder(item, &e, &cells);
               for (int32_t j = cells.y0; Tiling_indexValid(&cells) && j <= cells.y1; j++)
                 for (int32_t i = cells.x0; i <= cells.x1; i++)
-                  z->counters[(size_t)j * z->oldColumns + i]++;
+                  (*oldCounter(z, i, j))++;
             }
           for (int32_t j = ob->y0; j <= ob->y1; j++)
             for (int32_t i = ob->x0; i <= ob->x1; i++)
-              if (z->counters[(size_t)j * z->oldColumns + i] == 0) {
-                Tiling_Tile_destroy(*oldCell(item, i, j));
-                *oldCell(item, i, j) = nullptr;
-              }
+              if (*oldCounter(z, i, j) == 0)
+                dropOldCell(item, i, j);
         }
       }
     }
@@ -360,7 +370,7 @@ void Tiling_Item_zoomStateProcess(Tiling_Item *item, int32_t *score, int32_t *co
       int32_t value = 0;
       for (int32_t j = cells.y0; Tiling_indexValid(&cells) && j <= cells.y1; j++)
         for (int32_t i = cells.x0; i <= cells.x1; i++)
-          value += z->counters[(size_t)j * z->oldColumns + i] == 1;
+          value += *oldCounter(z, i, j) == 1;
       if (value > best) {
         best = value;
         *score = value;
@@ -414,7 +424,12 @@ int Tiling_Item_zoomStateCopyback(Tiling_Item *item, int32_t column, int32_t row
     zoomDataProcessEnd(item, 0);
     return 0;
   }
-  item->grid[(size_t)row * item->columns + column] = tile;
+  if (Tiling_Item_putTile(item, column, row, tile)) {
+    Tiling_Tile_destroy(tile);
+    Error_setIgnoreErrOom();
+    zoomDataProcessEnd(item, 0);
+    return 0;
+  }
   if (gpu) {
     Gpu_Model *model;
     BoundingBox T;
