@@ -82,8 +82,9 @@ int startBody(Parse *p) {
     // Two pages' worth of lines first: a page that a pass leaves short
     // would grow on the screen as the rest is read.
     const SectionPr *sp = &s->sectPr;
+    const int64_t line = Show_LineTwips;
     int64_t height = (int64_t)sp->pageHeight - sp->top - sp->bottom;
-    p->showLines = 2 * (height > Show_LineTwips ? height : Show_LineTwips) / Show_LineTwips;
+    p->showLines = 2 * (height > line ? height : line) / line;
   }
   return err;
 }
