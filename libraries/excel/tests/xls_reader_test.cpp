@@ -1140,6 +1140,27 @@ std::vector<uint8_t> drawOnWhite(Edr_Layout_StaticObject *o, const Wasp_Transfor
   return pixels;
 }
 
+// A sheet page's table object holding only borders or fills (borrowed;
+// the caller frees the object with Pal_Mem_free), and the options it is
+// drawn with.
+static Edr_Layout_StaticObject *objectDrawing(Layout_CompactTable_Borders *borders,
+                                              Layout_CompactTable_Background *background = nullptr) {
+  auto *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(1, sizeof(Edr_Layout_StaticObject) +
+                                                              sizeof(Layout_CompactTablePart));
+  if (o == nullptr) return nullptr;
+  auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+  part->borders = borders;
+  part->background = background;
+  return o;
+}
+
+static Renderer_Options lineOptions() {
+  Renderer_Options options = {};
+  options.flags = Renderer_Flag_NoShutdownTest;
+  options.pathQuality = 15;
+  return options;
+}
+
 // A page of a sheet 20,000 columns wide drawn over a small visible area:
 // only the grid lines near that area are looked at (found by halving in
 // their order), and the screen comes out as when every column's line is
@@ -1150,13 +1171,9 @@ TEST(SheetBuild, AWideGridDrawsTheColumnsItShows) {
     v.push_back({{128, 128, 128, 255}, 1500 + i * 6000, -90000, -1200, 1638,
                  (uint16_t)(CompactTable_Line_Grid << 4 | 0xA)});
   Layout_CompactTable_Borders borders = {0, nullptr, (int32_t)v.size(), v.data(), 0, nullptr, 0};
-  auto *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(1, sizeof(Edr_Layout_StaticObject) +
-                                                              sizeof(Layout_CompactTablePart));
+  Edr_Layout_StaticObject *o = objectDrawing(&borders);
   ASSERT_NE(o, nullptr);
-  ((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->borders = &borders;
-  Renderer_Options options = {};
-  options.flags = Renderer_Flag_NoShutdownTest;
-  options.pathQuality = 15;
+  Renderer_Options options = lineOptions();
   // Columns 1,000 to 1,012 or so: the view moves x = 6,000,000 to the
   // screen's left edge.
   const Wasp_Transform view = {65536, 0, 0, -65536, -6000000, 0};
@@ -1219,13 +1236,9 @@ TEST(SheetBuild, FastLinesMatchTheGeneralRoad) {
   h.push_back({{0, 0, 0, 255}, 5000, 60000, 66000, 1638, flags(CompactTable_Line_Dashed)});
   v.push_back({{200, 0, 0, 128}, 61000, 3000, 70000, 1638, flags(CompactTable_Line_Medium)});
   Layout_CompactTable_Borders borders = {(int32_t)h.size(), h.data(), (int32_t)v.size(), v.data(), 0, nullptr, 0};
-  auto *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(1, sizeof(Edr_Layout_StaticObject) +
-                                                              sizeof(Layout_CompactTablePart));
+  Edr_Layout_StaticObject *o = objectDrawing(&borders);
   ASSERT_NE(o, nullptr);
-  ((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->borders = &borders;
-  Renderer_Options options = {};
-  options.flags = Renderer_Flag_NoShutdownTest;
-  options.pathQuality = 15;
+  Renderer_Options options = lineOptions();
   const Wasp_Transform views[] = {{65536, 0, 0, 65536, 0, 0},
                                   {89784, 0, 0, 72090, 371, -533},
                                   {-59000, 0, 0, -65536, 82000, 81000}};
@@ -1293,13 +1306,9 @@ TEST(SheetBuild, FastFillsMatchTheGeneralRoad) {
   fill(20, 120, 200, 255, 1500, -60000, 30000, -40000);
   fill(200, 0, 0, 128, 10000, -70000, 80000, -50000); // see-through
   Layout_CompactTable_Background background = {(int32_t)fills.size(), fills.data()};
-  auto *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(1, sizeof(Edr_Layout_StaticObject) +
-                                                              sizeof(Layout_CompactTablePart));
+  Edr_Layout_StaticObject *o = objectDrawing(nullptr, &background);
   ASSERT_NE(o, nullptr);
-  ((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->background = &background;
-  Renderer_Options options = {};
-  options.flags = Renderer_Flag_NoShutdownTest;
-  options.pathQuality = 15;
+  Renderer_Options options = lineOptions();
   const Wasp_Transform views[] = {{65536, 0, 0, 65536, 0, 100000},
                                   {89784, 0, 0, 72090, 371, 90000},
                                   {-59000, 0, 0, -65536, 82000, 9000}};
