@@ -13,6 +13,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <time.h>
 
 #include "libraries/platform/alien_types.h"
 
@@ -71,3 +72,13 @@ unsigned long Tablet_Memory_currentAllocation(void);
 // Allocations refused since the start (the cap reached or the system out
 // of memory).
 unsigned long Tablet_Memory_refusals(void);
+
+// The host clock's difference from UTC at `instant`: standard time's, in
+// seconds east of UTC, and the daylight-saving shift in force then, in
+// minutes (0 outside daylight saving). Returns 0, both cleared, when the C
+// library cannot place the instant.
+int Alien_utcDifferenceAt(time_t instant, int *standardSeconds, int *dstMinutes);
+
+// AlienEvent_setQuarelContext with the instant given rather than read from
+// the clock: a context without its own difference takes the one at `instant`.
+void AlienEvent_setQuarelContextAt(Alien_Context *ac, Quarel_Context *pc, time_t instant);

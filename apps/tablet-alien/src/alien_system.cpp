@@ -23,23 +23,31 @@
 
 /* ---- events and reports -------------------------------------------------- */
 
-// The host's clock gives a new engine context its difference from UTC: the
-// standard time's, and the daylight-saving shift in force now, in minutes.
-// A context handed back keeps what it has.
-static void setUtcDifference(Quarel_Context *pc) {
+int Alien_utcDifferenceAt(time_t instant, int *standardSeconds, int *dstMinutes) {
+  *standardSeconds = 0;
+  *dstMinutes = 0;
   tzset();
-  time_t now = time(nullptr);
   struct tm local;
-  if (localtime_r(&now, &local) == nullptr) return;
+  if (localtime_r(&instant, &local) == nullptr) return 0;
   long standard = -timezone;
-  long dst = local.tm_isdst > 0 ? (local.tm_gmtoff - standard) / 60 : 0;
-  QuarelLocale_setUtcDifference(pc, (int)standard, (int)dst);
+  *standardSeconds = (int)standard;
+  *dstMinutes = local.tm_isdst > 0 ? (int)((local.tm_gmtoff - standard) / 60) : 0;
+  return 1;
+}
+
+// The host's clock gives a new engine context its difference from UTC at the
+// moment it is handed over. A context handed back keeps what it has.
+void AlienEvent_setQuarelContextAt(Alien_Context *ac, Quarel_Context *pc, time_t instant) {
+  if (ac == nullptr) return;
+  ac->quarelContext = pc;
+  int standard, dst;
+  if (pc != nullptr && pc->utcDifference == INT32_MIN &&
+      Alien_utcDifferenceAt(instant, &standard, &dst))
+    QuarelLocale_setUtcDifference(pc, standard, dst);
 }
 
 void AlienEvent_setQuarelContext(Alien_Context *ac, Quarel_Context *pc) {
-  if (ac == nullptr) return;
-  ac->quarelContext = pc;
-  if (pc != nullptr && pc->utcDifference == INT32_MIN) setUtcDifference(pc);
+  AlienEvent_setQuarelContextAt(ac, pc, time(nullptr));
 }
 
 static void requestOrientation(Alien_Context *ac, AlienScreenOrientation orientation) {

@@ -161,37 +161,49 @@ TEST(AlienEvent, RequestedOrientationTurnsTheDisplay) {
   TabletPlatform_setOrientation(0);
 }
 
-// A new engine context gets the host clock's difference from UTC when it is
-// handed over (standard time's, and the daylight-saving shift in force now);
-// one that has its own keeps it.
+// A new engine context gets the host clock's difference from UTC at the
+// instant it is handed over (standard time's, and the daylight-saving shift
+// in force then); one that has its own keeps it. The instant is given, so the
+// answer does not follow the hour the test runs at.
 TEST(AlienEvent, NewContextGetsTheHostsUtcDifference) {
   Alien_Context *ac = KeldaTest_host();
   Quarel_Context *saved = ac->quarelContext;
   const char *oldTz = getenv("TZ");
   std::string keep = oldTz != nullptr ? oldTz : "";
+  const time_t midsummer = 1813060800;  // 2027-06-15 12:00 UTC
+  const time_t newYearsEve = 1798759800;  // 2026-12-31 23:30 UTC
   struct {
     const char *tz;
+    time_t instant;
     int seconds, dst;
-  } table[] = {{"UTC0", 0, 0},
-               {"EAST-3", 10800, 0},
-               {"WEST+5:30", -19800, 0},
-               // Daylight saving from the year's first day to its last.
-               {"STD-1DST,J1/0,J365/25", 3600, 60}};
+  } table[] = {{"UTC0", newYearsEve, 0, 0},
+               {"EAST-3", midsummer, 10800, 0},
+               {"WEST+5:30", newYearsEve, -19800, 0},
+               // Daylight saving through the summer, none in winter.
+               {"STD-1DST,M3.5.0,M10.5.0/3", midsummer, 3600, 60},
+               {"STD-1DST,M3.5.0,M10.5.0/3", newYearsEve, 3600, 0}};
   for (const auto &row : table) {
     SCOPED_TRACE(row.tz);
     setenv("TZ", row.tz, 1);
     Quarel_Context core = {};
     core.utcDifference = INT32_MIN;
     KeldaTest_configCalls().clear();
-    AlienEvent_setQuarelContext(ac, &core);
+    AlienEvent_setQuarelContextAt(ac, &core, row.instant);
     EXPECT_EQ(core.utcDifference, row.seconds);
     EXPECT_EQ(core.dstOffsetMinutes, row.dst);
     ASSERT_EQ(KeldaTest_configCalls().size(), 1u);
     core.utcDifference = 42;
-    AlienEvent_setQuarelContext(ac, &core);
+    AlienEvent_setQuarelContextAt(ac, &core, row.instant);
     EXPECT_EQ(core.utcDifference, 42);
     EXPECT_EQ(KeldaTest_configCalls().size(), 1u);
   }
+  // Handed over without an instant, a context takes the clock's: the same
+  // answer the C library gives for that moment's standard time.
+  setenv("TZ", "EAST-3", 1);
+  Quarel_Context core = {};
+  core.utcDifference = INT32_MIN;
+  AlienEvent_setQuarelContext(ac, &core);
+  EXPECT_EQ(core.utcDifference, 10800);
   if (oldTz != nullptr)
     setenv("TZ", keep.c_str(), 1);
   else
