@@ -1115,839 +1115,1045 @@ int makeMarquee(Layout_State *s, Edr_Obj block, const Edr_Style_Context *style,
 
 } // namespace
 
-int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
-                      Edr_Style_Context *style, Margin *margin) {
-  Layout_State *s = *state;
+namespace {
+
+/* ---- placing a block: its measures, its top, its lines, its end -------------------- */
+//
+// Layout_placeBlock lays out one block in steps, each below with its own
+// inputs: the block's kind and measures (measureBlock, startMarker), its top
+// (placeBlockTop), then line after line (startLine, fillLine, endLine) with
+// what follows each line (placeFollowing: nested blocks, breaks, positioning
+// objects), and its end (finishBlock: content box, clip, border, the band it
+// takes). Place holds the block's measures and what its lines have placed;
+// Line holds one line being filled.
+
+// What kind of block is placed, read once before it is measured.
+typedef struct BlockKind {
+  int32_t docType;    // the document's type
+  int isTable;        // a table or a table cell
+  int tablePass;      // a table's stray-content pass is running
+  int tablePassTable; // ... and this block is the table itself
+  int absolute;       // an absolutely positioned block
+  int groupBlock;     // a group, not a lone object
+} BlockKind;
+
+// One line being filled.
+typedef struct Line {
+  BoundingBox area;       // the free area the line starts in
+  const BoundingBox *la;  // the packer's layout area
+  int32_t ws;             // the block's white-space rule
+  int32_t savedIndent;    // the block's indent, restored when the line is undone
+  int32_t top;            // the line's top
+  int64_t availH;         // the height left in the area
+  int32_t maxWidth;       // the packer's widest free width
+  int32_t contentStart;   // the content's left edge on the page
+  int32_t extent;         // how far the content reaches past the widest width
+  int rtl;                // the block runs right to left
+  int32_t startX, endX;   // the line's edges before its indent
+  int32_t edge;           // where the line's first object starts
+  int pendingSpace, tabPending;
+  int status;             // how the line ended (Layout_Status_*), -1 while it is open
+  int newPartition;       // the line starts again in the next reflow partition
+  int hasContent;
+  // The line's objects; those whose direction is not the block's are
+  // collected apart and placed as one run where they began.
+  Edr_Layout_List *main, *opposite;
+} Line;
+
+// A measured line: the height of its content, the space above and below.
+typedef struct LineMetrics {
+  int32_t above;  // the content's extent above the baseline
+  int32_t ch;     // the content's height
+  int32_t A;      // the space above the content
+  int32_t lineH;  // the whole line's height
+} LineMetrics;
+
+BlockKind kindOf(Layout_State *s, Edr_Obj block) {
+  const Layout_CurrentBlock *cb = &s->block;
+  BlockKind k;
+  k.docType = Edr_Internal_docType(s->doc);
+  k.isTable = cb->display == Edr_StyleV_Table || cb->display == Edr_StyleV_TableCell;
+  k.tablePass = s->tablePass != nullptr && *s->tablePass;
+  k.tablePassTable = k.tablePass && cb->display == Edr_StyleV_Table;
+  k.absolute = (s->flags & Layout_Flag_Absolute) != 0;
+  k.groupBlock = isGroup(block);
+  return k;
+}
+
+// The content's edges and width from the margins, borders, padding and the
+// block's own width; auto margins centre or push a block of a fixed width.
+void contentEdges(Layout_State *s, const BlockKind *kind, const Edr_Style_Context *style,
+                  int32_t areaWidth, Place *pl) {
   Layout_CurrentBlock *cb = &s->block;
-  Place pl = {};
-  int32_t v = 0;
-  if (Layout_Style_getLength(style, Edr_StyleP_Width, &v) && cb->display == Edr_StyleV_TableCell)
-    s->flags |= Layout_Flag_CellWidth;
-  int err = Layout_processClear(s, style);
-  if (err != 0) return err;
-  const BoundingBox *la = Packer_getLayoutArea(s->packer);
-  int32_t areaWidth = la->x1 - la->x0;
-  int32_t avail = areaWidth - cb->leftInset - cb->rightInset;
-  pl.available = avail;
-  pl.margins = cb->margins;
-  pl.borders = cb->borders;
-  pl.padding = cb->padding;
-  int32_t mask = s->marginSuppress;
-  if (mask == 0) s->flags |= Layout_Flag_AtTop;
-  if (mask & 1) pl.margins.left = pl.borders.left = pl.padding.left = 0;
-  if (mask & 2) pl.margins.right = pl.borders.right = pl.padding.right = 0;
-  if (mask & 4) pl.margins.top = pl.borders.top = pl.padding.top = 0;
-  if (mask & 8) pl.margins.bottom = pl.borders.bottom = pl.padding.bottom = 0;
-  if (mask != 0 && mask != 15) s->flags |= Layout_Flag_AtTop;
-  int32_t type = Edr_Internal_docType(s->doc);
-  if (mask == 16 && type == 302 && s->insideTable != nullptr && *s->insideTable &&
-      !Edr_Style_isExplicitProperty(style, Edr_StyleP_MarginTop))
-    pl.margins.top = 0;
-  int isTable = cb->display == Edr_StyleV_Table || cb->display == Edr_StyleV_TableCell;
-  int tablePass = s->tablePass != nullptr && *s->tablePass;
-  int tablePassTable = tablePass && cb->display == Edr_StyleV_Table;
-  int absolute = (s->flags & Layout_Flag_Absolute) != 0;
-  // An absolute block of no width between two offsets fills the space
-  // between them; with one offset it shrinks to its content, as a float.
-  int shrinkAbsolute = absolute && (s->flags & Layout_Flag_ShrinkToFit);
-  if (!isTable && ((absolute && !shrinkAbsolute) || ((s->flags & Layout_Flag_HasWidth) &&
-                                (int64_t)cb->width + pl.margins.left + pl.margins.right <= areaWidth)))
-    pl.fixedWidth = 1;
-  pl.indent = 0;
-  if (valueOf(style, Edr_StyleP_KeldaTextBoxVerticalAlignment) == 0 ||
-      Edr_Style_isExplicitProperty(style, Edr_StyleP_TextIndent))
-    Layout_Style_getRelOrAbsLength(style, Edr_StyleP_TextIndent, &pl.indent, avail);
-  pl.contentLeft = pl.margins.left + pl.borders.left + pl.padding.left + cb->leftInset;
-  pl.contentRight = pl.margins.right + pl.borders.right + pl.padding.right + cb->rightInset;
-  pl.contentWidth = avail - (pl.contentLeft - cb->leftInset) - (pl.contentRight - cb->rightInset);
-  if (pl.fixedWidth) {
+  int32_t avail = pl->available;
+  pl->contentLeft = pl->margins.left + pl->borders.left + pl->padding.left + cb->leftInset;
+  pl->contentRight = pl->margins.right + pl->borders.right + pl->padding.right + cb->rightInset;
+  pl->contentWidth = avail - (pl->contentLeft - cb->leftInset) - (pl->contentRight - cb->rightInset);
+  if (pl->fixedWidth) {
     // An absolute block's area is its margin box.
-    int32_t w = absolute ? Pal_saturate32((int64_t)avail - pl.margins.left - pl.margins.right) : cb->width;
-    pl.contentWidth = w - pl.borders.left - pl.borders.right - pl.padding.left - pl.padding.right;
-    pl.contentRight = areaWidth - pl.contentLeft - pl.contentWidth;
-    if (pl.contentRight < 0) {
-      pl.contentWidth += pl.contentRight;
-      pl.contentRight = 0;
+    int32_t w = kind->absolute ? Pal_saturate32((int64_t)avail - pl->margins.left - pl->margins.right)
+                               : cb->width;
+    pl->contentWidth = w - pl->borders.left - pl->borders.right - pl->padding.left - pl->padding.right;
+    pl->contentRight = areaWidth - pl->contentLeft - pl->contentWidth;
+    if (pl->contentRight < 0) {
+      pl->contentWidth += pl->contentRight;
+      pl->contentRight = 0;
     }
   }
-  if (pl.fixedWidth && !absolute) {
+  if (pl->fixedWidth && !kind->absolute) {
     // Auto margins align a block of a fixed width within the column.
     int leftAuto = valueOf(style, Edr_StyleP_MarginLeft) == Edr_StyleV_Auto;
     int rightAuto = valueOf(style, Edr_StyleP_MarginRight) == Edr_StyleV_Auto;
-    int64_t spare = (int64_t)avail - cb->width - pl.margins.left - pl.margins.right;
+    int64_t spare = (int64_t)avail - cb->width - pl->margins.left - pl->margins.right;
     int64_t shift = leftAuto && rightAuto ? spare / 2 : leftAuto ? spare : 0;
     if (shift > 0) {
-      pl.contentLeft += (int32_t)shift;
-      pl.contentRight -= (int32_t)shift;
+      pl->contentLeft += (int32_t)shift;
+      pl->contentRight -= (int32_t)shift;
     }
   }
-  cb->contentLeft = pl.contentLeft;
-  cb->contentRight = pl.contentRight;
-  pl.textAlign = cb->textAlign;
-  pl.direction = cb->direction;
-  pl.height = Layout_Style_getHeight(style, &v, 1, s->containingWidth) ? v : -1;
+  cb->contentLeft = pl->contentLeft;
+  cb->contentRight = pl->contentRight;
+}
+
+// The block's height, its line-height rule and line grid, and the indent a
+// list position takes back from a block that is no list item.
+void lineRules(Layout_State *s, const BlockKind *kind, Edr_Style_Context *style, Place *pl) {
+  int32_t v = 0;
+  pl->height = Layout_Style_getHeight(style, &v, 1, s->containingWidth) ? v : -1;
   // The stray-content pass of a table lays the table out in its parent's
   // style: the parent's height is not the height of that content.
-  if (tablePassTable) pl.height = -1;
+  if (kind->tablePassTable) pl->height = -1;
   Edr_Style_Word w[2] = {};
   uint16_t code = 0;
   Edr_Style_getProperty(style, Edr_StyleP_KeldaLineHeight, &code, w);
-  pl.specKind = -1;
+  pl->specKind = -1;
   if (code == Edr_StyleV__LineHeight && w[0].p != nullptr) {
     const Edr_Style_LineHeight *lh = (const Edr_Style_LineHeight *)w[0].p;
-    pl.specKind = lh->kind;
-    pl.specValue = lh->kind == 1 ? lh->value / 100 : lh->value;
+    pl->specKind = lh->kind;
+    pl->specValue = lh->kind == 1 ? lh->value / 100 : lh->value;
   }
-  pl.grid = 0;
+  pl->grid = 0;
   if (valueOf(style, Edr_StyleP_KeldaSnapToGrid) != Edr_StyleV_Off)
-    Layout_Style_getLength(style, Edr_StyleP_KeldaLineGridHeight, &pl.grid);
-  if (cb->display != Edr_StyleV_ListItem) {
+    Layout_Style_getLength(style, Edr_StyleP_KeldaLineGridHeight, &pl->grid);
+  if (s->block.display != Edr_StyleV_ListItem) {
     int32_t ml = 0;
     uint16_t pos = 0;
     Edr_Style_getProperty(style, Edr_StyleP_ListStylePosition, &pos, nullptr);
     if (pos == Edr_StyleV__Length && Layout_Style_getLength(style, Edr_StyleP_MarginLeft, &ml))
-      pl.indent -= ml;
+      pl->indent -= ml;
   }
-  Edr_Layout_StaticObject *marker = nullptr;
-  // A region laid out for a positioning object is no list item of its own.
-  int groupBlock = isGroup(block);
-  if (cb->display == Edr_StyleV_ListItem && groupBlock) {
-    err = Layout_Marker_build(s, style, block);
-    if (err != 0) return err;
-    marker = s->shared->marker;
-    pl.indent = Layout_Marker_firstLineIndent(s, pl.indent, pl.contentLeft);
-    if (marker != nullptr && s->shared->markerKind == Edr_StyleV_Outside && s->mode != 0) {
-      // In a flow mode the margin an outside marker would hang in may be
-      // off the screen: the content makes room for it instead.
-      int32_t W = s->shared->markerWidth;
-      if (pl.direction == Edr_StyleV_Rtl)
-        pl.contentRight = Pal_saturate32((int64_t)pl.contentRight + W);
-      else
-        pl.contentLeft = Pal_saturate32((int64_t)pl.contentLeft + W);
-      pl.contentWidth = pl.contentWidth > W ? pl.contentWidth - W : 0;
-      cb->contentLeft = pl.contentLeft;
-      cb->contentRight = pl.contentRight;
-    }
-  }
-  Edr_Layout_List *savedLine = s->lineList;
-  s->lineList = Edr_Layout_List_create();
-  if (s->lineList == nullptr) {
-    s->lineList = savedLine;
-    return 1;
-  }
+}
 
-  // First free area and the top margin.
+// The block's measures: margins, borders and padding less the sides the
+// caller suppresses, the content's edges, the first line's indent, the
+// alignment, direction, height and line rules.
+void measureBlock(Layout_State *s, const BlockKind *kind, Edr_Style_Context *style, Place *pl) {
+  Layout_CurrentBlock *cb = &s->block;
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  int32_t areaWidth = la->x1 - la->x0;
+  int32_t avail = areaWidth - cb->leftInset - cb->rightInset;
+  pl->available = avail;
+  pl->margins = cb->margins;
+  pl->borders = cb->borders;
+  pl->padding = cb->padding;
+  int32_t mask = s->marginSuppress;
+  if (mask == 0) s->flags |= Layout_Flag_AtTop;
+  if (mask & 1) pl->margins.left = pl->borders.left = pl->padding.left = 0;
+  if (mask & 2) pl->margins.right = pl->borders.right = pl->padding.right = 0;
+  if (mask & 4) pl->margins.top = pl->borders.top = pl->padding.top = 0;
+  if (mask & 8) pl->margins.bottom = pl->borders.bottom = pl->padding.bottom = 0;
+  if (mask != 0 && mask != 15) s->flags |= Layout_Flag_AtTop;
+  if (mask == 16 && kind->docType == 302 && s->insideTable != nullptr && *s->insideTable &&
+      !Edr_Style_isExplicitProperty(style, Edr_StyleP_MarginTop))
+    pl->margins.top = 0;
+  // An absolute block of no width between two offsets fills the space
+  // between them; with one offset it shrinks to its content, as a float.
+  int shrinkAbsolute = kind->absolute && (s->flags & Layout_Flag_ShrinkToFit);
+  if (!kind->isTable && ((kind->absolute && !shrinkAbsolute) ||
+                         ((s->flags & Layout_Flag_HasWidth) &&
+                          (int64_t)cb->width + pl->margins.left + pl->margins.right <= areaWidth)))
+    pl->fixedWidth = 1;
+  pl->indent = 0;
+  if (valueOf(style, Edr_StyleP_KeldaTextBoxVerticalAlignment) == 0 ||
+      Edr_Style_isExplicitProperty(style, Edr_StyleP_TextIndent))
+    Layout_Style_getRelOrAbsLength(style, Edr_StyleP_TextIndent, &pl->indent, avail);
+  contentEdges(s, kind, style, areaWidth, pl);
+  pl->textAlign = cb->textAlign;
+  pl->direction = cb->direction;
+  lineRules(s, kind, style, pl);
+}
+
+// A list item's marker, built for its first line (*marker, or null); in a
+// flow mode an outside marker makes room in the content.
+int startMarker(Layout_State *s, const BlockKind *kind, Edr_Style_Context *style, Edr_Obj block,
+                Place *pl, Edr_Layout_StaticObject **marker) {
+  Layout_CurrentBlock *cb = &s->block;
+  *marker = nullptr;
+  // A region laid out for a positioning object is no list item of its own.
+  if (cb->display != Edr_StyleV_ListItem || !kind->groupBlock) return 0;
+  int err = Layout_Marker_build(s, style, block);
+  if (err != 0) return err;
+  *marker = s->shared->marker;
+  pl->indent = Layout_Marker_firstLineIndent(s, pl->indent, pl->contentLeft);
+  if (*marker != nullptr && s->shared->markerKind == Edr_StyleV_Outside && s->mode != 0) {
+    // In a flow mode the margin an outside marker would hang in may be
+    // off the screen: the content makes room for it instead.
+    int32_t W = s->shared->markerWidth;
+    if (pl->direction == Edr_StyleV_Rtl)
+      pl->contentRight = Pal_saturate32((int64_t)pl->contentRight + W);
+    else
+      pl->contentLeft = Pal_saturate32((int64_t)pl->contentLeft + W);
+    pl->contentWidth = pl->contentWidth > W ? pl->contentWidth - W : 0;
+    cb->contentLeft = pl->contentLeft;
+    cb->contentRight = pl->contentRight;
+  }
+  return 0;
+}
+
+// The block's top: the first free area (the next page's when none is left
+// here), the collapsed top margin, the band its top border and padding
+// take, and the shapes anchored in it that its text wraps around.
+// pl->firstTop is where its content starts.
+int placeBlockTop(Layout_State **state, Layout_Iter *iter, const BlockKind *kind,
+                  Edr_Style_Context *style, Edr_Obj block, Margin *margin, Place *pl) {
+  Layout_State *s = *state;
   Packer_setMargins(s->packer, 0, 0, 0, 0);
   BoundingBox *area = nullptr;
+  int err = 0;
   Packer_firstFreeArea(s->packer, &area, Packer_LeftToRight);
   if (area == nullptr) {
     err = nextPageFirstArea(state, &area, Packer_LeftToRight, margin);
     s = *state;
-    cb = &s->block;
     if (err == 0 && area == nullptr) err = Layout_Status_NoRoom;
   }
   int32_t top = 0;
+  const BoundingBox *la = nullptr;
   if (err == 0) {
     la = Packer_getLayoutArea(s->packer);
     int32_t collapsed = Margin_value(margin);
-    top = area->y1 - (collapsed > pl.margins.top ? collapsed : pl.margins.top);
+    top = area->y1 - (collapsed > pl->margins.top ? collapsed : pl->margins.top);
     if (s->shared->restartReached) {
       const intptr_t *request = s->shared->restart;
       int32_t pending = request != nullptr ? (int32_t)request[Layout_Request_TopMargin] : 0;
       int32_t used = la->y1 - area->y1;
       top = la->y1 - (used > pending ? used : pending);
-      pl.indent = request != nullptr ? (int32_t)request[Layout_Request_Indent] : 0;
+      pl->indent = request != nullptr ? (int32_t)request[Layout_Request_Indent] : 0;
       s->shared->restartReached = 0;
     }
-    top -= pl.padding.top + pl.borders.top;
+    top -= pl->padding.top + pl->borders.top;
     if ((s->tablePass == nullptr || *s->tablePass == 0) &&
-        (pl.borders.top >= 1 || pl.padding.top >= 1)) {
+        (pl->borders.top >= 1 || pl->padding.top >= 1)) {
       BoundingBox band = {la->x0, top, la->x1, la->y1};
       err = Packer_place(s->packer, &band);
       Margin_interrupt(margin);
     }
-    Margin_collapse(margin, pl.margins.top);
-    Packer_setMargins(s->packer, pl.contentLeft, pl.contentRight, la->y1 - top, 0);
+    Margin_collapse(margin, pl->margins.top);
+    Packer_setMargins(s->packer, pl->contentLeft, pl->contentRight, la->y1 - top, 0);
   }
   if (err == 0 && s->shared->lineage != nullptr)
     err = Layout_Iter_advanceToObjectLineage(iter, s->shared->lineage);
-  pl.firstTop = top;
-  // Shapes anchored in the block that its text wraps around.
-  if (err == 0 && groupBlock && s->handleWrapping != nullptr) {
-    err = s->handleWrapping(state, style, block, la->x0 + pl.contentLeft, top);
-    s = *state;
-    cb = &s->block;
-    la = Packer_getLayoutArea(s->packer);
+  pl->firstTop = top;
+  if (err == 0 && kind->groupBlock && s->handleWrapping != nullptr)
+    err = s->handleWrapping(state, style, block, la->x0 + pl->contentLeft, top);
+  Layout_Box_invalidate(&pl->contentBox);
+  Layout_Box_invalidate(&pl->floatBox);
+  pl->firstLine = 1;
+  pl->firstThing = 1;
+  return err;
+}
+
+/* ---- one line ------------------------------------------------------------------------ */
+
+// Starts a line: the block's wrapping rule, the floats before it, and the
+// free area it goes in (the next one when the last try did not fit, the
+// next page's first when none is left). Sets the line's edges and takes
+// the block's first-line indent. *retry is cleared on a new page.
+int startLine(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *style,
+              const BlockKind *kind, Margin *margin, Place *pl, int *retry, Line *line) {
+  Layout_State *s = *state;
+  s->containingWidth = Packer_maxWidth(s->packer);
+  line->ws = readWhiteSpace(s, style);
+  if (Layout_isDisplayBlock(style)) {
+    if (line->ws != Edr_StyleV_Nowrap)
+      s->flags |= Layout_Flag_Wrap;
+    else
+      s->flags &= ~(uint32_t)Layout_Flag_Wrap;
   }
-  Layout_Box_invalidate(&pl.contentBox);
-  Layout_Box_invalidate(&pl.floatBox);
-  pl.firstLine = 1;
-  pl.firstThing = 1;
-  int retry = 0;
-  int done = 0;
-  while (err == 0 && !done) {
+  int err = Layout_handleFloats(state, iter, &pl->floatBox);
+  if (err != 0) return err;
+  s = *state;
+  Layout_CurrentBlock *cb = &s->block;
+  Layout_Iter_setCheckPoint(iter);
+  line->savedIndent = pl->indent;
+  BoundingBox *area = nullptr;
+  Packer_firstFreeArea(s->packer, &area, Packer_LeftToRight);
+  if (*retry && area != nullptr) {
+    BoundingBox *next = area;
+    Packer_nextFreeArea(s->packer, &next);
+    if (next != nullptr) area = next;
+  }
+  if (area == nullptr) {
+    err = nextPageFirstArea(state, &area, Packer_LeftToRight, margin);
+    if (err != 0) return err;
     s = *state;
     cb = &s->block;
-    s->containingWidth = Packer_maxWidth(s->packer);
-    int32_t ws = readWhiteSpace(s, style);
-    if (Layout_isDisplayBlock(style)) {
-      if (ws != Edr_StyleV_Nowrap)
-        s->flags |= Layout_Flag_Wrap;
-      else
-        s->flags &= ~(uint32_t)Layout_Flag_Wrap;
+    if (s->pageSequence != nullptr) {
+      s->pageSequence->start[3] = pl->indent;
+      s->pageSequence->start[4] = 0;
     }
-    err = Layout_handleFloats(state, iter, &pl.floatBox);
-    if (err != 0) break;
-    s = *state;
-    cb = &s->block;
-    Layout_Iter_setCheckPoint(iter);
-    int32_t savedIndent = pl.indent;
+    const BoundingBox *la = Packer_getLayoutArea(s->packer);
+    BoundingBox *first = nullptr;
+    Packer_firstFreeArea(s->packer, &first, Packer_LeftToRight);
+    Packer_setMargins(s->packer, pl->contentLeft, pl->contentRight,
+                      first != nullptr ? la->y1 - first->y1 : 0, 0);
     area = nullptr;
     Packer_firstFreeArea(s->packer, &area, Packer_LeftToRight);
-    if (retry && area != nullptr) {
-      BoundingBox *next = area;
-      Packer_nextFreeArea(s->packer, &next);
-      if (next != nullptr) area = next;
+    if (area == nullptr) return Layout_Status_NoRoom;
+    Layout_Box_invalidate(&pl->contentBox);
+    pl->firstTop = area->y1;
+    *retry = 0;
+  }
+  line->la = Packer_getLayoutArea(s->packer);
+  line->area = *area;
+  line->top = line->area.y1;
+  cb->lineStartX = line->area.x0;
+  cb->lineEndX = line->area.x1;
+  cb->alignedTab = nullptr;
+  s->lineFontSize = 0;
+  s->lineHeight = 0;
+  const BoundingBox &a = line->area;
+  line->availH = a.y0 == Unbounded ? (int64_t)0x7FFFFFFF - (a.y1 < 0 ? -(int64_t)a.y1 : a.y1)
+                                   : (int64_t)a.y1 - a.y0;
+  line->pendingSpace = 1;
+  line->tabPending = 0;
+  line->maxWidth = Packer_maxWidth(s->packer);
+  line->contentStart = line->la->x0 + pl->contentLeft;
+  line->extent = Pal_saturate32((int64_t)line->la->x1 + pl->contentRight - line->contentStart -
+                                line->maxWidth);
+  line->rtl = pl->direction == Edr_StyleV_Rtl;
+  line->startX = cb->lineStartX;
+  line->endX = cb->lineEndX;
+  if (pl->indent != 0) {
+    int word = kind->docType == 301 || kind->docType == 309;
+    if (!line->rtl && !(word && pl->indent < 0 && line->startX > line->contentStart))
+      cb->lineStartX += pl->indent;
+    if (line->rtl && !(word && pl->indent > 0 && line->endX < line->extent))
+      cb->lineEndX -= pl->indent;
+  }
+  pl->indent = 0;
+  if (cb->markerTab && Layout_Marker_indent(s) > 0)
+    Layout_Marker_tab(s, style, line->maxWidth, line->contentStart, line->extent, pl->direction);
+  line->edge = line->rtl ? cb->lineEndX : cb->lineStartX;
+  line->status = -1;
+  line->newPartition = 0;
+  line->hasContent = 0;
+  line->main = s->lineList;
+  line->opposite = nullptr;
+  return 0;
+}
+
+int lineEmpty(const Line *line) {
+  return !Edr_Layout_List_hasContent(line->main) &&
+         (line->opposite == nullptr || !Edr_Layout_List_hasContent(line->opposite));
+}
+
+// The objects collected against the block's direction, placed as one run
+// where they began.
+void placeOpposite(Layout_State *s, const Place *pl, Line *line) {
+  if (line->opposite == nullptr) return;
+  s->lineList = line->main;
+  Layout_Utils_placeInlineList(line->main, &line->opposite, pl->direction, &s->block.lineStartX,
+                               &s->block.lineEndX);
+}
+
+// A block-level, absolute or inline-positioned object met in the line: it
+// flows in the line as one piece when its wrapping is inline, else it ends
+// the line and is put back.
+int lineItemInBlock(Layout_State *s, Layout_State **state, Layout_Iter *iter, Layout_Item *item,
+                    const Place *pl, Line *line) {
+  int32_t wrapping = valueOf(item->style, Edr_StyleP_KeldaTextWrapping);
+  if (wrapping == Edr_StyleV_Inline || (s->mode == 2 && wrapping != 0)) {
+    placeOpposite(s, pl, line);
+    int r = placeInlineContent(state, iter, item, line->availH, lineEmpty(line), line->rtl);
+    if (r == Layout_Status_NoRoom) {
+      line->status = 0;
+      return 0;
     }
-    if (area == nullptr) {
-      err = nextPageFirstArea(state, &area, Packer_LeftToRight, margin);
-      if (err != 0) break;
-      s = *state;
-      cb = &s->block;
-      if (s->pageSequence != nullptr) {
-        s->pageSequence->start[3] = pl.indent;
-        s->pageSequence->start[4] = 0;
-      }
-      la = Packer_getLayoutArea(s->packer);
-      BoundingBox *first = nullptr;
-      Packer_firstFreeArea(s->packer, &first, Packer_LeftToRight);
-      Packer_setMargins(s->packer, pl.contentLeft, pl.contentRight,
-                        first != nullptr ? la->y1 - first->y1 : 0, 0);
-      area = nullptr;
-      Packer_firstFreeArea(s->packer, &area, Packer_LeftToRight);
-      if (area == nullptr) {
-        err = Layout_Status_NoRoom;
-        break;
-      }
-      Layout_Box_invalidate(&pl.contentBox);
-      pl.firstTop = area->y1;
-      retry = 0;
+    if (r != 0) return r;
+    line->pendingSpace = 0;
+    return 0;
+  }
+  int err = Layout_Iter_requeueFrom(iter, item);
+  line->status = Layout_Status_BlockEndsLine;
+  return err;
+}
+
+// An inline group: a scaled run is laid out as one; an inline element's
+// start-side margin, border and padding move the line's edge.
+int lineItemGroup(Layout_State *s, Layout_Iter *iter, Layout_Item *item, int itemRtl, Line *line) {
+  Layout_CurrentBlock *cb = &s->block;
+  int32_t d = valueOf(item->style, Edr_StyleP_Display);
+  if (d == Edr_StyleV_KeldaInlineScale || d == Edr_StyleV_KeldaInlineExpand) {
+    int r = Layout_processInlineScale(s, iter, item);
+    if (r == Layout_Status_NoRoom)
+      line->status = 0;
+    else if (r != 0)
+      return r;
+    return 0;
+  }
+  if (d == Edr_StyleV_Inline) {
+    Layout_Edges m, b, p;
+    Layout_Style_getMargins(item->style, &m, &b, &p, s->containingWidth);
+    if (itemRtl)
+      cb->lineEndX -= m.right + b.right + p.right;
+    else
+      cb->lineStartX += m.left + b.left + p.left;
+  }
+  return 0;
+}
+
+// A picture, a path, a nested document's view or a sheet in the line.
+int lineItemEmbedded(Layout_State *s, Layout_Iter *iter, Layout_Item *item, Edr_ObjectType t,
+                     Line *line) {
+  Layout_CurrentBlock *cb = &s->block;
+  int r = 0;
+  if (t == Edr_ObjectType_Image && s->mode == 2 && s->tabularContext != nullptr) {
+    r = Layout_processImageTessalin(s, iter, item, &line->newPartition);
+    if (r != 0 && r != Layout_Status_NoRoom) return r;
+    if (line->newPartition) return 0; // the line starts again in the next partition
+  } else if (t == Edr_ObjectType_Image || t == Edr_ObjectType_Path) {
+    r = t == Edr_ObjectType_Image ? Layout_processImage(s, iter, item)
+                                  : Layout_processPath(s, iter, item);
+  } else if (t == Edr_ObjectType_View && s->mode == 2 && s->tabularContext != nullptr) {
+    // The view's document follows in the reflow structure, on lines of
+    // its own.
+    if ((int64_t)cb->lineEndX - cb->lineStartX < s->containingWidth) {
+      int err = Layout_Iter_requeueFrom(iter, item);
+      line->status = Layout_Status_LineBreak;
+      return err;
     }
-    la = Packer_getLayoutArea(s->packer);
-    BoundingBox a = *area;
-    int32_t lineTop = a.y1;
-    cb->lineStartX = a.x0;
-    cb->lineEndX = a.x1;
-    cb->alignedTab = nullptr;
-    s->lineFontSize = 0;
-    s->lineHeight = 0;
-    int64_t availH = a.y0 == Unbounded ? (int64_t)0x7FFFFFFF - (a.y1 < 0 ? -(int64_t)a.y1 : a.y1)
-                                       : (int64_t)a.y1 - a.y0;
-    int pendingSpace = 1, tabPending = 0;
-    int32_t M = Packer_maxWidth(s->packer);
-    int32_t C = la->x0 + pl.contentLeft;
-    int32_t E = Pal_saturate32((int64_t)la->x1 + pl.contentRight - C - M);
-    int rtl = pl.direction == Edr_StyleV_Rtl;
-    int32_t startX = cb->lineStartX, endX = cb->lineEndX;
-    if (pl.indent != 0) {
-      int word = type == 301 || type == 309;
-      if (!rtl && !(word && pl.indent < 0 && startX > C)) cb->lineStartX += pl.indent;
-      if (rtl && !(word && pl.indent > 0 && endX < E)) cb->lineEndX -= pl.indent;
-    }
-    pl.indent = 0;
-    if (cb->markerTab && Layout_Marker_indent(s) > 0) Layout_Marker_tab(s, style, M, C, E, pl.direction);
-    // Where the line's first object will start.
-    int32_t lineEdge = rtl ? cb->lineEndX : cb->lineStartX;
-    // Objects of the line. Objects whose direction is not the block's are
-    // collected in a list of their own, placed as one run where they began.
-    int status = -1;
-    int newPartition = 0;
-    Edr_Layout_List *mainLine = s->lineList, *opposite = nullptr;
-    auto lineEmpty = [&]() {
-      return !Edr_Layout_List_hasContent(mainLine) &&
-             (opposite == nullptr || !Edr_Layout_List_hasContent(opposite));
-    };
-    auto placeOpposite = [&]() {
-      if (opposite == nullptr) return;
-      s->lineList = mainLine;
-      Layout_Utils_placeInlineList(mainLine, &opposite, pl.direction, &cb->lineStartX,
-                                   &cb->lineEndX);
-    };
-    while (status < 0) {
-      Layout_Item item = {};
-      err = Layout_Iter_getNextObj(iter, &item);
-      if (err != 0) break;
-      if (item.object == nullptr) {
-        status = Layout_Status_BlockEndsLine;
-        break;
-      }
-      if (tablePass && inCaption(s->doc, item, block)) continue; // the table lays it out
-      if (item.floatGroup) {
-        err = Layout_Iter_defer(iter, &item);
-        if (err != 0) break;
-        if (lineEmpty()) status = Layout_Status_FloatsOnly;
-        continue;
-      }
-      if (s->mode != 2 && ((valueOf(item.style, Edr_StyleP_KeldaTextBoxVerticalAlignment) != 0 &&
-                            !holdsChart(s, item.object)) ||
-                           (valueOf(item.style, Edr_StyleP_KeldaTextWrapping) != 0 &&
-                            valueOf(item.style, Edr_StyleP_KeldaTextWrapping) != Edr_StyleV_Inline)))
-        continue; // belongs to a text box or the wrapping handler
-      if (Layout_isBlockLevel(item.style, item.object) ||
-          Layout_isAbsolutePosition(item.style, item.object) ||
-          Layout_isInlinePosition(item.object)) {
-        int32_t wrapping = valueOf(item.style, Edr_StyleP_KeldaTextWrapping);
-        if (wrapping == Edr_StyleV_Inline || (s->mode == 2 && wrapping != 0)) {
-          // Flows in the line as one piece.
-          placeOpposite();
-          int r = placeInlineContent(state, iter, &item, availH, lineEmpty(), rtl);
-          if (r == Layout_Status_NoRoom) {
-            status = 0;
-            break;
-          }
-          if (r != 0) {
-            err = r;
-            break;
-          }
-          pendingSpace = 0;
-          continue;
-        }
-        err = Layout_Iter_requeueFrom(iter, &item);
-        status = Layout_Status_BlockEndsLine;
-        break;
-      }
-      int32_t itemWs = readWhiteSpace(s, item.style);
-      int32_t brk = valueOf(item.style, Edr_StyleP_KeldaBreak);
-      int isBreak = brk >= Edr_StyleV_BreakPage && brk <= Edr_StyleV_BreakLine;
-      if (!isBreak && (itemWs == Edr_StyleV_Pre || itemWs == Edr_StyleV_Wrap) &&
-          Layout_Text_consumeLineBreak(&item)) {
-        err = Layout_Iter_requeueFrom(iter, &item);
-        status = Layout_Status_LineBreak;
-        break;
-      }
-      if (isBreak) {
-        if (!Layout_isStateBreak(item.style))
-          status = Layout_Status_LineBreak;
-        else
-          status = brk == Edr_StyleV_BreakColumn ? Layout_Status_ColumnBreak
-                                                 : Layout_Status_PageBreak;
-        break; // the break object itself takes no room
-      }
-      Edr_ObjectType t = Edr_getObjectType(item.object);
-      int itemRtl = valueOf(item.style, Edr_StyleP_Direction) == Edr_StyleV_Rtl;
-      if (itemRtl != rtl && opposite == nullptr && s->mode != 2) {
-        opposite = Edr_Layout_List_create();
-        if (opposite == nullptr) {
-          err = 1;
-          break;
-        }
-        s->lineList = opposite;
-      } else if (itemRtl == rtl && opposite != nullptr) {
-        placeOpposite();
-      }
-      if (t == Edr_ObjectType_Group) {
-        int32_t d = valueOf(item.style, Edr_StyleP_Display);
-        if (d == Edr_StyleV_KeldaInlineScale || d == Edr_StyleV_KeldaInlineExpand) {
-          int r = Layout_processInlineScale(s, iter, &item);
-          if (r == Layout_Status_NoRoom) {
-            status = 0;
-          } else if (r != 0) {
-            err = r;
-            break;
-          }
-          continue;
-        }
-        if (d == Edr_StyleV_Inline) {
-          Layout_Edges m, b, p;
-          Layout_Style_getMargins(item.style, &m, &b, &p, s->containingWidth);
-          if (itemRtl)
-            cb->lineEndX -= m.right + b.right + p.right;
-          else
-            cb->lineStartX += m.left + b.left + p.left;
-        }
-        continue;
-      }
-      if (t == Edr_ObjectType_Image && s->mode == 2 && s->tabularContext != nullptr) {
-        int r = Layout_processImageTessalin(s, iter, &item, &newPartition);
-        if (r != 0 && r != Layout_Status_NoRoom) {
-          err = r;
-          break;
-        }
-        if (newPartition) break; // the line starts again in the next partition
-        if (r == Layout_Status_NoRoom) status = 0;
-        continue;
-      }
-      if (t == Edr_ObjectType_Image || t == Edr_ObjectType_Path) {
-        int r = t == Edr_ObjectType_Image ? Layout_processImage(s, iter, &item)
-                                          : Layout_processPath(s, iter, &item);
-        if (r == Layout_Status_NoRoom) {
-          status = 0;
-        } else if (r != 0) {
-          err = r;
-          break;
-        }
-        continue;
-      }
-      if (t == Edr_ObjectType_View && s->mode == 2 && s->tabularContext != nullptr) {
-        // The view's document follows in the reflow structure, on lines of
-        // its own.
-        if ((int64_t)cb->lineEndX - cb->lineStartX < s->containingWidth) {
-          err = Layout_Iter_requeueFrom(iter, &item);
-          status = Layout_Status_LineBreak;
-          break;
-        }
-        err = Layout_processViewTessalin(s, item.object);
-        if (err != 0) break;
-        newPartition = 1;
-        break;
-      }
-      if (t == Edr_ObjectType_View) {
-        int r = Layout_processInlineView(s, iter, &item, item.object);
-        if (r == Layout_Status_NoRoom) {
-          status = 0;
-        } else if (r != 0) {
-          err = r;
-          break;
-        }
-        continue;
-      }
-      if (t == Edr_ObjectType_CompactTable) {
-        // A sheet: its grid on this line, its cells' text as the view draws it.
-        const Layout_Hooks *hooks = Layout_hooksOf(s->ctx);
-        err = hooks != nullptr ? hooks->processCompactTable(s, &item) : 0;
-        if (err != 0) break;
-        continue;
-      }
-      if (t != Edr_ObjectType_Text) continue;
-      Layout_TextAttrs attrs;
-      err = Layout_getTextAttrs(s, item.style, &attrs);
-      if (err != 0) break;
-      int32_t L = (s->flags & Layout_Flag_WordDoc) ? Packer_topMaxWidth(s->packer)
-                                                   : Packer_maxWidth(s->packer);
-      if (M < L) {
-        L = M;
-        cb->lineEndX = C + M;
-      }
-      Layout_Tabs tabsRecord;
-      Layout_Tabs *tabs = Layout_applyTabbing(style, &tabsRecord, L, s->mode == 2);
-      if (tabs != nullptr) {
-        tabs->lineStart = C;
-        tabs->extent = E;
-        tabs->direction = pl.direction;
-      }
-      if (itemWs == Edr_StyleV_Pre || itemWs == Edr_StyleV_Wrap)
-        attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
-      int textLeft = 0;
-      const Edr_Text *td = Edr_getTextData(item.object);
-      int lineBreak = td != nullptr && td->chars != nullptr && item.offset >= 0 &&
-                      item.offset < td->length && td->chars[item.offset] == 11;
-      int r = Layout_processText(s, &attrs, tabs, &item, L, &pendingSpace, &tabPending, itemWs,
-                                 &textLeft);
-      if (r != 0 && r != Layout_Status_NoRoom && r != Layout_Status_NothingToShow) {
-        err = r;
-        break;
-      }
-      if (!textLeft && r == 0) {
-        // The end of inline elements: the end-side margin, border and
-        // padding of each element that this text ends follow it.
-        Edr_Obj o = item.object;
-        Edr_Style_Context *ctx = item.style, *owned = nullptr;
-        while (ctx != nullptr && Edr_getNextObjectInGroup(o) == nullptr &&
-               valueOf(ctx, Edr_StyleP_Display) == Edr_StyleV_Inline &&
-               isGroup(Edr_getParentObject(o))) {
-          Layout_Edges m, b, p;
-          Layout_Style_getMargins(ctx, &m, &b, &p, s->containingWidth);
-          if (itemRtl)
-            cb->lineEndX -= m.left + b.left + p.left;
-          else
-            cb->lineStartX += m.right + b.right + p.right;
-          o = Edr_getParentObject(o);
-          ctx = Edr_Style_Context_getParent(ctx);
-          Edr_Style_Context_destroy(owned);
-          owned = ctx;
-        }
-        Edr_Style_Context_destroy(owned);
-      }
-      if (textLeft) {
-        if (r == Layout_Status_NoRoom && itemWs == Edr_StyleV_Wrap)
-          err = Layout_skipSpaces(s, nullptr, &item);
-        if (err == 0) err = Layout_Iter_requeueFrom(iter, &item);
-        if (err != 0) break;
-      }
-      if (r == Layout_Status_NoRoom || r == Layout_Status_NothingToShow) status = 0;
-      if (r == 0 && lineBreak) status = Layout_Status_LineBreak; // a vertical tab
-    }
-    if (opposite != nullptr) {
-      if (err != 0 || newPartition) {
-        Edr_Layout_List_destroyContent(opposite);
-        Edr_Layout_List_destroy(opposite);
-        opposite = nullptr;
-        s->lineList = mainLine;
-      } else {
-        placeOpposite();
-      }
-    }
+    int err = Layout_processViewTessalin(s, item->object);
+    if (err != 0) return err;
+    line->newPartition = 1;
+    return 0;
+  } else if (t == Edr_ObjectType_View) {
+    r = Layout_processInlineView(s, iter, item, item->object);
+  } else {
+    // A sheet: its grid on this line, its cells' text as the view draws it.
+    const Layout_Hooks *hooks = Layout_hooksOf(s->ctx);
+    return hooks != nullptr ? hooks->processCompactTable(s, item) : 0;
+  }
+  if (r == Layout_Status_NoRoom)
+    line->status = 0;
+  else if (r != 0)
+    return r;
+  return 0;
+}
+
+// The end of inline elements: the end-side margin, border and padding of
+// each element that the text item ends follow it.
+void closeInlineElements(Layout_State *s, const Layout_Item *item, int itemRtl) {
+  Layout_CurrentBlock *cb = &s->block;
+  Edr_Obj o = item->object;
+  Edr_Style_Context *ctx = item->style, *owned = nullptr;
+  while (ctx != nullptr && Edr_getNextObjectInGroup(o) == nullptr &&
+         valueOf(ctx, Edr_StyleP_Display) == Edr_StyleV_Inline && isGroup(Edr_getParentObject(o))) {
+    Layout_Edges m, b, p;
+    Layout_Style_getMargins(ctx, &m, &b, &p, s->containingWidth);
+    if (itemRtl)
+      cb->lineEndX -= m.left + b.left + p.left;
+    else
+      cb->lineStartX += m.right + b.right + p.right;
+    o = Edr_getParentObject(o);
+    ctx = Edr_Style_Context_getParent(ctx);
+    Edr_Style_Context_destroy(owned);
+    owned = ctx;
+  }
+  Edr_Style_Context_destroy(owned);
+}
+
+// A text item: as much of it as fits the line, with the block's tabs; what
+// is left is put back for the next line.
+int lineItemText(Layout_State *s, Layout_Iter *iter, Layout_Item *item, Edr_Style_Context *style,
+                 const Place *pl, Line *line, int32_t itemWs, int itemRtl) {
+  Layout_CurrentBlock *cb = &s->block;
+  Layout_TextAttrs attrs;
+  int err = Layout_getTextAttrs(s, item->style, &attrs);
+  if (err != 0) return err;
+  int32_t L = (s->flags & Layout_Flag_WordDoc) ? Packer_topMaxWidth(s->packer) : Packer_maxWidth(s->packer);
+  if (line->maxWidth < L) {
+    L = line->maxWidth;
+    cb->lineEndX = line->contentStart + line->maxWidth;
+  }
+  Layout_Tabs tabsRecord;
+  Layout_Tabs *tabs = Layout_applyTabbing(style, &tabsRecord, L, s->mode == 2);
+  if (tabs != nullptr) {
+    tabs->lineStart = line->contentStart;
+    tabs->extent = line->extent;
+    tabs->direction = pl->direction;
+  }
+  if (itemWs == Edr_StyleV_Pre || itemWs == Edr_StyleV_Wrap)
+    attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
+  int textLeft = 0;
+  const Edr_Text *td = Edr_getTextData(item->object);
+  int lineBreak = td != nullptr && td->chars != nullptr && item->offset >= 0 &&
+                  item->offset < td->length && td->chars[item->offset] == 11;
+  int r = Layout_processText(s, &attrs, tabs, item, L, &line->pendingSpace, &line->tabPending,
+                             itemWs, &textLeft);
+  if (r != 0 && r != Layout_Status_NoRoom && r != Layout_Status_NothingToShow) return r;
+  if (!textLeft && r == 0) closeInlineElements(s, item, itemRtl);
+  if (textLeft) {
+    if (r == Layout_Status_NoRoom && itemWs == Edr_StyleV_Wrap) err = Layout_skipSpaces(s, nullptr, item);
+    if (err == 0) err = Layout_Iter_requeueFrom(iter, item);
+    if (err != 0) return err;
+  }
+  if (r == Layout_Status_NoRoom || r == Layout_Status_NothingToShow) line->status = 0;
+  if (r == 0 && lineBreak) line->status = Layout_Status_LineBreak; // a vertical tab
+  return 0;
+}
+
+// Places one object of the line, or defers, skips or ends the line at it.
+int placeLineItem(Layout_State *s, Layout_State **state, Layout_Iter *iter, Layout_Item *item,
+                  Edr_Obj block, Edr_Style_Context *style, const BlockKind *kind, const Place *pl,
+                  Line *line) {
+  if (item->object == nullptr) {
+    line->status = Layout_Status_BlockEndsLine;
+    return 0;
+  }
+  if (kind->tablePass && inCaption(s->doc, *item, block)) return 0; // the table lays it out
+  if (item->floatGroup) {
+    int err = Layout_Iter_defer(iter, item);
+    if (err != 0) return err;
+    if (lineEmpty(line)) line->status = Layout_Status_FloatsOnly;
+    return 0;
+  }
+  if (s->mode != 2 && ((valueOf(item->style, Edr_StyleP_KeldaTextBoxVerticalAlignment) != 0 &&
+                        !holdsChart(s, item->object)) ||
+                       (valueOf(item->style, Edr_StyleP_KeldaTextWrapping) != 0 &&
+                        valueOf(item->style, Edr_StyleP_KeldaTextWrapping) != Edr_StyleV_Inline)))
+    return 0; // belongs to a text box or the wrapping handler
+  if (Layout_isBlockLevel(item->style, item->object) ||
+      Layout_isAbsolutePosition(item->style, item->object) || Layout_isInlinePosition(item->object))
+    return lineItemInBlock(s, state, iter, item, pl, line);
+  int32_t itemWs = readWhiteSpace(s, item->style);
+  int32_t brk = valueOf(item->style, Edr_StyleP_KeldaBreak);
+  int isBreak = brk >= Edr_StyleV_BreakPage && brk <= Edr_StyleV_BreakLine;
+  if (!isBreak && (itemWs == Edr_StyleV_Pre || itemWs == Edr_StyleV_Wrap) &&
+      Layout_Text_consumeLineBreak(item)) {
+    int err = Layout_Iter_requeueFrom(iter, item);
+    line->status = Layout_Status_LineBreak;
+    return err;
+  }
+  if (isBreak) {
+    if (!Layout_isStateBreak(item->style))
+      line->status = Layout_Status_LineBreak;
+    else
+      line->status = brk == Edr_StyleV_BreakColumn ? Layout_Status_ColumnBreak : Layout_Status_PageBreak;
+    return 0; // the break object itself takes no room
+  }
+  Edr_ObjectType t = Edr_getObjectType(item->object);
+  int itemRtl = valueOf(item->style, Edr_StyleP_Direction) == Edr_StyleV_Rtl;
+  if (itemRtl != line->rtl && line->opposite == nullptr && s->mode != 2) {
+    line->opposite = Edr_Layout_List_create();
+    if (line->opposite == nullptr) return 1;
+    s->lineList = line->opposite;
+  } else if (itemRtl == line->rtl && line->opposite != nullptr) {
+    placeOpposite(s, pl, line);
+  }
+  switch (t) {
+  case Edr_ObjectType_Group: return lineItemGroup(s, iter, item, itemRtl, line);
+  case Edr_ObjectType_Image:
+  case Edr_ObjectType_Path:
+  case Edr_ObjectType_View:
+  case Edr_ObjectType_CompactTable: return lineItemEmbedded(s, iter, item, t, line);
+  case Edr_ObjectType_Text: return lineItemText(s, iter, item, style, pl, line, itemWs, itemRtl);
+  default: return 0;
+  }
+}
+
+// Fills the line with the block's objects until one does not fit, a break,
+// a new reflow partition or the block's end; line->status says which.
+int fillLine(Layout_State **state, Layout_Iter *iter, Edr_Obj block, Edr_Style_Context *style,
+             const BlockKind *kind, const Place *pl, Line *line) {
+  Layout_State *s = *state;
+  int err = 0;
+  while (line->status < 0 && !line->newPartition) {
+    Layout_Item item = {};
+    err = Layout_Iter_getNextObj(iter, &item);
+    if (err == 0) err = placeLineItem(s, state, iter, &item, block, style, kind, pl, line);
     if (err != 0) break;
-    if (newPartition) {
-      // The lists and the packer were replaced (reflow): nothing of the
-      // line is left; the next line starts at the new partition's top.
-      Layout_Iter_flushLine(iter);
-      Layout_Box_invalidate(&pl.contentBox);
-      pl.firstTop = firstFreeTop(s);
-      pl.indent = savedIndent;
-      pl.firstThing = 0;
-      continue;
+  }
+  if (line->opposite != nullptr) {
+    if (err != 0 || line->newPartition) {
+      Edr_Layout_List_destroyContent(line->opposite);
+      Edr_Layout_List_destroy(line->opposite);
+      line->opposite = nullptr;
+      s->lineList = line->main;
+    } else {
+      placeOpposite(s, pl, line);
     }
-    err = Layout_settleAlignedTab(s);
-    if (err != 0) break;
-    int hasContent = Edr_Layout_List_hasContent(s->lineList);
-    if (status == Layout_Status_FloatsOnly) {
-      Layout_Iter_flushLine(iter);
-      pl.indent = savedIndent;
-      continue;
+  }
+  return err;
+}
+
+// The line's height: its content's, an empty line's font height, and the
+// space its line rule or grid puts above and below.
+void lineMetrics(Layout_State *s, Edr_Style_Context *style, Margin *margin, const Place *pl,
+                 const Line *line, LineMetrics *m) {
+  int32_t below = 0, above = 0;
+  int allText = 0;
+  Edr_Layout_List_getMinMaxExtent(s->lineList, nullptr, &below, &above, &allText);
+  if (!line->hasContent && line->status == Layout_Status_LineBreak) {
+    // An empty line has the height of its font.
+    int32_t fa = 0, fd = 0;
+    if (Layout_getFontHeight(s, style, &fa, &fd) == 0) {
+      above = fa;
+      below = fd;
     }
-    if (status == 0 && !hasContent && Layout_Iter_stillAtCheckPoint(iter)) {
-      // Nothing fitted: try the next area.
-      Packer_dropFirstFreeArea(s->packer);
-      pl.indent = savedIndent;
-      retry = 1;
-      continue;
+  }
+  int32_t ch = above + below;
+  if (s->lineFontSize == 0) {
+    int32_t fs = 0;
+    s->lineFontSize = Layout_Style_getLength(style, Edr_StyleP_FontSize, &fs) ? fs : ch;
+  }
+  int hasText = lineHasText(s->lineList);
+  int32_t A = 0, B = 0;
+  lineSpacing(s, style, pl, above, ch, hasText, &A, &B);
+  if (pl->firstLine && (pl->specKind >= 0 || pl->grid > 0) && Margin_getInterruptions(margin) > 0) {
+    uint16_t mc = 0;
+    Edr_Style_Word mw[2] = {};
+    Edr_Style_getProperty(style, Edr_StyleP_MarginTop, &mc, mw);
+    if (mc == Edr_StyleV__LineHeight && mw[0].p != nullptr) {
+      const Edr_Style_LineHeight *lh = (const Edr_Style_LineHeight *)mw[0].p;
+      A += lh->kind == 1 ? Layout_PowerPoint_lineHeight(s, lh->value) / 100 : lh->value;
     }
-    // Line metrics.
-    int32_t below = 0, above = 0;
-    int allText = 0;
-    Edr_Layout_List_getMinMaxExtent(s->lineList, nullptr, &below, &above, &allText);
-    if (!hasContent && status == Layout_Status_LineBreak) {
-      // An empty line has the height of its font.
-      int32_t fa = 0, fd = 0;
-      if (Layout_getFontHeight(s, style, &fa, &fd) == 0) {
-        above = fa;
-        below = fd;
-      }
-    }
-    int32_t ch = above + below;
-    if (s->lineFontSize == 0) {
-      int32_t fs = 0;
-      s->lineFontSize = Layout_Style_getLength(style, Edr_StyleP_FontSize, &fs) ? fs : ch;
-    }
-    int hasText = lineHasText(s->lineList);
-    int32_t A = 0, B = 0;
-    lineSpacing(s, style, &pl, above, ch, hasText, &A, &B);
-    if (pl.firstLine && (pl.specKind >= 0 || pl.grid > 0) && Margin_getInterruptions(margin) > 0) {
-      uint16_t mc = 0;
-      Edr_Style_Word mw[2] = {};
-      Edr_Style_getProperty(style, Edr_StyleP_MarginTop, &mc, mw);
-      if (mc == Edr_StyleV__LineHeight && mw[0].p != nullptr) {
-        const Edr_Style_LineHeight *lh = (const Edr_Style_LineHeight *)mw[0].p;
-        A += lh->kind == 1 ? Layout_PowerPoint_lineHeight(s, lh->value) / 100 : lh->value;
-      }
-    }
-    int32_t lineH = A + B + ch;
-    if (hasContent && (int64_t)A + ch > availH && !Packer_canOverrun(s->packer)) {
-      // Does not fit here: undo and retry further down or on the next page.
-      Edr_Layout_List_destroyContent(s->lineList);
-      Edr_Layout_List_clear(s->lineList);
-      Layout_Iter_revertToCheckPoint(iter);
-      pl.indent = savedIndent;
-      if (retry || a.y0 == Unbounded) {
-        err = Packer_place(s->packer, &a);
-      } else {
-        Packer_dropFirstFreeArea(s->packer);
-      }
-      retry = 1;
-      continue;
-    }
-    retry = 0;
-    int32_t baseline = lineTop - A - above;
-    int32_t offset = 0;
-    int32_t slack = cb->lineEndX - cb->lineStartX;
-    if (hasContent) {
-      offset = Layout_horizontalAlignment(pl.textAlign, ws, pl.direction, slack);
-      if (pl.textAlign == Edr_StyleV_Justify && slack > 0 && status == 0 &&
-          Edr_Layout_List_widen(s->lineList, slack, pl.direction, &s->layoutContext->cache))
-        slack = 0;
-      Edr_Layout_List_moveByOffset(s->lineList, offset, baseline);
-      err = Layout_Marker_place(s, s->lineList, baseline, rtl);
-      // Bar stops rule the paragraph's lines where they stand (left to
-      // right, outside the reflow modes).
-      if (err == 0 && !rtl && s->mode != 2) err = Layout_addBarTabs(s, style, M, lineTop - lineH, lineTop, baseline);
-      if (err != 0) break;
-    } else if (type == 302 && s->shared->marker != nullptr) {
-      // A hypertext list item shows its marker on its first line even when
-      // that line is empty (its content starts with a block, or it has
-      // none); the line is then at least as tall as the marker.
-      int32_t h = Layout_Marker_placeOnEmptyLine(s, s->lineList, lineTop, lineEdge, rtl);
-      if (lineH == 0) lineH = h;
-      hasContent = 1;
-    }
-    BoundingBox lineBox = {startX, lineTop - lineH, endX, lineTop};
-    int keepsBand = status == Layout_Status_ColumnBreak || status == Layout_Status_PageBreak ||
-                    (status == Layout_Status_LineBreak && !hasContent);
-    if (hasContent || keepsBand) Margin_interrupt(margin);
-    err = Edr_Layout_List_concatenate(s->list, s->lineList);
-    Edr_Layout_List_clear(s->lineList);
-    if (err != 0) break;
-    if (hasContent || lineH > 0) {
-      BoundingBox used = lineBox;
-      if ((s->flags & Layout_Flag_ShrinkToFit) && !pl.fixedWidth && hasContent && slack > 0) {
-        // A shrink-to-fit block is as wide as its text, not its lines.
-        used.x0 = startX + offset;
-        used.x1 = endX - (slack - offset);
-        if (used.x1 < used.x0) used.x1 = used.x0;
-      }
-      Layout_Box_join(&pl.contentBox, &used);
-      BoundingBox band = {la->x0, lineTop - lineH, la->x1, la->y1};
-      if (Packer_moreSpaceOnLine(s->packer, &lineBox)) {
-        if (rtl)
-          band.x0 = a.x0;
-        else
-          band.x1 = a.x1;
-      }
-      err = Packer_place(s->packer, &band);
-      if (err != 0) break;
-      if (Packer_hasStartedNewLayoutArea(s->packer)) {
-        Layout_Box_invalidate(&pl.contentBox);
-        Layout_Box_invalidate(&s->blockBox);
-        BoundingBox *f = nullptr;
-        Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
-        if (f != nullptr) pl.firstTop = f->y1;
-      }
-    }
-    if (hasContent) pl.firstLine = 0;
+  }
+  m->above = above;
+  m->ch = ch;
+  m->A = A;
+  m->lineH = A + B + ch;
+}
+
+// Aligns (and justifies) the line on its baseline and places its marker and
+// bar tabs; an empty line of a hypertext list item still shows its marker.
+int alignLine(Layout_State *s, Edr_Style_Context *style, const BlockKind *kind, const Place *pl,
+              Line *line, LineMetrics *m, int32_t *offset, int32_t *slack) {
+  Layout_CurrentBlock *cb = &s->block;
+  int32_t baseline = line->top - m->A - m->above;
+  *offset = 0;
+  *slack = cb->lineEndX - cb->lineStartX;
+  if (line->hasContent) {
+    *offset = Layout_horizontalAlignment(pl->textAlign, line->ws, pl->direction, *slack);
+    if (pl->textAlign == Edr_StyleV_Justify && *slack > 0 && line->status == 0 &&
+        Edr_Layout_List_widen(s->lineList, *slack, pl->direction, &s->layoutContext->cache))
+      *slack = 0;
+    Edr_Layout_List_moveByOffset(s->lineList, *offset, baseline);
+    int err = Layout_Marker_place(s, s->lineList, baseline, line->rtl);
+    // Bar stops rule the paragraph's lines where they stand (left to
+    // right, outside the reflow modes).
+    if (err == 0 && !line->rtl && s->mode != 2)
+      err = Layout_addBarTabs(s, style, line->maxWidth, line->top - m->lineH, line->top, baseline);
+    return err;
+  }
+  if (kind->docType == 302 && s->shared->marker != nullptr) {
+    // A hypertext list item shows its marker on its first line even when
+    // that line is empty (its content starts with a block, or it has
+    // none); the line is then at least as tall as the marker.
+    int32_t h = Layout_Marker_placeOnEmptyLine(s, s->lineList, line->top, line->edge, line->rtl);
+    if (m->lineH == 0) m->lineH = h;
+    line->hasContent = 1;
+  }
+  return 0;
+}
+
+// Moves the line into the block's list and takes its band from the packer.
+int placeLineBand(Layout_State *s, Margin *margin, Place *pl, const Line *line,
+                  const LineMetrics *m, int32_t offset, int32_t slack) {
+  BoundingBox lineBox = {line->startX, line->top - m->lineH, line->endX, line->top};
+  int keepsBand = line->status == Layout_Status_ColumnBreak || line->status == Layout_Status_PageBreak ||
+                  (line->status == Layout_Status_LineBreak && !line->hasContent);
+  if (line->hasContent || keepsBand) Margin_interrupt(margin);
+  int err = Edr_Layout_List_concatenate(s->list, s->lineList);
+  Edr_Layout_List_clear(s->lineList);
+  if (err != 0 || (!line->hasContent && m->lineH <= 0)) return err;
+  BoundingBox used = lineBox;
+  if ((s->flags & Layout_Flag_ShrinkToFit) && !pl->fixedWidth && line->hasContent && slack > 0) {
+    // A shrink-to-fit block is as wide as its text, not its lines.
+    used.x0 = line->startX + offset;
+    used.x1 = line->endX - (slack - offset);
+    if (used.x1 < used.x0) used.x1 = used.x0;
+  }
+  Layout_Box_join(&pl->contentBox, &used);
+  BoundingBox band = {line->la->x0, line->top - m->lineH, line->la->x1, line->la->y1};
+  if (Packer_moreSpaceOnLine(s->packer, &lineBox)) {
+    if (line->rtl)
+      band.x0 = line->area.x0;
+    else
+      band.x1 = line->area.x1;
+  }
+  err = Packer_place(s->packer, &band);
+  if (err != 0) return err;
+  if (Packer_hasStartedNewLayoutArea(s->packer)) {
+    Layout_Box_invalidate(&pl->contentBox);
+    Layout_Box_invalidate(&s->blockBox);
+    BoundingBox *f = nullptr;
+    Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+    if (f != nullptr) pl->firstTop = f->y1;
+  }
+  return 0;
+}
+
+// Keeps a measured line: aligned, moved into the block's list, its band
+// taken; then the floats after it and the column or page break it ends with.
+int keepLine(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *style, const BlockKind *kind,
+             Margin *margin, Place *pl, Line *line, LineMetrics *m) {
+  Layout_State *s = *state;
+  int32_t offset = 0, slack = 0;
+  int err = alignLine(s, style, kind, pl, line, m, &offset, &slack);
+  if (err == 0) err = placeLineBand(s, margin, pl, line, m, offset, slack);
+  if (err != 0) return err;
+  if (line->hasContent) pl->firstLine = 0;
+  Layout_Iter_flushLine(iter);
+  err = Layout_handleFloats(state, iter, &pl->floatBox);
+  if (err != 0) return err;
+  s = *state;
+  if (++pl->lineCount % 32 == 0) Pal_Thread_allowYield(s->ctx);
+  if (line->status == Layout_Status_ColumnBreak) {
+    err = columnBreak(state, margin);
+    Layout_Box_invalidate(&pl->contentBox);
+  } else if (line->status == Layout_Status_PageBreak) {
+    // Without a next page the rest continues below.
+    err = nextPageFirstArea(state, nullptr, 1, margin);
+    Layout_Box_invalidate(&pl->contentBox);
+    pl->firstTop = firstFreeTop(*state);
+  }
+  return err;
+}
+
+// Ends a filled line. *again is set when the line is to be filled anew: a
+// new reflow partition replaced its lists, it held floats alone, nothing
+// fitted the area, or it is too tall for the area (undone, tried further
+// down or on the next page). Otherwise it is measured and kept.
+int endLine(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *style, const BlockKind *kind,
+            Margin *margin, Place *pl, Line *line, int *retry, int *again) {
+  Layout_State *s = *state;
+  *again = 1;
+  if (line->newPartition) {
+    // The lists and the packer were replaced (reflow): nothing of the
+    // line is left; the next line starts at the new partition's top.
     Layout_Iter_flushLine(iter);
-    err = Layout_handleFloats(state, iter, &pl.floatBox);
-    if (err != 0) break;
-    s = *state;
-    cb = &s->block;
-    if (++pl.lineCount % 32 == 0) Pal_Thread_allowYield(s->ctx);
-    // After the line.
-    if (status == Layout_Status_ColumnBreak) {
-      err = columnBreak(state, margin);
-      Layout_Box_invalidate(&pl.contentBox);
-    } else if (status == Layout_Status_PageBreak) {
-      Layout_State *before = *state;
-      err = nextPageFirstArea(state, nullptr, 1, margin);
-      if (err == 0 && *state == before) {
-        // No next page: the rest continues below.
-      }
-      Layout_Box_invalidate(&pl.contentBox);
-      pl.firstTop = firstFreeTop(*state);
+    Layout_Box_invalidate(&pl->contentBox);
+    pl->firstTop = firstFreeTop(s);
+    pl->indent = line->savedIndent;
+    pl->firstThing = 0;
+    return 0;
+  }
+  int err = Layout_settleAlignedTab(s);
+  if (err != 0) return err;
+  line->hasContent = Edr_Layout_List_hasContent(s->lineList);
+  if (line->status == Layout_Status_FloatsOnly) {
+    Layout_Iter_flushLine(iter);
+    pl->indent = line->savedIndent;
+    return 0;
+  }
+  if (line->status == 0 && !line->hasContent && Layout_Iter_stillAtCheckPoint(iter)) {
+    // Nothing fitted: try the next area.
+    Packer_dropFirstFreeArea(s->packer);
+    pl->indent = line->savedIndent;
+    *retry = 1;
+    return 0;
+  }
+  LineMetrics m;
+  lineMetrics(s, style, margin, pl, line, &m);
+  if (line->hasContent && (int64_t)m.A + m.ch > line->availH && !Packer_canOverrun(s->packer)) {
+    // Does not fit here: undo and retry further down or on the next page.
+    Edr_Layout_List_destroyContent(s->lineList);
+    Edr_Layout_List_clear(s->lineList);
+    Layout_Iter_revertToCheckPoint(iter);
+    pl->indent = line->savedIndent;
+    if (*retry || line->area.y0 == Unbounded) {
+      BoundingBox a = line->area;
+      err = Packer_place(s->packer, &a);
+    } else {
+      Packer_dropFirstFreeArea(s->packer);
     }
-    if (err != 0) break;
+    *retry = 1;
+    return err;
+  }
+  *retry = 0;
+  *again = 0;
+  return keepLine(state, iter, style, kind, margin, pl, line, &m);
+}
+
+/* ---- what follows a line ------------------------------------------------------------ */
+
+// A nested block after a line, laid out inside this block's content edges;
+// its box joins the content box.
+int placeNestedBlock(Layout_State **state, Layout_Iter *iter, Layout_Item *next, Margin *margin,
+                     Place *pl) {
+  Layout_State *s = *state;
+  if (Layout_isStateBreak(next->style)) {
+    int err = stateBreak(state, next->style, margin);
+    if (err != 0) return err;
     s = *state;
-    cb = &s->block;
-    // Nested blocks.
-    for (;;) {
-      Layout_Item next = {};
-      err = Layout_Iter_getNextObj(iter, &next);
-      if (err != 0 || next.object == nullptr) {
-        if (err == 0 && status == Layout_Status_BlockEndsLine) done = 1;
-        if (err == 0 && next.object == nullptr) done = 1;
-        break;
-      }
-      int32_t nextWrap = valueOf(next.style, Edr_StyleP_KeldaTextWrapping);
-      if ((nextWrap == Edr_StyleV_Inline || (s->mode == 2 && nextWrap != 0)) &&
-          (Layout_isBlockLevel(next.style, next.object) || Layout_isAbsolutePosition(next.style, next.object))) {
-        // A piece of a line (an inline picture) put back at the end of a
-        // full line: the next line places it.
-        err = Layout_Iter_requeueFrom(iter, &next);
-        break;
-      }
-      if (Layout_isBlockLevel(next.style, next.object) ||
-          Layout_isAbsolutePosition(next.style, next.object)) {
-        if (Layout_isStateBreak(next.style)) {
-          err = stateBreak(state, next.style, margin);
-          if (err != 0) break;
-          s = *state;
-          Layout_Box_invalidate(&pl.contentBox);
-        }
-        BoundingBox saved = s->blockBox;
-        Layout_Box_invalidate(&s->blockBox);
-        err = Layout_processBlockObject(state, &next, pl.contentLeft, pl.contentRight, margin,
-                                        pl.firstThing ? 16 : 0);
-        Layout_Iter_flushLine(iter);
-        s = *state;
-        cb = &s->block;
-        if (err == 0 && Layout_Box_valid(&s->blockBox)) {
-          if (*state != s) Layout_Box_invalidate(&pl.contentBox);
-          Layout_Box_join(&pl.contentBox, &s->blockBox);
-        }
-        s->blockBox = saved;
-        pl.firstThing = 0;
-        if (err != 0) break;
-        continue;
-      }
-      if (Layout_isStateBreak(next.style)) {
-        err = stateBreak(state, next.style, margin);
-        s = *state;
-        cb = &s->block;
-        Layout_Box_invalidate(&pl.contentBox);
-        pl.firstTop = firstFreeTop(s);
-        Layout_Iter_flushLine(iter);
-        if (err != 0) break;
-        continue;
-      }
-      if (Layout_isInlinePosition(next.object)) {
-        const Edr_Style_Property *pos = Edr_getStyleData(next.object);
-        if (pos->valueCode != Edr_StyleV__PositionedOrigins) {
-          // What follows, up to the next positioning object, is a block
-          // of its own in the region the positioning object gives.
-          Layout_Iter_flushLine(iter);
-          err = placeRegion(state, iter, next.object, style);
-          s = *state;
-          cb = &s->block;
-          if (err != 0) break;
-          continue;
-        }
-        // Positioned origins: what follows, up to the next positioning
-        // object, is placed at the origins within the positioned box.
-        int32_t ox = pos->value.i, oy = pos->extra.i;
-        Layout_Iter_flushLine(iter);
-        Layout_Iter_StopAtInlinePositioning(iter);
-        err = Layout_handlePositionedOrigins(state, iter, style, Pal_saturate32((int64_t)s->positionedBox.x0 + ox),
-                                             Pal_saturate32((int64_t)oy - s->positionedBox.y1), 0, 0);
-        Layout_Iter_AllowInlinePositioning(iter);
-        Layout_Iter_flushLine(iter);
-        s = *state;
-        cb = &s->block;
-        if (err != 0) break;
-        continue;
-      }
+    Layout_Box_invalidate(&pl->contentBox);
+  }
+  BoundingBox saved = s->blockBox;
+  Layout_Box_invalidate(&s->blockBox);
+  int err = Layout_processBlockObject(state, next, pl->contentLeft, pl->contentRight, margin,
+                                      pl->firstThing ? 16 : 0);
+  Layout_Iter_flushLine(iter);
+  s = *state;
+  if (err == 0 && Layout_Box_valid(&s->blockBox)) Layout_Box_join(&pl->contentBox, &s->blockBox);
+  s->blockBox = saved;
+  pl->firstThing = 0;
+  return err;
+}
+
+// A positioning object after a line: what follows it, up to the next one,
+// is a block of its own in the region it gives, or is placed at the origins
+// it gives within the positioned box.
+int placePositioned(Layout_State **state, Layout_Iter *iter, const Layout_Item *next,
+                    Edr_Style_Context *style) {
+  Layout_State *s = *state;
+  const Edr_Style_Property *pos = Edr_getStyleData(next->object);
+  Layout_Iter_flushLine(iter);
+  if (pos->valueCode != Edr_StyleV__PositionedOrigins) return placeRegion(state, iter, next->object, style);
+  int32_t ox = pos->value.i, oy = pos->extra.i;
+  Layout_Iter_StopAtInlinePositioning(iter);
+  int err = Layout_handlePositionedOrigins(state, iter, style, Pal_saturate32((int64_t)s->positionedBox.x0 + ox),
+                                           Pal_saturate32((int64_t)oy - s->positionedBox.y1), 0, 0);
+  Layout_Iter_AllowInlinePositioning(iter);
+  Layout_Iter_flushLine(iter);
+  return err;
+}
+
+// What follows a line up to the next one: nested blocks, state breaks and
+// positioning objects are placed; the first inline object is put back for
+// the next line. *done is set at the block's end.
+int placeFollowing(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *style, Margin *margin,
+                   Place *pl, int *done) {
+  for (;;) {
+    Layout_State *s = *state;
+    Layout_Item next = {};
+    int err = Layout_Iter_getNextObj(iter, &next);
+    if (err != 0 || next.object == nullptr) {
+      if (err == 0) *done = 1;
+      return err;
+    }
+    int32_t nextWrap = valueOf(next.style, Edr_StyleP_KeldaTextWrapping);
+    int blockLevel = Layout_isBlockLevel(next.style, next.object) ||
+                     Layout_isAbsolutePosition(next.style, next.object);
+    if ((nextWrap == Edr_StyleV_Inline || (s->mode == 2 && nextWrap != 0)) && blockLevel) {
+      // A piece of a line (an inline picture) put back at the end of a
+      // full line: the next line places it.
+      return Layout_Iter_requeueFrom(iter, &next);
+    }
+    if (blockLevel) {
+      err = placeNestedBlock(state, iter, &next, margin, pl);
+    } else if (Layout_isStateBreak(next.style)) {
+      err = stateBreak(state, next.style, margin);
+      Layout_Box_invalidate(&pl->contentBox);
+      pl->firstTop = firstFreeTop(*state);
+      Layout_Iter_flushLine(iter);
+    } else if (Layout_isInlinePosition(next.object)) {
+      err = placePositioned(state, iter, &next, style);
+    } else {
       err = Layout_Iter_requeueFrom(iter, &next);
       if (err == 0 && valueOf(next.style, Edr_StyleP_Clear) != 0 &&
           valueOf(next.style, Edr_StyleP_Clear) != Edr_StyleV_None) {
         err = Layout_processClear(s, next.style);
         BoundingBox *f = nullptr;
         Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
-        if (f != nullptr && Layout_Box_valid(&pl.contentBox) && f->y1 < pl.contentBox.y0)
-          pl.contentBox.y0 = f->y1;
+        if (f != nullptr && Layout_Box_valid(&pl->contentBox) && f->y1 < pl->contentBox.y0)
+          pl->contentBox.y0 = f->y1;
       }
-      break;
+      return err;
     }
-    if (hasContent || status != Layout_Status_BlockEndsLine) pl.firstThing = 0;
+    if (err != 0) return err;
   }
+}
+
+/* ---- the block's end ---------------------------------------------------------------- */
+
+// The content box at the block's end: the floats inside it when the block
+// encloses them, its left edge, and how far content after the block clears
+// floats. *passEnds is set when a table's stray-content pass found nothing.
+int closeContentBox(Layout_State *s, Edr_Style_Context *style, Edr_Obj block, const BlockKind *kind,
+                    Place *pl, int *passEnds) {
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  uint32_t encloses = Layout_Flag_Floated | Layout_Flag_Absolute | Layout_Flag_OverflowHidden |
+                      Layout_Flag_HasWidth;
+  if ((s->flags & encloses) || valueOf(style, Edr_StyleP_Height) != Edr_StyleV_Auto)
+    Layout_Box_join(&pl->contentBox, &pl->floatBox);
+  int32_t c = la->x0 + pl->contentLeft;
+  // A table's stray-content pass that found nothing ends here: no box,
+  // no border, nothing taken from the packer.
+  *passEnds = kind->tablePass && !Layout_Box_valid(&pl->contentBox);
+  if (Layout_Box_valid(&pl->contentBox)) {
+    if (pl->contentBox.y1 < pl->firstTop) pl->contentBox.y1 = pl->firstTop;
+    if (!((s->flags & Layout_Flag_ShrinkToFit) && !pl->fixedWidth &&
+          (pl->textAlign == Edr_StyleV_Right || pl->textAlign == Edr_StyleV_Center)))
+      pl->contentBox.x0 = c;
+    else
+      s->moveX = c - pl->contentBox.x0;
+  } else {
+    pl->contentBox = BoundingBox{c, pl->firstTop, c, pl->firstTop};
+  }
+  if (*passEnds || !Edr_Style_Context_hasAfterPseudoElem(style)) return 0;
+  // Content after the block may clear floats: the block reaches down to
+  // where that content would start.
+  Edr_Style_Context *after = nullptr;
+  int err = Edr_Style_Context_createAfterPseudo(s->doc, style, block, &after);
+  if (err == 0 && after != nullptr) {
+    err = Layout_processClear(s, after);
+    BoundingBox *f = nullptr;
+    Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+    if (f != nullptr && f->y1 < pl->contentBox.y0) pl->contentBox.y0 = f->y1;
+  }
+  Edr_Style_Context_destroy(after);
+  return err;
+}
+
+// A hypertext block that keeps its width (and height): a marquee shows its
+// content moving through that window, hidden overflow is cut away. The
+// block's list is its own here.
+int clipBlockContent(Layout_State *s, Edr_Style_Context *style, Edr_Obj block, const BlockKind *kind,
+                     Place *pl) {
+  Layout_CurrentBlock *cb = &s->block;
+  int marquee = (s->flags & Layout_Flag_Marquee) && kind->docType == 302 && s->mode != 2;
+  int hiddenOverflow = !marquee && (s->flags & Layout_Flag_OverflowHidden) && kind->docType == 302 &&
+                       s->mode != 2;
+  if (!(marquee || hiddenOverflow) || !Edr_Layout_List_hasContent(s->list)) return 0;
+  int32_t contentWidth = pl->contentBox.x1 - pl->contentBox.x0;
+  int32_t contentHeight = pl->contentBox.y1 - pl->contentBox.y0;
+  int32_t w = contentWidth;
+  if (marquee) {
+    int32_t parentWidth = s->shared->top != nullptr ? s->shared->top->containingWidth : s->containingWidth;
+    if (!Layout_Style_getWidth(style, &w, 1, parentWidth) || w < 0)
+      w = cb->freeWidth < parentWidth ? cb->freeWidth : parentWidth;
+  } else if (pl->fixedWidth) {
+    w = pl->contentWidth;
+  } else if (w > pl->available) {
+    w = pl->available;
+  }
+  pl->contentBox.x1 = Pal_saturate32((int64_t)pl->contentBox.x0 + w);
+  if (pl->height >= 0) pl->contentBox.y0 = Pal_saturate32((int64_t)pl->contentBox.y1 - pl->height);
+  s->rightmostX = s->lowestY = 0;
+  BoundingBox clip = {pl->contentBox.x0 - pl->padding.left, pl->contentBox.y0 - pl->padding.bottom,
+                      pl->contentBox.x1 + pl->padding.right, pl->contentBox.y1 + pl->padding.top};
+  if (marquee) return makeMarquee(s, block, style, &clip, contentWidth, contentHeight);
+  return Edr_Layout_List_cropToBox(s->list, &clip, 0);
+}
+
+// The block's box (its content box grown to its width, height, padding and
+// borders) and the border object drawn behind its content.
+int drawBlockBorder(Layout_State *s, Edr_Style_Context *style, Edr_Obj block, const BlockKind *kind,
+                    Place *pl, BoundingBox *box) {
+  const Layout_CurrentBlock *cb = &s->block;
+  int shrink = (s->flags & Layout_Flag_ShrinkToFit) != 0;
+  if (!pl->fixedWidth && !shrink && pl->available < 0x1FFFFFFF && box->x1 - box->x0 < pl->contentWidth)
+    box->x1 = box->x0 + pl->contentWidth;
+  if (pl->fixedWidth && !shrink && (s->flags & Layout_Flag_Marquee) == 0)
+    box->x1 = box->x0 + pl->contentWidth;
+  if (pl->height >= 0 && box->y1 - box->y0 < pl->height) box->y0 = box->y1 - pl->height;
+  box->x0 -= pl->padding.left + pl->borders.left;
+  box->x1 += pl->padding.right + pl->borders.right;
+  box->y1 += pl->padding.top + pl->borders.top;
+  box->y0 -= pl->padding.bottom + pl->borders.bottom;
+  Edr_Layout_StaticObject *border = nullptr;
+  int err = 0;
+  // A cell's borders and background are drawn by its table, and so are a
+  // table's in its stray-content pass.
+  if (cb->display != Edr_StyleV_TableCell && kind->groupBlock && !kind->tablePassTable)
+    err = Layout_Utils_makeBorderObject(s, s->list, style, block, box, &pl->borders, 1, 0, 1, &border);
+  if (err != 0 || border == nullptr) return err;
+  if (Edr_Layout_List_setZorder(s->list, 0) == nullptr) {
+    Edr_Layout_StaticObject_destroy(border);
+    return 1;
+  }
+  Edr_Layout_storeObject(s, s->list, border, Layout_Store_AtBeginning);
+  Edr_Layout_List_setZorder(s->list, Layout_ZOrder_Normal);
+  return 0;
+}
+
+// The band a block at the top of its flow takes from the packer: its box,
+// its height, and its bottom border and padding with the margin before them.
+int takeBlockBand(Layout_State *s, Margin *margin, const Place *pl, const BoundingBox *box) {
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  BoundingBox band = *box;
+  if (pl->height >= 0 && band.y1 - band.y0 < pl->height) band.y0 = band.y1 - pl->height;
+  if (pl->borders.bottom >= 1 || pl->padding.bottom >= 1) {
+    band.y0 -= Margin_value(margin);
+    Layout_Box_join(&s->blockBox, &band);
+    Margin_interrupt(margin);
+  }
+  band.x0 = la->x0;
+  band.x1 = la->x1;
+  band.y1 = la->y1;
+  return band.y0 < band.y1 ? Packer_place(s->packer, &band) : 0;
+}
+
+// The block's end: its content box, clip, border and the band it takes; its
+// bottom margin collapses with what follows, and the floats after it.
+int finishBlock(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *style, Edr_Obj block,
+                const BlockKind *kind, Margin *margin, Place *pl) {
+  Layout_State *s = *state;
+  const Layout_CurrentBlock *cb = &s->block;
+  int passEnds = 0;
+  int err = closeContentBox(s, style, block, kind, pl, &passEnds);
+  if (err == 0 && !passEnds) err = clipBlockContent(s, style, block, kind, pl);
+  BoundingBox box = pl->contentBox;
+  int sectionChild = Edr_getParentObject(block) == Edr_getRootGroup(s->doc);
+  int textBox = Edr_Style_isExplicitProperty(style, Edr_StyleP_KeldaTextBoxVerticalAlignment);
+  if (err == 0 && !passEnds && !sectionChild && !textBox) err = drawBlockBorder(s, style, block, kind, pl, &box);
+  if (!passEnds) Layout_Box_join(&s->blockBox, &box);
+  if (err == 0 && !passEnds && (s->flags & Layout_Flag_AtTop) && !textBox &&
+      !(kind->isTable && s->insideTable != nullptr && *s->insideTable))
+    err = takeBlockBand(s, margin, pl, &box);
+  if (err != 0) return err;
+  if (!Packer_canOverrun(s->packer)) Margin_collapse(margin, pl->margins.bottom);
+  err = Layout_handleFloats(state, iter, nullptr);
   s = *state;
-  cb = &s->block;
-  if (err == 0) {
-    // End of the block.
-    la = Packer_getLayoutArea(s->packer);
-    uint32_t encloses = Layout_Flag_Floated | Layout_Flag_Absolute | Layout_Flag_OverflowHidden |
-                        Layout_Flag_HasWidth;
-    if ((s->flags & encloses) || valueOf(style, Edr_StyleP_Height) != Edr_StyleV_Auto)
-      Layout_Box_join(&pl.contentBox, &pl.floatBox);
-    int32_t c = la->x0 + pl.contentLeft;
-    // A table's stray-content pass that found nothing ends here: no box,
-    // no border, nothing taken from the packer.
-    int passEnds = tablePass && !Layout_Box_valid(&pl.contentBox);
-    if (Layout_Box_valid(&pl.contentBox)) {
-      if (pl.contentBox.y1 < pl.firstTop) pl.contentBox.y1 = pl.firstTop;
-      if (!((s->flags & Layout_Flag_ShrinkToFit) && !pl.fixedWidth &&
-            (pl.textAlign == Edr_StyleV_Right || pl.textAlign == Edr_StyleV_Center)))
-        pl.contentBox.x0 = c;
-      else
-        s->moveX = c - pl.contentBox.x0;
-    } else {
-      pl.contentBox = BoundingBox{c, pl.firstTop, c, pl.firstTop};
-    }
-    if (!passEnds && Edr_Style_Context_hasAfterPseudoElem(style)) {
-      // Content after the block may clear floats: the block reaches down
-      // to where that content would start.
-      Edr_Style_Context *after = nullptr;
-      err = Edr_Style_Context_createAfterPseudo(s->doc, style, block, &after);
-      if (err == 0 && after != nullptr) {
-        err = Layout_processClear(s, after);
-        BoundingBox *f = nullptr;
-        Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
-        if (f != nullptr && f->y1 < pl.contentBox.y0) pl.contentBox.y0 = f->y1;
-      }
-      Edr_Style_Context_destroy(after);
-    }
-    int marquee = (s->flags & Layout_Flag_Marquee) && type == 302 && s->mode != 2;
-    int hiddenOverflow = !marquee && (s->flags & Layout_Flag_OverflowHidden) && type == 302 &&
-                         s->mode != 2;
-    if (err == 0 && !passEnds && (marquee || hiddenOverflow) &&
-        Edr_Layout_List_hasContent(s->list)) {
-      // The block keeps its width (and height); a marquee shows its content
-      // moving through that window, hidden overflow is cut away. The
-      // block's list is its own here.
-      int32_t contentWidth = pl.contentBox.x1 - pl.contentBox.x0;
-      int32_t contentHeight = pl.contentBox.y1 - pl.contentBox.y0;
-      int32_t w = contentWidth;
-      if (marquee) {
-        int32_t parentWidth = s->shared->top != nullptr ? s->shared->top->containingWidth
-                                                        : s->containingWidth;
-        if (!Layout_Style_getWidth(style, &w, 1, parentWidth) || w < 0)
-          w = cb->freeWidth < parentWidth ? cb->freeWidth : parentWidth;
-      } else if (pl.fixedWidth) {
-        w = pl.contentWidth;
-      } else if (w > pl.available) {
-        w = pl.available;
-      }
-      pl.contentBox.x1 = Pal_saturate32((int64_t)pl.contentBox.x0 + w);
-      if (pl.height >= 0)
-        pl.contentBox.y0 = Pal_saturate32((int64_t)pl.contentBox.y1 - pl.height);
-      s->rightmostX = s->lowestY = 0;
-      BoundingBox clip = {pl.contentBox.x0 - pl.padding.left, pl.contentBox.y0 - pl.padding.bottom,
-                          pl.contentBox.x1 + pl.padding.right, pl.contentBox.y1 + pl.padding.top};
-      if (marquee)
-        err = makeMarquee(s, block, style, &clip, contentWidth, contentHeight);
-      else
-        err = Edr_Layout_List_cropToBox(s->list, &clip, 0);
-    }
-    BoundingBox box = pl.contentBox;
-    Edr_Obj root = Edr_getRootGroup(s->doc);
-    int sectionChild = Edr_getParentObject(block) == root;
-    int textBox = Edr_Style_isExplicitProperty(style, Edr_StyleP_KeldaTextBoxVerticalAlignment);
-    if (err == 0 && !passEnds && !sectionChild && !textBox) {
-      int shrink = (s->flags & Layout_Flag_ShrinkToFit) != 0;
-      if (!pl.fixedWidth && !shrink && pl.available < 0x1FFFFFFF &&
-          box.x1 - box.x0 < pl.contentWidth)
-        box.x1 = box.x0 + pl.contentWidth;
-      if (pl.fixedWidth && !shrink && (s->flags & Layout_Flag_Marquee) == 0)
-        box.x1 = box.x0 + pl.contentWidth;
-      if (pl.height >= 0 && box.y1 - box.y0 < pl.height) box.y0 = box.y1 - pl.height;
-      box.x0 -= pl.padding.left + pl.borders.left;
-      box.x1 += pl.padding.right + pl.borders.right;
-      box.y1 += pl.padding.top + pl.borders.top;
-      box.y0 -= pl.padding.bottom + pl.borders.bottom;
-      Edr_Layout_StaticObject *border = nullptr;
-      // A cell's borders and background are drawn by its table, and so
-      // are a table's in its stray-content pass.
-      if (cb->display != Edr_StyleV_TableCell && groupBlock && !tablePassTable)
-        err = Layout_Utils_makeBorderObject(s, s->list, style, block, &box, &pl.borders, 1, 0, 1,
-                                            &border);
-      if (err == 0 && border != nullptr) {
-        if (Edr_Layout_List_setZorder(s->list, 0) == nullptr) {
-          Edr_Layout_StaticObject_destroy(border);
-          err = 1;
-        } else {
-          Edr_Layout_storeObject(s, s->list, border, Layout_Store_AtBeginning);
-          Edr_Layout_List_setZorder(s->list, Layout_ZOrder_Normal);
-        }
-      }
-    }
-    if (!passEnds) Layout_Box_join(&s->blockBox, &box);
-    if (err == 0 && !passEnds && (s->flags & Layout_Flag_AtTop) && !textBox &&
-        !(isTable && s->insideTable != nullptr && *s->insideTable)) {
-      BoundingBox band = box;
-      if (pl.height >= 0 && band.y1 - band.y0 < pl.height) band.y0 = band.y1 - pl.height;
-      if (pl.borders.bottom >= 1 || pl.padding.bottom >= 1) {
-        band.y0 -= Margin_value(margin);
-        Layout_Box_join(&s->blockBox, &band);
-        Margin_interrupt(margin);
-      }
-      band.x0 = la->x0;
-      band.x1 = la->x1;
-      band.y1 = la->y1;
-      if (band.y0 < band.y1) err = Packer_place(s->packer, &band);
-    }
-    if (err == 0) {
-      if (!Packer_canOverrun(s->packer)) Margin_collapse(margin, pl.margins.bottom);
-      err = Layout_handleFloats(state, iter, nullptr);
-      s = *state;
-      Packer_setMargins(s->packer, cb->leftInset, cb->rightInset, 0, 0);
-    }
+  Packer_setMargins(s->packer, cb->leftInset, cb->rightInset, 0, 0);
+  return err;
+}
+
+} // namespace
+
+int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
+                      Edr_Style_Context *style, Margin *margin) {
+  Layout_State *s = *state;
+  int32_t v = 0;
+  if (Layout_Style_getLength(style, Edr_StyleP_Width, &v) && s->block.display == Edr_StyleV_TableCell)
+    s->flags |= Layout_Flag_CellWidth;
+  int err = Layout_processClear(s, style);
+  if (err != 0) return err;
+  BlockKind kind = kindOf(s, block);
+  Place pl = {};
+  measureBlock(s, &kind, style, &pl);
+  Edr_Layout_StaticObject *marker = nullptr;
+  err = startMarker(s, &kind, style, block, &pl, &marker);
+  if (err != 0) return err;
+  Edr_Layout_List *savedLine = s->lineList;
+  s->lineList = Edr_Layout_List_create();
+  if (s->lineList == nullptr) {
+    s->lineList = savedLine;
+    return 1;
   }
+  err = placeBlockTop(state, iter, &kind, style, block, margin, &pl);
+  int retry = 0, done = 0;
+  while (err == 0 && !done) {
+    Line line = {};
+    int again = 0;
+    err = startLine(state, iter, style, &kind, margin, &pl, &retry, &line);
+    if (err == 0) err = fillLine(state, iter, block, style, &kind, &pl, &line);
+    if (err == 0) err = endLine(state, iter, style, &kind, margin, &pl, &line, &retry, &again);
+    if (err != 0 || again) continue;
+    err = placeFollowing(state, iter, style, margin, &pl, &done);
+    if (line.hasContent || line.status != Layout_Status_BlockEndsLine) pl.firstThing = 0;
+  }
+  if (err == 0) err = finishBlock(state, iter, style, block, &kind, margin, &pl);
   s = *state;
   if (s->lineList != nullptr) {
     Edr_Layout_List_destroyContent(s->lineList);

@@ -261,6 +261,42 @@ int Image_display(Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha, uint32_t opacity,
   return err;
 }
 
+// The rectangle, in screen units, a picture of w × h pixels at res covers
+// through its own transform, its position and the view, and the turn that
+// maps its pixels onto it (*orient). The result must be an axis-aligned
+// rectangle: Error_Renderer_NotAxisAligned otherwise; 0 with *orient null
+// when the picture is squeezed to a line and nothing shows.
+static int placePicture(const Edr_Layout_StaticObject *o, int32_t w, int32_t h, int32_t res,
+                        const Wasp_Transform *view, BoundingBox *r, const Orientation **orient) {
+  Point p[4];
+  pixelCorners(w, h, res, p);
+  Wasp_Transform t = {0x10000, 0, 0, 0x10000, 0, 0};
+  if (o->transform != nullptr) t = *o->transform;
+  t.tx += o->dx;
+  t.ty += o->dy;
+  if (view != nullptr) Wasp_Transform_update(&t, view);
+  Wasp_Transform_transformPoints(p, 4, p, &t);
+  BoundingBox_fromPoints(r, p, 4, 1);
+  const Point rect[4] = {{r->x0, r->y0}, {r->x0, r->y1}, {r->x1, r->y1}, {r->x1, r->y0}};
+  uint8_t at[4];
+  for (int i = 0; i < 4; i++) {
+    int found = -1;
+    for (int k = 0; k < 4; k++)
+      if (p[k].x == rect[i].x && p[k].y == rect[i].y && found < 0) found = k;
+    if (found < 0) return Error_Renderer_NotAxisAligned;
+    at[i] = (uint8_t)found;
+  }
+  *orient = nullptr;
+  for (const Orientation &c : orientations)
+    if (c.corners[0] == at[0] && c.corners[1] == at[1] && c.corners[2] == at[2] &&
+        c.corners[3] == at[3])
+      *orient = &c;
+  if (*orient != nullptr) return 0;
+  // A picture squeezed to a line has coinciding corners.
+  if (r->x0 == r->x1 || r->y0 == r->y1) return 0;
+  return Error_Renderer_NotAxisAligned;
+}
+
 int Image_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox *visibleDoc,
                const Wasp_Transform *view, Renderer_Target *target, const BoundingBox *area,
                int repeatX, int repeatY, Renderer_Options *options, int layoutCall,
@@ -314,39 +350,12 @@ int Image_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox
   uint32_t opacity;
   pictureSize(o, imageInfo.resolution, &w, &h, &res, &opacity);
 
-  // Pixel corners to screen units: own transform, position, view. The
-  // result must be an axis-aligned rectangle.
+  // Pixel corners to screen units: own transform, position, view.
   const Orientation *orient = &orientations[0];
   BoundingBox r = {0, 0, 0, 0};
   if (w > 0 && h > 0) {
-    Point p[4];
-    pixelCorners(w, h, res, p);
-    Wasp_Transform t = {0x10000, 0, 0, 0x10000, 0, 0};
-    if (o->transform != nullptr) t = *o->transform;
-    t.tx += o->dx;
-    t.ty += o->dy;
-    if (view != nullptr) Wasp_Transform_update(&t, view);
-    Wasp_Transform_transformPoints(p, 4, p, &t);
-    BoundingBox_fromPoints(&r, p, 4, 1);
-    const Point rect[4] = {{r.x0, r.y0}, {r.x0, r.y1}, {r.x1, r.y1}, {r.x1, r.y0}};
-    uint8_t at[4];
-    for (int i = 0; i < 4; i++) {
-      int found = -1;
-      for (int k = 0; k < 4; k++)
-        if (p[k].x == rect[i].x && p[k].y == rect[i].y && found < 0) found = k;
-      if (found < 0) return Error_Renderer_NotAxisAligned;
-      at[i] = (uint8_t)found;
-    }
-    orient = nullptr;
-    for (const Orientation &c : orientations)
-      if (c.corners[0] == at[0] && c.corners[1] == at[1] && c.corners[2] == at[2] &&
-          c.corners[3] == at[3])
-        orient = &c;
-    if (orient == nullptr) {
-      // A picture squeezed to a line has coinciding corners: nothing shows.
-      if (r.x0 == r.x1 || r.y0 == r.y1) return 0;
-      return Error_Renderer_NotAxisAligned;
-    }
+    int err = placePicture(o, w, h, res, view, &r, &orient);
+    if (err != 0 || orient == nullptr) return err; // squeezed to a line: nothing shows
   } else {
     flags &= ~(uint32_t)Draw_Pixels;
   }

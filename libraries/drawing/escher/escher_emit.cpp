@@ -246,6 +246,45 @@ int emitGroup(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing,
   return 0;
 }
 
+// The extra paths of an outline (pushed newest first) emitted in the order
+// drawn after its main path, each in the style its kind takes from the
+// shape's: faces filled (a shaded face in the fill colour modulated in
+// luminance), lines stroked. Takes the list and frees it.
+int emitExtraPaths(Edr *doc, Edr_Obj group, Escher_ExtraPath *extra, uint16_t pathStyle, bool filled,
+                   const Edr_Style_Property *fill) {
+  Escher_ExtraPath *ordered = nullptr;
+  while (extra != nullptr) {
+    Escher_ExtraPath *next = extra->next;
+    extra->next = ordered;
+    ordered = extra;
+    extra = next;
+  }
+  int err = 0;
+  for (Escher_ExtraPath *e = ordered; e != nullptr && err == 0; e = e->next) {
+    uint16_t running = pathStyle;
+    if (pathStyle == Edr_StyleV_GradientFilled) running = Edr_StyleV_Filled;
+    if (pathStyle == Edr_StyleV_GradientFilledAndStroked) running = Edr_StyleV_FilledAndStroked;
+    uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? running : 0;
+    if (e->kind == 0 && filled && e->lumMod >= 0) {
+      Edr_Style_Property shade;
+      Edr_Style_clearProperty(&shade);
+      err = Edr_Style_copyProperty(&shade, fill);
+      if (err == 0)
+        err = Edr_Style_addColorTransform(&shade, Edr_Style_CT_LumMod,
+                                          (int32_t)((int64_t)e->lumMod * 100000 / 65536));
+      if (err == 0) err = emitStyle(doc, group, &shade);
+      Edr_Style_destroyProperty(&shade);
+    }
+    if (err == 0 && style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
+    if (err == 0) {
+      err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, e->path);
+      e->path = nullptr;
+    }
+  }
+  Escher_destroyExtraPaths(ordered);
+  return err;
+}
+
 } // namespace
 
 int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing, int index,
@@ -494,37 +533,10 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
           err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, path);
           path = nullptr;
         }
-        // Extra paths were pushed newest first: emit them in the order drawn.
-        Escher_ExtraPath *ordered = nullptr;
-        while (extra != nullptr) {
-          Escher_ExtraPath *next = extra->next;
-          extra->next = ordered;
-          ordered = extra;
-          extra = next;
-        }
-        for (Escher_ExtraPath *e = ordered; e != nullptr && err == 0; e = e->next) {
-          uint16_t running = pathStyle;
-          if (pathStyle == Edr_StyleV_GradientFilled) running = Edr_StyleV_Filled;
-          if (pathStyle == Edr_StyleV_GradientFilledAndStroked) running = Edr_StyleV_FilledAndStroked;
-          uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? running : 0;
-          if (e->kind == 0 && filled && e->lumMod >= 0) {
-            // A shaded face: the fill colour modulated in luminance.
-            Edr_Style_Property shade;
-            Edr_Style_clearProperty(&shade);
-            err = Edr_Style_copyProperty(&shade, &fill);
-            if (err == 0)
-              err = Edr_Style_addColorTransform(&shade, Edr_Style_CT_LumMod,
-                                                (int32_t)((int64_t)e->lumMod * 100000 / 65536));
-            if (err == 0) err = emitStyle(doc, group, &shade);
-            Edr_Style_destroyProperty(&shade);
-          }
-          if (err == 0 && style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
-          if (err == 0) {
-            err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, e->path);
-            e->path = nullptr;
-          }
-        }
-        Escher_destroyExtraPaths(ordered);
+        if (err == 0)
+          err = emitExtraPaths(doc, group, extra, pathStyle, filled, &fill);
+        else
+          Escher_destroyExtraPaths(extra);
         if (err == 0 && dashed != nullptr) {
           err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Stroked);
           if (err == 0) err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, dashed);
