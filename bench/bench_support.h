@@ -13,7 +13,7 @@
 #include "libraries/start/kelda_start.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/kelda_context.h"

@@ -13,7 +13,7 @@
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/docview/edr_display_client.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/event/locking.h"

@@ -15,11 +15,11 @@
 #include "libraries/docview/common_dispman.h"
 #include "libraries/docview/doc_view.h"
 #include "libraries/start/kelda_start.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/layout/layout.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -31,7 +31,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

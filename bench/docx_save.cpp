@@ -14,8 +14,8 @@
 
 #include "bench/bench_support.h"
 #include "bench/docx_generated.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/wordml/document_reader.h"

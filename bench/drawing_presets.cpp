@@ -13,7 +13,7 @@
 
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawing/edr_shape_definitions.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/drawing/escher/escher_metadata.h"
 #include "libraries/drawing/escher/escher_presets.h"
 #include "libraries/strings/text/ustrdict.h"

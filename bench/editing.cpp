@@ -9,11 +9,11 @@
 #include <string.h>
 
 #include "bench/bench_support.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
@@ -21,10 +21,10 @@
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/edr/css_register.h"
+#include "libraries/edr/style/edr_css_register.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/drawing/escher/escher_drawing.h"
 #include "libraries/drawing/escher/escher_metadata.h"
 #include "libraries/drawing/escher/escher_properties.h"

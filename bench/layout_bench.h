@@ -7,16 +7,16 @@
 
 #include "bench/bench_support.h"
 #include "libraries/start/kelda_start.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_service.h"
 #include "libraries/fonts/font.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // bytes of a whole layout above the built document.
 #include "bench/layout_bench.h"
 
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/memory/heap.h"

@@ -7,8 +7,8 @@
 // bytes above the built document.
 #include "bench/layout_bench.h"
 
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/partial_layout.h"

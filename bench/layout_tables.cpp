@@ -7,7 +7,7 @@
 
 #include "bench/layout_bench.h"
 
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/memory/heap.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "bench/bench_support.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/ooxml/ooxml_context.h"

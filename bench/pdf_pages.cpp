@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "libraries/display/display.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"

@@ -17,7 +17,7 @@
 #include "bench/bench_support.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/files/file.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"

@@ -11,8 +11,8 @@
 
 #include "bench/bench_support.h"
 #include "bench/compound_copy.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/files/file.h"
 #include "libraries/powerpoint/ppt_reader.h"

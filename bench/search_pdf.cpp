@@ -16,7 +16,7 @@
 #include <string>
 
 #include "libraries/docview/visual_search.h"
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"

@@ -9,8 +9,8 @@
 #include <stdio.h>
 
 #include "bench/bench_support.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/excel/cell_format.h"
@@ -22,7 +22,7 @@
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/edr/css_register.h"
+#include "libraries/edr/style/edr_css_register.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
 

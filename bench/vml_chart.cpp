@@ -18,8 +18,8 @@
 #include "bench/bench_support.h"
 #include "libraries/drawingml/drawingml_chart.h"
 #include "libraries/drawingml/drawingml_vml.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/strings/text/ustrdict.h"
 

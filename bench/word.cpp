@@ -17,7 +17,7 @@
 #include "libraries/core/agent_list.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/files/file.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/platform/event/shutdown.h"

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/word/word_edit.h"
 #include "libraries/export/wordml_edit.h"
 #include "libraries/export/wordml_export.h"

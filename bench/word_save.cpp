@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/platform/event/shutdown.h"

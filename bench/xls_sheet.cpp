@@ -39,8 +39,8 @@
 
 #include "libraries/layout/visual_traverse.h"
 
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/sheet_build.h"
 #include "libraries/excel/workbook.h"

@@ -14,7 +14,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/package_copy.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/platform/memory/heap.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "bench/bench_support.h"
 #include "bench/package_copy.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/ooxml/ooxml_context.h"

@@ -9,11 +9,11 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/start/kelda_start.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/kelda_context.h"
@@ -21,10 +21,10 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/text/ustrdict.h"
-#include "libraries/edr/css_sheet.h"
+#include "libraries/edr/style/edr_css_sheet.h"
 #include "libraries/styles/css.h"
-#include "libraries/edr/edr_style_context.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_context.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_ooxml.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/ooxml/wordml/document_reader.h"
 

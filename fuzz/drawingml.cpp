@@ -19,7 +19,7 @@
 #include "libraries/drawingml/drawingml_tags.h"
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -9,7 +9,7 @@
 #include "libraries/start/kelda_start.h"
 #include "libraries/drawingml/drawingml_chart.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/text/ustrdict.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz/fuzz_ooxml.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/presentationml/ooxml_agent.h"
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/presentationml/pptx_save_slide.h"

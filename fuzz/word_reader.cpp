@@ -12,8 +12,8 @@
 
 #include "fuzz/fuzz_agent.h"
 #include "fuzz/fuzz_tempdir.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/word/word_reader.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_ooxml.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/url.h"
 #include "libraries/spreadsheetml/spreadsheetml.h"
 #include "libraries/spreadsheetml/ssml_save.h"

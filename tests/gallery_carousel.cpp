@@ -23,7 +23,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/os_hooks.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"

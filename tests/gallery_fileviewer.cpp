@@ -47,7 +47,7 @@
 #include "libraries/core/app_event.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/screen_db.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"

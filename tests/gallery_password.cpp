@@ -31,7 +31,7 @@
 #include "app/fileviewer/document/fileviewer_events.h"
 #include "app/fileviewer/startup/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"

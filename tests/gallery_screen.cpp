@@ -7,7 +7,7 @@
 #include "app/fileviewer/document/fileviewer_events.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/os_hooks.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"

@@ -1,14 +1,14 @@
 #include "libraries/dispatcher/dispatcher.h"
 
 #include "libraries/core/version.h"
-#include "libraries/edr/cde_load.h"
+#include "libraries/edr/loading/cde_load.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_manager.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_view.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_view.h"
 #include "libraries/files/url.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
@@ -16,7 +16,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 int Kelda_documentCreate(Kelda_Context *ctx, Edr **doc, Edr_Obj *root) { return Edr_create(ctx, doc, root); }
 

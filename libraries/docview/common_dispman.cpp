@@ -12,7 +12,7 @@
 #include "libraries/docview/geo_nav.h"
 #include "libraries/docview/hit_test.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/tree/edr_focus.h"
 #include "libraries/gpu/gpu.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"

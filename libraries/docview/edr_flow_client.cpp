@@ -8,7 +8,7 @@
 #include "libraries/docview/edr_display_client.h"
 #include "libraries/docview/edr_pz_client.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/display/animatee.h"

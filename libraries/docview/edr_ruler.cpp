@@ -6,7 +6,7 @@
 #include "libraries/display/display.h"
 #include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_display.h"
+#include "libraries/edr/events/edr_display.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/print/str_format.h"

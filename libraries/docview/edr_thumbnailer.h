@@ -6,7 +6,7 @@
 // thumbnail for drawing again.
 #pragma once
 
-#include "libraries/edr/cde_ondemand.h"
+#include "libraries/edr/loading/cde_ondemand.h"
 #include "libraries/edr/edr.h"
 
 struct Kelda_Context;

@@ -15,7 +15,7 @@
 
 #include "libraries/platform/alien_types.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/edr/edr_visual_data.h"
+#include "libraries/edr/tree/edr_visual_data.h"
 #include "libraries/rasteriser/box.h"
 
 struct Edr;

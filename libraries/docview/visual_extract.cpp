@@ -2,7 +2,7 @@
 
 #include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/page_list.h"

@@ -15,7 +15,7 @@
 #include <stdint.h>
 
 #include "libraries/docview/visual_select.h"
-#include "libraries/edr/search_result.h"
+#include "libraries/edr/loading/edr_search_result.h"
 #include "libraries/platform/alien_types.h"
 #include "libraries/rasteriser/box.h"
 

@@ -1,9 +1,9 @@
 #include "libraries/docview/visual_thumbnail.h"
 
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"

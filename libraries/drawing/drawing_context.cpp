@@ -5,7 +5,7 @@
 #include "libraries/drawing/drawing_layout_internal.h"
 #include "libraries/drawing/escher/escher_presets.h"
 #include "libraries/drawing/edr_drawing.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"

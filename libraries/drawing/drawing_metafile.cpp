@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "libraries/drawing/drawing_layout_internal.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/files/file.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout_flow.h"

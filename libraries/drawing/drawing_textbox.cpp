@@ -7,8 +7,8 @@
 #include "libraries/drawing/drawing_layout_internal.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_iter.h"
 #include "libraries/layout/layout_state.h"
@@ -23,7 +23,7 @@
 #include "libraries/platform/time/time_text.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {

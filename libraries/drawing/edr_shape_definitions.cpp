@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "libraries/drawing/edr_drawing.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/drawing/escher/escher_presets.h"

@@ -2,8 +2,8 @@
 #include "libraries/drawing/edr_transition.h"
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 

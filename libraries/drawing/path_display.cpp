@@ -7,7 +7,7 @@
 
 #include "libraries/drawing/drawing_layout_internal.h"
 #include "libraries/drawing/edr_drawing.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_iter.h"
@@ -22,7 +22,7 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

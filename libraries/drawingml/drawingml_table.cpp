@@ -10,10 +10,10 @@
 #include "libraries/drawingml/drawingml_tags.h"
 #include "libraries/drawingml/drawingml_text.h"
 #include "libraries/drawingml/drawingml_theme.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
@@ -22,7 +22,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

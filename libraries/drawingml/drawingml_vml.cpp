@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/uconv.h"

@@ -19,7 +19,7 @@
 
 #include <stdint.h>
 
-#include "libraries/edr/edr_change.h"
+#include "libraries/edr/events/edr_change.h"
 
 struct Edr;
 struct Edr_Object;

@@ -22,7 +22,7 @@
 #include <stdint.h>
 
 #include "libraries/edr/edr_hooks.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/rasteriser/box.h"
 
 struct Edr;

@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/editing/edr_table.h"

@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "libraries/edr/edr_change.h"
+#include "libraries/edr/events/edr_change.h"
 #include "libraries/edr/edr_hooks.h"
 
 struct Edr;

@@ -16,8 +16,8 @@
 
 #include <stdint.h>
 
-#include "libraries/edr/edr_change.h"
-#include "libraries/edr/search_result.h"
+#include "libraries/edr/events/edr_change.h"
+#include "libraries/edr/loading/edr_search_result.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/box.h"
 
@@ -85,7 +85,8 @@ enum {
 };
 
 struct Edr_Hooks {
-  // Layout: a document's layout context and its pages.
+  // Filled by layout (libraries/layout): a document's layout context and
+  // its pages.
   int (*layoutInitialiseDoc)(struct Layout_Context **context);
   void (*layoutFinaliseDoc)(struct Layout_Context *context);
   void (*layoutObjDataDestroy)(void *data);
@@ -96,7 +97,8 @@ struct Edr_Hooks {
   int (*layoutGetDocumentSize)(struct Edr *doc, int32_t section, int32_t page, float *height, float *width);
   void (*layoutDestroyRenderBuffer)(Kelda_Context *ctx);
 
-  // The document view: visual data, laid-out objects, focus and thumbnails.
+  // Filled by the document view (libraries/docview; the object update queue
+  // by layout): visual data, laid-out objects, focus and thumbnails.
   // Visual data for doc (its document set).
   int (*visualCreate)(Kelda_Context *ctx, struct Edr *doc, struct Edr_VisualData **visualData);
   void (*visualDestroy)(Kelda_Context *ctx, struct Edr_VisualData *visualData);
@@ -112,7 +114,7 @@ struct Edr_Hooks {
   int (*visualTraverseFocusableAreas)(struct Edr *doc, Edr_FocusableAreaFn fn, int32_t pageIndex, void *data);
   int (*visualUpdateThumbnailsForPage)(struct Edr *doc, int32_t page);
 
-  // The document view's text search (Edr_Layout_search*).
+  // Filled by the document view: its text search (Edr_Layout_search*).
   int (*searchInit)(Kelda_Context *ctx);
   int (*searchStart)(struct Edr *doc, const uint16_t *text, int32_t page, int32_t x, int32_t y,
                      int32_t smallest, int32_t largest, uint32_t flags);
@@ -124,7 +126,7 @@ struct Edr_Hooks {
   int (*searchGetText)(struct Edr *doc, int32_t id, int32_t before, int32_t after, uint16_t **text,
                        int32_t *offset);
 
-  // The undo history (Edr_ChangeSet_*).
+  // Filled by editing (libraries/editing): the undo history (Edr_ChangeSet_*).
   int (*changeSetInitialise)(struct Edr *doc);
   void (*changeSetFinalise)(struct Edr *doc);
   int (*changeSetStartTransaction)(struct Edr *doc);
@@ -142,7 +144,7 @@ struct Edr_Hooks {
   int (*changeSetAddTransaction)(struct Edr *doc, struct Edr_ChangeSet_Change change);
   int (*changeSetSetStyle)(struct Edr *doc, struct Edr_Object *obj, const struct Edr_StyleRule *rule);
 
-  // The selection (Edr_Sel_*).
+  // Filled by editing: the selection (Edr_Sel_*).
   void (*selDestroy)(struct Edr *doc, struct Edr_Sel *sel);
   int (*selGet)(struct Edr *doc, struct Edr_Sel **out);
   struct Edr_Object *(*selFirstObject)(struct Edr *doc, struct Edr_Sel *sel);
@@ -169,7 +171,7 @@ struct Edr_Hooks {
   int (*selAddImageToSlideFromUrl)(struct Edr *doc, const struct Url *url, int32_t height, int32_t width,
                                    int32_t slide);
 
-  // Drawings and autoshapes.
+  // Filled by the drawing library (libraries/drawing): drawings and autoshapes.
   void (*drawingInfoDestroy)(struct Edr *doc);
   void (*drawingFinaliseObj)(struct Edr *doc, struct Edr_Object *object);
   int (*drawingAssignShapeId)(struct Edr *doc, struct Edr_Object *drawing, struct Edr_Object *shape);
@@ -177,7 +179,9 @@ struct Edr_Hooks {
   int (*drawingSetShapeDefaults)(struct Edr *doc, struct Edr_Object *group);
   int (*validateAutoshapeType)(const char *name, int drawingml);
 
-  // Sheets: the cell table a compact-table object owns and the workbook.
+  // Filled by the sheets (libraries/excel; the workbook's changes and edit
+  // callbacks by libraries/editing): the cell table a compact-table object
+  // owns and the workbook.
   void (*compactTableDestroy)(struct CompactTable *table);
   void (*compactTableDump)(int stream, struct CompactTable *table);
   int (*compactTableRecalculate)(struct CompactTable *table);
@@ -193,12 +197,13 @@ struct Edr_Hooks {
   void (*workbookRestoreDeletedStrings)(struct CompactTable_Workbook *workbook,
                                         struct CompactTable_DeletedString *list);
 
-  // Compact paths (CompactPath_setBBoxes, CompactPath_cmp): the boxes of a
+  // Filled by the renderers (libraries/render): compact paths
+  // (CompactPath_setBBoxes, CompactPath_cmp): the boxes of a
   // block's paths, and whether two blocks of count words differ (1) or not.
   int (*compactPathSetBoxes)(Kelda_Context *ctx, int32_t *words, int count, int32_t box[4]);
   int (*compactPathCompare)(const int32_t *a, const int32_t *b, int count);
 
-  // PdfExport_export.
+  // Filled by the PDF export (libraries/export): PdfExport_export.
   int (*pdfExport)(struct Edr *doc, const struct Url *target, intptr_t mode, intptr_t pageList,
                    intptr_t pageCount);
 };

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 
 // Raise and lower an object's count under the document mutex with no live
 // or finalised test. The raise refuses to overflow (0x629); the lower only

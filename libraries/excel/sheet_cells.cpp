@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/compact_table.h"
@@ -22,7 +22,7 @@
 #include "libraries/render/renderer.h"
 #include "libraries/strings/containers/autoarray.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "libraries/platform/print/str_format.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring_text.h"
-#include "libraries/edr/edr_style_dump.h"
+#include "libraries/edr/style/edr_style_dump.h"
 
 const char *CompactTable_getStringLineStyle(int style) {
   static const char *const names[] = {"None",         "Thin",       "Medium",        "Dashed",     "Dotted",

@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/files/url.h"

@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/xls_chart.h"
 #include "libraries/excel/xls_reader.h"

@@ -5,10 +5,10 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/excel/sheet_build.h"
@@ -26,7 +26,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_services.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_services.h"
 #include "libraries/excel/xls_reader.h"
 #include "libraries/excel/xls_chart.h"
 #include "libraries/excel/xls_bytes.h"

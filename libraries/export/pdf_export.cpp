@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "libraries/layout/visual_traverse.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/export/pdf_export_context.h"
 #include "libraries/files/url.h"

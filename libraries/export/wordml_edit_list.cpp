@@ -8,11 +8,11 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/edr_edit_calls.h"
 #include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"

@@ -4,10 +4,10 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"

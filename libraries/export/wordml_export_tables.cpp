@@ -5,8 +5,8 @@
 #include <stdio.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/ooxml/wordml/wordml_records.h"

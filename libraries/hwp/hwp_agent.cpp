@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/hwp/hwp_internal.h"

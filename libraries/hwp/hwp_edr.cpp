@@ -5,11 +5,11 @@
 #include <string.h>
 #include <strings.h>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/fonts/font.h"
 #include "libraries/hwp/hwp_internal.h"
 #include "libraries/platform/error.h"
@@ -19,7 +19,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "libraries/layout/layout.h"
 #include "libraries/edr/edr_hooks.h"
 
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_display.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_iterator.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_iterator.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_status.h"
@@ -20,9 +20,9 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 /* ---- the context ------------------------------------------------------------------ */
 

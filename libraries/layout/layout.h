@@ -14,7 +14,7 @@
 
 #include <stdint.h>
 
-#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/loading/edr_manager.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/thread/pal_thread.h"
 

@@ -1,13 +1,13 @@
 // Block elements: pushing a block, positioning floats and absolute and
 // relative blocks, and placing a block's content line by line into the
 // free areas of the page's packer.
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_iterator.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_iterator.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_fill.h"
@@ -28,7 +28,7 @@
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

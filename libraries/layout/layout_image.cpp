@@ -2,7 +2,7 @@
 // static object on the line being built, scaled by the Width and Height of
 // its style (uniformly when only one is given), with its opacity, moved to
 // the next line when the rest of the line is too narrow.
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -14,7 +14,7 @@
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

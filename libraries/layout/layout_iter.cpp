@@ -1,11 +1,11 @@
 #include "libraries/layout/layout_iter.h"
 
-#include "libraries/edr/edr_iterator.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_iterator.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Static-object lists: z-order levels, clip levels, folding, merging, line
 // extents, cropping and widening.
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/static_object.h"

@@ -1,9 +1,9 @@
 // List markers: the bullet or number of a list item, built when the item's
 // block starts and put on the item's first line with content, before the
 // line's first object.
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
@@ -13,7 +13,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"

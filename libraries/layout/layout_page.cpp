@@ -3,11 +3,11 @@
 // page is started by the walk; the break callback moves on to the next page
 // when content no longer fits; finishing a page folds its lists into the
 // root container and hands it to the page list.
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/layout/layout_hooks.h"
 #include "libraries/edr/edr_hooks.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -18,7 +18,7 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {

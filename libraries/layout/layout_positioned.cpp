@@ -5,8 +5,8 @@
 // TextAlign and VerticalAlign; block-level groups become text boxes there.
 #include <stddef.h>
 
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/number.h"
@@ -21,7 +21,7 @@
 #include "libraries/render/compact_path.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

@@ -1,7 +1,7 @@
 #include "libraries/layout/layout_state.h"
 
 
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/layout/number.h"

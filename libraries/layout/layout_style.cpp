@@ -1,9 +1,9 @@
 #include "libraries/layout/layout_style.h"
 
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_focus.h"
 #include "libraries/layout/packer.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

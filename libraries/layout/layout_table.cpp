@@ -1,9 +1,9 @@
 #include "libraries/layout/layout_table.h"
 
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
@@ -15,7 +15,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

@@ -2,14 +2,14 @@
 // constraints, the layout data kept on table objects, the data of one
 // layout of a table and of one cell, and the running state of the minimum
 // and maximum width computation.
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/layout_table.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

@@ -1,8 +1,8 @@
 // Text on the line being built: text attributes from a style, placing the
 // text of one object (as much as fits), line breaks, white space and tabs.
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
@@ -16,7 +16,7 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring_text.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

@@ -4,14 +4,14 @@
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/text_attrs.h"
 
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_iterator.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_iterator.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/layout_objects.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 
 /* ---- vertical alignment ------------------------------------------------------------ */
 

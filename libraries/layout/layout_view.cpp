@@ -1,11 +1,11 @@
 // Embedded views in the line: a view object shows a page of another
 // document in a container of the page, which a hidden placeholder box
 // carries along wherever the line moves.
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_manager.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
@@ -17,7 +17,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 

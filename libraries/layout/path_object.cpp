@@ -1,6 +1,6 @@
 #include "libraries/layout/path_object.h"
 
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -9,7 +9,7 @@
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_values.h"
 
 #include "libraries/images/image.h"

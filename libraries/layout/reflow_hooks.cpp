@@ -2,11 +2,11 @@
 // records, and the processors that fill the reflow structure.
 #include "libraries/layout/reflow_hooks.h"
 
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
@@ -19,9 +19,9 @@
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

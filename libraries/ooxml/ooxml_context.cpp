@@ -1,7 +1,7 @@
 // The OOXML context and the interned vocabulary; see ooxml_context.h.
 #include "libraries/ooxml/ooxml_context.h"
 
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"

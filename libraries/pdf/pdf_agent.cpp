@@ -5,11 +5,11 @@
 #include <string.h>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/edr/progress.h"
+#include "libraries/edr/events/edr_progress.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_manager.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/images/fax/fax_decoder.h"
 #include "libraries/images/image.h"

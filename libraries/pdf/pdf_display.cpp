@@ -5,11 +5,11 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_domref.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_domref.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/files/url.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_font.h"
@@ -25,7 +25,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/platform/event/event_notify.h"

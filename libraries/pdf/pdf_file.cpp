@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/streams/file_stream.h"
 #include "libraries/pdf/pdf_encrypt.h"

@@ -7,9 +7,9 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_image.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_image.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
 #include "libraries/pdf/pdf_file.h"

@@ -7,7 +7,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/pdf/pdf_error.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_font.h"

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_scanner.h"
 #include "libraries/platform/memory/pal_mem.h"

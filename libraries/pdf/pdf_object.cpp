@@ -4,7 +4,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_scanner.h"

@@ -1,7 +1,7 @@
 // The page font manager.
 #include "libraries/pdf/pdf_page_fonts.h"
 
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_interpret.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -65,13 +65,13 @@ enum {
   Error_Zip = 0x4500,         // Zip_Error_ (libraries/streams/zip.h)
   Error_PngCreate = 0x5000,   // PngCreate_Err_ (libraries/images/png/png_encoder.h)
   Error_Agents = 0x5100,      // AgentList_Err_ (libraries/core/agent_list.h)
-  Error_Cde = 0x5300,         // Cde_Error_ (libraries/edr/cde.h, cde_load.h): document translation
+  Error_Cde = 0x5300,         // Cde_Error_ (libraries/edr/loading/cde.h, cde_load.h): document translation
   Error_Regions = 0x5900,     // DispKit_Err_ (libraries/display/region/region.h)
   Error_EventTargets = 0x6500, // Event_CbList_Error_ (libraries/platform/event/event_cblist.h)
   Error_Formula = 0x6700,     // SSheet_Err_ (libraries/formula/ssheet_error.h)
   Error_NetMan = 0x6800,      // NetMan_Err_ (libraries/network/netman.h)
   Error_Maths = 0x6A00,       // Math_Err_ (libraries/formula/ssheet_value.h): the numeric routines
-  Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/edr/doc_tracker.h)
+  Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/edr/events/edr_doc_tracker.h)
   Error_Hangul = 0x6D00,      // Hangul_Err_ (libraries/hwp/hwp.h)
   Error_ContentCheck = 0x6F00, // the files' content check (File_Err_CheckRestFirst, libraries/files/file.h)
   Error_DbUtil = 0x7100,      // Db_Util_Err_ (libraries/dataproviders/drivers/sqlite_driver.h)
@@ -83,7 +83,7 @@ enum {
   Error_Drawingml = 0x8000,   // Drawingml_Error_ (libraries/drawingml/drawingml.h)
   Error_OpcUtil = 0x8100,     // OpcUtil_Error_ (libraries/ooxml/opc_util.h)
   Error_XmlWriter = 0x8A00,   // XmlWriter_Error_ (libraries/streams/xml_writer.h)
-  Error_DisplaySets = 0x8C00, // Edr_Display_Error_ (libraries/edr/edr_display.h)
+  Error_DisplaySets = 0x8C00, // Edr_Display_Error_ (libraries/edr/events/edr_display.h)
   Error_UiControls = 0x8E00,  // UIControl_Err_ (ui/controls/graphics/bitmap.h)
   Error_UiParser = 0x8F00,    // UiParser_Err_ of the UI model file parser
   Error_CmdProc = 0x9500,     // Error_CmdProc_ (libraries/platform/event/command_processor.h)

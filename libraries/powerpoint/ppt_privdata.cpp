@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 

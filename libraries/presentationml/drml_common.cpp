@@ -6,8 +6,8 @@
 #include "libraries/drawingml/drawingml.h"
 #include "libraries/drawingml/drawingml_escher.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
@@ -15,7 +15,7 @@
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

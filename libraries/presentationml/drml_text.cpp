@@ -14,11 +14,11 @@
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawingml/drawingml.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
@@ -29,7 +29,7 @@
 #include "libraries/presentationml/pptx_internal.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

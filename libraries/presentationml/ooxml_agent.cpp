@@ -4,7 +4,7 @@
 
 #include "libraries/core/agent_list.h"
 #include "libraries/drawingml/drawingml.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/streams/file_zip.h"
 #include "libraries/ooxml/ooxml_context.h"

@@ -4,8 +4,8 @@
 
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"

@@ -7,11 +7,11 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"

@@ -3,7 +3,7 @@
 
 #include <limits.h>
 
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/fonts/font.h"
 #include "libraries/render/text_attrs.h"
 #include "libraries/platform/error.h"

@@ -2,7 +2,7 @@
 #include "libraries/render/image_renderer.h"
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_placeholder.h"
 #include "libraries/pixelcores/scalers.h"

@@ -4,12 +4,12 @@
 
 #include <string.h>
 
-#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/user_request.h"
 #include "libraries/dataproviders/history/history.h"
-#include "libraries/edr/cde_ondemand.h"
+#include "libraries/edr/loading/cde_ondemand.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/images/image_formats.h"

@@ -2,7 +2,7 @@
 // phases, clips diagonal moves, drives the opaque cache, defers the end
 // step to a high-quality update, and reports which edges are in view.
 #include "libraries/simple/simple_view_internal.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
 
 using namespace simple_view;

@@ -5,10 +5,10 @@
 // paging into placeholder pages holds screen updates until they are laid
 // out.
 #include "libraries/simple/simple_view_internal.h"
-#include "libraries/edr/doc_tracker.h"
-#include "libraries/edr/cde_ondemand.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
+#include "libraries/edr/loading/cde_ondemand.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/memory/pal_mem.h"
 

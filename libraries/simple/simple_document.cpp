@@ -4,14 +4,14 @@
 #include <string.h>
 
 #include "libraries/dispatcher/dispatcher.h"
-#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/dataproviders/history/history.h"
 #include "libraries/docview/visual_search.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"

@@ -8,14 +8,14 @@
 
 #include <string.h>
 
-#include "libraries/edr/doc_tracker.h"
-#include "libraries/edr/progress.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
+#include "libraries/edr/events/edr_progress.h"
 #include "libraries/core/qev.h"
 #include "libraries/core/user_request.h"
-#include "libraries/edr/cde.h"
-#include "libraries/edr/cde_load.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/loading/cde_load.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_event.h"
+#include "libraries/edr/events/edr_event.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/network/cookies.h"

@@ -3,8 +3,8 @@
 // view-state feature (slot 3: captures flow mode, zoom, page and scroll
 // position and restores them step by step).
 #include "libraries/simple/simple_view_internal.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 

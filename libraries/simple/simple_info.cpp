@@ -6,11 +6,11 @@
 
 #include <string.h>
 
-#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/url.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/platform/event/event.h"

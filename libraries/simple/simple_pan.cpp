@@ -5,7 +5,7 @@
 #include "libraries/simple/simple_view_internal.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/screen_db.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"

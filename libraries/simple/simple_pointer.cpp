@@ -13,7 +13,7 @@
 #include "libraries/dataproviders/history/history.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_services.h"
+#include "libraries/edr/loading/edr_services.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"

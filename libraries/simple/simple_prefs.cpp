@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "libraries/simple/simple_view_internal.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"

@@ -9,13 +9,13 @@
 #include <string.h>
 
 #include "libraries/dispatcher/dispatcher.h"
-#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/user_request.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"

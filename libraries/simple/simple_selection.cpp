@@ -11,7 +11,7 @@
 #include "libraries/core/os_hooks.h"
 #include "libraries/drawing/edr_picture.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/edr_table.h"

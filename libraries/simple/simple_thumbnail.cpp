@@ -2,9 +2,9 @@
 // screen's rotation, scaled into a fixed size on a filled background; the
 // size a page's thumbnail will have; the engine's thumbnail size limit.
 #include "libraries/simple/simple_view_internal.h"
-#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/docview/visual_update.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/pixelcores/scalers.h"

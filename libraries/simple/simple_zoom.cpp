@@ -5,8 +5,8 @@
 
 #include "libraries/simple/simple_view_internal.h"
 #include "libraries/core/app_event.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/layout/page_list.h"

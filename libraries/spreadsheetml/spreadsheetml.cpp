@@ -3,13 +3,13 @@
 // order, then the fonts the workbook uses declared to the document.
 #include <string.h>
 
-#include "libraries/edr/progress.h"
+#include "libraries/edr/events/edr_progress.h"
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/edr/edr_edit_calls.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_services.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_services.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/ooxml_parser.h"
@@ -17,7 +17,7 @@
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/time/pal_locale.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/spreadsheetml/ssml_save.h"
 #include "libraries/spreadsheetml/ssml_tags.h"

@@ -5,10 +5,10 @@
 #include <string.h>
 
 #include "libraries/drawingml/drawingml_theme.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/spreadsheetml/ssml_internal.h"

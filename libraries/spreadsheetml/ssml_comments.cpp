@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "libraries/drawingml/drawingml_vml.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/excel/compact_table.h"

@@ -4,8 +4,8 @@
 
 #include <string.h>
 
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_utils.h"

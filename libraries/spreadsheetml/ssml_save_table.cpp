@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "libraries/drawing/chart/edr_chart.h"
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/platform/print/pal_number.h"

@@ -2,7 +2,7 @@
 // text buffer, relationship ids and types, references, and parsing a part.
 #include <string.h>
 
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -4,8 +4,8 @@
 // sheets take over once they are read.
 #include <string.h>
 
-#include "libraries/edr/progress.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/events/edr_progress.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/formula/ssheet_style.h"

@@ -1,14 +1,14 @@
 // The image document agent.
 #include "libraries/text/da_image.h"
 
-#include "libraries/edr/progress.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_image.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/events/edr_progress.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_image.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/files/file.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/kelda_context.h"
@@ -17,7 +17,7 @@
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

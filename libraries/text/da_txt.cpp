@@ -1,5 +1,5 @@
 // The plain-text document agent.
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/text/da_common.h"
 #include "libraries/text/txt_reader.h"

@@ -2,15 +2,15 @@
 // one-page document.
 #include <string.h>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/wmf/wmf_edr.h"
 
 namespace {

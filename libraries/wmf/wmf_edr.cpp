@@ -5,10 +5,10 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_image.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_image.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/compact_path.h"

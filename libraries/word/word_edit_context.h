@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_privdata.h"
 
 struct Edr;
 struct Edr_Object;

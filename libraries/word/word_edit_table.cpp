@@ -5,9 +5,9 @@
 #include "libraries/word/word_style.h"
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/edr_edit_calls.h"
 #include "libraries/word/word_edit_internal.h"
 #include "libraries/platform/error.h"

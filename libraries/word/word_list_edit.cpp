@@ -4,7 +4,7 @@
 #include "libraries/word/word_edit_context.h"
 #include "libraries/word/word_style.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/platform/error.h"

@@ -1,16 +1,16 @@
 // The Word style helpers; see word_style.h.
 #include "libraries/word/word_style.h"
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_rule_index.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_rule_index.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 // Generated names already in the dictionary are passed over: the counter
 // moves on until a fresh one is found, so every rule gets a name of its own.

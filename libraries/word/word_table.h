@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "libraries/edr/edr_style_rule_index.h"
+#include "libraries/edr/style/edr_style_rule_index.h"
 #include "libraries/word/word_records.h"
 
 struct Edr;

@@ -1,6 +1,6 @@
 #include "ui/component/document_mgr.h"
 
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/docview/edr_thumbnailer.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/files/file.h"

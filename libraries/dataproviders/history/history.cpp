@@ -5,7 +5,7 @@
 
 #include "libraries/core/history_db.h"
 #include "libraries/dataproviders/history/history_list.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "libraries/display/region/region.h"
-#include "libraries/edr/cde.h"
-#include "libraries/edr/cde_load.h"
-#include "libraries/edr/edr_display.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/loading/cde_load.h"
+#include "libraries/edr/events/edr_display.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
 #include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/powerpoint/ppt_error.h"
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/renderer.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/word/word_error.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "libraries/docview/tests/support/visual_fixture.h"
-#include "libraries/edr/cde_ondemand.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/loading/cde_ondemand.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/images/image_cache.h"
 #include "libraries/layout/layout.h"

@@ -9,7 +9,7 @@
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_search.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/sheet_build.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "libraries/layout/visual_traverse.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/partial_layout.h"

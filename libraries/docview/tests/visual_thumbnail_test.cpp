@@ -4,7 +4,7 @@
 #include "libraries/docview/tests/support/bitmap_png.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_thumbnail.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"

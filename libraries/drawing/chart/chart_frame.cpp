@@ -17,8 +17,8 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/rasteriser/box.h"
-#include "libraries/edr/edr_style_context.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_context.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "libraries/drawing/chart/chart_layout.h"
 
 #include "libraries/drawing/drawing_layout_internal.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_state.h"

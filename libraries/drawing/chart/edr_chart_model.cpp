@@ -6,10 +6,10 @@
 
 #include <float.h>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/platform/error.h"

@@ -5,9 +5,9 @@
 #include "libraries/drawing/chart/edr_chart_internal.h"
 
 #include "libraries/edr/edr_edit_calls.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"

@@ -5,13 +5,13 @@
 
 #include <string.h>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"

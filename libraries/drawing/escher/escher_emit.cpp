@@ -4,10 +4,10 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_image.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_image.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/zlib_glue.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "libraries/drawing/chart/edr_chart.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"

@@ -6,10 +6,10 @@
 #include <string.h>
 
 #include "libraries/drawing/tests/chart_fixture.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/drawing/escher/escher_gradient.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "libraries/drawing/edr_drawing.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"

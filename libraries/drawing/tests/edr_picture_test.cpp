@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "libraries/drawing/edr_picture.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_image.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_image.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "libraries/drawing/edr_transition.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 

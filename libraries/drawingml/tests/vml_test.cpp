@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "libraries/drawingml/drawingml_vml.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/ooxml/ooxml_parser.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
@@ -16,7 +16,7 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/edr/css_register.h"
+#include "libraries/edr/style/edr_css_register.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
 

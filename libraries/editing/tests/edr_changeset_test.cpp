@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/platform/event/event.h"
 

@@ -16,7 +16,7 @@
 #include "libraries/presentationml/ooxml_agent.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/text/txt_reader.h"
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/word/word_list_edit.h"
 #include "libraries/word/word_sprm.h"
 #include "libraries/styles/edr_style.h"

@@ -18,7 +18,7 @@
 #include "libraries/layout/visual_traverse.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/editing/edr_editlock.h"
 #include "libraries/editing/edr_sel_cell.h"
 #include "libraries/editing/edr_snippet.h"

@@ -5,18 +5,18 @@
 
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/tests/edit_fixture.h"
-#include "libraries/edr/edr_clone.h"
-#include "libraries/edr/edr_manager.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_clone.h"
+#include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/thread/pal_thread_model.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 using namespace edit_test;
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 using namespace edit_test;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/edr/cde_load.h"
-#include "libraries/edr/cde_ondemand.h"
-#include "libraries/edr/edr_display.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/loading/cde_load.h"
+#include "libraries/edr/loading/cde_ondemand.h"
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 
 namespace {

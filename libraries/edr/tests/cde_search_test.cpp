@@ -4,9 +4,9 @@
 
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_search.h"
-#include "libraries/edr/cde_ondemand.h"
-#include "libraries/edr/cde_search.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/loading/cde_ondemand.h"
+#include "libraries/edr/loading/cde_search.h"
+#include "libraries/edr/tree/edr_properties.h"
 
 namespace {
 

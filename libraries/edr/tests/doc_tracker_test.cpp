@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "libraries/edr/doc_tracker.h"
-#include "libraries/edr/progress.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
+#include "libraries/edr/events/edr_progress.h"
 #include "libraries/core/tests/support/test_folder.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"

@@ -4,11 +4,11 @@
 
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/core/agent_list.h"
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_domref.h"
-#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_domref.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/strings/text/ustrdict.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/properties/pal_properties.h"
 

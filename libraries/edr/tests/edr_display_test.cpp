@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "libraries/edr/edr_display.h"
+#include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/tests/edr_fixture.h"
 
 namespace {

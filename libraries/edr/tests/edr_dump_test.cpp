@@ -3,16 +3,16 @@
 
 #include <string>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_dump.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/dump/edr_dump.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

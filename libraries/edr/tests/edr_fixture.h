@@ -6,10 +6,10 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/start/kelda_start.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
@@ -43,7 +43,7 @@ protected:
   }
 };
 
-#include "libraries/edr/cde_event.h"
+#include "libraries/edr/loading/cde_event.h"
 #include "libraries/platform/event/event.h"
 
 // Handles the DOM events queued on every document's own event list (polled
@@ -73,7 +73,7 @@ static inline uint32_t refs(Edr_Obj obj) { return Edr_Object_refCount(obj); }
 
 #include <string>
 
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 
 // The shape of a subtree: a group prints its type and its children in
 // brackets, other objects their kind letter ('t' text, 's' style ...).

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/cde_event.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_handler.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/loading/cde_event.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/events/edr_handler.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "libraries/core/history_db.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/edr_hooks.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_text.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_text.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/layout/layout_hooks.h"
 #include "libraries/platform/memory/pal_mem.h"

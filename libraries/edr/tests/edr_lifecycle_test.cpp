@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "libraries/edr/edr_domref.h"
+#include "libraries/edr/tree/edr_domref.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/images/image.h"
 

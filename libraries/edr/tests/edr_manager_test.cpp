@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "libraries/edr/edr_display.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_manager.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/edr/tests/layout_spy.h"
 #include "libraries/layout/tests/support/flow_doc.h"

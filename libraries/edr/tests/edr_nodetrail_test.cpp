@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_nodetrail.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_nodetrail.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 
 namespace {

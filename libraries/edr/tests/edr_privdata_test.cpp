@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"

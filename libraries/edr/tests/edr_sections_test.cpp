@@ -4,19 +4,19 @@
 
 #include <string>
 
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include <string.h>
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_image.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_image.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/edr/tests/edr_fixture.h"
 
 namespace {

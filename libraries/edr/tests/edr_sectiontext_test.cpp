@@ -5,12 +5,12 @@
 #include <tuple>
 #include <vector>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_sectiontext.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_sectiontext.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // its page-on-demand answer.
 #include <gtest/gtest.h>
 
-#include "libraries/edr/progress.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/events/edr_progress.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
 
 namespace {

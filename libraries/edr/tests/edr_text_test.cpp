@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 

@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "libraries/edr/progress.h"
+#include "libraries/edr/events/edr_progress.h"
 #include "libraries/core/version.h"
-#include "libraries/edr/edr_manager.h"
-#include "libraries/edr/edr_image.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_updateq.h"
-#include "libraries/edr/edr_view.h"
+#include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/tree/edr_image.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/events/edr_updateq.h"
+#include "libraries/edr/tree/edr_view.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "libraries/edr/tests/edr_fixture.h"
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_privdata.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "libraries/edr/edr_display.h"
-#include "libraries/edr/edr_manager.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/layout.h"
 
 struct FakeLayout {

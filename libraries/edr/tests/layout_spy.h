@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/loading/edr_manager.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 

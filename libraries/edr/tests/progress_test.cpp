@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "libraries/edr/progress.h"
-#include "libraries/edr/edr_event.h"
+#include "libraries/edr/events/edr_progress.h"
+#include "libraries/edr/events/edr_event.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/kelda_context.h"

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "libraries/edr/edr_dump.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/dump/edr_dump.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_fills.h"

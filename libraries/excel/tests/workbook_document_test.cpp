@@ -5,8 +5,8 @@
 #include <string>
 #include <tuple>
 
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/strings/text/ustring.h"
@@ -68,8 +68,8 @@ TEST_F(EdrTest, AWorkbookIsKeptOnItsDocumentAndFreedWithIt) {
 
 #include <vector>
 
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_sectiontext.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_sectiontext.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ TEST_F(EdrTest, WithoutAWorkbookTheRemovableStringsAreNone) {
   });
 }
 
-#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/tree/edr_focus.h"
 #include "libraries/excel/border_lists.h"
 
 TEST_F(EdrTest, RecalculatingTheDocumentRebuildsMarkedBorders) {

@@ -16,8 +16,8 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/drawing/chart/edr_chart.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/xls_agent.h"

@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
@@ -19,7 +19,7 @@
 #include "libraries/formula/ssheet_language.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_drawing.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/streams/ole/ole.h"

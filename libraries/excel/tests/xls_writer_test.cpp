@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_edit.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_clone.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_text.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_clone.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_text.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"

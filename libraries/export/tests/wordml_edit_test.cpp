@@ -5,10 +5,10 @@
 
 #include <unistd.h>
 
-#include "libraries/edr/dom_style.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/style/edr_dom_style.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
@@ -22,7 +22,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
-#include "libraries/edr/css_register.h"
+#include "libraries/edr/style/edr_css_register.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"

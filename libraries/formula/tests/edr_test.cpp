@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/formula/ssheet_edr.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

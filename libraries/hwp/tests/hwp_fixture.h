@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_folder.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
@@ -30,7 +30,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/streams/ole/ole.h"
 
 namespace hwptest {

@@ -7,9 +7,9 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_image.h"
+#include "libraries/edr/style/edr_style_sheet.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_image.h"
 #include "libraries/hwp/tests/hwp_fixture.h"
 #include "libraries/styles/edr_style_values.h"
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
-#include "libraries/edr/edr_image.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_image.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout_state.h"
@@ -17,10 +17,10 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

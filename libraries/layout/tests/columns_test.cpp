@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "libraries/edr/edr_display.h"
-#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/tree/edr_focus.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_display.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/page_list.h"

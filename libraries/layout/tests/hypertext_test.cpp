@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "libraries/docview/visual_animation.h"
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"

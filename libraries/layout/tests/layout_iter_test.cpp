@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_iterator.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_iterator.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/layout/layout_iter.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

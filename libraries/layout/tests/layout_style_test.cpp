@@ -4,15 +4,15 @@
 
 #include <functional>
 
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

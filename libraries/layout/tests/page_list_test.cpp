@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "libraries/docview/edr_visual.h"
-#include "libraries/edr/edr_event.h"
-#include "libraries/edr/edr_manager.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/events/edr_event.h"
+#include "libraries/edr/loading/edr_manager.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/layout/layout_state.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/sheet_build.h"

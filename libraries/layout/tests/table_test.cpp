@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/edr/edr_display.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/text_attrs.h"
-#include "libraries/edr/edr_style_context.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_context.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_table.h"

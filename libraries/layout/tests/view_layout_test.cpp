@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_view.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_view.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_iter.h"
@@ -27,8 +27,8 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
-#include "libraries/edr/edr_style_context.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_context.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

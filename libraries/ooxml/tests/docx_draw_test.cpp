@@ -19,7 +19,7 @@
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"

@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/wordml/wordml_tags.h"

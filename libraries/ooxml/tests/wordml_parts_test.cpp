@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "libraries/word/word_style.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
@@ -31,7 +31,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/strings/text/ustrdict.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/ooxml/wordml/document_reader_internal.h"
 
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 
 #include <stdlib.h>
 #include <string.h>

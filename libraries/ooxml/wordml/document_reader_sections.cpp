@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "libraries/edr/edr_hooks.h"
-#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/loading/edr_manager.h"
 
 namespace document_reader {
 

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/ooxml_values.h"
 #include "libraries/ooxml/wordml/run_pr.h"

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/ooxml/wordml/run_pr.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"

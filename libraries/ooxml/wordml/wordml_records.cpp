@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_privdata.h"
 #include "libraries/word/word_edit_context.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "libraries/word/word_style.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
@@ -15,7 +15,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 /* ---- strings and numbers ---- */
 

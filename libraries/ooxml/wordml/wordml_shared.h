@@ -13,7 +13,7 @@
 
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/edr/edr_style_rule_index.h"
+#include "libraries/edr/style/edr_style_rule_index.h"
 
 struct Kelda_Context;
 struct Edr;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_service.h"

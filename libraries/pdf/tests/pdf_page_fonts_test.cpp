@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_service.h"
@@ -14,7 +14,7 @@
 #include "libraries/fonts/font_derived.h"
 #include "libraries/pdf/pdf_page_fonts.h"
 #include "libraries/pdf/tests/pdf_fixture.h"
-#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/tree/edr_dict.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustrdict.h"
 

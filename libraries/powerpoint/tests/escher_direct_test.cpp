@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "libraries/drawing/edr_drawing.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/images/image.h"

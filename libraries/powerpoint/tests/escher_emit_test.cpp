@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/streams/estream.h"
 #include "libraries/rasteriser/transform.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/drawing/escher/escher_drawing.h"
 #include "libraries/drawing/escher/escher_emit.h"
 #include "libraries/drawing/escher/escher_properties.h"

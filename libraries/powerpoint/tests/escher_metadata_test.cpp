@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/drawing/tests/preset_points.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/drawing/escher/escher_drawing.h"

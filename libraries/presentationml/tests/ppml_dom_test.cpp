@@ -8,17 +8,17 @@
 #include <set>
 #include <sstream>
 
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/presentationml/ppml_dom.h"
 #include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_save.h"
-#include "libraries/edr/edr_translation.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 #include "libraries/styles/edr_style_values.h"
 

@@ -10,17 +10,17 @@
 #include <sstream>
 
 #include "libraries/drawingml/drawingml.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/presentationml/drml_parser.h"
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_internal.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_style_context.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/style/edr_style_context.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/presentationml/pptx_edit.h"
@@ -17,7 +17,7 @@
 #include "libraries/streams/file_zip.h"
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/presentationml/pptx_save_slide.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/streams/estream.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/ooxml/tests/ooxml_structure.h"

@@ -12,7 +12,7 @@
 #include "libraries/simple/tests/engine_start.h"
 #include "libraries/simple/simple_internal.h"
 #include "libraries/dispatcher/dispatcher.h"
-#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/user_request.h"
@@ -26,7 +26,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/core/os_hooks.h"
-#include "libraries/edr/edr_event.h"
+#include "libraries/edr/events/edr_event.h"
 #include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/ui_hooks.h"
 

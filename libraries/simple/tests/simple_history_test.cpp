@@ -21,7 +21,7 @@
 #include "libraries/core/user_request.h"
 #include "libraries/dataproviders/history/history.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_event.h"
+#include "libraries/edr/events/edr_event.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"

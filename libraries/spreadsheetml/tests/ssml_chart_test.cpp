@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "libraries/drawing/chart/edr_chart.h"
-#include "libraries/edr/edr_object.h"
+#include "libraries/edr/tree/edr_object.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/spreadsheetml/tests/ssml_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "libraries/drawing/chart/edr_chart.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/loading/edr_translation.h"
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"

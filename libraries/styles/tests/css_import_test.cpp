@@ -9,21 +9,21 @@
 #include <string>
 
 #include "libraries/start/kelda_start.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_dict.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_dict.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/strings/text/ustrdict.h"
-#include "libraries/edr/css_sheet.h"
+#include "libraries/edr/style/edr_css_sheet.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/css_output.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
-#include "libraries/edr/css_register.h"
+#include "libraries/edr/style/edr_css_register.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/css_output.h"
 #include "libraries/styles/edr_style.h"
@@ -332,7 +332,7 @@ TEST(CssOutput, DeclarationTextAndOneProperty) {
 } // namespace
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/edr/dom_style.h"
+#include "libraries/edr/style/edr_dom_style.h"
 #include "libraries/platform/kelda_context.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_rule_index.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_rule_index.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
 

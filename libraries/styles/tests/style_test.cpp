@@ -6,16 +6,16 @@
 #include <string>
 
 #include "libraries/start/kelda_start.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
+#include "libraries/edr/tree/edr_document.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {

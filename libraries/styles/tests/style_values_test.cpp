@@ -7,8 +7,8 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
-#include "libraries/edr/edr_style_dump.h"
+#include "libraries/edr/style/edr_style_context.h"
+#include "libraries/edr/style/edr_style_dump.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
 

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/text/da_image.h"
 #include "libraries/text/tests/text_fixture.h"

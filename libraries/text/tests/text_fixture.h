@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/start/file_registrars.h"

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/core/tests/support/test_fonts.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"

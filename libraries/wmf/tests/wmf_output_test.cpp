@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/start/file_registrars.h"

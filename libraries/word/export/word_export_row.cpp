@@ -7,7 +7,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/word/export/word_export_internal.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_privdata.h"
-#include "libraries/edr/edr_properties.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_privdata.h"
+#include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"

@@ -4,9 +4,9 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/word/word_style.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style_ids.h"

@@ -3,12 +3,12 @@
 // base style's rules.
 #include <string.h>
 
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/word_sprm.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_groupattrs.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/start/file_registrars.h"

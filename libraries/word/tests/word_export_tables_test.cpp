@@ -11,14 +11,14 @@
 #include <random>
 #include <vector>
 
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/word/export/word_export_tables.h"
 #include "libraries/word/tests/word_test_util.h"

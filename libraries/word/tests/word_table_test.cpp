@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_object.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_sections.h"
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/word/word_style.h"
 #include "libraries/styles/edr_style_ids.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/word/word_table.h"
 
 namespace {

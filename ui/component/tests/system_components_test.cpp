@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/alien_context.h"
-#include "libraries/edr/doc_tracker.h"
+#include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/screen_db.h"
-#include "libraries/edr/cde.h"
+#include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/event/worker.h"

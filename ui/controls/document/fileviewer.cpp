@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "libraries/drawing/edr_transition.h"
-#include "libraries/edr/cde_search.h"
+#include "libraries/edr/loading/cde_search.h"
 #include "libraries/edr/edr.h"
-#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/loading/edr_manager.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/locking.h"

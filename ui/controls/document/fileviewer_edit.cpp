@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "libraries/edr/cde_search.h"
+#include "libraries/edr/loading/cde_search.h"
 #include "libraries/edr/edr.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/locking.h"

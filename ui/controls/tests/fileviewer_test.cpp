@@ -3,7 +3,7 @@
 // tables and search.
 #include <math.h>
 
-#include "libraries/edr/cde_search.h"
+#include "libraries/edr/loading/cde_search.h"
 #include "libraries/platform/error.h"
 #include "ui/controls/document/fileviewer_internal.h"
 #include "ui/controls/tests/fileviewer_fixture.h"

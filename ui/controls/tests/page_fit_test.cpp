@@ -12,7 +12,7 @@
 #include <string>
 
 #include "libraries/display/client.h"
-#include "libraries/edr/edr_display.h"
+#include "libraries/edr/events/edr_display.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/properties/pal_properties.h"

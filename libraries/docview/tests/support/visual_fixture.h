@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "libraries/docview/tests/support/visual_doc.h"
-#include "libraries/edr/edr_display.h"
-#include "libraries/edr/edr_event.h"
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/event/event.h"
 

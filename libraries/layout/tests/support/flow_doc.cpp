@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/tree/edr_primitive.h"
+#include "libraries/edr/tree/edr_sections.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
@@ -29,10 +29,10 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
+#include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/core/tests/support/test_fonts.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <stdlib.h>
 
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr_display.h"
-#include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_image.h"
-#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/loading/cde.h"
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/tree/edr_focus.h"
+#include "libraries/edr/tree/edr_image.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_iter.h"
@@ -21,8 +21,8 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
-#include "libraries/edr/edr_style_context.h"
-#include "libraries/edr/edr_style_sheet.h"
+#include "libraries/edr/style/edr_style_context.h"
+#include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 
