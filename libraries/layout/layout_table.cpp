@@ -25,7 +25,12 @@ enum {
   MaxColumns = 1000,  // columns of a grid; a larger span counts as the cap
   MaxRows = 65534,    // rows of a grid
   Unbounded = (int32_t)0x80000000,
-  OnePixel = 682      // 1/96 inch
+  OnePixel = 682,     // 1/96 inch
+  // Cells a table keeps the style contexts of: past them, a cell's context
+  // is dropped once its settings are read and made again where its content
+  // is measured, laid out and boxed, so that a long table holds the
+  // contexts of one cell and its groups at a time, not of all its cells.
+  HeldStyleCells = 256
 };
 
 int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
@@ -84,7 +89,7 @@ int32_t spanOf(const Edr_Style_Context *style, int32_t property, int32_t cap) {
 
 typedef struct Cell {
   Edr_Obj object;
-  Edr_Style_Context *style; // one reference
+  Edr_Style_Context *style; // one reference, or null once dropped (Table::dropStyles)
   int32_t row, col, rowSpan, colSpan;
   int32_t width, widthPercent, height;
   int32_t valign;
@@ -128,7 +133,19 @@ typedef struct Table {
   // the view); stripEnd 0: all columns.
   int32_t stripFirst, stripEnd;
   Layout_TableData data; // what the cells see of the table while laid out
+  // The cells' contexts are dropped once read (past HeldStyleCells cells):
+  // the groups from the table down to the last cell whose context was made
+  // again, each with its context (one reference), and a path buffer.
+  int dropStyles;
+  Edr_Obj *chainObjects;
+  Edr_Style_Context **chainStyles;
+  int32_t chainDepth, chainCapacity;
+  Edr_Obj *path;
 } Table;
+
+void releaseChain(Table *t, int32_t depth) {
+  while (t->chainDepth > depth) Edr_Style_Context_destroy(t->chainStyles[--t->chainDepth]);
+}
 
 // The cell starts in the strip of columns being laid out.
 inline int inStrip(const Table *t, const Cell *c) {
@@ -164,6 +181,14 @@ void Table_free(Table *t) {
   t->occupancy = nullptr;
   t->columnStyles = nullptr;
   t->groupFirst = nullptr;
+  releaseChain(t, 0);
+  Pal_Mem_free(t->chainObjects);
+  Pal_Mem_free(t->chainStyles);
+  Pal_Mem_free(t->path);
+  t->chainObjects = nullptr;
+  t->chainStyles = nullptr;
+  t->path = nullptr;
+  t->chainCapacity = 0;
 }
 
 // Grows a zeroed int array to hold at least count entries.
@@ -289,6 +314,90 @@ int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex
   for (int32_t i = c->col; i < end; i++)
     if (t->occupancy[i] < c->rowSpan) t->occupancy[i] = c->rowSpan;
   t->currentColumn = end;
+  // A long table keeps no cell's context (see HeldStyleCells).
+  if (!t->dropStyles && t->cellCount > HeldStyleCells) {
+    t->dropStyles = 1;
+    for (int32_t i = 0; i < t->cellCount; i++) {
+      Edr_Style_Context_destroy(t->cells[i].style);
+      t->cells[i].style = nullptr;
+    }
+  } else if (t->dropStyles) {
+    Edr_Style_Context_destroy(c->style);
+    c->style = nullptr;
+  }
+  return 0;
+}
+
+// The next context made under ctx (the context of group) is a first child
+// when child is group's first group, as in the grid's walk.
+void markFirstChild(Edr_Style_Context *ctx, Edr_Obj group, Edr_Obj child) {
+  Edr_Obj first = Edr_getFirstObjectInGroup(group);
+  while (first != nullptr && Edr_getObjectType(first) != Edr_ObjectType_Group) first = Edr_getNextObjectInGroup(first);
+  if (first == child)
+    Edr_Style_Context_setFlags(ctx, Edr_Style_Context_FirstChildPending);
+  else
+    Edr_Style_Context_clearFirstChildPending(ctx);
+}
+
+// Room for depth groups in the chain and the path buffer. 0 or 1.
+int growChain(Table *t, int32_t depth) {
+  if (depth <= t->chainCapacity) return 0;
+  int32_t n = depth < 8 ? 8 : depth * 2;
+  Edr_Obj *objects = (Edr_Obj *)Pal_Mem_realloc(t->chainObjects, (size_t)n * sizeof(Edr_Obj));
+  if (objects == nullptr) return 1;
+  t->chainObjects = objects;
+  Edr_Style_Context **styles =
+      (Edr_Style_Context **)Pal_Mem_realloc(t->chainStyles, (size_t)n * sizeof(Edr_Style_Context *));
+  if (styles == nullptr) return 1;
+  t->chainStyles = styles;
+  Edr_Obj *path = (Edr_Obj *)Pal_Mem_realloc(t->path, (size_t)n * sizeof(Edr_Obj));
+  if (path == nullptr) return 1;
+  t->path = path;
+  t->chainCapacity = n;
+  return 0;
+}
+
+// The cell's style context with one reference for the caller: the one it
+// keeps, or (once dropped) made again as the grid's walk made it, under the
+// contexts of the groups between the table and the cell (kept in the chain
+// for the cells that follow), the column's style merged in.
+int cellStyle(Table *t, const Cell *c, Edr_Style_Context **out) {
+  *out = nullptr;
+  if (c->style != nullptr) {
+    Edr_Style_Context_newRef(c->style);
+    *out = c->style;
+    return 0;
+  }
+  int32_t depth = 0;
+  Edr_Obj up = Edr_getParentObject(c->object);
+  for (; up != nullptr && up != t->object; up = Edr_getParentObject(up)) depth++;
+  if (up == nullptr) depth = 0; // not under the table: made under the table's context
+  if (growChain(t, depth) != 0) return 1;
+  up = Edr_getParentObject(c->object);
+  for (int32_t j = depth - 1; j >= 0; j--, up = Edr_getParentObject(up)) t->path[j] = up;
+  int32_t same = 0;
+  while (same < t->chainDepth && same < depth && t->chainObjects[same] == t->path[same]) same++;
+  releaseChain(t, same);
+  for (int32_t j = same; j < depth; j++) {
+    Edr_Style_Context *parent = j == 0 ? t->style : t->chainStyles[j - 1];
+    markFirstChild(parent, j == 0 ? t->object : t->path[j - 1], t->path[j]);
+    Edr_Style_Context *cs = nullptr;
+    int err = Edr_Style_Context_create(t->doc, &cs, parent, t->path[j]);
+    if (err != 0) return err;
+    t->chainObjects[j] = t->path[j];
+    t->chainStyles[j] = cs;
+    t->chainDepth = j + 1;
+  }
+  Edr_Style_Context *parent = depth == 0 ? t->style : t->chainStyles[depth - 1];
+  markFirstChild(parent, depth == 0 ? t->object : t->path[depth - 1], c->object);
+  Edr_Style_Context *cs = nullptr;
+  int err = Edr_Style_Context_create(t->doc, &cs, parent, c->object);
+  if (err == 0) err = columnStyling(t, &cs, c->col);
+  if (err != 0) {
+    Edr_Style_Context_destroy(cs);
+    return err;
+  }
+  *out = cs;
   return 0;
 }
 
@@ -741,7 +850,10 @@ int calculateWidths(Table *t) {
     if (t->wordLayout) {
       c->minimum = c->maximum = c->width;
     } else {
-      err = Layout_ObjData_getMinMaxWidths(s, c->object, c->style, &c->minimum, &c->maximum);
+      Edr_Style_Context *style = nullptr;
+      err = cellStyle(t, c, &style);
+      if (err == 0) err = Layout_ObjData_getMinMaxWidths(s, c->object, style, &c->minimum, &c->maximum);
+      Edr_Style_Context_destroy(style);
     }
     if (c->minimum < 1) c->minimum = 1;
     if (c->maximum < 1) c->maximum = 1;
@@ -1126,7 +1238,10 @@ int layOutCellsOfRows(Layout_State **state, Table *t, int32_t X, int32_t r0, int
     Layout_TableData *savedTable = Layout_getTableData(s);
     s->cellData = &cell;
     Layout_setTableData(s, &t->data);
-    err = layOutBox(state, c->object, c->style, x0, x1, &c->list, &c->used, nullptr);
+    Edr_Style_Context *style = nullptr;
+    err = cellStyle(t, c, &style);
+    if (err == 0) err = layOutBox(state, c->object, style, x0, x1, &c->list, &c->used, nullptr);
+    Edr_Style_Context_destroy(style);
     (*state)->flags = flags;
     (*state)->cellData = savedCell;
     Layout_setTableData(*state, savedTable);
@@ -1315,8 +1430,13 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
     if (t->bandSplit && cy0 >= cy1 && (c->list == nullptr || !Edr_Layout_List_hasContent(c->list)))
       continue;
     Edr_Layout_StaticObject *cellBox = nullptr;
-    err = makeBox(t, c->style, c->object, &cb, c->hidden || hidden, 1, &cellBox);
-    if (err != 0) break;
+    Edr_Style_Context *style = nullptr;
+    err = cellStyle(t, c, &style);
+    if (err == 0) err = makeBox(t, style, c->object, &cb, c->hidden || hidden, 1, &cellBox);
+    if (err != 0) {
+      Edr_Style_Context_destroy(style);
+      break;
+    }
     if (cellBox != nullptr && t->wordLayout) {
       // Word cells whose top and bottom borders match reach up over the
       // border above them by their own top border.
@@ -1329,7 +1449,8 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
       }
     }
     if (cellBox != nullptr) Edr_Layout_storeObject(s, part, cellBox, 0);
-    err = addBackground(t, c->style, c->object, &cb, &c->border, c->hidden || hidden, part);
+    err = addBackground(t, style, c->object, &cb, &c->border, c->hidden || hidden, part);
+    Edr_Style_Context_destroy(style);
     if (err != 0) break;
     // Vertical alignment of the content within the cell.
     int32_t T = cb.y1 - c->border.top - c->padding.top;

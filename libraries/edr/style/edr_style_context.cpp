@@ -68,6 +68,10 @@ struct Edr_Style_Context {
   uint16_t keyCacheCount;
   uint16_t pendingEm;
   uint8_t inCache;
+  // In the cache: the context's place in its items, and the next context
+  // of its free list while it is there.
+  int32_t cacheIndex;
+  Edr_Style_Context *nextFree;
   // The explicit font size before the font scale: the scale applies once.
   uint8_t fontSizeKnown;
   int32_t fontSizeUnscaled;
@@ -174,7 +178,44 @@ int ensureCache(Edr_StyleData *data) {
   return data->cache == nullptr ? Error_OutOfMemory : 0;
 }
 
-void zeroContext(Edr_Style_Context *ctx) { memset(ctx, 0, sizeof *ctx); }
+// Clears a cached context for its next use, keeping its place in the cache.
+void zeroContext(Edr_Style_Context *ctx) {
+  int32_t index = ctx->cacheIndex;
+  memset(ctx, 0, sizeof *ctx);
+  ctx->cacheIndex = index;
+}
+
+// Takes a cached context out of the cache's items (the last item moves
+// into its place) and frees it.
+void evictContext(Edr_Style_ContextCache *cache, Edr_Style_Context *ctx) {
+  int32_t i = ctx->cacheIndex;
+  Edr_Style_Context *last = cache->items[--cache->count];
+  cache->items[i] = last;
+  last->cacheIndex = i;
+  Pal_Mem_free(ctx);
+  // The items shrink with the cache.
+  if (cache->capacity > 64 && cache->count < cache->capacity / 4) {
+    int32_t n = cache->capacity / 2;
+    void *shrunk = Pal_Mem_realloc(cache->items, (size_t)n * sizeof(Edr_Style_Context *));
+    if (shrunk != nullptr) { // a failed shrink keeps the larger array, benignly
+      cache->items = (Edr_Style_Context **)shrunk;
+      cache->capacity = n;
+    }
+  }
+}
+
+// A cached context back at the cache's reference alone, its resources and
+// parent reference already released: kept on the free list for the next
+// context made, or freed when the list holds enough.
+void retireContext(Edr_Style_ContextCache *cache, Edr_Style_Context *ctx) {
+  if (cache->freeCount >= Edr_Style_ContextCache_KeptFree) {
+    evictContext(cache, ctx);
+    return;
+  }
+  ctx->nextFree = cache->freeList;
+  cache->freeList = ctx;
+  cache->freeCount++;
+}
 
 // A blank context with two references (the cache's and the caller's), or
 // one reference outside the cache when the document has none.
@@ -188,35 +229,28 @@ int createBlankInCache(Edr_StyleData *data, Edr_Style_Context **out) {
     *out = ctx;
     return 0;
   }
-  if (cache->reuse && cache->count > 0) {
-    int32_t i = cache->cursor;
-    for (int32_t n = 0; n < cache->count; n++) {
-      i = i == 0 ? cache->count - 1 : i - 1;
-      Edr_Style_Context *ctx = cache->items[i];
-      if (ctx->refCount != 1) continue;
-      freeContextResources(ctx);
-      Edr_Style_Context *parent = ctx->parent;
-      zeroContext(ctx);
-      ctx->refCount = 2;
-      ctx->inCache = 1;
-      cache->cursor = i;
-      Edr_Style_Context_destroy(parent);
-      *out = ctx;
-      return 0;
-    }
-    cache->reuse = 0;
+  if (cache->freeList != nullptr) {
+    Edr_Style_Context *ctx = cache->freeList;
+    cache->freeList = ctx->nextFree;
+    cache->freeCount--;
+    zeroContext(ctx);
+    ctx->refCount = 2;
+    ctx->inCache = 1;
+    *out = ctx;
+    return 0;
   }
   if (cache->count == cache->capacity) {
-    void *grown = Pal_Mem_realloc(cache->items, (size_t)(cache->capacity + 16) * sizeof(Edr_Style_Context *));
+    int32_t n = cache->capacity < 16 ? 16 : cache->capacity * 2;
+    void *grown = Pal_Mem_realloc(cache->items, (size_t)n * sizeof(Edr_Style_Context *));
     if (grown == nullptr) return Error_OutOfMemory;
     cache->items = (Edr_Style_Context **)grown;
-    cache->capacity += 16;
+    cache->capacity = n;
   }
   Edr_Style_Context *ctx = (Edr_Style_Context *)Pal_Mem_calloc(1, sizeof *ctx);
   if (ctx == nullptr) return Error_OutOfMemory;
   ctx->refCount = 2;
   ctx->inCache = 1;
-  cache->cursor = cache->count;
+  ctx->cacheIndex = cache->count;
   cache->items[cache->count++] = ctx;
   *out = ctx;
   return 0;
@@ -228,11 +262,11 @@ void discardBlank(Edr_Style_Context *ctx) {
   freeContextResources(ctx);
   Edr_Style_Context *parent = ctx->parent;
   Edr_StyleData *data = ctx->data;
-  if (ctx->inCache) {
+  if (ctx->inCache && data != nullptr && data->cache != nullptr) {
     zeroContext(ctx);
     ctx->refCount = 1;
     ctx->inCache = 1;
-    if (data != nullptr && data->cache != nullptr) data->cache->reuse = 1;
+    retireContext(data->cache, ctx);
   } else {
     Pal_Mem_free(ctx);
   }
@@ -1057,8 +1091,18 @@ Edr *Edr_Style_Context_getEdr(Edr_Style_Context *ctx) { return ctx == nullptr ? 
 void Edr_Style_Context_destroy(Edr_Style_Context *ctx) {
   while (ctx != nullptr) {
     if (--ctx->refCount > 0) {
-      if (ctx->refCount == 1 && ctx->data != nullptr && ctx->data->cache != nullptr) ctx->data->cache->reuse = 1;
-      return;
+      // Held by the cache alone: what it holds goes now, its parent's
+      // reference with it, and the record waits for the next context.
+      if (ctx->refCount != 1 || !ctx->inCache || ctx->data == nullptr || ctx->data->cache == nullptr) return;
+      Edr_Style_Context *parent = ctx->parent;
+      freeContextResources(ctx);
+      Edr_StyleData *data = ctx->data;
+      zeroContext(ctx);
+      ctx->refCount = 1;
+      ctx->inCache = 1;
+      retireContext(data->cache, ctx);
+      ctx = parent;
+      continue;
     }
     Edr_Style_Context *parent = ctx->parent;
     freeContextResources(ctx);
@@ -1262,11 +1306,13 @@ int Edr_Style_Context_copyAndRelease(Edr_Style_Context **pctx) {
   Edr_Style_Context *copy = nullptr;
   int err = createBlankInCache(old->data, &copy);
   if (err != 0) return err;
-  int32_t count = copy->refCount;
+  int32_t count = copy->refCount, index = copy->cacheIndex;
   uint8_t inCache = copy->inCache;
   memcpy(copy, old, sizeof *copy);
   copy->refCount = count;
   copy->inCache = inCache;
+  copy->cacheIndex = index;
+  copy->nextFree = nullptr;
   copy->rules = nullptr;
   copy->ruleCount = copy->ruleCapacity = 0;
   copy->explicitProps = nullptr;

@@ -109,14 +109,19 @@ int32_t Edr_Style_computeFontSize(Edr_Style_Context *ctx, Edr_Style_Context *bas
 /* ---- the document's cache and cascade data ---- */
 
 // One per document, made on first use. Each context in it holds one
-// reference for the cache; a context back at that one reference is recycled
-// (searching backwards from the slot last handed out). The cache never shrinks.
+// reference for the cache; a context that drops back to that one reference
+// releases what it holds (its parent's reference too) at once and goes on
+// the cache's free list, from which the next context is taken. Beyond
+// Edr_Style_ContextCache_KeptFree free contexts, one dropping back is freed
+// and leaves the cache: the cache follows the contexts in use, and no
+// allocation walks its items.
+enum { Edr_Style_ContextCache_KeptFree = 64 };
 typedef struct Edr_Style_ContextCache {
-  int32_t reuse; // some context is back at the cache's reference alone
-  int32_t count;
+  int32_t count; // contexts in the cache, in use or free
   int32_t capacity;
-  Edr_Style_Context **items;
-  int32_t cursor;
+  Edr_Style_Context **items; // each context knows its index
+  Edr_Style_Context *freeList;
+  int32_t freeCount;
 } Edr_Style_ContextCache;
 
 // Releases every context of the cache and frees it; the style data keeps the

@@ -515,6 +515,47 @@ TEST_F(Cascade, ASecondWalkTakesEveryContextFromTheCacheAndFailuresLeakNothing) 
   });
 }
 
+// A long run of contexts held at once (a long table's cells under their
+// rows) and released: the cache keeps a few records for the next contexts
+// and frees the rest, a context released hands its parent back at once,
+// and contexts made afterwards come from the free records, computed afresh.
+TEST_F(Cascade, TheCacheFollowsTheContextsInUse) {
+  withDoc([&] {
+    buildDocument();
+    Edr_StyleSheets_lock(doc, nullptr);
+    Edr_Style_Context *rc = nullptr, *dc = nullptr;
+    ASSERT_EQ(Edr_Style_Context_create(doc, &rc, nullptr, objects["root"]), 0);
+    ASSERT_EQ(Edr_Style_Context_create(doc, &dc, rc, objects["div"]), 0);
+    const int Held = 3000;
+    std::vector<Edr_Style_Context *> held;
+    for (int i = 0; i < Held; i++) {
+      Edr_Style_Context *row = nullptr, *cell = nullptr;
+      ASSERT_EQ(Edr_Style_Context_create(doc, &row, dc, objects["p2"]), 0);
+      ASSERT_EQ(Edr_Style_Context_create(doc, &cell, row, objects["s2"]), 0);
+      Edr_Style_Context_destroy(row); // held through its child
+      held.push_back(cell);
+    }
+    Edr_Style_ContextCache *cache = doc->styleData->cache;
+    EXPECT_EQ(cache->count, 2 + 2 * Held);
+    for (Edr_Style_Context *c : held) Edr_Style_Context_destroy(c);
+    EXPECT_EQ(cache->freeCount, (int32_t)Edr_Style_ContextCache_KeptFree);
+    EXPECT_EQ(cache->count, 2 + (int32_t)Edr_Style_ContextCache_KeptFree) << "the records beyond the kept ones freed";
+    EXPECT_LE(cache->capacity, 4 * cache->count) << "the items shrink with the cache";
+    // Made again, from the free records, with the rules in force.
+    Edr_Style_Context *pc = nullptr, *sc = nullptr;
+    ASSERT_EQ(Edr_Style_Context_create(doc, &pc, dc, objects["p2"]), 0);
+    ASSERT_EQ(Edr_Style_Context_create(doc, &sc, pc, objects["s2"]), 0);
+    EXPECT_EQ(cache->count, 2 + (int32_t)Edr_Style_ContextCache_KeptFree);
+    EXPECT_EQ(describe(sc, Edr_StyleP_TextIndent), "_Number 5");
+    EXPECT_EQ(describe(sc, Edr_StyleP_Width), "_Length 196608");
+    Edr_Style_Context_destroy(sc);
+    Edr_Style_Context_destroy(pc);
+    Edr_Style_Context_destroy(dc);
+    Edr_Style_Context_destroy(rc);
+    Edr_StyleSheets_unlock(doc);
+  });
+}
+
 TEST_F(Cascade, SelectorKeysConcatenateTheTypeAndSortedNames) {
   withDoc([&] {
     int32_t p = id("p"), x = id(".x"), y = id(".y");

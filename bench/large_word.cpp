@@ -1,0 +1,223 @@
+// Large Word documents from outside: each document of
+// bench/make_large_word_docs.py (a long table of 4 columns, many
+// paragraphs, many small tables, at several sizes) opened in a viewer
+// process of its own (the test build of the viewer, headless, 800 x 1000),
+// as bench/first_page.cpp opens the corpus: the time from the process's
+// start to the settled first screen, the processor time, the engine heap's
+// peak once the screen settled ("ViewGlue: memory idle ...") and whether
+// the document loaded at all (a document beyond the engine's 64 MiB is
+// refused: loaded 0, its figures -1).
+//
+// One benchmark per kind (BM_LargeWord/table, /paras, /tables), one
+// iteration over its sizes. Counters per size: <size>_loaded,
+// <size>_settle_ms, <size>_cpu_ms, <size>_heap_MiB, and the heap each unit
+// of content costs above the kind's smallest document (<size>_B_per_cell
+// for tables, _B_per_para for paragraphs); for the long table besides,
+// the first screen's ratios that its linear cost asks for: 8000_over_4000
+// and 8000_over_50 (settle times). KELDA_BENCH_RUNS=N (1 to 9, default 3)
+// opens each document N times and takes the medians; KELDA_BENCH_VIEWER
+// names another build of the viewer (an older one, for before and after
+// figures on the same machine state); KELDA_BENCH_EACH writes each
+// document's figures to stderr.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_copy.h"
+#include "bench/bench_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bench_process::Clock;
+using bench_process::median;
+using bench_process::msSince;
+using bench_process::runProcess;
+
+struct Run {
+  bool loaded = false, settled = false;
+  double settleMs = -1, cpuMs = -1, peakBytes = -1;
+};
+
+long long monotonicUs() {
+  timespec t = {};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
+
+Run openOnce(const fs::path &file, const fs::path &home) {
+  Run r;
+  fs::path script = home / "script";
+  FILE *f = fopen(script.c_str(), "w");
+  if (f == nullptr) return r;
+  fputs("0 wait idle 120000\n0 exit\n", f);
+  fclose(f);
+  std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
+                                  "KELDA_DIRECTORY=" + Bench_copyOfFolder(file.parent_path().string()),
+                                  "KELDA_VIEW_OPEN=" + file.filename().string()};
+  const char *viewer = getenv("KELDA_BENCH_VIEWER");
+  std::vector<std::string> args = {viewer != nullptr && viewer[0] != 0 ? viewer : KELDA_VIEW_VIEWER, "--headless",
+                                   "--script", script.string(), "--size", "800x1000"};
+  auto start = Clock::now();
+  long long startUs = monotonicUs(), changedUs = 0;
+  double noticed = -1, cpu = 0;
+  int status = runProcess(args, &env, start, [&](const std::string &l, double at) {
+    long code = -1, now = 0, peak = 0, ms = 0;
+    long long whole = 0, part = 0, us = 0;
+    const char *changed = strstr(l.c_str(), "tablet-platform: idle; the screen last changed at ");
+    if (changedUs == 0 && changed != nullptr &&
+        sscanf(changed, "tablet-platform: idle; the screen last changed at %lld.%lld ms (monotonic %lld us)", &whole,
+               &part, &us) == 3)
+      changedUs = us;
+    const char *load = strstr(l.c_str(), "ViewGlue: load ");
+    if (load != nullptr && sscanf(load, "ViewGlue: load %ld", &code) == 1) r.loaded = code == 0;
+    const char *idle = strstr(l.c_str(), "ViewGlue: memory idle ");
+    if (idle != nullptr && sscanf(idle, "ViewGlue: memory idle %ld %ld %ld", &now, &peak, &ms) == 3)
+      r.peakBytes = (double)peak;
+    if (noticed < 0 && strstr(l.c_str(), "ViewGlue: images idle") != nullptr) noticed = at;
+  }, &cpu);
+  r.settled = status != -1 && WIFEXITED(status) && noticed >= 0;
+  r.settleMs = changedUs != 0 ? (double)(changedUs - startUs) / 1000.0 : noticed;
+  r.cpuMs = cpu;
+  return r;
+}
+
+int runsAsked() {
+  const char *n = getenv("KELDA_BENCH_RUNS");
+  return n != nullptr && atoi(n) >= 1 && atoi(n) <= 9 ? atoi(n) : 3;
+}
+
+// The medians of runs of one document; not loaded when most runs did not.
+Run openMedian(const fs::path &file, const fs::path &home, int runs) {
+  std::vector<double> settle, cpu, peak;
+  int loaded = 0;
+  for (int i = 0; i < runs; i++) {
+    Run r = openOnce(file, home);
+    if (!r.loaded || !r.settled) continue;
+    loaded++;
+    settle.push_back(r.settleMs), cpu.push_back(r.cpuMs), peak.push_back(r.peakBytes);
+  }
+  Run m;
+  if (loaded * 2 <= runs) return m;
+  m.loaded = m.settled = true;
+  m.settleMs = median(settle), m.cpuMs = median(cpu), m.peakBytes = median(peak);
+  return m;
+}
+
+struct Kind {
+  const char *name;  // the writer's kind
+  const char *unit;  // what a size counts
+  int unitsPerSize;  // units of content per unit of size (cells per row, ...)
+  std::vector<int> sizes;
+};
+
+const Kind Kinds[] = {
+    {"table", "cell", 4, {50, 1000, 2000, 4000, 8000, 10000}},
+    {"paras", "para", 1, {100, 10000, 30000, 100000}},
+    {"tables", "cell", 16, {10, 500, 2000, 5000}},
+};
+
+// The documents of every kind, written once per process into a temporary
+// folder removed at its end; "" when the writer failed.
+std::string madeFolder() {
+  static std::string folder = [] {
+    char tmpl[] = "/tmp/kelda-bench-large-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return std::string();
+    std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/bench/make_large_word_docs.py' '" +
+                          tmpl + "'";
+    for (const Kind &k : Kinds) {
+      command += std::string(" ") + k.name + "=";
+      for (size_t i = 0; i < k.sizes.size(); i++) {
+        if (i > 0) command += ",";
+        command += std::to_string(k.sizes[i]);
+      }
+    }
+    command += " > /dev/null 2>&1";
+    if (system(command.c_str()) != 0) return std::string();
+    return std::string(tmpl);
+  }();
+  static struct Remove {
+    ~Remove() {
+      std::error_code ec;
+      if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+  } remove;
+  return folder;
+}
+
+void largeWord(benchmark::State &state, const Kind *kind) {
+  std::string folder = madeFolder();
+  if (folder.empty()) {
+    state.SkipWithError("the documents could not be written (no /usr/bin/python3?)");
+    return;
+  }
+  char tmpl[] = "/tmp/kelda-bench-largehome-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  fs::path home = tmpl;
+  int runs = runsAsked();
+  std::vector<Run> results;
+  for (auto _ : state) {
+    results.clear();
+    for (int size : kind->sizes) {
+      fs::path file = fs::path(folder) / (std::string(kind->name) + "-" + std::to_string(size) + ".docx");
+      results.push_back(openMedian(file, home, runs));
+    }
+    double last = -1;
+    for (const Run &r : results)
+      if (r.loaded) last = r.settleMs;
+    state.SetIterationTime(last > 0 ? last / 1000.0 : 0.001);
+  }
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  const Run &base = results[0];
+  for (size_t i = 0; i < results.size(); i++) {
+    const Run &r = results[i];
+    std::string p = std::to_string(kind->sizes[i]);
+    state.counters[p + "_loaded"] = r.loaded;
+    state.counters[p + "_settle_ms"] = r.loaded ? r.settleMs : -1;
+    state.counters[p + "_cpu_ms"] = r.loaded ? r.cpuMs : -1;
+    state.counters[p + "_heap_MiB"] = r.loaded ? r.peakBytes / (1024.0 * 1024.0) : -1;
+    if (i > 0) {
+      double units = (double)(kind->sizes[i] - kind->sizes[0]) * kind->unitsPerSize;
+      state.counters[p + "_B_per_" + kind->unit] =
+          r.loaded && base.loaded ? (r.peakBytes - base.peakBytes) / units : -1;
+    }
+    if (getenv("KELDA_BENCH_EACH") != nullptr)
+      fprintf(stderr, "large word %s-%d: %s settled %.1f ms, cpu %.1f ms, heap %.2f MiB\n", kind->name,
+              kind->sizes[i], r.loaded ? "loaded," : "refused;", r.settleMs, r.cpuMs, r.peakBytes / 1048576.0);
+  }
+  auto at = [&](int size) -> const Run * {
+    for (size_t i = 0; i < kind->sizes.size(); i++)
+      if (kind->sizes[i] == size) return &results[i];
+    return nullptr;
+  };
+  const Run *r50 = at(50), *r4000 = at(4000), *r8000 = at(8000);
+  if (r50 != nullptr && r4000 != nullptr && r8000 != nullptr) {
+    state.counters["8000_over_4000"] = r8000->loaded && r4000->loaded ? r8000->settleMs / r4000->settleMs : -1;
+    state.counters["8000_over_50"] = r8000->loaded && r50->loaded ? r8000->settleMs / r50->settleMs : -1;
+  }
+}
+
+const bool registered = [] {
+  for (const Kind &k : Kinds)
+    benchmark::RegisterBenchmark((std::string("BM_LargeWord/") + k.name).c_str(), largeWord, &k)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+} // namespace

@@ -1,0 +1,97 @@
+// A Word document of one long table, opened by the viewer process: it
+// loads within the engine's memory cap (the table's layout does not keep
+// every cell's style context), every one of its pages is drawn, and the
+// last page shows the table's last row, which the first does not.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/made_documents.h"
+#include "tests/open_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// rows x 4 cells of short texts in a bordered grid, with a paragraph
+// before the table; the last row's first cell says LASTCELL in red.
+std::string longTable(int rows) {
+  std::string body = "<w:p><w:r><w:t>A long table</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" "
+                     "w:type=\"auto\"/><w:tblBorders>";
+  for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+    body += std::string("<w:") + side + " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+  body += "</w:tblBorders></w:tblPr><w:tblGrid>";
+  for (int c = 0; c < 4; c++) body += "<w:gridCol w:w=\"2254\"/>";
+  body += "</w:tblGrid>";
+  for (int r = 1; r <= rows; r++) {
+    body += "<w:tr>";
+    for (int c = 1; c <= 4; c++) {
+      body += "<w:tc><w:tcPr><w:tcW w:w=\"2254\" w:type=\"dxa\"/></w:tcPr><w:p><w:r>";
+      if (r == rows && c == 1)
+        body += "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"40\"/></w:rPr><w:t>LASTCELL</w:t>";
+      else
+        body += "<w:t>r" + std::to_string(r) + "c" + std::to_string(c) + "</w:t>";
+      body += "</w:r></w:p></w:tc>";
+    }
+    body += "</w:tr>";
+  }
+  return body + "</w:tbl><w:p/>";
+}
+
+bool red(uint32_t p) { return (p >> 16) > 160 && ((p >> 8) & 255) < 96 && (p & 255) < 96; }
+
+int redPixels(const OpenHarness_Image &image) {
+  int n = 0;
+  for (int y = 0; y < image.height; y++)
+    for (int x = 0; x < image.width; x++) n += red(image.at(x, y));
+  return n;
+}
+
+// The engine heap's peak once the screen settled ("ViewGlue: memory idle
+// <now> <peak> <ms>"), or -1.
+long idlePeak(const std::string &output) {
+  size_t at = output.find("ViewGlue: memory idle ");
+  long now = 0, peak = -1, ms = 0;
+  if (at == std::string::npos || sscanf(output.c_str() + at, "ViewGlue: memory idle %ld %ld %ld", &now, &peak, &ms) != 3)
+    return -1;
+  return peak;
+}
+
+// 4,000 rows of 4 cells: a table whose layout held every cell's style
+// context (some 1.5 KB each, with its row's) ran out of the 64 MiB.
+TEST(LongWordTable, OpensWithinTheMemoryCapAndItsLastPageShowsItsLastRow) {
+  char dir[] = "/tmp/kelda-longtable-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/long.docx";
+  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(longTable(4000));
+  OpenHarness_Options options;
+  options.pages = true;
+  options.waitMs = 240000;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  fs::remove_all(dir);
+  ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
+  long peak = idlePeak(r.output);
+  ASSERT_GT(peak, 0) << r.output;
+  EXPECT_LT(peak, 48L << 20) << r.output;
+  // Some 80 pages of 50 rows each.
+  ASSERT_GT(r.pages, 60) << r.output;
+  OpenHarness_Image first, last;
+  ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-1.png", &first));
+  ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-" + std::to_string(r.pages) + ".png", &last));
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    std::error_code ec;
+    fs::copy_file(r.folder + "/page-" + std::to_string(r.pages) + ".png", fs::path(keep) / "long-table-last.png",
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  EXPECT_EQ(redPixels(first), 0);
+  EXPECT_GT(redPixels(last), 20) << "no red word on the last page";
+}
+
+} // namespace
