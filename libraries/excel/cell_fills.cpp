@@ -62,22 +62,38 @@ uint32_t CompactTable_Fill_getRgb(const CompactTable *t, const CompactTable_Fill
 
 namespace {
 
-// Per row of the walk, which merge area covers each column (the first in
-// array order, as a scan finds it) and the largest default-run XF there;
-// both come from the areas and runs that span the row, painted over their
-// columns, so a row costs its width plus its areas' spans.
+// Per row of the walk, the spans of columns its merge areas and default
+// runs paint, in column order: over each, the merge area that covers it
+// (the first in array order, as a scan finds it) and the largest
+// default-run XF. They come from the areas and runs that span the row, so
+// a row costs its areas and runs, not its width.
+struct Span {
+  int32_t first, last;
+  int32_t owner;  // merge index + 1, 0 for none
+  uint16_t runXf; // largest run XF, 0 for none
+};
+
+// One end of an area or a run along the row: at column, entering or
+// leaving (merge index, or run index with run set).
+struct Edge {
+  int32_t column;
+  int32_t index;
+  int8_t enters;
+  int8_t run;
+};
+
 struct RowIndex {
   const CompactTable *t;
   int32_t columns;
-  int32_t *owner;       // merge index + 1, 0 for none
-  uint16_t *runXf;      // largest run XF, 0 for none
-  int32_t *painted;     // columns painted in this row
-  int32_t paintedCount;
+  Span *spans;
+  int32_t spanCount;
+  Edge *edges;
   int32_t *merges;      // merge indexes by first row
   int32_t *runs;        // run indexes by first row
   int32_t nextMerge, nextRun;
   int32_t *activeMerges, activeMergeCount;
   int32_t *activeRuns, activeRunCount;
+  int32_t *covering;    // merges and runs over the sweep's column
   // The last row the active areas and runs all reach; unchanged: the row
   // entered last is painted as the one before it (none entered or left).
   int32_t stableTo;
@@ -101,13 +117,13 @@ void sortByFirstRow(int32_t *order, int32_t n, const CompactTable *t, int merges
 }
 
 void rowIndexFree(RowIndex *x) {
-  Pal_Mem_free(x->owner);
-  Pal_Mem_free(x->runXf);
-  Pal_Mem_free(x->painted);
+  Pal_Mem_free(x->spans);
+  Pal_Mem_free(x->edges);
   Pal_Mem_free(x->merges);
   Pal_Mem_free(x->runs);
   Pal_Mem_free(x->activeMerges);
   Pal_Mem_free(x->activeRuns);
+  Pal_Mem_free(x->covering);
 }
 
 int rowIndexInit(RowIndex *x, const CompactTable *t) {
@@ -116,15 +132,15 @@ int rowIndexInit(RowIndex *x, const CompactTable *t) {
   x->columns = t->sizes->columnCount;
   int32_t m = t->store != nullptr ? t->store->mergeCount : 0;
   int32_t r = t->defaults != nullptr ? t->defaults->count : 0;
-  size_t c = (size_t)(x->columns > 0 ? x->columns : 1);
-  x->owner = (int32_t *)Pal_Mem_calloc(c, sizeof(int32_t));
-  x->runXf = (uint16_t *)Pal_Mem_calloc(c, sizeof(uint16_t));
-  x->painted = (int32_t *)Pal_Mem_malloc(c * sizeof(int32_t));
+  size_t both = (size_t)(m + r > 0 ? m + r : 1);
+  x->spans = (Span *)Pal_Mem_malloc(both * 2 * sizeof(Span));
+  x->edges = (Edge *)Pal_Mem_malloc(both * 2 * sizeof(Edge));
+  x->covering = (int32_t *)Pal_Mem_malloc(both * sizeof(int32_t));
   x->merges = (int32_t *)Pal_Mem_malloc((size_t)(m > 0 ? m : 1) * sizeof(int32_t));
   x->activeMerges = (int32_t *)Pal_Mem_malloc((size_t)(m > 0 ? m : 1) * sizeof(int32_t));
   x->runs = (int32_t *)Pal_Mem_malloc((size_t)(r > 0 ? r : 1) * sizeof(int32_t));
   x->activeRuns = (int32_t *)Pal_Mem_malloc((size_t)(r > 0 ? r : 1) * sizeof(int32_t));
-  if (x->owner == nullptr || x->runXf == nullptr || x->painted == nullptr || x->merges == nullptr ||
+  if (x->spans == nullptr || x->edges == nullptr || x->covering == nullptr || x->merges == nullptr ||
       x->activeMerges == nullptr || x->runs == nullptr || x->activeRuns == nullptr) {
     rowIndexFree(x);
     return 1;
@@ -147,6 +163,11 @@ void insertActive(int32_t *list, int32_t *count, int32_t index) {
   (*count)++;
 }
 
+int compareEdges(const void *a, const void *b) {
+  const Edge *x = (const Edge *)a, *y = (const Edge *)b;
+  return x->column < y->column ? -1 : x->column > y->column;
+}
+
 void rowIndexEnter(RowIndex *x, int32_t row) {
   const CompactTable *t = x->t;
   int32_t m = t->store != nullptr ? t->store->mergeCount : 0;
@@ -158,27 +179,20 @@ void rowIndexEnter(RowIndex *x, int32_t row) {
   if (x->unchanged) return;
   x->entered = 1;
   x->stableTo = INT32_MAX;
-  for (int32_t i = 0; i < x->paintedCount; i++) {
-    x->owner[x->painted[i]] = 0;
-    x->runXf[x->painted[i]] = 0;
-  }
-  x->paintedCount = 0;
+  x->spanCount = 0;
   while (x->nextMerge < m && t->store->merges[x->merges[x->nextMerge]].firstRow <= row)
     insertActive(x->activeMerges, &x->activeMergeCount, x->merges[x->nextMerge++]);
   while (x->nextRun < r && t->defaults->runs[x->runs[x->nextRun]].firstRow <= row)
     insertActive(x->activeRuns, &x->activeRunCount, x->runs[x->nextRun++]);
-  int32_t kept = 0;
+  int32_t edgeCount = 0, kept = 0;
   for (int32_t i = 0; i < x->activeMergeCount; i++) {
     const CompactTable_MergeArea &a = t->store->merges[x->activeMerges[i]];
     if (a.lastRow < row) continue;
     if (a.lastRow < x->stableTo) x->stableTo = a.lastRow;
     x->activeMerges[kept++] = x->activeMerges[i];
     if (a.firstRow > row || a.lastColumn < 0 || a.firstColumn >= x->columns || a.firstColumn > a.lastColumn) continue;
-    for (int32_t c = clampColumn(a.firstColumn, x->columns), e = clampColumn(a.lastColumn, x->columns); c <= e; c++) {
-      if (x->owner[c] != 0) continue;
-      if (x->runXf[c] == 0) x->painted[x->paintedCount++] = c;
-      x->owner[c] = x->activeMerges[kept - 1] + 1;
-    }
+    x->edges[edgeCount++] = {clampColumn(a.firstColumn, x->columns), x->activeMerges[i], 1, 0};
+    x->edges[edgeCount++] = {clampColumn(a.lastColumn, x->columns) + 1, x->activeMerges[i], 0, 0};
   }
   x->activeMergeCount = kept;
   kept = 0;
@@ -189,12 +203,50 @@ void rowIndexEnter(RowIndex *x, int32_t row) {
     x->activeRuns[kept++] = x->activeRuns[i];
     if (d.firstRow > row || d.xf == 0 || d.lastColumn < 0 || d.firstColumn >= x->columns || d.firstColumn > d.lastColumn)
       continue;
-    for (int32_t c = clampColumn(d.firstColumn, x->columns), e = clampColumn(d.lastColumn, x->columns); c <= e; c++) {
-      if (x->owner[c] == 0 && x->runXf[c] == 0) x->painted[x->paintedCount++] = c;
-      if (d.xf > x->runXf[c]) x->runXf[c] = d.xf;
-    }
+    x->edges[edgeCount++] = {clampColumn(d.firstColumn, x->columns), x->activeRuns[i], 1, 1};
+    x->edges[edgeCount++] = {clampColumn(d.lastColumn, x->columns) + 1, x->activeRuns[i], 0, 1};
   }
   x->activeRunCount = kept;
+  if (edgeCount == 0) return;
+  bool sorted = true;
+  for (int32_t i = 1; i < edgeCount && sorted; i++) sorted = x->edges[i - 1].column <= x->edges[i].column;
+  if (!sorted) Pal_qsort(x->edges, (size_t)edgeCount, sizeof(Edge), compareEdges);
+  // The sweep: what covers each stretch between two ends, as spans; the
+  // covering list holds merge indexes, and run indexes as -1 - index.
+  int32_t cover = 0;
+  for (int32_t i = 0; i < edgeCount;) {
+    int32_t column = x->edges[i].column;
+    for (; i < edgeCount && x->edges[i].column == column; i++) {
+      const Edge &e = x->edges[i];
+      int32_t key = e.run ? -1 - e.index : e.index;
+      if (e.enters) {
+        x->covering[cover++] = key;
+      } else {
+        for (int32_t k = 0; k < cover; k++)
+          if (x->covering[k] == key) {
+            x->covering[k] = x->covering[--cover];
+            break;
+          }
+      }
+    }
+    int32_t end = i < edgeCount ? x->edges[i].column - 1 : x->columns - 1;
+    if (cover == 0 || end < column) continue;
+    int32_t owner = 0;
+    uint16_t runXf = 0;
+    for (int32_t k = 0; k < cover; k++) {
+      int32_t key = x->covering[k];
+      if (key >= 0) {
+        if (owner == 0 || key + 1 < owner) owner = key + 1;
+      } else if (t->defaults->runs[-1 - key].xf > runXf) {
+        runXf = t->defaults->runs[-1 - key].xf;
+      }
+    }
+    Span *last = x->spanCount > 0 ? &x->spans[x->spanCount - 1] : nullptr;
+    if (last != nullptr && last->last + 1 == column && last->owner == owner && last->runXf == runXf)
+      last->last = end;
+    else
+      x->spans[x->spanCount++] = {column, end, owner, runXf};
+  }
 }
 
 } // namespace
@@ -206,19 +258,85 @@ struct Reach {
   int32_t r0, r1, c0, c1;
 };
 
-int compareColumns(const void *a, const void *b) {
-  int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
-  return x < y ? -1 : x > y;
+// A fill being gathered: the cells from its first address to lastRow and
+// lastColumn, of one paint (or a merged area, given whole).
+struct Run {
+  CompactTable_Fill fill;
+  int32_t lastRow, lastColumn;
+  bool merged;
+  bool endsOnCell; // its last column holds a cell record
+};
+
+// The runs of one row, in column order.
+struct RowRuns {
+  Run *runs;
+  int32_t count, capacity;
+  bool joinable; // no merged area, no slanted side: rows of equal runs may join
+};
+
+int addRun(RowRuns *h, const Run &run) {
+  if (h->count == h->capacity) {
+    int32_t capacity = h->capacity < 16 ? 16 : h->capacity * 2;
+    auto *grown = (Run *)Pal_Mem_realloc(h->runs, (size_t)capacity * sizeof(Run));
+    if (grown == nullptr) return 1;
+    h->runs = grown;
+    h->capacity = capacity;
+  }
+  h->runs[h->count++] = run;
+  return 0;
 }
 
-// The fills of rows first to last (within the rows in use), row by row.
-// A row visits the columns that may give a fill: its cells, the columns
-// its merge areas and default runs paint, and the columns of the table
-// areas that reach it (every column only when the sheet's default format
-// is itself filled); rows that can give none are passed over up to the
-// next that holds a cell or where an area, a run or a table begins or
-// ends. The walk costs the cells and areas the sheet holds, not the
-// addresses up to its last cell.
+bool samePaint(const CompactTable_Fill &a, const CompactTable_Fill &b) {
+  return a.pattern == b.pattern && a.backgroundIndex == b.backgroundIndex && a.foregroundIndex == b.foregroundIndex &&
+         memcmp(a.background, b.background, 4) == 0 && memcmp(a.foreground, b.foreground, 4) == 0;
+}
+
+// Whether the two rows' runs cover the same columns with the same paint.
+bool sameRuns(const RowRuns &a, const RowRuns &b) {
+  if (a.count != b.count) return false;
+  for (int32_t i = 0; i < a.count; i++)
+    if (a.runs[i].fill.firstColumn != b.runs[i].fill.firstColumn || a.runs[i].lastColumn != b.runs[i].lastColumn ||
+        !samePaint(a.runs[i].fill, b.runs[i].fill))
+      return false;
+  return true;
+}
+
+// The slant of the side of the fills between columns column - 1 and column
+// of the row (rotated text with borders slants the sides of its fill):
+// 0 when both meet straight. mode 1 asks for the side's left fill only
+// (its right side), 2 for its right fill only (its left side), 3 both.
+bool slanted(const CompactTable *t, int32_t row, int32_t column, int mode) {
+  CompactTable_CellAddress at = {row, column};
+  int right = 0, left = 0;
+  if (mode & 1) CompactTable_getFillRotation(t, &at, 2, &right);
+  if (mode & 2) CompactTable_getFillRotation(t, &at, 1, &left);
+  return right != 0 || left != 0;
+}
+
+// Gives the run to the callback: a single cell without a last address.
+int giveRun(const Run &run, CompactTable_FillFn callback, void *data, bool *stopped) {
+  CompactTable_Fill fill = run.fill;
+  CompactTable_CellAddress last = {run.lastRow, run.lastColumn};
+  fill.last = run.lastRow != fill.firstRow || run.lastColumn != fill.firstColumn ? &last : nullptr;
+  int stop = 0;
+  int result = callback(&fill, data, &stop);
+  *stopped = stop != 0;
+  return result;
+}
+
+// The fills of rows first to last (within the rows in use), row by row, as
+// runs of equal paint: the cells of a row next to each other that show one
+// fill are one area, and rows next to each other whose runs are alike join
+// them (a run is given with the last address it reaches; a merged area as
+// it is, and a run whose side slants row by row). A row visits the columns
+// that may give a fill: its cells, the columns its merge areas and default
+// runs paint, and the columns of the table areas that reach it (every
+// column only when the sheet's default format is itself filled); rows
+// without cells, merge areas or tables that paint as the row before are
+// passed over up to the next that holds a cell or where an area, a run or
+// a table begins or ends, their runs joined to that row's. The walk costs
+// the cells and areas the sheet holds, not the addresses up to its last
+// cell.
 int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn callback, void *data) {
   RowIndex x;
   if (rowIndexInit(&x, t) != 0) return 1;
@@ -246,24 +364,31 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
   // The first cell record at or after the first row.
   int32_t cursor = CompactTable_firstCellIndexOfRow(t, first);
   int32_t rows = last + 1 < t->sizes->rowsInUse ? last + 1 : t->sizes->rowsInUse, columns = t->sizes->columnCount;
-  int result = 0, stopped = 0;
+  int result = 0;
+  bool stopped = false;
   uint32_t visits = 0;
   auto shutdown = [&]() {
     return ++visits % 256 == 0 && t->context != nullptr ? Pal_Thread_testShutdown(t->context) : 0;
   };
-  // quiet: the row before had no cells, no merge area and no table and
-  // gave no fill. A row like it, painted the same, gives none either.
-  bool quiet = false;
+  // held: the runs of the rows up to the last walked, joined (their last
+  // row the last of those rows) and not given yet; row: this row's.
+  RowRuns held = {}, row = {};
+  auto give = [&](RowRuns *list) {
+    for (int32_t i = 0; i < list->count && result == 0 && !stopped; i++)
+      result = giveRun(list->runs[i], callback, data, &stopped);
+    list->count = 0;
+  };
+  // plain: the row before had no cells, no merge area and no table. A row
+  // like it, painted the same, gives the same runs.
+  bool plain = false;
   for (int32_t r = first; r < rows && result == 0 && !stopped; r++) {
     rowIndexEnter(&x, r);
-    // The painted columns in column order, once per change of the paint.
-    if (!x.unchanged && x.paintedCount > 1)
-      Pal_qsort(x.painted, (size_t)x.paintedCount, sizeof(int32_t), compareColumns);
     while (cursor < cellCount && st->cells[cursor].row < r) cursor++;
     bool cells = cursor < cellCount && st->cells[cursor].row == r;
     bool tabled = false;
     for (int32_t i = 0; i < reachCount && !tabled; i++) tabled = reach[i].r0 <= r && r <= reach[i].r1;
-    if (quiet && x.unchanged && x.activeMergeCount == 0 && !cells && !tabled) {
+    bool plainRow = !tabled && !cells && x.activeMergeCount == 0;
+    if (plain && plainRow && x.unchanged) {
       // Painted as this row up to the next where anything begins or ends.
       int32_t next = rows;
       if (cursor < cellCount && st->cells[cursor].row < next) next = st->cells[cursor].row;
@@ -275,18 +400,22 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
       for (int32_t i = 0; i < reachCount; i++)
         if (reach[i].r0 > r && reach[i].r0 < next) next = reach[i].r0;
       if (next > r + 1) r = next - 1;
+      for (int32_t i = 0; i < held.count; i++) held.runs[i].lastRow = r;
       result = shutdown();
       continue;
     }
-    bool gave = false;
-    int32_t p = 0;
+    row.count = 0;
+    row.joinable = true;
+    int32_t sp = 0;
     for (int32_t c = 0; c < columns;) {
-      // The next column that may give a fill.
+      // The next column that may give a fill: the span there or the next,
+      // the next cell, a table's columns (every column when the default
+      // format is filled).
+      while (sp < x.spanCount && x.spans[sp].last < c) sp++;
       int32_t next = everyColumn ? c : INT32_MAX;
       if (cursor < cellCount && st->cells[cursor].row == r && st->cells[cursor].column < next)
         next = st->cells[cursor].column < c ? c : st->cells[cursor].column;
-      while (p < x.paintedCount && x.painted[p] < c) p++;
-      if (p < x.paintedCount && x.painted[p] < next) next = x.painted[p];
+      if (sp < x.spanCount && x.spans[sp].first < next) next = x.spans[sp].first < c ? c : x.spans[sp].first;
       for (int32_t i = 0; i < reachCount; i++)
         if (reach[i].r0 <= r && r <= reach[i].r1 && c <= reach[i].c1) {
           int32_t from = reach[i].c0 > c ? reach[i].c0 : c;
@@ -300,28 +429,81 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
              (st->cells[cursor].row < r || (st->cells[cursor].row == r && st->cells[cursor].column < col)))
         cursor++;
       int onCell = cursor < cellCount && st->cells[cursor].row == r && st->cells[cursor].column == col;
-      uint16_t xf = onCell ? st->cells[cursor++].xfIndex : 0;
-      const CompactTable_MergeArea *area = x.owner[col] != 0 ? &st->merges[x.owner[col] - 1] : nullptr;
-      if (area != nullptr && (area->firstRow != r || area->firstColumn != col)) continue;
-      if (!onCell) xf = x.runXf[col] > defaultXf ? x.runXf[col] : defaultXf;
-      CompactTable_Fill fill = {};
-      CompactTable_CellAddress at = {r, col}, lastCell;
-      fill.firstRow = r;
-      fill.firstColumn = col;
-      fromXf(&fill, xfAt(t, xf));
-      if (area != nullptr && (area->lastRow != r || area->lastColumn != col)) {
-        lastCell = {area->lastRow, area->lastColumn};
-        fill.last = &lastCell;
+      const Span *span = sp < x.spanCount && x.spans[sp].first <= col ? &x.spans[sp] : nullptr;
+      // Columns without cells, merge areas or tables up to the next of them
+      // paint alike: one stretch.
+      int32_t stretch = col;
+      if (!onCell && (span == nullptr || span->owner == 0)) {
+        bool tabledHere = false;
+        stretch = span != nullptr ? span->last : sp < x.spanCount ? x.spans[sp].first - 1 : columns - 1;
+        if (cursor < cellCount && st->cells[cursor].row == r && st->cells[cursor].column - 1 < stretch)
+          stretch = st->cells[cursor].column - 1;
+        for (int32_t i = 0; i < reachCount; i++) {
+          if (reach[i].r0 > r || r > reach[i].r1 || reach[i].c1 < col) continue;
+          if (reach[i].c0 <= col) tabledHere = true;
+          else if (reach[i].c0 - 1 < stretch) stretch = reach[i].c0 - 1;
+        }
+        if (tabledHere || stretch < col) stretch = col;
+        c = stretch + 1;
       }
-      if (fill.pattern == 0 && !CompactTable_Tbl_getFill(t, &at, &fill)) continue;
-      int stop = 0;
-      gave = true;
-      result = callback(&fill, data, &stop);
-      stopped = stop != 0;
-      if (result != 0 || stopped) break;
+      uint16_t xf = onCell ? st->cells[cursor++].xfIndex : 0;
+      const CompactTable_MergeArea *area = span != nullptr && span->owner != 0 ? &st->merges[span->owner - 1] : nullptr;
+      if (area != nullptr && (area->firstRow != r || area->firstColumn != col)) {
+        c = span->last + 1; // the rest of the area's columns in this row give nothing
+        continue;
+      }
+      if (!onCell) xf = span != nullptr && span->runXf > defaultXf ? span->runXf : defaultXf;
+      Run run = {};
+      run.fill.firstRow = r;
+      run.fill.firstColumn = col;
+      run.lastRow = r;
+      run.lastColumn = stretch;
+      run.endsOnCell = onCell != 0;
+      CompactTable_CellAddress at = {r, col};
+      fromXf(&run.fill, xfAt(t, xf));
+      if (area != nullptr && (area->lastRow != r || area->lastColumn != col)) {
+        run.lastRow = area->lastRow;
+        run.lastColumn = area->lastColumn;
+        run.merged = true;
+      }
+      if (run.fill.pattern == 0 && !CompactTable_Tbl_getFill(t, &at, &run.fill)) continue;
+      // A slant needs a cell with text on one side or the other.
+      Run *open = row.count > 0 ? &row.runs[row.count - 1] : nullptr;
+      bool touches = open != nullptr && open->lastColumn == col - 1;
+      bool slant = (touches && open->endsOnCell) || onCell ? slanted(t, r, col, 3) : false;
+      if (touches && !open->merged && !run.merged && samePaint(open->fill, run.fill) && !slant) {
+        open->lastColumn = stretch;
+        open->endsOnCell = onCell != 0;
+        continue;
+      }
+      if (run.merged || slant) row.joinable = false;
+      if (open != nullptr && open->endsOnCell && slanted(t, r, open->lastColumn + 1, 1)) row.joinable = false;
+      if ((result = addRun(&row, run)) != 0) break;
     }
-    quiet = !tabled && !cells && x.activeMergeCount == 0 && !gave;
+    if (result != 0) break;
+    if (row.count > 0 && row.runs[row.count - 1].endsOnCell &&
+        slanted(t, r, row.runs[row.count - 1].lastColumn + 1, 1))
+      row.joinable = false;
+    // Joined to the rows held when its runs are theirs; else those are
+    // given and this row's held in their place (or given, when it may not
+    // join the rows after it).
+    if (held.joinable && row.joinable && held.count > 0 && held.runs[0].lastRow == r - 1 && sameRuns(held, row)) {
+      for (int32_t i = 0; i < held.count; i++) held.runs[i].lastRow = r;
+    } else {
+      give(&held);
+      if (row.joinable) {
+        RowRuns swap = held;
+        held = row;
+        row = swap;
+      } else {
+        give(&row);
+      }
+    }
+    plain = plainRow;
   }
+  if (result == 0 && !stopped) give(&held);
+  Pal_Mem_free(held.runs);
+  Pal_Mem_free(row.runs);
   Pal_Mem_free(reach);
   rowIndexFree(&x);
   return result;

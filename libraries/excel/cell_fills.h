@@ -7,7 +7,7 @@
 typedef struct CompactTable_Fill {
   int32_t firstRow;
   int32_t firstColumn;
-  CompactTable_CellAddress *last; // last cell of a merged area, else null
+  CompactTable_CellAddress *last; // last cell of a merged area or of a run of cells, else null
   uint8_t background[4];
   uint8_t foreground[4];
   int32_t pattern; // 0 none, 1 solid, 2+ patterned
@@ -18,8 +18,11 @@ typedef struct CompactTable_Fill {
 // fill is valid during the call only; a nonzero result ends the walk with
 // it, a nonzero *stop ends it after this area.
 typedef int (*CompactTable_FillFn)(const CompactTable_Fill *fill, void *data, int *stop);
-// Every filled area, row by row: 0, the callback's result, or the shutdown
-// code when the thread is asked to stop.
+// Every filled area, row by row, as runs of equal paint: cells next to each
+// other in a row that show one fill (their sides not slanted) are given as
+// one area, and so are the runs of rows next to each other that paint
+// alike (fill->last the run's last cell), a merged area as it is. 0, the
+// callback's result, or the shutdown code when the thread is asked to stop.
 int CompactTable_foreachFill(CompactTable *table, CompactTable_FillFn callback, void *data);
 // The same walk over the filled areas that meet rows firstRow to lastRow
 // (a merged area that reaches into them from above with the rows from its

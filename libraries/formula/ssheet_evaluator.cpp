@@ -245,11 +245,58 @@ int appendArea(EvalState *s, const SSheet_AreaEntry *entry) {
   return 0;
 }
 
-// Pushes the cells of an area up to the used extent, columns outer (or rows
-// outer for a reference result), and one empty item counting the rest; the
-// missing cells of a reference result share that item too. Appends the
+// The first cell the sheet holds at or after the address in row order: its
+// address into *row and *column and its value into *cell (a record, or the
+// cursor's scratch valid until the next search; null for a held cell with no
+// value). 0 when none is left. A record stands before a held cell of the
+// same address, as cursorFind takes it.
+int cursorNextHeld(CellCursor *c, int32_t *row, int32_t *column, const CompactTable_CellFormat **cell) {
+  cursorSeek(c, *row, *column);
+  const CompactTable_CellFormat *record = nullptr;
+  if (c->at < c->count) {
+    void *e = nullptr;
+    ArrayListPtr_get(c->list, c->at, &e);
+    record = (const CompactTable_CellFormat *)e;
+  }
+  const CompactTable_CellStore *st = c->sheet != nullptr ? c->sheet->store : nullptr;
+  const CompactTable_CellData *held = nullptr;
+  if (st != nullptr && c->cellAt < st->count) held = &st->cells[c->cellAt];
+  if (record == nullptr && held == nullptr) return 0;
+  if (record != nullptr && (held == nullptr || compareRowColumn(record->row, record->column, held->row, held->column) <= 0)) {
+    *row = record->row, *column = record->column, *cell = record;
+    return 1;
+  }
+  *row = held->row, *column = held->column;
+  *cell = CompactTable_heldCellValue(c->sheet, held, &c->scratch);
+  return 1;
+}
+
+// Puts the count items from stack index base in column order, rows kept in
+// order within each column: columns[i] is item i's column in the area.
+int sortByColumns(EvalState *s, int32_t base, int32_t count, const int32_t *columns, int32_t width) {
+  auto *starts = (int32_t *)Pal_Mem_calloc((size_t)width + 1, sizeof(int32_t));
+  auto *sorted = (StackItem *)Pal_Mem_malloc((size_t)count * sizeof(StackItem));
+  if (starts == nullptr || sorted == nullptr) {
+    Pal_Mem_free(starts);
+    Pal_Mem_free(sorted);
+    return 1;
+  }
+  for (int32_t i = 0; i < count; i++) starts[columns[i] + 1]++;
+  for (int32_t k = 0; k < width; k++) starts[k + 1] += starts[k];
+  for (int32_t i = 0; i < count; i++) sorted[starts[columns[i]]++] = s->stack[base + i];
+  memcpy(s->stack + base, sorted, (size_t)count * sizeof(StackItem));
+  Pal_Mem_free(starts);
+  Pal_Mem_free(sorted);
+  return 0;
+}
+
+// Pushes the cells an area holds up to the used extent, columns outer (or
+// rows outer for a reference result), each with its ordinal in the area,
+// and one empty item counting the rest. With grid set (a consumer that
+// reads the cells by their place), every address of the used extent is
+// pushed, columns outer, the missing cells as empty items. Appends the
 // area's entry.
-int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
+int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int grid = 0) {
   SSheet_ParserContext *pc = s->pc;
   knowExtent(pc);
   rect = SSheet_normaliseRect(rect);
@@ -261,36 +308,88 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
   int32_t walkedColumns = lastColumn >= rect.firstColumn ? lastColumn - rect.firstColumn + 1 : 0;
   int32_t index = s->areas.count;
   int32_t items = 0;
-  int64_t counted = total - (int64_t)walkedRows * walkedColumns;
-  int32_t outer = byRows ? walkedRows : walkedColumns, inner = byRows ? walkedColumns : walkedRows;
+  int64_t counted = total;
   CellCursor cursor;
   cursorStart(&cursor, pc->sheet);
-  // Every address of the area comes at or after its first corner in row
-  // order: each column starts its search there, not at the sheet's top.
-  if (outer > 0 && inner > 0) cursorSeek(&cursor, rect.firstRow, rect.firstColumn);
-  int32_t startAt = cursor.at, startCellAt = cursor.cellAt;
   uint32_t steps = 0;
-  for (int32_t o = 0; o < outer; o++) {
-    if (!byRows) cursor.at = startAt, cursor.cellAt = startCellAt; // each column from the area's top
-    for (int32_t i = 0; i < inner; i++) {
-      // A chance to yield every few cells: the check reads the clock.
+  auto ordinalOf = [&](int32_t row, int32_t column) {
+    return byRows ? (int32_t)((int64_t)(row - rect.firstRow) * width + (column - rect.firstColumn))
+                  : (int32_t)((int64_t)(column - rect.firstColumn) * height + (row - rect.firstRow));
+  };
+  if (grid && !byRows && walkedRows > 0 && walkedColumns > 0) {
+    counted = total - (int64_t)walkedRows * walkedColumns;
+    // Every address of the area comes at or after its first corner in row
+    // order: each column starts its search there, not at the sheet's top.
+    cursorSeek(&cursor, rect.firstRow, rect.firstColumn);
+    int32_t startAt = cursor.at, startCellAt = cursor.cellAt;
+    for (int32_t column = rect.firstColumn; column <= lastColumn; column++) {
+      cursor.at = startAt, cursor.cellAt = startCellAt; // each column from the area's top
+      for (int32_t row = rect.firstRow; row <= lastRow; row++) {
+        // A chance to yield every few cells: the check reads the clock.
+        if ((steps++ & 31) == 0) Pal_Thread_allowYield(s->ctx);
+        SSheet_Value v;
+        int present = 0;
+        int err = recordValue(s, cursorFind(&cursor, row, column), &v, &present);
+        if (err != 0) return err;
+        v.flags |= SSheet_Flag_AreaCell;
+        err = push(s, &v, index, ordinalOf(row, column));
+        if (err != 0) return err;
+        items++;
+      }
+    }
+  } else if (walkedRows > 0 && walkedColumns > 0) {
+    // The held cells in row order; for columns outer, sorted by column once
+    // walked. The value format is the first cell's in the walk's order.
+    int32_t *columns = nullptr, columnsCapacity = 0;
+    int32_t savedFormat = pc->resultFormat, firstFormat = -1;
+    int64_t firstOrdinal = INT64_MAX;
+    int32_t base = s->top;
+    int32_t row = rect.firstRow, column = rect.firstColumn;
+    int err = 0;
+    for (;;) {
       if ((steps++ & 31) == 0) Pal_Thread_allowYield(s->ctx);
-      int32_t row = rect.firstRow + (byRows ? o : i), column = rect.firstColumn + (byRows ? i : o);
-      SSheet_Value v;
-      int present = 0;
-      int err = recordValue(s, cursorFind(&cursor, row, column), &v, &present);
-      if (err != 0) return err;
-      if (!present && byRows) {
-        counted++;
+      const CompactTable_CellFormat *cell = nullptr;
+      int32_t r = row, c = column;
+      if (!cursorNextHeld(&cursor, &r, &c, &cell) || r > lastRow) break;
+      if (c < rect.firstColumn) {
+        row = r, column = rect.firstColumn;
         continue;
       }
+      if (c > lastColumn) {
+        row = r + 1, column = rect.firstColumn;
+        continue;
+      }
+      row = r, column = c + 1;
+      if (cell == nullptr) continue;
+      int64_t order = byRows ? (int64_t)(r - rect.firstRow) * width + (c - rect.firstColumn)
+                             : (int64_t)(c - rect.firstColumn) * height + (r - rect.firstRow);
+      if (order < firstOrdinal) firstOrdinal = order, firstFormat = cell->ifmt;
+      SSheet_Value v;
+      int present = 0;
+      err = recordValue(s, cell, &v, &present);
+      if (err != 0) break;
       v.flags |= SSheet_Flag_AreaCell;
-      int32_t ordinal = byRows ? (int32_t)((int64_t)(row - rect.firstRow) * width + (column - rect.firstColumn))
-                               : (int32_t)((int64_t)(column - rect.firstColumn) * height + (row - rect.firstRow));
-      err = push(s, &v, index, ordinal);
-      if (err != 0) return err;
+      err = push(s, &v, index, ordinalOf(r, c));
+      if (err != 0) break;
+      if (!byRows && walkedColumns > 1) {
+        if (items == columnsCapacity) {
+          int32_t capacity = columnsCapacity < 64 ? 64 : columnsCapacity * 2;
+          auto *grown = (int32_t *)Pal_Mem_realloc(columns, (size_t)capacity * sizeof(int32_t));
+          if (grown == nullptr) {
+            err = 1;
+            break;
+          }
+          columns = grown, columnsCapacity = capacity;
+        }
+        columns[items] = c - rect.firstColumn;
+      }
       items++;
+      counted--;
     }
+    if (err == 0 && columns != nullptr) err = sortByColumns(s, base, items, columns, walkedColumns);
+    Pal_Mem_free(columns);
+    if (err != 0) return err;
+    if (savedFormat == -1) pc->resultFormat = firstFormat;
   }
   if (counted > 0) {
     SSheet_Value v = {};
@@ -322,31 +421,33 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
 int wantsAddress(int function) { return function == 8 || function == 9 || function == 76 || function == 77 || function == 78; }
 
 // Follows the stack depth of the value just pushed through the tokens after
-// it: the function or operator that consumes it decides.
-int addressWanted(const SSheet_ParserContext *pc, uint32_t from) {
+// it: the function that consumes it, or -1 when an operator, a branch or
+// the formula's end takes it.
+int consumingFunction(const SSheet_ParserContext *pc, uint32_t from) {
   const uint8_t *t = pc->tokens;
   uint32_t length = pc->tokenLength;
   int64_t depth = 1;
   for (uint32_t p = from; p < length;) {
     uint32_t size = SSheet_tokenSize(t + p, length - p);
-    if (size == 0) return 0;
+    if (size == 0) return -1;
     uint8_t code = SSheet_getTokenCode(t[p]);
     if (code >= SSheet_tAdd && code <= SSheet_tRange) {
-      if (depth <= 2) return 0;
+      if (depth <= 2) return -1;
       depth--;
     } else if (code == SSheet_tUminus || code == SSheet_tPercent) {
-      if (depth == 1) return 0;
+      if (depth == 1) return -1;
     } else if (code == SSheet_tUplus || code == SSheet_tParen) {
     } else if (code == SSheet_tAttr) {
       uint8_t type = t[p + 1];
+      if (type == SSheet_Attr_Sum && depth == 1) return 4; // SUM of one argument
       if (type == SSheet_Attr_If || type == SSheet_Attr_Sum) {
-        if (depth == 1) return 0;
+        if (depth == 1) return -1;
         if (type == SSheet_Attr_If) depth--;
       }
     } else if (code == SSheet_tFunc || code == SSheet_tFuncVar) {
       int function = (int)SSheet_read16(t + p + (code == SSheet_tFunc ? 1 : 2));
       int n = code == SSheet_tFunc ? SSheet_getFixedArgCount(function) : (t[p + 1] & 0x7F);
-      if (n < 0) return 0;
+      if (n < 0) return -1;
       if (code == SSheet_tFuncVar && function == 1) {
         // IF: its condition was taken by the IF attribute; the value is one
         // of its branches and becomes its result.
@@ -355,19 +456,27 @@ int addressWanted(const SSheet_ParserContext *pc, uint32_t from) {
         else
           depth -= n - 2;
       } else {
-        if (depth <= n) return wantsAddress(function) ? function + 1 : 0;
+        if (depth <= n) return function;
         depth -= n - 1;
       }
     } else if (code == SSheet_tMemArea) {
     } else if (code == SSheet_tNone || code == SSheet_tExp || code == SSheet_tTbl) {
-      return 0;
+      return -1;
     } else {
       depth++;
     }
     p += size;
   }
-  return 0;
+  return -1;
 }
+
+// Whether the value just pushed is wanted as an address: the function
+// number plus one when it is, else 0.
+int addressWanted(const SSheet_ParserContext *pc, uint32_t from) {
+  int function = consumingFunction(pc, from);
+  return function >= 0 && wantsAddress(function) ? function + 1 : 0;
+}
+
 
 /* ---- function sets ---- */
 
@@ -393,6 +502,18 @@ int acceptsAreas(int f) {
   case 193: case 194: case 216: case 227: case 330: case 347: return 1;
   default: return 0;
   }
+}
+
+// Whether the walk of an area just read gives every address of its used
+// extent: cells read by their place in it need that (the lookups and
+// ISBLANK), and so does a consumer that takes no areas (an operator, or a
+// function of single values, whose result follows the number of cells).
+// Otherwise (SUMIF and COUNTIF pair cells by their ordinals) the walk gives
+// the cells the area holds.
+int walksEveryAddress(const SSheet_ParserContext *pc, uint32_t from) {
+  int f = consumingFunction(pc, from);
+  if (f == 345 || f == 346) return 0;
+  return f < 0 || !acceptsAreas(f) || f == 28 || f == 101 || f == 102 || f == 129;
 }
 
 int isDateFormat(int f) {
@@ -883,7 +1004,8 @@ int finishRefExpr(EvalState *s) {
     for (int32_t i = 0; i < r->groups[g].length; i++) areas[k++] = r->groups[g].areas[i];
   freeRefExpr(r);
   int32_t base = s->top;
-  for (int32_t i = 0; i < areaCount && err == 0; i++) err = walkArea(s, areas[i], 0);
+  int grid = walksEveryAddress(s->pc, s->position);
+  for (int32_t i = 0; i < areaCount && err == 0; i++) err = walkArea(s, areas[i], 0, grid);
   if (err != 0) return err;
   int32_t cells = s->top - base;
   SSheet_Value *values = nullptr;
@@ -1044,7 +1166,7 @@ int tokenArea(EvalState *s, uint32_t size) {
     v.u.ref = SSheet_normaliseRect(rect);
     return push(s, &v, -1, 0);
   }
-  return walkArea(s, rect, 0);
+  return walkArea(s, rect, 0, walksEveryAddress(s->pc, s->position));
 }
 
 // A reference to another sheet: its cell or area read from that sheet's
@@ -1096,7 +1218,7 @@ int tokenOtherSheet(EvalState *s, int code, uint32_t size) {
       err = push(s, &v, -1, 0);
     }
   } else {
-    err = walkArea(s, rect, 0);
+    err = walkArea(s, rect, 0, walksEveryAddress(pc, s->position));
   }
   pc->sheet = own;
   pc->extentKnown = known;

@@ -1465,10 +1465,134 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
 
 namespace {
 
+// Horizontal lines from to to (after the lines held when the walk began)
+// blank over columns first to last.
+struct BlankBand {
+  int32_t from, to, first, last;
+};
+
 struct FillBlanks {
   Build *b;
   int err;
+  // The horizontal lines held when the walk began: the lines after them are
+  // the rest's, and the blanks fills put on them are gathered as bands.
+  int32_t stored;
+  BlankBand *bands;
+  int32_t bandCount, bandCapacity;
 };
+
+int addBand(FillBlanks *w, const BlankBand &band) {
+  if (w->bandCount == w->bandCapacity) {
+    int32_t capacity = w->bandCapacity < 16 ? 16 : w->bandCapacity * 2;
+    auto *grown = (BlankBand *)Pal_Mem_realloc(w->bands, (size_t)capacity * sizeof(BlankBand));
+    if (grown == nullptr) return Error_OutOfMemory;
+    w->bands = grown;
+    w->bandCapacity = capacity;
+  }
+  w->bands[w->bandCount++] = band;
+  return 0;
+}
+
+int compareBandStarts(const void *a, const void *b) {
+  int32_t x = ((const BlankBand *)a)->from, y = ((const BlankBand *)b)->from;
+  return x < y ? -1 : x > y;
+}
+
+int compareLines(const void *a, const void *b) {
+  int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+  return x < y ? -1 : x > y;
+}
+
+bool sameSegments(const CompactTable_BorderLine &a, const CompactTable_BorderLine &b) {
+  return a.count == b.count &&
+         (a.count == 0 || memcmp(a.segments, b.segments, (size_t)a.count * sizeof(CompactTable_BorderSegment)) == 0);
+}
+
+// Puts the gathered bands on the horizontal lines after those held when the
+// walk began: the lines between two band ends are alike, so each stretch of
+// them shares one block, and the stretch that reaches the sheet's bottom
+// line becomes the rest's. Costs the bands, not the lines.
+int placeBands(FillBlanks *w) {
+  Build *b = w->b;
+  CompactTable_BorderLists *lists = b->lines;
+  int32_t n = w->bandCount, bottom = b->rows; // the last horizontal line
+  if (n == 0) return 0;
+  Pal_qsort(w->bands, (size_t)n, sizeof(BlankBand), compareBandStarts);
+  auto *points = (int32_t *)Pal_Mem_malloc((size_t)n * 2 * sizeof(int32_t));
+  auto *active = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
+  if (points == nullptr || active == nullptr) {
+    Pal_Mem_free(points);
+    Pal_Mem_free(active);
+    return Error_OutOfMemory;
+  }
+  for (int32_t i = 0; i < n; i++) points[2 * i] = w->bands[i].from, points[2 * i + 1] = w->bands[i].to + 1;
+  Pal_qsort(points, (size_t)n * 2, sizeof(int32_t), compareLines);
+  int32_t pointCount = 0;
+  for (int32_t i = 0; i < n * 2; i++)
+    if (pointCount == 0 || points[pointCount - 1] != points[i]) points[pointCount++] = points[i];
+  CompactTable_BorderSegment blank = {};
+  blank.style = LineBlank;
+  // The stretch waiting to be put: lines start to end - 1 alike (content;
+  // the rest's as they are when rest is set).
+  CompactTable_BorderLine content = {}, pending = {};
+  int32_t start = 0, end = 0, activeCount = 0, next = 0;
+  bool waiting = false, pendingRest = true;
+  int err = 0;
+  auto flush = [&](bool last) {
+    if (!waiting || pendingRest) return 0;
+    if (last && end > bottom) {
+      // Down to the bottom line: the lines before keep the rest's segments.
+      if (start > 0 && CompactTable_BorderLists_storeRow(lists, start - 1) == nullptr) return (int)Error_OutOfMemory;
+      return CompactTable_BorderLists_setLineAs(&lists->horizontalRest, &pending);
+    }
+    for (int32_t line = start; line < end; line++) {
+      if ((line & 4095) == 0) Pal_Thread_allowYield(b->ctx);
+      CompactTable_BorderLine *held = CompactTable_BorderLists_storeRow(lists, line);
+      if (held == nullptr) return (int)Error_OutOfMemory;
+      if (CompactTable_BorderLists_setLineAs(held, &pending) != 0) return (int)Error_OutOfMemory;
+    }
+    return 0;
+  };
+  for (int32_t k = 0; k < pointCount && err == 0 && points[k] <= bottom; k++) {
+    int32_t p = points[k], stop = k + 1 < pointCount ? points[k + 1] : bottom + 1;
+    if (stop > bottom + 1) stop = bottom + 1;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < activeCount; i++)
+      if (w->bands[active[i]].to >= p) active[kept++] = active[i];
+    activeCount = kept;
+    while (next < n && w->bands[next].from <= p) {
+      if (w->bands[next].to >= p) active[activeCount++] = next;
+      next++;
+    }
+    bool rest = activeCount == 0;
+    if (!rest) {
+      err = CompactTable_BorderLists_setLineAs(&content, &lists->horizontalRest);
+      for (int32_t i = 0; i < activeCount && err == 0; i++) {
+        blank.first = w->bands[active[i]].first, blank.last = w->bands[active[i]].last;
+        err = place(&content, blank, 0);
+      }
+      if (err != 0) break;
+    }
+    if (waiting && rest == pendingRest && (rest || sameSegments(content, pending))) {
+      end = stop;
+      continue;
+    }
+    if ((err = flush(false)) != 0) break;
+    CompactTable_BorderLine_clear(&pending);
+    if (!rest) {
+      pending = content;
+      content = {};
+      CompactTable_BorderLists_share(lists, &pending);
+    }
+    waiting = true, pendingRest = rest, start = p, end = stop;
+  }
+  if (err == 0) err = flush(true);
+  CompactTable_BorderLine_clear(&content);
+  CompactTable_BorderLine_clear(&pending);
+  Pal_Mem_free(points);
+  Pal_Mem_free(active);
+  return err;
+}
 
 int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
   auto *w = (FillBlanks *)data;
@@ -1481,7 +1605,9 @@ int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
   CompactTable_BorderSegment blank = {};
   blank.style = LineBlank;
   int err = 0;
-  for (int32_t r = r0; r <= r1 + 1 && err == 0; r++) {
+  // The lines after those held when the walk began are put as bands.
+  if (r1 + 1 >= w->stored) err = addBand(w, {r0 > w->stored ? r0 : w->stored, r1 + 1, c0, c1});
+  for (int32_t r = r0; r <= r1 + 1 && r < w->stored && err == 0; r++) {
     blank.first = c0, blank.last = c1;
     err = place(CompactTable_BorderLists_storeRow(b->lines, r), blank, 0);
     if (err == 0 && r > r0) {
@@ -1538,9 +1664,11 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
   b.columns = table->sizes->columnCount;
   int err = 0;
   if (c->sheet->flags & Ssml_Sheet_ShowGrid) {
-    FillBlanks w = {&b, 0};
+    FillBlanks w = {&b, 0, b.lines->horizontalStored, nullptr, 0, 0};
     err = CompactTable_foreachFill(table, blankFill, &w);
     if (err == 0) err = w.err;
+    if (err == 0) err = placeBands(&w);
+    Pal_Mem_free(w.bands);
     CompactTable_BorderSegment grid = gridSegment(b.wb, 0, 0, 15);
     // Each line shared once complete: the lines with nothing but the grid
     // (most of a sheet's) all hold one block.

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "libraries/excel/cell_fills.h"
+#include "libraries/excel/tests/fill_cells.h"
 #include "libraries/styles/edr_style_values.h"
 
 namespace {
@@ -81,7 +82,8 @@ TEST(CellFills, TheWalkVisitsFilledAreasInAddressOrder) {
   CompactTable_MergeArea m = {0, 7, 2, 8}; // columns 0-2, rows 7-8
   ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
   s.put(7, 0, s.solid(5));
-  EXPECT_EQ(s.walk(), "(0,4):7 (2,2):9 (2,3):9 (3,2):9 (5,1):3 (7,0)-(8,2):5 ");
+  // Cells next to each other of one paint are one area.
+  EXPECT_EQ(s.walk(), "(0,4):7 (2,2)-(2,3):9 (3,2):9 (5,1):3 (7,0)-(8,2):5 ");
 
   // Stopping and errors end the walk.
   int calls = 0;
@@ -226,6 +228,19 @@ TEST(CellFills, TheWalkMatchesAScanOfEveryAddressOnRandomSheets) {
       ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
     }
     if (pick(4) == 0) s.t->sizes->rowsInUse = pick(rows);
-    EXPECT_EQ(s.walk(), referenceWalk(s.t)) << "round " << round;
+    // The same cells painted alike, each once, merged areas given whole,
+    // in no more areas than the scan's.
+    std::string walked = s.walk(), scanned = referenceWalk(s.t);
+    EXPECT_EQ(FillTest_cells(walked), FillTest_cells(scanned)) << "round " << round;
+    EXPECT_LE(FillTest_areas(walked), FillTest_areas(scanned)) << "round " << round;
+    for (size_t at = 0; (at = scanned.find(")-(", at)) != std::string::npos; at++) {
+      size_t from = scanned.rfind('(', at), to = scanned.find(' ', at);
+      std::string area = scanned.substr(from, to - from);
+      CompactTable_CellAddress first = {0, 0}, cell, last;
+      sscanf(area.c_str(), "(%d,%d)", &first.row, &first.column);
+      CompactTable_getAddressOfCellContainingAddress(s.t, &first, &cell, &last);
+      if (last.row != cell.row || last.column != cell.column)
+        EXPECT_NE(walked.find(area), std::string::npos) << area << " round " << round;
+    }
   }
 }

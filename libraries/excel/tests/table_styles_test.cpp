@@ -7,6 +7,7 @@
 
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/table_styles.h"
+#include "libraries/excel/tests/fill_cells.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/arraylist.h"
 
@@ -157,12 +158,15 @@ TEST(TableStyles, TheFillWalkShowsTableFills) {
   CompactTable_foreachFill(
       s.t,
       [](const CompactTable_Fill *f, void *d, int *) {
-        *(std::string *)d += std::to_string(f->firstRow) + "," + std::to_string(f->firstColumn) + ":" +
-                             std::to_string(f->foregroundIndex) + " ";
+        *(std::string *)d += std::to_string(f->firstRow) + "," + std::to_string(f->firstColumn) +
+                             (f->last != nullptr ? "-" + std::to_string(f->last->row) + "," +
+                                                       std::to_string(f->last->column)
+                                                 : "") +
+                             ":" + std::to_string(f->foregroundIndex) + " ";
         return 0;
       },
       &seen);
-  EXPECT_EQ(seen, "1,1:12 1,2:12 ");
+  EXPECT_EQ(seen, "1,1-1,2:12 ");
 }
 
 namespace {
@@ -170,8 +174,11 @@ namespace {
 std::string fillsOf(CompactTable *t, int32_t first = 0, int32_t last = -1) {
   std::string seen;
   auto note = [](const CompactTable_Fill *f, void *d, int *) {
-    *(std::string *)d += std::to_string(f->firstRow) + "," + std::to_string(f->firstColumn) + ":" +
-                         std::to_string(f->foregroundIndex) + " ";
+    *(std::string *)d += "(" + std::to_string(f->firstRow) + "," + std::to_string(f->firstColumn) + ")" +
+                         (f->last != nullptr ? "-(" + std::to_string(f->last->row) + "," +
+                                                   std::to_string(f->last->column) + ")"
+                                             : "") +
+                         ":" + std::to_string(f->foregroundIndex) + " ";
     return 0;
   };
   if (first <= last)
@@ -189,7 +196,7 @@ std::string scanOf(CompactTable *t) {
       CompactTable_CellAddress a = {r, c};
       CompactTable_Fill f = {};
       if (CompactTable_getCellFillColour(t, &a, &f))
-        seen += std::to_string(r) + "," + std::to_string(c) + ":" + std::to_string(f.foregroundIndex) + " ";
+        seen += "(" + std::to_string(r) + "," + std::to_string(c) + "):" + std::to_string(f.foregroundIndex) + " ";
     }
   return seen;
 }
@@ -212,9 +219,9 @@ TEST(TableStyles, TheFillWalkOverATableAndAFarCellFollowsWhatTheSheetHolds) {
   CompactTable_CellAddress far = {1048575, 16383};
   CompactTable_getCellAtAddress(s.t, &far, 1)->xfIndex = xf;
   ASSERT_EQ(s.t->sizes->rowsInUse, 1048576);
-  EXPECT_EQ(fillsOf(s.t), "0,0:12 0,1:12 1,0:13 1,1:13 3,0:13 3,1:13 1048575,16383:40 ");
+  EXPECT_EQ(fillsOf(s.t), "(0,0)-(0,1):12 (1,0)-(1,1):13 (3,0)-(3,1):13 (1048575,16383):40 ");
   EXPECT_EQ(fillsOf(s.t, 1000, 500000), "");
-  EXPECT_EQ(fillsOf(s.t, 1048000, 1048575), "1048575,16383:40 ");
+  EXPECT_EQ(fillsOf(s.t, 1048000, 1048575), "(1048575,16383):40 ");
 }
 
 // On random sheets with tables, cells and default runs, the walk gives
@@ -249,6 +256,6 @@ TEST(TableStyles, TheFillWalkMatchesAScanOfEveryAddress) {
                                      (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &solid, 1)};
       ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
     }
-    EXPECT_EQ(fillsOf(s.t), scanOf(s.t)) << "round " << round;
+    EXPECT_EQ(FillTest_cells(fillsOf(s.t)), FillTest_cells(scanOf(s.t))) << "round " << round;
   }
 }

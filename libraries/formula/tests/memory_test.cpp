@@ -103,3 +103,67 @@ TEST(FormulaMemory, TenThousandChainedFormulasRecalculate) {
   printf("10,000 chained formulas recalculated with a peak of %zu bytes\n", peak);
   celledit::freeSheet(wb, t);
 }
+
+// A few cells far apart: an area over them walks the cells it holds, not
+// the addresses up to the last one, and gives what a walk of every address
+// gave (order included: NPV reads its values column by column; the lookups
+// and ISBLANK read cells by their place).
+TEST(FormulaMemory, AreasOverFarCellsWalkTheCellsTheyHold) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ASSERT_EQ(CompactTable_Workbook_create(1, &wb), 0); // .xlsx limits
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(100, 4, 7000);
+  ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+  ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
+  CompactTable_XF xf = {};
+  ASSERT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
+  // A1 1, A2 2, B2 3, C3 "x", C600000 4, A1048576 5.
+  const struct {
+    int row, column, value;
+  } cells[] = {{0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {2, 2, -1}, {599999, 2, 4}, {1048575, 0, 5}};
+  for (const auto &c : cells) {
+    CompactTable_CellFormat *f = c.value < 0
+                                     ? CompactTable_createCellFormat(CompactTable_Value_String, c.row, c.column,
+                                                                     (const uint16_t *)u"x")
+                                     : CompactTable_createCellFormat(CompactTable_Value_Int, c.row, c.column, nullptr);
+    if (c.value >= 0) f->value.integer = c.value;
+    ASSERT_EQ(CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0), 0);
+  }
+  struct {
+    const char *formula;
+    const char *want;
+  } cases[] = {{"SUM(A:A)", "num 8"},
+               {"COUNT(A:A)", "int 3"},
+               {"SUM(A:C)", "num 15"},
+               {"COUNT(A:C)", "int 5"},
+               {"COUNTA(A:C)", "int 6"},
+               {"COUNTBLANK(A:C)", "int 3145722"},
+               {"MAX(A:C)", "num 5"},
+               {"AVERAGE(B:C)", "num 3.5"},
+               {"SUMIF(A:A,\">1\",B:B)", "num 3"},
+               {"COUNTIF(A:C,\">2\")", "int 3"},
+               {"NPV(1,A1:B2)", "num 1.375"},
+               {"VLOOKUP(2,A1:B2,2,FALSE)", "int 3"},
+               {"HLOOKUP(1,A1:B2,2,FALSE)", "int 2"}};
+  for (auto &c : cases) {
+    formula_test::Compiled code = formula_test::compile(c.formula);
+    ASSERT_EQ(code.err, 0) << c.formula;
+    std::string got;
+    size_t peak = peakOf([&] {
+      CompactTable_Formula record = {};
+      record.row = 5;
+      record.column = 3;
+      SSheet_ParserContext pc;
+      SSheet_setupParserContext(&pc, code.tokens.data(), (int)code.tokens.size(), (int)code.tokens.size(), t, ctx,
+                                nullptr, &record);
+      SSheet_Value v = {};
+      got = evaltest::describe(SSheet_formulaParser(&pc, &v), v);
+    });
+    EXPECT_EQ(got, c.want) << c.formula;
+    EXPECT_LT(peak, Cap / 64) << c.formula; // under 1 MiB
+    printf("%s: peak %zu bytes\n", c.formula, peak);
+  }
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
