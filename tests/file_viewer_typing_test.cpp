@@ -10,7 +10,9 @@
 // document and answering "Save"; the saved file is read back with Python's
 // zipfile or olefile. The OOXML documents are made by the tests; the binary
 // document and the presentation are copies of corpus files (those rows
-// skip themselves without the corpus).
+// skip themselves without the corpus), or a table or form that LibreOffice
+// writes as a .doc, whose save is read back by its field tables and by
+// LibreOffice.
 #include <gtest/gtest.h>
 #include <ctype.h>
 #include <stdio.h>
@@ -104,6 +106,12 @@ struct Typing {
   std::vector<std::string> steps;
   const char *expected;         // a piece of the saved text
   const char *shapes = nullptr; // the shapes that replace those of a presentation's first slide
+  // A .doc that LibreOffice makes from word_typing_fixture.py's .docx of
+  // this kind; then expected is the saved main story as word_fields.py
+  // writes it (fields as { | }, cell marks as \a), and office the text
+  // LibreOffice reads from the save, its paragraphs joined by "|".
+  const char *office = nullptr;
+  const char *officeText = nullptr;
 };
 
 // Shapes for a 10 x 7.5 inch slide: a text box (3 to 6.5 inches across, 2
@@ -182,7 +190,17 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   folder = dir;
   fs::path document = folder / row.name;
-  if (row.corpus != nullptr) {
+  const std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  const std::string office = "soffice '-env:UserInstallation=file://" + folder.string() + "/office' --headless ";
+  if (row.office != nullptr) {
+    if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "libreoffice is not installed";
+    fs::path docx = folder / (document.stem().string() + ".docx");
+    ViewerRun_output("/usr/bin/python3 '" + tools + "word_typing_fixture.py' " + row.office + " '" + docx.string() +
+                     "' && cd '" + folder.string() + "' && " + office + "--convert-to doc '" + docx.string() +
+                     "' 2>&1");
+    ASSERT_TRUE(fs::exists(document)) << "LibreOffice made no " << row.name;
+    fs::remove(docx);
+  } else if (row.corpus != nullptr) {
     fs::path source = fs::path(KELDA_CORPUS_DIR) / row.corpus;
     if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
     fs::copy_file(source, document);
@@ -227,6 +245,21 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  if (row.office != nullptr) {
+    std::string story = ViewerRun_output("/usr/bin/python3 '" + tools + "word_fields.py' '" + document.string() + "'");
+    EXPECT_EQ(story.substr(0, story.find('\n')), row.expected) << row.name << " saved:\n" << story << run.out;
+    ViewerRun_output("cd '" + folder.string() + "' && " + office + "--convert-to txt:Text --outdir out '" +
+                     document.string() + "' 2>&1");
+    std::ifstream in(folder / "out" / (document.stem().string() + ".txt"));
+    std::string read, line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+      read += (read.empty() ? "" : "|") + line;
+    }
+    EXPECT_EQ(read, row.officeText) << row.name;
+    return;
+  }
   std::ofstream(folder / "read.py") << ReadBack;
   std::string saved =
       ViewerRun_output("/usr/bin/python3 '" + (folder / "read.py").string() + "' '" + document.string() + "'");
@@ -260,6 +293,21 @@ INSTANTIATE_TEST_SUITE_P(
         Typing{"line.doc", "doc/simple-table.doc", {tap(600, 168), type("Zebra")},
                "This text is below the table.Zebra"},
         Typing{"cell.doc", "doc/simple-table.doc", {tap(540, 146), type("Zebra")}, "Cell 1,2Zebra"},
+        // A word that ends a cell (the table's first, the row's last before
+        // its end mark) typed over stays in its cell.
+        Typing{"firstcell.doc", nullptr, {doubleTap(330, 115), type("Quux")},
+               "Quux\abeta\a\agamma\adelta\a\aAfter the table", nullptr, "table",
+               "Quux|beta|gamma|delta|After the table"},
+        Typing{"lastcell.doc", nullptr, {doubleTap(495, 139), type("Quux")},
+               "alpha\abeta\a\agamma\aQuux\a\aAfter the table", nullptr, "table",
+               "alpha|beta|gamma|Quux|After the table"},
+        // A tap in a text form field's cell: typing replaces the placeholder
+        // a new field holds, or extends a filled-in result; the field stays.
+        Typing{"form.doc", nullptr, {tap(540, 115), type("Ann")}, "Name:\a{ FORMTEXT #|Ann}\a\aAfter the table",
+               nullptr, "form", "Name:|Ann|After the table"},
+        Typing{"filled.doc", nullptr, {tap(600, 115), type("Ann")},
+               "Name:\a{ FORMTEXT #|ParisAnn}\a\aAfter the table", nullptr, "filled",
+               "Name:|ParisAnn|After the table"},
         Typing{"cell.xlsx", nullptr, {doubleTap(300, 137), tap(500, 640), type("Zebra"), tap(937, 474)},
                "HelloZebra"},
         Typing{"shape.pptx", "pptx/hello-world-signed.pptx", {tap(600, 362), type("Zebra")}, "HelloZebra"},

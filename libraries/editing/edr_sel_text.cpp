@@ -24,6 +24,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/string_buffer.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/word/word_privdata.h"
 
 namespace {
 
@@ -1089,10 +1090,37 @@ int applyHolding(Edr *doc, Edr_Sel_TextData *d, Edr_Obj inserted) {
   return err;
 }
 
+// Whether obj is the result of a Word text form field still holding the
+// placeholder of en spaces that Word puts into a new one.
+bool isFormPlaceholder(Edr *doc, Edr_Obj obj) {
+  if (doc->docType != 301 || !isText(obj)) return false;
+  bool spaces = false;
+  Edr_Obj run = nullptr;
+  Edr_readLockDocument(doc);
+  const Edr_Text *t = Edr_getTextData(obj);
+  if (t != nullptr && t->length > 0) {
+    spaces = true;
+    for (int32_t i = 0; i < t->length && spaces; i++) spaces = t->chars[i] == 0x2002;
+  }
+  if (spaces && obj->parent != nullptr && Edr_Object_claimReference(doc, obj->parent) == 0) run = obj->parent;
+  Edr_readUnlockDocument(doc);
+  if (run == nullptr) return false;
+  enum { FormText = 70 };
+  int32_t type = 0;
+  bool form = EdrParser_TextGroup_getFieldType(doc, run, 0, &type) == 0 && type == FormText;
+  Edr_Object_releaseReference(doc, run);
+  return form;
+}
+
 int setTextChunk(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *chunk, int32_t n, bool control) {
   Edr_Sel_TextData *d = dataOf(vt);
   if (d->first == nullptr) return 0;
   int err = 0;
+  // Typing into an untouched text form field replaces its placeholder.
+  if (!control && isCaret(d) && isFormPlaceholder(doc, d->first)) {
+    err = setSingle(doc, d, d->first, 0, lengthOf(doc, d->first));
+    if (err != 0) return err;
+  }
   if (!control && d->holding == nullptr && isText(d->first)) {
     if (d->first == d->last && !isParagraphMark(doc, d->first)) {
       int32_t a = (int32_t)d->start, b = (int32_t)d->end;
@@ -1113,9 +1141,12 @@ int setTextChunk(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *chunk, int32_t n,
       err = singleObjectSelected(doc, d, &single);
       if (err != 0) return err;
       if (single) {
+        // The caret stays after the typing in the object typed into: the
+        // object after it may start another paragraph or cell.
         int32_t length = lengthOf(doc, d->first);
-        err = Edr_Obj_editText(doc, d->first, (int32_t)d->start, length - (int32_t)d->start, chunk, n);
-        if (err == 0) err = setFirst(doc, d, d->last, (int32_t)d->end);
+        int32_t at = (int32_t)d->start;
+        err = Edr_Obj_editText(doc, d->first, at, length - at, chunk, n);
+        if (err == 0) err = setSingle(doc, d, d->first, at + n, at + n);
         return err;
       }
     }

@@ -874,6 +874,51 @@ int writeNewFormula(Save *s, uint32_t row, uint32_t column, uint32_t xfIndex, co
   return err;
 }
 
+int readSourceRecord(Save *s, uint32_t position, uint16_t *type, uint16_t *length);
+
+// The text a cell's value holds, null when it holds no text.
+const uint16_t *stringValue(Save *s, const CompactTable_CellFormat *v) {
+  if (v == nullptr || v->type != CompactTable_Value_String) return nullptr;
+  const uint16_t *text = v->sharedString >= 0 && v->sharedString < s->wb->sharedStringCount
+                             ? s->wb->sharedStrings[v->sharedString].text
+                             : v->value.string.text;
+  return text != nullptr ? text : (const uint16_t *)u"";
+}
+
+// The records after a kept FORMULA (a shared formula, an array, a table)
+// as the source has them, but its STRING record (and that record's
+// CONTINUEs) written from text, the formula's current text result (none
+// when text is null or empty).
+int writeFormulaBlock(Save *s, CompactTable_Record *r, const uint16_t *text) {
+  uint32_t start = tell(s);
+  uint32_t from = CompactTable_Record_getBlockOffset(r), length = CompactTable_Record_getBlockLength(r);
+  uint32_t end = from + length;
+  int err = 0;
+  bool inString = false;
+  for (uint32_t at = from; err == 0 && length != 0 && at + 4 <= end;) {
+    uint16_t type = 0, size = 0;
+    err = readSourceRecord(s, at, &type, &size);
+    if (err != 0) return err;
+    inString = type == 0x0207 || (inString && type == 0x003C);
+    if (!inString) err = writeRecord(s, type, s->buffer, size);
+    at += 4 + (uint32_t)size;
+  }
+  uint8_t *b = s->buffer;
+  if (err == 0 && text != nullptr && text[0] != 0) {
+    uint32_t count = (uint32_t)ustrlen(text);
+    if (count > 0xFFFF) count = 0xFFFF;
+    put16(b, count);
+    uint32_t n = encodeString(b + 2, b + BufferSize, text, count, 0);
+    err = n == 0 ? 14 : writeRecord(s, 0x0207, b, 2 + n);
+  }
+  uint32_t written = tell(s) - start;
+  if (err == 0 && (written != 0 || length != 0)) {
+    err = addOffset(s, 1, r, start);
+    if (err == 0) err = addOffset(s, 2, r, written);
+  }
+  return err;
+}
+
 int writeCell(Save *s, const CompactTable *t, const CompactTable_ContentEntry *c) {
   uint32_t row = (uint32_t)c->row, column = (uint32_t)c->column;
   uint32_t xfIndex = c->cell != nullptr ? c->cell->xfIndex : c->format != nullptr ? c->format->xf : 15;
@@ -893,14 +938,24 @@ int writeCell(Save *s, const CompactTable *t, const CompactTable_ContentEntry *c
     if (err == 0) err = addOffset(s, 0, r, tell(s) + 4);
     if (err != 0) return err;
     put16(b + 4, xfIndex);
-    bool textResult = Xls_le16(b + 12) == 0xFFFF && b[6] == 0;
-    if (!textResult) putResult(b + 6, value);
-    err = writeRecord(s, 0x0006, b, r->length);
-    if (err == 0 && CompactTable_Record_getBlockLength(r) != 0) {
-      err = addOffset(s, 1, r, tell(s));
-      if (err == 0) err = copyBlock(s, CompactTable_Record_getBlockOffset(r), CompactTable_Record_getBlockLength(r));
+    const uint16_t *text = stringValue(s, value);
+    bool current = text != nullptr || putResult(b + 6, value);
+    if (text != nullptr) {
+      memset(b + 6, 0, 8);
+      put16(b + 12, 0xFFFF);
+      b[6] = text[0] != 0 ? 0 : 3; // text, or an empty one
     }
-    return err;
+    err = writeRecord(s, 0x0006, b, r->length);
+    if (err != 0) return err;
+    if (!current) {
+      // No result worked out: the source's, with its STRING record.
+      if (CompactTable_Record_getBlockLength(r) != 0) {
+        err = addOffset(s, 1, r, tell(s));
+        if (err == 0) err = copyBlock(s, CompactTable_Record_getBlockOffset(r), CompactTable_Record_getBlockLength(r));
+      }
+      return err;
+    }
+    return writeFormulaBlock(s, r, text);
   }
   if (g != nullptr && !(g->flags & CompactTable_Formula_FromSource)) {
     int written = 0;

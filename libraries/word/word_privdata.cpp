@@ -23,7 +23,7 @@
 namespace {
 
 enum { Type_Bookmark = 1, Type_PageBreak = 14, Type_Paragraph = 16, Type_Frame = 17, Type_Section = 19, Type_Run = 25 };
-enum { NoContext = 8, BadArgument = 16, Field_None = 1, Field_Hyperlink = 88, Field_Shape = 95 };
+enum { NoContext = 8, BadArgument = 16, Field_None = 1, Field_FormText = 70, Field_Hyperlink = 88, Field_Shape = 95 };
 
 uint16_t *dupName(const uint16_t *name) {
   if (name == nullptr) return nullptr;
@@ -338,9 +338,11 @@ int EdrParser_TextObj_isEditable(Edr *doc, Edr_Obj text, int *editable) {
   } else if (type != Type_Run) {
     *editable = 0;
   } else if (EdrParser_TextGroup_isField(doc, parent)) {
+    // A hyperlink's text and a text form field's result are typed into;
+    // the results of other fields are what their codes work out.
     int32_t field = Field_None;
     EdrParser_TextGroup_getFieldType(doc, parent, 0, &field);
-    if (field != Field_Hyperlink) *editable = 0;
+    if (field != Field_Hyperlink && field != Field_FormText) *editable = 0;
   }
   Edr_Obj_releaseHandle(doc, parent);
   return 0;

@@ -687,6 +687,43 @@ TEST_F(XlsWriter, EditedFormulasAreSaved) {
   });
 }
 
+// A formula read from the file whose result changes with an edit is saved
+// with the result it now has, text with its STRING record: text to other
+// text, text to a number, a number to text, text to an empty text.
+TEST_F(XlsWriter, KeptFormulasAreSavedWithTheirCurrentResults) {
+  if (shell("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n" ||
+      shell("command -v ssconvert >/dev/null; echo $?") != "0\n")
+    GTEST_SKIP() << "no openpyxl or ssconvert";
+  shell("cd '" + dir + "' && /usr/bin/python3 -c \"import openpyxl\n"
+        "wb=openpyxl.Workbook(); s=wb.active; s['A1']=5\n"
+        "s['B1']='=IF(A1>3,\\\"big\\\",\\\"small\\\")'; s['B2']='=IF(A1>3,\\\"big\\\",7)'\n"
+        "s['B3']='=IF(A1>3,8,\\\"tiny\\\")'; s['B4']='=IF(A1>3,\\\"big\\\",\\\"\\\")'\n"
+        "wb.save('in.xlsx')\" && ssconvert in.xlsx in.xls >/dev/null 2>&1");
+  if (access((dir + "/in.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "ssconvert wrote nothing";
+  std::set<std::string> before = decode(dir + "/in.xls");
+  ASSERT_TRUE(before.count("C 0 0 1 1 006200690067")) << "the fixture's B1 is not \"big\"";
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(SSheet_initialise(ctx), 0);
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable_CellAddress a = {0, 0};
+    ASSERT_EQ(CompactTable_setCellContent(ctx, firstTable(doc), &a, 0, 0, (const uint16_t *)u"1", 0), 0);
+    ASSERT_EQ(save(doc, "out.xls"), 0);
+    SSheet_finalise(ctx);
+  });
+  std::set<std::string> lines = decode(dir + "/out.xls");
+  for (const char *l : {"C 0 0 0 2 1", "C 0 0 1 1 0073006d0061006c006c", "C 0 1 1 2 7", "C 0 2 1 1 00740069006e0079"})
+    EXPECT_TRUE(lines.count(l)) << l;
+  EXPECT_FALSE(lines.count("C 0 3 1 1 006200690067")); // the empty text B4 now holds
+  // One STRING record a text result, right after its formula.
+  std::vector<int> types = sheetRecords(dir + "/out.xls");
+  int strings = 0;
+  for (size_t i = 0; i < types.size(); i += 3) strings += types[i] == 0x0207;
+  EXPECT_EQ(strings, 2);
+  EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; cut -d, -f2 '" + dir +
+                  "/out.csv'"),
+            "small\n7\ntiny\n");
+}
+
 // After a row is inserted above the formulas read from a file, the saved
 // file holds them where they now stand, with their references moved: no
 // record kept from the source carries the old cell or tokens.
