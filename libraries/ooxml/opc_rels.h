@@ -22,7 +22,7 @@ struct Url;
 enum {
   Ooxml_Error_Empty = Error_Ooxml + 1,           // empty part name, Id, target or type
   Ooxml_Error_NoPath = Error_Ooxml + 3,          // a relationship target without a path
-  Ooxml_Error_NoMainDocument = Error_Ooxml + 4,  // no officeDocument relationship
+  Ooxml_Error_NoMainDocument = Error_Ooxml + 4,  // no main part: no officeDocument relationship to a part held
   Ooxml_Error_NoMainContentType = Error_Ooxml + 5
 };
 
