@@ -57,12 +57,15 @@ int parseRelated(Ssml_Context *c, Opc_Rels *rels, const char *type, OoxmlTagId r
   if (rels == nullptr) return 0;
   uint16_t *name = nullptr;
   int err = Ooxml_Opc_getTargetName(rels, type, 1, &name);
+  bool strings = strcmp(type, "sharedStrings") == 0;
   if (err == Ooxml_Error_NoPath) {
     partHeld(c, nullptr, type); // says that it is left out
+    if (strings) c->stringsLeftOut = 1;
     return 0;
   }
   if (err != 0 || name == nullptr) return err;
   if (!partHeld(c, name, type)) {
+    if (strings) c->stringsLeftOut = 1;
     Pal_Mem_free(name);
     return 0;
   }
