@@ -149,6 +149,7 @@ typedef struct UE2FileViewerApp {
   int documentEdited, documentEditable, documentDisplayed, documentFailed;
   int memoryWarningShown;
   int loadErrorCode;     // the last error reported while the document loaded (0: none)
+  int loadEngineError;   // the engine's code of that error (0: none known)
   int documentProtected; // the document asked for a password as it loaded
   uint32_t minimumZoom, currentZoom;
   // The busy indicator.

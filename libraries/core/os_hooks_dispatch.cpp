@@ -27,6 +27,7 @@ static void translationFailed(Quarel_Context *core, void *view, int err) {
   QuarelErrorData data;
   data.quarelView = (Quarel_View *)view;
   data.errorCause = QuarelErrorCause_OutOfMemory;
+  data.engineError = err != 0 ? err : Error_OutOfMemory;
   OsHooks_sendErrorEvent(core, QuarelDocumentError_DocumentTranslationFailed, &data);
   Error_signalOomIfOom(err);
 }

@@ -25,7 +25,7 @@ enum {
   Excel_Err_BadRecord = 12800,     // expected BOF or CONTINUE missing, bad substream
   Excel_Err_NoWorkbook = 12801,    // neither "Workbook" nor "Book" stream
   Excel_Err_BadVersion = 12806,    // unsupported BIFF version
-  Excel_Err_Encrypted = 12808,     // FILEPASS
+  Excel_Err_Encrypted = 12808,     // the workbook is encrypted (FILEPASS)
   Excel_Err_Version0680 = 12812,   // BOF version 0x0680
   Excel_Err_FontArgs = 12818,      // font association: missing arguments
   Excel_Err_NoFont = 12819,        // font association: no usable font

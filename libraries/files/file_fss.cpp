@@ -71,8 +71,10 @@ const char *rootVariable(const char *name) {
 }
 
 // A new path made of "/" and the segments of a decoded path, with "."
-// dropped and ".." resolved; a trailing "/" is kept. Null with *refused set
-// when a ".." would leave the top, null alone on out of memory.
+// dropped and ".." resolved; a trailing "/" is kept. Only "/" separates
+// segments: a backslash is an ordinary byte of a name on this host. Null
+// with *refused set when a ".." would leave the top, null alone on out of
+// memory.
 uint16_t *resolveUnderRoot(const uint16_t *path, bool *refused) {
   *refused = false;
   size_t n = (size_t)ustrlen(path);
@@ -81,10 +83,10 @@ uint16_t *resolveUnderRoot(const uint16_t *path, bool *refused) {
   size_t out = 0;
   bool trailing = false;
   for (const uint16_t *p = path; *p != 0;) {
-    while (*p == '/' || *p == '\\') p++;
+    while (*p == '/') p++;
     if (*p == 0) break;
     const uint16_t *start = p;
-    while (*p != 0 && *p != '/' && *p != '\\') p++;
+    while (*p != 0 && *p != '/') p++;
     size_t len = (size_t)(p - start);
     trailing = *p != 0;
     if (len == 1 && start[0] == '.') continue;

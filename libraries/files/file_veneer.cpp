@@ -98,8 +98,11 @@ FileVeneer_Block *findBlock(FileVeneer_State *state, uint32_t id) {
   return nullptr;
 }
 
-// The path as normalised UTF-8; null on out of memory.
-char *hostPath(const uint16_t *path) { return File_fixPathUtf8("FileVeneer", path, File_Fix_All); }
+// The path as normalised UTF-8; null on out of memory. A backslash is an
+// ordinary byte of a name on this host: it is kept.
+char *hostPath(const uint16_t *path) {
+  return File_fixPathUtf8("FileVeneer", path, File_Fix_All & ~File_Fix_Backslashes);
+}
 
 // Whether a normalised path has a ".." segment.
 bool hasParentSegment(const char *path) {
@@ -924,11 +927,11 @@ int FileVeneer_createPath(struct Kelda_Context *context, const uint16_t *path) {
   built[o++] = '/';
   int err = 0;
   const char *p = utf8;
-  while (*p == '/' || *p == '\\') p++;
+  while (*p == '/') p++;
   while (*p != 0 && err == 0) {
     // One component, up to the next separator.
     const char *start = p;
-    while (*p != 0 && *p != '/' && *p != '\\') p++;
+    while (*p != 0 && *p != '/') p++;
     size_t len = (size_t)(p - start);
     if (*p == 0) break; // the file name itself
     if ((len == 2 && start[0] == '.' && start[1] == '.')) {
@@ -940,7 +943,7 @@ int FileVeneer_createPath(struct Kelda_Context *context, const uint16_t *path) {
     built[o] = 0;
     if (!(len == 1 && start[0] == '.') && AlienFile_mkdir(ac, built) != 0) err = File_Err_Open;
     built[o++] = '/';
-    while (*p == '/' || *p == '\\') p++;
+    while (*p == '/') p++;
   }
   built[o] = 0;
   if (err == 0 && isMemoryPath(stateOf(context), utf8)) err = File_Err_NotSupported;

@@ -717,8 +717,17 @@ int Ooxml_Opc_getMainTargetName(Opc *package, uint16_t **name) {
   int err = Opc_Rels_open(package, nullptr, &list);
   if (err != 0) return err;
   err = Ooxml_Opc_getTargetName(list, "officeDocument", 1, name);
+  // Without one, a main part named in the Strict namespace tells a package
+  // of a kind not read from a damaged one.
+  bool strict = false;
+  if (err == 0 && *name == nullptr && Opc_Rels_rewind(list) == 0) {
+    static const char kStrict[] = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+    Opc_Rel *rel = nullptr;
+    while (!strict && Opc_Rels_readRel(list, &rel) == 0 && rel != nullptr)
+      strict = rel->type != nullptr && ustrcmpchar(rel->type, kStrict) == 0;
+  }
   Opc_Rels_close(list);
-  if (err == 0 && *name == nullptr) err = Ooxml_Error_NoMainDocument;
+  if (err == 0 && *name == nullptr) err = strict ? Ooxml_Error_Strict : Ooxml_Error_NoMainDocument;
   return err;
 }
 

@@ -22,8 +22,9 @@ struct Url;
 enum {
   Ooxml_Error_Empty = Error_Ooxml + 1,           // empty part name, Id, target or type
   Ooxml_Error_NoPath = Error_Ooxml + 3,          // a relationship target without a path
-  Ooxml_Error_NoMainDocument = Error_Ooxml + 4,  // no officeDocument relationship
-  Ooxml_Error_NoMainContentType = Error_Ooxml + 5
+  Ooxml_Error_NoMainDocument = Error_Ooxml + 4,  // no main part: no officeDocument relationship to a part held
+  Ooxml_Error_NoMainContentType = Error_Ooxml + 5,
+  Ooxml_Error_Strict = Error_Ooxml + 7 // a Strict Open XML package, whose relationships are not read here
 };
 
 enum { Opc_Rel_Internal = 0, Opc_Rel_External = 1 };

@@ -12,7 +12,7 @@ enum {
   PDF_Error_BadXref = Error_Pdf + 5,           // 5893 not an /XRef stream; tokens pending
   PDF_Error_NoObjectStream = Error_Pdf + 9,    // 5897 compressed object without its stream
   PDF_Error_StringMissing = Error_Pdf + 12,    // 5900
-  PDF_Error_IntMissing = Error_Pdf + 13,       // 5901
+  PDF_Error_IntMissing = Error_Pdf + 13,       // 5901 a required number is missing
   PDF_Error_FloatMissing = Error_Pdf + 14,     // 5902
   PDF_Error_NameMissing = Error_Pdf + 15,      // 5903
   PDF_Error_BoolMissing = Error_Pdf + 16,      // 5904
@@ -41,9 +41,9 @@ enum {
   PDF_Error_NoWhitePoint = Error_Pdf + 80,     // 5968 a Lab space without /WhitePoint
   PDF_Error_BadTJ = Error_Pdf + 81,            // 5969 a TJ array element neither number nor string
   PDF_Error_UnknownFontType = Error_Pdf + 82,  // 5970 a font /Subtype not known
-  PDF_Error_Syntax = Error_Pdf + 83,           // 5971 syntax, caps, loops
+  PDF_Error_Syntax = Error_Pdf + 83,           // 5971 a syntax error, an object past a limit, or a reference loop
   PDF_Error_UnsupportedColourSpace = Error_Pdf + 84, // 5972
-  PDF_Error_BadEncryption = Error_Pdf + 85,    // 5973
+  PDF_Error_BadEncryption = Error_Pdf + 85,    // 5973 encrypted other than by the standard handler, versions 1 and 2 (RC4)
   PDF_Error_BadDifferences = Error_Pdf + 86,   // 5974 a /Differences element of the wrong kind
   PDF_Error_NoFile = Error_Pdf + 87,           // 5975 indirect object without a file
   PDF_Error_BadWidths = Error_Pdf + 88,        // 5976 CID widths out of range

@@ -557,9 +557,12 @@ typedef enum QuarelErrorCause {
   QuarelErrorCause_OutOfMemory = 65537
 } QuarelErrorCause;
 
+// engineError: the engine's own code of the failure (0 when none is known),
+// which the host may name (Error_describe) beside the QuarelError.
 typedef struct QuarelErrorData {
   Quarel_View *quarelView;
   QuarelErrorCause errorCause;
+  int32_t engineError;
 } QuarelErrorData;
 
 typedef enum AlienInformation_Event {

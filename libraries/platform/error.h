@@ -14,7 +14,7 @@
 
 enum {
   Error_None = 0,
-  Error_OutOfMemory = 1,     // an engine allocation returned null
+  Error_OutOfMemory = 1,     // out of memory: an engine allocation returned null
   Error_BadArgument = 8,     // a value outside its valid set or range
   Error_MissingArgument = 16, // a null pointer where one is required
   Error_NotFound = 19,       // no such key, item or index; end of enumeration
@@ -91,6 +91,38 @@ enum {
   Error_SimpleLib = 0x5C00,   // SimpleLib_Err_ (libraries/simple/simple_lib.h)
   Error_Cookies = 0x3600      // Cookies_Err_ 0x3600-0x3604 (libraries/network/cookies.h)
 };
+
+// What a refusal is to a person: the kind of each code in the table of
+// names (a code not in it is damage).
+enum {
+  Error_Kind_Damaged = 0,     // the file's content is damaged or not what its reader expects
+  Error_Kind_Unsupported = 1, // a type or version no reader here takes
+  Error_Kind_Protected = 2,   // encrypted, or behind a password
+  Error_Kind_TooLarge = 3,    // more than the engine's memory or limits hold
+  Error_Kind_Unreadable = 4   // the file could not be reached or read
+};
+
+// One row of the table of names: the code, its enumerator's name, the
+// reason in words and its kind. The table is static data sorted by code.
+typedef struct Error_Name {
+  int32_t code;
+  const char *name;
+  const char *text;
+  int32_t kind;
+} Error_Name;
+
+// Installs the engine's table of names (the composition root does, at
+// start; the table stays the caller's and must outlive every lookup). Null
+// or a count of 0 leaves only the generic codes above named.
+void Error_setNames(const Error_Name *names, int count);
+// The row of a code, or null when no table names it.
+const Error_Name *Error_findName(int code);
+// The kind of a code (Error_Kind_Damaged when it is not named).
+int Error_kind(int code);
+// The code in words into out (size bytes, always terminated when size is
+// not 0): "<name>: <reason>" for a named code; otherwise "unknown error
+// <code> (0x<hex>, block 0x<block>, number <n>)". Returns out.
+char *Error_describe(int code, char *out, int size);
 
 // Block of a code and its number inside the block.
 #define ERROR_BLOCK(code) ((code) >> 8)

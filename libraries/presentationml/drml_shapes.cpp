@@ -15,8 +15,10 @@
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/runtime/pal_maths.h"
+#include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/presentationml/ppml_dom.h"
 #include "libraries/presentationml/pptx_internal.h"
@@ -247,6 +249,16 @@ void oleStart(Drml_Parser_Node *node, const char **attributes) {
   Drml_Parser_checkError(node, err);
 }
 
+// Whether the package holds the part (out of memory: taken as held, for
+// the read that follows to say).
+bool partHeld(Ooxml_Context *ooxml, const uint16_t *name) {
+  if (ooxml == nullptr) return true;
+  Opc_Part *part = nullptr;
+  int err = Opc_Part_open(ooxml->package, name, &part);
+  if (part != nullptr && Opc_Part_close(part) == Error_OutOfMemory) Error_setIgnoreErrOom();
+  return err == 0 || err == Error_OutOfMemory;
+}
+
 // c:chart: the chart part its relationship names, drawn in a group of its
 // own inside the graphic frame's box.
 void chartStart(Drml_Parser_Node *node, const char **attributes) {
@@ -258,6 +270,17 @@ void chartStart(Drml_Parser_Node *node, const char **attributes) {
   int err = id == nullptr ? (int)Error_NotFound : Drml_Parser_resolveRelPartName(node, id, &part);
   if (err == 0 && part == nullptr) err = Error_NotFound;
   Ooxml_Context *ooxml = Drml_Parser_ooxmlContext(node);
+  // A chart whose part the package does not hold (kept outside it, or
+  // missing) is left out, said in one line; the slide shows the rest.
+  if (err == Error_NotFound || (err == 0 && !partHeld(ooxml, part))) {
+    if (part != nullptr)
+      Pal_Debug_report("Drml: the chart part %S is not in the package: the slide goes without it\n", part);
+    else
+      Pal_Debug_report("Drml: the chart %s is not in the package: the slide goes without it\n",
+                       id != nullptr ? id : "without a relationship id");
+    Pal_Mem_free(part);
+    return;
+  }
   Drawingml_Theme *theme = nullptr;
   Drawingml_Chart *chart = nullptr;
   // A deck without a theme part draws its charts in the default colours.

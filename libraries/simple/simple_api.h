@@ -36,7 +36,7 @@ enum SimpleLib_EventType {
   SimpleLib_Event_Loaded = 1,          // w2
   SimpleLib_Event_Progress = 2,        // w2..w4
   SimpleLib_Event_Closed = 3,
-  SimpleLib_Event_Error = 4,           // w2: error class 0..5, w3: 1 fatal
+  SimpleLib_Event_Error = 4,           // w2: error class 0..5, w3: 1 fatal, w4: the engine's code (0: none)
   SimpleLib_Event_Zoom = 5,            // w3 zoom, w4 minimum, w5 maximum, w6
   SimpleLib_Event_FlowMode = 6,        // w2: 0x10000, 0x10001, 0x10002
   SimpleLib_Event_Scroll = 7,          // w2

@@ -25,7 +25,7 @@ int SimpleLib_sendCallback(SimpleLib *lib, const SimpleLib_Event *event) {
 void SimpleLib_sendLoadFailed(SimpleLib *lib, void *view, int code) {
   if (code == Error_OutOfMemory) Error_setIgnoreErrOom();
   QuarelErrorData data = {(Quarel_View *)view,
-                          code == Error_OutOfMemory ? QuarelErrorCause_OutOfMemory : QuarelErrorCause_Unknown};
+                          code == Error_OutOfMemory ? QuarelErrorCause_OutOfMemory : QuarelErrorCause_Unknown, code};
   OsHooks_sendErrorEvent(lib->core, QuarelDocumentError_DocumentTranslationFailed, &data);
 }
 
@@ -135,6 +135,8 @@ int SimpleLib_errorEvent(Quarel_Context *, int code, void *data, void *userData)
   e.payload[0] = kind;
   auto *error = (const QuarelErrorData *)data;
   e.payload[1] = error != nullptr && error->errorCause == QuarelErrorCause_OutOfMemory;
+  // The engine's own code of the failure, when it is known.
+  e.payload[2] = error != nullptr ? error->engineError : 0;
   // Errors are not filtered by the exclusion list.
   lib->eventFn(lib->eventUserData, (const intptr_t *)&e);
   return 0;

@@ -135,7 +135,7 @@ int SimpleLib_loadDocument(SimpleLib *lib, void *view, Url *url, int flags, int 
     int err = SimpleApp_requestTransition(lib->core, view, about, type, &answer);
     if (err != 0 || !answer) {
       Url_destroy(url);
-      QuarelErrorData data = {(Quarel_View *)view, QuarelErrorCause_Unknown};
+      QuarelErrorData data = {(Quarel_View *)view, QuarelErrorCause_Unknown, err};
       OsHooks_sendErrorEvent(lib->core, QuarelDocumentError_DocumentTranslationFailed, &data);
       return err != 0 ? Error_OutOfMemory : 0;
     }

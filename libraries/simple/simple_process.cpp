@@ -57,8 +57,10 @@ void handleEvent(Kelda_Context *, Event *event, void *data, int *) {
 
 void sendInfo(SimpleLib *lib, int code, const intptr_t *data) { OsHooks_sendInfoEvent(lib->core, code, (void *)data); }
 
-void sendError(SimpleLib *lib, SimpleDocument *doc, int error, int cause) {
-  QuarelErrorData data = {(Quarel_View *)SimpleDocument_toQuarelView(doc), (QuarelErrorCause)cause};
+// engineError is the engine's own code, carried beside the host error so
+// that the failure can be said with its reason.
+void sendError(SimpleLib *lib, SimpleDocument *doc, int error, int cause, int engineError) {
+  QuarelErrorData data = {(Quarel_View *)SimpleDocument_toQuarelView(doc), (QuarelErrorCause)cause, engineError};
   OsHooks_sendErrorEvent(lib->core, error, &data);
 }
 
@@ -119,7 +121,11 @@ void processError(SimpleLib *lib, const Edr_ErrorEvent *e) {
   }
   if (kind == 18) SimpleDocument_setFlags(doc, SimpleDoc_KeptError, 1);
   if (row.endsLoad && (flags & DocTracker_Pending)) SimpleDocument_setFlags(doc, SimpleDoc_PendingError, 1);
-  if (row.error != 0) sendError(lib, doc, row.error, cause);
+  // The event's value is the engine's code of the failure (1 when memory
+  // ran out, the cause above).
+  int engineError = e->value > 0 && e->value <= INT32_MAX ? (int)e->value : 0;
+  if (engineError == 0 && cause == QuarelErrorCause_OutOfMemory) engineError = Error_OutOfMemory;
+  if (row.error != 0) sendError(lib, doc, row.error, cause, engineError);
 }
 
 // The content type of a URL text for a slot (none: embedded content). The

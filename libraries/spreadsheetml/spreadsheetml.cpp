@@ -16,6 +16,7 @@
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
@@ -33,13 +34,41 @@ void progress(Edr *doc, int task, int32_t n) {
   if (p != nullptr && Progress_increment(p, task, n) == Error_OutOfMemory) Error_setIgnoreErrOom();
 }
 
+// Whether the package holds the part a relationship names (name null: its
+// target has no path in the package). One it does not hold (kept outside
+// it, or missing) is said in one line and left out; out of memory is left
+// to the read that follows.
+bool partHeld(Ssml_Context *c, const uint16_t *name, const char *what) {
+  Opc_Part *part = nullptr;
+  int err = name != nullptr ? Opc_Part_open(c->ooxml->package, name, &part) : Opc_Error_NotFound;
+  if (part != nullptr && Opc_Part_close(part) == Error_OutOfMemory) Error_setIgnoreErrOom();
+  if (err == 0 || err == Error_OutOfMemory) return true;
+  if (name != nullptr)
+    Pal_Debug_report("Ssml: the %s part %S is not in the package: the workbook goes without it\n", what, name);
+  else
+    Pal_Debug_report("Ssml: the %s part lies outside the package: the workbook goes without it\n", what);
+  return false;
+}
+
 // The part named by the first relationship of rels of the type, parsed by
-// the reader; nothing when there is none.
+// the reader; nothing when there is none, or when the package does not
+// hold it.
 int parseRelated(Ssml_Context *c, Opc_Rels *rels, const char *type, OoxmlTagId root, void (*setHandlers)(XML_Parser)) {
   if (rels == nullptr) return 0;
   uint16_t *name = nullptr;
   int err = Ooxml_Opc_getTargetName(rels, type, 1, &name);
+  bool strings = strcmp(type, "sharedStrings") == 0;
+  if (err == Ooxml_Error_NoPath) {
+    partHeld(c, nullptr, type); // says that it is left out
+    if (strings) c->stringsLeftOut = 1;
+    return 0;
+  }
   if (err != 0 || name == nullptr) return err;
+  if (!partHeld(c, name, type)) {
+    if (strings) c->stringsLeftOut = 1;
+    Pal_Mem_free(name);
+    return 0;
+  }
   err = Ssml_parsePart(c, name, root, setHandlers);
   Pal_Mem_free(name);
   return err;
@@ -94,7 +123,24 @@ int readRelatedParts(Ssml_Context *c, Opc_Rels *rels, uint16_t ***tableParts, in
   for (int32_t i = 0; i < ids && err == 0; i++) {
     const Ssml_RelEntry &e = c->rels->entries[i];
     uint16_t *name = nullptr;
-    err = relTarget(rels, e.id, nullptr, &name);
+    Opc_Rel *rel = nullptr;
+    err = relTarget(rels, e.id, &rel, &name);
+    // A drawing or table the package does not hold is left out.
+    if (e.type == Ssml_Rel_Table || e.type == Ssml_Rel_VmlDrawing || e.type == Ssml_Rel_Drawing) {
+      const char *what = e.type == Ssml_Rel_Table ? "table" : "drawing";
+      bool skip = false;
+      if (err == Ooxml_Error_NoPath || (err == 0 && rel != nullptr && Opc_Rel_getMode(rel) == Opc_Rel_External)) {
+        Pal_Debug_report("Ssml: the %s %S lies outside the package: the sheet goes without it\n", what, e.id);
+        skip = true;
+      } else if (err == 0 && !partHeld(c, name, what)) {
+        skip = true;
+      }
+      if (skip) {
+        err = 0;
+        Pal_Mem_free(name);
+        continue;
+      }
+    }
     if (err != 0) break;
     switch (e.type) {
     case Ssml_Rel_Table:

@@ -420,6 +420,7 @@ typedef struct Ssml_Context {
   int32_t tableStyleCount, tableStyleCapacity;
   uint16_t *defaultTableStyle, *defaultPivotStyle;
   int sawStyles; // the styles part had fonts, fills, borders and cell formats
+  int stringsLeftOut; // the shared strings are not in the package: their cells show empty
   Ssml_Font **fontHolder; // the font being read (a slot, a DXF's, or the spare)
   Ssml_Font *spareFont;   // a font past the last slot, read and dropped
   Ssml_Fill *fill;        // the fill being read

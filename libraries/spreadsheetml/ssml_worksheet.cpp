@@ -515,7 +515,14 @@ void endValue(Ssml_Context *c) {
   if (cell->type == CompactTable_CellType_SharedString) {
     uint64_t index = 0;
     if (!readDigits(c->text.text, &index) || c->workbook == nullptr || index >= (uint64_t)c->workbook->sharedStringCount) {
-      err = Ssml_Err_BadStringIndex;
+      // Without the strings (their part was left out) the cell shows empty,
+      // as a shared-string cell without a value does.
+      if (c->stringsLeftOut) {
+        dropText(&c->ws, cell);
+        cell->sharedString = -1;
+      } else {
+        err = Ssml_Err_BadStringIndex;
+      }
     } else {
       dropText(&c->ws, cell);
       cell->sharedString = (int32_t)index;

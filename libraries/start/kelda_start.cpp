@@ -2,6 +2,7 @@
 #include "libraries/start/kelda_start.h"
 
 #include "libraries/start/document_hooks.h"
+#include "libraries/start/error_names.h"
 
 #include "libraries/core/agent_list.h"
 #include "libraries/core/key_handler.h"
@@ -626,6 +627,8 @@ int startFirstPath(Kelda_Context *engine, void *config, int path, const StartArg
   if (engine == nullptr) return Error_BadArgument;
   engine->config = config;
   seedRandom();
+  // Failures are said by name from the first step on.
+  ErrorNames_install();
   int err = Pal_Thread_initialise();
   if (err != 0) return err;
   return startPath(engine, path, args);

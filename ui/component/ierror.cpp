@@ -154,7 +154,9 @@ char *IErrorClass_getError(IErrorClass *error) {
   if (error == nullptr) return nullptr;
   if (error->text == nullptr) {
     if (error->kind == IError_Kind_Engine) {
-      error->text = Ustring_dupUnicodeToLatin1(Error_format());
+      // The code's name and its reason, never the bare template.
+      char buffer[256];
+      error->text = Ustring_strdup(Error_describe(error->code, buffer, (int)sizeof buffer));
     } else if (error->kind == IError_Kind_Component) {
       char buffer[1024];
       usnprintfchar(buffer, sizeof buffer, "Component %X: Error %d", (unsigned)error->code,

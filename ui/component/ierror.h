@@ -4,7 +4,8 @@
 //
 // Kind 0 carries an engine error code; kind 1 names the reporting component
 // by its InterfaceID and carries that component's own error number. The
-// text is computed on first request and kept. Every engine context keeps
+// text is computed on first request and kept: for kind 0 the code's name and
+// reason (Error_describe). Every engine context keeps
 // one preallocated error in its component-lock record, handed out (without
 // a reference) when a new error cannot be made; its releases never free it.
 #pragma once

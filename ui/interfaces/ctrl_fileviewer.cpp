@@ -411,7 +411,9 @@ uint32_t IControlFileViewerClass_onEventhandler(void *recordData, UIControl_Cont
   case 0x2: m->onDocumentLoaded(c, d[0]); return 1;
   case 0x4: m->onDocumentProgress(c, d[0], d[1], d[2]); return 1;
   case 0x8: m->onDocumentClosed(c); return 1;
-  case 0x10: m->onError(c, d[0], IError_createError(o->base.context, (int)d[1])); return 1;
+  // The error object carries the engine's code of the failure, or out of
+  // memory when only that cause is known.
+  case 0x10: m->onError(c, d[0], IError_createError(o->base.context, d[2] != 0 ? (int)d[2] : (int)d[1])); return 1;
   case 0x20: m->onZoom(c, d[0], d[1], d[2], d[3]); return 1;
   case 0x40: m->onFlowMode(c, d[0]); return 1;
   case 0x80: m->onDocumentScroll(c, d[0]); return 1;

@@ -43,9 +43,56 @@
 namespace {
 
 // The error sheet of a document that could not be opened: an error message
-// (kind and type of UE2FileViewerDialog_message) saying "The document could
-// not be opened." (string 31).
-enum { ErrorSheetKind = 11, ErrorSheetType = 1, ErrorSheetCannotOpen = 31 };
+// (kind and type of UE2FileViewerDialog_message) whose text says why: "The
+// document could not be opened." (string 31) when nothing more is known or
+// the file could not be reached, or the kind of the engine's reason. A
+// warning goes in the drop-down panel (kind 12, type 1010).
+enum {
+  ErrorSheetKind = 11,
+  ErrorSheetType = 1,
+  WarningKind = 12,
+  WarningType = 1010,
+  ErrorSheetCannotOpen = 31,
+  ErrorSheetProtected = 29,
+  ErrorSheetUnsupported = 32,
+  WarningInternal = 33,
+  WarningOutOfMemory = 34,
+  ErrorSheetDamaged = 35,
+  ErrorSheetTooLarge = 36
+};
+
+// The error sheet's text for a load that failed with the control's error
+// code (0x10004 and on) and the engine's own code (0 when unknown).
+int failedSheetString(int code, int engineError) {
+  if (engineError != 0) {
+    switch (Error_kind(engineError)) {
+    case Error_Kind_Protected: return ErrorSheetProtected;
+    case Error_Kind_Unsupported: return ErrorSheetUnsupported;
+    case Error_Kind_TooLarge: return ErrorSheetTooLarge;
+    case Error_Kind_Unreadable: return ErrorSheetCannotOpen;
+    default: return ErrorSheetDamaged;
+    }
+  }
+  switch (code) {
+  case 0x10005: return ErrorSheetProtected;
+  case 0x10006: return ErrorSheetUnsupported;
+  case 0x10008: return ErrorSheetTooLarge;
+  default: return ErrorSheetCannotOpen;
+  }
+}
+
+// What the control's error codes mean.
+const char *controlErrorText(int code) {
+  switch (code) {
+  case 0x10003: return "no format agent matched";
+  case 0x10004: return "document translation failed";
+  case 0x10005: return "document is password protected";
+  case 0x10006: return "no format agent recognised the document";
+  case 0x10007: return "internal error";
+  case 0x10008: return "out of memory";
+  default: return nullptr;
+  }
+}
 
 void catchUpPages(UE2FileViewerApp *app);
 
@@ -292,6 +339,7 @@ int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intp
     text = Url_toUtf8String((const Url *)url, 31);
     if (text == nullptr) {
       data.errorCause = QuarelErrorCause_OutOfMemory;
+      data.engineError = Error_OutOfMemory;
       OsHooks_sendErrorEvent(core, QuarelDocumentError_DocumentTranslationFailed, &data);
       return 0;
     }
@@ -317,6 +365,7 @@ int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intp
   int kind = 0;
   UE2Error_getType(e, &kind);
   data.errorCause = kind == 3 ? QuarelErrorCause_OutOfMemory : QuarelErrorCause_Unknown;
+  if (kind == 3) data.engineError = Error_OutOfMemory;
   UE2Error_destroy(e);
   OsHooks_sendErrorEvent(core, QuarelDocumentError_DocumentTranslationFailed, &data);
   return 0;
@@ -404,12 +453,13 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   if (app->loadErrorCode != 0 && app->pageCount == 0 && !app->documentFailed) {
     UE2FileViewerDialog_close(app->application, &app->warningDialog);
     UE2Error_report(UE2FileViewerDialog_message(app->application, nullptr, ErrorSheetKind, ErrorSheetType,
-                                                 ErrorSheetCannotOpen, nullptr, nullptr,
-                                                 UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+                                                 failedSheetString(app->loadErrorCode, app->loadEngineError), nullptr,
+                                                 nullptr, UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
     app->documentFailed = 1;
-    UE2FileViewerApp_reportFailedOpen(app->documentPath, nullptr, app->loadErrorCode);
+    UE2FileViewerApp_reportFailedOpenCode(app->documentPath, app->loadErrorCode, app->loadEngineError);
   }
   app->loadErrorCode = 0;
+  app->loadEngineError = 0;
   // A document opened anew goes into the index with its first page as its
   // picture (the views' counts only while its information view is not
   // showing); one reopened from its restore record is there already. A
@@ -514,26 +564,26 @@ void UE2FileViewerApp_onDocumentLayout(uintptr_t application, uintptr_t, uintptr
 
 void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, uintptr_t error, void *) {
   UE2FileViewerApp *app = recordOf(application);
-  if (error != 0) {
-    char *text = nullptr, *details = nullptr;
-    UE2Error_getError((UE2Error *)error, &text);
-    UE2Error_getDetails((UE2Error *)error, &details);
-    UE2Mem_free(text);
-    UE2Mem_free(details);
-  }
+  // The error object carries the engine's code of the failure.
+  int engineError = 0;
+  if (error != 0) UE2Error_getNumber((UE2Error *)error, &engineError);
+  if (engineError == UE2Error_Unknown) engineError = 0;
   if (app == nullptr) return;
   // The load's end decides whether an error that only warned failed it.
-  if (app->loadPending) app->loadErrorCode = (int)code;
+  if (app->loadPending) {
+    app->loadErrorCode = (int)code;
+    app->loadEngineError = engineError;
+  }
   int stringId = 0, warning = 0;
   switch (code) {
-  case 0x10004: stringId = 31; break;
-  case 0x10005: stringId = 29; break;
-  case 0x10006: stringId = 32; break;
-  case 0x10007: stringId = 33; warning = 1; break;
+  case 0x10004:
+  case 0x10005:
+  case 0x10006: stringId = failedSheetString((int)code, engineError); break;
+  case 0x10007: stringId = WarningInternal; warning = 1; break;
   case 0x10008:
     if (app->memoryWarningShown) return;
     app->memoryWarningShown = 1;
-    stringId = 34;
+    stringId = WarningOutOfMemory;
     warning = 1;
     break;
   default: return;
@@ -544,14 +594,41 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   traceNumber("FileViewer: error %d\n", (int)code);
   UE2Application *a = (UE2Application *)application;
   if (warning) {
-    UE2Error_report(
-        UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));
+    UE2Error_report(UE2FileViewerDialog_message(a, nullptr, WarningKind, WarningType, stringId, nullptr, nullptr,
+                                                 nullptr, &app->warningDialog));
     return;
   }
-  UE2Error_report(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr,
+  UE2Error_report(UE2FileViewerDialog_message(a, nullptr, ErrorSheetKind, ErrorSheetType, stringId, nullptr, nullptr,
                                                UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
   app->documentFailed = 1;
-  UE2FileViewerApp_reportFailedOpen(app->documentPath, (UE2Error *)error, (int)code);
+  UE2FileViewerApp_reportFailedOpenCode(app->documentPath, (int)code, engineError);
+}
+
+namespace {
+
+// The address as the line shows it: without its user information, and
+// never empty.
+void reportLine(const char *path, const char *reason) {
+  char *shown = path != nullptr && path[0] != '\0' ? FilePath_withoutUserInfo(path) : nullptr;
+  Pal_Debug_report("FileViewer: %s did not open: %s\n", shown != nullptr ? shown : "the document (no address)",
+                   reason);
+  Pal_Mem_free(shown);
+}
+
+} // namespace
+
+void UE2FileViewerApp_reportFailedOpenCode(const char *path, int code, int engineError) {
+  char engine[256], reason[400];
+  const char *meaning = controlErrorText(code);
+  if (engineError != 0) {
+    Error_describe(engineError, engine, (int)sizeof engine);
+    usnprintfchar(reason, sizeof reason, "error 0x%x (%s), engine error %d: %s", (unsigned)code,
+                  meaning != nullptr ? meaning : "?", engineError, engine);
+  } else {
+    usnprintfchar(reason, sizeof reason, "error 0x%x (%s), the engine gave no code", (unsigned)code,
+                  meaning != nullptr ? meaning : "?");
+  }
+  reportLine(path, reason);
 }
 
 void UE2FileViewerApp_reportFailedOpen(const char *path, UE2Error *error, int code) {
@@ -561,10 +638,14 @@ void UE2FileViewerApp_reportFailedOpen(const char *path, UE2Error *error, int co
     UE2Error_getNumber(error, &number);
     UE2Error_getError(error, &text);
   }
-  char *shown = FilePath_withoutUserInfo(path != nullptr ? path : "");
-  Pal_Debug_report("FileViewer: %s did not open: error 0x%x%s%s\n", shown != nullptr ? shown : "the document",
-                   (unsigned)number, text != nullptr ? ": " : "", text != nullptr ? text : "");
-  Pal_Mem_free(shown);
+  char reason[400], engine[256];
+  // An engine code without a text of its own is said by its name.
+  if (text == nullptr && number != 0 && (unsigned)number < (unsigned)UE2Error_Unknown)
+    Error_describe(number, engine, (int)sizeof engine);
+  else engine[0] = '\0';
+  const char *words = text != nullptr ? text : engine;
+  usnprintfchar(reason, sizeof reason, "error 0x%x%s%s", (unsigned)number, words[0] != '\0' ? ": " : "", words);
+  reportLine(path, reason);
   UE2Mem_free(text);
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/platform/tablet_trace.h"
 #include "apps/tablet-alien/platform/tablet_x11.h"
 
 extern char **environ;
@@ -305,7 +306,7 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
 int readScript(const char *path) {
   FILE *f = fopen(path, "r");
   if (f == nullptr) {
-    fprintf(stderr, "tablet-platform: cannot read the event script %s\n", path);
+    fprintf(stderr, "tablet-platform: cannot read the event script %s\n", Tablet_printable(path).c_str());
     return -1;
   }
   char line[TabletEvent_TextSize + 64];
@@ -316,7 +317,7 @@ int readScript(const char *path) {
     number++;
     size_t n = strlen(line);
     if (n == sizeof line - 1 && line[n - 1] != '\n') {
-      fprintf(stderr, "tablet-platform: %s:%d: line too long\n", path, number);
+      fprintf(stderr, "tablet-platform: %s:%d: line too long\n", Tablet_printable(path).c_str(), number);
       fclose(f);
       return -1;
     }
@@ -329,7 +330,8 @@ int readScript(const char *path) {
     int parsed = parseLine(line, &entry, &why);
     if (!parsed || entry.dueMs < (entry.relative ? lastRelative : last)) {
       if (parsed) why = "lines must be in time order";
-      fprintf(stderr, "tablet-platform: %s:%d: %s\n", path, number, why);
+      fprintf(stderr, "tablet-platform: %s:%d: %s\n", Tablet_printable(path).c_str(), number,
+              Tablet_printable(why).c_str());
       fclose(f);
       return -1;
     }
@@ -361,7 +363,8 @@ long runScriptLocked(void) {
         continue;
       }
       if (elapsed >= platform.shotDeadline) {
-        fprintf(stderr, "tablet-platform: no frame was shown for the screenshot %s\n", platform.screenshot.c_str());
+        fprintf(stderr, "tablet-platform: no frame was shown for the screenshot %s\n",
+                Tablet_printable(platform.screenshot.c_str()).c_str());
         platform.waitingShot = 0;
         platform.holdEndMs = elapsed;
         continue;

@@ -20,7 +20,7 @@
 #include "apps/tablet-alien/src/alien_config_dirs.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_file_host.h"
-#include "apps/tablet-alien/src/tablet_trace.h"
+#include "apps/tablet-alien/platform/tablet_trace.h"
 
 // A path that begins with two slashes is used from its second character on.
 static const char *hostPath(const char *path) {

@@ -17,7 +17,7 @@
 #include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/core/quarel_api.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
-#include "apps/tablet-alien/src/tablet_trace.h"
+#include "apps/tablet-alien/platform/tablet_trace.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 

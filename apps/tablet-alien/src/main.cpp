@@ -32,7 +32,7 @@
 #include "apps/tablet-alien/src/tablet_events.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
-#include "apps/tablet-alien/src/tablet_trace.h"
+#include "apps/tablet-alien/platform/tablet_trace.h"
 #include "apps/tablet-alien/src/viewer_product.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/print/pal_debug.h"

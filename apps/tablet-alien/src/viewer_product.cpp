@@ -26,7 +26,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tablet_events.h"
-#include "apps/tablet-alien/src/tablet_trace.h"
+#include "apps/tablet-alien/platform/tablet_trace.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"

@@ -304,7 +304,7 @@ static int moveAside(Kelda_Context *engine, const char *path, const char *suffix
 }
 
 // Sets a damaged index aside with the files SQLite keeps beside it, and says
-// so on the host's output. 0 when the path is free for a new index.
+// so in a report (the host writes reports to standard error). 0 when the path is free for a new index.
 static int setAside(DataProviderContext *context, const char *path) {
   Kelda_Context *engine = context != nullptr ? context->engine : nullptr;
   if (engine == nullptr || path == nullptr || Pal_strstr(path, "://") == nullptr) return FileSys_Err_Folder;
@@ -318,11 +318,8 @@ static int setAside(DataProviderContext *context, const char *path) {
   Error_signalOomIfOom(moveAside(engine, path, "-shm"));
   const char *name = Pal_strrchr(path, '/');
   name = name != nullptr ? name + 1 : path;
-  char line[320];
-  usnprintfchar(line, sizeof line,
-                "The document index %s could not be read: it is kept as %s.damaged and a new one is made\n", name,
-                name);
-  AlienDebug_output(line);
+  Pal_Debug_report("The document index %s could not be read: it is kept as %s.damaged and a new one is made\n", name,
+                   name);
   return 0;
 }
 

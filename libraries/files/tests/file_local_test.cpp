@@ -461,6 +461,15 @@ TEST_F(LocalFiles, NamesWithSpecialCharactersRoundTrip) {
   EXPECT_EQ(slurp(dir + "/" + name), "ok");
   Url_destroy(u);
 
+  // A backslash is an ordinary byte of a name, written or escaped.
+  spit(dir + "/a\\b.txt", "back");
+  for (const char *address : {"file://localhost/a\\b.txt", "file://localhost/a%5Cb.txt"}) {
+    SCOPED_TRACE(address);
+    ASSERT_EQ(open(address, File_Mode_Read, &file), 0);
+    EXPECT_EQ(readAll(file, 10), "back");
+    File_close(file);
+  }
+
   // Names that look like addresses are parsed as such only on request.
   ASSERT_EQ(Url_fromFilename("HTTPS://h/x", &u, 1), 0);
   EXPECT_EQ(Url_getScheme(u), Url_SchemeHttps);
@@ -481,8 +490,10 @@ TEST_F(LocalFiles, TraversalAndPrivilegeAreRefused) {
       {"file://localhost/a/../../outside/secret", false, File_Err_Refused},
       {"file:///%2e%2e/outside/secret", false, File_Err_Refused},
       {"file:///%2E%2E%2Foutside%2Fsecret", false, File_Err_Refused},
-      {"file:///..%5coutside%5csecret", false, File_Err_Refused},
-      {"file:///a\\..\\..\\outside\\secret", false, File_Err_Refused},
+      // A backslash is a byte of a name, not a separator: these name files
+      // inside the tree, which are not there.
+      {"file:///..%5coutside%5csecret", false, File_Err_Open},
+      {"file:///a\\..\\..\\outside\\secret", false, File_Err_Open},
       {"file:///x%00/../../outside/secret", false, File_Err_Refused},
       {"file:///secret%00.txt", false, File_Err_Refused},
       {"file://root/etc/passwd", false, File_Err_Refused},
@@ -684,13 +695,15 @@ TEST_F(LocalFiles, VeneerWritesPastTwoGibWhereAReadEnded) {
   EXPECT_EQ(std::string(got, 6), std::string("\0past\0", 6));
 }
 
+// Only "/" separates folders: a backslash is a byte of a folder's name.
 TEST_F(LocalFiles, VeneerCreatesEveryFolderButTheLast) {
-  std::string path = dir + "/a\\b//c.txt";
+  std::string path = dir + "/a\\b//c/d.txt";
   ASSERT_EQ(FileVeneer_createPath(ctx, U16(path.c_str())), 0);
   struct stat st;
-  EXPECT_EQ(stat((dir + "/a/b").c_str(), &st), 0);
+  EXPECT_EQ(stat((dir + "/a\\b/c").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_NE(stat((dir + "/a/b/c.txt").c_str(), &st), 0);
+  EXPECT_NE(stat((dir + "/a").c_str(), &st), 0);
+  EXPECT_NE(stat((dir + "/a\\b/c/d.txt").c_str(), &st), 0);
   EXPECT_EQ(FileVeneer_createPath(ctx, U16((dir + "/x/../y/z").c_str())), File_Err_Open);
 }
 

@@ -307,17 +307,29 @@ TEST_F(DocxReader, DriverSetsUpTheDocumentAndItsRecord) {
             0);
 }
 
-TEST_F(DocxReader, PackageWithoutMainDocumentIsEmpty) {
-  writePackage({{"/_rels/.rels", "<?xml version=\"1.0\"?><Relationships "
-                                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>"},
-                {"/word/document.xml", std::string("<w:document ") + kW + "/>"}});
-  EXPECT_EQ(translate([](Edr *doc, Edr_Obj root) {
-              Node n = read(doc, root);
-              EXPECT_TRUE(n.children.empty());
-              EXPECT_EQ(n.record, nullptr);
-              EXPECT_FALSE(Edr_isSavable(doc));
-            }),
-            0);
+// A package whose main part cannot be found has no document to show: no
+// officeDocument relationship, one kept outside the package, or one naming
+// a part the package does not hold fails the translation, with nothing
+// read and no save hook.
+TEST_F(DocxReader, PackageWithoutItsMainPartFails) {
+  const std::string rels = "<?xml version=\"1.0\"?><Relationships "
+                           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  const std::string main = "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                           "relationships/officeDocument\" ";
+  for (const std::string &root : {rels + "</Relationships>",
+                                  rels + main + "Target=\"file:///word/document.xml\" TargetMode=\"External\"/>"
+                                                "</Relationships>",
+                                  rels + main + "Target=\"word/other.xml\"/></Relationships>"}) {
+    SCOPED_TRACE(root);
+    writePackage({{"/_rels/.rels", root}, {"/word/document.xml", std::string("<w:document ") + kW + "/>"}});
+    EXPECT_EQ(translate([](Edr *doc, Edr_Obj root) {
+                Node n = read(doc, root);
+                EXPECT_TRUE(n.children.empty());
+                EXPECT_EQ(n.record, nullptr);
+                EXPECT_FALSE(Edr_isSavable(doc));
+              }),
+              Ooxml_Error_NoMainDocument);
+  }
 }
 
 TEST_F(DocxReader, MalformedPartsFailAsTranslationErrors) {

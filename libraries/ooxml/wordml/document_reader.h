@@ -45,7 +45,9 @@ enum {
 enum { Wordml_DocType = 309 };
 
 // Failures of a translation other than memory and shutdown.
-enum { Wordml_Error_Translation = Error_Ooxml + 1 }; // 30209
+enum {
+  Wordml_Error_Translation = Error_Ooxml + 1 // 30209: the Word document's parts could not be read
+};
 
 int Wordml_initialise(void);
 int Wordml_finalise(int x);

@@ -101,6 +101,8 @@ int relsFindPartName(Opc *package, Opc_Rels *rels, const char *relationshipType,
     err = Opc_Rels_readRel(rels, &rel);
     if (err != 0 || rel == nullptr) break;
     if (!equalsAscii(Opc_Rel_getType(rel), relationshipType)) continue;
+    // A part kept outside the package is not one of its parts.
+    if (Opc_Rel_getMode(rel) == Opc_Rel_External) continue;
     uint16_t *name = nullptr;
     err = Ooxml_Opc_getAbsoluteRelTarget(rel, &name);
     if (err == Ooxml_Error_NoPath) {
@@ -200,6 +202,10 @@ int Wordml_translateDoc(Ooxml_Context *ooxml) {
     strcpy(type, kRelBase);
     strcat(type, "officeDocument");
     err = relsFindPartName(tc->package, packageRels, type, kMainType, &mainName);
+    // Without its main part (the relationship names none the package
+    // holds, an external one or one outside the package) there is no
+    // document to show: the load fails rather than show nothing.
+    if (err == 0 && mainName == nullptr) err = Ooxml_Error_NoMainDocument;
   }
   if (err == 0 && mainName != nullptr) {
     err = Opc_Rels_open(tc->package, mainName, &tc->mainRels);
@@ -296,6 +302,8 @@ int Wordml_translateDoc(Ooxml_Context *ooxml) {
   Pal_Mem_free(tc);
   // A part the XML layer refuses (malformed, or carrying a document type
   // declaration) keeps its own code; every other failure is the reader's.
-  if (err == 0 || err == Error_OutOfMemory || err == Error_Shutdown || err == Ooxml_Error_Parse) return err;
+  if (err == 0 || err == Error_OutOfMemory || err == Error_Shutdown || err == Ooxml_Error_Parse ||
+      err == Ooxml_Error_NoMainDocument)
+    return err;
   return Wordml_Error_Translation;
 }

@@ -1,5 +1,7 @@
 #include "libraries/ooxml/wordml/header_footer.h"
 
+#include <string.h>
+
 #include "libraries/edr/edr.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_groupstyle.h"
@@ -10,7 +12,9 @@
 #include "libraries/ooxml/wordml/run_pr.h"
 #include "libraries/ooxml/wordml/theme_settings.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -53,16 +57,46 @@ int readPart(HeaderFooter *hf, const char *id, Edr_Obj group) {
   return err;
 }
 
-// Whether the relationship id names a target outside the package: such a
-// header or footer is not read (the page goes without it).
-bool outsidePackage(Wordml_Context *tc, const char *id) {
-  if (tc->mainRels == nullptr) return false;
+// Whether the relationship id names no header or footer the package holds:
+// no such relationship, a target outside the package (external, or a path
+// leading out of it) or a part the package lacks. Such a header or footer
+// is not read (the page goes without it), and one line says so. Out of
+// memory is left to the read that follows, which says so.
+bool missingPart(HeaderFooter *hf, const char *id) {
+  Wordml_Context *tc = hf->context;
+  // Sections naming the same missing part say so once.
+  bool said = strncmp(hf->saidMissing, id, sizeof hf->saidMissing - 1) == 0;
+  if (!said) {
+    strncpy(hf->saidMissing, id, sizeof hf->saidMissing - 1);
+    hf->saidMissing[sizeof hf->saidMissing - 1] = 0;
+  }
   uint16_t *wideId = widen(id);
-  if (wideId == nullptr) return false; // the read that follows says so
+  if (wideId == nullptr) return false;
   Opc_Rel *rel = nullptr;
-  int err = Opc_Rels_getRelById(tc->mainRels, wideId, &rel);
+  int err = tc->mainRels != nullptr ? Opc_Rels_getRelById(tc->mainRels, wideId, &rel) : Opc_Error_NotFound;
   Pal_Mem_free(wideId);
-  return err == 0 && rel != nullptr && Opc_Rel_getMode(rel) == Opc_Rel_External;
+  if (err == Error_OutOfMemory) return false;
+  if (err != 0 || rel == nullptr) {
+    if (!said) Pal_Debug_report("Wordml: the header or footer %s names no relationship: the pages go without it\n", id);
+    return true;
+  }
+  if (Opc_Rel_getMode(rel) == Opc_Rel_External) {
+    if (!said) Pal_Debug_report("Wordml: the header or footer %s lies outside the package: the pages go without it\n", id);
+    return true;
+  }
+  uint16_t *name = nullptr;
+  err = Ooxml_Opc_getAbsoluteRelTarget(rel, &name);
+  Opc_Part *part = nullptr;
+  if (err == 0) err = Opc_Part_open(tc->package, name, &part);
+  if (part != nullptr && Opc_Part_close(part) == Error_OutOfMemory) Error_setIgnoreErrOom();
+  if (err != 0 && err != Error_OutOfMemory && !said) {
+    if (name != nullptr)
+      Pal_Debug_report("Wordml: the header or footer part %S is not in the package: the pages go without it\n", name);
+    else
+      Pal_Debug_report("Wordml: the header or footer %s names no part: the pages go without it\n", id);
+  }
+  Pal_Mem_free(name);
+  return err != 0 && err != Error_OutOfMemory;
 }
 
 } // namespace
@@ -131,7 +165,7 @@ int HeaderFooter_createMasterPages(HeaderFooter *hf, Edr_Obj section, const Sect
   Edr *doc = tc->document;
   int32_t numbers[6] = {};
   for (int slot = 0; slot < 6; slot++) {
-    if (sp->relIds[slot] == nullptr || outsidePackage(tc, sp->relIds[slot])) continue;
+    if (sp->relIds[slot] == nullptr || missingPart(hf, sp->relIds[slot])) continue;
     if (hf->next > HeaderFooter_MaxMasterPages) break;
     int32_t number = hf->next++;
     numbers[slot] = number;

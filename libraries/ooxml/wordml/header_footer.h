@@ -20,6 +20,7 @@ typedef struct HeaderFooter {
   struct Edr_Object *current; // the master page being read (claimed)
   int reading;                // a header or footer part is being parsed
   const struct SectionPr *section; // the section whose parts are being read, or null
+  char saidMissing[64];       // the relationship id of the last part said to be missing
 } HeaderFooter;
 
 int HeaderFooter_create(Wordml_Context *context, HeaderFooter **out);

@@ -69,3 +69,30 @@ TEST(Error, FormatIsOneConstantTemplate) {
   for (; expected[i] != '\0'; i++) ASSERT_EQ(a[i], (uint16_t)expected[i]) << i;
   EXPECT_EQ(a[i], 0);
 }
+
+// A code is said by the table installed at start: its name and reason, and
+// its kind; out of memory says so whatever names it; a code no table names
+// is given by its number, its block and its number in the block, and is
+// taken for damage; an empty table leaves the generic codes named.
+TEST(Error, CodesAreDescribedByTheInstalledTable) {
+  static const Error_Name table[] = {
+      {Error_OutOfMemory, "Mine_Err_NoMemory", "no memory", Error_Kind_TooLarge},
+      {0x6D02, "Mine_Err_Version", "an unsupported file version", Error_Kind_Unsupported},
+      {0x6D05, "Mine_Err_Password", "a password-protected document", Error_Kind_Protected},
+  };
+  Error_setNames(table, 3);
+  char out[128];
+  EXPECT_STREQ(Error_describe(0x6D02, out, sizeof out), "Mine_Err_Version: an unsupported file version");
+  EXPECT_STREQ(Error_describe(1, out, sizeof out), "Error_OutOfMemory: out of memory");
+  EXPECT_STREQ(Error_describe(0x6D03, out, sizeof out), "unknown error 27907 (0x6d03, block 0x6d, number 3)");
+  EXPECT_STREQ(Error_describe(Error_NotFound, out, sizeof out), "Error_NotFound: no such key, item or index");
+  EXPECT_EQ(Error_kind(0x6D05), Error_Kind_Protected);
+  EXPECT_EQ(Error_kind(0x6D02), Error_Kind_Unsupported);
+  EXPECT_EQ(Error_kind(0x6D03), Error_Kind_Damaged);
+  EXPECT_EQ(Error_kind(1), Error_Kind_TooLarge);
+  // A short buffer is cut and still terminated.
+  EXPECT_STREQ(Error_describe(0x6D02, out, 9), "Mine_Err");
+  Error_setNames(nullptr, 0);
+  EXPECT_EQ(Error_findName(0x6D02), nullptr);
+  EXPECT_STREQ(Error_describe(1, out, sizeof out), "Error_OutOfMemory: out of memory");
+}

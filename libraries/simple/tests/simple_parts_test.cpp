@@ -228,7 +228,7 @@ TEST_F(AppEvents, ErrorsBecomeEventFourUnfiltered) {
   };
   for (const Row &r : rows) {
     sent.clear();
-    QuarelErrorData data = {nullptr, (QuarelErrorCause)r.cause};
+    QuarelErrorData data = {nullptr, (QuarelErrorCause)r.cause, 0};
     SimpleLib_errorEvent(nullptr, r.code, &data, &lib);
     if (r.kind < 0) {
       EXPECT_TRUE(sent.empty());

@@ -36,7 +36,7 @@ enum {
   Ole_Err_BadNameLength = 3588,   // a directory name length above 64 bytes
   Ole_Err_BadMiniShift = 3590,    // mini sector shift not 6
   Ole_Err_NotAtStart = 3591,      // the file was not at position 0
-  Ole_Err_BadSignature = 3592,
+  Ole_Err_BadSignature = 3592,    // not a compound file: its signature is wrong
   Ole_Err_BadVersion = 3593,
   Ole_Err_ShortIoRead = 3594,     // a positioned read came back short
   Ole_Err_ShortHeader = 3595,     // fewer than 512 bytes
@@ -58,7 +58,7 @@ enum {
   Ole_Err_BadSector = 3612,       // a marker or out-of-file sector where one is needed
   Ole_Err_NoMiniFat = 3613,
   Ole_Err_Unallocated = 3614,     // the page is free, a table sector or beyond the table
-  Ole_Err_ShortPage = 3615,
+  Ole_Err_ShortPage = 3615,       // the file ends inside a sector
   Ole_Err_Consumed = 3616,        // a table or split mini-stream sector read as data
   Ole_Err_WrongPage = 3617,       // a released page is not the cached one
   Ole_Err_NoDifat = 3618,         // more than 109 FAT sectors but no DIFAT

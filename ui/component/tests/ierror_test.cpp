@@ -44,10 +44,30 @@ TEST_F(Errors, EngineErrorsReportTheirCode) {
   InterfaceID component = 0;
   EXPECT_EQ(IErrorClass_getFullNumber(e, &component), 19);
   EXPECT_EQ(component, (InterfaceID)ISystemClass_ID);
-  EXPECT_EQ(text(e), "Unknown error (%1,%2,%3)");
+  EXPECT_EQ(text(e), "Error_NotFound: no such key, item or index");
   EXPECT_EQ(IUnknown_queryInterface(e, IErrorClass_ID), &e->base);
   EXPECT_EQ(IUnknown_release(e), 1);
   EXPECT_EQ(IUnknown_release(e), 0);
+}
+
+// An engine error's text is its code in words, never the bare template:
+// out of memory says so, and a code no table names is given by its number,
+// block and number in the block.
+TEST_F(Errors, EngineErrorsSayTheirCodeInWords) {
+  const struct {
+    int code;
+    const char *text;
+  } cases[] = {
+      {1, "Error_OutOfMemory: out of memory"},
+      {0x7FFE, "unknown error 32766 (0x7ffe, block 0x7f, number 254)"},
+  };
+  for (const auto &c : cases) {
+    IErrorClass *e = IError_createError(ctx, c.code);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(text(e), c.text);
+    EXPECT_EQ(text(e).find('%'), std::string::npos);
+    IUnknown_release(e);
+  }
 }
 
 TEST_F(Errors, ComponentErrorsNameTheirComponent) {

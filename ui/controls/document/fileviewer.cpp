@@ -146,6 +146,7 @@ static void eventHandler(void *user, const intptr_t *w) {
     c->status &= ~1u; // a save or export that failed reports no result
     d[0] = w[2] >= 0 && w[2] <= 5 ? w[2] : 0;
     d[1] = w[3] == 1;
+    d[2] = w[4];
     break;
   case SimpleLib_Event_Zoom:
     sub = 0x20, d[0] = w[3], d[1] = w[4], d[2] = w[5], d[3] = w[6];

@@ -10,7 +10,7 @@
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tests/config_double.h"
 #include "apps/tablet-alien/src/tests/engine_double.h"
-#include "apps/tablet-alien/src/tablet_trace.h"
+#include "apps/tablet-alien/platform/tablet_trace.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"

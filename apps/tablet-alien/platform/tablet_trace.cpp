@@ -1,5 +1,5 @@
 // Escaping of the text the host writes to its terminal; see tablet_trace.h.
-#include "apps/tablet-alien/src/tablet_trace.h"
+#include "apps/tablet-alien/platform/tablet_trace.h"
 
 #include <stdio.h>
 #include <string.h>
