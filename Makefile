@@ -29,7 +29,7 @@ run: release
 		args="$(ARGS)"; \
 		if [ -n "$$args" ] && [ ! -e "$$args" ] && [ -e "$(CORPUS)/$$args" ]; then \
 			args="$(CORPUS)/$$args"; fi; \
-		KELDA_DIRECTORY_RO="$(CURDIR)/build/release/res" build/release/apps/tablet-alien/tablet-alien $$args; \
+		KELDA_DIRECTORY_RO="$(CURDIR)/build/release/res" build/release/apps/tablet-alien/tablet-alien $${args:+"$$args"}; \
 	else \
 		echo "the viewer program is not built yet"; \
 	fi

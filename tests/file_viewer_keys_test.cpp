@@ -370,3 +370,104 @@ TEST_F(DesktopKeys, CtrlWithTheWheelZoomsInARealWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// Long documents (made here): End shows the last page and stays there, on a
+// second press too, and Home goes back to the first, headless; in a real
+// window a resize after End leaves the last page drawn. The pages say
+// their number in large type at their top.
+class LongDocumentKeys : public ::testing::Test {
+protected:
+  struct Document {
+    std::string name;
+    int pages;
+  };
+  void SetUp() override {
+    char dir[] = "/tmp/kelda-fvlong-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+    for (const Document &d : documents) {
+      std::vector<std::string> texts;
+      for (int i = 1; i <= d.pages; i++) texts.push_back("Page " + std::to_string(i));
+      if (d.name.ends_with(".pdf")) {
+        std::ofstream(folder / d.name, std::ios::binary) << MadeDocuments_pdf(texts);
+      } else {
+        std::string body;
+        for (int i = 0; i < d.pages; i++) {
+          body += "<w:p><w:r><w:rPr><w:sz w:val=\"144\"/></w:rPr><w:t>" + texts[i] + "</w:t></w:r></w:p>";
+          if (i + 1 < d.pages) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+        }
+        std::ofstream(folder / d.name, std::ios::binary) << MadeDocuments_wordPackage(body);
+      }
+    }
+    fs::create_directories(folder / "home");
+  }
+  void TearDown() override {
+    if (!HasFailure() && getenv("KELDA_OPEN_KEEP") == nullptr) KeldaTest_dropFolder(folder);
+    else printf("kept for a look: %s\n", folder.string().c_str());
+  }
+  std::string shotName(size_t document, const char *step) const {
+    return (folder / (std::to_string(document) + "-" + step + ".png")).string();
+  }
+  // The page numbers the trace reports after the document's load, in order.
+  static std::vector<std::string> pagesAfterLoad(const std::string &trace) {
+    std::vector<std::string> pages;
+    size_t from = trace.find("FileViewer: loaded ");
+    for (size_t at = trace.find("FileViewer: page ", from); from != std::string::npos && at != std::string::npos;
+         at = trace.find("FileViewer: page ", at + 1))
+      pages.push_back(trace.substr(at + 17, trace.find('\n', at) - at - 17));
+    return pages;
+  }
+  // Pure black pixels in the screen's middle, where the page stands.
+  static int blackInTheMiddle(const OpenHarness_Image &image) {
+    int n = 0;
+    for (int y = image.height / 4; y < image.height * 3 / 4; y++)
+      for (int x = image.width / 4; x < image.width * 3 / 4; x++) n += (image.at(x, y) & 0xFFFFFF) == 0;
+    return n;
+  }
+  fs::path folder;
+  const std::vector<Document> documents = {{"long.pdf", 28}, {"longer.pdf", 70}, {"long.docx", 30}};
+};
+
+TEST_F(LongDocumentKeys, EndShowsTheLastPageAndHomeTheFirst) {
+  const std::string End = "0xF057", Home = "0xF050";
+  ViewerScript s("wait idle 120000");
+  for (size_t i = 0; i < documents.size(); i++) {
+    s.at(0, "invoke " + documents[i].name);
+    s.at(0, "wait idle 120000");
+    for (const auto &[key, step] : {std::pair{End, "end"}, {End, "again"}, {Home, "home"}}) {
+      s.at(10, "key down " + key);
+      s.at(10, "key up " + key);
+      s.settledShot(10, shotName(i, step), 30000);
+    }
+  }
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  for (size_t i = 0; i < documents.size(); i++) {
+    const Document &d = documents[i];
+    SCOPED_TRACE(d.name);
+    size_t from = run.out.find("FileViewer: loading file://localhost/" + d.name + "\n");
+    ASSERT_NE(from, std::string::npos) << run.out;
+    size_t to = i + 1 < documents.size() ? run.out.find("FileViewer: loading file://localhost/" + documents[i + 1].name)
+                                         : std::string::npos;
+    std::string trace = run.out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    // End makes the last page current once, a second End leaves it, and
+    // Home comes back to the first: no page in between.
+    const std::string last = std::to_string(d.pages) + "/" + std::to_string(d.pages), first = "1/" + std::to_string(d.pages);
+    EXPECT_EQ(pagesAfterLoad(trace), (std::vector<std::string>{last, first})) << trace;
+    // The screen shows the page the counter says.
+    const std::string lastText = "Page " + std::to_string(d.pages);
+    EXPECT_NE(OpenHarness_ocr(shotName(i, "end"), 280, 0, 460, 300).find(lastText), std::string::npos);
+    EXPECT_NE(OpenHarness_ocr(shotName(i, "again"), 280, 0, 460, 300).find(lastText), std::string::npos);
+    std::string home = OpenHarness_ocr(shotName(i, "home"), 280, 0, 460, 300);
+    EXPECT_NE(home.find("Page 1"), std::string::npos) << home;
+  }
+}
+
+} // namespace

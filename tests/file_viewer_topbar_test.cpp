@@ -13,11 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "libraries/core/tests/support/test_folder.h"
 #include "tests/made_documents.h"
 #include "tests/open_harness.h"
@@ -103,7 +105,9 @@ std::vector<std::string> key(char c) {
 
 // Runs the viewer on the folder's document at W × H with the steps ("%s"
 // stands for the folder).
-ViewerRun runSteps(const fs::path &folder, int w, int h, const std::vector<std::vector<std::string>> &steps) {
+// With display set the viewer opens a real window on that X display.
+ViewerRun runSteps(const fs::path &folder, int w, int h, const std::vector<std::vector<std::string>> &steps,
+                   const std::string &display = "") {
   std::ofstream script(folder / "script");
   for (const auto &step : steps)
     for (std::string line : step) {
@@ -112,10 +116,15 @@ ViewerRun runSteps(const fs::path &folder, int w, int h, const std::vector<std::
       script << line << "\n";
     }
   script.close();
-  return ViewerRun_exec(KELDA_START_VIEWER,
-                        {"--headless", "--size", std::to_string(w) + "x" + std::to_string(h), "--script",
-                         (folder / "script").string(), "letter.docx"},
-                        {"KELDA_DIRECTORY=" + folder.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  std::vector<std::string> args = {"--size", std::to_string(w) + "x" + std::to_string(h), "--script",
+                                   (folder / "script").string(), "letter.docx"};
+  std::vector<std::string> env = {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+  if (display.empty())
+    args.insert(args.begin(), "--headless");
+  else
+    env.push_back("DISPLAY=" + display);
+  return ViewerRun_exec(KELDA_START_VIEWER, args, env);
 }
 
 TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
@@ -336,6 +345,64 @@ TEST(FileViewerTopBar, EditCutCopyAndPasteHideTheEditPopup) {
   }
   if (!::testing::Test::HasFailure() && getenv("KELDA_OPEN_KEEP") == nullptr) KeldaTest_dropFolder(folder);
   else printf("kept for a look: %s\n", folder.string().c_str());
+}
+
+// With the bar up and a word selected, the selection's popup (its
+// formatting toggles) goes when the Edit popup opens, the selection kept:
+// one popup at a time, headless and in a real window.
+void editPopupAlone(const std::string &display) {
+  char dir[] = "/tmp/kelda-fvtopbar-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::ofstream(folder / "letter.docx", std::ios::binary) << wordDocument();
+  const int EditX = 240;
+  const std::string word = " 0 420 98";
+  std::vector<std::vector<std::string>> steps = {{"0 wait idle 120000"}, tap(W / 2, BarY),
+                                                 {"+0 touch down" + word, "+60 touch up" + word,
+                                                  "+160 touch down" + word, "+220 touch up" + word,
+                                                  "+1720 wait idle 30000", "0 screenshot %s/selected.png"},
+                                                 tap(EditX, BarY),
+                                                 {"0 screenshot %s/edit.png", "0 exit"}};
+  ViewerRun run = runSteps(folder, W, H, steps, display);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // Where the selection's popup stood: "context popup <x> <y> <w> <h>".
+  int x = 0, y = 0, w = 0, h = 0;
+  size_t at = run.out.find("FileViewer: context popup ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  ASSERT_EQ(sscanf(run.out.c_str() + at + 26, "%d %d %d %d", &x, &y, &w, &h), 4) << run.out;
+  auto body = [&](const OpenHarness_Image &img) {
+    int n = 0;
+    for (int py = y; py < y + h; py++)
+      for (int px = x; px < x + w; px++) n += OpenHarness_nearColour(img.at(px, py), 0xF2F4F7);
+    return n;
+  };
+  auto white = [](const OpenHarness_Image &img) {
+    int n = 0;
+    for (int py = 70; py < 120; py++)
+      for (int px = 125; px < 355; px++) n += grey(img.at(px, py)) > 230.0;
+    return n;
+  };
+  OpenHarness_Image selected, edit;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "selected.png").string(), &selected)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "edit.png").string(), &edit)) << run.out;
+  EXPECT_GT(body(selected), w * h / 10);
+  // The Edit popup is up, and the selection's popup gone from its place.
+  EXPECT_GT(white(edit), 230 * 50 / 2);
+  EXPECT_LT(body(edit), w * h / 100);
+  if (!::testing::Test::HasFailure() && getenv("KELDA_OPEN_KEEP") == nullptr) KeldaTest_dropFolder(folder);
+  else printf("kept for a look: %s\n", folder.string().c_str());
+}
+
+TEST(FileViewerTopBar, TheEditPopupPutsTheSelectionsPopupAway) { editPopupAlone(""); }
+
+TEST(FileViewerTopBar, TheEditPopupPutsTheSelectionsPopupAwayInARealWindow) {
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display, error;
+  pid_t server = XvfbServer_start("1280x800x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  editPopupAlone(display);
+  XvfbServer_stop(server);
 }
 
 // The File popup opens at the same height over a sheet as over other

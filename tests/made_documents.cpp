@@ -2,6 +2,7 @@
 #include "tests/made_documents.h"
 
 #include <stdint.h>
+#include <stdio.h>
 
 namespace {
 
@@ -308,4 +309,38 @@ std::string MadeDocuments_png(int width, int height, const std::string &rgb) {
   chunk(png, "IDAT", z);
   chunk(png, "IEND", "");
   return png;
+}
+
+std::string MadeDocuments_pdf(const std::vector<std::string> &pageTexts) {
+  const size_t n = pageTexts.size();
+  // Objects: 1 catalog, 2 page tree, 3 font, then a page and its contents
+  // for each text.
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (size_t i = 0; i < n; i++) {
+    size_t page = 4 + 2 * i;
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
+                      " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    std::string stream = "BT /F1 72 Tf 72 650 Td (" + pageTexts[i] + ") Tj ET";
+    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>";
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); i++) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    char line[32];
+    snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
 }

@@ -44,3 +44,7 @@ std::string MadeDocuments_presentationPackage(
 // A PNG of width x height 8-bit RGB pixels (rgb holds 3 bytes a pixel, row
 // by row from the top), its data in stored (uncompressed) deflate blocks.
 std::string MadeDocuments_png(int width, int height, const std::string &rgb);
+
+// A PDF of one US Letter page for each text, in order, each page showing
+// its text at the top in 72-point Helvetica.
+std::string MadeDocuments_pdf(const std::vector<std::string> &pageTexts);

@@ -5,6 +5,7 @@
 // finds unsaved edits ending all the same, saying what became of them, and
 // one run down the whole road from the explorer into a document.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -417,3 +418,30 @@ TEST_F(ViewerProgram, AHeadlessExitWithUnsavedEditsEndsAndSaysSo) {
 }
 
 } // namespace
+
+// `make run ARGS=<file>` hands the viewer its document as one argument,
+// spaces and all, whether the name is found beside the checkout or in the
+// corpus folder; without ARGS the viewer gets no argument. The recipe runs
+// with the release build taken as made (-o release) and a stand-in viewer
+// that writes each argument it gets on a line of its own.
+TEST_F(ViewerProgram, MakeRunHandsADocumentNameWithSpacesAsOneArgument) {
+  if (access("/usr/bin/make", X_OK) != 0) GTEST_SKIP() << "make is not installed";
+  const fs::path viewer = folder / "build/release/apps/tablet-alien/tablet-alien";
+  fs::create_directories(viewer.parent_path());
+  fs::create_directories(folder / "corpus/docx");
+  std::ofstream(viewer) << "#!/bin/sh\nfor a in \"$@\"; do echo \"arg:$a\"; done\n";
+  fs::permissions(viewer, fs::perms::owner_all);
+  std::ofstream(folder / "my file.docx").close();
+  std::ofstream(folder / "corpus/docx/two  spaces.docx").close();
+  const struct {
+    std::string args, expected;
+  } cases[] = {{"my file.docx", "arg:my file.docx\n"},
+               {"docx/two  spaces.docx", "arg:" + (folder / "corpus/docx/two  spaces.docx").string() + "\n"},
+               {"", ""}};
+  for (const auto &c : cases) {
+    std::string command = "cd '" + folder.string() + "' && make -s -f '" + KELDA_SOURCE_DIR +
+                          "/Makefile' -o release run CORPUS='" + (folder / "corpus").string() + "' ARGS='" + c.args +
+                          "' 2>&1";
+    EXPECT_EQ(ViewerRun_output(command), c.expected) << c.args;
+  }
+}

@@ -136,6 +136,9 @@ struct BladesHost {
   void (*removeLiveScrapFromWindow)(BladesHost *host);
   // Hides the document selection's handles and cancels the selection.
   void (*cancelSelection)(BladesHost *host);
+  // Puts the document selection's own popup away, the selection kept: a
+  // popup of the top bar takes the screen alone.
+  void (*hideSelectionPopup)(BladesHost *host);
 };
 
 // The layout tests of a host (0 without one).

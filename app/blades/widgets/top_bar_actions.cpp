@@ -181,6 +181,13 @@ UE2Error *enablePopup(TopBar *t, OptionPopup *p) {
   return e;
 }
 
+// A popup of the bar comes up alone: the selection's own popup (its
+// formatting toggles) goes while it is up.
+void hideSelectionPopup(TopBar *t) {
+  BladesHost *host = t->appRecord;
+  if (host != nullptr && host->hideSelectionPopup != nullptr) host->hideSelectionPopup(host);
+}
+
 UE2Error *openPopup(TopBar *t, int kind, int optionId) {
   // One popup at a time: a second tap on its option closes it, another
   // option's popup takes its place.
@@ -188,6 +195,7 @@ UE2Error *openPopup(TopBar *t, int kind, int optionId) {
     OptionPopup_hide(t->popups[kind]);
     return nullptr;
   }
+  hideSelectionPopup(t);
   for (int k = 0; k < TopBar_PopupCount; k++) {
     if (k == kind || t->popups[k] == nullptr) continue;
     OptionPopup *other = t->popups[k];
@@ -292,6 +300,7 @@ UE2Error *handleUndo(TopBar *t) {
   if (e == nullptr) e = OptionPopup_positionByControl(t->undoRedoPopup, anchor);
   if (e != nullptr) return e;
   undoRedoEnable(t);
+  hideSelectionPopup(t);
   e = OptionPopup_show(t->undoRedoPopup, nullptr, nullptr);
   if (e == nullptr) e = OptionGrid_enableOptionIfContained(grid, FileViewerOption_Undo, 0);
   return e;

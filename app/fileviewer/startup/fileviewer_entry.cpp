@@ -9,6 +9,7 @@
 
 #include <string.h>
 
+#include "app/blades/popups/context_popup.h"
 #include "app/blades/widgets/drag_panel.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/explorer/dashboard/dashboard.h"
@@ -488,6 +489,11 @@ static void hostAskDeleteSheet(BladesHost *host, int page) {
   UE2FileViewerApp_showDeleteWorksheetDialog((UE2FileViewerApp *)host, page);
 }
 
+static void hostHideSelectionPopup(BladesHost *host) {
+  ContextPopup *popup = ((UE2FileViewerApp *)host)->contextPopup;
+  if (ContextPopup_isVisible(popup)) ContextPopup_hide(popup);
+}
+
 static void hostCancelTopBarAutoHide(BladesHost *host) {
   UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)host);
 }
@@ -553,6 +559,7 @@ void UE2FileViewerApp_fillBladesHost(UE2FileViewerApp *app) {
   app->blades.askDeleteSlide = hostAskDeleteSlide;
   app->blades.askDeleteSheet = hostAskDeleteSheet;
   app->blades.cancelTopBarAutoHide = hostCancelTopBarAutoHide;
+  app->blades.hideSelectionPopup = hostHideSelectionPopup;
   app->blades.showCaptionLozenge = hostShowCaptionLozenge;
   app->blades.hideCaptionLozenge = hostHideCaptionLozenge;
   app->blades.resizeCaptionLozenge = hostResizeCaptionLozenge;

@@ -78,7 +78,8 @@ static int scrollGrid(UIControl_Control *grid, UIControl_Control *cell, int32_t 
                       int32_t sx, int32_t sy) {
   IUnidispManCache *cache = gridScrollCache(grid);
   BoundingBox before = {0, 0, 0, 0}, after = {0, 0, 0, 0};
-  if (cache != nullptr && (cell->client == nullptr || !UnidispClient_getExtent(cell->client, &before)))
+  if (cache != nullptr &&
+      (cell == nullptr || cell->client == nullptr || !UnidispClient_getExtent(cell->client, &before)))
     cache = nullptr;
   if (cache != nullptr) IUnidispManCache_beginScroll(cache, grid->client);
   int err = UIControl_Panel_Grid_setScrollDetails(grid, sx - x, sy - y);
@@ -135,9 +136,18 @@ static void onPageMove(void *user, int32_t x, int32_t y, int32_t width, int32_t 
       dropOom(UIControl_Panel_Grid_setZoomFactor(grid, item->scaleX));
       dropOom(UIControl_Panel_update(gp));
     }
-    if (err == 0 && cell != nullptr) {
+    // The grid scrolls to the page even before its cell is filled (a page
+    // far from the pages filled so far, after a jump): the view shows the
+    // page it was asked for at once, and the page at the screen's centre
+    // is the page just made current.
+    if (err == 0 && index >= 0 && index < cellCount(grid)) {
       int32_t sx = 0, sy = 0;
       err = UIControl_Panel_Grid_getScrollForCell(grid, index, &sx, &sy);
+      // Pages counted since the grid was last laid out have no row yet.
+      if (err == Error_BadArgument) {
+        dropOom(UIControl_Panel_update(gp));
+        err = UIControl_Panel_Grid_getScrollForCell(grid, index, &sx, &sy);
+      }
       if (err == 0) err = scrollGrid(grid, cell, x, y, sx, sy);
     }
   }
