@@ -180,20 +180,52 @@ uint16_t *wide(const char *s) { return ustrdupchar(s); }
 
 // The category axis and the value axis of a plot area: its c:catAx and
 // first c:valAx; a chart of two value axes and no category axis (scatter,
-// bubble) has its X values along the first, as the chart's axis ids list
-// them, and its values up the second.
+// bubble) has its X values along the axis its chart type names first
+// among its c:axId and its values up the one it names second, whatever
+// order the plot area lists them in. Ids that name no axis leave the
+// axes' positions to tell (bottom or top for X, left or right for Y), and
+// failing those their order.
 void axesOf(const NodeMngr_Node *plotArea, NodeMngr_Node *out[2]) {
   out[0] = child(plotArea, "catAx");
   out[1] = child(plotArea, "valAx");
   if (out[0] != nullptr || plotArea == nullptr) return;
-  for (int i = 0, n = 0; i < plotArea->childCount; i++) {
-    if (plotArea->children[i]->tagId != C("valAx")) continue;
-    if (n++ == 1) {
-      out[0] = out[1];
-      out[1] = plotArea->children[i];
-      return;
+  NodeMngr_Node *values[2] = {nullptr, nullptr};
+  for (int i = 0, n = 0; i < plotArea->childCount && n < 2; i++)
+    if (plotArea->children[i]->tagId == C("valAx")) values[n++] = plotArea->children[i];
+  if (values[1] == nullptr) return;
+  // An axis's own id, and the chart type's ids (the first child of the
+  // plot area that lists any), as the tree keeps them.
+  auto ownId = [](const NodeMngr_Node *axis) { return Drawingml_attr(axis, "KeldaAxIds"); };
+  const char *ids = nullptr;
+  for (int i = 0; i < plotArea->childCount && ids == nullptr; i++)
+    if (plotArea->children[i]->tagId != C("valAx") && plotArea->children[i]->tagId != C("catAx"))
+      ids = Drawingml_attr(plotArea->children[i], "KeldaAxIds");
+  // Which of the chart type's ids an axis's is: 0 first, 1 second, -1 none.
+  auto placeOf = [&](const NodeMngr_Node *axis) {
+    const char *own = ownId(axis);
+    if (own == nullptr || ids == nullptr) return -1;
+    size_t n = strlen(own);
+    for (int k = 0, at = 0; k < 2 && ids[at] != 0; k++) {
+      size_t end = at;
+      while (ids[end] != 0 && ids[end] != ' ') end++;
+      if (end - at == n && strncmp(ids + at, own, n) == 0) return k;
+      at = ids[end] == ' ' ? (int)end + 1 : (int)end;
     }
+    return -1;
+  };
+  int x = 0;
+  const int first = placeOf(values[0]), second = placeOf(values[1]);
+  if ((first == 1 && second != 1) || (second == 0 && first != 0)) {
+    x = 1;
+  } else if (first < 0 && second < 0) {
+    auto pos = [](const NodeMngr_Node *axis, const char *a, const char *b) {
+      const char *p = Drawingml_attr(axis, "KeldaAxPos");
+      return p != nullptr && (strcmp(p, a) == 0 || strcmp(p, b) == 0);
+    };
+    if (pos(values[0], "l", "r") && pos(values[1], "b", "t")) x = 1;
   }
+  out[0] = values[x];
+  out[1] = values[1 - x];
 }
 
 /* ---- caches ---- */

@@ -157,7 +157,48 @@ namespace {
 struct DomParse {
   XmlParser *data;
   int nodes, maxNodes;
+  NodeMngr_Node *open; // the innermost element the tree keeps
 };
+
+// Chart names the shared tables leave out, whose values a chart reads:
+// an axis's id and position, and the ids its chart type lists.
+const char *const kChartKept[] = {"axId", "axPos"};
+const Ooxml_NameTable *chartKeptTables() {
+  static const Ooxml_NameTable *tables = [] {
+    static Ooxml_NameTable t[Ooxml_Slot_Count] = {};
+    t[Ooxml_Slot_Chart] = {2, kChartKept, nullptr};
+    return t;
+  }();
+  return tables;
+}
+
+// An element the tree leaves out directly inside one it keeps: a chart's
+// c:axId and c:axPos give their values to the element around them, as the
+// attributes KeldaAxIds (the ids in their order, parted by spaces) and
+// KeldaAxPos.
+void keepLeftOut(DomParse *s, const XML_Char *name, const XML_Char **attributes) {
+  OoxmlTagId id = Ooxml_getTagId(name, s->data->prefixes, chartKeptTables());
+  if (id == Ooxml_TagId_Unknown || s->open == nullptr) return;
+  const char *value = nullptr;
+  for (int i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
+    if (strcmp(attributes[i], "val") == 0) value = attributes[i + 1];
+  if (value == nullptr || strlen(value) > 32) return;
+  const char *key = (id & 0xFFFFFF) == 0 ? "KeldaAxIds" : "KeldaAxPos";
+  const char *had = NodeMngr_findXmlAttrValue(key, s->open);
+  char joined[256];
+  if ((id & 0xFFFFFF) == 0 && had != nullptr) {
+    // A chart type lists two or three ids; more are no axes of it.
+    size_t n = strlen(had);
+    if (n + 1 + strlen(value) >= sizeof joined) return;
+    memcpy(joined, had, n);
+    joined[n] = ' ';
+    memcpy(joined + n + 1, value, strlen(value) + 1);
+    value = joined;
+  } else if (had != nullptr) {
+    return;
+  }
+  if (!NodeMngr_nodeAddAttribute(s->open, key, value)) s->data->error = Error_OutOfMemory;
+}
 
 void XMLCALL domStart(void *user, const XML_Char *name, const XML_Char **attributes) {
   DomParse *s = (DomParse *)user;
@@ -167,8 +208,15 @@ void XMLCALL domStart(void *user, const XML_Char *name, const XML_Char **attribu
     return;
   }
   XmlParser_parserElementStart(s->data, name, attributes);
+  if (s->data->error != 0) return;
+  if (s->data->skipDepth == 0) s->open = s->data->manager.current;
+  else if (s->data->skipDepth == 1) keepLeftOut(s, name, attributes);
 }
-void XMLCALL domEnd(void *user, const XML_Char *) { XmlParser_parserElementEnd(((DomParse *)user)->data); }
+void XMLCALL domEnd(void *user, const XML_Char *) {
+  DomParse *s = (DomParse *)user;
+  if (s->data->skipDepth == 0 && s->open != nullptr) s->open = s->open->parent;
+  XmlParser_parserElementEnd(s->data);
+}
 void XMLCALL domChars(void *user, const XML_Char *text, int length) {
   XmlParser_parserCharacterDataHandler(((DomParse *)user)->data, text, length);
 }
@@ -178,7 +226,7 @@ int domAfterChunk(void *user) { return ((DomParse *)user)->data->error; }
 
 int Drawingml_parseDom(XmlParser *dom, Opc *package, const uint16_t *partName, const char *bytes, size_t length,
                        int maxNodes) {
-  DomParse state = {dom, 0, maxNodes};
+  DomParse state = {dom, 0, maxNodes, nullptr};
   XML_Parser parser = nullptr;
   int err = Ooxml_Parser_create(&state, nullptr, &parser);
   if (err != 0) return err;

@@ -392,8 +392,8 @@ TEST_F(DrawingmlChart, CategoriesReadAsTextAreMarkedOnTheSeries) {
 
 // A scatter chart's X values are numbers wherever the file gives them, in
 // a number cache with or without a format of its own, or inline; of its
-// two value axes the first holds the X values and the second, the values'
-// own, keeps its scale.
+// two value axes the one its chart type names first holds the X values and
+// the other, the values' own, keeps its scale, in either order.
 TEST_F(DrawingmlChart, ScatterXValuesAreNumbersAndTheValueAxisIsTheSecond) {
   const std::string points = "<c:pt idx=\"0\"><c:v>0</c:v></c:pt><c:pt idx=\"1\"><c:v>1</c:v></c:pt>"
                              "<c:pt idx=\"2\"><c:v>10</c:v></c:pt>";
@@ -413,6 +413,17 @@ TEST_F(DrawingmlChart, ScatterXValuesAreNumbersAndTheValueAxisIsTheSecond) {
            points + "</c:numCache></c:numRef>",
        across + upright},
       {"number literal", "<c:numLit><c:ptCount val=\"3\"/>" + points + "</c:numLit>", across + upright},
+      // The plot area may list the values' axis first: the chart type's
+      // ids say which is which.
+      {"value axis listed first",
+       "<c:numRef><c:f>S!$A$1:$A$3</c:f><c:numCache><c:ptCount val=\"3\"/>" + points + "</c:numCache></c:numRef>",
+       upright + across},
+      // Ids that name neither axis: the axes' positions say.
+      {"value axis listed first, ids of neither",
+       "<c:numRef><c:f>S!$A$1:$A$3</c:f><c:numCache><c:ptCount val=\"3\"/>" + points + "</c:numCache></c:numRef>",
+       "<c:valAx><c:axId val=\"92\"/><c:scaling><c:max val=\"50\"/></c:scaling><c:axPos val=\"l\"/>"
+       "<c:crossAx val=\"91\"/></c:valAx><c:valAx><c:axId val=\"91\"/><c:scaling><c:max val=\"20\"/>"
+       "</c:scaling><c:axPos val=\"b\"/><c:crossAx val=\"92\"/></c:valAx>"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
