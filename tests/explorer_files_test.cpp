@@ -89,6 +89,31 @@ protected:
     if (p != nullptr) pclose(p);
     return names;
   }
+  // The rows of a query on the index, one a line, columns split by "|".
+  std::string index(const std::string &sql) {
+    std::ofstream(folder / "query.py") << "import sqlite3\nc = sqlite3.connect('"
+                                       << (root / "home" / ".config" / "kelda" / "files.db").string()
+                                       << "')\nfor r in c.execute(\"\"\"" << sql
+                                       << "\"\"\"):\n    print('|'.join(str(v) for v in r))\n";
+    FILE *p = popen(("/usr/bin/python3 " + (folder / "query.py").string()).c_str(), "r");
+    std::string out;
+    char line[512];
+    while (p != nullptr && fgets(line, sizeof line, p) != nullptr) out += line;
+    if (p != nullptr) pclose(p);
+    return out;
+  }
+  // A file's index rows: its File row's id and creation time, and how many
+  // Document and Thumbnail rows it has.
+  std::string history(const std::string &name) {
+    return index("SELECT id, createTime, (SELECT count(*) FROM Document WHERE file_id = id), (SELECT count(*) FROM "
+                 "Thumbnail WHERE file_id = id) FROM File WHERE name = '" + name + "'");
+  }
+  // Document, Thumbnail and Image rows whose file is not in the index.
+  std::string orphans() {
+    return index("SELECT 'Document', file_id FROM Document WHERE file_id NOT IN (SELECT id FROM File) UNION ALL "
+                 "SELECT 'Thumbnail', file_id FROM Thumbnail WHERE file_id NOT IN (SELECT id FROM File) UNION ALL "
+                 "SELECT 'Image', file_id FROM Image WHERE file_id NOT IN (SELECT id FROM File)");
+  }
   fs::path folder, root, documents;
 };
 
@@ -162,6 +187,10 @@ TEST_F(ExplorerFiles, RenameRefusesTheSameNameThenTakesATypedOne) {
   EXPECT_TRUE(OpenHarness_nearColour(blade.at(600, 150), Field)) << std::hex << blade.at(600, 150);
   EXPECT_FALSE(OpenHarness_nearColour(blade.at(blades[135].first, blades[135].second), Field));
 
+  // The history of notes.txt in the index: a Document and a Thumbnail row.
+  std::string before = history("notes.txt");
+  ASSERT_NE(before, "");
+  EXPECT_NE(before.find("|1|1\n"), std::string::npos) << before;
   t = 0;
   std::string script = toPopup(&t, folder, &popup[82]);
   tap(script, &t, blades[135].first, blades[135].second); // the name unchanged
@@ -186,6 +215,9 @@ TEST_F(ExplorerFiles, RenameRefusesTheSameNameThenTakesATypedOne) {
   EXPECT_TRUE(fs::exists(documents / "notes.txt.bak"));
   EXPECT_TRUE(fs::exists(documents / "letter.txt"));
   EXPECT_EQ(indexed("/home/Documents"), (std::vector<std::string>{"Other", "letter.txt", "notes.txt.bak"}));
+  // The renamed file keeps its row, its creation time and its history.
+  EXPECT_EQ(history("notes.txt.bak"), before);
+  EXPECT_EQ(orphans(), "");
   OpenHarness_Image same, renamed;
   ASSERT_TRUE(OpenHarness_readPng((folder / "same.png").string(), &same));
   ASSERT_TRUE(OpenHarness_readPng((folder / "renamed.png").string(), &renamed));
@@ -410,6 +442,8 @@ TEST_F(ExplorerFiles, DeleteAsksYesOrNoAndYesDeletes) {
   EXPECT_FALSE(fs::exists(documents / "notes.txt"));
   EXPECT_TRUE(fs::exists(documents / "letter.txt"));
   EXPECT_EQ(indexed("/home/Documents"), (std::vector<std::string>{"Other", "letter.txt"}));
+  // The deleted file's history went with it.
+  EXPECT_EQ(orphans(), "");
   // No kept the file in its cell; after Yes the cell is empty.
   OpenHarness_Image listing, kept, deleted;
   ASSERT_TRUE(OpenHarness_readPng((folder / "listing.png").string(), &listing));

@@ -78,6 +78,7 @@ enum {
   File_Mode_RandomAccess = 0x10,
   File_Mode_Shared = 0x40,      // with write: a file created gets the usual permissions, not the owner's only
   File_Mode_Exclusive = 0x80,   // with write: create the file, fail when it exists
+  File_Mode_OwnerOnly = 0x400,  // host files: the file and its folder are the user's alone (AlienFile_Private)
   File_Mode_LargeBlocks = 0x20,
   File_Mode_ContentCheck = 0x200,
   File_Mode_Private = 0x8000,   // added by the local service for private URLs

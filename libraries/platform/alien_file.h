@@ -89,7 +89,8 @@ enum {
   AlienFile_Truncate = 4,
   AlienFile_WriteOnly = 8,
   AlienFile_Exclusive = 0x20, // with create: fail when the file exists
-  AlienFile_Shared = 0x40     // with create: a new file gets 0666 less the umask
+  AlienFile_Shared = 0x40,    // with create: a new file gets 0666 less the umask
+  AlienFile_Private = 0x100   // the file and its folder are the user's alone: see AlienFile_open
 };
 
 /* ---- files ----------------------------------------------------------------- */
@@ -98,8 +99,11 @@ void AlienFile_initialise(Alien_Context *ac);
 void AlienFile_finalise(Alien_Context *ac);
 
 // Opens a regular file (directories and devices are refused); new files get
-// permission 0600 (0666 less the umask with AlienFile_Shared). The
-// descriptor, or -1.
+// permission 0600 (0666 less the umask with AlienFile_Shared). With
+// AlienFile_Private the file and the folder holding it must be the user's
+// own and neither may be a link (a link as the last component is not
+// followed); the folder is set to 0700 and the file to 0600, and Shared is
+// ignored. The descriptor, or -1.
 int AlienFile_open(Alien_Context *ac, const char *path, int flags);
 // Bytes read, 0 at the end, -1 on error.
 int AlienFile_read(Alien_Context *ac, int fd, void *buffer, int count);

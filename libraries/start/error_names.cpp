@@ -527,7 +527,7 @@ const Error_Name Names[] = {
     {20738, "AgentList_Err_NoData", "no agents, no usable test, or an empty file refused", Error_Kind_Damaged},
     {20739, "AgentList_Err_Inconclusive", "MIME type and name point to different agents", Error_Kind_Damaged},
     {20740, "AgentList_Err_EmptyReset", "HTTP 205 with an empty body", Error_Kind_Damaged},
-    {21248, "Error_Cde", "Cde_Error_ (libraries/edr/cde.h, cde_load.h): document translation", Error_Kind_Damaged},
+    {21248, "Error_Cde", "Cde_Error_ (libraries/edr/loading/cde.h, cde_load.h): document translation", Error_Kind_Damaged},
     {21250, "Cde_Error_Aborted", "the run was aborted, or a receiver refused the load", Error_Kind_Damaged},
     {21251, "Cde_Error_HandledExternally", "handled externally", Error_Kind_Damaged},
     {21252, "Cde_Error_NoExternalHandler", "no external handler", Error_Kind_Damaged},

@@ -6,6 +6,7 @@
 #include "app/explorer/explorer/visual_explorer_index.h"
 #include "app/explorer/explorer/visual_explorer_volumes.h"
 #include "libraries/files/file.h"
+#include "libraries/files/file_path.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -162,6 +163,65 @@ UE2Error *VisualExplorer_loadDirectoryMetaData(VisualExplorer *explorer, const c
     e = vxSeedGroup(explorer, path, g.group, g.picture);
   }
   Pal_Mem_free(path);
+  return e;
+}
+
+namespace {
+
+// The index's folder path and name of a local file's Url; false when it is
+// not a local file or memory ran out.
+bool vxIndexPlace(const char *url, char **folder, char **name) {
+  *folder = *name = nullptr;
+  if (url == nullptr || !(url[0] == '/' || strncmp(url, "file://", 7) == 0)) return false;
+  const char *slash = strrchr(url, '/');
+  if (slash == nullptr || slash[1] == 0) return false;
+  size_t n = (size_t)(slash - url);
+  char *parent = (char *)Pal_Mem_malloc(n + 1);
+  if (parent == nullptr) return false;
+  memcpy(parent, url, n);
+  parent[n] = 0;
+  *folder = VisualExplorer_folderPath(parent);
+  Pal_Mem_free(parent);
+  *name = FilePath_percentUnencode(slash + 1);
+  if (*folder != nullptr && *name != nullptr) return true;
+  Pal_Mem_free(*folder);
+  Pal_Mem_free(*name);
+  *folder = *name = nullptr;
+  return false;
+}
+
+} // namespace
+
+UE2Error *VisualExplorer_moveIndexRows(VisualExplorer *explorer, const char *from, const char *to) {
+  if (explorer == nullptr || explorer->connection == nullptr) return nullptr;
+  char *oldFolder = nullptr, *oldName = nullptr, *newFolder = nullptr, *newName = nullptr;
+  UE2Error *e = nullptr;
+  if (vxIndexPlace(from, &oldFolder, &oldName) && vxIndexPlace(to, &newFolder, &newName)) {
+    static const char *const Stale[] = {
+        "DELETE FROM Thumbnail WHERE file_id IN (SELECT id FROM File WHERE name = ? AND dir_id = (SELECT dir_id "
+        "FROM Directory WHERE path = ?))",
+        "DELETE FROM Image WHERE file_id IN (SELECT id FROM File WHERE name = ? AND dir_id = (SELECT dir_id FROM "
+        "Directory WHERE path = ?))",
+        "DELETE FROM Document WHERE file_id IN (SELECT id FROM File WHERE name = ? AND dir_id = (SELECT dir_id FROM "
+        "Directory WHERE path = ?))",
+        "DELETE FROM File WHERE name = ? AND dir_id = (SELECT dir_id FROM Directory WHERE path = ?)"};
+    UE2Statement *s = nullptr;
+    for (const char *sql : Stale) {
+      if (e != nullptr) break;
+      e = vxBound(explorer, sql, &s, nullptr, UE2Statement_String, newName, UE2Statement_String, newFolder);
+    }
+    if (e == nullptr)
+      e = vxBound(explorer,
+                  "UPDATE File SET name = ?, dir_id = (SELECT dir_id FROM Directory WHERE path = ?) WHERE name = ? "
+                  "AND dir_id = (SELECT dir_id FROM Directory WHERE path = ?) AND EXISTS (SELECT 1 FROM Directory "
+                  "WHERE path = ?)",
+                  &s, nullptr, UE2Statement_String, newName, UE2Statement_String, newFolder, UE2Statement_String,
+                  oldName, UE2Statement_String, oldFolder, UE2Statement_String, newFolder);
+  }
+  Pal_Mem_free(oldFolder);
+  Pal_Mem_free(oldName);
+  Pal_Mem_free(newFolder);
+  Pal_Mem_free(newName);
   return e;
 }
 

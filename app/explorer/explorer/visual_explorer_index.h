@@ -131,5 +131,10 @@ UE2Error *VisualExplorer_enumerateMetaData(VisualExplorer *explorer, VisualExplo
 // Seeds Document and Thumbnail rows (placeholder thumbnails) for the
 // documents of one folder; the folder's listing becomes the current one.
 UE2Error *VisualExplorer_loadDirectoryMetaData(VisualExplorer *explorer, const char *folder);
+// After a local file was renamed from one Url to another: its File row
+// takes the new name (and folder, when that is indexed), so that its
+// Document, Thumbnail and Image rows, which name it by id, stay its own.
+// Rows left under the new name go, as the file they named did.
+UE2Error *VisualExplorer_moveIndexRows(VisualExplorer *explorer, const char *from, const char *to);
 // True unless url is a document template.
 int VisualExplorer_hasMetaData(const char *url);

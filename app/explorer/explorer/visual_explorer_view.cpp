@@ -489,7 +489,11 @@ int VisualExplorer_fileExists(VisualExplorer *x, const char *url) {
 
 UE2Error *VisualExplorer_renameFile(VisualExplorer *x, const char *from, const char *to) {
   if (from == nullptr || to == nullptr) return UE2Error_createErrorNum(x != nullptr ? x->client : nullptr, 8);
-  return UE2Fs_rename(x != nullptr ? x->client : nullptr, from, to);
+  UE2Error *e = UE2Fs_rename(x != nullptr ? x->client : nullptr, from, to);
+  // The file keeps its history under the new name; an index that could not
+  // follow loses only that (the next scan records the new name).
+  if (e == nullptr) UE2Error_report(VisualExplorer_moveIndexRows(x, from, to));
+  return e;
 }
 
 UE2Error *VisualExplorer_copyFile(VisualExplorer *x, const char *from, const char *to) {

@@ -235,6 +235,45 @@ static int statPath(const char *path, struct stat *st) {
   return rc;
 }
 
+// Opens path inside its folder after making sure the folder is the user's
+// own and not a link, and setting it to 0700 (the file's own checks follow
+// in AlienFile_open). -1 with errno set, EPERM for another user's folder.
+static int openPrivate(const char *path, int flags) {
+  std::string whole = path;
+  size_t slash = whole.find_last_of('/');
+  if (slash == std::string::npos || slash + 1 >= whole.size()) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::string name = whole.substr(slash + 1);
+  if (name == "." || name == "..") {
+    errno = EINVAL;
+    return -1;
+  }
+  std::string folderPath = slash == 0 ? "/" : whole.substr(0, slash);
+  int folder = openPath(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (folder < 0) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      printf("alien-file: %s is a link or not a folder: refused\n", Tablet_printable(folderPath.c_str()).c_str());
+    return -1;
+  }
+  struct stat st;
+  if (fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      ((st.st_mode & 0777) != 0700 && fchmod(folder, 0700) != 0)) {
+    printf("alien-file: %s is another user's: refused\n", Tablet_printable(folderPath.c_str()).c_str());
+    close(folder);
+    errno = EPERM;
+    return -1;
+  }
+  int fd = openat(folder, name.c_str(), flags, 0600);
+  int saved = errno;
+  if (fd < 0 && saved == ELOOP)
+    printf("alien-file: %s is a link: refused\n", Tablet_printable(path).c_str());
+  close(folder);
+  errno = saved;
+  return fd;
+}
+
 void AlienFile_initialise(Alien_Context *ac) { (void)ac; }
 void AlienFile_finalise(Alien_Context *ac) { (void)ac; }
 
@@ -258,7 +297,12 @@ int AlienFile_open(Alien_Context *ac, const char *path, int flags) {
 
   // Opened without blocking so that a FIFO cannot stall the open; the flag
   // is dropped again once the file is known to be a regular one.
-  int fd = openPath(path, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, (flags & AlienFile_Shared) != 0 ? 0666 : 0600);
+  int fd;
+  if ((flags & AlienFile_Private) != 0) {
+    fd = openPrivate(path, mode | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } else {
+    fd = openPath(path, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, (flags & AlienFile_Shared) != 0 ? 0666 : 0600);
+  }
   if (fd < 0) return -1;
 
   struct stat st;
@@ -270,6 +314,12 @@ int AlienFile_open(Alien_Context *ac, const char *path, int flags) {
   if (!S_ISREG(st.st_mode)) {
     printf("alien-file: %s is not a regular file\n", Tablet_printable(path).c_str());
     close(fd);
+    return -1;
+  }
+  if ((flags & AlienFile_Private) != 0 && (st.st_uid != geteuid() || ((st.st_mode & 0777) != 0600 && fchmod(fd, 0600) != 0))) {
+    printf("alien-file: %s is another user's: refused\n", Tablet_printable(path).c_str());
+    close(fd);
+    errno = EPERM;
     return -1;
   }
   // The status flags F_SETFL sets are those of the open, which gave only

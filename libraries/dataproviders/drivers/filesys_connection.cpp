@@ -63,6 +63,7 @@ const int Damaged = -1;
 // Whether a failure of SQLite's on the index says the file is not a sound
 // index (rather than that it is busy, read-only or memory ran out).
 bool damagedBy(int rc) {
+  if (rc == SQLITE_IOERR_NOMEM) return false;
   switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -81,69 +82,105 @@ bool damagedBy(int rc) {
   }
 }
 
-// Whether the schema object is one of the tables and indexes the creation
-// script makes.
-bool madeByScript(const char *type, const char *name) {
-  const char *prefix = Pal_strcmp(type, "table") == 0 ? "CREATE TABLE IF NOT EXISTS "
-                       : Pal_strcmp(type, "index") == 0 ? "CREATE INDEX IF NOT EXISTS "
-                                                        : nullptr;
-  if (prefix == nullptr) return false;
-  size_t prefixLength = Pal_strlen(prefix), nameLength = Pal_strlen(name);
-  for (const char *at = Pal_strstr(FileSys_CreateScript, prefix); at != nullptr;
-       at = Pal_strstr(at + prefixLength, prefix)) {
-    const char *statement = at + prefixLength;
-    if (Pal_strncmp(statement, name, nameLength) == 0 && statement[nameLength] == ' ') return true;
-  }
-  return false;
+// The connection's code for a failure of SQLite's on the index: Damaged,
+// out of memory, or FileSys_Err_Folder (busy, read-only, full).
+int failureOf(int rc) {
+  if ((rc & 0xFF) == SQLITE_NOMEM || rc == SQLITE_IOERR_NOMEM) return Error_OutOfMemory;
+  return damagedBy(rc) ? Damaged : FileSys_Err_Folder;
 }
 
-// Checks that the schema holds only what the creation script makes (and
-// SQLite's bookkeeping of it: the AUTOINCREMENT sequence table, the indexes
-// of UNIQUE clauses): no view, no trigger, no other table. 0, Damaged, or
-// FileSys_Err_Folder when the file is busy.
-int checkSchema(sqlite3 *db) {
-  sqlite3_stmt *st = nullptr;
-  int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_schema", -1, &st, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_finalize(st);
-    return damagedBy(rc) ? Damaged : FileSys_Err_Folder;
-  }
+// A column's text that came back null: out of memory when SQLite says so,
+// else a value that is not there.
+bool outOfMemory(sqlite3 *db) { return sqlite3_errcode(db) == SQLITE_NOMEM; }
+
+// Checks that the schema holds only what the creation script makes, word
+// for word (and SQLite's bookkeeping of it: the AUTOINCREMENT sequence
+// table, the indexes of UNIQUE clauses): no view, no trigger, no other
+// table, no table or index whose text differs (a CHECK, a default, another
+// column). The script is run on a database in memory and each object of
+// the index is looked up there by its type, name, table and text. Objects
+// the index lacks are made by the script. An index of another version is
+// held to the names alone: its tables are dropped and made again. 0,
+// Damaged, out of memory, or FileSys_Err_Folder when the file is busy.
+int checkSchema(sqlite3 *db, bool current) {
+  KeldaDbConnection made = {};
+  int rc = p_kelda_sqlite3_open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &made);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(made.db, FileSys_CreateScript, nullptr, nullptr, nullptr);
+  sqlite3_stmt *want = nullptr, *st = nullptr;
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(made.db, "SELECT 1 FROM sqlite_schema WHERE type = ?1 AND name = ?2 AND tbl_name = ?3 "
+                                     "AND (sql IS ?4 OR ?5)",
+                            -1, &want, nullptr);
   int result = 0;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  if (rc != SQLITE_OK) {
+    // Only memory can fail on the database made here.
+    result = Error_OutOfMemory;
+  } else {
+    rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &st, nullptr);
+    if (rc != SQLITE_OK) result = failureOf(rc);
+  }
+  while (result == 0 && (rc = sqlite3_step(st)) == SQLITE_ROW) {
     const char *type = (const char *)sqlite3_column_text(st, 0);
     const char *name = (const char *)sqlite3_column_text(st, 1);
-    const char *sql = (const char *)sqlite3_column_text(st, 2);
-    if (type == nullptr || name == nullptr) {
-      result = Damaged;
+    const char *table = (const char *)sqlite3_column_text(st, 2);
+    const char *sql = (const char *)sqlite3_column_text(st, 3);
+    if (type == nullptr || name == nullptr || table == nullptr ||
+        (sql == nullptr && sqlite3_column_type(st, 3) != SQLITE_NULL)) {
+      result = outOfMemory(db) ? Error_OutOfMemory : Damaged;
       break;
     }
-    if (Pal_strcmp(type, "table") == 0 && Pal_strcmp(name, "sqlite_sequence") == 0) continue;
-    if (Pal_strcmp(type, "index") == 0 && Pal_strncmp(name, "sqlite_autoindex_", 17) == 0 && sql == nullptr)
-      continue;
-    if (!madeByScript(type, name)) {
+    sqlite3_reset(want);
+    bool bound = sqlite3_bind_text(want, 1, type, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+                 sqlite3_bind_text(want, 2, name, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+                 sqlite3_bind_text(want, 3, table, -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+                 (sql != nullptr ? sqlite3_bind_text(want, 4, sql, -1, SQLITE_TRANSIENT)
+                                 : sqlite3_bind_null(want, 4)) == SQLITE_OK &&
+                 sqlite3_bind_int(want, 5, current ? 0 : 1) == SQLITE_OK;
+    int found = bound ? sqlite3_step(want) : SQLITE_NOMEM;
+    if (found == SQLITE_DONE) {
       Debug_printf("FileSys: the index holds a %s %s it does not make\n", type, name);
       result = Damaged;
-      break;
+    } else if (found != SQLITE_ROW) {
+      result = Error_OutOfMemory;
     }
   }
-  if (result == 0 && rc != SQLITE_DONE) result = damagedBy(rc) ? Damaged : FileSys_Err_Folder;
+  if (result == 0 && rc != SQLITE_DONE) result = failureOf(rc);
   sqlite3_finalize(st);
+  sqlite3_finalize(want);
+  p_kelda_sqlite3_close(&made);
   return result;
 }
 
-// Whether every page of the index reads as SQLite wrote it.
+// Whether the pages a start reads are sound, at a cost that does not grow
+// with the index: the folders' table and its indexes whole (they hold a row
+// a folder), and the first rows of every other table, which reads their
+// roots and the pages down to their first leaves. SQLite itself refuses a
+// header whose page count passes the file's end. A read that fails later
+// runs the whole check (FileSys_Connection_Internal_readFailed).
 int checkPages(sqlite3 *db) {
   sqlite3_stmt *st = nullptr;
-  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(st);
   int result = 0;
-  if (rc == SQLITE_ROW) {
-    const char *answer = (const char *)sqlite3_column_text(st, 0);
-    if (answer == nullptr || Pal_strcmp(answer, "ok") != 0) result = Damaged;
-  } else {
-    result = damagedBy(rc) ? Damaged : FileSys_Err_Folder;
+  static const char *const Checks[] = {
+      "PRAGMA quick_check(Directory)",
+      "SELECT (SELECT count(*) FROM (SELECT 1 FROM File LIMIT 1)) + (SELECT count(*) FROM (SELECT 1 FROM Document "
+      "LIMIT 1)) + (SELECT count(*) FROM (SELECT 1 FROM Thumbnail LIMIT 1)) + (SELECT count(*) FROM (SELECT 1 FROM "
+      "Image LIMIT 1))"};
+  for (const char *sql : Checks) {
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      if (sqlite3_column_type(st, 0) == SQLITE_TEXT) {
+        const char *answer = (const char *)sqlite3_column_text(st, 0);
+        if (answer == nullptr) result = outOfMemory(db) ? Error_OutOfMemory : Damaged;
+        else if (Pal_strcmp(answer, "ok") != 0) result = Damaged;
+      }
+    } else {
+      result = failureOf(rc);
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
+    if (result != 0) break;
   }
-  sqlite3_finalize(st);
   return result;
 }
 
@@ -158,28 +195,29 @@ int createFilesTable(sqlite3 *db) {
   if (prepared != SQLITE_OK) {
     sqlite3_finalize(st);
     Debug_printf("FileSys_Connection_createFilesTable failed\n");
-    return damagedBy(prepared) ? Damaged : FileSys_Err_Folder;
+    return failureOf(prepared);
   }
   int rc = SQLITE_BUSY;
+  bool current = false;
   for (int attempt = 0; attempt < 5; attempt++) {
     rc = sqlite3_step(st);
     if (rc == SQLITE_ERROR) rc = sqlite3_reset(st);
     if (rc != SQLITE_BUSY) break;
     if (attempt < 4) sqlite3_sleep(3 << attempt);
   }
-  if (rc != SQLITE_ROW && rc != SQLITE_BUSY && damagedBy(rc)) {
+  if (rc != SQLITE_ROW && rc != SQLITE_BUSY && rc != SQLITE_DONE) {
     sqlite3_finalize(st);
     Debug_printf("FileSys_Connection_createFilesTable failed\n");
-    return Damaged;
+    return failureOf(rc);
   }
   if (rc == SQLITE_ROW) {
-    const unsigned char *version = sqlite3_column_text(st, 0);
-    bool current = version != nullptr && Pal_strcmp((const char *)version, "7") == 0;
+    // The version as a number: no text to allocate, so a version that
+    // does not read can only be another one.
+    current = sqlite3_column_int(st, 0) == FileSys_SchemaVersion;
     int reset = sqlite3_reset(st);
     // A schema other than the one made here, or pages that do not read,
     // make the file another program's or a damaged one.
-    int check = checkSchema(db);
-    if (check == 0 && current) check = checkPages(db);
+    int check = checkSchema(db, current);
     if (check != 0) {
       sqlite3_finalize(st);
       Debug_printf("FileSys_Connection_createFilesTable failed\n");
@@ -202,9 +240,10 @@ int createFilesTable(sqlite3 *db) {
     // A failed script leaves its transaction open.
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     Debug_printf("FileSys_Connection_createFilesTable failed\n");
-    return damagedBy(created) ? Damaged : FileSys_Err_Folder;
+    return failureOf(created);
   }
-  return 0;
+  // The pages of an index kept as it was (what the script made is sound).
+  return current ? checkPages(db) : 0;
 }
 
 int startTransactionsOf(DataProvider_Connection *c) {
@@ -273,7 +312,11 @@ static void makeFolders(DataProviderContext *context, const char *path) {
 }
 
 // Renames path + suffix to path + ".damaged" + suffix, replacing an older
-// copy set aside there. 0 when there was nothing to move or it moved.
+// copy set aside there. 0 when it moved, NothingThere when there was
+// nothing of that name to move. The name itself is moved, whatever it is
+// (a folder, a device node, a link, which is not followed).
+const int NothingThere = -2;
+
 static int moveAside(Kelda_Context *engine, const char *path, const char *suffix) {
   size_t n = Pal_strlen(path), k = Pal_strlen(suffix);
   char *from = (char *)Pal_Mem_malloc(n + k + 1);
@@ -290,11 +333,18 @@ static int moveAside(Kelda_Context *engine, const char *path, const char *suffix
     target = Url_createFromUtf8(to);
     if (source == nullptr || target == nullptr) err = Error_OutOfMemory;
   }
-  int exists = 0;
-  if (err == 0 && File_exists(engine, source, &exists) == 0 && exists) {
+  if (err == 0) {
     int old = 0;
-    if (File_exists(engine, target, &old) == 0 && old) File_delete(engine, target);
+    // An older copy that cannot be deleted (a folder) is left for the
+    // rename to fail on; none there is the usual case.
+    if (File_exists(engine, target, &old) == 0 && old) (void)File_delete(engine, target);
+    // The rename is tried whatever the source is: a link that leads out of
+    // the file folder does not exist for File_exists, yet can be moved.
     err = File_rename(engine, source, target);
+    if (err != 0 && err != Error_OutOfMemory) {
+      int exists = 0;
+      if (File_exists(engine, source, &exists) == 0 && !exists) err = NothingThere;
+    }
   }
   Url_destroy(source);
   Url_destroy(target);
@@ -303,19 +353,24 @@ static int moveAside(Kelda_Context *engine, const char *path, const char *suffix
   return err;
 }
 
-// Sets a damaged index aside with the files SQLite keeps beside it, and says
-// so in a report (the host writes reports to standard error). 0 when the path is free for a new index.
+// Sets an index that cannot be opened or read aside, with the files SQLite
+// keeps beside it, and says so in a report (the host writes reports to
+// standard error). 0 when the path is free for a new index, NothingThere
+// when nothing was there to move.
 static int setAside(DataProviderContext *context, const char *path) {
   Kelda_Context *engine = context != nullptr ? context->engine : nullptr;
   if (engine == nullptr || path == nullptr || Pal_strstr(path, "://") == nullptr) return FileSys_Err_Folder;
   int err = moveAside(engine, path, "");
+  if (err == NothingThere) return err;
   if (err != 0) {
     Debug_printf("FileSys: the damaged index could not be set aside err=%d\n", err);
     return err == Error_OutOfMemory ? err : FileSys_Err_Folder;
   }
-  Error_signalOomIfOom(moveAside(engine, path, "-wal"));
-  Error_signalOomIfOom(moveAside(engine, path, "-journal"));
-  Error_signalOomIfOom(moveAside(engine, path, "-shm"));
+  static const char *const Beside[] = {"-wal", "-journal", "-shm"};
+  for (const char *beside : Beside) {
+    int moved = moveAside(engine, path, beside);
+    Error_signalOomIfOom(moved == NothingThere ? 0 : moved);
+  }
   const char *name = Pal_strrchr(path, '/');
   name = name != nullptr ? name + 1 : path;
   Pal_Debug_report("The document index %s could not be read: it is kept as %s.damaged and a new one is made\n", name,
@@ -330,11 +385,18 @@ static int openIndex(FileSys_ConnectionData *d, const char *path, int flags) {
   if (rc != SQLITE_OK) {
     Debug_printf("DB OPEN FAILED path=%s err=%d\n", path != nullptr ? path : "(null)", rc);
     Debug_printf("openDatabase failed\n");
-    return DataProvider_Err_Open;
+    return rc == SQLITE_NOMEM ? (int)Error_OutOfMemory : (int)DataProvider_Err_Open;
   }
   p_kelda_sqlite3_journalOff(d->handle.db);
   Debug_printf("DB OPEN SUCCEEDED db=%p\n", (void *)d->handle.db);
   return 0;
+}
+
+// Closes the index file of a connection, if one is open.
+static void closeIndex(FileSys_ConnectionData *d) {
+  if (d->handle.db == nullptr) return;
+  int rc = p_kelda_sqlite3_close(&d->handle);
+  if (rc != SQLITE_OK) Debug_printf("WARNING: failed to close database err=%d\n", rc);
 }
 
 int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, const char *parameterString,
@@ -369,28 +431,44 @@ int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, cons
   const char *flagsText = DataProvider_Base_Internal_getValue(&connection->base, "flags");
   // SQLite's own URI parsing stays off whatever the flags ask.
   int flags = (flagsText != nullptr ? Pal_atoi(flagsText) : 6) & ~SQLITE_OPEN_URI;
+  bool creating = path != nullptr && (flags & SQLITE_OPEN_CREATE) != 0;
+  bool tried = err == 0; // the index itself was reached
   if (err == 0) {
-    if (path != nullptr && (flags & SQLITE_OPEN_CREATE) != 0) makeFolders(context, path);
+    if (creating) makeFolders(context, path);
     err = openIndex(d, path, flags);
   }
-  if (err == 0) {
-    if (dataSource != nullptr) {
-      dataSource->fileSysConnections++;
-      d->counted = 1;
+  bool first = dataSource == nullptr || dataSource->fileSysConnections == 0;
+  if (err == 0 && first) err = createFilesTable(d->handle.db);
+  // An index that cannot be opened or read (damaged, another program's
+  // file, a folder or a device in its place) is kept aside and made again:
+  // it can be rebuilt from the folders. Where that cannot be done (it is
+  // busy, its folder cannot be written, the settings folder is a file) the
+  // run goes on with an index in memory, as a run without a settings folder
+  // does. Out of memory is passed on.
+  if (tried && err != 0 && err != Error_OutOfMemory && creating && first && Pal_strcmp(path, ":memory:") != 0) {
+    closeIndex(d);
+    int aside = err == FileSys_Err_Folder ? err : setAside(context, path);
+    if (aside == 0) {
+      err = openIndex(d, path, flags);
+      if (err == 0) err = createFilesTable(d->handle.db);
+      if (err != 0) closeIndex(d);
     }
-    if (dataSource == nullptr || dataSource->fileSysConnections == 1) {
-      err = createFilesTable(d->handle.db);
-      // An index that cannot be read (damaged, or another program's file)
-      // is kept aside and made again: it can be rebuilt from the folders.
-      if (err == Damaged && (flags & SQLITE_OPEN_CREATE) != 0) {
-        int rc = p_kelda_sqlite3_close(&d->handle);
-        if (rc != SQLITE_OK) Debug_printf("WARNING: failed to close database err=%d\n", rc);
-        err = setAside(context, path);
-        if (err == 0) err = openIndex(d, path, flags);
-        if (err == 0) err = createFilesTable(d->handle.db);
+    if (err != 0 && aside != Error_OutOfMemory) {
+      err = openIndex(d, ":memory:", flags);
+      if (err == 0) err = createFilesTable(d->handle.db);
+      if (err == 0) {
+        const char *name = Pal_strrchr(path, '/');
+        Pal_Debug_report("The document index %s could not be opened: this run keeps its index in memory\n",
+                         name != nullptr ? name + 1 : path);
       }
-      if (err == Damaged) err = FileSys_Err_Folder;
+    } else if (aside == Error_OutOfMemory) {
+      err = aside;
     }
+  }
+  if (err == Damaged) err = FileSys_Err_Folder;
+  if (tried && d->handle.db != nullptr && dataSource != nullptr) {
+    dataSource->fileSysConnections++;
+    d->counted = 1;
   }
   if (err == 0) {
     err = startTransactionsOf(connection);

@@ -40,7 +40,10 @@ const char *const Sql[FileSys_Sql_Count] = {
     "UPDATE File SET modifiedTime=?, fileSize=?, attrib=? WHERE id=?;",
     "INSERT INTO File (name, type, modifiedTime,createTime, attrib, ranking, fileSize, dir_id) VALUES ( ?, ?, ?, "
     "?, ?, ?, ?, ? );",
-    "SELECT id, name, modifiedTime, fileSize, attrib FROM File WHERE dir_id=? ORDER BY name;"};
+    "SELECT id, name, modifiedTime, fileSize, attrib FROM File WHERE dir_id=? ORDER BY name;",
+    "DELETE FROM Thumbnail WHERE file_id=?;",
+    "DELETE FROM Image WHERE file_id=?;",
+    "DELETE FROM Document WHERE file_id=?;"};
 
 sqlite3_stmt *prepared(FileSys_StatementData *d, int slot, int *err) {
   if (d->sql[slot] == nullptr && sqlite3_prepare_v2(d->db, Sql[slot], -1, &d->sql[slot], nullptr) != SQLITE_OK) {
@@ -154,10 +157,17 @@ int applyChange(FileSys_StatementData *d, FileSys_ChangeListEntry *c) {
       Pal_Mem_free(prefix);
     }
     Pal_Mem_free(r.path);
-    if (err != 0) return err;
-    sqlite3_stmt *del = prepared(d, FileSys_Sql_DeleteFile, &err);
-    if (del == nullptr) return err;
-    return Db_Util_stepAndReset(del, bindInt(del, 1, c->id));
+    // The file's own rows go with it: its thumbnail, picture facts and
+    // document history name a file that is gone.
+    static const int Slots[] = {FileSys_Sql_DeleteFileThumbnail, FileSys_Sql_DeleteFileImage,
+                                FileSys_Sql_DeleteFileDocument, FileSys_Sql_DeleteFile};
+    for (int slot : Slots) {
+      if (err != 0) break;
+      sqlite3_stmt *del = prepared(d, slot, &err);
+      if (del == nullptr) break;
+      err = Db_Util_stepAndReset(del, bindInt(del, 1, c->id));
+    }
+    return err;
   }
   if (c->kind == 2) {
     sqlite3_stmt *st = prepared(d, FileSys_Sql_UpdateFile, &err);

@@ -61,7 +61,10 @@ enum {
   FileSys_Sql_UpdateFile,
   FileSys_Sql_InsertFile,
   FileSys_Sql_FolderRows,
-  FileSys_Sql_Count = 15
+  FileSys_Sql_DeleteFileThumbnail,
+  FileSys_Sql_DeleteFileImage,
+  FileSys_Sql_DeleteFileDocument,
+  FileSys_Sql_Count = 18
 };
 
 typedef struct FileSys_StatementData {

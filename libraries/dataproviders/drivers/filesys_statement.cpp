@@ -748,13 +748,19 @@ int FileSys_deleteRow(void *owner, Single_Row *row, Single_Row *header) {
   Pal_Mem_free(name);
   Pal_Mem_free(path);
   if (err != 0) return err;
-  sqlite3_stmt *st = nullptr;
-  if (sqlite3_prepare_v2(d->db, "DELETE FROM File WHERE id=?", -1, &st, nullptr) != SQLITE_OK ||
-      sqlite3_bind_int(st, 1, id) != SQLITE_OK || sqlite3_step(st) != SQLITE_DONE) {
-    Debug_printf("DELETE FILE FAILED %s\n", sqlite3_errmsg(d->db));
-    err = DataProvider_Err_Prepare;
+  // The file's own rows go with its row.
+  static const char *const Deletes[] = {"DELETE FROM Thumbnail WHERE file_id=?", "DELETE FROM Image WHERE file_id=?",
+                                        "DELETE FROM Document WHERE file_id=?", "DELETE FROM File WHERE id=?"};
+  for (const char *sql : Deletes) {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(d->db, sql, -1, &st, nullptr) != SQLITE_OK || sqlite3_bind_int(st, 1, id) != SQLITE_OK ||
+        sqlite3_step(st) != SQLITE_DONE) {
+      Debug_printf("DELETE FILE FAILED %s\n", sqlite3_errmsg(d->db));
+      err = DataProvider_Err_Prepare;
+    }
+    sqlite3_finalize(st);
+    if (err != 0) break;
   }
-  sqlite3_finalize(st);
   return err;
 }
 

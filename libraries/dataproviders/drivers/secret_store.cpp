@@ -101,9 +101,15 @@ int SecretStore_read(Kelda_Context *engine, const char *account, char **token, c
   Url *url = urlOf(engine, account, &err);
   if (url == nullptr) return err == DataProvider_Err_Open ? 0 : err;
   File *file = nullptr;
-  err = File_open(url, File_Mode_Read, &file, nullptr, engine);
+  // Only a file of the user's own, not a link, is read.
+  int exists = 0;
+  if (File_exists(engine, url, &exists) != 0 || !exists) {
+    Url_destroy(url);
+    return 0; // nothing stored
+  }
+  err = File_open(url, File_Mode_Read | File_Mode_OwnerOnly, &file, nullptr, engine);
   Url_destroy(url);
-  if (err != 0) return 0; // nothing stored
+  if (err != 0) return err;
   unsigned char *data = nullptr;
   uint64_t length = 0;
   err = File_readAll(file, &data, &length);
@@ -146,13 +152,42 @@ int SecretStore_write(Kelda_Context *engine, const char *account, const char *to
   int err = 0;
   Url *folder = urlOf(engine, nullptr, &err);
   // The folder is made for its owner alone, as every folder the file
-  // service makes; the file, created without File_Mode_Shared, likewise.
+  // service makes; the private opens below set an existing one to 0700.
   if (folder != nullptr) err = File_createPath(folder, engine);
   Url_destroy(folder);
   Url *url = err == 0 ? urlOf(engine, account, &err) : nullptr;
+  // The new text goes to a file of its own beside the account's, created
+  // here (never one found in its place, nor through a link), and replaces
+  // the old file only once it is whole.
+  char *besideName = nullptr;
+  Url *beside = nullptr;
+  if (url != nullptr) {
+    size_t n = Pal_strlen(account);
+    besideName = (char *)Pal_Mem_malloc(n + 5);
+    if (besideName != nullptr) {
+      memcpy(besideName, account, n);
+      memcpy(besideName + n, ".new", 5);
+      beside = urlOf(engine, besideName, &err);
+    } else {
+      err = Error_OutOfMemory;
+    }
+  }
+  // The account's file, when there is one, must be the user's own and not
+  // a link; it is set to 0600, which the rename keeps.
+  int exists = 0;
+  if (beside != nullptr && File_exists(engine, url, &exists) == 0 && exists) {
+    File *old = nullptr;
+    err = File_open(url, File_Mode_Read | File_Mode_OwnerOnly, &old, nullptr, engine);
+    if (old != nullptr) File_close(old);
+  }
+  // One left by a write that did not finish (a link among them, which
+  // File_exists does not see when it leads nowhere) is not ours to write
+  // into: its name is deleted. Nothing there is the usual case.
+  if (err == 0 && beside != nullptr) (void)File_delete(engine, beside);
   File *file = nullptr;
-  if (url != nullptr) err = File_open(url, File_Mode_Write, &file, nullptr, engine);
-  Url_destroy(url);
+  if (err == 0 && beside != nullptr)
+    err = File_open(beside, File_Mode_Write | File_Mode_Exclusive | File_Mode_OwnerOnly, &file, nullptr, engine);
+  bool made = err == 0;
   if (err == 0) err = writeAll(file, t, Pal_strlen(t));
   if (err == 0) err = writeAll(file, "\n", 1);
   if (err == 0) err = writeAll(file, s, Pal_strlen(s));
@@ -161,6 +196,11 @@ int SecretStore_write(Kelda_Context *engine, const char *account, const char *to
     int closed = File_close(file);
     if (err == 0) err = closed;
   }
+  if (err == 0) err = File_rename(engine, beside, url);
+  if (err != 0 && made) (void)File_delete(engine, beside); // nothing else to do with a part
+  Url_destroy(beside);
+  Url_destroy(url);
+  Pal_Mem_free(besideName);
   Pal_Mem_free(oldToken);
   Pal_Mem_free(oldSecret);
   return err;

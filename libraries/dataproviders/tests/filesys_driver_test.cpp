@@ -172,8 +172,8 @@ TEST_F(FileIndex, TheSchemaIsMadeKeptAtVersionSevenAndRebuiltOtherwise) {
   for (const Case &k : cases) {
     std::string file = std::string(k.name) + ".db";
     if (k.version != 0)
-      makeDb(file, "CREATE TABLE Directory (dir_id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, checkSum "
-                   "INTEGER, lastVisitedFull INTEGER, lastVisitedPartial INTEGER, search TEXT);"
+      makeDb(file, "CREATE TABLE Directory ( dir_id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, "
+                   "checkSum INTEGER, lastVisitedFull INTEGER, lastVisitedPartial INTEGER, search TEXT );"
                    "INSERT INTO Directory (path) VALUES ('/kept');PRAGMA user_version=" +
                        std::to_string(k.version) + ";");
     std::string encoded = "databasePath=" + url(file);
@@ -221,6 +221,13 @@ TEST_F(FileIndex, AnUnreadableIndexIsSetAsideAndMadeAgain) {
                "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
                "SELECT x FROM n); END;')\nc.close()",
        nullptr},
+      {"a table with a planted CHECK",
+       sound + "sql = c.execute(\"SELECT sql FROM sqlite_schema WHERE name = 'File'\").fetchone()[0]\n"
+               "c.executescript('DROP TABLE File; ' + sql[:-1] + ', CHECK (length(name) < 0));')\nc.close()",
+       nullptr},
+      {"an index with another column",
+       sound + "c.executescript('DROP INDEX Name_idx; CREATE INDEX Name_idx ON File(name, type);')\nc.close()",
+       nullptr},
   };
   const std::string encoded = "databasePath=" + url("files.db");
   for (const auto &k : cases) {
@@ -263,7 +270,8 @@ TEST_F(FileIndex, TheSettingsFolderIsMadeWhenMissing) {
   withIndex([&](DataProvider_Connection *c) { EXPECT_NE(c, nullptr); });
   EXPECT_TRUE(fs::is_regular_file(settings + "/files.db"));
   EXPECT_EQ(rows("home/.config/kelda/files.db", "PRAGMA user_version"), "7\n");
-  // A home missing from the file root is not made there: the open fails.
+  // A home missing from the file root is not made there: the run keeps its
+  // index in memory.
   std::string stray = "/kelda-no-such-home-" + std::to_string(getpid());
   run([&] {
     uint16_t *wide = ustrdupchar((stray + "/.config/kelda").c_str());
@@ -273,7 +281,11 @@ TEST_F(FileIndex, TheSettingsFolderIsMadeWhenMissing) {
   ASSERT_TRUE(drive([&] {
     DataProvider_DataSource *d = fileSysSource();
     DataProvider_Connection *c = nullptr;
-    EXPECT_NE(connect(d, nullptr, &c), 0);
+    EXPECT_EQ(connect(d, nullptr, &c), 0);
+    sqlite3 *db = c != nullptr ? FileSys_Connection_Internal_getHandle(c) : nullptr;
+    ASSERT_NE(db, nullptr);
+    const char *file = sqlite3_db_filename(db, "main");
+    EXPECT_TRUE(file == nullptr || file[0] == 0) << file;
     if (c != nullptr) DataProvider_Base_destroy(&c->base);
     DataProvider_Base_destroy(&d->base);
   }));
