@@ -77,7 +77,7 @@ class ScriptServer {
   // handler(request, connection index, request index on that connection)
   using Handler = std::function<ScriptReply(const std::string &, int, int)>;
   // On 127.0.0.1, or on ::1 with v6.
-  explicit ScriptServer(Handler h, bool v6 = false) : handler(std::move(h)), v6(v6) {
+  explicit ScriptServer(Handler h, bool v6 = false) : v6(v6), handler(std::move(h)) {
     fd = v6 ? listenLoopback6(&port) : listenLoopback(&port);
     acceptor = std::thread([this] {
       for (;;) {
