@@ -88,24 +88,32 @@ TEST_F(ViewerPeers, AnAnswerSentByteByByteEndsTheLoadAtItsDeadline) {
 }
 
 // A document is the body of a successful answer: an error page, an
-// answer whose status is no status, and the bytes after a 204 are refused
+// answer whose status is no status, the bytes after a 204 and answers
+// that are not HTTP are refused
 // with the error sheet and the failure status, never shown as a document.
 TEST_F(ViewerPeers, AnAnswerThatIsNotASuccessFailsTheLoad) {
   ScriptServer server([](const std::string &request, int, int) {
     std::string body = "An error page that reads like a plain document.";
     std::string head = request.find("GET /missing.txt") == 0 ? "HTTP/1.1 404 Not Found"
                        : request.find("GET /odd.txt") == 0    ? "HTTP/1.1 999 OK"
+                       : request.find("GET /lower.txt") == 0  ? "http/1.1 200 OK"
+                       : request.find("GET /switch.txt") == 0 ? "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n"
+                                                                "HTTP/1.1 200 OK"
                                                               : "HTTP/1.1 204 No Content";
     ScriptReply r;
     r.bytes = request.find("GET /empty.txt") == 0
                   ? head + "\r\n\r\n" + std::string(40, 'x')
+              : request.find("GET /bare.txt") == 0
+                  ? body
                   : head + "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
                         "\r\n\r\n" + body;
     r.close = true;
     return r;
   });
   properties({"News_feedEndpoint=http://127.0.0.1:1/news"});
-  for (const char *path : {"/missing.txt", "/odd.txt", "/empty.txt"}) {
+  // Also answers that are no HTTP: bytes without a status line, a status
+  // line in lower case, and a switch of protocols nobody asked for.
+  for (const char *path : {"/missing.txt", "/odd.txt", "/empty.txt", "/bare.txt", "/lower.txt", "/switch.txt"}) {
     SCOPED_TRACE(path);
     const std::string url = server.url(path);
     const fs::path shot = folder / (std::string(path + 1) + ".png");
@@ -118,6 +126,56 @@ TEST_F(ViewerPeers, AnAnswerThatIsNotASuccessFailsTheLoad) {
     ASSERT_TRUE(OpenHarness_readPng(shot.string(), &image)) << r.out;
     EXPECT_EQ(OpenHarness_ocr(shot.string(), 24, image.height - 138, 600, 40), "The document could not be opened.");
   }
+}
+
+// A document on an IPv6 loopback server opens by its bracketed address,
+// and through a redirect to it from an IPv4 server, which then sees no
+// second request.
+TEST_F(ViewerPeers, ADocumentOpensFromAnIpv6Address) {
+  const std::string text = "A plain document from the IPv6 loopback.";
+  ScriptServer six([&](const std::string &, int, int) {
+    ScriptReply r;
+    r.bytes = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
+              "\r\n\r\n" + text;
+    r.close = true;
+    return r;
+  }, true);
+  ScriptServer four([&](const std::string &, int, int) {
+    ScriptReply r;
+    r.bytes = "HTTP/1.1 302 Found\r\nLocation: " + six.url("/moved.txt") + "\r\nContent-Length: 0\r\n\r\n";
+    r.close = true;
+    return r;
+  });
+  properties({"News_feedEndpoint=http://127.0.0.1:1/news"});
+  for (const std::string &url : {six.url("/doc.txt"), four.url("/away.txt")}) {
+    SCOPED_TRACE(url);
+    ViewerRun r = run("0 wait idle 60000\n", url);
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+    EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+    EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), 1) << r.out;
+  }
+  EXPECT_EQ(four.requests().size(), 1u);
+  ASSERT_EQ(six.requests().size(), 2u);
+  EXPECT_EQ(six.requests()[1].rfind("GET /moved.txt HTTP/1.1\r\n", 0), 0u) << six.requests()[1];
+}
+
+// A server that sends a byte every 200 ms, below the floor of 1 KB a
+// second set here, loses the load at the first window's end, long before
+// the exchange's deadline of 300 s.
+TEST_F(ViewerPeers, AnAnswerSlowerThanTheFloorEndsTheLoadEarly) {
+  ScriptServer server([](const std::string &, int, int) {
+    ScriptReply r;
+    r.bytes = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(2000, 's') +
+              "\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello";
+    r.dripMs = 200;
+    return r;
+  });
+  properties({"Quarel_HTTP_floorSeconds=2", "Quarel_HTTP_floorBytes=1024", "News_feedEndpoint=http://127.0.0.1:1/news"});
+  ViewerRun r = run("0 wait idle 60000\n", server.url("/slow.txt"));
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 3) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: loaded "), 0) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: error "), 1) << r.out;
 }
 
 TEST_F(ViewerPeers, NewsIsFetchedOnlyWhenADashboardShowsIt) {

@@ -540,7 +540,16 @@ int Url_parseAuthority(const uint16_t *a, AuthorityParts *p, uint16_t *port) {
     hostStart = at + 1;
   }
   const uint16_t *e = hostStart;
-  while (*e != 0 && *e != ':') e++;
+  if (*e == '[') {
+    // An IP literal: the host runs to its closing bracket (kept with it),
+    // and only a port may follow.
+    while (*e != 0 && *e != ']') e++;
+    if (*e == 0) return Url_Err_BadPort;
+    e++;
+    if (*e != 0 && *e != ':') return Url_Err_BadPort;
+  } else {
+    while (*e != 0 && *e != ':') e++;
+  }
   p->host = hostStart;
   p->hostLen = (size_t)(e - hostStart);
   if (*e == ':') {

@@ -183,45 +183,63 @@ int Url_cmpEquivalent(const struct Url *a, const struct Url *b) {
 // ---- Dot segments.
 
 namespace {
-// Index of the first occurrence of the 8-bit needle in s, or -1.
-long find(const uint16_t *s, const char *needle) {
-  const uint16_t *p = ustrstrchar(s, needle);
-  return p == nullptr ? -1 : (long)(p - s);
-}
+size_t dotSegmentWork = 0;
 
-void cutOut(uint16_t *s, size_t from, size_t to) { // removes [from, to)
-  size_t n = (size_t)ustrlen(s);
-  memmove(s + from, s + to, (n - to + 1) * sizeof(uint16_t));
-}
+bool isSlashOrEnd(uint16_t c) { return c == '/' || c == 0; }
 } // namespace
 
+// One pass over the path, the input read from r and the output written at
+// w <= r in the same buffer: each unit is read once and written at most once,
+// and a segment taken back by ".." is walked back over once.
 void Url_removeDotSegments(uint16_t *path) {
   if (path == nullptr) return;
-  long i;
-  while ((i = find(path, "/./")) >= 0) cutOut(path, (size_t)i, (size_t)i + 2);
-  size_t n = (size_t)ustrlen(path);
-  if (n > 1 && path[n - 2] == '/' && path[n - 1] == '.') path[n - 1] = 0;
-  while ((i = find(path, "/../")) >= 0) {
-    long j = i - 1;
-    while (j > 0 && path[j] != '/') j--;
-    if (j > 0) {
-      cutOut(path, (size_t)j + 1, (size_t)i + 4);
-    } else {
-      cutOut(path, 0, (size_t)i + 3);
+  size_t r = 0, w = 0, work = 0;
+  // A removed "/./" or "/../" leaves its last "/" as the start of the input:
+  // path[r] is then that "/", still unread.
+  while (path[r] != 0) {
+    work++;
+    const uint16_t *in = path + r;
+    if (in[0] == '.' && in[1] == '.' && in[2] == '/') { // "../" ahead
+      r += 3;
+    } else if (in[0] == '.' && in[1] == '/') { // "./" ahead
+      r += 2;
+    } else if (in[0] == '/' && in[1] == '.' && isSlashOrEnd(in[2])) { // "/./" or a closing "/."
+      if (in[2] == 0) {
+        path[w++] = '/';
+        r += 2;
+      } else {
+        r += 2;
+      }
+    } else if (in[0] == '/' && in[1] == '.' && in[2] == '.' && isSlashOrEnd(in[3])) { // "/../" or "/.."
+      while (w > 0 && path[w - 1] != '/') {
+        w--;
+        work++;
+      }
+      if (w > 0) w--; // the segment's own "/"
+      if (in[3] == 0) {
+        path[w++] = '/';
+        r += 3;
+      } else {
+        r += 3;
+      }
+    } else if ((in[0] == '.' && in[1] == 0) || (in[0] == '.' && in[1] == '.' && in[2] == 0)) {
+      r += in[1] == 0 ? 1 : 2;
+    } else { // the first segment of the input, with its leading "/"
+      if (in[0] == '/') {
+        path[w++] = path[r++];
+        work++;
+      }
+      while (path[r] != 0 && path[r] != '/') {
+        path[w++] = path[r++];
+        work++;
+      }
     }
   }
-  n = (size_t)ustrlen(path);
-  if (n > 2 && path[n - 3] == '/' && path[n - 2] == '.' && path[n - 1] == '.') {
-    long j = (long)n - 4;
-    while (j > 0 && path[j] != '/') j--;
-    if (j > 0) {
-      path[j + 1] = 0;
-    } else {
-      path[0] = '/';
-      path[1] = 0;
-    }
-  }
+  path[w] = 0;
+  dotSegmentWork += work;
 }
+
+size_t Url_removeDotSegmentsWork(void) { return dotSegmentWork; }
 
 // ---- Resolution.
 

@@ -16,8 +16,6 @@ const int32_t DaysTo1970 = 25569;
 
 int is1904(const SSheet_FunctionArgs *a) { return (a->dateWord & 2) != 0; }
 
-
-
 // The whole days and fraction of the first argument.
 int dayAndFraction(const SSheet_FunctionArgs *a, int32_t *days, double *fraction) {
   if (a->slotCount < 1) return SSheet_Err_Value;
@@ -32,10 +30,11 @@ int dayAndFraction(const SSheet_FunctionArgs *a, int32_t *days, double *fraction
     whole = w;
   } else {
     double d = SSheet_Value_getValue(v);
+    // NaN is no serial: every comparison with it is false.
+    if (!(d >= 0)) return SSheet_Err_Num;
     f = modf(d, &whole);
-    if (d < 0) return SSheet_Err_Num;
   }
-  if (whole >= SerialLimit || whole < 0) return SSheet_Err_Num;
+  if (!(whole >= 0 && whole < SerialLimit)) return SSheet_Err_Num;
   if (f > 0.999994212962963) {
     whole += 1;
     f = 0;

@@ -1230,7 +1230,7 @@ void lineRules(Layout_State *s, const BlockKind *kind, Edr_Style_Context *style,
   if (code == Edr_StyleV__LineHeight && w[0].p != nullptr) {
     const Edr_Style_LineHeight *lh = (const Edr_Style_LineHeight *)w[0].p;
     pl->specKind = lh->kind;
-    pl->specValue = lh->kind == 1 ? lh->value / 100 : lh->value;
+    pl->specValue = Layout_Style_clampLength(lh->kind == 1 ? lh->value / 100 : lh->value);
   }
   pl->grid = 0;
   if (valueOf(style, Edr_StyleP_KeldaSnapToGrid) != Edr_StyleV_Off)
@@ -1725,7 +1725,7 @@ void lineMetrics(Layout_State *s, Edr_Style_Context *style, Margin *margin, cons
     Edr_Style_getProperty(style, Edr_StyleP_MarginTop, &mc, mw);
     if (mc == Edr_StyleV__LineHeight && mw[0].p != nullptr) {
       const Edr_Style_LineHeight *lh = (const Edr_Style_LineHeight *)mw[0].p;
-      A += lh->kind == 1 ? Layout_PowerPoint_lineHeight(s, lh->value) / 100 : lh->value;
+      A += Layout_Style_clampLength(lh->kind == 1 ? Layout_PowerPoint_lineHeight(s, lh->value) / 100 : lh->value);
     }
   }
   m->above = above;

@@ -2,6 +2,7 @@
 
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/tree/edr_focus.h"
+#include "libraries/layout/layout_state.h"
 #include "libraries/layout/packer.h"
 #include "libraries/edr/style/edr_style_context.h"
 #include "libraries/styles/edr_style_values.h"
@@ -10,10 +11,18 @@ namespace {
 
 enum : int32_t { Full = 0x640000, NoBase = 0x7FFFFFFF };
 
+bool isOffset(int32_t property) {
+  return property == Edr_StyleP_Left || property == Edr_StyleP_Top || property == Edr_StyleP_Right ||
+         property == Edr_StyleP_Bottom;
+}
+
+// A property's value code and words; a length comes clamped.
 int32_t code(const Edr_Style_Context *s, int32_t property, Edr_Style_Word *words = nullptr) {
   uint16_t c = 0;
   Edr_Style_Word w[2] = {};
   Edr_Style_getProperty(s, property, &c, words != nullptr ? words : w);
+  if (c == Edr_StyleV__Length && words != nullptr && !isOffset(property))
+    words[0].i = Layout_Style_clampLength(words[0].i);
   return c;
 }
 
@@ -37,6 +46,11 @@ const Edr_Style_Palette *paletteOf(const Edr_Style_Context *s) {
 }
 
 } // namespace
+
+int32_t Layout_Style_clampLength(int32_t value) {
+  return value > Layout_Style_LengthLimit ? Layout_Style_LengthLimit
+                                          : value < -Layout_Style_LengthLimit ? -Layout_Style_LengthLimit : value;
+}
 
 void Layout_Style_getValue(const Edr_Style_Context *style, int32_t property, int32_t *value) {
   *value = code(style, property);
@@ -105,6 +119,7 @@ int Layout_Style_getRelOrAbsLength(const Edr_Style_Context *style, int32_t prope
   }
   if (base == Layout_Unset) return 1;
   *value = percentage(base, w[0].i);
+  if (!isOffset(property)) *value = Layout_Style_clampLength(*value);
   return 1;
 }
 
@@ -174,7 +189,7 @@ int Layout_Style_getLineHeight(const Edr_Style_Context *style, int32_t fontSize,
     return 1;
   }
   if (c == Edr_StyleV__Number) {
-    *value = (int32_t)(((int64_t)fontSize * w[0].i) >> 16);
+    *value = Layout_Style_clampLength(Layout_sat(((int64_t)fontSize * w[0].i) >> 16));
     return 1;
   }
   return 0;

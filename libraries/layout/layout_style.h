@@ -34,6 +34,13 @@ int Layout_Style_propHasValue(const Edr_Style_Context *style, int32_t property, 
 int Layout_Style_propHasEitherValue(const Edr_Style_Context *style, int32_t property,
                                     int32_t code1, int32_t code2);
 int Layout_Style_getNumber(const Edr_Style_Context *style, int32_t property, int32_t *value);
+// Every length layout takes from a style is kept within this many units
+// (512 inches, larger than any page a document format allows) either way,
+// so that no sum of the lengths of a box, its ancestors' insets and its
+// page overflows. The four offsets of a positioned box are taken as they
+// stand.
+enum { Layout_Style_LengthLimit = 1 << 25 };
+int32_t Layout_Style_clampLength(int32_t value);
 int Layout_Style_getLength(const Edr_Style_Context *style, int32_t property, int32_t *value);
 int Layout_Style_getRelOrAbsLength(const Edr_Style_Context *style, int32_t property,
                                    int32_t *value, int32_t base);

@@ -132,8 +132,6 @@ struct HttpVeneerRequest {
   int redirectCount;
   HttpVeneer_ConnHandler handler;
   void *handlerData;
-  int headerless;
-  unsigned char held[5];
   ZLib_InflateState *inflater;
   unsigned char zbuf[512];
   int zfill;
@@ -171,6 +169,9 @@ struct HttpVeneerRequest {
   // first goes out and open until its answer has been read to the end.
   uint32_t deadline;
   int deadlineOpen;
+  // The floor under the answer's rate while the exchange is open
+  // (milliseconds of its window, 0 none).
+  uint32_t floorBytes, floorMs;
 };
 
 // ---- Shared helpers (http_request.cpp).

@@ -194,7 +194,10 @@ void notifyNetworkActivity(HttpVeneerRequest *req, int level, int value) {
 }
 
 void httpVeneer_applyDeadline(HttpVeneerRequest *req) {
-  if (req->conn != nullptr) Tcp_setDeadline(TcpBuffer_getConn(req->conn), req->deadlineOpen ? req->deadline : 0);
+  if (req->conn == nullptr) return;
+  TcpConnection *conn = TcpBuffer_getConn(req->conn);
+  Tcp_setDeadline(conn, req->deadlineOpen ? req->deadline : 0);
+  Tcp_setRateFloor(conn, req->floorBytes, req->deadlineOpen ? req->floorMs : 0);
 }
 
 void httpVeneer_armDeadline(HttpVeneerRequest *req) {
@@ -206,6 +209,14 @@ void httpVeneer_armDeadline(HttpVeneerRequest *req) {
     if (seconds > 0x7FFFFFFFu / 1000) seconds = 0x7FFFFFFFu / 1000;
     req->deadline = seconds > 0 ? Pal_ms_clock() + seconds * 1000 : 0;
     if (seconds > 0 && req->deadline == 0) req->deadline = 1;
+    uint32_t floorSeconds = Http_DefaultFloorSeconds;
+    req->floorBytes = Http_DefaultFloorBytes;
+    if (ctx->properties != nullptr) {
+      floorSeconds = Pal_Properties_getInt(ctx, ctx->properties, "Quarel_HTTP_floorSeconds", Http_DefaultFloorSeconds);
+      req->floorBytes = Pal_Properties_getInt(ctx, ctx->properties, "Quarel_HTTP_floorBytes", Http_DefaultFloorBytes);
+    }
+    if (floorSeconds > 0x7FFFFFFFu / 1000) floorSeconds = 0x7FFFFFFFu / 1000;
+    req->floorMs = floorSeconds * 1000;
     req->deadlineOpen = 1;
   }
   httpVeneer_applyDeadline(req);
@@ -775,6 +786,14 @@ static int openTunnel(HttpVeneerRequest *req, char **date) {
   }
 }
 
+// A new copy of a host without the brackets of an IP literal; null on out
+// of memory.
+static char *bareHost(const char *host) {
+  size_t n = strlen(host);
+  if (n >= 2 && host[0] == '[' && host[n - 1] == ']') return httpVeneer_strndup(host + 1, n - 2);
+  return httpVeneer_strdup(host);
+}
+
 int HttpVeneer_connect(HttpVeneerRequest *req, int forceNew) {
   if (req == nullptr) return Http_Err_Missing;
   if (req->conn != nullptr) {
@@ -782,7 +801,10 @@ int HttpVeneer_connect(HttpVeneerRequest *req, int forceNew) {
     return 0;
   }
   notifyNetworkActivity(req, 0, 1);
-  const char *address = req->proxied ? req->proxyHost : req->host;
+  // An IP literal is bracketed in the address and the Host header, and
+  // connected to without its brackets.
+  char *address = bareHost(req->proxied ? req->proxyHost : req->host);
+  if (address == nullptr) return Error_OutOfMemory;
   int port = req->proxied ? req->proxyPort : req->port;
   // The leg to a proxy is plain; a tunnelled connection is pooled under the
   // origin, apart from plain connections to it.
@@ -792,6 +814,7 @@ int HttpVeneer_connect(HttpVeneerRequest *req, int forceNew) {
   int isNew = 1;
   int err = TcpCache_createConnection(req->ctx, address, port, secure, keyHost, keyPort, &isNew,
                                       forceNew || req->isPost, &req->conn);
+  Pal_Mem_free(address);
   if (err != 0) {
     req->conn = nullptr;
     return err;
@@ -820,7 +843,9 @@ int HttpVeneer_connect(HttpVeneerRequest *req, int forceNew) {
       return err;
     }
   }
-  err = TcpBuffer_startSsl(req->conn, req->host, req->port, date, req->ssl);
+  char *name = bareHost(req->host);
+  err = name != nullptr ? TcpBuffer_startSsl(req->conn, name, req->port, date, req->ssl) : Error_OutOfMemory;
+  Pal_Mem_free(name);
   Pal_Mem_free(date);
   for (int &p : req->headerPos) p = -1;
   // Verification stays on: any problem the handshake shows fails the

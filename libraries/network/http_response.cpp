@@ -194,7 +194,7 @@ int HttpVeneer_readHeaders(HttpVeneerRequest *req, int *retry) {
     char c = 0;
     int n = 1;
     int err = req->conn != nullptr ? TcpBuffer_read(req->conn, &c, &n) : Tcp_Err_NoConnection;
-    if (err == Tcp_Err_SendTimeout || err == Tcp_Err_ReceiveTimeout) return err;
+    if (err == Tcp_Err_SendTimeout || err == Tcp_Err_ReceiveTimeout || err == Tcp_Err_TooSlow) return err;
     if (err == Error_Shutdown) {
       httpVeneer_killConnection(req, 1);
       return err;
@@ -217,15 +217,11 @@ int HttpVeneer_readHeaders(HttpVeneerRequest *req, int *retry) {
     }
     err = headerAppend(req, c);
     if (err != 0) return err;
+    // An answer is HTTP from its first bytes on: bytes without a status
+    // line (or with "http/" in another case) are no answer to a request.
     if (req->headerLen == 5 && memcmp(req->headerBuf, "HTTP/", 5) != 0 && !req->connSupplied &&
-        req->status != 206) {
-      memcpy(req->held, req->headerBuf, 5);
-      req->headerless = 1;
-      httpVeneer_resetHeaderBuffer(req);
-      for (const char *p = "HTTP/1.0 200 OK\r\n\r\n"; *p != 0; p++) headerAppend(req, *p);
-      req->headersComplete = 1;
-      return 0;
-    }
+        req->status != 206)
+      return Http_Err_Protocol;
     if (req->headerLen == 2 && req->headerBuf[0] == '\r' && req->headerBuf[1] == '\n') {
       req->headerLen = 0;
       continue;
@@ -441,7 +437,6 @@ void httpVeneer_killConnection(HttpVeneerRequest *req, int close) {
   req->lastChunk = 0;
   req->chunkRemain = 0;
   req->chunked = req->readingChunkSize = req->chunkDataDone = 0;
-  req->headerless = 0;
   req->after100 = 0;
 }
 
@@ -610,19 +605,6 @@ int HttpVeneer_readData(HttpVeneerRequest *req, unsigned char *dst, size_t want,
     }
     if (req->responseStart > req->readPos) return Http_Err_Protocol;
     int64_t skip = req->readPos - req->responseStart;
-
-    if (req->headerless && skip == 0) {
-      size_t n = want < 5 ? want : 5;
-      memcpy(dst, req->held, n);
-      memmove(req->held, req->held + n, 5 - n);
-      if (n == 5) req->headerless = 0;
-      *delivered += n;
-      dst += n;
-      want -= n;
-      req->readPos += (int64_t)n;
-      req->responseStart += (int64_t)n;
-      continue;
-    }
 
     if (req->inflater == nullptr) {
       if (available == 0) {
@@ -1082,6 +1064,9 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
       if (req->verdict == 1 || (req->minor == 0 && req->verdict != 2)) markClosing(req);
       int status = httpVeneer_statusCode(req->headerBuf, req->headerLen);
       if (status == 0) return Http_Err_Protocol;
+      // Switching protocols is never asked for: an answer that switches is
+      // refused, not passed over as an interim one.
+      if (status == 101) return Http_Err_Protocol;
       if (status >= 100 && status < 200 && req->conn != nullptr) {
         if (++req->informational > Http_MaxInformational - 1) return Http_Err_Protocol;
         httpVeneer_resetHeaderBuffer(req);

@@ -81,7 +81,11 @@ struct HttpVeneer_CertInfo {
 // seconds (default Http_DefaultDeadline, 0 none): an answer still coming
 // then fails with the receive timeout. Each wait for the peer is bounded
 // as well by the TCP layer's send and receive timers (the idle timeout).
-enum { Http_DefaultDeadline = 300 };
+// While the exchange is open its answer must come at least as fast as a
+// floor: "Quarel_HTTP_floorBytes" (default Http_DefaultFloorBytes) in each
+// "Quarel_HTTP_floorSeconds" (default Http_DefaultFloorSeconds, 0 none), or
+// the read fails with Tcp_Err_TooSlow once a window ends short.
+enum { Http_DefaultDeadline = 300, Http_DefaultFloorBytes = 1024, Http_DefaultFloorSeconds = 30 };
 
 // ---- The shared record.
 int HttpVeneer_initialise(Kelda_Context *ctx);

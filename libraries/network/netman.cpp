@@ -184,7 +184,7 @@ static void reportNetworkError(NetMan_Fetch *f, int code) {
   case Http_Err_CertCancelled: kind = 7; break;
   case Tcp_Err_TlsNotSupported: kind = 10; break;
   case Tcp_Err_SendTimeout: kind = 11; break;
-  case Tcp_Err_ReceiveTimeout: kind = 12; break;
+  case Tcp_Err_ReceiveTimeout: case Tcp_Err_TooSlow: kind = 12; break;
   case Http_Err_RequestTooLong: kind = 13; break;
   case Http_Err_BodyTooLarge: kind = 14; break;
   default: kind = 0;
@@ -627,7 +627,8 @@ static int serve(NetMan *nm, NetMan_Chain *chain, NetMan_Fetch *f) {
   // one more try on a new connection, unless the response had begun.
   int retries = HttpVeneer_addRetry(f->req);
   chain->failures++;
-  if (f->headersReceived || retries > 1 || err == Tcp_Err_SendTimeout || err == Tcp_Err_ReceiveTimeout) {
+  if (f->headersReceived || retries > 1 || err == Tcp_Err_SendTimeout || err == Tcp_Err_ReceiveTimeout ||
+      err == Tcp_Err_TooSlow) {
     reportNetworkError(f, err);
     fail(f, err);
     resetChain(nm, chain);

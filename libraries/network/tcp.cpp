@@ -30,6 +30,12 @@ struct TcpConnection {
   int readSinceWrite;
   unsigned inFlight; // the sequence number of the request in flight; 0: none
   uint32_t deadline; // Pal_ms_clock instant no request waits past; 0: none
+  // The floor under the reading rate (Tcp_setRateFloor): the bytes each
+  // window must bring, the window's length (0: no floor), the current
+  // window's start (valid while windowOpen) and its bytes so far, and the
+  // instant a read may wait to (the window's end; 0 none).
+  uint32_t floorBytes, floorMs, windowStart, windowGot, windowEnd;
+  int windowOpen;
   Pal_Thread_Semaphore wait;
   TcpConnection *next;
 };
@@ -220,6 +226,11 @@ static unsigned request(QuarelTcpRequest *r, TcpConnection *c) {
     }
     if (waitMs <= 0 || left < waitMs) waitMs = left;
   }
+  if (r->requestType == QuarelTcpRead && c->windowEnd != 0) {
+    int32_t left = (int32_t)(c->windowEnd - Pal_ms_clock());
+    if (left < 1) left = 1;
+    if (waitMs <= 0 || left < waitMs) waitMs = left;
+  }
 
   c->inFlight = r->requestSeqNum;
   QuarelTcpReturnStatus answer = AlienTcp_request(r);
@@ -407,9 +418,35 @@ static int readOnce(TcpConnection *conn, unsigned char *buffer, int length, int 
   r->connection = conn->handle;
   r->data.read.buffer = buffer;
   r->data.read.length = length;
+  bool floor = conn->floorMs != 0 && !conn->ctx->deterministicClock;
+  if (floor) {
+    uint32_t now = Pal_ms_clock();
+    if (!conn->windowOpen || !conn->readSinceWrite) {
+      conn->windowOpen = 1;
+      conn->windowStart = now;
+      conn->windowGot = 0;
+    } else if (now - conn->windowStart >= conn->floorMs) {
+      if (conn->windowGot < conn->floorBytes) {
+        TcpRequest_destroy(r);
+        return Tcp_Err_TooSlow;
+      }
+      conn->windowStart = now;
+      conn->windowGot = 0;
+    }
+    conn->windowEnd = conn->windowStart + conn->floorMs;
+    if (conn->windowEnd == 0) conn->windowEnd = 1;
+  }
   *status = request(r, conn);
+  conn->windowEnd = 0;
   int n = r->data.read.count;
   TcpRequest_destroy(r);
+  if (floor && (*status == QuarelTcpSuccess || *status == QuarelTcpClosed) && n > 0 && n <= length)
+    conn->windowGot += (uint32_t)n;
+  // A read that waited out the window with too few bytes: the peer is too
+  // slow, whatever the exchange's own time left.
+  if (floor && *status == QuarelTcpRxTimeoutError && Pal_ms_clock() - conn->windowStart >= conn->floorMs &&
+      conn->windowGot < conn->floorBytes)
+    return Tcp_Err_TooSlow;
   if (*status == QuarelTcpSuccess || *status == QuarelTcpClosed) {
     if (n < 0 || n > length) return Tcp_Err_Read;
     *count = n;
@@ -581,6 +618,13 @@ int Tcp_startSsl(TcpConnection *conn, const char *host, int port, const char *da
 
 void Tcp_setDeadline(TcpConnection *conn, uint32_t deadlineMs) {
   if (conn != nullptr) conn->deadline = deadlineMs;
+}
+
+void Tcp_setRateFloor(TcpConnection *conn, uint32_t bytes, uint32_t windowMs) {
+  if (conn == nullptr) return;
+  if (conn->floorMs != windowMs || conn->floorBytes != bytes) conn->windowOpen = 0;
+  conn->floorBytes = bytes;
+  conn->floorMs = windowMs;
 }
 
 /* ---- network preparation ----------------------------------------------------------------- */

@@ -34,7 +34,8 @@ enum {
   Tcp_Err_ReceiveTimeout = Error_Tcp + 0x21,
   Tcp_Err_Prepare = Error_Tcp + 0x22,         // the host could not bring the network up
   Tcp_Err_TlsNotSupported = Error_Tcp + 0x23,
-  Tcp_Err_RetryOnNewSocket = Error_Tcp + 0x24
+  Tcp_Err_RetryOnNewSocket = Error_Tcp + 0x24,
+  Tcp_Err_TooSlow = Error_Tcp + 0x25          // the peer's bytes came slower than the floor
 };
 
 typedef struct TcpConnection TcpConnection;
@@ -82,6 +83,11 @@ int Tcp_prepareConnection(Kelda_Context *ctx);
 // with the send or receive timeout then, one made after it at once. 0
 // clears the bound. Null is ignored.
 void Tcp_setDeadline(TcpConnection *conn, uint32_t deadlineMs);
+// A floor under the rate of reading: from the first read after a write (or
+// after this call), each window of windowMs must bring at least bytes,
+// or the read waiting when the window ends fails with Tcp_Err_TooSlow. A
+// window of 0 clears the floor. Null is ignored.
+void Tcp_setRateFloor(TcpConnection *conn, uint32_t bytes, uint32_t windowMs);
 int Tcp_waitForConnection(Kelda_Context *ctx, int port, TcpConnection **conn);
 QuarelTcpRequest *TcpRequest_create(void);
 void TcpRequest_destroy(QuarelTcpRequest *request);

@@ -79,7 +79,7 @@ TEST(ErrorBlocks, ModuleCodesLieInTheirListedBlocks) {
       {"tcp", Error_Tcp,
        {Tcp_Err_Network, Tcp_Err_Ssl, Tcp_Err_CreateConnection, Tcp_Err_Closed, Tcp_Err_BadArgument,
         Tcp_Err_NoConnection, Tcp_Err_SendTimeout, Tcp_Err_ReceiveTimeout, Tcp_Err_Prepare,
-        Tcp_Err_RetryOnNewSocket}},
+        Tcp_Err_RetryOnNewSocket, Tcp_Err_TooSlow}},
       {"presentations", Error_Ppt,
        {PPT_Err_Damaged, PPT_Err_Encrypted, PPT_Err_NoDocumentStream, PPT_Err_NoCurrentUser, PPT_Err_BadMasterList,
         PPT_Err_NotInDictionary, PPT_Err_NotEditableText}},

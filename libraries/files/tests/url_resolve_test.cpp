@@ -98,6 +98,49 @@ TEST(UrlResolve, TableOfReferences) {
   EXPECT_EQ(Url_resolve(nullptr, nullptr), nullptr);
 }
 
+// Dot-segment removal on its own: the same results as resolution gives,
+// and a cost that grows with the path, not with its square. Each case is a
+// prefix, a middle repeated many times and a suffix.
+TEST(UrlResolve, DotSegmentsCostTheirLength) {
+  struct {
+    const char *path, *result;
+  } fixed[] = {
+      {"/a/b/c/./../../g", "/a/g"}, {"/a/./b/../../c", "/c"}, {"/../b", "/b"},   {"//../b", "/b"},
+      {"/a//../b", "/a/b"},         {"/a/b/..", "/a/"},       {"/a/.", "/a/"},  {"/.", "/"},
+      {"/..", "/"},                 {"/a/..b/.c", "/a/..b/.c"}, {"/", "/"},     {"", ""},
+      {"/a/././b", "/a/b"},         {"/a/b/../../../x", "/x"},
+  };
+  for (auto &c : fixed) {
+    std::u16string s = U16(c.path).s;
+    Url_removeDotSegments(reinterpret_cast<uint16_t *>(s.data()));
+    EXPECT_EQ(Utf8Of(reinterpret_cast<const uint16_t *>(s.c_str())), c.result) << c.path;
+  }
+  struct {
+    const char *prefix, *middle, *suffix, *result;
+    size_t times;
+  } longOnes[] = {
+      {"/word/", "a/../", "media/p.png", "/word/media/p.png", 200000},
+      {"/word/", "./", "media/p.png", "/word/media/p.png", 300000},
+      {"/xl/worksheets/", "../", "x", "/x", 200000},
+      {"/ppt/slides/", "a/b/../../", "p", "/ppt/slides/p", 100000},
+      {"/p/", "a/", "q", nullptr, 200000}, // no dot segment at all
+  };
+  for (auto &c : longOnes) {
+    std::string path = c.prefix;
+    for (size_t i = 0; i < c.times; i++) path += c.middle;
+    path += c.suffix;
+    std::u16string s = U16(path.c_str()).s;
+    size_t before = Url_removeDotSegmentsWork();
+    Url_removeDotSegments(reinterpret_cast<uint16_t *>(s.data()));
+    size_t work = Url_removeDotSegmentsWork() - before;
+    SCOPED_TRACE(std::string(c.middle) + " x " + std::to_string(c.times));
+    if (c.result != nullptr) EXPECT_EQ(Utf8Of(reinterpret_cast<const uint16_t *>(s.c_str())), c.result);
+    else EXPECT_EQ(Utf8Of(reinterpret_cast<const uint16_t *>(s.c_str())), path);
+    // A read, a write and a walk back at most for each unit.
+    EXPECT_LE(work, 3 * path.size());
+  }
+}
+
 // Resolution never grants privilege: the result is private exactly when
 // the reference is, whatever the base.
 TEST(UrlResolve, PrivacyComesFromTheReferenceOnly) {

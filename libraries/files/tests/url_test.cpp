@@ -251,6 +251,12 @@ TEST(UrlSegments, Authority) {
       {"host:99999", 1280, "(null)", "(null)", "(null)", 0},
       {"host:0", 1280, "(null)", "(null)", "(null)", 0},
       {"host:8a", 1280, "(null)", "(null)", "(null)", 0},
+      // A bracketed IP literal is the host, its colons with it.
+      {"[::1]:8080", 0, "(null)", "(null)", "[::1]", 8080},
+      {"u@[fe80::1%25eth0]", 0, "u", "(null)", "[fe80::1%25eth0]", 0},
+      {"[::1]", 0, "(null)", "(null)", "[::1]", 0},
+      {"[::1", 1280, "(null)", "(null)", "(null)", 0},
+      {"[::1]x", 1280, "(null)", "(null)", "(null)", 0},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.authority);
@@ -266,6 +272,10 @@ TEST(UrlSegments, Authority) {
   Url *u = UrlOf("http://u@h:1/x");
   ASSERT_EQ(Url_alterAuthority(u, nullptr, U16("pw"), U16("other"), nullptr), 0);
   EXPECT_EQ(UrlText(u), "http://u:pw@other:1/x");
+  Url_destroy(u);
+  u = UrlOf("http://[::1]:9/x");
+  ASSERT_EQ(Url_alterAuthority(u, U16("u"), nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(UrlText(u), "http://u@[::1]:9/x");
   Url_destroy(u);
   Url *none = UrlOf("mailto:x");
   uint16_t *host = nullptr, port = 7;

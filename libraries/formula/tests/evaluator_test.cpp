@@ -4,6 +4,10 @@
 // families.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <limits>
+
 #include <math.h>
 
 #include "libraries/formula/ssheet_functions.h"
@@ -474,6 +478,24 @@ TEST(Evaluator, DatesAndTimes) {
       {"TIMEVALUE(\"6:00\")", "num 0.25"},
   };
   for (const Case &c : cases) EXPECT_EQ(e.eval(c.formula), c.want) << "=" << c.formula;
+  // A stored formula can hand a date function a NaN (a number token with
+  // its bits, or an array constant holding one): no serial, so #NUM!.
+  {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    unsigned char bits[8];
+    memcpy(bits, &nan, 8);
+    // YEAR, MONTH, DAY, HOUR, MINUTE and SECOND.
+    for (int function : {69, 68, 67, 71, 72, 73}) {
+      formula_test::Bytes number = {0x1F, bits[0], bits[1], bits[2], bits[3], bits[4], bits[5], bits[6], bits[7],
+                                    0x41, (unsigned char)function, 0};
+      CompactTable_Formula record = {};
+      EXPECT_EQ(e.evalTokens(number, (int)number.size(), &record), "code 0x6703") << function;
+      // {NaN} as an array constant: its values follow the tokens.
+      formula_test::Bytes array = {0x60, 0, 0, 0, 0, 0, 0, 0, 0x41, (unsigned char)function, 0,
+                                   0, 0, 0, 1, bits[0], bits[1], bits[2], bits[3], bits[4], bits[5], bits[6], bits[7]};
+      EXPECT_EQ(e.evalTokens(array, 11, &record), "code 0x6703") << function;
+    }
+  }
   // The 1904 system: its day 0 is in 1904; DATE refuses the years before.
   e.s.t->displayFlags |= 2;
   EXPECT_EQ(e.eval("YEAR(0)"), "int 1904");

@@ -1284,6 +1284,61 @@ TEST_F(Flow, ExtremePageMarginsAreClamped) {
   EXPECT_EQ(pages(INT32_MIN, INT32_MIN), pages(wide, wide));
 }
 
+TEST_F(Flow, ExtremeParagraphLengthsAreClamped) {
+  // Indents and spacing at the ends of the 32-bit range, as a damaged
+  // document hands them over (a reader saturates what it cannot hold), lay
+  // out as lengths far wider than the page do: no sum of them overflows,
+  // and the paragraph after keeps its text.
+  enum { Length, Spec };
+  struct Case {
+    const char *name;
+    int kind;
+    int32_t property; // a length property, or the line rule's kind
+    int32_t value;
+  };
+  const int32_t wide = 400 * 65536; // wider than any page
+  const Case cases[] = {
+      {"left", Length, Edr_StyleP_MarginLeft, INT32_MAX},
+      {"left min", Length, Edr_StyleP_MarginLeft, INT32_MIN},
+      {"right", Length, Edr_StyleP_MarginRight, INT32_MAX},
+      {"right min", Length, Edr_StyleP_MarginRight, INT32_MIN},
+      {"first line", Length, Edr_StyleP_TextIndent, INT32_MAX},
+      {"first line min", Length, Edr_StyleP_TextIndent, INT32_MIN},
+      {"before", Length, Edr_StyleP_MarginTop, INT32_MAX},
+      {"after", Length, Edr_StyleP_MarginBottom, INT32_MAX},
+      {"line exact", Spec, 0, INT32_MAX},
+      {"line at least", Spec, 2, INT32_MAX},
+      {"line extra", Spec, 3, INT32_MAX},
+      {"line multiple", Spec, 1, INT32_MAX},
+  };
+  auto layout = [&](const Case &c, int32_t value, int *pages, std::string *text) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:4in; height:4in; font-family:Arial; font-size:12pt");
+      Edr_Obj p = b.para(s, nullptr, "far");
+      if (c.kind == Length) b.length(p, c.property, value);
+      else b.lineSpec(p, c.property, value);
+      b.para(s, nullptr, "next");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      *pages = FlowPages_count(doc);
+      *text = FlowDump_text(doc);
+    });
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int pages = -1, widePages = -2;
+    std::string text, wideText;
+    layout(c, c.value, &pages, &text);
+    // A multiple of 200 lines is taller than the page, as the most is.
+    int32_t far = c.kind == Spec && c.property == 1 ? 20000 * 65536 : wide;
+    layout(c, c.value < 0 ? -far : far, &widePages, &wideText);
+    EXPECT_GE(pages, 1);
+    EXPECT_NE(text.find("next"), std::string::npos) << text;
+    EXPECT_EQ(pages, widePages);
+    EXPECT_EQ(text, wideText);
+  }
+}
+
 // The text objects of the first page, with their 16-bit text.
 struct TextObject {
   std::u16string text;

@@ -110,7 +110,12 @@ TEST_F(HttpClientTest, ResponsesAsTheServerWritesThem) {
        }(),
        808, "", 0},
       {"1 MB header block", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'h') + "\r\n\r\n", 808, "", 0},
-      {"no header block", "plain bytes from an old server", 0, "plain bytes from an old server", 200},
+      // An answer that is not HTTP is refused, not shown as the document.
+      {"no header block", "plain bytes from an old server", 808, "", 0},
+      {"status line in lower case", "http/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi", 808, "", 0},
+      {"a short answer without a status line", "hi", Tcp_Err_Closed, "", 0},
+      {"an unasked switch of protocols", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n" + ok("shown"), 808, "",
+       0},
       {"bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi", 0, "hi", 200},
       {"closed before the blank line", "HTTP/1.1 200 OK\r\nX-A: b\r\n", Tcp_Err_Closed, "", 0},
       {"closed inside the status line", "HTTP/1.1 20", Tcp_Err_Closed, "", 0},
@@ -383,6 +388,32 @@ TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheirLimit) {
   EXPECT_EQ(headerOf(server.requests().back(), "Authorization"), "Bearer t0ken");
 }
 
+// A bracketed IPv6 literal is the host of an address and of a redirect's
+// target: the request goes to ::1 with the literal, brackets and port in
+// its Host header, and a redirect to it leaves the first server.
+TEST_F(HttpClientTest, AnIpv6LiteralIsTheHost) {
+  ScriptServer six([](const std::string &, int, int) { return reply(ok("on six")); }, true);
+  ScriptServer four([&](const std::string &, int, int) {
+    return reply("HTTP/1.1 302 Found\r\nLocation: " + six.url("/x") + "\r\nContent-Length: 0\r\n\r\n");
+  });
+  const std::string sixHost = "[::1]:" + std::to_string(six.port);
+  Fetched direct = get(six.url("/doc.txt"));
+  EXPECT_EQ(direct.err, 0);
+  EXPECT_EQ(direct.body, "on six");
+  ASSERT_EQ(six.requests().size(), 1u);
+  EXPECT_EQ(six.requests()[0].substr(0, 17), "GET /doc.txt HTTP");
+  EXPECT_EQ(headerOf(six.requests()[0], "Host"), sixHost);
+  Fetched moved = get(four.url("/moved"));
+  EXPECT_EQ(moved.err, 0);
+  EXPECT_EQ(moved.body, "on six");
+  EXPECT_EQ(four.requests().size(), 1u);
+  ASSERT_EQ(six.requests().size(), 2u);
+  EXPECT_EQ(six.requests()[1].substr(0, 10), "GET /x HTT");
+  EXPECT_EQ(headerOf(six.requests()[1], "Host"), sixHost);
+  // A literal not closed, or followed by more than a port, is no host.
+  for (const char *bad : {"http://[::1/x", "http://[::1]x/y"}) EXPECT_NE(get(bad).err, 0) << bad;
+}
+
 // Answers the client cannot frame or must not follow, over one server:
 // lengths that disagree, redirects of a POST (the host is asked, and with
 // no one answering refuses), a 308 followed as a 307, and targets whose
@@ -470,6 +501,37 @@ TEST_F(HttpClientTest, ADrippingAnswerEndsAtTheExchangesDeadline) {
   Fetched quick = get(server.url("/quick"));
   EXPECT_EQ(quick.err, 0);
   EXPECT_EQ(quick.body, "quick");
+}
+
+// An answer whose bytes come slower than the floor (here 1 KB a second,
+// against a peer that sends 20 bytes a second) fails when the first window
+// ends short, with its own error, long before the exchange's deadline; a
+// quick answer on the same settings loads.
+TEST_F(HttpClientTest, AnAnswerSlowerThanTheFloorFailsAtItsFirstWindow) {
+  Pal_Properties_setInt(ctx, ctx->properties, "Quarel_HTTP_floorSeconds", 1, 0);
+  Pal_Properties_setInt(ctx, ctx->properties, "Quarel_HTTP_floorBytes", 1024, 0);
+  const std::string body = std::string(4000, 'b');
+  ScriptServer server([&](const std::string &request, int, int) {
+    ScriptReply r;
+    if (request.rfind("GET /head", 0) == 0) r.bytes = "HTTP/1.1 200 OK\r\nX-Slow: " + body + "\r\n\r\n";
+    else if (request.rfind("GET /body", 0) == 0) r.bytes = ok(body);
+    else return reply(ok(body));
+    r.dripMs = 50;
+    return r;
+  });
+  Fetched slowHead = get(server.url("/head"));
+  EXPECT_EQ(slowHead.err, Tcp_Err_TooSlow);
+  EXPECT_EQ(slowHead.body, "");
+  Fetched slowBody = get(server.url("/body"));
+  EXPECT_EQ(slowBody.err, Tcp_Err_TooSlow);
+  EXPECT_LT(slowBody.body.size(), body.size());
+  Fetched quick = get(server.url("/quick"));
+  EXPECT_EQ(quick.err, 0);
+  EXPECT_EQ(quick.body, body);
+  // Without a floor the same peer runs into the exchange's deadline.
+  Pal_Properties_setInt(ctx, ctx->properties, "Quarel_HTTP_floorSeconds", 0, 0);
+  Pal_Properties_setInt(ctx, ctx->properties, "Quarel_HTTP_deadline", 2, 0);
+  EXPECT_EQ(get(server.url("/head")).err, Tcp_Err_ReceiveTimeout);
 }
 
 // The cookie store is reached: a cookie a server sets goes back to it on

@@ -41,6 +41,22 @@ inline int listenLoopback(int *port) {
   return fd;
 }
 
+// The same on ::1.
+inline int listenLoopback6(int *port) {
+  int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in6 a = {};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  socklen_t len = sizeof a;
+  bind(fd, (sockaddr *)&a, sizeof a);
+  listen(fd, 16);
+  getsockname(fd, (sockaddr *)&a, &len);
+  *port = ntohs(a.sin6_port);
+  return fd;
+}
+
 // A gzip member of data (zlib's own deflate).
 inline std::string gzipOf(const std::string &data) {
   z_stream z = {};
@@ -60,8 +76,9 @@ class ScriptServer {
  public:
   // handler(request, connection index, request index on that connection)
   using Handler = std::function<ScriptReply(const std::string &, int, int)>;
-  explicit ScriptServer(Handler h) : handler(std::move(h)) {
-    fd = listenLoopback(&port);
+  // On 127.0.0.1, or on ::1 with v6.
+  explicit ScriptServer(Handler h, bool v6 = false) : v6(v6), handler(std::move(h)) {
+    fd = v6 ? listenLoopback6(&port) : listenLoopback(&port);
     acceptor = std::thread([this] {
       for (;;) {
         int peer = accept(fd, nullptr, nullptr);
@@ -104,9 +121,10 @@ class ScriptServer {
     return aheadOfAnswers;
   }
   std::string url(const std::string &path, const std::string &userInfo = "") const {
-    return "http://" + userInfo + "127.0.0.1:" + std::to_string(port) + path;
+    return "http://" + userInfo + (v6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port) + path;
   }
   int port = 0;
+  bool v6 = false;
 
  private:
   void serve(int peer, int index) {

@@ -654,9 +654,22 @@ TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
       // Read again from its start rather than kept from the scan.
       {"a part longer than is kept", prose + "<!--" + std::string(2200000, 'x') + " -->" + sectPr,
        true, 1, 0},
+      // What a comment, a processing instruction or CDATA holds is no
+      // markup: a section's properties there, a paragraph's end after them
+      // and another page size, are passed over for the section's own.
       {"a section's properties in a comment",
-       "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + "<!-- " + sectPr + " -->" + sectPr, false, 1, 1},
-      {"the name in text", "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + sectPr, false, 1, 1},
+       "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + "<!-- " + sectPr + " -->" + sectPr, true, 1, 1},
+      {"a first section in a comment", "<!-- <w:sectPr><w:pgSz w:w=\"3000\" w:h=\"3000\"/></w:sectPr></w:pPr> -->" +
+           prose + sectPr, true, 1, 0},
+      {"a first section in a comment of near ends",
+       "<!-- -> - > <w:sectPr><w:pgSz w:w=\"3000\" w:h=\"3000\"/></w:sectPr></w:pPr> -->" + prose + sectPr, true, 1, 0},
+      {"a first section in a processing instruction",
+       "<?note <w:sectPr><w:pgSz w:w=\"3000\" w:h=\"3000\"/></w:sectPr></w:pPr> ?>" + prose + sectPr, true, 1, 0},
+      {"a first section in CDATA",
+       "<w:p><w:r><w:t><![CDATA[<w:sectPr><w:pgSz w:w=\"3000\" w:h=\"3000\"/></w:sectPr></w:pPr>]]]></w:t></w:r></w:p>" +
+           prose + sectPr,
+       true, 1, 1},
+      {"the name in text", "<w:p><w:r><w:t>Of sectPr</w:t></w:r></w:p>" + prose + sectPr, true, 1, 1},
       {"a paragraph after the section's properties", prose + sectPr + "<w:p/>", false, 1, 1},
       // The reader passes over the earlier revision the read-ahead took:
       // the section takes the properties that stand at its end.

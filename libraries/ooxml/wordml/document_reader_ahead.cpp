@@ -8,15 +8,17 @@
 // document and body elements around it, for their namespaces).
 //
 // The pass tokenises the part's head up to the body's start tag and, from
-// the first "sectPr" in the body on, the element it opens; in between it
-// only looks for that name. It is sure of the element when it is a
+// the body's first w:sectPr start tag on, the element it opens; in between
+// it reads only the names of tags, and passes over comments, processing
+// instructions and CDATA sections whole, so that what they hold is never
+// taken for the section. It is sure of the element when it is a
 // w:sectPr followed by a paragraph properties' end tag (the first of
 // several sections: the rest of the part is not read) or by the body's and
 // the document's end tags alone (the only section). It refuses (and the
 // part is then read as before, each section shown when it ends) whatever
-// else it meets: the name in text, a value or a comment, a comment, CDATA,
-// declaration or processing instruction in the head or the element, or a
-// tag or element longer than it keeps.
+// else it meets: a comment, CDATA, declaration or processing instruction
+// in the head or the element, a declaration in the body, or a tag or
+// element longer than it keeps.
 
 #include "libraries/ooxml/wordml/document_reader_internal.h"
 
@@ -32,7 +34,6 @@ enum {
   Ahead_SectionLimit = 64 * 1024, // the longest w:sectPr element kept
   Ahead_NameLimit = 64,
   Ahead_HeadDepth = 64,           // the deepest element of the head
-  Ahead_Carry = Ahead_NameLimit + 8, // bytes of a chunk kept for the start tag of a name found at the next one's start
   Ahead_KeepLimit = 2 * 1024 * 1024 // the longest part whose bytes are kept for the reader
 };
 
@@ -63,6 +64,10 @@ enum Phase { Phase_Head, Phase_Body, Phase_Tail };
 
 enum State { State_Text, State_Open, State_Name, State_Tag, State_Quoted, State_Prolog };
 
+// Where the body's search is: in text, after a '<', after "<!", in a
+// comment, a CDATA section or a processing instruction, or in a tag's name.
+enum BodyState { Body_Text, Body_Open, Body_Bang, Body_Comment, Body_Cdata, Body_Instruction, Body_Name };
+
 // The local names the scan tells apart.
 enum Local { Local_Other, Local_Body, Local_SectPr, Local_PPr };
 
@@ -88,10 +93,11 @@ struct Scan {
   Buffer *into;       // where the tokeniser keeps what it scans, or null
   size_t keptLimit;
   size_t offset;      // of the chunk being scanned in the part
-  size_t bodyFrom;    // where the body's content starts in the part
   char rootName[Ahead_NameLimit + 1], bodyName[Ahead_NameLimit + 1];
-  char carry[Ahead_Carry]; // the last bytes of the chunk before
-  size_t carryLength;
+  BodyState body;
+  char bang[8];       // the bytes after "<!" in the body, while they may open a comment or CDATA
+  size_t bangLength;
+  int dashes;         // closing '-' or ']' just seen in a comment or CDATA section
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -294,73 +300,124 @@ size_t tokenise(Scan *s, const char *bytes, size_t n) {
 
 bool isNameByte(char c) { return c != '<' && c != '>' && c != '/' && c != '"' && c != '\'' && !isSpace(c) && c != 0; }
 
-// The body searched for the name; found, the tail is
-// tokenised from the '<' of the tag it names. The carry holds the last
-// bytes of the chunk before, of which those from s->bodyFrom on are the
-// body's.
+// The body searched for the section's start tag: the names of its tags are
+// read, and comments, processing instructions and CDATA sections passed
+// over whole (what stands in them is no markup); found, the tail is
+// tokenised from the tag's '<'. Each byte is looked at once, across the
+// chunks' seams.
 void searchBody(Scan *s, const char *bytes, size_t n) {
-  static const char name[] = "sectPr";
-  const long length = (long)sizeof name - 1;
-  // The part's bytes from floor (negative: in the carry) to n.
-  long floor = -(long)s->carryLength;
-  if ((long)s->bodyFrom - (long)s->offset > floor) floor = (long)s->bodyFrom - (long)s->offset;
-  auto byteAt = [&](long k) { return k >= 0 ? bytes[k] : s->carry[(long)s->carryLength + k]; };
-  // The name across the chunks' seam, else in the chunk.
-  long at = 0;
-  bool found = false;
-  long seamFrom = floor > -(length - 1) ? floor : -(length - 1);
-  for (long k = seamFrom; k < 0 && !found && k + length <= (long)n; k++) {
-    long m = 0;
-    while (m < length && byteAt(k + m) == name[m]) m++;
-    found = m == length;
-    at = k;
+  size_t i = 0;
+  while (i < n && !s->refused && s->phase == Phase_Body) {
+    char c = bytes[i];
+    switch (s->body) {
+    case Body_Text: {
+      const char *lt = (const char *)memchr(bytes + i, '<', n - i);
+      if (lt == nullptr) return;
+      i = (size_t)(lt - bytes) + 1;
+      s->body = Body_Open;
+      break;
+    }
+    case Body_Open:
+      i++;
+      if (c == '!') {
+        s->body = Body_Bang;
+        s->bangLength = 0;
+      } else if (c == '?') {
+        s->body = Body_Instruction;
+        s->last = 0;
+      } else if (c == '/') {
+        s->body = Body_Text; // an end tag
+      } else if (isNameByte(c)) {
+        s->body = Body_Name;
+        s->nameLength = 0;
+        s->localStart = 0;
+        i--;
+      } else {
+        return refuse(s);
+      }
+      break;
+    case Body_Bang: {
+      // "<!--" opens a comment, "<![CDATA[" a CDATA section; nothing else
+      // stands in a body.
+      static const char comment[] = "--", cdata[] = "[CDATA[";
+      s->bang[s->bangLength++] = c;
+      i++;
+      if (s->bangLength == 2 && memcmp(s->bang, comment, 2) == 0) {
+        s->body = Body_Comment;
+        s->dashes = 0;
+      } else if (s->bangLength == 7 && memcmp(s->bang, cdata, 7) == 0) {
+        s->body = Body_Cdata;
+        s->dashes = 0;
+      } else if (memcmp(s->bang, cdata, s->bangLength) != 0 &&
+                 (s->bangLength > 2 || memcmp(s->bang, comment, s->bangLength) != 0)) {
+        return refuse(s);
+      }
+      break;
+    }
+    case Body_Comment:
+    case Body_Cdata: {
+      // Up to "-->" or "]]>": dashes counts the closing bytes just seen.
+      char closing = s->body == Body_Comment ? '-' : ']';
+      for (; i < n; i++) {
+        char b = bytes[i];
+        if (b == '>' && s->dashes >= 2) {
+          i++;
+          s->body = Body_Text;
+          break;
+        }
+        s->dashes = b == closing ? s->dashes + 1 : 0;
+      }
+      break;
+    }
+    case Body_Instruction:
+      for (; i < n; i++) {
+        char b = bytes[i];
+        if (b == '>' && s->last == '?') {
+          i++;
+          s->body = Body_Text;
+          break;
+        }
+        s->last = b;
+      }
+      break;
+    case Body_Name:
+      if (isNameByte(c)) {
+        if (s->nameLength == Ahead_NameLimit) return refuse(s);
+        if (c == ':') s->localStart = s->nameLength + 1;
+        s->name[s->nameLength++] = c;
+        i++;
+        break;
+      }
+      s->name[s->nameLength] = 0;
+      s->body = Body_Text;
+      if (localOf(s) != Local_SectPr) break;
+      // The section's start tag: the tail from its '<', the name given
+      // again to the tokeniser.
+      if (memchr(s->name, ':', s->localStart > 0 ? s->localStart - 1 : 0) != nullptr) return refuse(s);
+      s->phase = Phase_Tail;
+      s->state = State_Text;
+      s->depth = 0;
+      s->into = &s->section;
+      s->keptLimit = Ahead_SectionLimit;
+      {
+        char tag[Ahead_NameLimit + 1];
+        size_t count = s->nameLength;
+        tag[0] = '<';
+        memcpy(tag + 1, s->name, count);
+        tokenise(s, tag, count + 1);
+      }
+      if (!s->refused) tokenise(s, bytes + i, n - i);
+      return;
+    }
   }
-  if (!found) {
-    long from = floor > 0 ? floor : 0;
-    const char *hit = (const char *)memmem(bytes + from, n - (size_t)from, name, (size_t)length);
-    if (hit == nullptr) return;
-    at = hit - bytes;
-  }
-  // Back to the tag's '<' over the prefix.
-  long start = at - 1;
-  while (start >= floor && start > at - Ahead_NameLimit && isNameByte(byteAt(start))) start--;
-  if (start < floor || byteAt(start) != '<') return refuse(s); // the name in text or a value, or an end tag
-  for (long k = start + 1; k < at - 1; k++)
-    if (byteAt(k) == ':') return refuse(s);
-  if (start + 1 < at && byteAt(at - 1) != ':') return refuse(s); // a longer name ending so
-  s->phase = Phase_Tail;
-  s->state = State_Text;
-  s->depth = 0;
-  s->into = &s->section;
-  s->keptLimit = Ahead_SectionLimit;
-  if (start < 0) {
-    char carried[Ahead_Carry];
-    size_t count = (size_t)-start;
-    memcpy(carried, s->carry + s->carryLength - count, count);
-    tokenise(s, carried, count);
-    start = 0;
-  }
-  if (!s->refused) tokenise(s, bytes + start, n - (size_t)start);
 }
 
 void scanChunk(Scan *s, const char *bytes, size_t n) {
-  if (s->phase == Phase_Head) {
-    size_t i = tokenise(s, bytes, n);
-    if (s->phase == Phase_Body) s->bodyFrom = s->offset + i;
-  }
+  size_t i = 0;
+  if (s->phase == Phase_Head) i = tokenise(s, bytes, n);
   if (s->refused) return;
-  if (s->phase == Phase_Body) searchBody(s, bytes, n);
+  if (s->phase == Phase_Body) searchBody(s, bytes + i, n - i);
   else if (s->phase == Phase_Tail) tokenise(s, bytes, n);
-  // The chunk's last bytes, for a name found at the next one's start.
-  if (n >= Ahead_Carry) {
-    memcpy(s->carry, bytes + n - Ahead_Carry, Ahead_Carry);
-    s->carryLength = Ahead_Carry;
-  } else {
-    size_t keepOld = s->carryLength + n > Ahead_Carry ? Ahead_Carry - n : s->carryLength;
-    memmove(s->carry, s->carry + s->carryLength - keepOld, keepOld);
-    memcpy(s->carry + keepOld, bytes, n);
-    s->carryLength = keepOld + n;
-  }
 }
 
 // The XML of the document element, the body and its first section's

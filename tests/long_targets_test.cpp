@@ -1,0 +1,196 @@
+// Relationship targets written with long runs of dot segments ("a/../"
+// and "./" repeated hundreds of thousands of times) in each OOXML format:
+// the viewer resolves them to the part they name and shows it, as it shows
+// the same package with a plain target. Dot-segment removal costs the
+// target's length (its step count is checked in files_tests); here the
+// whole road is checked, with the harness's bound on the load.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <string>
+#include <vector>
+
+#include "tests/made_documents.h"
+#include "tests/open_harness.h"
+
+namespace {
+
+std::string repeated(const char *piece, size_t times) {
+  std::string s;
+  for (size_t i = 0; i < times; i++) s += piece;
+  return s;
+}
+
+// A red square's pixels, a block of 16 x 16.
+std::string redPng() {
+  std::string rgb;
+  for (int i = 0; i < 16 * 16; i++) rgb += std::string("\xff\x00\x00", 3);
+  return MadeDocuments_png(16, 16, rgb);
+}
+
+const char *const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A word-processing package whose one paragraph holds a picture two inches
+// square reached by the target.
+std::string wordWithPicture(const std::string &target) {
+  const std::string rels = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
+                           "<Relationship Id=\"rId9\" Type=\"" + RelNs + "/image\" Target=\"" + target +
+                           "\"/></Relationships>";
+  const std::string body =
+      "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"1828800\" cy=\"1828800\"/><wp:docPr id=\"1\" name=\"P\"/>"
+      "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+      "<pic:nvPicPr><pic:cNvPr id=\"1\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip "
+      "r:embed=\"rId9\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
+      "y=\"0\"/><a:ext cx=\"1828800\" cy=\"1828800\"/></a:xfrm><a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic>"
+      "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  return MadeDocuments_zip(
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/><Default Extension=\"png\" ContentType=\"image/png\"/><Override "
+        "PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+        "</Types>"},
+       {"_rels/.rels", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                   "<Relationship Id=\"rId1\" Type=\"") +
+                           RelNs + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+       {"word/_rels/document.xml.rels", rels},
+       {"word/media/p.png", redPng()},
+       {"word/document.xml",
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+                    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" xmlns:r=\"") +
+            RelNs + "\"><w:body>" + body + "</w:body></w:document>"}});
+}
+
+// A presentation whose slide holds a picture of most of its page.
+std::string slideWithPicture(const std::string &target) {
+  const std::string picture =
+      "<p:pic><p:nvPicPr><p:cNvPr id=\"5\" name=\"Picture 4\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
+      "<a:blip r:embed=\"rId2\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off "
+      "x=\"914400\" y=\"914400\"/><a:ext cx=\"7315200\" cy=\"5029200\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+      "<a:avLst/></a:prstGeom></p:spPr></p:pic>";
+  return MadeDocuments_presentationPackage(
+      picture, std::string("<Relationship Id=\"rId2\" Type=\"") + RelNs + "/image\" Target=\"" + target + "\"/>",
+      {{"ppt/media/p.png", redPng()}}, {{"/ppt/media/p.png", "image/png"}});
+}
+
+// A workbook of one sheet reached by the target, its cell A1 holding text.
+std::string workbookWithSheetAt(const std::string &target) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  return MadeDocuments_zip(
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+        "PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+       {"_rels/.rels", rels + "<Relationship Id=\"rId1\" Type=\"" + RelNs +
+                           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+       {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main + "\" xmlns:r=\"" +
+                               RelNs + "\"><sheets><sheet name=\"Only\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels", rels + "<Relationship Id=\"rId1\" Type=\"" + RelNs + "/worksheet\" Target=\"" +
+                                          target + "\"/></Relationships>"},
+       {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main +
+                                        "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Found "
+                                        "here</t></is></c></row></sheetData></worksheet>"}});
+}
+
+struct Made {
+  const char *name;
+  std::string bytes;
+};
+
+int redPixels(const OpenHarness_Image &image) {
+  int n = 0;
+  for (int y = 0; y < image.height; y++)
+    for (int x = 0; x < image.width; x++) {
+      uint32_t v = image.at(x, y);
+      n += (v >> 16 & 255) > 200 && (v >> 8 & 255) < 60 && (v & 255) < 60;
+    }
+  return n;
+}
+
+int darkPixels(const OpenHarness_Image &image) {
+  int n = 0;
+  for (int y = 0; y < image.height; y++)
+    for (int x = 0; x < image.width; x++) n += (image.at(x, y) & 255) < 96 && (image.at(x, y) >> 8 & 255) < 96;
+  return n;
+}
+
+// The document's page on the screen (below the bars and left of the slide
+// strip, which move on their own time) is the same for the long target as
+// for the plain one; the plain one shows its content.
+TEST(LongTargets, DotSegmentsResolveToTheirPartInEachFormat) {
+  const std::string up = repeated("a/../", 200000), here = repeated("./", 300000);
+  struct Format {
+    const char *ext;
+    std::string (*make)(const std::string &);
+    const char *plain; // the target as written by the format's own applications
+    std::string up, here;
+  } formats[] = {
+      {"docx", wordWithPicture, "media/p.png", up + "media/p.png", here + "media/p.png"},
+      {"pptx", slideWithPicture, "../media/p.png", "../" + up + "media/p.png", here + "../media/p.png"},
+      {"xlsx", workbookWithSheetAt, "worksheets/sheet1.xml", up + "worksheets/sheet1.xml",
+       here + "worksheets/../worksheets/sheet1.xml"},
+  };
+  char root[] = "/tmp/long-targets-XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  std::vector<OpenHarness_File> files;
+  for (const Format &f : formats) {
+    for (const char *kind : {"plain", "up", "here"}) {
+      std::string target = kind[0] == 'p' ? std::string(f.plain) : kind[0] == 'u' ? f.up : f.here;
+      std::string bytes = f.make(target), dir = std::string(root) + "/" + kind;
+      mkdir(dir.c_str(), 0700);
+      std::string name = std::string(kind) + "/made." + f.ext;
+      FILE *out = fopen((std::string(root) + "/" + name).c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      fwrite(bytes.data(), 1, bytes.size(), out);
+      fclose(out);
+      files.push_back({name, "", ""});
+    }
+  }
+  OpenHarness_Batch b = OpenHarness_openEach(root, files, true);
+  std::filesystem::remove_all(root);
+  ASSERT_TRUE(b.ran) << b.output;
+  EXPECT_TRUE(b.clean) << b.findings;
+  ASSERT_EQ(b.files.size(), files.size()) << b.output;
+  for (size_t i = 0; i < b.files.size(); i++) {
+    const OpenHarness_Opened &o = b.files[i];
+    SCOPED_TRACE(o.name);
+    EXPECT_TRUE(o.ended) << o.trace;
+    EXPECT_EQ(o.loadCode, 0) << o.trace;
+  }
+  for (size_t i = 0; i + 2 < b.files.size(); i += 3) {
+    OpenHarness_Image plain;
+    ASSERT_TRUE(OpenHarness_readPng(b.files[i].png, &plain)) << b.files[i].trace;
+    if (i < 6) EXPECT_GT(redPixels(plain), 5000) << b.files[i].name;
+    else EXPECT_GT(darkPixels(plain), 100) << b.files[i].name;
+    for (size_t k = 1; k <= 2; k++) {
+      SCOPED_TRACE(b.files[i + k].name);
+      OpenHarness_Image image;
+      ASSERT_TRUE(OpenHarness_readPng(b.files[i + k].png, &image)) << b.files[i + k].trace;
+      ASSERT_EQ(image.width, plain.width);
+      ASSERT_EQ(image.height, plain.height);
+      int differ = 0;
+      for (int y = 140; y < image.height; y++)
+        for (int x = 0; x < 860 && x < image.width; x++) differ += image.at(x, y) != plain.at(x, y);
+      EXPECT_EQ(differ, 0);
+    }
+  }
+}
+
+} // namespace
