@@ -462,6 +462,7 @@ const Error_Name Names[] = {
     {11554, "Tcp_Err_Prepare", "the host could not bring the network up", Error_Kind_Unreadable},
     {11555, "Tcp_Err_TlsNotSupported", "tls not supported", Error_Kind_Unsupported},
     {11556, "Tcp_Err_RetryOnNewSocket", "retry on new socket", Error_Kind_Unreadable},
+    {11557, "Tcp_Err_TooSlow", "the peer's bytes came slower than the floor", Error_Kind_Unreadable},
     {12800, "Excel_Err_BadRecord", "expected BOF or CONTINUE missing, bad substream", Error_Kind_Damaged},
     {12801, "Excel_Err_NoWorkbook", "neither \"Workbook\" nor \"Book\" stream", Error_Kind_Damaged},
     {12806, "Excel_Err_BadVersion", "unsupported BIFF version", Error_Kind_Unsupported},
