@@ -196,23 +196,23 @@ namespace document_reader {
 namespace {
 
 int flushText(Parse *p) {
-  int collecting = p->collecting;
-  p->collecting = 0;
-  if (p->textLength == 0) return 0;
-  size_t length = p->textLength;
-  p->textLength = 0;
+  int collecting = p->para.collecting;
+  p->para.collecting = 0;
+  if (p->para.textLength == 0) return 0;
+  size_t length = p->para.textLength;
+  p->para.textLength = 0;
   if (collecting == 2) {
     Field *f = openField(p);
     if (f == nullptr || f->state == Field_State_Separate) {
       // An instruction after the separator shows as text.
       Block *b = top(p);
       if (f == nullptr || b == nullptr || b->type != Block_Run) return 0;
-      return Document_addPrimitiveText(p->tc, p->text, (int)length, b->obj);
+      return Document_addPrimitiveText(p->tc, p->para.text, (int)length, b->obj);
     }
     if (f->state != Field_State_Begin) return 0;
     char *bigger = (char *)Pal_Mem_realloc(f->instruction, f->length + length + 1);
     if (bigger == nullptr) return Error_OutOfMemory;
-    memcpy(bigger + f->length, p->text, length);
+    memcpy(bigger + f->length, p->para.text, length);
     f->length += length;
     bigger[f->length] = 0;
     f->instruction = bigger;
@@ -220,33 +220,50 @@ int flushText(Parse *p) {
   }
   Block *b = top(p);
   if (b == nullptr || b->type != Block_Run) return 0;
-  return Document_addPrimitiveText(p->tc, p->text, (int)length, b->obj);
+  return Document_addPrimitiveText(p->tc, p->para.text, (int)length, b->obj);
+}
+
+// Which handler an element's events go to, by precedence: the markup being
+// kept as read takes all that the kept element holds; a drawing (w:drawing)
+// what stands in it, in a VML picture too; a VML picture what stands in it,
+// but for the text its text boxes hold, which the story reads; the story
+// all else. A mode starts at its element's start (Mode_Kept at an element
+// kept, Mode_Drawing at w:drawing, Mode_Vml at w:pict or w:object) and
+// ends at that element's end.
+enum Parse_Mode { Mode_Story, Mode_Kept, Mode_Drawing, Mode_Vml };
+
+Parse_Mode Parse_mode(const Parse *p) {
+  if (p->keep.capture > 0) return Mode_Kept;
+  if (p->draw.inDrawing) return Mode_Drawing;
+  if (p->draw.vmlDepth > 0) return Mode_Vml;
+  return Mode_Story;
 }
 
 int docChars(Wordml_Reader *r, const char *text, int length) {
-  if (((Parse *)r->data)->capture > 0) return XmlTree_charData(((Parse *)r->data)->captureTree, text, length);
-  if (((Parse *)r->data)->inDrawing) {
-    Parse *d = (Parse *)r->data;
-    if (d->kept != nullptr && XmlTree_charData(d->kept, text, length) == Error_OutOfMemory) return Error_OutOfMemory;
-    return WpDrawing_characterData(d->drawing, text, length);
-  }
   Parse *p = (Parse *)r->data;
-  if (p->showing && p->collecting == 1) p->showText += length;
-  if (p->vmlDepth > 0 && p->keptVml != nullptr && p->keptVmlTextBox == 0) {
-    int err = XmlTree_charData(p->keptVml, text, length);
+  Parse_Mode mode = Parse_mode(p);
+  if (mode == Mode_Kept) return XmlTree_charData(p->keep.captureTree, text, length);
+  if (mode == Mode_Drawing) {
+    if (p->draw.kept != nullptr && XmlTree_charData(p->draw.kept, text, length) == Error_OutOfMemory)
+      return Error_OutOfMemory;
+    return WpDrawing_characterData(p->draw.drawing, text, length);
+  }
+  if (p->readAhead.showing && p->para.collecting == 1) p->readAhead.showText += length;
+  if (p->draw.vmlDepth > 0 && p->draw.keptVml != nullptr && p->draw.keptVmlTextBox == 0) {
+    int err = XmlTree_charData(p->draw.keptVml, text, length);
     if (err != 0) return err;
   }
-  if (p->vmlDepth > 0 && p->vmlKinds[p->vmlDepth - 1] == 1) return Vml_characterData(p->vml, text, length);
-  if (p->collecting == 0 || length <= 0) return 0;
-  if (p->textLength + (size_t)length + 1 > p->textCapacity) {
-    size_t capacity = (p->textLength + (size_t)length + 1) * 2;
-    char *bigger = (char *)Pal_Mem_realloc(p->text, capacity);
+  if (p->draw.vmlDepth > 0 && p->draw.vmlKinds[p->draw.vmlDepth - 1] == 1) return Vml_characterData(p->draw.vml, text, length);
+  if (p->para.collecting == 0 || length <= 0) return 0;
+  if (p->para.textLength + (size_t)length + 1 > p->para.textCapacity) {
+    size_t capacity = (p->para.textLength + (size_t)length + 1) * 2;
+    char *bigger = (char *)Pal_Mem_realloc(p->para.text, capacity);
     if (bigger == nullptr) return Error_OutOfMemory;
-    p->text = bigger;
-    p->textCapacity = capacity;
+    p->para.text = bigger;
+    p->para.textCapacity = capacity;
   }
-  memcpy(p->text + p->textLength, text, (size_t)length);
-  p->textLength += (size_t)length;
+  memcpy(p->para.text + p->para.textLength, text, (size_t)length);
+  p->para.textLength += (size_t)length;
   return 0;
 }
 
@@ -291,12 +308,12 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
 // record of open elements as it found it.
 int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
   Parse *p = (Parse *)r->data;
-  int depth = p->vmlDepth;
+  int depth = p->draw.vmlDepth;
   int err = docStartElement(r, tag, name, a, skip);
-  if (*skip && p->vmlDepth > depth) p->vmlDepth = depth;
+  if (*skip && p->draw.vmlDepth > depth) p->draw.vmlDepth = depth;
   // A skipped element has no end either in the kept markup.
-  if (*skip && p->keptVmlStarted && err == 0) err = XmlTree_endElement(p->keptVml);
-  p->keptVmlStarted = 0;
+  if (*skip && p->draw.keptVmlStarted && err == 0) err = XmlTree_endElement(p->draw.keptVml);
+  p->draw.keptVmlStarted = 0;
   return err;
 }
 
@@ -312,104 +329,121 @@ const char *attByLocalName(Parse *p, const char *local, const char **a) {
 
 namespace {
 
+// An element inside a VML picture: its markup kept for saving (its text
+// boxes' content left out), then the VML reader's or the text box's. *handled
+// is set when nothing is left for the story to read.
+int startInVmlPicture(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *handled) {
+  *handled = 0;
+  if (p->draw.keptVml != nullptr && p->draw.keptVmlTextBox == 0) {
+    if (tag == W_txbxContent) {
+      // Text boxes are written again from the document.
+      p->draw.keptVmlTextBox = Wordml_Reader_level(&p->reader);
+    } else if (tag != W_drawing) { // a drawing keeps markup of its own
+      int err = XmlTree_startElement(p->draw.keptVml, nullptr, name, a);
+      if (err != 0) return err;
+      p->draw.keptVmlStarted = 1;
+    }
+  }
+  int err = startInVml(p, tag, name, a, handled);
+  if (err != 0 || *handled) return err;
+  if (tag != W_txbxContent) return 0;
+  *handled = 1;
+  err = startTxbxContent(p);
+  Block *b = top(p);
+  if (err == 0 && b != nullptr) err = Vml_setTextboxHandle(p->draw.vml, b->obj);
+  return err;
+}
+
+// An element inside w:drawing: unknown elements are kept, the unchosen
+// alternatives passed over, everything else goes to the drawing.
+int startInDrawing(Parse *p, Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
+  if (tag == Ooxml_TagId_Unknown && p->draw.kept != nullptr &&
+      !(Ooxml_getNsId(name, r->prefixes) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
+    // What the drawing reader does not read (the anchor's simple
+    // position, the effect extent, relative sizes, wrap polygons, frame
+    // locks, extensions) goes back as read, with all it holds.
+    int err = XmlTree_startElement(p->draw.kept, nullptr, name, a);
+    if (err != 0) {
+      *skip = 1;
+      return err == Error_OutOfMemory ? err : 0;
+    }
+    p->keep.captureTree = p->draw.kept;
+    p->keep.capture = 1;
+    p->keep.captureInDrawing = 1;
+    return 0;
+  }
+  if (tag == Ooxml_TagId_Unknown ||
+      (Ooxml_TagId_slot(tag) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
+    *skip = 1;
+    return 0;
+  }
+  if (p->draw.kept != nullptr && XmlTree_startElement(p->draw.kept, nullptr, name, a) == Error_OutOfMemory)
+    return Error_OutOfMemory;
+  return WpDrawing_startElement(p->draw.drawing, name, tag, a);
+}
+
+// A story element whose tag the tables do not hold: kept as read where it
+// stands among properties, read where a few known ones stand, else passed
+// over or handed to the property parser.
+int startUnknownElement(Parse *p, Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
+  int ns = Ooxml_getNsId(name, r->prefixes);
+  XmlTree **kept = ns != Ooxml_Slot_MarkupCompatibility ? keptProperties(p, tag) : nullptr;
+  if (kept != nullptr) return keepElement(p, kept, name, a); // properties of an extension among them
+  if (ns == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice")) *skip = 1;
+  else if (ns != Ooxml_Slot_MarkupCompatibility && ns != Ooxml_Slot_Wordprocessing) *skip = 1;
+  else if (ns == Ooxml_Slot_Wordprocessing && p->props.rPrT == nullptr && localNameIs(name, "moveTo"))
+    return Document_ins(p); // moved text stands here: read like an insertion
+  else if (ns == Ooxml_Slot_Wordprocessing && p->props.rPrT == nullptr && localNameIs(name, "moveFrom"))
+    return startMoveFrom(p, a);
+  else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "ffData") &&
+           Wordml_Reader_parent(&p->reader, 0) == W_fldChar && openField(p) != nullptr &&
+           openField(p)->state == Field_State_Begin)
+    // A form field's settings (its name, check box state, list entries,
+    // text input) are not read but go back as read, with all they hold.
+    return keepElement(p, (XmlTree **)&openField(p)->ffData, name, a);
+  else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "delInstrText") && openField(p) != nullptr &&
+           parentTag(p) == W_r) {
+    // A deleted field's instruction: read as any other.
+    p->para.collecting = 2;
+    return 0;
+  }
+  else if (ns == Ooxml_Slot_Wordprocessing && p->props.rPrT == nullptr && parentTag(p) == W_r && runBlock(p) != nullptr &&
+           (localNameIs(name, "noBreakHyphen") || localNameIs(name, "softHyphen")))
+    return addHyphen(p, localNameIs(name, "softHyphen"));
+  else if (ns == Ooxml_Slot_Wordprocessing &&
+           ((localNameIs(name, "customXmlPr") && Wordml_Reader_parent(&p->reader, 0) == W_customXml) ||
+            (localNameIs(name, "smartTagPr") && Wordml_Reader_parent(&p->reader, 0) == W_smartTag)) &&
+           p->keep.wrapperCount > 0 &&
+           p->keep.wrappers[p->keep.wrapperCount - 1].level == Wordml_Reader_level(&p->reader) - 1 &&
+           p->keep.wrappers[p->keep.wrapperCount - 1].kept.tree != nullptr) {
+    // The custom element's (or smart tag's) properties are kept with it.
+    p->keep.captureTree = (XmlTree *)p->keep.wrappers[p->keep.wrapperCount - 1].kept.tree;
+    p->keep.capture = 1;
+    return XmlTree_startElement(p->keep.captureTree, nullptr, name, a);
+  } else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
+  return 0;
+}
+
 int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
   Parse *p = (Parse *)r->data;
-  if (p->collecting != 0) {
+  if (p->para.collecting != 0) {
     int err = flushText(p);
     if (err != 0) return err;
   }
-  if (p->capture > 0) {
-    p->capture++;
-    return XmlTree_startElement(p->captureTree, nullptr, name, a);
+  Parse_Mode mode = Parse_mode(p);
+  if (mode == Mode_Kept) {
+    p->keep.capture++;
+    return XmlTree_startElement(p->keep.captureTree, nullptr, name, a);
   }
-  p->keptVmlStarted = 0;
-  if (p->vmlDepth > 0 && !p->inDrawing && p->keptVml != nullptr && p->keptVmlTextBox == 0) {
-    if (tag == W_txbxContent) {
-      // Text boxes are written again from the document.
-      p->keptVmlTextBox = Wordml_Reader_level(&p->reader);
-    } else if (tag != W_drawing) { // a drawing keeps markup of its own
-      int err = XmlTree_startElement(p->keptVml, nullptr, name, a);
-      if (err != 0) return err;
-      p->keptVmlStarted = 1;
-    }
-  }
-  if (p->vmlDepth > 0 && !p->inDrawing) {
+  p->draw.keptVmlStarted = 0;
+  if (mode == Mode_Vml) {
     int handled = 0;
-    int err = startInVml(p, tag, name, a, &handled);
+    int err = startInVmlPicture(p, tag, name, a, &handled);
     if (err != 0 || handled) return err;
-    if (tag == W_txbxContent) {
-      err = startTxbxContent(p);
-      Block *b = top(p);
-      if (err == 0 && b != nullptr) err = Vml_setTextboxHandle(p->vml, b->obj);
-      return err;
-    }
   }
-  if (p->inDrawing) {
-    // Inside w:drawing: unknown elements are kept (below), the unchosen
-    // alternatives passed over, everything else goes to the drawing.
-    if (tag == Ooxml_TagId_Unknown && p->kept != nullptr &&
-        !(Ooxml_getNsId(name, r->prefixes) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
-      // What the drawing reader does not read (the anchor's simple
-      // position, the effect extent, relative sizes, wrap polygons, frame
-      // locks, extensions) goes back as read, with all it holds.
-      int err = XmlTree_startElement(p->kept, nullptr, name, a);
-      if (err != 0) {
-        *skip = 1;
-        return err == Error_OutOfMemory ? err : 0;
-      }
-      p->captureTree = p->kept;
-      p->capture = 1;
-      p->captureInDrawing = 1;
-      return 0;
-    }
-    if (tag == Ooxml_TagId_Unknown ||
-        (Ooxml_TagId_slot(tag) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
-      *skip = 1;
-      return 0;
-    }
-    if (p->kept != nullptr && XmlTree_startElement(p->kept, nullptr, name, a) == Error_OutOfMemory)
-      return Error_OutOfMemory;
-    return WpDrawing_startElement(p->drawing, name, tag, a);
-  }
+  if (mode == Mode_Drawing) return startInDrawing(p, r, tag, name, a, skip);
+  if (tag == Ooxml_TagId_Unknown) return startUnknownElement(p, r, tag, name, a, skip);
   uint32_t slot = Ooxml_TagId_slot(tag);
-  if (tag == Ooxml_TagId_Unknown) {
-    int ns = Ooxml_getNsId(name, r->prefixes);
-    XmlTree **kept = ns != Ooxml_Slot_MarkupCompatibility ? keptProperties(p, tag) : nullptr;
-    if (kept != nullptr) return keepElement(p, kept, name, a); // properties of an extension among them
-    if (ns == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice")) *skip = 1;
-    else if (ns != Ooxml_Slot_MarkupCompatibility && ns != Ooxml_Slot_Wordprocessing) *skip = 1;
-    else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveTo"))
-      return Document_ins(p); // moved text stands here: read like an insertion
-    else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveFrom"))
-      return startMoveFrom(p, a);
-    else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "ffData") &&
-             Wordml_Reader_parent(&p->reader, 0) == W_fldChar && openField(p) != nullptr &&
-             openField(p)->state == Field_State_Begin)
-      // A form field's settings (its name, check box state, list entries,
-      // text input) are not read but go back as read, with all they hold.
-      return keepElement(p, (XmlTree **)&openField(p)->ffData, name, a);
-    else if (ns == Ooxml_Slot_Wordprocessing && localNameIs(name, "delInstrText") && openField(p) != nullptr &&
-             parentTag(p) == W_r) {
-      // A deleted field's instruction: read as any other.
-      p->collecting = 2;
-      return 0;
-    }
-    else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && parentTag(p) == W_r && runBlock(p) != nullptr &&
-             (localNameIs(name, "noBreakHyphen") || localNameIs(name, "softHyphen")))
-      return addHyphen(p, localNameIs(name, "softHyphen"));
-    else if (ns == Ooxml_Slot_Wordprocessing &&
-             ((localNameIs(name, "customXmlPr") && Wordml_Reader_parent(&p->reader, 0) == W_customXml) ||
-              (localNameIs(name, "smartTagPr") && Wordml_Reader_parent(&p->reader, 0) == W_smartTag)) &&
-             p->wrapperCount > 0 &&
-             p->wrappers[p->wrapperCount - 1].level == Wordml_Reader_level(&p->reader) - 1 &&
-             p->wrappers[p->wrapperCount - 1].kept.tree != nullptr) {
-      // The custom element's (or smart tag's) properties are kept with it.
-      p->captureTree = (XmlTree *)p->wrappers[p->wrapperCount - 1].kept.tree;
-      p->capture = 1;
-      return XmlTree_startElement(p->captureTree, nullptr, name, a);
-    } else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
-    return 0;
-  }
   if (slot == Ooxml_Slot_MarkupCompatibility) {
     // Only the fallback of alternate content is read.
     if (localNameIs(name, "Choice")) *skip = 1;
@@ -426,8 +460,8 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_bdo:
   case W_customXml:
   case W_smartTag:
-    if (p->rPrT == nullptr && p->pPrT == nullptr && p->sectPrT == nullptr && p->tblPrT == nullptr &&
-        p->trPrT == nullptr && p->tcPrT == nullptr)
+    if (p->props.rPrT == nullptr && p->props.pPrT == nullptr && p->props.sectPrT == nullptr && p->props.tblPrT == nullptr &&
+        p->props.trPrT == nullptr && p->props.tcPrT == nullptr)
       return startWrapper(p, name, a);
     break;
   case W_document:
@@ -450,9 +484,9 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_del:
     return startDel(p, a);
   case W_sectPr:
-    if (p->aheadPending) {
-      p->aheadPending = 0;
-      p->aheadChecking = Document_isAheadSectPr(p, parentTag(p));
+    if (p->readAhead.aheadPending) {
+      p->readAhead.aheadPending = 0;
+      p->readAhead.aheadChecking = Document_isAheadSectPr(p, parentTag(p));
     }
     return startSectPr(p, a);
   case W_hdr:
@@ -473,11 +507,11 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_drawing: {
     int err = startDrawing(p, skip);
     // The markup is kept for saving, from w:drawing down.
-    if (err == 0 && p->inDrawing) {
-      XmlTree_destroy(p->kept);
-      p->kept = nullptr;
-      err = XmlTree_create(&p->kept);
-      if (err == 0) err = XmlTree_startElement(p->kept, nullptr, name, a);
+    if (err == 0 && p->draw.inDrawing) {
+      XmlTree_destroy(p->draw.kept);
+      p->draw.kept = nullptr;
+      err = XmlTree_create(&p->draw.kept);
+      if (err == 0) err = XmlTree_startElement(p->draw.kept, nullptr, name, a);
     }
     return err;
   }
@@ -491,13 +525,13 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_tblPr: {
     Block *b = tableBlock(p);
     if (b == nullptr) return Wordml_Error_Misplaced;
-    p->tblPrT = &b->table->tblPr;
+    p->props.tblPrT = &b->table->tblPr;
     return 0;
   }
   case W_tblPrEx: {
     Block *b = tableBlock(p);
     if (b == nullptr) return Wordml_Error_Misplaced;
-    p->tblPrT = &b->table->tblPrEx;
+    p->props.tblPrT = &b->table->tblPrEx;
     return 0;
   }
   case W_tr:
@@ -505,7 +539,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_trPr: {
     Block *b = tableBlock(p);
     if (b == nullptr) return Wordml_Error_Misplaced;
-    p->trPrT = &b->table->trPr;
+    p->props.trPrT = &b->table->trPr;
     return 0;
   }
   case W_tc:
@@ -514,14 +548,14 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return Document_tcPr(p);
   case W_t:
   case W_delText:
-    if (p->rPrT == nullptr && p->pPrT == nullptr && p->sectPrT == nullptr) {
-      p->collecting = 1;
+    if (p->props.rPrT == nullptr && p->props.pPrT == nullptr && p->props.sectPrT == nullptr) {
+      p->para.collecting = 1;
       return 0;
     }
     break;
   case W_instrText:
     if (openField(p) == nullptr || parentTag(p) != W_r) return Wordml_Error_Misplaced;
-    p->collecting = 2;
+    p->para.collecting = 2;
     return 0;
   default:
     break;
@@ -547,49 +581,50 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   return toPropertyParser(p, tag, name, a, skip);
 }
 
+
 int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   Parse *p = (Parse *)r->data;
   int err = 0;
-  if (p->capture > 0) {
-    p->capture--;
-    err = XmlTree_endElement(p->captureTree);
+  if (p->keep.capture > 0) {
+    p->keep.capture--;
+    err = XmlTree_endElement(p->keep.captureTree);
     // Only the kept element's own end goes on to the bookkeeping below
     // (what it holds never reached it); one kept in a drawing never
     // reached the drawing reader either.
-    if (err != 0 || p->capture > 0) return err;
-    if (p->captureInDrawing) {
-      p->captureInDrawing = 0;
+    if (err != 0 || p->keep.capture > 0) return err;
+    if (p->keep.captureInDrawing) {
+      p->keep.captureInDrawing = 0;
       return 0;
     }
   }
-  if (p->inDrawing) {
-    if (p->kept != nullptr) XmlTree_endElement(p->kept);
-    if (p->drawing->depth > 0) err = WpDrawing_endElement(p->drawing);
+  if (p->draw.inDrawing) {
+    if (p->draw.kept != nullptr) XmlTree_endElement(p->draw.kept);
+    if (p->draw.drawing->depth > 0) err = WpDrawing_endElement(p->draw.drawing);
     else err = endDrawing(p);
     if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
     if (err != 0 && p->deferred == 0) p->deferred = err;
     return 0;
   }
-  if (p->collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText || tag == Ooxml_TagId_Unknown))
+  if (p->para.collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText || tag == Ooxml_TagId_Unknown))
     err = flushText(p);
   if (err != 0) return err;
-  if (p->vmlDepth > 0) {
+  if (p->draw.vmlDepth > 0) {
     // The drawing's own end, or a VML element inside it; Word elements
     // inside (a text box's content) are read as everywhere else.
-    bool vml = p->vmlDepth == 1 || p->vmlKinds[p->vmlDepth - 1] == 1;
-    if (p->vmlDepth > 1 && p->keptVml != nullptr) {
-      if (p->keptVmlTextBox == 0) err = XmlTree_endElement(p->keptVml);
-      else if (p->keptVmlTextBox == Wordml_Reader_level(r)) p->keptVmlTextBox = 0;
+    bool vml = p->draw.vmlDepth == 1 || p->draw.vmlKinds[p->draw.vmlDepth - 1] == 1;
+    if (p->draw.vmlDepth > 1 && p->draw.keptVml != nullptr) {
+      if (p->draw.keptVmlTextBox == 0) err = XmlTree_endElement(p->draw.keptVml);
+      else if (p->draw.keptVmlTextBox == Wordml_Reader_level(r)) p->draw.keptVmlTextBox = 0;
       if (err != 0) return err;
     }
     if (vml) {
-      err = p->vmlDepth == 1 ? endVml(p, tag) : (p->vmlDepth--, Vml_endElement(p->vml));
+      err = p->draw.vmlDepth == 1 ? endVml(p, tag) : (p->draw.vmlDepth--, Vml_endElement(p->draw.vml));
       // A picture that cannot be drawn (an image the engine cannot load,
       // a damaged metafile) is left out; the document reads on.
       if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
       return 0;
     }
-    p->vmlDepth--;
+    p->draw.vmlDepth--;
   }
   OoxmlTagId parent = parentTag(p);
   switch (tag) {
@@ -616,11 +651,11 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   case Ooxml_TagId_Unknown: endMoveFrom(p); break;
   case W_tbl: err = endTable(p); break;
   case W_tblPr: err = endTblPr(p); break;
-  case W_tblPrEx: p->tblPrT = nullptr; break;
+  case W_tblPrEx: p->props.tblPrT = nullptr; break;
   case W_tr: err = endRow(p); break;
-  case W_trPr: p->trPrT = nullptr; break;
+  case W_trPr: p->props.trPrT = nullptr; break;
   case W_tc: err = endCell(p); break;
-  case W_tcPr: p->tcPrT = nullptr; break;
+  case W_tcPr: p->props.tcPrT = nullptr; break;
   default: break;
   }
   if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
@@ -628,9 +663,9 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   // Between the body's blocks, once a shown section holds enough for its
   // first page, that page is laid out; past half the part the rest is
   // read first.
-  if (p->showing && p->blockCount == 1) {
-    if (tag == W_p) p->showParagraphs++;
-    if (p->partSize != 0 && XML_GetCurrentByteIndex(r->parser) > (XML_Index)(p->partSize / 2)) p->showing = 0;
+  if (p->readAhead.showing && p->blockCount == 1) {
+    if (tag == W_p) p->readAhead.showParagraphs++;
+    if (p->readAhead.partSize != 0 && XML_GetCurrentByteIndex(r->parser) > (XML_Index)(p->readAhead.partSize / 2)) p->readAhead.showing = 0;
     else if (Document_pageFilled(p)) return Document_showFirstPage(p);
   }
   return 0;
@@ -648,51 +683,51 @@ Parse *newParse(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Ed
   p->partName = partName;
   p->parent = parent;
   p->headerMode = headerMode;
-  ParagraphPr_initialise(tc->document, &p->previousPPr);
+  ParagraphPr_initialise(tc->document, &p->para.previousPPr);
   p->reader.names = tc->ooxml != nullptr ? tc->ooxml->names : Ooxml_nameTables;
   p->reader.start = docStart;
   p->reader.end = docEnd;
   p->reader.chars = docChars;
   p->reader.data = p;
   char **ns = p->reader.prefixes;
-  *err = RunPr_Ml_create(tc, ns, &p->rPrMl);
-  if (*err == 0) *err = ParagraphPr_Ml_create(tc, ns, &p->pPrMl);
-  if (*err == 0) *err = SectionPr_Ml_create(tc, ns, &p->sectPrMl);
-  if (*err == 0) *err = TablePr_Ml_create(tc, ns, &p->tblPrMl);
-  if (*err == 0) *err = TableRowPr_Ml_create(tc, ns, &p->trPrMl);
-  if (*err == 0) *err = TableCellPr_Ml_create(tc, ns, &p->tcPrMl);
+  *err = RunPr_Ml_create(tc, ns, &p->props.rPrMl);
+  if (*err == 0) *err = ParagraphPr_Ml_create(tc, ns, &p->props.pPrMl);
+  if (*err == 0) *err = SectionPr_Ml_create(tc, ns, &p->props.sectPrMl);
+  if (*err == 0) *err = TablePr_Ml_create(tc, ns, &p->props.tblPrMl);
+  if (*err == 0) *err = TableRowPr_Ml_create(tc, ns, &p->props.trPrMl);
+  if (*err == 0) *err = TableCellPr_Ml_create(tc, ns, &p->props.tcPrMl);
   return p;
 }
 
 void deleteParse(Parse *p) {
   Wordml_Context *tc = p->tc;
-  Pal_Mem_free(p->pageNumbers);
-  if (p->previous != nullptr) Edr_Obj_releaseHandle(tc->document, p->previous);
-  ParagraphPr_finalise(&p->previousPPr);
-  for (int i = 0; i < p->fieldCount; i++) destroyField(&p->fields[i]);
-  Pal_Mem_free(p->fields);
+  Pal_Mem_free(p->fld.pageNumbers);
+  if (p->para.previous != nullptr) Edr_Obj_releaseHandle(tc->document, p->para.previous);
+  ParagraphPr_finalise(&p->para.previousPPr);
+  for (int i = 0; i < p->fld.fieldCount; i++) destroyField(&p->fld.fields[i]);
+  Pal_Mem_free(p->fld.fields);
   while (p->blockCount > 0) Block_destroy(pop(p));
   Pal_Mem_free(p->blocks);
-  Pal_Mem_free(p->text);
-  if (p->drawing != nullptr) WpDrawingInfo_finalise(p->drawing);
-  Pal_Mem_free(p->drawing);
-  Vml_Info_destroy(p->vml);
+  Pal_Mem_free(p->para.text);
+  if (p->draw.drawing != nullptr) WpDrawingInfo_finalise(p->draw.drawing);
+  Pal_Mem_free(p->draw.drawing);
+  Vml_Info_destroy(p->draw.vml);
   Opc_Rels_close(p->rels);
-  Pal_Mem_free(p->vmlKinds);
-  Edr_StyleRule_destroy(p->background);
-  XmlTree_destroy(p->kept);
-  XmlTree_destroy(p->keptVml);
+  Pal_Mem_free(p->draw.vmlKinds);
+  Edr_StyleRule_destroy(p->draw.background);
+  XmlTree_destroy(p->draw.kept);
+  XmlTree_destroy(p->draw.keptVml);
   clearDeletion(p);
   clearInsertion(p);
-  for (int i = 0; i < p->wrapperCount; i++) XmlTree_destroy((XmlTree *)p->wrappers[i].kept.tree);
-  Pal_Mem_free(p->wrappers);
-  SectionPr_finalise(&p->checked);
-  RunPr_Ml_destroy(p->rPrMl);
-  ParagraphPr_Ml_destroy(p->pPrMl);
-  SectionPr_Ml_destroy(p->sectPrMl);
-  TablePr_Ml_destroy(p->tblPrMl);
-  TableRowPr_Ml_destroy(p->trPrMl);
-  TableCellPr_Ml_destroy(p->tcPrMl);
+  for (int i = 0; i < p->keep.wrapperCount; i++) XmlTree_destroy((XmlTree *)p->keep.wrappers[i].kept.tree);
+  Pal_Mem_free(p->keep.wrappers);
+  SectionPr_finalise(&p->readAhead.checked);
+  RunPr_Ml_destroy(p->props.rPrMl);
+  ParagraphPr_Ml_destroy(p->props.pPrMl);
+  SectionPr_Ml_destroy(p->props.sectPrMl);
+  TablePr_Ml_destroy(p->props.tblPrMl);
+  TableRowPr_Ml_destroy(p->props.trPrMl);
+  TableCellPr_Ml_destroy(p->props.tcPrMl);
   Pal_Mem_free(p);
 }
 
@@ -709,11 +744,11 @@ int Document_readSection(Wordml_Context *tc, const char *bytes, size_t length, S
   int err = 0;
   Parse *p = newParse(tc, nullptr, nullptr, tc->rootGroup, 0, &err);
   if (p == nullptr) return err;
-  p->probing = 1;
-  p->ahead = out;
+  p->readAhead.probing = 1;
+  p->readAhead.ahead = out;
   if (err == 0) err = Wordml_Reader_readBytes(&p->reader, bytes, length);
   if (err == 0) err = p->deferred;
-  if (err == 0) *found = p->aheadRead;
+  if (err == 0) *found = p->readAhead.aheadRead;
   deleteParse(p);
   return err;
 }
@@ -735,9 +770,9 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   size_t wholeLength = 0;
   if (err == 0 && !headerMode && parent == tc->rootGroup && showsWhileLoading(tc)) {
     int found = 0;
-    p->partSize = Opc_Part_getSize(part);
+    p->readAhead.partSize = Opc_Part_getSize(part);
     err = Document_readFirstSectionAhead(tc, part, &ahead, &found, &whole, &wholeLength);
-    if (found) p->ahead = &ahead;
+    if (found) p->readAhead.ahead = &ahead;
   }
   if (err == 0 && whole != nullptr) err = Wordml_Reader_readBytes(&p->reader, whole, wholeLength);
   else if (err == 0) err = Wordml_Reader_readPart(&p->reader, part, 2048);

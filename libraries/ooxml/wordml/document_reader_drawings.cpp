@@ -14,19 +14,19 @@ int startDrawing(Parse *p, int *skip) {
     *skip = 1;
     return 0;
   }
-  if (p->drawing == nullptr) {
-    p->drawing = (WpDrawingInfo *)Pal_Mem_calloc(1, sizeof *p->drawing);
-    if (p->drawing == nullptr) return Error_OutOfMemory;
+  if (p->draw.drawing == nullptr) {
+    p->draw.drawing = (WpDrawingInfo *)Pal_Mem_calloc(1, sizeof *p->draw.drawing);
+    if (p->draw.drawing == nullptr) return Error_OutOfMemory;
   }
-  int err = WpDrawingInfo_initialise(p->drawing, p->tc, p->partName, p->reader.prefixes, run->obj);
+  int err = WpDrawingInfo_initialise(p->draw.drawing, p->tc, p->partName, p->reader.prefixes, run->obj);
   if (err != 0) {
-    WpDrawingInfo_finalise(p->drawing);
+    WpDrawingInfo_finalise(p->draw.drawing);
     return err;
   }
   // The drawing's relationships come from the part's list, read once.
   Opc_Rels *rels = nullptr;
-  if (p->partName != nullptr && partRels(p, &rels) == 0) p->drawing->partRels = rels;
-  p->inDrawing = 1;
+  if (p->partName != nullptr && partRels(p, &rels) == 0) p->draw.drawing->partRels = rels;
+  p->draw.inDrawing = 1;
   return 0;
 }
 
@@ -35,12 +35,12 @@ namespace {
 // The Url of the image the kept markup's first blip embeds, or null.
 int keptImageUrl(Parse *p, Url **out) {
   *out = nullptr;
-  if (p->kept == nullptr || p->partName == nullptr || p->tc->package == nullptr) return 0;
+  if (p->draw.kept == nullptr || p->partName == nullptr || p->tc->package == nullptr) return 0;
   struct Find {
     char *id;
   } find = {nullptr};
   int err = XmlTree_iterate(
-      p->kept,
+      p->draw.kept,
       [](void *user, const char *, const char *name, const char **a) {
         Find *f = (Find *)user;
         if (f->id != nullptr || !localNameIs(name, "blip")) return 0;
@@ -64,7 +64,7 @@ int keptImageUrl(Parse *p, Url **out) {
 } // namespace
 
 int endDrawing(Parse *p) {
-  p->inDrawing = 0;
+  p->draw.inDrawing = 0;
   Block *run = runBlock(p);
   Edr *doc = p->tc->document;
   Edr_Obj picture = nullptr;
@@ -73,9 +73,9 @@ int endDrawing(Parse *p) {
   int32_t type = 0;
   if (err == 0) {
     int hidden = RunPr_isSet(&run->rPr, RunPr_Vanish);
-    err = WpDrawing_drawObject(p->drawing, doc, run->obj, picture, hidden);
+    err = WpDrawing_drawObject(p->draw.drawing, doc, run->obj, picture, hidden);
     if (err != Error_OutOfMemory && err != Error_Shutdown) {
-      const char *uri = Drawingml_AutoShape_getDrawingType(&p->drawing->shape, 1);
+      const char *uri = Drawingml_AutoShape_getDrawingType(&p->draw.drawing->shape, 1);
       if (uri != nullptr) {
         const char *slash = strrchr(uri, '/');
         const char *kind = slash != nullptr ? slash + 1 : uri;
@@ -89,7 +89,7 @@ int endDrawing(Parse *p) {
       if (err == 0) err = e;
     }
   }
-  if (err == 0 && run != nullptr && p->kept != nullptr) {
+  if (err == 0 && run != nullptr && p->draw.kept != nullptr) {
     // The markup's relationship ids belong to this package: a copy pasted
     // into another document is told apart by it, and a picture's copy
     // finds its image through the Url kept here.
@@ -99,23 +99,23 @@ int endDrawing(Parse *p) {
     err = Wordml_packageName(p->tc->package, &package);
     if (err != 0 && err != Error_OutOfMemory) err = 0;
     if (err == 0 && package != nullptr && type == Wordml_Group_DrawingPicture) err = keptImageUrl(p, &image);
-    if (err == 0) err = Opaque_Edr_Run(doc, run->obj, nullptr, p->kept, 0);
-    if (err == 0) p->kept = nullptr; // the run's record owns it
+    if (err == 0) err = Opaque_Edr_Run(doc, run->obj, nullptr, p->draw.kept, 0);
+    if (err == 0) p->draw.kept = nullptr; // the run's record owns it
     // An anchored picture's place as read: its markup's position stands
     // until the picture is moved.
     int vertical = 0, horizontal = 0;
     int32_t top = 0, left = 0;
-    if (err == 0 && type == Wordml_Group_DrawingPicture && p->drawing->kind == 0 &&
+    if (err == 0 && type == Wordml_Group_DrawingPicture && p->draw.drawing->kind == 0 &&
         Edr_Obj_getPicturePosition(doc, picture, &vertical, &horizontal, &top, &left) == 0)
       err = Opaque_Edr_RunPlace(doc, run->obj, vertical, horizontal, top, left);
     if (err == 0 && package != nullptr) err = Opaque_Edr_RunPackage(doc, run->obj, package, image);
     Pal_Mem_free(package);
     Url_destroy(image);
   }
-  XmlTree_destroy(p->kept);
-  p->kept = nullptr;
+  XmlTree_destroy(p->draw.kept);
+  p->draw.kept = nullptr;
   if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
-  WpDrawingInfo_finalise(p->drawing);
+  WpDrawingInfo_finalise(p->draw.drawing);
   return err;
 }
 
@@ -124,8 +124,8 @@ namespace {
 bool isVmlSlot(uint32_t slot) { return slot >= Ooxml_Slot_VmlExcel && slot <= Ooxml_Slot_Vml; }
 
 int openVml(Parse *p) {
-  if (p->vml == nullptr) {
-    int err = Vml_Info_create(p->tc->context, p->tc->document, p->reader.prefixes, &p->vml);
+  if (p->draw.vml == nullptr) {
+    int err = Vml_Info_create(p->tc->context, p->tc->document, p->reader.prefixes, &p->draw.vml);
     if (err != 0) return err;
   }
   Opc_Rels *rels = nullptr;
@@ -134,25 +134,25 @@ int openVml(Parse *p) {
 }
 
 int pushVmlKind(Parse *p, uint8_t kind) {
-  if (p->vmlDepth == p->vmlCapacity) {
-    int capacity = p->vmlCapacity == 0 ? 16 : p->vmlCapacity * 2;
-    uint8_t *bigger = (uint8_t *)Pal_Mem_realloc(p->vmlKinds, (size_t)capacity);
+  if (p->draw.vmlDepth == p->draw.vmlCapacity) {
+    int capacity = p->draw.vmlCapacity == 0 ? 16 : p->draw.vmlCapacity * 2;
+    uint8_t *bigger = (uint8_t *)Pal_Mem_realloc(p->draw.vmlKinds, (size_t)capacity);
     if (bigger == nullptr) return Error_OutOfMemory;
-    p->vmlKinds = bigger;
-    p->vmlCapacity = capacity;
+    p->draw.vmlKinds = bigger;
+    p->draw.vmlCapacity = capacity;
   }
-  p->vmlKinds[p->vmlDepth++] = kind;
+  p->draw.vmlKinds[p->draw.vmlDepth++] = kind;
   return 0;
 }
 
 // The start of a w:pict, w:object or w:background: a new VML drawing.
 int startVml(Parse *p, OoxmlTagId tag) {
-  if (tag == W_background && p->background == nullptr) {
-    int err = Edr_StyleRule_create(&p->background);
+  if (tag == W_background && p->draw.background == nullptr) {
+    int err = Edr_StyleRule_create(&p->draw.background);
     if (err != 0) return err;
   }
   int err = openVml(p);
-  if (err == 0 && tag != W_background) err = Vml_startObject(p->vml);
+  if (err == 0 && tag != W_background) err = Vml_startObject(p->draw.vml);
   if (err == 0) err = pushVmlKind(p, 0);
   return err;
 }
@@ -165,8 +165,8 @@ int startInVml(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *
   if (tag == Ooxml_TagId_Unknown) slot = (uint32_t)Ooxml_getNsId(name, p->reader.prefixes);
   *handled = isVmlSlot(slot);
   if (!*handled) return pushVmlKind(p, 0);
-  Vml_Info_set(p->vml, p->tc->package, p->rels, p->background);
-  int err = Vml_startElement(p->vml, tag, name, a);
+  Vml_Info_set(p->draw.vml, p->tc->package, p->rels, p->draw.background);
+  int err = Vml_startElement(p->draw.vml, tag, name, a);
   if (err == 0) err = pushVmlKind(p, 1);
   return err;
 }
@@ -174,19 +174,19 @@ int startInVml(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *
 // The end of the w:pict or w:object: its shapes go into the run as one
 // picture group.
 int endVml(Parse *p, OoxmlTagId tag) {
-  p->vmlDepth--;
-  if (tag == W_background || p->vml == nullptr) return 0;
+  p->draw.vmlDepth--;
+  if (tag == W_background || p->draw.vml == nullptr) return 0;
   Block *run = runBlock(p);
   Edr *doc = p->tc->document;
   Edr_Obj target = nullptr;
   int err = 0;
   if (run != nullptr) err = Edr_Primitive_group(doc, run->obj, Edr_InsertPosition_LastChild, 0, &target);
   else err = Edr_Primitive_group(doc, nullptr, Edr_InsertPosition_Unattached, 0, &target);
-  if (err == 0) err = Vml_emitShape(p->vml, target, p->tc->package, p->rels, nullptr);
+  if (err == 0) err = Vml_emitShape(p->draw.vml, target, p->tc->package, p->rels, nullptr);
   if (target != nullptr) Edr_Obj_releaseHandle(doc, target);
   // The run becomes a picture keeping the markup for saving, drawn or not.
-  XmlTree *kept = p->keptVml;
-  p->keptVml = nullptr;
+  XmlTree *kept = p->draw.keptVml;
+  p->draw.keptVml = nullptr;
   if (run != nullptr && kept != nullptr && err != Error_OutOfMemory && err != Error_Shutdown) {
     int e = XmlTree_endElement(kept);
     if (e == 0) e = Edr_Obj_setGroupType(doc, run->obj, Wordml_Group_Picture);
@@ -201,17 +201,17 @@ int endVml(Parse *p, OoxmlTagId tag) {
 // w:pict, w:object (in a run) and w:background go to the VML reader; one
 // met inside another, or a picture outside a run, is skipped.
 int Document_pict(Parse *p, OoxmlTagId tag, int *skip, const char *name, const char **a) {
-  if (p->vmlDepth > 0 || (tag != W_background && runBlock(p) == nullptr)) {
+  if (p->draw.vmlDepth > 0 || (tag != W_background && runBlock(p) == nullptr)) {
     *skip = 1;
     return 0;
   }
   if (tag != W_background) {
     // The markup is kept for saving, from w:pict or w:object down.
-    XmlTree_destroy(p->keptVml);
-    p->keptVml = nullptr;
-    p->keptVmlTextBox = 0;
-    int err = XmlTree_create(&p->keptVml);
-    if (err == 0) err = XmlTree_startElement(p->keptVml, nullptr, name, a);
+    XmlTree_destroy(p->draw.keptVml);
+    p->draw.keptVml = nullptr;
+    p->draw.keptVmlTextBox = 0;
+    int err = XmlTree_create(&p->draw.keptVml);
+    if (err == 0) err = XmlTree_startElement(p->draw.keptVml, nullptr, name, a);
     if (err != 0) return err;
   }
   return startVml(p, tag);
@@ -221,8 +221,8 @@ int Document_pict(Parse *p, OoxmlTagId tag, int *skip, const char *name, const c
 // a VML fill inside it is read too.
 int Document_background(Parse *p, const char **a, int *skip) {
   if (parentTag(p) != W_document) return Wordml_Error_Misplaced;
-  if (p->background == nullptr) {
-    int err = Edr_StyleRule_create(&p->background);
+  if (p->draw.background == nullptr) {
+    int err = Edr_StyleRule_create(&p->draw.background);
     if (err != 0) return err;
   }
   const char *colour = att(p, W_color, a);
@@ -232,7 +232,7 @@ int Document_background(Parse *p, const char **a, int *skip) {
       hex = (colour[i] >= '0' && colour[i] <= '9') || ((colour[i] | 0x20) >= 'a' && (colour[i] | 0x20) <= 'f');
     if (hex) {
       unsigned long rgb = strtoul(colour, nullptr, 16);
-      int err = Wordml_addColorProperty(p->background, Edr_StyleP_BackgroundColor, 0xFF000000u | (uint32_t)rgb);
+      int err = Wordml_addColorProperty(p->draw.background, Edr_StyleP_BackgroundColor, 0xFF000000u | (uint32_t)rgb);
       if (err != 0) return err;
     }
   }

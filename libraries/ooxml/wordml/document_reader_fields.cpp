@@ -8,7 +8,7 @@
 
 namespace document_reader {
 
-Field *openField(Parse *p) { return p->fieldCount > 0 ? &p->fields[p->fieldCount - 1] : nullptr; }
+Field *openField(Parse *p) { return p->fld.fieldCount > 0 ? &p->fld.fields[p->fld.fieldCount - 1] : nullptr; }
 
 void destroyField(Field *f) { Field_finalise(f); }
 
@@ -63,14 +63,14 @@ void freeFieldInstruction(void *data, Edr_Obj, uint32_t) { Pal_Mem_free(data); }
 
 // Pushes a new field of the type in the state; 1 on memory exhaustion.
 int pushField(Parse *p, int type, int state, Field **out) {
-  if (p->fieldCount == p->fieldCapacity) {
-    int capacity = p->fieldCapacity == 0 ? 8 : p->fieldCapacity * 2;
-    Field *bigger = (Field *)Pal_Mem_realloc(p->fields, (size_t)capacity * sizeof *bigger);
+  if (p->fld.fieldCount == p->fld.fieldCapacity) {
+    int capacity = p->fld.fieldCapacity == 0 ? 8 : p->fld.fieldCapacity * 2;
+    Field *bigger = (Field *)Pal_Mem_realloc(p->fld.fields, (size_t)capacity * sizeof *bigger);
     if (bigger == nullptr) return Error_OutOfMemory;
-    p->fields = bigger;
-    p->fieldCapacity = capacity;
+    p->fld.fields = bigger;
+    p->fld.fieldCapacity = capacity;
   }
-  Field *f = &p->fields[p->fieldCount++];
+  Field *f = &p->fld.fields[p->fld.fieldCount++];
   Field_initialise(f, type);
   f->state = state;
   *out = f;
@@ -80,8 +80,8 @@ int pushField(Parse *p, int type, int state, Field **out) {
 } // namespace
 
 void popField(Parse *p) {
-  if (p->fieldCount == 0) return;
-  destroyField(&p->fields[--p->fieldCount]);
+  if (p->fld.fieldCount == 0) return;
+  destroyField(&p->fld.fields[--p->fld.fieldCount]);
 }
 
 namespace {
@@ -298,11 +298,11 @@ int givePageNumbersFormat(Parse *p, const SectionPr *sp) {
     }
   }
   int err = 0;
-  for (int i = 0; i < p->pageNumberCount; i++) {
-    if (err == 0) err = setPageNumberFormat(p, p->pageNumbers[i], format);
-    Edr_Obj_releaseHandle(p->tc->document, p->pageNumbers[i]);
+  for (int i = 0; i < p->fld.pageNumberCount; i++) {
+    if (err == 0) err = setPageNumberFormat(p, p->fld.pageNumbers[i], format);
+    Edr_Obj_releaseHandle(p->tc->document, p->fld.pageNumbers[i]);
   }
-  p->pageNumberCount = 0;
+  p->fld.pageNumberCount = 0;
   return err;
 }
 
@@ -322,14 +322,14 @@ int addPageNumber(Parse *p, Field *f, Edr_Obj run) {
   uint16_t format = Field_Instr_pageFormat(f->instruction);
   if (err == 0 && format != 0) err = setPageNumberFormat(p, group, format);
   if (err == 0 && format == 0) {
-    if (p->pageNumberCount == p->pageNumberCapacity) {
-      int capacity = p->pageNumberCapacity == 0 ? 4 : p->pageNumberCapacity * 2;
-      Edr_Obj *bigger = (Edr_Obj *)Pal_Mem_realloc(p->pageNumbers, (size_t)capacity * sizeof *bigger);
+    if (p->fld.pageNumberCount == p->fld.pageNumberCapacity) {
+      int capacity = p->fld.pageNumberCapacity == 0 ? 4 : p->fld.pageNumberCapacity * 2;
+      Edr_Obj *bigger = (Edr_Obj *)Pal_Mem_realloc(p->fld.pageNumbers, (size_t)capacity * sizeof *bigger);
       if (bigger == nullptr) err = Error_OutOfMemory;
-      else p->pageNumbers = bigger, p->pageNumberCapacity = capacity;
+      else p->fld.pageNumbers = bigger, p->fld.pageNumberCapacity = capacity;
     }
     if (err == 0) {
-      p->pageNumbers[p->pageNumberCount++] = group;
+      p->fld.pageNumbers[p->fld.pageNumberCount++] = group;
       group = nullptr;
     }
   }

@@ -86,108 +86,149 @@ struct Block {
   XmlTree *pPrKept, *markRPrKept, *rPrKept;
 };
 
+// An open w:dir, w:bdo, w:customXml or w:smartTag element: the reader level
+// it stands at and, for one inside a paragraph, that paragraph and (for the
+// first Wordml_Run_MaxWrappers of them there) its markup, which the runs
+// inside keep for saving.
+struct Wrapper {
+  int level;
+  Block *paragraph;
+  Wordml_Wrapper kept;
+};
+
+// The record of one story part's walk. What every family of elements reads
+// comes first; each family then keeps its own state, which only its own
+// file (named beside it) changes:
+//   para       paragraphs, runs and the text being read (document_reader_paragraphs.cpp)
+//   props      the property element being read (document_reader.cpp, toPropertyParser)
+//   fld        fields and page numbers (document_reader_fields.cpp)
+//   draw       drawings, VML pictures and the page background (document_reader_drawings.cpp)
+//   rev        revisions: insertions, deletions and moves (document_reader_revisions.cpp)
+//   keep       markup kept as read for saving (document_reader_kept.cpp)
+//   readAhead  the body's first section read ahead and shown early (document_reader_ahead.cpp,
+//              document_reader_sections.cpp)
+// Tables keep their state in their blocks (Block::table, document_reader_tables.cpp).
+//
+// Which element handler runs is decided by Parse_mode (document_reader.cpp):
+// a kept element's markup first, then a VML picture, then a drawing, then
+// the story itself; the text of a w:t, w:delText or w:instrText is flushed
+// before any element starts.
 struct Parse {
+  // Shared by every family.
   Wordml_Reader reader;
   Wordml_Context *tc;
   Opc_Part *part;
   const uint16_t *partName;
   Edr_Obj parent;
-  RunPr *rPrT;
-  ParagraphPr *pPrT;
-  SectionPr *sectPrT;
-  TablePr *tblPrT;
-  TableRowPr *trPrT;
-  TableCellPr *tcPrT;
-  Edr_Obj previous; // claimed
-  ParagraphPr previousPPr;
-  Field *fields; // the open fields, innermost last
-  int fieldCount, fieldCapacity;
-  Edr_Obj *pageNumbers; // claimed page-number groups waiting for their section's format
-  int pageNumberCount, pageNumberCapacity;
-  Block **blocks;
+  Block **blocks; // the open blocks, innermost last
   int blockCount, blockCapacity;
-  RunPr_Ml *rPrMl;
-  ParagraphPr_Ml *pPrMl;
-  SectionPr_Ml *sectPrMl;
-  TablePr_Ml *tblPrMl;
-  TableRowPr_Ml *trPrMl;
-  TableCellPr_Ml *tcPrMl;
-  int headerMode;
-  int deferred;
-  // text of the w:t, w:delText or w:instrText being read
-  char *text;
-  size_t textLength, textCapacity;
-  int collecting; // 1 text, 2 instruction
-  WpDrawingInfo *drawing; // made at the first w:drawing
-  int inDrawing;
-  // VML pictures (w:pict) and the page background (w:background): the
-  // reader, the part's relationships, and for every element open inside
-  // one of them whether it went to the VML reader (1) or was read here (0).
-  Vml_Info *vml;
-  Opc_Rels *rels;
+  Opc_Rels *rels; // the part's relationships, read at their first use
   int relsOpened;
   int relsError; // of reading rels, once read
-  uint8_t *vmlKinds;
-  int vmlDepth, vmlCapacity;
-  Edr_StyleRule *background; // the page background, given to every section
-  XmlTree *kept; // the markup of the drawing being read, for saving
-  // The markup of the w:pict or w:object being read, for saving (its text
-  // boxes' content, read into the document, left out): the reader level of
-  // the w:txbxContent being left out (0 outside one), and whether the
-  // element being started went into the markup.
-  XmlTree *keptVml;
-  int keptVmlTextBox;
-  int keptVmlStarted;
-  // The open w:del's id, author and date, kept on the runs it deletes.
-  char *delId, *delAuthor, *delDate;
-  int delDepth;
-  // The same of the open w:ins, kept on the runs it inserts.
-  char *insId, *insAuthor, *insDate;
-  int insDepth;
-  // Reader levels of the open w:moveFrom elements (moved-away text, read
-  // like a deletion), innermost last.
-  int moveFromLevels[8];
-  int moveFromCount;
-  // The open w:dir, w:bdo, w:customXml and w:smartTag elements, innermost last: the
-  // reader level each stands at and, for one inside a paragraph, that
-  // paragraph and (for the first Wordml_Run_MaxWrappers of them there)
-  // its markup, which the runs inside keep for saving.
-  struct Wrapper {
-    int level;
-    Block *paragraph;
-    Wordml_Wrapper kept;
-  } *wrappers;
-  int wrapperCount, wrapperCapacity;
-  uint32_t wrapperSerial;
-  // Markup being kept as read (a custom element's w:customXmlPr, property
-  // elements no parser reads): the tree it goes into and the depth reached
-  // in it, 0 when none is being kept.
-  XmlTree *captureTree;
-  int capture;
-  int captureInDrawing; // the element captured stands in a drawing's kept markup
+  int headerMode;
+  int deferred;
+
+  struct Paragraphs {
+    Edr_Obj previous; // claimed
+    ParagraphPr previousPPr;
+    // text of the w:t, w:delText or w:instrText being read
+    char *text;
+    size_t textLength, textCapacity;
+    int collecting; // 1 text, 2 instruction
+  } para;
+
+  // The property element being read (null when none) and its parser.
+  struct Properties {
+    RunPr *rPrT;
+    ParagraphPr *pPrT;
+    SectionPr *sectPrT;
+    TablePr *tblPrT;
+    TableRowPr *trPrT;
+    TableCellPr *tcPrT;
+    RunPr_Ml *rPrMl;
+    ParagraphPr_Ml *pPrMl;
+    SectionPr_Ml *sectPrMl;
+    TablePr_Ml *tblPrMl;
+    TableRowPr_Ml *trPrMl;
+    TableCellPr_Ml *tcPrMl;
+  } props;
+
+  struct Fields {
+    Field *fields; // the open fields, innermost last
+    int fieldCount, fieldCapacity;
+    Edr_Obj *pageNumbers; // claimed page-number groups waiting for their section's format
+    int pageNumberCount, pageNumberCapacity;
+  } fld;
+
+  // Drawings (w:drawing), VML pictures (w:pict) and the page background
+  // (w:background): for every element open inside a VML picture whether it
+  // went to the VML reader (1) or was read here (0).
+  struct Drawings {
+    WpDrawingInfo *drawing; // made at the first w:drawing
+    int inDrawing;
+    Vml_Info *vml;
+    uint8_t *vmlKinds;
+    int vmlDepth, vmlCapacity;
+    Edr_StyleRule *background; // the page background, given to every section
+    XmlTree *kept; // the markup of the drawing being read, for saving
+    // The markup of the w:pict or w:object being read, for saving (its text
+    // boxes' content, read into the document, left out): the reader level of
+    // the w:txbxContent being left out (0 outside one), and whether the
+    // element being started went into the markup.
+    XmlTree *keptVml;
+    int keptVmlTextBox;
+    int keptVmlStarted;
+  } draw;
+
+  struct Revisions {
+    // The open w:del's id, author and date, kept on the runs it deletes.
+    char *delId, *delAuthor, *delDate;
+    int delDepth;
+    // The same of the open w:ins, kept on the runs it inserts.
+    char *insId, *insAuthor, *insDate;
+    int insDepth;
+    // Reader levels of the open w:moveFrom elements (moved-away text, read
+    // like a deletion), innermost last.
+    int moveFromLevels[8];
+    int moveFromCount;
+  } rev;
+
+  struct KeptMarkup {
+    Wrapper *wrappers; // the open wrapper elements, innermost last
+    int wrapperCount, wrapperCapacity;
+    uint32_t wrapperSerial;
+    // Markup being kept as read (a custom element's w:customXmlPr, property
+    // elements no parser reads): the tree it goes into and the depth reached
+    // in it, 0 when none is being kept.
+    XmlTree *captureTree;
+    int capture;
+    int captureInDrawing; // the element captured stands in a drawing's kept markup
+  } keep;
+
   // The body's first section read ahead (in the main part): the properties
   // the body's first section takes when the body starts, or, while that
   // section's w:sectPr alone is read (probing), the record it is read into
   // (aheadRead then tells it was).
-  SectionPr *ahead;
-  int probing;
-  int aheadRead;
   // The first section then stands in the document from the body's start.
   // The first w:sectPr the reader meets (aheadPending until then) is, when
   // it stands where the section's would, read into checked (aheadChecking)
   // and taken only if it differs from what was read ahead. The section's
-  // first page is laid out while the section is read
-  // (showing), once what has been read would fill showLines lines (a line
-  // a body paragraph, and its text at Show_CharTwips a character), at most
-  // Show_Passes times, and not after half the part (partSize bytes) has
-  // been read.
-  int aheadPending;
-  int aheadChecking;
-  SectionPr checked;
-  int showing;
-  int showPasses;
-  int64_t showParagraphs, showText, showLines;
-  uint32_t partSize;
+  // first page is laid out while the section is read (showing), once what
+  // has been read would fill showLines lines (a line a body paragraph, and
+  // its text at Show_CharTwips a character), at most Show_Passes times, and
+  // not after half the part (partSize bytes) has been read.
+  struct ReadAhead {
+    SectionPr *ahead;
+    int probing;
+    int aheadRead;
+    int aheadPending;
+    int aheadChecking;
+    SectionPr checked;
+    int showing;
+    int showPasses;
+    int64_t showParagraphs, showText, showLines;
+    uint32_t partSize;
+  } readAhead;
 };
 
 enum {

@@ -12,22 +12,22 @@ namespace document_reader {
 // A w:dir, w:bdo, w:customXml or w:smartTag: its content is read where it
 // stands. One inside a paragraph keeps its markup for the runs it holds.
 int startWrapper(Parse *p, const char *name, const char **a) {
-  if (p->wrapperCount == p->wrapperCapacity) {
-    int capacity = p->wrapperCapacity == 0 ? 8 : p->wrapperCapacity * 2;
-    Parse::Wrapper *bigger = (Parse::Wrapper *)Pal_Mem_realloc(p->wrappers, (size_t)capacity * sizeof *bigger);
+  if (p->keep.wrapperCount == p->keep.wrapperCapacity) {
+    int capacity = p->keep.wrapperCapacity == 0 ? 8 : p->keep.wrapperCapacity * 2;
+    Wrapper *bigger = (Wrapper *)Pal_Mem_realloc(p->keep.wrappers, (size_t)capacity * sizeof *bigger);
     if (bigger == nullptr) return Error_OutOfMemory;
-    p->wrappers = bigger;
-    p->wrapperCapacity = capacity;
+    p->keep.wrappers = bigger;
+    p->keep.wrapperCapacity = capacity;
   }
-  Parse::Wrapper *w = &p->wrappers[p->wrapperCount++];
+  Wrapper *w = &p->keep.wrappers[p->keep.wrapperCount++];
   *w = {};
   w->level = Wordml_Reader_level(&p->reader);
   Block *b = top(p), *para = peekOfType(p, Block_Paragraph);
   if (b == nullptr || para == nullptr || (b->type != Block_Paragraph && b->type != Block_Hyperlink)) return 0;
   w->paragraph = para;
   int kept = 0;
-  for (int i = p->wrapperCount - 2; i >= 0 && p->wrappers[i].paragraph == para; i--)
-    if (p->wrappers[i].kept.tree != nullptr) kept++;
+  for (int i = p->keep.wrapperCount - 2; i >= 0 && p->keep.wrappers[i].paragraph == para; i--)
+    if (p->keep.wrappers[i].kept.tree != nullptr) kept++;
   if (kept >= Wordml_Run_MaxWrappers) return 0;
   XmlTree *tree = nullptr;
   int err = XmlTree_create(&tree);
@@ -37,13 +37,13 @@ int startWrapper(Parse *p, const char *name, const char **a) {
     return err;
   }
   w->kept.tree = tree;
-  w->kept.serial = ++p->wrapperSerial;
+  w->kept.serial = ++p->keep.wrapperSerial;
   return 0;
 }
 
 void endWrapper(Parse *p) {
-  if (p->wrapperCount == 0 || p->wrappers[p->wrapperCount - 1].level != Wordml_Reader_level(&p->reader)) return;
-  XmlTree_destroy((XmlTree *)p->wrappers[--p->wrapperCount].kept.tree);
+  if (p->keep.wrapperCount == 0 || p->keep.wrappers[p->keep.wrapperCount - 1].level != Wordml_Reader_level(&p->reader)) return;
+  XmlTree_destroy((XmlTree *)p->keep.wrappers[--p->keep.wrapperCount].kept.tree);
 }
 
 // The run, of the paragraph para, keeps the markup of the wrappers it
@@ -51,8 +51,8 @@ void endWrapper(Parse *p) {
 int keepWrappers(Parse *p, Edr_Obj run, Block *para) {
   Wordml_Wrapper chain[Wordml_Run_MaxWrappers];
   int n = 0;
-  for (int i = p->wrapperCount - 1; i >= 0 && para != nullptr && p->wrappers[i].paragraph == para; i--)
-    if (p->wrappers[i].kept.tree != nullptr && n < Wordml_Run_MaxWrappers) chain[n++] = p->wrappers[i].kept;
+  for (int i = p->keep.wrapperCount - 1; i >= 0 && para != nullptr && p->keep.wrappers[i].paragraph == para; i--)
+    if (p->keep.wrappers[i].kept.tree != nullptr && n < Wordml_Run_MaxWrappers) chain[n++] = p->keep.wrappers[i].kept;
   if (n == 0) return 0;
   for (int i = 0; i < n / 2; i++) {
     Wordml_Wrapper t = chain[i];
@@ -91,8 +91,8 @@ int keepElement(Parse *p, XmlTree **tree, const char *name, const char **a) {
   }
   int err = XmlTree_startElement(*tree, nullptr, name, a);
   if (err != 0) return err;
-  p->captureTree = *tree;
-  p->capture = 1;
+  p->keep.captureTree = *tree;
+  p->keep.capture = 1;
   return 0;
 }
 
@@ -102,20 +102,20 @@ int keepElement(Parse *p, XmlTree **tree, const char *name, const char **a) {
 XmlTree **keptProperties(Parse *p, OoxmlTagId tag) {
   OoxmlTagId raw = Wordml_Reader_parent(&p->reader, 0);
   Block *b = top(p);
-  if (p->sectPrT != nullptr)
-    return raw == W_sectPr && !SectionPr_Ml_reads(p->sectPrMl, tag) ? (XmlTree **)&p->sectPrT->kept : nullptr;
-  if (p->rPrT != nullptr) {
-    if (raw != W_rPr || RunPr_Ml_reads(p->rPrMl, tag) || b == nullptr) return nullptr;
-    if (b->type == Block_Run && p->rPrT == &b->rPr) return &b->rPrKept;
-    if (b->type == Block_Paragraph && p->rPrT == &b->markRPr) return &b->markRPrKept;
+  if (p->props.sectPrT != nullptr)
+    return raw == W_sectPr && !SectionPr_Ml_reads(p->props.sectPrMl, tag) ? (XmlTree **)&p->props.sectPrT->kept : nullptr;
+  if (p->props.rPrT != nullptr) {
+    if (raw != W_rPr || RunPr_Ml_reads(p->props.rPrMl, tag) || b == nullptr) return nullptr;
+    if (b->type == Block_Run && p->props.rPrT == &b->rPr) return &b->rPrKept;
+    if (b->type == Block_Paragraph && p->props.rPrT == &b->markRPr) return &b->markRPrKept;
     return nullptr;
   }
-  if (p->pPrT != nullptr) {
+  if (p->props.pPrT != nullptr) {
     // Containers whose children the paragraph parser reads are no such
     // elements.
-    if (raw != W_pPr || ParagraphPr_Ml_reads(p->pPrMl, tag) || isOneOf(tag, {W_pBdr, W_numPr, W_tabs}))
+    if (raw != W_pPr || ParagraphPr_Ml_reads(p->props.pPrMl, tag) || isOneOf(tag, {W_pBdr, W_numPr, W_tabs}))
       return nullptr;
-    return b != nullptr && b->type == Block_Paragraph && p->pPrT == &b->pPr ? &b->pPrKept : nullptr;
+    return b != nullptr && b->type == Block_Paragraph && p->props.pPrT == &b->pPr ? &b->pPrKept : nullptr;
   }
   return nullptr;
 }
@@ -126,21 +126,21 @@ int toPropertyParser(Parse *p, OoxmlTagId tag, const char *name, const char **a,
   if (XmlTree **kept = keptProperties(p, tag)) return keepElement(p, kept, name, a);
   Wordml_Element e = {name, a, tag, p->reader.prefixes, p->reader.names};
   OoxmlTagId parent = parentTag(p);
-  if (p->sectPrT != nullptr) return SectionPr_Ml_parseElement(p->sectPrMl, &e, p->sectPrT);
-  if (p->rPrT != nullptr) return RunPr_Ml_parseElement(p->rPrMl, &e, p->rPrT);
-  if (p->pPrT != nullptr)
-    return parent == W_pBdr ? ParagraphPr_Ml_parsePBdr(p->pPrMl, &e, p->pPrT) : ParagraphPr_Ml_parseElement(p->pPrMl, &e, p->pPrT);
-  if (p->tblPrT != nullptr) {
-    if (parent == W_tblCellMar) return TablePr_Ml_parseTblCellMar(p->tblPrMl, &e, p->tblPrT);
-    if (parent == W_tblBorders) return TablePr_Ml_parseTblBorders(p->tblPrMl, &e, p->tblPrT);
-    return TablePr_Ml_parseElement(p->tblPrMl, &e, p->tblPrT);
+  if (p->props.sectPrT != nullptr) return SectionPr_Ml_parseElement(p->props.sectPrMl, &e, p->props.sectPrT);
+  if (p->props.rPrT != nullptr) return RunPr_Ml_parseElement(p->props.rPrMl, &e, p->props.rPrT);
+  if (p->props.pPrT != nullptr)
+    return parent == W_pBdr ? ParagraphPr_Ml_parsePBdr(p->props.pPrMl, &e, p->props.pPrT) : ParagraphPr_Ml_parseElement(p->props.pPrMl, &e, p->props.pPrT);
+  if (p->props.tblPrT != nullptr) {
+    if (parent == W_tblCellMar) return TablePr_Ml_parseTblCellMar(p->props.tblPrMl, &e, p->props.tblPrT);
+    if (parent == W_tblBorders) return TablePr_Ml_parseTblBorders(p->props.tblPrMl, &e, p->props.tblPrT);
+    return TablePr_Ml_parseElement(p->props.tblPrMl, &e, p->props.tblPrT);
   }
-  if (p->tcPrT != nullptr) {
-    if (parent == W_tcMar) return TableCellPr_Ml_parseTcMar(p->tcPrMl, &e, p->tcPrT);
-    if (parent == W_tcBorders) return TableCellPr_Ml_parseTcBorders(p->tcPrMl, &e, p->tcPrT);
-    return TableCellPr_Ml_parseElement(p->tcPrMl, &e, p->tcPrT);
+  if (p->props.tcPrT != nullptr) {
+    if (parent == W_tcMar) return TableCellPr_Ml_parseTcMar(p->props.tcPrMl, &e, p->props.tcPrT);
+    if (parent == W_tcBorders) return TableCellPr_Ml_parseTcBorders(p->props.tcPrMl, &e, p->props.tcPrT);
+    return TableCellPr_Ml_parseElement(p->props.tcPrMl, &e, p->props.tcPrT);
   }
-  if (p->trPrT != nullptr) return TableRowPr_Ml_parseElement(p->trPrMl, &e, p->trPrT);
+  if (p->props.trPrT != nullptr) return TableRowPr_Ml_parseElement(p->props.trPrMl, &e, p->props.trPrT);
   *skip = 1;
   return 0;
 }

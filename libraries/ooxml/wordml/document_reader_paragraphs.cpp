@@ -131,9 +131,9 @@ int Document_addParagraphNumberText(Parse *p, Block *para, ParagraphPr *resolved
 int Document_updateParagraphSpacingEdr(Parse *p, Edr_Style_Property *property) {
   Edr *doc = p->tc->document;
   int32_t name = 0;
-  Edr_Obj_getGroupStyleByIndex(doc, p->previous, 0, &name);
+  Edr_Obj_getGroupStyleByIndex(doc, p->para.previous, 0, &name);
   Edr_StyleRule *rule = nullptr;
-  int err = Edr_Obj_getStyleRule(doc, p->previous, &rule);
+  int err = Edr_Obj_getStyleRule(doc, p->para.previous, &rule);
   if (err != 0) return err;
   if (rule == nullptr) err = Edr_StyleRule_create(&rule);
   int added = 0;
@@ -142,7 +142,7 @@ int Document_updateParagraphSpacingEdr(Parse *p, Edr_Style_Property *property) {
   if (err == 0) err = Wordml_Stsh_addRuleUnique(p->tc->stsh, &rule, &newName);
   if (err == 0) {
     int32_t ids[2] = {newName, 0};
-    err = Edr_Obj_setGroupStyles(doc, p->previous, ids, 2);
+    err = Edr_Obj_setGroupStyles(doc, p->para.previous, ids, 2);
   }
   if (err == 0) Wordml_Stsh_incRefCount(p->tc->stsh, newName);
   Edr_StyleRule_destroy(rule);
@@ -151,15 +151,15 @@ int Document_updateParagraphSpacingEdr(Parse *p, Edr_Style_Property *property) {
 }
 
 int spacing(Parse *p, ParagraphPr *resolved) {
-  if (p->previous == nullptr) return 0;
+  if (p->para.previous == nullptr) return 0;
   Edr_Style_Property property;
   Edr_Style_initialiseProperty(&property);
-  ParagraphPr_Edr_updateListSpacing(resolved, &p->previousPPr, &property);
+  ParagraphPr_Edr_updateListSpacing(resolved, &p->para.previousPPr, &property);
   int err = 0;
   if (Edr_Style_getPropertyType(&property) != 0) err = Document_updateParagraphSpacingEdr(p, &property);
   Edr_Style_destroyProperty(&property);
   Edr_Style_initialiseProperty(&property);
-  ParagraphPr_Edr_updateSpacing(resolved, &p->previousPPr, &property);
+  ParagraphPr_Edr_updateSpacing(resolved, &p->para.previousPPr, &property);
   if (err == 0 && Edr_Style_getPropertyType(&property) != 0) err = Document_updateParagraphSpacingEdr(p, &property);
   Edr_Style_destroyProperty(&property);
   return err;
@@ -207,7 +207,7 @@ int startRun(Parse *p, const char **a) {
       if (t == W_ins) b->inserted = 1;
       if (t == W_p || t == 0) break;
     }
-    if (p->moveFromCount > 0) b->deleted = 1;
+    if (p->rev.moveFromCount > 0) b->deleted = 1;
   }
   return err;
 }
@@ -215,22 +215,22 @@ int startRun(Parse *p, const char **a) {
 int startPPr(Parse *p) {
   Block *b = top(p);
   if (parentTag(p) != W_p || b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
-  p->pPrT = &b->pPr;
+  p->props.pPrT = &b->pPr;
   return 0;
 }
 
 int startRPr(Parse *p) {
   OoxmlTagId parent = parentTag(p);
   Block *b = top(p);
-  if (parent == W_r && b != nullptr && b->type == Block_Run) p->rPrT = &b->rPr;
-  else if (parent == W_pPr && b != nullptr && b->type == Block_Paragraph) p->rPrT = &b->markRPr;
+  if (parent == W_r && b != nullptr && b->type == Block_Run) p->props.rPrT = &b->rPr;
+  else if (parent == W_pPr && b != nullptr && b->type == Block_Paragraph) p->props.rPrT = &b->markRPr;
   else return Wordml_Error_Misplaced;
   return 0;
 }
 
 int Document_pPrEnd(Parse *p) {
   Block *b = top(p);
-  p->pPrT = nullptr;
+  p->props.pPrT = nullptr;
   if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
   int err = Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
   if (err == 0 && (b->pPrKept != nullptr || b->markRPrKept != nullptr)) {
@@ -241,7 +241,7 @@ int Document_pPrEnd(Parse *p) {
 }
 
 int Document_rPrEnd(Parse *p, OoxmlTagId parent) {
-  p->rPrT = nullptr;
+  p->props.rPrT = nullptr;
   Block *b = top(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
   if (parent == W_r && b->type == Block_Run) {
@@ -363,9 +363,9 @@ int Document_rEnd(Parse *p) {
       RunPr_finalise(&resolved);
     }
     // Deleted text stays, marked as a deletion for saving.
-    if (err == 0 && r->deleted) err = Opaque_Edr_RunDeleted(doc, r->obj, p->delId, p->delAuthor, p->delDate);
+    if (err == 0 && r->deleted) err = Opaque_Edr_RunDeleted(doc, r->obj, p->rev.delId, p->rev.delAuthor, p->rev.delDate);
     // So does an insertion, saved inside its w:ins again.
-    if (err == 0 && r->inserted) err = Opaque_Edr_RunInserted(doc, r->obj, p->insId, p->insAuthor, p->insDate);
+    if (err == 0 && r->inserted) err = Opaque_Edr_RunInserted(doc, r->obj, p->rev.insId, p->rev.insAuthor, p->rev.insDate);
     // And the inline elements it stood in.
     if (err == 0) err = keepWrappers(p, r->obj, para);
     if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
@@ -557,7 +557,7 @@ int Document_pEnd(Parse *p, const char **pAttributes) {
     Block *old = pop(p);
     // A section shown from the body's start stands in the document already;
     // its first page is laid out with the rest.
-    if (old->flags & Section_Shown) p->showing = 0;
+    if (old->flags & Section_Shown) p->readAhead.showing = 0;
     else err = Edr_insertObject(doc, p->parent, Edr_InsertPosition_LastChild, old->obj, nullptr);
     Block *next = nullptr;
     if (err == 0) err = pushGroupBlock(p, Block_Section, Wordml_Group_Section, &next);
@@ -641,13 +641,13 @@ int Document_pEnd(Parse *p, const char **pAttributes) {
       ((b->flags & Para_RenderedBreak) || paragraphHasPicture(doc, b->obj)))
     err = splitAtPageBreaks(p, b->obj, &continued);
   if (err == 0) {
-    if (p->previous != nullptr) Edr_Obj_releaseHandle(doc, p->previous);
-    p->previous = nullptr;
-    if (continued != nullptr) p->previous = continued;
-    else err = Edr_Obj_claimHandle(doc, b->obj, &p->previous);
-    ParagraphPr_finalise(&p->previousPPr);
-    ParagraphPr_initialise(doc, &p->previousPPr);
-    if (err == 0) err = ParagraphPr_applyTo(&resolved, &p->previousPPr);
+    if (p->para.previous != nullptr) Edr_Obj_releaseHandle(doc, p->para.previous);
+    p->para.previous = nullptr;
+    if (continued != nullptr) p->para.previous = continued;
+    else err = Edr_Obj_claimHandle(doc, b->obj, &p->para.previous);
+    ParagraphPr_finalise(&p->para.previousPPr);
+    ParagraphPr_initialise(doc, &p->para.previousPPr);
+    if (err == 0) err = ParagraphPr_applyTo(&resolved, &p->para.previousPPr);
   }
   ParagraphPr_finalise(&cellPPr);
   ParagraphPr_finalise(&resolved);

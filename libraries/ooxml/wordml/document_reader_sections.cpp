@@ -23,9 +23,9 @@ int applySection(Parse *p, Block *s) {
   if ((sp->mask & SectionPr_Columns) && columns > 1) err = Edr_Obj_setGroupType(doc, s->obj, Wordml_Group_ColumnSection);
   Edr_StyleRule *rule = nullptr;
   if (err == 0) err = SectionPr_Edr_transformToStyleRule(sp, &rule);
-  if (err == 0 && p->background != nullptr && !Edr_StyleRule_isEmpty(p->background)) {
+  if (err == 0 && p->draw.background != nullptr && !Edr_StyleRule_isEmpty(p->draw.background)) {
     if (rule == nullptr) err = Edr_StyleRule_create(&rule);
-    if (err == 0) err = Edr_StyleRule_addRule(rule, p->background);
+    if (err == 0) err = Edr_StyleRule_addRule(rule, p->draw.background);
   }
   int32_t name = 0;
   if (err == 0 && rule != nullptr) err = Wordml_Stsh_addRule(p->tc->stsh, &rule, &name);
@@ -62,14 +62,14 @@ bool sameSection(const SectionPr *a, const SectionPr *b) {
 int startBody(Parse *p) {
   Block *s = nullptr;
   int err = pushGroupBlock(p, Block_Section, Wordml_Group_Section, &s);
-  if (err != 0 || p->ahead == nullptr || p->probing) return err;
+  if (err != 0 || p->readAhead.ahead == nullptr || p->readAhead.probing) return err;
   // The body's first section was read ahead: it takes its properties now
   // and stands in the document at once, so that its first page is laid out
   // while the rest of the part is read.
   SectionPr_finalise(&s->sectPr);
-  s->sectPr = *p->ahead;
-  SectionPr_initialise(p->ahead);
-  p->ahead = nullptr;
+  s->sectPr = *p->readAhead.ahead;
+  SectionPr_initialise(p->readAhead.ahead);
+  p->readAhead.ahead = nullptr;
   Edr *doc = p->tc->document;
   err = applySection(p, s);
   if (err == 0 && p->tc->headerFooter != nullptr)
@@ -77,14 +77,14 @@ int startBody(Parse *p) {
   if (err == 0) err = Edr_insertObject(doc, p->parent, Edr_InsertPosition_LastChild, s->obj, nullptr);
   if (err == 0) {
     s->flags |= Section_Shown;
-    p->aheadPending = 1;
-    p->showing = 1;
+    p->readAhead.aheadPending = 1;
+    p->readAhead.showing = 1;
     // Two pages' worth of lines first: a page that a pass leaves short
     // would grow on the screen as the rest is read.
     const SectionPr *sp = &s->sectPr;
     const int64_t line = Show_LineTwips;
     int64_t height = (int64_t)sp->pageHeight - sp->top - sp->bottom;
-    p->showLines = 2 * (height > line ? height : line) / line;
+    p->readAhead.showLines = 2 * (height > line ? height : line) / line;
   }
   return err;
 }
@@ -95,7 +95,7 @@ bool Document_pageFilled(Parse *p) {
   const SectionPr *sp = &s->sectPr;
   int64_t width = (int64_t)sp->pageWidth - sp->left - sp->right;
   if (width < 1440) width = 1440;
-  return p->showParagraphs + p->showText * Show_CharTwips / width >= p->showLines;
+  return p->readAhead.showParagraphs + p->readAhead.showText * Show_CharTwips / width >= p->readAhead.showLines;
 }
 
 // Whether the w:sectPr starting (whose parent is parent) stands where that
@@ -127,8 +127,8 @@ int Document_showFirstPage(Parse *p) {
   const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
   bool complete = hooks != nullptr && hooks->layoutCountPages != nullptr && hooks->layoutCountPages(doc, &pages) == 0 &&
                   pages > 1;
-  if (complete || ++p->showPasses >= Show_Passes) p->showing = 0;
-  else p->showLines *= 2;
+  if (complete || ++p->readAhead.showPasses >= Show_Passes) p->readAhead.showing = 0;
+  else p->readAhead.showLines *= 2;
   return 0;
 }
 
@@ -137,18 +137,18 @@ int startSectPr(Parse *p, const char **a) {
   if (parent != W_body && parent != W_pPr) return Wordml_Error_Misplaced;
   Block *s = peekOfType(p, Block_Section);
   if (s == nullptr) return Wordml_Error_Misplaced;
-  p->sectPrT = &s->sectPr;
-  if (p->aheadChecking) {
+  p->props.sectPrT = &s->sectPr;
+  if (p->readAhead.aheadChecking) {
     // Read apart, to be compared with what was read ahead.
-    SectionPr_finalise(&p->checked);
-    SectionPr_initialise(&p->checked);
-    p->sectPrT = &p->checked;
+    SectionPr_finalise(&p->readAhead.checked);
+    SectionPr_initialise(&p->readAhead.checked);
+    p->props.sectPrT = &p->readAhead.checked;
   }
-  p->pPrT = nullptr; // a w:sectPr inside w:pPr holds section, not paragraph, properties
+  p->props.pPrT = nullptr; // a w:sectPr inside w:pPr holds section, not paragraph, properties
   int err = 0;
-  if (const char *v = att(p, W_rsidR, a)) err = SectionPr_setRsidR(p->sectPrT, v);
-  if (const char *v = att(p, W_rsidRPr, a); err == 0 && v != nullptr) err = SectionPr_setRsidRPr(p->sectPrT, v);
-  if (const char *v = att(p, W_rsidSect, a); err == 0 && v != nullptr) err = SectionPr_setRsidSect(p->sectPrT, v);
+  if (const char *v = att(p, W_rsidR, a)) err = SectionPr_setRsidR(p->props.sectPrT, v);
+  if (const char *v = att(p, W_rsidRPr, a); err == 0 && v != nullptr) err = SectionPr_setRsidRPr(p->props.sectPrT, v);
+  if (const char *v = att(p, W_rsidSect, a); err == 0 && v != nullptr) err = SectionPr_setRsidSect(p->props.sectPrT, v);
   return err;
 }
 
@@ -169,12 +169,12 @@ int Document_bodyEnd(Parse *p) {
   if (b == nullptr || b->type != Block_Section) return Wordml_Error_Misplaced;
   pop(p);
   int err = 0;
-  if (p->probing) {
+  if (p->readAhead.probing) {
     // The section read alone: its properties go to the reader that asked.
-    SectionPr_finalise(p->ahead);
-    *p->ahead = b->sectPr;
+    SectionPr_finalise(p->readAhead.ahead);
+    *p->readAhead.ahead = b->sectPr;
     SectionPr_initialise(&b->sectPr);
-    p->aheadRead = 1;
+    p->readAhead.aheadRead = 1;
   } else if (!(b->flags & Section_Shown)) {
     err = Edr_insertObject(p->tc->document, p->parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
   }
@@ -184,22 +184,22 @@ int Document_bodyEnd(Parse *p) {
 
 int Document_sectPrEnd(Parse *p, OoxmlTagId parent) {
   Block *s = peekOfType(p, Block_Section);
-  p->sectPrT = nullptr;
+  p->props.sectPrT = nullptr;
   if (s == nullptr || (parent != W_body && parent != W_pPr)) return Wordml_Error_Misplaced;
   Block *b = top(p);
   if (parent == W_pPr && b != nullptr && b->type == Block_Paragraph) {
     b->flags |= Para_SectionEnd;
-    p->pPrT = &b->pPr;
+    p->props.pPrT = &b->pPr;
   }
-  if (p->probing) return 0; // the properties stay with the section for the reader that asked
-  if (p->aheadChecking) {
-    p->aheadChecking = 0;
+  if (p->readAhead.probing) return 0; // the properties stay with the section for the reader that asked
+  if (p->readAhead.aheadChecking) {
+    p->readAhead.aheadChecking = 0;
     // The section took these properties at the body's start already.
-    if (sameSection(&s->sectPr, &p->checked)) return givePageNumbersFormat(p, &s->sectPr);
+    if (sameSection(&s->sectPr, &p->readAhead.checked)) return givePageNumbersFormat(p, &s->sectPr);
     // Else it takes those that stand here, as when nothing is read ahead.
     SectionPr_finalise(&s->sectPr);
-    s->sectPr = p->checked;
-    SectionPr_initialise(&p->checked);
+    s->sectPr = p->readAhead.checked;
+    SectionPr_initialise(&p->readAhead.checked);
   }
   SectionPr *sp = &s->sectPr;
   int err = applySection(p, s);

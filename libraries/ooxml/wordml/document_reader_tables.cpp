@@ -81,7 +81,7 @@ int startCell(Parse *p) {
 }
 
 int endTblPr(Parse *p) {
-  p->tblPrT = nullptr;
+  p->props.tblPrT = nullptr;
   Block *b = tableBlock(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
   TablePr resolved;
@@ -235,7 +235,7 @@ int endTable(Parse *p) {
 int Document_tcPr(Parse *p) {
   Block *b = tableBlock(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
-  p->tcPrT = &b->table->tcPr;
+  p->props.tcPrT = &b->table->tcPr;
   return 0;
 }
 
