@@ -8,6 +8,8 @@
 #include "libraries/edr/tree/edr_dict.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_groupstyle.h"
+#include "libraries/edr/edr_hooks.h"
+#include "libraries/edr/loading/edr_manager.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tree/edr_sections.h"
@@ -1436,6 +1438,58 @@ int MSWord_Edr_Section_create(int32_t cp, MSWord_Edr_Document *b, MSWord_Edr_Sec
   return err;
 }
 
+namespace {
+
+// Showing the first page while the main text is built: once the paragraphs
+// built would fill lines (a line a paragraph, and its text at CharTwips a
+// character across the section's text width), the pending layout pass
+// runs; once the layout has a second page the first is complete and no
+// pass is asked for again (nor after Passes of them), else the next waits
+// for twice the lines. Passes run between paragraphs outside tables and
+// fields, so that what is laid out is what the rest of the text leaves as
+// it is.
+struct FirstPage {
+  enum { Passes = 3, LineTwips = 240, CharTwips = 100 };
+  int showing;
+  int passes;
+  int64_t lines, target, width;
+};
+
+void FirstPage_start(FirstPage *f, const Builder *b, const WordSEP *sep) {
+  *f = FirstPage{};
+  f->showing = b->story == WordStory_Main && b->section == 0 && !Edr_isForThumbnail(b->doc) &&
+               !Edr_getOnDemandLoading(b->doc);
+  int64_t height = (int64_t)(int32_t)sep->yaPage - (int32_t)sep->dyaTop - (int32_t)sep->dyaBottom;
+  // Two pages' worth of lines first: a page that a pass leaves short would
+  // grow on the screen as the rest is read.
+  const int64_t line = FirstPage::LineTwips;
+  f->target = 2 * (height > line ? height : line) / line;
+  f->width = (int64_t)(int32_t)sep->xaPage - (int32_t)sep->dxaLeft - (int32_t)sep->dxaRight;
+  if (f->width < 1440) f->width = 1440;
+}
+
+// After the paragraph of count characters: a pass when it is time. 0, or
+// the pass's shutdown.
+int FirstPage_paragraphBuilt(FirstPage *f, Builder *b, const MSWord_Edr_Section *section, int32_t count) {
+  if (!f->showing) return 0;
+  f->lines += 1 + (int64_t)count * FirstPage::CharTwips / f->width;
+  if (f->lines < f->target || section->table.table != nullptr || b->fieldDepth != 0) return 0;
+  int pass = Edr_DocManager_layoutOnDemand(b->doc);
+  if (pass == Error_Shutdown) return pass;
+  Error_signalOomIfOom(pass); // a failed pass tells the document itself
+  int32_t pages = 0;
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(b->doc);
+  bool complete = hooks != nullptr && hooks->layoutCountPages != nullptr &&
+                  hooks->layoutCountPages(b->doc, &pages) == 0 && pages > 1;
+  if (complete || ++f->passes >= FirstPage::Passes)
+    f->showing = 0;
+  else
+    f->target *= 2;
+  return 0;
+}
+
+} // namespace
+
 int MSWord_Edr_Section_addParagraphs(int32_t start, int32_t end, MSWord_Edr_Section *section, wordDocInfo *info) {
   if (section == nullptr || section->group == nullptr) return Error_BadArgument;
   (void)info; // the section's document reads through its own
@@ -1448,6 +1502,8 @@ int MSWord_Edr_Section_addParagraphs(int32_t start, int32_t end, MSWord_Edr_Sect
   // walk goes on after them.
   if (b->story == WordStory_Main || b->story == WordStory_Headers) bookmarkNewSection(b->info, start, end);
   int32_t cp = start;
+  FirstPage first;
+  FirstPage_start(&first, b, &section->sep);
   while (cp < section->textEnd && err == 0) {
     MSWord_Edr_Paragraph *paragraph = nullptr;
     err = MSWord_Edr_Paragraph_create(cp, section, &paragraph, 0);
@@ -1456,6 +1512,7 @@ int MSWord_Edr_Section_addParagraphs(int32_t start, int32_t end, MSWord_Edr_Sect
     if (err == 0) err = MSWord_Edr_Paragraph_addText(cp, &next, paragraph, b->info);
     int released = MSWord_Edr_Paragraph_release(&paragraph);
     if (err == 0) err = released;
+    if (err == 0) err = FirstPage_paragraphBuilt(&first, b, section, next - cp);
     cp = next;
     if (err == 51) break;
     if (err != 1 && err != 0) err = MSWord_suppressError(err, &b->kept);

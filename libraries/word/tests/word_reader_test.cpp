@@ -18,7 +18,10 @@
 #include "libraries/word/word_edit.h"
 #include "libraries/word/word_style.h"
 #include "libraries/start/kelda_start.h"
+#include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/loading/edr_manager.h"
+#include "libraries/platform/event/worker.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_sections.h"
 #include "libraries/edr/tree/edr_text.h"
@@ -118,13 +121,16 @@ protected:
     return s;
   }
 
-  int translate(const std::string &bytes, std::u16string *text, std::function<void(Edr *)> body = nullptr) {
+  // before sees the document before it is read.
+  int translate(const std::string &bytes, std::u16string *text, std::function<void(Edr *)> body = nullptr,
+                std::function<void(Edr *)> before = nullptr) {
     int err = -1;
     run([&] {
       DocumentAgent a = agent();
       Edr *doc = nullptr;
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      if (before) before(doc);
       err = a.translate(ctx, &a, nullptr, memFile(bytes), doc, root);
       if (text != nullptr) collect(doc->root, *text);
       if (body) body(doc);
@@ -409,6 +415,111 @@ TEST_F(WordReaderTest, EmptyParagraphsKeepTheirMark) {
   for (char16_t ch : all)
     if (ch != u'\n') flat += ch;
   EXPECT_TRUE(flat == u"Before\u2029A1B1\u2029\u2029A3B3After") << ascii(flat);
+}
+
+// The paragraphs each layout pass saw in the document being read, and
+// whether a table in it was still short of its rows then.
+struct PassSeen {
+  int paragraphs;
+  int rows;
+};
+std::vector<PassSeen> passes;
+
+void countParagraphs(Edr_Obj obj, PassSeen *seen) {
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(obj); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    int32_t type = Edr_getGroupData(o)->type;
+    if (type == 16) seen->paragraphs++; // a paragraph
+    countParagraphs(o, seen);
+  }
+}
+
+int notePass(Edr *doc, const Layout_RestartRequest *) {
+  PassSeen seen = {0, 0};
+  countParagraphs(Edr_getRootGroup(doc), &seen);
+  seen.rows = (int)rowTexts(Edr_getRootGroup(doc)).size();
+  passes.push_back(seen);
+  return 0;
+}
+
+int laidOutNothing(Edr *) { return 0; }
+int pruneNothing(Edr *, int32_t) { return 0; }
+int noMutation(Edr *, const Layout_Mutation *) { return 1; }
+void noRelease(Edr *) {}
+
+// A long document shown while it loads is laid out while its text is
+// built: the first pass comes with its first paragraphs, and never inside a
+// table, which a pass sees whole. The document read is the same either
+// way; one not shown (a thumbnail's) has no pass while it is read.
+TEST_F(WordReaderTest, ALongTextIsLaidOutWhileItIsBuilt) {
+  const int Paragraphs = 600, Rows = 40;
+  std::string prose;
+  std::vector<std::vector<uint8_t>> plain;
+  for (int i = 0; i < Paragraphs; i++) {
+    prose += "Paragraph " + std::to_string(i) + " of the long document, with words enough to wrap.\r";
+    plain.push_back({});
+  }
+  // A long table first, then the prose.
+  std::string table;
+  std::vector<std::vector<uint8_t>> cells;
+  for (int r = 0; r < Rows; r++) {
+    table += "A" + std::to_string(r) + "\x07" "B" + std::to_string(r) + "\x07\x07";
+    for (auto &m : {inCell(), inCell(), rowEnd()}) cells.push_back(m);
+  }
+  std::vector<std::vector<uint8_t>> tabled = cells;
+  tabled.insert(tabled.end(), plain.begin(), plain.end());
+  struct Case {
+    const char *what;
+    std::string text;
+    std::vector<std::vector<uint8_t>> paragraphs;
+    int rows;
+    bool shown;
+  } cases[] = {
+      {"prose", prose, plain, 0, true},
+      {"a table, then prose", table + prose, tabled, Rows, true},
+      {"prose for a thumbnail", prose, plain, 0, false},
+  };
+  static const Edr_DocManager_LayoutFns noting = {
+      .walk = notePass,
+      .applyMutation = noMutation,
+      .releaseMutation = noRelease,
+      .isLaidOut = laidOutNothing,
+      .pruneSections = pruneNothing,
+  };
+  // The manager's passes run as jobs of the worker pool.
+  run([&] { ASSERT_EQ(Worker_initialise(ctx), 0); });
+  Edr_DocManager_setLayoutFns(&noting);
+  for (const Case &c : cases) {
+    std::string bytes;
+    run([&] { bytes = miniFile(ctx, MiniDoc(c.text, c.paragraphs)); });
+    ASSERT_FALSE(bytes.empty()) << c.what;
+    passes.clear();
+    std::vector<PassSeen> whileRead;
+    std::u16string all;
+    int result = translate(
+        bytes, &all,
+        [&](Edr *doc) {
+          whileRead = passes;
+          Edr_Display_deregisterUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr);
+        },
+        [&](Edr *doc) {
+          if (!c.shown) doc->forThumbnail = 1;
+          // Shown on a screen: the document is laid out.
+          ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
+        });
+    EXPECT_EQ(result, 0) << c.what;
+    EXPECT_NE(ascii(all).find("Paragraph 599 of the long document"), std::string::npos) << c.what;
+    if (!c.shown) {
+      EXPECT_TRUE(whileRead.empty()) << c.what << ": no pass while the text is built";
+      continue;
+    }
+    ASSERT_FALSE(whileRead.empty()) << c.what << ": no pass while the text was built";
+    EXPECT_LT(whileRead[0].paragraphs, Paragraphs / 2) << c.what << ": the first pass comes early";
+    EXPECT_LE(whileRead.size(), 3u) << c.what;
+    for (const PassSeen &seen : whileRead) EXPECT_EQ(seen.rows, c.rows) << c.what << ": a table is seen whole";
+  }
+  Edr_DocManager_setLayoutFns(nullptr);
+  run([&] { Worker_finalise(ctx); });
 }
 
 // The field table of a text: an entry at every field mark, a begin typed

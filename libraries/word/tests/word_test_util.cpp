@@ -83,34 +83,45 @@ DocStreams MiniDoc(const std::string &text, const std::vector<std::vector<uint8_
   s.word.insert(s.word.end(), text.begin(), text.end());
   Put32(s.word, 28, 1024 + n); // fcMac
   Put32(s.word, 76, n);        // ccpText
-  // The paragraph page: the runs' start FCs, their entries, the property
-  // lists from the page's end down.
-  uint32_t pn = (uint32_t)(s.word.size() + 511) / 512;
-  std::vector<uint8_t> page(512, 0);
+  // The paragraph pages: the runs' start FCs, their entries, the property
+  // lists from the page's end down; one page while the runs fit in it,
+  // else pages of PageRuns runs each.
   std::vector<uint32_t> starts = {1024};
   for (uint32_t i = 0; i < n; i++)
     if (text[i] == '\r' || text[i] == '\x07') starts.push_back(1024 + i + 1);
   size_t runs = starts.size() - 1;
   EXPECT_EQ(runs, paragraphs.size());
-  EXPECT_LE(4 * (runs + 1) + 13 * runs, 400u);
-  size_t free = 511;
-  for (size_t i = 0; i < runs; i++) {
-    Put32(page, 4 * i, starts[i]);
-    std::vector<uint8_t> list = {0, 0, 0, 0}; // cb 0, cb', istd 0
-    const std::vector<uint8_t> &sprms = i < paragraphs.size() ? paragraphs[i] : std::vector<uint8_t>();
-    list.insert(list.end(), sprms.begin(), sprms.end());
-    if (list.size() % 2) list.push_back(0);
-    list[1] = (uint8_t)((list.size() - 2) / 2);
-    free = (free - list.size()) & ~(size_t)1;
-    std::copy(list.begin(), list.end(), page.begin() + (long)free);
-    page[4 * (runs + 1) + 13 * i] = (uint8_t)(free / 2);
-  }
-  Put32(page, 4 * runs, starts[runs]);
-  EXPECT_GT(free, 4 * (runs + 1) + 13 * runs);
-  page[511] = (uint8_t)runs;
+  const size_t PageRuns = 5;
+  size_t perPage = 4 * (runs + 1) + 13 * runs <= 400 ? runs : PageRuns;
+  uint32_t pn = (uint32_t)(s.word.size() + 511) / 512;
   s.word.resize((size_t)pn * 512, 0);
-  s.word.insert(s.word.end(), page.begin(), page.end());
-  s.table = Bytes().u32(1024).u32(1024 + n).u32(pn).b;
+  Bytes fcs, pns;
+  for (size_t first = 0; first < runs || (runs == 0 && first == 0); first += perPage) {
+    size_t count = runs - first < perPage ? runs - first : perPage;
+    std::vector<uint8_t> page(512, 0);
+    size_t free = 511;
+    for (size_t k = 0; k < count; k++) {
+      size_t i = first + k;
+      Put32(page, 4 * k, starts[i]);
+      std::vector<uint8_t> list = {0, 0, 0, 0}; // cb 0, cb', istd 0
+      const std::vector<uint8_t> &sprms = i < paragraphs.size() ? paragraphs[i] : std::vector<uint8_t>();
+      list.insert(list.end(), sprms.begin(), sprms.end());
+      if (list.size() % 2) list.push_back(0);
+      list[1] = (uint8_t)((list.size() - 2) / 2);
+      free = (free - list.size()) & ~(size_t)1;
+      std::copy(list.begin(), list.end(), page.begin() + (long)free);
+      page[4 * (count + 1) + 13 * k] = (uint8_t)(free / 2);
+    }
+    Put32(page, 4 * count, starts[first + count]);
+    EXPECT_GT(free, 4 * (count + 1) + 13 * count);
+    page[511] = (uint8_t)count;
+    fcs.u32(starts[first]);
+    pns.u32(pn++);
+    s.word.insert(s.word.end(), page.begin(), page.end());
+    if (runs == 0) break;
+  }
+  fcs.u32(1024 + n);
+  s.table = Cat({fcs.b, pns.b});
   Fib8Pair(s.word, WordFib_PlcfBtePapx, 0, (uint32_t)s.table.size());
   // Document properties, all zero.
   Fib8Pair(s.word, WordFib_Dop, (uint32_t)s.table.size(), 544);
