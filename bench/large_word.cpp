@@ -8,13 +8,14 @@
 // the document loaded at all (a document beyond the engine's 64 MiB is
 // refused: loaded 0, its figures -1).
 //
-// One benchmark per kind (BM_LargeWord/table, /paras, /tables), one
-// iteration over its sizes. Counters per size: <size>_loaded,
+// One benchmark per kind (BM_LargeWord/table, /paras, /tables, and /doc:
+// paragraphs in the binary format, 1x and 100x, written by LibreOffice's
+// soffice; skipped without it), one iteration over its sizes. Counters per size: <size>_loaded,
 // <size>_settle_ms, <size>_cpu_ms, <size>_heap_MiB, and the heap each unit
 // of content costs above the kind's smallest document (<size>_B_per_cell
 // for tables, _B_per_para for paragraphs); for the long table besides,
 // the first screen's ratios that its linear cost asks for: 8000_over_4000
-// and 8000_over_50 (settle times). KELDA_BENCH_RUNS=N (1 to 9, default 3)
+// and 8000_over_50 (settle times); for /doc, 5000_over_50. KELDA_BENCH_RUNS=N (1 to 9, default 3)
 // opens each document N times and takes the medians; KELDA_BENCH_VIEWER
 // names another build of the viewer (an older one, for before and after
 // figures on the same machine state); KELDA_BENCH_EACH writes each
@@ -115,16 +116,18 @@ Run openMedian(const fs::path &file, const fs::path &home, int runs) {
 }
 
 struct Kind {
-  const char *name;  // the writer's kind
-  const char *unit;  // what a size counts
-  int unitsPerSize;  // units of content per unit of size (cells per row, ...)
+  const char *name;      // the writer's kind
+  const char *extension; // of its files
+  const char *unit;      // what a size counts
+  int unitsPerSize;      // units of content per unit of size (cells per row, ...)
   std::vector<int> sizes;
 };
 
 const Kind Kinds[] = {
-    {"table", "cell", 4, {50, 1000, 2000, 4000, 8000, 10000}},
-    {"paras", "para", 1, {100, 10000, 30000, 100000}},
-    {"tables", "cell", 16, {10, 500, 2000, 5000}},
+    {"table", "docx", "cell", 4, {50, 1000, 2000, 4000, 8000, 10000}},
+    {"paras", "docx", "para", 1, {100, 10000, 30000, 100000}},
+    {"tables", "docx", "cell", 16, {10, 500, 2000, 5000}},
+    {"doc", "doc", "para", 1, {50, 5000}},
 };
 
 // The documents of every kind, written once per process into a temporary
@@ -172,7 +175,11 @@ void largeWord(benchmark::State &state, const Kind *kind) {
   for (auto _ : state) {
     results.clear();
     for (int size : kind->sizes) {
-      fs::path file = fs::path(folder) / (std::string(kind->name) + "-" + std::to_string(size) + ".docx");
+      fs::path file = fs::path(folder) / (std::string(kind->name) + "-" + std::to_string(size) + "." + kind->extension);
+      if (!fs::exists(file)) {
+        state.SkipWithError("a document could not be written (the binary ones need soffice)");
+        break;
+      }
       results.push_back(openMedian(file, home, runs));
     }
     double last = -1;
@@ -182,6 +189,7 @@ void largeWord(benchmark::State &state, const Kind *kind) {
   }
   std::error_code ec;
   fs::remove_all(home, ec);
+  if (results.size() != kind->sizes.size()) return;
   const Run &base = results[0];
   for (size_t i = 0; i < results.size(); i++) {
     const Run &r = results[i];
@@ -204,7 +212,9 @@ void largeWord(benchmark::State &state, const Kind *kind) {
       if (kind->sizes[i] == size) return &results[i];
     return nullptr;
   };
-  const Run *r50 = at(50), *r4000 = at(4000), *r8000 = at(8000);
+  const Run *r50 = at(50), *r4000 = at(4000), *r8000 = at(8000), *r5000 = at(5000);
+  if (r50 != nullptr && r5000 != nullptr)
+    state.counters["5000_over_50"] = r5000->loaded && r50->loaded ? r5000->settleMs / r50->settleMs : -1;
   if (r50 != nullptr && r4000 != nullptr && r8000 != nullptr) {
     state.counters["8000_over_4000"] = r8000->loaded && r4000->loaded ? r8000->settleMs / r4000->settleMs : -1;
     state.counters["8000_over_50"] = r8000->loaded && r50->loaded ? r8000->settleMs / r50->settleMs : -1;

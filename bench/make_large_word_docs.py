@@ -10,6 +10,9 @@ with its grid, widths and borders, paragraphs of runs):
                           one "LASTPARA ..."
   tables-<count>.docx     <count> tables of 4 x 4 cells, a short paragraph
                           before each
+  doc-<count>.doc         <count> paragraphs as paras-<count>.docx, in the
+                          binary format (converted by LibreOffice's
+                          headless soffice; left out without it)
 
 Usage: make_large_word_docs.py FOLDER KIND=N [KIND=N ...]
   e.g. make_large_word_docs.py /tmp/docs table=10000 paras=100000 tables=5000
@@ -108,15 +111,33 @@ def small_tables(count):
 KINDS = {"table": long_table, "paras": paragraphs, "tables": small_tables}
 
 
+def write_doc(folder, n):
+    import shutil
+    import subprocess
+    import tempfile
+    if shutil.which("soffice") is None:
+        return
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "doc-%d.docx" % n)
+        write(source, paragraphs(n))
+        # A profile of its own, so that no other soffice running is asked.
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless",
+                        "--convert-to", "doc", "--outdir", folder, source],
+                       check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+
+
 def main(folder, asks):
     os.makedirs(folder, exist_ok=True)
     for ask in asks:
         kind, _, sizes = ask.partition("=")
-        if kind not in KINDS or not sizes:
+        if (kind not in KINDS and kind != "doc") or not sizes:
             sys.exit(__doc__)
         for size in sizes.split(","):
             n = int(size)
-            write(os.path.join(folder, "%s-%d.docx" % (kind, n)), KINDS[kind](n))
+            if kind == "doc":
+                write_doc(folder, n)
+            else:
+                write(os.path.join(folder, "%s-%d.docx" % (kind, n)), KINDS[kind](n))
 
 
 if __name__ == "__main__":
