@@ -1447,18 +1447,20 @@ namespace {
 // pass is asked for again (nor after Passes of them), else the next waits
 // for twice the lines. Passes run between paragraphs outside tables and
 // fields, so that what is laid out is what the rest of the text leaves as
-// it is.
+// it is; and only in a long section (LongText characters or more), whose
+// building would hold the first page back: a shorter one is built whole
+// first, as at once as a pass would show it.
 struct FirstPage {
-  enum { Passes = 3, LineTwips = 240, CharTwips = 100 };
+  enum { Passes = 3, LineTwips = 240, CharTwips = 100, LongText = 65536 };
   int showing;
   int passes;
   int64_t lines, target, width;
 };
 
-void FirstPage_start(FirstPage *f, const Builder *b, const WordSEP *sep) {
+void FirstPage_start(FirstPage *f, const Builder *b, const WordSEP *sep, int32_t length) {
   *f = FirstPage{};
-  f->showing = b->story == WordStory_Main && b->section == 0 && !Edr_isForThumbnail(b->doc) &&
-               !Edr_getOnDemandLoading(b->doc);
+  f->showing = b->story == WordStory_Main && b->section == 0 && length >= FirstPage::LongText &&
+               !Edr_isForThumbnail(b->doc) && !Edr_getOnDemandLoading(b->doc);
   int64_t height = (int64_t)(int32_t)sep->yaPage - (int32_t)sep->dyaTop - (int32_t)sep->dyaBottom;
   // Two pages' worth of lines first: a page that a pass leaves short would
   // grow on the screen as the rest is read.
@@ -1503,7 +1505,7 @@ int MSWord_Edr_Section_addParagraphs(int32_t start, int32_t end, MSWord_Edr_Sect
   if (b->story == WordStory_Main || b->story == WordStory_Headers) bookmarkNewSection(b->info, start, end);
   int32_t cp = start;
   FirstPage first;
-  FirstPage_start(&first, b, &section->sep);
+  FirstPage_start(&first, b, &section->sep, section->textEnd - start);
   while (cp < section->textEnd && err == 0) {
     MSWord_Edr_Paragraph *paragraph = nullptr;
     err = MSWord_Edr_Paragraph_create(cp, section, &paragraph, 0);

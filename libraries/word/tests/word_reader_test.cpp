@@ -450,14 +450,17 @@ void noRelease(Edr *) {}
 // A long document shown while it loads is laid out while its text is
 // built: the first pass comes with its first paragraphs, and never inside a
 // table, which a pass sees whole. The document read is the same either
-// way; one not shown (a thumbnail's) has no pass while it is read.
+// way; one not shown (a thumbnail's), and a short one, have no pass while
+// they are read.
 TEST_F(WordReaderTest, ALongTextIsLaidOutWhileItIsBuilt) {
-  const int Paragraphs = 600, Rows = 40;
-  std::string prose;
-  std::vector<std::vector<uint8_t>> plain;
+  const int Paragraphs = 1200, Short = 300, Rows = 40;
+  std::string prose, brief;
+  std::vector<std::vector<uint8_t>> plain, few;
   for (int i = 0; i < Paragraphs; i++) {
-    prose += "Paragraph " + std::to_string(i) + " of the long document, with words enough to wrap.\r";
+    std::string p = "Paragraph " + std::to_string(i) + " of the long document, with words enough to wrap.\r";
+    prose += p;
     plain.push_back({});
+    if (i >= Paragraphs - Short) brief += p, few.push_back({});
   }
   // A long table first, then the prose.
   std::string table;
@@ -474,10 +477,12 @@ TEST_F(WordReaderTest, ALongTextIsLaidOutWhileItIsBuilt) {
     std::vector<std::vector<uint8_t>> paragraphs;
     int rows;
     bool shown;
+    bool early; // laid out while built
   } cases[] = {
-      {"prose", prose, plain, 0, true},
-      {"a table, then prose", table + prose, tabled, Rows, true},
-      {"prose for a thumbnail", prose, plain, 0, false},
+      {"prose", prose, plain, 0, true, true},
+      {"a table, then prose", table + prose, tabled, Rows, true, true},
+      {"prose for a thumbnail", prose, plain, 0, false, false},
+      {"a short text", brief, few, 0, true, false},
   };
   static const Edr_DocManager_LayoutFns noting = {
       .walk = notePass,
@@ -508,8 +513,10 @@ TEST_F(WordReaderTest, ALongTextIsLaidOutWhileItIsBuilt) {
           ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
         });
     EXPECT_EQ(result, 0) << c.what;
-    EXPECT_NE(ascii(all).find("Paragraph 599 of the long document"), std::string::npos) << c.what;
-    if (!c.shown) {
+    EXPECT_NE(ascii(all).find("Paragraph " + std::to_string(Paragraphs - 1) + " of the long document"),
+              std::string::npos)
+        << c.what;
+    if (!c.early) {
       EXPECT_TRUE(whileRead.empty()) << c.what << ": no pass while the text is built";
       continue;
     }
