@@ -18,8 +18,10 @@ compared with, and the text and binary sheets at 1x and scaled up.
                              with numbers in E1:E3
   rows-<n>.xlsx              n rows of 8 numbers (n = 100000, 150000,
                              300000); with --no-long only 100000
-  grid-1x.xls, grid-100x.xls 100 and 10,000 rows of 8 columns: numbers in
-                             two number formats and a date, thin borders
+  grid-1x.xls, grid-100x.xls 100 and 10,000 rows of 8 columns: a text, a
+                             number with a red negative section, a
+                             percentage, a date, four general numbers,
+                             thin borders
                              (written as .xlsx, converted by ssconvert;
                              left out without it)
   text-1x.txt, text-1000x.txt 100 and 100,000 lines of prose
@@ -52,8 +54,8 @@ def rels(items):
 
 def styles(default_filled=False, borders=False):
     """Cell formats: 0 the default (filled when asked), 1 a solid yellow
-    fill, 2 and 3 number formats, 4 a date (2-4 with a thin border when
-    asked)."""
+    fill, 2 and 3 number formats, 4 a date, 5 the general format (2-5 with
+    a thin border when asked)."""
     border = ('<border><left style="thin"/><right style="thin"/><top style="thin"/>'
               '<bottom style="thin"/><diagonal/></border>' if borders else "")
     b = ' borderId="1" applyBorder="1"' if borders else ' borderId="0"'
@@ -67,13 +69,14 @@ def styles(default_filled=False, borders=False):
             '</fill></fills>'
             '<borders count="%d"><border><left/><right/><top/><bottom/><diagonal/></border>%s</borders>'
             '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="%s" borderId="0"/></cellStyleXfs>'
-            '<cellXfs count="5"><xf numFmtId="0" fontId="0" fillId="%s" borderId="0" xfId="0"/>'
+            '<cellXfs count="6"><xf numFmtId="0" fontId="0" fillId="%s" borderId="0" xfId="0"/>'
             '<xf numFmtId="0" fontId="0" fillId="2" borderId="0" xfId="0" applyFill="1"/>'
             '<xf numFmtId="164" fontId="0" fillId="0"%s xfId="0" applyNumberFormat="1"/>'
             '<xf numFmtId="10" fontId="0" fillId="0"%s xfId="0" applyNumberFormat="1"/>'
-            '<xf numFmtId="14" fontId="0" fillId="0"%s xfId="0" applyNumberFormat="1"/></cellXfs>'
+            '<xf numFmtId="14" fontId="0" fillId="0"%s xfId="0" applyNumberFormat="1"/>'
+            '<xf numFmtId="0" fontId="0" fillId="0"%s xfId="0"/></cellXfs>'
             '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
-            '</styleSheet>') % (2 if borders else 1, border, fill0, fill0, b, b, b)
+            '</styleSheet>') % (2 if borders else 1, border, fill0, fill0, b, b, b, b)
 
 
 def workbook(path, sheet, style):
@@ -147,8 +150,9 @@ def write_rows(path, n):
 
 
 def write_grid_xls(folder, name, n):
-    """n rows of 8 columns: a text, numbers in two formats, a date and a
-    plain number, each with a thin border; converted to .xls."""
+    """n rows of 8 columns: a text, a number with a red negative section, a
+    percentage, a date and four numbers in the general format, each with a
+    thin border; converted to .xls."""
     if shutil.which("ssconvert") is None:
         return
     rows = []
@@ -156,7 +160,7 @@ def write_grid_xls(folder, name, n):
         cells = text_cell("A%d" % r, "Item %d" % r, 2)
         cells += '<c r="B%d" s="2"><v>%d.5</v></c><c r="C%d" s="3"><v>0.%02d</v></c>' % (r, r * 7, r, r % 100)
         cells += '<c r="D%d" s="4"><v>%d</v></c>' % (r, 40000 + r)
-        cells += "".join('<c r="%s%d" s="2"><v>%d</v></c>' % (c, r, r * 10 + i) for i, c in enumerate("EFGH"))
+        cells += "".join('<c r="%s%d" s="5"><v>%d</v></c>' % (c, r, r * 10 + i) for i, c in enumerate("EFGH"))
         rows.append('<row r="%d">%s</row>' % (r, cells))
     xlsx = os.path.join(folder, name + ".xlsx.tmp")
     workbook(xlsx, sheet_xml(rows), styles(borders=True))

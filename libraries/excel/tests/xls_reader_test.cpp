@@ -853,6 +853,12 @@ TEST_F(XlsReader, CorpusSheetBecomesATableWithTextsAndBorders) {
   CompactTable_Worksheet *first = CompactTable_Workbook_getTableWorksheetByIndex(wb, 0);
   ASSERT_NE(first, nullptr);
   auto *t = (CompactTable *)first->content;
+  // Numbers in plain formats (the percentage and the time below) are read
+  // without a text: it is made when they are first shown.
+  int untold = 0;
+  for (int32_t i = 0; i < t->store->count; i++)
+    untold += t->store->cells[i].type == CompactTable_CellType_Number && t->store->cells[i].text == nullptr;
+  EXPECT_GE(untold, 2);
   ASSERT_NO_FATAL_FAILURE(showNumbers(t));
   EXPECT_GE(t->sizes->rowCount, 30);
   EXPECT_GE(t->sizes->columnCount, 10);
