@@ -14,8 +14,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -632,3 +635,145 @@ INSTANTIATE_TEST_SUITE_P(Cells, SheetFarCellFirstScreen,
                          [](const ::testing::TestParamInfo<FirstScreen> &i) { return std::string(i.param.name); });
 
 } // namespace
+
+namespace {
+
+// A workbook package of one sheet (its worksheet XML) with cell formats:
+// 0 the default (filled when defaultFilled), 1 a solid yellow fill.
+std::string filledWorkbook(const std::string &sheet, bool defaultFilled) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string pkg = "http://schemas.openxmlformats.org/package/2006/";
+  const std::string sml = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+  const std::string fill0 = defaultFilled ? "2" : "0";
+  return MadeDocuments_zip(
+      {{"[Content_Types].xml",
+        "<Types xmlns=\"" + pkg + "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
+        "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + sml + "sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + sml + "worksheet+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + sml + "styles+xml\"/></Types>"},
+       {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "relationships\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+       {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                               "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels",
+        "<Relationships xmlns=\"" + pkg + "relationships\"><Relationship Id=\"rId1\" Type=\"" + rel +
+            "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
+            "/styles\" Target=\"styles.xml\"/></Relationships>"},
+       {"xl/styles.xml",
+        "<styleSheet xmlns=\"" + main + "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+        "</fonts><fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+        "patternType=\"gray125\"/></fill><fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/>"
+        "<bgColor indexed=\"64\"/></patternFill></fill></fills><borders count=\"1\"><border><left/><right/><top/>"
+        "<bottom/><diagonal/></border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"" +
+            fill0 + "\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"" +
+            fill0 + "\" borderId=\"0\" xfId=\"0\"/><xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" "
+                    "xfId=\"0\" applyFill=\"1\"/></cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" "
+                    "xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>"},
+       {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\">" + sheet + "</worksheet>"}});
+}
+
+std::string inlineCell(const std::string &ref, const std::string &text, int style) {
+  return "<c r=\"" + ref + "\"" + (style != 0 ? " s=\"" + std::to_string(style) + "\"" : std::string()) +
+         " t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// The rows of a made sheet: A1's text, a far cell (its row and its
+// reference), each styled with style.
+std::string firstAndFar(int style, int farRow, const std::string &far) {
+  return "<row r=\"1\">" + inlineCell("A1", "Filled", style) + "</row><row r=\"" + std::to_string(farRow) + "\">" +
+         inlineCell(far, "Farcell", style) + "</row>";
+}
+
+bool yellow(uint32_t p) { return (p >> 16) > 200 && ((p >> 8) & 255) > 200 && (p & 255) < 80; }
+
+} // namespace
+
+// Sheets whose fill covers the whole sheet ("select all, fill": every
+// column styled with a solid fill, the default format filled, or a hundred
+// filled rows) with one cell far out, and a whole-column SUM, COUNT and SUM
+// over three columns without stored values over a column whose last cell
+// is the sheet's last row: each opens in the application within the
+// engine's memory, its first screen painted with its fill, and the sums
+// show their values.
+TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
+  char dir[] = "/tmp/far-fill-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string cols = "<cols><col min=\"1\" max=\"16384\" width=\"9.14\" style=\"1\"/></cols>";
+  std::string rows104;
+  for (int r = 1; r <= 104; r++)
+    rows104 += "<row r=\"" + std::to_string(r) + "\" s=\"1\" customFormat=\"1\">" +
+               inlineCell("A" + std::to_string(r), "Row " + std::to_string(r), 1) + "</row>";
+  rows104 += "<row r=\"1048576\">" + inlineCell("XFD1048576", "Farcell", 0) + "</row>";
+  // The sums, and beside them (in a folder of its own, under the same
+  // name) the same sheet with their values stored.
+  std::string sums[2];
+  for (int stored = 0; stored < 2; stored++) {
+    for (int r = 1; r <= 100; r++) {
+      std::string row = std::to_string(r);
+      sums[stored] += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + row + "</v></c>";
+      const char *const formulas[] = {"SUM(A:A)", "COUNT(A:A)", "SUM(A:C)"}, *const values[] = {"5051", "101", "5051"};
+      if (r <= 3)
+        sums[stored] += stored ? "<c r=\"E" + row + "\"><v>" + values[r - 1] + "</v></c>"
+                               : "<c r=\"E" + row + "\"><f>" + formulas[r - 1] + "</f></c>";
+      sums[stored] += "</row>";
+    }
+    sums[stored] += "<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>";
+  }
+  const struct {
+    const char *name;
+    std::string sheet;
+    bool defaultFilled;
+  } made[] = {
+      {"cols-XFD1048576.xlsx", cols + "<sheetData>" + firstAndFar(1, 1048576, "XFD1048576") + "</sheetData>", false},
+      {"cols-XFD200.xlsx", cols + "<sheetData>" + firstAndFar(1, 200, "XFD200") + "</sheetData>", false},
+      {"default-J1048576.xlsx", "<sheetData>" + firstAndFar(0, 1048576, "J1048576") + "</sheetData>", true},
+      {"rows-XFD1048576.xlsx", "<sheetData>" + rows104 + "</sheetData>", false},
+      {"formulas/sums.xlsx", "<sheetData>" + sums[0] + "</sheetData>", false},
+      {"values/sums.xlsx", "<sheetData>" + sums[1] + "</sheetData>", false},
+  };
+  fs::create_directories(std::string(dir) + "/formulas");
+  fs::create_directories(std::string(dir) + "/values");
+  const size_t made_count = sizeof made / sizeof made[0];
+  std::vector<OpenHarness_File> files;
+  for (const auto &m : made) {
+    std::ofstream(std::string(dir) + "/" + m.name, std::ios::binary) << filledWorkbook(m.sheet, m.defaultFilled);
+    files.push_back({m.name, "", ""});
+  }
+  OpenHarness_Batch run = OpenHarness_openEach(dir, files, true, 800, 1000);
+  ASSERT_TRUE(run.ran) << run.output;
+  EXPECT_TRUE(run.clean) << run.findings << run.output;
+  ASSERT_EQ(run.files.size(), files.size()) << run.output;
+  for (const OpenHarness_Opened &f : run.files) {
+    EXPECT_TRUE(f.ended) << f.name << f.trace;
+    EXPECT_EQ(f.loadCode, 0) << f.name << f.trace;
+    OpenHarness_Image screen;
+    ASSERT_TRUE(OpenHarness_readPng(f.png, &screen)) << f.name;
+    int painted = 0;
+    for (int y = 0; y < screen.height; y++)
+      for (int x = 0; x < screen.width; x++) painted += yellow(screen.at(x, y));
+    if (f.name.find("sums.xlsx") != std::string::npos) {
+      EXPECT_EQ(painted, 0) << f.name;    } else {
+      // Most of the screen below the top of the sheet is the fill.
+      EXPECT_GT(painted, screen.width * screen.height / 3) << f.name;
+    }
+  }
+  // The sums show 5051, 101 and 5051 (the far cell's 1 counted): the screen
+  // is the one of their stored values (but for the page counter at the top
+  // right, which fades on its own time).
+  OpenHarness_Image computed, stored;
+  ASSERT_TRUE(OpenHarness_readPng(run.files[made_count - 2].png, &computed));
+  ASSERT_TRUE(OpenHarness_readPng(run.files[made_count - 1].png, &stored));
+  ASSERT_EQ(computed.width, stored.width);
+  ASSERT_EQ(computed.height, stored.height);
+  int differ = 0, x0 = computed.width, y0 = computed.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < computed.height; y++)
+    for (int x = 0; x < computed.width; x++)
+      if (!(x >= computed.width * 4 / 5 && y < 150) && computed.at(x, y) != stored.at(x, y)) {
+        differ++;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  EXPECT_EQ(differ, 0) << "between " << x0 << "," << y0 << " and " << x1 << "," << y1;
+  fs::remove_all(dir);
+}

@@ -629,6 +629,13 @@ int formatCell(Kelda_Context *ctx, CompactTable_CellFormat *format, CompactTable
   return 0;
 }
 
+int CompactTable_isPlainNumberFormat(const uint16_t *code) {
+  if (code == nullptr) return 1;
+  for (const uint16_t *p = code; *p != 0; p++)
+    if (*p == '[' || *p == ';' || *p == '"' || *p == '\\') return 0;
+  return 1;
+}
+
 int CompactTable_numberCellText(const CompactTable *sheet, const CompactTable_CellData *cell, uint16_t **text) {
   if (text != nullptr) *text = nullptr;
   if (sheet == nullptr || cell == nullptr || text == nullptr) return 16;

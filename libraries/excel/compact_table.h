@@ -369,6 +369,10 @@ int CompactTable_isPackedText(const CompactTable *table, const uint16_t *text);
 // becomes a Unicode cell, or Empty when the text is empty. Other cells are
 // left alone. 0, 1 out of memory, or the number format's error.
 int CompactTable_showCellText(CompactTable *table, CompactTable_CellData *cell);
+// Whether a number format code (null: General) has one section, no colour
+// and no condition, no literal text: a number shown through it keeps no text
+// while it is read, as a Number cell whose text is made when it is shown.
+int CompactTable_isPlainNumberFormat(const uint16_t *code);
 // The display text of a Number cell as CompactTable_showCellText would
 // make it, in a new string the caller frees; null for another cell. 0, 1
 // out of memory, or the number format's error.

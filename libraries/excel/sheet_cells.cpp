@@ -1671,17 +1671,20 @@ int32_t Layout_SheetCells_nextPageRow(Edr_Layout_StaticObject *o) {
 
 namespace {
 
-// Whether rows first to last of t show more than the empty grid.
+// Whether rows first to last of t show more than the empty grid does, or
+// than every row of the sheet shows: a filled default format and a column
+// styled down all the sheet's rows paint each page that is made, and make
+// none by themselves, as the empty grid makes none.
 bool rowsHold(const CompactTable *t, int32_t first, int32_t last) {
   if (CompactTable_firstCellIndexOfRow(t, first) < CompactTable_firstCellIndexOfRow(t, last + 1)) return true;
   const CompactTable_Workbook *wb = t->workbook;
-  uint16_t defaultXf = wb != nullptr ? wb->defaultXf : 0;
-  if (wb != nullptr && defaultXf < wb->xfCount && wb->xfs[defaultXf].fls != 0) return true;
   for (int32_t i = 0; t->store != nullptr && i < t->store->mergeCount; i++)
     if (t->store->merges[i].firstRow <= last && t->store->merges[i].lastRow >= first) return true;
+  int32_t lastRow = t->sizes->rowCount - 1;
   for (int32_t i = 0; t->defaults != nullptr && i < t->defaults->count; i++) {
     const CompactTable_DefaultRun &d = t->defaults->runs[i];
     if (d.firstRow > last || d.lastRow < first || wb == nullptr || d.xf >= wb->xfCount) continue;
+    if (d.firstRow <= 0 && d.lastRow >= lastRow) continue; // down every row
     // A styled row or column shows its fill and its borders.
     const CompactTable_XF &x = wb->xfs[d.xf];
     bool shows = x.fls != 0;

@@ -92,7 +92,9 @@ int32_t Layout_SheetCells_pageAt(Edr_Layout_StaticObject *object, int64_t down, 
 // whose rows start at firstRow (-1 when that page ends the sheet or for
 // another object), and in *holds whether that page shows more than the
 // empty grid: cells, merged areas, tables, rows or columns styled with a
-// fill or borders, or a filled default format. A page that holds nothing need not be made.
+// fill or borders over some of the sheet's rows. A filled default format
+// and a column styled down every row show on each page made and make none
+// by themselves. A page that holds nothing need not be made.
 int32_t Layout_SheetCells_pageAfter(Edr_Layout_StaticObject *object, int32_t firstRow, int *holds);
 
 // The objects of the page of the same sheet as object whose rows start at

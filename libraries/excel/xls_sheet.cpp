@@ -337,6 +337,19 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
           string = &own;
         }
       }
+      // A number shown through a plain format keeps no text: it is made
+      // when the cell is first shown, from the same value, format and
+      // column width, as the .xlsx reader leaves it.
+      if ((c->type == Excel_Value_Double || c->type == Excel_Value_Int) && merge == 0xFFFF &&
+          CompactTable_isPlainNumberFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt))) {
+        err = appendValue(table, c, xf, row->row, column, nullptr);
+        if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, 0);
+        if (err != 0) break;
+        cell->type = CompactTable_CellType_Number;
+        cell->text = nullptr;
+        made++;
+        continue;
+      }
       int32_t integer = c->value.byte;
       DataFormatRequest rq = {};
       rq.formatIndex = xf->ifmt;

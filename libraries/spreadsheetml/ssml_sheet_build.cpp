@@ -609,12 +609,7 @@ namespace {
 
 // Whether a number format code has one section and no bracketed part
 // (colour, condition, locale): its text is then never empty nor coloured.
-bool plainFormat(const uint16_t *code) {
-  if (code == nullptr) return true;
-  for (const uint16_t *p = code; *p != 0; p++)
-    if (*p == '[' || *p == ';' || *p == '"' || *p == '\\') return false;
-  return true;
-}
+bool plainFormat(const uint16_t *code) { return CompactTable_isPlainNumberFormat(code) != 0; }
 
 int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   Ssml_Context *c = b->c;

@@ -811,6 +811,12 @@ std::string narrow(const uint16_t *s) {
   return out;
 }
 
+// Gives the sheet's numbers the texts they show with: a number in a plain
+// format is read without one, its text made when it is first shown.
+void showNumbers(CompactTable *t) {
+  for (int32_t i = 0; i < t->store->count; i++) ASSERT_EQ(CompactTable_showCellText(t, &t->store->cells[i]), 0);
+}
+
 std::string cellText(const CompactTable_CellData *cell) {
   std::string out;
   for (const CompactTable_CellData *r = cell; r != nullptr; r = CompactTable_CellData_nextRun(r))
@@ -847,6 +853,13 @@ TEST_F(XlsReader, CorpusSheetBecomesATableWithTextsAndBorders) {
   CompactTable_Worksheet *first = CompactTable_Workbook_getTableWorksheetByIndex(wb, 0);
   ASSERT_NE(first, nullptr);
   auto *t = (CompactTable *)first->content;
+  // Numbers in plain formats (the percentage and the time below) are read
+  // without a text: it is made when they are first shown.
+  int untold = 0;
+  for (int32_t i = 0; i < t->store->count; i++)
+    untold += t->store->cells[i].type == CompactTable_CellType_Number && t->store->cells[i].text == nullptr;
+  EXPECT_GE(untold, 2);
+  ASSERT_NO_FATAL_FAILURE(showNumbers(t));
   EXPECT_GE(t->sizes->rowCount, 30);
   EXPECT_GE(t->sizes->columnCount, 10);
   EXPECT_EQ(CompactTable_rowBottom(t->sizes, t->sizes->rowCount - 1), t->sizes->totalHeight);
@@ -987,6 +1000,7 @@ TEST_F(XlsReader, CorpusShownTextsEqualAnIndependentExport) {
           t = (CompactTable *)w->content;
       if (t == nullptr) continue;
       tables.push_back(t);
+      ASSERT_NO_FATAL_FAILURE(showNumbers(t));
       std::map<std::pair<int, int>, std::string> theirs = readCsv(out + "/" + std::to_string(index) + ".csv");
       std::map<std::pair<int, int>, std::string> ours;
       for (int32_t i = 0; i < t->store->count; i++) {

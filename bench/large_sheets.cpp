@@ -1,0 +1,192 @@
+// Large made sheets in the application as users run it (the release
+// viewer, headless, with its own host and product): documents scaled up in
+// one direction, each beside the document it is compared with, written by
+// bench/make_large_sheets.py into a temporary folder.
+//
+// Each file is opened in a viewer process of its own, the event script
+// waiting for the first screen, pressing End (the last page) and waiting
+// again. Counters per file: exit status (0 when it opened and ended well),
+// load_ms (from the application's "loading" line to its "loaded" line, the
+// document read and its first page laid out), cpu_ms (the process's
+// processor time, user and system: less sensitive to a busy machine than
+// the wall clock), pages (the last page the application reached after End,
+// its page count) and the ratio of load_ms and of cpu_ms to the set's
+// first file. The sets:
+//   fill_*       a sheet-wide fill with a far cell against the same sheet
+//                without the fill ("plain")
+//   sum_column   whole-column SUM, COUNT and SUM over three columns without
+//                stored values against the same sheet with the values
+//   xlsx_rows    100,000, 150,000 and 300,000 rows of 8 numbers
+//   xls_grid     a bordered .xls of 100 rows against one of 10,000
+//   txt          100 lines of text against 100,000
+// KELDA_BENCH_VIEWER names another build of the viewer (an older one, to
+// compare two builds on the same machine state); KELDA_BENCH_RUNS=N (1 to
+// 9, default 3) opens each file N times, each figure the median.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/bench_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bench_process::Clock;
+using bench_process::median;
+
+struct Opened {
+  bool ok = false;     // exit status 0 and the document loaded
+  double loadMs = -1;  // "loading" to "loaded", by the application's own clock
+  double cpuMs = 0;    // processor time of the whole process
+  int page = 0, pages = 0; // the page reached after End, of how many
+};
+
+// The milliseconds the host writes at the start of a line ("[12345] ...").
+long stamp(const std::string &line) {
+  long ms = -1;
+  return sscanf(line.c_str(), "[%ld]", &ms) == 1 ? ms : -1;
+}
+
+Opened openOnce(const fs::path &file, const fs::path &work) {
+  Opened o;
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  fs::create_directories(work / "files" / "home", ec);
+  fs::copy_file(file, work / "files" / file.filename(), ec);
+  FILE *f = fopen((work / "script").c_str(), "w");
+  if (f == nullptr) return o;
+  fputs("0 wait idle 120000\n+10 key down 0xF057\n+10 key up 0xF057\n+100 wait idle 120000\n+0 exit\n", f);
+  fclose(f);
+  const char *viewer = getenv("KELDA_BENCH_VIEWER");
+  std::string program = viewer != nullptr && viewer[0] != 0 ? viewer : KELDA_PRODUCT_VIEWER;
+  std::vector<std::string> env = {"HOME=/home", "PATH=/usr/bin:/bin", "KELDA_DIRECTORY=" + (work / "files").string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+  std::vector<std::string> args = {program, "--headless", "--script", (work / "script").string(), "--size",
+                                   "800x1000", file.filename().string()};
+  long loading = -1, loaded = -1;
+  bool failed = false;
+  int status = bench_process::runProcess(args, &env, Clock::now(), [&](const std::string &l, double) {
+    if (l.find("FileViewer: loading ") != std::string::npos && loading < 0) loading = stamp(l);
+    if (l.find("FileViewer: loaded ") != std::string::npos && loaded < 0) loaded = stamp(l);
+    if (l.find(" did not open") != std::string::npos) failed = true;
+    const char *p = strstr(l.c_str(), "FileViewer: page ");
+    int n = 0, of = 0;
+    if (p != nullptr && sscanf(p, "FileViewer: page %d/%d", &n, &of) == 2) o.page = n, o.pages = of;
+  }, &o.cpuMs);
+  o.ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !failed && loaded >= 0;
+  if (loading >= 0 && loaded >= loading) o.loadMs = (double)(loaded - loading);
+  fs::remove_all(work, ec);
+  return o;
+}
+
+int runsAsked() {
+  const char *n = getenv("KELDA_BENCH_RUNS");
+  return n != nullptr && atoi(n) >= 1 && atoi(n) <= 9 ? atoi(n) : 3;
+}
+
+// Each figure the median of the runs that opened.
+Opened openMedian(const fs::path &file, const fs::path &work) {
+  std::vector<double> load, cpu;
+  Opened m;
+  int ok = 0, runs = runsAsked();
+  for (int i = 0; i < runs; i++) {
+    Opened o = openOnce(file, work);
+    if (!o.ok) continue;
+    ok++;
+    load.push_back(o.loadMs), cpu.push_back(o.cpuMs);
+    m.page = o.page, m.pages = o.pages;
+  }
+  m.ok = ok * 2 > runs;
+  m.loadMs = load.empty() ? -1 : median(load);
+  m.cpuMs = cpu.empty() ? 0 : median(cpu);
+  return m;
+}
+
+std::string madeFolder() {
+  static std::string folder = [] {
+    char tmpl[] = "/tmp/kelda-bench-large-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return std::string();
+    std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/bench/make_large_sheets.py' '" +
+                          tmpl + "' > /dev/null 2>&1";
+    if (system(command.c_str()) != 0) return std::string();
+    return std::string(tmpl);
+  }();
+  static struct Remove {
+    ~Remove() {
+      std::error_code ec;
+      if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+  } remove;
+  return folder;
+}
+
+struct MadeSet {
+  const char *name;
+  std::vector<std::pair<std::string, std::string>> files; // file, counter prefix; the first is the base
+};
+
+const MadeSet Sets[] = {
+    {"fill_cols_XFD1048576", {{"plain-fill-cols-XFD1048576.xlsx", "plain"}, {"fill-cols-XFD1048576.xlsx", "fill"}}},
+    {"fill_cols_XFD200", {{"plain-fill-cols-XFD200.xlsx", "plain"}, {"fill-cols-XFD200.xlsx", "fill"}}},
+    {"fill_default_J1048576",
+     {{"plain-fill-default-J1048576.xlsx", "plain"}, {"fill-default-J1048576.xlsx", "fill"}}},
+    {"fill_rows_XFD1048576", {{"plain-fill-rows-XFD1048576.xlsx", "plain"}, {"fill-rows-XFD1048576.xlsx", "fill"}}},
+    {"sum_column", {{"plain-sum-column.xlsx", "values"}, {"sum-column.xlsx", "formulas"}}},
+    {"xlsx_rows", {{"rows-100000.xlsx", "100k"}, {"rows-150000.xlsx", "150k"}, {"rows-300000.xlsx", "300k"}}},
+    {"xls_grid", {{"grid-1x.xls", "1x"}, {"grid-100x.xls", "100x"}}},
+    {"txt", {{"text-1x.txt", "1x"}, {"text-1000x.txt", "1000x"}}},
+};
+
+void largeSheets(benchmark::State &state, const MadeSet *set) {
+  std::string folder = madeFolder();
+  if (folder.empty()) {
+    state.SkipWithError("the made documents could not be written (no /usr/bin/python3?)");
+    return;
+  }
+  for (const auto &f : set->files)
+    if (!fs::exists(fs::path(folder) / f.first)) {
+      state.SkipWithError("a made document is missing (the .xls needs ssconvert)");
+      return;
+    }
+  fs::path work = fs::path(folder) / ("work-" + std::string(set->name));
+  std::vector<Opened> opened;
+  for (auto _ : state) {
+    opened.clear();
+    for (const auto &f : set->files) opened.push_back(openMedian(fs::path(folder) / f.first, work));
+    state.SetIterationTime(std::max(opened.back().loadMs, 0.0) / 1000.0);
+  }
+  for (size_t i = 0; i < opened.size(); i++) {
+    const std::string &p = set->files[i].second;
+    const Opened &o = opened[i];
+    state.counters[p + "_ok"] = o.ok;
+    state.counters[p + "_load_ms"] = o.loadMs;
+    state.counters[p + "_cpu_ms"] = o.cpuMs;
+    state.counters[p + "_page"] = o.page;
+    state.counters[p + "_pages"] = o.pages;
+    if (i > 0 && opened[0].ok && o.ok) {
+      if (opened[0].loadMs > 0) state.counters[p + "_load_ratio"] = o.loadMs / opened[0].loadMs;
+      if (opened[0].cpuMs > 0) state.counters[p + "_cpu_ratio"] = o.cpuMs / opened[0].cpuMs;
+    }
+  }
+}
+
+[[maybe_unused]] const int registered = [] {
+  for (const MadeSet &s : Sets)
+    benchmark::RegisterBenchmark((std::string("BM_LargeSheets/") + s.name).c_str(), largeSheets, &s)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  return 0;
+}();
+
+} // namespace
