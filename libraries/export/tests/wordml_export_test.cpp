@@ -64,7 +64,7 @@ TEST(DocxMaps, EveryNameReadsBackAsItsValue) {
     int (*parse)(const char *);
     int count;
   } maps[] = {
-      {"numberFormat", Export_Schema_MapSt_numberFormat, Schema_ParseSt_numberFormat, 9},
+      {"numberFormat", Export_Schema_MapSt_numberFormat, Schema_ParseSt_numberFormat, 64},
       {"multiLevelType", Export_Schema_MapSt_multiLevelType, Schema_ParseSt_multiLevelType, 3},
       {"levelSuffix", Export_Schema_MapSt_levelSuffix, Schema_ParseSt_levelSuffix, 3},
       {"underline", Export_Schema_MapSt_underline, Schema_ParseSt_underline, 18},
@@ -86,6 +86,12 @@ TEST(DocxMaps, EveryNameReadsBackAsItsValue) {
   };
   for (const auto &m : maps) {
     for (int v = 0; v < m.count; v++) {
+      // A number format of no name (or one this reader does not know) is 9.
+      if (m.map == Export_Schema_MapSt_numberFormat && v == 9) {
+        EXPECT_EQ(m.map(v), nullptr);
+        EXPECT_EQ(m.parse("octal"), 9);
+        continue;
+      }
       const char *s = m.map(v);
       ASSERT_NE(s, nullptr) << m.name << " " << v;
       EXPECT_EQ(m.parse(s), v) << m.name << " " << s;
@@ -1770,6 +1776,38 @@ TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
   ASSERT_FALSE(first.empty()) << xml;
   EXPECT_LT(std::llabs(std::stoll(first) - 1677725), 14) << first;
   EXPECT_EQ(extents("again.docx"), first);
+}
+
+// Every number format of a list's levels is saved as read, those the
+// reader knows no name for as "decimal"; a hex level is a numbered list
+// item, not a bullet. python-docx's XML reads the saved part.
+TEST_F(DocxSave, ListNumberFormatsAreKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  const char *formats[] = {"decimalZero", "ordinal", "ordinalText", "chicago", "none",
+                           "hex",         "japaneseCounting", "upperRoman", "octal"};
+  std::string levels;
+  for (int i = 0; i < 9; i++)
+    levels += "<w:lvl w:ilvl=\"" + std::to_string(i) + "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"" + formats[i] +
+              "\"/><w:lvlText w:val=\"%" + std::to_string(i + 1) + ".\"/></w:lvl>";
+  const std::string numbering =
+      std::string("<?xml version=\"1.0\"?><w:numbering ") + kW + "><w:abstractNum w:abstractNumId=\"0\">" + levels +
+      "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+  std::string body;
+  for (int i = 0; i < 9; i++)
+    body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(i) + "\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+            "<w:r><w:t>item</w:t></w:r></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                                      "><w:body>" + body + "</w:body></w:document>"},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "numbering", "numbering.xml"))},
+                           {"/word/numbering.xml", numbering}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string read = shell("/usr/bin/python3 -c \"import docx,sys\nd=docx.Document(sys.argv[1])\n"
+                           "n=d.part.numbering_part.element\n"
+                           "print(' '.join(f.get(docx.oxml.ns.qn('w:val')) for f in n.iter(docx.oxml.ns.qn('w:numFmt'))))\" '" +
+                           dir + "/out.docx' 2>&1");
+  EXPECT_EQ(read, "decimalZero ordinal ordinalText chicago none hex japaneseCounting upperRoman decimal\n")
+      << part("out.docx", "word/numbering.xml");
 }
 
 // A list that says whether it restarts after a section break says so again
