@@ -724,6 +724,87 @@ TEST_F(XlsWriter, KeptFormulasAreSavedWithTheirCurrentResults) {
             "small\n7\ntiny\n");
 }
 
+// Worksheet records the reader does not use are saved as read: label
+// ranges, the conditional formats of later versions with their rules and
+// extensions, the page layout view and the headers and footers record;
+// the workbook stays readable to xlrd and ssconvert.
+TEST_F(XlsWriter, UnreadWorksheetRecordsAreKept) {
+  if (shell("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n" ||
+      shell("command -v ssconvert >/dev/null; echo $?") != "0\n")
+    GTEST_SKIP() << "no openpyxl or ssconvert";
+  // The records, as "type body" in hex; bodies of future records begin
+  // with their own type.
+  const std::string records =
+      "015f 00000000\n"
+      "088b 8b080000000000000000000064000000\n"
+      "0879 79080000000000000000000001000200000000000300000001000000000003000000\n"
+      "087a 7a0800000000000000000000010300000000000000000000000000010000001000000000000000000000000000000000\n"
+      "087b 7b0800000000000000000000010000000200\n"
+      "089c 9c0800000000000000000000aabbccddeeff0011223344556677889900000000000000000000\n";
+  shell("cd '" + dir + "' && /usr/bin/python3 -c \"import openpyxl\n"
+        "wb=openpyxl.Workbook(); s=wb.active; s['A1']=5; s['A2']='text'\n"
+        "wb.save('made.xlsx')\" && ssconvert made.xlsx made.xls >/dev/null 2>&1");
+  if (access((dir + "/made.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "ssconvert wrote nothing";
+  std::ofstream(dir + "/records") << records;
+  // The Workbook stream with the records put before the first worksheet's
+  // EOF (the last substream: no position after it moves).
+  std::string insert = shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                             "d=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                             "extra=b''\n"
+                             "for l in open(sys.argv[2]):\n"
+                             "  t,b=l.split(); b=bytes.fromhex(b)\n"
+                             "  extra+=struct.pack('<HH',int(t,16),len(b))+b\n"
+                             "p=0; n=0; at=None\n"
+                             "while p+4<=len(d):\n"
+                             "  t,l=struct.unpack('<HH',d[p:p+4])\n"
+                             "  if t==0x809: n+=1\n"
+                             "  if t==0x0A and n==2 and at is None: at=p\n"
+                             "  p+=4+l\n"
+                             "open(sys.argv[3],'wb').write(d[:at]+extra+d[at:])\n"
+                             "print(at is not None)\" '" + dir + "/made.xls' '" + dir + "/records' '" + dir +
+                             "/stream'");
+  ASSERT_EQ(insert, "True\n");
+  std::string stream = slurp(dir + "/stream");
+  // What each saved record of those types holds, as "type body" lines.
+  auto unread = [&](const std::string &file) {
+    return shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                 "d=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                 "p=0\n"
+                 "while p+4<=len(d):\n"
+                 "  t,l=struct.unpack('<HH',d[p:p+4])\n"
+                 "  if t in (0x15f,0x88b,0x879,0x87a,0x87b,0x89c): print('%04x'%t, d[p+4:p+4+l].hex())\n"
+                 "  p+=4+l\" '" + dir + "/" + file + "'");
+  };
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *u = url("in.xls");
+    Ole_docFile *file = nullptr;
+    ASSERT_EQ(Ole_docFile_create(u, &file, ctx), 0);
+    Url_destroy(u);
+    Ole_stream *out = nullptr;
+    ASSERT_EQ(Ole_stream_createByName(file, &out, 0, (const uint16_t *)u"Workbook"), 0);
+    ASSERT_EQ(Ole_stream_writeGeneric(out, stream.data(), (uint32_t)stream.size()), 0);
+    Ole_stream_close(&out);
+    ASSERT_EQ(Ole_docFile_sync(file), 0);
+    ASSERT_EQ(Ole_docFile_close(&file), 0);
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    ASSERT_EQ(save(doc, "out.xls"), 0);
+  });
+  std::string before = unread("in.xls");
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 6) << before;
+  std::string after = unread("out.xls");
+  auto sorted = [](const std::string &lines) {
+    std::vector<std::string> v;
+    std::istringstream in(lines);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(after), sorted(before)) << after;
+  EXPECT_EQ(kept(decode(dir + "/out.xls")), kept(decode(dir + "/in.xls")));
+  EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; cat '" + dir + "/out.csv'"),
+            "5\ntext\n");
+}
+
 // After a row is inserted above the formulas read from a file, the saved
 // file holds them where they now stand, with their references moved: no
 // record kept from the source carries the old cell or tokens.
