@@ -1664,6 +1664,29 @@ TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
   EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << part("out.docx", "word/document.xml");
 }
 
+// The runs of a field's code (its begin character, instruction and
+// separator) keep the properties and revision ids each was read with, not
+// those of one of them; so do the runs of a deleted field, and a deleted
+// page number's result stays deleted text. Both saves are compared with the
+// source element by element.
+TEST_F(DocxSave, FieldCodeRunsKeepTheirOwnProperties) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  std::string body =
+      "<w:p><w:r w:rsidR=\"00000001\"><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+      "<w:r w:rsidR=\"00000002\"><w:rPr><w:lang w:val=\"fr-FR\"/></w:rPr><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+      "<w:r w:rsidR=\"00000003\"><w:rPr><w:lang w:val=\"it-IT\"/></w:rPr><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+      "<w:r w:rsidR=\"00000004\"><w:rPr><w:b/></w:rPr><w:t>1</w:t></w:r>"
+      "<w:r w:rsidR=\"00000005\"><w:rPr><w:lang w:val=\"es-ES\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+      "<w:p><w:del w:id=\"1\" w:author=\"A\" w:date=\"2020-01-01T00:00:00Z\"><w:r w:rsidR=\"00000006\" w:rsidDel=\"00000007\"><w:delText>gone</w:delText></w:r></w:del></w:p>"
+      "<w:p><w:r><w:t>Keep </w:t></w:r><w:del w:id=\"2\" w:author=\"A\" w:date=\"2020-01-01T00:00:00Z\"><w:r w:rsidRPr=\"00000008\" w:rsidDel=\"00000009\"><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:delText xml:space=\"preserve\">two </w:delText></w:r>"
+      "<w:r w:rsidDel=\"0000000A\"><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r w:rsidDel=\"0000000B\"><w:delInstrText xml:space=\"preserve\"> PAGE </w:delInstrText></w:r><w:r w:rsidDel=\"0000000C\"><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r w:rsidDel=\"0000000D\"><w:delText>3</w:delText></w:r><w:r w:rsidDel=\"0000000E\"><w:fldChar w:fldCharType=\"end\"/></w:r></w:del></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                                      "><w:body>" + body + "</w:body></w:document>"}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << part("out.docx", "word/document.xml");
+}
+
 // The settings of every form field (w:ffData in the begin w:fldChar) in a
 // .docx, one line each, read with lxml.
 std::string formFields(const std::string &path) {
@@ -1926,7 +1949,7 @@ const char *const kDocxAllowedLosses = R"(
 * *: */w:p@w14:textId=* | paragraph text ids are not kept with the paragraph ids
 * *: w:tbl/w:tr@w14:paraId=* | row ids are not kept: they must stay unique and edits copy rows
 * *: w:tbl/w:tr@w14:textId=* | row text ids are not kept with the row ids
-checkboxes.docx word/document.xml: w:p/w:r@w:rsid*=* | a field's code runs are written without revision ids of their own, and empty runs are dropped
+checkboxes.docx word/document.xml: w:p/w:r@w:rsid*=* | empty runs (here between a check box's code and its end) are dropped with their revision ids
 bib-chernigovka* word/document.xml: w:p/w:r@w:rsid*=* | a run holding only alternate content is written as its fallback
 * *: w:drawing/wp:anchor@wp14:*=* | drawing ids of later Word versions are written from the model
 # Proofing and equal forms.
