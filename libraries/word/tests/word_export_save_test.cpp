@@ -2158,6 +2158,28 @@ TEST_F(WordSave, FontsOfRunsAndStyleSheetDefaultsAreKept) {
   EXPECT_EQ(fonts(target), fonts(source));
 }
 
+// A header's drawings below its top distance (a box in the middle of the
+// page, as a watermark stands, and a rule line under the header), in a
+// .doc that LibreOffice writes, are not drawn but saved: the header story
+// keeps their anchors and the header anchor table their shapes.
+TEST_F(WordSave, HeaderDrawingsAreKept) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  fs::path source = officeFixture("word_header_fixture.py", "header"), target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(source));
+  auto shapes = [&](const fs::path &file) {
+    return commandOutput("/usr/bin/python3 '" + tools + "word_shapes.py' '" + file.string() + "' 2>&1");
+  };
+  std::string before = shapes(source);
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 2) << before;
+  ASSERT_EQ(saveAndReload(source, target, [](Edr *) {}, [](Edr *) {}), 0);
+  EXPECT_EQ(shapes(target), before);
+  // A second save keeps them as the first did.
+  fs::path again = dir / "again.doc";
+  ASSERT_EQ(saveAndReload(target, again, [](Edr *) {}, [](Edr *) {}), 0);
+  EXPECT_EQ(shapes(again), before);
+}
+
 // Links (HYPERLINK fields) whose results have several runs: formatting
 // changes, a bookmark inside, a line break, a picture; in a .doc that LibreOffice
 // writes. A save keeps each one field, its code (but for the final data
