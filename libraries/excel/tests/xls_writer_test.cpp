@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fnmatch.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -182,10 +183,51 @@ std::set<std::string> kept(const std::set<std::string> &lines) {
   return out;
 }
 
+// The records a worksheet's save may hold fewer of than its source, one
+// "file pattern, record type | reason" each. The list only shrinks: an entry
+// that allows nothing fails the test.
+const struct {
+  const char *files;
+  int type;
+  const char *reason;
+} kXlsAllowedLosses[] = {
+    {"*", 0x0203, "cells are written from the sheet: a number as RK where it fits"},
+    {"*", 0x027E, "cells are written from the sheet: an RK that its row rewrites as another"},
+    {"*", 0x00BD, "cells are written from the sheet, one a record: no MULRK"},
+    {"*", 0x00BE, "cells are written from the sheet, one a record: no MULBLANK"},
+    {"*", 0x007D, "column widths are written from the sheet: equal neighbours share a COLINFO"},
+    {"SimpleWithImages.xls", 0x00ED, "the drawing is written from its model, without the selection of its shapes"},
+};
+
+// Per worksheet of the source, the record types (of its substream and the
+// substreams within it) that the save holds fewer of: "file sheet type
+// (hex) before after" lines.
+std::string recordLosses(const std::string &name, const std::string &source, const std::string &saved) {
+  return shell("/usr/bin/python3 -c \"import olefile,struct,sys,collections\n"
+               "def sheets(p):\n"
+               "  o=olefile.OleFileIO(p); d=o.openstream('Workbook').read()\n"
+               "  out=[]; cur=None; i=0; depth=0\n"
+               "  while i+4<=len(d):\n"
+               "    t,l=struct.unpack_from('<HH',d,i)\n"
+               "    if t==0x809:\n"
+               "      depth+=1\n"
+               "      if depth==1: cur=collections.Counter(); out.append((struct.unpack_from('<H',d,i+6)[0],cur))\n"
+               "    elif t==0x0A: depth-=1\n"
+               "    if cur is not None and depth>=1: cur[t]+=1\n"
+               "    i+=4+l\n"
+               "  return out\n"
+               "for k,((ta,ca),(tb,cb)) in enumerate(zip(sheets(sys.argv[1]),sheets(sys.argv[2]))):\n"
+               "  if ta!=0x10: continue\n"
+               "  for t in sorted(ca):\n"
+               "    if cb[t]<ca[t]: print(sys.argv[3],k,'%04x'%t,ca[t],cb[t])\n"
+               "\" '" + source + "' '" + saved + "' '" + name + "' 2>&1");
+}
+
 TEST_F(XlsWriter, CorpusWorkbooksSaveAndReadBackEqual) {
   std::vector<std::string> files = corpus();
   if (files.empty()) GTEST_SKIP() << "corpus absent";
   int saved = 0;
+  std::vector<int> allowedUses(sizeof kXlsAllowedLosses / sizeof *kXlsAllowedLosses, 0);
   for (const std::string &name : files) {
     SCOPED_TRACE(name);
     std::string src = dir + "/in.xls", out = dir + "/out.xls";
@@ -207,6 +249,19 @@ TEST_F(XlsWriter, CorpusWorkbooksSaveAndReadBackEqual) {
     std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(gained));
     for (size_t i = 0; i < lost.size() && i < 8; i++) ADD_FAILURE() << "lost: " << lost[i];
     for (size_t i = 0; i < gained.size() && i < 8; i++) ADD_FAILURE() << "gained: " << gained[i];
+    // Every record of a worksheet stays, but for the losses the list allows.
+    std::istringstream losses(recordLosses(name, src, out));
+    for (std::string line; std::getline(losses, line);) {
+      std::istringstream fields(line);
+      std::string file;
+      int sheet = 0, type = -1, before = 0, after = 0;
+      fields >> file >> sheet >> std::hex >> type >> std::dec >> before >> after;
+      bool allowed = false;
+      for (size_t k = 0; k < allowedUses.size() && !allowed; k++)
+        if (kXlsAllowedLosses[k].type == type && fnmatch(kXlsAllowedLosses[k].files, name.c_str(), 0) == 0)
+          allowed = true, allowedUses[k]++;
+      if (!allowed) ADD_FAILURE() << "record lost: " << line;
+    }
     // Every other stream and storage is copied byte for byte.
     std::string streams = shell("/usr/bin/python3 -c \"import olefile,sys\n"
                                 "a=olefile.OleFileIO(sys.argv[1]); b=olefile.OleFileIO(sys.argv[2])\n"
@@ -231,6 +286,9 @@ TEST_F(XlsWriter, CorpusWorkbooksSaveAndReadBackEqual) {
     shell("rm -f '" + dir + "'/*");
   }
   EXPECT_GE(saved, 17);
+  for (size_t k = 0; k < allowedUses.size(); k++)
+    EXPECT_GT(allowedUses[k], 0) << "the allowed loss of " << kXlsAllowedLosses[k].files << " "
+                                 << kXlsAllowedLosses[k].type << " allows nothing: " << kXlsAllowedLosses[k].reason;
 }
 
 // A save that fails at a write, at the rename or at any allocation leaves
