@@ -123,7 +123,13 @@ bool keptInWorksheet(uint16_t t) {
          t == 0x0063 || (t >= 0x0080 && t <= 0x0084) || t == 0x0090 || t == 0x0099 || t == 0x009D ||
          (t >= 0x00A0 && t <= 0x00A1) || t == 0x00B0 || t == 0x00E9 || t == 0x00EF || (t >= 0x01AF && t <= 0x01B2) ||
          t == 0x01B8 || t == 0x01BA || t == 0x01BC || t == 0x01BE || t == 0x023E || t == 0x0866 || t == 0x0867 ||
-         t == 0x0006 || t == 0x001C || t == 0x000A;
+         t == 0x0006 || t == 0x001C || t == 0x000A ||
+         // label ranges, the conditional formats of later versions (with
+         // their rules and extensions), page layout view, headers and footers
+         t == 0x015F || (t >= 0x0879 && t <= 0x087B) || t == 0x088B || t == 0x089C ||
+         // saving's recalculation flag, and two records of later versions
+         // (after the cells, after the window settings)
+         t == 0x005F || t == 0x01C2 || t == 0x08C8;
 }
 
 bool followsFormula(uint16_t t) { return t == 0x0207 || t == 0x0221 || t == 0x04BC || t == 0x0236; }

@@ -1366,9 +1366,19 @@ int writeHlinkTable(Save *s, SaveSheet *e) {
   });
 }
 
+// Every kept record of the type, in the order read.
+int copyEvery(Save *s, SaveSheet *e, uint16_t type) {
+  for (CompactTable_Record *r = e->record->keptFirst; r != nullptr; r = r->next) {
+    if (r->type != type) continue;
+    int err = copyKept(s, r);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
 int writeViewSettings(Save *s, SaveSheet *e) {
-  static const uint16_t view[] = {0x0866, 0x00B0, 0x023E, 0x00A0, 0x0041, 0x001D};
-  if (e->record->keptFirst != nullptr) return copyContinuous(s, e, view, 6);
+  static const uint16_t view[] = {0x0866, 0x00B0, 0x023E, 0x088B, 0x08C8, 0x00A0, 0x0041, 0x001D};
+  if (e->record->keptFirst != nullptr) return copyContinuous(s, e, view, 8);
   uint8_t b[18] = {};
   put16(b, 0x0036 | (e->selected ? 0x0200 : 0));
   put16(b + 6, 64);
@@ -1397,7 +1407,7 @@ int saveMerged(Save *s, SaveSheet *e) {
 }
 
 int writeWorksheet(Save *s, SaveSheet *e) {
-  static const uint16_t calc[] = {0x000C, 0x000D, 0x000F, 0x0010, 0x0011};
+  static const uint16_t calc[] = {0x000C, 0x000D, 0x000F, 0x0010, 0x0011, 0x005F};
   static const uint16_t page[] = {0x001B, 0x001A, 0x0014, 0x0015, 0x0083, 0x0084, 0x0026,
                                   0x0027, 0x0028, 0x0029, 0x004D, 0x00A1, 0x00E9};
   // The index of cells, values and formulas by address is rebuilt: edits
@@ -1406,7 +1416,7 @@ int writeWorksheet(Save *s, SaveSheet *e) {
   if (err == 0) err = bof(s, 0x0010);
   if (err == 0) err = copySingle(s, e, 0x005E);
   if (err == 0) err = prepareRowIndex(s, e);
-  if (err == 0) err = copyContinuous(s, e, calc, 5);
+  if (err == 0) err = copyContinuous(s, e, calc, 6);
   static const uint16_t settings[] = {0x002A, 0x002B, 0x0082, 0x0080};
   if (err == 0) err = copyContinuous(s, e, settings, 4);
   if (err == 0) err = defaultRowHeight(s, e);
@@ -1418,16 +1428,21 @@ int writeWorksheet(Save *s, SaveSheet *e) {
   if (err == 0) err = copyContinuous(s, e, sorting, 2);
   if (err == 0) err = dimensions(s, e);
   if (err == 0) err = rows(s, e);
+  if (err == 0) err = copySingle(s, e, 0x01C2);
   if (err == 0) err = writeDrawings(s, e);
   if (err == 0) err = writeViewSettings(s, e);
   if (err == 0) err = copySingle(s, e, 0x0099);
   if (err == 0) err = saveMerged(s, e);
+  if (err == 0) err = copySingle(s, e, 0x015F);
   static const uint16_t names[] = {0x00EF, 0x01BA};
   if (err == 0) err = copyContinuous(s, e, names, 2);
   if (err == 0) err = copyRecordsGroup(s, e, 0x01B0, 0x01B1);
+  if (err == 0) err = copyRecordsGroup(s, e, 0x0879, 0x087A);
+  if (err == 0) err = copyEvery(s, e, 0x087B);
   if (err == 0) err = writeHlinkTable(s, e);
   if (err == 0) err = copyRecordsGroup(s, e, 0x01B2, 0x01BE);
   if (err == 0) err = copySingle(s, e, 0x0867);
+  if (err == 0) err = copySingle(s, e, 0x089C);
   if (err == 0) err = eof(s);
   return err;
 }

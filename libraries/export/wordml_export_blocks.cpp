@@ -395,12 +395,22 @@ int closeRevisions(Walk *w, Edr *doc, Edr_Obj obj, const RevisionFrame *frame) {
 
 // Whether the run holding a text object is a tracked deletion.
 bool inDeletedRun(Edr *doc, Edr_Obj text) {
+  // The run's record, through the groups a run's text may stand in (a page
+  // number's), up to the paragraph.
   Edr_Obj parent = nullptr;
   Edr_Obj_getParent(doc, text, &parent);
-  const Wordml_Run *record = parent != nullptr ? recordOf<Wordml_Run>(doc, parent, Wordml_Run_destroy) : nullptr;
-  bool deleted = record != nullptr && (record->flags & Wordml_Run_Deleted);
+  const Wordml_Run *record = nullptr;
+  for (int depth = 0; parent != nullptr && record == nullptr && depth < 4; depth++) {
+    record = recordOf<Wordml_Run>(doc, parent, Wordml_Run_destroy);
+    int32_t type = groupType(doc, parent);
+    Edr_Obj up = nullptr;
+    if (record == nullptr && type != Wordml_Group_Paragraph && type != Wordml_Group_Hyperlink)
+      Edr_Obj_getParent(doc, parent, &up);
+    Edr_Obj_releaseHandle(doc, parent);
+    parent = up;
+  }
   if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
-  return deleted;
+  return record != nullptr && (record->flags & Wordml_Run_Deleted);
 }
 
 // Brings the record in line with the run's style rule where the rule
@@ -1165,30 +1175,35 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
     err = XmlWriter_startElement(x, "w:fldSimple");
     if (err == 0) err = XmlWriter_attribute(x, "w:instr", clean);
   } else if (err == 0 && type == Wordml_Group_TextGroup) {
-    // The instruction and separator runs take the properties of the run
-    // holding the field, as its begin run did (the run writer refreshed
-    // them when it started that run).
+    // The instruction and separator runs have the properties and revision
+    // ids they were read with, or else those of the run holding the field,
+    // as its begin run has (the run writer wrote them when it started that
+    // run).
     Edr_Obj run = nullptr;
     Edr_Obj_getParent(doc, field, &run);
     Wordml_Run *record = run != nullptr ? recordOf<Wordml_Run>(doc, run, Wordml_Run_destroy) : nullptr;
     if (run != nullptr) Edr_Obj_releaseHandle(doc, run);
-    auto runProperties = [&]() { return record != nullptr ? Export_RunPr_writeKept(&record->rPr, record->rPrKept, x) : 0; };
+    auto startCodeRun = [&](int which) {
+      const Wordml_Run *code = record != nullptr && record->fieldCode[which] != nullptr ? record->fieldCode[which] : record;
+      int e = XmlWriter_startElement(x, "w:r");
+      if (e == 0 && code != record) e = writeRunRsids(code, x);
+      if (e == 0 && code != nullptr) e = Export_RunPr_writeKept(&code->rPr, code->rPrKept, x);
+      return e;
+    };
     err = XmlWriter_startElement(x, "w:fldChar");
     if (err == 0) err = XmlWriter_attribute(x, "w:fldCharType", "begin");
     // A form field's settings, as read.
     if (err == 0 && record != nullptr) err = Export_writeKeptElements(record->ffData, x);
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_endElement(x);
-    if (err == 0) err = XmlWriter_startElement(x, "w:r");
-    if (err == 0) err = runProperties();
+    if (err == 0) err = startCodeRun(0);
     // A deleted field keeps its instruction as deleted text.
     if (err == 0) err = XmlWriter_startElement(x, inDeletedRun(doc, field) ? "w:delInstrText" : "w:instrText");
     if (err == 0) err = XmlWriter_attribute(x, "xml:space", "preserve");
     if (err == 0) err = XmlWriter_characters(x, clean, strlen(clean));
     if (err == 0) err = XmlWriter_endElement(x);
     if (err == 0) err = XmlWriter_endElement(x);
-    if (err == 0) err = XmlWriter_startElement(x, "w:r");
-    if (err == 0) err = runProperties();
+    if (err == 0) err = startCodeRun(1);
     if (err == 0) err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "separate");
   }
   Pal_Mem_free(clean);

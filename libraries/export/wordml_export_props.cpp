@@ -23,9 +23,21 @@ template <size_t N> const char *pick(const char *const (&names)[N], int32_t valu
 
 } // namespace
 
+// As the reader numbers them: 9 is no name.
 const char *Export_Schema_MapSt_numberFormat(int32_t v) {
-  static const char *const n[] = {"bullet",     "cardinalText", "decimal",     "hex",        "lowerRoman",
-                                  "upperRoman", "upperLetter",  "lowerLetter", "thaiNumbers"};
+  static const char *const n[] = {
+      "bullet", "cardinalText", "decimal", "hex", "lowerRoman", "upperRoman", "upperLetter", "lowerLetter",
+      "thaiNumbers", nullptr, "ordinal", "ordinalText", "chicago", "decimalZero", "none", "ideographDigital",
+      "japaneseCounting", "aiueo", "iroha", "decimalFullWidth", "decimalHalfWidth", "japaneseLegal",
+      "japaneseDigitalTenThousand", "decimalEnclosedCircle", "decimalFullWidth2", "aiueoFullWidth",
+      "irohaFullWidth", "ganada", "chosung", "decimalEnclosedFullstop", "decimalEnclosedParen",
+      "decimalEnclosedCircleChinese", "ideographEnclosedCircle", "ideographTraditional", "ideographZodiac",
+      "ideographZodiacTraditional", "taiwaneseCounting", "ideographLegalTraditional",
+      "taiwaneseCountingThousand", "taiwaneseDigital", "chineseCounting", "chineseLegalSimplified",
+      "chineseCountingThousand", "koreanDigital", "koreanCounting", "koreanLegal", "koreanDigital2",
+      "vietnameseCounting", "russianLower", "russianUpper", "numberInDash", "hebrew1", "hebrew2",
+      "arabicAlpha", "arabicAbjad", "hindiVowels", "hindiConsonants", "hindiNumbers", "hindiCounting",
+      "thaiLetters", "thaiCounting", "bahtText", "dollarText", "custom"};
   return pick(n, v);
 }
 const char *Export_Schema_MapSt_multiLevelType(int32_t v) {

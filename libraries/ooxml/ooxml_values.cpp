@@ -103,9 +103,25 @@ int Schema_ParseSt_highlightColor(const char *v) {
            "darkRed", "darkYellow", "green", "lightGray", "magenta", "none", "red", "white", "yellow");
 }
 int Schema_ParseSt_multiLevelType(const char *v) { POSITION(v, "hybridMultilevel", "multilevel", "singleLevel"); }
+// The nine names of the first positions, 9 for a value of no name (or none
+// given), then the other names of the format's list in their order.
 int Schema_ParseSt_numberFormat(const char *v) {
-  POSITION(v, "bullet", "cardinalText", "decimal", "hex", "lowerRoman", "upperRoman", "upperLetter",
-           "lowerLetter", "thaiNumbers");
+  static const char *const names[] = {
+      "bullet", "cardinalText", "decimal", "hex", "lowerRoman", "upperRoman", "upperLetter", "lowerLetter",
+      "thaiNumbers", "", "ordinal", "ordinalText", "chicago", "decimalZero", "none", "ideographDigital",
+      "japaneseCounting", "aiueo", "iroha", "decimalFullWidth", "decimalHalfWidth", "japaneseLegal",
+      "japaneseDigitalTenThousand", "decimalEnclosedCircle", "decimalFullWidth2", "aiueoFullWidth",
+      "irohaFullWidth", "ganada", "chosung", "decimalEnclosedFullstop", "decimalEnclosedParen",
+      "decimalEnclosedCircleChinese", "ideographEnclosedCircle", "ideographTraditional", "ideographZodiac",
+      "ideographZodiacTraditional", "taiwaneseCounting", "ideographLegalTraditional",
+      "taiwaneseCountingThousand", "taiwaneseDigital", "chineseCounting", "chineseLegalSimplified",
+      "chineseCountingThousand", "koreanDigital", "koreanCounting", "koreanLegal", "koreanDigital2",
+      "vietnameseCounting", "russianLower", "russianUpper", "numberInDash", "hebrew1", "hebrew2",
+      "arabicAlpha", "arabicAbjad", "hindiVowels", "hindiConsonants", "hindiNumbers", "hindiCounting",
+      "thaiLetters", "thaiCounting", "bahtText", "dollarText", "custom"};
+  int count = (int)(sizeof names / sizeof names[0]);
+  int at = position(names, count, v);
+  return at == count ? 9 : at;
 }
 int Schema_ParseSt_levelSuffix(const char *v) { POSITION(v, "tab", "space", "nothing"); }
 int Schema_ParseSt_shadingPattern(const char *v) {

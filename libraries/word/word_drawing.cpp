@@ -33,7 +33,7 @@ enum {
   Prop_dxTextLeft = 0x0081, Prop_dyTextTop = 0x0082, Prop_dxTextRight = 0x0083, Prop_dyTextBottom = 0x0084,
   Prop_txflTextFlow = 0x0088, Prop_dxWrapDistLeft = 0x0384, Prop_dyWrapDistTop = 0x0385,
   Prop_dxWrapDistRight = 0x0386, Prop_dyWrapDistBottom = 0x0387, Prop_posrelv = 0x0392,
-  Prop_groupBooleans = 0x03BF
+  Prop_groupBooleans = 0x03BF, Prop_lTxid = 0x0080
 };
 
 // The largest box a text box may have: 22 inches.
@@ -662,8 +662,12 @@ int MSWord_Edr_Embedded_officeArt(MSWord_RunContext *run, int32_t cp) {
     }
   }
   if (drawing == nullptr || info->escher == nullptr) return 0;
-  if (info->currentStory == WordStory_Headers && fspa.yaTop > info->dyaHdrTop) return 0;
   const Escher_Shape *shape = &drawing->shapes[index];
+  // A header's drawing below the header's top distance is not placed (not
+  // drawn): it is kept hidden, for a save to write its anchor again; but a
+  // text box, whose text the header's text boxes would have to carry too.
+  bool hidden = info->currentStory == WordStory_Headers && fspa.yaTop > info->dyaHdrTop;
+  if (hidden && shapeValue(shape, Prop_lTxid, 0) != 0) return 0;
   int32_t left = MSWord_twipsToInches(fspa.xaLeft, 0), top = MSWord_twipsToInches(fspa.yaTop, 0),
           right = MSWord_twipsToInches(fspa.xaRight, 0), bottom = MSWord_twipsToInches(fspa.yaBottom, 0);
   int64_t w = (int64_t)right - left, h = (int64_t)bottom - top;
@@ -697,7 +701,7 @@ int MSWord_Edr_Embedded_officeArt(MSWord_RunContext *run, int32_t cp) {
   }
   Edr_StyleRule *rule = nullptr;
   if (err == 0) err = Edr_StyleRule_create(&rule);
-  if (err == 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_Display, Edr_StyleV_Block);
+  if (err == 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_Display, hidden ? Edr_StyleV_None : Edr_StyleV_Block);
   if (err == 0 && wr != 3) {
     static const struct {
       int32_t property;
@@ -715,20 +719,20 @@ int MSWord_Edr_Embedded_officeArt(MSWord_RunContext *run, int32_t cp) {
   if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_Zindex, ordinal);
   // The box is placed before its shape is drawn: a shape that fails to draw
   // still leaves its place on the page.
-  MSWord_Edr_Paragraph_releaseDrawnObject(doc, run->drawn);
+  if (!hidden) MSWord_Edr_Paragraph_releaseDrawnObject(doc, run->drawn);
   if (err == 0) err = Edr_Obj_setPicturePosition(doc, positioned, vertical, horizontal, top, left);
   if (err == 0) err = Edr_Obj_setPictureSize(doc, positioned, width, height);
   if (err == 0) err = Edr_Obj_setPictureTextWrap(doc, positioned, wrap, sides, 0);
   if (err == 0) err = applyRule(builder, positioned, &rule);
   Edr_StyleRule_destroy(rule);
   int drawn = 0;
-  if (err == 0) {
+  if (err == 0 && !hidden) {
     BoundingBox box = {0, 0, width, height};
     drawn = Escher_emitShape(doc, holder, info->escher, drawing, index, &box, 0);
   }
   release(doc, &holder);
   // The paragraph holds the placed object, also when its shape did not draw.
-  if (err == 0 && run->drawn != nullptr && drawn != 1 && drawn != 51) {
+  if (err == 0 && !hidden && run->drawn != nullptr && drawn != 1 && drawn != 51) {
     run->drawn->outer = outer;
     run->drawn->positioned = positioned;
     run->drawn->left = left;

@@ -77,6 +77,10 @@ typedef struct Export_PrivData {
   // least 500 bytes; null for none (the writer then writes its defaults).
   uint8_t *dop; // owned
   uint32_t dopLength;
+  // The source style sheet's default fonts (ASCII, far-east, other) as
+  // indexes into fonts, when defaultFontsKept is set.
+  uint16_t defaultFonts[3];
+  int defaultFontsKept;
 } Export_PrivData;
 
 // Keeps the property lists of style istd as the file holds them, those of a

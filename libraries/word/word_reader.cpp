@@ -1816,6 +1816,12 @@ int attachDocumentRecord(Builder *b) {
     }
   }
   d->istdMaxFixed = info->stshi.istdMaxFixedWhenSaved;
+  if (info->styleCount > 0) {
+    d->defaultFonts[0] = info->stshi.ftcAsci;
+    d->defaultFonts[1] = info->stshi.ftcFE;
+    d->defaultFonts[2] = info->stshi.ftcOther;
+    d->defaultFontsKept = 1;
+  }
   d->stdBaseSize = info->fib.wIdent == Word_Ident8 && info->stshi.cbSTDBaseInFile >= 18 ? 18 : 10;
   if (err == 0 && lists != nullptr && lists->lfoCount > 0) {
     d->lfoLsids = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * (size_t)lists->lfoCount);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fnmatch.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -182,10 +183,51 @@ std::set<std::string> kept(const std::set<std::string> &lines) {
   return out;
 }
 
+// The records a worksheet's save may hold fewer of than its source, one
+// "file pattern, record type | reason" each. The list only shrinks: an entry
+// that allows nothing fails the test.
+const struct {
+  const char *files;
+  int type;
+  const char *reason;
+} kXlsAllowedLosses[] = {
+    {"*", 0x0203, "cells are written from the sheet: a number as RK where it fits"},
+    {"*", 0x027E, "cells are written from the sheet: an RK that its row rewrites as another"},
+    {"*", 0x00BD, "cells are written from the sheet, one a record: no MULRK"},
+    {"*", 0x00BE, "cells are written from the sheet, one a record: no MULBLANK"},
+    {"*", 0x007D, "column widths are written from the sheet: equal neighbours share a COLINFO"},
+    {"SimpleWithImages.xls", 0x00ED, "the drawing is written from its model, without the selection of its shapes"},
+};
+
+// Per worksheet of the source, the record types (of its substream and the
+// substreams within it) that the save holds fewer of: "file sheet type
+// (hex) before after" lines.
+std::string recordLosses(const std::string &name, const std::string &source, const std::string &saved) {
+  return shell("/usr/bin/python3 -c \"import olefile,struct,sys,collections\n"
+               "def sheets(p):\n"
+               "  o=olefile.OleFileIO(p); d=o.openstream('Workbook').read()\n"
+               "  out=[]; cur=None; i=0; depth=0\n"
+               "  while i+4<=len(d):\n"
+               "    t,l=struct.unpack_from('<HH',d,i)\n"
+               "    if t==0x809:\n"
+               "      depth+=1\n"
+               "      if depth==1: cur=collections.Counter(); out.append((struct.unpack_from('<H',d,i+6)[0],cur))\n"
+               "    elif t==0x0A: depth-=1\n"
+               "    if cur is not None and depth>=1: cur[t]+=1\n"
+               "    i+=4+l\n"
+               "  return out\n"
+               "for k,((ta,ca),(tb,cb)) in enumerate(zip(sheets(sys.argv[1]),sheets(sys.argv[2]))):\n"
+               "  if ta!=0x10: continue\n"
+               "  for t in sorted(ca):\n"
+               "    if cb[t]<ca[t]: print(sys.argv[3],k,'%04x'%t,ca[t],cb[t])\n"
+               "\" '" + source + "' '" + saved + "' '" + name + "' 2>&1");
+}
+
 TEST_F(XlsWriter, CorpusWorkbooksSaveAndReadBackEqual) {
   std::vector<std::string> files = corpus();
   if (files.empty()) GTEST_SKIP() << "corpus absent";
   int saved = 0;
+  std::vector<int> allowedUses(sizeof kXlsAllowedLosses / sizeof *kXlsAllowedLosses, 0);
   for (const std::string &name : files) {
     SCOPED_TRACE(name);
     std::string src = dir + "/in.xls", out = dir + "/out.xls";
@@ -207,6 +249,19 @@ TEST_F(XlsWriter, CorpusWorkbooksSaveAndReadBackEqual) {
     std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(gained));
     for (size_t i = 0; i < lost.size() && i < 8; i++) ADD_FAILURE() << "lost: " << lost[i];
     for (size_t i = 0; i < gained.size() && i < 8; i++) ADD_FAILURE() << "gained: " << gained[i];
+    // Every record of a worksheet stays, but for the losses the list allows.
+    std::istringstream losses(recordLosses(name, src, out));
+    for (std::string line; std::getline(losses, line);) {
+      std::istringstream fields(line);
+      std::string file;
+      int sheet = 0, type = -1, before = 0, after = 0;
+      fields >> file >> sheet >> std::hex >> type >> std::dec >> before >> after;
+      bool allowed = false;
+      for (size_t k = 0; k < allowedUses.size() && !allowed; k++)
+        if (kXlsAllowedLosses[k].type == type && fnmatch(kXlsAllowedLosses[k].files, name.c_str(), 0) == 0)
+          allowed = true, allowedUses[k]++;
+      if (!allowed) ADD_FAILURE() << "record lost: " << line;
+    }
     // Every other stream and storage is copied byte for byte.
     std::string streams = shell("/usr/bin/python3 -c \"import olefile,sys\n"
                                 "a=olefile.OleFileIO(sys.argv[1]); b=olefile.OleFileIO(sys.argv[2])\n"
@@ -231,6 +286,9 @@ TEST_F(XlsWriter, CorpusWorkbooksSaveAndReadBackEqual) {
     shell("rm -f '" + dir + "'/*");
   }
   EXPECT_GE(saved, 17);
+  for (size_t k = 0; k < allowedUses.size(); k++)
+    EXPECT_GT(allowedUses[k], 0) << "the allowed loss of " << kXlsAllowedLosses[k].files << " "
+                                 << kXlsAllowedLosses[k].type << " allows nothing: " << kXlsAllowedLosses[k].reason;
 }
 
 // A save that fails at a write, at the rename or at any allocation leaves
@@ -722,6 +780,87 @@ TEST_F(XlsWriter, KeptFormulasAreSavedWithTheirCurrentResults) {
   EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; cut -d, -f2 '" + dir +
                   "/out.csv'"),
             "small\n7\ntiny\n");
+}
+
+// Worksheet records the reader does not use are saved as read: label
+// ranges, the conditional formats of later versions with their rules and
+// extensions, the page layout view and the headers and footers record;
+// the workbook stays readable to xlrd and ssconvert.
+TEST_F(XlsWriter, UnreadWorksheetRecordsAreKept) {
+  if (shell("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n" ||
+      shell("command -v ssconvert >/dev/null; echo $?") != "0\n")
+    GTEST_SKIP() << "no openpyxl or ssconvert";
+  // The records, as "type body" in hex; bodies of future records begin
+  // with their own type.
+  const std::string records =
+      "015f 00000000\n"
+      "088b 8b080000000000000000000064000000\n"
+      "0879 79080000000000000000000001000200000000000300000001000000000003000000\n"
+      "087a 7a0800000000000000000000010300000000000000000000000000010000001000000000000000000000000000000000\n"
+      "087b 7b0800000000000000000000010000000200\n"
+      "089c 9c0800000000000000000000aabbccddeeff0011223344556677889900000000000000000000\n";
+  shell("cd '" + dir + "' && /usr/bin/python3 -c \"import openpyxl\n"
+        "wb=openpyxl.Workbook(); s=wb.active; s['A1']=5; s['A2']='text'\n"
+        "wb.save('made.xlsx')\" && ssconvert made.xlsx made.xls >/dev/null 2>&1");
+  if (access((dir + "/made.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "ssconvert wrote nothing";
+  std::ofstream(dir + "/records") << records;
+  // The Workbook stream with the records put before the first worksheet's
+  // EOF (the last substream: no position after it moves).
+  std::string insert = shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                             "d=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                             "extra=b''\n"
+                             "for l in open(sys.argv[2]):\n"
+                             "  t,b=l.split(); b=bytes.fromhex(b)\n"
+                             "  extra+=struct.pack('<HH',int(t,16),len(b))+b\n"
+                             "p=0; n=0; at=None\n"
+                             "while p+4<=len(d):\n"
+                             "  t,l=struct.unpack('<HH',d[p:p+4])\n"
+                             "  if t==0x809: n+=1\n"
+                             "  if t==0x0A and n==2 and at is None: at=p\n"
+                             "  p+=4+l\n"
+                             "open(sys.argv[3],'wb').write(d[:at]+extra+d[at:])\n"
+                             "print(at is not None)\" '" + dir + "/made.xls' '" + dir + "/records' '" + dir +
+                             "/stream'");
+  ASSERT_EQ(insert, "True\n");
+  std::string stream = slurp(dir + "/stream");
+  // What each saved record of those types holds, as "type body" lines.
+  auto unread = [&](const std::string &file) {
+    return shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                 "d=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                 "p=0\n"
+                 "while p+4<=len(d):\n"
+                 "  t,l=struct.unpack('<HH',d[p:p+4])\n"
+                 "  if t in (0x15f,0x88b,0x879,0x87a,0x87b,0x89c): print('%04x'%t, d[p+4:p+4+l].hex())\n"
+                 "  p+=4+l\" '" + dir + "/" + file + "'");
+  };
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *u = url("in.xls");
+    Ole_docFile *file = nullptr;
+    ASSERT_EQ(Ole_docFile_create(u, &file, ctx), 0);
+    Url_destroy(u);
+    Ole_stream *out = nullptr;
+    ASSERT_EQ(Ole_stream_createByName(file, &out, 0, (const uint16_t *)u"Workbook"), 0);
+    ASSERT_EQ(Ole_stream_writeGeneric(out, stream.data(), (uint32_t)stream.size()), 0);
+    Ole_stream_close(&out);
+    ASSERT_EQ(Ole_docFile_sync(file), 0);
+    ASSERT_EQ(Ole_docFile_close(&file), 0);
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    ASSERT_EQ(save(doc, "out.xls"), 0);
+  });
+  std::string before = unread("in.xls");
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 6) << before;
+  std::string after = unread("out.xls");
+  auto sorted = [](const std::string &lines) {
+    std::vector<std::string> v;
+    std::istringstream in(lines);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(after), sorted(before)) << after;
+  EXPECT_EQ(kept(decode(dir + "/out.xls")), kept(decode(dir + "/in.xls")));
+  EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; cat '" + dir + "/out.csv'"),
+            "5\ntext\n");
 }
 
 // After a row is inserted above the formulas read from a file, the saved

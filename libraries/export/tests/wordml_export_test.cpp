@@ -64,7 +64,7 @@ TEST(DocxMaps, EveryNameReadsBackAsItsValue) {
     int (*parse)(const char *);
     int count;
   } maps[] = {
-      {"numberFormat", Export_Schema_MapSt_numberFormat, Schema_ParseSt_numberFormat, 9},
+      {"numberFormat", Export_Schema_MapSt_numberFormat, Schema_ParseSt_numberFormat, 64},
       {"multiLevelType", Export_Schema_MapSt_multiLevelType, Schema_ParseSt_multiLevelType, 3},
       {"levelSuffix", Export_Schema_MapSt_levelSuffix, Schema_ParseSt_levelSuffix, 3},
       {"underline", Export_Schema_MapSt_underline, Schema_ParseSt_underline, 18},
@@ -86,6 +86,12 @@ TEST(DocxMaps, EveryNameReadsBackAsItsValue) {
   };
   for (const auto &m : maps) {
     for (int v = 0; v < m.count; v++) {
+      // A number format of no name (or one this reader does not know) is 9.
+      if (m.map == Export_Schema_MapSt_numberFormat && v == 9) {
+        EXPECT_EQ(m.map(v), nullptr);
+        EXPECT_EQ(m.parse("octal"), 9);
+        continue;
+      }
       const char *s = m.map(v);
       ASSERT_NE(s, nullptr) << m.name << " " << v;
       EXPECT_EQ(m.parse(s), v) << m.name << " " << s;
@@ -1658,6 +1664,29 @@ TEST_F(DocxSave, PropertiesReadButNotLaidOutAreKept) {
   EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << part("out.docx", "word/document.xml");
 }
 
+// The runs of a field's code (its begin character, instruction and
+// separator) keep the properties and revision ids each was read with, not
+// those of one of them; so do the runs of a deleted field, and a deleted
+// page number's result stays deleted text. Both saves are compared with the
+// source element by element.
+TEST_F(DocxSave, FieldCodeRunsKeepTheirOwnProperties) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no lxml";
+  std::string body =
+      "<w:p><w:r w:rsidR=\"00000001\"><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+      "<w:r w:rsidR=\"00000002\"><w:rPr><w:lang w:val=\"fr-FR\"/></w:rPr><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+      "<w:r w:rsidR=\"00000003\"><w:rPr><w:lang w:val=\"it-IT\"/></w:rPr><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+      "<w:r w:rsidR=\"00000004\"><w:rPr><w:b/></w:rPr><w:t>1</w:t></w:r>"
+      "<w:r w:rsidR=\"00000005\"><w:rPr><w:lang w:val=\"es-ES\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+      "<w:p><w:del w:id=\"1\" w:author=\"A\" w:date=\"2020-01-01T00:00:00Z\"><w:r w:rsidR=\"00000006\" w:rsidDel=\"00000007\"><w:delText>gone</w:delText></w:r></w:del></w:p>"
+      "<w:p><w:r><w:t>Keep </w:t></w:r><w:del w:id=\"2\" w:author=\"A\" w:date=\"2020-01-01T00:00:00Z\"><w:r w:rsidRPr=\"00000008\" w:rsidDel=\"00000009\"><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr><w:delText xml:space=\"preserve\">two </w:delText></w:r>"
+      "<w:r w:rsidDel=\"0000000A\"><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r w:rsidDel=\"0000000B\"><w:delInstrText xml:space=\"preserve\"> PAGE </w:delInstrText></w:r><w:r w:rsidDel=\"0000000C\"><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r w:rsidDel=\"0000000D\"><w:delText>3</w:delText></w:r><w:r w:rsidDel=\"0000000E\"><w:fldChar w:fldCharType=\"end\"/></w:r></w:del></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                                      "><w:body>" + body + "</w:body></w:document>"}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  EXPECT_EQ(documentLosses(dir, "in.docx", {"out.docx", "again.docx"}), "") << part("out.docx", "word/document.xml");
+}
+
 // The settings of every form field (w:ffData in the begin w:fldChar) in a
 // .docx, one line each, read with lxml.
 std::string formFields(const std::string &path) {
@@ -1770,6 +1799,38 @@ TEST_F(DocxSave, DrawingMarkupTheReaderDoesNotReadIsKept) {
   ASSERT_FALSE(first.empty()) << xml;
   EXPECT_LT(std::llabs(std::stoll(first) - 1677725), 14) << first;
   EXPECT_EQ(extents("again.docx"), first);
+}
+
+// Every number format of a list's levels is saved as read, those the
+// reader knows no name for as "decimal"; a hex level is a numbered list
+// item, not a bullet. python-docx's XML reads the saved part.
+TEST_F(DocxSave, ListNumberFormatsAreKept) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  const char *formats[] = {"decimalZero", "ordinal", "ordinalText", "chicago", "none",
+                           "hex",         "japaneseCounting", "upperRoman", "octal"};
+  std::string levels;
+  for (int i = 0; i < 9; i++)
+    levels += "<w:lvl w:ilvl=\"" + std::to_string(i) + "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"" + formats[i] +
+              "\"/><w:lvlText w:val=\"%" + std::to_string(i + 1) + ".\"/></w:lvl>";
+  const std::string numbering =
+      std::string("<?xml version=\"1.0\"?><w:numbering ") + kW + "><w:abstractNum w:abstractNumId=\"0\">" + levels +
+      "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+  std::string body;
+  for (int i = 0; i < 9; i++)
+    body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(i) + "\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+            "<w:r><w:t>item</w:t></w:r></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                                      "><w:body>" + body + "</w:body></w:document>"},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "numbering", "numbering.xml"))},
+                           {"/word/numbering.xml", numbering}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string read = shell("/usr/bin/python3 -c \"import docx,sys\nd=docx.Document(sys.argv[1])\n"
+                           "n=d.part.numbering_part.element\n"
+                           "print(' '.join(f.get(docx.oxml.ns.qn('w:val')) for f in n.iter(docx.oxml.ns.qn('w:numFmt'))))\" '" +
+                           dir + "/out.docx' 2>&1");
+  EXPECT_EQ(read, "decimalZero ordinal ordinalText chicago none hex japaneseCounting upperRoman decimal\n")
+      << part("out.docx", "word/numbering.xml");
 }
 
 // A list that says whether it restarts after a section break says so again
@@ -1888,7 +1949,7 @@ const char *const kDocxAllowedLosses = R"(
 * *: */w:p@w14:textId=* | paragraph text ids are not kept with the paragraph ids
 * *: w:tbl/w:tr@w14:paraId=* | row ids are not kept: they must stay unique and edits copy rows
 * *: w:tbl/w:tr@w14:textId=* | row text ids are not kept with the row ids
-checkboxes.docx word/document.xml: w:p/w:r@w:rsid*=* | a field's code runs are written without revision ids of their own, and empty runs are dropped
+checkboxes.docx word/document.xml: w:p/w:r@w:rsid*=* | empty runs (here between a check box's code and its end) are dropped with their revision ids
 bib-chernigovka* word/document.xml: w:p/w:r@w:rsid*=* | a run holding only alternate content is written as its fallback
 * *: w:drawing/wp:anchor@wp14:*=* | drawing ids of later Word versions are written from the model
 # Proofing and equal forms.

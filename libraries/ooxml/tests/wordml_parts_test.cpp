@@ -21,6 +21,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/tests/url_test_util.h"
+#include "libraries/ooxml/ooxml_values.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/ooxml/wordml/numbering.h"
@@ -431,8 +432,9 @@ TEST_F(WordmlParts, NumberTextsAndCounters) {
     EXPECT_EQ(next(a, 2), "a)");
     EXPECT_EQ(next(a, 1), "2.2.");
     EXPECT_EQ(next(a, 2), "b)"); // restart 0: never restarts
-    EXPECT_EQ(next(a, 3), "1");  // hex is kept as bullet: its placeholder in decimal
-    EXPECT_EQ(Numbering_Instance_getLvl(a, 3)->format, 0);
+    EXPECT_EQ(next(a, 3), "1");  // hex is a number (not a bullet), drawn in decimal
+    EXPECT_EQ(Numbering_Instance_getLvl(a, 3)->format, Schema_ParseSt_numberFormat("hex"));
+    EXPECT_EQ(Numbering_Instance_getLvl(a, 3)->format, 3);
     // The second instance shares the counters but starts level 0 at 5.
     EXPECT_EQ(next(b, 0), "V.");
     EXPECT_EQ(next(b, 0), "VI.");

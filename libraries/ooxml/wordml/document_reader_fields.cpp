@@ -94,6 +94,36 @@ int Document_processField(Parse *p, Field *f) {
   return Field_Instr_url(f->instruction, f->type, &f->url);
 }
 
+template <typename T> void swapValues(T &a, T &b) {
+  T t = a;
+  a = b;
+  b = t;
+}
+
+// The run holding the begin marker (its separator's run) takes the
+// properties and revision ids of the begin character's run, and keeps its
+// own and those of the instruction's first run for the writer; nothing
+// changes when the begin character stood in this run.
+int keepCodeRuns(Parse *p, Field *f, Edr_Obj run) {
+  Wordml_Run *begin = (Wordml_Run *)f->codeRuns[0];
+  if (begin == nullptr) return 0;
+  Edr *doc = p->tc->document;
+  int err = Opaque_Edr_Run(doc, run, nullptr, nullptr, 0);
+  Wordml_Run *holding = nullptr;
+  if (err == 0) Edr_Obj_getPrivData(doc, run, (void **)&holding);
+  if (err != 0 || holding == nullptr) return err;
+  swapValues(holding->rPr, begin->rPr);
+  swapValues(holding->rPrKept, begin->rPrKept);
+  swapValues(holding->rsidR, begin->rsidR);
+  swapValues(holding->rsidRPr, begin->rsidRPr);
+  swapValues(holding->rsidDel, begin->rsidDel);
+  for (int i = 0; i < 2; i++) Wordml_Run_destroy(holding->fieldCode[i], nullptr, 0);
+  holding->fieldCode[0] = (Wordml_Run *)f->codeRuns[1];
+  holding->fieldCode[1] = begin; // now the separator's
+  f->codeRuns[0] = f->codeRuns[1] = nullptr;
+  return 0;
+}
+
 // A marker of the field's begin (separate state: its instruction rides
 // along for the writer) or end, as the last child of the open block.
 int Document_attachField(Parse *p, Field *f) {
@@ -105,6 +135,7 @@ int Document_attachField(Parse *p, Field *f) {
                                                   : 0;
   if (type == Wordml_Group_FieldBegin && b->type == Block_Run) {
     int err = RunPr_applyTo(&b->rPr, &f->rPr);
+    if (err == 0) err = keepCodeRuns(p, f, b->obj);
     if (err != 0) return err;
   }
   Edr_Obj group = nullptr;
@@ -131,13 +162,17 @@ int beginResult(Parse *p, Field *f) {
   char *instruction = f->instruction;
   size_t length = f->length;
   void *ffData = f->ffData;
+  void *codeRuns[2] = {f->codeRuns[0], f->codeRuns[1]};
   f->instruction = nullptr;
   f->ffData = nullptr;
+  f->codeRuns[0] = f->codeRuns[1] = nullptr;
   Field_finalise(f);
   Field_initialise(f, Field_Instr_getType(instruction));
   f->instruction = instruction;
   f->length = length;
   f->ffData = ffData;
+  f->codeRuns[0] = codeRuns[0];
+  f->codeRuns[1] = codeRuns[1];
   f->phase = 1;
   f->state = Field_State_Separate;
   int err = Document_processField(p, f);

@@ -314,6 +314,19 @@ int Document_rEnd(Parse *p) {
   Edr_Obj_getFirstChild(doc, r->obj, &first);
   Block *para = peekOfType(p, Block_Paragraph);
   Block *owner = top(p);
+  if (first == nullptr && field != nullptr && field->state == Field_State_Begin &&
+      (field->codeRuns[0] == nullptr || field->codeRuns[1] == nullptr)) {
+    // The begin character's run, then the instruction's first: what they
+    // were read with goes back with the field.
+    Wordml_Run *record = nullptr, *copy = nullptr;
+    Edr_Obj_getPrivData(doc, r->obj, (void **)&record);
+    err = record != nullptr ? Wordml_Run_copy(record, (void **)&copy, doc, r->obj) : Wordml_Run_create(&copy);
+    if (err == 0) field->codeRuns[field->codeRuns[0] == nullptr ? 0 : 1] = copy;
+    if (err != 0) {
+      Block_destroy(r);
+      return err;
+    }
+  }
   if (first != nullptr) {
     Edr_Obj_releaseHandle(doc, first);
     if (para == nullptr || owner == nullptr) {

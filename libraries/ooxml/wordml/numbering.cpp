@@ -460,7 +460,6 @@ int levelChild(NumberingRead *nr, OoxmlTagId tag, const char **a) {
   case W_numFmt:
     if (val == nullptr) return Wordml_Error_Misplaced;
     l->format = Schema_ParseSt_numberFormat(val);
-    if (l->format == 3) l->format = 0;
     return 0;
   case W_lvlRestart: {
     if (val == nullptr) return Wordml_Error_Misplaced;

@@ -28,7 +28,7 @@ typedef struct Numbering_Lvl {
   int32_t legacySpace;
   int32_t start;
   uint32_t flags;
-  int32_t format; // ST_NumberFormat, hex stored as bullet
+  int32_t format; // ST_NumberFormat as Schema_ParseSt_numberFormat numbers it
   int32_t suffix; // ST_LevelSuffix
 } Numbering_Lvl;
 

@@ -1,5 +1,6 @@
 // Fields of WordprocessingML story parts.
 #include "libraries/ooxml/wordml/wordml_field.h"
+#include "libraries/ooxml/wordml/wordml_records.h"
 
 #include <string.h>
 
@@ -58,6 +59,7 @@ int Field_finalise(Field *f) {
   RunPr_finalise(&f->rPr);
   Pal_Mem_free(f->instruction);
   XmlTree_destroy((XmlTree *)f->ffData);
+  for (void *run : f->codeRuns) Wordml_Run_destroy(run, nullptr, 0);
   Field_initialise(f, Field_Type_Other);
   return 0;
 }

@@ -27,6 +27,10 @@ typedef struct Field {
   int32_t resultRuns;
   struct Url *url;   // the target of PAGEREF, HYPERLINK and REF fields, owned
   void *ffData;      // the form-field settings of the begin character, kept as read (XmlTree), owned; or null
+  // The records (Wordml_Run, owned, or null) of the runs of the field's
+  // begin character and of its first instruction run, as read: their
+  // properties and revision ids.
+  void *codeRuns[2];
 } Field;
 
 // Empties the record for a field of the type: state none, no instruction.

@@ -157,6 +157,7 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   freeWrappers(r->wrappers, r->wrapperCount);
   XmlTree_destroy((XmlTree *)r->rPrKept);
   XmlTree_destroy((XmlTree *)r->ffData);
+  for (Wordml_Run *code : r->fieldCode) Wordml_Run_destroy(code, nullptr, 0);
   RunPr_finalise(&r->rPr);
   XmlTree_destroy((XmlTree *)r->tree);
   Pal_Mem_free(r->deletionId);
@@ -249,6 +250,8 @@ int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
   if (err == 0) err = copyWrappers(source->wrappers, source->wrapperCount, &copy->wrappers);
   if (err == 0) err = XmlTree_clone((XmlTree *)source->rPrKept, (XmlTree **)&copy->rPrKept);
   if (err == 0) err = XmlTree_clone((XmlTree *)source->ffData, (XmlTree **)&copy->ffData);
+  for (int i = 0; i < 2 && err == 0; i++)
+    if (source->fieldCode[i] != nullptr) err = Wordml_Run_copy(source->fieldCode[i], (void **)&copy->fieldCode[i], document, nullptr);
   if (err == 0 && copy->wrappers != nullptr) copy->wrapperCount = source->wrapperCount;
   if (err != 0) {
     Wordml_Run_destroy(copy, nullptr, 0);

@@ -94,6 +94,11 @@ typedef struct Wordml_Run {
   // run holds, kept as read for its w:fldChar: an XmlTree whose root holds
   // them, or null.
   void *ffData;
+  // On the run holding a field's begin marker (which has the properties of
+  // the begin character's run): the records of the field's instruction run
+  // and of its separator's run as read, each owned or null (the holding
+  // run's own properties stand for a null one).
+  struct Wordml_Run *fieldCode[2];
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2, Wordml_Run_Inserted = 4 };

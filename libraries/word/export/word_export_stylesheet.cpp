@@ -40,6 +40,7 @@ void Export_Stshi_setNVerBuiltInNamesWhenSaved(Export_Stshi *h, uint16_t v) { h-
 void Export_Stshi_setRgFtc(Export_Stshi *h, int index, uint16_t font) {
   if (index >= 0 && index < 3) h->rgftc[index] = font;
 }
+uint16_t Export_Stshi_getRgFtc(const Export_Stshi *h, int index) { return index >= 0 && index < 3 ? h->rgftc[index] : 0; }
 
 int Export_Stshi_writeSTSHI(const Export_Stshi *h, Ole_stream *stream, uint32_t *fc, uint32_t *lcb) {
   uint8_t b[20];
@@ -252,8 +253,17 @@ int readDefaults(Export_Stylesheet *s) {
         int32_t index = 0;
         err = name == nullptr ? 1 : MSWord_Export_appendFontList(data, name, &index);
         Pal_Mem_free(name);
-        if (err == 0 && k == 0) Export_Stshi_setRgFtc(s->header, 0, (uint16_t)index);
-        if (err == 0) Export_Stshi_setRgFtc(s->header, 1, (uint16_t)index);
+        // The ASCII font stands for the other two unless told otherwise.
+        for (int slot = k; err == 0 && slot < (k == 0 ? 3 : 2); slot++)
+          Export_Stshi_setRgFtc(s->header, slot, (uint16_t)index);
+      }
+      // The source's own defaults, where it had them, by their names.
+      for (int k = 0; k < 3 && err == 0 && data != nullptr && data->defaultFontsKept; k++) {
+        uint16_t source = data->defaultFonts[k];
+        if (source >= data->fontCount || data->fonts[source].name == nullptr) continue;
+        int32_t index = 0;
+        err = MSWord_Export_appendFontList(data, data->fonts[source].name, &index);
+        if (err == 0) Export_Stshi_setRgFtc(s->header, k, (uint16_t)index);
       }
     } else if (selector == 16 && !seenParagraph) {
       seenParagraph = 1;
@@ -429,6 +439,9 @@ int Export_Stylesheet_compare(Export_Stylesheet *s, const Edr_StyleRule *baseRul
     } else if (err == 0 && hasBase && !hasMine) {
       uint8_t b[16];
       uint32_t n = defaultModifier(*op, b);
+      // A rule naming no font has the style sheet's default font.
+      int slot = *op == 0x4A4F ? 0 : *op == 0x4A50 ? 1 : *op == 0x4A51 ? 2 : -1;
+      if (n == 4 && slot >= 0) Export_put16(b + 2, Export_Stshi_getRgFtc(s->header, slot));
       if (n > 0) err = Export_Grpprl_addPrl(list, b, n);
     }
     Export_Grpprl_removeAll(&mine);

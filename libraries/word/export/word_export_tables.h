@@ -117,6 +117,7 @@ void Export_Stshi_setIstdMaxFixedWhenSaved(Export_Stshi *header, uint16_t value)
 uint16_t Export_Stshi_getIstdMaxFixedWhenSaved(const Export_Stshi *header);
 void Export_Stshi_setNVerBuiltInNamesWhenSaved(Export_Stshi *header, uint16_t value);
 void Export_Stshi_setRgFtc(Export_Stshi *header, int index, uint16_t font);
+uint16_t Export_Stshi_getRgFtc(const Export_Stshi *header, int index);
 int Export_Stshi_writeSTSHI(const Export_Stshi *header, Ole_stream *stream, uint32_t *fc, uint32_t *lcb);
 
 int Export_Std_create(Export_Std **std);

@@ -2128,6 +2128,58 @@ TEST_F(WordSave, ItemsOfOneListShareTheirOverride) {
   EXPECT_EQ(officeText(dir, dir / "out" / "lists.doc", "b"), office);
 }
 
+// A run that names the style sheet's default font directly (Century), in a
+// paragraph whose style names another, keeps the default font through a
+// save; so do the style sheet's three default fonts (ASCII, far-east,
+// other). The fixture is LibreOffice's, its defaults set apart by the tool.
+TEST_F(WordSave, FontsOfRunsAndStyleSheetDefaultsAreKept) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  fs::path source = officeFixture("word_font_fixture.py", "fonts"), target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(source));
+  commandOutput("/usr/bin/python3 '" + tools + "word_fonts.py' '" + source.string() +
+                "' --defaults Century 'MS Mincho' 'Times New Roman'");
+  // The lines of word_fonts.py with the first font of each run alone.
+  auto fonts = [&](const fs::path &file) {
+    std::istringstream in(commandOutput("/usr/bin/python3 '" + tools + "word_fonts.py' '" + file.string() + "' 2>&1"));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      line = line.substr(0, line.find('/'));
+      size_t bar = line.find("| ");
+      if (line.rfind("RUN ", 0) == 0 && bar != std::string::npos) line.erase(bar, 1); // a paragraph's mark
+      out.push_back(line);
+    }
+    return out;
+  };
+  ASSERT_EQ(fonts(source), (std::vector<std::string>{"DEFAULTS Century|MS Mincho|Times New Roman",
+                                                     "RUN Roman text  Times New Roman", "RUN Century text  Century",
+                                                     "RUN Mincho text -"}));
+  ASSERT_EQ(saveAndReload(source, target, [](Edr *) {}, [](Edr *) {}), 0);
+  EXPECT_EQ(fonts(target), fonts(source));
+}
+
+// A header's drawings below its top distance (a box in the middle of the
+// page, as a watermark stands, and a rule line under the header), in a
+// .doc that LibreOffice writes, are not drawn but saved: the header story
+// keeps their anchors and the header anchor table their shapes.
+TEST_F(WordSave, HeaderDrawingsAreKept) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  fs::path source = officeFixture("word_header_fixture.py", "header"), target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(source));
+  auto shapes = [&](const fs::path &file) {
+    return commandOutput("/usr/bin/python3 '" + tools + "word_shapes.py' '" + file.string() + "' 2>&1");
+  };
+  std::string before = shapes(source);
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 2) << before;
+  ASSERT_EQ(saveAndReload(source, target, [](Edr *) {}, [](Edr *) {}), 0);
+  EXPECT_EQ(shapes(target), before);
+  // A second save keeps them as the first did.
+  fs::path again = dir / "again.doc";
+  ASSERT_EQ(saveAndReload(target, again, [](Edr *) {}, [](Edr *) {}), 0);
+  EXPECT_EQ(shapes(again), before);
+}
+
 // Links (HYPERLINK fields) whose results have several runs: formatting
 // changes, a bookmark inside, a line break, a picture; in a .doc that LibreOffice
 // writes. A save keeps each one field, its code (but for the final data
