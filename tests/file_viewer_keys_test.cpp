@@ -470,4 +470,37 @@ TEST_F(LongDocumentKeys, EndShowsTheLastPageAndHomeTheFirst) {
   }
 }
 
+
+// In a real window, a resize after End draws the last page: its number on
+// the screen, and no black where the page stands.
+TEST_F(LongDocumentKeys, AResizeAfterEndDrawsTheLastPageInARealWindow) {
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  ViewerScript s("wait idle 120000");
+  s.at(10, "key down 0xF057");
+  s.at(10, "key up 0xF057");
+  s.settledShot(10, shotName(0, "end"), 30000);
+  s.at(10, "resize 900 700");
+  s.settledShot(10, shotName(0, "resized"), 30000);
+  s.at(0, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  std::string display, error;
+  pid_t server = XvfbServer_start("1280x1024x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--script", (folder / "script").string(), documents[0].name},
+                                 {"DISPLAY=" + display, "HOME=/home", "KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  XvfbServer_stop(server);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  const std::string lastText = "Page " + std::to_string(documents[0].pages);
+  for (const char *step : {"end", "resized"}) {
+    SCOPED_TRACE(step);
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng(shotName(0, step), &image)) << run.out;
+    std::string text = OpenHarness_ocr(shotName(0, step), 200, 0, 500, 300);
+    EXPECT_NE(text.find(lastText), std::string::npos) << text;
+    EXPECT_LT(blackInTheMiddle(image), image.width * image.height / 40);
+  }
+}
+
 } // namespace
