@@ -12,7 +12,8 @@
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/runtime/pal_string.h"
 
-// The schema of "files.db", a format the explorer shares: kept as it stands.
+// The schema of "files.db", a format the explorer shares: kept as it stands,
+// with three indexes more.
 extern const char FileSys_CreateScript[] =
     "BEGIN;"
     "CREATE TABLE IF NOT EXISTS Directory ( dir_id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, "
@@ -33,6 +34,12 @@ extern const char FileSys_CreateScript[] =
     "CREATE INDEX IF NOT EXISTS Name_idx ON File(name);"
     "CREATE INDEX IF NOT EXISTS FileSize_idx ON File(fileSize);"
     "CREATE INDEX IF NOT EXISTS AccessTime_idx ON Document(accessTime);"
+    // Added to the explorer's format, which it reads without them: a
+    // folder's files, and the documents last printed or presented, found
+    // without a walk over every row.
+    "CREATE INDEX IF NOT EXISTS Dir_idx ON File(dir_id);"
+    "CREATE INDEX IF NOT EXISTS PrintTime_idx ON Document(printTime);"
+    "CREATE INDEX IF NOT EXISTS PresentTime_idx ON Document(presentTime);"
     "COMMIT;";
 
 namespace {

@@ -34,7 +34,7 @@ enum {
 };
 
 // The schema version of "files.db", and the script that creates it (one
-// text of eleven statements, a transaction around the tables and indexes).
+// text of fourteen statements, a transaction around the tables and indexes).
 enum { FileSys_SchemaVersion = 7 };
 extern const char FileSys_CreateScript[];
 

@@ -162,7 +162,8 @@ protected:
 TEST_F(FileIndex, TheSchemaIsMadeKeptAtVersionSevenAndRebuiltOtherwise) {
   const std::string objects = "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY "
                               "type, name";
-  const std::string expected = "index AccessTime_idx\nindex FileSize_idx\nindex Name_idx\nindex Path_idx\n"
+  const std::string expected = "index AccessTime_idx\nindex Dir_idx\nindex FileSize_idx\nindex Name_idx\nindex Path_idx\n"
+                               "index PresentTime_idx\nindex PrintTime_idx\n"
                                "table Directory\ntable Document\ntable File\ntable Image\ntable Thumbnail\n";
   struct Case {
     const char *name;
@@ -194,7 +195,8 @@ TEST_F(FileIndex, TheSchemaIsMadeKeptAtVersionSevenAndRebuiltOtherwise) {
 TEST_F(FileIndex, AnUnreadableIndexIsSetAsideAndMadeAgain) {
   const std::string objects = "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY "
                               "type, name";
-  const std::string expected = "index AccessTime_idx\nindex FileSize_idx\nindex Name_idx\nindex Path_idx\n"
+  const std::string expected = "index AccessTime_idx\nindex Dir_idx\nindex FileSize_idx\nindex Name_idx\nindex Path_idx\n"
+                               "index PresentTime_idx\nindex PrintTime_idx\n"
                                "table Directory\ntable Document\ntable File\ntable Image\ntable Thumbnail\n";
   const std::string sound = std::string("c = sqlite3.connect(db)\nc.executescript('''") + FileSys_CreateScript +
                             "PRAGMA user_version=7;INSERT INTO Directory (path) VALUES (\"/old\");''')\nc.commit()\n";
@@ -702,9 +704,9 @@ TEST_F(FileIndex, MetadataListsTheCatalogueAndTheVolumes) {
     std::vector<std::string> sources;
     while (DataProvider_ResultSet_Call_next(cat.r) == 0)
       sources.push_back(text(cat.r, "source_name") + " " + text(cat.r, "name"));
-    // Twelve schema entries (with sqlite_sequence and two automatic
+    // Fifteen schema entries (with sqlite_sequence and two automatic
     // indexes), then the one volume.
-    ASSERT_EQ(sources.size(), 13u) << testing::PrintToString(sources);
+    ASSERT_EQ(sources.size(), 16u) << testing::PrintToString(sources);
     EXPECT_EQ(sources.back(), "filesys " + std::string("file://localhost") + dir) << testing::PrintToString(sources);
     Query tables;
     ASSERT_EQ(DataProvider_Statement_create(dp, &tables.s), 0);
