@@ -13,10 +13,11 @@
 // is the median. The 100,000-document form reports its ratio to the
 // 3-document form (ratio_to_3), which should stay within 1.5.
 //
-// First record (release build, shared machine, load 9-12): 3 documents
-// 113-134 ms, 100,000 documents 108-131 ms (ratio about 1.0); the tree
-// before the change: 100,000 documents 400-540 ms at 50-64 ms for 3, the
-// start reading 696 MB from the file.
+// First record (release build, shared machine, load about 9, 9 runs): 3
+// documents 106 ms, 100,003 documents 112 ms (ratio 1.06); the tree before
+// the folder's rows were found from the folder: 104 ms and 433 ms (ratio
+// 4.17), the start walking the thumbnails' table whole for each group of
+// documents it seeds and checking every page of the file.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
