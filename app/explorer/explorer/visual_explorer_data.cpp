@@ -62,15 +62,19 @@ UE2Error *vxBound(VisualExplorer *explorer, const char *sql, UE2Statement **stat
 }
 
 // Seeds one group's placeholder: every thumbnail-less document of the
-// group in the folder gets the placeholder picture.
+// group in the folder gets the placeholder picture. The seeds walk from the
+// folder's row to its files (Dir_idx: "+" takes the integer affinity off
+// the folder's id, which File's untyped dir_id column could not be looked
+// up by) and to their thumbnails, never over every file or thumbnail of
+// the index.
 UE2Error *vxSeedGroup(VisualExplorer *explorer, const char *folder, uint32_t group, const char *picture) {
   char sql[640];
   UE2Statement *s = nullptr;
   UE2ResultSet *r = nullptr;
   snprintf(sql, sizeof sql,
            "INSERT OR IGNORE INTO Thumbnail (thumb_id,thumbWidth,thumbHeight,thumb,file_id) "
-           "SELECT NULL,0,0,NULL,File.id FROM File,Directory WHERE ((File.dir_id = Directory.dir_id) AND "
-           "(Directory.path = ?) AND (File.type & %u <> 0));",
+           "SELECT NULL,0,0,NULL,File.id FROM Directory CROSS JOIN File WHERE ((File.dir_id = +Directory.dir_id) "
+           "AND (Directory.path = ?) AND (File.type & %u <> 0));",
            group);
   UE2Error *e = vxBound(explorer, sql, &s, nullptr, UE2Statement_String, folder);
   if (e != nullptr || explorer->placeholderFolder == nullptr) return e;
@@ -87,9 +91,9 @@ UE2Error *vxSeedGroup(VisualExplorer *explorer, const char *folder, uint32_t gro
   // column first: the row is written back by it) ...
   snprintf(sql, sizeof sql,
            "SELECT file_id,thumbWidth,thumbHeight,thumb,thumb_id FROM Thumbnail WHERE thumb_id = "
-           "(SELECT MIN(thumb_id) FROM Thumbnail, File, Directory WHERE ((Thumbnail.file_id = File.id) AND "
-           "(File.dir_id = Directory.dir_id) AND (Directory.path = ?) AND (File.type & %u <> 0) AND "
-           "(thumb IS NULL)))",
+           "(SELECT MIN(Thumbnail.thumb_id) FROM Directory CROSS JOIN File CROSS JOIN Thumbnail WHERE "
+           "((Thumbnail.file_id = +File.id) AND (File.dir_id = +Directory.dir_id) AND (Directory.path = ?) AND "
+           "(File.type & %u <> 0) AND (Thumbnail.thumb IS NULL)))",
            group);
   e = vxBound(explorer, sql, &s, &r, UE2Statement_String, folder);
   int32_t thumbId = 0;
@@ -110,8 +114,9 @@ UE2Error *vxSeedGroup(VisualExplorer *explorer, const char *folder, uint32_t gro
     snprintf(sql, sizeof sql,
              "UPDATE Thumbnail SET thumbWidth = %d, thumbHeight = %d, "
              "thumb = (SELECT thumb FROM Thumbnail WHERE thumb_id = %d) "
-             "WHERE thumb IS NULL AND file_id IN (SELECT File.id FROM File, Directory WHERE "
-             "File.dir_id = Directory.dir_id AND Directory.path = ? AND (File.type & %u <> 0))",
+             "WHERE thumb_id IN (SELECT Thumbnail.thumb_id FROM Directory CROSS JOIN File CROSS JOIN Thumbnail "
+             "WHERE Thumbnail.file_id = +File.id AND File.dir_id = +Directory.dir_id AND Directory.path = ? AND "
+             "(File.type & %u <> 0) AND Thumbnail.thumb IS NULL)",
              width, height, thumbId, group);
     e = vxBound(explorer, sql, &s, nullptr, UE2Statement_String, folder);
   }
@@ -143,8 +148,8 @@ UE2Error *VisualExplorer_loadDirectoryMetaData(VisualExplorer *explorer, const c
     snprintf(sql, sizeof sql,
              "INSERT OR IGNORE INTO Document (doc_id,pageCount,wordCount,pictureCount,viewingTime,editCount,"
              "accessTime,sendTime,printTime,presentTime,acquisitionMethod,file_id) "
-             "SELECT NULL,0,0,0,File.modifiedTime,0,File.modifiedTime,0,0,0,0,File.id FROM File,Directory "
-             "WHERE ((File.dir_id = Directory.dir_id) AND (Directory.path = ?) AND (File.type & %u <> 0));",
+             "SELECT NULL,0,0,0,File.modifiedTime,0,File.modifiedTime,0,0,0,0,File.id FROM Directory CROSS JOIN "
+             "File WHERE ((File.dir_id = +Directory.dir_id) AND (Directory.path = ?) AND (File.type & %u <> 0));",
              (unsigned)VisualExplorer_Group_All);
     e = vxBound(explorer, sql, &s, nullptr, UE2Statement_String, path);
   }

@@ -299,8 +299,12 @@ char *VisualExplorer_statement(VisualExplorer *explorer, const char *path, const
   const char *order = sortOrder >= 0 && sortOrder <= 9 ? orders[sortOrder] : orders[0];
   VxText t = {};
   vxAppend(&t, "SELECT id,name,type,path,fileSize,modifiedTime,attrib,accessTime,ranking FROM knownFiles WHERE ");
-  if (sortOrder < 0 || sortOrder > 8) {
-    vxAppend(&t, "editCount >= 0");
+  // The documents by their last use: every document of the index (the
+  // recent list, without a folder), or those of the folder given.
+  bool everyDocument = sortOrder < 0 || sortOrder > 8;
+  if (everyDocument) vxAppend(&t, "editCount >= 0");
+  if (everyDocument && path != nullptr) vxAppend(&t, " AND ");
+  if (everyDocument && path == nullptr) {
   } else {
     char elements[16][6];
     int count = filter != nullptr ? vxSplitFilter(filter, elements) : 0;

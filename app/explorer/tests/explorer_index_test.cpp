@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/explorer/tests/explorer_index_fixture.h"
+#include "libraries/dataproviders/drivers/filesys_driver.h"
+#include "ui/component/dataproviders/idataprovider.h"
+#include "ui/ue2/base/ue2_dataprovider.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "ui/component/ue2/ue2_mem.h"
 
@@ -46,8 +49,9 @@ TEST(ExplorerStatement, WhereAndOrderTexts) {
       {"/c[1]*?'", "doc", 1, 0, 0, "path GLOB 'file://localhost/c[[]1][*][?]''/*' AND name GLOB '*.doc' "},
       {"/F", nullptr, 1, 0, 0, "path GLOB 'file://localhost/F/*'"},
       {"/F", nullptr, 1, VisualExplorer_Option_FoldersOnly, 0, "path GLOB 'file://localhost/F/*' AND (attrib&6)"},
-      {"/F", "doc", 0, 0, 9, "editCount >= 0"},
-      {"/F", "doc", 0, 0, 42, "editCount >= 0"},
+      // By last use: the folder's documents, not every document's.
+      {"/F", "doc", 0, 0, 9, "editCount >= 0 AND path='file://localhost/F' AND (name GLOB '*.doc'  OR attrib&6)"},
+      {"/F", nullptr, 0, 0, 42, "editCount >= 0 AND path='file://localhost/F'"},
   };
   for (const Case &c : cases) {
     VisualExplorer x = {};
@@ -101,8 +105,8 @@ TEST(ExplorerStatement, QuotingAndFolderForm) {
 
 class ExplorerIndexTest : public ExplorerIndexFixture {};
 
-// Orders 0-8 list the folder's own rows as SQLite orders them; order 9
-// lists every document with a Document row, most recently accessed first.
+// Every order lists the folder's own rows as SQLite orders them; order 9
+// its documents with a Document row, most recently accessed first.
 TEST_F(ExplorerIndexTest, TwoFoldersListInEveryOrderAsSqliteOrdersThem) {
   const char *names[] = {"Memo.doc", "report.DOCX", "zeta.txt", "Alpha.pdf", "b.xls", "notes", "pics.zip", "c.png"};
   // Times on both sides of 2038 (2^31 s), all within 32 unsigned bits.
@@ -145,13 +149,14 @@ TEST_F(ExplorerIndexTest, TwoFoldersListInEveryOrderAsSqliteOrdersThem) {
       ASSERT_TRUE(ok(VisualExplorer_query(x, "file://localhost/two/a/", nullptr, order)));
       got = listed();
     });
-    std::string where = order == 9 ? "Document.editCount >= 0" : "Directory.path = 'file://localhost/two/a'";
+    std::string where = std::string(order == 9 ? "Document.editCount >= 0 AND " : "") +
+                        "Directory.path = 'file://localhost/two/a'";
     std::vector<std::string> expected =
         sqlite("SELECT File.name FROM File JOIN Directory ON File.dir_id = Directory.dir_id LEFT JOIN Document ON "
                "Document.file_id = File.id WHERE " +
                where + " ORDER BY " + orders[order]);
     EXPECT_EQ(got, expected) << "order " << order;
-    EXPECT_EQ(expected.size(), order == 9 ? 4u : 9u) << "order " << order;
+    EXPECT_EQ(expected.size(), order == 9 ? 3u : 9u) << "order " << order;
     // Newest first by the files' own times, whatever the index stored.
     if (order == 5) {
       std::vector<std::string> files(got.begin(), got.end());
@@ -477,6 +482,52 @@ TEST_F(ExplorerIndexTest, SeedingFillsOnlyThisFoldersEmptyThumbnails) {
             (std::vector<std::string>{"a.doc", "b.doc", "c.xls", "d.doc"}));
   // The folder's listing is the current one.
   run([&] { EXPECT_NE(x->resultSet, nullptr); });
+}
+
+// The start's road over an index of many documents reads what the folder
+// holds, not the index: the seeding of a folder of three documents, with
+// its listing by last use, reads a few pages of an index that holds 3,000
+// documents with thumbnails in other folders (pages read from the file,
+// SQLite's page cache emptied first: deterministic, not a time).
+TEST_F(ExplorerIndexTest, AFoldersStartReadsItsOwnRowsNotTheWholeIndex) {
+  for (const char *g : {"doc", "xls", "ppt", "pdf", "txt", "img", "hwp"})
+    write(std::string("ph/explorer-empty-file-") + g + ".png", std::string((const char *)kPng, sizeof kPng) + g);
+  for (const char *n : {"mine/a.doc", "mine/b.txt", "mine/c.xls"}) file(n);
+  run([&] { ASSERT_TRUE(ok(VisualExplorer_query(x, "/mine", nullptr, 0))); });
+  std::string many = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) ";
+  sqlite("INSERT INTO Directory (path, checkSum, lastVisitedFull, lastVisitedPartial) SELECT "
+         "'file://localhost/away/f' || d, 1, 1, 0 FROM (WITH RECURSIVE k(d) AS (SELECT 0 UNION ALL SELECT d + 1 FROM "
+         "k WHERE d < 29) SELECT d FROM k);"
+         "INSERT INTO File (name, type, createTime, modifiedTime, fileSize, attrib, ranking, dir_id) " + many +
+         "SELECT 'd' || i || '.doc', 2097152, i, i, 10, 0, 0, (SELECT dir_id FROM Directory WHERE path = "
+         "'file://localhost/away/f' || (i % 30)) FROM n;"
+         "INSERT INTO Document (pageCount, editCount, accessTime, file_id) SELECT 1, 0, modifiedTime, id FROM File "
+         "WHERE name LIKE 'd%';"
+         "INSERT INTO Thumbnail (thumbWidth, thumbHeight, thumb, file_id) SELECT 120, 160, randomblob(700), id FROM "
+         "File WHERE name LIKE 'd%';");
+  sqlite3 *db = nullptr;
+  run([&] {
+    x->placeholderFolder = UE2String_duplicate("file://localhost/ph");
+    IDataProviderBaseClass *i = x->connection != nullptr ? x->connection->interface : nullptr;
+    DataProvider_Connection *c = i != nullptr ? (DataProvider_Connection *)i->implementation : nullptr;
+    db = c != nullptr ? FileSys_Connection_Internal_getHandle(c) : nullptr;
+  });
+  ASSERT_NE(db, nullptr);
+  int pages = 0, highest = 0;
+  run([&] {
+    sqlite3_db_release_memory(db);
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &pages, &highest, 1);
+    ASSERT_TRUE(ok(VisualExplorer_loadDirectoryMetaData(x, "file://localhost/mine/")));
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &pages, &highest, 1);
+  });
+  int indexPages = std::stoi(sqlite("PRAGMA page_count").at(0));
+  EXPECT_GT(indexPages, 600);
+  EXPECT_LT(pages, 60) << "of " << indexPages;
+  // The folder's documents were seeded and listed all the same.
+  EXPECT_EQ(sqlite("SELECT count(*) FROM Thumbnail JOIN File ON File.id = file_id WHERE thumb IS NOT NULL AND name "
+                   "NOT LIKE 'd%'"),
+            (std::vector<std::string>{"3"}));
+  run([&] { EXPECT_EQ(listed().size(), 3u); });
 }
 
 // Rows a damaged or hostile index holds give bounded reads and errors.

@@ -12,7 +12,8 @@
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/runtime/pal_string.h"
 
-// The schema of "files.db", a format the explorer shares: kept as it stands.
+// The schema of "files.db", a format the explorer shares: kept as it stands,
+// with three indexes more.
 extern const char FileSys_CreateScript[] =
     "BEGIN;"
     "CREATE TABLE IF NOT EXISTS Directory ( dir_id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, "
@@ -33,6 +34,12 @@ extern const char FileSys_CreateScript[] =
     "CREATE INDEX IF NOT EXISTS Name_idx ON File(name);"
     "CREATE INDEX IF NOT EXISTS FileSize_idx ON File(fileSize);"
     "CREATE INDEX IF NOT EXISTS AccessTime_idx ON Document(accessTime);"
+    // Added to the explorer's format, which it reads without them: a
+    // folder's files, and the documents last printed or presented, found
+    // without a walk over every row.
+    "CREATE INDEX IF NOT EXISTS Dir_idx ON File(dir_id);"
+    "CREATE INDEX IF NOT EXISTS PrintTime_idx ON Document(printTime);"
+    "CREATE INDEX IF NOT EXISTS PresentTime_idx ON Document(presentTime);"
     "COMMIT;";
 
 namespace {
@@ -378,6 +385,26 @@ static int setAside(DataProviderContext *context, const char *path) {
   return 0;
 }
 
+// A read during the run found the index damaged: the whole check runs, and
+// when it fails as well the index is set aside (the run goes on with the
+// file it has open; the next start makes a new index).
+static void indexReadFailed(KeldaDbConnection *handle) {
+  FileSys_ConnectionData *d = (FileSys_ConnectionData *)handle;
+  sqlite3_stmt *st = nullptr;
+  int rc = sqlite3_prepare_v2(handle->db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  bool damaged = false;
+  if (rc == SQLITE_ROW) {
+    const char *answer = (const char *)sqlite3_column_text(st, 0);
+    damaged = answer != nullptr && Pal_strcmp(answer, "ok") != 0;
+  } else {
+    damaged = failureOf(rc) == Damaged;
+  }
+  sqlite3_finalize(st);
+  Debug_printf("FileSys: a read failed; the whole check says %s\n", damaged ? "damaged" : "sound");
+  if (damaged && d->path != nullptr) Error_signalOomIfOom(setAside(d->context, d->path));
+}
+
 // Opens the index file of a connection: defensive, without a rollback
 // journal.
 static int openIndex(FileSys_ConnectionData *d, const char *path, int flags) {
@@ -466,6 +493,20 @@ int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, cons
     }
   }
   if (err == Damaged) err = FileSys_Err_Folder;
+  // The index file (not one in memory) is checked whole when a read on it
+  // fails during the run.
+  const char *opened = err == 0 && d->handle.db != nullptr ? sqlite3_db_filename(d->handle.db, "main") : nullptr;
+  if (err == 0 && opened != nullptr && opened[0] != 0 && path != nullptr) {
+    size_t n = Pal_strlen(path) + 1;
+    d->path = (char *)Pal_Mem_malloc(n);
+    if (d->path != nullptr) {
+      memcpy(d->path, path, n);
+      d->context = context;
+      d->handle.readFailed = indexReadFailed;
+    } else {
+      Error_setIgnoreErrOom(); // the run goes on without the check
+    }
+  }
   if (tried && d->handle.db != nullptr && dataSource != nullptr) {
     dataSource->fileSysConnections++;
     d->counted = 1;
@@ -492,6 +533,7 @@ void FileSys_Connection_Internal_destroy(DataProvider_Base *object) {
     int rc = p_kelda_sqlite3_close(&d->handle);
     if (rc != SQLITE_OK) Debug_printf("WARNING: failed to close database err=%d\n", rc);
     counted = d->counted != 0;
+    Pal_Mem_free(d->path);
     Pal_Mem_free(d);
     c->driver = nullptr;
   }

@@ -34,14 +34,16 @@ enum {
 };
 
 // The schema version of "files.db", and the script that creates it (one
-// text of eleven statements, a transaction around the tables and indexes).
+// text of fourteen statements, a transaction around the tables and indexes).
 enum { FileSys_SchemaVersion = 7 };
 extern const char FileSys_CreateScript[];
 
 typedef struct FileSys_ConnectionData {
-  KeldaDbConnection handle;
+  KeldaDbConnection handle; // first: its readFailed finds the rest
   int32_t transactionOpen;
   int32_t counted; // counted in the data source's file-index connections
+  char *path;      // the index file's Url text, for a set-aside during the run
+  DataProviderContext *context;
 } FileSys_ConnectionData;
 
 // The SQL texts of the enumerator and the write-back, prepared on first use.

@@ -209,9 +209,12 @@ int FileSys_Statement_Internal_execute(DataProvider_Statement *statement) {
       busy++;
       continue;
     }
+    if (rc != SQLITE_DONE) p_kelda_sqlite3_readFailed(d->db, rc);
     break;
   }
-  return sqlite3_reset(d->main) != SQLITE_OK ? DataProvider_Err_Execute : 0;
+  int reset = sqlite3_reset(d->main);
+  if (reset != SQLITE_OK) p_kelda_sqlite3_readFailed(d->db, reset);
+  return reset != SQLITE_OK ? DataProvider_Err_Execute : 0;
 }
 
 int FileSys_Statement_Internal_executeQuery(DataProvider_Statement *statement, RSet *resultSet) {

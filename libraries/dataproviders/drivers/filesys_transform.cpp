@@ -334,12 +334,17 @@ int joinSourcePrinter(SqlNode *node, SqlVisitor *visitor) {
   bool directory = (s->usage & DirectoryColumns) != 0, document = (s->usage & DocumentColumns) != 0,
        image = (s->usage & ImageColumns) != 0, thumbnail = (s->usage & ThumbnailColumns) != 0;
   if (!directory && !document && !image && !thumbnail) return SqlVisitor_visitChildren(node, visitor);
-  // Each joined table on its own condition.
+  // Each joined table on its own condition. The untyped key columns
+  // (File.dir_id, Document.file_id, Thumbnail.file_id) can be looked up in
+  // their indexes only by a value without affinity: the condition is also
+  // written with "+" on the typed side, so that a folder's files are found
+  // from its row and a file's document and thumbnail rows from the file,
+  // where the typed form alone walked every row of the table.
   put(d, "File");
-  if (directory) put(d, "LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id");
-  if (document) put(d, "LEFT OUTER JOIN Document ON File.id=Document.file_id");
+  if (directory) put(d, "LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id AND File.dir_id=+Directory.dir_id");
+  if (document) put(d, "LEFT OUTER JOIN Document ON File.id=Document.file_id AND Document.file_id=+File.id");
   if (image) put(d, "LEFT OUTER JOIN Image ON File.id=Image.file_id");
-  if (thumbnail) put(d, "LEFT OUTER JOIN Thumbnail ON File.id=Thumbnail.file_id");
+  if (thumbnail) put(d, "LEFT OUTER JOIN Thumbnail ON File.id=Thumbnail.file_id AND Thumbnail.file_id=+File.id");
   s->joinPrinted = 1;
   return 0;
 }

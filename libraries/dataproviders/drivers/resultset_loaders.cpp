@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/dataproviders/dataprovider.h"
+#include "libraries/dataproviders/drivers/sqlite_os.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
@@ -28,6 +29,7 @@ template <typename Handle> int stepRows(sqlite3_stmt *st, Handle handle) {
   }
   int reset = sqlite3_reset(st);
   if (failure == 0 && rc == SQLITE_DONE && reset == SQLITE_OK) return 0;
+  if (failure == 0) p_kelda_sqlite3_readFailed(sqlite3_db_handle(st), rc != SQLITE_DONE ? rc : reset);
   return failure != 0 ? failure : DataProvider_Err_Statement;
 }
 

@@ -454,7 +454,8 @@ int Db_Util_stepAndReset(sqlite3_stmt *statement, int abandon) {
   }
   int rc = sqlite3_step(statement);
   if (rc != SQLITE_DONE && rc != SQLITE_OK) {
-    sqlite3_reset(statement);
+    int reset = sqlite3_reset(statement);
+    p_kelda_sqlite3_readFailed(sqlite3_db_handle(statement), rc == SQLITE_ERROR ? reset : rc);
     return Db_Util_Err_Step;
   }
   rc = sqlite3_reset(statement);
@@ -492,9 +493,11 @@ int Db_Util_executeSql(sqlite3 *database, const char *sql, int sqlLength, int pa
       continue;
     }
     if (rc == SQLITE_ERROR || rc == SQLITE_MISUSE) recorded = Db_Util_Err_Step;
+    if (rc != SQLITE_DONE && rc != SQLITE_ERROR) p_kelda_sqlite3_readFailed(database, rc);
     break;
   }
   int rc = sqlite3_reset(st);
+  if (rc != SQLITE_OK) p_kelda_sqlite3_readFailed(database, rc);
   if (rc == SQLITE_ERROR || rc == SQLITE_MISUSE) return recorded != 0 ? recorded : Db_Util_Err_Reset;
   return 0;
 }

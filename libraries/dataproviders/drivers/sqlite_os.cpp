@@ -417,6 +417,19 @@ int p_kelda_sqlite3_open(const char *name, int flags, KeldaDbConnection *connect
   return SQLITE_OK;
 }
 
+void p_kelda_sqlite3_readFailed(sqlite3 *db, int rc) {
+  int primary = rc & 0xFF;
+  if (db == nullptr || (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) return;
+  KeldaDbContext *s = state();
+  for (KeldaDbConnection *c = s != nullptr ? s->connections : nullptr; c != nullptr; c = c->next) {
+    if (c->db != db) continue;
+    void (*fn)(KeldaDbConnection *) = c->readFailed;
+    c->readFailed = nullptr; // once
+    if (fn != nullptr) fn(c);
+    return;
+  }
+}
+
 void p_kelda_sqlite3_journalOff(sqlite3 *db) {
   if (db == nullptr) return;
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);

@@ -70,6 +70,9 @@ typedef struct KeldaFile {
 typedef struct KeldaDbConnection {
   sqlite3 *db;
   struct KeldaDbConnection *next;
+  // Called (when set) the first time a read on the database finds it
+  // damaged; the open leaves it as it is.
+  void (*readFailed)(struct KeldaDbConnection *connection);
 } KeldaDbConnection;
 
 enum { KeldaDb_StaticMutexFirst = 2, KeldaDb_StaticMutexCount = 12 }; // ids 2 to 13
@@ -123,6 +126,11 @@ void p_kelda_sqlite3KeldaFprintf(struct File *file, const char *format, ...);
 // views off and the schema untrusted. SQLite's result; the handle in
 // connection->db (closed and cleared on failure).
 int p_kelda_sqlite3_open(const char *name, int flags, KeldaDbConnection *connection);
+// Tells the connection of db that a statement on it failed with rc: a
+// failure that says the file is damaged (SQLITE_CORRUPT, SQLITE_NOTADB)
+// reaches the connection's readFailed, once. Any other code, or a handle
+// that is not in the engine's list, is left alone.
+void p_kelda_sqlite3_readFailed(sqlite3 *db, int rc);
 // Runs "PRAGMA journal_mode=OFF" on an open handle (defensive handles refuse
 // it otherwise); the pragma's result is not checked.
 void p_kelda_sqlite3_journalOff(sqlite3 *db);

@@ -162,7 +162,8 @@ protected:
 TEST_F(FileIndex, TheSchemaIsMadeKeptAtVersionSevenAndRebuiltOtherwise) {
   const std::string objects = "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY "
                               "type, name";
-  const std::string expected = "index AccessTime_idx\nindex FileSize_idx\nindex Name_idx\nindex Path_idx\n"
+  const std::string expected = "index AccessTime_idx\nindex Dir_idx\nindex FileSize_idx\nindex Name_idx\nindex Path_idx\n"
+                               "index PresentTime_idx\nindex PrintTime_idx\n"
                                "table Directory\ntable Document\ntable File\ntable Image\ntable Thumbnail\n";
   struct Case {
     const char *name;
@@ -194,7 +195,8 @@ TEST_F(FileIndex, TheSchemaIsMadeKeptAtVersionSevenAndRebuiltOtherwise) {
 TEST_F(FileIndex, AnUnreadableIndexIsSetAsideAndMadeAgain) {
   const std::string objects = "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY "
                               "type, name";
-  const std::string expected = "index AccessTime_idx\nindex FileSize_idx\nindex Name_idx\nindex Path_idx\n"
+  const std::string expected = "index AccessTime_idx\nindex Dir_idx\nindex FileSize_idx\nindex Name_idx\nindex Path_idx\n"
+                               "index PresentTime_idx\nindex PrintTime_idx\n"
                                "table Directory\ntable Document\ntable File\ntable Image\ntable Thumbnail\n";
   const std::string sound = std::string("c = sqlite3.connect(db)\nc.executescript('''") + FileSys_CreateScript +
                             "PRAGMA user_version=7;INSERT INTO Directory (path) VALUES (\"/old\");''')\nc.commit()\n";
@@ -255,6 +257,43 @@ TEST_F(FileIndex, AnUnreadableIndexIsSetAsideAndMadeAgain) {
   withIndex([&](DataProvider_Connection *c) { EXPECT_NE(c, nullptr); }, encoded.c_str());
   EXPECT_EQ(rows("files.db", "SELECT count(*) FROM Directory WHERE path = \"/old\" "), "1\n");
   EXPECT_FALSE(exists("files.db.damaged"));
+}
+
+// The start checks only what a start reads; a page it does not read found
+// damaged by a later read runs the whole check, which sets the index aside
+// (the next connection makes a new one).
+TEST_F(FileIndex, ADamagedPageALaterReadFindsSetsTheIndexAside) {
+  const std::string encoded = "databasePath=" + url("files.db");
+  // Rows enough for File to span leaves; the last leaf's bytes overwritten.
+  ASSERT_EQ(py(std::string("c = sqlite3.connect(db)\nc.executescript('''") + FileSys_CreateScript +
+                   "PRAGMA user_version=7;INSERT INTO Directory (path) VALUES (\"/old\");''')\n"
+                   "c.executemany('INSERT INTO File (name, type, fileSize, attrib, ranking, dir_id) VALUES (?, 0, 0, 0, "
+                   "0, 1)', [('name%05d' % i,) for i in range(3000)])\nc.commit()\n"
+                   "root = c.execute(\"SELECT rootpage FROM sqlite_schema WHERE name = 'File'\").fetchone()[0]\n"
+                   "size = c.execute('PRAGMA page_size').fetchone()[0]\nc.close()\n"
+                   "b = bytearray(open(db, 'rb').read())\nat = (root - 1) * size\nassert b[at] == 5\n"
+                   "last = int.from_bytes(b[at + 8:at + 12], 'big')\n"
+                   "b[(last - 1) * size:last * size] = bytes([0xA5]) * size\nopen(db, 'wb').write(bytes(b))",
+               path("files.db")),
+            "");
+  std::string before = Slurp(path("files.db"));
+  withIndex(
+      [&](DataProvider_Connection *c) {
+        // The start's checks pass: the index is kept ...
+        EXPECT_FALSE(exists("files.db.damaged"));
+        Query q;
+        query(c, "SELECT name FROM File ORDER BY id", "", q);
+        // ... until a read reaches the damaged page (the first row's read
+        // loads the window, which reads to the damaged leaf).
+        int err = q.err == 0 ? DataProvider_ResultSet_Call_next(q.r) : q.err;
+        EXPECT_NE(err, 0);
+        EXPECT_TRUE(exists("files.db.damaged"));
+        EXPECT_FALSE(exists("files.db"));
+      },
+      encoded.c_str());
+  EXPECT_EQ(Slurp(path("files.db.damaged")), before);
+  withIndex([&](DataProvider_Connection *c) { EXPECT_NE(c, nullptr); }, encoded.c_str());
+  EXPECT_EQ(rows("files.db", "SELECT count(*) FROM File"), "0\n");
 }
 
 // A fresh home has no settings folder yet: the index makes it, under the
@@ -702,9 +741,9 @@ TEST_F(FileIndex, MetadataListsTheCatalogueAndTheVolumes) {
     std::vector<std::string> sources;
     while (DataProvider_ResultSet_Call_next(cat.r) == 0)
       sources.push_back(text(cat.r, "source_name") + " " + text(cat.r, "name"));
-    // Twelve schema entries (with sqlite_sequence and two automatic
+    // Fifteen schema entries (with sqlite_sequence and two automatic
     // indexes), then the one volume.
-    ASSERT_EQ(sources.size(), 13u) << testing::PrintToString(sources);
+    ASSERT_EQ(sources.size(), 16u) << testing::PrintToString(sources);
     EXPECT_EQ(sources.back(), "filesys " + std::string("file://localhost") + dir) << testing::PrintToString(sources);
     Query tables;
     ASSERT_EQ(DataProvider_Statement_create(dp, &tables.s), 0);

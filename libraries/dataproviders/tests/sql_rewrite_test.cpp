@@ -246,7 +246,7 @@ TEST(FileSysRewrite, TheFolderListingOfTheExplorer) {
   ASSERT_EQ(r.err, 0);
   const std::string head =
       "SELECT id , name , type , path , fileSize , modifiedTime , attrib , accessTime , ranking FROM File LEFT OUTER "
-      "JOIN Directory ON File.dir_id=Directory.dir_id LEFT OUTER JOIN Document ON File.id=Document.file_id WHERE "
+      "JOIN Directory ON File.dir_id=Directory.dir_id AND File.dir_id=+Directory.dir_id LEFT OUTER JOIN Document ON File.id=Document.file_id AND Document.file_id=+File.id WHERE "
       "path = '/accounts/1000/shared/documents' ";
   EXPECT_EQ(r.main, head + "ORDER BY ( attrib & 6 ) DESC , name COLLATE NOCASE LIMIT 100 ");
   EXPECT_EQ(r.backward, head + "AND ( ( (attrib&6) > (?&6) ) OR ( (attrib&6) = (?&6) AND name COLLATE NOCASE < ? ) OR "
@@ -256,8 +256,8 @@ TEST(FileSysRewrite, TheFolderListingOfTheExplorer) {
                               "( (attrib&6) = (?&6) AND name = ? AND id > ? ) ) ORDER BY ( attrib & 6 ) DESC , name "
                               "COLLATE NOCASE LIMIT 100 ");
   EXPECT_EQ(r.count,
-            "SELECT count(*) FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id LEFT OUTER JOIN "
-            "Document ON File.id=Document.file_id WHERE path = '/accounts/1000/shared/documents' ORDER BY ( attrib & "
+            "SELECT count(*) FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id AND File.dir_id=+Directory.dir_id LEFT OUTER JOIN "
+            "Document ON File.id=Document.file_id AND Document.file_id=+File.id WHERE path = '/accounts/1000/shared/documents' ORDER BY ( attrib & "
             "6 ) DESC , name COLLATE NOCASE ");
   EXPECT_EQ(r.map, (std::vector<int>{7, 7, 2, 7, 2, 1}));
   EXPECT_EQ(prepareAll(r), 0);
@@ -289,12 +289,12 @@ TEST(FileSysRewrite, JoinsConditionsAndMaps) {
        "FROM File WHERE id < ? ORDER BY id DESC LIMIT 100 ", {1}},
       // thumb joins Thumbnail on its own condition.
       {"SELECT id, thumb FROM knownFiles WHERE id = ?",
-       "FROM File LEFT OUTER JOIN Thumbnail ON File.id=Thumbnail.file_id WHERE id = ? ", "WHERE id = ? AND id > ? ",
+       "FROM File LEFT OUTER JOIN Thumbnail ON File.id=Thumbnail.file_id AND Thumbnail.file_id=+File.id WHERE id = ? ", "WHERE id = ? AND id > ? ",
        "AND id < ? ORDER BY id DESC ", {-1, 1}},
       // Three orderings without id: no id in the condition, ", id DESC" in
       // the backward ordering. Image and Document joined in order.
       {"SELECT name, width, pageCount FROM knownFiles ORDER BY name, width DESC, pageCount",
-       "FROM File LEFT OUTER JOIN Document ON File.id=Document.file_id LEFT OUTER JOIN Image ON File.id=Image.file_id ",
+       "FROM File LEFT OUTER JOIN Document ON File.id=Document.file_id AND Document.file_id=+File.id LEFT OUTER JOIN Image ON File.id=Image.file_id ",
        "WHERE ( ( name > ? ) OR ( name = ? AND width < ? ) OR ( name = ? AND width = ? AND pageCount > ? ) ) ",
        "ORDER BY name DESC , width , pageCount DESC , id DESC LIMIT 100 ", {1, 1, 2, 1, 2, 3}},
       // Ordered by id first: one placeholder, and the map holds one entry.
@@ -306,19 +306,19 @@ TEST(FileSysRewrite, JoinsConditionsAndMaps) {
        "SELECT DISTINCT File . id", "SELECT DISTINCT File . id", {1}},
       // A qualified name after the join keeps its table name.
       {"SELECT id, path FROM knownFiles WHERE File.id > ? ORDER BY File.id",
-       "JOIN Directory ON File.dir_id=Directory.dir_id WHERE File . id > ? ORDER BY File . id LIMIT 100 ",
+       "JOIN Directory ON File.dir_id=Directory.dir_id AND File.dir_id=+Directory.dir_id WHERE File . id > ? ORDER BY File . id LIMIT 100 ",
        "WHERE File . id > ? AND id > ? ORDER BY File . id LIMIT 100 ",
        "WHERE File . id > ? AND id < ? ORDER BY File . id DESC LIMIT 100 ", {-1, 1}},
       // Ordering columns the select list lacks follow it in the main and
       // paging texts, and the map reads them there.
       {"SELECT id, type FROM knownFiles WHERE path = ? ORDER BY name",
-       "SELECT id , type , name FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id WHERE path = ? "
+       "SELECT id , type , name FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id AND File.dir_id=+Directory.dir_id WHERE path = ? "
        "ORDER BY name LIMIT 100 ",
-       "SELECT id , type , name FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id WHERE path = ? "
+       "SELECT id , type , name FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id AND File.dir_id=+Directory.dir_id WHERE path = ? "
        "AND ( ( name > ? ) OR ( name = ? AND id > ? ) ) ",
        "SELECT id , type , name FROM", {-1, 3, 3, 1}},
       {"SELECT id, name FROM knownFiles ORDER BY (attrib&6) DESC, accessTime, name",
-       "SELECT id , name , attrib , accessTime FROM File LEFT OUTER JOIN Document ON File.id=Document.file_id ",
+       "SELECT id , name , attrib , accessTime FROM File LEFT OUTER JOIN Document ON File.id=Document.file_id AND Document.file_id=+File.id ",
        "( ( (attrib&6) < (?&6) ) OR ( (attrib&6) = (?&6) AND accessTime > ? ) OR ( (attrib&6) = (?&6) AND "
        "accessTime = ? AND name > ? ) )",
        "SELECT id , name , attrib , accessTime FROM", {3, 3, 4, 3, 4, 2}},
