@@ -155,6 +155,20 @@ TEST_F(FailureReport, EachRefusalSaysItsCodeAndReasonAndShowsItsKind) {
   }
 }
 
+// An address that does not parse is said as such, not as memory running
+// out: its port is no number of a port.
+TEST_F(FailureReport, AMalformedAddressIsSaidAsSuch) {
+  std::string shot = (folder / "address.png").string();
+  FailureRun r = run("http://127.0.0.1:99999/report.pdf", shot);
+  EXPECT_EQ(r.status, 3) << r.err << r.out;
+  std::vector<std::string> said = failureLinesWith(r.err, "did not open");
+  ASSERT_EQ(said.size(), 1u) << r.err;
+  EXPECT_EQ(said[0], "FileViewer: http://127.0.0.1:99999/report.pdf did not open: error 0x10004 (document translation "
+                     "failed), engine error 1280: Url_Err_BadPort: an address whose port is not a number from 1 to "
+                     "65535");
+  EXPECT_EQ(failureSheetText(shot), "The document could not be opened.");
+}
+
 // A header, a workbook's strings, styles or drawing, or a slide's chart that
 // the package does not hold (no such part, no relationship, a target
 // climbing out of the package or kept outside it) is left out: the document

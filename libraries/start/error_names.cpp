@@ -118,7 +118,7 @@ const Error_Name Names[] = {
     {1025, "Uconv_Err_Incomplete", "input ends inside a character", Error_Kind_Damaged},
     {1026, "Uconv_Err_BufferFull", "buffer full", Error_Kind_Damaged},
     {1027, "Uconv_Err_MapAbsent", "filters and CJK cores only", Error_Kind_Damaged},
-    {1280, "Url_Err_BadPort", "bad port", Error_Kind_Unreadable},
+    {1280, "Url_Err_BadPort", "an address whose port is not a number from 1 to 65535", Error_Kind_Unreadable},
     {1281, "PackUri_Error_BadPartName", "bad part name", Error_Kind_Unreadable},
     {1536, "Error_Edr_NoDocument/Error_Edit_NoDocument/SimpleLib_Err_NoDocument", "a document is needed; or edit no document; or no document in the slot", Error_Kind_Damaged},
     {1537, "Error_Edr_DeadHandle/Error_Edit_NoTable", "reference count 0, or a null object; or edit no table", Error_Kind_Damaged},
