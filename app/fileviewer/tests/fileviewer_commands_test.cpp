@@ -25,6 +25,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/tests/ue2_fixture.h"
@@ -395,6 +396,23 @@ TEST_F(Commands, CloseCancelsTheSelectionAndTheViewStateComesBackOnReopen) {
   EXPECT_EQ(record.lastDocumentRestore.viewState, nullptr);
   run([&] { restoreDocumentView(&record); });
   EXPECT_EQ(calls(), Lines{});
+}
+
+// A close of the document that fails is said on the debug output (with
+// where it failed and the error's number), and the view is left all the
+// same.
+TEST_F(Commands, AFailedCloseIsSaid) {
+  open(dir + "/notes.docx");
+  DocumentView view = {}; // no control behind it: its close fails
+  record.documentView = &view;
+  std::string reported;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &reported);
+  run([&] { EXPECT_EQ(number(closeView(&record)), 0); });
+  Pal_Debug_setCapture(nullptr, nullptr);
+  record.documentView = nullptr;
+  EXPECT_NE(reported.find("closeView (" ), std::string::npos) << reported;
+  EXPECT_NE(reported.find("fileviewer_close.cpp:"), std::string::npos) << reported;
+  EXPECT_NE(reported.find("): error 0x"), std::string::npos) << reported;
 }
 
 // Help keeps its own record when it closes: its path, the screen mode and
