@@ -9,7 +9,8 @@
 // viewer ends cleanly with nothing found by the sanitizers, under the
 // host's 64 MiB cap (no allocation refused). Each format prints what opened
 // (and how many of those changed page and zoomed) and what was refused,
-// with the codes the application reported. With KELDA_VIEW_PNG naming a
+// with the codes the application reported; each file refused is said once
+// with the engine's code and its reason. With KELDA_VIEW_PNG naming a
 // folder, the screen of every file that loaded is kept there. Skipped when
 // the corpus is absent.
 #include <gtest/gtest.h>
@@ -281,6 +282,14 @@ TEST_P(FileViewerCorpus, EveryDocumentOpensThroughTheApplication) {
       refusedCount++;
       refusedFiles << " " << name << "=" << code;
       if (!refused(format, name)) ADD_FAILURE() << name << " failed to load: " << code << "\n" << o.trace;
+    }
+    // A file that does not open is said once, with the engine's code and
+    // its reason in words; one that opens is not.
+    std::vector<std::string> said = OpenHarness_linesWith(o.trace, {" did not open: "});
+    EXPECT_EQ(said.size(), code == 0 ? 0u : 1u) << o.trace;
+    for (const std::string &line : said) {
+      EXPECT_NE(line.find(", engine error "), std::string::npos) << line;
+      EXPECT_EQ(line.find("%1"), std::string::npos) << line;
     }
     auto known = KnownErrors.find(o.name);
     if (known != KnownErrors.end()) EXPECT_EQ(code, known->second) << o.trace;

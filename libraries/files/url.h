@@ -116,7 +116,7 @@ enum {
   Url_Err_Packed = 8,
   Url_Err_ExtensionTooLong = 9,
   Url_Err_BadArgument = 16,
-  Url_Err_BadPort = 1280
+  Url_Err_BadPort = 1280 // an address whose port is not a number from 1 to 65535
 };
 
 // ---- Creation (new Url, or null on failure; destroy with Url_destroy).

@@ -745,7 +745,7 @@ int HttpAuth_getCredentialsForUrl(Kelda_Context *ctx, const char *urlText, char 
   if (url == nullptr) return Error_OutOfMemory;
   uint16_t *u = nullptr, *p = nullptr, *h = nullptr, port = 0;
   int scheme = Url_getScheme(url);
-  int err = Url_splitAuthority(url, &u, &p, &h, &port) != 0 ? Error_OutOfMemory : 0;
+  int err = Url_splitAuthority(url, &u, &p, &h, &port); // a bad port keeps its own code
   char *host = err == 0 ? httpVeneer_utf8(h) : nullptr;
   Pal_Mem_free(u);
   Pal_Mem_free(p);

@@ -448,7 +448,7 @@ static int chooseProxy(HttpVeneerRequest *req, int https) {
     Url *url = text != nullptr ? Url_createFromUserInput(text) : nullptr;
     uint16_t *user = nullptr, *password = nullptr, *host = nullptr, port = 0;
     if (url == nullptr) err = Error_OutOfMemory;
-    else if (Url_splitAuthority(url, &user, &password, &host, &port) != 0) err = Error_OutOfMemory;
+    else err = Url_splitAuthority(url, &user, &password, &host, &port); // a bad port keeps its own code
     if (err == 0 && (host == nullptr || host[0] == 0)) err = Http_Err_NoHost;
     if (err == 0) {
       req->proxyHost = httpVeneer_utf8(host);
@@ -551,7 +551,9 @@ int httpVeneer_setupFromUrl(HttpVeneerRequest *req) {
   if (req->path == nullptr) return Error_OutOfMemory;
 
   uint16_t *user = nullptr, *password = nullptr, *host = nullptr, port = 0;
-  if (Url_splitAuthority(url, &user, &password, &host, &port) != 0) return Error_OutOfMemory;
+  // An authority that does not parse (a bad port) keeps its own code.
+  int split = Url_splitAuthority(url, &user, &password, &host, &port);
+  if (split != 0) return split;
   Pal_Mem_free(req->user);
   Pal_Mem_free(req->password);
   Pal_Mem_free(req->host);

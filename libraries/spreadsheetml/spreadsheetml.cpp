@@ -17,6 +17,7 @@
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
@@ -57,7 +58,7 @@ int parseRelated(Ssml_Context *c, Opc_Rels *rels, const char *type, OoxmlTagId r
   if (rels == nullptr) return 0;
   uint16_t *name = nullptr;
   int err = Ooxml_Opc_getTargetName(rels, type, 1, &name);
-  bool strings = strcmp(type, "sharedStrings") == 0;
+  bool strings = Pal_strcmp(type, "sharedStrings") == 0;
   if (err == Ooxml_Error_NoPath) {
     partHeld(c, nullptr, type); // says that it is left out
     if (strings) c->stringsLeftOut = 1;

@@ -1,7 +1,8 @@
 // The engine's error codes by name: the table scripts/gen-error-names writes
-// from the libraries' headers (error_names.cpp), which start installs as the
-// platform's table of names (Error_setNames), so that a failure can be said
-// with its code's name, its reason in words and its kind.
+// from the libraries' headers into the build tree (error_names.cpp), which
+// start installs as the platform's table of names (Error_setNames), so that
+// a failure can be said with its code's name, its reason in words and its
+// kind.
 #pragma once
 
 #include "libraries/platform/error.h"

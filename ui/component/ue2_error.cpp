@@ -154,14 +154,35 @@ void UE2Error_destroy(UE2Error *error) {
   Pal_Mem_free(error);
 }
 
+// The words of a number that came without a text: a client error's name,
+// or an engine code's name and reason.
+static const char *numberWords(int number, char *buffer, int size) {
+  switch ((unsigned)number) {
+  case UE2Error_Unknown: return "UE2Error_Unknown: the error could not be told";
+  case UE2Error_NoMemory: return "UE2Error_NoMemory: out of memory";
+  case UE2Error_InvalidHandle: return "UE2Error_InvalidHandle: no such object";
+  case UE2Error_BadArgument: return "UE2Error_BadArgument: an argument is missing or wrong";
+  case UE2Error_CreateFailed: return "UE2Error_CreateFailed: the object could not be made";
+  case UE2Error_NoComponent: return "UE2Error_NoComponent: no such component";
+  case UE2Error_FactoryFailed: return "UE2Error_FactoryFailed: the component's factory failed";
+  case UE2Error_AlreadyStarted: return "UE2Error_AlreadyStarted: already started";
+  case UE2Error_NotStarted: return "UE2Error_NotStarted: not started";
+  default: break;
+  }
+  if (number <= 0 || (unsigned)number >= (unsigned)UE2Error_Unknown) return nullptr;
+  return Error_describe(number, buffer, size);
+}
+
 void UE2Error_reportAt(UE2Error *error, const char *where, const char *file, int line) {
   if (error == nullptr) return;
   int number = 0;
   char *text = nullptr;
   UE2Error_getNumber(error, &number);
   UE2Error_getError(error, &text);
+  char buffer[256];
+  const char *words = text != nullptr ? text : numberWords(number, buffer, (int)sizeof buffer);
   Pal_Debug_report("%s (%s:%d): error 0x%x%s%s\n", where != nullptr ? where : "?", file != nullptr ? file : "?", line,
-               (unsigned)number, text != nullptr ? ": " : "", text != nullptr ? text : "");
+                   (unsigned)number, words != nullptr ? ": " : "", words != nullptr ? words : "");
   Pal_Mem_free(text);
   UE2Error_destroy(error);
 }

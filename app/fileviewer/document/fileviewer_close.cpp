@@ -216,8 +216,9 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   // home: to the dashboard when there is one.
   int explorerToDashboard =
       app->explorer.explorerDashboard && UE2FileViewerExplorer_isActive(UE2FileViewerApp_explorerHost(app));
+  // A close that fails is said; the view is left all the same.
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   // A document asked to open again (help whose open had not begun, or
   // failed) opens once more instead of the view being left.
   UE2FileViewerApp_RestoreRecord *restore = app->currentRestore;

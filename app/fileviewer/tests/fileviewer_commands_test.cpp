@@ -25,6 +25,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/tests/ue2_fixture.h"
@@ -395,6 +396,65 @@ TEST_F(Commands, CloseCancelsTheSelectionAndTheViewStateComesBackOnReopen) {
   EXPECT_EQ(record.lastDocumentRestore.viewState, nullptr);
   run([&] { restoreDocumentView(&record); });
   EXPECT_EQ(calls(), Lines{});
+}
+
+// A close of the document that fails is said on the debug output (with
+// where it failed and the error's number), and the view is left all the
+// same.
+TEST_F(Commands, AFailedCloseIsSaid) {
+  open(dir + "/notes.docx");
+  DocumentView view = {}; // no control behind it: its close fails
+  record.documentView = &view;
+  std::string reported;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &reported);
+  run([&] { EXPECT_EQ(number(closeView(&record)), 0); });
+  Pal_Debug_setCapture(nullptr, nullptr);
+  record.documentView = nullptr;
+  EXPECT_NE(reported.find("closeView (" ), std::string::npos) << reported;
+  EXPECT_NE(reported.find("fileviewer_close.cpp:"), std::string::npos) << reported;
+  EXPECT_NE(reported.find("): error 0x"), std::string::npos) << reported;
+}
+
+// The failed-open line names what did not open, also a load without an
+// address, with the control's number and meaning and the engine's code in
+// words (out of memory said as such); a password in the address is not
+// printed; an engine error without text of its own is said by its name.
+TEST_F(Commands, TheFailedOpenLineSaysWhatAndWhy) {
+  const struct {
+    const char *path;
+    int code, engine;
+    const char *line;
+  } cases[] = {
+      {"file://localhost/a.docx", 0x10004, 1,
+       "FileViewer: file://localhost/a.docx did not open: error 0x10004 (document translation failed), engine error 1: "
+       "Error_OutOfMemory: out of memory\n"},
+      {"", 0x10006, 0,
+       "FileViewer: the document (no address) did not open: error 0x10006 (no format agent recognised the document), "
+       "the engine gave no code\n"},
+      {nullptr, 0x10005, 19,
+       "FileViewer: the document (no address) did not open: error 0x10005 (document is password protected), engine "
+       "error 19: Error_NotFound: no such key, item or index\n"},
+      {"http://reader:secret@127.0.0.1:9/r.pdf", 0x10004, 0,
+       "FileViewer: http://127.0.0.1:9/r.pdf did not open: error 0x10004 (document translation failed), the engine "
+       "gave no code\n"},
+  };
+  for (const auto &c : cases) {
+    std::string reported;
+    Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &reported);
+    UE2FileViewerApp_reportFailedOpenCode(c.path, c.code, c.engine);
+    Pal_Debug_setCapture(nullptr, nullptr);
+    EXPECT_EQ(reported, c.line);
+  }
+  std::string reported;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &reported);
+  run([&] {
+    UE2Error *e = UE2Error_createErrorNum(client, 16);
+    UE2FileViewerApp_reportFailedOpen("file://localhost/b.pdf", e, 0);
+    UE2Error_destroy(e);
+  });
+  Pal_Debug_setCapture(nullptr, nullptr);
+  EXPECT_EQ(reported, "FileViewer: file://localhost/b.pdf did not open: error 0x10: Error_MissingArgument: a null "
+                      "pointer where one is required\n");
 }
 
 // Help keeps its own record when it closes: its path, the screen mode and

@@ -202,6 +202,12 @@ TEST_F(Relationships, MainDocumentIsFoundThroughThePackageRelationships) {
       {{{"[Content_Types].xml", kTypesXml}}, Opc_Error_NotFound},
       {{{"[Content_Types].xml", kTypesXml}, {"_rels/.rels", relsXml(rel("rId1", "styles", "s.xml"))}},
        Ooxml_Error_NoMainDocument},
+      // Its main part named only in the Strict namespace: a kind not read.
+      {{{"[Content_Types].xml", kTypesXml},
+        {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+                        "2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://purl.oclc.org/ooxml/"
+                        "officeDocument/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"}},
+       Ooxml_Error_Strict},
   };
   for (const auto &f : failures) {
     makeZip("f.docx", f.members);

@@ -1,7 +1,5 @@
 #include "libraries/ooxml/wordml/header_footer.h"
 
-#include <string.h>
-
 #include "libraries/edr/edr.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_groupstyle.h"
@@ -15,6 +13,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/runtime/pal_string.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -65,9 +64,9 @@ int readPart(HeaderFooter *hf, const char *id, Edr_Obj group) {
 bool missingPart(HeaderFooter *hf, const char *id) {
   Wordml_Context *tc = hf->context;
   // Sections naming the same missing part say so once.
-  bool said = strncmp(hf->saidMissing, id, sizeof hf->saidMissing - 1) == 0;
+  bool said = Pal_strncmp(hf->saidMissing, id, sizeof hf->saidMissing - 1) == 0;
   if (!said) {
-    strncpy(hf->saidMissing, id, sizeof hf->saidMissing - 1);
+    Pal_strncpy(hf->saidMissing, id, sizeof hf->saidMissing - 1);
     hf->saidMissing[sizeof hf->saidMissing - 1] = 0;
   }
   uint16_t *wideId = widen(id);

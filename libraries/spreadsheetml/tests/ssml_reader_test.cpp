@@ -468,13 +468,13 @@ TEST_F(SsmlReader, CorpusAgreesWithOpenpyxl) {
       }
       ours = Dump(c, fonts, formatIds);
     });
-    // Files ours ends with a code of its own: the strict namespaces (no
-    // transitional main document, so no agent claims it), an entity bomb
-    // and a part that is no well-formed XML.
+    // Files ours ends with a code of its own: the strict namespaces (its
+    // main part named only in the Strict namespace), an entity bomb and a
+    // part that is no well-formed XML.
     const struct {
       const char *name;
       int err;
-    } refused[] = {{"SampleSS.strict.xlsx", Ooxml_Error_NoMainDocument},
+    } refused[] = {{"SampleSS.strict.xlsx", Ooxml_Error_Strict},
                    {"poc-xmlbomb.xlsx", Ooxml_Error_Parse},
                    {"xlsx-corrupted.xlsx", Ooxml_Error_Parse}};
     bool isRefused = false;

@@ -138,7 +138,13 @@ TEST_F(ClientErrors, AReportedErrorReachesTheDebugOutputAndIsFreed) {
   EXPECT_EQ(seen, "");
   UE2Error_report(UE2Error_create(&client, 0, UE2Error_InvalidHandle, "no such control", nullptr));
   UE2Error_report(UE2Error_createOutOfMemory(&client)); // the preallocated one stays
+  // A number without a text is said in words.
+  UE2Error_report(UE2Error_createErrorNum(&client, UE2Error_BadArgument));
+  UE2Error_report(UE2Error_createErrorNum(&client, 19));
   Pal_Debug_setCapture(nullptr, nullptr);
+  EXPECT_NE(seen.find("error 0x10000003: UE2Error_BadArgument: an argument is missing or wrong"), std::string::npos)
+      << seen;
+  EXPECT_NE(seen.find("error 0x13: Error_NotFound: no such key, item or index"), std::string::npos) << seen;
   EXPECT_NE(seen.find("TestBody"), std::string::npos) << seen;
   EXPECT_NE(seen.find("ue2_error_test.cpp:"), std::string::npos) << seen;
   EXPECT_NE(seen.find("error 0x10000002: no such control"), std::string::npos) << seen;

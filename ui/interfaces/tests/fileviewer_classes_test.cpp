@@ -261,7 +261,7 @@ TEST_F(FileViewerClasses, EachDocumentEventReachesItsClientSlot) {
       {0x2, "12 1", 1},
       {0x4, "13 1,2,3", 1},
       {0x8, "14 ", 1},
-      {0x10, "15 1,-1", 1}, // data 2 = 2: an error object numbered 2
+      {0x10, "15 1,-1", 1}, // data 3 = 3: an error object carrying the engine's code 3
       {0x20, "16 1,2,3,4", 1},
       {0x40, "17 1", 1},
       {0x80, "18 1", 1},
@@ -291,7 +291,7 @@ TEST_F(FileViewerClasses, EachDocumentEventReachesItsClientSlot) {
     fire(v, row.bit);
     std::vector<std::string> want;
     if (!row.line.empty()) want.push_back(row.line);
-    if (row.bit == 0x10) want = {"15 1,2"};
+    if (row.bit == 0x10) want = {"15 1,3"};
     EXPECT_EQ(client.lines, want) << std::hex << row.bit;
     // The delivery's own result, straight from the handler record.
     UIControl_Event e = {IControlFileViewer_EventClass, 0, row.bit, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
