@@ -1,8 +1,12 @@
 #!/usr/bin/python3
-"""Writes two hostile seeds for each reader's fuzz target: a token-length
+"""Writes hostile seeds for each reader's fuzz target: a token-length
 case (one long XML token, a long name or string) and a far-address case (a
 cell, column, offset or size far past what the data holds), as fits the
-reader. Each goes into OUT_DIR/<target>/, beside the corpus seeds the
+reader, and for the readers of packages, addresses and archives a
+dot-segment case (relationship targets, addresses or member names made of
+"a/../" and "./" repeated hundreds of thousands of times). The whole-package
+target fuzz_ooxml_first_page gets these with the made sheets (filled
+styles under far cells, whole-column sums) and extreme paragraph lengths. Each goes into OUT_DIR/<target>/, beside the corpus seeds the
 target's comment names. XML tokens inside packages are longer than the
 readers' bound (4 MiB, deflated to a few kilobytes); bare XML tokens, which
 the targets cap at 1 MiB, are longer than the reader's block, so that they
@@ -35,36 +39,73 @@ OD = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
 
 
-def docx(body, sect=""):
-    return package([
+def docx(body, sect="", dots="", picture=False):
+    """dots goes before every relationship's target; with picture, a
+    picture relationship (rId9) and its part."""
+    parts = [
         ("[Content_Types].xml", '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
          '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-         '<Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" '
+         '<Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/>'
+         '<Override PartName="/word/document.xml" '
          'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>'),
         ("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
-         'Target="word/document.xml"/></Relationships>' % (RELS, OD)),
-        ("word/document.xml", "<w:document %s><w:body>%s%s</w:body></w:document>" % (W, body, sect))])
+         'Target="%sword/document.xml"/></Relationships>' % (RELS, OD, dots)),
+        ("word/document.xml", "<w:document %s><w:body>%s%s</w:body></w:document>" % (W, body, sect))]
+    if picture:
+        parts.append(("word/_rels/document.xml.rels", '<Relationships xmlns="%s"><Relationship Id="rId9" '
+                      'Type="%s/image" Target="%smedia/p.png"/></Relationships>' % (RELS, OD, dots)))
+        parts.append(("word/media/p.png", PNG))
+    return package(parts)
 
 
-def xlsx(sheet):
+# A PNG of one red pixel.
+def png1():
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\0\xff\0\0")) + chunk(b"IEND", b""))
+PNG = png1()
+
+# A picture two inches square, inline in a paragraph.
+PICTURE = ('<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/'
+           'wordprocessingDrawing"><wp:extent cx="1828800" cy="1828800"/><wp:docPr id="1" name="P"/><a:graphic '
+           'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData '
+           'uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic '
+           'xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:nvPicPr><pic:cNvPr id="1" '
+           'name="p"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rId9" xmlns:r="%s"/><a:stretch>'
+           '<a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1828800" '
+           'cy="1828800"/></a:xfrm><a:prstGeom prst="rect"/></pic:spPr></pic:pic></a:graphicData></a:graphic>'
+           '</wp:inline></w:drawing></w:r></w:p>' % OD)
+
+
+def xlsx(sheet, dots="", styles=None, cols=""):
+    """dots goes before every relationship's target; styles (the
+    stylesheet's content) adds a styles part; cols goes before the data."""
     S = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
-    return package([
+    parts = [
         ("[Content_Types].xml", '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
          '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
          '<Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" '
          'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
          '<Override PartName="/xl/worksheets/sheet1.xml" '
-         'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>'),
+         'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+         '<Override PartName="/xl/styles.xml" '
+         'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>'),
         ("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
-         'Target="xl/workbook.xml"/></Relationships>' % (RELS, OD)),
+         'Target="%sxl/workbook.xml"/></Relationships>' % (RELS, OD, dots)),
         ("xl/workbook.xml", '<workbook %s xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/>'
          '</sheets></workbook>' % (S, OD)),
         ("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/worksheet" '
-         'Target="worksheets/sheet1.xml"/></Relationships>' % (RELS, OD)),
-        ("xl/worksheets/sheet1.xml", "<worksheet %s><sheetData>%s</sheetData></worksheet>" % (S, sheet))])
+         'Target="%sworksheets/sheet1.xml"/>%s</Relationships>'
+         % (RELS, OD, dots, '' if styles is None else '<Relationship Id="rId2" Type="%s/styles" Target="styles.xml"/>'
+            % OD)),
+        ("xl/worksheets/sheet1.xml", "<worksheet %s>%s<sheetData>%s</sheetData></worksheet>" % (S, cols, sheet))]
+    if styles is not None:
+        parts.append(("xl/styles.xml", "<styleSheet %s>%s</styleSheet>" % (S, styles)))
+    return package(parts)
 
 
-def pptx(slide):
+def pptx(slide, dots=""):
     P = ('xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" '
          'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="%s"' % OD)
     return package([
@@ -75,11 +116,11 @@ def pptx(slide):
          '<Override PartName="/ppt/slides/slide1.xml" '
          'ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/></Types>'),
         ("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
-         'Target="ppt/presentation.xml"/></Relationships>' % (RELS, OD)),
+         'Target="%sppt/presentation.xml"/></Relationships>' % (RELS, OD, dots)),
         ("ppt/presentation.xml", '<p:presentation %s><p:sldIdLst><p:sldId id="256" r:id="rId2"/></p:sldIdLst>'
          '<p:sldSz cx="9144000" cy="6858000"/></p:presentation>' % P),
         ("ppt/_rels/presentation.xml.rels", '<Relationships xmlns="%s"><Relationship Id="rId2" Type="%s/slide" '
-         'Target="slides/slide1.xml"/></Relationships>' % (RELS, OD)),
+         'Target="%sslides/slide1.xml"/></Relationships>' % (RELS, OD, dots)),
         ("ppt/slides/slide1.xml", "<p:sld %s><p:cSld><p:spTree>%s</p:spTree></p:cSld></p:sld>" % (P, slide))])
 
 
@@ -101,6 +142,50 @@ write("xlsx_reader", "far.xlsx", b"\0" + xlsx('<row r="1048576"><c r="XFD1048576
                                               '<row r="4294967295"><c r="ZZZZ9999999"><v>2</v></c></row>'))
 write("pptx_reader", "token.pptx", b"\0" + pptx('<p:sp %s/>' % long_value))
 write("pptx_reader", "far.pptx", b"\0" + pptx(far_shape))
+
+# Dot segments: every relationship's target led by "a/../" 200,000 times
+# or "./" 300,000 times (a megabyte of rels, deflated to a few kilobytes).
+UP, HERE = "a/../" * 200000, "./" * 300000
+for kind, dots in (("up", UP), ("here", HERE)):
+    for target in ("docx_document", "docx_save", "ooxml_package", "ooxml_first_page"):
+        write(target, "dots-%s.docx" % kind, docx(PICTURE, dots=dots, picture=True))
+    write("xlsx_reader", "dots-%s.xlsx" % kind, b"\0" + xlsx('<row r="1"><c r="A1"><v>1</v></c></row>', dots=dots))
+    write("ooxml_first_page", "dots-%s.xlsx" % kind, xlsx('<row r="1"><c r="A1"><v>1</v></c></row>', dots=dots))
+    write("pptx_reader", "dots-%s.pptx" % kind, b"\0" + pptx("", dots=dots))
+    write("ooxml_first_page", "dots-%s.pptx" % kind, pptx("", dots=dots))
+    # Addresses as 16-bit text (the target's first 4 KiB) and archive members.
+    write("url", "dots-%s.bin" % kind, ("http://h/" + dots)[:2040].encode("utf-16-le"))
+    for target in ("zip_reader", "zip_folders"):
+        write(target, "dots-%s.zip" % kind, package([(dots[:60000] + "x.txt", "x")]))
+
+# The whole-package target: the made sheets (every column filled, with a
+# cell at XFD1048576 and at XFD200; the default format filled; 104 filled
+# rows and a far cell; a whole-column sum to the last row), and paragraph
+# lengths at the ends of the 32-bit range and of 2 MB of digits.
+FILL = ('<fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/>'
+        '</fill><fill><patternFill patternType="solid"><fgColor rgb="FFFFFF00"/></patternFill></fill></fills>')
+FILLED = ('<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>' + FILL +
+          '<borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs><cellXfs count="2">'
+          '<xf fontId="0" fillId="0" borderId="0"/><xf fontId="0" fillId="2" borderId="0" applyFill="1"/></cellXfs>')
+FILLED_DEFAULT = FILLED.replace('<xf fontId="0" fillId="0" borderId="0"/>', '<xf fontId="0" fillId="2" borderId="0"/>')
+ALL_COLUMNS = '<cols><col min="1" max="16384" width="9" style="1"/></cols>'
+write("ooxml_first_page", "filled-columns-far.xlsx",
+      xlsx('<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>', styles=FILLED, cols=ALL_COLUMNS))
+write("ooxml_first_page", "filled-columns-xfd200.xlsx",
+      xlsx('<row r="200"><c r="XFD200"><v>1</v></c></row>', styles=FILLED, cols=ALL_COLUMNS))
+write("ooxml_first_page", "filled-default.xlsx",
+      xlsx('<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>', styles=FILLED_DEFAULT))
+write("ooxml_first_page", "filled-rows-far.xlsx",
+      xlsx("".join('<row r="%d" s="1" customFormat="1"/>' % r for r in range(1, 105)) +
+           '<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>', styles=FILLED))
+write("ooxml_first_page", "sum-column.xlsx",
+      xlsx('<row r="1"><c r="B1"><f>SUM(A:A)</f></c></row><row r="1048576"><c r="A1048576"><v>1</v></c></row>'))
+lengths = "".join('<w:p><w:pPr><w:ind w:%s="%s"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>' % (k, v)
+                  for k in ("left", "right", "firstLine") for v in (INT_MAX, INT_MIN))
+lengths += "".join('<w:p><w:pPr><w:spacing w:%s="%d"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>' % (k, INT_MAX)
+                   for k in ("before", "after", "line"))
+lengths += '<w:p><w:pPr><w:ind w:left="%s"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>' % ("9" * (2 * 1024 * 1024))
+write("ooxml_first_page", "lengths.docx", docx(lengths))
 write("wordml_parts", "token.xml", '<w:styles %s><w:style w:styleId="%s"/></w:styles>' % (W, "s" * BARE))
 write("wordml_parts", "far.xml", '<w:styles %s><w:style w:styleId="a"><w:pPr><w:ind w:left="%d" w:hanging="%d"/>'
       '<w:numPr><w:ilvl w:val="%d"/><w:numId w:val="%d"/></w:numPr></w:pPr></w:style></w:styles>'

@@ -531,6 +531,8 @@ void XmlParser_parserElementStart(XmlParser *data, const char *name, const char 
     data->error = Error_OutOfMemory;
     return;
   }
+  // The root's bindings hold for the part and after it.
+  if (data->top == nullptr) Ooxml_keepNewXmlns(saved);
   int64_t start = 0;
   if (data->offsetsParser != nullptr) start = data->lastOffset = XML_GetCurrentByteIndex(data->offsetsParser);
   if (data->skipDepth > 0) {

@@ -32,10 +32,27 @@ int slotOfUri(const char *uri) {
   return -1;
 }
 
+// A save area's entry for a slot that was unbound before the element:
+// restoring it unbinds the slot again.
+char unboundMark[1];
+char *const Unbound = unboundMark;
+
+// Frees what a save area holds (not its marks) and clears it.
+void clearSaveArea(char **saveArea) {
+  for (int k = 0; k < Ooxml_Slot_Count; k++) {
+    if (saveArea[k] != Unbound) Pal_Mem_free(saveArea[k]);
+    saveArea[k] = nullptr;
+  }
+}
+
 // Takes slot k's prefix out of the table: into the save area when one is
-// given and has no entry for k yet, else freed.
+// given and has no entry for k yet, else freed. An unbound slot is marked
+// so in the save area, to be unbound again on restoring.
 void displace(char **saveArea, char **prefixes, int k) {
-  if (prefixes[k] == nullptr) return;
+  if (prefixes[k] == nullptr) {
+    if (saveArea != nullptr && saveArea[k] == nullptr) saveArea[k] = Unbound;
+    return;
+  }
   if (saveArea != nullptr && saveArea[k] == nullptr) {
     saveArea[k] = prefixes[k];
   } else {
@@ -94,10 +111,16 @@ int Ooxml_processXmlns(char **saveArea, char **prefixes, const char **attributes
     else if (strncmp(a[0], "xmlns:", 6) == 0) prefix = a[0] + 6;
     else continue;
     int k = a[1] != nullptr ? slotOfUri(a[1]) : -1;
-    if (k < 0) continue;
+    if (k < 0) {
+      // A namespace this reader does not know (or none, for an empty
+      // value): the prefix no longer names any of its slots.
+      for (int other = 0; other < Ooxml_Slot_Count; other++)
+        if (prefixes[other] != nullptr && strcmp(prefixes[other], prefix) == 0) displace(saveArea, prefixes, other);
+      continue;
+    }
     char *copy = Ustring_strdup(prefix);
     if (copy == nullptr) {
-      if (saveArea != nullptr) Ooxml_clearXmlns(saveArea);
+      if (saveArea != nullptr) clearSaveArea(saveArea);
       return 0;
     }
     displace(saveArea, prefixes, k);
@@ -111,11 +134,22 @@ int Ooxml_processXmlns(char **saveArea, char **prefixes, const char **attributes
   return 1;
 }
 
+void Ooxml_keepNewXmlns(char **saveArea) {
+  if (saveArea == nullptr) return;
+  for (int k = 0; k < Ooxml_Slot_Count; k++)
+    if (saveArea[k] == Unbound) saveArea[k] = nullptr;
+}
+
 void Ooxml_restoreXmlns(char **saveArea, char **prefixes) {
   if (saveArea == nullptr || prefixes == nullptr) return;
   for (int k = 0; k < Ooxml_Slot_Count; k++) {
     if (saveArea[k] == nullptr) continue;
     Pal_Mem_free(prefixes[k]);
+    if (saveArea[k] == Unbound) {
+      prefixes[k] = nullptr;
+      saveArea[k] = nullptr;
+      continue;
+    }
     prefixes[k] = saveArea[k];
     saveArea[k] = nullptr;
     for (int other = 0; other < Ooxml_Slot_Count; other++) {
@@ -126,6 +160,52 @@ void Ooxml_restoreXmlns(char **saveArea, char **prefixes) {
       }
     }
   }
+}
+
+struct Ooxml_XmlnsScope {
+  int depth;
+  char *saved[Ooxml_Slot_Count];
+};
+
+int Ooxml_XmlnsScopes_declare(Ooxml_XmlnsScopes *scopes, int depth, char **prefixes, const char **attributes) {
+  if (scopes == nullptr || prefixes == nullptr || attributes == nullptr) return 1;
+  // The root's declarations hold for the whole part.
+  if (depth <= 1) return Ooxml_processXmlns(nullptr, prefixes, attributes, 0);
+  bool declares = false;
+  for (const char **a = attributes; a[0] != nullptr && !declares; a += 2)
+    declares = strncmp(a[0], "xmlns", 5) == 0 && (a[0][5] == 0 || a[0][5] == ':');
+  if (!declares) return 1;
+  if (scopes->count == scopes->capacity) {
+    int capacity = scopes->capacity == 0 ? 8 : scopes->capacity * 2;
+    auto *bigger = (Ooxml_XmlnsScope *)Pal_Mem_realloc(scopes->scopes, (size_t)capacity * sizeof(Ooxml_XmlnsScope));
+    if (bigger == nullptr) return 0;
+    scopes->scopes = bigger;
+    scopes->capacity = capacity;
+  }
+  Ooxml_XmlnsScope *scope = &scopes->scopes[scopes->count++];
+  scope->depth = depth;
+  memset(scope->saved, 0, sizeof scope->saved);
+  return Ooxml_processXmlns(scope->saved, prefixes, attributes, 0);
+}
+
+void Ooxml_XmlnsScopes_leave(Ooxml_XmlnsScopes *scopes, int depth, char **prefixes) {
+  if (scopes == nullptr || prefixes == nullptr) return;
+  while (scopes->count > 0 && scopes->scopes[scopes->count - 1].depth >= depth) {
+    Ooxml_restoreXmlns(scopes->scopes[scopes->count - 1].saved, prefixes);
+    scopes->count--;
+  }
+}
+
+void Ooxml_XmlnsScopes_finalise(Ooxml_XmlnsScopes *scopes, char **prefixes) {
+  if (scopes == nullptr) return;
+  if (prefixes != nullptr) {
+    Ooxml_XmlnsScopes_leave(scopes, INT32_MIN, prefixes);
+  } else {
+    for (int i = 0; i < scopes->count; i++) clearSaveArea(scopes->scopes[i].saved);
+  }
+  Pal_Mem_free(scopes->scopes);
+  scopes->scopes = nullptr;
+  scopes->count = scopes->capacity = 0;
 }
 
 int search_strcmp(const void *a, const void *b) {

@@ -30,7 +30,32 @@ enum {
 // freed. 1 on success, 0 when memory fails.
 int Ooxml_processXmlns(char **saveArea, char **prefixes, const char **attributes, int clear);
 // Undoes what Ooxml_processXmlns did with saveArea and clears saveArea.
+// A declaration of a namespace no slot holds unbinds its prefix from every
+// slot; restoring binds it again.
 void Ooxml_restoreXmlns(char **saveArea, char **prefixes);
+// Makes the bindings of slots that were unbound before (a root's, which
+// hold once the part has been read) outlast the restore of saveArea.
+void Ooxml_keepNewXmlns(char **saveArea);
+
+// The declarations in force below a reader's root, for a reader that keeps
+// no save area of its own per element: each element's declarations last
+// until the element ends. Zero-initialised; depth is the reader's count
+// of open elements, the element's own included.
+struct Ooxml_XmlnsScope;
+typedef struct Ooxml_XmlnsScopes {
+  struct Ooxml_XmlnsScope *scopes;
+  int count, capacity;
+} Ooxml_XmlnsScopes;
+// Applies the declarations among an element's attributes at depth, to be
+// undone when that depth is left; the root's (depth 1) hold for the part.
+// 1 on success, 0 when memory fails.
+int Ooxml_XmlnsScopes_declare(Ooxml_XmlnsScopes *scopes, int depth, char **prefixes, const char **attributes);
+// Undoes the declarations of every element at depth or deeper (the element
+// ending, and any whose end its reader did not see).
+void Ooxml_XmlnsScopes_leave(Ooxml_XmlnsScopes *scopes, int depth, char **prefixes);
+// Undoes every declaration still in force (prefixes null: only frees what
+// they displaced) and frees the record's storage.
+void Ooxml_XmlnsScopes_finalise(Ooxml_XmlnsScopes *scopes, char **prefixes);
 // Frees and nulls every prefix of a table.
 void Ooxml_clearXmlns(char **prefixes);
 // The tag id of a qualified name (split at its last ":"), or

@@ -22,6 +22,7 @@ struct Drml_Parser {
   Drml_Parser_Table *rootTable;
   Drml_Parser_Node *current;
   char **prefixes;
+  Ooxml_XmlnsScopes xmlnsScopes; // the declarations below the root, each until its element ends
   Ooxml_Context *ooxml;
   Opc *package;
   Opc_Rels *rels;
@@ -77,7 +78,7 @@ void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **attribut
     p->skipDepth++;
     return;
   }
-  if (!Ooxml_processXmlns(nullptr, p->prefixes, attributes, 0)) {
+  if (!Ooxml_XmlnsScopes_declare(&p->xmlnsScopes, p->depth, p->prefixes, attributes)) {
     record(p, Drawingml_Error_BadColour);
     p->skipDepth++;
     return;
@@ -128,12 +129,15 @@ void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **attribut
 
 void XMLCALL onEnd(void *user, const XML_Char *) {
   Drml_Parser *p = (Drml_Parser *)user;
+  int32_t depth = p->depth;
   if (p->depth > 0) p->depth--;
   if (p->skipDepth > 0) {
     p->skipDepth--;
-    return;
+  } else {
+    endNode(p);
   }
-  endNode(p);
+  // The element's declarations end with it.
+  Ooxml_XmlnsScopes_leave(&p->xmlnsScopes, depth, p->prefixes);
 }
 
 void XMLCALL onText(void *user, const XML_Char *text, int length) {
@@ -177,6 +181,7 @@ int run(void *globalUserData, char **prefixes, Ooxml_Context *ooxml, Opc *packag
     p.unwinding = 1;
     while (p.current != nullptr) endNode(&p);
   }
+  Ooxml_XmlnsScopes_finalise(&p.xmlnsScopes, p.prefixes);
   Ooxml_Parser_destroy(xml);
   return err;
 }

@@ -297,12 +297,15 @@ struct VmlParse {
   char **prefixes;
   const Ooxml_NameTable *names;
   int error;
+  int depth;                     // elements open
+  Ooxml_XmlnsScopes xmlnsScopes; // the declarations below the root, each until its element ends
 };
 
 void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
   VmlParse *p = (VmlParse *)user;
   if (p->error != 0) return;
-  if (!Ooxml_processXmlns(nullptr, p->prefixes, attributes, 0)) {
+  p->depth++;
+  if (!Ooxml_XmlnsScopes_declare(&p->xmlnsScopes, p->depth, p->prefixes, attributes)) {
     p->error = Error_OutOfMemory;
     return;
   }
@@ -311,7 +314,10 @@ void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
 
 void XMLCALL vmlEnd(void *user, const char *) {
   VmlParse *p = (VmlParse *)user;
-  if (p->error == 0) p->error = Vml_endElement(p->vml);
+  if (p->error != 0) return;
+  p->error = Vml_endElement(p->vml);
+  Ooxml_XmlnsScopes_leave(&p->xmlnsScopes, p->depth, p->prefixes);
+  if (p->depth > 0) p->depth--;
 }
 
 void XMLCALL vmlCharacters(void *user, const char *text, int length) {
@@ -555,7 +561,7 @@ int Ppml_OLE_OD_processOleObject(Ooxml_Context *ooxml, Edr_Obj group, const char
     return Presentationml_Err_MissingArgument;
   char **prefixes = (char **)Pal_Mem_calloc(Ooxml_Slot_Count, sizeof(char *));
   if (prefixes == nullptr) return Error_OutOfMemory;
-  VmlParse p = {nullptr, prefixes, ooxml->names, 0};
+  VmlParse p = {nullptr, prefixes, ooxml->names, 0, 0, {}};
   int err = Vml_Info_create(ooxml->context, ooxml->document, prefixes, &p.vml);
   if (err == 0) err = Vml_startObject(p.vml);
   XML_Parser parser = nullptr;
@@ -567,6 +573,7 @@ int Ppml_OLE_OD_processOleObject(Ooxml_Context *ooxml, Edr_Obj group, const char
     if (p.error != 0) err = p.error;
   }
   Ooxml_Parser_destroy(parser);
+  Ooxml_XmlnsScopes_finalise(&p.xmlnsScopes, prefixes);
   if (err == 0) {
     Opc_Rels *rels = nullptr;
     if (Opc_Rels_open(ooxml->package, vmlPartName, &rels) != 0) rels = nullptr;

@@ -347,6 +347,7 @@ void destroyContext(Ssml_Context *c) {
   Ssml_Stylesheet_destroy(c);
   Ssml_Utils_freeTempBuffer(&c->text);
   Ssml_Rels_destroy(c->rels);
+  Ooxml_XmlnsScopes_finalise(&c->xmlnsScopes, c->prefixes);
   Ooxml_clearXmlns(c->prefixes);
   Ssml_AttachedList *lists[] = {&c->names, &c->hyperlinks, &c->comments, &c->tables, &c->pivots, &c->panes};
   for (Ssml_AttachedList *list : lists) Ssml_AttachedObj_destroyList(list->head);

@@ -471,7 +471,9 @@ void endAnchor(Ssml_Context *c) {
 void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
   Ssml_Context *c = (Ssml_Context *)user;
   if (c == nullptr || c->stop) return;
-  if (Ooxml_processXmlns(nullptr, c->prefixes, attributes, 0) == 0) return Ssml_fail(c, Error_OutOfMemory);
+  c->depth++;
+  if (Ooxml_XmlnsScopes_declare(&c->xmlnsScopes, c->depth, c->prefixes, attributes) == 0)
+    return Ssml_fail(c, Error_OutOfMemory);
   OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
   uint8_t cell = worksheetVml(c) ? noteCellCode(c, name) : 0;
   if ((isAnchor(id) && worksheetVml(c)) || cell != 0) {
@@ -488,15 +490,22 @@ void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
   }
 }
 
-void XMLCALL vmlEnd(void *user, const char *name) {
-  Ssml_Context *c = (Ssml_Context *)user;
-  if (c == nullptr || c->stop) return;
+void vmlEndElement(Ssml_Context *c, const char *name) {
   OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
   uint8_t top = Ssml_Utils_peekElement(&c->stack);
   if (isAnchor(id) && worksheetVml(c) && top == Ssml_El_Anchor) return endAnchor(c);
   if ((top == Ssml_El_NoteRow || top == Ssml_El_NoteColumn) && worksheetVml(c) && noteCellCode(c, name) == top)
     return endNoteCell(c, top);
   Ssml_fail(c, Vml_endElement(c->vml));
+}
+
+// The element's end read under its own declarations, which then end.
+void XMLCALL vmlEnd(void *user, const char *name) {
+  Ssml_Context *c = (Ssml_Context *)user;
+  if (c == nullptr || c->stop) return;
+  vmlEndElement(c, name);
+  Ooxml_XmlnsScopes_leave(&c->xmlnsScopes, c->depth, c->prefixes);
+  if (c->depth > 0) c->depth--;
 }
 
 void XMLCALL vmlCharacters(void *user, const char *text, int length) {

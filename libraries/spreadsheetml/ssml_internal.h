@@ -17,6 +17,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/ooxml/ooxml_context.h"
+#include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/spreadsheetml/spreadsheetml.h"
 
 struct CompactTable_Workbook;
@@ -389,6 +390,10 @@ typedef struct Ssml_Context {
   OoxmlTagId expectedRoot;
   const uint16_t *partName; // the part being parsed (borrowed), or null
   char *prefixes[Ooxml_Slot_Count];
+  // The declarations below the part's root, each lasting until its element
+  // ends, and the elements open in the part.
+  Ooxml_XmlnsScopes xmlnsScopes;
+  int depth;
   // Tag ids of short names met lately, by the name as written (empty: a
   // free entry): one holds while its prefix still names the slot of its id.
   struct {

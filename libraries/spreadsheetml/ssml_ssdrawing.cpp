@@ -20,6 +20,7 @@ struct Ssml_SsDrawing {
   int (*sizeCallback)(void *, int32_t, int32_t);
   void *callbackContext;
   char *prefixes[Ooxml_Slot_Count];
+  Ooxml_XmlnsScopes xmlnsScopes; // the declarations below the root, each until its element ends
   int error;
   int32_t depth;
   // The anchor being read.
@@ -122,7 +123,8 @@ void XMLCALL startElement(void *user, const char *name, const char **attributes)
   if (d->error != 0) return;
   d->depth++;
   if (d->skipDepth >= 0) return;
-  if (Ooxml_processXmlns(nullptr, d->prefixes, attributes, 0) == 0) return fail(d, Error_OutOfMemory);
+  if (Ooxml_XmlnsScopes_declare(&d->xmlnsScopes, d->depth, d->prefixes, attributes) == 0)
+    return fail(d, Error_OutOfMemory);
   if (d->open != nullptr) {
     int err = Drawingml_AutoShape_addStartElement(d->open, name, attributes);
     if (err != 0) fail(d, err);
@@ -172,10 +174,7 @@ void XMLCALL startElement(void *user, const char *name, const char **attributes)
   }
 }
 
-void XMLCALL endElement(void *user, const char *name) {
-  auto *d = (Ssml_SsDrawing *)user;
-  if (d->error != 0) return;
-  int32_t depth = d->depth--;
+void endElementAt(Ssml_SsDrawing *d, const char *name, int32_t depth) {
   if (d->skipDepth >= 0) {
     if (depth == d->skipDepth) d->skipDepth = -1;
     return;
@@ -206,6 +205,15 @@ void XMLCALL endElement(void *user, const char *name) {
     }
     d->field = -1;
   }
+}
+
+// The element's end read under its own declarations, which then end.
+void XMLCALL endElement(void *user, const char *name) {
+  auto *d = (Ssml_SsDrawing *)user;
+  if (d->error != 0) return;
+  int32_t depth = d->depth--;
+  endElementAt(d, name, depth);
+  Ooxml_XmlnsScopes_leave(&d->xmlnsScopes, depth, d->prefixes);
 }
 
 void XMLCALL characters(void *user, const char *text, int length) {
@@ -330,6 +338,7 @@ void Ssml_SsDrawing_finalise(Ssml_SsDrawing *d) {
   Pal_Mem_free(d->objects);
   Pal_Mem_free(d->anchors);
   Pal_Mem_free(d->partName);
+  Ooxml_XmlnsScopes_finalise(&d->xmlnsScopes, d->prefixes);
   Ooxml_clearXmlns(d->prefixes);
   Pal_Mem_free(d);
 }

@@ -45,6 +45,7 @@ OoxmlTagId tagId(Ssml_Context *c, const char *name) {
 
 OoxmlTagId Ssml_Utils_getStartTagId(Ssml_Context *c, const char *name, const char **attributes) {
   if (c == nullptr || name == nullptr || c->stop) return Ooxml_TagId_Unknown;
+  c->depth++;
   if (!c->rootSeen) {
     if (Ooxml_processXmlns(nullptr, c->prefixes, attributes, 1) == 0) return Ooxml_TagId_Unknown;
     OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
@@ -53,18 +54,21 @@ OoxmlTagId Ssml_Utils_getStartTagId(Ssml_Context *c, const char *name, const cha
     return id;
   }
   // Prefixes declared below the root (a relationship prefix declared on
-  // each sheet element, say) join those in force.
-  for (int i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i][0] != 0; i += 2)
-    if (strncmp(attributes[i], "xmlns", 5) == 0) {
-      if (Ooxml_processXmlns(nullptr, c->prefixes, attributes, 0) == 0) return Ooxml_TagId_Unknown;
-      break;
-    }
+  // each sheet element, say) hold for that element and what it holds.
+  if (Ooxml_XmlnsScopes_declare(&c->xmlnsScopes, c->depth, c->prefixes, attributes) == 0) {
+    Ssml_fail(c, Error_OutOfMemory);
+    return Ooxml_TagId_Unknown;
+  }
   return tagId(c, name);
 }
 
 OoxmlTagId Ssml_Utils_getEndTagId(Ssml_Context *c, const char *name) {
   if (c == nullptr || name == nullptr || c->stop) return Ooxml_TagId_Unknown;
-  return tagId(c, name);
+  // The end tag's name is read under its element's declarations.
+  OoxmlTagId id = tagId(c, name);
+  Ooxml_XmlnsScopes_leave(&c->xmlnsScopes, c->depth, c->prefixes);
+  if (c->depth > 0) c->depth--;
+  return id;
 }
 
 int Ssml_Utils_isRelId(Ssml_Context *c, const char *attributeName) {
@@ -286,10 +290,13 @@ int Ssml_parsePart(Ssml_Context *c, const uint16_t *partName, OoxmlTagId root, v
   c->stack.top = -1;
   memset(c->stack.codes, 0, sizeof c->stack.codes);
   Ssml_Utils_freeTempBuffer(&c->text);
+  Ooxml_XmlnsScopes_finalise(&c->xmlnsScopes, c->prefixes);
+  c->depth = 0;
   setHandlers(parser);
   c->partName = partName;
   err = Ooxml_Parser_parse(c->ooxml->package, parser, partName, getTranslationError);
   c->partName = nullptr;
+  Ooxml_XmlnsScopes_finalise(&c->xmlnsScopes, c->prefixes);
   Ooxml_Parser_destroy(parser);
   if (err == 0) err = c->error;
   return err;

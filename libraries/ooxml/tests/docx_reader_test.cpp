@@ -752,6 +752,19 @@ TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
   run([&] { Worker_finalise(ctx); });
 }
 
+// A paragraph whose prefix is bound to a namespace the reader does not
+// know is no paragraph of the document, and the binding ends with it.
+TEST_F(DocxReader, ElementsOfAForeignNamespaceAreNotRead) {
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>seen</w:t></w:r></w:p><w:p xmlns:w=\"urn:foreign\"><w:r><w:t>foreign</w:t>"
+                         "</w:r></w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           EXPECT_EQ(count(n, Wordml_Group_Paragraph), 2);
+                           EXPECT_EQ(text(n), u"seenafter");
+                         }),
+            0);
+}
+
 TEST_F(DocxReader, RevisionsAndAlternateContentAreSkipped) {
   ASSERT_EQ(translateXml("<w:p><w:r><w:rPr><w:b/><w:rPrChange w:id=\"1\" w:author=\"a\"><w:rPr><w:i/></w:rPr>"
                          "</w:rPrChange></w:rPr><w:t>x</w:t></w:r>"

@@ -190,6 +190,7 @@ void XMLCALL readerStart(void *data, const XML_Char *name, const XML_Char **attr
       XML_StopParser(r->parser, XML_FALSE);
       return;
     }
+    if (r->depth == 0) Ooxml_keepNewXmlns(frame->saved); // the root's hold for the part
   }
   frame->tag = Ooxml_getTagId(name, r->prefixes, r->names);
   r->depth++;

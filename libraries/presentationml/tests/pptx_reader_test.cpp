@@ -118,9 +118,12 @@ TEST_F(DrmlParserTest, TableRulesAsCases) {
        "<p:sld#:0<p:bg:1<a:off:2><p:zz:3>>>"},
       {"an unknown root element fails and runs no handler", "<p:other " + NsP + "><p:sp/></p:other>",
        Drawingml_Error_BadColour, ""},
-      {"a prefix declared inside keeps its meaning after that element",
-       "<p:sld " + NsP + "><p:bg xmlns:b=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/><b:t/></p:sld>", 0,
-       "<p:sld#:0<p:bg:1><b:t:2>>"},
+      {"a prefix declared inside holds within that element only",
+       "<p:sld " + NsP + "><p:bg xmlns:b=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><b:off/></p:bg><b:t/>"
+       "</p:sld>",
+       0, "<p:sld#:0<p:bg:1<b:off:2>>>"},
+      {"a prefix bound to a namespace not known names no element, until its element ends",
+       "<p:sld " + NsP + "><p:bg xmlns:p=\"urn:foreign\"><p:bg/></p:bg><p:bg/></p:sld>", 0, "<p:sld#:0<p:bg:1>>"},
       {"malformed XML", "<p:sld " + NsP + "><p:sp></p:sld>", Ooxml_Error_Parse, "<p:sld#:0<p:sp#:1"},
   };
   for (const auto &c : cases) {

@@ -254,6 +254,21 @@ TEST_F(SsmlSheet, CellValues) {
        "</c><c r=\"B1\" t=\"e\"><v>#DIV/0!</v></c><c r=\"C1\" t=\"str\"><f>\"x\"&amp;\"y\"</f><v>xy</v></c>"
        "</row></sheetData>",
        "V\tS\tA1\ts\tabcd\nV\tS\tB1\te\t#DIV/0!\nV\tS\tC1\ts\txy\n"},
+      // Elements of another namespace are no cells: a cell that binds the
+      // default namespace to a foreign one, and a row that binds the
+      // main namespace's prefix x to one; the bindings end with their
+      // elements, and the cells after them are read.
+      {"<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" xmlns=\"urn:foreign\"><v>2</v></c>"
+       "<c r=\"C1\"><v>3</v></c></row></sheetData>",
+       "V\tS\tA1\tn\t1\nV\tS\tC1\tn\t3\n"},
+      {"<x:sheetData xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+       "<x:row r=\"1\" xmlns:x=\"urn:foreign\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>"
+       "<x:row r=\"2\"><x:c r=\"A2\"><x:v>4</x:v></x:c></x:row></x:sheetData>",
+       "V\tS\tA2\tn\t4\n"},
+      // A prefix bound below the root holds only there.
+      {"<sheetData><row r=\"1\" xmlns:y=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+       "<y:c r=\"A1\"><y:v>5</y:v></y:c></row><row r=\"2\"><y:c r=\"A2\"><y:v>6</y:v></y:c></row></sheetData>",
+       "V\tS\tA1\tn\t5\n"},
       // Hostile indexes: a style beyond the formats, a row of 0, huge r.
       {"<sheetData><row r=\"0\"><c s=\"99999999999\"><v>7</v></c></row>"
        "<row r=\"99999999\"><c r=\"A1\"><v>8</v></c></row></sheetData>",
