@@ -497,12 +497,30 @@ TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
       "</p:grpSp>";
   const std::string pictureRel = "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
                                  "officeDocument/2006/relationships/image\" Target=\"../media/image1.png\"/>";
+  // Shapes filled with gradients that follow their box (a rectangle's
+  // from its centre, and one that follows the shape).
+  auto gradientShape = [](int id, int x, const char *path) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"G" + std::to_string(id) +
+           "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"" + std::to_string(x) +
+           "\" y=\"1828800\"/><a:ext cx=\"2743200\" cy=\"2743200\"/></a:xfrm><a:prstGeom prst=\"" +
+           (std::string(path) == "shape" ? "ellipse" : "rect") +
+           "\"><a:avLst/></a:prstGeom><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs>"
+           "<a:gs pos=\"100000\"><a:srgbClr val=\"0000FF\"/></a:gs></a:gsLst><a:path path=\"" + path +
+           "\"><a:fillToRect l=\"50000\" t=\"50000\" r=\"50000\" b=\"50000\"/></a:path></a:gradFill>"
+           "</p:spPr></p:sp>";
+  };
   const struct {
     const char *name;
     std::string bytes;
     std::vector<std::string> words, absent;
     int pictures = 0;
   } made[] = {
+      // Each gradient is written as the picture the screen draws.
+      {"square-gradients.pptx",
+       MadeDocuments_presentationPackage(gradientShape(2, 914400, "rect") + gradientShape(3, 4572000, "shape")),
+       {},
+       {},
+       2},
       {"advances.emf", advancedTextEmf({u"Content with wide minimum letters"}, "Arial"),
        {"Content", "with", "wide", "minimum", "letters"}, {}},
       {"symbol.wmf", symbolTextWmf("\xec\xef\xee" "ab"),
