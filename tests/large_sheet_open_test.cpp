@@ -777,3 +777,66 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
   EXPECT_EQ(differ, 0) << "between " << x0 << "," << y0 << " and " << x1 << "," << y1;
   fs::remove_all(dir);
 }
+
+namespace {
+
+// A sheet of 22 columns of numbers and 60 rows, wider than an 800-pixel
+// screen shows readably at its fit, opens at the smallest zoom at which its
+// text reads, scrolled to its cells: its first screen shows the numbers in
+// lines at least 7 pixels high (10-point digits at half size), A1's at the
+// top left.
+TEST(SheetOpeningFit, AWideSheetOpensReadableAtItsCells) {
+  char dir[] = "/tmp/sheet-wide-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/wide.xlsx";
+  std::string script = std::string(dir) + "/wide.py";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f,
+          "import openpyxl\n"
+          "wb = openpyxl.Workbook()\n"
+          "ws = wb.active\n"
+          "for r in range(1, 61):\n"
+          "    ws.append([1000 + r * 100 + c for c in range(22)])\n"
+          "wb.save('%s')\n",
+          path.c_str());
+  fclose(f);
+  if (access("/usr/bin/python3", X_OK) != 0 || system(("/usr/bin/python3 " + script + " 2>/dev/null").c_str()) != 0) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Python peer with openpyxl";
+  }
+  OpenHarness_Options options;
+  options.width = 800, options.height = 600;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  ASSERT_NO_FATAL_FAILURE(expectLoadedCleanly(r));
+  OpenHarness_Image screen;
+  ASSERT_TRUE(OpenHarness_readPng(r.png, &screen)) << r.output;
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    std::error_code ec;
+    fs::copy_file(r.png, fs::path(keep) / "wide-sheet.png", fs::copy_options::overwrite_existing, ec);
+  }
+  // The dark text on the sheet, right of its row numbers and below its
+  // column names.
+  auto dark = [](uint32_t q) { return ((q >> 16) & 255) < 96 && ((q >> 8) & 255) < 96 && (q & 255) < 96; };
+  int x0 = screen.width, y0 = screen.height, x1 = -1, y1 = -1;
+  for (int y = 150; y < screen.height; y++)
+    for (int x = 40; x < screen.width; x++)
+      if (dark(screen.at(x, y))) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  ASSERT_GE(x1, 0) << "no text on the first screen";
+  // Its first line: the rows with dark pixels down from the highest, to the
+  // first gap of more than two rows.
+  auto inked = [&](int y) {
+    for (int x = x0; x <= x1; x++)
+      if (dark(screen.at(x, y))) return true;
+    return false;
+  };
+  int bottom = y0;
+  for (int gap = 0; bottom < y1 && gap <= 2; bottom++) gap = inked(bottom + 1) ? 0 : gap + 1;
+  while (!inked(bottom)) bottom--;
+  EXPECT_GE(bottom - y0 + 1, 7) << "a line of text " << bottom - y0 + 1 << " pixels high";
+  // The cells from A1 on: the text starts near the screen's left.
+  EXPECT_LT(x0, 200) << "the text starts at " << x0;
+  fs::remove_all(dir);
+}
+
+} // namespace

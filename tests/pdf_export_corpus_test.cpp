@@ -208,6 +208,27 @@ std::vector<std::string> wordsNotReadBack(const std::string &screen, const std::
   return missing;
 }
 
+// Neighbouring words of the screen that its export runs together: two words
+// the screen shows apart, one after the other, that pdftotext reads
+// inside one word ("w1|w2"), where no word of the screen holds them so.
+std::vector<std::string> wordsRunTogether(const std::string &screen, const std::string &pdfText) {
+  std::vector<std::string> shown = wordsOf(screen), read = wordsOf(pdfText), joined;
+  auto alnum = [](const std::string &w) {
+    for (unsigned char c : w)
+      if (isalnum(c) || c >= 0x80) return true;
+    return false;
+  };
+  for (size_t i = 0; i + 1 < shown.size(); i++) {
+    if (!alnum(shown[i]) || !alnum(shown[i + 1])) continue;
+    const std::string both = shown[i] + shown[i + 1];
+    bool inRead = false, inShown = false;
+    for (const std::string &r : read) inRead = inRead || r.find(both) != std::string::npos;
+    for (const std::string &w : shown) inShown = inShown || w.find(both) != std::string::npos;
+    if (inRead && !inShown) joined.push_back(shown[i] + "|" + shown[i + 1]);
+  }
+  return joined;
+}
+
 // Every metafile and office document of the corpus that opens: its first
 // page exported gives back, through pdftotext, the words its screen shows
 // (ViewGlue's screen text of the page), in one viewer process. The
@@ -223,6 +244,19 @@ TEST(PdfExportCorpus, EveryMetafileAndOfficeFileGivesBackTheWordsItsScreenShows)
       // the mark to the word, while the page (and its export) shows a
       // space between them.
       {"docx/drawing.docx", "a run's box takes in the space its text drops"},
+  };
+  // Files whose words set close together on the page pdftotext reads as one
+  // word where the screen's text parts them; the export writes them apart.
+  const Exception readTogether[] = {
+      // A raised ordinal's letters ("4th", "21st") follow its number.
+      {"doc/Word95.doc", "a superscript beside its number"},
+      {"doc/word_with_embeded.doc", "a superscript beside its number"},
+      {"pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx", "a superscript beside its number"},
+      // A number set right in its cell meets the next cell's text.
+      {"xls/WithConditionalFormatting.xls", "a number against the next cell's text"},
+      // Each glyph of the tables is written by itself in its cell; glyphs
+      // wider than the gaps between the cells meet.
+      {"wmf/symbol-font-tables.wmf", "table cells' wide glyphs"},
   };
   std::vector<std::string> sources;
   for (const char *folder : {"wmf", "emf", "doc", "docx", "xls", "xlsx", "ppt", "pptx"}) {
@@ -249,7 +283,7 @@ TEST(PdfExportCorpus, EveryMetafileAndOfficeFileGivesBackTheWordsItsScreenShows)
     std::string screenFile = r.exportPdf.substr(0, r.exportPdf.size() - 4) + ".txt";
     std::string screen = shell("cat " + screenFile + " 2>/dev/null");
     std::string text = shell("pdftotext " + r.exportPdf + " - 2>/dev/null");
-    std::vector<std::string> missing = wordsNotReadBack(screen, text);
+    std::vector<std::string> missing = wordsNotReadBack(screen, text), together = wordsRunTogether(screen, text);
     if (const char *keep = getenv("KELDA_VIEW_PNG")) {
       std::string base = std::string(keep) + "/" + name.substr(name.find('/') + 1);
       shell("cp " + r.exportPdf + " '" + base + ".pdf'; cp " + screenFile + " '" + base + ".screen.txt'");
@@ -270,6 +304,12 @@ TEST(PdfExportCorpus, EveryMetafileAndOfficeFileGivesBackTheWordsItsScreenShows)
       list += "]";
     }
     EXPECT_TRUE(missing.empty()) << missing.size() << " words of the screen not read back:" << list;
+    bool read = false;
+    for (const Exception &e : readTogether) read = read || name == e.file;
+    if (read) continue;
+    list.clear();
+    for (size_t i = 0; i < together.size() && i < 12; i++) list += " [" + together[i] + "]";
+    EXPECT_TRUE(together.empty()) << together.size() << " pairs of the screen's words run together:" << list;
   }
   EXPECT_GT(compared, 0);
   printf("%d of %zu files compared; not opened or not exported (load, export):%s\n", compared, sources.size(),
@@ -296,10 +336,12 @@ int advanceOf(char16_t c) {
   return 22;
 }
 
-// An EMF of one line of text in the font face at 40 device units, each
-// character placed by an advance array (advanceOf), as a picture of 900
-// by 100 pixels.
-std::string advancedTextEmf(const std::u16string &text, const char *face) {
+// An EMF of lines of text in the font face at height device units, each
+// line a text record whose characters are placed by an advance array
+// (advance), the first line's baseline at 60 and each next one 1.5 heights
+// below, as a picture of 900 by 100 pixels.
+std::string advancedTextEmf(const std::vector<std::u16string> &lines, const char *face, int height = 40,
+                            int (*advance)(char16_t) = advanceOf) {
   std::string records;
   int count = 0;
   auto record = [&](uint32_t type, const std::string &data) {
@@ -308,7 +350,7 @@ std::string advancedTextEmf(const std::u16string &text, const char *face) {
     count++;
   };
   std::string font;
-  le32(font, 1), le32(font, -40);
+  le32(font, 1), le32(font, -height);
   for (int i = 0; i < 3; i++) le32(font, 0);
   le32(font, 400), le32(font, 0), le32(font, 0);
   std::string name(64, '\0');
@@ -322,16 +364,20 @@ std::string advancedTextEmf(const std::u16string &text, const char *face) {
   std::string align;
   le32(align, 24); // baseline, left
   record(22, align);
-  std::string out(16, '\0');
-  le32(out, 1), le32(out, 0), le32(out, 0); // graphics mode and scales
-  le32(out, 10), le32(out, 60), le32(out, (int64_t)text.size()), le32(out, 76), le32(out, 0);
-  for (int i = 0; i < 4; i++) le32(out, 0);
-  size_t stringBytes = (text.size() * 2 + 3) & ~(size_t)3;
-  le32(out, 76 + (int64_t)stringBytes);
-  for (char16_t c : text) le16(out, c);
-  out.resize(68 + stringBytes, '\0');
-  for (char16_t c : text) le32(out, advanceOf(c));
-  record(84, out);
+  int y = 60;
+  for (const std::u16string &text : lines) {
+    std::string out(16, '\0');
+    le32(out, 1), le32(out, 0), le32(out, 0); // graphics mode and scales
+    le32(out, 10), le32(out, y), le32(out, (int64_t)text.size()), le32(out, 76), le32(out, 0);
+    for (int i = 0; i < 4; i++) le32(out, 0);
+    size_t stringBytes = (text.size() * 2 + 3) & ~(size_t)3;
+    le32(out, 76 + (int64_t)stringBytes);
+    for (char16_t c : text) le16(out, c);
+    out.resize(68 + stringBytes, '\0');
+    for (char16_t c : text) le32(out, advance(c));
+    record(84, out);
+    y += height * 3 / 2;
+  }
   std::string header;
   le32(header, 1), le32(header, 88);
   for (int v : {0, 0, 900, 100}) le32(header, v);           // bounds, device units
@@ -348,9 +394,26 @@ std::string advancedTextEmf(const std::u16string &text, const char *face) {
   return emf;
 }
 
+// Whole advances in a 10-unit font, as a metafile writes them: Arial's
+// widths (thousandths of its size) cut to whole units, a space 2 units.
+// Each letter ends close to the next one's place, the space's gap standing
+// under a fifth of the size.
+int tenUnitAdvance(char16_t c) {
+  static const struct {
+    char16_t c;
+    int width;
+  } widths[] = {{u'I', 278}, {u'S', 667}, {u'O', 778}, {u'E', 667}, {u'F', 611}, {u'C', 722}, {u'Z', 611},
+                {u'G', 778}, {u'T', 611}, {u'i', 222}, {u'l', 222}, {u't', 278}, {u'f', 278}, {u'r', 333},
+                {u':', 278}, {u'm', 833}, {u'c', 500}, {u's', 500}, {u'y', 500}, {u' ', 278}};
+  for (const auto &w : widths)
+    if (w.c == c) return w.width * 10 / 1000;
+  return 5; // digits and the other lower-case letters: 556
+}
+
 // A placeable WMF of two lines of 8-bit text: "Brace" in Arial, then the
-// given bytes in the Symbol font (its character set 2).
-std::string symbolTextWmf(const std::string &bytes) {
+// given bytes in the face (by default the Symbol font in its character set
+// 2).
+std::string symbolTextWmf(const std::string &bytes, const char *face = "Symbol", int charset = 2) {
   std::string records;
   auto record = [&](int fn, const std::string &params) {
     le32(records, 3 + (int64_t)params.size() / 2), le16(records, fn);
@@ -379,7 +442,7 @@ std::string symbolTextWmf(const std::string &bytes) {
   fontRecord("Arial", 0);
   le16(v, 0), record(0x12D, v);
   textRecord("Brace", 10, 10);
-  fontRecord("Symbol", 2);
+  fontRecord(face, charset);
   v.clear(), le16(v, 1), record(0x12D, v);
   textRecord(bytes, 10, 60);
   std::string header;
@@ -434,18 +497,50 @@ TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
       "</p:grpSp>";
   const std::string pictureRel = "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
                                  "officeDocument/2006/relationships/image\" Target=\"../media/image1.png\"/>";
+  // Shapes filled with gradients that follow their box (a rectangle's
+  // from its centre, and one that follows the shape).
+  auto gradientShape = [](int id, int x, const char *path) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"G" + std::to_string(id) +
+           "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"" + std::to_string(x) +
+           "\" y=\"1828800\"/><a:ext cx=\"2743200\" cy=\"2743200\"/></a:xfrm><a:prstGeom prst=\"" +
+           (std::string(path) == "shape" ? "ellipse" : "rect") +
+           "\"><a:avLst/></a:prstGeom><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs>"
+           "<a:gs pos=\"100000\"><a:srgbClr val=\"0000FF\"/></a:gs></a:gsLst><a:path path=\"" + path +
+           "\"><a:fillToRect l=\"50000\" t=\"50000\" r=\"50000\" b=\"50000\"/></a:path></a:gradFill>"
+           "</p:spPr></p:sp>";
+  };
   const struct {
     const char *name;
     std::string bytes;
     std::vector<std::string> words, absent;
     int pictures = 0;
   } made[] = {
-      {"advances.emf", advancedTextEmf(u"Content with wide minimum letters", "Arial"),
+      // Each gradient is written as the picture the screen draws.
+      {"square-gradients.pptx",
+       MadeDocuments_presentationPackage(gradientShape(2, 914400, "rect") + gradientShape(3, 4572000, "shape")),
+       {},
+       {},
+       2},
+      {"advances.emf", advancedTextEmf({u"Content with wide minimum letters"}, "Arial"),
        {"Content", "with", "wide", "minimum", "letters"}, {}},
       {"symbol.wmf", symbolTextWmf("\xec\xef\xee" "ab"),
        {"Brace", "\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
-      {"symbol.emf", advancedTextEmf(u"\u00ec\u00ef\u00ee ab", "Symbol"),
+      {"symbol.emf", advancedTextEmf({u"\u00ec\u00ef\u00ee ab"}, "Symbol"),
        {"\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9", "\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
+      // Faces of the Symbol family by other names, in the default
+      // character set, are symbol-encoded all the same.
+      {"euclid.wmf", symbolTextWmf("\xec\xef\xee" "ab", "Euclid Symbol", 1),
+       {"Brace", "\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
+      {"mt-symbol.emf", advancedTextEmf({u"\u00ec\u00ef\u00ee ab"}, "MT Symbol"),
+       {"\xe2\x8e\xa7\xe2\x8e\xaa\xe2\x8e\xa9", "\xce\xb1\xce\xb2"}, {"\xc3\xac"}},
+      // The spaces of text placed by advances come back between its words
+      // (the screen parts them by the space's advance only).
+      {"spaced.emf",
+       advancedTextEmf({u"ISO 19107 Ed 2", u"class Fig: Components of Zone Geometry and Topology",
+                        u"Zone 3 of 12 parts"},
+                       "Arial", 10, tenUnitAdvance),
+       {"ISO 19107 Ed 2", "class Fig: Components of Zone Geometry and Topology", "Zone 3 of 12 parts"},
+       {"ISO19107", "Ed2", "classFig", "ofZone", "Zone3", "of12"}},
       {"placeholder.pptx", MadeDocuments_presentationPackage(placeholder), {"Made title words"},
        {"Select this paragraph"}},
       {"turned-picture.pptx",
@@ -469,7 +564,8 @@ TEST(PdfExportMade, TextComesBackAsTheScreenShowsIt) {
     SCOPED_TRACE(made[i].name);
     if (!exportedClean(b.files[i])) continue;
     if (const char *keep = getenv("KELDA_VIEW_PNG"))
-      shell("cp " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name + ".pdf");
+      shell("cp " + b.files[i].exportPdf + " " + keep + "/made-" + made[i].name + ".pdf; cp " + sources[i] + " " +
+            keep + "/made-" + made[i].name);
     std::string text = shell("pdftotext " + b.files[i].exportPdf + " - 2>/dev/null");
     std::vector<std::string> words;
     for (size_t at = 0; at < text.size();) {

@@ -550,15 +550,16 @@ int openDocument(const char *name) {
 
 // The text the screen shows on the first page, as a reader of a page puts
 // it together: runs on one line that meet (within a tenth of their
-// size) join into one word, other runs stand apart. Formatting marks,
+// size, a fifth beside a single character) join into one word, other runs
+// stand apart. Formatting marks,
 // hidden text and an empty placeholder's prompt are not the page's text.
 // Runs that start outside the page (a slide's text running past its edge)
 // are not shown.
 struct ScreenText {
   std::string out;
   int pages = 0;
-  bool have = false;
-  int32_t y = 0, end = 0, size = 0;
+  bool have = false, single = false; // single: the run before is one character
+  int32_t y = 0, start = 0, end = 0, size = 0;
   BoundingBox page = {0, 0, 0, 0};
 };
 
@@ -571,8 +572,15 @@ void screenRun(ScreenText *t, int32_t x0, int32_t x1, int32_t y, int32_t size, c
     n = (int32_t)((int64_t)n * (t->page.x1 - x0) / (x1 - x0));
     x1 = t->page.x1;
   }
-  int32_t near = (int32_t)((int64_t)(size > t->size ? size : t->size) * 65536 / (72 * 65536) / 10);
-  bool joins = t->have && y == t->y && x0 >= t->end - near && x0 <= t->end + near;
+  // A character placed by itself (as a metafile places them by its
+  // advances, wider than the glyphs drawn) stands further from its
+  // neighbours: it meets them within a fifth of the size, as the export
+  // joins such characters, its words parted by the spaces they hold.
+  const bool placed = n == 1 || t->single;
+  int32_t near = (int32_t)((int64_t)(size > t->size ? size : t->size) * 65536 / (72 * 65536) / (placed ? 5 : 10));
+  // Placed characters may also stand closer than their glyphs' advances
+  // (a tight record): any further along the line than the one before.
+  bool joins = t->have && y == t->y && (x0 >= t->end - near || (placed && x0 > t->start)) && x0 <= t->end + near;
   if (t->have && !joins) t->out += ' ';
   for (int32_t i = 0; i < n; i++) {
     uint32_t u = text[i];
@@ -588,15 +596,27 @@ void screenRun(ScreenText *t, int32_t x0, int32_t x1, int32_t y, int32_t size, c
   }
   t->have = true;
   t->y = y;
+  t->start = x0;
   t->end = x1;
   t->size = size;
+  t->single = n == 1;
 }
 
 // The characters a run's glyphs stand for, as its fonts draw them (a
 // symbol font's codes become the characters they show); a character that
 // no font has is drawn as a box, which is no text: it parts the word.
+struct Drawn {
+  std::vector<uint16_t> chars;
+  double size = 0, pen = 0; // the run's size and its glyphs' advance, in points
+};
 int drawnChars(void *data, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs, int count) {
-  std::vector<uint16_t> *out = (std::vector<uint16_t> *)data;
+  Drawn *d = (Drawn *)data;
+  for (int i = 0; i < count; i++) {
+    int32_t metrics[2] = {0, 0};
+    if (font != nullptr && glyphs[i] != 0xFFFF && Font_Object_getScaledGlyphMetrics(font, glyphs[i], 1000, metrics) == 0)
+      d->pen += metrics[0] * (d->size / 65536.0 / 1000.0);
+  }
+  std::vector<uint16_t> *out = &d->chars;
   size_t at = out->size();
   out->insert(out->end(), chars, chars + count);
   if (font != nullptr && font->translator.translate != nullptr)
@@ -612,9 +632,13 @@ int drawnChars(void *data, Font_Object *font, const uint16_t *chars, const uint1
 void screenText(ScreenText *t, int32_t x0, int32_t x1, int32_t y, const Layout_TextAttrs *attrs,
                 const uint16_t *text, int32_t n) {
   if (attrs == nullptr || attrs->font == nullptr) return screenRun(t, x0, x1, y, 0, text, n);
-  std::vector<uint16_t> drawn;
+  Drawn drawn;
+  drawn.size = attrs->fontSize;
   if (Font_convertToGlyphs(attrs->font, attrs->decoration, text, n, drawnChars, &drawn) != 0) return;
-  screenRun(t, x0, x1, y, attrs->fontSize, drawn.data(), (int32_t)drawn.size());
+  // A character placed by itself ends where its advance takes the pen,
+  // as the export measures it, not at its ink.
+  if (n == 1 && drawn.pen > 0) x1 = x0 + (int32_t)(drawn.pen * 65536.0 / 72.0);
+  screenRun(t, x0, x1, y, attrs->fontSize, drawn.chars.data(), (int32_t)drawn.chars.size());
 }
 
 int screenSheetText(Edr_Layout_StaticObject *o, void *data) {

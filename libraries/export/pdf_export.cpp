@@ -678,9 +678,9 @@ int gradientStroke(Walk *w, Edr_Layout_StaticObject *o, const Layout_PathPart *p
 
 int imageXObject(Walk *w, Image_Handle *image, uint32_t *n);
 
-// A linear or circular gradient painted pixel by pixel (96 to the inch, at
-// most 1024 a side) over the placed path's box, its alpha as the picture's
-// soft mask, inside the path.
+// A linear, circular or square gradient painted pixel by pixel (96 to the
+// inch, at most 1024 a side) over the placed path's box as the screen paints
+// it, its alpha as the picture's soft mask, inside the path.
 int seeThroughGradient(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g, const Wasp_Path *placed,
                        int fillRule) {
   BoundingBox bb;
@@ -726,9 +726,24 @@ int seeThroughGradient(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill 
       }
       const double px = qx - t.tx, py = qy - t.ty;
       const double u = (d * px - c * py) / det, v = (a * py - b * px) / det;
-      double along = g->kind == Gradient_Fill_Linear
-                         ? u / 0x4000
-                         : sqrt((u - 0x4000) * (u - 0x4000) + (v - 0x4000) * (v - 0x4000)) / 0x4000;
+      double along = 0;
+      if (g->kind == Gradient_Fill_Square) {
+        // As the screen's square fill folds its coordinates (2^22 to the
+        // quarter unit): a period of 2^23 each way, the larger fold giving
+        // the ramp's eighth bits.
+        auto fold = [](double q) {
+          const double r = q * 256;
+          if (!(r > -9.0e18 && r < 9.0e18)) return (uint32_t)0;
+          uint32_t x = (uint32_t)((uint64_t)(int64_t)Pal_floor(r) << 9);
+          return x & 0x80000000u ? ~x : x;
+        };
+        const uint32_t fu = fold(u), fv = fold(v);
+        along = (double)((fu > fv ? fu : fv) >> 23) / 255.0;
+      } else if (g->kind == Gradient_Fill_Linear) {
+        along = u / 0x4000;
+      } else {
+        along = sqrt((u - 0x4000) * (u - 0x4000) + (v - 0x4000) * (v - 0x4000)) / 0x4000;
+      }
       along = along < 0 ? 0 : along > 1 ? 1 : along;
       const uint32_t word = ramp[(int32_t)(along * last + 0.5)];
       row[x] = (uint16_t)(((word & 0xFF) >> 3) << 11 | ((word >> 8 & 0xFF) >> 2) << 5 | (word >> 16 & 0xFF) >> 3);
@@ -824,19 +839,14 @@ int processPath(Walk *w, Edr_Layout_StaticObject *o) {
   Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
   if (placed == nullptr) return PdfExport_Err_NoMemory;
   PdfExport_Colour c = g ? PdfExport_Colour{} : colourOf(p->fill.colour);
-  if (g != nullptr && !g->uniformAlpha &&
-      (g->kind == Gradient_Fill_Circular || g->kind == Gradient_Fill_Linear)) {
-    // A gradient whose transparency varies along it (a glow fading out) is
-    // written as the picture the screen draws, inside the path.
+  if (g != nullptr && (!g->uniformAlpha || g->kind == Gradient_Fill_Square)) {
+    // A gradient whose transparency varies along it (a glow fading out),
+    // and a square one (which follows a shape's box), no PDF shading draws
+    // as the screen does: written as the picture the screen draws, inside
+    // the path.
     int err = seeThroughGradient(w, o, g, placed, style->fillRule);
     Wasp_Path_destroy(placed);
     return err;
-  }
-  if (g != nullptr && g->kind != Gradient_Fill_Circular && g->kind != Gradient_Fill_Linear) {
-    // Other shapes have no PDF shading here: the ramp's middle colour.
-    const uint8_t *mid = g->ramp->pixels + 4 * (g->ramp->width / 2);
-    c = PdfExport_Colour{mid[0], mid[1], mid[2], 255};
-    g = nullptr;
   }
   int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
   if (g != nullptr) {

@@ -81,6 +81,20 @@ enum {
 // error; nothing stays allocated on failure.
 int Font_open(Kelda_Context *ctx, const char *const *names, int n, uint32_t request,
               const struct Wasp_Transform *transform, struct Font_Handle **handle);
+// The symbol encoding a face name says (1 Zapf Dingbats, 2 Symbol, 4
+// Wingdings, 0 none), as written: Symbol, and any name holding the word
+// Symbol (such as Euclid Symbol, MT Symbol or Symbol MT), stand for Symbol's
+// codes. A name of 8-bit characters, or of UTF-16 units; null gives 0.
+uint32_t Font_symbolFamilyOf(const char *name);
+uint32_t Font_symbolFamilyOfWide(const uint16_t *name);
+// The symbol encoding of a face as the engine finds it: its name's
+// (Font_symbolFamilyOf), else, for a face opened for the name whose cmap is
+// symbol-encoded or that is the Symbol face the engine puts in its place,
+// 2 (Symbol's codes). 0 for a text face, without fonts or ctx.
+uint32_t Font_symbolFaceOf(Kelda_Context *ctx, const char *name);
+// A handle's symbol encoding, as Font_symbolFaceOf finds it for its first
+// name; 0 for null.
+uint32_t Font_handleSymbolFlags(const struct Font_Handle *handle);
 // Adds a reference and hands back the same handle; ctx may be null.
 int Font_clone(Kelda_Context *ctx, struct Font_Handle **out, struct Font_Handle *handle);
 // Drops a reference; null allowed.

@@ -34,12 +34,43 @@ void unlock(Font_Context *fc) {
   if (fc->mutexReady) Pal_Thread_doMutexUnlock(&fc->mutex);
 }
 
-uint32_t symbolFlags(const char *name) {
+// The symbol encoding a name says, of 8- or 16-bit characters.
+template <typename C> uint32_t familyOf(const C *name) {
   if (name == nullptr) return 0;
-  if (Pal_strcmp(name, "Zapf Dingbats") == 0 || Pal_strcmp(name, "ZapfDingbats") == 0) return 1;
-  if (Pal_strcmp(name, "Symbol") == 0) return 2;
-  if (Pal_strcmp(name, "Wingdings") == 0) return 4;
+  auto is = [&](const char *text) {
+    size_t i = 0;
+    for (; text[i] != 0; i++)
+      if ((uint32_t)name[i] != (unsigned char)text[i]) return false;
+    return name[i] == 0;
+  };
+  if (is("Zapf Dingbats") || is("ZapfDingbats")) return 1;
+  if (is("Wingdings")) return 4;
+  // The word Symbol, whole, anywhere in the name.
+  for (size_t at = 0; name[at] != 0; at++) {
+    if (at > 0 && name[at - 1] != ' ') continue;
+    const char word[] = "Symbol";
+    size_t i = 0;
+    for (; word[i] != 0; i++)
+      if ((uint32_t)name[at + i] != (unsigned char)word[i]) break;
+    if (word[i] == 0 && (name[at + i] == 0 || name[at + i] == ' ')) return 2;
+  }
   return 0;
+}
+
+// Whether a matched face is symbol-encoded: its cmap is (or, for the
+// engine's own Symbol face, its names say it is the Symbol face).
+bool symbolEncoded(const Font_Object *o) {
+  if (o == nullptr) return false;
+  if (o->encodingKind == 61) return true;
+  return o->names != nullptr && (Pal_strcmp(o->names, "Symbol") == 0 || Pal_strncmp(o->names, "Symbol:", 7) == 0);
+}
+
+uint32_t symbolFlags(const char *name, const Font_Handle *h) {
+  uint32_t flags = familyOf(name);
+  if (flags == 0 && h != nullptr && h->primaryCount > 0 && h->fonts[0] != nullptr &&
+      symbolEncoded(h->fonts[0]->object))
+    flags = 2;
+  return flags;
 }
 
 const char PathCacheKey[] = "cache.path.size";
@@ -485,10 +516,26 @@ int Font_open(Kelda_Context *ctx, const char *const *names, int n, uint32_t requ
   h->transform = t;
   h->primaryCount = primary;
   h->refs = 1;
-  h->symbolFlags = symbolFlags(names[0]);
+  h->symbolFlags = symbolFlags(names[0], h);
   unlock(fc);
   *out = h;
   return 0;
+}
+
+uint32_t Font_symbolFamilyOf(const char *name) { return familyOf((const unsigned char *)name); }
+uint32_t Font_symbolFamilyOfWide(const uint16_t *name) { return familyOf(name); }
+
+uint32_t Font_handleSymbolFlags(const Font_Handle *h) { return h != nullptr ? h->symbolFlags : 0; }
+
+uint32_t Font_symbolFaceOf(Kelda_Context *ctx, const char *name) {
+  uint32_t flags = familyOf((const unsigned char *)name);
+  if (flags != 0 || name == nullptr || contextOf(ctx) == nullptr) return flags;
+  Font_Handle *h = nullptr;
+  const char *names[1] = {name};
+  if (Font_open(ctx, names, 1, 0, nullptr, &h) != 0) return 0;
+  flags = h->symbolFlags;
+  Font_close(h);
+  return flags;
 }
 
 int Font_clone(Kelda_Context *, Font_Handle **out, Font_Handle *h) {

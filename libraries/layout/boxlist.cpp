@@ -140,131 +140,189 @@ void BoxList_ensureConnected(BoxList **list, void *owner) {
 
 namespace {
 
-// The outline is traced on the grid made by the boxes' edges: a cell is
-// filled when a box covers it, and every side between a filled and an empty
-// cell is an edge directed so that the filled cell lies on its left
+// The outline is traced band by band: between two neighbouring heights at
+// which boxes start or end, the boxes covering the band make a few runs
+// across it (touching boxes one run). Every side of a run, and every part
+// of a band's runs that the band below (or above) does not cover, is an
+// edge, directed so that the covered area lies on its left
 // (counter-clockwise with y upwards). Edges are then joined into closed
-// outlines, lowest and leftmost first, each starting along a bottom edge.
-
-enum { MaxBoxes = 256, MaxOutlines = 500 };
+// outlines, lowest and leftmost first, each starting along a bottom edge,
+// turning left first where outlines meet at a corner. The cost follows
+// the edges the outline has, not the square of the boxes.
 
 int compareInt(const void *a, const void *b) {
   int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
   return x < y ? -1 : x > y;
 }
 
-// Sorted distinct values; returns their count.
-int32_t distinct(int32_t *v, int32_t n) {
-  Pal_qsort(v, (size_t)n, sizeof(int32_t), compareInt);
-  int32_t k = 0;
-  for (int32_t i = 0; i < n; i++)
-    if (k == 0 || v[k - 1] != v[i]) v[k++] = v[i];
-  return k;
+struct Run {
+  int32_t x0, x1;
+};
+int compareRun(const void *a, const void *b) {
+  const Run *x = (const Run *)a, *y = (const Run *)b;
+  return x->x0 < y->x0 ? -1 : x->x0 > y->x0 ? 1 : x->x1 < y->x1 ? -1 : x->x1 > y->x1;
 }
 
-int32_t indexOf(const int32_t *v, int32_t n, int32_t x) {
-  int32_t lo = 0, hi = n - 1;
-  while (lo < hi) {
-    int32_t mid = (lo + hi) / 2;
-    if (v[mid] < x)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+int compareByBottom(const void *a, const void *b) {
+  const BoxList *x = *(const BoxList *const *)a, *y = *(const BoxList *const *)b;
+  return x->y0 < y->y0 ? -1 : x->y0 > y->y0;
 }
 
-struct Grid {
-  int32_t *xs, *ys;
-  int32_t nx, ny;  // grid lines
-  uint8_t *filled; // (nx - 1) * (ny - 1) cells
-  uint8_t *out;    // nx * ny vertices: bit d = an unused edge in direction d
-  int cell(int32_t i, int32_t j) const {
-    return i >= 0 && j >= 0 && i < nx - 1 && j < ny - 1 && filled[j * (nx - 1) + i];
+// An edge from (x, y) in direction dir: 0 +x, 1 +y, 2 -x, 3 -y, to (x2, y2).
+struct Edge {
+  int32_t x, y, x2, y2;
+  int32_t dir, used;
+};
+int compareEdge(const void *a, const void *b) {
+  const Edge *p = (const Edge *)a, *q = (const Edge *)b;
+  if (p->y != q->y) return p->y < q->y ? -1 : 1;
+  if (p->x != q->x) return p->x < q->x ? -1 : 1;
+  return p->dir < q->dir ? -1 : p->dir > q->dir;
+}
+
+// A growing array of T; 0, or 1 when out of memory.
+template <typename T> struct Grow {
+  T *items = nullptr;
+  int32_t count = 0, capacity = 0;
+  int push(const T &t) {
+    if (count == capacity) {
+      int32_t more = capacity < 16 ? 16 : capacity * 2;
+      T *n = (T *)Pal_Mem_realloc(items, (size_t)more * sizeof(T));
+      if (n == nullptr) return 1;
+      items = n;
+      capacity = more;
+    }
+    items[count++] = t;
+    return 0;
   }
+  void free() { Pal_Mem_free(items); }
 };
 
-// 0, 1 out of memory, -1 too many boxes or outlines, or a path error.
+// The parts of runs a not covered by runs b (both sorted, apart), as edges
+// along y: +x (bottom edges) when forward, else -x (top edges).
+int uncovered(const Run *a, int32_t na, const Run *b, int32_t nb, int32_t y, bool forward, Grow<Edge> *edges) {
+  int32_t k = 0;
+  for (int32_t i = 0; i < na; i++) {
+    int32_t x = a[i].x0;
+    while (k < nb && b[k].x1 <= x) k++;
+    for (int32_t m = k; x < a[i].x1; m++) {
+      int32_t end = m < nb && b[m].x0 < a[i].x1 ? b[m].x0 : a[i].x1;
+      if (end > x) {
+        Edge e = forward ? Edge{x, y, end, y, 0, 0} : Edge{end, y, x, y, 2, 0};
+        if (edges->push(e)) return 1;
+      }
+      if (m >= nb || b[m].x0 >= a[i].x1) break;
+      x = b[m].x1 > x ? b[m].x1 : x;
+    }
+  }
+  return 0;
+}
+
+// 0, 1 out of memory, or a path error.
 int outline(const BoxList *list, Wasp_Path *path) {
   int32_t n = 0;
   for (const BoxList *b = list; b != nullptr; b = b->next)
     if (b->used && b->x0 < b->x1 && b->y0 < b->y1) n++;
   if (n == 0) return 0;
-  if (n > MaxBoxes) return -1;
-  Grid g = {};
-  int err = 1;
-  g.xs = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * 2 * (size_t)n);
-  g.ys = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * 2 * (size_t)n);
-  if (g.xs != nullptr && g.ys != nullptr) {
+  const BoxList **boxes = (const BoxList **)Pal_Mem_malloc(sizeof(BoxList *) * (size_t)n);
+  const BoxList **active = (const BoxList **)Pal_Mem_malloc(sizeof(BoxList *) * (size_t)n);
+  int32_t *ys = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * 2 * (size_t)n);
+  Run *runs[2] = {(Run *)Pal_Mem_malloc(sizeof(Run) * (size_t)n), (Run *)Pal_Mem_malloc(sizeof(Run) * (size_t)n)};
+  Grow<Edge> edges;
+  int err = boxes == nullptr || active == nullptr || ys == nullptr || runs[0] == nullptr || runs[1] == nullptr;
+  if (err == 0) {
     int32_t k = 0;
     for (const BoxList *b = list; b != nullptr; b = b->next)
       if (b->used && b->x0 < b->x1 && b->y0 < b->y1) {
-        g.xs[k] = b->x0;
-        g.xs[k + 1] = b->x1;
-        g.ys[k] = b->y0;
-        g.ys[k + 1] = b->y1;
-        k += 2;
+        ys[2 * k] = b->y0;
+        ys[2 * k + 1] = b->y1;
+        boxes[k++] = b;
       }
-    g.nx = distinct(g.xs, k);
-    g.ny = distinct(g.ys, k);
-    g.filled = (uint8_t *)Pal_Mem_calloc((size_t)(g.nx - 1) * (size_t)(g.ny - 1), 1);
-    g.out = (uint8_t *)Pal_Mem_calloc((size_t)g.nx * (size_t)g.ny, 1);
-  }
-  if (g.filled != nullptr && g.out != nullptr) {
-    err = 0;
-    for (const BoxList *b = list; b != nullptr; b = b->next) {
-      if (!(b->used && b->x0 < b->x1 && b->y0 < b->y1)) continue;
-      int32_t i0 = indexOf(g.xs, g.nx, b->x0), i1 = indexOf(g.xs, g.nx, b->x1);
-      int32_t j0 = indexOf(g.ys, g.ny, b->y0), j1 = indexOf(g.ys, g.ny, b->y1);
-      for (int32_t j = j0; j < j1; j++)
-        for (int32_t i = i0; i < i1; i++) g.filled[j * (g.nx - 1) + i] = 1;
-    }
-    for (int32_t j = 0; j < g.ny - 1; j++)
-      for (int32_t i = 0; i < g.nx - 1; i++) {
-        if (!g.cell(i, j)) continue;
-        if (!g.cell(i, j - 1)) g.out[j * g.nx + i] |= 1;               // bottom, +x
-        if (!g.cell(i + 1, j)) g.out[j * g.nx + i + 1] |= 2;           // right, +y
-        if (!g.cell(i, j + 1)) g.out[(j + 1) * g.nx + i + 1] |= 4;     // top, -x
-        if (!g.cell(i - 1, j)) g.out[(j + 1) * g.nx + i] |= 8;         // left, -y
-      }
-    static const int32_t di[4] = {1, 0, -1, 0}, dj[4] = {0, 1, 0, -1};
-    int outlines = 0;
-    for (int32_t v = 0; v < g.nx * g.ny && err == 0; v++) {
-      while (g.out[v] != 0 && err == 0) {
-        if (++outlines > MaxOutlines) {
-          err = -1;
-          break;
-        }
-        int32_t i = v % g.nx, j = v / g.nx;
-        int d = (g.out[v] & 1) ? 0 : (g.out[v] & 2) ? 1 : (g.out[v] & 4) ? 2 : 3;
-        err = Wasp_Path_moveTo(path, g.xs[i], g.ys[j]);
-        int first = 1;
-        while (err == 0) {
-          int32_t at = j * g.nx + i;
-          // Left turn first, so that boxes meeting at a corner stay apart.
-          static const int order[3] = {1, 0, 3};
-          int next = -1;
-          for (int t = 0; t < 3 && next < 0; t++) {
-            int c = (d + order[t]) & 3;
-            if (first && c != d) continue;
-            if (g.out[at] & (1 << c)) next = c;
+    Pal_qsort(boxes, (size_t)n, sizeof *boxes, compareByBottom);
+    Pal_qsort(ys, (size_t)2 * n, sizeof *ys, compareInt);
+    int32_t ny = 0;
+    for (int32_t i = 0; i < 2 * n; i++)
+      if (ny == 0 || ys[ny - 1] != ys[i]) ys[ny++] = ys[i];
+    // Band j lies between ys[j] and ys[j + 1]; the runs of the band below
+    // are kept in runs[1 - cur].
+    int32_t next = 0, live = 0, below = 0, cur = 0;
+    for (int32_t j = 0; j < ny && err == 0; j++) {
+      int32_t y = ys[j], count = 0;
+      if (j + 1 < ny) {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < live; i++)
+          if (active[i]->y1 > y) active[kept++] = active[i];
+        live = kept;
+        while (next < n && boxes[next]->y0 <= y) active[live++] = boxes[next++];
+        for (int32_t i = 0; i < live; i++) runs[cur][i] = {active[i]->x0, active[i]->x1};
+        Pal_qsort(runs[cur], (size_t)live, sizeof(Run), compareRun);
+        for (int32_t i = 0; i < live; i++) {
+          if (count > 0 && runs[cur][i].x0 <= runs[cur][count - 1].x1) {
+            if (runs[cur][i].x1 > runs[cur][count - 1].x1) runs[cur][count - 1].x1 = runs[cur][i].x1;
+          } else {
+            runs[cur][count++] = runs[cur][i];
           }
-          if (next < 0) break; // back at the start
-          if (!first && next != d) err = Wasp_Path_lineTo(path, g.xs[i], g.ys[j]);
-          first = 0;
-          g.out[at] &= (uint8_t) ~(1 << next);
-          d = next;
-          i += di[d];
-          j += dj[d];
         }
-        if (err == 0) err = Wasp_Path_close(path);
       }
+      const Run *now = runs[cur], *before = runs[1 - cur];
+      err = uncovered(now, count, before, below, y, true, &edges);
+      if (err == 0) err = uncovered(before, below, now, count, y, false, &edges);
+      for (int32_t i = 0; i < count && err == 0; i++) {
+        err = edges.push(Edge{now[i].x1, y, now[i].x1, ys[j + 1], 1, 0});
+        if (err == 0) err = edges.push(Edge{now[i].x0, ys[j + 1], now[i].x0, y, 3, 0});
+      }
+      below = count;
+      cur = 1 - cur;
     }
   }
-  Pal_Mem_free(g.xs);
-  Pal_Mem_free(g.ys);
-  Pal_Mem_free(g.filled);
-  Pal_Mem_free(g.out);
+  Pal_Mem_free(boxes);
+  Pal_Mem_free(active);
+  Pal_Mem_free(ys);
+  Pal_Mem_free(runs[0]);
+  Pal_Mem_free(runs[1]);
+  if (err != 0) {
+    edges.free();
+    return err;
+  }
+  Edge *e = edges.items;
+  const int32_t m = edges.count;
+  Pal_qsort(e, (size_t)m, sizeof(Edge), compareEdge);
+  // The first edge from (x, y), or m.
+  auto from = [&](int32_t x, int32_t y) {
+    int32_t lo = 0, hi = m;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (e[mid].y < y || (e[mid].y == y && e[mid].x < x)) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  for (int32_t s = 0; s < m && err == 0; s++) {
+    if (e[s].used) continue;
+    Edge *at = &e[s];
+    int32_t d = at->dir;
+    err = Wasp_Path_moveTo(path, at->x, at->y);
+    while (err == 0 && at != nullptr) {
+      at->used = 1;
+      d = at->dir;
+      // Left turn first, so that boxes meeting at a corner stay apart.
+      static const int order[3] = {1, 0, 3};
+      Edge *following = nullptr;
+      int32_t first = from(at->x2, at->y2);
+      for (int t = 0; t < 3 && following == nullptr; t++) {
+        int32_t want = (d + order[t]) & 3;
+        for (int32_t i = first; i < m && e[i].x == at->x2 && e[i].y == at->y2; i++)
+          if (!e[i].used && e[i].dir == want) {
+            following = &e[i];
+            break;
+          }
+      }
+      if (following != nullptr && following->dir != d) err = Wasp_Path_lineTo(path, at->x2, at->y2);
+      at = following;
+    }
+    if (err == 0) err = Wasp_Path_close(path);
+  }
+  edges.free();
   return err;
 }
 
@@ -279,13 +337,6 @@ int BoxList_findPerimeter(BoxList *list, Wasp_Path **path) {
   int err = Wasp_Path_create(&p, 0x10000);
   if (err != 0) return err;
   err = outline(list, p);
-  if (err == -1) {
-    err = 0;
-    if (bounds.x0 < bounds.x1 && bounds.y0 < bounds.y1) {
-      Wasp_Path_clear(p);
-      err = Wasp_Path_box(p, &bounds);
-    }
-  }
   if (err != 0) {
     Wasp_Path_destroy(p);
     return err;

@@ -12,6 +12,7 @@
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tree/edr_sections.h"
+#include "libraries/fonts/font.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/drawing/escher/escher_direct.h"
@@ -579,6 +580,8 @@ int PPT_StyleSheet_flush(PPT_ReaderContext *rc, int32_t masterId) {
 
 int filterForSymbolic(const uint16_t *name) {
   if (name == nullptr) return 0;
+  const uint32_t family = Font_symbolFamilyOfWide(name);
+  if (family == 2 || family == 4) return family == 2 ? 1 : 2;
   static const char *const names[2] = {"symbol", "wingdings"};
   for (int k = 0; k < 2; k++) {
     const char *n = names[k];

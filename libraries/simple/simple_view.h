@@ -52,9 +52,9 @@ int AppSimple_calcFitZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int
 // 1 when the zoom or the position changed.
 int AppSimple_fitPage(struct SimpleLib *lib, struct SimpleDocument *doc, int fitKind, int alignMode);
 // The opening fit of a sheet whose first page shows nothing readable at
-// its page fit: its cells fitted (at most 50 %, and 50 % where the fit would
-// be too small to read) on the first page that holds any, their top left
-// at the screen's. 1 when it placed the sheet so, 0 when the sheet opens
+// its page fit (under 50 %): its cells at the smallest fit at which they
+// read (50 %) on the first page that holds any, their top left at the
+// screen's. 1 when it placed the sheet so, 0 when the sheet opens
 // at its page fit (the first page holds cells and its fit is readable) or
 // the document is no sheet.
 int AppSimple_fitSheetAsOpened(struct SimpleLib *lib, struct SimpleDocument *doc);

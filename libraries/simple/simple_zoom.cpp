@@ -382,9 +382,10 @@ int AppSimple_adjustZoom(SimpleLib *lib, SimpleDocument *doc, int32_t zoom) {
 
 namespace {
 
-// The smallest fit at which a sheet's cells can still be read: a page whose
-// fit is smaller opens at SheetFitFloor at its cells' top left.
-constexpr int32_t SheetReadableFit = 0x4000;
+// The smallest fit at which a sheet's cells can still be read (10-point
+// digits some 7 pixels high): a page whose fit is smaller opens at it, at
+// its cells' top left.
+constexpr int32_t SheetReadableFit = SheetFitFloor;
 
 // Room left of and above a sheet's cells placed at the screen's top left.
 constexpr int32_t SheetOpeningInset = 0x4000; // a quarter of an inch
@@ -463,6 +464,10 @@ int AppSimple_fitSheetAsOpened(SimpleLib *lib, SimpleDocument *doc) {
     double top = shownPage.y1 - (double)((int64_t)pageArea.y1 - y1) * sy;
     int dx = (int)Pal_saturate32((int64_t)((c.x - Aw / 2) - left));
     int dy = (int)Pal_saturate32((int64_t)(Ah - top));
+    // A page the area holds whole that way stays where the view's bounds
+    // put it (centred), or each fit would move it there and back.
+    if ((int64_t)shownPage.x1 - shownPage.x0 <= Aw) dx = 0;
+    if ((int64_t)shownPage.y1 - shownPage.y0 <= Ah) dy = 0;
     if (dx != 0 || dy != 0) SimpleControl_panByPixels(lib, doc, dx, dy, 0, 1, 0);
   }
   if (change == 1) AppSimple_setZoom(doc, target, 12, 0, 0, 0, 1);

@@ -219,14 +219,27 @@ int registerTable(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_TableStyle *
   return err;
 }
 
-// Whether an element type's area holds the cell (fonts only go to these).
-bool inArea(const Ssml_CurrentTable *t, int32_t type, int32_t row, int32_t column) {
+int32_t elementSize(const StyleRun &run, int32_t type);
+
+// Whether an element type's area holds the cell: the whole table, its
+// stripes (of the data rows, by the stripes' sizes), its first and last
+// columns, its header and totals rows and their corner cells.
+bool inArea(const Ssml_CurrentTable *t, const StyleRun &run, int32_t type, int32_t row, int32_t column) {
   bool header = (t->flags & Ssml_Tbl_HeaderRow) && row == t->firstRow;
   bool total = (t->flags & Ssml_Tbl_TotalsRow) && row == t->lastRow;
   bool first = (t->flags & Ssml_Tbl_FirstColumn) && column == t->firstColumn;
   bool last = (t->flags & Ssml_Tbl_LastColumn) && column == t->lastColumn;
+  const int32_t dataFirst = t->firstRow + ((t->flags & Ssml_Tbl_HeaderRow) ? 1 : 0);
+  // Which of two stripes of sizes a and b, repeating from start, holds at.
+  auto stripe = [](int64_t at, int64_t start, int32_t a, int32_t b) { return (at - start) % ((int64_t)a + b) < a ? 0 : 1; };
   switch (type) {
   case 0: return true;
+  case 3: case 4:
+    return (t->flags & Ssml_Tbl_ColumnStripes) && !header && !total &&
+           stripe(column, t->firstColumn, elementSize(run, 3), elementSize(run, 4)) == type - 3;
+  case 5: case 6:
+    return (t->flags & Ssml_Tbl_RowStripes) && !header && !total &&
+           stripe(row, dataFirst, elementSize(run, 5), elementSize(run, 6)) == type - 5;
   case 7: return last;
   case 8: return first;
   case 9: return header;
@@ -239,11 +252,25 @@ bool inArea(const Ssml_CurrentTable *t, int32_t type, int32_t row, int32_t colum
   }
 }
 
+// The font properties a table style gives a cell: each from the element of
+// highest precedence that gives it.
+struct StyledFont {
+  bool bold = false, italic = false, strike = false, coloured = false, underlined = false;
+  bool boldGiven = false, italicGiven = false, strikeGiven = false, underlineGiven = false;
+  int32_t underline = 0;
+  uint8_t colour[4] = {0, 0, 0, 255};
+  bool any() const { return bold || italic || strike || coloured || underlined; }
+};
+
 // The style's font properties merged into the fonts of the cells of the
 // range: for each cell, the element of highest precedence that gives a
-// property gives it (weight only upwards; colour over an automatic one).
+// property gives it; bold, italic, strike-through and underline only turn
+// on (what the cell's own font has stays), a colour goes over an automatic
+// one.
 int styleFonts(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_BuiltInPair *pairs, int32_t count, int list) {
-  static const int32_t Order[] = {14, 13, 12, 11, 10, 9, 8, 7, 0};
+  static const int32_t Order[] = {14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 0};
+  const StyleRun &run = runOf(c);
+  const StyleRun sized = run.pairs == pairs ? run : StyleRun{pairs, nullptr, count, list};
   CompactTable *table = c->ws.table;
   CompactTable_CellStore *store = table->store;
   int err = 0;
@@ -252,23 +279,30 @@ int styleFonts(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_BuiltInPair *pa
     if (cell->row < t->firstRow || cell->row > t->lastRow || cell->column < t->firstColumn ||
         cell->column > t->lastColumn || (cell->text == nullptr && cell->type != CompactTable_CellType_Number))
       continue;
-    bool bold = false, coloured = false;
-    uint8_t colour[4] = {0, 0, 0, 255};
+    StyledFont s;
     for (int32_t type : Order) {
-      if (!inArea(t, type, cell->row, cell->column)) continue;
+      if (!inArea(t, sized, type, cell->row, cell->column)) continue;
       for (int32_t k = 0; k < count; k++) {
         if (pairs[k].type != type) continue;
         const CompactTable_Dxf *dxf = CompactTable_nthDxf(c->workbook, list, pairs[k].dxf);
         const Ssml_Font *f = dxf != nullptr ? (const Ssml_Font *)dxf->font : nullptr;
         if (f == nullptr) continue;
-        if (!bold && (f->flags & Ssml_Font_BoldGiven) && f->weight == 34) bold = true;
-        if (!coloured && (f->flags & Ssml_Font_ColourGiven)) {
-          memcpy(colour, f->colour, 4);
-          coloured = true;
+        if (!s.boldGiven && (f->flags & Ssml_Font_BoldGiven)) s.boldGiven = true, s.bold = f->weight == 34;
+        if (!s.italicGiven && (f->flags & Ssml_Font_ItalicGiven))
+          s.italicGiven = true, s.italic = (f->flags & Ssml_Font_Italic) != 0;
+        if (!s.strikeGiven && (f->flags & Ssml_Font_StrikeGiven))
+          s.strikeGiven = true, s.strike = (f->flags & Ssml_Font_Strike) != 0;
+        if (!s.underlineGiven && (f->flags & Ssml_Font_UnderlineGiven))
+          s.underlineGiven = true, s.underline = f->underline, s.underlined = f->underline != 0;
+        if (!s.coloured && (f->flags & Ssml_Font_ColourGiven)) {
+          memcpy(s.colour, f->colour, 4);
+          s.coloured = true;
         }
       }
     }
-    if (!bold && !coloured) continue;
+    if (!s.any()) continue;
+    const bool bold = s.bold, coloured = s.coloured;
+    const uint8_t *colour = s.colour;
     for (CompactTable_CellData *run = cell; run != nullptr && err == 0; run = CompactTable_CellData_nextRun(run)) {
       int32_t index = run->fontIndex != 0 ? run->fontIndex - 1
                       : cell->xfIndex < c->workbook->xfCount ? c->workbook->xfs[cell->xfIndex].font
@@ -284,6 +318,9 @@ int styleFonts(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_BuiltInPair *pa
       memcpy(copy, base, size);
       bool changed = false;
       if (bold && copy->weight != 34) copy->weight = 34, changed = true;
+      if (s.italic && !(copy->flags & Ssml_Font_Italic)) copy->flags |= Ssml_Font_Italic, changed = true;
+      if (s.strike && !(copy->flags & Ssml_Font_Strike)) copy->flags |= Ssml_Font_Strike, changed = true;
+      if (s.underlined && copy->underline == 0) copy->underline = s.underline, changed = true;
       bool automatic = !(copy->flags & Ssml_Font_ColourGiven) ||
                        (copy->colour[0] == 0 && copy->colour[1] == 0 && copy->colour[2] == 0);
       if (coloured && automatic && memcmp(copy->colour, colour, 3) != 0) {
@@ -749,7 +786,7 @@ int processTableStyles(Ssml_Context *c, const Ssml_TableStyle *, int32_t, int) {
         if (type == 8 || type == 11 || type == 13) e[1] = t->firstColumn;
         if (type == 9 || type == 11 || type == 12) e[0] = t->firstRow;
         if (type == 10 || type == 13 || type == 14) s[0] = t->lastRow;
-        if (inArea(t, type, s[0], s[1])) err = applyDxf(c, dxf, s, e, 0);
+        if (inArea(t, run, type, s[0], s[1])) err = applyDxf(c, dxf, s, e, 0);
         break;
       }
     }

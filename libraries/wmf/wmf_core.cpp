@@ -332,8 +332,10 @@ static int emfTextW(WMF_Context *c, const uint8_t *record, size_t size) {
     for (uint64_t i = 0; i < n; i++) total += i32(record + offDx + 4 * i);
     int32_t align = 0;
     int64_t cx = WMF_spacedTextStart(c, x, total, &align);
+    int32_t first = 0, last = -1;
+    WMF_drawnSpan(text, (int32_t)n, &first, &last);
     for (uint64_t i = 0; i < n && err == 0; i++) {
-      err = WMF_TextOut(c, WMF_saturate(cx), y, &text[i], 1);
+      err = WMF_PlacedCharOut(c, WMF_saturate(cx), y, &text[i], (int64_t)i > first && (int64_t)i < last);
       cx += i32(record + offDx + 4 * i);
     }
     c->dc.hAlign = align;

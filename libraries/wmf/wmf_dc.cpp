@@ -5,7 +5,9 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/fonts/font.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/wmf/wmf_internal.h"
 
 /* ---- arithmetic ---------------------------------------------------------------------------- */
@@ -214,6 +216,7 @@ int WMF_CreateFont(WMF_Context *c, int32_t index, const uint16_t *face, int32_t 
   o->underline = underline;
   o->charset = charset;
   o->escapement = escapement;
+  o->symbolic = -1;
   return 0;
 }
 
@@ -938,18 +941,26 @@ static int sameName(const uint16_t *a, const uint16_t *b, int32_t length) {
   return a[length] == 0;
 }
 
-static int sameFace(const uint16_t *face, const char *name) {
-  if (face == nullptr) return 0;
-  int i = 0;
-  for (; name[i] != 0; i++)
-    if (face[i] != (uint8_t)name[i]) return 0;
-  return face[i] == 0;
-}
-
-// Symbol and Wingdings name their glyphs by byte, not by letter: their
+// Symbol-encoded faces name their glyphs by byte, not by letter: their
 // text goes to the font as U+F0xx, which the font engine turns into the
-// characters those glyphs stand for.
-static int isSymbol(const uint16_t *face) { return sameFace(face, "Symbol") || sameFace(face, "Wingdings"); }
+// characters those glyphs stand for. A face is one by its name (Symbol,
+// Wingdings, Euclid Symbol …) or by what the font engine finds for it (a
+// symbol-encoded cmap); the answer is kept with the font.
+static int isSymbolFace(WMF_Context *c, const WMF_Object *font, const uint16_t *face) {
+  if (face == nullptr) return 0;
+  if (font != nullptr && font->face == face && font->symbolic >= 0) return font->symbolic;
+  int symbolic = Font_symbolFamilyOfWide(face) != 0;
+  if (!symbolic && c->engine == nullptr && c->cb->getContext != nullptr) c->cb->getContext(c->caller, &c->engine);
+  if (!symbolic && c->engine != nullptr) {
+    char name[256];
+    char *at = name;
+    for (int i = 0; face[i] != 0 && at - name < (int)sizeof name - 5; i++) at = Ustring_putUtf8(at, face[i]);
+    *at = 0;
+    symbolic = Font_symbolFaceOf(c->engine, name) != 0;
+  }
+  if (font != nullptr && font->face == face) ((WMF_Object *)font)->symbolic = symbolic;
+  return symbolic;
+}
 
 // A font's escapement turns counter-clockwise as seen on the device while
 // the picture's y axis runs down the device. Under a mapping that mirrors
@@ -966,12 +977,15 @@ static int32_t seenEscapement(const WMF_Context *c, int32_t escapement) {
   return e > 0 ? 3600 - e : -e;
 }
 
-int WMF_TextOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *text, int32_t count) {
+namespace {
+
+int textOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *text, int32_t count, bool keepSpace) {
   const WMF_Object *font = c->dc.font;
   if (font != nullptr && font->type != WMF_Obj_Font) return 0;
   int32_t p[2];
   WMF_mapPoint(c, x, y, p);
-  if (text == nullptr || count <= 0 || blank(text, count)) return 0;
+  if (text == nullptr || count <= 0) return 0;
+  if (blank(text, count) && !(keepSpace && count == 1 && text[0] == ' ')) return 0;
   int err = WMF_makeSurePathEmitted(c);
   if (err != 0) return err;
   if (font != nullptr) {
@@ -994,12 +1008,30 @@ int WMF_TextOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *text, int32_t co
       return err;
   }
   c->originSent = 0;
-  if (isSymbol(c->style.faceName))
+  if (isSymbolFace(c, font, font != nullptr ? font->face : c->style.faceName))
     for (int32_t i = 0; i < count; i++)
       if (text[i] < 255) text[i] |= 0xF000;
   if (c->cb->createText == nullptr) return 0;
   return c->cb->createText(c->caller, &c->style, font != nullptr ? seenEscapement(c, font->escapement) : 0, p[0], p[1],
                            text, count);
+}
+
+} // namespace
+
+int WMF_TextOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *text, int32_t count) {
+  return textOut(c, x, y, text, count, false);
+}
+
+void WMF_drawnSpan(const uint16_t *text, int32_t count, int32_t *first, int32_t *last) {
+  *first = 0;
+  *last = -1;
+  while (*first < count && blank(&text[*first], 1)) ++*first;
+  for (int32_t i = count - 1; i >= *first && *last < 0; i--)
+    if (!blank(&text[i], 1)) *last = i;
+}
+
+int WMF_PlacedCharOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *ch, bool between) {
+  return textOut(c, x, y, ch, 1, between);
 }
 
 int64_t WMF_spacedTextStart(WMF_Context *c, int64_t x, int64_t total, int32_t *saved) {
@@ -1050,7 +1082,7 @@ int WMF_TextOutA(WMF_Context *c, int32_t x, int32_t y, const int32_t *advances, 
   }
   uint16_t *text = nullptr;
   int err = 0;
-  if (font != nullptr && isSymbol(font->face)) {
+  if (font != nullptr && isSymbolFace(c, font, font->face)) {
     // A symbol font's bytes are its own codes: kept as they are, they
     // reach the font as U+F0xx (WMF_TextOut), which knows every one of
     // them; a code page would turn Symbol's bracket pieces into
@@ -1076,9 +1108,10 @@ int WMF_TextOutA(WMF_Context *c, int32_t x, int32_t y, const int32_t *advances, 
     for (int32_t i = 0; i < count; i++) total += advances[i];
     int32_t align = 0;
     int64_t cx = WMF_spacedTextStart(c, x, total, &align);
-    int32_t k = 0;
+    int32_t k = 0, first = 0, last = -1;
+    WMF_drawnSpan(text, n, &first, &last);
     for (int32_t i = 0; i < n && err == 0; i++) {
-      err = WMF_TextOut(c, WMF_saturate(cx), y, &text[i], 1);
+      err = WMF_PlacedCharOut(c, WMF_saturate(cx), y, &text[i], i > first && i < last);
       if (k < count) cx += advances[k++];
       if (multibyte && text[i] > 255 && k < count) cx += advances[k++];
     }

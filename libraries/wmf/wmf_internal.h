@@ -32,6 +32,7 @@ typedef struct WMF_Object {
   int32_t underline; // 1 none, 2 underlined
   int32_t charset;
   int32_t escapement;
+  int32_t symbolic; // font: 1 a symbol face, 0 a text face, -1 not yet asked
 } WMF_Object;
 
 struct WMF_SavedDC;
@@ -178,6 +179,14 @@ int WMF_PatBlt(WMF_Context *c, int32_t x, int32_t y, int32_t width, int32_t heig
 
 /* ---- text ---- */
 int WMF_TextOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *text, int32_t count);
+// The characters of a record drawn one by one at their advances: a space
+// that stands between drawn characters (between) is kept as a character
+// of its own, so that the text keeps the words the record parts by it
+// (WMF_TextOut leaves blank text out).
+int WMF_PlacedCharOut(WMF_Context *c, int32_t x, int32_t y, uint16_t *ch, bool between);
+// The first and last characters of text that are not blank (*last -1 when
+// none is).
+void WMF_drawnSpan(const uint16_t *text, int32_t count, int32_t *first, int32_t *last);
 int WMF_TextOutA(WMF_Context *c, int32_t x, int32_t y, const int32_t *advances, const uint8_t *bytes, int32_t count);
 
 /* ---- bitmaps ---- */

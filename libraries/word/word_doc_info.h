@@ -163,6 +163,7 @@ typedef struct WordFont {
   uint8_t panose[10];
   uint32_t fontSignature[6];
   uint16_t *name;          // NUL-terminated
+  uint8_t symbolKind;      // 1 Symbol's codes, 2 Wingdings', 0 a text face (by its name)
 } WordFont;
 
 typedef struct WordSTSHI {
@@ -368,6 +369,10 @@ int buildFontTable(wordDocInfo *info);
 // The font of an index taken from the file (a run's ftc, a style sheet's
 // default, a modifier's operand): null when the table has no such font.
 const WordFont *MSWord_font(const wordDocInfo *info, int32_t index);
+// The symbol encoding of the font at index: 1 Symbol's codes (Symbol and
+// the faces of its family, such as Euclid Symbol), 2 Wingdings', 0 none or
+// no such font.
+int MSWord_symbolKind(const wordDocInfo *info, int32_t index);
 int buildStyles(wordDocInfo *info);
 int buildStyle(int istd, const uint8_t *stsh, uint32_t length, wordDocInfo *info);
 int rebuildStyle(int istd, WordCHP *chp, wordDocInfo *info);

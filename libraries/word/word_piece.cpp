@@ -365,7 +365,7 @@ int readAnld(const uint8_t *bytes, uint32_t length, WordANLD *anld, wordDocInfo 
     return 0;
   }
   if (available > 32) available = 32;
-  if (anld->ftc == info->symbolFont || anld->ftc == info->wingdingsFont) {
+  if (MSWord_symbolKind(info, anld->ftc) != 0) {
     for (uint32_t i = 0; i < available && text[i] != 0; i++) anld->rgxch[i] = (uint16_t)(0xF000 + text[i]);
     return 0;
   }

@@ -631,8 +631,9 @@ int mapSymbols(wordDocInfo *info, const WordCHP *chp, uint16_t *text, int32_t co
       if (text[i] == 0x28 && chp->xchSym != 0) text[i] = chp->xchSym;
   }
   Uconv_Filter filter = nullptr;
-  if (font >= 0 && font == info->symbolFont) filter = Uconv_filterSymbolToUnicode;
-  else if (font >= 0 && font == info->wingdingsFont) filter = Uconv_filterWingdingsToUnicode;
+  const int kind = MSWord_symbolKind(info, font);
+  if (kind == 1) filter = Uconv_filterSymbolToUnicode;
+  else if (kind == 2) filter = Uconv_filterWingdingsToUnicode;
   if (filter == nullptr) return 0;
   for (int32_t i = 0; i < count; i++) {
     uint16_t c = text[i];
@@ -1705,7 +1706,7 @@ int MSWord_Edr_TextGroup_addGeneratedText(const WordCHP *chp, MSWord_Edr_Paragra
   memcpy(copy, text, (size_t)length * 2);
   copy[length] = 0;
   // Symbol and Wingdings bullets come as the font's bytes.
-  if (look.ftcAscii == b->info->symbolFont || look.ftcAscii == b->info->wingdingsFont)
+  if (MSWord_symbolKind(b->info, look.ftcAscii) != 0)
     for (int32_t i = 0; i < length; i++) copy[i] = (uint16_t)(copy[i] & 0xFF);
   int err = addRun(b, p->group, copy, length, &look, 0);
   Pal_Mem_free(copy);

@@ -1,5 +1,6 @@
 // The Word style helpers; see word_style.h.
 #include "libraries/word/word_style.h"
+#include "libraries/fonts/font.h"
 
 #include "libraries/edr/tree/edr_dict.h"
 #include "libraries/edr/tree/edr_sections.h"
@@ -102,8 +103,9 @@ int Word_Style_filterTextByFont(const Edr_StyleRule *rule, uint16_t *text) {
   uint16_t *name = Edr_Style_getPropertyString(family); // a copy
   if (name == nullptr) return Error_OutOfMemory;
   Uconv_Filter filter = nullptr;
-  if (ustrcmpchar(name, "Symbol") == 0) filter = Uconv_filterSymbolToUnicode;
-  else if (ustrcmpchar(name, "Wingdings") == 0) filter = Uconv_filterWingdingsToUnicode;
+  const uint32_t symbols = Font_symbolFamilyOfWide(name);
+  if (symbols == 2) filter = Uconv_filterSymbolToUnicode;
+  else if (symbols == 4) filter = Uconv_filterWingdingsToUnicode;
   Pal_Mem_free(name);
   if (filter == nullptr) return 0;
   size_t length = (size_t)ustrlen(text);

@@ -3,6 +3,7 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/fonts/font.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_records.h"
 #include "libraries/word/word_sprm.h"
@@ -132,8 +133,18 @@ int buildFontTable(wordDocInfo *info) {
   for (int32_t i = 0; i < info->fontCount; i++) {
     if (equalsAscii(info->fonts[i].name, "Symbol")) info->symbolFont = i;
     if (equalsAscii(info->fonts[i].name, "Wingdings")) info->wingdingsFont = i;
+    const uint32_t family = Font_symbolFamilyOfWide(info->fonts[i].name);
+    info->fonts[i].symbolKind = family == 2 ? 1 : family == 4 ? 2 : 0;
   }
   return 0;
+}
+
+int MSWord_symbolKind(const wordDocInfo *info, int32_t index) {
+  if (info == nullptr || index < 0) return 0;
+  if (index == info->symbolFont) return 1;
+  if (index == info->wingdingsFont) return 2;
+  const WordFont *f = MSWord_font(info, index);
+  return f != nullptr ? f->symbolKind : 0;
 }
 
 const WordFont *MSWord_font(const wordDocInfo *info, int32_t index) {

@@ -719,10 +719,23 @@ TEST_F(PdfExportTest, StrokeCapsAndClips) {
   shell("pdftoppm -r 96 -png -singlefile " + path + " " + ::testing::TempDir() + "kelda_pdf_caps");
 }
 
+// An RGB image, rows from the top, three bytes a pixel.
+struct Rgb {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  const uint8_t *at(int x, int y) const { return &px[3 * ((size_t)y * w + x)]; }
+};
+bool popplerRgb(const std::string &pdf, const std::string &suffix, Rgb *out);
+
+// Linear and radial gradients become shadings; a square one (which
+// follows its box) is written as the picture the screen draws: its centre
+// and its corners in the ramp's two ends, half way between them half way
+// along the ramp.
 TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
   run([&] {
     VisualDoc d(ctx);
     Layout_Container *r = d.page(0, 0, 5, 2);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
     Edr_Obj s = d.section();
     std::vector<Gradient_Fill *> fills;
     const int kinds[3] = {Gradient_Style_Linear, Gradient_Style_Radial, Gradient_Style_Rectangular};
@@ -733,6 +746,8 @@ TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
       gs->geometry[2] = gs->geometry[3] = 0x10000;
       if (kinds[i] == Gradient_Style_Radial)
         gs->geometry[0] = gs->geometry[1] = gs->geometry[2] = 0x8000; // centred, half the box
+      if (kinds[i] == Gradient_Style_Rectangular)
+        gs->geometry[0] = gs->geometry[1] = gs->geometry[2] = gs->geometry[3] = 0x8000; // from the centre
       Gradient_Stop a = {0, Gradient_stopColour(255, 0, 0, 255)};
       Gradient_Stop b = {0x10000, Gradient_stopColour(0, 0, 255, 255)};
       Gradient_StyleStops_fill(gs, 0, &a);
@@ -752,6 +767,7 @@ TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
     for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
       ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = 0;
     for (Gradient_Fill *f : fills) Gradient_Fill_destroy(f);
+    Image_finalise(ctx);
   });
   expectClean();
   std::string q = qdf();
@@ -759,10 +775,23 @@ TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
   EXPECT_NE(q.find("/ShadingType 2"), std::string::npos);
   EXPECT_NE(q.find("/ShadingType 3"), std::string::npos);
   EXPECT_NE(slurp(path).find("/Extend [true true]\n"), std::string::npos);
-  EXPECT_EQ(q.find("/ShadingType 0"), std::string::npos) << "other shapes fill in one colour";
+  EXPECT_EQ(q.find("/ShadingType 0"), std::string::npos);
   EXPECT_NE(q.find("/Pattern cs\n/P"), std::string::npos);
+  EXPECT_NE(q.find("/Subtype /Image"), std::string::npos) << "the square gradient as a picture";
   if (!have("pdftoppm")) return;
   shell("pdftoppm -r 96 -png -singlefile " + path + " " + ::testing::TempDir() + "kelda_pdf_gradient");
+  Rgb page;
+  ASSERT_TRUE(popplerRgb(path, "-square", &page));
+  // The third box: 1 inch from 3.25 inches across, 0.5 up a 2-inch page
+  // (96 pixels to the inch, rows from the top).
+  auto at = [&](double x, double y) { return page.at((int)(x * 96), (int)((2 - y) * 96)); };
+  const uint8_t *centre = at(3.75, 1.0), *corner = at(3.27, 0.52), *between = at(3.51, 0.76);
+  EXPECT_GT(corner[0] + 0, 200) << "red at the corner";
+  EXPECT_LT(corner[2] + 0, 60);
+  EXPECT_GT(centre[2] + 0, 200) << "blue at the centre";
+  EXPECT_LT(centre[0] + 0, 60);
+  EXPECT_TRUE(between[0] > 60 && between[0] < 200 && between[2] > 60 && between[2] < 200)
+      << "half way: " << (int)between[0] << " " << (int)between[2];
 }
 
 // A gradient whose stops are all half transparent fills half transparent,
@@ -803,12 +832,6 @@ TEST_F(PdfExportTest, ASeeThroughGradientKeepsItsTransparency) {
   }
 }
 
-// An RGB image, rows from the top, three bytes a pixel.
-struct Rgb {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  const uint8_t *at(int x, int y) const { return &px[3 * ((size_t)y * w + x)]; }
-};
 
 // Reads a binary PPM (P6, maximum 255) as pdftoppm writes it.
 bool readPpm(const std::string &file, Rgb *out) {

@@ -165,6 +165,28 @@ TEST_F(FontEngine, MatchingTable) {
   h = open("wingdings");
   EXPECT_EQ(h->symbolFlags, 0u);
   Font_close(h);
+  // A face of the Symbol family by another name has Symbol's codes.
+  for (const char *name : {"Euclid Symbol", "MT Symbol", "Symbol MT"}) {
+    h = open(name);
+    EXPECT_EQ(h->symbolFlags, 2u) << name;
+    EXPECT_EQ(Font_handleSymbolFlags(h), 2u) << name;
+    Font_close(h);
+  }
+  const struct {
+    const char *name;
+    uint32_t flags;
+  } names[] = {{"Symbol", 2},        {"Euclid Symbol", 2}, {"MT Symbol", 2}, {"Symbol MT", 2},
+               {"Wingdings", 4},     {"Zapf Dingbats", 1}, {"Symbolic", 0}, {"MTSymbol", 0},
+               {"Arial", 0},         {"", 0}};
+  for (const auto &n : names) {
+    EXPECT_EQ(Font_symbolFamilyOf(n.name), n.flags) << n.name;
+    std::u16string wide(n.name, n.name + strlen(n.name));
+    EXPECT_EQ(Font_symbolFamilyOfWide((const uint16_t *)wide.c_str()), n.flags) << n.name;
+  }
+  EXPECT_EQ(Font_symbolFamilyOf(nullptr), 0u);
+  // By the face the engine finds: a text face is none.
+  EXPECT_EQ(Font_symbolFaceOf(ctx, "Euclid Symbol"), 2u);
+  EXPECT_EQ(Font_symbolFaceOf(ctx, "Arial"), 0u);
 }
 
 // A name matches one whole ':'-separated family name of a font, with
@@ -466,7 +488,9 @@ TEST_F(FontEngine, SymbolFontCodes) {
                {"Symbol", 0xF0EC, 0x23A7}, {"Symbol", 0xF0F6, 0x239E}, {"Symbol", 0xF0F9, 0x23A4},
                {"Symbol", 0xF0FB, 0x23A6}, {"Symbol", 0xF0FC, 0x23AB}, {"Symbol", 0xF0FE, 0x23AD},
                {"Wingdings", 0xF020, 0x0020}, {"ZapfDingbats", 0xF021, 0x2701},
-               {"Zapf Dingbats", 0xF0FE, 0x27BE}, {"Arial", 0xF04A, 0xF04A}};
+               {"Zapf Dingbats", 0xF0FE, 0x27BE}, {"Arial", 0xF04A, 0xF04A},
+               // Faces of the Symbol family by other names.
+               {"Euclid Symbol", 0xF0EC, 0x23A7}, {"MT Symbol", 0xF061, 0x03B1}};
   for (const Case &c : cases) {
     Font_Handle *h = open(c.name);
     Font_lock(h);

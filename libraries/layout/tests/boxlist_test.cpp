@@ -189,4 +189,41 @@ TEST(BoxList, ConnectedPartAndConcatenation) {
   BoxList_destroyList(&l);
 }
 
+// A selection of far more boxes than a page's usual few hundred (a line
+// box per line over a long page, each line ragged): the outline is traced
+// around exactly their union, not their bounding box.
+TEST(BoxList, APerimeterOfManyBoxesIsTheirOutline) {
+  for (int32_t lines : {257, 2000}) {
+    SCOPED_TRACE(lines);
+    BoxList *l = nullptr;
+    ASSERT_EQ(BoxList_createList(&l), 0);
+    std::vector<BoundingBox> boxes;
+    for (int32_t i = 0; i < lines; i++) {
+      // y upwards: the first line is the highest; it starts mid-line, the
+      // last ends mid-line, and each line ends where its text does.
+      int32_t y0 = (lines - 1 - i) * 10;
+      BoundingBox b = {i == 0 ? 400 : 0, y0, i == lines - 1 ? 300 : 900 + (i % 7) * 10, y0 + 10};
+      boxes.push_back(b);
+      ASSERT_EQ(BoxList_addBox(l, nullptr, b.x0, b.y0, b.x1, b.y1), 0);
+    }
+    Wasp_Path *path = nullptr;
+    ASSERT_EQ(BoxList_findPerimeter(l, &path), 0);
+    ASSERT_NE(path, nullptr);
+    Poly p = rings(path);
+    ASSERT_EQ(p.rings.size(), 1u);
+    EXPECT_GT(corners(p.rings[0]).size(), 4u);
+    for (int32_t i = 0; i < lines; i += lines / 50) {
+      const BoundingBox &b = boxes[(size_t)i];
+      double cy = b.y0 + 5;
+      EXPECT_TRUE(inside(p, b.x0 + 0.5, cy)) << i;
+      EXPECT_TRUE(inside(p, b.x1 - 0.5, cy)) << i;
+      EXPECT_FALSE(inside(p, b.x1 + 0.5, cy)) << i;
+    }
+    EXPECT_FALSE(inside(p, 100.5, (lines - 1) * 10 + 5)); // before the first line's start
+    EXPECT_FALSE(inside(p, 600.5, 5));                    // after the last line's end
+    Wasp_Path_destroy(path);
+    BoxList_destroyList(&l);
+  }
+}
+
 } // namespace

@@ -483,6 +483,7 @@ struct PptParts {
   bool emptyParagraph = false;   // the slide's text "One\r\rTwo", a character run per paragraph
   uint16_t field = PPT_RT_FooterMetaCharAtom; // the meta character at the start of the own text
   bool symbolFontRun = false; // the Wingdings character's run names Arial and, as its symbol font, Wingdings
+  const char16_t *symbolFace = u"Wingdings"; // font 1, the Wingdings character's
   bool titleSlide = false; // the slide holds a title, a subtitle, a text box and a labelled ellipse instead
   // The slide follows a title master (which follows the main master) and
   // its title is a centred title; the main master centres its titles and
@@ -545,7 +546,7 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
       {record(PPT_RT_DocumentAtom, 0, documentAtom),
        // A second font collection does not replace the first: the Wingdings
        // text below keeps its font.
-       container(PPT_RT_Environment, {container(PPT_RT_FontCollection, {fontEntity(0, u"Arial"), fontEntity(1, u"Wingdings")}),
+       container(PPT_RT_Environment, {container(PPT_RT_FontCollection, {fontEntity(0, u"Arial"), fontEntity(1, parts.symbolFace)}),
                                       container(PPT_RT_FontCollection, {fontEntity(0, u"Courier")})}),
        container(PPT_RT_DrawingGroup, {dgg}), masters, slides});
   Bytes slideAtom = words({parts.omitTitle ? 0u : 1u, 0, 0, parts.titleMaster ? 0x80000001u : 0x80000000u, 0});
@@ -737,6 +738,24 @@ TEST_F(PptCrafted, SymbolCharactersFollowTheRunsSymbolFont) {
   ASSERT_EQ(drawn[0].size(), 1u);
   EXPECT_NE(drawn[0][0], u'\uF0FC');
   EXPECT_EQ(drawn[1], drawn[0]);
+  // A face of the Symbol family by another name draws Symbol's character
+  // for the code, as the run's font or its symbol font.
+  std::u16string symbol;
+  for (const char16_t *face : {u"Symbol", u"Euclid Symbol", u"MT Symbol"})
+    for (int viaSymbolFont = 0; viaSymbolFont < 2; viaSymbolFont++) {
+      PptParts parts;
+      parts.symbolFontRun = viaSymbolFont != 0;
+      parts.symbolFace = face;
+      Model m;
+      ASSERT_EQ(translate(compound(pptFile(parts)), &m, nullptr), 0);
+      ASSERT_EQ(m.slides.size(), 1u);
+      ASSERT_EQ(m.slides[0].paragraphs.size(), 3u);
+      ASSERT_EQ(m.slides[0].paragraphs[2].spans.size(), 3u);
+      const std::u16string &got = m.slides[0].paragraphs[2].spans[1];
+      if (symbol.empty()) symbol = got;
+      EXPECT_EQ(got, symbol) << viaSymbolFont;
+      EXPECT_NE(got, u"\uF0FC") << viaSymbolFont;
+    }
 }
 
 // An empty paragraph has a character run of its own (its carriage return):

@@ -1097,6 +1097,77 @@ TEST_F(SsmlSheet, BuiltInTableStyle) {
             0);
 }
 
+// A workbook's own table style gives its parts' fonts whole: the header's
+// italic, double underline and red, the first row stripe's bold and
+// strike-through (stripes of the data rows only), the first column's blue
+// over the stripe's (its part ranks above the stripes); a data row outside
+// the stripe keeps its plain font.
+TEST_F(SsmlSheet, TableStyleFontsTakeEveryPropertyOfEveryPart) {
+  std::string rows;
+  for (int r = 1; r <= 4; r++)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+            "</v></c><c r=\"B" + std::to_string(r) + "\"><v>" + std::to_string(10 * r) + "</v></c></row>";
+  std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + "><sheetData>" + rows +
+                      "</sheetData><tableParts count=\"1\"><tablePart r:id=\"t1\"/></tableParts></worksheet>";
+  std::string tablePart = std::string("<?xml version=\"1.0\"?><table ") + SsmlNs() +
+                          " id=\"1\" name=\"T\" ref=\"A1:B4\"><tableColumns count=\"2\"><tableColumn id=\"1\" "
+                          "name=\"a\"/><tableColumn id=\"2\" name=\"b\"/></tableColumns><tableStyleInfo "
+                          "name=\"Own\" showRowStripes=\"1\" showFirstColumn=\"1\"/></table>";
+  std::string styles = std::string("<?xml version=\"1.0\"?><styleSheet ") + SsmlNs() +
+                       "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                       "<cellXfs count=\"1\"><xf fontId=\"0\"/></cellXfs><dxfs count=\"3\">"
+                       "<dxf><font><i/><u val=\"double\"/><color rgb=\"FFFF0000\"/></font></dxf>"
+                       "<dxf><font><b/><strike/><color rgb=\"FF00FF00\"/></font></dxf>"
+                       "<dxf><font><color rgb=\"FF0000FF\"/></font></dxf></dxfs>"
+                       "<tableStyles count=\"1\"><tableStyle name=\"Own\" count=\"3\">"
+                       "<tableStyleElement type=\"headerRow\" dxfId=\"0\"/>"
+                       "<tableStyleElement type=\"firstRowStripe\" dxfId=\"1\"/>"
+                       "<tableStyleElement type=\"firstColumn\" dxfId=\"2\"/></tableStyle></tableStyles></styleSheet>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/ws1.xml:worksheet", sheet},
+                 {"/xl/styles.xml:styles", styles},
+                 {"!/xl/_rels/ws1.xml.rels",
+                  "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                  "relationships\"><Relationship Id=\"t1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                  "2006/relationships/table\" Target=\"table1.xml\"/></Relationships>"},
+                 {"!/xl/table1.xml", tablePart}});
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *c) {
+              auto fontAt = [&](int32_t row, int32_t column) -> const Ssml_Font * {
+                CompactTable_CellAddress a = {row, column};
+                CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+                if (cell == nullptr) return nullptr;
+                int32_t index = cell->fontIndex != 0 ? cell->fontIndex - 1 : 0;
+                return index < c->fontCount ? c->fonts[index] : nullptr;
+              };
+              const struct {
+                int32_t row, column;
+                bool bold, italic, strike;
+                int32_t underline;
+                uint8_t red, green, blue;
+              } cells[] = {
+                  {0, 1, false, true, false, 2, 255, 0, 0}, // the header
+                  {0, 0, false, true, false, 2, 255, 0, 0}, // the header ranks above the first column
+                  {1, 1, true, false, true, 0, 0, 255, 0},  // the first stripe
+                  {1, 0, true, false, true, 0, 0, 0, 255},  // the first column's colour over the stripe's
+                  {2, 1, false, false, false, 0, 0, 0, 0},  // the second stripe: none given
+                  {3, 1, true, false, true, 0, 0, 255, 0},  // the first stripe again
+              };
+              for (const auto &k : cells) {
+                SCOPED_TRACE(std::to_string(k.row) + "," + std::to_string(k.column));
+                const Ssml_Font *f = fontAt(k.row, k.column);
+                ASSERT_NE(f, nullptr);
+                EXPECT_EQ(f->weight == 34, k.bold);
+                EXPECT_EQ((f->flags & Ssml_Font_Italic) != 0, k.italic);
+                EXPECT_EQ((f->flags & Ssml_Font_Strike) != 0, k.strike);
+                EXPECT_EQ(f->underline, k.underline);
+                EXPECT_EQ(f->colour[0], k.red);
+                EXPECT_EQ(f->colour[1], k.green);
+                EXPECT_EQ(f->colour[2], k.blue);
+              }
+            }),
+            0);
+}
+
 // A relationship prefix declared on the sheet element itself (as some
 // writers do) still names the sheet's part.
 // A sheet large enough for its cell array to be sized before the first

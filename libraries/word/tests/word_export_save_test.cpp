@@ -1340,7 +1340,7 @@ TEST_F(WordSave, Word95CodePageReadsAndSavesItsCharacters) {
 
 // A run holding a non-breaking space, a non-breaking hyphen and an optional
 // hyphen (Word's 0xA0, 0x1E and 0x1F) reads as U+00A0, U+2011 and U+00AD,
-// also in the Symbol font, and a save writes Word's codes back at the same
+// also in the Symbol font (or another face of its family), and a save writes Word's codes back at the same
 // places, so the saved document reads back with the same text.
 TEST_F(WordSave, NonBreakingSpaceAndHyphensSurviveASave) {
   Word95Stream base(1033);
@@ -1351,7 +1351,10 @@ TEST_F(WordSave, NonBreakingSpaceAndHyphensSurviveASave) {
     std::string face;
     std::u16string read, saved;
   } faces[] = {{"Arial", u"a\u00A0b\u2011c\u00ADd", u"a\u00A0b\u001Ec\u001Fd\u000D"},
-               {"Symbol", u"\u03B1\u00A0\u03B2\u2011\u03C7\u00AD\u03B4", u"\u03B1\u00A0\u03B2\u001E\u03C7\u001F\u03B4\u000D"}};
+               {"Symbol", u"\u03B1\u00A0\u03B2\u2011\u03C7\u00AD\u03B4", u"\u03B1\u00A0\u03B2\u001E\u03C7\u001F\u03B4\u000D"},
+               // A face of the Symbol family by another name reads as Symbol.
+               {"Euclid Symbol", u"\u03B1\u00A0\u03B2\u2011\u03C7\u00AD\u03B4",
+                u"\u03B1\u00A0\u03B2\u001E\u03C7\u001F\u03B4\u000D"}};
   for (const auto &f : faces) {
     Word95Stream doc = base;
     doc.fonts({{bytesOf(f.face), 0}});
