@@ -14,6 +14,7 @@
 
 #include "libraries/edr/tree/edr_clone.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
+#include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tree/edr_text.h"
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
