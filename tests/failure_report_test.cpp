@@ -124,6 +124,9 @@ TEST_F(FailureReport, EachRefusalSaysItsCodeAndReasonAndShowsItsKind) {
       {"locked.pdf", "error 0x10004 (document translation failed), engine error 5973: PDF_Error_BadEncryption: "
                      "encrypted other than by the standard handler, versions 1 and 2 (RC4)",
        "This document is protected and cannot be opened."},
+      {"locked.docx", "error 0x10004 (document translation failed), engine error 30216: Ooxml_Error_Encrypted: "
+                      "an encrypted package (a compound file holding EncryptedPackage)",
+       "This document is protected and cannot be opened."},
       {"cut.docx", "error 0x10004 (document translation failed), engine error 17666: Zip_Error_NoEndRecord: "
                    "no end record in the last 65535 bytes",
        "This document is damaged."},

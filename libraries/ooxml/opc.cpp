@@ -8,11 +8,13 @@
 #include "libraries/files/url.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/opc_internal.h"
+#include "libraries/ooxml/opc_rels.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/streams/markup.h"
+#include "libraries/streams/ole/ole.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/streams/zip.h"
 #include "libraries/strings/text/ustring.h"
@@ -782,6 +784,19 @@ int Opc_initialise(void) { return 0; }
 
 void Opc_finalise(void) {}
 
+// Whether a file that is no package is an encrypted one: a compound file
+// holding the package encrypted (its "EncryptedPackage" stream).
+static bool encryptedPackage(File *file) {
+  if (File_setPos(file, 0) != 0) return false;
+  Ole_docFile *doc = nullptr;
+  if (Ole_docFile_openByFileHandle(file, &doc) != 0) return false;
+  static const uint16_t kName[] = {'E', 'n', 'c', 'r', 'y', 'p', 't', 'e', 'd', 'P', 'a', 'c', 'k', 'a', 'g', 'e', 0};
+  uint32_t id = 0;
+  bool found = Ole_entry_find(doc, 0, &id, kName) == 0;
+  Error_signalOomIfOom(Ole_docFile_close(&doc));
+  return found;
+}
+
 int Opc_createFromFile(Kelda_Context *context, File *file, int mode, Opc **out) {
   if (context == nullptr || out == nullptr) return Error_MissingArgument;
   *out = nullptr;
@@ -793,6 +808,9 @@ int Opc_createFromFile(Kelda_Context *context, File *file, int mode, Opc **out) 
   int err = Opc_Impl_initialise(nullptr, context, file, mode, &package->impl);
   if (err != 0) {
     Pal_Mem_free(package);
+    // An encrypted package is told from a damaged one.
+    if (err != Error_OutOfMemory && err != Error_Shutdown && mode != Opc_Mode_Write && encryptedPackage(file))
+      err = Ooxml_Error_Encrypted;
     return err;
   }
   if (mode == Opc_Mode_Write) {

@@ -3,8 +3,8 @@
 #   failure_fixtures.py CORPUS FOLDER
 # Word packages whose main part or header part cannot be found, a workbook
 # and a deck whose parts lie outside the package (corpus files changed), and
-# one refusal of each kind: a type no reader takes, a protected file, a
-# damaged one, one too large for its reader and one too large for the
+# one refusal of each kind: a type no reader takes, a protected file (a PDF
+# and an encrypted Word package), a damaged one, one too large for its reader and one too large for the
 # engine's memory.
 import sys, zipfile, struct, zlib, os
 corpus, out = sys.argv[1], sys.argv[2]
@@ -101,3 +101,26 @@ with zipfile.ZipFile(os.path.join(out, 'memory.xlsx'), 'w', zipfile.ZIP_DEFLATED
         sst.write(('<sst xmlns="' + ns + 'spreadsheetml/2006/main" count="40" uniqueCount="40">').encode())
         for i in range(40): sst.write(('<si><t>%d' % i + 'x' * 1000000 + '</t></si>').encode())
         sst.write(b'</sst>')
+# A Word package kept encrypted: a compound file holding its EncryptedPackage
+# stream (4096 bytes, so in sectors of its own, without a mini stream).
+def compound(name, data):
+    assert len(data) % 512 == 0 and len(data) >= 4096
+    free, end, fat_sector = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+    n = len(data) // 512
+    fat = [fat_sector, end] + [3 + i for i in range(n - 1)] + [end]
+    fat += [free] * (128 - len(fat))
+    # Signature, class id, version 3 with 512-byte sectors; one table sector
+    # (sector 0), the directory in sector 1, no mini table, no more tables.
+    header = (b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1' + b'\x00' * 16 + struct.pack('<HHHHH', 0x3E, 3, 0xFFFE, 9, 6) +
+              b'\x00' * 6 + struct.pack('<IIIIIIIII', 0, 1, 1, 0, 4096, end, 0, end, 0) +
+              struct.pack('<I', 0) + struct.pack('<I', free) * 108)
+    assert len(header) == 512
+    def entry(text, kind, child, start, size):
+        units = text.encode('utf-16-le') + b'\x00\x00'
+        return (units.ljust(64, b'\x00') + struct.pack('<HBB', len(units), kind, 1) +
+                struct.pack('<III', free, free, child) + b'\x00' * 16 + b'\x00' * 4 + b'\x00' * 16 +
+                struct.pack('<IIi', start, size, 0))
+    directory = entry('Root Entry', 5, 1, end, 0) + entry(name, 2, free, 2, len(data))
+    directory += b'\x00' * (512 - len(directory))
+    return header + struct.pack('<128I', *fat) + directory + data
+open(os.path.join(out, 'locked.docx'), 'wb').write(compound('EncryptedPackage', bytes(range(256)) * 16))

@@ -66,7 +66,7 @@ TEST(ErrorBlocks, ModuleCodesLieInTheirListedBlocks) {
         Event_TargetList_Error_Create}},
       {"ooxml", Error_Ooxml,
        {Ooxml_Error_Empty, Ooxml_Error_NoPath, Ooxml_Error_NoMainDocument, Ooxml_Error_NoMainContentType,
-        Ooxml_Error_Parse, Ooxml_Error_Strict}},
+        Ooxml_Error_Parse, Ooxml_Error_Strict, Ooxml_Error_Encrypted}},
       {"opc", Error_Opc,
        {Opc_Error_BadPartName, Opc_Error_NotFound, Opc_Error_NoFolder, Opc_Error_Exists, Opc_Error_WrongMode,
         Opc_Error_ReadOnly, Opc_Error_IdExists, Opc_Error_NoNewName}},

@@ -380,7 +380,13 @@ TEST_F(Packages, CorpusPackagesAgreeWithZipfile) {
     Opc *package = nullptr;
     int err = openCopiedPackage(path, &file, &package);
     if (expected == "NOZIP\n") {
-      EXPECT_EQ(ERROR_BLOCK(err), ERROR_BLOCK(Error_Zip)) << err;
+      // A package kept encrypted (a compound file) says so; any other file
+      // that is no archive has the archive's code.
+      const std::string head = Slurp(path).substr(0, 8);
+      if (head == std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8))
+        EXPECT_EQ(err, Ooxml_Error_Encrypted);
+      else
+        EXPECT_EQ(ERROR_BLOCK(err), ERROR_BLOCK(Error_Zip)) << err;
       continue;
     }
     if (expected == "NOTYPES\n") {
