@@ -183,6 +183,7 @@ int Url_cmpEquivalent(const struct Url *a, const struct Url *b) {
 // ---- Dot segments.
 
 namespace {
+// Counted for every engine of the process (threads may remove at once).
 size_t dotSegmentWork = 0;
 
 bool isSlashOrEnd(uint16_t c) { return c == '/' || c == 0; }
@@ -204,24 +205,16 @@ void Url_removeDotSegments(uint16_t *path) {
     } else if (in[0] == '.' && in[1] == '/') { // "./" ahead
       r += 2;
     } else if (in[0] == '/' && in[1] == '.' && isSlashOrEnd(in[2])) { // "/./" or a closing "/."
-      if (in[2] == 0) {
-        path[w++] = '/';
-        r += 2;
-      } else {
-        r += 2;
-      }
+      if (in[2] == 0) path[w++] = '/';
+      r += 2;
     } else if (in[0] == '/' && in[1] == '.' && in[2] == '.' && isSlashOrEnd(in[3])) { // "/../" or "/.."
       while (w > 0 && path[w - 1] != '/') {
         w--;
         work++;
       }
       if (w > 0) w--; // the segment's own "/"
-      if (in[3] == 0) {
-        path[w++] = '/';
-        r += 3;
-      } else {
-        r += 3;
-      }
+      if (in[3] == 0) path[w++] = '/';
+      r += 3;
     } else if ((in[0] == '.' && in[1] == 0) || (in[0] == '.' && in[1] == '.' && in[2] == 0)) {
       r += in[1] == 0 ? 1 : 2;
     } else { // the first segment of the input, with its leading "/"
@@ -236,10 +229,10 @@ void Url_removeDotSegments(uint16_t *path) {
     }
   }
   path[w] = 0;
-  dotSegmentWork += work;
+  __atomic_fetch_add(&dotSegmentWork, work, __ATOMIC_RELAXED);
 }
 
-size_t Url_removeDotSegmentsWork(void) { return dotSegmentWork; }
+size_t Url_removeDotSegmentsWork(void) { return __atomic_load_n(&dotSegmentWork, __ATOMIC_RELAXED); }
 
 // ---- Resolution.
 
