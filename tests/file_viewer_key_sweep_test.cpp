@@ -1,0 +1,288 @@
+// The desktop's view keys over every corpus document that opens, through
+// the application: one viewer per format opens each file in turn, as the
+// corpus sweep does, and once it shows presses End, Home, Page Down, Page
+// Up, Ctrl with plus, Ctrl with minus and Ctrl with 0, each once the view
+// has settled, the screen resized after each (to 900 x 700 and back to
+// 1024 x 768 in turn). End makes the last page current (the trace's
+// counter N/N) and shows another screen than the first page's, Home comes
+// back to the first, Page Down and Page Up move one page each way (a
+// workbook's pages are its sheets: there Page Down scrolls the sheet),
+// Ctrl with plus zooms in, Ctrl with minus out and Ctrl with 0 fits the
+// page again, each changing the screen; every resize leaves the page drawn
+// (no black block where the page stood). A file that is refused, asks for
+// a password or shows no page is skipped with its reason, as is a check
+// that cannot apply (a workbook whose sheets draw alike, a picture shown
+// at the largest zoom already), and each format prints what was swept and
+// what was skipped. Skipped when the corpus is absent.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libraries/core/tests/support/test_folder.h"
+#include "tests/open_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Step {
+  const char *name, *key;
+};
+// In order; the screen is 1024 x 768 for the first, 900 x 700 for the
+// second and so on in turn, and is resized to the other size after each.
+const Step Steps[] = {{"end", "0xF057"}, {"home", "0xF050"}, {"down", "0xF056"}, {"up", "0xF055"},
+                      {"in", "+ ctrl"},  {"out", "- ctrl"},  {"fit", "0 ctrl"}};
+enum { End, Home, Down, Up, In, Out, Fit, StepCount };
+
+const char *const AsksForPassword[] = {"pdf/enc-R3,V2,U=view,O=master.pdf"};
+
+// The "page <n>/<count>" lines of a trace after its load, as the pages.
+std::vector<int> pagesAfterLoad(const std::string &trace, int *count) {
+  static const std::string Page = "FileViewer: page ";
+  std::vector<int> pages;
+  *count = 0;
+  size_t loaded = trace.find("FileViewer: loaded ");
+  for (size_t at = trace.find(Page); at != std::string::npos; at = trace.find(Page, at + 1)) {
+    int page = 0, n = 0;
+    if (sscanf(trace.c_str() + at + Page.size(), "%d/%d", &page, &n) != 2) continue;
+    if (n > *count) *count = n;
+    if (loaded != std::string::npos && at > loaded) pages.push_back(page);
+  }
+  return pages;
+}
+
+// The "zoom <hex>" values of a trace after its load, in order, and the
+// last one before it ends (the zoom the document was shown at).
+std::vector<long> zoomsAfterLoad(const std::string &trace) {
+  static const std::string Zoom = "FileViewer: zoom ";
+  std::vector<long> zooms;
+  size_t loaded = trace.find("FileViewer: loaded ");
+  for (size_t at = trace.find(Zoom, loaded); loaded != std::string::npos && at != std::string::npos;
+       at = trace.find(Zoom, at + 1))
+    zooms.push_back(strtol(trace.c_str() + at + Zoom.size(), nullptr, 16));
+  return zooms;
+}
+
+long loadedZoom(const std::string &trace) {
+  static const std::string Zoom = "FileViewer: zoom ";
+  size_t loaded = trace.find("FileViewer: loaded ");
+  size_t at = loaded != std::string::npos ? trace.rfind(Zoom, loaded) : std::string::npos;
+  return at != std::string::npos ? strtol(trace.c_str() + at + Zoom.size(), nullptr, 16) : 0;
+}
+
+// The largest zoom the view takes (8 times), in the trace's 16.16 units.
+const long MaxZoom = 0x80000;
+
+// Whether the screen's middle is one colour all over: a blank page, whose
+// zoom shows nowhere on the screen.
+bool blank(const OpenHarness_Image &image) {
+  uint32_t c = image.at(image.width / 2, image.height / 2);
+  int other = 0, n = 0;
+  for (int y = image.height / 4; y < image.height * 3 / 4; y += 2)
+    for (int x = image.width / 4; x < image.width * 3 / 4; x += 2, n++) other += !OpenHarness_nearColour(image.at(x, y), c);
+  return other < n / 100;
+}
+
+std::string joined(const std::vector<int> &v) {
+  std::string s;
+  for (int i : v) s += (s.empty() ? "" : ",") + std::to_string(i);
+  return s;
+}
+
+// Pixels of a row not of the background colour.
+int rowPixels(const OpenHarness_Image &image, int y, uint32_t background) {
+  int n = 0;
+  for (int x = 0; x < image.width; x++) n += !OpenHarness_nearColour(image.at(x, y), background);
+  return n;
+}
+
+// Pixels of the screen not of the background colour: the page's share.
+int pagePixels(const OpenHarness_Image &image, uint32_t background) {
+  int n = 0;
+  for (int y = 0; y < image.height; y++) n += rowPixels(image, y, background);
+  return n;
+}
+
+// The share of the rows of the screen's middle half that are black over
+// half their width or more.
+double blackRows(const OpenHarness_Image &image) {
+  int rows = 0, black = 0;
+  for (int y = image.height / 4; y < image.height * 3 / 4; y++, rows++) {
+    int n = 0;
+    for (int x = 0; x < image.width; x++) n += image.at(x, y) == 0;
+    black += n * 2 >= image.width;
+  }
+  return rows > 0 ? (double)black / rows : 0;
+}
+
+// Pixels that differ between two screens of one size, from row top down
+// (the title and page counter stand above a sixth of the screen's height).
+int differingPixels(const OpenHarness_Image &a, const OpenHarness_Image &b, int top = 0) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height;
+  int n = 0;
+  for (int y = top; y < a.height; y++)
+    for (int x = 0; x < a.width; x++) n += !OpenHarness_nearColour(a.at(x, y), b.at(x, y));
+  return n;
+}
+
+// The manifest's files of one format, in its order.
+std::vector<std::string> filesOf(const fs::path &corpus, const std::string &format) {
+  std::vector<std::string> files;
+  std::ifstream in(corpus / "MANIFEST.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string path = line.substr(0, line.find('\t'));
+    if (path.rfind(format + "/", 0) == 0 && fs::is_regular_file(corpus / path)) files.push_back(path);
+  }
+  return files;
+}
+
+class FileViewerKeySweep : public ::testing::TestWithParam<const char *> {
+protected:
+  void TearDown() override {
+    if (folder.empty()) return;
+    if (!HasFailure() && getenv("KELDA_OPEN_KEEP") == nullptr) KeldaTest_dropFolder(folder);
+    else printf("kept for a look: %s\n", folder.c_str());
+  }
+  std::string shot(size_t file, int step, bool resized) const {
+    return folder + "/" + std::to_string(file) + "-" + Steps[step].name + (resized ? "-r" : "") + ".png";
+  }
+  std::string folder;
+};
+
+TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesItDrawn) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  if (!fs::is_regular_file(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  const std::string format = GetParam();
+  std::vector<std::string> files = filesOf(corpus, format);
+  if (files.empty()) GTEST_SKIP() << "no " << format << " files";
+  char dir[] = "/tmp/kelda-keysweep-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  folder = dir;
+  const bool workbook = format == "xls" || format == "xlsx";
+  std::vector<OpenHarness_File> each;
+  for (size_t i = 0; i < files.size(); i++) {
+    bool password = false;
+    for (const char *f : AsksForPassword) password |= files[i] == f;
+    std::string after;
+    for (int s = 0; s < StepCount; s++) {
+      after += std::string("0 key down ") + Steps[s].key + "\n0 key up " + Steps[s].key + "\n0 wait idle 30000\n";
+      after += "0 screenshot " + shot(i, s, false) + "\n";
+      after += s % 2 == 0 ? "0 resize 900 700\n" : "0 resize 1024 768\n";
+      after += "0 wait idle 30000\n0 screenshot " + shot(i, s, true) + "\n";
+    }
+    after += "0 resize 1024 768\n";
+    // The password question is given up: the file is skipped.
+    each.push_back({files[i], password ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : "", after});
+  }
+  OpenHarness_Batch run = OpenHarness_openEach(corpus.string(), each, true);
+  ASSERT_TRUE(run.ran) << run.output;
+  EXPECT_TRUE(run.clean) << run.findings << run.output;
+  int swept = 0, multiPage = 0;
+  std::ostringstream skipped, alike, largest;
+  for (size_t i = 0; i < run.files.size(); i++) {
+    const OpenHarness_Opened &o = run.files[i];
+    SCOPED_TRACE(o.name);
+    const std::string name = fs::path(o.name).filename().string();
+    int count = 0;
+    std::vector<int> pages = pagesAfterLoad(o.trace, &count);
+    if (!o.ended || o.loadCode != 0) {
+      std::ostringstream code;
+      code << std::hex << o.loadCode;
+      bool password = false;
+      for (const char *f : AsksForPassword) password |= o.name == f;
+      skipped << " " << name << " ("
+              << (password ? "asks for a password, given up"
+                           : o.ended ? "refused, error 0x" + code.str() : "its load did not end")
+              << ")";
+      continue;
+    }
+    if (count == 0) {
+      skipped << " " << name << " (shows no page)";
+      continue;
+    }
+    OpenHarness_Image first, shots[StepCount], resized[StepCount];
+    ASSERT_TRUE(OpenHarness_readPng(o.png, &first)) << o.trace;
+    for (int s = 0; s < StepCount; s++) {
+      ASSERT_TRUE(OpenHarness_readPng(shot(i, s, false), &shots[s])) << Steps[s].name << "\n" << o.trace;
+      ASSERT_TRUE(OpenHarness_readPng(shot(i, s, true), &resized[s])) << Steps[s].name << "\n" << o.trace;
+    }
+    swept++;
+    multiPage += count > 1;
+    // The pages made current, in order: End's, Home's, Page Down's and
+    // Page Up's (no page moves for a single page, and none for Page Down
+    // in a workbook), and none on a resize or a zoom.
+    std::vector<int> expected;
+    if (count > 1) expected = workbook ? std::vector<int>{count, 1} : std::vector<int>{count, 1, 2, 1};
+    EXPECT_EQ(joined(pages), joined(expected)) << o.trace;
+    const int screen = first.width * first.height;
+    // End shows another screen than the first page's, and so does Page Down.
+    if (count > 1) {
+      const bool moved = differingPixels(shots[End], first) > screen / 200;
+      if (!moved && workbook) alike << " " << name;
+      if (!workbook) EXPECT_TRUE(moved) << "End showed the first page's screen";
+      if (!workbook) EXPECT_GT(differingPixels(shots[Down], first), screen / 200) << "Page Down did not move";
+    }
+    // Ctrl with plus (at 1024 x 768) takes the zoom the trace reports above
+    // the load's; it, Ctrl with minus (at 900 x 700) and Ctrl with 0 (at
+    // 1024 x 768, fitting the page zoomed out before) each change the screen
+    // they start from (the one before them, resized to their size; a blank
+    // page shows no zoom). Zoomed out, the screen's left edge is the
+    // background.
+    const uint32_t background = shots[Out].at(0, shots[Out].height / 2);
+    std::vector<long> zooms = zoomsAfterLoad(o.trace);
+    ASSERT_FALSE(zooms.empty()) << o.trace;
+    const long loadZoom = loadedZoom(o.trace);
+    if (loadZoom >= MaxZoom) {
+      largest << " " << name;
+    } else {
+      EXPECT_GT(*std::max_element(zooms.begin(), zooms.end()), loadZoom) << "no zoom above the load's\n" << o.trace;
+      if (!blank(first))
+        EXPECT_GT(differingPixels(shots[In], resized[Up]), screen / 1000) << "Ctrl with plus did not change the screen";
+    }
+    if (!blank(first))
+      EXPECT_GT(differingPixels(shots[Out], resized[In]), shots[Out].width * shots[Out].height / 1000)
+          << "Ctrl with minus did not change the screen";
+    // (A resize may have fitted the page already: then Ctrl with 0 shows
+    // the load's screen again, but for the title and page counter that the
+    // load put over its top.)
+    if (!blank(first))
+      EXPECT_TRUE(differingPixels(shots[Fit], resized[Out]) > screen / 1000 ||
+                  differingPixels(shots[Fit], first, first.height / 6) < screen / 50)
+          << "Ctrl with 0 neither changed the screen nor showed the load's";
+    // Every resize leaves the page drawn: something besides the background,
+    // and no more rows black across than before it (a page left undrawn
+    // is a black block; black type or a dark picture are there before).
+    for (int s = 0; s < StepCount; s++) {
+      const OpenHarness_Image &before = shots[s], &after = resized[s];
+      EXPECT_GT(pagePixels(after, background), 0) << "no page after the resize that followed " << Steps[s].name;
+      EXPECT_LE(blackRows(after), blackRows(before) + 0.25)
+          << "black after the resize that followed " << Steps[s].name;
+    }
+  }
+  printf("Key sweep %s: %zu files, %d swept (%d of more than one page), skipped:%s\n", format.c_str(), files.size(),
+         swept, multiPage, skipped.str().empty() ? " none" : skipped.str().c_str());
+  // A workbook whose sheets are drawn alike (empty ones) shows the same
+  // screen on its last sheet: its counter alone tells End took.
+  // A picture small enough to be shown at the largest zoom has no zoom
+  // above it to go to.
+  if (!largest.str().empty())
+    printf("Key sweep %s: Ctrl with plus not tried, shown at the largest zoom already:%s\n", format.c_str(),
+           largest.str().c_str());
+  if (!alike.str().empty()) printf("Key sweep %s: last sheet drawn as the first:%s\n", format.c_str(), alike.str().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FileViewerKeySweep,
+                         ::testing::Values("atom", "bmp", "dae", "doc", "docx", "emf", "fax", "gif", "hwp", "ico",
+                                           "jpeg", "pdf", "png", "ppt", "pptx", "txt", "wbmp", "wmf", "xls", "xlsx",
+                                           "zip"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+} // namespace
