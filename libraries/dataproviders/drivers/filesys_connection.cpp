@@ -462,12 +462,19 @@ int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, cons
   int flags = (flagsText != nullptr ? Pal_atoi(flagsText) : 6) & ~SQLITE_OPEN_URI;
   bool creating = path != nullptr && (flags & SQLITE_OPEN_CREATE) != 0;
   bool tried = err == 0; // the index itself was reached
+  // Memory that runs out on the way (SQLite's allocations and the file
+  // service's note it in the dropped out-of-memory word) is not the file's
+  // fault, whatever code the failure then took.
+  int droppedBefore = Error_readIgnoreErrOom();
   if (err == 0) {
     if (creating) makeFolders(context, path);
     err = openIndex(d, path, flags);
   }
   bool first = dataSource == nullptr || dataSource->fileSysConnections == 0;
   if (err == 0 && first) err = createFilesTable(d->handle.db);
+  bool ranOut = Error_readIgnoreErrOom() != 0;
+  if (droppedBefore || ranOut) Error_setIgnoreErrOom(); // kept for whoever reads it next
+  if (err != 0 && ranOut) err = Error_OutOfMemory;
   // An index that cannot be opened or read (damaged, another program's
   // file, a folder or a device in its place) is kept aside and made again:
   // it can be rebuilt from the folders. Where that cannot be done (it is
