@@ -163,7 +163,7 @@ int checkSchema(sqlite3 *db, bool current) {
 // a folder), and the first rows of every other table, which reads their
 // roots and the pages down to their first leaves. SQLite itself refuses a
 // header whose page count passes the file's end. A read that fails later
-// runs the whole check (FileSys_Connection_Internal_readFailed).
+// runs the whole check (indexReadFailed).
 int checkPages(sqlite3 *db) {
   sqlite3_stmt *st = nullptr;
   int result = 0;

@@ -404,6 +404,7 @@ void p_kelda_sqlite3KeldaFprintf(File *file, const char *format, ...) {
 int p_kelda_sqlite3_open(const char *name, int flags, KeldaDbConnection *connection) {
   connection->db = nullptr;
   connection->next = nullptr;
+  connection->readFailed = nullptr;
   if (name == nullptr) return SQLITE_CANTOPEN;
   KeldaDbContext *s = state();
   if (s == nullptr) return SQLITE_MISUSE;
