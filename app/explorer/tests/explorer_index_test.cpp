@@ -488,7 +488,10 @@ TEST_F(ExplorerIndexTest, SeedingFillsOnlyThisFoldersEmptyThumbnails) {
 // holds, not the index: the seeding of a folder of three documents, with
 // its listing by last use, reads a few pages of an index that holds 3,000
 // documents with thumbnails in other folders (pages read from the file,
-// SQLite's page cache emptied first: deterministic, not a time).
+// SQLite's page cache emptied first: deterministic, not a time; some 23
+// pages where the walks over every thumbnail read 6,000), and so does a
+// listing of the folder (11 pages, where a walk over every file and
+// document reads 60 and more).
 TEST_F(ExplorerIndexTest, AFoldersStartReadsItsOwnRowsNotTheWholeIndex) {
   for (const char *g : {"doc", "xls", "ppt", "pdf", "txt", "img", "hwp"})
     write(std::string("ph/explorer-empty-file-") + g + ".png", std::string((const char *)kPng, sizeof kPng) + g);
@@ -523,6 +526,20 @@ TEST_F(ExplorerIndexTest, AFoldersStartReadsItsOwnRowsNotTheWholeIndex) {
   int indexPages = std::stoi(sqlite("PRAGMA page_count").at(0));
   EXPECT_GT(indexPages, 600);
   EXPECT_LT(pages, 60) << "of " << indexPages;
+  // So does the folder's listing by name, by size and by last use.
+  for (const auto &form : std::vector<std::pair<std::string, int>>{{"/mine", 0}, {"/mine", 3}, {"/mine", 9}}) {
+    const std::string folder = form.first;
+    const int order = form.second;
+    int listing = 0;
+    run([&] {
+      sqlite3_db_release_memory(db);
+      sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &listing, &highest, 1);
+      ASSERT_TRUE(ok(VisualExplorer_query(x, folder.c_str(), nullptr, order)));
+      EXPECT_EQ(listed().size(), 3u) << folder;
+      sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &listing, &highest, 1);
+    });
+    EXPECT_LT(listing, 30) << folder << " order " << order << " of " << indexPages;
+  }
   // The folder's documents were seeded and listed all the same.
   EXPECT_EQ(sqlite("SELECT count(*) FROM Thumbnail JOIN File ON File.id = file_id WHERE thumb IS NOT NULL AND name "
                    "NOT LIKE 'd%'"),

@@ -163,7 +163,7 @@ int checkSchema(sqlite3 *db, bool current) {
 // a folder), and the first rows of every other table, which reads their
 // roots and the pages down to their first leaves. SQLite itself refuses a
 // header whose page count passes the file's end. A read that fails later
-// runs the whole check (FileSys_Connection_Internal_readFailed).
+// runs the whole check (indexReadFailed).
 int checkPages(sqlite3 *db) {
   sqlite3_stmt *st = nullptr;
   int result = 0;
@@ -460,12 +460,19 @@ int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, cons
   int flags = (flagsText != nullptr ? Pal_atoi(flagsText) : 6) & ~SQLITE_OPEN_URI;
   bool creating = path != nullptr && (flags & SQLITE_OPEN_CREATE) != 0;
   bool tried = err == 0; // the index itself was reached
+  // Memory that runs out on the way (SQLite's allocations and the file
+  // service's note it in the dropped out-of-memory word) is not the file's
+  // fault, whatever code the failure then took.
+  int droppedBefore = Error_readIgnoreErrOom();
   if (err == 0) {
     if (creating) makeFolders(context, path);
     err = openIndex(d, path, flags);
   }
   bool first = dataSource == nullptr || dataSource->fileSysConnections == 0;
   if (err == 0 && first) err = createFilesTable(d->handle.db);
+  bool ranOut = Error_readIgnoreErrOom() != 0;
+  if (droppedBefore || ranOut) Error_setIgnoreErrOom(); // kept for whoever reads it next
+  if (err != 0 && ranOut) err = Error_OutOfMemory;
   // An index that cannot be opened or read (damaged, another program's
   // file, a folder or a device in its place) is kept aside and made again:
   // it can be rebuilt from the folders. Where that cannot be done (it is

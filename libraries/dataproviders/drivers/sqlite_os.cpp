@@ -40,7 +40,10 @@ enum { Header = 16 };
 void *memMalloc(int n) {
   if (n <= 0) return nullptr;
   unsigned char *p = (unsigned char *)Pal_Mem_malloc((size_t)n + Header);
-  if (p == nullptr) return nullptr;
+  if (p == nullptr) {
+    Error_setIgnoreErrOom(); // whatever code SQLite then gives, memory ran out
+    return nullptr;
+  }
   *(size_t *)p = (size_t)n;
   return p + Header;
 }
@@ -53,7 +56,10 @@ void *memRealloc(void *p, int n) {
   if (p == nullptr) return memMalloc(n);
   if (n <= 0) return nullptr;
   unsigned char *q = (unsigned char *)Pal_Mem_realloc((unsigned char *)p - Header, (size_t)n + Header);
-  if (q == nullptr) return nullptr;
+  if (q == nullptr) {
+    Error_setIgnoreErrOom();
+    return nullptr;
+  }
   *(size_t *)q = (size_t)n;
   return q + Header;
 }
@@ -398,6 +404,7 @@ void p_kelda_sqlite3KeldaFprintf(File *file, const char *format, ...) {
 int p_kelda_sqlite3_open(const char *name, int flags, KeldaDbConnection *connection) {
   connection->db = nullptr;
   connection->next = nullptr;
+  connection->readFailed = nullptr;
   if (name == nullptr) return SQLITE_CANTOPEN;
   KeldaDbContext *s = state();
   if (s == nullptr) return SQLITE_MISUSE;
@@ -484,10 +491,15 @@ int keldaOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, in
       return err == Error_OutOfMemory ? SQLITE_NOMEM : SQLITE_CANTOPEN;
     }
   } else {
+    // Memory that ran out is said as such: the file is not unopenable.
     url = nameToUrl(name);
-    if (url == nullptr) return SQLITE_CANTOPEN;
+    if (url == nullptr) return SQLITE_NOMEM;
     int exists = 0;
     int err = fileExists(ctx, url, &exists);
+    if (err == Error_OutOfMemory) {
+      Url_destroy(url);
+      return SQLITE_NOMEM;
+    }
     if (((flags & SQLITE_OPEN_EXCLUSIVE) && (exists || err != 0)) ||
         (!(flags & SQLITE_OPEN_CREATE) && (err != 0 || !exists))) {
       Url_destroy(url);
@@ -531,8 +543,10 @@ int keldaOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, in
       err = File_open(lock->url, 21, &lock->file, nullptr, ctx);
     } else {
       err = 1;
-      if (flags & SQLITE_OPEN_READWRITE) err = File_open(lock->url, 19, &lock->file, nullptr, ctx);
-      if (err != 0 || lock->file == nullptr) {
+      bool tried = (flags & SQLITE_OPEN_READWRITE) != 0;
+      if (tried) err = File_open(lock->url, 19, &lock->file, nullptr, ctx);
+      // Memory that ran out is not a file that cannot be written.
+      if (!(tried && err == Error_OutOfMemory) && (err != 0 || lock->file == nullptr)) {
         noteOom(err);
         lock->file = nullptr;
         err = File_open(lock->url, 17, &lock->file, nullptr, ctx);
@@ -546,7 +560,7 @@ int keldaOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, in
       if (temporary) File_delete(ctx, lock->url);
       f->methods = nullptr;
       closeKeldaFile(s, f);
-      return SQLITE_CANTOPEN;
+      return err == Error_OutOfMemory ? SQLITE_NOMEM : SQLITE_CANTOPEN;
     }
   } else {
     Url_destroy(url);

@@ -71,7 +71,7 @@ typedef struct KeldaDbConnection {
   sqlite3 *db;
   struct KeldaDbConnection *next;
   // Called (when set) the first time a read on the database finds it
-  // damaged; the open leaves it as it is.
+  // damaged; the open clears it, its owner may set it after.
   void (*readFailed)(struct KeldaDbConnection *connection);
 } KeldaDbConnection;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "libraries/dataproviders/drivers/filesys_driver.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/dataproviders/tests/sqlite_fixture.h"
 #include "libraries/files/file_path.h"
 #include "libraries/files/file_service.h"
@@ -294,6 +295,36 @@ TEST_F(FileIndex, ADamagedPageALaterReadFindsSetsTheIndexAside) {
   EXPECT_EQ(Slurp(path("files.db.damaged")), before);
   withIndex([&](DataProvider_Connection *c) { EXPECT_NE(c, nullptr); }, encoded.c_str());
   EXPECT_EQ(rows("files.db", "SELECT count(*) FROM File"), "0\n");
+}
+
+// Memory that runs out while a sound index is opened is not damage: whichever
+// allocation fails, the index is neither set aside nor dropped nor changed.
+TEST_F(FileIndex, AnAllocationFailureAtTheOpenLeavesASoundIndexAsItIs) {
+  const std::string encoded = "databasePath=" + url("files.db");
+  ASSERT_EQ(py(std::string("c = sqlite3.connect(db)\nc.executescript('''") + FileSys_CreateScript +
+                   "PRAGMA user_version=7;INSERT INTO Directory (path) VALUES (\"/old\");''')\nc.commit()\nc.close()",
+               path("files.db")),
+            "");
+  const std::string before = Slurp(path("files.db"));
+  unsigned long failed = 0;
+  // Every allocation of the open and the schema's check, then every 13th.
+  for (unsigned long n = 1; n < 20000; n += n < 1200 ? 1 : 13) {
+    int err = -1;
+    ASSERT_TRUE(drive([&] {
+      DataProvider_DataSource *d = fileSysSource();
+      DataProvider_Connection *c = nullptr;
+      Pal_Mem_Test_failAllocation(n, 1);
+      err = connect(d, encoded.c_str(), &c);
+      failed = Pal_Mem_Test_failuresInjected();
+      Pal_Mem_Test_disarm();
+      if (c != nullptr) DataProvider_Base_destroy(&c->base);
+      DataProvider_Base_destroy(&d->base);
+    }));
+    ASSERT_FALSE(exists("files.db.damaged")) << "allocation " << n << " error " << std::hex << err;
+    ASSERT_EQ(Slurp(path("files.db")), before) << "allocation " << n << " error " << std::hex << err;
+    if (failed == 0) break; // past the open's last allocation
+  }
+  EXPECT_EQ(failed, 0u) << "the open made more allocations than were tried";
 }
 
 // A fresh home has no settings folder yet: the index makes it, under the
