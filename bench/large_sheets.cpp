@@ -22,6 +22,19 @@
 // KELDA_BENCH_VIEWER names another build of the viewer (an older one, to
 // compare two builds on the same machine state); KELDA_BENCH_RUNS=N (1 to
 // 9, default 3) opens each file N times, each figure the median.
+//
+// Figures measured on the lanes' shared machine (busy: compare the ratios),
+// KELDA_BENCH_RUNS=3, the build before the sheets' fill, area and .xls
+// number changes (KELDA_BENCH_VIEWER) against the build with them:
+//   set                    before                      after
+//   fill_cols_XFD1048576   fill never settles          load 1.15x, cpu 0.89x of plain
+//   fill_cols_XFD200       fill refused (heap)         load 1.00x, cpu 0.90x
+//   fill_default_J1048576  fill refused (heap)         load 1.06x, cpu 1.02x
+//   fill_rows_XFD1048576   fill refused (heap)         load 0.93x, cpu 1.01x
+//   sum_column             formulas refused (heap)     load 1.07x, cpu 1.05x of values
+//   xlsx_rows              100k opens (775 ms, 98 pages); 150k and 300k refused, before and after
+//   xls_grid 100x / 1x     load 5.25x, cpu 2.25x       load 4.32x, cpu 1.86x (336 -> 255 ms)
+//   txt 1000x / 1x         load 56x, cpu 7.6x          unchanged
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

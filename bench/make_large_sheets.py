@@ -10,7 +10,7 @@ compared with, and the text and binary sheets at 1x and scaled up.
   fill-default-J1048576.xlsx the default format filled, cells at A1 and
                              J1048576
   fill-rows-XFD1048576.xlsx  104 filled rows (s="1" customFormat="1"),
-                             a cell at XFD1048576
+                             a cell (without a fill) at XFD1048576
   plain-*.xlsx               each of them without the fill
   sum-column.xlsx            A1:A100 and A1048576 numbers, E1 =SUM(A:A),
                              E2 =COUNT(A:A), E3 =SUM(A:C), none with a
@@ -121,7 +121,8 @@ def write_far_fill(folder, name, kind, far):
                                                          text_cell("A%d" % r, "Row %d" % r, s)))
         else:
             rows.append('<row r="1">%s</row>' % text_cell("A1", "Filled", s))
-        rows.append('<row r="%d">%s</row>' % (far_row, text_cell(far, "Farcell", s)))
+        # The far cell lies outside filled rows: it has no fill of its own.
+        rows.append('<row r="%d">%s</row>' % (far_row, text_cell(far, "Farcell", 0 if kind == "rows" else s)))
         path = os.path.join(folder, ("%s.xlsx" if filled else "plain-%s.xlsx") % name)
         workbook(path, sheet_xml(rows, cols), styles(default_filled=filled and kind == "default"))
 

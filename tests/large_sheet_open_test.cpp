@@ -757,6 +757,14 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
       EXPECT_EQ(painted, 0) << f.name;    } else {
       // Most of the screen below the top of the sheet is the fill.
       EXPECT_GT(painted, screen.width * screen.height / 3) << f.name;
+      // A fill every row shows makes no page by itself: the pages are
+      // those of the sheet without it, the first and the far cell's.
+      int page = 0, pages = 0;
+      for (size_t at = f.trace.find("FileViewer: page "); at != std::string::npos;
+           at = f.trace.find("FileViewer: page ", at + 1))
+        sscanf(f.trace.c_str() + at, "FileViewer: page %d/%d", &page, &pages);
+      EXPECT_GE(pages, 1) << f.name << f.trace;
+      EXPECT_LE(pages, 2) << f.name << f.trace;
     }
   }
   // The sums show 5051, 101 and 5051 (the far cell's 1 counted): the screen

@@ -466,6 +466,55 @@ TEST_F(SsmlSheet, RowsAndLinesBelowTheLastRowOfItsOwnHeightAreNotKept) {
             0);
 }
 
+// Every column styled with a solid fill and one cell far out ("select all,
+// fill"): the fill hides the grid everywhere, and the lines say so without
+// one stored line per row or a segment per cell: every horizontal line is
+// the rest's, one blank segment across the sheet, and each vertical line
+// one blank segment down it. Filled rows with a plain far cell store only
+// the lines of those rows, the far cell's keeping the grid.
+TEST_F(SsmlSheet, TheGridUnderASheetWideFillIsKeptByBands) {
+  std::string styles =
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+      "<borders count=\"1\"><border/></borders><cellXfs count=\"2\"><xf/><xf fillId=\"1\" applyFill=\"1\"/></cellXfs>";
+  writeSheet("<cols><col min=\"1\" max=\"16384\" style=\"1\"/></cols><sheetData><row r=\"1\"><c r=\"A1\" s=\"1\">"
+             "<v>1</v></c></row><row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"><v>2</v></c></row></sheetData>",
+             styles);
+  auto blankAcross = [](const CompactTable_BorderLine *l, int32_t last) {
+    return l->count == 1 && l->segments[0].style == CompactTable_Line_None && l->segments[0].first == 0 &&
+           l->segments[0].last == last;
+  };
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+              ASSERT_EQ(t->sizes->rowCount, 1048576);
+              EXPECT_LE(t->borders->horizontalStored, 2);
+              for (int32_t line : {0, 1, 2, 500000, 1048575, 1048576})
+                EXPECT_TRUE(blankAcross(CompactTable_BorderLists_row(t->borders, line), 16383)) << line;
+              for (int32_t column : {0, 1, 8000, 16383, 16384})
+                EXPECT_TRUE(blankAcross(&t->borders->vertical[column], 1048575)) << column;
+            }),
+            0);
+  std::string rows;
+  for (int r = 1; r <= 104; r++)
+    rows += "<row r=\"" + std::to_string(r) + "\" s=\"1\" customFormat=\"1\"><c r=\"A" + std::to_string(r) +
+            "\" s=\"1\"><v>" + std::to_string(r) + "</v></c></row>";
+  writeSheet("<sheetData>" + rows + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>", styles);
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+              EXPECT_LE(t->borders->horizontalStored, 106);
+              for (int32_t line : {0, 50, 104})
+                EXPECT_TRUE(blankAcross(CompactTable_BorderLists_row(t->borders, line), 16383)) << line;
+              const CompactTable_BorderLine *below = CompactTable_BorderLists_row(t->borders, 105);
+              ASSERT_EQ(below->count, 1);
+              EXPECT_EQ(below->segments[0].style, CompactTable_Line_Grid);
+              const CompactTable_BorderLine &down = t->borders->vertical[100];
+              ASSERT_EQ(down.count, 2);
+              EXPECT_EQ(down.segments[0].style, CompactTable_Line_None);
+              EXPECT_EQ(down.segments[0].last, 103);
+              EXPECT_EQ(down.segments[1].style, CompactTable_Line_Grid);
+            }),
+            0);
+}
+
 TEST_F(SsmlSheet, BordersGridAndCentreAcross) {
   // XF 1: thin right border; XF 2: thick left border; XF 3: centre across.
   std::string styles =
