@@ -539,10 +539,19 @@ std::vector<int> styleKinds(Edr *doc) {
   return kinds;
 }
 
+// The corpus documents whose characters' fonts a save may change, each with
+// its reason. The list only shrinks: an entry that allows nothing fails.
+struct DocAllowedLoss {
+  const char *file, *reason;
+};
+const DocAllowedLoss kDocAllowedFontLosses[] = {{nullptr, nullptr}}; // none: the end of the list
+
 TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc";
   if (!fs::exists(corpus)) GTEST_SKIP() << "corpus absent";
   int saved = 0;
+  std::vector<int> allowedFontUses(std::size(kDocAllowedFontLosses), 0);
+  int fontsCompared = 0;
   for (const auto &entry : fs::directory_iterator(corpus)) {
     std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
@@ -625,6 +634,32 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     if (name == "HeaderFooterUnicode.doc") {
       EXPECT_EQ(sourceSettings.substr(0, 4), "674\n");
       EXPECT_NE(sourceSettings.find("\nSttbfAssoc "), std::string::npos);
+    }
+    // The font of every character of the text (marks left out) as
+    // python3-olefile reads it (its run's, its styles', the defaults), where
+    // the saved text is the source's (nothing for a Word 6/95 source or one
+    // the tool cannot read), but for the documents the list names.
+    std::string fontsScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_char_fonts.py' ";
+    std::string sourceFonts = commandOutput(fontsScript + "'" + source.string() + "' --text 2>/dev/null");
+    std::string savedFonts = commandOutput(fontsScript + "'" + target.string() + "' --text 2>&1");
+    auto textOf = [](const std::string &lines) {
+      std::string text;
+      std::istringstream in(lines);
+      for (std::string line; std::getline(in, line);) {
+        // "NAME text": the name may hold spaces; the text follows the last
+        // font name the line begins with, so compare the whole lines' tails.
+        text += line.substr(line.find(' ') + 1);
+      }
+      return text;
+    };
+    if (!sourceFonts.empty() && sourceFonts.rfind("EXIT ", 0) != 0 && textOf(savedFonts) == textOf(sourceFonts)) {
+      auto allowed = std::find_if(std::begin(kDocAllowedFontLosses), std::end(kDocAllowedFontLosses),
+                                  [&](const DocAllowedLoss &a) { return a.file != nullptr && name == a.file; });
+      if (allowed != std::end(kDocAllowedFontLosses))
+        allowedFontUses[allowed - std::begin(kDocAllowedFontLosses)] += savedFonts != sourceFonts;
+      else
+        EXPECT_EQ(savedFonts, sourceFonts) << "fonts of the text's characters differ";
+      fontsCompared++;
     }
     // The reader finds each style's kind again.
     for (size_t i = 0; i < kindsBefore.size(); i++)
@@ -724,6 +759,11 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     saved++;
   }
   EXPECT_GT(saved, 5);
+  EXPECT_GT(fontsCompared, 5);
+  for (size_t k = 0; k < allowedFontUses.size(); k++)
+    if (kDocAllowedFontLosses[k].file != nullptr)
+      EXPECT_GT(allowedFontUses[k], 0) << kDocAllowedFontLosses[k].file << " is allowed to lose fonts but loses none: "
+                                       << kDocAllowedFontLosses[k].reason;
 }
 
 
