@@ -544,7 +544,10 @@ std::vector<int> styleKinds(Edr *doc) {
 struct DocAllowedLoss {
   const char *file, *reason;
 };
-const DocAllowedLoss kDocAllowedFontLosses[] = {{nullptr, nullptr}}; // none: the end of the list
+const DocAllowedLoss kDocAllowedFontLosses[] = {
+    {"TestChineseProperties.doc", "a field's code is written in the paragraph's font, not in its runs' (the links' "
+                                  "codes were in MingLiU)"},
+    {nullptr, nullptr}}; // the end of the list
 
 TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc";
@@ -635,8 +638,9 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
       EXPECT_EQ(sourceSettings.substr(0, 4), "674\n");
       EXPECT_NE(sourceSettings.find("\nSttbfAssoc "), std::string::npos);
     }
-    // The font of every character of the text (marks left out) as
-    // python3-olefile reads it (its run's, its styles', the defaults), where
+    // The ASCII and far-east fonts of every character of the text (marks
+    // left out) as python3-olefile reads them (its run's, its styles', the
+    // defaults), where
     // the saved text is the source's (nothing for a Word 6/95 source or one
     // the tool cannot read), but for the documents the list names.
     std::string fontsScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_char_fonts.py' ";
@@ -645,11 +649,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     auto textOf = [](const std::string &lines) {
       std::string text;
       std::istringstream in(lines);
-      for (std::string line; std::getline(in, line);) {
-        // "NAME text": the name may hold spaces; the text follows the last
-        // font name the line begins with, so compare the whole lines' tails.
-        text += line.substr(line.find(' ') + 1);
-      }
+      for (std::string line; std::getline(in, line);) text += line.substr(line.find('\t') + 1); // "FONTS\ttext"
       return text;
     };
     if (!sourceFonts.empty() && sourceFonts.rfind("EXIT ", 0) != 0 && textOf(savedFonts) == textOf(sourceFonts)) {
@@ -2177,8 +2177,9 @@ TEST_F(WordSave, FontsOfRunsAndStyleSheetDefaultsAreKept) {
   std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
   fs::path source = officeFixture("word_font_fixture.py", "fonts"), target = dir / "saved.doc";
   ASSERT_TRUE(fs::exists(source));
-  commandOutput("/usr/bin/python3 '" + tools + "word_fonts.py' '" + source.string() +
-                "' --defaults Century 'MS Mincho' 'Times New Roman'");
+  std::string patched = commandOutput("/usr/bin/python3 '" + tools + "word_fonts.py' '" + source.string() +
+                                      "' --defaults Century 'MS Mincho' 'Times New Roman' 2>&1");
+  ASSERT_EQ(patched.rfind("DEFAULTS Century|MS Mincho|Times New Roman\n", 0), 0u) << patched;
   // The lines of word_fonts.py with the first font of each run alone.
   auto fonts = [&](const fs::path &file) {
     std::istringstream in(commandOutput("/usr/bin/python3 '" + tools + "word_fonts.py' '" + file.string() + "' 2>&1"));

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-# Writes the ASCII font of every character of a Word 97-2003 file's main
-# story as its records give it, one line per stretch of one font: the
-# font's name, then the stretch's text. A character's font is its run's own
-# (sprmCRgFtc0), else its character style's, else its paragraph style's
-# (each through its base styles), else the style sheet's default. With
+# Writes the ASCII and far-east fonts of every character of a Word 97-2003
+# file's main story as its records give them, one line per stretch of the
+# same fonts: "ASCII/FAREAST", a tab, then the stretch's text. A character's font
+# is its run's own (sprmCRgFtc0, sprmCRgFtc1), else its character style's,
+# else its paragraph style's (each through its base styles), else the style
+# sheet's default. With
 # --text, only the text's characters count: paragraph, cell and field marks
 # and other control characters (but tabs) are left out.
 #   word_char_fonts.py FILE.doc [--text]
@@ -12,12 +13,12 @@ sys.dont_write_bytecode = True  # no cache of the module beside the sources
 import word_doc
 from word_fonts import font_names
 
-FTC0 = (0x4A4F,)
+SLOTS = (0x4A4F, 0x4A50)  # ASCII, far-east
 
-def own_font(grpprl):
+def own_font(grpprl, code=0x4A4F):
     font = None
-    for code, operand in word_doc.sprms(grpprl):
-        if code == 0x4A4F and len(operand) >= 2:
+    for c, operand in word_doc.sprms(grpprl):
+        if c == code and len(operand) >= 2:
             font = struct.unpack_from('<H', operand, 0)[0]
     return font
 
@@ -29,19 +30,19 @@ def char_style(grpprl):
     return istd
 
 def styles(w, t):
-    """Per style index: (base istd, its CHPX's own font or None); and the defaults."""
+    """Per style index: (base istd, its CHPX's own fonts by slot, None for none); and the defaults."""
     fc, lcb = struct.unpack_from('<II', w, 0xA2)
     s = t[fc:fc + lcb]
     cb = struct.unpack_from('<H', s, 0)[0]
     cstd, cbBase = struct.unpack_from('<HH', s, 2)
-    ftc = struct.unpack_from('<H', s, 2 + 12)[0]
+    ftc = struct.unpack_from('<2H', s, 2 + 12)
     out, at = [], 2 + cb
     for _ in range(cstd):
         cbStd = struct.unpack_from('<H', s, at)[0]
         std = s[at + 2:at + 2 + cbStd]
         at += 2 + cbStd
         if cbStd == 0:
-            out.append((0xFFF, None))
+            out.append((0xFFF, (None, None)))
             continue
         sgc = std[2] & 0xF
         base = struct.unpack_from('<H', std, 2)[0] >> 4
@@ -54,12 +55,13 @@ def styles(w, t):
             upx.append(std[p + 2:p + 2 + n])
             p += 2 + n
         chpx = upx[1] if sgc == 1 and len(upx) > 1 else upx[0] if sgc == 2 and upx else b''
-        out.append((base, own_font(chpx)))
+        out.append((base, tuple(own_font(chpx, c) for c in SLOTS)))
     return out, ftc
 
-def style_font(table, istd, seen=0):
+def style_font(table, istd, slot, seen=0):
     while istd is not None and istd < len(table) and seen < 16:
-        base, font = table[istd]
+        base, fonts = table[istd]
+        font = fonts[slot]
         if font is not None:
             return font
         istd, seen = (base if base != 0xFFF else None), seen + 1
@@ -121,19 +123,22 @@ for cp in range(ccpText):
     pos = fc_of(cp)
     g = find(chpx, pos) if pos is not None else None
     g = g or b''
-    font = own_font(g)
-    if font is None:
-        font = style_font(table, char_style(g))
-    if font is None:
-        font = style_font(table, find(papx, pos) if pos is not None else None)
-    if font is None:
-        font = default
-    f = name(font)
+    fonts = []
+    for slot, code in enumerate(SLOTS):
+        font = own_font(g, code)
+        if font is None:
+            font = style_font(table, char_style(g), slot)
+        if font is None:
+            font = style_font(table, find(papx, pos) if pos is not None else None, slot)
+        if font is None:
+            font = default[slot]
+        fonts.append(name(font))
+    f = '/'.join(fonts)
     if f != current:
         if current is not None:
-            print(current, line)
+            print(current + '\t' + line)
         current, line = f, ''
     c = text[cp]
     line += '|' if c in '\r\x07\x0b' else c
 if current is not None:
-    print(current, line)
+    print(current + '\t' + line)

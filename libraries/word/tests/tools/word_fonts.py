@@ -79,6 +79,7 @@ def main():
         o.close()
         o = word_doc.olefile.OleFileIO(sys.argv[1], write_mode=True)
         o.write_stream('1Table' if struct.unpack_from('<H', w, 10)[0] & 0x200 else '0Table', bytes(table))
+        o.close()
         t = bytes(table)
     ftc = struct.unpack_from('<3H', t, fc + 2 + 12)
     print('DEFAULTS', '|'.join(name(i) for i in ftc))
