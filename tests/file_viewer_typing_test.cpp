@@ -302,12 +302,15 @@ INSTANTIATE_TEST_SUITE_P(
                "alpha\abeta\a\agamma\aQuux\a\aAfter the table", nullptr, "table",
                "alpha|beta|gamma|Quux|After the table"},
         // A tap in a text form field's cell: typing replaces the placeholder
-        // a new field holds, or extends a filled-in result; the field stays.
+        // a new field holds, extends a filled-in result or fills an empty
+        // one; the field stays.
         Typing{"form.doc", nullptr, {tap(540, 115), type("Ann")}, "Name:\a{ FORMTEXT #|Ann}\a\aAfter the table",
                nullptr, "form", "Name:|Ann|After the table"},
         Typing{"filled.doc", nullptr, {tap(600, 115), type("Ann")},
                "Name:\a{ FORMTEXT #|ParisAnn}\a\aAfter the table", nullptr, "filled",
                "Name:|ParisAnn|After the table"},
+        Typing{"emptyfield.doc", nullptr, {tap(540, 115), type("Ann")},
+               "Name:\a{ FORMTEXT #|Ann}\a\aAfter the table", nullptr, "empty", "Name:|Ann|After the table"},
         Typing{"cell.xlsx", nullptr, {doubleTap(300, 137), tap(500, 640), type("Zebra"), tap(937, 474)},
                "HelloZebra"},
         Typing{"shape.pptx", "pptx/hello-world-signed.pptx", {tap(600, 362), type("Zebra")}, "HelloZebra"},

@@ -309,14 +309,14 @@ using OpenField = MSWord_OpenField;
 using Paragraph = MSWord_Edr_Paragraph;
 enum { MaxFields = MSWord_MaxFields };
 
-int addFontName(Edr_StyleRule *rule, const uint16_t *name) {
+int addFontName(Edr_StyleRule *rule, const uint16_t *name, int32_t property = Edr_StyleP_FontFamily) {
   size_t n = ustrlen(name);
   if (n == 0) return 0;
   uint16_t *copy = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
   if (copy == nullptr) return 1;
   memcpy(copy, name, (n + 1) * 2);
   Edr_Style_Property p = {};
-  Edr_Style_setPropertyString(&p, Edr_StyleP_FontFamily, copy, (int32_t)n);
+  Edr_Style_setPropertyString(&p, property, copy, (int32_t)n);
   int err = Edr_StyleRule_addProperty(rule, &p);
   Edr_Style_destroyProperty(&p);
   return err;
@@ -373,6 +373,11 @@ int MSWord_Edr_TextGroup_createStyleRule(const WordCHP *chp, Edr_StyleRule *rule
   if (err == 0 && chp->ftcAscii != info->stshi.ftcAsci) {
     const WordFont *font = MSWord_font(info, chp->ftcAscii);
     if (font != nullptr && font->name != nullptr) err = addFontName(rule, font->name);
+  }
+  // The far-east font, for the writer, where it is not the default.
+  if (err == 0 && chp->ftcFE != info->stshi.ftcFE) {
+    const WordFont *font = MSWord_font(info, chp->ftcFE);
+    if (font != nullptr && font->name != nullptr) err = addFontName(rule, font->name, Edr_StyleP_KeldaWordFEFontFamily);
   }
   if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
   if (err == 0 && chp->iss == 1) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_VerticalAlign, Edr_StyleV_Super);
@@ -578,6 +583,9 @@ void paragraphProperties(Builder *b, int32_t markCp, WordPAP *pap, WordTAP *tap,
 void characterProperties(Builder *b, int32_t cp, const WordPAP *pap, WordCHP *chp) {
   wordDocInfo *info = b->info;
   initCHP(chp);
+  chp->ftcAscii = info->stshi.ftcAsci;
+  chp->ftcFE = info->stshi.ftcFE;
+  chp->ftcOther = info->stshi.ftcOther;
   const WordStyle *style = MSWord_paraStyle(info, pap->istd);
   if (style != nullptr) *chp = style->chp;
   chp->istdPara = pap->istd;

@@ -261,6 +261,15 @@ static int applyUpx(wordDocInfo *info, uint32_t stdPosition, int n, int kind, Wo
   return MSWord_Sprm_applyUpxListN(nullptr, pap, chp, nullptr, nullptr, kind, info->stsh + upx, length, info);
 }
 
+// A style without a base starts from the default properties, its fonts
+// the style sheet's defaults.
+static void initStyleChp(const wordDocInfo *info, WordCHP *chp) {
+  initCHP(chp);
+  chp->ftcAscii = info->stshi.ftcAsci;
+  chp->ftcFE = info->stshi.ftcFE;
+  chp->ftcOther = info->stshi.ftcOther;
+}
+
 static int buildStyleAt(int istd, wordDocInfo *info) {
   if (istd < 0 || istd >= info->styleCount) return Word_Err_BadStyleIndex;
   WordStyle *style = &info->styles[istd];
@@ -312,11 +321,11 @@ static int buildStyleAt(int istd, wordDocInfo *info) {
     style->pap.istd = (uint16_t)info->defaultParaStyle;
     const WordStyle *d = MSWord_paraStyle(info, -1);
     if (d != nullptr) style->chp = d->chp;
-    else initCHP(&style->chp);
+    else initStyleChp(info, &style->chp);
     for (int i = 0; i < WordStyle_Conditions; i++) style->conditional[i] = style->chp;
   } else {
     initPAP(&style->pap);
-    initCHP(&style->chp);
+    initStyleChp(info, &style->chp);
   }
   style->built = 1;
   switch (std.sgc) {
@@ -363,7 +372,7 @@ static int defaultStyles(wordDocInfo *info, int count) {
   WordStyle *s = &info->styles[0];
   initPAP(&s->pap);
   s->pap.istd = 0;
-  initCHP(&s->chp);
+  initStyleChp(info, &s->chp);
   s->chp.istdPara = 0;
   if (count <= 0) s->built = 1;
   return 0;

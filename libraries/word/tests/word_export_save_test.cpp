@@ -539,10 +539,22 @@ std::vector<int> styleKinds(Edr *doc) {
   return kinds;
 }
 
+// The corpus documents whose characters' fonts a save may change, each with
+// its reason. The list only shrinks: an entry that allows nothing fails.
+struct DocAllowedLoss {
+  const char *file, *reason;
+};
+const DocAllowedLoss kDocAllowedFontLosses[] = {
+    {"TestChineseProperties.doc", "a field's code is written in the paragraph's font, not in its runs' (the links' "
+                                  "codes were in MingLiU)"},
+    {nullptr, nullptr}}; // the end of the list
+
 TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc";
   if (!fs::exists(corpus)) GTEST_SKIP() << "corpus absent";
   int saved = 0;
+  std::vector<int> allowedFontUses(std::size(kDocAllowedFontLosses), 0);
+  int fontsCompared = 0;
   for (const auto &entry : fs::directory_iterator(corpus)) {
     std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
@@ -625,6 +637,29 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     if (name == "HeaderFooterUnicode.doc") {
       EXPECT_EQ(sourceSettings.substr(0, 4), "674\n");
       EXPECT_NE(sourceSettings.find("\nSttbfAssoc "), std::string::npos);
+    }
+    // The ASCII and far-east fonts of every character of the text (marks
+    // left out) as python3-olefile reads them (its run's, its styles', the
+    // defaults), where
+    // the saved text is the source's (nothing for a Word 6/95 source or one
+    // the tool cannot read), but for the documents the list names.
+    std::string fontsScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_char_fonts.py' ";
+    std::string sourceFonts = commandOutput(fontsScript + "'" + source.string() + "' --text 2>/dev/null");
+    std::string savedFonts = commandOutput(fontsScript + "'" + target.string() + "' --text 2>&1");
+    auto textOf = [](const std::string &lines) {
+      std::string text;
+      std::istringstream in(lines);
+      for (std::string line; std::getline(in, line);) text += line.substr(line.find('\t') + 1); // "FONTS\ttext"
+      return text;
+    };
+    if (!sourceFonts.empty() && sourceFonts.rfind("EXIT ", 0) != 0 && textOf(savedFonts) == textOf(sourceFonts)) {
+      auto allowed = std::find_if(std::begin(kDocAllowedFontLosses), std::end(kDocAllowedFontLosses),
+                                  [&](const DocAllowedLoss &a) { return a.file != nullptr && name == a.file; });
+      if (allowed != std::end(kDocAllowedFontLosses))
+        allowedFontUses[allowed - std::begin(kDocAllowedFontLosses)] += savedFonts != sourceFonts;
+      else
+        EXPECT_EQ(savedFonts, sourceFonts) << "fonts of the text's characters differ";
+      fontsCompared++;
     }
     // The reader finds each style's kind again.
     for (size_t i = 0; i < kindsBefore.size(); i++)
@@ -724,6 +759,11 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     saved++;
   }
   EXPECT_GT(saved, 5);
+  EXPECT_GT(fontsCompared, 5);
+  for (size_t k = 0; k < allowedFontUses.size(); k++)
+    if (kDocAllowedFontLosses[k].file != nullptr)
+      EXPECT_GT(allowedFontUses[k], 0) << kDocAllowedFontLosses[k].file << " is allowed to lose fonts but loses none: "
+                                       << kDocAllowedFontLosses[k].reason;
 }
 
 
@@ -2140,8 +2180,9 @@ TEST_F(WordSave, FontsOfRunsAndStyleSheetDefaultsAreKept) {
   std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
   fs::path source = officeFixture("word_font_fixture.py", "fonts"), target = dir / "saved.doc";
   ASSERT_TRUE(fs::exists(source));
-  commandOutput("/usr/bin/python3 '" + tools + "word_fonts.py' '" + source.string() +
-                "' --defaults Century 'MS Mincho' 'Times New Roman'");
+  std::string patched = commandOutput("/usr/bin/python3 '" + tools + "word_fonts.py' '" + source.string() +
+                                      "' --defaults Century 'MS Mincho' 'Times New Roman' 2>&1");
+  ASSERT_EQ(patched.rfind("DEFAULTS Century|MS Mincho|Times New Roman\n", 0), 0u) << patched;
   // The lines of word_fonts.py with the first font of each run alone.
   auto fonts = [&](const fs::path &file) {
     std::istringstream in(commandOutput("/usr/bin/python3 '" + tools + "word_fonts.py' '" + file.string() + "' 2>&1"));

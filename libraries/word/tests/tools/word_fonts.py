@@ -63,23 +63,28 @@ def runs(w, t):
                         fonts[code] = struct.unpack_from('<H', operand, 0)[0]
             yield run, fonts
 
-o, w = word_doc.open_doc(sys.argv[1])
-t = word_doc.table(o, w)
-names = font_names(w, t)
-name = lambda i: names[i] if 0 <= i < len(names) else '#%d' % i
-fc, lcb = struct.unpack_from('<II', w, 0xA2)
-if len(sys.argv) == 6 and sys.argv[2] == '--defaults':
-    used = {}
+def main():
+    o, w = word_doc.open_doc(sys.argv[1])
+    t = word_doc.table(o, w)
+    names = font_names(w, t)
+    name = lambda i: names[i] if 0 <= i < len(names) else '#%d' % i
+    fc, lcb = struct.unpack_from('<II', w, 0xA2)
+    if len(sys.argv) == 6 and sys.argv[2] == '--defaults':
+        used = {}
+        for run, fonts in runs(w, t):
+            for index in fonts.values():
+                used.setdefault(name(index), index)
+        table = bytearray(t)
+        struct.pack_into('<3H', table, fc + 2 + 12, *(used.get(n, names.index(n)) for n in sys.argv[3:6]))
+        o.close()
+        o = word_doc.olefile.OleFileIO(sys.argv[1], write_mode=True)
+        o.write_stream('1Table' if struct.unpack_from('<H', w, 10)[0] & 0x200 else '0Table', bytes(table))
+        o.close()
+        t = bytes(table)
+    ftc = struct.unpack_from('<3H', t, fc + 2 + 12)
+    print('DEFAULTS', '|'.join(name(i) for i in ftc))
     for run, fonts in runs(w, t):
-        for index in fonts.values():
-            used.setdefault(name(index), index)
-    table = bytearray(t)
-    struct.pack_into('<3H', table, fc + 2 + 12, *(used.get(n, names.index(n)) for n in sys.argv[3:6]))
-    o.close()
-    o = word_doc.olefile.OleFileIO(sys.argv[1], write_mode=True)
-    o.write_stream('1Table' if struct.unpack_from('<H', w, 10)[0] & 0x200 else '0Table', bytes(table))
-    t = bytes(table)
-ftc = struct.unpack_from('<3H', t, fc + 2 + 12)
-print('DEFAULTS', '|'.join(name(i) for i in ftc))
-for run, fonts in runs(w, t):
-    print('RUN', run.replace('\r', '|').replace('\x07', '|'), '/'.join(name(fonts[c]) if c in fonts else '-' for c in FONTS))
+        print('RUN', run.replace('\r', '|').replace('\x07', '|'), '/'.join(name(fonts[c]) if c in fonts else '-' for c in FONTS))
+
+if __name__ == '__main__':
+    main()

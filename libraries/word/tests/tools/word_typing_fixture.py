@@ -4,7 +4,8 @@
 #   table: a 2 x 2 table "alpha | beta", "gamma | delta", then a paragraph;
 #   form:  a 1 x 2 table "Name:" | a text form field (FORMTEXT) whose result
 #          is five en spaces (as Word fills a new one), then a paragraph;
-#   filled: the same with "Paris" as the field's result.
+#   filled: the same with "Paris" as the field's result;
+#   empty: the same with an empty result (its separator next to its end).
 #   word_typing_fixture.py KIND OUT.docx
 import sys
 sys.dont_write_bytecode = True  # no cache of the module beside the sources
@@ -18,7 +19,8 @@ def form(name, result):
             '<w:calcOnExit w:val="0"/><w:textInput/></w:ffData></w:fldChar></w:r>'
             '<w:r><w:rPr>%s</w:rPr><w:instrText xml:space="preserve"> FORMTEXT </w:instrText></w:r>'
             '<w:r><w:rPr>%s</w:rPr><w:fldChar w:fldCharType="separate"/></w:r>%s'
-            '<w:r><w:rPr>%s</w:rPr><w:fldChar w:fldCharType="end"/></w:r>' % (BIG, name, BIG, BIG, run(result, BIG), BIG))
+            '<w:r><w:rPr>%s</w:rPr><w:fldChar w:fldCharType="end"/></w:r>' % (BIG, name, BIG, BIG,
+                                                                            run(result, BIG) if result else '', BIG))
 
 def cell(body):
     return '<w:tc><w:tcPr><w:tcW w:w="4000" w:type="dxa"/></w:tcPr><w:p>%s</w:p></w:tc>' % body
@@ -33,5 +35,6 @@ kind = sys.argv[1]
 if kind == 'table':
     body = table([[run('alpha', BIG), run('beta', BIG)], [run('gamma', BIG), run('delta', BIG)]])
 else:
-    body = table([[run('Name:', BIG), form('Text1', 'Paris' if kind == 'filled' else '\u2002' * 5)]])
+    result = {'filled': 'Paris', 'empty': ''}.get(kind, '\u2002' * 5)
+    body = table([[run('Name:', BIG), form('Text1', result)]])
 word_docx.write(sys.argv[2], document(body + '<w:p>%s</w:p>' % run('After the table', BIG)))
