@@ -19,6 +19,12 @@
 // else it meets: a comment, CDATA, declaration or processing instruction
 // in the head or the element, a declaration in the body, or a tag or
 // element longer than it keeps.
+//
+// What is read ahead never decides the document alone: the story reader,
+// reaching the first w:sectPr where the section's stands, reads it again
+// (Parse::readAhead.checked) and the section takes that one wherever the
+// two differ (document_reader_sections.cpp), so the document is the one
+// the one-pass road makes; only the first page may be laid out sooner.
 
 #include "libraries/ooxml/wordml/document_reader_internal.h"
 
