@@ -249,20 +249,21 @@ TEST(FileViewerFormatControls, SpreadsheetCellsAlignedMergedAndSizedAreSaved) {
     fs::remove_all(folder);
     GTEST_SKIP() << "python3-xlsxwriter is not installed";
   }
-  // The sheet shows fitted to the phone's width, in the middle of the
-  // document area: A1 at (65..107, 254..267). The first run selects A1,
+  // The sheet shows at half size (its width's fit on the phone would be
+  // too small to read), in the middle of the document area: A1 at
+  // (42..96, 193..209). The first run selects A1,
   // stretches the selection over B1 with the selection's end handle
   // (hanging below the cell's bottom-right corner; dragged right and a
   // little up, so that its corner stays on the first row), then the selection blade's format option opens
   // the cell blades, and the align blade centres the cells' text and
   // merges them.
-  const int A1x = 85, A1y = 261;
+  const int A1x = 69, A1y = 201;
   std::string out;
   {
     Script s{folder};
     s.tap(A1x, A1y);
     s.shoot("selected");
-    s.drag(107, A1y + 14, 145, A1y + 8);
+    s.drag(96, A1y + 16, 134, A1y + 10);
     s.tap(48, OptionRowY);
     s.shoot("cellblades");
     s.tap(180, OptionRowY);
@@ -341,7 +342,7 @@ TEST(FileViewerFormatControls, ACellColouredFromThePickerIsSavedOverItsThemeColo
   fs::path folder = newFolder("fvcellcolour");
   ASSERT_FALSE(folder.empty());
   ASSERT_TRUE(makeThemedWorkbook(folder / "themed.xlsx"));
-  const int A1x = 85, A1y = 261;
+  const int A1x = 69, A1y = 192; // A1 at half size (42..96, 184..200)
   // A1, its selection blade's cell format option, the cell blades' text
   // format option, its colour option and the picker's seventh swatch of
   // the top row, #0070C0.

@@ -194,8 +194,9 @@ TEST(FileViewerPlacement, ATappedCellsSelectionLiesOnTheCell) {
     fs::remove_all(r.folder);
     GTEST_SKIP() << "python3-xlsxwriter is not installed";
   }
-  // The sheet fitted to the phone's width shows A1 at (65..107, 254..267).
-  runViewer(&r, "cells.xlsx", {tap(85, 261), {"0 screenshot %s/selected.png"}}, 480, 800);
+  // The sheet opened at half size (its width's fit on the phone would be
+  // too small to read) shows A1 at (42..96, 193..209).
+  runViewer(&r, "cells.xlsx", {tap(69, 201), {"0 screenshot %s/selected.png"}}, 480, 800);
   expectClean(r);
   std::vector<std::string> reports = OpenHarness_linesWith(r.viewer.out, {"FileViewer: selection 1 "});
   ASSERT_FALSE(reports.empty()) << r.viewer.out;
@@ -208,8 +209,8 @@ TEST(FileViewerPlacement, ATappedCellsSelectionLiesOnTheCell) {
       << reports.back();
   ASSERT_LT(left, right);
   ASSERT_LT(top, bottom);
-  EXPECT_LE(top, 261);
-  EXPECT_GE(bottom, 261);
+  EXPECT_LE(top, 201);
+  EXPECT_GE(bottom, 201);
   OpenHarness_Image shot;
   ASSERT_TRUE(OpenHarness_readPng((r.folder / "selected.png").string(), &shot)) << r.viewer.out;
   // "North" inside the reported box, the box filled around it.

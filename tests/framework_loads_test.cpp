@@ -149,6 +149,50 @@ TEST_F(FrameworkLoads, AFileOpenedDuringALoadTakesItsPlace) {
   }
 }
 
+// A .docx shown while its part is read ahead (its first section's
+// properties found first) looks pixel for pixel as it does read in one
+// pass (here a copy whose head holds a comment, which the read-ahead
+// refuses), its bold title among it.
+TEST(FrameworkDocx, AReadAheadLooksAsReadInOnePass) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "docx" / "drawing.docx";
+  if (!fs::exists(source)) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/framework-ahead-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string folder = dir;
+  fs::copy_file(source, folder + "/ahead.docx");
+  std::string command = "/usr/bin/python3 -c \"import sys, zipfile\n"
+                        "src = zipfile.ZipFile(sys.argv[1]); out = zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED)\n"
+                        "for i in src.infolist():\n"
+                        "  d = src.read(i.filename)\n"
+                        "  if i.filename == 'word/document.xml': d = d.replace(b'<w:body>', b'<!-- one pass --><w:body>', 1)\n"
+                        "  out.writestr(i, d)\n"
+                        "out.close()\" " +
+                        folder + "/ahead.docx " + folder + "/once.docx >/dev/null 2>&1";
+  if (system(command.c_str()) != 0) {
+    fs::remove_all(folder);
+    GTEST_SKIP() << "no python3";
+  }
+  OpenHarness_Image shots[2];
+  const char *names[2] = {"ahead.docx", "once.docx"};
+  for (int i = 0; i < 2; i++) {
+    FILE *f = fopen((folder + "/script").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "0 wait idle 60000\n0 screenshot %s/%d.png\n0 exit\n", folder.c_str(), i);
+    fclose(f);
+    ViewerRun run = ViewerRun_exec(KELDA_VIEW_VIEWER, {"--headless", "--size", "1024x768", "--script", folder + "/script"},
+                                   {"KELDA_DIRECTORY=" + folder, std::string("KELDA_VIEW_OPEN=") + names[i]});
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    ASSERT_TRUE(OpenHarness_readPng(folder + "/" + std::to_string(i) + ".png", &shots[i])) << run.out;
+  }
+  fs::remove_all(folder);
+  ASSERT_EQ(shots[0].width, shots[1].width);
+  ASSERT_EQ(shots[0].height, shots[1].height);
+  int differ = 0;
+  for (int y = 0; y < shots[0].height; y++)
+    for (int x = 0; x < shots[0].width; x++) differ += shots[0].at(x, y) != shots[1].at(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
 // The edges of the page's white on a screenshot, across rows and down
 // columns of the middle half (-1 without any).
 void pageEdges(const OpenHarness_Image &screen, int *left, int *right, int *top, int *bottom) {

@@ -348,13 +348,14 @@ int Font_PathCache_insertItem(Font_PathCache *cache, const void *group, uint32_t
   return 1;
 }
 
-int Font_ClipMaskCache_claimItem(Font_ClipMaskCache *cache, const void *group, uint32_t key,
-                                 const Wasp_Transform *t, int32_t scale, int32_t resolution,
-                                 Wasp_ClipMask **mask) {
+namespace {
+
+int claimMask(Font_ClipMaskCache *cache, const void *group, uint32_t key, const Wasp_Transform *t, int32_t scale,
+              int32_t resolution, Wasp_ClipMask **mask, bool exactOnly) {
   *mask = nullptr;
   if (cache == nullptr) return 0;
   FontCache_Core *c = &cache->core;
-  int scalable = !(key & NoSignClassKey) && signClassOf(t) == UnrotatedClass;
+  int scalable = !exactOnly && !(key & NoSignClassKey) && signClassOf(t) == UnrotatedClass;
   int64_t xs = (int64_t)resolution * t->a, ys = (int64_t)resolution * t->d;
   // An exact entry first, wherever it stands in the chain: a mask scaled
   // down once is kept as an entry of its own (below), behind the larger one
@@ -393,6 +394,20 @@ int Font_ClipMaskCache_claimItem(Font_ClipMaskCache *cache, const void *group, u
   }
   c->stats.misses++;
   return 0;
+}
+
+} // namespace
+
+int Font_ClipMaskCache_claimItem(Font_ClipMaskCache *cache, const void *group, uint32_t key,
+                                 const Wasp_Transform *t, int32_t scale, int32_t resolution,
+                                 Wasp_ClipMask **mask) {
+  return claimMask(cache, group, key, t, scale, resolution, mask, false);
+}
+
+int Font_ClipMaskCache_claimExact(Font_ClipMaskCache *cache, const void *group, uint32_t key,
+                                  const Wasp_Transform *t, int32_t scale, int32_t resolution,
+                                  Wasp_ClipMask **mask) {
+  return claimMask(cache, group, key, t, scale, resolution, mask, true);
 }
 
 int Font_ClipMaskCache_insertItem(Font_ClipMaskCache *cache, const void *group, uint32_t key,

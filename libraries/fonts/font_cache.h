@@ -60,6 +60,12 @@ int Font_PathCache_insertItem(Font_PathCache *cache, const void *group, uint32_t
 int Font_ClipMaskCache_claimItem(Font_ClipMaskCache *cache, const void *group, uint32_t key,
                                  const Wasp_Transform *transform, int32_t scale,
                                  int32_t resolution, Wasp_ClipMask **mask);
+// As Font_ClipMaskCache_claimItem, exact entries only: what a text draws
+// is then the same whatever larger masks earlier draws (at another zoom)
+// left in the cache.
+int Font_ClipMaskCache_claimExact(Font_ClipMaskCache *cache, const void *group, uint32_t key,
+                                  const Wasp_Transform *transform, int32_t scale,
+                                  int32_t resolution, Wasp_ClipMask **mask);
 int Font_ClipMaskCache_insertItem(Font_ClipMaskCache *cache, const void *group, uint32_t key,
                                   const Wasp_Transform *transform, int32_t scale,
                                   int32_t resolution, Wasp_ClipMask **mask);

@@ -95,8 +95,10 @@ uint32_t glyphKey(uint16_t glyph, uint32_t flags) {
   return glyph;
 }
 
-// The drawing glyph function: from the mask cache, else from the path
-// cache or the outline, through a new cached mask or as a path.
+// The drawing glyph function: from the mask cache (a mask made at this
+// very size: one reduced from a larger mask would draw the glyph otherwise
+// than a first draw at this size does), else from the path cache or the
+// outline, through a new cached mask or as a path.
 int renderTextGlyph(const Font_GlyphWalk *w) {
   int font = w->fontIndex[w->position] & 7;
   uint16_t glyph = w->glyphs[w->position];
@@ -107,7 +109,7 @@ int renderTextGlyph(const Font_GlyphWalk *w) {
   uint32_t key = glyphKey(glyph, w->flags);
   int masks = (f->flags & Font_Figure_Masks) && fc->clipMaskCache;
   Wasp_ClipMask *mask = nullptr;
-  if (masks && Font_ClipMaskCache_claimItem(fc->clipMaskCache, group, key, &f->transform, f->scale,
+  if (masks && Font_ClipMaskCache_claimExact(fc->clipMaskCache, group, key, &f->transform, f->scale,
                                             f->resolution, &mask))
     return showMask(f, mask, at, 0);
 
@@ -165,7 +167,7 @@ int costGlyph(const Font_GlyphWalk *w) {
   const Font_Figure *f = group->figure;
   const CostData *cd = (const CostData *)w->callerData;
   Wasp_ClipMask *mask = nullptr;
-  int hit = Font_ClipMaskCache_claimItem(w->fontContext->clipMaskCache, group, w->glyphs[w->position],
+  int hit = Font_ClipMaskCache_claimExact(w->fontContext->clipMaskCache, group, w->glyphs[w->position],
                                          &f->transform, f->scale, f->resolution, &mask);
   *cd->total += cd->costs[hit ? 0 : 1];
   return 0;
@@ -337,7 +339,7 @@ int Font_Lines_render(Font_Context *fc, Font_OpenFont *group, Font_Lines *l, Fon
     // Keys hold 16 bits of width and 8 of thickness: longer lines are paths.
     int masks = (f->flags & Font_Figure_Masks) && fc->clipMaskCache && width < 0x10000 && l->thickness < 0x100;
     Wasp_ClipMask *mask = nullptr;
-    if (masks && Font_ClipMaskCache_claimItem(fc->clipMaskCache, group, key, &f->transform, f->scale,
+    if (masks && Font_ClipMaskCache_claimExact(fc->clipMaskCache, group, key, &f->transform, f->scale,
                                               f->resolution, &mask)) {
       int err = showMask(f, mask, start, l->offsets[i]);
       if (err) return err;

@@ -226,6 +226,35 @@ TEST_F(FontRender, SecondDrawComesFromTheMaskCacheAndAllocatesNothing) {
   EXPECT_EQ(box.x1, measured[2] + t.tx);
 }
 
+// A run draws the same pixels whatever the cache holds from a draw at a
+// larger zoom (as a page shown at 100 % before its fit is): its masks are
+// made at its own size, not reduced from the larger ones.
+TEST_F(FontRender, ARunDrawsAlikeAfterALargerZoomFilledTheCache) {
+  std::u16string text = u"Monitoring";
+  auto drawAt = [&](int32_t zoom) {
+    Wasp_Transform t = at(4, 7);
+    t.a = t.d = zoom;
+    return Font_renderText(h, 12 << 16, 0, nullptr, (const uint16_t *)text.data(), (int)text.size(), 0, 0, &t,
+                           nullptr, &params);
+  };
+  ASSERT_EQ(drawAt(0x10000), 0);
+  std::vector<uint8_t> first(screen->colour.pixels, screen->colour.pixels + W * H);
+  // A new handle of the only open font: its masks are gone.
+  Font_close(h);
+  h = nullptr;
+  ASSERT_EQ(maskStats().entries, 0u);
+  const char *name = "Arial";
+  ASSERT_EQ(Font_open(ctx, &name, 1, 3, nullptr, &h), 0);
+  clear();
+  ASSERT_EQ(drawAt(0x18000), 0); // at 150 %
+  ASSERT_GT(maskStats().entries, 0u);
+  clear();
+  Font_CacheStats before = maskStats();
+  ASSERT_EQ(drawAt(0x10000), 0);
+  EXPECT_EQ(maskStats().scaledHits, before.scaledHits);
+  EXPECT_EQ(std::vector<uint8_t>(screen->colour.pixels, screen->colour.pixels + W * H), first);
+}
+
 TEST_F(FontRender, RunFlags) {
   // Reference inks.
   ASSERT_EQ(draw("ab cd", 0), 0);
