@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "libraries/ooxml/node_tree.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 
 struct Kelda_Context;
 struct Edr;
@@ -56,6 +57,19 @@ int Pptx_Save_Slide_process(Ooxml_Context *ooxml, Opc *target, const uint16_t *s
                             struct Edr_Object *slideObject, int32_t srcPartNum, int32_t dstPartNum,
                             Ppml_List **written, int32_t *mediaCounter, struct ArrayListStruct *newImages);
 
-// Test seam: the next save fails with code just before its rename (where
-// 1) or before its first write (where 2); 0 clears it.
-void Ppml_Save_Test_injectFailure(int where, int code);
+// Test seam: the next save on ctx's engine fails with code just before its
+// rename (where 1) or before its first write (where 2); 0 clears it. Other
+// engines are untouched. 0, or Error_OutOfMemory.
+int Ppml_Save_Test_injectFailure(struct Kelda_Context *ctx, int where, int code);
+
+// The presentation save's test seams on one engine: one record for the
+// save and the slide writer.
+struct Ppml_Save_Seams {
+  struct Kelda_Seams header;
+  int injectedWhere, injectedCode; // Ppml_Save_Test_injectFailure
+  int forceRewrite;                // Pptx_Save_Slide_Test_forceRewrite
+};
+// ctx's record, or null when no test set a seam on its engine.
+struct Ppml_Save_Seams *Ppml_Save_seams(struct Kelda_Context *ctx);
+// ctx's record, made when absent; null when out of memory.
+struct Ppml_Save_Seams *Ppml_Save_makeSeams(struct Kelda_Context *ctx);
