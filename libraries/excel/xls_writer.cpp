@@ -31,7 +31,7 @@
 #include "libraries/drawing/escher/escher_properties.h"
 #include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/streams/ole/ole.h"
-#include "libraries/platform/runtime/kelda_seams.h"
+#include "libraries/excel/excel_seams.h"
 
 namespace {
 
@@ -40,20 +40,12 @@ constexpr uint16_t RecordContinue = 0x003C;
 constexpr uint32_t MaximumStorageDepth = 32;
 constexpr int InjectedError = Ole_Err_Access;
 
-// The writer's test seams on one engine: the step of the next save that
-// fails (0: none).
-const char SeamsKey = 0;
-struct Seams {
-  Kelda_Seams header;
-  int injected;
-};
-
 // 1 (and the seam cleared) when a test asked the next save of ctx's engine
 // to fail at where.
 bool injectedAt(Kelda_Context *ctx, int where) {
-  Seams *seams = (Seams *)Kelda_Seams_find(ctx, &SeamsKey);
-  if (seams == nullptr || seams->injected != where) return false;
-  seams->injected = 0;
+  Excel_Seams *seams = Excel_seams(ctx);
+  if (seams == nullptr || seams->injectedSave != where) return false;
+  seams->injectedSave = 0;
   return true;
 }
 
@@ -1580,9 +1572,9 @@ int writeWorkbook(Save *s) {
 } // namespace
 
 int Excel_Save_Test_injectFailure(Kelda_Context *ctx, int where) {
-  Seams *seams = (Seams *)Kelda_Seams_make(ctx, &SeamsKey, sizeof(Seams));
+  Excel_Seams *seams = Excel_makeSeams(ctx);
   if (seams == nullptr) return 1;
-  seams->injected = where;
+  seams->injectedSave = where;
   return 0;
 }
 

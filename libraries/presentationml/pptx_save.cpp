@@ -2,6 +2,7 @@
 // that rewrites the presentation part, its relationships, the view
 // properties and the slides and copies every other part.
 #include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/ppml_seams.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -31,10 +32,8 @@ const size_t MaxPartBytes = 16u << 20;
 const int MaxDepth = 1024;
 const char SlideRelType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
 
-const char SeamsKey = 0;
-
 int takeInjected(Kelda_Context *ctx, int where) {
-  Ppml_Save_Seams *seams = Ppml_Save_seams(ctx);
+  Ppml_Seams *seams = Ppml_seams(ctx);
   if (seams == nullptr || seams->injectedWhere != where) return 0;
   seams->injectedWhere = 0;
   return seams->injectedCode;
@@ -780,16 +779,8 @@ int Ppml_Save_Xml_toString(NodeMngr_Node *node, uint16_t **out, Ooxml_Context *o
 
 /* ---- the save ---- */
 
-Ppml_Save_Seams *Ppml_Save_seams(Kelda_Context *ctx) {
-  return (Ppml_Save_Seams *)Kelda_Seams_find(ctx, &SeamsKey);
-}
-
-Ppml_Save_Seams *Ppml_Save_makeSeams(Kelda_Context *ctx) {
-  return (Ppml_Save_Seams *)Kelda_Seams_make(ctx, &SeamsKey, sizeof(Ppml_Save_Seams));
-}
-
 int Ppml_Save_Test_injectFailure(Kelda_Context *ctx, int where, int code) {
-  Ppml_Save_Seams *seams = Ppml_Save_makeSeams(ctx);
+  Ppml_Seams *seams = Ppml_makeSeams(ctx);
   if (seams == nullptr) return Error_OutOfMemory;
   seams->injectedWhere = where;
   seams->injectedCode = code;

@@ -14,7 +14,6 @@
 #include <stdint.h>
 
 #include "libraries/ooxml/node_tree.h"
-#include "libraries/platform/runtime/kelda_seams.h"
 
 struct Kelda_Context;
 struct Edr;
@@ -62,14 +61,3 @@ int Pptx_Save_Slide_process(Ooxml_Context *ooxml, Opc *target, const uint16_t *s
 // engines are untouched. 0, or Error_OutOfMemory.
 int Ppml_Save_Test_injectFailure(struct Kelda_Context *ctx, int where, int code);
 
-// The presentation save's test seams on one engine: one record for the
-// save and the slide writer.
-struct Ppml_Save_Seams {
-  struct Kelda_Seams header;
-  int injectedWhere, injectedCode; // Ppml_Save_Test_injectFailure
-  int forceRewrite;                // Pptx_Save_Slide_Test_forceRewrite
-};
-// ctx's record, or null when no test set a seam on its engine.
-struct Ppml_Save_Seams *Ppml_Save_seams(struct Kelda_Context *ctx);
-// ctx's record, made when absent; null when out of memory.
-struct Ppml_Save_Seams *Ppml_Save_makeSeams(struct Kelda_Context *ctx);

@@ -30,6 +30,7 @@
 #include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/pptx_internal.h"
 #include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/ppml_seams.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -273,7 +274,7 @@ void signatureText(const uint64_t sig[Sig_Count], char out[SigTextSize]) {
 // Which parts of a signature differ from the stored one (all when none is
 // stored; text and geometry when a test forces the writer on ctx's engine).
 void changedParts(Kelda_Context *ctx, const uint16_t *stored, const uint64_t sig[Sig_Count], bool changed[Sig_Count]) {
-  const Ppml_Save_Seams *seams = Ppml_Save_seams(ctx);
+  const Ppml_Seams *seams = Ppml_seams(ctx);
   bool forceRewrite = seams != nullptr && seams->forceRewrite;
   char now[SigTextSize];
   signatureText(sig, now);
@@ -1730,7 +1731,7 @@ int writeTree(Pptx_SlideWriter *w, Edr_Obj slideObject) {
 /* ---- public ---- */
 
 int Pptx_Save_Slide_Test_forceRewrite(Kelda_Context *ctx, int force) {
-  Ppml_Save_Seams *seams = Ppml_Save_makeSeams(ctx);
+  Ppml_Seams *seams = Ppml_makeSeams(ctx);
   if (seams == nullptr) return Error_OutOfMemory;
   seams->forceRewrite = force;
   return 0;
