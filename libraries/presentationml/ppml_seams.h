@@ -6,12 +6,15 @@
 
 #include "libraries/platform/runtime/kelda_seams.h"
 
+struct DA_Ooxml_Step;
+
 struct Ppml_Seams {
   struct Kelda_Seams header;
   int injectedWhere, injectedCode;   // Ppml_Save_Test_injectFailure
   int forceRewrite;                  // Pptx_Save_Slide_Test_forceRewrite
   int countReads;                    // Ppml_Test_countReads: the counts below are kept
   int lastLayoutReads, lastMasterReads; // the last translation's part reads
+  const struct DA_Ooxml_Step *agentSteps; // DA_Ooxml_Test_setSteps
 };
 
 // ctx's record, or null when no test set a seam on its engine.
