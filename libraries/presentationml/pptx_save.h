@@ -60,4 +60,3 @@ int Pptx_Save_Slide_process(Ooxml_Context *ooxml, Opc *target, const uint16_t *s
 // rename (where 1) or before its first write (where 2); 0 clears it. Other
 // engines are untouched. 0, or Error_OutOfMemory.
 int Ppml_Save_Test_injectFailure(struct Kelda_Context *ctx, int where, int code);
-
