@@ -76,9 +76,9 @@ void work(void *data) {
   if (job->result == 0) job->result = Edr_setSourceUrl(doc, source);
   auto start = Clock::now();
   if (job->result == 0 && !job->floor) {
-    Pptx_Save_Slide_Test_forceRewrite(job->rewrite);
-    job->result = Ppml_Save_callback(engine, doc, target);
-    Pptx_Save_Slide_Test_forceRewrite(0);
+    job->result = Pptx_Save_Slide_Test_forceRewrite(engine, job->rewrite);
+    if (job->result == 0) job->result = Ppml_Save_callback(engine, doc, target);
+    Pptx_Save_Slide_Test_forceRewrite(engine, 0);
   } else if (job->result == 0) {
     File *out = nullptr;
     Opc *package = nullptr;

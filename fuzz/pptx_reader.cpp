@@ -100,6 +100,7 @@ std::string Package(int which, const std::string &part) {
 }
 
 bool domPath = false; // the DOM-based reader and writer ("OoxmlDirect" 0)
+bool rewrite = false; // every shape written anew
 
 int readDeck(Ooxml_Context *ooxml) {
   if (!domPath) return Presentationml_Direct_translateDoc(ooxml);
@@ -117,7 +118,8 @@ int readSaveAndReread(Ooxml_Context *ooxml) {
   uint16_t *wide = ustrdupchar(("file://root" + fuzz_ooxml::folder() + "/saved.pptx").c_str());
   Url *target = wide != nullptr ? Url_createPrivate(wide) : nullptr;
   Pal_Mem_free(wide);
-  if (target == nullptr || Edr_setSourceUrl(doc, source) != 0 || Ppml_Save_callback(ctx, doc, target) != 0) {
+  if (target == nullptr || Edr_setSourceUrl(doc, source) != 0 || Pptx_Save_Slide_Test_forceRewrite(ctx, rewrite) != 0 ||
+      Ppml_Save_callback(ctx, doc, target) != 0) {
     Url_destroy(target);
     return err;
   }
@@ -150,11 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int which = (data[0] & 0x7F) % 7;
   std::string bytes((const char *)data + 1, size - 1);
   if (which != 0) bytes = Package(which, bytes);
-  Pptx_Save_Slide_Test_forceRewrite((data[0] & 0x80) != 0);
+  rewrite = (data[0] & 0x80) != 0;
   FuzzOoxml_run(bytes, "f.pptx", readSaveAndReread);
   domPath = true;
   FuzzOoxml_run(bytes, "f.pptx", readSaveAndReread);
   domPath = false;
-  Pptx_Save_Slide_Test_forceRewrite(0);
   return 0;
 }

@@ -242,6 +242,13 @@ typedef struct UE2FileViewerApp {
   char *saveAsTarget;
   void (*saveSuccessCallback)(struct UE2FileViewerApp *app);
   void (*saveFailureCallback)(struct UE2FileViewerApp *app);
+  // The documentation host of the web addresses: null for the build's
+  // (UE2FileViewerApp_documentationHost); "" gives no address.
+  const char *documentationHost;
+  // The chooser a save-as starts (UE2FileViewer_SaveAsChooser): a test's
+  // recording one, or null for the explorer's save-as.
+  struct UE2Error *(*saveAsChooser)(struct UE2FileViewerApp *app, const char *proposedName,
+                                    void (*result)(const char *folder, const char *name, void *argument), void *argument);
   // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
   int screenOriginX, screenOriginY, activeX, activeY, screenMode;
   struct UE2FileViewerPrint *printing;

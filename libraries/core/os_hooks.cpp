@@ -14,6 +14,7 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/platform/runtime/pal_setjmp.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/event/shutdown.h"
@@ -279,6 +280,7 @@ void QuarelAppShutdownEvent_handler(Quarel_Context *core) {
   // the scheduler's records go with the heap.
   if (!core->externalThreads && !core->aborted && core->scheduler != nullptr)
     Pal_Thread_finaliseSoftThreads(core);
+  Kelda_Seams_destroyAll(core->keldaContext);
   Pal_Mem_free(core->keldaContext);
   core->keldaContext = nullptr;
   Heap_finalise();

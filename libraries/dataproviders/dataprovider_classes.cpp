@@ -14,7 +14,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
 
-DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6] = {
+const DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6] = {
     Sqlite_Connection_Internal_create, FileSys_Connection_Internal_create, nullptr, Pop_Connection_Internal_create,
     Zip_Connection_Internal_create,    Cloud_Connection_Internal_create};
 

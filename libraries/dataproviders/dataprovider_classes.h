@@ -117,7 +117,7 @@ static_assert(sizeof(DataProvider_DataProviderVtable) == 14 * sizeof(void (*)(vo
 // The connection makers of the drivers, by driver kind. WMM (kind 2) has
 // no driver, so its entry is null: its data sources register nothing and
 // fail with 0x9815.
-extern DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6];
+extern const DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6];
 
 /* ---- data sources ---------------------------------------------------------------------- */
 

@@ -8,17 +8,26 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/wasp_error.h"
 
 namespace {
 
-TargScreen_GetConfigurationFn hostGetConfiguration = nullptr;
-TargScreen_HostUpdateFn hostUpdate = nullptr;
+// The device screen's test seams on one engine: a test's host services.
+const char SeamsKey = 0;
+struct Seams {
+  Kelda_Seams header;
+  TargScreen_GetConfigurationFn getConfiguration;
+  TargScreen_HostUpdateFn update;
+};
 
-void getConfiguration(Alien_Context *ac, AlienScreenConfiguration *c) {
-  if (hostGetConfiguration != nullptr) hostGetConfiguration(ac, c);
-  else AlienScreen_getConfiguration(ac, c);
+const Seams *seamsOf(Kelda_Context *engine) { return (const Seams *)Kelda_Seams_find(engine, &SeamsKey); }
+
+void getConfiguration(const TargScreen_Info *info, AlienScreenConfiguration *c) {
+  const Seams *seams = seamsOf(info->engine);
+  if (seams != nullptr && seams->getConfiguration != nullptr) seams->getConfiguration(info->host, c);
+  else AlienScreen_getConfiguration(info->host, c);
 }
 
 // The drawing format of a host format; 0 for none.
@@ -72,10 +81,13 @@ int planeBytes(int w, int h, int format, bool alpha, size_t *colour, size_t *tot
 
 } // namespace
 
-void TargScreen_Test_setHost(TargScreen_GetConfigurationFn getConfigurationFn,
-                             TargScreen_HostUpdateFn update) {
-  hostGetConfiguration = getConfigurationFn;
-  hostUpdate = update;
+int TargScreen_Test_setHost(Kelda_Context *engine, TargScreen_GetConfigurationFn getConfigurationFn,
+                            TargScreen_HostUpdateFn update) {
+  Seams *seams = (Seams *)Kelda_Seams_make(engine, &SeamsKey, sizeof(Seams));
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->getConfiguration = getConfigurationFn;
+  seams->update = update;
+  return 0;
 }
 
 int Screen_initialise(void) { return 0; }
@@ -130,7 +142,7 @@ int TargScreen_initialiseCommon(Kelda_Context *engine, TargScreen_UpdateHook hoo
 
   AlienScreenConfiguration c = {};
   c.alignment = BufferAlignmentDefault;
-  getConfiguration(info->host, &c);
+  getConfiguration(info, &c);
   unsigned resolution = 106;
   if (c.pixelsPerThousandInchesWidth != 0 && c.pixelsPerThousandInchesHeight != 0)
     resolution = (c.pixelsPerThousandInchesWidth + c.pixelsPerThousandInchesHeight) / 2000;
@@ -253,8 +265,8 @@ void Screen_doUpdate(Kelda_Screen *screen, TargScreen_Info *info, void *request)
                               (unsigned)W, (unsigned)H, stride, info->buffer + info->alphaOffset,
                               (unsigned)Wasp_Bitmap_naturalStride(W, Pixel_Format_g8),
                               (unsigned)area.x0, (unsigned)area.y0, aw, ah, at.x0, at.y0);
-    } else if (hostUpdate != nullptr) {
-      hostUpdate(info->host, info->buffer, (QuarelScreenFormat)info->hostFormat, (unsigned)W,
+    } else if (const Seams *seams = seamsOf(info->engine); seams != nullptr && seams->update != nullptr) {
+      seams->update(info->host, info->buffer, (QuarelScreenFormat)info->hostFormat, (unsigned)W,
                  (unsigned)H, stride, (unsigned)area.x0, (unsigned)area.y0, aw, ah);
     } else {
       AlienScreen_update(info->host, info->buffer, (QuarelScreenFormat)info->hostFormat,
@@ -416,7 +428,7 @@ void TargScreen_updateDefaultsFromAlien(Kelda_Context *, Kelda_Screen *screen) {
   c.alignment = BufferAlignmentDefault;
   c.xTopLeft = info->defaultRect.x0;
   c.yTopLeft = info->defaultRect.y0;
-  getConfiguration(info->host, &c);
+  getConfiguration(info, &c);
   info->defaultRect = {c.xTopLeft, c.yTopLeft, c.xTopLeft + c.quarelScreenWidth,
                        c.yTopLeft + c.quarelScreenHeight};
 }

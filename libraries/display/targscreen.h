@@ -101,12 +101,13 @@ int TargScreen_setStereo(int x);
 
 /* ---- test seam -------------------------------------------------------------------------- */
 
-// Replaces the host's configuration and update services (null: the host's
-// own). Only tests call this.
+// Replaces the host's configuration and update services of engine's device
+// screens (null: the host's own); other engines are untouched. Only tests
+// call this. 0, or Error_OutOfMemory.
 typedef void (*TargScreen_GetConfigurationFn)(Alien_Context *ac, AlienScreenConfiguration *c);
 typedef void (*TargScreen_HostUpdateFn)(Alien_Context *ac, void *buffer, QuarelScreenFormat f,
                                         unsigned width, unsigned height, unsigned stride,
                                         unsigned x, unsigned y, unsigned areaWidth,
                                         unsigned areaHeight);
-void TargScreen_Test_setHost(TargScreen_GetConfigurationFn getConfiguration,
-                             TargScreen_HostUpdateFn update);
+int TargScreen_Test_setHost(struct Kelda_Context *engine, TargScreen_GetConfigurationFn getConfiguration,
+                            TargScreen_HostUpdateFn update);

@@ -40,7 +40,6 @@ const uint16_t AddrEnd[] = {'a', 'd', 'd', 'r', '_', '0', '1', 0};
 const uint16_t AddrSingle[] = {'a', 'd', 'd', 'r', '_', '0', '2', 0};
 const uint16_t Empty[1] = {0};
 
-uint64_t visits;
 
 Edr_Sel_CellData *cellOf(Edr_Sel_VTable *vt) { return (Edr_Sel_CellData *)vt->data; }
 
@@ -176,9 +175,10 @@ template <typename Fn> int eachExistingCell(Edr *doc, Edr_Sel_CellData *d, Fn fn
   CompactTable *t = sheetOf(d->table);
   int err = t == nullptr ? (int)Error_Edit_NotTable : existingInBlock(t, d, &cells, &count);
   Edr_readUnlockDocument(doc);
+  Edr_Sel_Counters *counters = Edr_Sel_counters(doc->context);
   for (int32_t i = 0; err == 0 && i < count; i++) {
     if (i > 0 && (i & 1023) == 0 && (err = Pal_Thread_testShutdown(doc->context)) != 0) break;
-    visits++;
+    if (counters != nullptr) counters->cellVisits++;
     err = fn(cells[i]);
   }
   Pal_Mem_free(cells);
@@ -294,10 +294,11 @@ int cellSetText(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *text) {
   Edr_readUnlockDocument(doc);
   int err = 0, refused = 0;
   uint32_t n = 0;
+  Edr_Sel_Counters *counters = Edr_Sel_counters(doc->context);
   for (uint32_t r = d->startRow; err == 0 && r <= d->endRow && r < rows; r++)
     for (uint32_t c = d->startColumn; err == 0 && c <= d->endColumn && c < columns; c++) {
       if (++n % 1024 == 0 && (err = Pal_Thread_testShutdown(doc->context)) != 0) break;
-      visits++;
+      if (counters != nullptr) counters->cellVisits++;
       err = enterText(doc, d->table, (int32_t)r, (int32_t)c, text);
       if (isSheetError(err)) {
         refused = err;
@@ -795,7 +796,10 @@ int Edr_Sel_Cell_takeMarker(uint16_t *text, int32_t *row, int32_t *column) {
   return 0;
 }
 
-uint64_t Edr_Sel_Cell_visitCount(void) { return visits; }
+uint64_t Edr_Sel_Cell_visitCount(Kelda_Context *ctx) {
+  Edr_Sel_Counters *counters = Edr_Sel_makeCounters(ctx);
+  return counters != nullptr ? counters->cellVisits : 0;
+}
 
 int Edr_Sel_createCellVTable(Edr_Sel_VTable *, Edr_Sel_VTable **out) {
   *out = nullptr;

@@ -55,6 +55,7 @@ void Edr_Sel_Cell_writeMarker(uint16_t *out, int32_t row, int32_t column);
 // by digits, a space and digits and nothing else; a marker without such an
 // address is cut off and ignored (0).
 int Edr_Sel_Cell_takeMarker(uint16_t *text, int32_t *row, int32_t *column);
-// How many cell records the kind's block operations have visited (for
-// measuring).
-uint64_t Edr_Sel_Cell_visitCount(void);
+// How many cell records the kind's block operations on ctx's engine have
+// visited since the engine was first asked (for measuring; 0 then, and when
+// out of memory).
+uint64_t Edr_Sel_Cell_visitCount(struct Kelda_Context *ctx);

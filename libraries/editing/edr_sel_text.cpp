@@ -30,7 +30,7 @@ namespace {
 
 const uint16_t ParagraphMark = 0x2029;
 
-uint64_t visits = 0;
+const char CountersKey = 0;
 
 Edr_Sel_TextData *dataOf(Edr_Sel_VTable *vt) { return (Edr_Sel_TextData *)vt->data; }
 
@@ -162,7 +162,18 @@ Edr_Obj stepBackward(Stepper *s) {
 
 } // namespace
 
-uint64_t Edr_Sel_Text_visitCount(void) { return visits; }
+Edr_Sel_Counters *Edr_Sel_counters(Kelda_Context *ctx) {
+  return (Edr_Sel_Counters *)Kelda_Seams_find(ctx, &CountersKey);
+}
+
+Edr_Sel_Counters *Edr_Sel_makeCounters(Kelda_Context *ctx) {
+  return (Edr_Sel_Counters *)Kelda_Seams_make(ctx, &CountersKey, sizeof(Edr_Sel_Counters));
+}
+
+uint64_t Edr_Sel_Text_visitCount(Kelda_Context *ctx) {
+  Edr_Sel_Counters *counters = Edr_Sel_makeCounters(ctx);
+  return counters != nullptr ? counters->textVisits : 0;
+}
 
 int Edr_Sel_Text_getNearestObj(Edr *doc, int next, Edr_Obj obj, Edr_Obj *found, int *depth, int *contiguous) {
   *found = nullptr;
@@ -171,6 +182,7 @@ int Edr_Sel_Text_getNearestObj(Edr *doc, int next, Edr_Obj obj, Edr_Obj *found, 
   if (obj == nullptr) return 0;
   int err = 0;
   int contig = 1;
+  Edr_Sel_Counters *counters = Edr_Sel_counters(doc->context);
   Edr_readLockDocument(doc);
   if (obj->parent != nullptr && !isShapeGroup(obj)) {
     Stepper s = {doc, obj, 1, 0};
@@ -178,7 +190,7 @@ int Edr_Sel_Text_getNearestObj(Edr *doc, int next, Edr_Obj obj, Edr_Obj *found, 
     for (;;) {
       Edr_Obj o = next ? stepForward(&s, skip) : stepBackward(&s);
       if (o == nullptr) break;
-      visits++;
+      if (counters != nullptr) counters->textVisits++;
       int verdict = 0;
       err = judge(doc, o, &verdict);
       if (err != 0) break;
@@ -1901,11 +1913,12 @@ int Edr_Sel_Internal_Text_createGroupSelection(Edr *doc, Edr_Obj obj, Edr_Sel **
   if (err != 0 || block == nullptr) return err;
   // The first selectable descendant of the block.
   Edr_Obj first = nullptr;
+  Edr_Sel_Counters *counters = Edr_Sel_counters(doc->context);
   Edr_readLockDocument(doc);
   Stepper s = {doc, block, 1, 0};
   for (Edr_Obj o = stepForward(&s, false); err == 0 && o != nullptr && Edr_Object_isAncestor(o, block);
        o = stepForward(&s, false)) {
-    visits++;
+    if (counters != nullptr) counters->textVisits++;
     int verdict = 0;
     err = judge(doc, o, &verdict);
     if (err == 0 && verdict == 1) {

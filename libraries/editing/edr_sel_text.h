@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "libraries/editing/edr_selection.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 
 struct Edr;
 struct Edr_Object;
@@ -68,8 +69,21 @@ int Edr_Sel_getBlockAndAncestor(struct Edr *doc, struct Edr_Object *obj, struct 
 // is 0 when an object that may not be edited lay between.
 int Edr_Sel_Text_getNearestObj(struct Edr *doc, int next, struct Edr_Object *obj, struct Edr_Object **found,
                                int *depth, int *contiguous);
-// How many objects the searches for neighbours visited (for measuring).
-uint64_t Edr_Sel_Text_visitCount(void);
+// The selection kinds' walk counters on one engine (for measuring). No walk
+// counts until a test first asks an Edr_Sel_*_visitCount of the engine,
+// which makes the record; other engines are untouched.
+struct Edr_Sel_Counters {
+  struct Kelda_Seams header;
+  uint64_t textVisits; // objects the text searches for neighbours visited
+  uint64_t cellVisits; // cell records the cell kind's block operations visited
+};
+// ctx's counters, or null while no test asked for them.
+struct Edr_Sel_Counters *Edr_Sel_counters(struct Kelda_Context *ctx);
+// ctx's counters, made (zero) when absent; null when out of memory.
+struct Edr_Sel_Counters *Edr_Sel_makeCounters(struct Kelda_Context *ctx);
+// How many objects the searches for neighbours on ctx's engine visited since
+// the engine was first asked (0 then, and when out of memory).
+uint64_t Edr_Sel_Text_visitCount(struct Kelda_Context *ctx);
 
 // Helpers of the text kind kept beside the public operations: parses CSS
 // declarations into rule; resizes the picture under obj; the highlight

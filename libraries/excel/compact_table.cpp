@@ -16,6 +16,7 @@
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/text_attrs.h"
+#include "libraries/excel/excel_seams.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
@@ -73,13 +74,17 @@ Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, i
 
 /* ---- drawing ---- */
 
-int CompactTable_fastLines = 1;
+int CompactTable_Test_slowLines(Kelda_Context *ctx, int slow) {
+  Excel_Seams *seams = Excel_makeSeams(ctx);
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->slowLines = slow;
+  return 0;
+}
 
-namespace {
-uint64_t verticalVisits; // vertical segments looked at (for measuring)
-} // namespace
-
-uint64_t CompactTable_verticalVisits(void) { return verticalVisits; }
+uint64_t CompactTable_verticalVisits(Kelda_Context *ctx) {
+  Excel_Seams *seams = Excel_makeSeams(ctx);
+  return seams != nullptr ? seams->verticalVisits : 0;
+}
 
 int32_t CompactTable_getLineHalfWidth(int32_t width, int32_t style) {
   switch (style) {
@@ -654,7 +659,8 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
   // Under a transform that keeps lines axis-aligned, the solid ones take
   // the fast road, and so do opaque rectangular cell fills.
   FastBands fastBands = {};
-  FastBands *fast = full.b == 0 && full.c == 0 && CompactTable_fastLines ? &fastBands : nullptr;
+  Excel_Seams *seams = Excel_seams(ctx);
+  FastBands *fast = full.b == 0 && full.c == 0 && (seams == nullptr || !seams->slowLines) ? &fastBands : nullptr;
   SharedPath *list = nullptr;
   int err = 0;
   for (int32_t i = 0; background != nullptr && i < background->count && err == 0; i++) {
@@ -711,7 +717,7 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
     for (to = from; to < borders->verticalCount && borders->vertical[to].x <= high;) to++;
   }
   for (int32_t i = from; i < to && err == 0; i++) {
-    verticalVisits++;
+    if (seams != nullptr) seams->verticalVisits++;
     const Layout_CompactTable_VerticalSegment *g = &borders->vertical[i];
     if (spillCount > 0 && (g->flags >> 4) == CompactTable_Line_Grid)
       err = addGridAroundSpills(&list, fast, g, spills, spillCount, pixel, &own, visible);

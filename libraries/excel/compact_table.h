@@ -551,14 +551,16 @@ void DisplayList_CompactTable_calculateVerticalBorderPoints(const Layout_Compact
 void DisplayList_CompactTable_calculateSlopedBorderPoints(const Layout_CompactTable_SlopedSegment *segment,
                                                           Point points[4]);
 
-// Nonzero (the default): the solid, opaque, axis-aligned border and grid
-// lines of a sheet drawn without turning are filled one rectangle each;
-// zero: every line goes into its colour's shared path (the general road,
-// which tests compare the fast one with).
-extern int CompactTable_fastLines;
-// The vertical border and grid segments CompactTable_draw has looked at
-// since the program started (for measuring).
-uint64_t CompactTable_verticalVisits(void);
+// By default the solid, opaque, axis-aligned border and grid lines of a
+// sheet drawn without turning are filled one rectangle each; a test that
+// sets slow on an engine has every line drawn there go into its colour's
+// shared path (the general road, which tests compare the fast one with).
+// 0, or Error_OutOfMemory.
+int CompactTable_Test_slowLines(Kelda_Context *ctx, int slow);
+// The vertical border and grid segments CompactTable_draw has looked at on
+// ctx's engine since the engine was first asked (for measuring; 0 then, and
+// when out of memory).
+uint64_t CompactTable_verticalVisits(Kelda_Context *ctx);
 
 // Paths of one colour each, gathered while drawing a sheet.
 typedef struct SharedPath {

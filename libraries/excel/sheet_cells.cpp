@@ -12,6 +12,7 @@
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/text_attrs.h"
+#include "libraries/excel/excel_seams.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -361,6 +362,7 @@ struct Layout_CompactTable {
   int32_t *mergeOrder, *mergeReach;
   int32_t mergeCount;
   SheetShared *shared; // lefts lie in it
+  Kelda_Context *ctx; // the engine laying out (its test counters)
 };
 
 namespace {
@@ -411,8 +413,6 @@ int cellHasText(const CompactTable_CellData *cell) {
   return 0;
 }
 
-uint64_t mergeVisits; // merge areas looked at (for measuring)
-
 int compareKeys(const void *a, const void *b) {
   int64_t x = *(const int64_t *)a, y = *(const int64_t *)b;
   return x < y ? -1 : x > y;
@@ -451,11 +451,14 @@ struct MergeWalk {
   const Cells *c;
   int32_t at, r0, r1;
   int indexed;
+  uint64_t *visits; // the engine's count of the areas looked at, while a test asks; else null
 };
 
 MergeWalk mergesIn(const Cells *c, int32_t r0, int32_t r1) {
   const CompactTable_CellStore *st = c->table->store;
-  MergeWalk w = {c, 0, r0, r1, c->mergeOrder != nullptr && c->mergeCount == st->mergeCount};
+  Excel_Seams *seams = Excel_seams(c->ctx);
+  MergeWalk w = {c, 0, r0, r1, c->mergeOrder != nullptr && c->mergeCount == st->mergeCount,
+                 seams != nullptr ? &seams->mergeVisits : nullptr};
   if (w.indexed) {
     int32_t low = 0, high = c->mergeCount;
     while (low < high) {
@@ -474,14 +477,14 @@ const CompactTable_MergeArea *nextMerge(MergeWalk *w) {
   const CompactTable_CellStore *st = w->c->table->store;
   if (w->indexed) {
     while (w->at >= 0 && w->c->mergeReach[w->at] >= w->r0) {
-      mergeVisits++;
+      if (w->visits != nullptr) ++*w->visits;
       const CompactTable_MergeArea &m = st->merges[w->c->mergeOrder[w->at--]];
       if (m.lastRow >= w->r0 && m.firstRow <= w->r1) return &m;
     }
     return nullptr;
   }
   while (w->at < st->mergeCount) {
-    mergeVisits++;
+    if (w->visits != nullptr) ++*w->visits;
     const CompactTable_MergeArea &m = st->merges[w->at++];
     if (m.lastRow >= w->r0 && m.firstRow <= w->r1) return &m;
   }
@@ -1536,6 +1539,7 @@ Cells *copyCells(const Cells *c, Kelda_Context *ctx) {
   if (n == nullptr) return nullptr;
   n->object = c->object;
   n->table = c->table;
+  n->ctx = ctx;
   n->columns = c->columns;
   n->originX = c->originX;
   n->mirror = c->mirror;
@@ -1571,7 +1575,10 @@ Cells *copyCells(const Cells *c, Kelda_Context *ctx) {
 
 } // namespace
 
-uint64_t Layout_SheetCells_mergeVisits(void) { return mergeVisits; }
+uint64_t Layout_SheetCells_mergeVisits(Kelda_Context *ctx) {
+  Excel_Seams *seams = Excel_makeSeams(ctx);
+  return seams != nullptr ? seams->mergeVisits : 0;
+}
 
 int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *o, int32_t *first, int32_t *last) {
   if (o == nullptr || first == nullptr || last == nullptr) return 0;
@@ -1749,6 +1756,7 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   if (c == nullptr) return 1;
   c->object = item->object;
   c->table = table;
+  c->ctx = state->ctx;
   c->originX = state->block.lineStartX;
   c->columns = s->columnCount;
   c->last[0] = c->last[1] = -1;

@@ -131,6 +131,7 @@ int Layout_SheetCells_cellBox(Edr_Layout_StaticObject *object, int32_t row, int3
 // 1, or 0 when the page's rows hold none of them (*box not set).
 int Layout_SheetCells_usedBox(Edr_Layout_StaticObject *object, BoundingBox *box);
 
-// How many merge areas laying out cells' text has looked at (for
-// measuring): a cell looks only at those that start in rows near its own.
-uint64_t Layout_SheetCells_mergeVisits(void);
+// How many merge areas laying out cells' text on ctx's engine has looked at
+// since the engine was first asked (for measuring; 0 then, and when out of
+// memory): a cell looks only at those that start in rows near its own.
+uint64_t Layout_SheetCells_mergeVisits(struct Kelda_Context *ctx);

@@ -31,6 +31,7 @@
 #include "libraries/drawing/escher/escher_properties.h"
 #include "libraries/drawing/escher/escher_stream.h"
 #include "libraries/streams/ole/ole.h"
+#include "libraries/excel/excel_seams.h"
 
 namespace {
 
@@ -39,7 +40,14 @@ constexpr uint16_t RecordContinue = 0x003C;
 constexpr uint32_t MaximumStorageDepth = 32;
 constexpr int InjectedError = Ole_Err_Access;
 
-int injected = 0;
+// 1 (and the seam cleared) when a test asked the next save of ctx's engine
+// to fail at where.
+bool injectedAt(Kelda_Context *ctx, int where) {
+  Excel_Seams *seams = Excel_seams(ctx);
+  if (seams == nullptr || seams->injectedSave != where) return false;
+  seams->injectedSave = 0;
+  return true;
+}
 
 void put16(uint8_t *p, uint32_t v) {
   p[0] = (uint8_t)v;
@@ -97,8 +105,7 @@ struct Save {
 uint32_t tell(Save *s) { return Ole_stream_tell(s->stream); }
 
 int writeBytes(Save *s, const void *data, uint32_t length) {
-  if (injected == 2) {
-    injected = 0;
+  if (injectedAt(s->ctx, 2)) {
     return InjectedError;
   }
   return length == 0 ? 0 : Ole_stream_writeGeneric(s->stream, data, length);
@@ -1564,7 +1571,12 @@ int writeWorkbook(Save *s) {
 
 } // namespace
 
-void Excel_Save_Test_injectFailure(int where) { injected = where; }
+int Excel_Save_Test_injectFailure(Kelda_Context *ctx, int where) {
+  Excel_Seams *seams = Excel_makeSeams(ctx);
+  if (seams == nullptr) return 1;
+  seams->injectedSave = where;
+  return 0;
+}
 
 int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const Url *target) {
   if (doc == nullptr || target == nullptr) return 16;
@@ -1606,8 +1618,7 @@ int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const Url *target) {
   }
   Ole_stream_close(&s.sourceStream);
   Ole_docFile_close(&s.source);
-  if (err == 0 && injected == 1) {
-    injected = 0;
+  if (err == 0 && injectedAt(ctx, 1)) {
     err = InjectedError;
   }
   if (err == 0) err = File_rename(ctx, temp, target);

@@ -26,7 +26,8 @@ int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const struct Url *target);
 // The save-as hook installed on editable BIFF8 workbooks.
 int Excel_saveAsCallback(Kelda_Context *ctx, Edr *doc, const struct Url *target);
 
-// For tests: a failure injected into the next save at its rename (1) or at
-// its first write of the workbook stream (2); 0 none. The save reports the
-// error 3607 there.
-void Excel_Save_Test_injectFailure(int where);
+// For tests: a failure injected into the next save on ctx's engine at its
+// rename (1) or at its first write of the workbook stream (2); 0 none. The
+// save reports the error 3607 there; other engines are untouched. 0, or 1
+// when out of memory.
+int Excel_Save_Test_injectFailure(Kelda_Context *ctx, int where);

@@ -21,6 +21,7 @@
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -30,7 +31,23 @@
 
 namespace {
 
-int injected = 0;
+// The export's test seams on one engine: the step of the next save that
+// fails (0: none).
+const char SeamsKey = 0;
+struct Seams {
+  Kelda_Seams header;
+  int injected;
+};
+
+// 1 (and the seam cleared) when a test asked the next save of ctx's engine
+// to fail at where.
+bool injectedAt(Kelda_Context *ctx, int where) {
+  Seams *seams = (Seams *)Kelda_Seams_find(ctx, &SeamsKey);
+  if (seams == nullptr || seams->injected != where) return false;
+  seams->injected = 0;
+  return true;
+}
+
 const int InjectedError = 0x7FFF0000;
 
 const char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -586,7 +603,12 @@ Wordml_Document *documentRecord(Edr *doc) {
 
 } // namespace
 
-void WordML_Export_Test_injectFailure(int where) { injected = where; }
+int WordML_Export_Test_injectFailure(Kelda_Context *ctx, int where) {
+  Seams *seams = (Seams *)Kelda_Seams_make(ctx, &SeamsKey, sizeof(Seams));
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->injected = where;
+  return 0;
+}
 
 int WordML_Export_save(Kelda_Context *context, Edr *document, const Url *target) {
   if (context == nullptr || document == nullptr || target == nullptr) return Error_MissingArgument;
@@ -621,8 +643,7 @@ int WordML_Export_save(Kelda_Context *context, Edr *document, const Url *target)
   if (err == 0) err = File_open(info->targetUrl, File_Mode_Write, &info->targetFile, nullptr, context);
   if (err == 0) err = Opc_createFromFile(context, info->targetFile, Opc_Mode_Write, &info->targetPackage);
   if (err == 0) err = packageSteps(info);
-  if (err == 0 && injected == 1) {
-    injected = 0;
+  if (err == 0 && injectedAt(context, 1)) {
     err = InjectedError + 1;
   }
   Url *temp = info->targetUrl;
@@ -632,8 +653,7 @@ int WordML_Export_save(Kelda_Context *context, Edr *document, const Url *target)
   else if (finalErr == Error_OutOfMemory) Error_setIgnoreErrOom();
   Edr_readUnlockDocument(document);
   if (opc) Opc_finalise();
-  if (err == 0 && injected == 2) {
-    injected = 0;
+  if (err == 0 && injectedAt(context, 2)) {
     err = InjectedError + 2;
   }
   if (err == 0) err = File_rename(context, temp, target);

@@ -247,6 +247,7 @@ void Wordml_Edit_registerListHandler(struct Word_Edit *edit);
 // Registers the .docx edit callbacks on the document.
 int WordML_Edit_addDocumentCallbacks(struct Edr *document);
 
-// Test hook: the next save fails with 0x7FFF0000 + where after writing its
-// parts (1) or before the rename (2); 0 clears it.
-void WordML_Export_Test_injectFailure(int where);
+// Test hook: the next save on ctx's engine fails with 0x7FFF0000 + where
+// after writing its parts (1) or before the rename (2); 0 clears it. Other
+// engines are untouched. 0, or Error_OutOfMemory.
+int WordML_Export_Test_injectFailure(struct Kelda_Context *ctx, int where);

@@ -7,6 +7,7 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -23,8 +24,13 @@ const char ChunkMagic[4] = {'C', 'o', 'o', 'k'};
 const char ChunkVersion[12] = "Version 1.0";
 const uint32_t Piece = 4096;
 
-int (*writeFault)(const Url *target, uint32_t written, void *data) = nullptr;
-void *writeFaultData = nullptr;
+// The chunk files' test seams on one engine: the write fault and its data.
+const char SeamsKey = 0;
+struct Seams {
+  Kelda_Seams header;
+  int (*writeFault)(const Url *target, uint32_t written, void *data);
+  void *writeFaultData;
+};
 
 uint32_t getLe32(const unsigned char *p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -161,9 +167,13 @@ int retrieveLocked(ChunkFile *h, int32_t index, char **data, uint32_t *length) {
 
 } // namespace
 
-void Chunkfile_setWriteFault(int (*fn)(const Url *target, uint32_t written, void *data), void *data) {
-  writeFault = fn;
-  writeFaultData = data;
+int Chunkfile_setWriteFault(Kelda_Context *ctx, int (*fn)(const Url *target, uint32_t written, void *data),
+                            void *data) {
+  Seams *seams = (Seams *)Kelda_Seams_make(ctx, &SeamsKey, sizeof(Seams));
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->writeFault = fn;
+  seams->writeFaultData = data;
+  return 0;
 }
 
 int Chunk_writeMemBlockToFile(File *file, uint32_t length, const void *data) {
@@ -259,8 +269,12 @@ int Chunkfile_replaceFile(Kelda_Context *ctx, const Url *url, const void *data, 
   if (err == 0) {
     const unsigned char *p = (const unsigned char *)data;
     uint32_t written = 0;
+    const Seams *seams = (const Seams *)Kelda_Seams_find(ctx, &SeamsKey);
+    auto faulty = [&] {
+      return seams != nullptr && seams->writeFault != nullptr && seams->writeFault(url, written, seams->writeFaultData) != 0;
+    };
     while (err == 0 && written < size) {
-      if (writeFault != nullptr && writeFault(url, written, writeFaultData) != 0) {
+      if (faulty()) {
         err = File_Err_Write;
         break;
       }
@@ -268,7 +282,7 @@ int Chunkfile_replaceFile(Kelda_Context *ctx, const Url *url, const void *data, 
       err = Chunk_writeMemBlockToFile(file, n, p + written);
       written += n;
     }
-    if (err == 0 && writeFault != nullptr && writeFault(url, written, writeFaultData) != 0) err = File_Err_Write;
+    if (err == 0 && faulty()) err = File_Err_Write;
     int closeErr = File_close(file);
     if (err == 0) err = closeErr;
     if (err == 0) err = File_rename(ctx, tmp, url);

@@ -72,6 +72,8 @@ int Chunk_readFromFileToMemBlock(struct File *file, uint32_t length, void *desti
 // temporary file is deleted and url is left as it was. 0 or an error.
 int Chunkfile_replaceFile(struct Kelda_Context *ctx, const struct Url *url, const void *data, uint32_t size);
 // Test seam: when set, fn(target, bytesWrittenSoFar, data) is asked before
-// each piece of a replacement is written; a nonzero answer fails the write
-// there (as a full disk or a crash would). Null clears it.
-void Chunkfile_setWriteFault(int (*fn)(const struct Url *target, uint32_t written, void *data), void *data);
+// each piece of a replacement on ctx's engine is written; a nonzero answer
+// fails the write there (as a full disk or a crash would). Null clears it;
+// other engines are untouched. 0, or Error_OutOfMemory.
+int Chunkfile_setWriteFault(struct Kelda_Context *ctx, int (*fn)(const struct Url *target, uint32_t written, void *data),
+                            void *data);

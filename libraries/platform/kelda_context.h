@@ -62,6 +62,7 @@ struct UiModelMan;
 struct Collection;
 struct DataProviderContext;
 struct DataProvider_ControlHooks;
+struct Kelda_Seams;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -266,4 +267,7 @@ struct Kelda_Context {
   // The file-viewer application as the UE2 file-viewer handles reach it
   // (ui/ue2/document/ue2_fileviewer.h); null while the application is absent.
   const struct UE2FileViewer_AppHooks *ue2FileViewerApp;
+  // The test seams of this engine, one record per library that has any
+  // (runtime/kelda_seams.h); null unless a test set one.
+  struct Kelda_Seams *seams;
 };

@@ -25,6 +25,7 @@
 #include "libraries/strings/text/pack.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/streams/ole/ole.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 
 namespace {
 
@@ -35,7 +36,13 @@ const uint16_t PicturesName[] = {'P', 'i', 'c', 't', 'u', 'r', 'e', 's', 0};
 
 enum { MaximumStorageDepth = 32, BlipStoreTruncated = 14854 };
 
-int injectedFailure = 0;
+// The save's test seams on one engine: the step of the next save that fails
+// (0: none).
+const char SeamsKey = 0;
+struct Seams {
+  Kelda_Seams header;
+  int injectedFailure;
+};
 
 
 uint32_t le32(const unsigned char *p) {
@@ -822,7 +829,12 @@ int PPT_isGroupObject(Edr_Obj obj) { return obj != nullptr && Edr_getObjectType(
 
 /* ---- buffers and records ---- */
 
-void PPT_Save_Test_injectFailure(int where) { injectedFailure = where; }
+int PPT_Save_Test_injectFailure(Kelda_Context *ctx, int where) {
+  Seams *seams = (Seams *)Kelda_Seams_make(ctx, &SeamsKey, sizeof(Seams));
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->injectedFailure = where;
+  return 0;
+}
 
 int PPT_Save_getBuffer(PPT_SaveContext *context, uint32_t length) {
   if (context == nullptr) return Error_MissingArgument;
@@ -988,8 +1000,9 @@ int PPT_Save_callback(Kelda_Context *ctx, Edr *doc, const Url *target) {
   PPT_NewShape *newShapes = c->newShapes;
   c->newShapes = nullptr;
   freeContext(c);
-  if (err == 0 && injectedFailure == 1) {
-    injectedFailure = 0;
+  Seams *seams = (Seams *)Kelda_Seams_find(ctx, &SeamsKey);
+  if (err == 0 && seams != nullptr && seams->injectedFailure == 1) {
+    seams->injectedFailure = 0;
     err = 17;
   }
   if (err == 0) err = File_rename(ctx, temp, target);

@@ -13,6 +13,7 @@
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/presentationml/ooxml_agent_internal.h"
+#include "libraries/presentationml/ppml_seams.h"
 #include "libraries/spreadsheetml/spreadsheetml.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -58,15 +59,21 @@ int drawingmlUp(Kelda_Context *, DocumentAgent *) {
 }
 void drawingmlDown(Kelda_Context *) { Drawingml_finalise(nullptr); }
 
-} // namespace
-
-DA_Ooxml_Step DA_Ooxml_steps[DA_Ooxml_StepCount] = {
+const DA_Ooxml_Step Steps[DA_Ooxml_StepCount] = {
     {packUp, packDown},
     {wordmlUp, wordmlDown},
     {presentationmlUp, presentationmlDown},
     {spreadsheetmlUp, spreadsheetmlDown},
     {drawingmlUp, drawingmlDown},
 };
+
+// The steps of ctx's engine: a test's, or the agent's own.
+const DA_Ooxml_Step *stepsOf(Kelda_Context *ctx) {
+  const Ppml_Seams *seams = Ppml_seams(ctx);
+  return seams != nullptr && seams->agentSteps != nullptr ? seams->agentSteps : Steps;
+}
+
+} // namespace
 
 int DA_Ooxml_initialise(Kelda_Context *ctx, DocumentAgent *agent) {
   if (agent == nullptr) return Error_MissingArgument;
@@ -76,10 +83,11 @@ int DA_Ooxml_initialise(Kelda_Context *ctx, DocumentAgent *agent) {
   agent->finalise = DA_Ooxml_finalise;
   agent->data = nullptr;
   agent->enabled = 1;
+  const DA_Ooxml_Step *steps = stepsOf(ctx);
   for (int i = 0; i < DA_Ooxml_StepCount; i++) {
-    int err = DA_Ooxml_steps[i].up(ctx, agent);
+    int err = steps[i].up(ctx, agent);
     if (err != 0) {
-      while (--i >= 0) DA_Ooxml_steps[i].down(ctx);
+      while (--i >= 0) steps[i].down(ctx);
       agent->finalise = nullptr;
       return err;
     }
@@ -89,8 +97,16 @@ int DA_Ooxml_initialise(Kelda_Context *ctx, DocumentAgent *agent) {
 
 void DA_Ooxml_finalise(Kelda_Context *ctx, DocumentAgent *) {
   // Readers first, in start-up order, the pack file system last.
-  for (int i = 1; i < DA_Ooxml_StepCount; i++) DA_Ooxml_steps[i].down(ctx);
-  DA_Ooxml_steps[0].down(ctx);
+  const DA_Ooxml_Step *steps = stepsOf(ctx);
+  for (int i = 1; i < DA_Ooxml_StepCount; i++) steps[i].down(ctx);
+  steps[0].down(ctx);
+}
+
+int DA_Ooxml_Test_setSteps(Kelda_Context *ctx, const DA_Ooxml_Step *steps) {
+  Ppml_Seams *seams = Ppml_makeSeams(ctx);
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->agentSteps = steps;
+  return 0;
 }
 
 int DA_Ooxml_evaluateMimeType(Kelda_Context *, DocumentAgent *, const uint16_t *mimeType, int *score) {

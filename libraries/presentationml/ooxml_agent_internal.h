@@ -1,5 +1,5 @@
 // The agent's start-up steps, in the order they run; their finalisers run in
-// reverse. Tests replace entries to make a step fail.
+// reverse. A test gives an engine steps of its own to make one fail.
 #pragma once
 
 struct Kelda_Context;
@@ -11,4 +11,7 @@ typedef struct DA_Ooxml_Step {
 } DA_Ooxml_Step;
 
 enum { DA_Ooxml_StepCount = 5 };
-extern DA_Ooxml_Step DA_Ooxml_steps[DA_Ooxml_StepCount];
+// Test seam: the agent on ctx's engine starts and stops through steps
+// (DA_Ooxml_StepCount of them, kept by the caller; null: its own again);
+// other engines are untouched. 0, or Error_OutOfMemory.
+int DA_Ooxml_Test_setSteps(struct Kelda_Context *ctx, const DA_Ooxml_Step *steps);

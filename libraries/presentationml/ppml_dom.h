@@ -141,8 +141,12 @@ int Ppml_Edr_initStyleSheet(PpmlContext *ctx);
 // A new page group ("section") as the last child of the document root.
 int Ppml_Edr_createPage(PpmlContext *ctx, struct Edr_Object **page);
 
-// Test seam: the translation's part-read counts of the last document.
-void Ppml_Test_lastReadCounts(int *layoutReads, int *masterReads);
+// Test seam: from now on the translations on ctx's engine keep their
+// part-read counts. 0, or Error_OutOfMemory.
+int Ppml_Test_countReads(struct Kelda_Context *ctx);
+// The part-read counts of the last document translated on ctx's engine since
+// Ppml_Test_countReads (0 before).
+void Ppml_Test_lastReadCounts(struct Kelda_Context *ctx, int *layoutReads, int *masterReads);
 
 /* ---- slide writer ---- */
 

@@ -27,6 +27,7 @@
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/ppml_seams.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -34,8 +35,6 @@
 #include "libraries/edr/style/edr_style_sheet.h"
 
 namespace {
-
-int lastLayoutReads = 0, lastMasterReads = 0;
 
 const char PNs[] = "http://schemas.openxmlformats.org/presentationml/2006/main";
 const char ANs[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
@@ -846,9 +845,17 @@ int Ppml_Edr_createPage(PpmlContext *ctx, Edr_Obj *page) {
                              ctx->sectionType, page);
 }
 
-void Ppml_Test_lastReadCounts(int *layoutReads, int *masterReads) {
-  if (layoutReads != nullptr) *layoutReads = lastLayoutReads;
-  if (masterReads != nullptr) *masterReads = lastMasterReads;
+int Ppml_Test_countReads(Kelda_Context *ctx) {
+  Ppml_Seams *seams = Ppml_makeSeams(ctx);
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->countReads = 1;
+  return 0;
+}
+
+void Ppml_Test_lastReadCounts(Kelda_Context *ctx, int *layoutReads, int *masterReads) {
+  const Ppml_Seams *seams = Ppml_seams(ctx);
+  if (layoutReads != nullptr) *layoutReads = seams != nullptr ? seams->lastLayoutReads : 0;
+  if (masterReads != nullptr) *masterReads = seams != nullptr ? seams->lastMasterReads : 0;
 }
 
 int Presentationml_Indirect_translateDoc(Ooxml_Context *ooxml) {
@@ -867,7 +874,9 @@ int Presentationml_Indirect_translateDoc(Ooxml_Context *ooxml) {
   memset(r.emptyPrefixes, 0, sizeof r.emptyPrefixes);
   r.ctx = c, r.doc = doc;
   r.relsSlide = {ooxml, &c->slide}, r.relsLayout = {ooxml, &c->layout}, r.relsMaster = {ooxml, &c->master};
-  lastLayoutReads = lastMasterReads = 0;
+  Ppml_Seams *seams = Ppml_seams(ooxml->context);
+  if (seams != nullptr && !seams->countReads) seams = nullptr;
+  if (seams != nullptr) seams->lastLayoutReads = seams->lastMasterReads = 0;
   err = Ooxml_Opc_getMainTargetName(ooxml->package, &c->mainPart);
   if (err == Error_OutOfMemory) {
     finalisePpmlContext(c);
@@ -910,7 +919,7 @@ int Presentationml_Indirect_translateDoc(Ooxml_Context *ooxml) {
     }
     if (err == 0) err = Ppml_Edit_installCallbacks(doc);
   }
-  lastLayoutReads = c->layoutReads, lastMasterReads = c->masterReads;
+  if (seams != nullptr) seams->lastLayoutReads = c->layoutReads, seams->lastMasterReads = c->masterReads;
   finalisePpmlContext(c);
   return err;
 }

@@ -2,6 +2,7 @@
 // that rewrites the presentation part, its relationships, the view
 // properties and the slides and copies every other part.
 #include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/ppml_seams.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -31,12 +32,11 @@ const size_t MaxPartBytes = 16u << 20;
 const int MaxDepth = 1024;
 const char SlideRelType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide";
 
-int injectedWhere = 0, injectedCode = 0;
-
-int takeInjected(int where) {
-  if (injectedWhere != where) return 0;
-  injectedWhere = 0;
-  return injectedCode;
+int takeInjected(Kelda_Context *ctx, int where) {
+  Ppml_Seams *seams = Ppml_seams(ctx);
+  if (seams == nullptr || seams->injectedWhere != where) return 0;
+  seams->injectedWhere = 0;
+  return seams->injectedCode;
 }
 
 uint16_t *wide(const char *s) {
@@ -734,7 +734,7 @@ int Ppml_Save_Xml_print(const uint16_t *srcPartName, const uint16_t *dstPartName
                         Ooxml_Context *ooxml, char **prefixes) {
   if (srcPartName == nullptr || dstPartName == nullptr || target == nullptr || ooxml == nullptr || prefixes == nullptr)
     return Error_MissingArgument;
-  int err = takeInjected(2);
+  int err = takeInjected(ooxml->context, 2);
   Printer *p = err == 0 ? (Printer *)Pal_Mem_calloc(1, sizeof(Printer)) : nullptr;
   if (err == 0 && p == nullptr) err = Error_OutOfMemory;
   unsigned char *source = nullptr;
@@ -779,9 +779,12 @@ int Ppml_Save_Xml_toString(NodeMngr_Node *node, uint16_t **out, Ooxml_Context *o
 
 /* ---- the save ---- */
 
-void Ppml_Save_Test_injectFailure(int where, int code) {
-  injectedWhere = where;
-  injectedCode = code;
+int Ppml_Save_Test_injectFailure(Kelda_Context *ctx, int where, int code) {
+  Ppml_Seams *seams = Ppml_makeSeams(ctx);
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->injectedWhere = where;
+  seams->injectedCode = code;
+  return 0;
 }
 
 int Ppml_Save_callback(Kelda_Context *ctx, Edr *doc, const Url *targetUrl) {
@@ -809,7 +812,7 @@ int Ppml_Save_callback(Kelda_Context *ctx, Edr *doc, const Url *targetUrl) {
   }
   Ooxml_Context_destroy(s.ooxml);
   if (s.sourceFile != nullptr && File_close(s.sourceFile) == Error_OutOfMemory) Error_setIgnoreErrOom();
-  if (err == 0) err = takeInjected(1);
+  if (err == 0) err = takeInjected(ctx, 1);
   if (err == 0) err = File_rename(ctx, s.temp, targetUrl);
   if (err != 0 && s.temp != nullptr && File_delete(ctx, s.temp) == Error_OutOfMemory) Error_setIgnoreErrOom();
   if (err == 0) err = commitNumbers(&s);

@@ -56,6 +56,7 @@ int Pptx_Save_Slide_process(Ooxml_Context *ooxml, Opc *target, const uint16_t *s
                             struct Edr_Object *slideObject, int32_t srcPartNum, int32_t dstPartNum,
                             Ppml_List **written, int32_t *mediaCounter, struct ArrayListStruct *newImages);
 
-// Test seam: the next save fails with code just before its rename (where
-// 1) or before its first write (where 2); 0 clears it.
-void Ppml_Save_Test_injectFailure(int where, int code);
+// Test seam: the next save on ctx's engine fails with code just before its
+// rename (where 1) or before its first write (where 2); 0 clears it. Other
+// engines are untouched. 0, or Error_OutOfMemory.
+int Ppml_Save_Test_injectFailure(struct Kelda_Context *ctx, int where, int code);

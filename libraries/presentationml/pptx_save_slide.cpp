@@ -30,6 +30,7 @@
 #include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/pptx_internal.h"
 #include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/ppml_seams.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -44,8 +45,6 @@ const int MaxDepth = 256;
 const char ImageRelType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 
 #define KEY(text) ((const uint16_t *)u"" text)
-
-int forceRewrite = 0;
 
 /* ---- shape kinds ---- */
 
@@ -273,8 +272,10 @@ void signatureText(const uint64_t sig[Sig_Count], char out[SigTextSize]) {
 }
 
 // Which parts of a signature differ from the stored one (all when none is
-// stored; text and geometry when the writer is forced).
-void changedParts(const uint16_t *stored, const uint64_t sig[Sig_Count], bool changed[Sig_Count]) {
+// stored; text and geometry when a test forces the writer on ctx's engine).
+void changedParts(Kelda_Context *ctx, const uint16_t *stored, const uint64_t sig[Sig_Count], bool changed[Sig_Count]) {
+  const Ppml_Seams *seams = Ppml_seams(ctx);
+  bool forceRewrite = seams != nullptr && seams->forceRewrite;
   char now[SigTextSize];
   signatureText(sig, now);
   size_t length = stored != nullptr ? (size_t)ustrlen(stored) : 0;
@@ -1048,7 +1049,7 @@ int processTableText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element
     uint64_t sig[Sig_Count];
     bool changed[Sig_Count];
     int e = signature(w->doc, cell, Kind_Sp, sig);
-    if (e == 0) changedParts(Edr_Internal_getW3CProperty(cell, KEY("SaveShapeSig")), sig, changed);
+    if (e == 0) changedParts(w->ctx, Edr_Internal_getW3CProperty(cell, KEY("SaveShapeSig")), sig, changed);
     if (e == 0 && changed[Sig_Text]) e = processTextBody(w, cell, tcs[n], A("txBody"), after, 2);
     n++;
     return e;
@@ -1614,7 +1615,7 @@ int processShape(Pptx_SlideWriter *w, Edr_Obj object, int kind, bool isNew, Node
   int err = signature(w->doc, object, kind, sig);
   if (err != 0) return err;
   bool changed[Sig_Count];
-  changedParts(slot.node != nullptr ? Edr_Internal_getW3CProperty(object, KEY("SaveShapeSig")) : nullptr, sig, changed);
+  changedParts(w->ctx, slot.node != nullptr ? Edr_Internal_getW3CProperty(object, KEY("SaveShapeSig")) : nullptr, sig, changed);
   NodeMngr_Node *e = nullptr;
   bool any = false;
   for (bool c : changed) any = any || c;
@@ -1729,7 +1730,12 @@ int writeTree(Pptx_SlideWriter *w, Edr_Obj slideObject) {
 
 /* ---- public ---- */
 
-void Pptx_Save_Slide_Test_forceRewrite(int force) { forceRewrite = force; }
+int Pptx_Save_Slide_Test_forceRewrite(Kelda_Context *ctx, int force) {
+  Ppml_Seams *seams = Ppml_makeSeams(ctx);
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->forceRewrite = force;
+  return 0;
+}
 
 int Pptx_Save_Slide_setSaveShapeTag(Edr *doc, Edr_Obj object, OoxmlTagId tag) {
   if (doc == nullptr || object == nullptr) return Error_MissingArgument;

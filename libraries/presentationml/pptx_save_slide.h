@@ -38,6 +38,7 @@ int Pptx_Save_Slide_setSaveShapeTag(struct Edr *doc, struct Edr_Object *object, 
 // Numbers the shapes of every slide below root and records their digests.
 int Pptx_Save_Slide_assignIndexes(struct Edr *doc, struct Edr_Object *root);
 
-// Test seam: with force set, every shape is written as if the document had
-// changed it (its text, fill, line and geometry rebuilt from the model).
-void Pptx_Save_Slide_Test_forceRewrite(int force);
+// Test seam: with force set, every shape saved on ctx's engine is written as
+// if the document had changed it (its text, fill, line and geometry rebuilt
+// from the model); other engines are untouched. 0, or Error_OutOfMemory.
+int Pptx_Save_Slide_Test_forceRewrite(struct Kelda_Context *ctx, int force);

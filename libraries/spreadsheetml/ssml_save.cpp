@@ -18,13 +18,20 @@
 #include "libraries/platform/print/pal_scan.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 
 namespace {
 
 const char MainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char StrictMainNs[] = "http://purl.oclc.org/ooxml/spreadsheetml/main";
 
-int injected = 0;
+// The save's test seams on one engine: the step of the next save that fails
+// (0: none).
+const char SeamsKey = 0;
+struct Seams {
+  Kelda_Seams header;
+  int injected;
+};
 
 void freeSheets(Ssml_SaveContext *c) {
   for (Ssml_SaveSheet *s = c->sheetsHead; s != nullptr;) {
@@ -599,11 +606,17 @@ char *Ssml_Save_doubleToStr(double value, int mode, char *buffer) {
   return buffer;
 }
 
-void Ssml_Save_Test_injectFailure(int where) { injected = where; }
+int Ssml_Save_Test_injectFailure(Kelda_Context *ctx, int where) {
+  Seams *seams = (Seams *)Kelda_Seams_make(ctx, &SeamsKey, sizeof(Seams));
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->injected = where;
+  return 0;
+}
 
-int Ssml_Save_injected(int where) {
-  if (injected != where) return 0;
-  injected = 0;
+int Ssml_Save_injected(Kelda_Context *ctx, int where) {
+  Seams *seams = (Seams *)Kelda_Seams_find(ctx, &SeamsKey);
+  if (seams == nullptr || seams->injected != where) return 0;
+  seams->injected = 0;
   return Ssml_Save_InjectedError;
 }
 
@@ -655,7 +668,7 @@ int Ssml_Save_saveAsCallback(Kelda_Context *ctx, Edr *doc, const Url *target) {
     else ignoreOom(closeErr);
   }
   Edr_readUnlockDocument(doc);
-  if (err == 0) err = Ssml_Save_injected(1);
+  if (err == 0) err = Ssml_Save_injected(ctx, 1);
   if (err == 0) err = File_rename(ctx, temp, target);
   if (err != 0 && temp != nullptr) ignoreOom(File_delete(ctx, temp));
   if (err == 0) commit(c);

@@ -197,9 +197,11 @@ struct CompactTable *Ssml_Save_table(const Ssml_SaveSheet *sheet);
 // The workbook is in the 1904 date system.
 int Ssml_Save_is1904(const struct CompactTable_Workbook *workbook);
 
-// For tests: the next save fails at its rename (1) or while writing its
-// first worksheet (2), with error Ssml_Save_InjectedError.
+// For tests: the next save on ctx's engine fails at its rename (1) or while
+// writing its first worksheet (2), with error Ssml_Save_InjectedError; other
+// engines are untouched. 0, or Error_OutOfMemory.
 enum { Ssml_Save_InjectedError = 3607 };
-void Ssml_Save_Test_injectFailure(int where);
-// The injected error when the next save is to fail at where, else 0.
-int Ssml_Save_injected(int where);
+int Ssml_Save_Test_injectFailure(Kelda_Context *ctx, int where);
+// The injected error when the next save on ctx's engine is to fail at where
+// (the seam then cleared), else 0.
+int Ssml_Save_injected(Kelda_Context *ctx, int where);

@@ -902,7 +902,7 @@ int Ssml_Save_Worksheet_savePart(Ssml_SaveContext *ctx, const uint16_t *partName
   filter.ctx = ctx;
   err = objectsInOrder(table, Ssml_AttachedObj_Pane_destructor, &filter.panes.panes, &filter.panes.count);
   ctx->chartState = &filter;
-  if (err == 0) err = Ssml_Save_injected(2);
+  if (err == 0) err = Ssml_Save_injected(ctx->context, 2);
   if (err == 0 && ctx->source != nullptr) err = Ssml_Save_parsePart(ctx, partName, installSheetFilter);
   ctx->chartState = nullptr;
   Pal_Mem_free(filter.panes.panes);

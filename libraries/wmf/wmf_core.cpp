@@ -4,10 +4,27 @@
 #include <string.h>
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/wmf/wmf_internal.h"
 
-void (*WMF_Core_yield)(Kelda_Context *ctx) = Pal_Thread_allowYield;
+namespace {
+
+// The EMF loop's test seams on one engine: the yield a test counts through.
+const char SeamsKey = 0;
+struct Seams {
+  Kelda_Seams header;
+  void (*yield)(Kelda_Context *ctx);
+};
+
+} // namespace
+
+int WMF_Core_Test_setYield(Kelda_Context *ctx, void (*fn)(Kelda_Context *ctx)) {
+  Seams *seams = (Seams *)Kelda_Seams_make(ctx, &SeamsKey, sizeof(Seams));
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->yield = fn;
+  return 0;
+}
 
 static uint16_t u16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 static int16_t i16(const uint8_t *p) { return (int16_t)u16(p); }
@@ -510,9 +527,11 @@ int WMF_parseEMF(WMF_Context *c) {
   err = WMF_initScaling(c);
   if (err == 0) err = WMF_DC_initialise(c, objects);
   if (err == 0 && c->cb->getContext != nullptr) err = c->cb->getContext(c->caller, &c->engine);
+  const Seams *seams = (const Seams *)Kelda_Seams_find(c->engine, &SeamsKey);
+  void (*yield)(Kelda_Context *) = seams != nullptr && seams->yield != nullptr ? seams->yield : Pal_Thread_allowYield;
   for (uint32_t n = 0; err == 0 && recordBytes > 0; n++) {
     if (n % 256 == 0 && c->engine != nullptr) {
-      WMF_Core_yield(c->engine);
+      yield(c->engine);
       c->yields++;
     }
     size_t avail = (size_t)(end - c->cursor);

@@ -207,5 +207,7 @@ void WMF_mapPoint(const WMF_Context *c, int32_t x, int32_t y, int32_t out[2]);
 int64_t WMF_spacedTextStart(WMF_Context *c, int64_t x, int64_t total, int32_t *saved);
 int32_t WMF_saturate(int64_t v);
 
-// The EMF loop's yield (the scheduler's allowYield; tests count through it).
-extern void (*WMF_Core_yield)(Kelda_Context *ctx);
+// Test seam: the EMF loop on ctx's engine yields through fn (null: the
+// scheduler's allowYield again); other engines are untouched. 0, or
+// Error_OutOfMemory.
+int WMF_Core_Test_setYield(Kelda_Context *ctx, void (*fn)(Kelda_Context *ctx));

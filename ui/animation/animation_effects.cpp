@@ -7,6 +7,7 @@
 #include "libraries/display/animation_prepare.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
+#include "ui/animation/animation_seams.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/transform.h"
 #include "ui/animation/effect_flux.h"
@@ -20,6 +21,12 @@ namespace {
 const UnidispAnimation_EffectMakers Makers = {UnidispEffectTransform_create, UnidispEffectCache_create,
                                               UnidispEffect3D_create,        UnidispEffectFlux_create,
                                               UnidispEffectPageturn_create,  UnidispEffectWarp_create};
+
+// The effect makers of ctx's engine: a test's, or the layer's own.
+const UnidispAnimation_EffectMakers *effectsOf(Kelda_Context *ctx) {
+  const UnidispAnimation_Seams *seams = UnidispAnimation_seams(ctx);
+  return seams != nullptr && seams->effects != nullptr ? seams->effects : &Makers;
+}
 
 const int32_t DefaultPerspective = 0x640000; // 100.0
 const int32_t DefaultPageAngle = 5461;
@@ -192,7 +199,7 @@ template <typename Make> int ensure(L *l, int kind, Make make) {
 
 void ensureTransformPresent(L *l, int option) {
   ensure(l, UnidispAnimation_Transform, [&](UnidispClient **e) {
-    return UnidispAnimation_effects->transform(l->ctx, l->wrapped, &l->inner, option, l->realManager, e);
+    return effectsOf(l->ctx)->transform(l->ctx, l->wrapped, &l->inner, option, l->realManager, e);
   });
 }
 
@@ -244,7 +251,7 @@ void ensureAbsentOrCache(L *l) {
     return;
   }
   UnidispClient *effect = nullptr;
-  int err = UnidispAnimation_effects->cache(l->ctx, l->wrapped, &l->inner, l->realManager, mode, &effect);
+  int err = effectsOf(l->ctx)->cache(l->ctx, l->wrapped, &l->inner, l->realManager, mode, &effect);
   if (err == 0 && effect != nullptr) {
     l->effect = effect;
     l->kind = UnidispAnimation_Cache;
@@ -295,7 +302,7 @@ int pageturnRule(L *l, uint32_t property) {
   if (l->kind == UnidispAnimation_Pageturn && l->effect != nullptr)
     return sendMessage(l, property, l->pageturn[property - UnidispAnimation_PageturnFirst], 0);
   if (!ensure(l, UnidispAnimation_Pageturn, [&](UnidispClient **e) {
-        return UnidispAnimation_effects->pageturn(l->ctx, l->wrapped, &l->inner, l->realManager, e);
+        return effectsOf(l->ctx)->pageturn(l->ctx, l->wrapped, &l->inner, l->realManager, e);
       }))
     return 0;
   static const uint32_t Order[] = {19, 18, 20, 21, 22, 23, 24};
@@ -346,7 +353,7 @@ int flipMessage(L *l, uint32_t word, uint32_t property, intptr_t value) {
     return 1;
   }
   if (ensure(l, UnidispAnimation_3D, [&](UnidispClient **e) {
-        return UnidispAnimation_effects->threeD(l->ctx, l->wrapped, &l->inner, l->realManager, e);
+        return effectsOf(l->ctx)->threeD(l->ctx, l->wrapped, &l->inner, l->realManager, e);
       }))
     s->send25 = s->send26 = s->send27 = 1;
   if (l->kind != UnidispAnimation_3D) return 1;
@@ -437,7 +444,7 @@ int message(Animatee *animatee, uint32_t word, intptr_t value, int32_t size) {
     if (get) return 0;
     if (value != 0) {
       ensure(l, UnidispAnimation_Warp, [&](UnidispClient **e) {
-        return UnidispAnimation_effects->warp(l->ctx, l->wrapped, &l->inner, l->realManager, e);
+        return effectsOf(l->ctx)->warp(l->ctx, l->wrapped, &l->inner, l->realManager, e);
       });
       return l->kind == UnidispAnimation_Warp ? sendMessage(l, word, value, size) : 0;
     }
@@ -458,7 +465,7 @@ int message(Animatee *animatee, uint32_t word, intptr_t value, int32_t size) {
       return 1;
     }
     if (ensure(l, UnidispAnimation_Flux, [&](UnidispClient **e) {
-          return UnidispAnimation_effects->flux(l->ctx, l->wrapped, &l->inner, l->realManager, e);
+          return effectsOf(l->ctx)->flux(l->ctx, l->wrapped, &l->inner, l->realManager, e);
         }))
       EffectFluxSettings_sendSettings(&l->flux,
                                       (Animatee *)UnidispClient_queryInterface(l->effect, iidUnidispAnimatee));
@@ -483,7 +490,12 @@ const UnidispAnimation_Hooks Hooks = {prepareHook};
 
 } // namespace
 
-const UnidispAnimation_EffectMakers *UnidispAnimation_effects = &Makers;
+int UnidispAnimation_Test_setEffects(Kelda_Context *ctx, const UnidispAnimation_EffectMakers *makers) {
+  UnidispAnimation_Seams *seams = UnidispAnimation_makeSeams(ctx);
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->effects = makers;
+  return 0;
+}
 
 int UnidispAnimation_wrap(Kelda_Context *ctx, UnidispClient *client) {
   if (client == nullptr) return Error_MissingArgument;

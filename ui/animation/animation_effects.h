@@ -60,7 +60,8 @@ struct UnidispAnimation_Steps {
   int send25, send26, send27;
 };
 
-// The effect clients the layer makes; tests may point it at recording ones.
+// The effect clients the layer makes; a test may give an engine recording
+// ones.
 struct UnidispAnimation_EffectMakers {
   int (*transform)(Kelda_Context *ctx, UnidispClient *layered, UnidispClient *content, int directGpuModels,
                    UnidispClient *manager, UnidispClient **client);
@@ -75,7 +76,10 @@ struct UnidispAnimation_EffectMakers {
   int (*warp)(Kelda_Context *ctx, UnidispClient *layered, UnidispClient *content, UnidispClient *manager,
               UnidispClient **client);
 };
-extern const UnidispAnimation_EffectMakers *UnidispAnimation_effects;
+// Test seam: the layers on ctx's engine make their effects through makers
+// (null: the layer's own again); other engines are untouched. 0, or
+// Error_OutOfMemory.
+int UnidispAnimation_Test_setEffects(Kelda_Context *ctx, const UnidispAnimation_EffectMakers *makers);
 
 struct UnidispAnimation {
   Kelda_Context *ctx;

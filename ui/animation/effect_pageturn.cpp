@@ -6,6 +6,7 @@
 #include "libraries/display/snapshot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/animation/animation_seams.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp_rotate.h"
@@ -44,7 +45,7 @@ void destroyBuffers(P *p) {
 
 void sendOptions(P *p) {
   const int32_t *o = p->options;
-  UnidispEffectPageturn_renderer->setOptions(p->renderer, (uint32_t)o[3], o[2], o[0], o[1], o[4]);
+  p->api->setOptions(p->renderer, (uint32_t)o[3], o[2], o[0], o[1], o[4]);
 }
 
 int message(Animatee *animatee, uint32_t word, intptr_t value, int32_t size) {
@@ -58,7 +59,7 @@ int message(Animatee *animatee, uint32_t word, intptr_t value, int32_t size) {
   } else if (word == EffectPageturn_Angle) {
     changed = p->angle != v && p->progress != 0;
     p->angle = v;
-    UnidispEffectPageturn_renderer->setAngle(p->renderer, radians(v));
+    p->api->setAngle(p->renderer, radians(v));
   } else if (word >= EffectPageturn_Option1 && word <= EffectPageturn_Option5) {
     if (size != 0) return 0;
     int32_t *o = &p->options[word - EffectPageturn_Option1];
@@ -143,8 +144,8 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
     clipBox.x0 += sw - sh;
     clipBox.x1 += sw - sh;
   }
-  UnidispEffectPageturn_renderer->setAngle(p->renderer, (float)angle);
-  UnidispEffectPageturn_renderer->renderAlpha(p->renderer, p->progress, p->snapshot, p->mask,
+  p->api->setAngle(p->renderer, (float)angle);
+  p->api->renderAlpha(p->renderer, p->progress, p->snapshot, p->mask,
                                               Wasp_Screen_getAsBitmap(screen),
                                               Wasp_Screen_getAsAlphaBitmap(screen), &position,
                                               &clipBox, 0);
@@ -174,13 +175,18 @@ void *query(void *object, UnidispIid iid) {
 void destroy(void *object) {
   P *p = (P *)object;
   destroyBuffers(p);
-  UnidispEffectPageturn_renderer->destroy(p->renderer);
+  p->api->destroy(p->renderer);
   Pal_Mem_free(p);
 }
 
 } // namespace
 
-const Fx_PageturnApi *UnidispEffectPageturn_renderer = &Default;
+int UnidispEffectPageturn_Test_setRenderer(Kelda_Context *ctx, const Fx_PageturnApi *api) {
+  UnidispAnimation_Seams *seams = UnidispAnimation_makeSeams(ctx);
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->pageturn = api;
+  return 0;
+}
 
 int UnidispEffectPageturn_create(Kelda_Context *ctx, UnidispClient *layered, UnidispClient *content,
                                  UnidispClient *manager, UnidispClient **client) {
@@ -189,7 +195,9 @@ int UnidispEffectPageturn_create(Kelda_Context *ctx, UnidispClient *layered, Uni
   P *p = (P *)Pal_Mem_calloc(1, sizeof *p);
   if (p == nullptr) return Error_OutOfMemory;
   p->angle = DefaultAngle;
-  int err = UnidispEffectPageturn_renderer->create(Steps, radians(DefaultAngle), 0, 0, 0, 0, 0, &p->renderer);
+  const UnidispAnimation_Seams *seams = UnidispAnimation_seams(ctx);
+  p->api = seams != nullptr && seams->pageturn != nullptr ? seams->pageturn : &Default;
+  int err = p->api->create(Steps, radians(DefaultAngle), 0, 0, 0, 0, 0, &p->renderer);
   if (err != 0) {
     Pal_Mem_free(p);
     return err;

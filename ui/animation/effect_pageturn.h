@@ -24,8 +24,10 @@ struct Fx_PageturnApi {
                      Wasp_Bitmap *destinationAlpha, const Point *offset, const BoundingBox *clip,
                      int store);
 };
-// The Fx_Pageturn_* functions; tests may point it at a recording renderer.
-extern const Fx_PageturnApi *UnidispEffectPageturn_renderer;
+// Test seam: the page-turn clients made on ctx's engine reach the renderer
+// through api (null: the Fx_Pageturn_* functions again); other engines are
+// untouched. 0, or Error_OutOfMemory.
+int UnidispEffectPageturn_Test_setRenderer(Kelda_Context *ctx, const Fx_PageturnApi *api);
 
 enum {
   EffectPageturn_Progress = 18,
@@ -44,6 +46,7 @@ struct UnidispEffectPageturn {
   UnidispClient *layered;
   UnidispClient *content;
   Fx_Pageturn *renderer;
+  const Fx_PageturnApi *api; // the renderer's calls on the client's engine
   int32_t captureWidth, captureHeight;
   Point captureOffset;
   Wasp_Bitmap *snapshot;

@@ -102,8 +102,6 @@ char *dateText(UE2Control *entry) {
   return text;
 }
 
-int32_t previousTilt = 0;
-
 bool navigates(uint32_t type) {
   switch (type) {
   case VisualExplorer_Entry_Archive:
@@ -254,8 +252,8 @@ UE2Error *VisualExplorer_populate(VisualExplorer *x, int32_t first, int32_t last
       slot->control = control;
       control = nullptr;
       if (recent) {
-        int32_t angle = VisualExplorer_nextTilt(previousTilt);
-        previousTilt = angle;
+        int32_t angle = VisualExplorer_nextTilt(x->previousTilt);
+        x->previousTilt = angle;
         e = timelineLook(x, slot->control, angle <= 0 ? angle + 360 : angle, 0);
         slot->text = dateText(slot->control);
       } else {

@@ -163,6 +163,12 @@ struct VisualExplorer {
   int32_t sortOrder;         // listing order (VisualExplorer_statement)
   uint32_t templatesType;    // VisualExplorer_Templates_*
   VisualExplorerHistory history;
+  // The resource-string lookup (number -> new string or null); blank
+  // templates append their upper-case extension to it. The view sets the
+  // resource one; a test may set its own; without one blanks have no
+  // display name.
+  char *(*stringLookup)(VisualExplorer *explorer, int number);
+  int32_t previousTilt; // the tilt of the last recent entry laid out (VisualExplorer_nextTilt)
 
   /* ---- the data side ---- */
   struct UE2Application *application;

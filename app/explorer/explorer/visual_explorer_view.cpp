@@ -195,7 +195,7 @@ UE2Error *VisualExplorer_create(VisualExplorer *x, const char *resourceFile, int
     x->ui.localOverride = 0;
     if ((e = loadPanel(x, resourceFile, resourceId, &x->ui.root))) return e;
   }
-  if (VisualExplorer_stringLookup == nullptr) VisualExplorer_stringLookup = VisualExplorer_resourceString;
+  if (x->stringLookup == nullptr) x->stringLookup = VisualExplorer_resourceString;
   e = VisualExplorer_configure(x);
   if (e == nullptr)
     e = VisualExplorer_Entry_initialise(x, 0, x->ui.localOverride ? kOverride : resourceFile);

@@ -17,7 +17,6 @@
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/ue2/ue2_mem.h"
 
-char *(*VisualExplorer_stringLookup)(VisualExplorer *explorer, int number) = nullptr;
 
 namespace {
 
@@ -543,7 +542,7 @@ UE2Error *VisualExplorer_Template_details(VisualExplorer *explorer, uint32_t typ
     return nullptr;
   }
   // A blank: the resource string and the upper-case extension.
-  char *text = VisualExplorer_stringLookup != nullptr ? VisualExplorer_stringLookup(explorer, t.string) : nullptr;
+  char *text = explorer->stringLookup != nullptr ? explorer->stringLookup(explorer, t.string) : nullptr;
   if (text == nullptr) return nullptr;
   const char *dot = strrchr(t.name, '.');
   size_t n = strlen(text) + strlen(dot) + 1;

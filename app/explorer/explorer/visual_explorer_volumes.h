@@ -94,10 +94,6 @@ int VisualExplorer_isTemplate(const char *url);
 int VisualExplorer_pagesInDocument(const char *url);
 UE2Error *VisualExplorer_getTemplatesType(VisualExplorer *explorer, uint32_t *type);
 UE2Error *VisualExplorer_setTemplatesType(VisualExplorer *explorer, uint32_t type);
-// The explorer's resource-string lookup (number -> new string or null);
-// blank templates append their upper-case extension to it. Set by the
-// user-interface side; without it blanks have no display name.
-extern char *(*VisualExplorer_stringLookup)(VisualExplorer *explorer, int number);
 
 /* ---- history ---- */
 

@@ -106,7 +106,7 @@ TEST(ExplorerTemplates, SetsDetailsAndPages) {
                {0xfffe, 1, "document-blank.docx", 0, "res://mcf/templates.mcf/document-blank.png"},
                {0xffff, 18, nullptr, 0, nullptr},
                {0xfffe, -1, nullptr, 0, nullptr}};
-  VisualExplorer_stringLookup = lookup;
+  x.stringLookup = lookup;
   for (const Case &c : cases) {
     VisualExplorerEntryInfo e = {};
     ASSERT_EQ(VisualExplorer_Template_details(&x, c.type, c.index, x.pathBuffer, 512, &e), nullptr);
@@ -123,7 +123,7 @@ TEST(ExplorerTemplates, SetsDetailsAndPages) {
     if (c.stringId == 0) EXPECT_STREQ(e.displayName, "Document.DOCX");
     Pal_Mem_free(e.displayName);
   }
-  VisualExplorer_stringLookup = nullptr;
+  x.stringLookup = nullptr;
   struct Pages {
     const char *url;
     int pages;

@@ -50,8 +50,9 @@ int UE2FileViewerApp_fileTypeFromMime(const char *mimeType);
 int UE2FileViewerApp_fileTypeFromPath(const char *path);
 // The colour (0xRRGGBB) of the type of a name's extension.
 uint32_t UE2FileViewerApp_fileColourFromName(const char *name);
-// The documentation host of the web addresses ("" gives no address).
-extern const char *UE2FileViewerApp_documentationHost;
+// The build's documentation host of the web addresses (a record's own
+// documentationHost, when set, is used instead).
+extern const char *const UE2FileViewerApp_documentationHost;
 // 1 in an edition build: the dashboard, the information screen and the
 // explorer then follow their configuration keys (0, the default: always on).
 extern int UE2FileViewerApp_editionBuild;

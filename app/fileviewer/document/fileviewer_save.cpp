@@ -139,7 +139,6 @@ UE2Error *UE2FileViewerApp_chooseSaveAsInExplorer(UE2FileViewerApp *app, const c
   return UE2FileViewerExplorer_saveAs(UE2FileViewerApp_explorerHost(app), proposedName, resultCallback, argument);
 }
 
-UE2FileViewer_SaveAsChooser UE2FileViewer_saveAsChooser = UE2FileViewerApp_chooseSaveAsInExplorer;
 
 /* ---- names ---------------------------------------------------------------------------------------- */
 
@@ -226,7 +225,9 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
       name = UE2FileViewer_saveAsName(path, app->displayName != nullptr && app->isTemplate, nullptr);
     }
     app->explorer.exportMode = app->exportingPdf;
-    UE2Error *e = UE2FileViewer_saveAsChooser(app, name != nullptr ? name : path, filenameCb, app);
+    UE2FileViewer_SaveAsChooser choose =
+        app->saveAsChooser != nullptr ? app->saveAsChooser : UE2FileViewerApp_chooseSaveAsInExplorer;
+    UE2Error *e = choose(app, name != nullptr ? name : path, filenameCb, app);
     Pal_Mem_free(name);
     return e;
   }

@@ -22,13 +22,12 @@ struct UE2FileViewerDialog;
 typedef void (*UE2FileViewer_SaveStatusCallback)(UE2FileViewerApp *app);
 
 // The chooser a save-as starts: the explorer's save-as, which calls
-// result(folder, name, argument) with the folder and the name typed.
-// Replaceable (tests put a recording chooser here).
+// result(folder, name, argument) with the folder and the name typed; a test
+// puts a recording one in the record's saveAsChooser.
 typedef struct UE2Error *(*UE2FileViewer_SaveAsChooser)(UE2FileViewerApp *app, const char *proposedName,
                                                          void (*result)(const char *folder, const char *name,
                                                                         void *argument),
                                                          void *argument);
-extern UE2FileViewer_SaveAsChooser UE2FileViewer_saveAsChooser;
 // The chooser it starts as: the explorer's save-as blade for the record.
 struct UE2Error *UE2FileViewerApp_chooseSaveAsInExplorer(UE2FileViewerApp *app, const char *proposedName,
                                                          void (*result)(const char *folder, const char *name,

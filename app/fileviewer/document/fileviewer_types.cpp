@@ -70,9 +70,11 @@ UE2Error *address(UE2FileViewerApp *app, char *buffer, size_t size, const char *
     UE2String_snprintf(buffer, size, "%.*s%s", (int)n, base, path);
     return nullptr;
   }
-  if (UE2FileViewerApp_documentationHost == nullptr || UE2FileViewerApp_documentationHost[0] == '\0')
+  const char *host = app != nullptr && app->documentationHost != nullptr ? app->documentationHost
+                                                                        : UE2FileViewerApp_documentationHost;
+  if (host == nullptr || host[0] == '\0')
     return UE2Error_create(clientOf(app), 4, UE2Error_BadArgument, what, "no documentation host");
-  UE2String_snprintf(buffer, size, "http://%s%s", UE2FileViewerApp_documentationHost, path);
+  UE2String_snprintf(buffer, size, "http://%s%s", host, path);
   return nullptr;
 }
 
@@ -109,7 +111,7 @@ char *newsEndpoint(UE2FileViewerApp *app) {
 
 } // namespace
 
-const char *UE2FileViewerApp_documentationHost = "docs.kelda.invalid";
+const char *const UE2FileViewerApp_documentationHost = "docs.kelda.invalid";
 const char UE2FileViewerApp_NewsfeedEndpointKey[] = "News_feedEndpoint";
 int UE2FileViewerApp_editionBuild = 0;
 

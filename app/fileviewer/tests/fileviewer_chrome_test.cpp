@@ -300,10 +300,10 @@ TEST_F(Chrome, TheBarIsDisabledWhileClosingAndEnabledByTheNextOpen) {
   EXPECT_EQ(enabled(), 0);
   record.documentPath = (char *)Pal_Mem_malloc(20);
   strcpy(record.documentPath, "file:///locked.txt");
-  UE2FileViewer_saveAsChooser = [](UE2FileViewerApp *, const char *, void (*)(const char *, const char *, void *),
-                                   void *) -> UE2Error * { return nullptr; };
+  record.saveAsChooser = [](UE2FileViewerApp *, const char *, void (*)(const char *, const char *, void *),
+                            void *) -> UE2Error * { return nullptr; };
   run([&] { UE2FileViewerApp_saveThenCloseResult((uintptr_t)app, 0, 3, &record); });
-  UE2FileViewer_saveAsChooser = UE2FileViewerApp_chooseSaveAsInExplorer;
+  record.saveAsChooser = nullptr;
   EXPECT_EQ(enabled(), 1);
   EXPECT_EQ(record.closeAction, 0);
   Pal_Mem_free(record.documentPath);

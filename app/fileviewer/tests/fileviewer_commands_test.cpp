@@ -137,7 +137,7 @@ protected:
     failSaves = 0;
     proposed.clear();
     chooserCalls = 0;
-    UE2FileViewer_saveAsChooser = recordChooser;
+    record.saveAsChooser = recordChooser;
     record.application = app;
     record.client = client;
     record.engineContext = ctx;
@@ -163,7 +163,6 @@ protected:
                        &record.explorer.exportExtension})
         Pal_Mem_free(*p);
     });
-    UE2FileViewer_saveAsChooser = UE2FileViewerApp_chooseSaveAsInExplorer;
     FileViewer_removeUe2Hooks(ctx);
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
     UE2Test::TearDown();

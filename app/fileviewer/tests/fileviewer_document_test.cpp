@@ -66,10 +66,8 @@ TEST(FileViewerTypes, WebAddressesNeedADocumentationHost) {
   ASSERT_EQ(UE2FileViewerApp_getSupportUrl(&app, small, sizeof small), nullptr);
   EXPECT_EQ(strlen(small), sizeof small - 1);
   // Without a host there is no address.
-  const char *host = UE2FileViewerApp_documentationHost;
-  UE2FileViewerApp_documentationHost = "";
+  app.documentationHost = "";
   UE2Error *e = UE2FileViewerApp_getHelpUrl(&app, buffer, sizeof buffer);
-  UE2FileViewerApp_documentationHost = host;
   EXPECT_NE(e, nullptr);
   UE2Error_destroy(e);
   EXPECT_STREQ(buffer, "");

@@ -89,6 +89,7 @@ class Loading : public EdrTest {
 protected:
   void SetUp() override {
     EdrTest::SetUp();
+    layout.install(ctx);
     deterministicClock(true);
     core->clockBase = 1000;
     char tmpl[] = "/tmp/kelda-load-XXXXXX";

@@ -47,12 +47,12 @@ protected:
     config.format = QuarelScreenFormat_b5g6r5;
     config.pixelsPerThousandInchesWidth = config.pixelsPerThousandInchesHeight = 170000;
     sent.clear();
-    TargScreen_Test_setHost(fakeConfiguration, fakeUpdate);
+    ASSERT_EQ(TargScreen_Test_setHost(ctx, fakeConfiguration, fakeUpdate), 0);
     ASSERT_EQ(ScreenDB_initialise(ctx), 0);
   }
   void TearDown() override {
     ScreenDB_finalise(ctx);
-    TargScreen_Test_setHost(nullptr, nullptr);
+    EXPECT_EQ(TargScreen_Test_setHost(ctx, nullptr, nullptr), 0);
     ctx->core->screenUpdateAlpha = nullptr;
   }
   Kelda_Screen *start() {

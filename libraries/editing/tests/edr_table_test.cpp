@@ -749,16 +749,16 @@ TEST_F(TableEdit, AWholeColumnStyleVisitsOnlyItsCells) {
     ASSERT_EQ(selectCells(doc, b.table, 0, 0, 99999, 0), 0);
     int32_t existing = 0;
     for (int32_t i = 0; i < sheetOf(b.table)->store->count; i++) existing += sheetOf(b.table)->store->cells[i].column == 0;
-    uint64_t visited = Edr_Sel_Cell_visitCount();
+    uint64_t visited = Edr_Sel_Cell_visitCount(ctx);
     ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"background-color:#ff0000"), 0);
-    EXPECT_EQ(Edr_Sel_Cell_visitCount() - visited, (uint64_t)existing);
+    EXPECT_EQ(Edr_Sel_Cell_visitCount(ctx) - visited, (uint64_t)existing);
     Edr_StyleRule *rule = nullptr;
     ASSERT_EQ(Edr_Sel_getStyleRule(doc, nullptr, &rule), 0);
     EXPECT_NE(rule, nullptr);
     Edr_StyleRule_destroy(rule);
-    visited = Edr_Sel_Cell_visitCount();
+    visited = Edr_Sel_Cell_visitCount(ctx);
     ASSERT_EQ(Edr_Sel_deleteSelection(doc), 0);
-    EXPECT_EQ(Edr_Sel_Cell_visitCount() - visited, (uint64_t)existing);
+    EXPECT_EQ(Edr_Sel_Cell_visitCount(ctx) - visited, (uint64_t)existing);
     EXPECT_EQ(cellText(doc, b.table, 1, 0), "");
   });
 }

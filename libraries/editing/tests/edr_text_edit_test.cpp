@@ -343,15 +343,16 @@ TEST_F(TextEdit, SelectAllDeleteVisitsLinearlyManyObjects) {
     const uint64_t objects = 5 * n; // block, two spans, text and mark each
     ASSERT_EQ(selectRange(doc, p.runs[0][0], 0, p.runs.back().back(), 0), 0);
     Edr *snippet = nullptr;
-    uint64_t before = Edr_Sel_Text_visitCount();
+    uint64_t before = Edr_Sel_Text_visitCount(ctx);
     ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 0), 0);
     EXPECT_EQ(Edr_ChangeSet_getNumberOfChangeSets(doc), 0) << "copying records nothing";
-    uint64_t copyVisits = Edr_Sel_Text_visitCount() - before;
+    uint64_t copyVisits = Edr_Sel_Text_visitCount(ctx) - before;
     Edr_destroy(snippet);
-    before = Edr_Sel_Text_visitCount();
+    before = Edr_Sel_Text_visitCount(ctx);
     ASSERT_EQ(setText(doc, u""), 0);
-    uint64_t deleteVisits = Edr_Sel_Text_visitCount() - before;
+    uint64_t deleteVisits = Edr_Sel_Text_visitCount(ctx) - before;
     EXPECT_EQ(p.text(), "~");
+    EXPECT_GT(copyVisits + deleteVisits, 0u) << "the walks count on this engine";
     EXPECT_LT(copyVisits, 8 * objects);
     EXPECT_LT(deleteVisits, 8 * objects);
     EXPECT_LT(Pal_Mem_Test_allocatedBytes(), (size_t)64 << 20);

@@ -14,6 +14,7 @@
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/platform/time/pal_clock.h"
 
 namespace {
@@ -63,11 +64,17 @@ const Edr_DocManager_LayoutFns noLayout = {
     .isLaidOut = notLaidOut,
     .pruneSections = noPrune,
 };
-// A test's own layout functions, or null for the engine's.
-const Edr_DocManager_LayoutFns *layoutOverride = nullptr;
+// The manager's test seams on one engine: a test's own layout functions, or
+// null for the engine's.
+const char SeamsKey = 0;
+struct Seams {
+  Kelda_Seams header;
+  const Edr_DocManager_LayoutFns *layout;
+};
 
 const Edr_DocManager_LayoutFns *layoutOf(Edr *doc) {
-  if (layoutOverride != nullptr) return layoutOverride;
+  const Seams *seams = (const Seams *)Kelda_Seams_find(doc->context, &SeamsKey);
+  if (seams != nullptr && seams->layout != nullptr) return seams->layout;
   const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
   return hooks != nullptr && hooks->layout != nullptr ? hooks->layout : &noLayout;
 }
@@ -489,8 +496,11 @@ void Edr_processEvent(Kelda_Context *ctx, Event *event, void *data, int *release
   }
 }
 
-void Edr_DocManager_setLayoutFns(const Edr_DocManager_LayoutFns *fns) {
-  layoutOverride = fns;
+int Edr_DocManager_setLayoutFns(Kelda_Context *ctx, const Edr_DocManager_LayoutFns *fns) {
+  Seams *seams = (Seams *)Kelda_Seams_make(ctx, &SeamsKey, sizeof(Seams));
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->layout = fns;
+  return 0;
 }
 
 int Edr_initialiseDocManager(Edr *doc) {

@@ -87,7 +87,9 @@ typedef struct Edr_DocManager_LayoutFns {
   int (*isLaidOut)(Edr *doc);
   int (*pruneSections)(Edr *doc, int32_t section);
 } Edr_DocManager_LayoutFns;
-void Edr_DocManager_setLayoutFns(const Edr_DocManager_LayoutFns *fns);
+// Test seam: the documents of ctx's engine are laid out by fns (null: the
+// engine's own again); other engines are untouched. 0, or Error_OutOfMemory.
+int Edr_DocManager_setLayoutFns(struct Kelda_Context *ctx, const Edr_DocManager_LayoutFns *fns);
 
 /* ---- the document's jobs ------------------------------------------------------------ */
 

@@ -38,6 +38,7 @@ class Manager : public EdrTest {
 protected:
   void SetUp() override {
     EdrTest::SetUp();
+    layout.install(ctx);
     deterministicClock(true);
     core->clockBase = 1000;
     startEvents();

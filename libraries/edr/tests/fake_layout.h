@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/loading/edr_manager.h"
 #include "libraries/edr/tree/edr_object.h"
@@ -73,11 +75,10 @@ inline const Edr_DocManager_LayoutFns fakeLayoutFns = {
     .pruneSections = fakePrune,
 };
 
-// Puts the fake in (fresh) for the life of the object.
+// Puts the fake in (fresh) on an engine, for as long as the engine lives.
 struct FakeLayoutScope {
-  FakeLayoutScope() {
+  void install(Kelda_Context *ctx) {
     fakeLayout = FakeLayout();
-    Edr_DocManager_setLayoutFns(&fakeLayoutFns);
+    ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &fakeLayoutFns), 0);
   }
-  ~FakeLayoutScope() { Edr_DocManager_setLayoutFns(nullptr); }
 };

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "libraries/edr/loading/edr_manager.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
@@ -60,11 +62,10 @@ inline const Edr_DocManager_LayoutFns layoutSpyFns = {
     .pruneSections = spyPrune,
 };
 
-// Puts the spy in (fresh) for the life of the object.
+// Puts the spy in (fresh) on an engine, for as long as the engine lives.
 struct LayoutSpyScope {
-  LayoutSpyScope() {
+  void install(Kelda_Context *ctx) {
     layoutSpy = LayoutSpy();
-    Edr_DocManager_setLayoutFns(&layoutSpyFns);
+    ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &layoutSpyFns), 0);
   }
-  ~LayoutSpyScope() { Edr_DocManager_setLayoutFns(nullptr); }
 };

@@ -1144,9 +1144,9 @@ std::vector<uint8_t> drawOnWhite(Edr_Layout_StaticObject *o, const Wasp_Transfor
   EXPECT_EQ(Wasp_Figure_display(&back, nullptr, nullptr, &dc), 0);
   BoundingBox clip = {3, 5, 113, 97};
   Renderer_Target target = {screen, &clip, 0, 0};
-  CompactTable_fastLines = fast;
+  EXPECT_EQ(CompactTable_Test_slowLines(KeldaTest_context(), !fast), 0);
   EXPECT_EQ(CompactTable_draw(KeldaTest_context(), o, nullptr, &view, &target, options, nullptr), 0);
-  CompactTable_fastLines = 1;
+  EXPECT_EQ(CompactTable_Test_slowLines(KeldaTest_context(), 0), 0);
   if (inspect) inspect(screen);
   size_t bytes = (size_t)screen->colour.stride * (size_t)screen->colour.height;
   std::vector<uint8_t> pixels(screen->colour.pixels, screen->colour.pixels + bytes);
@@ -1201,9 +1201,9 @@ TEST(SheetBuild, AWideGridDrawsTheColumnsItShows) {
     memset(screen->colour.pixels, 0xFF, (size_t)screen->colour.stride * (size_t)screen->colour.height);
     BoundingBox clip = {0, 0, 130, 120};
     Renderer_Target target = {screen, &clip, 0, 0};
-    uint64_t before = CompactTable_verticalVisits();
+    uint64_t before = CompactTable_verticalVisits(KeldaTest_context());
     EXPECT_EQ(CompactTable_draw(KeldaTest_context(), o, &visible, &view, &target, &options, nullptr), 0);
-    visits[sorted] = CompactTable_verticalVisits() - before;
+    visits[sorted] = CompactTable_verticalVisits(KeldaTest_context()) - before;
     pixels[sorted].assign(screen->colour.pixels,
                           screen->colour.pixels + (size_t)screen->colour.stride * (size_t)screen->colour.height);
     Wasp_Screen_destroy(screen);

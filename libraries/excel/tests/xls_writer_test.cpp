@@ -317,7 +317,7 @@ TEST_F(XlsWriter, FailedSavesLeaveEverythingAsItWas) {
     std::vector<uint32_t> kept = offsets();
     for (int where : {1, 2}) {
       SCOPED_TRACE(where);
-      Excel_Save_Test_injectFailure(where);
+      ASSERT_EQ(Excel_Save_Test_injectFailure(ctx, where), 0);
       EXPECT_NE(save(doc, "in.xls"), 0);
       EXPECT_EQ(slurp(dir + "/in.xls"), before);
       EXPECT_EQ(offsets(), kept);
@@ -541,7 +541,7 @@ TEST_F(XlsWriter, BackgroundSaveReportsTheWritersOutcome) {
     ASSERT_EQ(load(doc, root, "in.xls"), 0);
     Url *target = url("in.xls");
     for (int inject : {1, 0}) {
-      Excel_Save_Test_injectFailure(inject);
+      ASSERT_EQ(Excel_Save_Test_injectFailure(ctx, inject), 0);
       ASSERT_EQ(Edr_save(doc, target, nullptr, onSaved), 0);
       Pal_Thread_semaphoreWait(&finished);
       EXPECT_EQ(saveResult, inject ? (int)Edr_Save_Failed : (int)Edr_Save_Done);

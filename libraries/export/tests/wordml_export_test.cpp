@@ -426,7 +426,7 @@ TEST_F(DocxSaveFixture, FailedSaveKeepsSourceAndRepeatedSavesKeepEdits) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(load(doc, root, "in.docx"), 0);
     for (int where : {1, 2}) {
-      WordML_Export_Test_injectFailure(where);
+      ASSERT_EQ(WordML_Export_Test_injectFailure(ctx, where), 0);
       EXPECT_NE(save(doc, "in.docx"), 0);
       EXPECT_EQ(Slurp(dir + "/in.docx"), before);
       EXPECT_EQ(folder(), std::vector<std::string>{"in.docx"});

@@ -505,10 +505,11 @@ TEST_F(SheetLayout, AWindowLooksOnlyAtTheMergeAreasOfItsRows) {
     SmallScreen screen(ctx);
     ASSERT_TRUE(screen.ok());
     const int32_t first = Rows / 2;
-    uint64_t before = Layout_SheetCells_mergeVisits();
+    uint64_t before = Layout_SheetCells_mergeVisits(ctx);
     ASSERT_EQ(screen.drawRows(cells, t, first, first + Shown - 1), 0);
-    uint64_t visits = Layout_SheetCells_mergeVisits() - before;
+    uint64_t visits = Layout_SheetCells_mergeVisits(ctx) - before;
     // A few areas per cell laid out (the window holds twice the rows shown).
+    EXPECT_GT(visits, 0u) << "the window's walks count on this engine";
     EXPECT_LT(visits, (uint64_t)Shown * 2 * 2 * 8);
     Edr_Layout_StaticObject *window = nullptr;
     ASSERT_GT(Layout_SheetCells_held(cells, nullptr, &window), 0);

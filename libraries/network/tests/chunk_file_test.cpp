@@ -27,7 +27,7 @@ protected:
     ASSERT_NE(handle, nullptr);
   }
   void TearDown() override {
-    Chunkfile_setWriteFault(nullptr, nullptr);
+    EXPECT_EQ(Chunkfile_setWriteFault(ctx, nullptr, nullptr), 0);
     chunk_close(handle);
     LocalStore::TearDown();
   }
@@ -152,9 +152,9 @@ TEST_F(ChunkFileTest, AFailingWriteKeepsTheFileAndFreesTheNewItem) {
   for (int n = 1; n < 200 && !finished; n++) {
     Fault fault;
     fault.failAt = n;
-    Chunkfile_setWriteFault(failNth, &fault);
+    ASSERT_EQ(Chunkfile_setWriteFault(ctx, failNth, &fault), 0);
     int32_t b = chunk_allocate(handle, second.data(), (uint32_t)second.size());
-    Chunkfile_setWriteFault(nullptr, nullptr);
+    ASSERT_EQ(Chunkfile_setWriteFault(ctx, nullptr, nullptr), 0);
     if (fault.calls < n) {
       // Every write went through: the item is stored.
       ASSERT_GE(b, 0);

@@ -29,7 +29,7 @@ protected:
     setString("Cookies", "jar/");
   }
   void TearDown() override {
-    Chunkfile_setWriteFault(nullptr, nullptr);
+    EXPECT_EQ(Chunkfile_setWriteFault(ctx, nullptr, nullptr), 0);
     Cookies_finalise(ctx);
     KeldaTest_core()->fixedTime = savedTime;
     LocalStore::TearDown();
@@ -433,9 +433,9 @@ TEST_F(CookieStore, AFailedWriteLosesNoStoredCookie) {
         fault.target = file;
         fault.failAt = n;
         fault.atByte = atByte;
-        Chunkfile_setWriteFault(failWrite, &fault);
+        ASSERT_EQ(Chunkfile_setWriteFault(ctx, failWrite, &fault), 0);
         add("http://store.example.com/", "c3=changed; Max-Age=100000");
-        Chunkfile_setWriteFault(nullptr, nullptr);
+        ASSERT_EQ(Chunkfile_setWriteFault(ctx, nullptr, nullptr), 0);
         // The run ends here, as in a crash: what the next run finds holds
         // every cookie, the replaced one old or new.
         const std::string data = read("jar/cdata.dat"), index = read("jar/cindex.dat");

@@ -690,7 +690,7 @@ TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
   };
   // The manager's passes run as jobs of the worker pool.
   run([&] { ASSERT_EQ(Worker_initialise(ctx), 0); });
-  Edr_DocManager_setLayoutFns(&noting);
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &noting), 0);
   for (const Case &c : cases) {
     std::string document;
     if (std::string(c.what) == "no prefix") {
@@ -748,7 +748,7 @@ TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
     EXPECT_EQ(whileRead[0].width, c.seenWidth != 0 ? c.seenWidth : c.firstWidth != 0 ? c.firstWidth : width)
         << c.what << ": with the section's page width";
   }
-  Edr_DocManager_setLayoutFns(nullptr);
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, nullptr), 0);
   run([&] { Worker_finalise(ctx); });
 }
 

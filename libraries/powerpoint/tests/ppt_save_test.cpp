@@ -51,7 +51,8 @@
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/streams/ole/ole.h"
 
-void PPT_Save_Test_injectFailure(int where);
+// The next save on ctx's engine fails before its rename (1); 0 clears it.
+int PPT_Save_Test_injectFailure(Kelda_Context *ctx, int where);
 
 namespace {
 
@@ -814,7 +815,7 @@ TEST_F(PptSave, FailedSavesOntoTheSourceLeaveItWhole) {
   unsigned long failures = 0;
   EXPECT_EQ(withLoaded("in.ppt", [&](Edr *doc) {
               ASSERT_EQ(Edr_Document_Edit_duplicateSection(doc, 0, 1), 0);
-              PPT_Save_Test_injectFailure(1);
+              ASSERT_EQ(PPT_Save_Test_injectFailure(ctx, 1), 0);
               EXPECT_NE(save(doc, "in.ppt"), 0);
               EXPECT_EQ(slurp(path("in.ppt")), before);
               for (unsigned long n = 1;; n++) {

@@ -12,6 +12,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/presentationml/ooxml_agent.h"
 #include "libraries/presentationml/ooxml_agent_internal.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 
 namespace {
 
@@ -167,15 +168,14 @@ void down(Kelda_Context *) {
 }
 
 TEST(OoxmlAgent, AFailedStepUndoesTheOnesBeforeInReverse) {
-  DA_Ooxml_Step saved[DA_Ooxml_StepCount];
-  for (int i = 0; i < DA_Ooxml_StepCount; i++) saved[i] = DA_Ooxml_steps[i];
-  DA_Ooxml_Step fakes[DA_Ooxml_StepCount] = {{up<0>, down<0>}, {up<1>, down<1>}, {up<2>, down<2>},
-                                              {up<3>, down<3>}, {up<4>, down<4>}};
-  for (int i = 0; i < DA_Ooxml_StepCount; i++) DA_Ooxml_steps[i] = fakes[i];
+  const DA_Ooxml_Step fakes[DA_Ooxml_StepCount] = {{up<0>, down<0>}, {up<1>, down<1>}, {up<2>, down<2>},
+                                                    {up<3>, down<3>}, {up<4>, down<4>}};
+  Kelda_Context engine{}; // an engine of its own, whose agent starts through the fakes
+  ASSERT_EQ(DA_Ooxml_Test_setSteps(&engine, fakes), 0);
   for (FailAt = 0; FailAt < DA_Ooxml_StepCount; FailAt++) {
     Log.clear();
     DocumentAgent agent = {};
-    EXPECT_EQ(DA_Ooxml_initialise(nullptr, &agent), 1000 + FailAt);
+    EXPECT_EQ(DA_Ooxml_initialise(&engine, &agent), 1000 + FailAt);
     std::vector<std::string> expected;
     for (int i = 0; i <= FailAt; i++) expected.push_back("up" + std::to_string(i));
     for (int i = FailAt - 1; i >= 0; i--) expected.push_back("down" + std::to_string(i));
@@ -187,16 +187,16 @@ TEST(OoxmlAgent, AFailedStepUndoesTheOnesBeforeInReverse) {
   FailAt = -1;
   Log.clear();
   DocumentAgent agent = {};
-  EXPECT_EQ(DA_Ooxml_initialise(nullptr, &agent), 0);
+  EXPECT_EQ(DA_Ooxml_initialise(&engine, &agent), 0);
   EXPECT_EQ(agent.evaluateContent, DA_Ooxml_evaluateContent);
   EXPECT_EQ(agent.evaluateMimeType, DA_Ooxml_evaluateMimeType);
   EXPECT_EQ(agent.translate, DA_Ooxml_translate);
   EXPECT_EQ(agent.enabled, 1);
   ASSERT_NE(agent.finalise, nullptr);
   Log.clear();
-  agent.finalise(nullptr, &agent);
+  agent.finalise(&engine, &agent);
   EXPECT_EQ(Log, (std::vector<std::string>{"down1", "down2", "down3", "down4", "down0"}));
-  for (int i = 0; i < DA_Ooxml_StepCount; i++) DA_Ooxml_steps[i] = saved[i];
+  Kelda_Seams_destroyAll(&engine);
 }
 
 TEST(OoxmlAgent, OoxmlDirectDefaultsToOneAndChoosesTheDirectSlots) {

@@ -348,9 +348,10 @@ TEST_F(PpmlDomTest, SlideListsAndSizes) {
 TEST_F(PpmlDomTest, SharedLayoutsAreParsedOnce) {
   std::vector<std::string> slides(10, SlidePart(""));
   writeDeck(slides);
+  ASSERT_EQ(Ppml_Test_countReads(ctx), 0);
   EXPECT_EQ(translateDom(), 0);
   int layouts = 0, masters = 0;
-  Ppml_Test_lastReadCounts(&layouts, &masters);
+  Ppml_Test_lastReadCounts(ctx, &layouts, &masters);
   EXPECT_EQ(layouts, 1);
   EXPECT_EQ(masters, 1);
 }

@@ -304,9 +304,9 @@ TEST_F(PptxSaveTest, SavingOverTheSourceAndFailingSaves) {
     int where, code;
   } failures[] = {{1, 31}, {2, 77}};
   for (const Case &c : failures) {
-    Ppml_Save_Test_injectFailure(c.where, c.code);
+    ASSERT_EQ(Ppml_Save_Test_injectFailure(ctx, c.where, c.code), 0);
     EXPECT_EQ(save("source.pptx"), c.code);
-    Ppml_Save_Test_injectFailure(0, 0);
+    ASSERT_EQ(Ppml_Save_Test_injectFailure(ctx, 0, 0), 0);
     EXPECT_EQ(Slurp(dir + "/source.pptx"), original);
     EXPECT_EQ(CountTemporaries(dir), 0);
   }
@@ -317,7 +317,7 @@ TEST_F(PptxSaveTest, SavingOverTheSourceAndFailingSaves) {
                   Url *u = UrlOf("file://localhost/source.pptx");
                   ASSERT_EQ(Edr_setSourceUrl(doc, u), 0);
                   ASSERT_EQ(Edr_Document_Edit_duplicateSection(doc, 0, 1), 0);
-                  Ppml_Save_Test_injectFailure(1, 31);
+                  ASSERT_EQ(Ppml_Save_Test_injectFailure(ctx, 1, 31), 0);
                   first = Ppml_Save_callback(ctx, doc, u);
                   second = Ppml_Save_callback(ctx, doc, u);
                   third = Ppml_Save_callback(ctx, doc, u); // the copy is now an ordinary slide
@@ -806,7 +806,7 @@ const std::string Grouped =
 class PptxSlideWriterTest : public PptxSaveTest {
 protected:
   void TearDown() override {
-    Pptx_Save_Slide_Test_forceRewrite(0);
+    EXPECT_EQ(Pptx_Save_Slide_Test_forceRewrite(ctx, 0), 0);
     PptxSaveTest::TearDown();
   }
 
@@ -862,7 +862,7 @@ TEST_F(PptxSlideWriterTest, UneditedShapesKeepTheirBytesAndRewrittenOnesReadBack
   EXPECT_EQ(Check(dir + "/kept.pptx"), "ok");
   EXPECT_EQ(ReusedSpans(dir + "/source.pptx", dir + "/kept.pptx"), "ok\n");
   EXPECT_NE(Member(dir + "/kept.pptx", "ppt/slides/slide1.xml").find(RichText), std::string::npos);
-  Pptx_Save_Slide_Test_forceRewrite(1);
+  ASSERT_EQ(Pptx_Save_Slide_Test_forceRewrite(ctx, 1), 0);
   ASSERT_EQ(save("rewritten.pptx"), 0);
   EXPECT_EQ(Check(dir + "/rewritten.pptx"), "ok");
   auto after = readAll("rewritten.pptx");
@@ -911,7 +911,7 @@ TEST_F(PptxSlideWriterTest, GradientFilledRunsReadBackTheSame) {
   for (const auto &slide : before.second)
     for (const std::string &line : slide.second) gradients += line.find("KeldaGradient=") != std::string::npos;
   ASSERT_GE(gradients, 5); // every run read its fill
-  Pptx_Save_Slide_Test_forceRewrite(1);
+  ASSERT_EQ(Pptx_Save_Slide_Test_forceRewrite(ctx, 1), 0);
   ASSERT_EQ(save("rewritten.pptx"), 0);
   EXPECT_EQ(Check(dir + "/rewritten.pptx"), "ok");
   std::string slide = Member(dir + "/rewritten.pptx", "ppt/slides/slide1.xml");
@@ -929,10 +929,10 @@ TEST_F(PptxSlideWriterTest, CorpusDecksRewrittenReadBackTheSame) {
     RunCommand("cp '" + corpus + "/" + deck + "' '" + dir + "/source.pptx'");
     if (translate(nullptr, dir + "/source.pptx") != 0) continue; // a deck the reader refuses
     auto before = readAll("source.pptx");
-    Pptx_Save_Slide_Test_forceRewrite(0);
+    ASSERT_EQ(Pptx_Save_Slide_Test_forceRewrite(ctx, 0), 0);
     ASSERT_EQ(save("kept.pptx"), 0) << deck;
     EXPECT_EQ(ReusedSpans(dir + "/source.pptx", dir + "/kept.pptx"), "ok\n") << deck;
-    Pptx_Save_Slide_Test_forceRewrite(1);
+    ASSERT_EQ(Pptx_Save_Slide_Test_forceRewrite(ctx, 1), 0);
     ASSERT_EQ(save("out.pptx"), 0) << deck;
     EXPECT_EQ(Check(dir + "/out.pptx"), "ok") << deck;
     auto after = readAll("out.pptx");
@@ -1417,7 +1417,7 @@ TEST_F(PptxSlideWriterTest, AlternateContentIsOneShape) {
 // geometry anew and a new shape from the template.
 TEST_F(PptxSlideWriterTest, EveryAllocationFailingInARewriteLeavesTheSource) {
   writeThree();
-  Pptx_Save_Slide_Test_forceRewrite(1);
+  ASSERT_EQ(Pptx_Save_Slide_Test_forceRewrite(ctx, 1), 0);
   everyAllocationFailing([&](Edr *doc, Edr_Obj root) {
     Edr_Obj tree = TreeOf(doc, root, 1);
     ASSERT_NE(tree, nullptr);

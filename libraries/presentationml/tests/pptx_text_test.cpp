@@ -398,7 +398,7 @@ TEST_F(PptxTextTest, TheFirstSlideIsLaidOutWithItsListStylesWhileTheOthersAreRea
   passesSeen.clear();
   // The manager's passes run as jobs of the worker pool.
   run([&] { ASSERT_EQ(Worker_initialise(ctx), 0); });
-  Edr_DocManager_setLayoutFns(&noting);
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &noting), 0);
   int result = translate([&](Edr *doc, Edr_Obj root) {
     std::vector<Edr_Obj> slides = Children(doc, root);
     ASSERT_EQ(slides.size(), 2u);
@@ -421,7 +421,7 @@ TEST_F(PptxTextTest, TheFirstSlideIsLaidOutWithItsListStylesWhileTheOthersAreRea
     // Shown on a screen: the document is laid out.
     ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
   });
-  Edr_DocManager_setLayoutFns(nullptr);
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, nullptr), 0);
   run([&] { Worker_finalise(ctx); });
   ASSERT_EQ(result, 0);
   ASSERT_FALSE(passesSeen.empty()) << "no pass while the deck was read";

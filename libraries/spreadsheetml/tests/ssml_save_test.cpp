@@ -361,12 +361,12 @@ TEST_F(SsmlSave, FailedSavesLeaveTheSourceAlone) {
   std::string before = Slurp(dir + "/in.xlsx");
   ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
               for (int where : {1, 2}) {
-                Ssml_Save_Test_injectFailure(where);
+                ASSERT_EQ(Ssml_Save_Test_injectFailure(ctx, where), 0);
                 EXPECT_EQ(saveAs(doc, "in.xlsx"), Ssml_Save_InjectedError) << where;
                 EXPECT_EQ(Slurp(dir + "/in.xlsx"), before) << where;
                 EXPECT_EQ(folder(), std::vector<std::string>{"in.xlsx"}) << where;
               }
-              Ssml_Save_Test_injectFailure(0);
+              ASSERT_EQ(Ssml_Save_Test_injectFailure(ctx, 0), 0);
               EXPECT_EQ(saveAs(doc, "in.xlsx"), 0);
               EXPECT_EQ(saveAs(doc, "in.xlsx"), 0);
               EXPECT_EQ(folder(), std::vector<std::string>{"in.xlsx"});
@@ -578,7 +578,7 @@ TEST_F(SsmlSave, BackgroundSaveReportsTheOutcome) {
               EXPECT_NE(Edr_isSavable(doc), 0);
               Url *target = UrlOf("file://localhost/saved.xlsx");
               for (int inject : {1, 0}) {
-                Ssml_Save_Test_injectFailure(inject);
+                ASSERT_EQ(Ssml_Save_Test_injectFailure(ctx, inject), 0);
                 ASSERT_EQ(Edr_save(doc, target, nullptr, onSaved), 0);
                 Pal_Thread_semaphoreWait(&finished);
                 EXPECT_EQ(saveResult, inject ? (int)Edr_Save_Failed : (int)Edr_Save_Done);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "libraries/wmf/tests/wmf_fixture.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 
 using namespace wmftest;
 
@@ -1012,14 +1013,14 @@ TEST(WmfText, ExtTextOutAdvances) {
 TEST(WmfEmf, YieldsBeforeEvery256thRecord) {
   static int yields;
   yields = 0;
-  void (*saved)(Kelda_Context *) = WMF_Core_yield;
-  WMF_Core_yield = [](Kelda_Context *) { yields++; };
+  Kelda_Context engine{}; // an engine of its own, whose yields the test counts
+  ASSERT_EQ(WMF_Core_Test_setYield(&engine, [](Kelda_Context *) { yields++; }), 0);
   Emf e;
   for (int i = 0; i < 599; i++) e.rec(33, {});
   Recorder r;
-  r.ctx = (Kelda_Context *)&r; // any non-null engine context
+  r.ctx = &engine;
   EXPECT_EQ(r.play(e.build()), 0); // 599 saves and the end record
-  WMF_Core_yield = saved;
+  Kelda_Seams_destroyAll(&engine);
   EXPECT_EQ(yields, 3);
   EXPECT_EQ(r.contexts, 1);
 }

@@ -493,7 +493,7 @@ TEST_F(WordReaderTest, ALongTextIsLaidOutWhileItIsBuilt) {
   };
   // The manager's passes run as jobs of the worker pool.
   run([&] { ASSERT_EQ(Worker_initialise(ctx), 0); });
-  Edr_DocManager_setLayoutFns(&noting);
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &noting), 0);
   for (const Case &c : cases) {
     std::string bytes;
     run([&] { bytes = miniFile(ctx, MiniDoc(c.text, c.paragraphs)); });
@@ -525,7 +525,7 @@ TEST_F(WordReaderTest, ALongTextIsLaidOutWhileItIsBuilt) {
     EXPECT_LE(whileRead.size(), 3u) << c.what;
     for (const PassSeen &seen : whileRead) EXPECT_EQ(seen.rows, c.rows) << c.what << ": a table is seen whole";
   }
-  Edr_DocManager_setLayoutFns(nullptr);
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, nullptr), 0);
   run([&] { Worker_finalise(ctx); });
 }
 

@@ -103,10 +103,9 @@ struct Rig {
   RecordingManager man;
   PatternClient content;
   UnidispAnimation *layer = nullptr;
-  const UnidispAnimation_EffectMakers *saved = UnidispAnimation_effects;
   explicit Rig(bool recording = true) {
     logged = Log();
-    if (recording) UnidispAnimation_effects = &Recording;
+    EXPECT_EQ(UnidispAnimation_Test_setEffects(ctx, recording ? &Recording : nullptr), 0);
     RecordingManager_init(&man);
     man.origin = {20, 10};
     man.extent = {20, 10, 60, 40};
@@ -117,7 +116,7 @@ struct Rig {
   }
   ~Rig() {
     UnidispClient_destroy(&content.base);
-    UnidispAnimation_effects = saved;
+    EXPECT_EQ(UnidispAnimation_Test_setEffects(ctx, nullptr), 0);
   }
   int send(uint32_t word, intptr_t value, int32_t size = 0) {
     Animatee *a = (Animatee *)UnidispClient_queryInterface(&content.base, iidUnidispAnimatee);

@@ -67,17 +67,16 @@ struct Rig {
   RecordingManager man;
   PatternClient content;
   UnidispClient *client = nullptr;
-  const Fx_PageturnApi *saved = UnidispEffectPageturn_renderer;
   Rig() {
     rec = Renderer();
-    UnidispEffectPageturn_renderer = &Recording;
+    EXPECT_EQ(UnidispEffectPageturn_Test_setRenderer(ctx, &Recording), 0);
     RecordingManager_init(&man);
     PatternClient_init(&content, 10, 10, 40, 30, 0x0000FF);
     EXPECT_EQ(UnidispEffectPageturn_create(ctx, &content.base, &content.base, &man.base, &client), 0);
   }
   ~Rig() {
     UnidispClient_destroy(client);
-    UnidispEffectPageturn_renderer = saved;
+    EXPECT_EQ(UnidispEffectPageturn_Test_setRenderer(ctx, nullptr), 0);
   }
   int send(uint32_t word, intptr_t value, int32_t size = 0) {
     return Animatee_sendMessage((Animatee *)UnidispClient_queryInterface(client, iidUnidispAnimatee), word,
