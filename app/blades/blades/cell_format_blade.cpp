@@ -322,7 +322,7 @@ void categorySelectedCallback(UE2Application *application, Spinner *, int32_t ca
   } else if (e == nullptr && category >= FormatManager_Number && category <= FormatManager_Time) {
     e = showDetails(b, category);
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *cellFormatBladeShow(Blade *blade) { return CellFormatBlade_setFormatDetails((CellFormatBlade *)blade); }

@@ -269,7 +269,7 @@ void overChild(DragPanel *p, int32_t j) {
   if (p->draggedControl != nullptr) UE2Error_report(UE2Control_applyEffect(p->draggedControl, pressEffect(p)));
   UE2Animation_destroy(first);
   UE2Panel_destroy(temporary);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 } // namespace

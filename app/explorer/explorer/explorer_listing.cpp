@@ -335,7 +335,7 @@ void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_
   } else if (e == nullptr) {
     e = VisualExplorer_Panel_update(x);
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2Error_report(UE2Application_resumeRedraw(x->application));
 }
 

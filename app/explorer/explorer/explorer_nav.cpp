@@ -679,7 +679,7 @@ void VisualExplorer_buttonSelectCb(UE2Application *application, UE2Button *butto
       }, x);
     }
     UE2Animation_destroy(whole);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
   UE2Error_report(VisualExplorer_action(x, 2, id));
 }

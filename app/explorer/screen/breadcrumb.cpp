@@ -66,7 +66,7 @@ UE2Error *applyPicture(UE2Application *application, UE2Control *control, const c
                                          UE2Application_modelInt(application, style, "patchmargin-top"), 0);
   UE2Mem_free(path);
   // A picture that cannot be had leaves the control as the style made it.
-  UE2Error_destroy(e);
+  UE2Error_dropExpected(e);
   return nullptr;
 }
 
@@ -522,7 +522,7 @@ void crumbMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t e
   if (kind == 128) {
     int32_t sx = 0, sy = 0;
     if (UE2Error *e = UE2Control_getPosition(UE2Control_from(b->strip), &sx, &sy)) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
     int32_t x = sx + (px - b->dragX);

@@ -199,7 +199,7 @@ UE2Error *applySortByPicture(UE2Application *application, UE2Control *control, c
   e = UE2Control_setBackgroundProperties(control, 3, path, 4, 255, 2, 0, 0);
   UE2Mem_free(path);
   // A picture that cannot be had leaves the control as the style made it.
-  UE2Error_destroy(e);
+  UE2Error_dropExpected(e);
   return nullptr;
 }
 

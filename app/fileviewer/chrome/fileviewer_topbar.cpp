@@ -355,7 +355,7 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     default: break;
     }
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *topBarSelectOptionCallback(void *, int32_t optionId, void *, void *app) {

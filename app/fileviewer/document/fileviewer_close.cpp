@@ -65,7 +65,7 @@ void storeViewState(UE2FileViewerApp *app) {
     e = UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath, &view, send, print,
                                              present);
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   freeSingleViewStateData(&state);
 }
 

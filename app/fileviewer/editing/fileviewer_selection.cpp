@@ -321,7 +321,7 @@ void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
     }
     app->draggedHandle = Selection_NoHandle;
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 /* ---- building ---- */
