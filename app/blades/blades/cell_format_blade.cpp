@@ -285,7 +285,7 @@ void customEntered(char *text, void *data) {
         b->currentCode = copy;
       }
     }
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // a code the sheet refuses leaves the current one
   }
   Pal_Mem_free(text);
 }

@@ -663,7 +663,7 @@ int ContextPopup_showPreviousContents(ContextPopup *popup) {
   if (popup == nullptr || ContainerPopup_getStackCount(&popup->container) < 2) return 0;
   UE2Error *e = ContainerPopup_popStack(&popup->container, nullptr);
   if (e == nullptr) return 1;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   return 0;
 }
 

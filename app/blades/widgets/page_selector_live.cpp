@@ -28,7 +28,7 @@ struct Redraw {
   explicit Redraw(UE2Application *app) : application(app) {
     UE2Error *e = UE2Application_suspendRedraw(app);
     suspended = e == nullptr;
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
   ~Redraw() {
     if (suspended) UE2Error_report(UE2Application_resumeRedraw(application));

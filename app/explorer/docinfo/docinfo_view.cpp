@@ -512,7 +512,7 @@ int DocumentInfoView_isVisible(DocumentInfoView *view) {
   int32_t v = 0;
   UE2Error *e = UE2Panel_getVisible(view->panel, &v);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return v != 0;

@@ -139,7 +139,7 @@ void finishSelection(VisualExplorer *x, int32_t row) {
   bool tell = !navigating || cloudShortcut || (x->ui.select.flags & 0x100);
   if (e == nullptr && tell && x->ui.select.fn != nullptr)
     x->ui.select.fn(x, control, row, &info, x->ui.select.context);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   VisualExplorer_Entry_clear(x, &info);
 }
 
@@ -378,7 +378,7 @@ void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *co
   }
   if (e != nullptr) {
     // Without the flash the choice still counts.
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2Animation_destroy(flash);
     if (target != nullptr) UE2Error_report(UE2Control_setBackgroundProperties(target, 4, 255, 2, 0, 0));
     x->pendingSelection = -1;

@@ -55,7 +55,7 @@ UE2Error *applyPicture(UE2Application *application, UE2Control *control, const c
   char *path = nullptr;
   UE2Error *e = UE2Application_getModelString(application, style, "image", &path);
   if (e != nullptr || path == nullptr || *path == 0) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // a style without a picture keeps the control's own look
     UE2Mem_free(path);
     return nullptr;
   }
@@ -564,7 +564,7 @@ void driveButtonHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *d
   if (b->sortBy != nullptr) {
     UE2Error *e = SortBy_setState(b->sortBy, SortBy_Shrunk, 1);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
   }
@@ -619,7 +619,7 @@ void animBreadcrumbTransCallback(uintptr_t, uintptr_t animation, uintptr_t event
   }
   UE2Error *e = SortBy_setState(b->sortBy, state, 1);
   if (e == nullptr) b->transitionDirection = 0;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 // A failure after the record exists: everything built goes.
