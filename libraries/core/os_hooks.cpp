@@ -52,9 +52,14 @@ int OsHooks_timerRequest(Quarel_Context *core, unsigned long *reference, int ms)
   return result;
 }
 
-static void armRunPeriod(Quarel_Context *core) {
-  OsHooks_timerRequest(core, &core->hooks->timerReference, core->runPeriod);
+// Arms the host's timer; a timer the host could not post leaves the threads
+// waiting for the next event, so the failure is said.
+static void armTimer(Quarel_Context *core, unsigned long *reference, int ms) {
+  if (OsHooks_timerRequest(core, reference, ms) != 1)
+    Pal_Debug_report("OsHooks: the host's timer for %d ms could not be set\n", ms);
 }
+
+static void armRunPeriod(Quarel_Context *core) { armTimer(core, &core->hooks->timerReference, core->runPeriod); }
 
 void OsHooks_requestNewSchedulerRun(Quarel_Context *core) {
   if (core == nullptr || core->hooks == nullptr) return;
@@ -97,7 +102,9 @@ int OsHooks_runScheduler(Quarel_Context *core) {
   if (Error_readIgnoreErrOom()) {
     AlienError_error(core->alienContext, QuarelError_OutOfMemory, nullptr);
     core->outOfMemoryReported = 1;
-    OsHooks_queueOutOfMemoryEvent(core);
+    // The host has been told above; a queue too full for the event loses
+    // only the engine's own notice of it.
+    (void)OsHooks_queueOutOfMemoryEvent(core);
   } else {
     core->outOfMemoryReported = 0;
   }
@@ -144,7 +151,7 @@ static int timerExpiry(Quarel_Context *core, unsigned long reference) {
   if (delay == -1)
     core->nextDelay = -1;
   else
-    OsHooks_timerRequest(core, &h->timerReference, delay);
+    armTimer(core, &h->timerReference, delay);
   return 1;
 }
 
@@ -257,7 +264,7 @@ int OsHooks_initialiseProduct(Quarel_Context *core, const OsHooks_HostEvent *sta
     core->productData = (void *)(intptr_t)result;
     core->runPeriod = 20;
     core->runState = OsHooks_RunState_Runnable;
-    OsHooks_timerRequest(core, &core->hooks->timerReference, 20);
+    armTimer(core, &core->hooks->timerReference, 20);
   }
   return result;
 }
@@ -796,7 +803,8 @@ int OsHooks_shutdownHandler(Quarel_Context *core) {
   memset(&shutdownEvent, 0, sizeof shutdownEvent);
   shutdownEvent.e.code = AppEvent_Host_ShutDown;
   shutdownEvent.e.core = core;
-  AppEvent_enqueueAtTail(h->queue, &shutdownEvent);
+  if (AppEvent_enqueueAtTail(h->queue, &shutdownEvent) == 0)
+    Pal_Debug_report("OsHooks_shutdownHandler: no room in the queue for the shut-down event\n");
   if (!core->externalThreads && !core->aborted) {
     while (Pal_Thread_threadsExist(core->scheduler)) OsHooks_runScheduler(core);
   }

@@ -11,6 +11,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -127,7 +128,8 @@ void QevCore_resume(Quarel_Context *core) {
   h->suspendStart = 0;
   if (h->timerFiredWhileSuspended) {
     h->timerFiredWhileSuspended = 0;
-    QevCore_timerExpiry(core, h->suspendedTimerReference);
+    if (QevCore_timerExpiry(core, h->suspendedTimerReference) == 0)
+      Pal_Debug_report("QevCore_resume: the timer that fired while suspended was refused\n");
   }
 }
 
@@ -154,8 +156,9 @@ void QevCore_setTimeSlice(Quarel_Context *core, int period, int slice) {
   // the host gave, not the one it replaced.
   OsHooks_State *h = core->hooks;
   if (h != nullptr && h->timerPending && core->nextDelay > period &&
-      (core->runState == OsHooks_RunState_Busy || core->runState == OsHooks_RunState_Runnable))
-    OsHooks_timerRequest(core, &h->timerReference, period);
+      (core->runState == OsHooks_RunState_Busy || core->runState == OsHooks_RunState_Runnable) &&
+      OsHooks_timerRequest(core, &h->timerReference, period) != 1)
+    Pal_Debug_report("QuarelApp_setTimeSlice: the host's timer for %d ms could not be set\n", period);
 }
 
 void QevCore_setKeyBehaviour(Quarel_Context *core, int a, int b) {
@@ -476,7 +479,8 @@ void QuarelApp_getKeyBehaviour(Quarel_Context *core, int *a, int *b) {
 }
 
 void QuarelApp_keyboardVisible(Quarel_Context *core, int present, int visible) {
-  QevIme_setKeyboardVisible(core, 1, present == 1, visible == 1);
+  if (QevIme_setKeyboardVisible(core, 1, present == 1, visible == 1) == 0)
+    Pal_Debug_report("QuarelApp_keyboardVisible: the keyboard's change was not queued\n");
 }
 
 int QuarelApp_activate(Quarel_Context *core) { return send(core, 1, 0, 14); }

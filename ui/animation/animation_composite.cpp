@@ -394,9 +394,10 @@ IErrorClass *delayStop(IAnimationClass *a) {
   DelayAnimation *d = (DelayAnimation *)a;
   if (d->running == nullptr) return nullptr;
   IUnknownBaseClass_addRef(&a->base);
-  Animation_stop(&d->running->animator.animation);
+  int code = Animation_stop(&d->running->animator.animation);
+  IErrorClass *e = code != 0 ? IError_createError(contextOf(a), code) : nullptr; // made while the reference holds a
   IUnknownBaseClass_release(&a->base);
-  return nullptr;
+  return e;
 }
 
 IErrorClass *delayStart(IAnimationClass *a) {

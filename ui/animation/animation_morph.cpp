@@ -132,9 +132,10 @@ IErrorClass *warpStop(IAnimationClass *a) {
   WarpAnimation *w = (WarpAnimation *)a;
   if (w->running == nullptr) return nullptr;
   IUnknownBaseClass_addRef(&a->base);
-  Animation_stop(&w->running->animation);
+  int code = Animation_stop(&w->running->animation);
+  IErrorClass *e = code != 0 ? error(a, code) : nullptr; // made while the reference holds a
   IUnknownBaseClass_release(&a->base);
-  return nullptr;
+  return e;
 }
 
 IErrorClass *warpStart(IAnimationClass *a) {

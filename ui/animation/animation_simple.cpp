@@ -95,9 +95,10 @@ IErrorClass *stopRun(IAnimationClass *a) {
   SimpleAnimation *s = (SimpleAnimation *)a;
   if (s->running == nullptr) return nullptr;
   IUnknownBaseClass_addRef(&a->base);
-  Animation_stop(&s->running->animator.animation);
+  int code = Animation_stop(&s->running->animator.animation);
+  IErrorClass *e = code != 0 ? error(a, code) : nullptr; // made while the reference holds a
   IUnknownBaseClass_release(&a->base);
-  return nullptr;
+  return e;
 }
 
 // Runs the tracks on a new animator; a reference on a for the run.

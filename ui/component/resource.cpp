@@ -284,7 +284,7 @@ int Resource_checkLocation(Resource *r, const char *locale, const char *name) {
   Url_destroy(url);
   if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
   if (file == nullptr) return 0;
-  File_close(file);
+  (void)File_close(file); // opened to read only: a failed close loses nothing
   return err == 0 ? 1 : 0;
 }
 
@@ -343,7 +343,7 @@ int Resource_StringManager_initialise(Resource *r, int mode, const char *locatio
   if (err != 0) return err;
   err = File_open(r->stringTableUrl, File_Mode_Read, &r->stringTableFile, nullptr, r->context);
   if (err != 0 || r->stringTableFile == nullptr) {
-    File_close(r->stringTableFile);
+    (void)File_close(r->stringTableFile); // the open's error is the one returned
     r->stringTableFile = nullptr;
     Resource_StringManager_finalise(r);
     return err != 0 ? err : Resource_Err_BadArgument;
@@ -357,7 +357,8 @@ int Resource_StringManager_initialise(Resource *r, int mode, const char *locatio
     if (length > Resource_LoanSize) length = Resource_LoanSize;
     size_t used = 0;
     err = lines(t, (const char *)data, length, &used);
-    File_readDone(r->stringTableFile, used);
+    int done = File_readDone(r->stringTableFile, used);
+    if (err == 0) err = done;
     if (err != 0) break;
     bool full = length == Resource_LoanSize;
     // A full loan without a line feed holds a line too long to read; a
@@ -368,7 +369,7 @@ int Resource_StringManager_initialise(Resource *r, int mode, const char *locatio
     }
     if (!full) break;
   }
-  File_close(r->stringTableFile);
+  (void)File_close(r->stringTableFile); // read in full (or failed): a failed close loses nothing
   r->stringTableFile = nullptr;
   return finishTable(t, err);
 }

@@ -1078,7 +1078,7 @@ int Rscctrl_buffer(Rscctrl *reader, const char *location) {
   int err = File_open(url, File_Mode_Read, &file, nullptr, reader->context);
   Url_destroy(url);
   if (err != 0 || file == nullptr) {
-    File_close(file);
+    (void)File_close(file); // not opened: nothing to lose
     return 0;
   }
   size_t size = 0;
@@ -1089,22 +1089,22 @@ int Rscctrl_buffer(Rscctrl *reader, const char *location) {
     if ((err = File_read(file, 4096, &data, &length)) != 0 || length == 0) break;
     // A resource file larger than the cap is refused whole.
     if (size + length > Rscctrl_MaxBuffer) {
-      File_readDone(file, 0);
+      (void)File_readDone(file, 0); // the file is refused: the loan only ends
       err = 1;
       break;
     }
     char *grown = (char *)Pal_Mem_realloc(text, size + length + 1);
     if (grown == nullptr) {
-      File_readDone(file, 0);
+      (void)File_readDone(file, 0); // out of memory is the failure: the loan only ends
       err = 1;
       break;
     }
     text = grown;
     for (size_t i = 0; i < length; i++) text[size + i] = (char)data[i];
     size += length;
-    File_readDone(file, length);
+    if ((err = File_readDone(file, length)) != 0) break;
   }
-  File_close(file);
+  (void)File_close(file); // opened to read only: a failed close loses nothing
   if (err != 0 || text == nullptr) {
     Pal_Mem_free(text);
     return 0;

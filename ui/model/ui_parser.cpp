@@ -406,7 +406,7 @@ int UiParser_parse(UiModel *model, UiParser *parser) {
   if (parser->definitions == nullptr || parser->propertyDictionary == nullptr) return 16;
   int err = parseAll(model, parser);
   if (parser->buffer != nullptr) {
-    File_readDone(parser->file, 0);
+    (void)File_readDone(parser->file, 0); // the parse's result stands: ending the loan moves nothing
     parser->buffer = nullptr;
   }
   return err;

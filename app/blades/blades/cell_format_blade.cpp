@@ -285,7 +285,7 @@ void customEntered(char *text, void *data) {
         b->currentCode = copy;
       }
     }
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // a code the sheet refuses leaves the current one
   }
   Pal_Mem_free(text);
 }
@@ -322,7 +322,7 @@ void categorySelectedCallback(UE2Application *application, Spinner *, int32_t ca
   } else if (e == nullptr && category >= FormatManager_Number && category <= FormatManager_Time) {
     e = showDetails(b, category);
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *cellFormatBladeShow(Blade *blade) { return CellFormatBlade_setFormatDetails((CellFormatBlade *)blade); }

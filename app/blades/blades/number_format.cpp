@@ -103,7 +103,7 @@ int32_t modelValue(UE2Application *application, const char *entry, const char *p
   int32_t v = 0;
   UE2Error *e = UE2Application_getModelInt(application, entry, property, &v);
   if (e != nullptr) v = 0;
-  UE2Error_destroy(e);
+  UE2Error_dropExpected(e); // a model without the property reads 0
   return v;
 }
 
@@ -122,7 +122,7 @@ int32_t rowHeight(UE2Application *application, UE2Panel *row) {
   if (h <= 0 && row != nullptr) {
     e = UE2Control_getDimensions(UE2Control_from(row), &w, &h);
     if (e != nullptr) h = 0;
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
   return h > 0 ? h : 0;
 }
@@ -191,7 +191,7 @@ int32_t currentOf(Spinner *s) {
   int32_t id = 0;
   UE2Error *e = Spinner_getCurrentOption(s, &id);
   if (e != nullptr) id = 0;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   return id;
 }
 
@@ -469,7 +469,7 @@ void customMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t, void *
   if (o == &c->edit) {
     UE2Error *e = Spinner_getCurrentOptionText(c->codes, &initial);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
   }
@@ -1013,7 +1013,7 @@ UE2Error *CellNumberFormatCustom_setControls(CellNumberFormatCustom *c) {
       char *text = nullptr;
       UE2Error *e = UE2Label_getText(c->codes->options[i].label, &text);
       bool match = e == nullptr && text != nullptr && strcmp(text, c->lastCode) == 0;
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       UE2Mem_free(text);
       if (match) {
         id = c->codes->options[i].optionId;

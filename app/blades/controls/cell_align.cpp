@@ -64,7 +64,7 @@ void alignHandler(RadioGroup *, int32_t optionId, void *data) {
   if (horizontal != nullptr) {
     UE2Error *e = FormatStyle_apply(group->application, horizontal);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
   }
@@ -103,7 +103,7 @@ void CellMerge_mouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t even
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(button, p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
   if (e != nullptr || !hit) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   int32_t old = control->merged;
@@ -174,7 +174,7 @@ UE2Error *AlignGroup_setControls(AlignGroup *group, const char *style) {
                                                                : "text-align,-kelda-textbox-vertical-align";
     UE2Error *e = FormatStyle_query(group->application, request, &reply);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return nullptr;
     }
     style = reply;

@@ -138,7 +138,7 @@ void ColourPicker_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(UE2Control_from(s->cell), pt->words[0] + pt->words[2], pt->words[1] + pt->words[3], &hit);
   if (e != nullptr || !hit) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   int32_t colour = s->colour, swatchKind = s->kind;

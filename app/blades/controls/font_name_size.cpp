@@ -59,7 +59,7 @@ void fnSend(FontNameSize *c, const char *declaration) {
   if (!c->inTransaction) {
     UE2Error *e = FormatStyle_startTransaction(c->application);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
     c->inTransaction = 1;

@@ -100,7 +100,7 @@ void thicknessChanged(UE2Application *, Spinner *, int32_t optionId, int32_t rea
   LineThickness_declaration(optionId, declaration, sizeof declaration);
   UE2Error *e = FormatStyle_apply(control->application, declaration);
   if (e == nullptr) control->thickness = optionId;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void typeChanged(UE2Application *, Spinner *, int32_t optionId, int32_t reason, void *data) {

@@ -61,7 +61,7 @@ void RadioGroup_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(UE2Control_from(o->button), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
   if (e != nullptr || !hit || index == g->selectedIndex) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   int32_t id = o->optionId;

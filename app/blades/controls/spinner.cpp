@@ -171,7 +171,7 @@ void Spinner_onSelect(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *da
     int32_t h = -1;
     UE2Error *e = UE2Grid_getHighlight(s->grid, &h);
     if (e == nullptr && h >= 0 && h < s->count) s->current = h;
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     i = s->current;
   }
   if (i < 0 || i >= s->count) return;
@@ -432,7 +432,7 @@ UE2Error *Spinner_setSelectionByText(Spinner *s, const char *text, int32_t force
     char *caption = nullptr;
     UE2Error *e = UE2Label_getText(s->options[i].label, &caption);
     bool match = e == nullptr && caption != nullptr && UE2String_compare(caption, text) == 0;
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2Mem_free(caption);
     if (match) return spSelectIndex(s, i, force);
   }

@@ -102,7 +102,7 @@ void TextStyles_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest(UE2Control_from(image), p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
   if (e == nullptr && hit) TextStyles_toggle(c, toggle);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 const char *TextAlign_declaration(int32_t optionId) {

@@ -643,7 +643,7 @@ int BasePopup_isVisible(BasePopup *p) {
   int32_t v = 0;
   UE2Error *e = UE2Control_getVisible(UE2Control_from(p->popupPanel), &v);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return v != 0 ? 1 : 0;

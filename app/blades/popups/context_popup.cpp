@@ -541,7 +541,7 @@ void ContextPopup_openSection(ContextControls *, int optionId, void *data) {
   case FileViewerOption_Font: e = fontSection(p); break;
   default: break;
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void ContextPopup_openNumberFormat(CellNumberFormat *, int32_t optionId, void *data) {
@@ -560,7 +560,7 @@ void ContextPopup_openNumberFormat(CellNumberFormat *, int32_t optionId, void *d
     e = pushSection(p, &p->subSectionPanel, NamePanel_NumberFormat, page, ContainerPopup_SlideForward);
   else
     UE2Control_destroy(page);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void ContextPopup_openCellSize(int32_t optionId, void *data) {
@@ -663,7 +663,7 @@ int ContextPopup_showPreviousContents(ContextPopup *popup) {
   if (popup == nullptr || ContainerPopup_getStackCount(&popup->container) < 2) return 0;
   UE2Error *e = ContainerPopup_popStack(&popup->container, nullptr);
   if (e == nullptr) return 1;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   return 0;
 }
 

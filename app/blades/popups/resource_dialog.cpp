@@ -96,7 +96,7 @@ UE2Error *registerControl(UE2Application *application, ResourceDialog *d, UE2Con
   ResourceDialog_Node *node = (ResourceDialog_Node *)Pal_Mem_malloc(sizeof *node);
   if (node == nullptr) {
     UE2Control_destroy(c);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return Blades_noMemory(application);
   }
   node->control = c;

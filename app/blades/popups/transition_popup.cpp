@@ -173,7 +173,7 @@ int TransitionPopup_back(TransitionPopup *p, int *closed) {
   transitionClip(p, 1);
   UE2Error *e = ContainerPopup_popStack(&p->optionPopup.container, nullptr);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   if (ContainerPopup_isStackEmpty(&p->optionPopup.container)) {

@@ -112,7 +112,7 @@ int BackgroundPanel_isVisible(BackgroundPanel *b) {
   int32_t visible = 0;
   UE2Error *e = UE2Panel_getVisible(b->panel, &visible);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return visible != 0;

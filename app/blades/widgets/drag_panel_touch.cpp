@@ -131,7 +131,7 @@ void dragStart(DragPanel *p, UE2Control *child, int32_t i) {
   if (!accepted && p->populator != nullptr) {
     UE2Error *e = PageSelectorPopulator_draggingControl(p->populator, p->draggedControl);
     accepted = e == nullptr;
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // the populator refuses a control it does not drag
   }
   if (accepted) {
     UE2Error_report(UE2Control_applyEffect(child, pressEffect(p)));
@@ -269,7 +269,7 @@ void overChild(DragPanel *p, int32_t j) {
   if (p->draggedControl != nullptr) UE2Error_report(UE2Control_applyEffect(p->draggedControl, pressEffect(p)));
   UE2Animation_destroy(first);
   UE2Panel_destroy(temporary);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 } // namespace

@@ -216,7 +216,7 @@ void OptionGrid_onMouseCallback(uintptr_t, uintptr_t control, uintptr_t kind, ui
     UE2Error *e = UE2Control_hitTest((UE2Control *)o->panel, p->words[0] + p->words[2], p->words[1] + p->words[3],
                                      &hit);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       break;
     }
     // The owner may destroy the grid: nothing of it is touched afterwards.
@@ -251,7 +251,7 @@ void OptionGrid_optionMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind,
   else if (kind == 256) e = dragEnd(grid, o);
   else if (kind != 128) return;
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   grid->dragCallback(grid, (UE2Control *)o->image, o->optionId, (int)kind, (const ControlEvent_Pointer *)event,

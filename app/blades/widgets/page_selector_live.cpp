@@ -28,7 +28,7 @@ struct Redraw {
   explicit Redraw(UE2Application *app) : application(app) {
     UE2Error *e = UE2Application_suspendRedraw(app);
     suspended = e == nullptr;
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
   ~Redraw() {
     if (suspended) UE2Error_report(UE2Application_resumeRedraw(application));
@@ -125,7 +125,7 @@ UE2Error *PageSelectorPopulator_onVisibleRangeChange(UE2Application *application
       e = PageSelectorPopulator_makeControlDroppable(p, p->dragOverControl);
     if (p->notifyHandler != nullptr) p->notifyHandler(p, 0, p->notifyData);
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   if (p->rangeHandler == nullptr) return nullptr;
   return p->rangeHandler(application, p, firstShown, lastShown, total, p->rangeData);
 }
@@ -211,7 +211,7 @@ UE2Error *PageSelectorPopulator_updateCurrentPage(PageSelectorPopulator *p, int3
   e = first(e, updateContainer(p));
   UE2ControlCollection_destroy(children);
   if (p->dragOverControl != nullptr) e = first(e, PageSelectorPopulator_makeControlDroppable(p, p->dragOverControl));
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   return nullptr;
 }
 

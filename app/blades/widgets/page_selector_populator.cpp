@@ -67,7 +67,7 @@ void takeHighlightOut(PageSelectorPopulator *p, UE2Control *parent, UE2Control *
   UE2Control_addRef((UE2Control *)p->highlightLabel); // the panel's list drops one
   UE2Error *e = UE2Panel_removeControl((UE2Panel *)item, (UE2Control *)p->highlightLabel);
   if (e != nullptr) UE2Control_destroy((UE2Control *)p->highlightLabel);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 intptr_t pageOf(UE2Control *item) {
@@ -171,7 +171,7 @@ UE2Error *sizePage(PageSelectorPopulator *p, UE2Page *page, int32_t index, int32
     if (e == nullptr) {
       UE2Error *unknown = UE2Page_getPage(page, &shown);
       if (unknown != nullptr)
-        UE2Error_destroy(unknown);
+        UE2Error_dropExpected(unknown); // a page that does not know its number sizes by its slot
       else if (shown >= 0) index = shown;
     }
     if (e == nullptr) e = UE2FileViewer_getPageDimensions(p->fileViewer, index + 1, 0, &pw, &ph);
@@ -344,7 +344,7 @@ UE2Error *setDisplayPageAndSize(PageSelectorPopulator *p, UE2Control *item, int3
 UE2Error *relayAll(PageSelectorPopulator *p) {
   UE2Error *e = UE2Application_suspendRedraw(p->application);
   bool suspended = e == nullptr;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   e = nullptr;
   for (int32_t i = 0; i < p->count && e == nullptr; i++) {
     if (p->items[i] == nullptr) continue;

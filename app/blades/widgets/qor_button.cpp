@@ -121,7 +121,7 @@ void QorButton_onMouse(uintptr_t application, uintptr_t, uintptr_t kind, uintptr
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest((UE2Control *)b->panel, p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   // The normal picture comes back before the handler runs: the handler may

@@ -269,7 +269,7 @@ int systemInt(TopBar *t, const char *key, int def) {
   int value = def;
   UE2Error *e = UE2System_getIntegerProperty(t->application->client, key, def, &value);
   if (e == nullptr) return value;
-  UE2Error_destroy(e);
+  UE2Error_dropExpected(e); // the system component without the property: the store answers
   return configInt(t, key, def);
 }
 

@@ -443,7 +443,7 @@ void TopBar_handleSelection(TopBar *t, int id) {
     if (id >= FileViewerOption_ShapeFirst && id <= FileViewerOption_ShapeLast) actionFor(t, id);
     break;
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void TopBar_gridSelect(OptionGrid *, int optionId, void *data) { TopBar_handleSelection((TopBar *)data, optionId); }

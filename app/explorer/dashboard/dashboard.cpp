@@ -230,7 +230,7 @@ int Dashboard_isVisible(Dashboard *d) {
   int32_t visible = 0;
   UE2Error *e = UE2Panel_getVisible(d->panel, &visible);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return visible != 0;

@@ -58,7 +58,7 @@ RestrictedItem *tappedAction(Dashboard_ServiceCategory *c, uintptr_t item, int32
   if (item == 0) return nullptr;
   UE2Error *e = UE2Control_getID((UE2Control *)item, id);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return nullptr;
   }
   RestrictedItem *tile = nullptr;
@@ -345,7 +345,7 @@ void cloudActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *da
   }
   UE2Error *e = UE2FileViewerExplorer_changeCwd(record, 2, 0, folder, Dashboard_services.folderShown, record);
   if (e == nullptr) record->explorer->explorerFromCloudTile = 1;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 /* ---- print and present -------------------------------------------------------------------------- */

@@ -178,7 +178,7 @@ int DashboardMyDocs_isVisible(DashboardMyDocs *s) {
   if (s == nullptr) return 0;
   UE2Error *e = UE2Panel_getVisible(s->panel, &visible);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return visible != 0;
@@ -205,7 +205,7 @@ void gridOnSelectCallback(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void 
   int32_t id = -1;
   UE2Error *e = UE2Control_getID((UE2Control *)item, &id);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   s->selectCallback(s, id, s->selectUserData);
@@ -220,7 +220,7 @@ void onMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t pointer, voi
   int32_t cw = 0, ch = 0;
   UE2Error *e = UE2Grid_getCellSize(s->grid, &cw, &ch);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   int32_t x = p->words[0];

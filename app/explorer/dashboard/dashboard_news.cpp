@@ -277,7 +277,7 @@ UE2Error *UE2FileViewerNewsfeed_update(UE2FileViewerNewsfeed *r) {
   for (Entry *e = r->entries; e != nullptr && i < DashboardNews_MaxItems; e = e->next, i++) {
     UE2Error *err = DashboardNews_updateEntry(news, i, e->id, e->link, e->image, e->textField);
     if (err != nullptr) {
-      UE2Error_destroy(err);
+      UE2Error_report(err);
       return Dash_error(r->application, "UE2FileViewerNewsfeed_update failed to enumerate entries");
     }
   }
@@ -501,11 +501,11 @@ UE2Error *newItem(DashboardNews *s, const char *id, const char *link, UE2Image *
 }
 
 // Shows the hidden container by growing its width from 0 to the reveal
-// width. Errors are dropped: the strip shows without the reveal.
+// width. A failure is reported and the strip shows without the reveal.
 void revealNews(DashboardNews *s) {
   int32_t visible = 1;
   if (UE2Error *e = UE2Panel_getVisible(s->container, &visible)) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   if (visible) return;
@@ -524,7 +524,7 @@ void revealNews(DashboardNews *s) {
   if (e != nullptr) {
     UE2Animation_destroy(a);
     UE2Error_report(UE2Panel_setDimensions(s->container, s->revealWidth, s->containerHeight));
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
 }
 
@@ -638,7 +638,7 @@ int DashboardNews_isVisible(DashboardNews *s) {
   int32_t visible = 0;
   UE2Error *e = UE2Panel_getVisible(s->panel, &visible);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return visible != 0;

@@ -398,7 +398,7 @@ void actionTileTapped(uintptr_t application, uintptr_t tile, uintptr_t kind, uin
   intptr_t place = 0;
   UE2Error *e = UE2Control_getData((UE2Control *)tile, &place);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   c->selectHandler(application, (uintptr_t)c->grid, tile, (uintptr_t)place, c->owner);

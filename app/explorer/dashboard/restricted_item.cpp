@@ -311,7 +311,7 @@ void itemMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *dat
   char *caption = nullptr;
   UE2Error *e = UE2Label_getText(t->caption, &caption);
   if (e != nullptr || caption == nullptr || caption[0] == 0 || strcmp(caption, " ") == 0) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     Pal_Mem_free(caption);
     return;
   }

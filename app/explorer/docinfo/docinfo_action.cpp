@@ -161,7 +161,7 @@ int32_t indexOf(DocumentInfoView_Action *bar, int32_t id) {
     int32_t bid = -1;
     UE2Error *e = UE2Button_getID(bar->items[i]->button, &bid);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       continue;
     }
     if (bid == id) return i;
@@ -341,7 +341,7 @@ void actionItemselectHandler(uintptr_t, uintptr_t button, void *data) {
   int32_t id = -1;
   UE2Error *e = UE2Button_getID((UE2Button *)button, &id);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   int32_t i = indexOf(bar, id);

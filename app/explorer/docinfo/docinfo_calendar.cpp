@@ -249,7 +249,7 @@ void calendarSelectHandler(uintptr_t, uintptr_t control, uintptr_t, uintptr_t, v
   }
   if (e != nullptr) {
     stopFlip(c);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
 }
 

@@ -24,7 +24,7 @@ int32_t indexOf(DocumentInfoView_Metadata *m, int32_t id) {
     int32_t vid = -1;
     UE2Error *e = UE2TextField_getID(m->items[i].value, &vid);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       continue;
     }
     if (vid == id) return i;

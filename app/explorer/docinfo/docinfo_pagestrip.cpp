@@ -390,7 +390,7 @@ void onSpecialCasePageClickHandler(uintptr_t, uintptr_t item, uintptr_t event, u
   intptr_t index = 0;
   UE2Error *e = UE2Control_getData((UE2Control *)item, &index);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   p->currentIndex = (int32_t)index;

@@ -213,7 +213,7 @@ void DocumentInfoView_Preview_destroy(DocumentInfoView_Preview *p) {
     UE2Error *e = UE2MathPath_getControls(p->strip, &children);
     if (e == nullptr && children != nullptr) UE2ControlCollection_removeAll(children);
     UE2ControlCollection_destroy(children);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2MathPath_destroy(p->strip);
   }
   UE2Control_destroy(p->firstPage);

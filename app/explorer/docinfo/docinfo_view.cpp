@@ -335,7 +335,7 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
     e = UE2FileViewerExplorer_getDocMetaData(record, url, nullptr, record->docSendTime, record->docPrintTime,
                                              record->docPresentTime, record->docAccessTime, record->docViewingTime);
     // A document the index does not know yet has no times.
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e);
     e = nullptr;
     const struct {
       uint32_t time;
@@ -512,7 +512,7 @@ int DocumentInfoView_isVisible(DocumentInfoView *view) {
   int32_t v = 0;
   UE2Error *e = UE2Panel_getVisible(view->panel, &v);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return v != 0;
@@ -679,7 +679,7 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
   }
   default: break;
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void breadCrumbClickedCallback(BreadCrumb *, int32_t, const char *url, void *data) {

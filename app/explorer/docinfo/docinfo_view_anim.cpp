@@ -352,5 +352,5 @@ void onGestureHandler(uintptr_t, uintptr_t control, uintptr_t gesture, uintptr_t
     if (gesture == 0 && onPreview) e = switchToCalendarMode(view, 0);
     else if (gesture == 1 && onCalendar) e = switchToPreviewMode(view, 0);
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }

@@ -30,7 +30,7 @@ VisualExplorerButtonSlot *slotOf(UE2Control *button) {
   intptr_t data = 0;
   UE2Error *e = UE2Control_getData(button, &data);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return nullptr;
   }
   return (VisualExplorerButtonSlot *)data;

@@ -134,13 +134,13 @@ UE2Control *loadRoot(VisualExplorer *x, const char *resourceFile, int32_t kind) 
   void *handle = nullptr;
   UE2Error *e = UE2Application_getResourceControl(x->application, kOverride, kind, &handle);
   if (e != nullptr || handle == nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // no override: the resource file's own control serves
     handle = nullptr;
     const char *file = resourceFile != nullptr ? resourceFile : x->ui.resourceFile;
     if (file == nullptr) return nullptr;
     e = UE2Application_getResourceControl(x->application, file, kind, &handle);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return nullptr;
     }
   }

@@ -138,7 +138,7 @@ UE2Error *setImage(UE2Control *c, const char *url) {
   if (e == nullptr) return nullptr;
   // A background whose picture was taken off (a pooled entry's) takes no
   // new path: the control gets a new background holding the picture.
-  UE2Error_destroy(e);
+  UE2Error_dropExpected(e);
   UE2Background *background = nullptr;
   UE2Bitmap *bitmap = nullptr;
   e = UE2Background_create(c->application, nullptr, &background);
@@ -271,7 +271,7 @@ char *VisualExplorer_resourceString(VisualExplorer *x, int number) {
   char *text = nullptr;
   UE2Error *e = UE2Application_getResourceString(x->application, number, &text);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return nullptr;
   }
   return text;
@@ -359,7 +359,7 @@ UE2Error *VisualExplorer_Entry_initialise(VisualExplorer *x, int32_t, const char
     char *text = nullptr;
     UE2Error *e = UE2Application_getResourceDefinition(x->application, resourceFile, en->ids[which], &text);
     if (e != nullptr) {
-      UE2Error_destroy(e); // a template the file lacks stays missing
+      UE2Error_dropExpected(e); // a template the file lacks stays missing
       continue;
     }
     en->definitions[which] = text;
@@ -560,11 +560,11 @@ UE2Error *VisualExplorer_Entry_results(VisualExplorer *x, int32_t resultRow, cha
     value = 0;
     UE2Error *ignored = UE2ResultSet_getLongByName(x->resultSet, "accessTime", &value);
     if (ignored == nullptr) info->accessTime = (uint32_t)value;
-    UE2Error_destroy(ignored);
+    UE2Error_dropExpected(ignored); // a row without the column keeps 0
     value = 0;
     ignored = UE2ResultSet_getLongByName(x->resultSet, "fileSize", &value);
     info->fileSize = ignored == nullptr && value > 0 ? value : 0;
-    UE2Error_destroy(ignored);
+    UE2Error_dropExpected(ignored); // a row without the column keeps 0
 
     // The name goes into the Url escaped; a name the escape changed is
     // shown as it is.
@@ -806,7 +806,7 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
       // A preview that cannot be shown leaves the grey placeholder.
       UE2Error *p = setImage(thumb, info->preview);
       shown = p == nullptr;
-      UE2Error_destroy(p);
+      UE2Error_dropExpected(p);
       UE2Error_report(UE2Control_getDimensions(thumb, &tw, &th));
     } else {
       // The index's thumbnail; one that cannot be read leaves the grey

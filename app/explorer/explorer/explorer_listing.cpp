@@ -137,7 +137,7 @@ void finishSelection(VisualExplorer *x, int32_t row) {
   bool tell = !navigating || cloudShortcut || (x->ui.select.flags & 0x100);
   if (e == nullptr && tell && x->ui.select.fn != nullptr)
     x->ui.select.fn(x, control, row, &info, x->ui.select.context);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   VisualExplorer_Entry_clear(x, &info);
 }
 
@@ -333,7 +333,7 @@ void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_
   } else if (e == nullptr) {
     e = VisualExplorer_Panel_update(x);
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2Error_report(UE2Application_resumeRedraw(x->application));
 }
 
@@ -376,7 +376,7 @@ void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *co
   }
   if (e != nullptr) {
     // Without the flash the choice still counts.
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2Animation_destroy(flash);
     if (target != nullptr) UE2Error_report(UE2Control_setBackgroundProperties(target, 4, 255, 2, 0, 0));
     x->pendingSelection = -1;

@@ -488,7 +488,7 @@ UE2Error *VisualExplorer_cdDone(VisualExplorer *x) {
   }
   if (e != nullptr) {
     // The folder change stands: show it at once.
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2Error_report(UE2Control_setProperty(inner, 0, 0));
     UE2Error_report(UE2Control_setAlpha(inner, 255));
     dropSnapshot(x);
@@ -562,7 +562,7 @@ UE2Error *VisualExplorer_changeCwd(VisualExplorer *x, uint32_t type, int32_t kin
   UE2Error_report(UE2Application_suspendRedraw(x->application));
   UE2Error *e = VisualExplorer_cd(x, kind, url, keptFilter);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // a folder that cannot be entered falls back to home
     e = VisualExplorer_cd(x, kind, kHome, keptFilter);
   }
   UE2Error_report(UE2Application_resumeRedraw(x->application));
@@ -679,7 +679,7 @@ void VisualExplorer_buttonSelectCb(UE2Application *application, UE2Button *butto
       }, x);
     }
     UE2Animation_destroy(whole);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
   UE2Error_report(VisualExplorer_action(x, 2, id));
 }

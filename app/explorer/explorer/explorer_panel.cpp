@@ -402,7 +402,7 @@ void VisualExplorer_Panel_pathSelectCb(uintptr_t application, uintptr_t containe
   UE2Animation_destroy(delay);
   UE2Animation_destroy(fade);
   UE2Animation_destroy(both);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void highlightFadeComplete(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {

@@ -289,7 +289,7 @@ SignIn chooseSignIn(VisualExplorer *x, const Service &s, bool needsSecret, char 
   Stored stored;
   UE2Error *db = readStored(x, s, &stored);
   if (db != nullptr) {
-    UE2Error_destroy(db);
+    UE2Error_report(db);
     return SignIn::SettingsFailed;
   }
   if (stored.rows == 1 && stored.token != nullptr && (stored.secret != nullptr || !needsSecret)) {
@@ -459,7 +459,7 @@ UE2Error *details(VisualExplorer *x, int kind, int index, char *buffer, int size
   if (x->resultSet == nullptr || row < 1) return nullptr;
   UE2Error *e = UE2ResultSet_moveTo(x->resultSet, row);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return nullptr;
   }
   entry->row = row;
@@ -474,7 +474,7 @@ UE2Error *details(VisualExplorer *x, int kind, int index, char *buffer, int size
   bool read = column(x->resultSet, "path", &path) == nullptr;
   UE2Error *n = column(x->resultSet, "name", &name);
   read = read && n == nullptr;
-  UE2Error_destroy(n);
+  UE2Error_report(n);
   if (kind == VisualExplorer_Cloud_Storage) {
     value = 0;
     if (UE2Error *a = UE2ResultSet_getLongByName(x->resultSet, "size", &value)) UE2Error_report(a);
@@ -488,7 +488,7 @@ UE2Error *details(VisualExplorer *x, int kind, int index, char *buffer, int size
   } else {
     UE2Error *r = column(x->resultSet, "resourceId", &resource);
     read = read && r == nullptr;
-    UE2Error_destroy(r);
+    UE2Error_report(r);
     const char *p = path != nullptr ? path : "";
     if (strlen(p) < (size_t)size) snprintf(buffer, (size_t)size, "%s", p);
     const char *slash = strrchr(buffer, '/');

@@ -162,12 +162,12 @@ bool vxFirst(UE2ResultSet *r) {
   int32_t size = 0;
   UE2Error *e = UE2ResultSet_getSize(r, &size);
   if (e != nullptr || size == 0) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // a set that cannot tell its size is asked for its first row
     if (e == nullptr) return false;
   }
   e = UE2ResultSet_first(r);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // no first row: the set is empty
     return false;
   }
   return true;
@@ -180,7 +180,7 @@ void vxLong(UE2ResultSet *r, const char *name, int64_t *value) {
   if (e == nullptr)
     *value = v;
   else
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e);
 }
 
 int32_t vxClampInt(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
@@ -785,7 +785,7 @@ UE2Error *VisualExplorer_enumerateMetaData(VisualExplorer *explorer, VisualExplo
     if (e != nullptr || goOn == 0) break;
     UE2Error *next = UE2ResultSet_next(r);
     if (next != nullptr) {
-      UE2Error_destroy(next);
+      UE2Error_dropExpected(next); // past the last row
       more = false;
     }
   }

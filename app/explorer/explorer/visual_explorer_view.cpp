@@ -190,7 +190,7 @@ UE2Error *VisualExplorer_create(VisualExplorer *x, const char *resourceFile, int
 
   UE2Error *local = loadPanel(x, kOverride, 1000, &x->ui.root);
   if (local != nullptr) {
-    UE2Error_destroy(local);
+    UE2Error_dropExpected(local); // no override panel: the base one serves
     x->ui.baseId = resourceId;
     x->ui.localOverride = 0;
     if ((e = loadPanel(x, resourceFile, resourceId, &x->ui.root))) return e;
@@ -481,7 +481,7 @@ int VisualExplorer_fileExists(VisualExplorer *x, const char *url) {
   int32_t exists = 0;
   UE2Error *e = UE2Fs_fileExists(x->client, url, &exists);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return exists != 0;

@@ -179,7 +179,7 @@ void vvRebuildVolumes(VisualExplorer *explorer) {
   ArrayListPtr *list = nullptr;
   UE2Error *e = VisualExplorer_findVolumes(explorer, &list);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   if (explorer->volumes != nullptr) ArrayListPtr_destroy(&explorer->volumes);

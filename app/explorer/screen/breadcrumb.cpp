@@ -55,7 +55,7 @@ UE2Error *applyPicture(UE2Application *application, UE2Control *control, const c
   char *path = nullptr;
   UE2Error *e = UE2Application_getModelString(application, style, "image", &path);
   if (e != nullptr || path == nullptr || *path == 0) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // a style without a picture keeps the control's own look
     UE2Mem_free(path);
     return nullptr;
   }
@@ -66,7 +66,7 @@ UE2Error *applyPicture(UE2Application *application, UE2Control *control, const c
                                          UE2Application_modelInt(application, style, "patchmargin-top"), 0);
   UE2Mem_free(path);
   // A picture that cannot be had leaves the control as the style made it.
-  UE2Error_destroy(e);
+  UE2Error_dropExpected(e);
   return nullptr;
 }
 
@@ -522,7 +522,7 @@ void crumbMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t e
   if (kind == 128) {
     int32_t sx = 0, sy = 0;
     if (UE2Error *e = UE2Control_getPosition(UE2Control_from(b->strip), &sx, &sy)) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
     int32_t x = sx + (px - b->dragX);
@@ -564,7 +564,7 @@ void driveButtonHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *d
   if (b->sortBy != nullptr) {
     UE2Error *e = SortBy_setState(b->sortBy, SortBy_Shrunk, 1);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
   }
@@ -619,7 +619,7 @@ void animBreadcrumbTransCallback(uintptr_t, uintptr_t animation, uintptr_t event
   }
   UE2Error *e = SortBy_setState(b->sortBy, state, 1);
   if (e == nullptr) b->transitionDirection = 0;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 // A failure after the record exists: everything built goes.

@@ -66,7 +66,7 @@ BladeManager *manager(ExplorerHost *app) {
       app->blades->bladeManager = m;
       app->explorer->explorerOwnsBladeManager = 1;
     }
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
   return app->blades->bladeManager;
 }
@@ -107,7 +107,7 @@ void hideBlade(ExplorerHost *app, OptionBlade *blade) {
   if (m != nullptr && (BladeManager_isShowing(m, &blade->base) || BladeManager_isHiding(m, &blade->base))) {
     UE2Error *e = BladeManager_hideBlade(m, &blade->base, bladeHiddenCallback);
     if (e == nullptr) return;
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
   bladeHiddenCallback(&blade->base, app);
 }
@@ -406,7 +406,7 @@ UE2Error *UE2FileViewerExplorer_deleteFile(ExplorerHost *app, const char *url) {
   UE2Error *e = VisualExplorer_deleteFile(app->explorer->visualExplorer, url, nullptr, &deleted);
   // A failed delete is not a deleted file, whatever the flag says.
   if (e != nullptr) deleted = 0;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   char *folder = nullptr;
   UE2Error_report(VisualExplorer_getCwd(app->explorer->visualExplorer, &folder));
   if (deleted) {

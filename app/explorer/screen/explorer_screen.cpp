@@ -56,7 +56,7 @@ UE2Control *child(UE2Panel *panel, int32_t id) {
   UE2Control *c = nullptr;
   UE2Error *e = UE2Panel_getControl(panel, id, &c);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e);
     return nullptr;
   }
   return c;
@@ -706,7 +706,7 @@ int UE2FileViewerExplorer_isActive(ExplorerHost *app) {
   int32_t on = 0;
   UE2Error *e = UE2Control_getEnabled(r, &on);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return on != 0;
@@ -1001,7 +1001,7 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
     }
     if (consumed) {
       if (e != nullptr) {
-        UE2Error_destroy(e);
+        UE2Error_report(e);
         return 0;
       }
       return 1;
@@ -1187,7 +1187,7 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
   }
   resume(app);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     if (app->explorer->explorerTransitionControl != nullptr) {
       UE2Control *t = app->explorer->explorerTransitionControl;
       app->explorer->explorerTransitionControl = nullptr;

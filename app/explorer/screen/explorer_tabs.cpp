@@ -30,7 +30,7 @@ int32_t model(UE2Application *application, const char *name, const char *propert
   int32_t value = 0;
   UE2Error *e = UE2Application_getModelInt(application, name, property, &value);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // a model without the property reads 0
     value = 0;
   }
   return value;
@@ -328,7 +328,7 @@ void tabMouseHandler(uintptr_t, uintptr_t panel, uintptr_t kind, uintptr_t, void
   intptr_t d = 0;
   UE2Error *e = UE2Control_getData((UE2Control *)panel, &d);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   int index = -1;

@@ -67,7 +67,7 @@ UE2Control *namedPanel(ExplorerHost *app, const char *name) {
     UE2Control *c = nullptr;
     UE2Error *e = UE2Panel_getControlByIndex(main, i, &c);
     if (e != nullptr || c == nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       continue;
     }
     char *n = nullptr;

@@ -167,7 +167,7 @@ void optionMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   int32_t hit = 0;
   UE2Error *e = UE2Control_hitTest((UE2Control *)control, p->words[0] + p->words[2], p->words[1] + p->words[3], &hit);
   if (e != nullptr || !hit) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   if (wasActive) {
@@ -192,14 +192,14 @@ UE2Error *applySortByPicture(UE2Application *application, UE2Control *control, c
   char *path = nullptr;
   UE2Error *e = UE2Application_getModelString(application, style, "image", &path);
   if (e != nullptr || path == nullptr || *path == 0) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // a style without a picture keeps the control's own look
     UE2Mem_free(path);
     return nullptr;
   }
   e = UE2Control_setBackgroundProperties(control, 3, path, 4, 255, 2, 0, 0);
   UE2Mem_free(path);
   // A picture that cannot be had leaves the control as the style made it.
-  UE2Error_destroy(e);
+  UE2Error_dropExpected(e);
   return nullptr;
 }
 

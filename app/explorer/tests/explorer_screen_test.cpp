@@ -332,10 +332,15 @@ TEST_F(ExplorerScreenTest, DeleteRemovesTheFileOrSaysItCouldNot) {
     EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer.explorerHost), 0);
   });
   EXPECT_FALSE(fs::exists(dir + "/docs/a.doc"));
+  // The person is told; why it failed goes to the debug output.
+  std::string said;
   run([&] {
+    Pal_Debug_setCapture([](const char *t, void *data) { *(std::string *)data += t; }, &said);
     EXPECT_EQ(UE2FileViewerExplorer_deleteFile(&viewer.explorerHost, "file://localhost/docs/missing.doc"), nullptr);
+    Pal_Debug_setCapture(nullptr, nullptr);
     EXPECT_EQ(UE2FileViewerExplorer_lastMessage(&viewer.explorerHost), 28);
   });
+  EXPECT_NE(said.find("UE2FileViewerExplorer_deleteFile ("), std::string::npos) << said;
 }
 
 TEST_F(ExplorerScreenTest, OperationsWithoutAnApplicationNameThemselves) {

@@ -113,7 +113,7 @@ void selectionBladeCallback(OptionBlade *blade, int optionId, void *data) {
       UE2Error_report(UE2FileViewer_cancelSelection(app->blades.fileViewer));
       UE2Error *e = UE2FileViewer_setSelectionPoint(app->blades.fileViewer, 5, app->startX, app->startY);
       if (e != nullptr) {
-        UE2Error_destroy(e);
+        UE2Error_report(e);
         break;
       }
     }

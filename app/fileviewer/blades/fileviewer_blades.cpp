@@ -386,7 +386,7 @@ void bladeDismissedCallback(Blade *blade, void *data) {
   } else {
     e = BladeManager_hideBlade(app->blades.bladeManager, blade, bladeHiddenCallback);
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 /* ---- the context popup ---- */

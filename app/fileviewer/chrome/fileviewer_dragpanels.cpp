@@ -24,7 +24,7 @@ struct RedrawHold {
   explicit RedrawHold(UE2Application *a) : application(a), held(false) {
     UE2Error *e = UE2Application_suspendRedraw(a);
     held = e == nullptr;
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   }
   ~RedrawHold() {
     if (held) UE2Error_report(UE2Application_resumeRedraw(application));
@@ -39,7 +39,7 @@ void slidesAnimEnded(uintptr_t, uintptr_t animation, uintptr_t status, void *dat
   app->slidesPanelAnimation = nullptr;
   UE2Error *e = DragPanel_setVisible(app->slidesDragPanel, app->slidesPanelShown);
   if (e == nullptr) updateFVSizeCallback(app->application, app->bladeTopEdge);
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 // The panel the slide strip is made in.
@@ -115,7 +115,7 @@ int tellSheetPages(UE2FileViewerApp *app, int current, int count) {
   UE2Error *e = DragPanel_setSheetPages(app->pagesDragPanel, starts, sheets, count);
   Pal_Mem_free(starts);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2Error_report(DragPanel_setSheetPages(app->pagesDragPanel, nullptr, 0, count));
     return current;
   }

@@ -51,7 +51,7 @@ int32_t UE2FileViewerApp_topBarHeight(const UE2FileViewerApp *app) {
   int32_t w = 0, h = 0;
   UE2Error *e = TopBar_getDimensions(app->topBar, &w, &h);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return 0;
   }
   return h;
@@ -269,14 +269,14 @@ void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
                                   app->slidesPanelShown ? app->blades.documentAreaY : -fh);
     }
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
   }
   if (app->blades.fileViewer != nullptr) {
     e = UE2FileViewer_setReservedRectangle(app->blades.fileViewer, 0, 0, app->blades.screenWidth, app->reservedTopHeight);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
     if (app->followSelection)

@@ -121,7 +121,7 @@ UE2Error *animateTopBar(UE2FileViewerApp *app, int show, uint32_t fullDuration) 
   UE2Error *suspended = UE2Application_suspendRedraw(app->application);
   UE2Error *e = slide(app, show, fullDuration);
   if (suspended == nullptr) UE2Error_report(UE2Application_resumeRedraw(app->application));
-  UE2Error_destroy(suspended);
+  UE2Error_report(suspended);
   return e;
 }
 
@@ -295,7 +295,7 @@ UE2Error *commandPages(UE2FileViewerApp *app) {
   UE2Error *suspended = UE2Application_suspendRedraw(app->application);
   UE2Error *e = showPageSelector(app);
   if (suspended == nullptr) UE2Error_report(UE2Application_resumeRedraw(app->application));
-  UE2Error_destroy(suspended);
+  UE2Error_report(suspended);
   return e;
 }
 
@@ -355,7 +355,7 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     default: break;
     }
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 UE2Error *topBarSelectOptionCallback(void *, int32_t optionId, void *, void *app) {

@@ -65,7 +65,7 @@ void storeViewState(UE2FileViewerApp *app) {
     e = UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp_explorerHost(app), app->documentPath, &view, send, print,
                                              present);
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   freeSingleViewStateData(&state);
 }
 
@@ -103,7 +103,7 @@ void questionAnswered(UE2Application *application, UE2Panel *, void *, int answe
     UE2FileViewerDialog_hideModal(application, slot);
     if (e != nullptr) {
       // The save never started: as a failed save, the document stays open.
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       UE2FileViewerApp_saveThenCloseResult((uintptr_t)application, 0, 3, app);
     }
   } else if (answer == 3) {
@@ -142,7 +142,7 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
       UE2Error *e = startSave(app, UE2FileViewerApp_silentSaveResult);
       if (e == nullptr) return nullptr;
       // A silent save that cannot start still closes.
-      UE2Error_destroy(e);
+      UE2Error_report(e);
     }
     app->closeAction = 2;
     return closeView(app);
@@ -258,13 +258,13 @@ UE2Error *closeView(UE2FileViewerApp *app) {
         app->explorer.explorerInfoView = nullptr;
         app->returnToDashboard = 0;
       }
-      UE2Error_destroy(e);
+      UE2Error_report(e);
     }
   } else if (app->shutdownArgument == 0 && toDashboard) {
     if (app->topBarShown) UE2Error_report(UE2FileViewerApp_toggleTopBar(app, 300));
     e = showDashboard(app);
     if (e == nullptr) app->returnToDashboard = 0;
-    UE2Error_destroy(e);
+    UE2Error_report(e);
   } else if (app->shutdownArgument == 0 && explorerToDashboard) {
     if (app->explorer.explorerBreadCrumb != nullptr)
       UE2Error_report(BreadCrumb_animate(app->explorer.explorerBreadCrumb, BreadCrumb_Hide));
@@ -339,7 +339,7 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
         enableTopBar(app, 1);
         break;
       }
-      UE2Error_destroy(e);
+      UE2Error_report(e);
     }
     // The document stays open, edited; the next close asks again.
     saveEditsOnDocumentClosure(app);

@@ -488,7 +488,7 @@ UE2Error *DocumentView_getSelectionRegion(DocumentView *view, int32_t *flags, in
     UE2Page_destroy(page);
     if (e != nullptr) {
       // A page that cannot answer ends the visit as it stands.
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return nullptr;
     }
     *flags = f;

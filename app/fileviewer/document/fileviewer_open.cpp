@@ -405,7 +405,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     if (app->topBar != nullptr) {
       UE2Error *e = TopBar_setPagesSlides(app->topBar, 0);
       if (e != nullptr) {
-        UE2Error_destroy(e);
+        UE2Error_report(e);
         app->openStarted = 0;
         return;
       }
@@ -540,7 +540,7 @@ void catchUpPages(UE2FileViewerApp *app) {
     int32_t w = 0, h = 0;
     UE2Error *e = UE2FileViewer_getPageDimensions(app->blades.fileViewer, count + 1, 1, &w, &h);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_dropExpected(e); // the first page without dimensions ends the count
       break;
     }
     if (w <= 0 || h <= 0 || count >= 100000) break;
@@ -850,7 +850,7 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
   UE2Image *image = nullptr;
   UE2Error *e = UE2Image_create(app->application, "busy-single", 0, 0, 0, &image);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   app->busyImage = image;
@@ -875,7 +875,7 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
     }
   }
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   if (app->busyAnimation != nullptr) UE2Animation_destroy(app->busyAnimation);
@@ -954,7 +954,7 @@ void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons) {
   if (app->busyImage != nullptr && app->blades.mainWindow != nullptr) {
     UE2Error *e = UE2Panel_removeControl((UE2Panel *)app->blades.mainWindow, (UE2Control *)app->busyImage);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
   }

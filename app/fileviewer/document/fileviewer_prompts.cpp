@@ -172,7 +172,7 @@ int UE2FileViewerApp_openTextEntryDialogue(UE2FileViewerApp *app, const char *in
     UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, password ? 10 : 9, promptStringId,
                                            initialText, textEntryAnswered, &app->questionDialog);
     started = e == nullptr && app->questionDialog != nullptr;
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     if (!started) app->blades.textEntryCallback = nullptr;
   }
   UE2Mem_free(prompt);

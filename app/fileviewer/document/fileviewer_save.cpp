@@ -273,7 +273,7 @@ void topbarSaveDocument(UE2FileViewerApp *app, int saveAs) {
     UE2Error_report(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 2, 24, nullptr));
     UE2Error_report(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 1, 4, nullptr));
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 void saveQuestionAnswered(UE2Application *application, UE2Panel *, void *, int answer, void *,
@@ -288,7 +288,7 @@ void saveQuestionAnswered(UE2Application *application, UE2Panel *, void *, int a
       UE2FileViewerDialog_hideModal(application, slot);
       return;
     }
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2FileViewerDialog_hide(application, slot);
     showSaveFailed(app, messageAnswered);
     return;
@@ -336,7 +336,7 @@ void onEditResultSaveDocumentCallback(uintptr_t application, uintptr_t, uintptr_
       // The document could not be written where it is: offer another place.
       UE2Error *e = UE2FileViewer_save(app, app->documentPath, 1, 1);
       if (e == nullptr) return;
-      UE2Error_destroy(e);
+      UE2Error_report(e);
     }
     UE2FileViewer_setSaveStatusParams(app, result == 2, nullptr, saveSucceeded, saveFailed);
   }
@@ -365,7 +365,7 @@ void filenameCb(const char *folderUrl, const char *fileName, void *data) {
         UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, 5, 65, nullptr, filenameExistsCb,
                                                &app->questionDialog);
         if (e == nullptr) asking = 1;
-        UE2Error_destroy(e);
+        UE2Error_report(e);
       } else {
         filenameSaveFinal(app);
       }
@@ -437,7 +437,7 @@ void closeExplorerAfterSaveDocument(UE2FileViewerApp *app) {
   }
   UE2Error *e = UE2FileViewerExplorer_animate(UE2FileViewerApp_explorerHost(app), 0, displaySaveStatusCb, app);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2FileViewer_displaySaveStatus(app);
   }
 }
@@ -498,7 +498,7 @@ void UE2FileViewerApp_onSend(uintptr_t, uintptr_t, uintptr_t result, uintptr_t t
   if (info != nullptr) {
     UE2Error *e = DocumentInfoView_enableActionBar(info, 1);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
   }

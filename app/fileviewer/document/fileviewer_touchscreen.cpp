@@ -264,7 +264,7 @@ void multiColUpdate(Handler *h) {
   }
   UE2Error_destroy(e);
   if (suspended == nullptr) UE2Error_report(UE2Application_resumeRedraw(h->app->application));
-  UE2Error_destroy(suspended);
+  UE2Error_report(suspended);
 }
 
 void resetColumns(Handler *h) {

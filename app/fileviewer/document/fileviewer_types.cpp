@@ -102,7 +102,7 @@ char *newsEndpoint(UE2FileViewerApp *app) {
   char *value = nullptr;
   UE2Error *e = UE2System_getStringProperty(client, UE2FileViewerApp_NewsfeedEndpointKey, "", &value);
   if (e != nullptr || (value != nullptr && value[0] == '\0')) {
-    UE2Error_destroy(e);
+    UE2Error_dropExpected(e); // no endpoint set: the newsfeed is not fetched
     UE2Mem_free(value);
     return nullptr;
   }

@@ -155,7 +155,7 @@ UE2Error *LiveScrap_createControl(UE2Control *control, LiveScrap_DropFn onDrop, 
       ScrapbookBlade_isVisible(app->scrapbookBlade)) {
     UE2Error *over = UE2Control_addDragOverCandidate((UE2Control *)ScrapbookBlade_getPanel(app->scrapbookBlade), control);
     scrap->overScrapbook = over == nullptr;
-    UE2Error_destroy(over);
+    UE2Error_report(over);
   }
   UE2Error *e = UE2Control_setOnMouseHandler(control, LiveScrap_onMouse, scrap, MouseKinds);
   if (e != nullptr) {
@@ -207,7 +207,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
     UE2Error *e = UE2FileViewer_panDocumentPosition(viewer, LiveScrap_scrollCode(app, w[0] + w[2], w[1] + w[3]),
                                                     0x10001);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       if (scrap->onError != nullptr) scrap->onError(scrap->control, scrap->userData);
     }
     return;
@@ -256,7 +256,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
     if (e == nullptr) finishDrag(app, scrap, 0, pasted);
   }
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     if (scrap->onError != nullptr) scrap->onError(scrap->control, scrap->userData);
   }
 }

@@ -224,7 +224,7 @@ void searchDialogCompleteCb(char *text, void *data) {
     // The previous text stays.
     app->searchRunning = 0;
     Pal_Mem_free(text);
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   UE2FileViewerApp_showBusy(app, Search_BusyReason);
@@ -285,7 +285,7 @@ void searchCallback(uintptr_t application, uintptr_t, uintptr_t type, uintptr_t 
   default: app->searchRunning = 0; break;
   }
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   app->searchDirection = (int32_t)direction;
@@ -323,7 +323,7 @@ void searchNextPageCallback(uintptr_t, uintptr_t request, uintptr_t, void *data)
                                          dialogSearchNextPageCallback, &app->questionDialog);
   if (e == nullptr && app->questionDialog != nullptr) return;
   // Without the question the search does not go on.
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   UE2Error_report(UE2InputRequest_setSearchNextPageValue(app->inputRequest, (intptr_t)request, 0));
 }
 

@@ -240,7 +240,7 @@ void recalcAndMoveHandles(UE2FileViewerApp *app, int mode) {
     if (app->selectionState & app->handles[type].dragMask) continue;
     UE2Error *e = animateHandle(app, type, mode);
     if (e != nullptr) {
-      UE2Error_destroy(e);
+      UE2Error_report(e);
       return;
     }
   }
@@ -321,7 +321,7 @@ void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
     }
     app->draggedHandle = Selection_NoHandle;
   }
-  UE2Error_destroy(e);
+  UE2Error_report(e);
 }
 
 /* ---- building ---- */
@@ -1163,7 +1163,7 @@ void rotateHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *
       app->startX += 1;
       UE2Error_report(UE2FileViewer_requestSelectionRegion(app->blades.fileViewer));
     }
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     UE2FileViewerApp_destroyScrapClip(app);
   }
 }

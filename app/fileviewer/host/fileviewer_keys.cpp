@@ -248,7 +248,7 @@ void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kin
   AlienDebug_output(line);
   UE2Error *e = UE2Application_suspendRedraw(app->application);
   if (e != nullptr) {
-    UE2Error_destroy(e);
+    UE2Error_report(e);
     return;
   }
   app->screenRotation = rotation;
@@ -308,7 +308,7 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
       UE2Error *e = DocumentView_setFocusableRectangle(app->documentView, left, top, left + (int32_t)fw,
                                                        top + (int32_t)fh);
       if (e != nullptr) {
-        UE2Error_destroy(e);
+        UE2Error_report(e);
         return;
       }
     }

@@ -44,7 +44,7 @@ int32_t getPosCarousel(UE2PageSelector *s) {
   int32_t index = 0;
   UE2Error *e = UE2MathPath_getHighlight(s->panel, &index);
   if (e != nullptr) index = 0;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   return index;
 }
 
@@ -64,7 +64,7 @@ void resetCarousel(UE2PageSelector *) {}
 void dismissSelector(UE2PageSelector *s) {
   UE2Error *e = UE2Application_suspendRedraw(s->application);
   bool suspended = e == nullptr;
-  UE2Error_destroy(e);
+  UE2Error_report(e);
   if (s->panel != nullptr) UE2Error_report(UE2MathPath_setVisible(s->panel, 0));
   s->animation = nullptr;
   s->propertyFunction = nullptr;

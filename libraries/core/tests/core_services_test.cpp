@@ -22,6 +22,7 @@
 #include "libraries/images/image_placeholder.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/event/event.h"
@@ -343,6 +344,21 @@ TEST_F(CoreEngine, TimerExpiryWhileSuspendedIsReplayedOnResume) {
   QuarelApp_resume(core);
   EXPECT_EQ(core->runState, OsHooks_RunState_Idle); // delivered by the resume
   EXPECT_EQ(Kelda_Timer_getUpTimeNoKick(core), before);
+  EXPECT_EQ(h->timerFiredWhileSuspended, 0);
+}
+
+// An expiry the door refuses on resume is lost: it is said, not dropped.
+TEST_F(CoreEngine, ReplayedExpiryTheDoorRefusesIsReported) {
+  std::string said;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &said);
+  QuarelApp_suspend(core);
+  EXPECT_EQ(QuarelApp_timerExpiry(core, h->timerReference), 1);
+  h->inEventSend = 1; // as if another thread were inside the door
+  QuarelApp_resume(core);
+  h->inEventSend = 0;
+  Pal_Debug_setCapture(nullptr, nullptr);
+  EXPECT_NE(said.find("QevCore_resume: the timer that fired while suspended was refused"), std::string::npos)
+      << said;
   EXPECT_EQ(h->timerFiredWhileSuspended, 0);
 }
 

@@ -308,12 +308,13 @@ int UIControl_Panel_MathPath_changeHighlighted(UIControl_Control *c, int previou
     UIControl_Control *child = UIControl_Container_get(c, index);
     if (child && child != p->focusedChild) {
       int hadFocus = (c->flags & UIControl_Flag_Focus) != 0;
+      // The highlight moves even where the focus cannot follow it.
       if (hadFocus && p->focusedChild)
-        UIControl_Control_setFocus(p->focusedChild, 0, 1);
+        ignoreOom(UIControl_Control_setFocus(p->focusedChild, 0, 1));
       if (UIControl_Control_isFocusable(child, 0)) {
         p->focusedChild = child;
         if (hadFocus)
-          UIControl_Control_setFocus(child, 1, 1);
+          ignoreOom(UIControl_Control_setFocus(child, 1, 1));
       } else {
         p->focusedChild = nullptr;
       }

@@ -50,14 +50,17 @@ int UIControl_Panel_setFocus(UIControl_Control *panel, int focus, int propagate)
     panel->flags |= UIControl_Flag_Focus;
   else
     panel->flags &= ~(uint32_t)UIControl_Flag_Focus;
+  int childErr = 0;
   if (propagate) {
     if (p->focusedChild)
-      UIControl_Control_setFocus(p->focusedChild, focus, propagate);
+      childErr = UIControl_Control_setFocus(p->focusedChild, focus, propagate);
     else if (focus)
       UIControlContext_updateFocus(panel->context, panel);
   }
-  // The base step sets the bit again (unchanged) and fires the event.
-  return UIControl_Control_Internal_setFocus(panel, focus, propagate);
+  // The base step sets the bit again (unchanged) and fires the event; the
+  // child's failure, if any, is the one returned.
+  int err = UIControl_Control_Internal_setFocus(panel, focus, propagate);
+  return childErr != 0 ? childErr : err;
 }
 
 /* ---- choosing a child ----------------------------------------------------------------------------- */
