@@ -211,22 +211,7 @@ TEST(LongTargets, DotSegmentsResolveToTheirPartInEachFormat) {
 // A word-processing package whose main part holds head (between the
 // document's and the body's start tags) and body.
 std::string wordPackage(const std::string &head, const std::string &body) {
-  return MadeDocuments_zip(
-      {{"[Content_Types].xml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-        "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-        "</Types>"},
-       {"_rels/.rels",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-        "Target=\"word/document.xml\"/></Relationships>"},
-       {"word/document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-                             "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
-                                 head + "<w:body>" + body + "</w:body></w:document>"}});
+  return MadeDocuments_wordPackage(body, head);
 }
 
 // The last "FileViewer: page n/count" line of a trace.

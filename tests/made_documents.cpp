@@ -39,7 +39,7 @@ std::string MadeDocuments_zip(const std::vector<std::pair<std::string, std::stri
   return out;
 }
 
-std::string MadeDocuments_wordPackage(const std::string &bodyXml) {
+std::string MadeDocuments_wordPackage(const std::string &bodyXml, const std::string &headXml) {
   return MadeDocuments_zip(
       {{"[Content_Types].xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
@@ -55,8 +55,8 @@ std::string MadeDocuments_wordPackage(const std::string &bodyXml) {
         "Target=\"word/document.xml\"/></Relationships>"},
        {"word/document.xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-            bodyXml + "</w:body></w:document>"}});
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
+            headXml + "<w:body>" + bodyXml + "</w:body></w:document>"}});
 }
 
 std::string MadeDocuments_sheetPackage(const std::vector<MadeDocuments_Sheet> &sheets) {

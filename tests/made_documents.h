@@ -10,8 +10,9 @@
 std::string MadeDocuments_zip(const std::vector<std::pair<std::string, std::string>> &members);
 
 // A minimal word-processing package (content types, relationships and the
-// main part) whose body holds the given WordprocessingML paragraphs.
-std::string MadeDocuments_wordPackage(const std::string &bodyXml);
+// main part) whose body holds the given WordprocessingML paragraphs, with
+// headXml between the document's and the body's start tags.
+std::string MadeDocuments_wordPackage(const std::string &bodyXml, const std::string &headXml = "");
 
 // One sheet of a made workbook: its name, its visibility (0 visible, 1
 // hidden, 2 very hidden) and the text of its cell A1 (ASCII).

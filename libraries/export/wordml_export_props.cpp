@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "libraries/export/wordml_export.h"
+#include "libraries/ooxml/ooxml_values.h"
 #include "libraries/ooxml/wordml/paragraph_pr.h"
 #include "libraries/ooxml/wordml/run_pr.h"
 #include "libraries/ooxml/wordml/section_pr.h"
@@ -24,22 +25,7 @@ template <size_t N> const char *pick(const char *const (&names)[N], int32_t valu
 } // namespace
 
 // As the reader numbers them: 9 is no name.
-const char *Export_Schema_MapSt_numberFormat(int32_t v) {
-  static const char *const n[] = {
-      "bullet", "cardinalText", "decimal", "hex", "lowerRoman", "upperRoman", "upperLetter", "lowerLetter",
-      "thaiNumbers", nullptr, "ordinal", "ordinalText", "chicago", "decimalZero", "none", "ideographDigital",
-      "japaneseCounting", "aiueo", "iroha", "decimalFullWidth", "decimalHalfWidth", "japaneseLegal",
-      "japaneseDigitalTenThousand", "decimalEnclosedCircle", "decimalFullWidth2", "aiueoFullWidth",
-      "irohaFullWidth", "ganada", "chosung", "decimalEnclosedFullstop", "decimalEnclosedParen",
-      "decimalEnclosedCircleChinese", "ideographEnclosedCircle", "ideographTraditional", "ideographZodiac",
-      "ideographZodiacTraditional", "taiwaneseCounting", "ideographLegalTraditional",
-      "taiwaneseCountingThousand", "taiwaneseDigital", "chineseCounting", "chineseLegalSimplified",
-      "chineseCountingThousand", "koreanDigital", "koreanCounting", "koreanLegal", "koreanDigital2",
-      "vietnameseCounting", "russianLower", "russianUpper", "numberInDash", "hebrew1", "hebrew2",
-      "arabicAlpha", "arabicAbjad", "hindiVowels", "hindiConsonants", "hindiNumbers", "hindiCounting",
-      "thaiLetters", "thaiCounting", "bahtText", "dollarText", "custom"};
-  return pick(n, v);
-}
+const char *Export_Schema_MapSt_numberFormat(int32_t v) { return Schema_NameSt_numberFormat(v); }
 const char *Export_Schema_MapSt_multiLevelType(int32_t v) {
   static const char *const n[] = {"hybridMultilevel", "multilevel", "singleLevel"};
   return pick(n, v);

@@ -103,10 +103,12 @@ int Schema_ParseSt_highlightColor(const char *v) {
            "darkRed", "darkYellow", "green", "lightGray", "magenta", "none", "red", "white", "yellow");
 }
 int Schema_ParseSt_multiLevelType(const char *v) { POSITION(v, "hybridMultilevel", "multilevel", "singleLevel"); }
-// The nine names of the first positions, 9 for a value of no name (or none
-// given), then the other names of the format's list in their order.
-int Schema_ParseSt_numberFormat(const char *v) {
-  static const char *const names[] = {
+namespace {
+
+// The number formats by their positions: the nine names of the first
+// positions, an empty name at 9 (a value of no name, or none given), then
+// the other names of the format's list in their order.
+const char *const NumberFormats[] = {
       "bullet", "cardinalText", "decimal", "hex", "lowerRoman", "upperRoman", "upperLetter", "lowerLetter",
       "thaiNumbers", "", "ordinal", "ordinalText", "chicago", "decimalZero", "none", "ideographDigital",
       "japaneseCounting", "aiueo", "iroha", "decimalFullWidth", "decimalHalfWidth", "japaneseLegal",
@@ -119,9 +121,18 @@ int Schema_ParseSt_numberFormat(const char *v) {
       "vietnameseCounting", "russianLower", "russianUpper", "numberInDash", "hebrew1", "hebrew2",
       "arabicAlpha", "arabicAbjad", "hindiVowels", "hindiConsonants", "hindiNumbers", "hindiCounting",
       "thaiLetters", "thaiCounting", "bahtText", "dollarText", "custom"};
-  int count = (int)(sizeof names / sizeof names[0]);
-  int at = position(names, count, v);
+
+} // namespace
+
+int Schema_ParseSt_numberFormat(const char *v) {
+  int count = (int)(sizeof NumberFormats / sizeof NumberFormats[0]);
+  int at = position(NumberFormats, count, v);
   return at == count ? 9 : at;
+}
+const char *Schema_NameSt_numberFormat(int32_t at) {
+  int count = (int)(sizeof NumberFormats / sizeof NumberFormats[0]);
+  if (at < 0 || at >= count || NumberFormats[at][0] == 0) return nullptr;
+  return NumberFormats[at];
 }
 int Schema_ParseSt_levelSuffix(const char *v) { POSITION(v, "tab", "space", "nothing"); }
 int Schema_ParseSt_shadingPattern(const char *v) {

@@ -33,6 +33,9 @@ int Schema_ParseSt_styleType(const char *value);
 int Schema_ParseSt_highlightColor(const char *value);
 int Schema_ParseSt_multiLevelType(const char *value);
 int Schema_ParseSt_numberFormat(const char *value);
+// The name of a number format's position as Schema_ParseSt_numberFormat
+// numbers it; null for 9 (no name) and positions out of range.
+const char *Schema_NameSt_numberFormat(int32_t position);
 int Schema_ParseSt_levelSuffix(const char *value);
 int Schema_ParseSt_shadingPattern(const char *value);
 int Schema_ParseSt_borderStyle(const char *value);
