@@ -198,12 +198,10 @@ struct Url *Url_resolve(const struct Url *base, const struct Url *ref);
 struct Url *Url_resolveDependent(struct Kelda_Context *context, const uint16_t *text,
                                  const struct Url *base);
 // Removes "." and ".." segments of a path in place, in time linear in its
-// length.
-void Url_removeDotSegments(uint16_t *path);
-// The units dot-segment removal has stepped over since the process started
-// (each read, write and walk back counts one), for tests and benchmarks that
-// check its cost against its input.
-size_t Url_removeDotSegmentsWork(void);
+// length. Returns the units it stepped over (each read, write and walk back
+// counts one), so that a caller can check the cost against the input; 0 for
+// a null path.
+size_t Url_removeDotSegments(uint16_t *path);
 int Url_flatten(const struct Url *url, uint16_t **data, size_t *size);
 int Url_unflatten(const uint16_t *data, struct Url **url);
 

@@ -183,17 +183,14 @@ int Url_cmpEquivalent(const struct Url *a, const struct Url *b) {
 // ---- Dot segments.
 
 namespace {
-// Counted for every engine of the process (threads may remove at once).
-size_t dotSegmentWork = 0;
-
 bool isSlashOrEnd(uint16_t c) { return c == '/' || c == 0; }
 } // namespace
 
 // One pass over the path, the input read from r and the output written at
 // w <= r in the same buffer: each unit is read once and written at most once,
 // and a segment taken back by ".." is walked back over once.
-void Url_removeDotSegments(uint16_t *path) {
-  if (path == nullptr) return;
+size_t Url_removeDotSegments(uint16_t *path) {
+  if (path == nullptr) return 0;
   size_t r = 0, w = 0, work = 0;
   // A removed "/./" or "/../" leaves its last "/" as the start of the input:
   // path[r] is then that "/", still unread.
@@ -229,10 +226,8 @@ void Url_removeDotSegments(uint16_t *path) {
     }
   }
   path[w] = 0;
-  __atomic_fetch_add(&dotSegmentWork, work, __ATOMIC_RELAXED);
+  return work;
 }
-
-size_t Url_removeDotSegmentsWork(void) { return __atomic_load_n(&dotSegmentWork, __ATOMIC_RELAXED); }
 
 // ---- Resolution.
 

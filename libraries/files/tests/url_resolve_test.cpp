@@ -130,9 +130,7 @@ TEST(UrlResolve, DotSegmentsCostTheirLength) {
     for (size_t i = 0; i < c.times; i++) path += c.middle;
     path += c.suffix;
     std::u16string s = U16(path.c_str()).s;
-    size_t before = Url_removeDotSegmentsWork();
-    Url_removeDotSegments(reinterpret_cast<uint16_t *>(s.data()));
-    size_t work = Url_removeDotSegmentsWork() - before;
+    size_t work = Url_removeDotSegments(reinterpret_cast<uint16_t *>(s.data()));
     SCOPED_TRACE(std::string(c.middle) + " x " + std::to_string(c.times));
     if (c.result != nullptr) EXPECT_EQ(Utf8Of(reinterpret_cast<const uint16_t *>(s.c_str())), c.result);
     else EXPECT_EQ(Utf8Of(reinterpret_cast<const uint16_t *>(s.c_str())), path);

@@ -450,8 +450,9 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return 0;
   }
   if (slot != Ooxml_Slot_Wordprocessing) {
-    // Drawings and VML pictures are not translated yet: their subtrees
-    // (text boxes included) are passed over.
+    // An element of another vocabulary standing in the story itself, not
+    // inside a w:drawing or w:pict (those reach the drawing and VML modes
+    // above), is passed over with all it holds.
     *skip = 1;
     return 0;
   }
