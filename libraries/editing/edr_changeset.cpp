@@ -38,6 +38,7 @@ struct Edr_ChangeSets {
   Edr_ChangeSet_VTable kinds[Edr_ChangeSet_KindCount];
   RecursiveMutex editLock;
   int editLockReady;
+  void *newestRule; // the table records' newest shared style rule
 };
 
 namespace {
@@ -146,6 +147,11 @@ void Edr_ChangeSet_finalise(Edr *doc) {
   if (h->editLockReady) RecursiveMutex_finalise(&h->editLock);
   doc->changeSets = nullptr;
   Pal_Mem_free(h);
+}
+
+void **Edr_ChangeSet_newestRuleSlot(Edr *doc) {
+  Edr_ChangeSets *h = history(doc);
+  return h != nullptr ? &h->newestRule : nullptr;
 }
 
 void Edr_ChangeSet_lockEdits(Edr *doc) {

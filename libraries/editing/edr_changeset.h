@@ -67,6 +67,11 @@ int Edr_ChangeSet_isTransactionStarted(struct Edr *doc);
 int Edr_ChangeSet_addTransaction(struct Edr *doc, Edr_ChangeSet_Change change);
 const Edr_ChangeSet_VTable *Edr_ChangeSet_getVTable(struct Edr *doc, int kind);
 void Edr_ChangeSet_setVTable(struct Edr *doc, int kind, const Edr_ChangeSet_VTable *vtable);
+// The document's slot for the table change records' newest shared style
+// rule (what the next style record of the document may reuse; not a
+// reference of its own); null without a history. Read and written under the
+// document's write lock.
+void **Edr_ChangeSet_newestRuleSlot(struct Edr *doc);
 
 // The number of versions applied (undo steps available) and held.
 int Edr_ChangeSet_getCurrentVersion(struct Edr *doc);

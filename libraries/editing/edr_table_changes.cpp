@@ -298,13 +298,23 @@ struct SharedRule {
   Edr_Obj table; // claimed
 };
 
-// The newest shared rule, for the next record to reuse; not a reference of
-// its own: cleared when the rule goes.
-SharedRule *newestRule = nullptr;
+// The document's newest shared rule, for its next record to reuse; not a
+// reference of its own: cleared when the rule goes. Each document keeps its
+// own, so that one document's edits never displace another's (nor meet
+// them unlocked).
+SharedRule *newestRule(Edr *doc) {
+  void **slot = Edr_ChangeSet_newestRuleSlot(doc);
+  return slot != nullptr ? (SharedRule *)*slot : nullptr;
+}
+
+void setNewestRule(Edr *doc, SharedRule *r) {
+  void **slot = Edr_ChangeSet_newestRuleSlot(doc);
+  if (slot != nullptr) *slot = r;
+}
 
 void releaseRule(Edr *doc, SharedRule *r) {
   if (r == nullptr || --r->references > 0) return;
-  if (newestRule == r) newestRule = nullptr;
+  if (newestRule(doc) == r) setNewestRule(doc, nullptr);
   if (r->table != nullptr) Edr_Object_releaseReference(doc, r->table);
   Edr_StyleRule_destroy(r->rule);
   Pal_Mem_free(r);
@@ -379,8 +389,9 @@ int recordStyle(Edr *doc, Edr_Obj table, int32_t row, int32_t column, const Edr_
     d->oldFont = cell->fontIndex;
     d->oldXf = cell->xfIndex;
   }
-  if (newestRule != nullptr && newestRule->table == table && Edr_StyleRule_areRulesEqual(newestRule->rule, rule)) {
-    d->rule = newestRule;
+  SharedRule *newest = newestRule(doc);
+  if (newest != nullptr && newest->table == table && Edr_StyleRule_areRulesEqual(newest->rule, rule)) {
+    d->rule = newest;
     d->rule->references++;
   } else {
     auto *shared = (SharedRule *)Pal_Mem_calloc(1, sizeof(SharedRule));
@@ -394,7 +405,8 @@ int recordStyle(Edr *doc, Edr_Obj table, int32_t row, int32_t column, const Edr_
     }
     shared->references = 1;
     shared->table = table;
-    d->rule = newestRule = shared;
+    d->rule = shared;
+    setNewestRule(doc, shared);
   }
   Edr_ChangeSet_Change change = {};
   change.kind = &StyleKind;

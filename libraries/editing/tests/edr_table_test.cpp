@@ -1085,3 +1085,46 @@ TEST_F(TableEdit, OtherSheetsFollowMovedAndDeletedSheets) {
     EXPECT_EQ(content(), "=#REF!*10"); // the sheet is back, the reference is not
   });
 }
+
+// Consecutive style records of a document given an equal rule share one
+// copy of it; a second document styling its own sheet in between leaves
+// the first one's sharing alone.
+TEST_F(TableEdit, EachDocumentSharesOnlyItsOwnStyleRules) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Edr *other = nullptr;
+    Edr_Obj otherRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &other, &otherRoot), 0);
+    installHooks(other);
+    {
+      Book a(ctx, doc, root), b(ctx, other, otherRoot);
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+      ASSERT_EQ(Edr_writeLockDocument(other), 0);
+      ASSERT_EQ(Edr_ChangeSet_startTransactionLocked(doc), 0);
+      ASSERT_EQ(Edr_ChangeSet_startTransactionLocked(other), 0);
+      // The bytes one style record takes.
+      auto record = [&](Edr *d, Edr_Obj table, int32_t row) {
+        size_t before = Pal_Mem_Test_allocatedBytes();
+        EXPECT_EQ(Edr_ChangeSet_CompactTable_addStyleChange(d, table, row, 5, rule), 0);
+        return Pal_Mem_Test_allocatedBytes() - before;
+      };
+      size_t first = record(doc, a.table, 6);
+      size_t shared = record(doc, a.table, 7);
+      EXPECT_LT(shared, first);
+      record(other, b.table, 6);
+      EXPECT_EQ(record(doc, a.table, 8), shared);
+      EXPECT_EQ(record(other, b.table, 7), shared);
+      Edr_ChangeSet_stopTransactionLocked(other);
+      Edr_ChangeSet_stopTransactionLocked(doc);
+      Edr_writeUnlockDocument(other);
+      Edr_writeUnlockDocument(doc);
+      Edr_StyleRule_destroy(rule);
+      EXPECT_EQ(undo(doc), 0);
+      EXPECT_EQ(undo(other), 0);
+    }
+    Edr_Obj_releaseHandle(other, otherRoot);
+    Edr_destroy(other);
+  });
+}
