@@ -172,7 +172,8 @@ char *Url_toUtf8String(const struct Url *url, int mask);
 // for printing; null for a null Url or out of memory.
 char *Url_formatHandler(const struct Url *url);
 // Binds the conversion "%U" of the engine's formatted printing to
-// Url_formatHandler; 0, or 1 when the letter cannot be bound.
+// Url_formatHandler, once for each engine that starts (Url_finalise undoes
+// one); 0, or 1 when the letter cannot be bound.
 int Url_initialise(void);
 void Url_finalise(void);
 // A new percent-encoded copy (see the parser of typed addresses); 0 or 1.

@@ -84,14 +84,21 @@ TEST(UrlParse, DrivePathsWarnUnlessLenient) {
   for (Url *u : {strict, typed, withScheme}) Url_destroy(u);
 }
 
-TEST(UrlParse, PrintsThroughTheFormatter) {
+// Two engines of one process both start with "%U", and the one that stops
+// first leaves it to the other.
+TEST(UrlParse, PrintsThroughTheFormatterForEveryEngine) {
   ASSERT_EQ(Url_initialise(), 0);
-  EXPECT_EQ(Url_initialise(), 1); // the letter is taken
+  ASSERT_EQ(Url_initialise(), 0); // a second engine starts
   Url *u = Url_createFromUtf8("http://h/caf\xc3\xa9\xe6\x97\xa5");
   char buf[64];
   usnprintfchar(buf, sizeof buf, "<%U>", u);
   EXPECT_STREQ(buf, "<http://h/caf\xe9?>");
+  Url_finalise(); // the first engine stops
+  usnprintfchar(buf, sizeof buf, "<%U>", u);
+  EXPECT_STREQ(buf, "<http://h/caf\xe9?>");
   Url_finalise();
+  usnprintfchar(buf, sizeof buf, "<%U>", u);
+  EXPECT_STREQ(buf, "<%U>");
   Url_destroy(u);
 }
 

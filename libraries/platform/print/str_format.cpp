@@ -70,9 +70,14 @@ int str_flush_debug(Str_FormatOutput *out) {
 
 // --- Custom conversions ------------------------------------------------------
 
+// The conversions are process code shared by every engine of the process:
+// each engine binds the letters it needs as it starts and unbinds them as it
+// stops. An entry counts the engines that bound it, so that one engine's stop
+// never takes a conversion away from another that is still running.
 struct HandlerEntry {
   signed char letter;
   Ustring_FormatHandler handler;
+  int bindings;
 };
 
 struct HandlerList {
@@ -82,12 +87,17 @@ struct HandlerList {
 
 HandlerList *gHandlers = nullptr;
 
-Ustring_FormatHandler findHandler(char letter) {
+HandlerEntry *findEntry(char letter) {
   HandlerList *list = gHandlers;
   if (list == nullptr) return nullptr;
   for (int i = 0; i < list->count; i++)
-    if (list->entries[i].letter == (signed char)letter) return list->entries[i].handler;
+    if (list->entries[i].letter == (signed char)letter) return &list->entries[i];
   return nullptr;
+}
+
+Ustring_FormatHandler findHandler(char letter) {
+  HandlerEntry *e = findEntry(letter);
+  return e != nullptr ? e->handler : nullptr;
 }
 
 // --- Conversions ---------------------------------------------------------------
@@ -495,24 +505,27 @@ int uprintfchar(const char *format, ...) {
 // --- Custom conversion list ---------------------------------------------------------
 
 int str_format_addhandler(char letter, Ustring_FormatHandler handler) {
-  if (gHandlers == nullptr) {
-    HandlerList *list = (HandlerList *)Pal_Mem_malloc(sizeof *list);
-    if (list == nullptr) return 0;
-    list->entries = (HandlerEntry *)Pal_Mem_malloc(sizeof(HandlerEntry));
-    if (list->entries == nullptr) {
-      Pal_Mem_free(list);
-      return 0;
-    }
-    list->entries[0] = {(signed char)letter, handler};
-    list->count = 1;
-    gHandlers = list;
+  HandlerEntry *bound = findEntry(letter);
+  if (bound != nullptr) {
+    if (bound->handler != handler) return 0;
+    bound->bindings++;
     return 1;
   }
-  if (findHandler(letter) != nullptr) return 0;
+  if (gHandlers == nullptr) {
+    HandlerList *list = (HandlerList *)Pal_Mem_calloc(1, sizeof *list);
+    if (list == nullptr) return 0;
+    gHandlers = list;
+  }
   HandlerEntry *grown =
       (HandlerEntry *)Pal_Mem_realloc(gHandlers->entries, sizeof(HandlerEntry) * (size_t)(gHandlers->count + 1));
-  if (grown == nullptr) return 0;
-  grown[gHandlers->count++] = {(signed char)letter, handler};
+  if (grown == nullptr) {
+    if (gHandlers->count == 0) {
+      Pal_Mem_free(gHandlers);
+      gHandlers = nullptr;
+    }
+    return 0;
+  }
+  grown[gHandlers->count++] = {(signed char)letter, handler, 1};
   gHandlers->entries = grown;
   return 1;
 }
@@ -522,6 +535,7 @@ void str_format_removehandler(char letter, Ustring_FormatHandler handler) {
   if (list == nullptr) return;
   for (int i = 0; i < list->count; i++) {
     if (list->entries[i].letter != (signed char)letter || list->entries[i].handler != handler) continue;
+    if (--list->entries[i].bindings > 0) return; // another engine still uses it
     memmove(list->entries + i, list->entries + i + 1, sizeof(HandlerEntry) * (size_t)(list->count - i - 1));
     if (--list->count == 0) {
       Pal_Mem_free(list->entries);

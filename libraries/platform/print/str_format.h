@@ -75,10 +75,13 @@ int uvfprintfchar(int stream, const char *format, va_list args);
 // (Pal_Mem_malloc) that the engine prints and frees, or null for "(NULL)".
 typedef char *(*Ustring_FormatHandler)(void *argument);
 
-// Binds a conversion letter to a handler: 1 when registered, 0 when the
-// letter already has one or memory ran out. Built-in letters always win.
+// Binds a conversion letter to a handler: 1 when registered (or when the
+// letter is bound to this same handler already: each engine of the process
+// binds the letters it uses), 0 when the letter has another handler or
+// memory ran out. Built-in letters always win.
 int Ustring_addFormatHandler(char letter, Ustring_FormatHandler handler);
-// Removes the binding whose letter and handler both match, if any.
+// Undoes one binding whose letter and handler both match, if any: the
+// conversion goes with the last engine that bound it.
 void Ustring_removeFormatHandler(char letter, Ustring_FormatHandler handler);
 int str_format_addhandler(char letter, Ustring_FormatHandler handler);
 void str_format_removehandler(char letter, Ustring_FormatHandler handler);

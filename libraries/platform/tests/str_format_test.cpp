@@ -219,6 +219,8 @@ TEST(StrFormat, CustomConversions) {
   EXPECT_EQ(fmt("%U", "x"), "%U");  // no handler: printed, no argument taken
   ASSERT_EQ(Ustring_addFormatHandler('U', urlHandler), 1);
   EXPECT_EQ(Ustring_addFormatHandler('U', otherHandler), 0);  // keeps the first
+  EXPECT_EQ(Ustring_addFormatHandler('U', urlHandler), 1);    // a second engine binds it too
+  Ustring_removeFormatHandler('U', urlHandler);               // and stops first
   EXPECT_EQ(Ustring_addFormatHandler('d', otherHandler), 1);  // built-ins win
   EXPECT_EQ(fmt("[%U] %d [%.6U] [%8U] [%U]", "a/b", 5, "abcdefgh", "q", (const char *)nullptr),
             "[url:a/b] 5 [url:ab] [   url:q] [(NULL)]");
