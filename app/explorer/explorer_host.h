@@ -146,6 +146,11 @@ struct ExplorerHost {
   // new string or null).
   int (*canComposeMessage)(ExplorerHost *host);
   char *(*composeMessage)(ExplorerHost *host, const char *subject, const char *body);
+  // The services the information view's actions and the dashboard's
+  // categories start (docinfo_view.h, dashboard.h), the application's own
+  // constant tables; null for none (the explorer's defaults).
+  const struct DocumentInfoView_Services *infoViewServices;
+  const struct Dashboard_Services *dashboardServices;
 };
 
 // The start of the application's record: its blades host, then its explorer host.

@@ -78,9 +78,13 @@ void openDocument(ExplorerHost *host, const char *url, int mode, void *viewState
     UE2FileViewerExplorer_freeViewState((UE2FileViewerExplorer_ViewState *)viewState);
 }
 
+const Dashboard_Services DefaultServices = {nullptr, nullptr, openDocument, nullptr};
+
 } // namespace
 
-Dashboard_Services Dashboard_services = {nullptr, nullptr, openDocument, nullptr};
+const Dashboard_Services *Dashboard_servicesOf(const ExplorerHost *app) {
+  return app != nullptr && app->dashboardServices != nullptr ? app->dashboardServices : &DefaultServices;
+}
 
 UE2Error *Dashboard_create(UE2Application *application, int32_t startCollapsed, int32_t initialCategory,
                            Dashboard_SelectCallback callback, void *userData, Dashboard **out) {

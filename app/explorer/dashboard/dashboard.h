@@ -174,16 +174,18 @@ struct Dashboard {
 // What the categories reach in the application: the print view and the
 // slideshow the print and present categories start, the document opener,
 // and the completion of a cloud folder change (which takes the dashboard
-// away and shows the explorer). The application fills print, slideshow and
-// folderShown when it has them; a missing print or slideshow reports the
-// action as unavailable.
+// away and shows the explorer). Each application gives its own table on its
+// explorer host (ExplorerHost::dashboardServices); a missing print or
+// slideshow reports the action as unavailable.
 typedef struct Dashboard_Services {
   struct UE2Error *(*print)(ExplorerHost *app);
   struct UE2Error *(*slideshow)(ExplorerHost *app);
   void (*openDocument)(ExplorerHost *app, const char *url, int mode, void *viewState);
   void (*folderShown)(void *app, int value, ExplorerHost *record);
 } Dashboard_Services;
-extern Dashboard_Services Dashboard_services;
+// The services of app's application: its own table, or without one the
+// explorer's (the host's document opener only).
+const Dashboard_Services *Dashboard_servicesOf(const ExplorerHost *app);
 
 // startCollapsed 1 builds the dashboard scaled down to almost nothing (it is
 // shown later with Dashboard_animate); initialCategory is the services

@@ -187,7 +187,8 @@ void recentSelect(Dashboard *d, Dashboard_RecentCategory *r, uintptr_t item, uin
 // slideshow and open the tutorial or the chosen document in it.
 void recentAnimatedOff(Dashboard *d, Dashboard_RecentCategory *r, ExplorerHost *app, int present) {
   if (d == nullptr || app == nullptr) return;
-  UE2Error *(*start)(ExplorerHost *) = present ? Dashboard_services.slideshow : Dashboard_services.print;
+  const Dashboard_Services *services = Dashboard_servicesOf(app);
+  UE2Error *(*start)(ExplorerHost *) = present ? services->slideshow : services->print;
   int mode = present ? kPresentMode : kPrintMode;
   int32_t index = r->selected;
   const char *url = nullptr;
@@ -201,10 +202,10 @@ void recentAnimatedOff(Dashboard *d, Dashboard_RecentCategory *r, ExplorerHost *
     UE2Error_destroy(e);
     return;
   }
-  if (url == nullptr || Dashboard_services.openDocument == nullptr) return;
+  if (url == nullptr || services->openDocument == nullptr) return;
   // The dashboard may go while the document opens: the URL is copied.
   char *copy = UE2String_duplicate(url);
-  if (copy != nullptr) Dashboard_services.openDocument(app, copy, mode, nullptr);
+  if (copy != nullptr) services->openDocument(app, copy, mode, nullptr);
   UE2Mem_free(copy);
 }
 
@@ -311,8 +312,9 @@ void helpActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *dat
     }
     openAddress(d, record, url, id == 0 ? "Online help" : "The support page");
   } else if (id == 1) {
-    if (*record->gettingStartedPath != nullptr && Dashboard_services.openDocument != nullptr)
-      Dashboard_services.openDocument(record, *record->gettingStartedPath, 0, nullptr);
+    const Dashboard_Services *services = Dashboard_servicesOf(record);
+    if (*record->gettingStartedPath != nullptr && services->openDocument != nullptr)
+      services->openDocument(record, *record->gettingStartedPath, 0, nullptr);
   } else {
     AlienDebug_output("Unrecognised help action\n");
   }
@@ -343,7 +345,7 @@ void cloudActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *da
     AlienDebug_output("Unrecognised cloud action\n");
     return;
   }
-  UE2Error *e = UE2FileViewerExplorer_changeCwd(record, 2, 0, folder, Dashboard_services.folderShown, record);
+  UE2Error *e = UE2FileViewerExplorer_changeCwd(record, 2, 0, folder, Dashboard_servicesOf(record)->folderShown, record);
   if (e == nullptr) record->explorer->explorerFromCloudTile = 1;
   UE2Error_report(e);
 }

@@ -47,7 +47,10 @@ const DocumentInfoView_ActionEntry DocumentInfoView_actions[6] = {
     {"documentInfoView-actions-delete", DocumentInfoView_ActionDelete, 98},
 };
 
-DocumentInfoView_Services DocumentInfoView_services = {nullptr, nullptr};
+const DocumentInfoView_Services *DocumentInfoView_servicesOf(const ExplorerHost *app) {
+  static const DocumentInfoView_Services none = {nullptr, nullptr};
+  return app != nullptr && app->infoViewServices != nullptr ? app->infoViewServices : &none;
+}
 
 namespace {
 
@@ -645,13 +648,13 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
     if (!view->loaded) return;
     e = DocumentInfoView_Action_setPanelEnabled(view->actionBar, 0);
     if (e == nullptr)
-      e = DocumentInfoView_services.sendDocument != nullptr
-              ? DocumentInfoView_services.sendDocument(record)
+      e = DocumentInfoView_servicesOf(record)->sendDocument != nullptr
+              ? DocumentInfoView_servicesOf(record)->sendDocument(record)
               : DocInfo_error(view->application, "UE2FileViewerApp_sendDocument not available");
     if (e != nullptr) reenable(view);
     break;
   case DocumentInfoView_ActionPrint:
-    e = DocumentInfoView_services.print != nullptr ? DocumentInfoView_services.print(record)
+    e = DocumentInfoView_servicesOf(record)->print != nullptr ? DocumentInfoView_servicesOf(record)->print(record)
                                                    : DocInfo_error(view->application, "UE2FileViewerPrint_create not available");
     if (e != nullptr) reenable(view);
     break;

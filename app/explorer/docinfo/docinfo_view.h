@@ -61,13 +61,16 @@ enum {
 extern const DocumentInfoView_MetadataEntry DocumentInfoView_metadataItems[6];
 extern const DocumentInfoView_ActionEntry DocumentInfoView_actions[6];
 
-// The services the share and print actions start; a null function
-// reports the action as unavailable (and the bar is re-enabled).
+// The services the share and print actions start, each application's own
+// table on its explorer host (ExplorerHost::infoViewServices); a null
+// function (or table) reports the action as unavailable (and the bar is
+// re-enabled).
 typedef struct DocumentInfoView_Services {
   struct UE2Error *(*sendDocument)(ExplorerHost *app);
   struct UE2Error *(*print)(ExplorerHost *app);
 } DocumentInfoView_Services;
-extern DocumentInfoView_Services DocumentInfoView_services;
+// The services of app's application; a table of nulls without one.
+const DocumentInfoView_Services *DocumentInfoView_servicesOf(const ExplorerHost *app);
 
 struct DocumentInfoView {
   struct UE2Application *application;

@@ -43,6 +43,8 @@ const unsigned char kPng[] = {
     0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x30, 0x68, 0xb8, 0x00, 0x41, 0x0c, 0x70, 0x16, 0x00, 0x56, 0x54, 0x09, 0x01,
     0x51, 0x30, 0x6c, 0xa2, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
+const Dashboard_Services Services = {startView, startView, openDocument, nullptr};
+
 class ServicesTest : public DashTest {
 protected:
   void SetUp() override {
@@ -53,13 +55,12 @@ protected:
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers | Image_Start_AsyncQueue, 5), 0);
       ASSERT_EQ(Image_Formats_initialise((struct Kelda_Context *)ctx), 0);
     });
-    saved = Dashboard_services;
-    Dashboard_services = {startView, startView, openDocument, nullptr};
+    record.explorerHost.dashboardServices = &Services;
     opened.clear();
     started = refuse = 0;
   }
   void TearDown() override {
-    Dashboard_services = saved;
+    record.explorerHost.dashboardServices = nullptr;
     run([&] {
       UE2Event_queueWaitEmpty(ctx);
       Image_finalise(ctx);
@@ -93,7 +94,6 @@ protected:
     EXPECT_EQ(text(UE2Bitmap_setPath(b, "file:///dash/thumb.png")), "");
     return b;
   }
-  Dashboard_Services saved{};
 };
 
 TEST_F(ServicesTest, TheCarouselHoldsWhatIsConfiguredAndRemembersItsPlace) {

@@ -198,11 +198,19 @@ UE2Error *countSend(ExplorerHost *) {
   return nullptr;
 }
 
+const DocumentInfoView_Services Sending = {countSend, nullptr};
+
 TEST_F(ViewTest, ShareWaitsForTheDocument) {
   run([&] {
     config("QuarelConfig_emailSupported", 1);
     open("file://localhost/docs", "Letter.docx");
-    DocumentInfoView_services.sendDocument = countSend;
+    record.explorerHost.infoViewServices = &Sending;
+    // Another application in the process keeps its own services.
+    UE2FileViewerApp *other = (UE2FileViewerApp *)Pal_Mem_calloc(1, sizeof *other);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(DocumentInfoView_servicesOf(&other->explorerHost)->sendDocument, nullptr);
+    EXPECT_EQ(DocumentInfoView_servicesOf(&record.explorerHost), &Sending);
+    Pal_Mem_free(other);
     sent = 0;
     actionSelectHandler(view->actionBar, 138, nullptr, view);
     EXPECT_EQ(sent, 0);
@@ -211,7 +219,7 @@ TEST_F(ViewTest, ShareWaitsForTheDocument) {
     EXPECT_EQ(sent, 1);
     // The bar stays greyed while the message is made.
     EXPECT_EQ(enabled(view->actionBar->panel), 0);
-    DocumentInfoView_services.sendDocument = nullptr;
+    record.explorerHost.infoViewServices = nullptr;
     // Without a way to send, the bar comes back at once.
     actionSelectHandler(view->actionBar, 138, nullptr, view);
     EXPECT_EQ(enabled(view->actionBar->panel), 1);

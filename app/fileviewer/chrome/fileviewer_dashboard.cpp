@@ -14,6 +14,7 @@
 #include "app/fileviewer/document/fileviewer_document.h"
 #include "app/fileviewer/chrome/fileviewer_help.h"
 #include "app/fileviewer/editing/fileviewer_selection.h"
+#include "app/fileviewer/host/fileviewer_keys.h"
 #include "app/fileviewer/document/fileviewer_slideshow.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -144,6 +145,9 @@ UE2Error *startSlideshow(ExplorerHost *host) {
 void openDocument(ExplorerHost *host, const char *path, int presenting, void *viewState) {
   UE2FileViewerApp_openDocument(UE2FileViewerApp_ofExplorerHost(host), path, presenting, viewState);
 }
+UE2Error *print(ExplorerHost *host) { return UE2FileViewerApp_print(UE2FileViewerApp_ofExplorerHost(host)); }
+
+const Dashboard_Services Services = {print, startSlideshow, openDocument, cloudFolderShown};
 
 } // namespace fvdash
 
@@ -222,8 +226,6 @@ int UE2FileViewerApp_returnsToDashboard(const UE2FileViewerApp *app) {
   return app->returnToDashboard || app->helpFromDashboard || isDashboardDoc(app, app->documentPath);
 }
 
-void UE2FileViewerApp_fillDashboardServices(void) {
-  Dashboard_services.slideshow = startSlideshow;
-  Dashboard_services.openDocument = openDocument;
-  Dashboard_services.folderShown = cloudFolderShown;
+void UE2FileViewerApp_fillDashboardServices(UE2FileViewerApp *app) {
+  if (app != nullptr) app->explorerHost.dashboardServices = &fvdash::Services;
 }

@@ -49,5 +49,6 @@ void UE2FileViewerApp_breadCrumbClicked(struct BreadCrumb *crumb, int32_t level,
 // 1 when closing the open document returns to the dashboard rather than
 // the explorer.
 int UE2FileViewerApp_returnsToDashboard(const struct UE2FileViewerApp *app);
-// Gives the dashboard's categories the slideshow and the document opener.
-void UE2FileViewerApp_fillDashboardServices(void);
+// Gives app's dashboard categories the print view, the slideshow, the
+// document opener and the cloud folder's completion.
+void UE2FileViewerApp_fillDashboardServices(struct UE2FileViewerApp *app);

@@ -667,6 +667,7 @@ namespace {
 // view in that, with the document control's handlers.
 // The information screen and the dashboard print the record holding the host.
 UE2Error *printThroughHost(ExplorerHost *host) { return UE2FileViewerApp_print(UE2FileViewerApp_ofExplorerHost(host)); }
+const DocumentInfoView_Services InfoViewServices = {nullptr, printThroughHost};
 
 UE2Error *buildWindow(UE2FileViewerApp *app) {
   UE2Application *application = app->application;
@@ -779,8 +780,9 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     app->activeHeight = app->blades.screenHeight;
     app->bladeTopEdge = app->blades.screenHeight;
     app->activeX = app->activeY = app->screenOriginX = app->screenOriginY = 0;
-    // The information screen and the dashboard print through the application.
-    DocumentInfoView_services.print = Dashboard_services.print = printThroughHost;
+    // The information screen prints through the application (the
+    // dashboard's services follow once its widgets are made).
+    app->explorerHost.infoViewServices = &InfoViewServices;
     // Resize, activation and the keyboard reach the application.
     e = UE2FileViewerApp_installPlatformHandlers(app);
   }
@@ -822,7 +824,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     UE2Error_destroy(x);
   }
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
-  if (e == nullptr) UE2FileViewerApp_fillDashboardServices();
+  if (e == nullptr) UE2FileViewerApp_fillDashboardServices(app);
   // Edits kept when the last run went to the background are reopened,
   // unless the host asked for a document.
   if (e == nullptr && app->pendingOpenPath == nullptr) UE2FileViewerApp_checkRestore(app);
