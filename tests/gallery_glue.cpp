@@ -294,7 +294,7 @@ void stopping(Quarel_Context *) {
   gallery.rt = nullptr;
 }
 
-const FileViewer_Glue Glue = {started, handle, stopping};
+const FileViewer_Glue Glue = {started, handle, stopping, nullptr};
 
 // Installed before main starts the engine.
 struct Install {

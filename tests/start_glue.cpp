@@ -206,7 +206,19 @@ int plainNewApp(UE2ClientContext *) {
   return 0;
 }
 
+// The run's seams go on its engine, which exists before the bring-up runs.
+void setSeams(Kelda_Context *engine) {
+  const char *step = getenv("KELDA_START_FAIL_STEP");
+  const char *code = getenv("KELDA_START_FAIL_CODE");
+  int err = 0;
+  if (step != nullptr) err = DispmanApp_failStep(engine, atoi(step), code != nullptr ? atoi(code) : 1);
+  if (err == 0 && getenv("KELDA_START_TRACE") != nullptr) err = DispmanApp_setStepTrace(engine, traceStep, nullptr);
+  if (err == 0 && getenv("KELDA_START_ROWS") != nullptr) err = Kelda_Start_setTrace(engine, traceRow, nullptr);
+  if (err != 0) AlienDebug_output("Start: the run's seams could not be set\n");
+}
+
 int plainEntry(Quarel_Context *core, void *) {
+  setSeams(core->keldaContext);
   OsHooks_addInfoEventCbFn(core, information, nullptr, 1, nullptr);
   intptr_t imageOption = 0;
   return DispmanApp_initialiseCombined(core, plainEntry, nullptr, plainNewApp, nullptr, nullptr, nullptr, nullptr,
@@ -710,6 +722,7 @@ int configSet(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t
 }
 
 int entry(Quarel_Context *core, void *startRecord) {
+  setSeams(core->keldaContext);
   OsHooks_addInfoEventCbFn(core, information, nullptr, 1, nullptr);
   int started = initialiseUE2FileViewerApp(core, startRecord);
   if (started && core->hooks != nullptr) {
@@ -728,13 +741,6 @@ Quarel_ProductEntry FileViewerStart_entry(void) {
   const char *trust = getenv("KELDA_START_TRUST");
   if (trust != nullptr && trust[0] != '\0') Tablet_Tcp_setTrustedCertificates(trust);
   if (getenv("KELDA_START_EDITION") != nullptr) UE2FileViewerApp_editionBuild = 1;
-  const char *step = getenv("KELDA_START_FAIL_STEP");
-  const char *code = getenv("KELDA_START_FAIL_CODE");
-  if (step != nullptr) DispmanApp_failStep(atoi(step), code != nullptr ? atoi(code) : 1);
-  if (getenv("KELDA_START_TRACE") != nullptr) DispmanApp_setStepTrace(traceStep, nullptr);
-  if (getenv("KELDA_START_ROWS") != nullptr) {
-    listRows();
-    Kelda_Start_setTrace(traceRow, nullptr);
-  }
+  if (getenv("KELDA_START_ROWS") != nullptr) listRows();
   return getenv("KELDA_START_PLAIN") != nullptr ? plainEntry : entry;
 }

@@ -249,6 +249,7 @@ int productEntry(Quarel_Context *core, void *) {
   Product *product = (Product *)Pal_Mem_calloc(1, sizeof *product);
   if (product == nullptr) return 0;
   product->core = core;
+  if (glue != nullptr && glue->starting != nullptr) glue->starting(core);
   if (OsHooks_addContextItem(core, OsHooks_ContextItem_FileViewer, product) != 0) {
     Pal_Mem_free(product);
     return 0;

@@ -20,11 +20,14 @@ Quarel_ProductEntry FileViewerTest_entry(void);
 // Glue a test-only build of the viewer links in to drive the engine from
 // the product's thread: started runs once the engine has started, handle
 // after each handler's trace line (slot numbers as in the trace), stopping
-// before the engine is finalised. Install it before QuarelApp_start.
+// before the engine is finalised; starting (null: none) runs once the
+// engine's context exists, before anything of it starts, to set its seams.
+// Install it before QuarelApp_start.
 typedef struct FileViewer_Glue {
   void (*started)(Quarel_Context *core);
   void (*handle)(Quarel_Context *core, int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
                  intptr_t e);
   void (*stopping)(Quarel_Context *core);
+  void (*starting)(Quarel_Context *core);
 } FileViewer_Glue;
 void FileViewer_setGlue(const FileViewer_Glue *glue);

@@ -1064,7 +1064,6 @@ void stopping(Quarel_Context *) {
   say("ViewGlue: closed\n");
 }
 
-const FileViewer_Glue Table = {started, handle, stopping};
 
 // KELDA_VIEW_FAIL_ROW names a row of the engine's start list that meets
 // exhausted memory: every engine allocation fails from the row's start
@@ -1077,6 +1076,14 @@ void exhaustRow(const char *step, int starting, void *) {
   if (exhausting) Pal_Mem_Test_failAllocation(1, 0);
 }
 
+// The engine exhausts memory at the row KELDA_VIEW_FAIL_ROW names.
+void starting(Quarel_Context *core) {
+  if (failRow != nullptr && Kelda_Start_setTrace(core->keldaContext, exhaustRow, nullptr) != 0)
+    AlienDebug_output("View: the failing row could not be set\n");
+}
+
+const FileViewer_Glue Table = {started, handle, stopping, starting};
+
 // Installed before main starts the engine. The GL driver stays loaded
 // until the process ends, so that the leak check at exit can still name
 // the blocks it keeps.
@@ -1085,7 +1092,6 @@ struct Install {
     GlDriver_keepLoaded();
     FileViewer_setGlue(&Table);
     failRow = getenv("KELDA_VIEW_FAIL_ROW");
-    if (failRow != nullptr) Kelda_Start_setTrace(exhaustRow, nullptr);
   }
 } install;
 

@@ -39,6 +39,7 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/memory/reserve_mem.h"
@@ -97,10 +98,17 @@ struct Step {
   StepStop stop;
 };
 
-Kelda_StartTraceFn traceFn;
-void *traceData;
-const char *failName;
-int failCode;
+// The start list's test seams of one engine (Kelda_Start_setTrace and
+// Kelda_Start_failStep), kept on the engine context.
+const char SeamsKey = 0;
+struct Seams {
+  Kelda_Seams header;
+  Kelda_StartTraceFn traceFn;
+  void *traceData;
+  const char *failName;
+  int failCode;
+};
+const Seams *seamsOf(Kelda_Context *ctx) { return (const Seams *)Kelda_Seams_find(ctx, &SeamsKey); }
 
 /* ---- steps of modules that are part of the build ----------------------------------- */
 
@@ -481,14 +489,15 @@ const Path Paths[3] = {
     {FoundationSteps, (int)(sizeof FoundationSteps / sizeof FoundationSteps[0])},
 };
 
-void trace(const char *name, int starting) {
-  if (traceFn != nullptr) traceFn(name, starting, traceData);
+void trace(Kelda_Context *ctx, const char *name, int starting) {
+  const Seams *s = seamsOf(ctx);
+  if (s != nullptr && s->traceFn != nullptr) s->traceFn(name, starting, s->traceData);
 }
 
 void stopPath(Kelda_Context *ctx, int path, const StartArgs *args) {
   const Path &p = Paths[path];
   for (int i = ctx->startStepsDone[path] - 1; i >= 0; i--) {
-    trace(p.steps[i].name, 0);
+    trace(ctx, p.steps[i].name, 0);
     if (p.steps[i].stop != nullptr) p.steps[i].stop(ctx, args);
   }
   ctx->startStepsDone[path] = 0;
@@ -498,10 +507,11 @@ void stopPath(Kelda_Context *ctx, int path, const StartArgs *args) {
 // One step's start (or the code the test seam gives it); out of memory is
 // recorded as dropped.
 int startStep(Kelda_Context *ctx, const Step &step, const StartArgs *args) {
-  trace(step.name, 1);
+  trace(ctx, step.name, 1);
   int err = 0;
-  if (failName != nullptr && Pal_strcmp(failName, step.name) == 0)
-    err = failCode;
+  const Seams *seams = seamsOf(ctx);
+  if (seams != nullptr && seams->failName != nullptr && Pal_strcmp(seams->failName, step.name) == 0)
+    err = seams->failCode;
   else if (step.start != nullptr)
     err = step.start(ctx, args);
   Error_signalOomIfOom(err);
@@ -601,7 +611,7 @@ void stopSubsetRows(Kelda_Context *ctx, const Subset &subset, int end, const Sta
   for (int i = end - 1; i >= 0; i--) {
     const Step &step = *allRows(i);
     if (!inSubset(subset, step.name)) continue;
-    trace(step.name, 0);
+    trace(ctx, step.name, 0);
     if (step.stop != nullptr) step.stop(ctx, args);
   }
 }
@@ -651,14 +661,22 @@ void quieten(Kelda_Context *engine) {
 
 } // namespace
 
-void Kelda_Start_setTrace(Kelda_StartTraceFn fn, void *data) {
-  traceFn = fn;
-  traceData = data;
+int Kelda_Start_setTrace(Kelda_Context *engine, Kelda_StartTraceFn fn, void *data) {
+  if (fn == nullptr && seamsOf(engine) == nullptr) return 0;
+  Seams *s = (Seams *)Kelda_Seams_make(engine, &SeamsKey, sizeof(Seams));
+  if (s == nullptr) return engine == nullptr ? Error_MissingArgument : Error_OutOfMemory;
+  s->traceFn = fn;
+  s->traceData = data;
+  return 0;
 }
 
-void Kelda_Start_failStep(const char *failStep, int code) {
-  failName = failStep;
-  failCode = code;
+int Kelda_Start_failStep(Kelda_Context *engine, const char *failStep, int code) {
+  if (failStep == nullptr && seamsOf(engine) == nullptr) return 0;
+  Seams *s = (Seams *)Kelda_Seams_make(engine, &SeamsKey, sizeof(Seams));
+  if (s == nullptr) return engine == nullptr ? Error_MissingArgument : Error_OutOfMemory;
+  s->failName = failStep;
+  s->failCode = code;
+  return 0;
 }
 
 int Kelda_initialise_pre_properties(Kelda_Context *engine, Kelda_FsRegistrar registrar, void *config) {

@@ -135,9 +135,12 @@ void Mimeout_finalise(Kelda_Context *engine);
 
 /* ---- test seam ------------------------------------------------------------------------ */
 
-// Every step's start and stop is reported to fn as (step name, 1 start or
+// Seams of one engine, set on its context before its start list runs:
+// every step's start and stop is reported to fn as (step name, 1 start or
 // 0 stop), absent modules included; null stops the reports. A step named
-// failStep (null: none) fails with failCode instead of running.
+// failStep (null: none) fails with failCode instead of running. Other
+// engines of the process are not affected. 0, Error_MissingArgument
+// without an engine or Error_OutOfMemory.
 typedef void (*Kelda_StartTraceFn)(const char *step, int starting, void *data);
-void Kelda_Start_setTrace(Kelda_StartTraceFn fn, void *data);
-void Kelda_Start_failStep(const char *failStep, int failCode);
+int Kelda_Start_setTrace(struct Kelda_Context *engine, Kelda_StartTraceFn fn, void *data);
+int Kelda_Start_failStep(struct Kelda_Context *engine, const char *failStep, int failCode);

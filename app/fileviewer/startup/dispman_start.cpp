@@ -34,6 +34,7 @@
 #include "libraries/platform/event/command_processor.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/platform/print/str_format.h"
@@ -74,9 +75,24 @@ const char *const ResourceRoot = "file://localhost/kelda_dir/Resource";
 const char *const FontsFolder = "/usr/share/fonts/";
 enum { InitFailedReason = 0x10009, InitComplete = 0x10000 };
 
-int failAt = 0, failCode = 0;
-DispmanApp_StepTraceFn trace = nullptr;
-void *traceData = nullptr;
+// The bring-up's test seams of one engine (DispmanApp_failStep and
+// DispmanApp_setStepTrace), kept on the engine context.
+const char SeamsKey = 0;
+struct Seams {
+  Kelda_Seams header;
+  int failAt, failCode;
+  DispmanApp_StepTraceFn trace;
+  void *traceData;
+};
+const Seams NoSeams = {};
+const Seams &seamsOf(Kelda_Context *engine) {
+  const Seams *s = (const Seams *)Kelda_Seams_find(engine, &SeamsKey);
+  return s != nullptr ? *s : NoSeams;
+}
+void traceStep(Kelda_Context *engine, int n) {
+  const Seams &s = seamsOf(engine);
+  if (s.trace != nullptr) s.trace(n, s.traceData);
+}
 
 struct Bringup {
   DispmanApp *app;
@@ -631,11 +647,11 @@ void stopServices(DispmanApp *app) {
 void shutdownSequence(Quarel_Context *core) {
   DispmanApp *app = DispmanApp_get(core);
   if (app == nullptr) return;
-  if (trace != nullptr) trace(-1, traceData);
+  traceStep(app->engine, -1);
   stopEarly(app, core);
-  if (trace != nullptr) trace(-2, traceData);
+  traceStep(app->engine, -2);
   releaseComponents(app);
-  if (trace != nullptr) trace(-3, traceData);
+  traceStep(app->engine, -3);
   stopServices(app);
 }
 
@@ -672,14 +688,20 @@ const char *DispmanApp_stepName(int n) {
   return n >= 1 && n <= DispmanApp_StepCount ? Steps[n - 1].message : nullptr;
 }
 
-void DispmanApp_failStep(int n, int code) {
-  failAt = n;
-  failCode = code;
+int DispmanApp_failStep(Kelda_Context *engine, int n, int code) {
+  Seams *s = (Seams *)Kelda_Seams_make(engine, &SeamsKey, sizeof(Seams));
+  if (s == nullptr) return engine == nullptr ? Error_MissingArgument : Error_OutOfMemory;
+  s->failAt = n;
+  s->failCode = code;
+  return 0;
 }
 
-void DispmanApp_setStepTrace(DispmanApp_StepTraceFn fn, void *data) {
-  trace = fn;
-  traceData = data;
+int DispmanApp_setStepTrace(Kelda_Context *engine, DispmanApp_StepTraceFn fn, void *data) {
+  Seams *s = (Seams *)Kelda_Seams_make(engine, &SeamsKey, sizeof(Seams));
+  if (s == nullptr) return engine == nullptr ? Error_MissingArgument : Error_OutOfMemory;
+  s->trace = fn;
+  s->traceData = data;
+  return 0;
 }
 
 int shutdownEventFn(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -691,11 +713,12 @@ void DispmanApp_thread(void *record) {
   DispmanApp *app = (DispmanApp *)record;
   Quarel_Context *core = app->engine->core;
   Bringup b = {app, 0, 0, 0};
+  const Seams &seams = seamsOf(app->engine);
   for (int n = 1; n < DispmanApp_StepCount; n++) {
     const Step &step = Steps[n - 1];
-    if (trace != nullptr) trace(n, traceData);
-    int err = n == failAt ? failCode : step.run != nullptr ? step.run(&b) : 0;
-    if (n == failAt && n == 2) b.foundationError = failCode;
+    traceStep(app->engine, n);
+    int err = n == seams.failAt ? seams.failCode : step.run != nullptr ? step.run(&b) : 0;
+    if (n == seams.failAt && n == 2) b.foundationError = seams.failCode;
     if (err == 0) continue;
     if (err == -1 && n == 47 && b.initFailedSent) {
       failurePath(&b, 0, 0); // the component's message and its error are printed
@@ -707,7 +730,7 @@ void DispmanApp_thread(void *record) {
     Pal_Mem_free(app);
     return;
   }
-  if (trace != nullptr) trace(DispmanApp_StepCount, traceData);
+  traceStep(app->engine, DispmanApp_StepCount);
   intptr_t complete[2] = {(intptr_t)app, (intptr_t)app->productIdentity};
   OsHooks_sendInfoEvent(core, InitComplete, complete);
   if (OsHooks_processEvents(app->engine) == 1) Error_setIgnoreErrOom();

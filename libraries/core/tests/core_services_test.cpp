@@ -1,6 +1,8 @@
 // The engine's start-up and shut-down order, the host API's edge cases, the
 // screen database, version texts and locale settings.
 #include <gtest/gtest.h>
+
+#include "libraries/platform/runtime/kelda_seams.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 
 #include "libraries/files/file_service.h"
 #include "libraries/start/kelda_start.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/core/key_handler.h"
 #include "libraries/core/qev.h"
 #include "libraries/core/screen_db.h"
@@ -68,15 +71,15 @@ class StartOrder : public CoreEngine {
  protected:
   void SetUp() override { start(true); }
   void TearDown() override {
-    Kelda_Start_setTrace(nullptr, nullptr);
-    Kelda_Start_failStep(nullptr, 0);
+    Kelda_Start_setTrace(ctx, nullptr, nullptr);
+    Kelda_Start_failStep(ctx, nullptr, 0);
     CoreEngine::TearDown();
   }
 };
 
 TEST_F(StartOrder, BothPathsRunInOrderAndFinaliseInReverse) {
   startTrace.clear();
-  Kelda_Start_setTrace(recordStep, nullptr);
+  Kelda_Start_setTrace(ctx, recordStep, nullptr);
   int result = -1;
   onCore([&] { result = startAndStop(ctx); });
   EXPECT_EQ(result, 0);
@@ -103,10 +106,10 @@ TEST_F(StartOrder, AFailingStepUnwindsWhatCameBefore) {
                          "Choices", "FileCache", "Jpeg", "Mimeout", "Image", "ImageFormats",
                          "ImagePlaceholder", "Css", "Edr", "Cde", "ScreenDB", "AppFinalise", "Layout",
                          "AgentList", "ScreenModule", "Db", "History"};
-  Kelda_Start_setTrace(recordStep, nullptr);
+  Kelda_Start_setTrace(ctx, recordStep, nullptr);
   for (const char *step : steps) {
     startTrace.clear();
-    Kelda_Start_failStep(step, 77);
+    Kelda_Start_failStep(ctx, step, 77);
     size_t bytes = 0;
     int result = -1;
     bytes = Pal_Mem_Test_allocatedBytes();
@@ -148,7 +151,7 @@ void exhaustAt(const char *step, int starting, void *) {
 
 TEST_F(StartOrder, RowsMeetingExhaustedMemoryRefuseTheStart) {
   onCore([&] { EXPECT_EQ(startAndStop(ctx), 0); }); // the core thread's own records, once
-  Kelda_Start_setTrace(exhaustAt, nullptr);
+  Kelda_Start_setTrace(ctx, exhaustAt, nullptr);
   for (const char *row : {"ImagePlaceholder", "Cde"}) {
     exhaustedRow = row;
     size_t bytes = Pal_Mem_Test_allocatedBytes();
@@ -203,7 +206,7 @@ TEST_F(StartOrder, AStartedEngineHasTheDocumentEngineAndPlaceholders) {
 // undoes those before it.
 TEST_F(StartOrder, TheDocumentEngineSubsetStartsItsRowsAlone) {
   startTrace.clear();
-  Kelda_Start_setTrace(recordStep, nullptr);
+  Kelda_Start_setTrace(ctx, recordStep, nullptr);
   int result = -1;
   onCore([&] {
     result = Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr);
@@ -216,7 +219,7 @@ TEST_F(StartOrder, TheDocumentEngineSubsetStartsItsRowsAlone) {
   EXPECT_EQ(startTrace, want);
 
   startTrace.clear();
-  Kelda_Start_failStep("Layout", 77);
+  Kelda_Start_failStep(ctx, "Layout", 77);
   onCore([&] { result = Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr); });
   EXPECT_EQ(result, 77);
   EXPECT_EQ(ctx->cde, nullptr);
@@ -226,12 +229,31 @@ TEST_F(StartOrder, TheDocumentEngineSubsetStartsItsRowsAlone) {
   EXPECT_EQ(Kelda_Start_subset(nullptr, Kelda_StartSubset_DocumentEngine, nullptr), Error_BadArgument);
 }
 
+// The seams belong to the engine they are set on: a second engine of the
+// process told to fail a row and to report its steps leaves this one's
+// start alone.
+TEST_F(StartOrder, AnotherEnginesSeamsLeaveThisStartAlone) {
+  Kelda_Context other{};
+  startTrace.clear();
+  ASSERT_EQ(Kelda_Start_failStep(&other, "Layout", 77), 0);
+  ASSERT_EQ(Kelda_Start_setTrace(&other, recordStep, nullptr), 0);
+  int result = -1;
+  onCore([&] {
+    result = Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr);
+    Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(startTrace.empty());
+  EXPECT_EQ(Kelda_Start_failStep(nullptr, "Layout", 77), Error_MissingArgument);
+  Kelda_Seams_destroyAll(&other);
+}
+
 // A subset stops only what it started: a stop without a start, a second
 // stop and a stop after a failed start leave the modules alone. A subset
 // may draw rows from more than one list, in list order.
 TEST_F(StartOrder, ASubsetStopsOnlyWhatItStarted) {
   startTrace.clear();
-  Kelda_Start_setTrace(recordStep, nullptr);
+  Kelda_Start_setTrace(ctx, recordStep, nullptr);
   int result = -1;
   onCore([&] {
     Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
@@ -244,7 +266,7 @@ TEST_F(StartOrder, ASubsetStopsOnlyWhatItStarted) {
   EXPECT_EQ(startTrace, want);
 
   startTrace.clear();
-  Kelda_Start_failStep("FileCache", 77);
+  Kelda_Start_failStep(ctx, "FileCache", 77);
   onCore([&] {
     result = Kelda_Start_subset(ctx, Kelda_StartSubset_Services, nullptr);
     Kelda_Stop_subset(ctx, Kelda_StartSubset_Services);
