@@ -102,7 +102,7 @@ void DocAreaHandler_destroy(DocAreaHandler *h) {
   h->job = nullptr;
   Pal_Thread_doMutexUnlock(&h->mutex);
   if (job != nullptr) {
-    if (Worker_shutdown(job) == Error_OutOfMemory) Error_setIgnoreErrOom();
+    Worker_shutdown(job);
     // Joined after the mutex is released: the worker needs it to finish.
     Worker_join(job);
   }

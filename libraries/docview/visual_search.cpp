@@ -1509,7 +1509,7 @@ void cancelSession(Edr *doc, Result **keep) {
   }
   Pal_Thread_doMutexUnlock(&s->mutex);
   if (job != nullptr) {
-    if (Worker_shutdown(job) == Error_OutOfMemory) Error_setIgnoreErrOom();
+    Worker_shutdown(job);
     Edr_readUnlockVisualData(doc);
     Edr_readUnlockDocument(doc);
     Worker_join(job);
@@ -1646,7 +1646,7 @@ int opExecute(Edr *doc, int direction, void *user, Layout_SearchResultFn result,
     if (own) {
       Worker_detach(job); // asked from the worker's own callback: it is ending anyway
     } else {
-      if (Worker_shutdown(job) == Error_OutOfMemory) Error_setIgnoreErrOom();
+      Worker_shutdown(job);
       Edr_readUnlockVisualData(doc);
       Edr_readUnlockDocument(doc);
       Worker_join(job);

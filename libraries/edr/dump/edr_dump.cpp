@@ -206,7 +206,7 @@ void dumpObject(DumpState *s, Edr_Obj obj, int indent) {
     dumpGroup(s, obj, indent);
     break;
   case Edr_ObjectType_Path:
-    Wasp_Path_dump(stream, (const Wasp_Path *)Edr_getPathData(obj));
+    (void)Wasp_Path_dump(stream, (const Wasp_Path *)Edr_getPathData(obj)); // a debug dump: nothing to tell
     break;
   case Edr_ObjectType_Text: {
     const Edr_Text *t = Edr_getTextData(obj);

@@ -80,7 +80,7 @@ int CDE_event_initialise(Edr *doc) {
   if (err == 0)
     err = Event_registerHandler(ctx, doc->domEvents, Event_Type_ScriptRun, CDE_handleScriptRunEvent, doc);
   if (err != 0) {
-    Event_deregisterHandler(doc->domEvents, Event_Type_Document, documentEventHandler, doc);
+    (void)Event_deregisterHandler(doc->domEvents, Event_Type_Document, documentEventHandler, doc); // just made
     Event_finalise(&doc->domEvents);
     Pal_Mem_free(doc->clickState);
     doc->clickState = nullptr;
@@ -255,7 +255,8 @@ int CDE_handleServerImageMap(Edr *doc, const Edr_DomEvent *event, Url *link) {
     int64_t W = d->requestedWidth, H = d->requestedHeight;
     if (W == 0 || H == 0) {
       int32_t nw = 0, nh = 0;
-      Edr_Obj_getImageUrlNaturalSize(doc, image, &nw, &nh);
+      // A picture not decoded yet has no natural size: 0 stands.
+      (void)Edr_Obj_getImageUrlNaturalSize(doc, image, &nw, &nh);
       if (W == 0) W = nw;
       if (H == 0) H = nh;
     }

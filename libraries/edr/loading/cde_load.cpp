@@ -161,7 +161,7 @@ void translate(void *data) {
     result = ReserveMem_requireBegin(ctx, 3);
     if (result != 0) {
       ReserveMem_requireEnd(ctx);
-      File_close(duplicate);
+      (void)File_close(duplicate); // a read copy: its close has nothing to tell
       break;
     }
     File *file = t->file;
@@ -172,7 +172,7 @@ void translate(void *data) {
       uint32_t size[2];
       Edr_getSize(doc, size);
       if (result != 0 || size[1] != 0 || size[0] >= SmallRemote)
-        File_close(duplicate);
+        (void)File_close(duplicate); // a read copy: its close has nothing to tell
       else
         Edr_setFileHandle(doc, duplicate);
     }
@@ -251,7 +251,13 @@ int Cde_loadDoc(Kelda_Context *ctx, Edr *doc, Url *url, Kelda_AgentLoadData *loa
     return 0;
   }
   Edr_endDa(doc);
-  Edr_lockDaWorker(doc); // ending the previous job let go of the claim
+  // Ending the previous job let go of the claim; a load that took the
+  // document meanwhile goes on, and this one gives way as above.
+  if (!Edr_lockDaWorker(doc)) {
+    Url_destroy(url);
+    Kelda_AgentLoadData_destroy(&loadData);
+    return 0;
+  }
   CdeTranslation *t = (CdeTranslation *)Pal_Mem_calloc(1, sizeof(CdeTranslation));
   if (t == nullptr) {
     Edr_unlockDaWorker(doc);

@@ -133,7 +133,7 @@ int Edr_rescheduleLayout(Edr *doc, int kind) {
   }
   doc->requestKind = kind;
   doc->layoutPending = 1;
-  if (doc->layoutTimerPauses > 0) Event_pauseTimerById(ec, doc->layoutTimer);
+  if (doc->layoutTimerPauses > 0) (void)Event_pauseTimerById(ec, doc->layoutTimer); // just made: it is there
   return 0;
 }
 
@@ -642,7 +642,8 @@ int Edr_DocManager_layoutOnDemand(Edr *doc) {
 
 int Edr_pauseLayoutTimer(Edr *doc) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
-  if (doc->layoutPending && doc->layoutTimerPauses == 0) Event_pauseTimerById(events(doc), doc->layoutTimer);
+  // A timer that has fired already has nothing left to pause.
+  if (doc->layoutPending && doc->layoutTimerPauses == 0) (void)Event_pauseTimerById(events(doc), doc->layoutTimer);
   doc->layoutTimerPauses++;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   return 0;
@@ -652,7 +653,8 @@ void Edr_resumeLayoutTimer(Edr *doc) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
   if (doc->layoutTimerPauses > 0) {
     doc->layoutTimerPauses--;
-    if (doc->layoutTimerPauses == 0 && doc->layoutPending) Event_resumeTimerById(events(doc), doc->layoutTimer);
+    if (doc->layoutTimerPauses == 0 && doc->layoutPending) // nor one that fired to resume
+      (void)Event_resumeTimerById(events(doc), doc->layoutTimer);
   }
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }

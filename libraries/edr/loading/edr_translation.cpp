@@ -71,10 +71,10 @@ int Edr_startDa(Edr *doc, Edr_TranslateFn translate, void *data, Edr_TranslateFn
 int Edr_abortDa(Edr *doc) {
   Pal_Thread_doMutexLock(&doc->daMutex);
   doc->daAborted = 1;
-  int err = doc->daJob == nullptr ? 0 : Worker_shutdown((Worker *)doc->daJob);
+  if (doc->daJob != nullptr) Worker_shutdown((Worker *)doc->daJob);
   Edr_ThreadManager_shutdown(doc);
   Pal_Thread_doMutexUnlock(&doc->daMutex);
-  return err;
+  return 0;
 }
 
 void Edr_endDa(Edr *doc) {
@@ -216,7 +216,7 @@ int Edr_cancelSave(Edr *doc) {
   doc->saveJob = nullptr;
   Edr_writeUnlockDocument(doc);
   if (job == nullptr) return 0;
-  Error_signalOomIfOom(Worker_shutdown(job->job));
+  Worker_shutdown(job->job);
   Worker_join(job->job);
   // The job has ended: its started mark can no longer change.
   if (!job->started) {
@@ -298,7 +298,9 @@ template <typename Call> int inTransaction(Edr *doc, bool hooked, Call call) {
     if (hooks != nullptr) hooks->changeSetCancelTransaction(doc);
     return result;
   }
-  edited(doc, 0);
+  // The edit stands: a flag or notice that could not be given is said, not
+  // returned as the edit's failure.
+  Error_signalOomIfOom(edited(doc, 0));
   if (hooks != nullptr) hooks->changeSetStopTransaction(doc);
   return 0;
 }

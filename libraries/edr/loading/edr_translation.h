@@ -66,8 +66,7 @@ enum { Edr_Info_Editable = 40, Edr_Info_Edited = 41, Edr_Info_NotEdited = 42 };
 // pool's error (the run's state is then clear again).
 typedef void (*Edr_TranslateFn)(void *data);
 int Edr_startDa(Edr *doc, Edr_TranslateFn translate, void *data, Edr_TranslateFn cleanup);
-// Asks the run to stop (Edr_isAbortedDa turns 1); does not wait. The
-// shut-down request's result, 0 without a job.
+// Asks the run to stop (Edr_isAbortedDa turns 1); does not wait. 0.
 int Edr_abortDa(Edr *doc);
 // Takes the run's job, stops it and waits for it to end.
 void Edr_endDa(Edr *doc);

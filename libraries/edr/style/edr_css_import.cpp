@@ -53,7 +53,7 @@ int readText(Kelda_Context *context, File *file, uint16_t **out, size_t *outLeng
     if (err) break;
     if (got > Block) got = Block;
     if (got == 0) {
-      File_readDone(file, 0);
+      err = File_readDone(file, 0);
       break;
     }
     if (filter == nullptr) {
@@ -68,7 +68,7 @@ int readText(Kelda_Context *context, File *file, uint16_t **out, size_t *outLeng
       while (grown < length + got + 1) grown *= 2;
       uint16_t *p = (uint16_t *)Pal_Mem_realloc(text, grown * sizeof(uint16_t));
       if (p == nullptr) {
-        File_readDone(file, 0);
+        (void)File_readDone(file, 0); // the failure to tell is the memory's
         err = 1;
         break;
       }
@@ -148,7 +148,7 @@ int Css_readStyleSheetChain(Kelda_Context *context, Edr *document, Url *url, Edr
     return err;
   }
   err = Css_readStyleSheetFhChain(context, document, url, file, sheet, nullptr, nullptr, chain);
-  File_close(file);
+  (void)File_close(file); // a read file: what was read stands
   return err;
 }
 
@@ -159,10 +159,12 @@ int Css_readStyleSheetFhChain(Kelda_Context *context, Edr *document, Url *url, F
     return 8;
   }
   const Url *finalUrl = nullptr;
-  if (File_getUrl(file, &finalUrl) == 0 && finalUrl != nullptr) Edr_StyleSheet_setSourceUrl(sheet, finalUrl);
+  int err = 0;
+  // The sheet's imports and pictures are found from where it was read.
+  if (File_getUrl(file, &finalUrl) == 0 && finalUrl != nullptr) err = Edr_StyleSheet_setSourceUrl(sheet, finalUrl);
   uint16_t *text = nullptr;
   size_t length = 0;
-  int err = readText(context, file, &text, &length);
+  if (err == 0) err = readText(context, file, &text, &length);
   if (err == 0) {
     Css_ImportChain here = {url, chain, chain ? chain->depth + 1 : 0};
     err = Css_parseSheet(context, document, url, text, length, sheet, importCallback, importData, &here);

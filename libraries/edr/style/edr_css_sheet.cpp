@@ -324,7 +324,10 @@ void discardBlock(CssParseParams *p) {
     return;
   }
   p->rule = temp;
-  Css_parseDeclarationList(p);
+  // The rule goes, but memory that ran out while it was read stops the
+  // sheet as it does for a kept rule.
+  int err = Css_parseDeclarationList(p);
+  if (err != 0) p->lexer.error = err;
   p->lexer.selectorMode = 1;
   if (kind(p) == '}') next(p);
   else skipStatement(p, 1);

@@ -352,12 +352,12 @@ int Edr_Obj_cloneCreate(Edr *srcDoc, Edr_Obj obj, int deep, Edr *dstDoc, Edr_Obj
   } else {
     Edr_readLockDocument(srcDoc);
     CountState counted = {0};
-    Edr_traverse(srcDoc, countPre, nullptr, &counted, 0, obj);
-    WorkEntry *work = (WorkEntry *)Pal_Mem_calloc((size_t)counted.count + 1, sizeof(WorkEntry));
+    err = Edr_traverse(srcDoc, countPre, nullptr, &counted, 0, obj);
+    WorkEntry *work = err == 0 ? (WorkEntry *)Pal_Mem_calloc((size_t)counted.count + 1, sizeof(WorkEntry)) : nullptr;
     FillState fill = {srcDoc, work, 0, counted.count, 0};
-    if (work == nullptr)
+    if (err == 0 && work == nullptr)
       err = Error_OutOfMemory;
-    else
+    else if (err == 0)
       err = Edr_traverse(srcDoc, fillPre, fillPost, &fill, 0, obj);
     Edr_readUnlockDocument(srcDoc);
     for (int32_t i = 0; work != nullptr && i < fill.used; i++) {
@@ -372,7 +372,7 @@ int Edr_Obj_cloneCreate(Edr *srcDoc, Edr_Obj obj, int deep, Edr *dstDoc, Edr_Obj
     Pal_Mem_free(work);
     if (root != nullptr) {
       Edr_readLockDocument(dstDoc);
-      Edr_traverse(dstDoc, releaseCopy, nullptr, root, 0, root);
+      Error_signalOomIfOom(Edr_traverse(dstDoc, releaseCopy, nullptr, root, 0, root));
       Edr_readUnlockDocument(dstDoc);
     }
   }

@@ -74,7 +74,7 @@ int registerEventHandlers(Kelda_Context *ctx, Edr *doc) {
   int err = Event_registerHandler(ctx, ctx->events, Event_Type_Information, edrEventHandler, doc);
   if (err == 0) {
     err = Event_registerHandler(ctx, ctx->events, Event_Type_Error, edrEventHandler, doc);
-    if (err != 0) Event_deregisterHandler(ctx->events, Event_Type_Information, edrEventHandler, doc);
+    if (err != 0) (void)Event_deregisterHandler(ctx->events, Event_Type_Information, edrEventHandler, doc); // just made
   }
   return err;
 }
@@ -518,7 +518,7 @@ void Edr_destroy(Edr *doc) {
   Pal_Thread_semaphoreDestroy(&doc->insecureContent);
   RWLock_destroy(&doc->docLock);
   if (hooks != nullptr) hooks->drawingInfoDestroy(doc);
-  File_close(doc->fileHandle);
+  Error_signalOomIfOom(File_close(doc->fileHandle));
   doc->fileHandle = nullptr;
 
   Pal_Thread_doMutexLock(&doc->mutex);

@@ -32,8 +32,9 @@ int domSearchCallback(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   if (Edr_getObjectType(obj) != Edr_ObjectType_Group) return 0;
   if (s->groupType != 0 && Edr_getGroupData(obj)->type != s->groupType) return 0;
   int32_t name = 0, id = 0;
-  Edr_Internal_Obj_getGroupString(doc, obj, 1, &name);
-  Edr_Internal_Obj_getGroupString(doc, obj, 0, &id);
+  // A group without a name or an id keeps 0 for it.
+  (void)Edr_Internal_Obj_getGroupString(doc, obj, 1, &name);
+  (void)Edr_Internal_Obj_getGroupString(doc, obj, 0, &id);
   if ((s->nameId != 0 && name == s->nameId) || (s->idId != 0 && id == s->idId)) {
     s->found = obj;
     *stop = 1;

@@ -117,7 +117,7 @@ int Edr_Primitive_imageFile(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, F
   Edr_Obj obj = nullptr;
   int err = makeImageObject(doc, &obj, nullptr);
   if (err != 0) {
-    File_close(file);
+    (void)File_close(file); // a read file: the failure to tell is err
     if (callback != nullptr) callback(callbackData, 0, nullptr, nullptr);
     return err;
   }
@@ -423,8 +423,8 @@ void stopImages(void *data) {
   int err = Edr_traverse(doc, gatherImage, nullptr, &images, 0, doc->root);
   Edr_readUnlockDocument(doc);
   Error_signalOomIfOom(err);
-  for (int i = 0; i < images.count; i++) Image_stopPending(Edr_getImageUrlData(images.items[i])->image);
-  for (int i = 0; i < images.count; i++) Image_stop(Edr_getImageUrlData(images.items[i])->image);
+  for (int i = 0; i < images.count; i++) Error_signalOomIfOom(Image_stopPending(Edr_getImageUrlData(images.items[i])->image));
+  for (int i = 0; i < images.count; i++) Error_signalOomIfOom(Image_stop(Edr_getImageUrlData(images.items[i])->image));
   Edr_HandleArray_finalise(doc, &images);
   Image_resumeDetached(ctx);
 }

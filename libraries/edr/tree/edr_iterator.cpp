@@ -369,7 +369,7 @@ int Edr_Obj_findLineage(Edr *doc, Edr_Obj object, Edr_Lineage **out) {
     l->objects[--i] = o;
     if (l->block == nullptr) {
       int block = 0;
-      Edr_Internal_Obj_isBlockObject(doc, o, &block);
+      (void)Edr_Internal_Obj_isBlockObject(doc, o, &block); // a display not read is inline
       if (block) l->block = o;
     }
   }
@@ -388,7 +388,7 @@ int Edr_Internal_Obj_findAncestorBlock(Edr *doc, Edr_Obj object, Edr_Obj *block)
   *block = nullptr;
   for (Edr_Obj o = object; o != nullptr; o = Edr_getParentObject(o)) {
     int isBlock = 0;
-    Edr_Internal_Obj_isBlockObject(doc, o, &isBlock);
+    (void)Edr_Internal_Obj_isBlockObject(doc, o, &isBlock); // a display not read is inline
     if (!isBlock) continue;
     if (Edr_Obj_Internal_getStyleValue(doc, o, Edr_StyleP_KeldaTextBoxVerticalAlignment) == 0) {
       *block = o;

@@ -61,7 +61,7 @@ int Edr_NodeTrail_createFromHandle(Edr *doc, Edr_Obj obj, int32_t **trail, Edr *
     }
     if (err != 0 || !climb || Edr_isTop(cur)) break;
     Edr *parentDoc = cur->parent;
-    Edr_getParentView(cur, &view);
+    (void)Edr_getParentView(cur, &view); // cannot fail: null without a view
     if (view == nullptr) break;
     cur = parentDoc;
     o = view;

@@ -194,8 +194,9 @@ void Edr_Obj_excludeFromSearch(Edr *doc, Edr_Obj obj) {
   if (obj == nullptr) return;
   if (Edr_writeLockDocument(doc) != 0) return;
   int stop = 0;
-  // The walk only sets a bit: claims would need the mutex for nothing.
-  Edr_Internal_iterate(doc, markNoSearch, nullptr, 0, 0, nullptr, &stop, obj);
+  // The walk only sets a bit (it cannot fail): claims would need the mutex
+  // for nothing.
+  (void)Edr_Internal_iterate(doc, markNoSearch, nullptr, 0, 0, nullptr, &stop, obj);
   Edr_writeUnlockDocument(doc);
 }
 
@@ -605,7 +606,7 @@ void Edr_finaliseObject(Edr *doc, Edr_Obj obj) {
   if (obj == nullptr) return;
   unsigned long count = 0;
   int stop = 0;
-  Edr_Internal_iterate(doc, nullptr, finaliseOne, 0, 0, &count, &stop, obj);
+  (void)Edr_Internal_iterate(doc, nullptr, finaliseOne, 0, 0, &count, &stop, obj); // finaliseOne cannot fail
 }
 
 void Edr_deleteObject(Edr *doc, Edr_Obj obj) {

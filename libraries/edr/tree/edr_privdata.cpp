@@ -111,9 +111,9 @@ int Edr_Internal_Obj_getPrivData(Edr *doc, Edr_Obj obj, void **data) {
 
 int Edr_Obj_getPrivData(Edr *doc, Edr_Obj obj, void **data) {
   Edr_readLockDocument(doc);
-  Edr_Internal_Obj_getPrivData(doc, obj, data);
+  int err = Edr_Internal_Obj_getPrivData(doc, obj, data);
   Edr_readUnlockDocument(doc);
-  return 0;
+  return err;
 }
 
 int Edr_Internal_Obj_getPrivDataCallbacks(Edr *doc, Edr_Obj obj, Edr_PrivData_CopyFn *copy,
@@ -129,9 +129,9 @@ int Edr_Internal_Obj_getPrivDataCallbacks(Edr *doc, Edr_Obj obj, Edr_PrivData_Co
 int Edr_Obj_getPrivDataCallbacks(Edr *doc, Edr_Obj obj, Edr_PrivData_CopyFn *copy,
                                  Edr_PrivData_DumpFn *dump, Edr_PrivData_DestroyFn *destroy) {
   Edr_readLockDocument(doc);
-  Edr_Internal_Obj_getPrivDataCallbacks(doc, obj, copy, dump, destroy);
+  int err = Edr_Internal_Obj_getPrivDataCallbacks(doc, obj, copy, dump, destroy);
   Edr_readUnlockDocument(doc);
-  return 0;
+  return err;
 }
 
 void Edr_Obj_clearPrivData(Edr *doc, Edr_Obj obj) {

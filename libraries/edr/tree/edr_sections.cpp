@@ -120,7 +120,7 @@ int Edr_addSection(Edr *doc, int n) {
     if (err != 0)
       Edr_destroyObject(doc, group);
     else
-      Edr_markSubsequentSectionsAsChanged(doc, group, nullptr);
+      err = Edr_markSubsequentSectionsAsChanged(doc, group, nullptr);
   }
   if (claimed != nullptr) Edr_Object_releaseReference(doc, claimed);
   Edr_writeUnlockDocument(doc);
@@ -139,7 +139,7 @@ int Edr_deleteSection(Edr *doc, int n) {
     Edr_writeUnlockDocument(doc);
     return Error_NotFound;
   }
-  Edr_markSubsequentSectionsAsChanged(doc, section, nullptr);
+  (void)Edr_markSubsequentSectionsAsChanged(doc, section, nullptr); // cannot fail
   err = Edr_Obj_destroyInternal(doc, section); // consumes the claim
   Edr_writeUnlockDocument(doc);
   return err;
@@ -199,7 +199,8 @@ int Edr_markAllSectionsAsChanged(Edr *doc) {
 int Edr_detectChangedGroups(Edr *doc, Edr_Obj group) {
   if (group == nullptr) return 0;
   int changed = 0;
-  Edr_traverse(doc, Edr_detectChangedPreCallback, Edr_detectChangedPostCallback, &changed, 0, group);
+  // The callbacks only read flags: the walk cannot fail.
+  (void)Edr_traverse(doc, Edr_detectChangedPreCallback, Edr_detectChangedPostCallback, &changed, 0, group);
   return changed;
 }
 
@@ -396,7 +397,7 @@ int Edr_getRoot(Edr *doc, Edr_Obj *root) {
 
 Edr_Obj Edr_getWindowObject(Edr *doc) {
   Edr_Obj root = nullptr;
-  Edr_getRoot(doc, &root);
+  (void)Edr_getRoot(doc, &root); // cannot fail: null without a root
   return root;
 }
 
@@ -473,9 +474,9 @@ Edr_Obj Edr_getContentObject(Edr *doc) {
 int Edr_hasLink(Edr *doc, int *has) {
   *has = 0;
   Edr_readLockDocument(doc);
-  Edr_traverse(doc, nullptr, Edr_hasLinkCb, has, 1, doc->root);
+  int err = Edr_traverse(doc, nullptr, Edr_hasLinkCb, has, 1, doc->root);
   Edr_readUnlockDocument(doc);
-  return 0;
+  return err;
 }
 
 Edr_Obj Edr_getImageFromGroup(Edr *doc, Edr_Obj group) {

@@ -197,6 +197,6 @@ int Edr_Obj_changeView(Kelda_Context *ctx, Edr *doc, Edr_Obj view, Edr *nested, 
   Edr_writeUnlockDocument(doc);
   Error_signalOomIfOom(adopt(doc, view, nested));
   if (old != nullptr && old != nested) Edr_destroyOnWorker(old);
-  else if (old == nested) Edr_removeReference(old);
+  else if (old == nested) (void)Edr_removeReference(old); // the reference taken above keeps it
   return 0;
 }

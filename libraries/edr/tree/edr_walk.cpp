@@ -379,7 +379,7 @@ static void findSameType(Edr_Obj root, Edr_Obj target, Edr_Obj *out, int after) 
   if (root == nullptr || target == nullptr) return;
   SameType s = {target, Edr_getObjectType(target), nullptr, after};
   int stop = 0;
-  Edr_Internal_iterate(nullptr, nullptr, sameTypePost, 0, 0, &s, &stop, root);
+  (void)Edr_Internal_iterate(nullptr, nullptr, sameTypePost, 0, 0, &s, &stop, root); // a comparison: cannot fail
   // Before: a match counts only when target was reached.
   if (!after && !stop) s.found = nullptr;
   *out = s.found;

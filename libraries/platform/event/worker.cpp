@@ -390,8 +390,8 @@ void Worker_detach(Worker *job) {
   if (ended) freeWorker(job);
 }
 
-int Worker_shutdown(Worker *job) {
-  if (job == nullptr || job->ctx->workerPool == nullptr) return 0;
+void Worker_shutdown(Worker *job) {
+  if (job == nullptr || job->ctx->workerPool == nullptr) return;
   Pool *pool = job->ctx->workerPool;
   Pal_Thread_doMutexLock(&pool->poolMutex);
   bool cancelled = false;
@@ -402,5 +402,4 @@ int Worker_shutdown(Worker *job) {
   }
   Pal_Thread_doMutexUnlock(&pool->poolMutex);
   if (cancelled && job->cleanup != nullptr) job->cleanup(job->data);
-  return 0;
 }

@@ -43,5 +43,5 @@ void Worker_join(Worker *job);
 // The job is freed when it ends (at once when it has). Null does nothing.
 void Worker_detach(Worker *job);
 // Cancels a queued job (cleanup runs now) or asks the worker running it to
-// stop. The job must still be joined or detached. 0.
-int Worker_shutdown(Worker *job);
+// stop; it cannot fail. The job must still be joined or detached.
+void Worker_shutdown(Worker *job);

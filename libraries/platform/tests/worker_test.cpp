@@ -116,7 +116,7 @@ TEST_F(Workers, JoiningAQueuedJobCleansItUpWithoutRunningIt) {
     EXPECT_EQ(std::count(log_.begin(), log_.end(), 1050), 1);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), 50), 0);
     Worker *cancelled = submit(2, quick, 60, 0, cleaned);
-    EXPECT_EQ(Worker_shutdown(cancelled), 0);
+    Worker_shutdown(cancelled);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), 1060), 1);
     Worker_join(cancelled);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), 1060), 1);
