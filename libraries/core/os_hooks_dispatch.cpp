@@ -223,7 +223,7 @@ int OsHooks_handleEvent(AppEvent *event) {
         if (t->expose != nullptr) t->expose(core, 0, 0, 0, 0, 0);
         return 0;
       case AppEvent_Host_ShutDown:
-        Error_signalOomIfOom(Pal_Thread_cancelShutdown(core->keldaContext));
+        Pal_Thread_cancelShutdown(core->keldaContext);
         if (t->shutDownEvent != nullptr) t->shutDownEvent(core, 0, 0, 0, 0, 0);
         return 1;
       default:

@@ -107,7 +107,7 @@ int QevCore_shutDown(Quarel_Context *core) {
     OsHooks_requestNewSchedulerRun(core);
     return 0;
   }
-  if (core->mainThread != nullptr) Error_signalOomIfOom(Pal_Thread_shutdown(core->mainThread));
+  if (core->mainThread != nullptr) Pal_Thread_shutdown(core->mainThread);
   core->keldaContext->shutdownStarted = 1;
   // The door clears the flag again when the shut-down is refused; after an
   // accepted one, or an abort on the way, no core is left to touch.

@@ -73,7 +73,7 @@ int DA_Excel_evaluateContent(Kelda_Context *, DocumentAgent *, File *file, int *
       *fileType = FileTypeWorkbook;
     }
     Ole_stream_close(&stream);
-    Ole_docFile_close(&docFile);
+    (void)Ole_docFile_close(&docFile); // read only: nothing to commit
   }
   if (err == 1) return 1;
   return File_setPos(file, 0);
@@ -114,7 +114,7 @@ int DA_Excel_translate(Kelda_Context *ctx, DocumentAgent *, void *a, File *file,
   if (err == 0) {
     Edr_setAgentContext(doc, doc);
     err = Excel_translateFile(ctx, a, nullptr, docFile, doc, rootGroup);
-    Ole_docFile_close(&docFile);
+    (void)Ole_docFile_close(&docFile); // read only: nothing to commit
   }
   if (File_close(file) == 1) Error_setIgnoreErrOom();
   return err;

@@ -1617,7 +1617,7 @@ int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const Url *target) {
     if (err == 0) err = closeErr;
   }
   Ole_stream_close(&s.sourceStream);
-  Ole_docFile_close(&s.source);
+  (void)Ole_docFile_close(&s.source); // read only: nothing to commit
   if (err == 0 && injectedAt(ctx, 1)) {
     err = InjectedError;
   }

@@ -150,7 +150,7 @@ int findRelId(Opc *package, const uint16_t *partName, const uint16_t *target, ch
     }
     Pal_Mem_free(name);
   }
-  Opc_Rels_close(rels);
+  Opc_Rels_discard(rels);
   if (err == 0 && *id == nullptr) err = Opc_Error_NotFound;
   return err;
 }

@@ -508,7 +508,7 @@ int McfFss_Archive_close(McfFss_Archive *a) {
   a->parser = nullptr;
   Pal_Thread_doMutexUnlock(&a->fileLock);
   if (t != nullptr) {
-    (void)Pal_Thread_shutdown(t);
+    Pal_Thread_shutdown(t);
     if (a->store != nullptr) Mcf_Store_signalRoom(a->store);
     (void)Pal_Thread_join(t);
   }

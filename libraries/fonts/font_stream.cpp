@@ -127,9 +127,8 @@ int Font_Stream_openFrame(Kelda_Context *ctx, Font_Stream *s, uint32_t offset, u
   return 0;
 }
 
-int Font_Stream_closeFrame(Font_Stream *s) {
+void Font_Stream_closeFrame(Font_Stream *s) {
   if (s) s->frameSize = 0;
-  return 0;
 }
 
 int Font_Stream_changeFrameSize(Font_Stream *s, uint32_t size) {

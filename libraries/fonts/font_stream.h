@@ -69,8 +69,8 @@ int Font_Stream_close(Font_Stream *stream);
 // stream is closed again.
 int Font_Stream_openFrame(struct Kelda_Context *ctx, Font_Stream *stream, uint32_t offset,
                           uint32_t size);
-// Null allowed; the file stays open.
-int Font_Stream_closeFrame(Font_Stream *stream);
+// Null allowed; the file stays open. Cannot fail.
+void Font_Stream_closeFrame(Font_Stream *stream);
 // Resizes the open frame (the position stays).
 int Font_Stream_changeFrameSize(Font_Stream *stream, uint32_t size);
 // Skips n bytes of the frame.

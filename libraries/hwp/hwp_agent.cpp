@@ -81,7 +81,7 @@ int DA_Hangul_evaluateContent(Kelda_Context *, DocumentAgent *, File *file, int 
         Pal_Mem_free(bytes);
       }
     }
-    Ole_docFile_close(&ole);
+    (void)Ole_docFile_close(&ole); // read only: nothing to commit
   }
   if (oom) return 1;
   return File_setPos(file, 0);
@@ -308,7 +308,7 @@ int Hangul_translateFile(Kelda_Context *ctx, void *, void *, File *file, void *d
   }
   if (r != nullptr) {
     Hangul_Dispatcher_destroy(r);
-    if (r->ole != nullptr) Ole_docFile_close(&r->ole);
+    if (r->ole != nullptr) (void)Ole_docFile_close(&r->ole); // read only: nothing to commit
     Url_destroy(r->folder);
     Pal_Mem_free(r);
   }

@@ -632,7 +632,7 @@ int pushTargets(Opc *source, const uint16_t *name, WorkList *work) {
     work->names[a] = work->names[b - 1];
     work->names[b - 1] = t;
   }
-  Opc_Rels_close(list);
+  Opc_Rels_discard(list);
   return err;
 }
 
@@ -726,7 +726,7 @@ int Ooxml_Opc_getMainTargetName(Opc *package, uint16_t **name) {
     while (!strict && Opc_Rels_readRel(list, &rel) == 0 && rel != nullptr)
       strict = rel->type != nullptr && ustrcmpchar(rel->type, kStrict) == 0;
   }
-  Opc_Rels_close(list);
+  Opc_Rels_discard(list);
   if (err == 0 && *name == nullptr) err = strict ? Ooxml_Error_Strict : Ooxml_Error_NoMainDocument;
   return err;
 }

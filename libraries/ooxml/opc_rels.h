@@ -45,7 +45,8 @@ int Opc_Rels_create(Opc *package, const uint16_t *partName, Opc_Rels **out);
 // Null gives 0. Writes a new list, then frees the list; returns the result
 // of writing.
 int Opc_Rels_close(Opc_Rels *list);
-// Frees the list without writing it (a new list left empty). Null is fine.
+// Frees the list without writing it: a list opened for reading, or a new
+// list left empty. Null is fine.
 void Opc_Rels_discard(Opc_Rels *list);
 
 // The next relationship in Id order in *out, or null at the end.

@@ -104,7 +104,7 @@ void OpcUtil_releaseOpcContextData(OpcUtil_Cache *cache) {
   if (cache == nullptr) return;
   Pal_Mem_free(cache->partName);
   cache->partName = nullptr;
-  Opc_Rels_close(cache->list);
+  Opc_Rels_discard(cache->list);
   cache->list = nullptr;
   OpcUtil_releaseRelationships(cache);
 }

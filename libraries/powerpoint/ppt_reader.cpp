@@ -317,7 +317,7 @@ void freeContext(PPT_ReaderContext *rc) {
   Pal_Mem_free(rc->fonts);
   PPT_File_close(&rc->file);
   Ole_stream_close(&rc->picturesOle);
-  if (rc->docFile != nullptr) Ole_docFile_close(&rc->docFile);
+  if (rc->docFile != nullptr) (void)Ole_docFile_close(&rc->docFile); // read only: nothing to commit
   Pal_Mem_free(rc);
 }
 
@@ -449,7 +449,7 @@ int DA_Ppt_evaluateContent(Kelda_Context *, DocumentAgent *, File *file, int *sc
   }
   Pal_Mem_free(atom);
   Ole_stream_close(&user);
-  if (docFile != nullptr) Ole_docFile_close(&docFile);
+  if (docFile != nullptr) (void)Ole_docFile_close(&docFile); // read only: nothing to commit
   if (oom) return Error_OutOfMemory;
   return File_setPos(file, 0);
 }

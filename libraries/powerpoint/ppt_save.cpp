@@ -806,7 +806,7 @@ void freeContext(PPT_SaveContext *c) {
   Ole_stream_close(&c->picturesOle);
   Ole_stream_close(&c->targetPictures);
   Ole_stream_close(&c->targetDocument);
-  if (c->source != nullptr) Ole_docFile_close(&c->source);
+  if (c->source != nullptr) (void)Ole_docFile_close(&c->source); // read only: nothing to commit
 }
 
 // A new temporary file beside target.

@@ -241,7 +241,7 @@ int Drml_getDrawingmlThemeContext(Ooxml_Context *ooxmlContext, Drawingml_Theme *
     if (t == nullptr || !Drawingml_Theme_initialise(t, ooxmlContext, themePart)) err = Error_OutOfMemory;
   }
   if (err == 0) err = Drawingml_Theme_parse(t);
-  Opc_Rels_close(rels);
+  Opc_Rels_discard(rels);
   Pal_Mem_free(mainPart);
   Pal_Mem_free(themePart);
   if (err != 0) {

@@ -581,7 +581,7 @@ int Ppml_OLE_OD_processOleObject(Ooxml_Context *ooxml, Edr_Obj group, const char
     err = Edr_Primitive_group(ooxml->document, group, Edr_InsertPosition_LastChild, 0, &preview);
     if (err == 0) err = Vml_emitShape(p.vml, preview, ooxml->package, rels, spid);
     if (preview != nullptr) Edr_Obj_releaseHandle(ooxml->document, preview);
-    Opc_Rels_close(rels);
+    Opc_Rels_discard(rels);
   }
   Vml_Info_destroy(p.vml);
   Ooxml_clearXmlns(prefixes);

@@ -1310,7 +1310,7 @@ int newRelationships(Pptx_SlideWriter *w) {
     err = Opc_Rels_addRelWithId(w->newRels, Opc_Rel_getId(r), Opc_Rel_getTarget(r), Opc_Rel_getType(r), Opc_Rel_getMode(r),
                                 nullptr, nullptr);
   }
-  Opc_Rels_close(from);
+  Opc_Rels_discard(from);
   if (err == 0) err = Ppml_List_pushBack(w->written, wrels);
   if (err == 0) wrels = nullptr;
   Pal_Mem_free(wsrc);

@@ -514,7 +514,7 @@ int readMasterTheme(Translation *t, Drml_Parser_Tables *tables, const uint16_t *
   Opc_Rels *rels = nullptr;
   if (Opc_Rels_open(t->ooxml->package, part, &rels) != 0) rels = nullptr;
   int err = parsePart(&theme, t->ooxml, part, rels, &tables->theme);
-  Opc_Rels_close(rels);
+  Opc_Rels_discard(rels);
   Edr_StyleRule *rule = nullptr;
   if (err == 0) err = Edr_StyleRule_create(&rule);
   if (err == 0 && theme.palette != nullptr) {
@@ -668,7 +668,7 @@ int readSection(Translation *t, Edr_Obj section) {
     err = cloneMasterSheet(t->shared, inherited, s.masterName);
   }
   Edr_StyleSheet_destroy(s.sheet);
-  Opc_Rels_close(s.rels);
+  Opc_Rels_discard(s.rels);
   if (s.drawing != nullptr) Edr_Obj_releaseHandle(doc, s.drawing);
   Pal_Mem_free(id);
   return err;
@@ -836,7 +836,7 @@ int readPresentation(Translation *t, Drml_Parser_Tables *tables) {
     Opc_Rels *themeRels = nullptr;
     if (err == 0 && Opc_Rels_open(t->ooxml->package, themePart, &themeRels) != 0) themeRels = nullptr;
     if (err == 0) err = parsePart(&theme, t->ooxml, themePart, themeRels, &tables->theme);
-    Opc_Rels_close(themeRels);
+    Opc_Rels_discard(themeRels);
     shared->themePart = themePart;
   }
   if (err == 0) err = readTableStyles(t, tables, p.rels);
@@ -850,7 +850,7 @@ int readPresentation(Translation *t, Drml_Parser_Tables *tables) {
   }
   Edr_StyleSheet_destroy(p.sheet);
   Drml_Theme_Parser_finalise(&theme);
-  Opc_Rels_close(p.rels);
+  Opc_Rels_discard(p.rels);
   Pal_Mem_free(mainPart);
   return err;
 }

@@ -303,7 +303,7 @@ int readSheet(Ssml_Context *c, Opc_Rels *rels, Ssml_Sheet *sheet, int32_t *sheet
   if (err == 0 && created && sheet->kind == 0) err = readSheetRelationships(c, sheetRels);
   if (err == 0 && created && sheet->kind == 0 && c->ws.table != nullptr)
     err = Ssml_Vml_addCommentMarks(c, c->ws.table->sizes);
-  Opc_Rels_close(sheetRels);
+  Opc_Rels_discard(sheetRels);
   Pal_Mem_free(partName);
   if (created) {
     if (err == 0 && sheet->kind == 0) err = Ssml_Worksheet_completeSheet(c);
@@ -414,7 +414,7 @@ int Ssml_translate(Ooxml_Context *ooxml, void (*inspect)(const Ssml_Context *, i
     c->theme = nullptr;
   }
   Pal_Mem_free(c->themePartName);
-  Opc_Rels_close(rels);
+  Opc_Rels_discard(rels);
   Pal_Mem_free(mainName);
   // A protected workbook is neither edited nor saved.
   if (err == 0 && c->editable) err = Edr_setSaveAsCallback(doc, Ssml_Save_saveAsCallback);

@@ -149,7 +149,7 @@ int emitVml(Ssml_Context *c, Edr_Obj section) {
   if (err == 0) err = Edr_Primitive_group(doc, section, 1, 1, &group);
   if (err == 0) err = Vml_emitShape(c->vml, group, c->ooxml->package, rels, nullptr);
   Edr_Obj_releaseHandle(doc, group);
-  Opc_Rels_close(rels);
+  Opc_Rels_discard(rels);
   return err;
 }
 
@@ -275,7 +275,7 @@ int resolveRId(void *context, const char *id, char *buffer, int size, int *neede
     }
     Pal_Mem_free(wide);
     Pal_Mem_free(target);
-    Opc_Rels_close(rels);
+    Opc_Rels_discard(rels);
     if (err != 0) {
       Pal_Mem_free(utf8);
       Pal_Mem_free(idCopy);

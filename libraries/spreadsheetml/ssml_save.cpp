@@ -178,7 +178,7 @@ int walkRels(Ssml_SaveContext *c, const uint16_t *name, bool isWorkbook, bool dr
                                   Opc_Rel_getMode(rel), nullptr, nullptr);
     Pal_Mem_free(target);
   }
-  Opc_Rels_close(rels);
+  Opc_Rels_discard(rels);
   return err;
 }
 

@@ -1888,7 +1888,7 @@ int evaluateContent(Kelda_Context *ctx, DocumentAgent *, File *file, int *score,
     *score = 80;
     if (fileType != nullptr) *fileType = 6;
   }
-  if (info->docFile != nullptr) Ole_docFile_close(&info->docFile);
+  if (info->docFile != nullptr) (void)Ole_docFile_close(&info->docFile); // read only: nothing to commit
   wordDocInfo_destroy(info);
   if (err == 1) return 1;
   return File_setPos(file, 0);
@@ -1966,7 +1966,7 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
   }
   info->builder = nullptr;
   MSWord_Edr_Document_destroy(&b);
-  if (info->docFile != nullptr) Ole_docFile_close(&info->docFile);
+  if (info->docFile != nullptr) (void)Ole_docFile_close(&info->docFile); // read only: nothing to commit
   wordDocInfo_destroy(info);
   dropOom(File_close(file));
   return err;

@@ -300,9 +300,8 @@ void Conductor_finalise(Kelda_Context *ctx) {
 void Conductor_stopConducting(Kelda_Context *ctx) {
   Conductor *c = conductorOf(ctx);
   if (c == nullptr || c->thread == nullptr) return;
-  int rc = Pal_Thread_shutdown(c->thread);
-  if (rc == 0) rc = Pal_Thread_join(c->thread);
-  Error_signalOomIfOom(rc);
+  Pal_Thread_shutdown(c->thread);
+  Error_signalOomIfOom(Pal_Thread_join(c->thread));
   c->thread = nullptr;
 }
 

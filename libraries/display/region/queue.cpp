@@ -118,8 +118,7 @@ static void offerRegions(void *data) {
     if (Pal_Thread_testShutdown(q->engine)) {
       if (!q->worker)
         break; // being destroyed
-      if (Pal_Thread_cancelShutdown(q->engine) == 1)
-        Error_setIgnoreErrOom();
+      Pal_Thread_cancelShutdown(q->engine);
     }
   }
   q->running = 0;

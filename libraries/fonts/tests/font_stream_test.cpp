@@ -75,9 +75,9 @@ TEST_F(FontStreamTest, FramesStayInsideTheFile) {
   EXPECT_EQ(Font_Stream_changeFrameSize(s, 9900), 0);
   EXPECT_EQ(Font_Stream_changeFrameSize(s, 9901), Error_Font_FrameSize);
   EXPECT_EQ(Font_Stream_getFrameSize(s), 9900u);
-  EXPECT_EQ(Font_Stream_closeFrame(s), 0);
+  Font_Stream_closeFrame(s);
   EXPECT_EQ(Font_Stream_getFrameSize(s), 0u);
-  EXPECT_EQ(Font_Stream_closeFrame(nullptr), 0);
+  Font_Stream_closeFrame(nullptr);
   EXPECT_EQ(Font_Stream_close(s), 0);
   EXPECT_EQ(s->open, 0);
   Font_Stream_destroy(s);

@@ -401,10 +401,8 @@ int Event_stopTimer(Kelda_Context *ctx, Event_Context *ec) {
   int r = 0;
   if (tt->thread != nullptr) {
     Kelda_Timer_deregisterKickerFn(ctx != nullptr ? ctx : ec->ctx);
-    r = Pal_Thread_shutdown(tt->thread);
-    int j = Pal_Thread_join(tt->thread);
-    if (r != 0 && j == Error_OutOfMemory) Error_setIgnoreErrOom();
-    if (r == 0) r = j;
+    Pal_Thread_shutdown(tt->thread);
+    r = Pal_Thread_join(tt->thread);
     tt->thread = nullptr;
   }
   Pal_Thread_semaphoreDestroy(&tt->wake);

@@ -205,7 +205,7 @@ TEST_F(SoftThreadSync, ShutdownReleasesTheInterruptibleWaiterAheadOfMoreUrgentOn
     events.add(Pal_Thread_semaphoreWaitInterruptible(&sem));
   });
   ASSERT_FALSE(enter());
-  EXPECT_EQ(Pal_Thread_shutdown(low), 0);
+  Pal_Thread_shutdown(low);
   ASSERT_FALSE(enter());
   EXPECT_EQ(events.all(), std::vector<int>({51}));
   EXPECT_EQ(sem.count, 0u);
@@ -230,9 +230,9 @@ TEST_F(SoftThreadSync, ShutdownCutsInterruptibleWaitsShortWith51) {
   ASSERT_FALSE(enter());
   EXPECT_EQ(events.all(), std::vector<int>({0}));
   EXPECT_NE(threads[0]->flags & Pal_Thread_Flag_Interruptible, 0u);
-  EXPECT_EQ(Pal_Thread_shutdown(threads[0]), 0);
-  EXPECT_EQ(Pal_Thread_shutdown(threads[0]), 0); // a second request changes nothing
-  EXPECT_EQ(Pal_Thread_shutdown(nullptr), 0);
+  Pal_Thread_shutdown(threads[0]);
+  Pal_Thread_shutdown(threads[0]); // a second request changes nothing
+  Pal_Thread_shutdown(nullptr);
   Pal_Thread_detach(threads[0]);
   ASSERT_FALSE(enter());
   EXPECT_EQ(events.all(), std::vector<int>({0, 51, 51, 51, 51, 0}));

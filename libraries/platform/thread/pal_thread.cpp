@@ -402,10 +402,9 @@ int Pal_Thread_testShutdown(Kelda_Context *ctx) {
   return 0;
 }
 
-int Pal_Thread_cancelShutdown(Kelda_Context *ctx) {
+void Pal_Thread_cancelShutdown(Kelda_Context *ctx) {
   Pal_Thread_Scheduler *s = schedulerOf(ctx);
   if (s != nullptr && s->current != nullptr) s->current->flags &= ~(unsigned)Pal_Thread_Flag_Shutdown;
-  return 0;
 }
 
 void Pal_Thread_yieldToHostEnvironment(Kelda_Context *ctx) {

@@ -110,7 +110,8 @@ void Pal_Thread_allowYield(Kelda_Context *ctx);
 // 51 when the current thread is asked to shut down (no yield); else an
 // allowed yield and 0.
 int Pal_Thread_testShutdown(Kelda_Context *ctx);
-int Pal_Thread_cancelShutdown(Kelda_Context *ctx);
+// Clears the current thread's shut-down request; cannot fail.
+void Pal_Thread_cancelShutdown(Kelda_Context *ctx);
 // Ends the run at the next yield point of any kind.
 void Pal_Thread_yieldToHostEnvironment(Kelda_Context *ctx);
 // Returns to the host now; 1 when the thread runs again, 0 (no yield) when
@@ -160,6 +161,7 @@ void Pal_Thread_semaphoreDestroy(Pal_Thread_Semaphore *s);
 int Pal_Thread_block(Kelda_Context *ctx);
 int Pal_Thread_unblock(Pal_Thread *thread);
 
-// Asks the thread to shut down and cuts an interruptible wait short. 0.
-int Pal_Thread_shutdown(Pal_Thread *thread);
+// Asks the thread to shut down and cuts an interruptible wait short; cannot
+// fail.
+void Pal_Thread_shutdown(Pal_Thread *thread);
 void Pal_Thread_setPriority(Pal_Thread *thread, unsigned priority);

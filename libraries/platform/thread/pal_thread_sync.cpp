@@ -225,14 +225,14 @@ int Pal_Thread_unblock(Pal_Thread *thread) {
 
 /* ---- shutdown requests and priorities ---------------------------------------------- */
 
-int Pal_Thread_shutdown(Pal_Thread *t) {
-  if (t == nullptr || (t->flags & Pal_Thread_Flag_Shutdown) != 0) return 0;
+void Pal_Thread_shutdown(Pal_Thread *t) {
+  if (t == nullptr || (t->flags & Pal_Thread_Flag_Shutdown) != 0) return;
   t->flags |= Pal_Thread_Flag_Shutdown;
-  if ((t->flags & Pal_Thread_Flag_Interruptible) == 0) return 0;
+  if ((t->flags & Pal_Thread_Flag_Interruptible) == 0) return;
   if ((t->flags & Pal_Thread_Flag_WaitSemaphore) == 0) {
     // Released already but not run yet: give the unit it took back.
     if (t->interruptSemaphore != nullptr) Pal_Thread_semaphoreSignal(t->interruptSemaphore);
-    return 0;
+    return;
   }
   // Put it first in line, whatever its priority, and release it.
   Pal_Thread_Semaphore *s = t->waitSemaphore;
@@ -240,7 +240,6 @@ int Pal_Thread_shutdown(Pal_Thread *t) {
   t->queueNext = s->waiters;
   s->waiters = t;
   Pal_Thread_semaphoreSignal(s);
-  return 0;
 }
 
 void Pal_Thread_setPriority(Pal_Thread *t, unsigned priority) {

@@ -103,8 +103,7 @@ void Tiling_Context_destroy(Kelda_Context *kelda) {
   Pal_Thread_doMutexUnlock(&ctx->lock);
   Pal_Thread_doMutexUnlock(&ctx->jobLock);
   if (ctx->thread) {
-    if (Pal_Thread_shutdown(ctx->thread) == 1)
-      Error_setIgnoreErrOom();
+    Pal_Thread_shutdown(ctx->thread);
     if (Pal_Thread_join(ctx->thread) == 1)
       Error_setIgnoreErrOom();
     ctx->thread = nullptr;
@@ -241,8 +240,7 @@ void Tiling_Context_shutdownCurrent(Tiling_Context *ctx) {
   if (ctx->jobState != Tiling_Job_Running)
     return;
   ctx->jobState = Tiling_Job_Running | Tiling_Job_Stopping;
-  if (ctx->thread && Pal_Thread_shutdown(ctx->thread) == 1)
-    Error_setIgnoreErrOom();
+  if (ctx->thread) Pal_Thread_shutdown(ctx->thread);
 }
 
 /* ---- the worker ------------------------------------------------------------------------ */

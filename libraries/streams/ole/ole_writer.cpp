@@ -469,7 +469,7 @@ int Ole_docFile_create(const Url *url, Ole_docFile **docFile, struct Kelda_Conte
   uint32_t id = 0;
   err = createEntry(doc, 0, kRoot, Ole_Type_Root, nullptr, &id);
   if (err != 0) {
-    Ole_docFile_close(&doc);
+    (void)Ole_docFile_close(&doc); // nothing written yet: the failure to tell is err
     return err;
   }
   *docFile = doc;

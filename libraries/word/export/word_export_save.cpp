@@ -345,7 +345,7 @@ void closeSource(MSWord_ExportContext *c) {
   if (c->sourceData != nullptr && c->sourceData != c->sourceWord) Ole_stream_close(&c->sourceData);
   c->sourceTable = c->sourceData = nullptr;
   if (c->sourceWord != nullptr) Ole_stream_close(&c->sourceWord);
-  if (c->source != nullptr) Ole_docFile_close(&c->source);
+  if (c->source != nullptr) (void)Ole_docFile_close(&c->source); // read only: nothing to commit
 }
 
 // Whether two URLs name the same file path (backslashes read as slashes).
