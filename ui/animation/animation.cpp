@@ -26,16 +26,14 @@ void Animation_destroy(Animation *animation) {
   if (--animation->refCount == 0 && animation->destroy != nullptr) animation->destroy(animation);
 }
 
-int Animation_registerCallback(Animation *animation, Animation_EventFn callback, void *userData) {
+void Animation_registerCallback(Animation *animation, Animation_EventFn callback, void *userData) {
   animation->callback = callback;
   animation->userData = userData;
-  return 0;
 }
 
-int Animation_deregisterCallback(Animation *animation) {
+void Animation_deregisterCallback(Animation *animation) {
   animation->callback = nullptr;
   animation->userData = nullptr;
-  return 0;
 }
 
 void Animation_event(Animation *animation, int event) {

@@ -45,10 +45,10 @@ Animation *Animation_initialise(Animation *animation, struct Kelda_Context *ctx,
 void Animation_claimReference(Animation *animation);
 // Drops a reference (null accepted); the last one runs the destroy function.
 void Animation_destroy(Animation *animation);
-// Replaces any earlier callback. 0.
-int Animation_registerCallback(Animation *animation, Animation_EventFn callback, void *userData);
-// Clears the callback and its user data. 0.
-int Animation_deregisterCallback(Animation *animation);
+// Replaces any earlier callback; cannot fail.
+void Animation_registerCallback(Animation *animation, Animation_EventFn callback, void *userData);
+// Clears the callback and its user data; cannot fail.
+void Animation_deregisterCallback(Animation *animation);
 // With a callback registered: event 2 first sets the finished flag, then
 // the callback hears of the event. Without one nothing happens.
 void Animation_event(Animation *animation, int event);

@@ -24,10 +24,6 @@ IErrorClass *error(B *o, int code) { return code != 0 ? IError_createError(o->ba
 IErrorClass *bad(B *o) { return IError_createError(o != nullptr ? o->base.context : nullptr, Error_BadArgument); }
 const IControlImage_Methods *M(B *o) { return (const IControlImage_Methods *)o->base.methodTable; }
 
-void ignoreOom(int code) {
-  if (code == Error_OutOfMemory) Error_setIgnoreErrOom();
-}
-
 void fill(void *table) {
   IControlImage_Methods *t = (IControlImage_Methods *)table;
   t->interactive = IControlInteractive_Template;
@@ -140,7 +136,7 @@ IErrorClass *IControlImageClass_setThumbnailDisplay(B *o, int32_t policy) {
   if (c == nullptr) return bad(o);
   if (c->thumbnailPolicy == policy) return nullptr;
   c->object.vtable->control.setThumbnailPolicy(c, policy);
-  ignoreOom(UIControl_Control_Internal_unidispUpdateClientArea(c));
+  UIControl_Control_Internal_unidispUpdateClientArea(c);
   return nullptr;
 }
 
@@ -176,7 +172,7 @@ IErrorClass *IControlImageClass_setSubsampleMode(B *o, int32_t mode, int32_t fir
   if (c == nullptr) return bad(o);
   if (c->subsample[0] == mode && c->subsample[1] == first && c->subsample[2] == second) return nullptr;
   c->object.vtable->control.setSubsampleMode(c, mode, first, second);
-  ignoreOom(UIControl_Control_Internal_unidispUpdateClientArea(c));
+  UIControl_Control_Internal_unidispUpdateClientArea(c);
   return nullptr;
 }
 

@@ -602,15 +602,11 @@ IErrorClass *IEffectFluxClass_start(IUnknownBaseClass *e) {
     progress->maxStep = f->duration / 4;
   }
   Animation *a = &progress->animator.animation;
-  int err = Animation_registerCallback(a, IEffectFluxClass_animationCallback, f);
-  if (err != 0) {
-    Animation_destroy(a);
-    return IError_createError(e->context, err);
-  }
+  Animation_registerCallback(a, IEffectFluxClass_animationCallback, f);
   Animatee_claimReference(target);
   f->target = target;
   f->progress = a;
-  err = Animation_start(a);
+  int err = Animation_start(a);
   if (err != 0) {
     Animation_deregisterCallback(a);
     Animation_destroy(a);

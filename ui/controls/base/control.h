@@ -289,8 +289,10 @@ void UIControl_Control_Internal_unidispHide(UIControl_Control *control);
 int UIControl_Control_Internal_unidispShowAboveOrBelow(UIControl_Control *control, int above,
                                                        UIControl_Control *sibling);
 int UIControl_Control_Internal_unidispUpdateExtent(UIControl_Control *control);
-int UIControl_Control_Internal_unidispUpdateClientArea(UIControl_Control *control);
-int UIControl_Control_Internal_unidispUpdateClient3d(UIControl_Control *control);
+// Redraw requests for the control's area (the 3D one: its outermost 3D
+// ancestor's); they cannot fail.
+void UIControl_Control_Internal_unidispUpdateClientArea(UIControl_Control *control);
+void UIControl_Control_Internal_unidispUpdateClient3d(UIControl_Control *control);
 int UIControl_Control_Internal_unidispUpdateZ(UIControl_Control *control);
 void UIControl_Control_Internal_getExtent(UIControl_Control *control, BoundingBox *box);
 void UIControl_Control_Internal_updateAlpha(UIControl_Control *control);

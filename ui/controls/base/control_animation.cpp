@@ -180,7 +180,7 @@ static int apply(CA *a) {
       stack->op.output = &node->local;
       if (FlipOp_updateMatrix(&stack->op)) {
         Scene3D_markNodeDirty(node);
-        ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(c));
+        UIControl_Control_Internal_unidispUpdateClient3d(c);
       }
     }
     a->pending &= ~(uint32_t)UIControl_Pending_OpStack;
@@ -485,7 +485,7 @@ int UIControl_Control_Animation_Internal_onMessage(Animatee *animatee, uint32_t 
         Scene3D_Node *node = (Scene3D_Node *)c->node3d;
         Matrix_setIdentityMatrix(&node->local);
         Scene3D_markNodeDirty(node);
-        ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(c));
+        UIControl_Control_Internal_unidispUpdateClient3d(c);
       }
       break;
     }

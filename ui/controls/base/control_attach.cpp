@@ -110,7 +110,8 @@ int UIControl_Control_setPlaceholder(UIControl_Control *c, int state, const Url 
     DispTree_Shape_resetImageFillAsync(s->tree, s->node);
   if (UIControl_Shape_getBackgroundAutoResize(s))
     return resizeToBackground(c, s);
-  return UIControl_Control_Internal_unidispUpdateClientArea(c);
+  UIControl_Control_Internal_unidispUpdateClientArea(c);
+  return 0;
 }
 
 /* ---- highlight ---------------------------------------------------------------------------- */
@@ -132,7 +133,7 @@ void UIControl_Control_Internal_setHighlight(UIControl_Control *c, int32_t opaci
   if (c->highlightStyle == 1) {
     if (c->shape)
       UIControl_Shape_setBackgroundOpacity(c->shape, opacity);
-    ignoreOom(UIControl_Control_Internal_unidispUpdateClientArea(c));
+    UIControl_Control_Internal_unidispUpdateClientArea(c);
   }
 }
 
@@ -226,7 +227,7 @@ int UIControl_Control_setSceneNode3d(UIControl_Control *c, Scene3D_Node *node) {
   UIControl_Scene3D *scene = UIControl_Scene3D_fromControl(c);
   if (scene) {
     UIControl_Scene3D_setNode(scene, old, node);
-    ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(c));
+    UIControl_Control_Internal_unidispUpdateClient3d(c);
   }
   return 0;
 }
@@ -236,7 +237,7 @@ int UIControl_Control_setWorldMatrix3D(UIControl_Control *c, const Matrix *m) {
   if (!n || !m || memcmp(&n->world, m, sizeof *m) == 0)
     return 0;
   Scene3D_setWorldMatrix(n, m);
-  ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(c));
+  UIControl_Control_Internal_unidispUpdateClient3d(c);
   return 0;
 }
 
@@ -245,7 +246,7 @@ int UIControl_Control_setLocalMatrix3D(UIControl_Control *c, const Matrix *m) {
   if (!n || !m || memcmp(&n->local, m, sizeof *m) == 0)
     return 0;
   Scene3D_setLocalMatrix(n, m);
-  ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(c));
+  UIControl_Control_Internal_unidispUpdateClient3d(c);
   return 0;
 }
 
@@ -290,7 +291,7 @@ uint32_t UIControl_Control_Internal_asyncImageCallback(void *data, UIControl_Sha
     if ((added & UIControl_ImageStatus_Failed) && !resized && async) {
       if (s->node)
         DispTree_Shape_resetImageFillAsync(s->tree, s->node);
-      ignoreOom(UIControl_Control_Internal_unidispUpdateClientArea(c));
+      UIControl_Control_Internal_unidispUpdateClientArea(c);
     }
     if ((UIControl_Shape_getBackgroundAsyncRequest(s) & 0x2) &&
         (added & (UIControl_ImageStatus_ThumbReady | UIControl_ImageStatus_ThumbFailed)) &&
@@ -301,7 +302,7 @@ uint32_t UIControl_Control_Internal_asyncImageCallback(void *data, UIControl_Sha
         if (!resized) {
           if (s->node)
             DispTree_Shape_resetImageFillAsync(s->tree, s->node);
-          ignoreOom(UIControl_Control_Internal_unidispUpdateClientArea(c));
+          UIControl_Control_Internal_unidispUpdateClientArea(c);
         }
         if (c->context && c->context->displayManager)
           UnidispManager_doPendingUpdates(c->context->displayManager);

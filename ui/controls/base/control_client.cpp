@@ -279,22 +279,22 @@ int UIControl_Control_Internal_unidispUpdateExtent(UIControl_Control *c) {
   return 0;
 }
 
-int UIControl_Control_Internal_unidispUpdateClientArea(UIControl_Control *c) {
+void UIControl_Control_Internal_unidispUpdateClientArea(UIControl_Control *c) {
   if (!c->client || !c->client->placement)
-    return 0;
+    return;
   UnidispClient *manager = UnidispRefMan_getManager(c->client);
   if (manager)
     UnidispManager_updateClientArea(manager, c->client, BoundingBox_getMax(), nullptr);
-  return 0;
 }
 
-int UIControl_Control_Internal_unidispUpdateClient3d(UIControl_Control *c) {
+void UIControl_Control_Internal_unidispUpdateClient3d(UIControl_Control *c) {
   for (UIControl_Control *p = c; p; p = UIControl_Control_getParentControl(p)) {
     UIControl_Control *up = UIControl_Control_getParentControl(p);
-    if (p->node3d && (!up || !up->node3d))
-      return UIControl_Control_Internal_unidispUpdateClientArea(p);
+    if (p->node3d && (!up || !up->node3d)) {
+      UIControl_Control_Internal_unidispUpdateClientArea(p);
+      return;
+    }
   }
-  return 0;
 }
 
 void UIControl_Control_Internal_getExtent(UIControl_Control *c, BoundingBox *box) {

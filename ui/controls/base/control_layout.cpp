@@ -195,7 +195,7 @@ static int setCamera3D(LayoutElement *e, const void *in) {
   Camera *camera = cameraOf(c);
   if (camera) {
     memcpy(camera, in, sizeof(Camera));
-    ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(c));
+    UIControl_Control_Internal_unidispUpdateClient3d(c);
   }
   return 0;
 }

@@ -239,8 +239,8 @@ static int runAnimation(UIControl_DocViewItem *item, int32_t duration, int kind,
     return 0;
   }
   *slot = &a->animator.animation;
-  int err = Animation_registerCallback(*slot, callback, item);
-  return err;
+  Animation_registerCallback(*slot, callback, item);
+  return 0;
 }
 
 static int animatePan(UIControl_DocViewItem *item, int32_t dx, int32_t dy, int32_t duration,

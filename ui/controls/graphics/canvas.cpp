@@ -299,8 +299,8 @@ int UIControl_Canvas_refresh(UIControl_Canvas *k) {
     err = DispTree_Object_insertAfter(c->tree, c->root, node, own);
     DispTree_Object_destroy(c->tree, node);
   }
-  int update = UIControl_Control_Internal_unidispUpdateClientArea(c);
-  return err ? err : update;
+  UIControl_Control_Internal_unidispUpdateClientArea(c);
+  return err;
 }
 
 /* ---- the drawing context ------------------------------------------------------------------ */

@@ -83,7 +83,7 @@ void placeNode(S *s, Scene3D_Node *node, const BoundingBox *extent) {
   Scene3D_markNodeDirty(node);
 }
 
-void refreshPanel(S *s) { ignoreOom(UIControl_Control_Internal_unidispUpdateClientArea(s->owner)); }
+void refreshPanel(S *s) { UIControl_Control_Internal_unidispUpdateClientArea(s->owner); }
 
 // Own scene and camera over root (or a new root node).
 int setupSceneModelAndCamera(S *s, Scene3D_Node *root) {

@@ -667,7 +667,7 @@ int UIControl_Panel_Internal_setZBuffer(UIControl_Panel *p, int flag) {
   UIControl_Scene3D *s = scene3d(p);
   if (s && (s->depth != 0) != (flag != 0)) {
     s->depth = flag != 0;
-    ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(C(p)));
+    UIControl_Control_Internal_unidispUpdateClient3d(C(p));
   }
   return 0;
 }
@@ -682,7 +682,7 @@ int UIControl_Panel_Internal_setCameraFOV(UIControl_Panel *p, int32_t fov) {
   if (!camera)
     return 0;
   Camera_setProjectionMatrix(camera, fov >> 16, camera->aspect, camera->nearZ, camera->farZ);
-  ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(C(p)));
+  UIControl_Control_Internal_unidispUpdateClient3d(C(p));
   return 0;
 }
 
@@ -714,7 +714,7 @@ int UIControl_Panel_Internal_setCameraViewMatrix(UIControl_Panel *p, const int32
   camera->eye = {matrix[12], matrix[13], matrix[14], matrix[15]};
   for (int i = 12; i < 15; i++)
     camera->view.m[i] = -camera->view.m[i];
-  ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(C(p)));
+  UIControl_Control_Internal_unidispUpdateClient3d(C(p));
   return 0;
 }
 
