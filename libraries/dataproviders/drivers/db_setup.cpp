@@ -101,7 +101,9 @@ int Db_initialise(void) {
     }
     Pal_Mem_free(list);
     Pal_Properties_setString(ctx, ctx->properties, "DbDelete", nullptr, 1);
-    Pal_Properties_save(ctx->properties);
+    // Not written now, it is written by a later save (the last one says
+    // when it cannot).
+    (void)Pal_Properties_save(ctx->properties);
   }
   record->startTime = Pal_time(nullptr);
   return 0;

@@ -9,6 +9,7 @@
 #include "libraries/platform/alien_config.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/properties/properties_map.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -710,7 +711,10 @@ Pal_Properties *Pal_Properties_initialise(Kelda_Context *ctx, const uint16_t *na
 void Pal_Properties_finalise(Kelda_Context *ctx, Pal_Properties *store) {
   (void)ctx;
   if (store == nullptr) return;
-  Pal_Properties_save(store);
+  // The last chance to keep the run's settings: a store with a file that
+  // cannot be written says so rather than lose them unseen.
+  if (Pal_Properties_save(store) == 0 && store->path != nullptr && store->dirty)
+    Pal_Debug_report("Settings could not be written to %s: this run's changes to them are lost\n", store->path);
   freeSections(store);
   Pal_Mem_free(store->path);
   Pal_Thread_doMutexDestroy(&store->mutex);
@@ -841,7 +845,9 @@ static void setValue(Kelda_Context *ctx, Pal_Properties *store, const char *name
     return;
   }
   Pal_Thread_doMutexLock(&store->mutex);
-  if (store->held == 0) saveLocked(store);
+  // A failed write leaves the store dirty: the next set or the final save
+  // writes it again, and the final one says when it cannot.
+  if (store->held == 0) (void)saveLocked(store);
   Pal_Thread_doMutexUnlock(&store->mutex);
   Pal_Properties_callback(ctx, name, type);
 }

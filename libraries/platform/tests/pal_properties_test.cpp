@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/tests/properties_fixture.h"
 
 using namespace props_test;
@@ -128,6 +129,35 @@ TEST_F(PropertiesTest, AFailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(get(store, "big"), std::u16string(20000, u'x'));
   EXPECT_EQ(get(store, "a"), u"1");
   Pal_Properties_finalise(ctx, store);
+}
+
+// The final save is the last chance to keep the run's settings: when the
+// file cannot be written it is said, not lost unseen; a store without a file
+// has nothing to say.
+TEST_F(PropertiesTest, AFinalSaveThatFailsIsSaid) {
+  std::string said;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &said);
+  Pal_Properties *store = open();
+  ASSERT_NE(store, nullptr);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  set(store, "big", std::u16string(20000, u'x'));
+  Pal_Properties_finalise(ctx, store);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(said.find("Settings could not be written to "), std::string::npos) << said;
+  said.clear();
+  unsetenv("HOME");
+  store = open();
+  ASSERT_NE(store, nullptr);
+  set(store, "a", u"1");
+  Pal_Properties_finalise(ctx, store);
+  EXPECT_EQ(said, "");
+  Pal_Debug_setCapture(nullptr, nullptr);
 }
 
 // Held saves: sets mark the store dirty and write nothing until the last
