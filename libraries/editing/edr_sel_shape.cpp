@@ -867,7 +867,7 @@ int storePicture(Edr *doc, const Url *url, uint32_t index, int *stored) {
     err = File_readDone(file, got);
     if (got < 1024) break;
   }
-  File_close(file);
+  (void)File_close(file); // read only: nothing to tell
   if (err == 0) err = Edr_Drawing_addBlipMetaFile(doc, index, bytes, (uint32_t)have);
   Pal_Mem_free(bytes);
   if (err == 0) *stored = 1;

@@ -72,7 +72,7 @@ int DA_Excel_evaluateContent(Kelda_Context *, DocumentAgent *, File *file, int *
       *score = 100;
       *fileType = FileTypeWorkbook;
     }
-    Ole_stream_close(&stream);
+    (void)Ole_stream_close(&stream); // frees it: fails only for a stream of another file
     (void)Ole_docFile_close(&docFile); // read only: nothing to commit
   }
   if (err == 1) return 1;

@@ -1468,7 +1468,7 @@ int copyOleStream(Save *s, uint32_t id, uint32_t parent, const uint16_t *name) {
     if (err == 0) err = Ole_stream_writeGeneric(out, s->buffer, n);
     done += n;
   }
-  Ole_stream_close(&in);
+  (void)Ole_stream_close(&in); // frees it: fails only for a stream of another file
   int closeErr = Ole_stream_close(&out);
   return err != 0 ? err : closeErr;
 }
@@ -1616,7 +1616,7 @@ int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const Url *target) {
     closeErr = Ole_docFile_close(&s.out);
     if (err == 0) err = closeErr;
   }
-  Ole_stream_close(&s.sourceStream);
+  (void)Ole_stream_close(&s.sourceStream); // frees it: fails only for a stream of another file
   (void)Ole_docFile_close(&s.source); // read only: nothing to commit
   if (err == 0 && injectedAt(ctx, 1)) {
     err = InjectedError;

@@ -200,7 +200,7 @@ int getParagraphEdrStyle(const ListContext *lc, Edr_Obj paragraph, ParagraphPr *
   }
   // The spacing the list gives against the next paragraph.
   Edr_Obj next = nullptr;
-  if (err == 0) Edr_Obj_getNextSibling(lc->doc, paragraph, &next);
+  if (err == 0) (void)Edr_Obj_getNextSibling(lc->doc, paragraph, &next); // null when there is none
   if (err == 0 && typeOf(lc->doc, next) == Wordml_Group_Paragraph) {
     ParagraphPr nextPPr;
     int added = 0;

@@ -90,7 +90,7 @@ int32_t groupType(Edr *doc, Edr_Obj obj) {
 
 int32_t parentType(Edr *doc, Edr_Obj obj) {
   Edr_Obj parent = nullptr;
-  Edr_Obj_getParent(doc, obj, &parent);
+  (void)Edr_Obj_getParent(doc, obj, &parent); // null when there is none
   int32_t type = groupType(doc, parent);
   if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
   return type;
@@ -138,7 +138,7 @@ bool isNextParagraphCloned(Edr *doc, Edr_Obj obj) {
 
 bool hasNextSibling(Edr *doc, Edr_Obj obj) {
   Edr_Obj next = nullptr;
-  Edr_Obj_getNextSibling(doc, obj, &next);
+  (void)Edr_Obj_getNextSibling(doc, obj, &next); // null when there is none
   if (next == nullptr) return false;
   Edr_Obj_releaseHandle(doc, next);
   return true;
@@ -152,11 +152,11 @@ bool isLastOfSection(Edr *doc, Edr_Obj paragraph) {
   if (section == nullptr) Edr_Obj_getAncestorOfType(doc, paragraph, Wordml_Group_ColumnSection, &section);
   if (section == nullptr) return false;
   Edr_Obj child = nullptr;
-  Edr_Obj_getLastChild(doc, section, &child);
+  (void)Edr_Obj_getLastChild(doc, section, &child); // null when there is none
   Edr_Obj_releaseHandle(doc, section);
   while (child != nullptr && groupType(doc, child) == Wordml_Group_AnchorGroup) {
     Edr_Obj previous = nullptr;
-    Edr_Obj_getPreviousSibling(doc, child, &previous);
+    (void)Edr_Obj_getPreviousSibling(doc, child, &previous); // null when there is none
     Edr_Obj_releaseHandle(doc, child);
     child = previous;
   }
@@ -168,7 +168,7 @@ bool isLastOfSection(Edr *doc, Edr_Obj paragraph) {
 bool isParagraphMarker(Edr *doc, Edr_Obj run) {
   if (groupType(doc, run) != Wordml_Group_TextGroup) return false;
   Edr_Obj first = nullptr;
-  Edr_Obj_getFirstChild(doc, run, &first);
+  (void)Edr_Obj_getFirstChild(doc, run, &first); // null when there is none
   if (first == nullptr) return false;
   bool mark = false;
   if (Edr_Obj_isText(doc, first)) {
@@ -303,7 +303,7 @@ Revisions revisionsAround(Edr *doc, Edr_Obj obj, bool *bearing = nullptr) {
     return shared;
   }
   Edr_Obj child = nullptr;
-  Edr_Obj_getFirstChild(doc, obj, &child);
+  (void)Edr_Obj_getFirstChild(doc, obj, &child); // null when there is none
   bool first = true, none = false;
   while (child != nullptr && !none) {
     if (isRevisionRun(doc, child, &record)) {
@@ -398,14 +398,14 @@ bool inDeletedRun(Edr *doc, Edr_Obj text) {
   // The run's record, through the groups a run's text may stand in (a page
   // number's), up to the paragraph.
   Edr_Obj parent = nullptr;
-  Edr_Obj_getParent(doc, text, &parent);
+  (void)Edr_Obj_getParent(doc, text, &parent); // null when there is none
   const Wordml_Run *record = nullptr;
   for (int depth = 0; parent != nullptr && record == nullptr && depth < 4; depth++) {
     record = recordOf<Wordml_Run>(doc, parent, Wordml_Run_destroy);
     int32_t type = groupType(doc, parent);
     Edr_Obj up = nullptr;
     if (record == nullptr && type != Wordml_Group_Paragraph && type != Wordml_Group_Hyperlink)
-      Edr_Obj_getParent(doc, parent, &up);
+      (void)Edr_Obj_getParent(doc, parent, &up); // null when there is none
     Edr_Obj_releaseHandle(doc, parent);
     parent = up;
   }
@@ -523,7 +523,7 @@ char *symbolFont(Edr *doc, Edr_Obj run) {
 int writeSymbols(BlockWriterContext *c, Edr_Obj run, const char *font) {
   Edr *doc = c->info->document;
   Edr_Obj child = nullptr;
-  Edr_Obj_getFirstChild(doc, run, &child);
+  (void)Edr_Obj_getFirstChild(doc, run, &child); // null when there is none
   int err = 0;
   while (err == 0 && child != nullptr) {
     if (Edr_Obj_isText(doc, child)) {
@@ -712,7 +712,7 @@ int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
 // inside one.
 bool inRunGroup(Edr *doc, Edr_Obj text) {
   Edr_Obj parent = nullptr;
-  Edr_Obj_getParent(doc, text, &parent);
+  (void)Edr_Obj_getParent(doc, text, &parent); // null when there is none
   int32_t type = groupType(doc, parent);
   if (type == Wordml_Group_PageNumber) type = parentType(doc, parent);
   if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
@@ -886,7 +886,7 @@ int endObject(Walk *w, Edr *doc, Edr_Obj obj) {
   if (type == Wordml_Group_TableCell) {
     // A cell must end with a paragraph.
     Edr_Obj last = nullptr;
-    Edr_Obj_getLastChild(doc, obj, &last);
+    (void)Edr_Obj_getLastChild(doc, obj, &last); // null when there is none
     bool paragraph = groupType(doc, last) == Wordml_Group_Paragraph;
     if (last != nullptr) Edr_Obj_releaseHandle(doc, last);
     if (!paragraph) err = Export_writeElementWithAttrs(x, "w:p", 0);
@@ -1054,7 +1054,7 @@ int WordML_Export_textRunWriter(BlockWriterContext *c, Edr_Obj run, int *skip) {
   char *symbol = nullptr;
   if (err == 0 && type == Wordml_Group_TextGroup) {
     Edr_Obj first = nullptr;
-    Edr_Obj_getFirstChild(doc, run, &first);
+    (void)Edr_Obj_getFirstChild(doc, run, &first); // null when there is none
     if (first != nullptr && Edr_Obj_isText(doc, first)) {
       uint16_t *t = nullptr;
       if (Edr_Obj_getText(doc, first, &t) == 0 && t != nullptr && t[0] >= 0x20) symbol = symbolFont(doc, run);
@@ -1180,7 +1180,7 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
     // as its begin run has (the run writer wrote them when it started that
     // run).
     Edr_Obj run = nullptr;
-    Edr_Obj_getParent(doc, field, &run);
+    (void)Edr_Obj_getParent(doc, field, &run); // null when there is none
     Wordml_Run *record = run != nullptr ? recordOf<Wordml_Run>(doc, run, Wordml_Run_destroy) : nullptr;
     if (run != nullptr) Edr_Obj_releaseHandle(doc, run);
     auto startCodeRun = [&](int which) {

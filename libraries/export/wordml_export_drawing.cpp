@@ -537,7 +537,7 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
   Wordml_Run *run = runRecord(doc, group);
   int err = run != nullptr ? Export_RunPr_writeKept(&run->rPr, run->rPrKept, w) : 0;
   Edr_Obj picture = nullptr;
-  Edr_Obj_getFirstChild(doc, group, &picture);
+  (void)Edr_Obj_getFirstChild(doc, group, &picture); // null when there is none
   bool foreign = false;
   if (err == 0 && run != nullptr && run->tree != nullptr) {
     foreign = run->package != nullptr && info->package != nullptr && ustrcmp(run->package, info->package) != 0;
@@ -656,7 +656,7 @@ struct TextBoxes {
 int collectTextBoxes(Edr *doc, Edr_Obj obj, TextBoxes *boxes, int depth) {
   if (depth > 64) return 0;
   Edr_Obj child = nullptr;
-  Edr_Obj_getFirstChild(doc, obj, &child);
+  (void)Edr_Obj_getFirstChild(doc, obj, &child); // null when there is none
   int err = 0;
   while (child != nullptr && err == 0) {
     if (groupType(doc, child) == Wordml_Group_TextBox) {
@@ -675,7 +675,7 @@ int collectTextBoxes(Edr *doc, Edr_Obj obj, TextBoxes *boxes, int depth) {
       err = collectTextBoxes(doc, child, boxes, depth + 1);
     }
     Edr_Obj next = nullptr;
-    if (err == 0) Edr_Obj_getNextSibling(doc, child, &next);
+    if (err == 0) (void)Edr_Obj_getNextSibling(doc, child, &next); // null when there is none
     Edr_Obj_releaseHandle(doc, child);
     child = next;
   }
@@ -959,7 +959,7 @@ int EdrParser_WordMl_TextObj_isEditable(Edr *document, Edr_Obj object, int *edit
   if (document == nullptr || editable == nullptr) return Error_MissingArgument;
   if (object == nullptr || !Edr_Obj_isText(document, object)) return Error_BadArgument;
   Edr_Obj parent = nullptr;
-  Edr_Obj_getParent(document, object, &parent);
+  (void)Edr_Obj_getParent(document, object, &parent); // null when there is none
   if (parent == nullptr) return Error_BadArgument;
   int32_t type = groupType(document, parent);
   Edr_Obj_releaseHandle(document, parent);

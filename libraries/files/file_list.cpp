@@ -164,7 +164,7 @@ int FileUtils_readUtf8String(File *file, char **string, int *atEnd) {
   while (length < count && data[length] != 0) length++;
   char *out = (char *)Pal_Mem_malloc(length + 1);
   if (out == nullptr) {
-    File_readDone(file, 0);
+    (void)File_readDone(file, 0); // the loan ends: nothing to tell
     return Error_OutOfMemory;
   }
   for (size_t i = 0; i < length; i++) out[i] = (char)data[i];
@@ -193,7 +193,7 @@ int FileUtils_readUnicodeString(File *file, uint16_t **string, int *atEnd) {
   }
   uint16_t *out = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
   if (out == nullptr) {
-    if (count != 0) File_readDone(file, 0);
+    if (count != 0) (void)File_readDone(file, 0); // the loan ends: nothing to tell
     return Error_OutOfMemory;
   }
   for (size_t i = 0; i < count; i++) out[i] = (uint16_t)(data[2 * i] | data[2 * i + 1] << 8);
@@ -225,7 +225,7 @@ int FileUtils_readBinaryData(File *file, uint32_t *length, unsigned char **data,
   if (err != 0 || body == nullptr) return err;
   unsigned char *out = (unsigned char *)Pal_Mem_malloc(count);
   if (out == nullptr) {
-    File_readDone(file, 0);
+    (void)File_readDone(file, 0); // the loan ends: nothing to tell
     return Error_OutOfMemory;
   }
   for (uint32_t i = 0; i < count; i++) out[i] = body[i];

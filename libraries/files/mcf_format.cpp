@@ -165,7 +165,7 @@ int Mcf_readHeader(File *file, Mcf_Header *header) {
     if (err != 0) return err;
     if (n > sizeof head - got) n = sizeof head - got;
     if (n == 0) {
-      File_readDone(file, 0);
+      (void)File_readDone(file, 0); // the loan ends: nothing to tell
       return Mcf_Err_NotMcf;
     }
     memcpy(head + got, data, n);
@@ -189,7 +189,7 @@ int Mcf_readHeader(File *file, Mcf_Header *header) {
       size_t n = 0;
       int err = File_read(file, 4 - have, &data, &n);
       if (err == 0 && n == 0) {
-        File_readDone(file, 0);
+        (void)File_readDone(file, 0); // the loan ends: nothing to tell
         err = Mcf_Err_NotMcf;
       }
       if (err != 0) {
@@ -198,7 +198,11 @@ int Mcf_readHeader(File *file, Mcf_Header *header) {
       }
       if (n > 4 - have) n = 4 - have;
       memcpy(word + have, data, n);
-      File_readDone(file, n);
+      err = File_readDone(file, n);
+      if (err != 0) {
+        Pal_Mem_free(ids);
+        return err;
+      }
       have += n;
     }
     if (i == room) {

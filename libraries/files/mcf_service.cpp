@@ -104,7 +104,7 @@ int readBytes(McfFss_Archive *a, unsigned char *out, uint32_t length) {
       if (err != 0) return err;
       if (n > ask) n = ask;
       if (n == 0) {
-        File_readDone(f, 0);
+        (void)File_readDone(f, 0); // the loan ends: nothing to tell
         return (int)Mcf_Err_ShortData;
       }
       memcpy(out + done, data, n);
@@ -261,7 +261,7 @@ int archiveOpen(Kelda_Context *context, State *state, const Url *address, McfFss
         void *value = nullptr;
         bool newer = File_getInfo(f, File_Info_ModificationTime, &value) == 0 && value != nullptr &&
                      *(uint32_t *)value > e->archive->modified;
-        File_close(f);
+        (void)File_close(f); // read only: nothing to tell
         if (newer) {
           e->archive->stale = 1;
           continue;
@@ -280,7 +280,7 @@ int archiveOpen(Kelda_Context *context, State *state, const Url *address, McfFss
   if (err != 0) return err;
   McfFss_Archive *a = (McfFss_Archive *)Pal_Mem_calloc(1, sizeof *a);
   if (a == nullptr) {
-    File_close(file);
+    (void)File_close(file); // read only: nothing to tell
     return Error_OutOfMemory;
   }
   a->info.addRef = infoAddRef;
@@ -558,7 +558,7 @@ int McfFss_readFromArchive(McfFss_Archive *a, unsigned char *buffer, uint32_t le
     if (err != 0) break;
     if (n > ask) n = ask;
     if (n < ask) {
-      File_readDone(a->file, 0);
+      (void)File_readDone(a->file, 0); // the loan ends: nothing to tell
       err = Mcf_Err_ChunkCut;
       break;
     }

@@ -109,7 +109,7 @@ int openCMapFile(Kelda_Context *ctx, int binary, const char *fileName, EStream *
   Url_destroy(url);
   if (error) return error;
   error = EStream_createFromFs(file, stream, 0, 1);
-  if (error) File_close(file);
+  if (error) (void)File_close(file); // read only: nothing to tell
   return error;
 }
 

@@ -161,7 +161,7 @@ static int readFile(File *file, unsigned char *out, size_t n, size_t *got) {
     if (error) return error;
     if (length < piece) {
       // The file ended early: give nothing of this piece.
-      File_readDone(file, 0);
+      (void)File_readDone(file, 0); // the loan ends: nothing to tell
       return Error_Font_FrameSize;
     }
     memcpy(out, data, piece);

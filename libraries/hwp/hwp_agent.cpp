@@ -282,7 +282,7 @@ int Hangul_translateFile(Kelda_Context *ctx, void *, void *, File *file, void *d
       err = Ole_stream_readBlockFrom(header, 32, 8, &count, word);
       if (err == Ole_Err_EndOfStream || (err == 0 && count < 8)) err = Hangul_Err_Malformed;
     }
-    if (header != nullptr) Ole_stream_close(&header);
+    if (header != nullptr) (void)Ole_stream_close(&header); // frees it: fails only for a stream of another file
     uint32_t version = Hangul_get32(word), flags = Hangul_get32(word + 4);
     if (err == 0 && (flags & 1)) r->compressed = 1;
     if (err == 0 && (flags & 2)) err = Hangul_Err_Password;

@@ -434,7 +434,7 @@ int getHangulImageInfo(const Hangul_BinData *entry, Ole_docFile *ole, unsigned c
     if (err == 0 && length == 0) err = Hangul_Err_Missing;
     if (err == 0) {
       // Second pass over the same stream into a buffer of the counted size.
-      Ole_stream_close(&stream);
+      (void)Ole_stream_close(&stream); // frees it: fails only for a stream of another file
       err = Ole_stream_open(ole, &stream, child);
       if (err == 0) err = ZLib_inflateReset(state);
     }

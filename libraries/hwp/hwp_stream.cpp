@@ -149,7 +149,7 @@ int Hangul_Hwpstream_rewind(Hangul_Hwpstream *s) {
 void Hangul_Hwpstream_close(Hangul_Hwpstream **stream) {
   if (stream == nullptr || *stream == nullptr) return;
   Hangul_Hwpstream *s = *stream;
-  if (s->stream != nullptr) Ole_stream_close(&s->stream);
+  if (s->stream != nullptr) (void)Ole_stream_close(&s->stream); // frees it: fails only for a stream of another file
   if (s->inflate != nullptr) Hangul_dropOom(ZLib_inflateFin(s->inflate));
   Pal_Mem_free(s);
   *stream = nullptr;

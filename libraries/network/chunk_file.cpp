@@ -225,16 +225,16 @@ int chunkfile_buffer(Kelda_Context *ctx, const Url *url, unsigned char **buffer,
   int err = File_getInfo(file, File_Info_Length, &value);
   uint64_t length = err == 0 && value != nullptr ? *(uint64_t *)value : 0; // the file's value
   if (err != 0 || length == 0) {
-    File_close(file);
+    (void)File_close(file); // read only: nothing to tell
     return 0;
   }
   if (length > 0x7FFFFFFFu) {
-    File_close(file);
+    (void)File_close(file); // read only: nothing to tell
     return ChunkFile_Err_Range;
   }
   unsigned char *out = (unsigned char *)Pal_Mem_malloc((size_t)length);
   if (out == nullptr) {
-    File_close(file);
+    (void)File_close(file); // read only: nothing to tell
     return Error_OutOfMemory;
   }
   uint32_t got = 0;
@@ -301,7 +301,7 @@ uint32_t Chunkfile_getSize(ChunkFile *h) {
   if (File_getInfo(file, File_Info_Length, &value) == 0 && value != nullptr) {
     length = *(uint64_t *)value; // the file's value
   }
-  File_close(file);
+  (void)File_close(file); // read only: nothing to tell
   return length > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)length;
 }
 

@@ -901,7 +901,7 @@ struct Attachments {
   int count = 0;
   uint64_t bytes = 0;
   ~Attachments() {
-    for (int i = 0; i < count; i++) File_close(list[i].file);
+    for (int i = 0; i < count; i++) (void)File_close(list[i].file); // read only: nothing to tell
     Pal_Mem_free(list);
   }
   // A file that does not open is left out, and its name cleared so that
@@ -925,14 +925,14 @@ struct Attachments {
       void *value = nullptr;
       if (err == 0 && (File_getInfo(file, File_Info_Length, &value) != 0 || value == nullptr)) err = Http_Err_Protocol;
       if (err != 0) {
-        if (file != nullptr) File_close(file);
+        if (file != nullptr) (void)File_close(file); // read only: nothing to tell
         Pal_Mem_free(f->name);
         f->name = nullptr;
         continue;
       }
       uint64_t size = *(const uint64_t *)value;
       if (size > ((uint64_t)1 << 62) - bytes) {
-        File_close(file);
+        (void)File_close(file); // read only: nothing to tell
         return Http_Err_BodyTooLarge;
       }
       list[count++] = Attachment{f, file, size};
@@ -969,7 +969,10 @@ static int streamFile(HttpVeneerRequest *req, const Attachment &f) {
     if (err != 0) return err;
     if (n > f.size - sent) n = (size_t)(f.size - sent);
     if (n > 0) err = TcpBuffer_write(req->conn, data, (int)n);
-    File_readDone(f.file, n);
+    // A loan not ended leaves the file where it was: the body would go on
+    // from the wrong place.
+    int done = File_readDone(f.file, n);
+    if (err == 0) err = done;
     if (err != 0) return err;
     sent += n;
     if (n == 0 || sent == f.size) break;

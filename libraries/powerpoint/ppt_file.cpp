@@ -588,8 +588,8 @@ int PPT_File_open(Ole_docFile *docFile, PPT_File *file) {
 
 void PPT_File_close(PPT_File *file) {
   if (file == nullptr) return;
-  Ole_stream_close(&file->currentUserStream);
-  Ole_stream_close(&file->documentStream);
+  (void)Ole_stream_close(&file->currentUserStream); // frees it: fails only for a stream of another file
+  (void)Ole_stream_close(&file->documentStream); // frees it: fails only for a stream of another file
   Pal_Mem_free(file->user);
   Pal_Mem_free(file->persist);
   memset(file, 0, sizeof *file);

@@ -316,7 +316,7 @@ void freeContext(PPT_ReaderContext *rc) {
   PPT_headersFooters_finalise(&rc->headersFooters);
   Pal_Mem_free(rc->fonts);
   PPT_File_close(&rc->file);
-  Ole_stream_close(&rc->picturesOle);
+  (void)Ole_stream_close(&rc->picturesOle); // frees it: fails only for a stream of another file
   if (rc->docFile != nullptr) (void)Ole_docFile_close(&rc->docFile); // read only: nothing to commit
   Pal_Mem_free(rc);
 }
@@ -448,7 +448,7 @@ int DA_Ppt_evaluateContent(Kelda_Context *, DocumentAgent *, File *file, int *sc
     }
   }
   Pal_Mem_free(atom);
-  Ole_stream_close(&user);
+  (void)Ole_stream_close(&user); // frees it: fails only for a stream of another file
   if (docFile != nullptr) (void)Ole_docFile_close(&docFile); // read only: nothing to commit
   if (oom) return Error_OutOfMemory;
   return File_setPos(file, 0);

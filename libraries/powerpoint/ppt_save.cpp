@@ -69,7 +69,7 @@ int copyOleStream(PPT_SaveContext *c, uint32_t id, uint32_t parent, const uint16
     if (err == 0) err = Ole_stream_writeGeneric(out, c->buffer, n);
     done += n;
   }
-  Ole_stream_close(&in);
+  (void)Ole_stream_close(&in); // frees it: fails only for a stream of another file
   int closeErr = Ole_stream_close(&out);
   return err != 0 ? err : closeErr;
 }
@@ -803,9 +803,9 @@ void freeContext(PPT_SaveContext *c) {
     c->blips = next;
   }
   PPT_File_close(&c->file);
-  Ole_stream_close(&c->picturesOle);
-  Ole_stream_close(&c->targetPictures);
-  Ole_stream_close(&c->targetDocument);
+  (void)Ole_stream_close(&c->picturesOle); // frees it: fails only for a stream of another file
+  (void)Ole_stream_close(&c->targetPictures); // frees it: fails only for a stream of another file
+  (void)Ole_stream_close(&c->targetDocument); // frees it: fails only for a stream of another file
   if (c->source != nullptr) (void)Ole_docFile_close(&c->source); // read only: nothing to commit
 }
 

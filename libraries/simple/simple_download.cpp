@@ -116,7 +116,7 @@ void stream(Kelda_Context *ctx, ExternalRecord *r, File *file, int64_t length, u
     size_t n = got < (size_t)Piece ? got : (size_t)Piece;
     auto *copy = n > 0 ? (unsigned char *)Pal_Mem_malloc(n) : nullptr;
     if (n > 0 && copy == nullptr) {
-      File_readDone(file, 0);
+      (void)File_readDone(file, 0); // the loan ends: nothing to tell
       Error_setIgnoreErrOom();
       r->download.status = QuarelUserRequest_DownloadData_CompletedError;
       r->download.lastError = QuarelUserRequest_Download_InternalError;
@@ -256,7 +256,7 @@ int externalDocHandler(Kelda_Context *ctx, void *requestIn, void *docIn) {
       const unsigned char *probe = nullptr;
       size_t got = 0;
       if (File_read(file, 1, &probe, &got) != 0 || got == 0) length = -1;
-      File_readDone(file, 0);
+      (void)File_readDone(file, 0); // the loan ends: nothing to tell
     }
     value = nullptr;
     if (File_getInfo(file, File_Info_MimeType, &value) == 0 && value != nullptr)
@@ -295,7 +295,7 @@ int externalDocHandler(Kelda_Context *ctx, void *requestIn, void *docIn) {
       if (File_read(file, Sniff, &data, &got) == 0) {
         sniffed = (int)(got < (size_t)Sniff ? got : (size_t)Sniff);
         memcpy(sniff, data, (size_t)sniffed);
-        File_readDone(file, 0);
+        (void)File_readDone(file, 0); // the loan ends: nothing to tell
       }
       Progress *p = progressOf(ctx, id);
       if (p != nullptr && Progress_isDownloadLimitReached(p)) err = SimpleLib_Err_DownloadLimit;

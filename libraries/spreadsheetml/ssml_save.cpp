@@ -302,7 +302,7 @@ void openSource(Ssml_SaveContext *c) {
                 : File_open(url, File_Mode_Read, &c->sourceFile, nullptr, c->context);
   if (err == 0 && Opc_createFromFile(c->context, c->sourceFile, Opc_Mode_Read, &c->source) != 0) {
     c->source = nullptr;
-    File_close(c->sourceFile);
+    (void)File_close(c->sourceFile); // read only: nothing to tell
     c->sourceFile = nullptr;
   }
   Url_destroy(url);
@@ -655,7 +655,7 @@ int Ssml_Save_saveAsCallback(Kelda_Context *ctx, Edr *doc, const Url *target) {
   if (c->part != nullptr) ignoreOom(Opc_Part_close(c->part));
   c->part = nullptr;
   Opc_destroy(c->source);
-  if (c->sourceFile != nullptr) File_close(c->sourceFile);
+  if (c->sourceFile != nullptr) (void)File_close(c->sourceFile); // read only: nothing to tell
   int closeErr = Opc_Rels_close(c->workbookRels);
   if (err == 0) err = closeErr;
   else ignoreOom(closeErr);

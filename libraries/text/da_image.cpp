@@ -178,7 +178,7 @@ int DA_Image_process(Kelda_Context *ctx, DA_Image_Data *agent, File *file, Edr *
   int score = 0, fileType = 0;
   if (err == 0) err = Image_recogniseFile(ctx, file, &score, &fileType);
   if (err != 0) {
-    File_close(file);
+    (void)File_close(file); // read only: nothing to tell
     return err;
   }
   const Url *url = nullptr;

@@ -44,7 +44,7 @@ int DA_Txt_translate(Kelda_Context *ctx, DocumentAgent *, void *pageSettings, Fi
   (void)File_setContentCheck(file, 1);
   int err = Edr_Class_set(doc, Edr_Class_Paged | Edr_Class_OnDemand | Edr_Class_Atomic);
   if (err != 0) {
-    File_close(file);
+    (void)File_close(file); // read only: nothing to tell
     return err;
   }
   err = Txt_Parse(ctx, file, doc, (Edr_Obj)rootGroup, (const int32_t *)pageSettings);

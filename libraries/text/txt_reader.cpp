@@ -462,7 +462,7 @@ int Txt_Parse(Kelda_Context *ctx, File *file, Edr *doc, Edr_Obj root, const int3
   int singlePage = getInt(ctx, "Quarel_TextDaSinglePage", 0) != 0;
   Txt_Context *c = (Txt_Context *)Pal_Mem_calloc(1, sizeof *c);
   if (c == nullptr) {
-    File_close(file);
+    (void)File_close(file); // read only: nothing to tell
     return Error_OutOfMemory;
   }
   c->ctx = ctx;

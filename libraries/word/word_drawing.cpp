@@ -630,8 +630,8 @@ int MSWord_Edr_Embedded_ole2Object(wordDocInfo *info, MSWord_RunContext *run) {
     err = handleWMF(run, &box, width, height, bytes + 8, size - 8, run->builder);
   }
   Pal_Mem_free(bytes);
-  Ole_stream_close(&meta);
-  Ole_stream_close(&pic);
+  (void)Ole_stream_close(&meta); // frees it: fails only for a stream of another file
+  (void)Ole_stream_close(&pic); // frees it: fails only for a stream of another file
   return err;
 }
 

@@ -36,7 +36,7 @@ Edr_Obj getTableCellHandle(Edr *doc, Edr_Obj row, int32_t n) {
   if (Edr_Obj_getFirstChild(doc, row, &cell) != 0) return nullptr;
   for (int32_t i = 1; cell != nullptr && i < n; i++) {
     Edr_Obj next = nullptr;
-    Edr_Obj_getNextSibling(doc, cell, &next);
+    (void)Edr_Obj_getNextSibling(doc, cell, &next); // null when there is none
     if (next == nullptr) break;
     release(doc, cell);
     cell = next;
@@ -166,9 +166,9 @@ int copyTopOrBottomBorderStyle(Word_Edit *context, Edr_Obj row, bool top) {
 // Whether row is its table's first (or, with last set, last) row.
 bool isEndRow(Edr *doc, Edr_Obj row, bool last) {
   Edr_Obj table = nullptr, end = nullptr;
-  Edr_Obj_getParent(doc, row, &table);
+  (void)Edr_Obj_getParent(doc, row, &table); // null when there is none
   if (table != nullptr) {
-    if (last) Edr_Obj_getLastChild(doc, table, &end);
+    if (last) (void)Edr_Obj_getLastChild(doc, table, &end); // null when there is none
     else Edr_Obj_getFirstChild(doc, table, &end);
   }
   bool yes = end == row;
@@ -232,7 +232,7 @@ int resizeAllCellsWidth(Word_Edit *context, Edr_Obj row) {
   }
   if (err != 0 || count == 0) return err;
   Edr_Obj block = ancestor(doc, row, G_TableBlock), parent = nullptr, container = nullptr;
-  if (block != nullptr) Edr_Obj_getParent(doc, block, &parent);
+  if (block != nullptr) (void)Edr_Obj_getParent(doc, block, &parent); // null when there is none
   if (parent != nullptr) {
     if (groupType(doc, parent) == G_Body) Edr_Obj_claimHandle(doc, parent, &container);
     else container = ancestor(doc, row, G_Section);
@@ -514,7 +514,7 @@ int Word_EditTable_insertNew(Word_Edit *context, int rows, int columns, int posi
   Edr_Obj first = selectionFirst(doc);
   if (first == nullptr) return 0;
   Edr_Obj run = nullptr;
-  Edr_Obj_getParent(doc, first, &run);
+  (void)Edr_Obj_getParent(doc, first, &run); // null when there is none
   Edr_Obj paragraph = selfOrAncestor(doc, first, G_Paragraph);
   Edr_Obj enclosing = ancestor(doc, first, G_TableBlock);
   release(doc, first);
@@ -526,9 +526,9 @@ int Word_EditTable_insertNew(Word_Edit *context, int rows, int columns, int posi
     Edr_Obj outerCell = ancestor(doc, enclosing, G_Cell);
     nested = outerCell != nullptr;
     release(doc, outerCell);
-    Edr_Obj_getParent(doc, enclosing, &reference);
+    (void)Edr_Obj_getParent(doc, enclosing, &reference); // null when there is none
   } else {
-    Edr_Obj_getParent(doc, paragraph, &reference);
+    (void)Edr_Obj_getParent(doc, paragraph, &reference); // null when there is none
   }
   if (reference == nullptr) goto out;
   if (groupType(doc, reference) == G_TextBox || nested) {

@@ -166,7 +166,7 @@ int updateTxtGroup(Edr *doc, Edr_Obj paragraph, int32_t listType, uint16_t *text
     bool numbered = level != nullptr && level->nfc != Nfc_Bullet;
     if ((listType == 0 && numbered) || (!numbered && font == nullptr)) {
       Edr_Obj next = nullptr;
-      Edr_Obj_getNextSibling(doc, group, &next);
+      (void)Edr_Obj_getNextSibling(doc, group, &next); // null when there is none
       if (typeOf(doc, next) == Type_Run) err = Edr_Obj_copyGroupTypeAndStyles(doc, group, next);
       release(doc, next);
     }
@@ -778,8 +778,8 @@ int indentListLevel(Word_Edit *context, Edr_Obj paragraph, int from, int to) {
       if (n != to) continue;
       err = Edr_Obj_copyGroupTypeAndStyles(doc, paragraph, other);
       Edr_Obj mine = nullptr, theirs = nullptr;
-      if (err == 0) Edr_Obj_getFirstChild(doc, paragraph, &mine);
-      if (err == 0) Edr_Obj_getFirstChild(doc, other, &theirs);
+      if (err == 0) (void)Edr_Obj_getFirstChild(doc, paragraph, &mine); // null when there is none
+      if (err == 0) (void)Edr_Obj_getFirstChild(doc, other, &theirs); // null when there is none
       if (err == 0 && Edr_Obj_isGroup(doc, mine) && Edr_Obj_isGroup(doc, theirs))
         err = Edr_Obj_copyGroupTypeAndStyles(doc, mine, theirs);
       release(doc, mine);

@@ -251,7 +251,7 @@ namespace {
 // claimed), 0 a text or the end came first.
 int firstRun(Edr *doc, Edr_Obj group, Edr_Obj *run) {
   Edr_Obj child = nullptr;
-  Edr_Obj_getFirstChild(doc, group, &child);
+  (void)Edr_Obj_getFirstChild(doc, group, &child); // null when there is none
   while (child != nullptr) {
     int32_t type = typeOf(doc, child);
     if (type == Type_Run) {
@@ -264,7 +264,7 @@ int firstRun(Edr *doc, Edr_Obj group, Edr_Obj *run) {
       return 1;
     }
     Edr_Obj next = nullptr;
-    Edr_Obj_getNextSibling(doc, child, &next);
+    (void)Edr_Obj_getNextSibling(doc, child, &next); // null when there is none
     Edr_Obj_releaseHandle(doc, child);
     child = next;
   }
@@ -299,7 +299,7 @@ int EdrParser_Paragraph_containsPageBreak(Edr *doc, Edr_Obj paragraph) {
   int answer = 0;
   while (at != nullptr) {
     Edr_Obj last = nullptr;
-    Edr_Obj_getLastChild(doc, at, &last);
+    (void)Edr_Obj_getLastChild(doc, at, &last); // null when there is none
     Edr_Obj_releaseHandle(doc, at);
     at = last;
     if (at == nullptr) break;
@@ -330,7 +330,7 @@ int EdrParser_TextObj_isEditable(Edr *doc, Edr_Obj text, int *editable) {
   if (doc == nullptr || editable == nullptr) return BadArgument;
   if (text == nullptr || !Edr_Obj_isText(doc, text)) return NoContext;
   Edr_Obj parent = nullptr;
-  Edr_Obj_getParent(doc, text, &parent);
+  (void)Edr_Obj_getParent(doc, text, &parent); // null when there is none
   if (parent == nullptr) return NoContext;
   int32_t type = typeOf(doc, parent);
   if (type == Type_PageBreak) {

@@ -36,8 +36,8 @@ bool vxPngSize(VisualExplorer *explorer, const char *name, int32_t *width, int32
     *width = (int32_t)w;
     *height = (int32_t)h;
   }
-  if (data != nullptr) File_readDone(file, 0);
-  File_close(file);
+  if (data != nullptr) (void)File_readDone(file, 0); // the loan ends: nothing to tell
+  (void)File_close(file); // read only: nothing to tell
   return ok;
 }
 

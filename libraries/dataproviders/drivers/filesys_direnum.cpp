@@ -417,7 +417,7 @@ int FileSys_DirEnum_loadFilesFromOneDirectory(DataProvider_Statement *statement,
   }
   ArrayListPtr *entries = nullptr;
   if (ArrayListPtr_create(64, 64, FileSys_DirEnum_destroyDirectoryEntry, &entries) != 0) {
-    File_close(file);
+    (void)File_close(file); // read only: nothing to tell
     return Error_OutOfMemory;
   }
   uint32_t full = 1, partial = 1;

@@ -127,7 +127,7 @@ int SecretStore_read(Kelda_Context *engine, const char *account, char **token, c
       if (second > p) short_ = short_ || (*secret = Ustring_strndup((const char *)p, (size_t)(second - p))) == nullptr;
     }
   }
-  File_close(file);
+  (void)File_close(file); // read only: nothing to tell
   if (short_) {
     Pal_Mem_free(*token);
     Pal_Mem_free(*secret);
@@ -178,7 +178,7 @@ int SecretStore_write(Kelda_Context *engine, const char *account, const char *to
   if (beside != nullptr && File_exists(engine, url, &exists) == 0 && exists) {
     File *old = nullptr;
     err = File_open(url, File_Mode_Read | File_Mode_OwnerOnly, &old, nullptr, engine);
-    if (old != nullptr) File_close(old);
+    if (old != nullptr) (void)File_close(old); // read only: nothing to tell
   }
   // One left by a write that did not finish (a link among them, which
   // File_exists does not see when it leads nowhere) is not ours to write

@@ -197,7 +197,7 @@ int CacheFss_Index_writeFile(struct Kelda_Context *context, const struct Url *in
   }
   File *backup = nullptr;
   if (File_open(backupUrl, File_Mode_Read, &backup, nullptr, context) == 0)
-    File_close(backup);
+    (void)File_close(backup); // read only: nothing to tell
   else
     File_rename(context, indexUrl, backupUrl); // no index yet is fine
   uint8_t *buffer = nullptr;

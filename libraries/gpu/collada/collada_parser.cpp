@@ -218,7 +218,7 @@ void Collada_Parser_destroy(Collada_Parser *parser) {
   if (parser == nullptr) return;
   while (parser->current) Collada_Parser_detach(parser);
   Collada_Root_destroy(parser->root);
-  File_close(parser->file);
+  (void)File_close(parser->file); // read only: nothing to tell
   if (parser->xml) XML_ParserFree(parser->xml);
   Pal_Mem_free(parser->text);
   Pal_Mem_free(parser);

@@ -721,7 +721,7 @@ int Dropbox_getFileStream(Dropbox *dropbox, const char *root, const char *path, 
   File *file = nullptr;
   int err = DropboxClient_getFileWithVersion(dropbox->client, root, path, etag, &file);
   if (err == 0) err = FileDownload_create(file, download);
-  if (err != 0 && file != nullptr) File_close(file);
+  if (err != 0 && file != nullptr) (void)File_close(file); // read only: nothing to tell
   return err;
 }
 
@@ -758,7 +758,7 @@ int Dropbox_getConfigFromFile(Dropbox *dropbox, const uint16_t *fileName, Kelda_
   char *text = nullptr;
   if (err == 0) err = String_Buffer_claim(&b, &text);
   String_Buffer_free(&b);
-  File_close(file);
+  (void)File_close(file); // read only: nothing to tell
   if (err == 0) err = Dropbox_getConfigFromString(dropbox, text != nullptr ? text : "", reload, flag);
   Pal_Mem_free(text);
   return err;

@@ -358,7 +358,7 @@ int TrustedAuthenticator_retrieveTrustedAccessToken(TrustedAuthenticator *truste
     if (trusted->pending != nullptr) {
       TrustedAuthenticator_Request *old = trusted->pending;
       trusted->pending = nullptr;
-      if (old->file != nullptr) File_close(old->file);
+      if (old->file != nullptr) (void)File_close(old->file); // read only: nothing to tell
       Pal_Mem_free(old->url);
       String_Buffer_free(&old->reply);
       Pal_Mem_free(old);

@@ -148,7 +148,7 @@ int RESTUtility_readIntoBuffer(File *file, String_Buffer *buffer) {
       while (grown < length + n + 1) grown *= 2;
       char *bigger = (char *)Pal_Mem_realloc(all, grown);
       if (bigger == nullptr) {
-        File_readDone(file, n);
+        (void)File_readDone(file, n); // the failure to tell is memory's
         err = Error_OutOfMemory;
         break;
       }

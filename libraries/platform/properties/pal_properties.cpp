@@ -239,7 +239,7 @@ static uint32_t nextUnit(Pal_Properties *store) {
   size_t length = 0;
   if (File_read(store->file, 2, &data, &length) != 0) return kEnd;
   if (length < 2) {
-    File_readDone(store->file, 0);
+    (void)File_readDone(store->file, 0); // the loan ends: nothing to tell
     return kEnd;
   }
   uint32_t unit = store->byteOrder == 2 ? (uint32_t)(data[0] | data[1] << 8)
@@ -464,7 +464,7 @@ static void readFile(Pal_Properties *store) {
   store->capacity = 0;
   store->current = nullptr;
   store->escaped = 0;
-  File_close(store->file);
+  (void)File_close(store->file); // read only: nothing to tell
   store->file = nullptr;
 }
 
@@ -483,13 +483,15 @@ static void load(Pal_Properties *store) {
     store->byteOrder = 1;
     if (File_read(store->file, 2, &data, &length) == 0) {
       if (length >= 2 && data[0] == 0xFF && data[1] == 0xFE) store->byteOrder = 2;
-      File_readDone(store->file, length >= 2 ? 2 : length);
+      // A loan that cannot be ended fails the reads below, which keep what
+      // they read.
+      (void)File_readDone(store->file, length >= 2 ? 2 : length);
     }
     store->readFlag = 1;
     if (length >= 2) {
       readFile(store);
     } else {
-      File_close(store->file);
+      (void)File_close(store->file); // read only: nothing to tell
       store->file = nullptr;
     }
   }

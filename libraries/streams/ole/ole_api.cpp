@@ -94,7 +94,7 @@ int Ole_docFile_open(const Url *url, Ole_docFile **docFile, struct Kelda_Context
   }
   Ole_docFile *doc = (Ole_docFile *)Pal_Mem_calloc(1, sizeof *doc);
   if (doc == nullptr) {
-    File_close(file);
+    (void)File_close(file); // nothing written: the failure to tell is memory's
     return Error_OutOfMemory;
   }
   doc->file = file;
@@ -103,7 +103,7 @@ int Ole_docFile_open(const Url *url, Ole_docFile **docFile, struct Kelda_Context
   err = openSequence(doc);
   if (err != 0) {
     freeDocFile(doc);
-    File_close(file);
+    (void)File_close(file); // nothing written: the failure to tell is err
     return err;
   }
   *docFile = doc;

@@ -444,7 +444,7 @@ int Ole_docFile_create(const Url *url, Ole_docFile **docFile, struct Kelda_Conte
   if (doc == nullptr || d == nullptr) {
     Pal_Mem_free(doc);
     Pal_Mem_free(d);
-    File_close(file);
+    (void)File_close(file); // nothing written yet: the failure to tell is memory's
     return Error_OutOfMemory;
   }
   doc->file = file;

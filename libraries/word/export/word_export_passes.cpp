@@ -52,7 +52,7 @@ int32_t firstStyle(Edr *doc, Edr_Obj group) {
 
 int nextSiblingIsSection(Edr *doc, Edr_Obj obj) {
   Edr_Obj next = nullptr;
-  Edr_Obj_getNextSibling(doc, obj, &next);
+  (void)Edr_Obj_getNextSibling(doc, obj, &next); // null when there is none
   int yes = next != nullptr && groupType(doc, next) == Group_Section;
   if (next != nullptr) Edr_Obj_releaseHandle(doc, next);
   return yes;
@@ -107,7 +107,7 @@ int fieldlessObject(Edr *doc, Edr_Obj o) {
   int32_t type = groupType(doc, o);
   if (!isObject(type) || type == Group_Shape) return 0;
   Edr_Obj child = nullptr;
-  Edr_Obj_getFirstChild(doc, o, &child);
+  (void)Edr_Obj_getFirstChild(doc, o, &child); // null when there is none
   int32_t ftype = Field_None;
   if (child != nullptr) {
     if (Edr_Obj_isGroup(doc, child)) EdrParser_TextGroup_getFieldType(doc, child, 0, &ftype);
@@ -223,7 +223,7 @@ int keptDepth(Edr *doc, Edr_Obj run, int depth) {
 int endsInCode(Edr *doc, Edr_Obj run, int level) {
   if (fieldType(doc, run, level + 1) != Field_None) return 0;
   Edr_Obj child = nullptr;
-  Edr_Obj_getFirstChild(doc, run, &child);
+  (void)Edr_Obj_getFirstChild(doc, run, &child); // null when there is none
   if (child != nullptr) {
     Edr_Obj_releaseHandle(doc, child);
     return 0;
@@ -423,7 +423,7 @@ namespace {
 // a mark of its own.
 int endsInParagraph(Edr *doc, Edr_Obj cell) {
   Edr_Obj last = nullptr;
-  Edr_Obj_getLastChild(doc, cell, &last);
+  (void)Edr_Obj_getLastChild(doc, cell, &last); // null when there is none
   int yes = last != nullptr && groupType(doc, last) == Group_Paragraph;
   if (last != nullptr) Edr_Obj_releaseHandle(doc, last);
   return yes;
@@ -435,22 +435,22 @@ int endsInParagraph(Edr *doc, Edr_Obj cell) {
 int foldedCell(Edr *doc, Edr_Obj cell) {
   int32_t before = 0;
   Edr_Obj o = nullptr;
-  Edr_Obj_getPreviousSibling(doc, cell, &o);
+  (void)Edr_Obj_getPreviousSibling(doc, cell, &o); // null when there is none
   while (o != nullptr && before < Word_MaxRowCells - 1) {
     if (groupType(doc, o) == Group_Cell) before++;
     Edr_Obj previous = nullptr;
-    Edr_Obj_getPreviousSibling(doc, o, &previous);
+    (void)Edr_Obj_getPreviousSibling(doc, o, &previous); // null when there is none
     Edr_Obj_releaseHandle(doc, o);
     o = previous;
   }
   if (o != nullptr) Edr_Obj_releaseHandle(doc, o);
   if (before < Word_MaxRowCells - 1) return 0;
   int later = 0;
-  Edr_Obj_getNextSibling(doc, cell, &o);
+  (void)Edr_Obj_getNextSibling(doc, cell, &o); // null when there is none
   while (o != nullptr && !later) {
     later = groupType(doc, o) == Group_Cell;
     Edr_Obj next = nullptr;
-    Edr_Obj_getNextSibling(doc, o, &next);
+    (void)Edr_Obj_getNextSibling(doc, o, &next); // null when there is none
     Edr_Obj_releaseHandle(doc, o);
     o = next;
   }
@@ -461,12 +461,12 @@ int foldedCell(Edr *doc, Edr_Obj cell) {
 // Whether a paragraph is the last of its cell.
 int endsCell(Edr *doc, Edr_Obj paragraph) {
   Edr_Obj next = nullptr, parent = nullptr;
-  Edr_Obj_getNextSibling(doc, paragraph, &next);
+  (void)Edr_Obj_getNextSibling(doc, paragraph, &next); // null when there is none
   if (next != nullptr) {
     Edr_Obj_releaseHandle(doc, next);
     return 0;
   }
-  Edr_Obj_getParent(doc, paragraph, &parent);
+  (void)Edr_Obj_getParent(doc, paragraph, &parent); // null when there is none
   int yes = parent != nullptr && groupType(doc, parent) == Group_Cell && !foldedCell(doc, parent);
   if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
   return yes;
@@ -865,7 +865,7 @@ int paragraphEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
   // A previous paragraph ended by a page break shares this paragraph's
   // properties: its list modifiers come too.
   Edr_Obj previous = nullptr;
-  if (err == 0) Edr_Obj_getPreviousSibling(doc, paragraph, &previous);
+  if (err == 0) (void)Edr_Obj_getPreviousSibling(doc, paragraph, &previous); // null when there is none
   if (err == 0 && previous != nullptr && groupType(doc, previous) == Group_Paragraph &&
       EdrParser_Paragraph_containsPageBreak(doc, previous))
     err = EdrParser_Fkp_parseList(w, doc, previous);
@@ -1141,12 +1141,12 @@ int copiedLevel(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph, const Export_Lst
   if (err == 0 && !(cch == 0 && Export_Lvl_getIxchFollow(*level) == 2)) {
     // The number run: the first run or page break among the children.
     Edr_Obj child = nullptr;
-    Edr_Obj_getFirstChild(doc, paragraph, &child);
+    (void)Edr_Obj_getFirstChild(doc, paragraph, &child); // null when there is none
     while (child != nullptr) {
       int32_t type = groupType(doc, child);
       if (type == Group_Run || type == Group_PageBreak) break;
       Edr_Obj next = nullptr;
-      Edr_Obj_getNextSibling(doc, child, &next);
+      (void)Edr_Obj_getNextSibling(doc, child, &next); // null when there is none
       Edr_Obj_releaseHandle(doc, child);
       child = next;
     }

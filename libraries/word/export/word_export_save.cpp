@@ -300,9 +300,9 @@ int MSWord_copyOleDirectoryAt(Ole_docFile *source, uint32_t sourceParent, Ole_do
           if (got > 0) err = Ole_stream_writeGeneric(to, buffer, got);
           if (err != 0 || got == 0 || (read != 0 && read != Ole_Err_EndOfStream)) break;
         }
-        Ole_stream_close(&from);
+        (void)Ole_stream_close(&from); // frees it: fails only for a stream of another file
       }
-      if (to != nullptr) Ole_stream_close(&to);
+      if (to != nullptr) (void)Ole_stream_close(&to); // frees it: fails only for a stream of another file
     }
     if (err == 0) err = Ole_entry_next(source, sourceParent, &id);
   }
@@ -341,10 +341,10 @@ int openSource(MSWord_ExportContext *c, const Url *url) {
 }
 
 void closeSource(MSWord_ExportContext *c) {
-  if (c->sourceTable != nullptr && c->sourceTable != c->sourceWord) Ole_stream_close(&c->sourceTable);
-  if (c->sourceData != nullptr && c->sourceData != c->sourceWord) Ole_stream_close(&c->sourceData);
+  if (c->sourceTable != nullptr && c->sourceTable != c->sourceWord) (void)Ole_stream_close(&c->sourceTable); // frees it: fails only for a stream of another file
+  if (c->sourceData != nullptr && c->sourceData != c->sourceWord) (void)Ole_stream_close(&c->sourceData); // frees it: fails only for a stream of another file
   c->sourceTable = c->sourceData = nullptr;
-  if (c->sourceWord != nullptr) Ole_stream_close(&c->sourceWord);
+  if (c->sourceWord != nullptr) (void)Ole_stream_close(&c->sourceWord); // frees it: fails only for a stream of another file
   if (c->source != nullptr) (void)Ole_docFile_close(&c->source); // read only: nothing to commit
 }
 
@@ -375,7 +375,7 @@ int writeFile(MSWord_ExportContext *c, const Url *output, const Url *source) {
   closeSource(c);
   Ole_stream **streams[3] = {&c->wordStream, &c->tableStream, &c->dataStream};
   for (Ole_stream **s : streams)
-    if (*s != nullptr) Ole_stream_close(s);
+    if (*s != nullptr) (void)Ole_stream_close(s); // frees it: fails only for a stream of another file
   if (c->output != nullptr) {
     int synced = err == 0 ? Ole_docFile_sync(c->output) : 0;
     int closed = Ole_docFile_close(&c->output);
