@@ -515,12 +515,12 @@ int Edr_Focus_getEdrNoHighlight(Edr *doc, int32_t *pageIndex, BoundingBox *box, 
 
 void Edr_Focus_currentBoundingBox(Edr *doc, Edr **focusDoc, int32_t *pageIndex, BoundingBox *box) {
   if (doc == nullptr || focusDoc == nullptr || box == nullptr) return;
-  Edr_Focus_getEdr(doc, pageIndex, box, focusDoc, nullptr, nullptr, nullptr);
+  (void)Edr_Focus_getEdr(doc, pageIndex, box, focusDoc, nullptr, nullptr, nullptr); // cannot fail: the outs stay null without a focus
 }
 
 int Edr_Focus_getStrength(Edr *doc) {
   int strength = 0;
-  if (doc != nullptr) Edr_Focus_getEdr(doc, nullptr, nullptr, nullptr, nullptr, nullptr, &strength);
+  if (doc != nullptr) (void)Edr_Focus_getEdr(doc, nullptr, nullptr, nullptr, nullptr, nullptr, &strength); // cannot fail: the outs stay null without a focus
   return strength;
 }
 
@@ -528,7 +528,7 @@ int Edr_Focus_anyActive(Edr *doc) {
   if (doc == nullptr) return 0;
   Edr *fdoc = nullptr;
   Edr_Obj obj = nullptr;
-  Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);
+  (void)Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr); // cannot fail: the outs stay null without a focus
   int any = obj != nullptr;
   if (fdoc != nullptr) {
     Edr_Obj_releaseHandle(fdoc, obj);
@@ -647,7 +647,7 @@ int Edr_Focus_sendEventWords(Edr *doc, const intptr_t event[14]) {
   if (doc == nullptr || event == nullptr) return 0;
   Edr *fdoc = nullptr;
   Edr_Obj obj = nullptr;
-  Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);
+  (void)Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr); // cannot fail: the outs stay null without a focus
   int err = 0;
   if (obj != nullptr) {
     intptr_t ev[Edr_ObjEvent_Words];
@@ -667,7 +667,7 @@ int Edr_Focus_setStrength(Edr *doc, int strength) {
   Edr *fdoc = nullptr;
   Edr_Obj obj = nullptr;
   int old = 0;
-  Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, &old);
+  (void)Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, &old); // cannot fail: the outs stay null without a focus
   if (obj == nullptr) {
     if (fdoc != nullptr) Edr_destroy(fdoc);
     return 0;
@@ -759,7 +759,7 @@ int Edr_Focus_getUrl(Edr *doc, struct Url **link) {
   if (doc == nullptr) return 0;
   Edr *fdoc = nullptr;
   Edr_Obj obj = nullptr;
-  Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);
+  (void)Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr); // cannot fail: the outs stay null without a focus
   int err = 0;
   if (obj != nullptr) err = Edr_Obj_getActiveLink(fdoc, obj, link);
   if (fdoc != nullptr) {
@@ -805,7 +805,7 @@ int Edr_Focus_getInfo(Edr *doc, int32_t *kind, struct Url **link, int32_t *focus
   Edr *fdoc = nullptr;
   Edr_Obj obj = nullptr;
   int strength = 0;
-  Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, &strength);
+  (void)Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, &strength); // cannot fail: the outs stay null without a focus
   int err = 0;
   if (obj != nullptr) {
     err = Edr_Layout_getItemInfo(fdoc, obj, kind, link, focusIndex, nullptr);

@@ -372,7 +372,7 @@ int stepFocus_GeoNav(Edr *D, int direction, const BoundingBox *visible, GeoNav_A
   Edr *fdoc = nullptr;
   Edr_Obj focused = nullptr;
   void *area = nullptr;
-  Edr_Focus_getEdr(D, &pageIndex, nullptr, &fdoc, &focused, &area, nullptr);
+  (void)Edr_Focus_getEdr(D, &pageIndex, nullptr, &fdoc, &focused, &area, nullptr); // cannot fail: the outs stay null without a focus
   if (fdoc != D) pageIndex = -1;
   GeoNav_Record cur = {};
   if (fdoc != nullptr) {
@@ -521,7 +521,7 @@ int stepFocus(Edr *D, int direction, const BoundingBox *, GeoNav_AcceptFn accept
   if (D == nullptr) return Error_MissingArgument;
   Edr *fdoc = nullptr;
   Edr_Obj focused = nullptr;
-  Edr_Focus_getEdr(D, nullptr, nullptr, &fdoc, &focused, nullptr, nullptr);
+  (void)Edr_Focus_getEdr(D, nullptr, nullptr, &fdoc, &focused, nullptr, nullptr); // cannot fail: the outs stay null without a focus
   // A frame focused as a whole reports its document with nothing in it.
   if (focused == nullptr && (fdoc == nullptr || fdoc == D)) {
     if (fdoc != nullptr) Edr_destroy(fdoc);

@@ -775,7 +775,7 @@ int acceptAll(Edr *, Edr *, Edr_Obj, const BoundingBox *, int, void *) { return 
 int stepFocusByKey(Edr_Hittest *t, Edr_Layout_Page *page, const BoundingBox *visible, int32_t key) {
   Edr_Obj focused = nullptr;
   Edr *fdoc = nullptr;
-  Edr_Focus_getEdr(t->doc, nullptr, nullptr, &fdoc, &focused, nullptr, nullptr);
+  (void)Edr_Focus_getEdr(t->doc, nullptr, nullptr, &fdoc, &focused, nullptr, nullptr); // cannot fail: the outs stay null without a focus
   if (fdoc != nullptr) {
     Edr_Obj_releaseHandle(fdoc, focused);
     Edr_destroy(fdoc);
@@ -851,7 +851,7 @@ int Edr_Hittest_handleUIEvent(Edr_Hittest *t, Edr_Layout_Page *page, const Edr_U
       } else {
         Edr *fdoc = nullptr;
         Edr_Obj obj = nullptr;
-        Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);
+        (void)Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr); // cannot fail: the outs stay null without a focus
         if (obj != nullptr) Edr_Focus_set(fdoc, obj, nullptr, 2);
         if (fdoc != nullptr) {
           Edr_Obj_releaseHandle(fdoc, obj);

@@ -42,9 +42,9 @@ struct UnidispDocView;
 void AppSimple_setZoom(struct SimpleDocument *doc, int32_t zoom, int type, int x, int y, int mode,
                        int keepUpdates);
 // Recomputes the limits, reports limit changes; *change 1 with *suggested
-// when proposed must change (either may be null).
-int AppSimple_checkZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int force, int32_t proposed,
-                        int32_t current, int32_t *suggested, int *change);
+// when proposed must change (either may be null). Cannot fail.
+void AppSimple_checkZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int force, int32_t proposed,
+                         int32_t current, int32_t *suggested, int *change);
 // The width, height and page fits of the current page; the page fit of a
 // sheet taller than the screen is at least 50 %, or its width fit.
 int AppSimple_calcFitZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int screenKind,

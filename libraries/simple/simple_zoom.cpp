@@ -133,10 +133,10 @@ int AppSimple_calcFitZoom(SimpleLib *lib, SimpleDocument *doc, int screenKind, i
   return calcFits(lib, doc, screenKind, true, widthFit, heightFit, pageFit);
 }
 
-int AppSimple_checkZoom(SimpleLib *lib, SimpleDocument *doc, int force, int32_t proposed, int32_t current,
-                        int32_t *suggested, int *change) {
+void AppSimple_checkZoom(SimpleLib *lib, SimpleDocument *doc, int force, int32_t proposed, int32_t current,
+                         int32_t *suggested, int *change) {
   if (change != nullptr) *change = 0;
-  if (lib == nullptr || doc == nullptr) return 0;
+  if (lib == nullptr || doc == nullptr) return;
   SimpleApp_FeatureTuning *t = viewTuning(lib);
   int32_t minZ = AppSimple_zoomFromFloat(65536.0 * (t != nullptr ? t->zoomLimitMin : 0.05));
   int32_t maxZ = AppSimple_zoomFromFloat(65536.0 * (t != nullptr ? t->zoomLimitMax : 8.0));
@@ -189,7 +189,6 @@ int AppSimple_checkZoom(SimpleLib *lib, SimpleDocument *doc, int force, int32_t 
     if (s < lo) s = lo;
     if (suggested != nullptr) *suggested = s;
   }
-  return 0;
 }
 
 void AppSimple_refreshZoomLimits(SimpleLib *lib, SimpleDocument *doc) {
