@@ -522,7 +522,7 @@ char *FilePath_serviceHost(struct Kelda_Context *context, int which) {
     if (fallback == nullptr) return nullptr;
     uint16_t *value = Pal_Properties_getString(context, context->properties, kHostTable[which].property, fallback);
     Pal_Mem_free(fallback);
-    if (value != nullptr && value[0] != 0) Uconv_fromUnicode(value, &out, 1, nullptr);
+    if (value != nullptr && value[0] != 0) Error_signalOomIfOom(Uconv_fromUnicode(value, &out, 1, nullptr));
     Pal_Mem_free(value);
     if (out != nullptr) return out;
   }

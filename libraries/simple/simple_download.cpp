@@ -25,6 +25,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/platform/error.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ char *listProperty(Kelda_Context *ctx) {
 char *mimeText(const uint16_t *mime) {
   if (mime == nullptr) return nullptr;
   char *text = nullptr;
-  Uconv_fromUnicode(mime, &text, Uconv_Encoding_Utf8, nullptr);
+  Error_signalOomIfOom(Uconv_fromUnicode(mime, &text, Uconv_Encoding_Utf8, nullptr));
   return text;
 }
 

@@ -238,11 +238,10 @@ int EdrParser_TextGroup_isField(Edr *doc, Edr_Obj run) {
   return type != Field_None && type != Field_Shape;
 }
 
-int EdrParser_Paragraph_getList(Edr *doc, Edr_Obj paragraph, Export_Lst **list) {
+void EdrParser_Paragraph_getList(Edr *doc, Edr_Obj paragraph, Export_Lst **list) {
   *list = nullptr;
   MSWord_ParagraphPrivData *p = MSWord_Edr_Paragraph_getPrivData(doc, paragraph);
   if (p != nullptr) *list = p->list;
-  return 0;
 }
 
 namespace {

@@ -127,7 +127,8 @@ MSWord_ParagraphPrivData *MSWord_Edr_Paragraph_getPrivData(struct Edr *doc, stru
 int EdrParser_TextGroup_getFieldType(struct Edr *doc, struct Edr_Object *run, int level, int32_t *type);
 int EdrParser_TextGroup_isField(struct Edr *doc, struct Edr_Object *run);
 int EdrParser_TextGroup_isNumberText(struct Edr *doc, struct Edr_Object *run);
-int EdrParser_Paragraph_getList(struct Edr *doc, struct Edr_Object *paragraph, Export_Lst **list);
+// The paragraph's list, or null; cannot fail.
+void EdrParser_Paragraph_getList(struct Edr *doc, struct Edr_Object *paragraph, Export_Lst **list);
 int EdrParser_Paragraph_containsPageBreak(struct Edr *doc, struct Edr_Object *paragraph);
 int EdrParser_isSelectable(struct Edr *doc, struct Edr_Object *object, int *selectable);
 int EdrParser_TextObj_isEditable(struct Edr *doc, struct Edr_Object *text, int *editable);

@@ -41,7 +41,7 @@ char *setting(Kelda_Context *engine, const char *name, const char *def) {
   char *out = nullptr;
   if (engine != nullptr && engine->properties != nullptr) {
     uint16_t *v = Pal_Properties_getString(engine, engine->properties, name, nullptr);
-    if (v != nullptr && v[0] != 0) Uconv_fromUnicode(v, &out, 1, engine);
+    if (v != nullptr && v[0] != 0) Error_signalOomIfOom(Uconv_fromUnicode(v, &out, 1, engine));
     Pal_Mem_free(v);
   }
   return out != nullptr ? out : Ustring_strdup(def);

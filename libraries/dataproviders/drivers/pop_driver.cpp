@@ -44,7 +44,7 @@ char *property8(Kelda_Context *engine, const char *name) {
   if (engine == nullptr || engine->properties == nullptr) return nullptr;
   uint16_t *value = Pal_Properties_getString(engine, engine->properties, name, nullptr);
   char *out = nullptr;
-  if (value != nullptr) Uconv_fromUnicode(value, &out, 1, engine);
+  if (value != nullptr) Error_signalOomIfOom(Uconv_fromUnicode(value, &out, 1, engine));
   Pal_Mem_free(value);
   return out;
 }

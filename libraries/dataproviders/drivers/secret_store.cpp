@@ -37,7 +37,7 @@ char *location(Kelda_Context *engine, const char *account, bool *none) {
   *none = false;
   uint16_t *wide = Pal_Properties_getString(engine, engine->properties, "Quarel_settingsPath", nullptr);
   char *folder = nullptr;
-  if (wide != nullptr) Uconv_fromUnicode(wide, &folder, 1, engine);
+  if (wide != nullptr) Error_signalOomIfOom(Uconv_fromUnicode(wide, &folder, 1, engine));
   Pal_Mem_free(wide);
   if (folder == nullptr || folder[0] == 0) {
     Pal_Mem_free(folder);

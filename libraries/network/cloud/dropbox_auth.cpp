@@ -265,7 +265,7 @@ int TrustedAuthenticator_asyncCallback(void *request, uint32_t event, void *even
   }
   case HttpFss_Event_Complete: {
     char *reply = nullptr;
-    String_Buffer_claim(&r->reply, &reply);
+    Error_signalOomIfOom(String_Buffer_claim(&r->reply, &reply));
     StringMap *map = nullptr;
     int err = RESTUtility_parseReply(200, nullptr, reply != nullptr ? reply : "", &map);
     if (err == 0 && map != nullptr && StringMap_exists(map, "body")) {

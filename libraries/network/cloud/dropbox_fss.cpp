@@ -41,7 +41,7 @@ uint16_t *serviceUrl(Kelda_Context *ctx, int which, String_Buffer *tail, int err
   Pal_Mem_free(host);
   Pal_Mem_free(tailText);
   char *text = nullptr;
-  if (err == 0) String_Buffer_claim(&b, &text);
+  if (err == 0) Error_signalOomIfOom(String_Buffer_claim(&b, &text));
   String_Buffer_free(&b);
   uint16_t *out = text != nullptr ? UrlText_fromUtf8(text) : nullptr;
   Pal_Mem_free(text);
@@ -61,7 +61,7 @@ char *pathOf(const Url *url) {
     if (path == nullptr) return nullptr;
   }
   char *out = nullptr;
-  Uconv_fromUnicode(path, &out, 1, nullptr);
+  Error_signalOomIfOom(Uconv_fromUnicode(path, &out, 1, nullptr));
   Pal_Mem_free(path);
   return out;
 }
@@ -75,7 +75,7 @@ int DropboxFss_IsUrl(const Url *url) {
   if (!Url_extractSegment(url, Url_Path, &path)) return Error_OutOfMemory;
   if (path == nullptr) return File_Err_NotCloudStorage;
   char *text = nullptr;
-  Uconv_fromUnicode(path, &text, 1, nullptr);
+  Error_signalOomIfOom(Uconv_fromUnicode(path, &text, 1, nullptr));
   Pal_Mem_free(path);
   if (text == nullptr) return Error_OutOfMemory;
   int result = strstr(text, kMarker) != nullptr ? 0 : File_Err_NotCloudStorage;

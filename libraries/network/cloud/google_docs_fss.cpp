@@ -34,7 +34,7 @@ void ignoreOom(int err) {
 
 char *utf8(const uint16_t *text) {
   char *out = nullptr;
-  if (text != nullptr) Uconv_fromUnicode(text, &out, 1, nullptr);
+  if (text != nullptr) Error_signalOomIfOom(Uconv_fromUnicode(text, &out, 1, nullptr));
   return out;
 }
 
@@ -80,7 +80,7 @@ char *documentsUrl(Kelda_Context *ctx, const char *tail1, const char *tail2, con
     if (err == 0 && t != nullptr) err = String_Buffer_append(t, -1, &b);
   Pal_Mem_free(host);
   char *out = nullptr;
-  if (err == 0) String_Buffer_claim(&b, &out);
+  if (err == 0) Error_signalOomIfOom(String_Buffer_claim(&b, &out));
   String_Buffer_free(&b);
   return out;
 }
@@ -140,8 +140,10 @@ char *slugValue(const char *name) {
     }
   }
   char *out = nullptr;
-  if (err == 0) String_Buffer_claim(&b, &out);
+  // Memory that runs out gives null, not an empty text.
+  if (err == 0) err = String_Buffer_claim(&b, &out);
   String_Buffer_free(&b);
+  Error_signalOomIfOom(err);
   if (out == nullptr && err == 0) out = Ustring_strndup("", 0);
   return out;
 }
@@ -330,7 +332,7 @@ char *GoogleDocsFss_entryText(const char *name, const char *etag) {
   if (err == 0) err = appendXml(&b, name);
   if (err == 0) err = add("</atom:title></entry>\r\n");
   char *out = nullptr;
-  if (err == 0) String_Buffer_claim(&b, &out);
+  if (err == 0) Error_signalOomIfOom(String_Buffer_claim(&b, &out));
   String_Buffer_free(&b);
   return out;
 }

@@ -467,7 +467,7 @@ int OAuthSigner_signUrl(OAuthSigner *signer, Url *url) {
   uint16_t port = 0;
   Url_splitAuthority(url, nullptr, nullptr, &host16, &port);
   char *host = nullptr;
-  if (host16 != nullptr) Uconv_fromUnicode(host16, &host, 1, nullptr);
+  if (host16 != nullptr) Error_signalOomIfOom(Uconv_fromUnicode(host16, &host, 1, nullptr));
   Pal_Mem_free(host16);
   if (host == nullptr) return 0;
   char key[300];

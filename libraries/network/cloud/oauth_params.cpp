@@ -48,7 +48,7 @@ char *segmentUtf8(const Url *url, int selector) {
   if (wide == nullptr) {
     out = (char *)Pal_Mem_calloc(1, 1);
   } else {
-    Uconv_fromUnicode(wide, &out, 1, nullptr);
+    Error_signalOomIfOom(Uconv_fromUnicode(wide, &out, 1, nullptr));
     Pal_Mem_free(wide);
   }
   return out;
@@ -63,7 +63,7 @@ int appendBaseUrl(const Url *url, String_Buffer *buffer) {
   Pal_Mem_free(user);
   Pal_Mem_free(password);
   char *hostText = nullptr;
-  if (host != nullptr) Uconv_fromUnicode(host, &hostText, 1, nullptr);
+  if (host != nullptr) Error_signalOomIfOom(Uconv_fromUnicode(host, &hostText, 1, nullptr));
   Pal_Mem_free(host);
   char *scheme = segmentUtf8(url, Url_Scheme);
   char *path = segmentUtf8(url, Url_Path);

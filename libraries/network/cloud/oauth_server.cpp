@@ -45,7 +45,7 @@ char *escaped(const char *text) {
   String_Buffer out;
   String_Buffer_initialise(&out);
   char *result = nullptr;
-  if (PercentageEscaper_escape(escaper, text, &out) == 0) String_Buffer_claim(&out, &result);
+  if (PercentageEscaper_escape(escaper, text, &out) == 0) Error_signalOomIfOom(String_Buffer_claim(&out, &result));
   if (result == nullptr && text[0] == 0) result = Ustring_strdup("");
   String_Buffer_free(&out);
   PercentageEscaper_destroy(&escaper);

@@ -1296,7 +1296,9 @@ int copyOverride(Export_List *lists, int32_t *index) {
 int EdrParser_Fkp_parseList(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
   Export_Lst *list = nullptr;
   Export_List *lists = w->tables->lists;
-  if (lists == nullptr || EdrParser_Paragraph_getList(doc, paragraph, &list) != 0 || list == nullptr) return 0;
+  if (lists == nullptr) return 0;
+  EdrParser_Paragraph_getList(doc, paragraph, &list);
+  if (list == nullptr) return 0;
   int L = Export_Lst_findFirstValidLevel(list);
   if (L == 0 || Export_Lst_getLvl(list, L) == nullptr) return 0;
   int32_t sourceLsid = Export_Lst_getLsid(list);
