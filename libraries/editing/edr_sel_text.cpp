@@ -223,7 +223,7 @@ int nearest(Edr *doc, int next, Edr_Obj obj, Edr_Obj *found, int *depth = nullpt
 int setFirst(Edr *doc, Edr_Sel_TextData *d, Edr_Obj obj, int32_t offset) {
   int err = claimInto(doc, &d->first, obj);
   if (err != 0) {
-    claimInto(doc, &d->first, nullptr);
+    (void)claimInto(doc, &d->first, nullptr); // clearing the slot cannot fail
     return err;
   }
   if (offset == 0x7FFFFFFF) offset = lengthOf(doc, obj) - 1;
@@ -234,7 +234,7 @@ int setFirst(Edr *doc, Edr_Sel_TextData *d, Edr_Obj obj, int32_t offset) {
 int setLast(Edr *doc, Edr_Sel_TextData *d, Edr_Obj obj, int32_t offset) {
   int err = claimInto(doc, &d->last, obj);
   if (err != 0) {
-    claimInto(doc, &d->last, nullptr);
+    (void)claimInto(doc, &d->last, nullptr); // clearing the slot cannot fail
     return err;
   }
   if (offset == 0x7FFFFFFF) offset = lengthOf(doc, obj) - 1;
@@ -266,13 +266,14 @@ int moveForward(Edr *doc, Edr_Sel_TextData *d, int which, int32_t n) {
     err = nearest(doc, 1, obj, &next);
     if (err != 0 || next == nullptr) break;
     n -= length - offset;
-    claimInto(doc, &held, next);
+    err = claimInto(doc, &held, next); // held keeps next alive past its release
     Edr_Object_releaseReference(doc, next);
+    if (err != 0) break;
     obj = next;
     offset = 0;
   }
   if (err == 0) err = which ? setLast(doc, d, obj, offset) : setFirst(doc, d, obj, offset);
-  claimInto(doc, &held, nullptr);
+  (void)claimInto(doc, &held, nullptr); // clearing the slot cannot fail
   return err;
 }
 
@@ -297,13 +298,14 @@ int moveBackward(Edr *doc, Edr_Sel_TextData *d, int which, int32_t n) {
       break;
     }
     n -= offset + 1;
-    claimInto(doc, &held, prev);
+    err = claimInto(doc, &held, prev); // held keeps prev alive past its release
     Edr_Object_releaseReference(doc, prev);
+    if (err != 0) break;
     obj = prev;
     offset = lengthOf(doc, prev) - 1;
   }
   if (err == 0) err = which ? setLast(doc, d, obj, offset) : setFirst(doc, d, obj, offset);
-  claimInto(doc, &held, nullptr);
+  (void)claimInto(doc, &held, nullptr); // clearing the slot cannot fail
   return err;
 }
 
@@ -423,10 +425,11 @@ int textForeach(Edr *doc, Edr_Sel_VTable *vt, Edr_Sel_ObjFn fn, void *user) {
       if (next != nullptr) Edr_Object_releaseReference(doc, next);
       break;
     }
-    claimInto(doc, &current, next);
+    err = claimInto(doc, &current, next);
     if (next != nullptr) Edr_Object_releaseReference(doc, next);
+    if (err != 0) break;
   }
-  claimInto(doc, &current, nullptr);
+  (void)claimInto(doc, &current, nullptr); // clearing the slot cannot fail
   return err;
 }
 
@@ -549,8 +552,9 @@ int orderPositions(Edr *doc, Edr_Obj a, Edr_Obj b, int *order) {
     Edr_Obj na = nullptr, nb = nullptr;
     if (wa != nullptr) err = nearest(doc, 1, wa, &na);
     if (err == 0 && wb != nullptr) err = nearest(doc, 1, wb, &nb);
-    claimInto(doc, &wa, na);
-    claimInto(doc, &wb, nb);
+    int claimed = claimInto(doc, &wa, na);
+    if (claimed == 0) claimed = claimInto(doc, &wb, nb);
+    if (err == 0) err = claimed;
     if (na != nullptr) Edr_Object_releaseReference(doc, na);
     if (nb != nullptr) Edr_Object_releaseReference(doc, nb);
     if (err != 0) break;
@@ -567,8 +571,8 @@ int orderPositions(Edr *doc, Edr_Obj a, Edr_Obj b, int *order) {
       break;
     }
   }
-  claimInto(doc, &wa, nullptr);
-  claimInto(doc, &wb, nullptr);
+  (void)claimInto(doc, &wa, nullptr); // clearing the slot cannot fail
+  (void)claimInto(doc, &wb, nullptr); // clearing the slot cannot fail
   return err;
 }
 
@@ -598,7 +602,7 @@ int textReset(Edr *doc, Edr_Sel_VTable *vt, Edr_Obj obj, int32_t offset, int aft
   if (err == 0) err = claimInto(doc, &held, target);
   Edr_EditObjData_finalise(doc, &ed);
   if (err != 0 || mode < 5 || mode > 8) {
-    claimInto(doc, &held, nullptr);
+    (void)claimInto(doc, &held, nullptr); // clearing the slot cannot fail
     return err;
   }
   bool moveStart = mode == 7 || (mode == 5 && !d->swapped) || (mode == 6 && d->swapped);
@@ -656,7 +660,7 @@ int textReset(Edr *doc, Edr_Sel_VTable *vt, Edr_Obj obj, int32_t offset, int aft
     }
     if (nvt != nullptr) textDestroy(doc, nvt);
   }
-  claimInto(doc, &held, nullptr);
+  (void)claimInto(doc, &held, nullptr); // clearing the slot cannot fail
   if (nextHeld != nullptr) Edr_Object_releaseReference(doc, nextHeld);
   return err;
 }
@@ -665,9 +669,9 @@ int textDestroy(Edr *doc, Edr_Sel_VTable *vt) {
   if (vt == nullptr) return 0;
   Edr_Sel_TextData *d = dataOf(vt);
   if (d != nullptr) {
-    claimInto(doc, &d->first, nullptr);
-    claimInto(doc, &d->last, nullptr);
-    claimInto(doc, &d->lastReset, nullptr);
+    (void)claimInto(doc, &d->first, nullptr); // clearing the slot cannot fail
+    (void)claimInto(doc, &d->last, nullptr); // clearing the slot cannot fail
+    (void)claimInto(doc, &d->lastReset, nullptr); // clearing the slot cannot fail
     Edr_StyleRule_destroy(d->holding);
     Pal_Mem_free(d);
   }
@@ -1997,8 +2001,10 @@ int Edr_Sel_Internal_createAutoSelection(Edr *doc, Edr_Obj obj, Edr_Sel **out) {
     if (err != 0 || next == nullptr) break;
     err = setLast(doc, d, next, 0);
     bool continues = depth <= 2 && contiguous && !isParagraphMark(doc, next) && parentStyle(doc, next) == reference;
-    claimInto(doc, &cur, next);
+    int claimed = claimInto(doc, &cur, next);
     Edr_Object_releaseReference(doc, next);
+    if (err == 0) err = claimed;
+    if (claimed != 0) break;
     if (!continues) {
       reachedEnd = false;
       break;
@@ -2006,7 +2012,7 @@ int Edr_Sel_Internal_createAutoSelection(Edr *doc, Edr_Obj obj, Edr_Sel **out) {
   }
   // At the end of the scope the run ends at its last object's end.
   if (err == 0 && reachedEnd && cur != nullptr) err = setLast(doc, d, cur, lengthOf(doc, cur));
-  claimInto(doc, &cur, nullptr);
+  (void)claimInto(doc, &cur, nullptr); // clearing the slot cannot fail
   if (err == 0) err = claimInto(doc, &cur, obj);
   while (err == 0) {
     Edr_Obj prev = nullptr;
@@ -2015,10 +2021,11 @@ int Edr_Sel_Internal_createAutoSelection(Edr *doc, Edr_Obj obj, Edr_Sel **out) {
     if (err != 0 || prev == nullptr) break;
     bool continues = depth <= 2 && contiguous && !isParagraphMark(doc, prev) && parentStyle(doc, prev) == reference;
     if (continues) err = setFirst(doc, d, prev, 0);
-    claimInto(doc, &cur, prev);
+    int claimed = claimInto(doc, &cur, prev);
     Edr_Object_releaseReference(doc, prev);
-    if (!continues) break;
+    if (err == 0) err = claimed;
+    if (claimed != 0 || !continues) break;
   }
-  claimInto(doc, &cur, nullptr);
+  (void)claimInto(doc, &cur, nullptr); // clearing the slot cannot fail
   return finish(doc, vt, err, out);
 }
