@@ -512,7 +512,7 @@ int CommonDispman_Shared_create(Kelda_Context *ctx, const CommonDispman_SharedCo
 void CommonDispman_Unidisp_destroy(CommonDispman *f) {
   if (f == nullptr) return;
   Kelda_Context *ctx = f->context;
-  if (f->ownsTree) Pal_Properties_unregisterCallback(ctx, StereoKey, stereoRefreshCallback, f);
+  if (f->ownsTree) (void)Pal_Properties_unregisterCallback(ctx, StereoKey, stereoRefreshCallback, f); // none left to remove is fine
   if (f->lock != nullptr) {
     Locking_Base_lock(f->lock);
     Locking_Callback_clear(Locking_Base_getCallback(f->lock), f);
@@ -532,7 +532,7 @@ void CommonDispman_Unidisp_destroy(CommonDispman *f) {
   if (f->ownsLock) Locking_Base_destroy(f->lock);
   if (f->ownsContext) {
     if (f->redrawMode != 1)
-      Pal_Properties_unregisterCallback(ctx, BufferSizeKey, bufferSizeCallback, f);
+      (void)Pal_Properties_unregisterCallback(ctx, BufferSizeKey, bufferSizeCallback, f); // none left to remove is fine
     UnidispContext_finalise(ctx);
   }
   Pal_Mem_free(f);

@@ -143,7 +143,7 @@ void Edr_destroyVisualData(Kelda_Context *ctx, Edr_VisualData *vd) {
     Event_deregisterTimerById(ctx->events, &vd->animationTimer);
   if (ctx != nullptr)
     for (int i = 0; i < observedKeys; i++)
-      Pal_Properties_unregisterCallback(ctx, keys[i], selectionHighlightPropertiesCallback, vd);
+      (void)Pal_Properties_unregisterCallback(ctx, keys[i], selectionHighlightPropertiesCallback, vd); // none left to remove is fine
   if (vd->lockReady) Pal_Thread_doMutexDestroy(&vd->focusLock);
   Edr_Layout_destroyPages(vd->pages);
   Layout_searchFreeSession(vd->searchSession);

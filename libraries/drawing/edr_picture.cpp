@@ -359,7 +359,7 @@ int Edr_Obj_insertPictureFromUrl(Edr *doc, const Url *url, int32_t page) {
   if (err == 0) {
     err = Edr_Hooks_selInsertPicture(doc, top);
     // A picture the selection did not take stays ours to free.
-    if (err != 0) Edr_Obj_destroy(doc, top);
+    if (err != 0) (void)Edr_Obj_destroy(doc, top); // the failure to tell is err
     else Edr_Obj_releaseHandle(doc, top);
   }
   return err;

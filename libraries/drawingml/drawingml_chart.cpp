@@ -977,7 +977,7 @@ int Drawingml_Chart_emitEdr(Drawingml_Chart *chart, Edr *doc, Edr_Obj parent, co
   int err = emit(chart, doc, parent, box, flags, &container);
   if (container != nullptr) {
     // A chart that failed part-way leaves nothing behind.
-    if (err != 0) Edr_Obj_destroy(doc, container);
+    if (err != 0) (void)Edr_Obj_destroy(doc, container); // the failure to tell is err
     Edr_Obj_releaseHandle(doc, container);
   }
   return err;

@@ -712,7 +712,7 @@ int pasteAtPositionWord(Edr *doc, Edr *snippet, Edr_Obj section, int32_t page, i
   if (nearDoc != nullptr) Edr_destroy(nearDoc);
   if (copy != nullptr) {
     // A copy that found no place leaves with its reference.
-    if (err != 0 && copy->parent == nullptr) Edr_Obj_destroy(doc, copy);
+    if (err != 0 && copy->parent == nullptr) (void)Edr_Obj_destroy(doc, copy); // the failure to tell is err
     else Edr_Obj_releaseHandle(doc, copy);
   }
   return err;

@@ -1551,7 +1551,7 @@ int PdfExportContext_save(PdfExportContext *pc, const Url *url) {
   if (err) {
     Pal_Mem_free(offsets);
     pc->file = nullptr;
-    if (temp != nullptr) File_delete(pc->ctx, temp);
+    if (temp != nullptr) (void)File_delete(pc->ctx, temp); // a file left behind is harmless
     Url_destroy(temp);
     return err;
   }
@@ -1582,7 +1582,7 @@ int PdfExportContext_save(PdfExportContext *pc, const Url *url) {
     // Complete: the new file takes the target's place; otherwise the
     // target stays as it was.
     if (!err) err = File_rename(pc->ctx, temp, url);
-    if (err) File_delete(pc->ctx, temp);
+    if (err) (void)File_delete(pc->ctx, temp); // a file left behind is harmless
     Url_destroy(temp);
   }
   Pal_Mem_free(offsets);

@@ -253,7 +253,7 @@ int Font_initialise_post(Kelda_Context *ctx, const Url *fontsDirectory) {
     error = Pal_Properties_registerCallback(ctx, PathCacheKey, cacheChanged, nullptr, 0);
     if (error == 0) {
       error = Pal_Properties_registerCallback(ctx, ClipMaskCacheKey, cacheChanged, nullptr, 0);
-      if (error) Pal_Properties_unregisterCallback(ctx, PathCacheKey, cacheChanged, nullptr);
+      if (error) (void)Pal_Properties_unregisterCallback(ctx, PathCacheKey, cacheChanged, nullptr); // none left to remove is fine
     }
     fc->cacheCallbacks = error == 0;
   }
@@ -283,8 +283,8 @@ void Font_finalise_post(Kelda_Context *ctx) {
   Url_destroy(fc->fontsDirectory);
   fc->fontsDirectory = nullptr;
   if (fc->cacheCallbacks) {
-    Pal_Properties_unregisterCallback(ctx, PathCacheKey, cacheChanged, nullptr);
-    Pal_Properties_unregisterCallback(ctx, ClipMaskCacheKey, cacheChanged, nullptr);
+    (void)Pal_Properties_unregisterCallback(ctx, PathCacheKey, cacheChanged, nullptr); // none left to remove is fine
+    (void)Pal_Properties_unregisterCallback(ctx, ClipMaskCacheKey, cacheChanged, nullptr); // none left to remove is fine
     fc->cacheCallbacks = 0;
   }
   Font_OpenFonts_destroy(fc);

@@ -129,7 +129,7 @@ int Wasp_Bitmap_writeBmp(const Wasp_Bitmap *bitmap, const Url *url, Kelda_Contex
     else if (err == 0) err = closed;
     if (err == 0) err = File_rename(context, temporary, url);
     // Nothing half-written stays behind; the old file is untouched.
-    if (err) File_delete(context, temporary);
+    if (err) (void)File_delete(context, temporary); // a file left behind is harmless
   }
   Url_destroy(temporary);
   return err;

@@ -136,7 +136,7 @@ void saveEnded(Quarel_Context *core, void *arg) {
         Error_setIgnoreErrOom();
     }
   }
-  if (request->temporary != nullptr) File_delete(ctx, request->temporary);
+  if (request->temporary != nullptr) (void)File_delete(ctx, request->temporary); // a file left behind is harmless
   if (lib != nullptr) {
     AppSimple_sendEditResult(lib, edit);
     AppSimple_sendEditResult(lib, 1);
@@ -194,7 +194,7 @@ void reqMessageEditCallbackFn(QuarelUserRequest_Request *request, void *userData
     for (unsigned i = 0; i < m->host.attachmentCount; i++) {
       Url *url = nullptr;
       if (m->host.attachments[i] != nullptr && Url_fromFilename(m->host.attachments[i], &url, 0) == 0) {
-        File_delete(lib != nullptr ? lib->ctx : nullptr, url);
+        (void)File_delete(lib != nullptr ? lib->ctx : nullptr, url); // a file left behind is harmless
         Url_destroy(url);
       }
     }
@@ -409,7 +409,7 @@ void saveDocument(SimpleLib *lib, SimpleSave_Request *request) {
     if (err == 0) return;
   }
   ignoreOom(err);
-  if (request->temporary != nullptr) File_delete(lib->ctx, request->temporary);
+  if (request->temporary != nullptr) (void)File_delete(lib->ctx, request->temporary); // a file left behind is harmless
   AppSimple_sendEditResult(lib, 21);
   AppSimple_sendEditResult(lib, 1);
   if (request->exportFlag) sendExportResult(lib, 0);
@@ -448,7 +448,7 @@ int SimpleSave_copyFile(File *from, File *to) {
       if (err != 0) break;
       size_t piece = available < length - done ? available : length - done;
       if (piece == 0) {
-        File_writeDone(to, 0);
+        (void)File_writeDone(to, 0); // the failure to tell is the short buffer
         err = Error_BadArgument;
         break;
       }
@@ -478,7 +478,7 @@ void copyDocument(SimpleLib *lib, SimpleSave_Request *request) {
   if (err == 0) err = closeOut != 0 ? closeOut : closeIn;
   if (err == 0) err = sendDocumentUserRequest(lib->ctx, lib, doc, target, 0, request->targetCreated);
   else if (request->targetCreated && target != nullptr)
-    File_delete(lib->ctx, target);
+    (void)File_delete(lib->ctx, target); // a file left behind is harmless
   ignoreOom(err);
   Url_destroy(target);
   SimpleSave_freeRequest(request);

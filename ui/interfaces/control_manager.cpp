@@ -264,7 +264,7 @@ int ControlManager_createCommon(Kelda_Context *ctx, UnidispClient *displayManage
   if (err == 0) err = Pal_Properties_registerCallback(ctx, WanderKey, thresholdCallback, m, 1);
   if (err == 0) {
     err = Pal_Properties_registerCallback(ctx, TimeKey, thresholdCallback, m, 1);
-    if (err != 0) Pal_Properties_unregisterCallback(ctx, WanderKey, thresholdCallback, m);
+    if (err != 0) (void)Pal_Properties_unregisterCallback(ctx, WanderKey, thresholdCallback, m); // none left to remove is fine
   }
   if (err != 0) {
     IUnknownBaseClass_release(&m->base);

@@ -497,7 +497,7 @@ void TopBar_destroy(TopBar *t) {
     }
   }
   if (t->rotationRegistered)
-    Pal_Properties_unregisterCallback(t->engineContext, "Quarel_hostHandlesRotation", rotationChanged, t);
+    (void)Pal_Properties_unregisterCallback(t->engineContext, "Quarel_hostHandlesRotation", rotationChanged, t); // none left to remove is fine
   Pal_Mem_free(t);
 }
 

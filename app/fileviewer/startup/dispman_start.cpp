@@ -619,7 +619,7 @@ void releaseComponents(DispmanApp *app) {
 void stopServices(DispmanApp *app) {
   Kelda_Context *e = app->engine;
   Tiling_Context_destroy(e);
-  Pal_Properties_unregisterCallback(e, "DispmanPageBufferSize", resizeClientBufferCallback, app);
+  (void)Pal_Properties_unregisterCallback(e, "DispmanPageBufferSize", resizeClientBufferCallback, app); // none left to remove is fine
   Kelda_Stop_subset(e, Kelda_StartSubset_DisplayContext);
   ComponentManager_destroy(e, app->componentManager);
   app->componentManager = nullptr;

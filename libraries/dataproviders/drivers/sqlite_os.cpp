@@ -524,7 +524,7 @@ int keldaOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, in
     if (lock == nullptr) {
       memset(f, 0, sizeof *f);
       Pal_Thread_doMutexUnlock(&s->openFileMutex);
-      if (temporary) File_delete(ctx, url);
+      if (temporary) (void)File_delete(ctx, url); // a file left behind is harmless
       Url_destroy(url);
       return SQLITE_NOMEM;
     }
@@ -557,7 +557,7 @@ int keldaOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, in
     if (err != 0 || lock->file == nullptr) {
       noteOom(err);
       lock->file = nullptr;
-      if (temporary) File_delete(ctx, lock->url);
+      if (temporary) (void)File_delete(ctx, lock->url); // a file left behind is harmless
       f->methods = nullptr;
       closeKeldaFile(s, f);
       return err == Error_OutOfMemory ? SQLITE_NOMEM : SQLITE_CANTOPEN;

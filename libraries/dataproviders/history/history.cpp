@@ -85,7 +85,7 @@ int secretCallback(Kelda_Context *ctx, void *, const char *, int) {
 void finaliseHistory(Kelda_Context *ctx, int unregister) {
   History *h = historyOf(ctx);
   if (h == nullptr) return;
-  if (unregister) Pal_Properties_unregisterCallback(ctx, SecretKey, secretCallback, nullptr);
+  if (unregister) (void)Pal_Properties_unregisterCallback(ctx, SecretKey, secretCallback, nullptr); // none left to remove is fine
   while (h->sessions != nullptr) {
     History_Session *s = h->sessions;
     h->sessions = s->next;

@@ -236,7 +236,7 @@ void HistoryList_destroy(HistoryList **plist, int unregister) {
       e = next;
     }
   }
-  if (unregister) Pal_Properties_unregisterCallback(list->context, list->maxEntriesKey, maxLenCallback, list);
+  if (unregister) (void)Pal_Properties_unregisterCallback(list->context, list->maxEntriesKey, maxLenCallback, list); // none left to remove is fine
   UrlList_destroy(list->context, &list->urls, unregister);
   Pal_Mem_free(list->folder);
   Pal_Mem_free(list->file);

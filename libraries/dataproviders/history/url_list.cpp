@@ -261,7 +261,7 @@ int replaceFile(Kelda_Context *ctx, const Url *url, const unsigned char *bytes, 
       size_t available = 0;
       err = File_write(file, n, &buffer, &available);
       if (err == 0 && (buffer == nullptr || available < n)) {
-        File_writeDone(file, 0);
+        (void)File_writeDone(file, 0); // the failure to tell is the short buffer
         err = File_Err_Write;
       }
       if (err == 0) {
@@ -354,7 +354,7 @@ int UrlList_create(Kelda_Context *ctx, UrlList **out, int poolInitial, int poolG
 void UrlList_destroy(Kelda_Context *ctx, UrlList **plist, int unregister) {
   if (plist == nullptr || *plist == nullptr) return;
   UrlList *list = *plist;
-  if (unregister && ctx != nullptr) Pal_Properties_unregisterCallback(ctx, MaxCategoriesKey, categorySizeCallback, list);
+  if (unregister && ctx != nullptr) (void)Pal_Properties_unregisterCallback(ctx, MaxCategoriesKey, categorySizeCallback, list); // none left to remove is fine
   List_destroy(&list->items);
   for (int32_t i = 0; i < list->categoryCount; i++) Pal_Mem_free(list->categoryNames[i]);
   Pal_Mem_free(list->categoryNames);
@@ -781,7 +781,7 @@ int UrlList_findMultiple(Kelda_Context *ctx, const UrlList *list, const void *ke
   while (UrlList_getSize(out) > max) {
     UrlListItem *last = itemOf(out->items->tail);
     List_Item *node = last->node;
-    kelda_List_remove(out->items, &node);
+    (void)kelda_List_remove(out->items, &node); // an item of the list: cannot fail
   }
   return 0;
 }

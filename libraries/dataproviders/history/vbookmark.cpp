@@ -186,7 +186,7 @@ int writeABit(File *file, const char *text) {
   int err = File_write(file, n, &buffer, &available);
   if (err != 0) return err;
   if (buffer == nullptr || available < n) {
-    File_writeDone(file, 0);
+    (void)File_writeDone(file, 0); // the failure to tell is the short buffer
     return File_Err_Write;
   }
   memcpy(buffer, text, n);

@@ -142,7 +142,7 @@ int CacheFss_Index_readFile(struct Kelda_Context *context, const struct Url *ind
   bool fromBackup = false;
   if (backupUrl != nullptr && File_open(backupUrl, File_Mode_Read, &file, nullptr, context) == 0) {
     fromBackup = true;
-    File_delete(context, indexUrl); // a missing partial index is fine
+    (void)File_delete(context, indexUrl); // a missing partial index is fine
   } else {
     int err = File_open(indexUrl, File_Mode_Read, &file, nullptr, context);
     if (err != 0) return err;
@@ -221,6 +221,6 @@ int CacheFss_Index_writeFile(struct Kelda_Context *context, const struct Url *in
   }
   Pal_Mem_free(buffer);
   if (err != 0) return err;
-  File_delete(context, backupUrl);
+  (void)File_delete(context, backupUrl); // a file left behind is harmless
   return 0;
 }

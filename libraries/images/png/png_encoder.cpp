@@ -48,7 +48,7 @@ void writeFile(png_structp png, png_bytep data, png_size_t n) {
     size_t available = 0;
     if (File_write(file, piece, &buffer, &available) != 0) png_error(png, "File_write error.");
     if (available < piece) {
-      File_writeDone(file, 0);
+      (void)File_writeDone(file, 0); // the failure to tell is the short buffer
       png_error(png, "File_write error - out of space.");
     }
     memcpy(buffer, data, piece);

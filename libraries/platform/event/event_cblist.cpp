@@ -54,7 +54,7 @@ int add(Event_CbList *list, int kind, Event_CbFn fn, Event_CbFn reference, int p
 void removeEntry(Event_CbList *list, int kind, Event_CbFn fn) {
   if (list == nullptr) return;
   List_Item *item = findEntry(list, kind, fn);
-  if (item != nullptr) kelda_List_remove(list, &item);
+  if (item != nullptr) (void)kelda_List_remove(list, &item); // an item of the list: cannot fail
 }
 
 struct Report {
@@ -152,7 +152,7 @@ int Event_TargetList_setInfoTarget(Event_TargetList *holder, int code, int targe
     return 0;
   List_Item *item = List_find(holder->list, &code, samePairCode, nullptr);
   if (target == Event_Target_Both) {
-    if (item != nullptr) kelda_List_remove(holder->list, &item);
+    if (item != nullptr) (void)kelda_List_remove(holder->list, &item); // an item of the list: cannot fail
     return 0;
   }
   if (item != nullptr) {

@@ -658,7 +658,7 @@ static int saveLocked(Pal_Properties *store) {
     int closeErr = File_close(file);
     if (err == 0) err = closeErr;
     if (err == 0) err = File_rename(store->ctx, tmpUrl, url);
-    if (err != 0) File_delete(store->ctx, tmpUrl);
+    if (err != 0) (void)File_delete(store->ctx, tmpUrl); // a file left behind is harmless
   }
   Url_destroy(url);
   Url_destroy(tmpUrl);

@@ -227,7 +227,7 @@ void *MTList_remove(MTList *list, List_FindFn matchFn, void *key) {
   if (item != nullptr) {
     data = List_getData(item);
     List_overwriteData(item, nullptr); // the list must not destroy it
-    kelda_List_remove(list->list, &item);
+    (void)kelda_List_remove(list->list, &item); // an item of the list: cannot fail
   }
   listWriteUnlock(list->lock);
   return data;

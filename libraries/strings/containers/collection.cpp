@@ -183,7 +183,7 @@ int Collection_remove(Collection *collection, const void *item) {
   lock(collection);
   List_Item *it = findItem(collection, item, nullptr);
   int found = it != nullptr;
-  if (found) kelda_List_remove(collection->list, &it);
+  if (found) (void)kelda_List_remove(collection->list, &it); // an item of the list: cannot fail
   unlock(collection);
   return found;
 }
@@ -195,7 +195,7 @@ void *Collection_removeByIndex(Collection *collection, int index) {
   List_Item *it = List_getByIndex(collection->list, index);
   if (it != nullptr) {
     item = List_getData(it);
-    kelda_List_remove(collection->list, &it);
+    (void)kelda_List_remove(collection->list, &it); // an item of the list: cannot fail
   }
   unlock(collection);
   return item;
@@ -206,7 +206,7 @@ void Collection_clear(Collection *collection) {
   lock(collection);
   for (List_Item *it = List_getNext(collection->list, nullptr); it != nullptr;
        it = List_getNext(collection->list, nullptr))
-    kelda_List_remove(collection->list, &it);
+    (void)kelda_List_remove(collection->list, &it); // an item of the list: cannot fail
   unlock(collection);
 }
 

@@ -375,7 +375,7 @@ void *Stack_pop(Stack *stack) {
   if (stack == nullptr || stack->tail == nullptr) return nullptr;
   List_Item *top = stack->tail;
   void *data = top->data;
-  kelda_List_remove(stack, &top);
+  (void)kelda_List_remove(stack, &top); // an item of the list: cannot fail
   return data;
 }
 

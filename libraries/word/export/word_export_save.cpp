@@ -414,7 +414,7 @@ int Export_save(Kelda_Context *context, Edr *document, const Url *target) {
     err = writeFile(c, temporary, source);
     // The target is replaced in one step, and only by a complete file.
     if (err == 0) err = File_rename(context, temporary, target);
-    if (err != 0) File_delete(context, temporary);
+    if (err != 0) (void)File_delete(context, temporary); // a file left behind is harmless
     // The source now holds the pictures where the new file put them.
     if (err == 0 && samePath(source, target)) MSWord_Export_applyPictureMoves(document, c->objects);
   }
