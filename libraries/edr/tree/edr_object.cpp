@@ -505,7 +505,7 @@ static void finaliseGroup(Edr *doc, Edr_Obj obj) {
   Edr_Group *g = Edr_getGroupData(obj);
   switch (Edr_getManagerType(obj)) {
   case Edr_Manager_Link: {
-    Edr_LinkData *link = (Edr_LinkData *)g->managerData;
+    Edr_LinkData *link = (Edr_LinkData *)Edr_Group_managerData(g);
     if (link != nullptr) Edr_StyleSheet_destroy(link->sheet);
     Pal_Mem_free(link);
     break;
@@ -516,12 +516,12 @@ static void finaliseGroup(Edr *doc, Edr_Obj obj) {
     break;
   }
   case Edr_Manager_Script:
-    Url_destroy((Url *)g->managerData);
+    Url_destroy((Url *)Edr_Group_managerData(g));
     break;
   default:
     break;
   }
-  g->managerData = nullptr;
+  if (g->optional != nullptr) g->optional->managerData = nullptr;
   CDE_removeAllEventHandlers(doc, obj);
   Pal_Mem_free(g->styleNames);
   g->styleNames = nullptr;
