@@ -6,6 +6,7 @@
 #include "libraries/edr/loading/cde_event.h"
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/tree/edr_group.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/edr/loading/edr_manager.h"
@@ -523,7 +524,7 @@ static void finaliseGroup(Edr *doc, Edr_Obj obj) {
   }
   if (g->optional != nullptr) g->optional->managerData = nullptr;
   CDE_removeAllEventHandlers(doc, obj);
-  Pal_Mem_free(g->styleNames);
+  Edr_Internal_StyleList_release(doc, g->styleNames);
   g->styleNames = nullptr;
   if (g->layoutData != nullptr) {
     const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
