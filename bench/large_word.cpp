@@ -20,6 +20,23 @@
 // names another build of the viewer (an older one, for before and after
 // figures on the same machine state); KELDA_BENCH_EACH writes each
 // document's figures to stderr.
+//
+// Figures measured on the lanes' shared machine, KELDA_BENCH_RUNS=1, the
+// build before equal table rows and cells shared their records, groups of
+// one same style name their list, and plain groups lost their manager
+// pointer (KELDA_BENCH_VIEWER) against the build with them (heap peak once
+// settled; per cell or paragraph above the kind's smallest document):
+//   document        before                        after
+//   table-1000      10.03 MiB                     8.09 MiB
+//   table-4000      31.95 MiB, 1.80 KB a cell     24.15 MiB, 1.35 KB a cell
+//   table-8000      refused (heap)                45.57 MiB, 1.36 KB a cell
+//   table-10000     refused                       refused
+//   tables-500      16.43 MiB, 1.72 KB a cell     12.47 MiB, 1.22 KB a cell
+//   tables-2000     refused (heap)                41.88 MiB, 1.25 KB a cell
+//   tables-5000     refused                       refused
+//   paras-30000     42.54 MiB, 1.39 KB a para     38.99 MiB, 1.24 KB a para
+//   paras-100000    refused                       refused
+// First-screen times unchanged (table-4000 230 -> 226 ms, table-50 11 -> 10 ms).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -43,6 +43,35 @@ std::string longTable(int rows) {
   return body + "</w:tbl><w:p/>";
 }
 
+// count small tables of 4 x 4 short texts, a paragraph before each; the
+// last table's first cell says LASTCELL in red.
+std::string smallTables(int count) {
+  std::string body;
+  for (int t = 1; t <= count; t++) {
+    body += "<w:p><w:r><w:t>Table " + std::to_string(t) + "</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblW w:w=\"0\" "
+            "w:type=\"auto\"/><w:tblBorders>";
+    for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+      body += std::string("<w:") + side + " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+    body += "</w:tblBorders></w:tblPr><w:tblGrid>";
+    for (int c = 0; c < 4; c++) body += "<w:gridCol w:w=\"2254\"/>";
+    body += "</w:tblGrid>";
+    for (int r = 1; r <= 4; r++) {
+      body += "<w:tr>";
+      for (int c = 1; c <= 4; c++) {
+        body += "<w:tc><w:tcPr><w:tcW w:w=\"2254\" w:type=\"dxa\"/></w:tcPr><w:p><w:r>";
+        if (t == count && r == 1 && c == 1)
+          body += "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"40\"/></w:rPr><w:t>LASTCELL</w:t>";
+        else
+          body += "<w:t>t" + std::to_string(t) + "r" + std::to_string(r) + "c" + std::to_string(c) + "</w:t>";
+        body += "</w:r></w:p></w:tc>";
+      }
+      body += "</w:tr>";
+    }
+    body += "</w:tbl>";
+  }
+  return body + "<w:p/>";
+}
+
 bool red(uint32_t p) { return (p >> 16) > 160 && ((p >> 8) & 255) < 96 && (p & 255) < 96; }
 
 int redPixels(const OpenHarness_Image &image) {
@@ -92,6 +121,43 @@ TEST(LongWordTable, OpensWithinTheMemoryCapAndItsLastPageShowsItsLastRow) {
   }
   EXPECT_EQ(redPixels(first), 0);
   EXPECT_GT(redPixels(last), 20) << "no red word on the last page";
+}
+
+// Larger tables: equal rows and cells share their records and style lists
+// in the document, so that the model fits beside the layout. Each was
+// refused for the heap before (the long table near 7,000 rows, the small
+// tables near 2,000).
+TEST(LongWordTable, LongerTablesAndManySmallTablesOpenWithinTheMemoryCap) {
+  struct Case {
+    const char *name;
+    std::string body;
+    int minPages;
+  } cases[] = {
+      {"long", longTable(8000), 130},   // some 143 pages
+      {"small", smallTables(2200), 180}, // some 194 pages
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    char dir[] = "/tmp/kelda-longtable-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/" + c.name + ".docx";
+    std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(c.body);
+    OpenHarness_Options options;
+    options.pages = true;
+    options.waitMs = 240000;
+    OpenHarness_Result r = OpenHarness_open(path, options);
+    fs::remove_all(dir);
+    ASSERT_TRUE(r.ran) << r.output;
+    ASSERT_EQ(r.loadCode, 0) << r.output;
+    EXPECT_TRUE(r.clean) << r.findings << r.output;
+    long peak = idlePeak(r.output);
+    ASSERT_GT(peak, 0) << r.output;
+    EXPECT_LT(peak, 56L << 20) << r.output;
+    ASSERT_GT(r.pages, c.minPages) << r.output;
+    OpenHarness_Image last;
+    ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-" + std::to_string(r.pages) + ".png", &last));
+    EXPECT_GT(redPixels(last), 20) << "no red word on the last page";
+  }
 }
 
 } // namespace

@@ -255,7 +255,7 @@ int updateTableGridColumn(Edr *document, Edr_Obj table) {
         previousEnd = 0;
         lastRow = row;
       }
-      Wordml_TableCell *c = (Wordml_TableCell *)Export_privateRecord(document, cell, Wordml_TableCell_destroy);
+      Wordml_TableCell *c = Opaque_Edr_writableTableCell(document, cell);
       if (c == nullptr) {
         *stop = true;
         return 0;

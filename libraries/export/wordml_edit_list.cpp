@@ -614,7 +614,7 @@ void freeListUndo(Edr *doc, ListUndo *u) {
   Numbering_destroy(u->numbering);
   for (int32_t i = 0; i < u->count; i++) {
     Pal_Mem_free(u->states[i].tabs);
-    Pal_Mem_free(u->states[i].styleNames);
+    Edr_Internal_StyleList_release(doc, u->states[i].styleNames);
     if (u->states[i].paragraph != nullptr) Edr_Object_releaseReference(doc, u->states[i].paragraph);
   }
   Pal_Mem_free(u->states);

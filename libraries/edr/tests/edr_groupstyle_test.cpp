@@ -104,6 +104,70 @@ TEST_F(GroupStyle, StyleNamesStaySortedAndClassTextRoundTrips) {
   });
 }
 
+// A list of one name is the document's one list of that name, however many
+// groups have it; a group given a second name gets a list of its own, the
+// others keep theirs, and the shared list goes with its last group.
+TEST_F(GroupStyle, GroupsOfOneSameNameShareOneListUntilTheLastGoes) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    std::vector<Edr_Obj> groups;
+    for (int i = 0; i < 100; i++) {
+      Edr_Obj g = nullptr;
+      ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &g), 0);
+      ASSERT_EQ(Edr_Obj_setGroupStyle(doc, g, 7), 0);
+      groups.push_back(g);
+    }
+    const int32_t *shared = Edr_getGroupData(groups[0])->styleNames;
+    ASSERT_NE(shared, nullptr);
+    for (Edr_Obj g : groups) EXPECT_EQ(Edr_getGroupData(g)->styleNames, shared);
+    EXPECT_EQ(doc->sharedListCount, 1);
+    // A list set whole, and one copied from another group, are shared too.
+    Edr_Obj set = nullptr, copied = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &set), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &copied), 0);
+    const int32_t one[2] = {7, 0};
+    ASSERT_EQ(Edr_Obj_setGroupStyles(doc, set, one, 2), 0);
+    ASSERT_EQ(Edr_Obj_copyGroupTypeAndStyles(doc, copied, groups[5]), 0);
+    EXPECT_EQ(Edr_getGroupData(set)->styleNames, shared);
+    EXPECT_EQ(Edr_getGroupData(copied)->styleNames, shared);
+    // A second name: an own list, the others unchanged.
+    ASSERT_EQ(Edr_Obj_setGroupStyle(doc, groups[3], 5), 0);
+    const int32_t *own = Edr_getGroupData(groups[3])->styleNames;
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(own[0], 5);
+    EXPECT_EQ(own[1], 7);
+    EXPECT_EQ(own[2], 0);
+    EXPECT_EQ(shared[0], 7);
+    EXPECT_EQ(shared[1], 0);
+    EXPECT_EQ(Edr_getGroupData(groups[4])->styleNames, shared);
+    // Without memory for a new shared list the group keeps what it had.
+    const int32_t nine[2] = {9, 0};
+    Pal_Mem_Test_failAllocation(1, 1);
+    EXPECT_EQ(Edr_Obj_setGroupStyles(doc, set, nine, 2), Error_OutOfMemory);
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(Edr_getGroupData(set)->styleNames, shared);
+    for (Edr_Obj g : groups) Edr_Obj_releaseHandle(doc, g);
+    for (Edr_Obj g : {set, copied}) Edr_Obj_releaseHandle(doc, g);
+    // The shared list of a name goes with the last group that has it.
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    int32_t lists = doc->sharedListCount;
+    const int32_t eleven[2] = {11, 0};
+    std::vector<Edr_Obj> loose;
+    for (int i = 0; i < 3; i++) {
+      Edr_Obj f = nullptr;
+      ASSERT_EQ(Edr_Object_createGroup(doc, &f, 0), 0);
+      ASSERT_EQ(Edr_Internal_Obj_setGroupStyles(doc, f, eleven, 2), 0);
+      loose.push_back(f);
+    }
+    EXPECT_EQ(doc->sharedListCount, lists + 1);
+    Edr_destroyObject(doc, loose[0]);
+    Edr_destroyObject(doc, loose[1]);
+    EXPECT_EQ(doc->sharedListCount, lists + 1);
+    Edr_destroyObject(doc, loose[2]);
+    EXPECT_EQ(doc->sharedListCount, lists);
+    Edr_writeUnlockDocument(doc);
+  });
+}
+
 TEST_F(GroupStyle, EqualRulesShareOneTableEntryUntilTheLastUseGoes) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Edr_Obj a = nullptr, b = nullptr;

@@ -15,6 +15,7 @@
 #include "libraries/edr/loading/cde_ondemand.h"
 #include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/edr/loading/edr_manager.h"
@@ -505,6 +506,7 @@ void Edr_destroy(Edr *doc) {
 
   for (int i = doc->sharedRuleCount - 1; i >= 0; i--) Edr_StyleRule_destroy(doc->sharedRules[i].rule);
   Pal_Mem_free(doc->sharedRules);
+  Edr_Internal_StyleList_finalise(doc);
   Font_Lang_destroy(doc->fontLanguages);
   for (int i = doc->embeddedFontCount - 1; i >= 0; i--) Font_Embedded_destroy(ctx, doc->embeddedFonts[i]);
   Pal_Mem_free(doc->embeddedFonts);

@@ -60,10 +60,10 @@ void freeManagerData(Edr_Obj group) {
   Edr_Group *g = Edr_getGroupData(group);
   switch (Edr_getManagerType(group)) {
   case Edr_Manager_Script:
-    Url_destroy((Url *)g->managerData);
+    Url_destroy((Url *)Edr_Group_managerData(g));
     break;
   case Edr_Manager_Link: {
-    Edr_LinkData *link = (Edr_LinkData *)g->managerData;
+    Edr_LinkData *link = (Edr_LinkData *)Edr_Group_managerData(g);
     if (link != nullptr) Edr_StyleSheet_destroy(link->sheet);
     Pal_Mem_free(link);
     break;
@@ -71,13 +71,13 @@ void freeManagerData(Edr_Obj group) {
   default:
     return; // not owned
   }
-  g->managerData = nullptr;
+  if (g->optional != nullptr) g->optional->managerData = nullptr;
 }
 
 Edr_LinkData *linkOf(Edr_Obj obj) {
   if (obj == nullptr || Edr_getObjectType(obj) != Edr_ObjectType_Group || Edr_getManagerType(obj) != Edr_Manager_Link)
     return nullptr;
-  return (Edr_LinkData *)Edr_getGroupData(obj)->managerData;
+  return (Edr_LinkData *)Edr_Group_managerData(Edr_getGroupData(obj));
 }
 
 int copyIdText(Edr *doc, int32_t id, uint16_t **text) {
@@ -168,8 +168,9 @@ int Edr_Obj_getGroupManager(Edr *doc, Edr_Obj group, int *type, void **data) {
   if (data != nullptr) *data = nullptr;
   return readGroup(doc, group, [&](Edr_Group *g) {
     *type = Edr_getManagerType(group);
-    if (data != nullptr && *type == Edr_Manager_Script && g->managerData != nullptr) {
-      *data = Url_copy((const Url *)g->managerData);
+    const void *manager = Edr_Group_managerData(g);
+    if (data != nullptr && *type == Edr_Manager_Script && manager != nullptr) {
+      *data = Url_copy((const Url *)manager);
       if (*data == nullptr) return (int)Error_OutOfMemory;
     }
     return 0;
@@ -188,9 +189,16 @@ int Edr_Obj_setGroupManager(Edr *doc, Edr_Obj group, int type, void *data) {
     } else if (type == Edr_Manager_Form) {
       made = data; // not owned
     }
+    if (made != nullptr && Edr_Object_createGroupOptional(group) != 0) {
+      if (type != Edr_Manager_Form) {
+        if (type == Edr_Manager_Script) Url_destroy((Url *)made);
+        else Pal_Mem_free(made);
+      }
+      return (int)Error_OutOfMemory;
+    }
     // The data the group owned goes with the old role.
     freeManagerData(group);
-    g->managerData = made;
+    if (g->optional != nullptr) g->optional->managerData = made;
     setManagerBits(group, type);
     group->flags |= Edr_Flag_Changed;
     return 0;

@@ -40,11 +40,51 @@ int listLength(const int32_t *ids) {
   return n;
 }
 
+} // namespace
+
+struct Edr_SharedStyleList {
+  int32_t refs;
+  int32_t list[2]; // {name, 0}
+};
+
+namespace {
+
+// The entry of the shared list of name, or where it would go.
+int sharedIndex(const Edr *doc, int32_t name, bool *found) {
+  int lo = 0, hi = doc->sharedListCount;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if ((uint32_t)doc->sharedLists[mid]->list[0] < (uint32_t)name) lo = mid + 1;
+    else hi = mid;
+  }
+  *found = lo < doc->sharedListCount && doc->sharedLists[lo]->list[0] == name;
+  return lo;
+}
+
+// The shared entry list is, or null for a group's own list.
+Edr_SharedStyleList *sharedEntry(const Edr *doc, const int32_t *list) {
+  if (list == nullptr || list[0] == 0 || list[1] != 0) return nullptr;
+  bool found = false;
+  int i = sharedIndex(doc, list[0], &found);
+  return found && doc->sharedLists[i]->list == list ? doc->sharedLists[i] : nullptr;
+}
+
 // Adds id in order to the group's list; 0 or 1.
-int addStyle(Edr_Group *g, int32_t id) {
-  int n = listLength(g->styleNames);
-  int32_t *list = (int32_t *)Pal_Mem_realloc(g->styleNames, (size_t)(n + 2) * sizeof(int32_t));
+int addStyle(Edr *doc, Edr_Group *g, int32_t id) {
+  int32_t *had = g->styleNames;
+  int n = listLength(had);
+  if (n == 0) {
+    int32_t *one = Edr_Internal_StyleList_shared(doc, id);
+    if (one == nullptr) return Error_OutOfMemory;
+    g->styleNames = one;
+    Edr_Internal_StyleList_release(doc, had);
+    return 0;
+  }
+  bool shared = sharedEntry(doc, had) != nullptr;
+  int32_t *list = shared ? (int32_t *)Pal_Mem_malloc((size_t)(n + 2) * sizeof(int32_t))
+                         : (int32_t *)Pal_Mem_realloc(had, (size_t)(n + 2) * sizeof(int32_t));
   if (list == nullptr) return Error_OutOfMemory;
+  if (shared) memcpy(list, had, (size_t)n * sizeof(int32_t));
   int at = n;
   while (at > 0 && (uint32_t)list[at - 1] > (uint32_t)id) {
     list[at] = list[at - 1];
@@ -53,6 +93,7 @@ int addStyle(Edr_Group *g, int32_t id) {
   list[at] = id;
   list[n + 1] = 0;
   g->styleNames = list;
+  if (shared) Edr_Internal_StyleList_release(doc, had);
   return 0;
 }
 
@@ -237,7 +278,7 @@ int Edr_Obj_setGroupStyle(Edr *doc, Edr_Obj group, int32_t id) {
   int err = Edr_writeLockDocument(doc);
   if (err != 0) return err;
   err = groupCheck(doc, group);
-  if (err == 0) err = addStyle(Edr_getGroupData(group), id);
+  if (err == 0) err = addStyle(doc, Edr_getGroupData(group), id);
   if (err == 0) group->flags |= Edr_Flag_Changed;
   Edr_writeUnlockDocument(doc);
   if (err == 0) notifyIgnoringMemory(doc);
@@ -272,14 +313,14 @@ int Edr_Obj_setGroupStyleString(Edr *doc, Edr_Obj group, const uint16_t *chars, 
       memcpy(word + 1, chars + start, n * sizeof(uint16_t));
       word[n + 1] = 0;
       int id = Ustrdict_addStringLen(doc->dictionary, word, n + 1);
-      err = id == 0 ? Error_OutOfMemory : addStyle(g, id);
+      err = id == 0 ? Error_OutOfMemory : addStyle(doc, g, id);
     }
     Pal_Mem_free(word);
     if (err != 0) {
-      Pal_Mem_free(g->styleNames);
+      Edr_Internal_StyleList_release(doc, g->styleNames);
       g->styleNames = old;
     } else {
-      Pal_Mem_free(old);
+      Edr_Internal_StyleList_release(doc, old);
       if (g->styleNames != nullptr || old != nullptr) group->flags |= Edr_Flag_Changed;
     }
   }
@@ -360,17 +401,68 @@ int Edr_Obj_getGroupStyles(Edr *doc, Edr_Obj group, int32_t **ids) {
   return err;
 }
 
+int32_t *Edr_Internal_StyleList_shared(Edr *doc, int32_t name) {
+  bool found = false;
+  int i = sharedIndex(doc, name, &found);
+  if (found) {
+    doc->sharedLists[i]->refs++;
+    return doc->sharedLists[i]->list;
+  }
+  if (doc->sharedListCount == doc->sharedListCapacity) {
+    int32_t n = doc->sharedListCapacity == 0 ? 16 : doc->sharedListCapacity * 2;
+    Edr_SharedStyleList **grown =
+        (Edr_SharedStyleList **)Pal_Mem_realloc(doc->sharedLists, (size_t)n * sizeof *grown);
+    if (grown == nullptr) return nullptr;
+    doc->sharedLists = grown;
+    doc->sharedListCapacity = n;
+  }
+  Edr_SharedStyleList *e = (Edr_SharedStyleList *)Pal_Mem_malloc(sizeof *e);
+  if (e == nullptr) return nullptr;
+  e->refs = 1;
+  e->list[0] = name;
+  e->list[1] = 0;
+  memmove(&doc->sharedLists[i + 1], &doc->sharedLists[i], (size_t)(doc->sharedListCount - i) * sizeof *doc->sharedLists);
+  doc->sharedLists[i] = e;
+  doc->sharedListCount++;
+  return e->list;
+}
+
+void Edr_Internal_StyleList_release(Edr *doc, int32_t *list) {
+  if (list == nullptr) return;
+  Edr_SharedStyleList *e = sharedEntry(doc, list);
+  if (e == nullptr) {
+    Pal_Mem_free(list);
+    return;
+  }
+  if (--e->refs > 0) return;
+  bool found = false;
+  int i = sharedIndex(doc, list[0], &found);
+  memmove(&doc->sharedLists[i], &doc->sharedLists[i + 1],
+          (size_t)(doc->sharedListCount - i - 1) * sizeof *doc->sharedLists);
+  doc->sharedListCount--;
+  Pal_Mem_free(e);
+}
+
+void Edr_Internal_StyleList_finalise(Edr *doc) {
+  for (int32_t i = 0; i < doc->sharedListCount; i++) Pal_Mem_free(doc->sharedLists[i]);
+  Pal_Mem_free(doc->sharedLists);
+  doc->sharedLists = nullptr;
+  doc->sharedListCount = doc->sharedListCapacity = 0;
+}
+
 int Edr_Internal_Obj_setGroupStyles(Edr *doc, Edr_Obj group, const int32_t *ids, int count) {
-  (void)doc;
   int32_t *copy = nullptr;
-  if (ids != nullptr && count > 0) {
+  if (ids != nullptr && count >= 2 && ids[0] != 0 && (count == 2 || ids[1] == 0)) {
+    copy = Edr_Internal_StyleList_shared(doc, ids[0]);
+    if (copy == nullptr) return Error_OutOfMemory;
+  } else if (ids != nullptr && count > 0) {
     copy = (int32_t *)Pal_Mem_malloc((size_t)count * sizeof(int32_t));
     if (copy == nullptr) return Error_OutOfMemory;
     memcpy(copy, ids, (size_t)count * sizeof(int32_t));
     copy[count - 1] = 0; // the list always ends
   }
   Edr_Group *g = Edr_getGroupData(group);
-  Pal_Mem_free(g->styleNames);
+  Edr_Internal_StyleList_release(doc, g->styleNames);
   g->styleNames = copy;
   return 0;
 }

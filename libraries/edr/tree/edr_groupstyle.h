@@ -39,6 +39,19 @@ int Edr_Obj_isBackground(Edr *doc, Edr_Obj group, int *yes);
 // dst gets src's group type, style names and a copy of its inline rule.
 int Edr_Obj_copyGroupTypeAndStyles(Edr *doc, Edr_Obj dst, Edr_Obj src);
 
+// A group's list of one style name (most groups of a document have one,
+// and most share it with thousands of others) is the document's shared
+// list of that name, counted; a longer list is the group's own block.
+// Whoever takes a group's list pointer (a swap) releases it with
+// Edr_Internal_StyleList_release, which tells the two apart.
+// The shared list {name, 0} with a reference taken; null without memory.
+int32_t *Edr_Internal_StyleList_shared(Edr *doc, int32_t name);
+// Drops a list: a reference to a shared one, or frees an own one; null
+// does nothing.
+void Edr_Internal_StyleList_release(Edr *doc, int32_t *list);
+// Frees the table of shared lists (the document's end).
+void Edr_Internal_StyleList_finalise(Edr *doc);
+
 // No lock, no handle check.
 int Edr_Internal_Obj_getGroupStyles(Edr *doc, Edr_Obj group, int32_t **ids, int *count);
 int Edr_Internal_Obj_setGroupStyles(Edr *doc, Edr_Obj group, const int32_t *ids, int count);

@@ -6,6 +6,7 @@
 #include "libraries/edr/loading/cde_event.h"
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/tree/edr_group.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/edr/loading/edr_manager.h"
@@ -506,7 +507,7 @@ static void finaliseGroup(Edr *doc, Edr_Obj obj) {
   Edr_Group *g = Edr_getGroupData(obj);
   switch (Edr_getManagerType(obj)) {
   case Edr_Manager_Link: {
-    Edr_LinkData *link = (Edr_LinkData *)g->managerData;
+    Edr_LinkData *link = (Edr_LinkData *)Edr_Group_managerData(g);
     if (link != nullptr) Edr_StyleSheet_destroy(link->sheet);
     Pal_Mem_free(link);
     break;
@@ -517,14 +518,14 @@ static void finaliseGroup(Edr *doc, Edr_Obj obj) {
     break;
   }
   case Edr_Manager_Script:
-    Url_destroy((Url *)g->managerData);
+    Url_destroy((Url *)Edr_Group_managerData(g));
     break;
   default:
     break;
   }
-  g->managerData = nullptr;
+  if (g->optional != nullptr) g->optional->managerData = nullptr;
   CDE_removeAllEventHandlers(doc, obj);
-  Pal_Mem_free(g->styleNames);
+  Edr_Internal_StyleList_release(doc, g->styleNames);
   g->styleNames = nullptr;
   if (g->layoutData != nullptr) {
     const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);

@@ -83,6 +83,7 @@ typedef struct Edr_GroupOptional {
   void *eventHandlers;
   Edr_Attribute *attributes;
   Edr_Attribute *customProperties;
+  void *managerData; // the manager's (Edr_Flag_ManagerMask): a script's URL, a link's record, a form
 } Edr_GroupOptional;
 
 typedef struct Edr_Group {
@@ -91,10 +92,15 @@ typedef struct Edr_Group {
   int32_t *styleNames; // owned, zero-terminated, ascending; null for none
   Edr_Obj first;
   Edr_Obj last;
-  void *managerData;
   void *layoutData; // layout's, freed with the group
-  Edr_GroupOptional *optional;
+  Edr_GroupOptional *optional; // the manager's data among the rest
 } Edr_Group;
+
+// A group's manager data, or null (a plain group has none and no optional
+// record for it: a document holds groups by the hundred thousand).
+static inline void *Edr_Group_managerData(const Edr_Group *g) {
+  return g->optional != nullptr ? g->optional->managerData : nullptr;
+}
 
 // A link group's manager data.
 typedef struct Edr_LinkData {

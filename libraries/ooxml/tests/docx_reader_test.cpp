@@ -1224,6 +1224,122 @@ TEST_F(DocxReader, TablesBuildRowGroupsRowsAndCellsWithRecords) {
             0);
 }
 
+// Handles of the groups of type under obj, in document order (each to be
+// released).
+void groupsOfType(Edr *doc, Edr_Obj obj, int32_t type, std::vector<Edr_Obj> &out) {
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  while (child != nullptr) {
+    int32_t t = -1;
+    if (!Edr_Obj_isText(doc, child) && Edr_Obj_getGroupType(doc, child, &t) == 0 && t == type) {
+      Edr_Obj kept = nullptr;
+      Edr_Obj_claimHandle(doc, child, &kept);
+      out.push_back(kept);
+    } else if (!Edr_Obj_isText(doc, child)) {
+      groupsOfType(doc, child, type, out);
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+}
+
+void *recordOfObject(Edr *doc, Edr_Obj obj) {
+  void *data = nullptr;
+  Edr_Obj_getPrivData(doc, obj, &data);
+  return data;
+}
+
+// A long table's rows and cells mostly hold equal properties: equal ones
+// share one record (and groups of one same style name one list), while a
+// change to one of them (an edit, the saver's grid update) copies the
+// record first, leaving the others as they were.
+TEST_F(DocxReader, EqualRowsAndCellsShareOneRecordThatAChangeCopies) {
+  const int rows = 120;
+  std::string body = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid>"
+                     "<w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>";
+  for (int r = 0; r < rows; r++) {
+    body += std::string("<w:tr w:rsidR=\"") + (r == 60 ? "00B2" : "00A1") + "\">";
+    for (int c = 0; c < 3; c++) {
+      body += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::string(c == 2 ? "3000" : "2000") + "\" w:type=\"dxa\"/>";
+      if (r == 40 && c == 0) body += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FF0000\"/>";
+      body += "</w:tcPr><w:p><w:r><w:t>" + std::to_string(r * 3 + c) + "</w:t></w:r></w:p></w:tc>";
+    }
+    body += "</w:tr>";
+  }
+  body += "</w:tbl><w:p/>";
+  ASSERT_EQ(translateXml(body, [&](Edr *doc, Edr_Obj root) {
+              std::vector<Edr_Obj> rowObjs, cellObjs, paragraphs;
+              groupsOfType(doc, root, Wordml_Group_TableRow, rowObjs);
+              groupsOfType(doc, root, Wordml_Group_TableCell, cellObjs);
+              groupsOfType(doc, root, Wordml_Group_Paragraph, paragraphs);
+              ASSERT_EQ(rowObjs.size(), (size_t)rows);
+              ASSERT_EQ(cellObjs.size(), (size_t)rows * 3);
+              auto cell = [&](int r, int c) { return (Wordml_TableCell *)recordOfObject(doc, cellObjs[r * 3 + c]); };
+              auto row = [&](int r) { return (Wordml_TableRow *)recordOfObject(doc, rowObjs[r]); };
+              std::map<void *, int> cellRecords, rowRecords;
+              for (Edr_Obj o : cellObjs) cellRecords[recordOfObject(doc, o)]++;
+              for (Edr_Obj o : rowObjs) rowRecords[recordOfObject(doc, o)]++;
+              // The two narrow columns, the wide one, the shaded cell; the
+              // rows of each revision id.
+              EXPECT_EQ(cellRecords.size(), 3u);
+              EXPECT_EQ(rowRecords.size(), 2u);
+              ASSERT_NE(cell(0, 0), nullptr);
+              EXPECT_EQ(cell(7, 0), cell(90, 1));
+              EXPECT_NE(cell(7, 2), cell(7, 1));
+              EXPECT_TRUE(cell(40, 0)->tcPr.mask & TableCellPr_Shd);
+              EXPECT_FALSE(cell(41, 0)->tcPr.mask & TableCellPr_Shd);
+              EXPECT_STREQ(row(60)->rsids[0], "00B2");
+              EXPECT_STREQ(row(61)->rsids[0], "00A1");
+              EXPECT_EQ(row(1), row(119));
+
+              // A change copies the record it would make: the others keep theirs.
+              Wordml_TableCell *shared = cell(10, 0);
+              Wordml_TableCell *own = Opaque_Edr_writableTableCell(doc, cellObjs[10 * 3]);
+              ASSERT_NE(own, nullptr);
+              EXPECT_NE(own, shared);
+              EXPECT_EQ(cell(10, 0), own);
+              TableCellPr_setGridSpan(&own->tcPr, 2);
+              EXPECT_EQ(cell(11, 0), shared);
+              EXPECT_FALSE(shared->tcPr.mask & TableCellPr_GridSpan);
+              EXPECT_EQ(Opaque_Edr_writableTableCell(doc, cellObjs[10 * 3]), own) << "its own is changed in place";
+              // The edit hook that drops a cell's merges, on cells that hold one.
+              shared->tcPr.mask |= TableCellPr_VMerge;
+              EXPECT_EQ(Opaque_Edr_remove(doc, cellObjs[13 * 3], 0x20), 0);
+              EXPECT_NE(cell(13, 0), shared);
+              EXPECT_FALSE(cell(13, 0)->tcPr.mask & TableCellPr_VMerge);
+              EXPECT_TRUE(shared->tcPr.mask & TableCellPr_VMerge) << "the others keep theirs";
+              shared->tcPr.mask &= ~(uint32_t)TableCellPr_VMerge;
+              TableRowPr height;
+              TableRowPr_initialise(&height);
+              TableRowPr_setHeight(&height, 500);
+              Wordml_TableRow *sharedRow = row(5);
+              ASSERT_EQ(Opaque_Edr_TableRow(doc, rowObjs[5], &height, nullptr), 0);
+              EXPECT_NE(row(5), sharedRow);
+              EXPECT_EQ(TableRowPr_getHeight(&row(5)->trPr), 500);
+              EXPECT_STREQ(row(5)->rsids[0], "00A1");
+              EXPECT_EQ(row(6), sharedRow);
+              EXPECT_NE(TableRowPr_getHeight(&sharedRow->trPr), 500);
+              TableRowPr_finalise(&height);
+
+              // Style lists: equal lists of one name are one list.
+              std::map<std::vector<int32_t>, std::map<const int32_t *, int>> lists;
+              for (std::vector<Edr_Obj> *objs : {&cellObjs, &paragraphs})
+                for (Edr_Obj o : *objs) {
+                  const int32_t *names = Edr_getGroupData(o)->styleNames;
+                  std::vector<int32_t> key;
+                  for (const int32_t *n = names; n != nullptr && *n != 0; n++) key.push_back(*n);
+                  if (key.size() == 1) lists[key][names]++;
+                }
+              ASSERT_FALSE(lists.empty());
+              for (const auto &l : lists) EXPECT_EQ(l.second.size(), 1u) << "name " << l.first[0];
+              for (std::vector<Edr_Obj> *objs : {&rowObjs, &cellObjs, &paragraphs})
+                for (Edr_Obj o : *objs) Edr_Obj_releaseHandle(doc, o);
+            }),
+            0);
+}
+
 // Per row, per cell: a property of each cell's style rule (its keyword,
 // number or length; -1 when absent).
 std::vector<std::vector<int32_t>> cellValues(Edr *doc, Edr_Obj root, int32_t property) {

@@ -723,6 +723,7 @@ void deleteParse(Parse *p) {
   for (int i = 0; i < p->keep.wrapperCount; i++) XmlTree_destroy((XmlTree *)p->keep.wrappers[i].kept.tree);
   Pal_Mem_free(p->keep.wrappers);
   SectionPr_finalise(&p->readAhead.checked);
+  Wordml_RecordShare_finalise(&p->share);
   RunPr_Ml_destroy(p->props.rPrMl);
   ParagraphPr_Ml_destroy(p->props.pPrMl);
   SectionPr_Ml_destroy(p->props.sectPrMl);

@@ -229,6 +229,9 @@ struct Parse {
     int64_t showParagraphs, showText, showLines;
     uint32_t partSize;
   } readAhead;
+
+  // The table rows' and cells' records read last, for equal ones to share.
+  Wordml_RecordShare share;
 };
 
 enum {

@@ -110,7 +110,7 @@ int endRow(Parse *p) {
   int err = TableRowPr_applyTo(&t->trPr, &resolved);
   if (err == 0 && p->tc->styles != nullptr) err = Styles_Hierarchy_applyTrPr(p->tc->styles, t, b->tableDepth > 1, &resolved);
   if (err == 0) err = TableRow_Edr_setProperties(p->tc, b->row, &resolved);
-  if (err == 0) err = Opaque_Edr_TableRow(p->tc->document, b->row, &t->trPr, &t->tblPrEx);
+  if (err == 0) err = Opaque_Edr_TableRowShared(p->tc->document, b->row, &t->trPr, &t->tblPrEx, &p->share);
   TableRowPr_finalise(&resolved);
   return err;
 }
@@ -164,7 +164,7 @@ int endCell(Parse *p) {
     Table_Cell_setPos(t, t->column, t->row, isLastGridColumn(t), 0);
     err = styleCell(p, t, b->obj);
   }
-  if (err == 0) err = Opaque_Edr_TableCell(p->tc->document, b->obj, &t->tcPr);
+  if (err == 0) err = Opaque_Edr_TableCellShared(p->tc->document, b->obj, &t->tcPr, &p->share);
   return err;
 }
 

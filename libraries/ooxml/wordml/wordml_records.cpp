@@ -404,6 +404,7 @@ int Wordml_TableRow_create(Wordml_TableRow **out) {
   if (r == nullptr) return Error_OutOfMemory;
   TableRowPr_initialise(&r->trPr);
   TablePr_initialise(&r->tblPrEx);
+  r->refs = 1;
   *out = r;
   return 0;
 }
@@ -420,7 +421,7 @@ int Wordml_TableRow_addTblPrEx(Wordml_TableRow *record, const TablePr *tblPrEx) 
 
 void Wordml_TableRow_destroy(void *data, Edr_Obj, uint32_t) {
   Wordml_TableRow *r = (Wordml_TableRow *)data;
-  if (r == nullptr) return;
+  if (r == nullptr || --r->refs > 0) return;
   TableRowPr_finalise(&r->trPr);
   TablePr_finalise(&r->tblPrEx);
   for (char *id : r->rsids) Pal_Mem_free(id);
@@ -447,6 +448,7 @@ int Wordml_TableCell_create(Wordml_TableCell **out) {
   Wordml_TableCell *c = (Wordml_TableCell *)Pal_Mem_calloc(1, sizeof *c);
   if (c == nullptr) return Error_OutOfMemory;
   TableCellPr_initialise(&c->tcPr);
+  c->refs = 1;
   *out = c;
   return 0;
 }
@@ -458,7 +460,7 @@ int Wordml_TableCell_addTcPr(Wordml_TableCell *record, const TableCellPr *tcPr) 
 
 void Wordml_TableCell_destroy(void *data, Edr_Obj, uint32_t) {
   Wordml_TableCell *c = (Wordml_TableCell *)data;
-  if (c == nullptr) return;
+  if (c == nullptr || --c->refs > 0) return;
   TableCellPr_finalise(&c->tcPr);
   Pal_Mem_free(c);
 }
@@ -813,12 +815,98 @@ int Opaque_Edr_Table(Edr *document, Edr_Obj rowGroup, const TablePr *tblPr, cons
   return err;
 }
 
+namespace {
+
+// The object's record of a kind that may be shared (refs holders), made
+// when absent and copied when shared, so that a change stays the object's.
+template <typename T, typename Create>
+int attachedOwn(Edr *document, Edr_Obj object, Edr_PrivData_DestroyFn destroy, Edr_PrivData_CopyFn copy,
+                Create create, T **out) {
+  *out = (T *)recordOf(document, object, destroy);
+  if (*out == nullptr || (*out)->refs <= 1)
+    return attached<T>(document, object, destroy, copy, nullptr, create, out);
+  void *own = nullptr;
+  int err = copy(*out, &own, document, object);
+  *out = nullptr;
+  if (err != 0) return err;
+  err = Edr_Obj_setPrivData(document, object, own, copy, nullptr, destroy);
+  if (err != 0) {
+    destroy(own, object, 0);
+    return err;
+  }
+  *out = (T *)own;
+  return 0;
+}
+
+bool sameString(const char *a, const char *b) {
+  return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
+}
+
+bool sameTablePr(const TablePr *a, const TablePr *b) {
+  TablePr x = *a, y = *b;
+  x.style = y.style = nullptr;
+  return memcmp(&x, &y, sizeof x) == 0 && sameString(a->style, b->style);
+}
+
+bool sameRow(const Wordml_TableRow *a, const Wordml_TableRow *b) {
+  if (memcmp(&a->trPr, &b->trPr, sizeof a->trPr) != 0 || !sameTablePr(&a->tblPrEx, &b->tblPrEx)) return false;
+  for (int i = 0; i < 4; i++)
+    if (!sameString(a->rsids[i], b->rsids[i])) return false;
+  return true;
+}
+
+bool sameCell(const Wordml_TableCell *a, const Wordml_TableCell *b) {
+  return memcmp(&a->tcPr, &b->tcPr, sizeof a->tcPr) == 0;
+}
+
+// Gives object the record made (one reference, its maker's), or share's
+// equal one in its place; the made record joins share at its front, the
+// maker's reference then share's, when none was equal.
+template <typename T, typename Same>
+int attachShared(Edr *document, Edr_Obj object, T *made, T **slots, Edr_PrivData_DestroyFn destroy,
+                 Edr_PrivData_CopyFn copy, Same same) {
+  int found = -1;
+  for (int i = 0; i < Wordml_RecordShare_Slots && found < 0; i++)
+    if (slots[i] != nullptr && same(slots[i], made)) found = i;
+  T *record = made;
+  if (found >= 0) {
+    destroy(made, object, 0);
+    record = slots[found];
+  }
+  record->refs++; // the object's
+  int err = Edr_Obj_setPrivData(document, object, record, copy, nullptr, destroy);
+  if (err != 0) {
+    record->refs--;
+    if (found < 0) destroy(record, object, 0);
+    return err;
+  }
+  if (found < 0) {
+    found = Wordml_RecordShare_Slots - 1;
+    if (slots[found] != nullptr) destroy(slots[found], nullptr, 0);
+  }
+  for (int i = found; i > 0; i--) slots[i] = slots[i - 1];
+  slots[0] = record;
+  return 0;
+}
+
+} // namespace
+
+void Wordml_RecordShare_finalise(Wordml_RecordShare *share) {
+  if (share == nullptr) return;
+  for (int i = 0; i < Wordml_RecordShare_Slots; i++) {
+    Wordml_TableRow_destroy(share->rows[i], nullptr, 0);
+    Wordml_TableCell_destroy(share->cells[i], nullptr, 0);
+    share->rows[i] = nullptr;
+    share->cells[i] = nullptr;
+  }
+}
+
 int Opaque_Edr_TableRow(Edr *document, Edr_Obj row, const TableRowPr *trPr, const TablePr *exceptions) {
   if (document == nullptr) return Error_MissingArgument;
   if (row == nullptr) return Error_BadArgument;
   Wordml_TableRow *r = nullptr;
-  int err = attached<Wordml_TableRow>(document, row, Wordml_TableRow_destroy, Wordml_TableRow_copy, nullptr,
-                                      [](Wordml_TableRow **o) { return Wordml_TableRow_create(o); }, &r);
+  int err = attachedOwn<Wordml_TableRow>(document, row, Wordml_TableRow_destroy, Wordml_TableRow_copy,
+                                         [](Wordml_TableRow **o) { return Wordml_TableRow_create(o); }, &r);
   if (err == 0 && trPr != nullptr) err = Wordml_TableRow_addTrPr(r, trPr);
   if (err == 0 && exceptions != nullptr) err = Wordml_TableRow_addTblPrEx(r, exceptions);
   return err;
@@ -828,10 +916,59 @@ int Opaque_Edr_TableCell(Edr *document, Edr_Obj cell, const TableCellPr *tcPr) {
   if (document == nullptr) return Error_MissingArgument;
   if (cell == nullptr) return Error_BadArgument;
   Wordml_TableCell *c = nullptr;
-  int err = attached<Wordml_TableCell>(document, cell, Wordml_TableCell_destroy, Wordml_TableCell_copy, nullptr,
-                                       [](Wordml_TableCell **o) { return Wordml_TableCell_create(o); }, &c);
+  int err = attachedOwn<Wordml_TableCell>(document, cell, Wordml_TableCell_destroy, Wordml_TableCell_copy,
+                                          [](Wordml_TableCell **o) { return Wordml_TableCell_create(o); }, &c);
   if (err == 0 && tcPr != nullptr) err = Wordml_TableCell_addTcPr(c, tcPr);
   return err;
+}
+
+int Opaque_Edr_TableRowShared(Edr *document, Edr_Obj row, const TableRowPr *trPr, const TablePr *exceptions,
+                              Wordml_RecordShare *share) {
+  if (share == nullptr) return Opaque_Edr_TableRow(document, row, trPr, exceptions);
+  if (document == nullptr) return Error_MissingArgument;
+  if (row == nullptr) return Error_BadArgument;
+  // The record as Opaque_Edr_TableRow would leave it: the one the row has
+  // (its revision ids) with these added.
+  Wordml_TableRow *had = (Wordml_TableRow *)recordOf(document, row, Wordml_TableRow_destroy), *made = nullptr;
+  int err = had != nullptr ? Wordml_TableRow_copy(had, (void **)&made, document, row) : Wordml_TableRow_create(&made);
+  if (err == 0 && trPr != nullptr) err = Wordml_TableRow_addTrPr(made, trPr);
+  if (err == 0 && exceptions != nullptr) err = Wordml_TableRow_addTblPrEx(made, exceptions);
+  if (err != 0) {
+    Wordml_TableRow_destroy(made, row, 0);
+    return err;
+  }
+  return attachShared(document, row, made, share->rows, Wordml_TableRow_destroy, Wordml_TableRow_copy, sameRow);
+}
+
+int Opaque_Edr_TableCellShared(Edr *document, Edr_Obj cell, const TableCellPr *tcPr, Wordml_RecordShare *share) {
+  if (share == nullptr) return Opaque_Edr_TableCell(document, cell, tcPr);
+  if (document == nullptr) return Error_MissingArgument;
+  if (cell == nullptr) return Error_BadArgument;
+  if (recordOf(document, cell, Wordml_TableCell_destroy) != nullptr) return Opaque_Edr_TableCell(document, cell, tcPr);
+  Wordml_TableCell *made = nullptr;
+  int err = Wordml_TableCell_create(&made);
+  if (err == 0 && tcPr != nullptr) err = Wordml_TableCell_addTcPr(made, tcPr);
+  if (err != 0) {
+    Wordml_TableCell_destroy(made, cell, 0);
+    return err;
+  }
+  return attachShared(document, cell, made, share->cells, Wordml_TableCell_destroy, Wordml_TableCell_copy, sameCell);
+}
+
+Wordml_TableCell *Opaque_Edr_writableTableCell(Edr *document, Edr_Obj cell) {
+  if (document == nullptr || cell == nullptr || recordOf(document, cell, Wordml_TableCell_destroy) == nullptr)
+    return nullptr;
+  return Opaque_Edr_TableCell(document, cell, nullptr) == 0
+             ? (Wordml_TableCell *)recordOf(document, cell, Wordml_TableCell_destroy)
+             : nullptr;
+}
+
+Wordml_TableRow *Opaque_Edr_writableTableRow(Edr *document, Edr_Obj row) {
+  if (document == nullptr || row == nullptr || recordOf(document, row, Wordml_TableRow_destroy) == nullptr)
+    return nullptr;
+  return Opaque_Edr_TableRow(document, row, nullptr, nullptr) == 0
+             ? (Wordml_TableRow *)recordOf(document, row, Wordml_TableRow_destroy)
+             : nullptr;
 }
 
 int Opaque_Edr_Section(Edr *document, Edr_Obj section, const SectionPr *sectPr) {
@@ -952,7 +1089,7 @@ int Opaque_Edr_remove(Edr *document, Edr_Obj object, int flags) {
   if (document == nullptr) return Error_MissingArgument;
   if (object == nullptr) return Error_BadArgument;
   if (flags & 0x20) {
-    Wordml_TableCell *c = (Wordml_TableCell *)recordOf(document, object, Wordml_TableCell_destroy);
+    Wordml_TableCell *c = Opaque_Edr_writableTableCell(document, object);
     if (c != nullptr) c->tcPr.mask &= ~(uint32_t)(TableCellPr_HMerge | TableCellPr_VMerge | TableCellPr_GridSpan);
   }
   Wordml_Paragraph *p = (Wordml_Paragraph *)recordOf(document, object, Wordml_Paragraph_destroy);

@@ -138,11 +138,27 @@ typedef struct Wordml_TableRow {
   // The row's revision ids (w:rsidR, w:rsidRPr, w:rsidDel, w:rsidTr) as
   // read, 8-bit copies each null when absent, written back on its w:tr.
   char *rsids[4];
+  int32_t refs; // holders: the rows sharing it and a reader's share list
 } Wordml_TableRow;
 
+// A cell's record; equal cells read in one go share one (refs holders).
 typedef struct Wordml_TableCell {
   TableCellPr tcPr;
+  int32_t refs;
 } Wordml_TableCell;
+
+// The records a reader made last, most recent first, each a counted
+// reference: a row or cell whose record would equal one of them takes it
+// in place of a copy of its own (a long table's rows and cells are mostly
+// alike). Zeroed to start; Wordml_RecordShare_finalise drops the
+// references once the reading is done.
+enum { Wordml_RecordShare_Slots = 4 };
+typedef struct Wordml_RecordShare {
+  Wordml_TableRow *rows[Wordml_RecordShare_Slots];
+  Wordml_TableCell *cells[Wordml_RecordShare_Slots];
+} Wordml_RecordShare;
+
+void Wordml_RecordShare_finalise(Wordml_RecordShare *share);
 
 typedef struct Wordml_Section {
   SectionPr sectPr;
@@ -255,6 +271,17 @@ int Opaque_Edr_Table(struct Edr *document, struct Edr_Object *rowGroup, const Ta
 int Opaque_Edr_TableRow(struct Edr *document, struct Edr_Object *row, const TableRowPr *trPr,
                         const TablePr *exceptions);
 int Opaque_Edr_TableCell(struct Edr *document, struct Edr_Object *cell, const TableCellPr *tcPr);
+// The same two for a row or cell just read (its record holding no more than
+// the row's revision ids): the record of share's equal to the one these
+// would make is given in its place, else the new one joins share.
+int Opaque_Edr_TableRowShared(struct Edr *document, struct Edr_Object *row, const TableRowPr *trPr,
+                              const TablePr *exceptions, Wordml_RecordShare *share);
+int Opaque_Edr_TableCellShared(struct Edr *document, struct Edr_Object *cell, const TableCellPr *tcPr,
+                               Wordml_RecordShare *share);
+// The cell's (row's) record for changing: one of its own, copied first when
+// it is shared; null when it has none, or no memory for the copy.
+Wordml_TableCell *Opaque_Edr_writableTableCell(struct Edr *document, struct Edr_Object *cell);
+Wordml_TableRow *Opaque_Edr_writableTableRow(struct Edr *document, struct Edr_Object *row);
 int Opaque_Edr_Section(struct Edr *document, struct Edr_Object *section, const SectionPr *sectPr);
 int Opaque_Edr_Header(struct Edr *document, struct Edr_Object *group, const uint16_t *partName);
 // The place the picture of the run's kept markup was read at.
