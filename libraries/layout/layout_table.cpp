@@ -582,6 +582,15 @@ int buildGrid(Table *t) {
   t->occupancy = nullptr;
   t->occupancyCount = t->occupancyCapacity = 0;
   if (t->rows > MaxRows) t->rows = MaxRows;
+  // The cells are held through the whole table's layout: give back the
+  // room the array grew by (a failure keeps the larger array).
+  if (err == 0 && t->cellCount > 0 && t->cellCount < t->cellCapacity) {
+    Cell *c = (Cell *)Pal_Mem_realloc(t->cells, (size_t)t->cellCount * sizeof(Cell));
+    if (c != nullptr) {
+      t->cells = c;
+      t->cellCapacity = t->cellCount;
+    }
+  }
   return err;
 }
 
@@ -1330,6 +1339,11 @@ int makeBox(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBo
                                           out);
   if (err != 0 || *out == nullptr) return err;
   if (cell && t->cellBorders) {
+    if (Edr_Layout_StaticObject_giveBoxSides(out) != 0) {
+      Edr_Layout_StaticObject_destroy(*out);
+      *out = nullptr;
+      return 1;
+    }
     Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(*out);
     for (int i = 0; i < 4; i++) {
       b->sides[i].stroke = 4;
@@ -1441,8 +1455,8 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
       // Word cells whose top and bottom borders match reach up over the
       // border above them by their own top border.
       const Layout_BoxPart *bp = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(cellBox);
-      const Layout_BorderSide &top = bp->sides[Layout_Side_Top];
-      const Layout_BorderSide &bottom = bp->sides[Layout_Side_Bottom];
+      const Layout_BorderSide &top = *Layout_BoxPart_side(bp, Layout_Side_Top);
+      const Layout_BorderSide &bottom = *Layout_BoxPart_side(bp, Layout_Side_Bottom);
       if (top.stroke == bottom.stroke && top.width == bottom.width && top.width > 0) {
         cb.y1 = Layout_sat((int64_t)cb.y1 + top.width);
         cellBox->box.y1 = cb.y1;
@@ -2183,9 +2197,9 @@ int Layout_Table_addBackground(Layout_State *state, Layout_ObjData *data,
   if (data == nullptr || data->fill == nullptr || box == nullptr) return 0;
   const Layout_BoxPart *b = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(box);
   Layout_Fill_Params params = *data->fill;
-  params.box = BoundingBox{Layout_sat((int64_t)box->box.x0 + b->sides[Layout_Side_Left].width),
-                           Layout_sat((int64_t)box->box.y0 + b->sides[Layout_Side_Bottom].width),
-                           Layout_sat((int64_t)box->box.x1 - b->sides[Layout_Side_Right].width),
-                           Layout_sat((int64_t)box->box.y1 - b->sides[Layout_Side_Top].width)};
+  params.box = BoundingBox{Layout_sat((int64_t)box->box.x0 + Layout_BoxPart_side(b, Layout_Side_Left)->width),
+                           Layout_sat((int64_t)box->box.y0 + Layout_BoxPart_side(b, Layout_Side_Bottom)->width),
+                           Layout_sat((int64_t)box->box.x1 - Layout_BoxPart_side(b, Layout_Side_Right)->width),
+                           Layout_sat((int64_t)box->box.y1 - Layout_BoxPart_side(b, Layout_Side_Top)->width)};
   return Layout_Fill_addBackground(state, state->list, &params, obj);
 }
