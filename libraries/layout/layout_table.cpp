@@ -30,7 +30,10 @@ enum {
   // is dropped once its settings are read and made again where its content
   // is measured, laid out and boxed, so that a long table holds the
   // contexts of one cell and its groups at a time, not of all its cells.
-  HeldStyleCells = 256
+  HeldStyleCells = 256,
+  // Rows a streamed table lays out at a time (at least; up to the end of
+  // a run of rows that row spans hold together).
+  StreamRows = 64
 };
 
 int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
@@ -1687,6 +1690,35 @@ int32_t bandEnd(const Table *t, const int32_t *reach, int32_t r0) {
   return end > t->rows ? t->rows : end;
 }
 
+// A streamed table: lays out the cells of the rows from *laid on, through
+// row want at least (a whole number of runs of rows, StreamRows or more),
+// and settles those rows' heights. The heights of rows laid out before
+// stay as they were (a split row's continuation changes its own): a row's
+// height comes from its own run of rows only, since a streamed table has
+// no height of its own to share out.
+int layOutThrough(Layout_State **state, Table *t, int32_t X, const int32_t *reach, int32_t *laid,
+                  int32_t want) {
+  if (want <= *laid || *laid >= t->rows) return 0;
+  int32_t goal = want > *laid + StreamRows ? want : *laid + StreamRows;
+  int32_t end = *laid;
+  while (end < goal && end < t->rows) end = bandEnd(t, reach, end);
+  int err = layOutCellsOfRows(state, t, X, *laid, end);
+  if (err != 0) return err;
+  int32_t *height = t->rowHeight, *explicitHeight = t->rowExplicit;
+  t->rowHeight = t->rowExplicit = nullptr;
+  err = rowHeights(t);
+  if (err == 0 && height != nullptr && explicitHeight != nullptr)
+    for (int32_t r = 0; r < *laid; r++) {
+      t->rowHeight[r] = height[r];
+      t->rowExplicit[r] = explicitHeight[r];
+    }
+  Pal_Mem_free(height);
+  Pal_Mem_free(explicitHeight);
+  if (err == 0) err = syncTableData(t);
+  if (err == 0) *laid = end;
+  return err;
+}
+
 // Finds an area at least as wide as the table's minimum (or the containing
 // width), moving to the next page once. *area null when there is none.
 int findArea(Layout_State **state, const Table *t, BoundingBox *out) {
@@ -1830,8 +1862,20 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     return pl.paginated && area.y0 != Unbounded && area.y1 < Packer_getLayoutArea(s->packer)->y1;
   };
   int32_t firstEnd = err == 0 ? bandEnd(t, reach, 0) : 0;
-  int early = err == 0 && mayMove() && !strips && t->caption == nullptr && t->height <= 0 && firstEnd < t->rows;
-  for (int32_t i = 1; early && i < t->cellCount; i++) early = t->cells[i - 1].row <= t->cells[i].row;
+  int rowOrder = 1;
+  for (int32_t i = 1; rowOrder && i < t->cellCount; i++) rowOrder = t->cells[i - 1].row <= t->cells[i].row;
+  int early = err == 0 && mayMove() && !strips && t->caption == nullptr && t->height <= 0 && firstEnd < t->rows &&
+              rowOrder;
+  // A long table on pages whose rows settle their heights from their own
+  // cells (as for an early choice) is streamed: its cells are laid out a
+  // few runs of rows at a time, just before they are placed, and each page
+  // it fills is finished as it moves to the next, so that the display draws
+  // the first pages while the rest of the table is laid out. What it places
+  // is what the one pass places.
+  int stream = err == 0 && pl.paginated && area.y0 != Unbounded && !strips && t->caption == nullptr &&
+               t->height <= 0 && rowOrder && t->cellCount > Layout_Table_streamedCells;
+  int32_t laid = 0; // a streamed table's rows laid out so far
+  if (stream) early = 0;
   auto moveUnlessFirstRowsFit = [&](int64_t need) {
     if (top - need >= area.y0) return 0;
     BoundingBox *na = nullptr;
@@ -1844,7 +1888,19 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     }
     return e;
   };
-  if (err == 0) err = layOutCellsOfRows(state, t, pl.X, 0, early ? firstEnd : t->rows);
+  if (err == 0 && stream) {
+    err = layOutThrough(state, t, pl.X, reach, &laid, firstEnd);
+    s = *state;
+    Layout_State *before = *state;
+    if (err == 0 && mayMove())
+      err = moveUnlessFirstRowsFit((int64_t)fixedRows + sumRange(t->rowHeight, 0, firstEnd));
+    if (err == 0 && *state != before) {
+      t->state = *state;
+      Pal_Thread_yield((*state)->ctx);
+    }
+  } else if (err == 0) {
+    err = layOutCellsOfRows(state, t, pl.X, 0, early ? firstEnd : t->rows);
+  }
   s = *state;
   Layout_State *beforeMove = *state;
   if (err == 0 && early) {
@@ -1860,8 +1916,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     if (err == 0) err = layOutCellsOfRows(state, t, pl.X, firstEnd, t->rows);
     s = *state;
   }
-  if (err == 0) err = rowHeights(t);
-  if (err == 0) err = syncTableData(t);
+  if (err == 0 && !stream) err = rowHeights(t);
+  if (err == 0 && !stream) err = syncTableData(t);
   // The caption.
   Edr_Layout_List *captionList = nullptr;
   BoundingBox captionUsed;
@@ -1884,7 +1940,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       Edr_Style_Context_destroy(cs);
     }
   }
-  if (err == 0 && !early && mayMove())
+  if (err == 0 && !early && !stream && mayMove())
     err = moveUnlessFirstRowsFit((int64_t)fixedRows + sumRange(t->rowHeight, 0, firstEnd) +
                                  (captionBelow ? 0 : captionHeight));
   int32_t x = Layout_sat((int64_t)area.x0 + offsetX);
@@ -1906,14 +1962,25 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     while (err == 0 && r0 < t->rows) {
       // Take runs of rows while they fit; the first run of a part always.
       int32_t r1 = bandEnd(t, reach, r0);
+      if (stream) {
+        err = layOutThrough(state, t, pl.X, reach, &laid, r1);
+        s = *state;
+      }
+      if (err != 0) break;
       int64_t used = (int64_t)fixedRows + sumRange(t->rowHeight, r0, r1);
       while (r1 < t->rows) {
         int32_t next = bandEnd(t, reach, r1);
+        if (stream) {
+          err = layOutThrough(state, t, pl.X, reach, &laid, next);
+          s = *state;
+        }
+        if (err != 0) break;
         int64_t more = sumRange(t->rowHeight, r1, next);
         if (pl.paginated && area.y0 != Unbounded && top - used - more < area.y0) break;
         used += more;
         r1 = next;
       }
+      if (err != 0) break;
       // A row, or a run of rows held together by row spans, taller than the
       // room left on the page is split there.
       int split = 0, band = r1 > r0 + 1;
@@ -1939,17 +2006,24 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
         r0 = r1;
       if (last) break;
       // The table continues beyond its page: the page stays open until the
-      // table ends.
+      // table ends, but for a streamed table, whose page is finished here.
       BoundingBox *na = nullptr;
       Layout_State *before = *state;
-      Layout_claimPageLock(before);
+      if (!stream) Layout_claimPageLock(before);
       err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
-      if (*state != before)
-        held++;
-      else
-        Layout_dropPageLock(before, 1);
+      if (!stream) {
+        if (*state != before)
+          held++;
+        else
+          Layout_dropPageLock(before, 1);
+      }
       if (err != 0) break;
       s = *state;
+      if (stream && *state != before) {
+        // The table's boxes are made on the page it is on.
+        t->state = *state;
+        Pal_Thread_yield((*state)->ctx);
+      }
       if (*state == before || na == nullptr) {
         // No further page: the rest continues below.
         continue;
@@ -2012,6 +2086,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
 }
 
 } // namespace
+
+int32_t Layout_Table_streamedCells = HeldStyleCells;
 
 int Layout_ObjData_getMinMaxWidths(Layout_State *state, Edr_Obj block, Edr_Style_Context *style,
                                    int32_t *minimum, int32_t *maximum) {
