@@ -33,7 +33,9 @@ enum {
   HeldStyleCells = 256,
   // Rows a streamed table lays out at a time (at least; up to the end of
   // a run of rows that row spans hold together).
-  StreamRows = 64
+  StreamRows = 64,
+  // Cells a block of a table's cells holds.
+  CellBlock = 512
 };
 
 int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
@@ -111,8 +113,11 @@ typedef struct Table {
   Edr *doc;
   Edr_Obj object;
   Edr_Style_Context *style; // not owned
-  Cell *cells;
-  int32_t cellCount, cellCapacity;
+  // The cells in blocks of CellBlock; a streamed table releases the blocks
+  // of the rows it has placed (cells before firstLive are gone).
+  Cell **cellBlocks;
+  int32_t cellCount, blockCount, blockCapacity, firstLive;
+  int32_t firstBlockCapacity; // cells the first block has room for (it grows to a whole block)
   int32_t rows, columns;
   int32_t *occupancy;
   int32_t occupancyCount, occupancyCapacity;
@@ -146,6 +151,10 @@ typedef struct Table {
   Edr_Obj *path;
 } Table;
 
+inline Cell *cellAt(const Table *t, int32_t i) {
+  return &t->cellBlocks[i / CellBlock][i % CellBlock];
+}
+
 void releaseChain(Table *t, int32_t depth) {
   while (t->chainDepth > depth) Edr_Style_Context_destroy(t->chainStyles[--t->chainDepth]);
 }
@@ -155,21 +164,50 @@ inline int inStrip(const Table *t, const Cell *c) {
   return t->stripEnd == 0 || (c->col >= t->stripFirst && c->col < t->stripEnd);
 }
 
-void Table_free(Table *t) {
-  Layout_LengthList_destroy(t->data.columnWidths);
-  Layout_LengthList_destroy(t->data.explicitRows);
-  Layout_LengthList_destroy(t->data.rows);
-  t->data.columnWidths = t->data.explicitRows = t->data.rows = nullptr;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Edr_Style_Context_destroy(t->cells[i].style);
-    Edr_Layout_List *lists[2] = {t->cells[i].list, t->cells[i].rest};
+// Frees the cells before end (from the first still held), a whole block
+// at a time, and what they hold; a block with a cell from end on stays.
+void releaseCells(Table *t, int32_t end) {
+  if (end > t->cellCount) end = t->cellCount;
+  int32_t stop = end == t->cellCount ? end : end / CellBlock * CellBlock;
+  for (int32_t i = t->firstLive; i < stop; i++) {
+    Cell *c = cellAt(t, i);
+    Edr_Style_Context_destroy(c->style);
+    Edr_Layout_List *lists[2] = {c->list, c->rest};
     for (Edr_Layout_List *l : lists) {
       if (l == nullptr) continue;
       Edr_Layout_List_destroyContent(l);
       Edr_Layout_List_destroy(l);
     }
   }
-  Pal_Mem_free(t->cells);
+  for (int32_t b = t->firstLive / CellBlock; b < t->blockCount && b * CellBlock + CellBlock <= stop; b++) {
+    Pal_Mem_free(t->cellBlocks[b]);
+    t->cellBlocks[b] = nullptr;
+  }
+  if (stop == t->cellCount) {
+    for (int32_t b = t->firstLive / CellBlock; b < t->blockCount; b++) {
+      Pal_Mem_free(t->cellBlocks[b]);
+      t->cellBlocks[b] = nullptr;
+    }
+  }
+  if (stop > t->firstLive) t->firstLive = stop;
+}
+
+// A streamed table's cells of the rows before r0, placed for good (row
+// spans end within a run of rows, and a run once placed is not
+// visited again), are released a block at a time.
+void releasePlacedCells(Table *t, int32_t r0) {
+  int32_t end = t->firstLive;
+  while (end < t->cellCount && cellAt(t, end)->row < r0) end++;
+  if (end < t->cellCount) releaseCells(t, end);
+}
+
+void Table_free(Table *t) {
+  Layout_LengthList_destroy(t->data.columnWidths);
+  Layout_LengthList_destroy(t->data.explicitRows);
+  Layout_LengthList_destroy(t->data.rows);
+  t->data.columnWidths = t->data.explicitRows = t->data.rows = nullptr;
+  releaseCells(t, t->cellCount);
+  Pal_Mem_free(t->cellBlocks);
   Pal_Mem_free(t->occupancy);
   for (int32_t i = 0; i < t->columnStyleCapacity; i++) Edr_Style_Context_destroy(t->columnStyles[i]);
   Pal_Mem_free(t->columnStyles);
@@ -180,7 +218,8 @@ void Table_free(Table *t) {
     Pal_Mem_free(*a);
     *a = nullptr;
   }
-  t->cells = nullptr;
+  t->cellBlocks = nullptr;
+  t->blockCount = t->blockCapacity = 0;
   t->occupancy = nullptr;
   t->columnStyles = nullptr;
   t->groupFirst = nullptr;
@@ -267,17 +306,39 @@ int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex
     Edr_Style_Context_destroy(style);
     return err;
   }
-  if (t->cellCount == t->cellCapacity) {
-    int32_t n = t->cellCapacity < 16 ? 16 : t->cellCapacity * 2;
-    Cell *c = (Cell *)Pal_Mem_realloc(t->cells, (size_t)n * sizeof(Cell));
-    if (c == nullptr) {
+  if (t->blockCount == 1 && t->cellCount == t->firstBlockCapacity && t->firstBlockCapacity < CellBlock) {
+    // The first block grows (a short table, and each of the tables nested
+    // in one another, takes little) until it is whole.
+    int32_t n = t->firstBlockCapacity * 2 < CellBlock ? t->firstBlockCapacity * 2 : CellBlock;
+    Cell *block = (Cell *)Pal_Mem_realloc(t->cellBlocks[0], (size_t)n * sizeof(Cell));
+    if (block == nullptr) {
       Edr_Style_Context_destroy(style);
       return 1;
     }
-    t->cells = c;
-    t->cellCapacity = n;
+    t->cellBlocks[0] = block;
+    t->firstBlockCapacity = n;
+  } else if (t->cellCount == t->blockCount * CellBlock) {
+    // A new block: the first of 16 cells, the others whole.
+    if (t->blockCount == t->blockCapacity) {
+      int32_t n = t->blockCapacity < 8 ? 8 : t->blockCapacity * 2;
+      Cell **blocks = (Cell **)Pal_Mem_realloc(t->cellBlocks, (size_t)n * sizeof(Cell *));
+      if (blocks == nullptr) {
+        Edr_Style_Context_destroy(style);
+        return 1;
+      }
+      t->cellBlocks = blocks;
+      t->blockCapacity = n;
+    }
+    int32_t n = t->blockCount == 0 ? 16 : CellBlock;
+    Cell *block = (Cell *)Pal_Mem_malloc((size_t)n * sizeof(Cell));
+    if (block == nullptr) {
+      Edr_Style_Context_destroy(style);
+      return 1;
+    }
+    if (t->blockCount == 0) t->firstBlockCapacity = n;
+    t->cellBlocks[t->blockCount++] = block;
   }
-  Cell *c = &t->cells[t->cellCount];
+  Cell *c = cellAt(t, t->cellCount);
   *c = Cell{};
   c->object = object;
   c->style = style;
@@ -320,9 +381,9 @@ int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex
   // A long table keeps no cell's context (see HeldStyleCells).
   if (!t->dropStyles && t->cellCount > HeldStyleCells) {
     t->dropStyles = 1;
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Edr_Style_Context_destroy(t->cells[i].style);
-      t->cells[i].style = nullptr;
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Edr_Style_Context_destroy(cellAt(t, i)->style);
+      cellAt(t, i)->style = nullptr;
     }
   } else if (t->dropStyles) {
     Edr_Style_Context_destroy(c->style);
@@ -585,15 +646,6 @@ int buildGrid(Table *t) {
   t->occupancy = nullptr;
   t->occupancyCount = t->occupancyCapacity = 0;
   if (t->rows > MaxRows) t->rows = MaxRows;
-  // The cells are held through the whole table's layout: give back the
-  // room the array grew by (a failure keeps the larger array).
-  if (err == 0 && t->cellCount > 0 && t->cellCount < t->cellCapacity) {
-    Cell *c = (Cell *)Pal_Mem_realloc(t->cells, (size_t)t->cellCount * sizeof(Cell));
-    if (c != nullptr) {
-      t->cells = c;
-      t->cellCapacity = t->cellCount;
-    }
-  }
   return err;
 }
 
@@ -856,8 +908,8 @@ int calculateWidths(Table *t) {
   int err = allocColumns(t);
   if (err != 0) return err;
   int32_t maxSpan = 1;
-  for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount && err == 0; i++) {
+    Cell *c = cellAt(t, i);
     if (t->fixedLayout && c->row != 0) continue;
     if (t->wordLayout) {
       c->minimum = c->maximum = c->width;
@@ -889,8 +941,8 @@ int calculateWidths(Table *t) {
     if (t->colFixed[k] < 0) t->colFixed[k] = 0;
   // Spanning cells, narrowest spans first.
   for (int32_t span = 2; span <= maxSpan; span++) {
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       if (c->colSpan != span || (t->fixedLayout && c->row != 0)) continue;
       int32_t extra = cellExtra(t, c);
       int32_t e = c->col + span - 1;
@@ -1061,8 +1113,8 @@ int storeTable(Table *t, int widths) {
             (t->cellBorders ? (uint32_t)Edr_StyleV_KeldaTableCellBorders << Layout_ObjData_CellBordersShift
                             : 0) |
             (t->collapse ? (uint32_t)Layout_ObjData_BorderCollapse : 0);
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    const Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    const Cell *c = cellAt(t, i);
     if (Layout_ObjData_ensurePresent(doc, c->object) != 0) return 1;
     Layout_ObjData *cd = (Layout_ObjData *)Edr_getObjectLayoutData(doc, c->object);
     cd->row = c->row;
@@ -1232,8 +1284,8 @@ int syncTableData(Table *t) {
 int layOutCellsOfRows(Layout_State **state, Table *t, int32_t X, int32_t r0, int32_t r1) {
   int err0 = syncTableData(t);
   if (err0 != 0) return err0;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (!inStrip(t, c) || c->row < r0 || c->row >= r1) continue;
     int err = Pal_Thread_testShutdown((*state)->ctx);
     if (err != 0) return err;
@@ -1281,8 +1333,8 @@ int rowHeights(Table *t) {
   t->rowExplicit = (int32_t *)Pal_Mem_calloc((size_t)n, sizeof(int32_t));
   if (t->rowHeight == nullptr || t->rowExplicit == nullptr) return 1;
   int32_t maxSpan = 1;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (!inStrip(t, c)) continue;
     if (c->rowSpan > maxSpan) maxSpan = c->rowSpan;
     if (c->rowSpan != 1) continue;
@@ -1294,8 +1346,8 @@ int rowHeights(Table *t) {
   // Row spans, narrowest first: what the rows lack is spread over them in
   // proportion to their heights (evenly when they have none).
   for (int32_t span = 2; span <= maxSpan; span++) {
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       if (c->rowSpan != span || !inStrip(t, c)) continue;
       int32_t end = c->row + span > n ? n : c->row + span;
       int32_t count = end - c->row;
@@ -1425,8 +1477,8 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   if (box != nullptr) Edr_Layout_storeObject(s, part, box, 0);
   if (err == 0) err = addBackground(t, t->style, t->object, &tb, &t->border, hidden, part);
   int32_t dxPart = x - pl->X;
-  for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount && err == 0; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     int32_t bx0, bx1;
     cellColumns(t, c, x, &bx0, &bx1);
@@ -1486,8 +1538,8 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
     if (c->list != nullptr) Edr_Layout_List_moveByOffset(c->list, dxPart + shiftX, dy);
   }
   if (err == 0 && Edr_Layout_List_setZorder(part, Layout_ZOrder_Normal) == nullptr) err = 1;
-  for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount && err == 0; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row < r0 || c->row >= r1 || c->list == nullptr || !inStrip(t, c)) continue;
     err = Edr_Layout_List_concatenate(part, c->list);
     Edr_Layout_List_destroy(c->list);
@@ -1546,8 +1598,8 @@ int splitList(Edr_Layout_List *list, int32_t cut, Edr_Layout_List **rest, int *k
 // Undoes a split that gained nothing: every cell's rest is joined back
 // below what it kept (or dropped when *err is already set).
 void putBackRests(Table *t, int *err) {
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->rest == nullptr) continue;
     if (*err == 0) {
       BoundingBox b;
@@ -1568,8 +1620,8 @@ void putBackRests(Table *t, int *err) {
 int splitRow(Table *t, int32_t r, int32_t room, int *err) {
   *err = 0;
   int anyKept = 0, anyMoved = 0;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row != r || !inStrip(t, c)) continue;
     int32_t cellRoom = Layout_sat((int64_t)room - cellExtraHeight(t, c));
     int kept = 0;
@@ -1579,8 +1631,8 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
     anyMoved |= c->rest != nullptr;
   }
   if (*err == 0 && anyMoved && anyKept) {
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       if (c->row != r || !inStrip(t, c)) continue;
       if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
     }
@@ -1608,8 +1660,8 @@ void takeRest(Cell *c) {
 // After a split row's first part: its cells go on with what was left.
 void continueRow(Table *t, int32_t r) {
   int32_t h = 0;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row != r || !inStrip(t, c)) continue;
     takeRest(c);
     h = max32(h, Layout_sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
@@ -1631,8 +1683,8 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
     }
   }
   int anyKept = 0, anyMoved = 0;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     int64_t above = sumRange(t->rowHeight, r0, c->row);
     int32_t cellRoom = Layout_sat((int64_t)room - above - cellExtraHeight(t, c));
@@ -1652,8 +1704,8 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
       t->rowHeight[r] = Layout_sat(here);
       start = end;
     }
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       if (c->row < r0 || c->row >= r1 || c->rest == nullptr || !inStrip(t, c)) continue;
       Layout_Box_invalidate(&c->used);
       if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
@@ -1670,8 +1722,8 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
 void continueBand(Table *t, int32_t r0, int32_t r1) {
   t->bandSplit = 0;
   for (int32_t r = r0; r < r1; r++) t->rowHeight[r] = t->rowNext[r];
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     takeRest(c);
     if (c->list == nullptr) continue;
@@ -1842,8 +1894,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   if (reach == nullptr) err = 1;
   if (err == 0) {
     for (int32_t r = 0; r < t->rows; r++) reach[r] = r + 1;
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       int32_t e = c->row + c->rowSpan > t->rows ? t->rows : c->row + c->rowSpan;
       if (e > reach[c->row]) reach[c->row] = e;
     }
@@ -1863,7 +1915,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   };
   int32_t firstEnd = err == 0 ? bandEnd(t, reach, 0) : 0;
   int rowOrder = 1;
-  for (int32_t i = 1; rowOrder && i < t->cellCount; i++) rowOrder = t->cells[i - 1].row <= t->cells[i].row;
+  for (int32_t i = 1; rowOrder && i < t->cellCount; i++) rowOrder = cellAt(t, i - 1)->row <= cellAt(t, i)->row;
   int early = err == 0 && mayMove() && !strips && t->caption == nullptr && t->height <= 0 && firstEnd < t->rows &&
               rowOrder;
   // A long table on pages whose rows settle their heights from their own
@@ -2004,6 +2056,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
         continueRow(t, r0);
       else
         r0 = r1;
+      if (stream && !split) releasePlacedCells(t, r0);
       if (last) break;
       // The table continues beyond its page: the page stays open until the
       // table ends, but for a streamed table, whose page is finished here.

@@ -1186,9 +1186,10 @@ TEST_F(Table, DeeplyNestedTablesAreCutOff) {
 
 namespace {
 
-// A long table (more cells than a table holds whole while it is laid out)
-// over pages of a few rows: short rows, a run of rows a row span holds
-// together, a row taller than a page, a last row; then a paragraph.
+// A long table (more cells than a table holds whole while it is laid out,
+// over several blocks of its cells) over pages of a few rows: short rows,
+// runs of rows a row span holds together (one across the first blocks'
+// end), a row taller than a page, a last row; then a paragraph.
 void buildLongTable(FlowDoc &b) {
   T t{b};
   const char *line = "border:1pt solid #000000";
@@ -1197,18 +1198,18 @@ void buildLongTable(FlowDoc &b) {
   Edr_Obj tb = t.table(s, line);
   std::string tall;
   for (int i = 0; i < 24; i++) tall += i ? "\nline" : "line";
-  for (int r = 0; r < 150; r++) {
+  for (int r = 0; r < 600; r++) {
     Edr_Obj row = t.row(tb);
     std::string name = "r" + std::to_string(r);
-    if (r == 70) {
+    if (r == 70 || r == 255) {
       t.cell(row, (name + "c0 spans").c_str(), line, 1, 3);
-    } else if (r != 71 && r != 72) {
+    } else if (r != 71 && r != 72 && r != 256 && r != 257) {
       t.cell(row, (name + "c0").c_str(), line);
     }
     if (r == 100)
       t.cell(row, tall.c_str(), "white-space:pre;" + std::string(line));
     else
-      t.cell(row, (name == "r149" ? std::string("LASTROW") : name + "c1").c_str(), line);
+      t.cell(row, (name == "r599" ? std::string("LASTROW") : name + "c1").c_str(), line);
   }
   b.para(s, nullptr, "after the table");
 }
@@ -1256,7 +1257,7 @@ TEST_F(Table, ALongTableStreamedPlacesWhatTheOnePassPlaces) {
     onePass = dumpPages(doc);
   });
   Layout_Table_streamedCells = saved;
-  EXPECT_GT(pages, 10);
+  EXPECT_GT(pages, 40);
   EXPECT_NE(streamed.find("LASTROW"), std::string::npos);
   EXPECT_NE(streamed.find("after the table"), std::string::npos);
   EXPECT_EQ(streamed, onePass);
