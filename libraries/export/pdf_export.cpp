@@ -917,7 +917,7 @@ int processBox(Walk *w, Edr_Layout_StaticObject *o) {
   const int32_t ends[6][4] = {{x0, y0, x0, y1}, {x0, y1, x1, y1}, {x1, y0, x0, y0},
                               {x1, y1, x1, y0}, {x1, y1, x0, y0}, {x0, y1, x1, y0}};
   for (int i = 0; !err && i < 6; i++)
-    err = processBorder(w, &b->sides[i], ends[i][0], ends[i][1], ends[i][2], ends[i][3]);
+    err = processBorder(w, Layout_BoxPart_side(b, i), ends[i][0], ends[i][1], ends[i][2], ends[i][3]);
   if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
   return err;
 }

@@ -174,10 +174,17 @@ int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
       if (err != 0) return err;
     }
   }
-  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  // The box holds its sides up to the last that is not none (a side of
+  // none and width 0 draws nothing and takes no room, whatever its
+  // colour): none for a paragraph's box as a rule, the four edges for a
+  // cell's.
+  int held = 6;
+  while (held > 0 && sides[held - 1].stroke == 0 && sides[held - 1].width == 0) held--;
+  held = held == 0 ? 0 : held <= 4 ? 4 : 6;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_createBox(held);
   if (o == nullptr) return 1;
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  for (int i = 0; i < 6; i++) b->sides[i] = sides[i];
+  for (int i = 0; i < held; i++) b->sides[i] = sides[i];
   o->box = *box;
   o->source = source;
   int inheritedHidden = state != nullptr && (state->flags & Layout_Flag_Hidden) != 0;

@@ -141,7 +141,7 @@ int objectIsRelevant(Edr_Layout_StaticObject *o) {
         (int64_t)b->fill.imageFill->imageBox.x1 - b->fill.imageFill->imageBox.x0 > 2729)
       return 1;
     for (int i = 0; i < 4; i++)
-      if (b->sides[i].stroke != 0) return 1;
+      if (Layout_BoxPart_side(b, i)->stroke != 0) return 1;
     return 0;
   }
   return 1;

@@ -30,7 +30,12 @@ enum {
   // is dropped once its settings are read and made again where its content
   // is measured, laid out and boxed, so that a long table holds the
   // contexts of one cell and its groups at a time, not of all its cells.
-  HeldStyleCells = 256
+  HeldStyleCells = 256,
+  // Rows a streamed table lays out at a time (at least; up to the end of
+  // a run of rows that row spans hold together).
+  StreamRows = 64,
+  // Cells a block of a table's cells holds.
+  CellBlock = 512
 };
 
 int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
@@ -108,8 +113,11 @@ typedef struct Table {
   Edr *doc;
   Edr_Obj object;
   Edr_Style_Context *style; // not owned
-  Cell *cells;
-  int32_t cellCount, cellCapacity;
+  // The cells in blocks of CellBlock; a streamed table releases the blocks
+  // of the rows it has placed (cells before firstLive are gone).
+  Cell **cellBlocks;
+  int32_t cellCount, blockCount, blockCapacity, firstLive;
+  int32_t firstBlockCapacity; // cells the first block has room for (it grows to a whole block)
   int32_t rows, columns;
   int32_t *occupancy;
   int32_t occupancyCount, occupancyCapacity;
@@ -143,6 +151,10 @@ typedef struct Table {
   Edr_Obj *path;
 } Table;
 
+inline Cell *cellAt(const Table *t, int32_t i) {
+  return &t->cellBlocks[i / CellBlock][i % CellBlock];
+}
+
 void releaseChain(Table *t, int32_t depth) {
   while (t->chainDepth > depth) Edr_Style_Context_destroy(t->chainStyles[--t->chainDepth]);
 }
@@ -152,21 +164,50 @@ inline int inStrip(const Table *t, const Cell *c) {
   return t->stripEnd == 0 || (c->col >= t->stripFirst && c->col < t->stripEnd);
 }
 
-void Table_free(Table *t) {
-  Layout_LengthList_destroy(t->data.columnWidths);
-  Layout_LengthList_destroy(t->data.explicitRows);
-  Layout_LengthList_destroy(t->data.rows);
-  t->data.columnWidths = t->data.explicitRows = t->data.rows = nullptr;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Edr_Style_Context_destroy(t->cells[i].style);
-    Edr_Layout_List *lists[2] = {t->cells[i].list, t->cells[i].rest};
+// Frees the cells before end (from the first still held), a whole block
+// at a time, and what they hold; a block with a cell from end on stays.
+void releaseCells(Table *t, int32_t end) {
+  if (end > t->cellCount) end = t->cellCount;
+  int32_t stop = end == t->cellCount ? end : end / CellBlock * CellBlock;
+  for (int32_t i = t->firstLive; i < stop; i++) {
+    Cell *c = cellAt(t, i);
+    Edr_Style_Context_destroy(c->style);
+    Edr_Layout_List *lists[2] = {c->list, c->rest};
     for (Edr_Layout_List *l : lists) {
       if (l == nullptr) continue;
       Edr_Layout_List_destroyContent(l);
       Edr_Layout_List_destroy(l);
     }
   }
-  Pal_Mem_free(t->cells);
+  for (int32_t b = t->firstLive / CellBlock; b < t->blockCount && b * CellBlock + CellBlock <= stop; b++) {
+    Pal_Mem_free(t->cellBlocks[b]);
+    t->cellBlocks[b] = nullptr;
+  }
+  if (stop == t->cellCount) {
+    for (int32_t b = t->firstLive / CellBlock; b < t->blockCount; b++) {
+      Pal_Mem_free(t->cellBlocks[b]);
+      t->cellBlocks[b] = nullptr;
+    }
+  }
+  if (stop > t->firstLive) t->firstLive = stop;
+}
+
+// A streamed table's cells of the rows before r0, placed for good (row
+// spans end within a run of rows, and a run once placed is not
+// visited again), are released a block at a time.
+void releasePlacedCells(Table *t, int32_t r0) {
+  int32_t end = t->firstLive;
+  while (end < t->cellCount && cellAt(t, end)->row < r0) end++;
+  if (end < t->cellCount) releaseCells(t, end);
+}
+
+void Table_free(Table *t) {
+  Layout_LengthList_destroy(t->data.columnWidths);
+  Layout_LengthList_destroy(t->data.explicitRows);
+  Layout_LengthList_destroy(t->data.rows);
+  t->data.columnWidths = t->data.explicitRows = t->data.rows = nullptr;
+  releaseCells(t, t->cellCount);
+  Pal_Mem_free(t->cellBlocks);
   Pal_Mem_free(t->occupancy);
   for (int32_t i = 0; i < t->columnStyleCapacity; i++) Edr_Style_Context_destroy(t->columnStyles[i]);
   Pal_Mem_free(t->columnStyles);
@@ -177,7 +218,8 @@ void Table_free(Table *t) {
     Pal_Mem_free(*a);
     *a = nullptr;
   }
-  t->cells = nullptr;
+  t->cellBlocks = nullptr;
+  t->blockCount = t->blockCapacity = 0;
   t->occupancy = nullptr;
   t->columnStyles = nullptr;
   t->groupFirst = nullptr;
@@ -264,17 +306,39 @@ int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex
     Edr_Style_Context_destroy(style);
     return err;
   }
-  if (t->cellCount == t->cellCapacity) {
-    int32_t n = t->cellCapacity < 16 ? 16 : t->cellCapacity * 2;
-    Cell *c = (Cell *)Pal_Mem_realloc(t->cells, (size_t)n * sizeof(Cell));
-    if (c == nullptr) {
+  if (t->blockCount == 1 && t->cellCount == t->firstBlockCapacity && t->firstBlockCapacity < CellBlock) {
+    // The first block grows (a short table, and each of the tables nested
+    // in one another, takes little) until it is whole.
+    int32_t n = t->firstBlockCapacity * 2 < CellBlock ? t->firstBlockCapacity * 2 : CellBlock;
+    Cell *block = (Cell *)Pal_Mem_realloc(t->cellBlocks[0], (size_t)n * sizeof(Cell));
+    if (block == nullptr) {
       Edr_Style_Context_destroy(style);
       return 1;
     }
-    t->cells = c;
-    t->cellCapacity = n;
+    t->cellBlocks[0] = block;
+    t->firstBlockCapacity = n;
+  } else if (t->cellCount == t->blockCount * CellBlock) {
+    // A new block: the first of 16 cells, the others whole.
+    if (t->blockCount == t->blockCapacity) {
+      int32_t n = t->blockCapacity < 8 ? 8 : t->blockCapacity * 2;
+      Cell **blocks = (Cell **)Pal_Mem_realloc(t->cellBlocks, (size_t)n * sizeof(Cell *));
+      if (blocks == nullptr) {
+        Edr_Style_Context_destroy(style);
+        return 1;
+      }
+      t->cellBlocks = blocks;
+      t->blockCapacity = n;
+    }
+    int32_t n = t->blockCount == 0 ? 16 : CellBlock;
+    Cell *block = (Cell *)Pal_Mem_malloc((size_t)n * sizeof(Cell));
+    if (block == nullptr) {
+      Edr_Style_Context_destroy(style);
+      return 1;
+    }
+    if (t->blockCount == 0) t->firstBlockCapacity = n;
+    t->cellBlocks[t->blockCount++] = block;
   }
-  Cell *c = &t->cells[t->cellCount];
+  Cell *c = cellAt(t, t->cellCount);
   *c = Cell{};
   c->object = object;
   c->style = style;
@@ -317,9 +381,9 @@ int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex
   // A long table keeps no cell's context (see HeldStyleCells).
   if (!t->dropStyles && t->cellCount > HeldStyleCells) {
     t->dropStyles = 1;
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Edr_Style_Context_destroy(t->cells[i].style);
-      t->cells[i].style = nullptr;
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Edr_Style_Context_destroy(cellAt(t, i)->style);
+      cellAt(t, i)->style = nullptr;
     }
   } else if (t->dropStyles) {
     Edr_Style_Context_destroy(c->style);
@@ -844,8 +908,8 @@ int calculateWidths(Table *t) {
   int err = allocColumns(t);
   if (err != 0) return err;
   int32_t maxSpan = 1;
-  for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount && err == 0; i++) {
+    Cell *c = cellAt(t, i);
     if (t->fixedLayout && c->row != 0) continue;
     if (t->wordLayout) {
       c->minimum = c->maximum = c->width;
@@ -877,8 +941,8 @@ int calculateWidths(Table *t) {
     if (t->colFixed[k] < 0) t->colFixed[k] = 0;
   // Spanning cells, narrowest spans first.
   for (int32_t span = 2; span <= maxSpan; span++) {
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       if (c->colSpan != span || (t->fixedLayout && c->row != 0)) continue;
       int32_t extra = cellExtra(t, c);
       int32_t e = c->col + span - 1;
@@ -1049,8 +1113,8 @@ int storeTable(Table *t, int widths) {
             (t->cellBorders ? (uint32_t)Edr_StyleV_KeldaTableCellBorders << Layout_ObjData_CellBordersShift
                             : 0) |
             (t->collapse ? (uint32_t)Layout_ObjData_BorderCollapse : 0);
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    const Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    const Cell *c = cellAt(t, i);
     if (Layout_ObjData_ensurePresent(doc, c->object) != 0) return 1;
     Layout_ObjData *cd = (Layout_ObjData *)Edr_getObjectLayoutData(doc, c->object);
     cd->row = c->row;
@@ -1220,8 +1284,8 @@ int syncTableData(Table *t) {
 int layOutCellsOfRows(Layout_State **state, Table *t, int32_t X, int32_t r0, int32_t r1) {
   int err0 = syncTableData(t);
   if (err0 != 0) return err0;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (!inStrip(t, c) || c->row < r0 || c->row >= r1) continue;
     int err = Pal_Thread_testShutdown((*state)->ctx);
     if (err != 0) return err;
@@ -1269,8 +1333,8 @@ int rowHeights(Table *t) {
   t->rowExplicit = (int32_t *)Pal_Mem_calloc((size_t)n, sizeof(int32_t));
   if (t->rowHeight == nullptr || t->rowExplicit == nullptr) return 1;
   int32_t maxSpan = 1;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (!inStrip(t, c)) continue;
     if (c->rowSpan > maxSpan) maxSpan = c->rowSpan;
     if (c->rowSpan != 1) continue;
@@ -1282,8 +1346,8 @@ int rowHeights(Table *t) {
   // Row spans, narrowest first: what the rows lack is spread over them in
   // proportion to their heights (evenly when they have none).
   for (int32_t span = 2; span <= maxSpan; span++) {
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       if (c->rowSpan != span || !inStrip(t, c)) continue;
       int32_t end = c->row + span > n ? n : c->row + span;
       int32_t count = end - c->row;
@@ -1330,6 +1394,11 @@ int makeBox(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBo
                                           out);
   if (err != 0 || *out == nullptr) return err;
   if (cell && t->cellBorders) {
+    if (Edr_Layout_StaticObject_giveBoxSides(out) != 0) {
+      Edr_Layout_StaticObject_destroy(*out);
+      *out = nullptr;
+      return 1;
+    }
     Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(*out);
     for (int i = 0; i < 4; i++) {
       b->sides[i].stroke = 4;
@@ -1408,8 +1477,8 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   if (box != nullptr) Edr_Layout_storeObject(s, part, box, 0);
   if (err == 0) err = addBackground(t, t->style, t->object, &tb, &t->border, hidden, part);
   int32_t dxPart = x - pl->X;
-  for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount && err == 0; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     int32_t bx0, bx1;
     cellColumns(t, c, x, &bx0, &bx1);
@@ -1441,8 +1510,8 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
       // Word cells whose top and bottom borders match reach up over the
       // border above them by their own top border.
       const Layout_BoxPart *bp = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(cellBox);
-      const Layout_BorderSide &top = bp->sides[Layout_Side_Top];
-      const Layout_BorderSide &bottom = bp->sides[Layout_Side_Bottom];
+      const Layout_BorderSide &top = *Layout_BoxPart_side(bp, Layout_Side_Top);
+      const Layout_BorderSide &bottom = *Layout_BoxPart_side(bp, Layout_Side_Bottom);
       if (top.stroke == bottom.stroke && top.width == bottom.width && top.width > 0) {
         cb.y1 = Layout_sat((int64_t)cb.y1 + top.width);
         cellBox->box.y1 = cb.y1;
@@ -1469,8 +1538,8 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
     if (c->list != nullptr) Edr_Layout_List_moveByOffset(c->list, dxPart + shiftX, dy);
   }
   if (err == 0 && Edr_Layout_List_setZorder(part, Layout_ZOrder_Normal) == nullptr) err = 1;
-  for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount && err == 0; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row < r0 || c->row >= r1 || c->list == nullptr || !inStrip(t, c)) continue;
     err = Edr_Layout_List_concatenate(part, c->list);
     Edr_Layout_List_destroy(c->list);
@@ -1529,8 +1598,8 @@ int splitList(Edr_Layout_List *list, int32_t cut, Edr_Layout_List **rest, int *k
 // Undoes a split that gained nothing: every cell's rest is joined back
 // below what it kept (or dropped when *err is already set).
 void putBackRests(Table *t, int *err) {
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->rest == nullptr) continue;
     if (*err == 0) {
       BoundingBox b;
@@ -1551,8 +1620,8 @@ void putBackRests(Table *t, int *err) {
 int splitRow(Table *t, int32_t r, int32_t room, int *err) {
   *err = 0;
   int anyKept = 0, anyMoved = 0;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row != r || !inStrip(t, c)) continue;
     int32_t cellRoom = Layout_sat((int64_t)room - cellExtraHeight(t, c));
     int kept = 0;
@@ -1562,8 +1631,8 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
     anyMoved |= c->rest != nullptr;
   }
   if (*err == 0 && anyMoved && anyKept) {
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       if (c->row != r || !inStrip(t, c)) continue;
       if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
     }
@@ -1591,8 +1660,8 @@ void takeRest(Cell *c) {
 // After a split row's first part: its cells go on with what was left.
 void continueRow(Table *t, int32_t r) {
   int32_t h = 0;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row != r || !inStrip(t, c)) continue;
     takeRest(c);
     h = max32(h, Layout_sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
@@ -1614,8 +1683,8 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
     }
   }
   int anyKept = 0, anyMoved = 0;
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     int64_t above = sumRange(t->rowHeight, r0, c->row);
     int32_t cellRoom = Layout_sat((int64_t)room - above - cellExtraHeight(t, c));
@@ -1635,8 +1704,8 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
       t->rowHeight[r] = Layout_sat(here);
       start = end;
     }
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       if (c->row < r0 || c->row >= r1 || c->rest == nullptr || !inStrip(t, c)) continue;
       Layout_Box_invalidate(&c->used);
       if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
@@ -1653,8 +1722,8 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
 void continueBand(Table *t, int32_t r0, int32_t r1) {
   t->bandSplit = 0;
   for (int32_t r = r0; r < r1; r++) t->rowHeight[r] = t->rowNext[r];
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
+  for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+    Cell *c = cellAt(t, i);
     if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     takeRest(c);
     if (c->list == nullptr) continue;
@@ -1671,6 +1740,35 @@ int32_t bandEnd(const Table *t, const int32_t *reach, int32_t r0) {
   for (int32_t r = r0; r < end && r < t->rows; r++)
     if (reach[r] > end) end = reach[r];
   return end > t->rows ? t->rows : end;
+}
+
+// A streamed table: lays out the cells of the rows from *laid on, through
+// row want at least (a whole number of runs of rows, StreamRows or more),
+// and settles those rows' heights. The heights of rows laid out before
+// stay as they were (a split row's continuation changes its own): a row's
+// height comes from its own run of rows only, since a streamed table has
+// no height of its own to share out.
+int layOutThrough(Layout_State **state, Table *t, int32_t X, const int32_t *reach, int32_t *laid,
+                  int32_t want) {
+  if (want <= *laid || *laid >= t->rows) return 0;
+  int32_t goal = want > *laid + StreamRows ? want : *laid + StreamRows;
+  int32_t end = *laid;
+  while (end < goal && end < t->rows) end = bandEnd(t, reach, end);
+  int err = layOutCellsOfRows(state, t, X, *laid, end);
+  if (err != 0) return err;
+  int32_t *height = t->rowHeight, *explicitHeight = t->rowExplicit;
+  t->rowHeight = t->rowExplicit = nullptr;
+  err = rowHeights(t);
+  if (err == 0 && height != nullptr && explicitHeight != nullptr)
+    for (int32_t r = 0; r < *laid; r++) {
+      t->rowHeight[r] = height[r];
+      t->rowExplicit[r] = explicitHeight[r];
+    }
+  Pal_Mem_free(height);
+  Pal_Mem_free(explicitHeight);
+  if (err == 0) err = syncTableData(t);
+  if (err == 0) *laid = end;
+  return err;
 }
 
 // Finds an area at least as wide as the table's minimum (or the containing
@@ -1796,8 +1894,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   if (reach == nullptr) err = 1;
   if (err == 0) {
     for (int32_t r = 0; r < t->rows; r++) reach[r] = r + 1;
-    for (int32_t i = 0; i < t->cellCount; i++) {
-      Cell *c = &t->cells[i];
+    for (int32_t i = t->firstLive; i < t->cellCount; i++) {
+      Cell *c = cellAt(t, i);
       int32_t e = c->row + c->rowSpan > t->rows ? t->rows : c->row + c->rowSpan;
       if (e > reach[c->row]) reach[c->row] = e;
     }
@@ -1816,8 +1914,20 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     return pl.paginated && area.y0 != Unbounded && area.y1 < Packer_getLayoutArea(s->packer)->y1;
   };
   int32_t firstEnd = err == 0 ? bandEnd(t, reach, 0) : 0;
-  int early = err == 0 && mayMove() && !strips && t->caption == nullptr && t->height <= 0 && firstEnd < t->rows;
-  for (int32_t i = 1; early && i < t->cellCount; i++) early = t->cells[i - 1].row <= t->cells[i].row;
+  int rowOrder = 1;
+  for (int32_t i = 1; rowOrder && i < t->cellCount; i++) rowOrder = cellAt(t, i - 1)->row <= cellAt(t, i)->row;
+  int early = err == 0 && mayMove() && !strips && t->caption == nullptr && t->height <= 0 && firstEnd < t->rows &&
+              rowOrder;
+  // A long table on pages whose rows settle their heights from their own
+  // cells (as for an early choice) is streamed: its cells are laid out a
+  // few runs of rows at a time, just before they are placed, and each page
+  // it fills is finished as it moves to the next, so that the display draws
+  // the first pages while the rest of the table is laid out. What it places
+  // is what the one pass places.
+  int stream = err == 0 && pl.paginated && area.y0 != Unbounded && !strips && t->caption == nullptr &&
+               t->height <= 0 && rowOrder && t->cellCount > Layout_Table_streamedCells;
+  int32_t laid = 0; // a streamed table's rows laid out so far
+  if (stream) early = 0;
   auto moveUnlessFirstRowsFit = [&](int64_t need) {
     if (top - need >= area.y0) return 0;
     BoundingBox *na = nullptr;
@@ -1830,7 +1940,19 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     }
     return e;
   };
-  if (err == 0) err = layOutCellsOfRows(state, t, pl.X, 0, early ? firstEnd : t->rows);
+  if (err == 0 && stream) {
+    err = layOutThrough(state, t, pl.X, reach, &laid, firstEnd);
+    s = *state;
+    Layout_State *before = *state;
+    if (err == 0 && mayMove())
+      err = moveUnlessFirstRowsFit((int64_t)fixedRows + sumRange(t->rowHeight, 0, firstEnd));
+    if (err == 0 && *state != before) {
+      t->state = *state;
+      Pal_Thread_yield((*state)->ctx);
+    }
+  } else if (err == 0) {
+    err = layOutCellsOfRows(state, t, pl.X, 0, early ? firstEnd : t->rows);
+  }
   s = *state;
   Layout_State *beforeMove = *state;
   if (err == 0 && early) {
@@ -1846,8 +1968,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     if (err == 0) err = layOutCellsOfRows(state, t, pl.X, firstEnd, t->rows);
     s = *state;
   }
-  if (err == 0) err = rowHeights(t);
-  if (err == 0) err = syncTableData(t);
+  if (err == 0 && !stream) err = rowHeights(t);
+  if (err == 0 && !stream) err = syncTableData(t);
   // The caption.
   Edr_Layout_List *captionList = nullptr;
   BoundingBox captionUsed;
@@ -1870,7 +1992,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       Edr_Style_Context_destroy(cs);
     }
   }
-  if (err == 0 && !early && mayMove())
+  if (err == 0 && !early && !stream && mayMove())
     err = moveUnlessFirstRowsFit((int64_t)fixedRows + sumRange(t->rowHeight, 0, firstEnd) +
                                  (captionBelow ? 0 : captionHeight));
   int32_t x = Layout_sat((int64_t)area.x0 + offsetX);
@@ -1892,14 +2014,25 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     while (err == 0 && r0 < t->rows) {
       // Take runs of rows while they fit; the first run of a part always.
       int32_t r1 = bandEnd(t, reach, r0);
+      if (stream) {
+        err = layOutThrough(state, t, pl.X, reach, &laid, r1);
+        s = *state;
+      }
+      if (err != 0) break;
       int64_t used = (int64_t)fixedRows + sumRange(t->rowHeight, r0, r1);
       while (r1 < t->rows) {
         int32_t next = bandEnd(t, reach, r1);
+        if (stream) {
+          err = layOutThrough(state, t, pl.X, reach, &laid, next);
+          s = *state;
+        }
+        if (err != 0) break;
         int64_t more = sumRange(t->rowHeight, r1, next);
         if (pl.paginated && area.y0 != Unbounded && top - used - more < area.y0) break;
         used += more;
         r1 = next;
       }
+      if (err != 0) break;
       // A row, or a run of rows held together by row spans, taller than the
       // room left on the page is split there.
       int split = 0, band = r1 > r0 + 1;
@@ -1923,19 +2056,27 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
         continueRow(t, r0);
       else
         r0 = r1;
+      if (stream && !split) releasePlacedCells(t, r0);
       if (last) break;
       // The table continues beyond its page: the page stays open until the
-      // table ends.
+      // table ends, but for a streamed table, whose page is finished here.
       BoundingBox *na = nullptr;
       Layout_State *before = *state;
-      Layout_claimPageLock(before);
+      if (!stream) Layout_claimPageLock(before);
       err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
-      if (*state != before)
-        held++;
-      else
-        Layout_dropPageLock(before, 1);
+      if (!stream) {
+        if (*state != before)
+          held++;
+        else
+          Layout_dropPageLock(before, 1);
+      }
       if (err != 0) break;
       s = *state;
+      if (stream && *state != before) {
+        // The table's boxes are made on the page it is on.
+        t->state = *state;
+        Pal_Thread_yield((*state)->ctx);
+      }
       if (*state == before || na == nullptr) {
         // No further page: the rest continues below.
         continue;
@@ -1998,6 +2139,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
 }
 
 } // namespace
+
+int32_t Layout_Table_streamedCells = HeldStyleCells;
 
 int Layout_ObjData_getMinMaxWidths(Layout_State *state, Edr_Obj block, Edr_Style_Context *style,
                                    int32_t *minimum, int32_t *maximum) {
@@ -2183,9 +2326,9 @@ int Layout_Table_addBackground(Layout_State *state, Layout_ObjData *data,
   if (data == nullptr || data->fill == nullptr || box == nullptr) return 0;
   const Layout_BoxPart *b = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(box);
   Layout_Fill_Params params = *data->fill;
-  params.box = BoundingBox{Layout_sat((int64_t)box->box.x0 + b->sides[Layout_Side_Left].width),
-                           Layout_sat((int64_t)box->box.y0 + b->sides[Layout_Side_Bottom].width),
-                           Layout_sat((int64_t)box->box.x1 - b->sides[Layout_Side_Right].width),
-                           Layout_sat((int64_t)box->box.y1 - b->sides[Layout_Side_Top].width)};
+  params.box = BoundingBox{Layout_sat((int64_t)box->box.x0 + Layout_BoxPart_side(b, Layout_Side_Left)->width),
+                           Layout_sat((int64_t)box->box.y0 + Layout_BoxPart_side(b, Layout_Side_Bottom)->width),
+                           Layout_sat((int64_t)box->box.x1 - Layout_BoxPart_side(b, Layout_Side_Right)->width),
+                           Layout_sat((int64_t)box->box.y1 - Layout_BoxPart_side(b, Layout_Side_Top)->width)};
   return Layout_Fill_addBackground(state, state->list, &params, obj);
 }

@@ -219,6 +219,13 @@ int Edr_Layout_Table_layoutTable(Layout_State **state, struct Edr_Object *table,
 int Layout_Table_addBackground(Layout_State *state, Layout_ObjData *data,
                                struct Edr_Layout_StaticObject *box, struct Edr_Object *obj);
 
+// Tables of more cells than this, on pages, are streamed when their rows
+// settle their heights from their own cells (one strip of columns, no
+// caption, no height of the table's own, cells in row order): laid out a
+// few runs of rows at a time, each page they fill finished as they move
+// to the next. 256; a test sets it to compare with the one pass.
+extern int32_t Layout_Table_streamedCells;
+
 // Places a table at the state's first free area (moving to a later page
 // when none is wide enough); the state may move on to a later page. 0,
 // 4099 (no room), 4116 (the nesting is too deep for the stack), 51 or 1.

@@ -751,9 +751,10 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
       int fit = 0;
       err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco, Font_NoLimit,
                              shown, length, 0, 0, &fit, box);
+      // The replacement text is constant: the object points at it.
       if (err == 0)
-        err = Layout_createTextObject(state, attrs, item, 1, length, shown, box[2] - box[0], 0, box,
-                               text[pos]);
+        err = Layout_createTextObject(state, attrs, item, 0, length, shown, box[2] - box[0], 0, box,
+                                      text[pos]);
       if (err != 0) break;
       pos = end;
       if (afterBreak) break;

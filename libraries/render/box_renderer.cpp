@@ -476,10 +476,10 @@ int Edr_Renderer_Box_drawBorder(int side, int32_t a, int32_t b, int32_t c, int32
 int Edr_Renderer_Box_getBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *box) {
   const Layout_BoxPart *b = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
   BoundingBox r = o->box;
-  r.x0 -= sideWidth(&b->sides[Layout_Side_Left]);
-  r.y1 += sideWidth(&b->sides[Layout_Side_Top]);
-  r.y0 -= sideWidth(&b->sides[Layout_Side_Bottom]);
-  r.x1 += sideWidth(&b->sides[Layout_Side_Right]);
+  r.x0 -= sideWidth(Layout_BoxPart_side(b, Layout_Side_Left));
+  r.y1 += sideWidth(Layout_BoxPart_side(b, Layout_Side_Top));
+  r.y0 -= sideWidth(Layout_BoxPart_side(b, Layout_Side_Bottom));
+  r.x1 += sideWidth(Layout_BoxPart_side(b, Layout_Side_Right));
   Point p[4];
   BoundingBox_toPoints(&r, p);
   if (o->transform != nullptr) Wasp_Transform_transformPoints(p, 4, p, o->transform);
@@ -498,8 +498,11 @@ int Edr_Renderer_Box_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
                           const BoundingBox *visible, const Wasp_Transform *view,
                           Renderer_Target *target, Renderer_Options *options, Renderer_Info *) {
   const Layout_BoxPart *b = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  const int32_t w0 = sideWidth(&b->sides[0]), w1 = sideWidth(&b->sides[1]),
-                w2 = sideWidth(&b->sides[2]), w3 = sideWidth(&b->sides[3]);
+  // The six sides, those the box does not hold as none.
+  Layout_BorderSide s[6];
+  for (int i = 0; i < 6; i++) s[i] = *Layout_BoxPart_side(b, i);
+  const int32_t w0 = sideWidth(&s[0]), w1 = sideWidth(&s[1]), w2 = sideWidth(&s[2]),
+                w3 = sideWidth(&s[3]);
   uint32_t fillColour = Renderer_colourWord(b->fill.colour);
   if (b->fillKind == Layout_Fill_Colour && (fillColour >> 24) == 0 && w0 == 0 && w1 == 0 &&
       w2 == 0 && w3 == 0)
@@ -559,7 +562,6 @@ int Edr_Renderer_Box_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
       err = Edr_Renderer_drawFill(ctx, o, &fill, figure, visible, view, effects, target, options);
     }
   }
-  const Layout_BorderSide *s = b->sides;
   uint32_t c0 = Renderer_colourWord(s[0].colour);
   int ring = s[4].stroke == 0 && s[5].stroke == 0;
   for (int i = 0; i < 4 && ring; i++)

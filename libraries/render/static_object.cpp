@@ -15,10 +15,52 @@ int Edr_Layout_StaticObject_getStructureSize(const LayoutObject_Ops *kind) {
   return -1;
 }
 
+const Layout_BorderSide Layout_BoxPart_noSide = {};
+
+namespace {
+
+// The part's size when it holds its first n sides.
+constexpr size_t boxPartHolding(int n) {
+  return offsetof(Layout_BoxPart, sides) + (size_t)n * sizeof(Layout_BorderSide);
+}
+
+int missingSides(const Edr_Layout_StaticObject *object) {
+  return object->kind == LayoutObject_Box ? ((const Layout_BoxPart *)(object + 1))->missingSides : 0;
+}
+
+} // namespace
+
 size_t Edr_Layout_StaticObject_getBaseSize(const Edr_Layout_StaticObject *object) {
+  int missing = missingSides(object);
+  if (missing > 0) return sizeof(Edr_Layout_StaticObject) + boxPartHolding(6 - missing);
   int part = Edr_Layout_StaticObject_getStructureSize(object->kind);
   if (part < 0) part = (int)sizeof(Layout_BoxPart);
   return sizeof(Edr_Layout_StaticObject) + (size_t)part;
+}
+
+Edr_Layout_StaticObject *Edr_Layout_StaticObject_createBox(int sides) {
+  if (sides != 0 && sides != 4) return Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(
+      1, sizeof(Edr_Layout_StaticObject) + boxPartHolding(sides));
+  if (o == nullptr) return nullptr;
+  o->kind = LayoutObject_Box;
+  o->flags1 = Layout_Flag1_FocusCreated;
+  ((Layout_BoxPart *)Edr_Layout_StaticObject_part(o))->missingSides = 6 - sides;
+  return o;
+}
+
+int Edr_Layout_StaticObject_giveBoxSides(Edr_Layout_StaticObject **box) {
+  if (*box == nullptr) return 0;
+  int missing = missingSides(*box);
+  if (missing <= 0) return 0;
+  Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)Pal_Mem_realloc(
+      *box, sizeof(Edr_Layout_StaticObject) + sizeof(Layout_BoxPart));
+  if (o == nullptr) return 1;
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  for (int i = 6 - missing; i < 6; i++) b->sides[i] = Layout_BorderSide{};
+  b->missingSides = 0;
+  *box = o;
+  return 0;
 }
 
 Edr_Layout_StaticObject *Edr_Layout_StaticObject_create(const LayoutObject_Ops *kind,

@@ -190,16 +190,31 @@ enum {
 enum { Layout_Side_Left, Layout_Side_Top, Layout_Side_Bottom, Layout_Side_Right, Layout_Side_Diag1,
        Layout_Side_Diag2 };
 
+// A box's part. Most boxes of a text hold fewer than six sides: a
+// paragraph's borders are none, a cell's diagonals are. Such a box is made
+// with a shorter record (Edr_Layout_StaticObject_createBox) that ends after
+// the sides it holds (missingSides 6: none, 2: the four edges, not the
+// diagonals); a side it does not hold reads as none. Sides are read
+// through Layout_BoxPart_side and written only on a box that holds them.
 typedef struct Layout_BoxPart {
-  Layout_BorderSide sides[6];
   int32_t fillKind;
+  int32_t missingSides; // 0, 2 or 6: the last sides the record does not hold
   union {
     Layout_Colour colour;
     struct Gradient_Fill *gradient;
     Layout_ImageFill *imageFill;
   } fill;
   struct Layout_Container *container;
+  Layout_BorderSide sides[6]; // the first 6 - missingSides of them
 } Layout_BoxPart;
+
+// A side of none, width 0: what a side a box does not hold reads.
+extern const Layout_BorderSide Layout_BoxPart_noSide;
+
+// Side i (0 to 5) of a box part; read-only.
+static inline const Layout_BorderSide *Layout_BoxPart_side(const Layout_BoxPart *b, int i) {
+  return i < 6 - b->missingSides ? &b->sides[i] : &Layout_BoxPart_noSide;
+}
 
 static inline void *Edr_Layout_StaticObject_part(Edr_Layout_StaticObject *object) {
   return object + 1;
@@ -218,3 +233,12 @@ size_t Edr_Layout_StaticObject_getBaseSize(const Edr_Layout_StaticObject *object
 // null when out of memory.
 Edr_Layout_StaticObject *Edr_Layout_StaticObject_create(const LayoutObject_Ops *kind,
                                                         size_t extra);
+// A zeroed box object holding its first `sides` sides (0, 4 or 6; other
+// counts hold all six), as Edr_Layout_StaticObject_create(LayoutObject_Box,
+// 0) for 6. Null when out of memory.
+Edr_Layout_StaticObject *Edr_Layout_StaticObject_createBox(int sides);
+// Gives a box that holds fewer than six sides all six (those it did not
+// hold none), moving it to a larger record: *box changes, so it must not
+// be linked anywhere yet. Other objects and boxes of six sides are left
+// alone. 0 or 1 (out of memory, *box unchanged).
+int Edr_Layout_StaticObject_giveBoxSides(Edr_Layout_StaticObject **box);

@@ -2,6 +2,7 @@
 // out with the installed Liberation fonts.
 #include <gtest/gtest.h>
 
+#include <stddef.h>
 #include <string.h>
 
 #include <fstream>
@@ -733,6 +734,84 @@ struct PlacedBox {
 
 // The box objects of page index whose source is object, in list order, and
 // the page's background colour.
+// Layout objects hold only what they draw: a block's box holds its sides
+// up to the last that is not none (none at all for a plain paragraph, the
+// four edges for a bordered one, a shorter record either way, the sides it
+// does not hold read as none), and a formatting mark's replacement text is
+// not copied into each mark.
+TEST_F(Flow, BoxesHoldTheSidesTheyDrawAndMarksShareTheirText) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:4in; font-size:12pt");
+    Edr_Obj plain = b.para(s, "", "plain");
+    b.para(s, "", "\xe2\x80\xa9");
+    Edr_Obj filled = b.para(s, "background-color:#00ff00", "filled");
+    Edr_Obj boxed = b.para(s, "border-bottom:1pt solid #0000ff", "boxed");
+    Edr_Obj framed = b.para(s, "border:2pt solid #ff0000", "framed");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 0, 0), 0);
+    std::map<Edr_Obj, Edr_Layout_StaticObject *> found;
+    int marks = 0;
+    for (auto *o = (Edr_Layout_StaticObject *)page->root->content; o != nullptr; o = o->next) {
+      if (o->kind == LayoutObject_Box && o->source != nullptr) found[o->source] = o;
+      if (o->kind == LayoutObject_Text && (o->flags3 & Layout_Flag3_FormattingMark)) {
+        auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+        ASSERT_EQ(t->length, 1);
+        EXPECT_EQ(t->text[0], 0xB6);
+        EXPECT_EQ(o->flags1 & Layout_Flag1_OwnsData, 0);
+        marks++;
+      }
+    }
+    EXPECT_EQ(marks, 1);
+    auto holding = [](int sides) {
+      return sizeof(Edr_Layout_StaticObject) + offsetof(Layout_BoxPart, sides) +
+             (size_t)sides * sizeof(Layout_BorderSide);
+    };
+    struct Case {
+      const char *name;
+      Edr_Obj block;
+      int held;
+      int32_t fillKind, stroke[4]; // left, top, bottom, right
+    } cases[] = {{"plain", plain, 0, Layout_Fill_None, {0, 0, 0, 0}},
+                 {"filled", filled, 0, Layout_Fill_Colour, {0, 0, 0, 0}},
+                 {"boxed", boxed, 4, Layout_Fill_None, {0, 0, 4, 0}},
+                 {"framed", framed, 4, Layout_Fill_None, {4, 4, 4, 4}}};
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_EQ(found.count(c.block), 1u);
+      Edr_Layout_StaticObject *o = found[c.block];
+      auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+      EXPECT_EQ(Edr_Layout_StaticObject_getBaseSize(o), holding(c.held));
+      EXPECT_EQ(part->fillKind, c.fillKind);
+      for (int side = 0; side < 4; side++) EXPECT_EQ(Layout_BoxPart_side(part, side)->stroke, c.stroke[side]) << side;
+      for (int side : {Layout_Side_Diag1, Layout_Side_Diag2}) EXPECT_EQ(Layout_BoxPart_side(part, side)->stroke, 0);
+      // The drawn extent: the box grown by the widths of its sides.
+      BoundingBox drawn = {};
+      ASSERT_EQ(o->kind->getBBox(nullptr, o, &drawn), 0);
+      int32_t left = c.stroke[0] ? Layout_BoxPart_side(part, Layout_Side_Left)->width : 0;
+      int32_t bottom = c.stroke[2] ? Layout_BoxPart_side(part, Layout_Side_Bottom)->width : 0;
+      EXPECT_EQ(drawn.x0, o->box.x0 - left);
+      EXPECT_EQ(drawn.y0, o->box.y0 - bottom);
+      if (c.stroke[2] != 0) EXPECT_GT(bottom, 0);
+    }
+    Edr_Layout_releasePage(page, 0);
+    // A box given its sides later (a table's cell borders) holds all six.
+    for (int held : {0, 4}) {
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_createBox(held);
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(Edr_Layout_StaticObject_getBaseSize(o), holding(held));
+      ASSERT_EQ(Edr_Layout_StaticObject_giveBoxSides(&o), 0);
+      EXPECT_EQ(Edr_Layout_StaticObject_getBaseSize(o), holding(6));
+      auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+      part->sides[Layout_Side_Diag2].stroke = 4;
+      EXPECT_EQ(Layout_BoxPart_side(part, Layout_Side_Diag2)->stroke, 4);
+      EXPECT_EQ(Layout_BoxPart_side(part, Layout_Side_Left)->stroke, 0);
+      Edr_Layout_StaticObject_destroy(o);
+    }
+  });
+}
+
 std::vector<PlacedBox> boxesOf(Edr *doc, int32_t index, Edr_Obj object, Layout_Colour *page) {
   std::vector<PlacedBox> out;
   Edr_Layout_Page *p = nullptr;

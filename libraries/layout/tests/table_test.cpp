@@ -1183,3 +1183,104 @@ TEST_F(Table, DeeplyNestedTablesAreCutOff) {
 }
 
 } // namespace
+
+namespace {
+
+// A long table (more cells than a table holds whole while it is laid out,
+// over several blocks of its cells) over pages of a few rows: short rows,
+// runs of rows a row span holds together (one across the first blocks'
+// end), a row taller than a page, a last row; then a paragraph.
+void buildLongTable(FlowDoc &b) {
+  T t{b};
+  const char *line = "border:1pt solid #000000";
+  Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:10pt");
+  b.para(s, nullptr, "before the table");
+  Edr_Obj tb = t.table(s, line);
+  std::string tall;
+  for (int i = 0; i < 24; i++) tall += i ? "\nline" : "line";
+  for (int r = 0; r < 600; r++) {
+    Edr_Obj row = t.row(tb);
+    std::string name = "r" + std::to_string(r);
+    if (r == 70 || r == 255) {
+      t.cell(row, (name + "c0 spans").c_str(), line, 1, 3);
+    } else if (r != 71 && r != 72 && r != 256 && r != 257) {
+      t.cell(row, (name + "c0").c_str(), line);
+    }
+    if (r == 100)
+      t.cell(row, tall.c_str(), "white-space:pre;" + std::string(line));
+    else
+      t.cell(row, (name == "r599" ? std::string("LASTROW") : name + "c1").c_str(), line);
+  }
+  b.para(s, nullptr, "after the table");
+}
+
+// Every object of every page: page, kind, place and text.
+std::string dumpPages(Edr *doc) {
+  std::ostringstream out;
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *page, int32_t, Edr_Layout_StaticObject *o) {
+    out << page->page << ' ' << (o->kind == LayoutObject_Text ? 't' : o->kind == LayoutObject_Box ? 'b' : 'o')
+        << ' ' << o->box.x0 + o->dx << ',' << o->box.y0 + o->dy << ',' << o->box.x1 + o->dx << ','
+        << o->box.y1 + o->dy;
+    if (o->kind == LayoutObject_Text) out << ' ' << FlowPages_text(o);
+    out << '\n';
+  });
+  return out.str();
+}
+
+int handedOver = 0, stopAtPage = 0;
+int countHandedOver(void *owner, void *, void *, void *, void *, void *, void *) {
+  if (++handedOver == stopAtPage) Pal_Thread_shutdown((Pal_Thread *)owner);
+  return 0;
+}
+
+} // namespace
+
+// A long table is laid out a few runs of rows at a time and places what the
+// one pass places, page for page: row spans, a split row and the text after
+// it included.
+TEST_F(Table, ALongTableStreamedPlacesWhatTheOnePassPlaces) {
+  std::string streamed, onePass;
+  int32_t pages = 0;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    buildLongTable(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    streamed = dumpPages(doc);
+    pages = FlowPages_count(doc);
+  });
+  int32_t saved = Layout_Table_streamedCells;
+  Layout_Table_streamedCells = INT32_MAX;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    buildLongTable(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    onePass = dumpPages(doc);
+  });
+  Layout_Table_streamedCells = saved;
+  EXPECT_GT(pages, 40);
+  EXPECT_NE(streamed.find("LASTROW"), std::string::npos);
+  EXPECT_NE(streamed.find("after the table"), std::string::npos);
+  EXPECT_EQ(streamed, onePass);
+}
+
+// The pages a long table fills are handed over as the table moves on: the
+// first is shown before the table's last rows are laid out.
+TEST_F(Table, ALongTablesFirstPageIsHandedOverBeforeTheTableEnds) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    buildLongTable(b);
+    Pal_Thread *self = Pal_Thread_self(ctx);
+    handedOver = 0;
+    stopAtPage = 1;
+    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, countHandedOver, nullptr, nullptr, nullptr), 0);
+    doc->autoDisplay = 1;
+    int err = FlowDoc_layout(doc);
+    Pal_Thread_cancelShutdown(ctx);
+    doc->autoDisplay = 0;
+    Edr_Display_deregisterUpdateFns(doc, self, countHandedOver, nullptr, nullptr, nullptr);
+    EXPECT_EQ(err, 51);
+    std::string dump = dumpPages(doc);
+    EXPECT_NE(dump.find("r0c1"), std::string::npos);
+    EXPECT_EQ(dump.find("LASTROW"), std::string::npos) << "the table's last row was laid out first";
+  });
+}
