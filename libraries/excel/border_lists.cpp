@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "libraries/excel/cell_format.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -11,10 +12,57 @@ namespace {
 const CompactTable_XF NoXf = {};
 
 // Default runs that may hold the addresses looked at; null for all of them.
+// hint (null for none) is the store index the last search ended at: the
+// addresses of one line come near each other.
 struct RunSet {
   const int32_t *index;
   int32_t count;
+  int32_t *hint;
 };
+
+int compareCell(const CompactTable_CellData *c, int32_t row, int32_t column) {
+  if (c->row != row) return c->row < row ? -1 : 1;
+  return c->column < column ? -1 : c->column > column ? 1 : 0;
+}
+
+// As CompactTable_findIndexForCell, searching from *hint outwards in
+// steps that double, so that a search near the last costs a few steps.
+int32_t findNear(const CompactTable_CellStore *st, int32_t *hint, int32_t row, int32_t column) {
+  int32_t n = st->count, h = *hint < 0 ? 0 : *hint > n ? n : *hint;
+  int32_t low = 0, high = n; // the answer lies in [low, high]
+  if (h < n && compareCell(&st->cells[h], row, column) < 0) {
+    low = h + 1;
+    for (int32_t step = 1; low < n; step *= 2) {
+      int32_t probe = h + step < n ? h + step : n - 1;
+      if (compareCell(&st->cells[probe], row, column) >= 0) {
+        high = probe;
+        break;
+      }
+      low = probe + 1;
+      if (probe == n - 1) break;
+    }
+  } else {
+    high = h;
+    for (int32_t step = 1; high > 0; step *= 2) {
+      int32_t probe = h - step >= 0 ? h - step : 0;
+      if (compareCell(&st->cells[probe], row, column) < 0) {
+        low = probe + 1;
+        break;
+      }
+      high = probe;
+      if (probe == 0) break;
+    }
+  }
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    if (compareCell(&st->cells[mid], row, column) < 0)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  *hint = low;
+  return low;
+}
 
 const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, CompactTable_CellData **cell,
                             const RunSet *runs = nullptr) {
@@ -25,7 +73,16 @@ const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, 
   } else {
     // As CompactTable_getXfForCellAddress, the default runs limited to the set.
     CompactTable_CellData *c = nullptr;
-    if (cell != nullptr) {
+    if (runs->hint != nullptr && t->store != nullptr) {
+      // The search getCellAtAddress makes, from near the last one.
+      int32_t i = findNear(t->store, runs->hint, row, column);
+      if (i < t->store->count && t->store->cells[i].row == row && t->store->cells[i].column == column)
+        c = &t->store->cells[i];
+      if (cell != nullptr) {
+        if (c != nullptr) CompactTable_noteCellHandedOut((CompactTable *)t, c, 0);
+        *cell = c;
+      }
+    } else if (cell != nullptr) {
       c = CompactTable_getCellAtAddress((CompactTable *)t, &a, 0);
       *cell = c;
     } else if (t->store != nullptr) {
@@ -88,6 +145,10 @@ struct MergeSweep {
   int cellsSwept;
   CompactTable_BorderLine plainLine;
   int lastAlike; // the line last rebuilt took plainLine's segments
+  // Horizontal lines: the line comes out as the one before it (the rows on
+  // both sides of each hold equal cells, and the same default runs and no
+  // merge area lie beside them).
+  int sameAsPrevious;
 };
 
 // Nothing lies beside horizontal line: no cell in the row above or below
@@ -110,8 +171,31 @@ int compareKeys(const void *a, const void *b) {
   return x->index < y->index ? -1 : x->index > y->index ? 1 : 0;
 }
 
-// Indexes 0..n-1 ordered by their position.
+// Indexes 0..n-1 ordered by their position (equal positions in index
+// order). Positions within a span not much wider than n are counted into
+// place; others are sorted.
 int32_t *orderBy(int32_t n, int32_t (*position)(const void *, int32_t), const void *data) {
+  int32_t low = 0, high = -1;
+  for (int32_t k = 0; k < n; k++) {
+    int32_t p = position(data, k);
+    if (k == 0 || p < low) low = p;
+    if (k == 0 || p > high) high = p;
+  }
+  int64_t span = (int64_t)high - low + 1;
+  if (n > 0 && span <= 4 * (int64_t)n + 1024) {
+    auto *starts = (int32_t *)Pal_Mem_calloc((size_t)span + 1, sizeof(int32_t));
+    auto *order = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
+    if (starts == nullptr || order == nullptr) {
+      Pal_Mem_free(starts);
+      Pal_Mem_free(order);
+      return nullptr;
+    }
+    for (int32_t k = 0; k < n; k++) starts[position(data, k) - low + 1]++;
+    for (int64_t i = 0; i < span; i++) starts[i + 1] += starts[i];
+    for (int32_t k = 0; k < n; k++) order[starts[position(data, k) - low]++] = k;
+    Pal_Mem_free(starts);
+    return order;
+  }
   auto *keys = (Key *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(Key));
   auto *order = (int32_t *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(int32_t));
   if (keys == nullptr || order == nullptr) {
@@ -154,11 +238,52 @@ int comparePositions(const void *a, const void *b) {
 
 // Sorts positions in place. Most lines' positions already come in order and
 // are only checked; those of a vertical line come as two sorted runs one after
-// the other (the cells of the column before it, then its own).
+// the other (the cells of the column before it, then its own), and those of
+// a horizontal line as short overlapping windows: the runs the positions
+// come in are merged, in time that grows with the positions times the log
+// of the runs.
 void sortPositions(int32_t *v, int32_t n) {
-  bool sorted = true;
-  for (int32_t i = 1; i < n && sorted; i++) sorted = v[i - 1] <= v[i];
-  if (!sorted) Pal_qsort(v, (size_t)n, sizeof(int32_t), comparePositions);
+  int32_t runs = 1;
+  for (int32_t i = 1; i < n; i++) runs += v[i - 1] > v[i];
+  if (runs == 1) return;
+  if (n <= 32) {
+    for (int32_t i = 1; i < n; i++) {
+      int32_t x = v[i], j = i;
+      for (; j > 0 && v[j - 1] > x; j--) v[j] = v[j - 1];
+      v[j] = x;
+    }
+    return;
+  }
+  auto *other = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
+  if (other == nullptr) {
+    Pal_qsort(v, (size_t)n, sizeof(int32_t), comparePositions);
+    return;
+  }
+  int32_t *from = v, *to = other;
+  while (runs > 1) {
+    // Each pass merges the runs two by two.
+    runs = 0;
+    for (int32_t i = 0; i < n;) {
+      int32_t mid = i + 1;
+      while (mid < n && from[mid - 1] <= from[mid]) mid++;
+      int32_t end = mid;
+      if (end < n) {
+        end++;
+        while (end < n && from[end - 1] <= from[end]) end++;
+      }
+      int32_t a = i, b = mid, k = i;
+      while (a < mid && b < end) to[k++] = from[b] < from[a] ? from[b++] : from[a++];
+      while (a < mid) to[k++] = from[a++];
+      while (b < end) to[k++] = from[b++];
+      runs++;
+      i = end;
+    }
+    int32_t *t = from;
+    from = to;
+    to = t;
+  }
+  if (from != v) memcpy(v, from, (size_t)n * sizeof(int32_t));
+  Pal_Mem_free(other);
 }
 
 // The index of the run holding position (starts sorted, starts[0] 0).
@@ -284,7 +409,7 @@ int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sw
     keys[beside++] = {horizontal ? r.firstColumn : r.firstRow, index};
   }
   Pal_qsort(keys, (size_t)beside, sizeof(Key), compareKeys);
-  int32_t next = 0, held = 0;
+  int32_t next = 0, held = 0, hint = 0;
   int64_t work = candidates;
   for (int32_t k = 0; k < n; k++) {
     int64_t p = breaks->v[k];
@@ -298,7 +423,7 @@ int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sw
       const CompactTable_DefaultRun &r = d->runs[keys[next].index];
       if ((horizontal ? r.lastColumn : r.lastRow) >= p - 1) window[held++] = keys[next].index;
     }
-    RunSet set = {window, held};
+    RunSet set = {window, held, &hint};
     segmentAt(t, &runs[k], line, breaks->v[k], horizontal, &set);
     work += 1 + held;
   }
@@ -425,6 +550,8 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
   if (sweep != nullptr) sweep->lastAlike = alike;
   if (alike) {
     err = CompactTable_BorderLists_setLineAs(entry, &sweep->plainLine);
+  } else if (horizontal && sweep != nullptr && sweep->sameAsPrevious && line > 0) {
+    err = CompactTable_BorderLists_setLineAs(entry, CompactTable_BorderLists_row(lists, line - 1));
   } else if (count > 0) {
     int nothing = 0;
     err = lineBreaks(t, line, horizontal, sweep, count, &breaks, &nothing);
@@ -592,6 +719,21 @@ int createHorizontalBorder(CompactTable *sheet, int32_t row, int mode) { return 
 
 namespace {
 
+// Whether rows holding the store's cells [a, aEnd) and [b, bEnd) hold them
+// in the same columns with the same formats.
+bool equalRows(const CompactTable_CellStore *st, int32_t a, int32_t aEnd, int32_t b, int32_t bEnd) {
+  if (aEnd - a != bEnd - b) return false;
+  for (; a < aEnd; a++, b++)
+    if (st->cells[a].column != st->cells[b].column || st->cells[a].xfIndex != st->cells[b].xfIndex) return false;
+  return true;
+}
+
+// The first of the store's cells from index at on in a row from row on.
+int32_t rowStart(const CompactTable_CellStore *st, int32_t at, int32_t row) {
+  while (st != nullptr && at < st->count && st->cells[at].row < row) at++;
+  return at;
+}
+
 // Frees what a sweep holds; null arrays are allowed.
 void freeSweep(MergeSweep *s) {
   Pal_Mem_free(s->order);
@@ -674,7 +816,29 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     sweep.cellsSwept = 1;
     use = &sweep;
   }
+  // Horizontal lines rebuilt at once: where three rows in a row hold equal
+  // cells, with the same default runs over all three and no merge area
+  // beside them, the line between the last two is the one before it. The
+  // rows are compared as the lines are walked, each cell a few times.
+  bool repeat = horizontal && mode == CompactTable_Border_RebuildNow;
+  int32_t *touching = nullptr, touchingCount = 0, touchNext = 0;
+  if (repeat && merges > 0) {
+    touching = (int32_t *)Pal_Mem_malloc((size_t)merges * sizeof(int32_t));
+    if (touching == nullptr) repeat = false;
+  }
+  // Store indexes where rows line - 2, line - 1, line and line + 1 start.
+  int32_t starts[4] = {0, 0, 0, 0};
+  bool earlierEqual = false; // rows line - 2 and line - 1 were equal
+  int32_t earlierRuns = -1;  // the default runs beside the line before
   for (int32_t line = 0; line <= lines && err == 0; line++) {
+    if (repeat) {
+      starts[0] = starts[1], starts[1] = starts[2], starts[2] = starts[3];
+      starts[3] = rowStart(st, line == 0 ? 0 : starts[2], line + 1);
+      if (line == 0) {
+        starts[2] = 0;
+        starts[3] = rowStart(st, 0, 1);
+      }
+    }
     // Lines like the plain one take little each: a yield every 16 of them.
     if (ctx != nullptr && (!sweep.lastAlike || (line & 15) == 0)) Pal_Thread_allowYield(ctx);
     if (sweep.cellsSwept)
@@ -710,8 +874,28 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
         sweep.next++;
       }
     }
+    if (repeat) {
+      // Merge areas over rows line - 2 to line.
+      while (touchNext < merges && st->merges[sweep.order[touchNext]].firstRow <= line)
+        touching[touchingCount++] = sweep.order[touchNext++];
+      int32_t kept = 0;
+      for (int32_t k = 0; k < touchingCount; k++)
+        if (st->merges[touching[k]].lastRow >= line - 2) touching[kept++] = touching[k];
+      touchingCount = kept;
+      bool equal = line >= 1 && equalRows(st, starts[1], starts[2], starts[2], starts[3]);
+      bool covered = true; // every default run beside the line covers rows line - 2 to line
+      for (int32_t k = 0; k < sweep.runActiveCount && covered; k++) {
+        const CompactTable_DefaultRun &r = d->runs[sweep.runActive[k]];
+        covered = r.firstRow <= line - 2 && r.lastRow >= line;
+      }
+      sweep.sameAsPrevious = line >= 2 && equal && earlierEqual && covered && touchingCount == 0 &&
+                             earlierRuns == sweep.runActiveCount;
+      earlierEqual = equal;
+      earlierRuns = sweep.runActiveCount;
+    }
     err = rebuild(sheet, line, horizontal, mode, use);
   }
+  Pal_Mem_free(touching);
   freeSweep(&sweep);
   return err;
 }

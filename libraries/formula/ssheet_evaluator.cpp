@@ -27,6 +27,7 @@ struct StackItem {
   SSheet_Value value;
   int32_t area;     // area-list entry, -1 for a value that is no area cell
   int32_t position; // ordinal of the cell in its area; -1 for cells counted together
+  int32_t row, column; // the cell's address, -1 for no single cell
 };
 
 struct AreaGroup {
@@ -94,7 +95,8 @@ void freeAll(PtrList *list) {
 
 /* ---- the operand stack ---- */
 
-int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position) {
+int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position, int32_t row = -1,
+         int32_t column = -1) {
   if (s->top == s->capacity) {
     int32_t capacity = s->capacity < 100 ? 100 : s->capacity < 10000 ? s->capacity * 5 : s->capacity * 2;
     auto *stack = (StackItem *)Pal_Mem_realloc(s->stack, (size_t)capacity * sizeof(StackItem));
@@ -105,6 +107,8 @@ int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position) {
   s->stack[s->top].value = *v;
   s->stack[s->top].area = area;
   s->stack[s->top].position = position;
+  s->stack[s->top].row = row;
+  s->stack[s->top].column = column;
   s->top++;
   s->last = *v;
   return 0;
@@ -290,13 +294,28 @@ int sortByColumns(EvalState *s, int32_t base, int32_t count, const int32_t *colu
   return 0;
 }
 
+// How a consumer takes the cells of an area: the cells it holds, each with
+// its ordinal (SUM, SUMIF ...); every address of the used extent (a
+// consumer of single values); or the cells it holds with their places, for
+// one that reads cells by their place (the lookups and ISBLANK).
+enum Walk { Walk_Held = 0, Walk_Grid = 1, Walk_Placed = 2 };
+
+// The most items a walk of every address pushes one by one: beyond it the
+// walk gives the cells the area holds, empty cells up to this count and
+// the used extent's last item. A consumer of single values takes the
+// first held value (each one is refused) or, all empty, finds too many
+// slots long before this count; the last item is the one an operator or
+// a branch reads.
+const int64_t GridLimit = 1024;
+
 // Pushes the cells an area holds up to the used extent, columns outer (or
 // rows outer for a reference result), each with its ordinal in the area,
-// and one empty item counting the rest. With grid set (a consumer that
-// reads the cells by their place), every address of the used extent is
-// pushed, columns outer, the missing cells as empty items. Appends the
-// area's entry.
-int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int grid = 0) {
+// and one empty item counting the rest. With Walk_Grid, every address of
+// the used extent is pushed, columns outer, the missing cells as empty
+// items (for an extent of more than GridLimit cells, as GridLimit says).
+// With Walk_Placed the held cells carry their addresses and the entry is
+// marked placed. Appends the area's entry.
+int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int mode = Walk_Held) {
   SSheet_ParserContext *pc = s->pc;
   knowExtent(pc);
   rect = SSheet_normaliseRect(rect);
@@ -316,7 +335,10 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int grid = 0) {
     return byRows ? (int32_t)((int64_t)(row - rect.firstRow) * width + (column - rect.firstColumn))
                   : (int32_t)((int64_t)(column - rect.firstColumn) * height + (row - rect.firstRow));
   };
-  if (grid && !byRows && walkedRows > 0 && walkedColumns > 0) {
+  int grid = mode == Walk_Grid && !byRows;
+  int placed = mode == Walk_Placed && !byRows;
+  int whole = grid && (int64_t)walkedRows * walkedColumns <= GridLimit;
+  if (whole && walkedRows > 0 && walkedColumns > 0) {
     counted = total - (int64_t)walkedRows * walkedColumns;
     // Every address of the area comes at or after its first corner in row
     // order: each column starts its search there, not at the sheet's top.
@@ -369,7 +391,7 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int grid = 0) {
       err = recordValue(s, cell, &v, &present);
       if (err != 0) break;
       v.flags |= SSheet_Flag_AreaCell;
-      err = push(s, &v, index, ordinalOf(r, c));
+      err = placed ? push(s, &v, index, ordinalOf(r, c), r, c) : push(s, &v, index, ordinalOf(r, c));
       if (err != 0) break;
       if (!byRows && walkedColumns > 1) {
         if (items == columnsCapacity) {
@@ -390,6 +412,34 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int grid = 0) {
     Pal_Mem_free(columns);
     if (err != 0) return err;
     if (savedFormat == -1) pc->resultFormat = firstFormat;
+  }
+  if (grid && !whole) {
+    // Empty cells up to the limit, then the last address's item: the rest
+    // counted, or the extent's last cell.
+    int64_t inside = (int64_t)walkedRows * walkedColumns;
+    for (; items < GridLimit; items++) {
+      SSheet_Value v = {};
+      v.kind = SSheet_Kind_Empty;
+      v.u.empty = 1;
+      v.flags = SSheet_Flag_AreaCell;
+      int err = push(s, &v, index, -1);
+      if (err != 0) return err;
+    }
+    SSheet_Value v = {};
+    int err = 0;
+    if (total > inside) {
+      v.kind = SSheet_Kind_Empty;
+      v.u.empty = total - inside > INT32_MAX ? INT32_MAX : (int32_t)(total - inside);
+      v.flags = SSheet_Flag_AreaCell;
+    } else {
+      int present = 0;
+      err = cellValue(s, lastRow, lastColumn, &v, &present);
+      v.flags |= SSheet_Flag_AreaCell;
+    }
+    if (err == 0) err = push(s, &v, index, -1);
+    if (err != 0) return err;
+    items++;
+    counted = 0;
   }
   if (counted > 0) {
     SSheet_Value v = {};
@@ -413,6 +463,7 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows, int grid = 0) {
   entry.walkedRows = walkedRows;
   entry.walkedColumns = walkedColumns;
   entry.byRows = byRows;
+  entry.placed = placed;
   return appendArea(s, &entry);
 }
 
@@ -512,8 +563,9 @@ int acceptsAreas(int f) {
 // the cells the area holds.
 int walksEveryAddress(const SSheet_ParserContext *pc, uint32_t from) {
   int f = consumingFunction(pc, from);
-  if (f == 345 || f == 346) return 0;
-  return f < 0 || !acceptsAreas(f) || f == 28 || f == 101 || f == 102 || f == 129;
+  if (f == 345 || f == 346) return Walk_Held;
+  if (f == 28 || f == 101 || f == 102 || f == 129) return Walk_Placed;
+  return f < 0 || !acceptsAreas(f) ? Walk_Grid : Walk_Held;
 }
 
 int isDateFormat(int f) {
@@ -590,6 +642,7 @@ int callFunctionInner(EvalState *s, int n, int f) {
   }
   int32_t m = oldTop - base;
   SSheet_Value *slots = nullptr;
+  SSheet_SlotPlace *places = nullptr;
   int32_t count = 0;
   if (m > 0) {
     int64_t total = m;
@@ -601,11 +654,23 @@ int callFunctionInner(EvalState *s, int n, int f) {
     if (total > INT32_MAX / (int64_t)sizeof(SSheet_Value)) return SSheet_Err_Value;
     slots = (SSheet_Value *)Pal_Mem_calloc((size_t)total, sizeof(SSheet_Value));
     if (slots == nullptr) return 1;
+    // Where a placed area is among the arguments, each slot's place.
+    for (int32_t i = base; i < oldTop && places == nullptr; i++) {
+      int32_t area = s->stack[i].area;
+      if (area < 0 || area >= s->areas.count || !s->areas.entries[area].placed) continue;
+      places = (SSheet_SlotPlace *)Pal_Mem_malloc((size_t)total * sizeof(SSheet_SlotPlace));
+      if (places == nullptr) {
+        Pal_Mem_free(slots);
+        return 1;
+      }
+      for (int64_t k = 0; k < total; k++) places[k] = {-1, -1, -1};
+    }
     int err = 0;
     for (int32_t i = base; i < oldTop && err == 0; i++) {
       const SSheet_Value *v = &s->stack[i].value;
       err = checkSlot(f, v);
       if (err != 0) break;
+      if (places != nullptr) places[count] = {s->stack[i].area, s->stack[i].row, s->stack[i].column};
       slots[count++] = *v;
       if (v->kind == SSheet_Kind_MultiArea && f != 75) {
         for (int32_t c = 0; c < v->u.multi.cellCount && err == 0; c++) {
@@ -627,6 +692,7 @@ int callFunctionInner(EvalState *s, int n, int f) {
     }
     if (err != 0) {
       Pal_Mem_free(slots);
+      Pal_Mem_free(places);
       return err;
     }
   }
@@ -636,10 +702,12 @@ int callFunctionInner(EvalState *s, int n, int f) {
   SSheet_FunctionCall call;
   SSheet_evalInitialise(&call, s->ctx, f, count, pc->sheet != nullptr ? pc->sheet->displayFlags : 0, slots,
                         &s->areas, pc->edited, pc->formula, maxColumn, maxRow);
+  call.places = places;
   SSheet_Value result = {};
   result.kind = SSheet_Kind_Empty;
   int err = SSheet_evaluateFunction(&call, &result);
   Pal_Mem_free(slots);
+  Pal_Mem_free(places);
   if (err == SSheet_Err_Name) {
     pc->unhandledCalls++;
     memset(&result, 0, sizeof result);
@@ -1004,8 +1072,11 @@ int finishRefExpr(EvalState *s) {
     for (int32_t i = 0; i < r->groups[g].length; i++) areas[k++] = r->groups[g].areas[i];
   freeRefExpr(r);
   int32_t base = s->top;
-  int grid = walksEveryAddress(s->pc, s->position);
-  for (int32_t i = 0; i < areaCount && err == 0; i++) err = walkArea(s, areas[i], 0, grid);
+  // The cells of a multi-area value are read in order: a consumer reading
+  // them by place takes every address, as for single values.
+  int mode = walksEveryAddress(s->pc, s->position);
+  if (mode == Walk_Placed) mode = Walk_Grid;
+  for (int32_t i = 0; i < areaCount && err == 0; i++) err = walkArea(s, areas[i], 0, mode);
   if (err != 0) return err;
   int32_t cells = s->top - base;
   SSheet_Value *values = nullptr;

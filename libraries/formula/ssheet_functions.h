@@ -167,6 +167,13 @@ SSHEET_HANDLER(SSheet_Lookup_hlookup);
 SSHEET_HANDLER(SSheet_Lookup_lookup);
 SSHEET_HANDLER(SSheet_Lookup_choose);
 SSHEET_HANDLER(SSheet_Lookup_address);
+// The slot of a placed area (its items from slot first on) that a walk of
+// every address of its used extent gives at ordinal k (columns outer): the
+// held cell there, an empty cell (in *scratch) where none is held, and past
+// the extent the item counting the rest (ordinal rows x columns, when the
+// area reaches beyond the extent). Null past the walk's items.
+const SSheet_Value *SSheet_Lookup_placedSlot(const SSheet_FunctionArgs *args, int32_t first, int64_t k,
+                                             SSheet_Value *scratch);
 // Give the text "Not supported"; the function map lists none of them.
 SSHEET_HANDLER(SSheet_Lookup_match);
 SSHEET_HANDLER(SSheet_Lookup_index);

@@ -160,6 +160,27 @@ SSHEET_HANDLER(SSheet_Logic_not) {
 SSHEET_HANDLER(SSheet_Information_isBlank) {
   (void)entry;
   int n = args->slotCount;
+  SSheet_Value scratch;
+  if (n > 0 && SSheet_Lookup_placedSlot(args, 0, 0, &scratch) != nullptr) {
+    // A placed area: its slots as a walk of every address gives them.
+    const SSheet_AreaEntry *area = &args->areas->entries[args->places[0].area];
+    int64_t slots = (int64_t)area->walkedRows * area->walkedColumns +
+                    (area->cells > (int64_t)area->walkedRows * area->walkedColumns ? 1 : 0);
+    if (slots == 1) return SSheet_setBoolean(out, SSheet_Lookup_placedSlot(args, 0, 0, &scratch)->kind == SSheet_Kind_Empty);
+    const SSheet_Value *a = SSheet_Lookup_placedSlot(args, 0, 0, &scratch);
+    int blank = 0;
+    if (SSheet_Value_getValue(a) == 1) {
+      const SSheet_Value *b = SSheet_Lookup_placedSlot(args, 0, 1, &scratch);
+      if (b != nullptr && SSheet_Value_getValue(b) == 1 && args->formula != nullptr) {
+        int32_t row = args->formula->row;
+        if (row >= area->walk.firstRow && row <= area->walk.lastRow) {
+          const SSheet_Value *c = SSheet_Lookup_placedSlot(args, 0, 3 + (int64_t)(row - area->walk.firstRow), &scratch);
+          blank = c != nullptr && c->kind == SSheet_Kind_Empty;
+        }
+      }
+    }
+    return SSheet_setBoolean(out, blank);
+  }
   if (n == 0) return SSheet_Err_Value;
   if (n == 1) return SSheet_setBoolean(out, args->slots[0].kind == SSheet_Kind_Empty);
   int blank = 0;

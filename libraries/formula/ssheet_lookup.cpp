@@ -1,5 +1,7 @@
 // Lookup and reference functions. An area argument arrives as one slot
-// per cell walked (columns outer) and the area list gives its shape; a
+// per cell walked (columns outer) and the area list gives its shape, or,
+// for the lookups in the evaluator, as the cells it holds with their
+// places (every other address of its used extent an empty cell); a
 // reference wanted as an address arrives as a reference value.
 #include <stdio.h>
 #include <string.h>
@@ -56,7 +58,155 @@ int notSupported(SSheet_Value *out) {
   return 0;
 }
 
+// The held cells of a placed area, from slot first on: in column order,
+// rows in order within a column.
+struct Placed {
+  const SSheet_FunctionArgs *args;
+  const SSheet_AreaEntry *entry;
+  int32_t first, held;
+};
+
+bool placedArea(const SSheet_FunctionArgs *args, int32_t first, Placed *out) {
+  if (args->places == nullptr || args->areas == nullptr || first < 0 || first >= args->slotCount) return false;
+  int32_t area = args->places[first].area;
+  if (area < 0 || area >= args->areas->count || !args->areas->entries[area].placed) return false;
+  const SSheet_AreaEntry *e = &args->areas->entries[area];
+  int32_t held = 0;
+  while (held < e->items && first + held < args->slotCount && args->places[first + held].area == area &&
+         args->places[first + held].row >= 0)
+    held++;
+  *out = {args, e, first, held};
+  return true;
+}
+
+void emptyCell(SSheet_Value *v) {
+  memset(v, 0, sizeof *v);
+  v->kind = SSheet_Kind_Empty;
+  v->u.empty = 1;
+  v->flags = SSheet_Flag_AreaCell;
+}
+
+// The value at the address: its held cell, or an empty cell in *scratch.
+const SSheet_Value *placedAt(const Placed &p, int32_t row, int32_t column, SSheet_Value *scratch) {
+  const SSheet_SlotPlace *places = p.args->places + p.first;
+  int32_t lo = 0, hi = p.held;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    const SSheet_SlotPlace &m = places[mid];
+    if (m.column < column || (m.column == column && m.row < row))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < p.held && places[lo].row == row && places[lo].column == column) return &p.args->slots[p.first + lo];
+  emptyCell(scratch);
+  return scratch;
+}
+
+// The walk of every address: rows x columns cells, then one item counting
+// the rest when the area reaches past them.
+int64_t gridItems(const SSheet_AreaEntry *e) {
+  int64_t inside = (int64_t)e->walkedRows * e->walkedColumns;
+  return inside + (e->cells > inside ? 1 : 0);
+}
+
+const SSheet_Value *placedSlot(const Placed &p, int64_t k, SSheet_Value *scratch) {
+  const SSheet_AreaEntry *e = p.entry;
+  int64_t R = e->walkedRows, inside = R * e->walkedColumns;
+  if (k < 0 || k >= gridItems(e)) return nullptr;
+  if (k < inside)
+    return placedAt(p, e->walk.firstRow + (int32_t)(k % R), e->walk.firstColumn + (int32_t)(k / R), scratch);
+  memset(scratch, 0, sizeof *scratch);
+  scratch->kind = SSheet_Kind_Empty;
+  int64_t rest = (int64_t)e->cells - inside;
+  scratch->u.empty = rest > INT32_MAX ? INT32_MAX : (int32_t)rest;
+  scratch->flags = SSheet_Flag_AreaCell;
+  return scratch;
+}
+
 enum LookupKind { Vertical, Horizontal, Vector };
+
+// Keeps the match of x at position at along the searched line: an equal
+// value ends the search; with approximate, the greatest value below V.
+struct Search {
+  const SSheet_Value *V;
+  int approximate;
+  SSheet_Value best, smallest;
+  int64_t chosen;
+  int err;
+  bool done;
+  void visit(const SSheet_Value *x, int64_t at) {
+    if (SSheet_Value_compare(x, &smallest) == 2) {
+      SSheet_Value_finalise(&smallest);
+      err = SSheet_Value_copy(x, &smallest);
+    }
+    int c = SSheet_Value_compare(x, V);
+    if (approximate && c == 2 && SSheet_Value_compare(x, &best) == 1) {
+      SSheet_Value_finalise(&best);
+      err = SSheet_Value_copy(x, &best);
+      chosen = at;
+    }
+    if (c == 0) {
+      chosen = at;
+      done = true;
+    }
+    if (err != 0) done = true;
+  }
+};
+
+// The lookups over a placed table: the searched line (the first column,
+// the first row, or the whole table in column order for LOOKUP) is walked
+// through the cells it holds, each run of empty addresses between them
+// met once (an empty cell matches as every other one of its run would), so
+// that the result is the walk of every address's.
+int lookupPlaced(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind, const Placed &table,
+                 int64_t index, int approximate) {
+  const SSheet_AreaEntry &e = *table.entry;
+  int64_t R = e.walkedRows, W = e.walkedColumns;
+  int64_t length = kind == Vertical ? R : kind == Horizontal ? W : R * W;
+  Search s = {&args->slots[0], approximate, {}, {}, -1, 0, false};
+  if (SSheet_Value_initialise(&s.best, s.V->kind, 0) != 0 || SSheet_Value_initialise(&s.smallest, s.V->kind, 1) != 0) {
+    SSheet_Value_finalise(&s.best);
+    SSheet_Value_finalise(&s.smallest);
+    return 1;
+  }
+  SSheet_Value empty;
+  emptyCell(&empty);
+  int64_t next = 0; // the first position of the line not met yet
+  for (int32_t k = 0; k < table.held && !s.done; k++) {
+    const SSheet_SlotPlace &at = args->places[table.first + k];
+    int64_t r = at.row - e.walk.firstRow, c = at.column - e.walk.firstColumn;
+    if ((kind == Vertical && c != 0) || (kind == Horizontal && r != 0)) continue;
+    int64_t position = kind == Vertical ? r : kind == Horizontal ? c : c * R + r;
+    if (position > next) s.visit(&empty, next);
+    if (!s.done) s.visit(&args->slots[table.first + k], position);
+    next = position + 1;
+  }
+  if (!s.done && next < length) s.visit(&empty, next);
+  int below = SSheet_Value_compare(s.V, &s.smallest) == 2;
+  SSheet_Value_finalise(&s.best);
+  SSheet_Value_finalise(&s.smallest);
+  if (s.err != 0) return s.err;
+  if (below || s.chosen < 0) return SSheet_Err_NA;
+  SSheet_Value scratch;
+  const SSheet_Value *r = nullptr;
+  if (kind == Vertical) {
+    r = placedAt(table, e.walk.firstRow + (int32_t)s.chosen, e.walk.firstColumn + (int32_t)index, &scratch);
+  } else if (kind == Horizontal) {
+    r = placedAt(table, e.walk.firstRow + (int32_t)index, e.walk.firstColumn + (int32_t)s.chosen, &scratch);
+  } else {
+    // The result vector's item at the same ordinal of its own walk.
+    Placed result;
+    int32_t first = table.first + e.items;
+    if (!placedArea(args, first, &result)) return SSheet_Err_NA;
+    r = placedSlot(result, s.chosen, &scratch);
+  }
+  if (r == nullptr) return SSheet_Err_NA;
+  memset(&out->u, 0, sizeof out->u);
+  if (SSheet_Value_copy(r, out) != 0) return 1;
+  if (r->kind == SSheet_Kind_Empty) out->u.empty = 0;
+  return 0;
+}
 
 int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) {
   int n = args->slotCount;
@@ -80,6 +230,8 @@ int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) 
     if (kind == Vertical ? index >= W : index >= R) return SSheet_Err_NA; // beyond the cells walked
   }
   if (R < 1 || W < 1) return SSheet_Err_Value;
+  Placed placed;
+  if (placedArea(args, 1, &placed) && placed.entry == &table) return lookupPlaced(args, out, kind, placed, index, approximate);
   int64_t first = 1, last = 0, step = 1;
   if (kind == Vertical) {
     last = R;
@@ -269,4 +421,11 @@ SSHEET_HANDLER(SSheet_Lookup_getPivotData) {
 SSHEET_HANDLER(SSheet_Lookup_rtd) {
   (void)args, (void)entry;
   return notSupported(out);
+}
+
+const SSheet_Value *SSheet_Lookup_placedSlot(const SSheet_FunctionArgs *args, int32_t first, int64_t k,
+                                             SSheet_Value *scratch) {
+  Placed p;
+  if (!placedArea(args, first, &p)) return nullptr;
+  return placedSlot(p, k, scratch);
 }

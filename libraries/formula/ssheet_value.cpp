@@ -66,6 +66,7 @@ void SSheet_evalInitialise(SSheet_FunctionCall *call, Kelda_Context *context, in
   call->formula = formula;
   call->maxColumn = maxColumn;
   call->maxRow = maxRow;
+  call->places = nullptr;
 }
 
 int SSheet_evaluateFunction(const SSheet_FunctionCall *call, SSheet_Value *out) {
@@ -78,7 +79,7 @@ int SSheet_evaluateFunction(const SSheet_FunctionCall *call, SSheet_Value *out) 
   if (entry->maxSlots != -1 && !SSheet_requireAreaInformation(call->function) && count > entry->maxSlots)
     return SSheet_Err_Value;
   SSheet_FunctionArgs args = {call->context, call->slots,   call->areas,    call->edited, call->formula,
-                              count,         call->dateWord, call->maxColumn, call->maxRow};
+                              count,         call->dateWord, call->maxColumn, call->maxRow, call->places};
   int err = entry->handler(&args, out, entry);
   out->flags &= (uint8_t)~SSheet_Flag_AreaCell;
   if (err == Math_Err_DivZero) return SSheet_Err_Div0;

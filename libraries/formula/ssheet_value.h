@@ -111,7 +111,19 @@ typedef struct SSheet_AreaEntry {
   int32_t walkedRows;  // rows and columns of cells pushed one by one
   int32_t walkedColumns;
   int32_t byRows; // 1 when the cells were pushed row by row (reference results)
+  // 1 when the items are the cells the area holds, with their places in
+  // the call's SSheet_FunctionArgs.places, for a consumer that reads cells
+  // by their place in the used extent (every other address an empty cell)
+  int32_t placed;
 } SSheet_AreaEntry;
+
+// Where a slot of a function call comes from: the entry of its area in the
+// area list (-1 for a value of no area) and, for the cells of a placed
+// area, the cell's row and column (-1 for the item standing for the rest).
+typedef struct SSheet_SlotPlace {
+  int32_t area;
+  int32_t row, column;
+} SSheet_SlotPlace;
 
 typedef struct SSheet_AreaList {
   int32_t capacity;
@@ -129,6 +141,7 @@ typedef struct SSheet_FunctionArgs {
   int32_t dateWord;
   int32_t maxColumn;
   int32_t maxRow;
+  const SSheet_SlotPlace *places; // one per slot where an area was placed, else null
 } SSheet_FunctionArgs;
 
 struct SSheet_FunctionMapEntry;
@@ -155,6 +168,7 @@ typedef struct SSheet_FunctionCall {
   const CompactTable_Formula *formula;
   int32_t maxColumn;
   int32_t maxRow;
+  const SSheet_SlotPlace *places; // null unless set after SSheet_evalInitialise
 } SSheet_FunctionCall;
 
 void SSheet_evalInitialise(SSheet_FunctionCall *call, struct Kelda_Context *context, int function, int slotCount,

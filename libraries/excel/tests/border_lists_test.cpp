@@ -480,3 +480,62 @@ TEST(BorderLists, ABigSparseSheetBuildsFromItsStyledContent) {
   EXPECT_EQ(segmentsOf(s.t->borders->vertical[5]), "0-19:14 20-20:0 21-65535:14");
   EXPECT_EQ(segmentsOf(s.t->borders->horizontal[20]), walkEveryAddress(s.t, 1, 20));
 }
+
+// Sheets whose rows repeat a few patterns (the same cells in the same
+// formats row after row, as a long table holds them), with default runs
+// and merge areas among them: every horizontal line of the whole list's
+// rebuild has the segments the walk of every address gives, and a long
+// run of equal rows costs the lines' walk for its first rows only.
+TEST(BorderLists, RowsOfEqualCellsGiveTheLinesOfTheWalkOfEveryAddress) {
+  std::mt19937 random(29);
+  auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+  for (int round = 0; round < 150; round++) {
+    int rows = 1 + pick(40), columns = 1 + pick(12);
+    Sheet s(rows, columns);
+    CompactTable_XF kinds[5];
+    for (int i = 0; i < 5; i++) {
+      kinds[i] = border(pick(6), pick(8));
+      kinds[i].fls = (uint32_t)(pick(4) == 0);
+      if (pick(4) == 0) CompactTable_XF_setRotationAngle(&kinds[i], pick(181) - 90);
+      kinds[i].font = (uint16_t)i;
+    }
+    // Three patterns of cells, each row one of them, in runs.
+    std::vector<std::pair<int, int>> patterns[3];
+    for (auto &p : patterns)
+      for (int c = 0; c < columns + 1; c++)
+        if (pick(2) == 0) p.push_back({c, pick(5)});
+    for (int r = 0; r < rows + 1;) {
+      int k = pick(3), n = 1 + pick(6);
+      for (; n > 0 && r < rows + 1; n--, r++)
+        for (auto &cell : patterns[k]) s.put(r, cell.first, kinds[cell.second]);
+    }
+    for (int i = pick(3); i > 0; i--) {
+      int r = pick(rows + 1) - 1, c = pick(columns + 1) - 1, shape = pick(3);
+      CompactTable_DefaultRun run = {shape == 2 ? 0 : r, shape == 1 ? 0 : c,
+                                     shape == 2 ? rows - 1 : r + pick(8) - 1,
+                                     shape == 1 ? columns - 1 : c + pick(5) - 1,
+                                     (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &kinds[pick(5)], 1)};
+      ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
+    }
+    for (int i = pick(3); i > 0; i--) {
+      int r = pick(rows), c = pick(columns);
+      CompactTable_MergeArea m = {c, r, c + pick(3), r + pick(4)};
+      ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+    }
+    ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+    for (int n = 0; n <= rows; n++)
+      EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(s.t->borders, n)), walkEveryAddress(s.t, 1, n))
+          << "round " << round << " row line " << n;
+  }
+  // 10,000 rows of 8 bordered cells.
+  Sheet s(10000, 8);
+  CompactTable_XF boxed = {};
+  for (int side = 0; side < 4; side++) boxed.borderStyle[side] = 1;
+  for (int r = 0; r < 10000; r++)
+    for (int c = 0; c < 8; c++) s.put(r, c, boxed);
+  s.t->borders->lineWork = 0;
+  ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+  EXPECT_LT(s.t->borders->lineWork, 1000); // each line walked: about 80,000
+  for (int n : {0, 1, 2, 3, 5000, 9999, 10000})
+    EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(s.t->borders, n)), walkEveryAddress(s.t, 1, n)) << n;
+}

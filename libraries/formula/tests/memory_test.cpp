@@ -118,10 +118,10 @@ TEST(FormulaMemory, AreasOverFarCellsWalkTheCellsTheyHold) {
   ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
   CompactTable_XF xf = {};
   ASSERT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
-  // A1 1, A2 2, B2 3, C3 "x", C600000 4, A1048576 5.
+  // A1 1, A2 2, B2 3, C3 "x", C600000 4, A1048576 5, D1 1, D2 1.
   const struct {
     int row, column, value;
-  } cells[] = {{0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {2, 2, -1}, {599999, 2, 4}, {1048575, 0, 5}};
+  } cells[] = {{0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {2, 2, -1}, {599999, 2, 4}, {1048575, 0, 5}, {0, 3, 1}, {1, 3, 1}};
   for (const auto &c : cells) {
     CompactTable_CellFormat *f = c.value < 0
                                      ? CompactTable_createCellFormat(CompactTable_Value_String, c.row, c.column,
@@ -145,7 +145,47 @@ TEST(FormulaMemory, AreasOverFarCellsWalkTheCellsTheyHold) {
                {"COUNTIF(A:C,\">2\")", "int 3"},
                {"NPV(1,A1:B2)", "num 1.375"},
                {"VLOOKUP(2,A1:B2,2,FALSE)", "int 3"},
-               {"HLOOKUP(1,A1:B2,2,FALSE)", "int 2"}};
+               {"HLOOKUP(1,A1:B2,2,FALSE)", "int 2"},
+               // Whole columns: the lookups and ISBLANK read cells by their
+               // place, the operators and functions of single values take
+               // the area as the cells of every address.
+               {"VLOOKUP(5,A:C,1,FALSE)", "int 5"},
+               {"VLOOKUP(5,A:C,3,FALSE)", "empty 0"},
+               {"VLOOKUP(2,A:C,2,FALSE)", "int 3"},
+               {"VLOOKUP(0,A:C,2,FALSE)", "code 0x6705"},
+               {"VLOOKUP(3,A:B,2,FALSE)", "code 0x6705"},
+               {"VLOOKUP(3,A:B,2)", "int 3"},
+               {"VLOOKUP(7,A:C,1)", "int 5"},
+               {"VLOOKUP(\"x\",C:C,1,FALSE)", "str x"},
+               {"VLOOKUP(4,C:C,1,FALSE)", "int 4"},
+               {"VLOOKUP(4,A:C,4,FALSE)", "code 0x6701"},
+               {"HLOOKUP(3,A2:C1048576,1,FALSE)", "int 3"},
+               {"HLOOKUP(\"x\",A3:C1048576,599998,FALSE)", "int 4"},
+               {"HLOOKUP(9,A3:C1048576,2)", "code 0x6705"},
+               {"HLOOKUP(0,A:C,2)", "code 0x6705"},
+               {"LOOKUP(5,A:A,C:C)", "empty 0"},
+               {"LOOKUP(4,C:C,A:A)", "empty 0"},
+               {"LOOKUP(2,A:A,B:B)", "int 3"},
+               {"LOOKUP(3,A:A,B:B)", "int 3"},
+               {"LOOKUP(9,A:B,C:C)", "empty 0"},
+               {"ISBLANK(A:A)", "bool FALSE"},
+               {"ISBLANK(B:B)", "bool FALSE"},
+               {"ISBLANK(A1048576:A1048576)", "bool FALSE"},
+               {"A:A+1", "code 0x6701"},
+               {"B3:B1048575+1", "code 0x6701"},
+               {"-A:A", "code 0x6701"},
+               {"-B:B", "empty 1"},
+               {"A:A", "int 5"},
+               {"B:B", "empty 1"},
+               {"IF(B:B,1,2)", "int 2"},
+               {"IF(A:A,1,2)", "int 1"},
+               {"ABS(C:C)", "code 0x6701"},
+               {"ABS(B3:B1048575)", "code 0x6701"},
+               {"CHOOSE(2,B3:B1048575)", "empty 0"},
+               {"B:B&\"y\"", "code 0x6701"},
+               {"ISBLANK(D:D)", "bool TRUE"},
+               {"ISBLANK(D1:D3)", "bool FALSE"},
+               {"(A:A)+1", "code 0x6701"}};
   for (auto &c : cases) {
     formula_test::Compiled code = formula_test::compile(c.formula);
     ASSERT_EQ(code.err, 0) << c.formula;
