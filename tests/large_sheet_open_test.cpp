@@ -90,6 +90,93 @@ TEST(LargeSheet, OpensWithinTheMemoryCap) {
   EXPECT_GT(dark, 500);
 }
 
+// Writes a workbook of rows rows of 8 numbers (A1:H<rows>, the general
+// format) by the Python peer's zipfile alone. False when the peer fails.
+bool writeNumberRows(const std::string &path, int rows) {
+  if (access("/usr/bin/python3", X_OK) != 0) return false;
+  std::string script = fs::path(path).replace_extension(".py").string();
+  FILE *f = fopen(script.c_str(), "w");
+  if (f == nullptr) return false;
+  fprintf(f,
+          "import zipfile\n"
+          "ns = 'http://schemas.openxmlformats.org/'\n"
+          "rel = ns + 'officeDocument/2006/relationships/'\n"
+          "def row(r):\n"
+          "    return '<row r=\"%%d\">%%s</row>' %% (r, ''.join('<c r=\"%%s%%d\"><v>%%d</v></c>' %% (c, r, r * 10 + i)\n"
+          "                                                for i, c in enumerate('ABCDEFGH')))\n"
+          "parts = {\n"
+          " '[Content_Types].xml': '<Types xmlns=\"' + ns + 'package/2006/content-types\">'\n"
+          "  '<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>'\n"
+          "  '<Default Extension=\"xml\" ContentType=\"application/xml\"/>'\n"
+          "  '<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>'\n"
+          "  '<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>',\n"
+          " '_rels/.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
+          "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>',\n"
+          " 'xl/workbook.xml': '<workbook xmlns=\"' + ns + 'spreadsheetml/2006/main\" xmlns:r=\"' + rel[:-1] + '\">'\n"
+          "  '<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>',\n"
+          " 'xl/_rels/workbook.xml.rels': '<Relationships xmlns=\"' + ns + 'package/2006/relationships\">'\n"
+          "  '<Relationship Id=\"rId1\" Type=\"' + rel + 'worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>',\n"
+          " 'xl/worksheets/sheet1.xml': '<worksheet xmlns=\"' + ns + 'spreadsheetml/2006/main\"><sheetData>'\n"
+          "  + ''.join(row(r) for r in range(1, %d)) + '</sheetData></worksheet>',\n"
+          "}\n"
+          "with zipfile.ZipFile('%s', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+          "    for name, text in parts.items(): z.writestr(name, text)\n",
+          rows + 1, path.c_str());
+  fclose(f);
+  std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
+  return system(command.c_str()) == 0 && access(path.c_str(), R_OK) == 0;
+}
+
+// The page count the viewer last reported ("ViewGlue: page changed <page>
+// <count>"), or -1.
+int lastPageCount(const std::string &output) {
+  size_t at = output.rfind("ViewGlue: page changed ");
+  long page = -1, count = -1;
+  if (at == std::string::npos || sscanf(output.c_str() + at, "ViewGlue: page changed %ld %ld", &page, &count) != 2)
+    return -1;
+  return (int)count;
+}
+
+// A sheet of 200,000 rows of 8 numbers (1.6 million cells: more than the
+// engine's memory holds at 40 bytes a cell) opens within the memory cap,
+// is laid out to its last row (pages of about a thousand rows each) and
+// shows its first numbers.
+TEST(LargeSheet, ManyRowsOfNumbersOpenWithinTheMemoryCap) {
+  char dir[] = "/tmp/large-rows-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, path = d + "/rows.xlsx";
+  if (!writeNumberRows(path, 200000)) {
+    fs::remove_all(d);
+    GTEST_SKIP() << "no Python peer";
+  }
+  std::string shot = d + "/first.png", script = d + "/script";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "0 wait idle 60000\n+100 screenshot %s\n+100 exit\n", shot.c_str());
+  fclose(f);
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
+                                  {"KELDA_DIRECTORY=" + d, "KELDA_VIEW_OPEN=rows.xlsx"});
+  OpenHarness_Image screen;
+  bool shown = OpenHarness_readPng(shot, &screen);
+  fs::remove_all(d);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  ASSERT_NE(run.out.find("ViewGlue: load 0 0"), std::string::npos) << run.out;
+  long peak = idlePeak(run.out);
+  ASSERT_GT(peak, 0) << run.out;
+  EXPECT_LT(peak, 64L << 20) << run.out;
+  EXPECT_GE(lastPageCount(run.out), 190) << run.out;
+  ASSERT_TRUE(shown) << run.out;
+  int dark = 0;
+  for (int y = 0; y < screen.height; y++)
+    for (int x = 0; x < screen.width; x++) {
+      uint32_t p = screen.at(x, y);
+      if (((p >> 16) & 255) < 96 && ((p >> 8) & 255) < 96 && (p & 255) < 96) dark++;
+    }
+  EXPECT_GT(dark, 500);
+}
+
 // Writes a grid of rows x columns texts "R<row>C<column>" to path (.xlsx,
 // or .xls converted by ssconvert), the last cell's text in red; false when
 // a peer is missing or fails.

@@ -124,6 +124,15 @@ enum {
   CompactTable_CellType_SharedString = 128
 };
 
+// The most shared strings a workbook may hold (a cell's index field is
+// narrower than an int).
+// The last row and column a cell record holds.
+enum {
+  CompactTable_MaxSharedStrings = 0x7FFFFF,
+  CompactTable_MaxCellRow = 0x1FFFFF,
+  CompactTable_MaxCellColumn = 0x7FFF
+};
+
 // A cell record, or a further text run of one.
 //
 // A cell whose typed value is a plain constant (Bool, Int, Double, Error,
@@ -132,17 +141,21 @@ enum {
 // values; it then has no further runs, and the value shares its slot with
 // the runs' pointer. A cell never has both a held value and a record
 // (cell_format.h: CompactTable_getCellValue, CompactTable_materializeCellValue).
+//
+// The fields are as narrow as a sheet allows, so that a cell takes 32
+// bytes: rows to 1,048,576 and columns to 16,384 (each with -1 for none),
+// and fewer shared strings than CompactTable_MaxSharedStrings (more could
+// not be held under the memory cap).
 typedef struct CompactTable_CellData {
   uint16_t ruleIndex;
   uint16_t fontIndex; // 1-based into the font rules; 0 the XF's font
   uint16_t xfIndex;
-  uint8_t valueType; // the CompactTable_Value_* held, 0 none
-  uint8_t spare;
-  int32_t row;
-  int32_t column;
-  int32_t type;         // CompactTable_CellType_*
-  int32_t sharedString; // -1 none
-  uint16_t *text;       // owned unless the type is SharedString
+  int32_t column : 16;
+  int32_t row : 22;
+  uint32_t valueType : 4; // the CompactTable_Value_* held, 0 none
+  int32_t sharedString : 24; // -1 none
+  uint32_t type : 8;         // CompactTable_CellType_*
+  uint16_t *text;            // owned unless the type is SharedString
   // Read through CompactTable_CellData_nextRun, written through
   // CompactTable_CellData_setNextRun.
   union {
@@ -153,7 +166,7 @@ typedef struct CompactTable_CellData {
   } held;
 } CompactTable_CellData; // one per cell of a sheet
 
-static_assert(sizeof(CompactTable_CellData) == 40, "a cell record is 40 bytes");
+static_assert(sizeof(CompactTable_CellData) == 32, "a cell record is 32 bytes");
 
 // The cell's next text run: null when it holds a value.
 static inline CompactTable_CellData *CompactTable_CellData_nextRun(const CompactTable_CellData *cell) {

@@ -185,8 +185,11 @@ void moveCellsAndMerges(CompactTable *t, bool rows, int32_t at, int32_t delta, i
   // Every moved cell moves by the same amount: the order by row, then
   // column, holds.
   for (int32_t i = 0; i < st->count; i++) {
-    int32_t &line = rows ? st->cells[i].row : st->cells[i].column;
+    CompactTable_CellData *cell = &st->cells[i];
+    int32_t line = rows ? cell->row : cell->column;
     if (delta > 0 ? line >= at : line > at) line += delta;
+    if (rows) cell->row = line;
+    else cell->column = line;
   }
   int32_t kept = 0;
   for (int32_t i = 0; i < st->mergeCount; i++) {

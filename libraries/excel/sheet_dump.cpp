@@ -46,7 +46,7 @@ void dumpText(int stream, const uint16_t *text) {
 
 // A cell's type, a number's as it is once shown.
 int32_t shownType(const CompactTable_CellData *cell) {
-  return cell->type == CompactTable_CellType_Number ? CompactTable_CellType_Unicode : cell->type;
+  return cell->type == CompactTable_CellType_Number ? (int32_t)CompactTable_CellType_Unicode : (int32_t)cell->type;
 }
 
 // A cell's text; a number's as it would be shown.

@@ -474,7 +474,9 @@ CompactTable_CellData *CompactTable_getCellAtAddress(CompactTable *t, const Comp
     CompactTable_noteCellHandedOut(t, &st->cells[i], 0);
     return &st->cells[i];
   }
-  if (!create) return nullptr;
+  // A cell's fields hold the addresses a sheet may have, and no other.
+  if (!create || a->row < 0 || a->row > CompactTable_MaxCellRow || a->column < 0 || a->column > CompactTable_MaxCellColumn)
+    return nullptr;
   uint16_t xf = CompactTable_getXfForCellAddress(t, a, nullptr);
   if (growTo((void **)&st->cells, &st->capacity, (int64_t)st->count + 1, sizeof(CompactTable_CellData)) != 0)
     return nullptr;

@@ -560,7 +560,7 @@ int CompactTable_SharedStrings_addString(CompactTable_Workbook *wb, CompactTable
     *index = found;
     return 0;
   }
-  if (wb->sharedStringCount == 0x7FFFFFFF ||
+  if (wb->sharedStringCount >= CompactTable_MaxSharedStrings ||
       growArray((void **)&wb->sharedStrings, &wb->sharedStringCapacity, wb->sharedStringCount + 1,
                 sizeof(CompactTable_SharedString)) != 0) {
     freeSharedString(entry);

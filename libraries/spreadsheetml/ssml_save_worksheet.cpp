@@ -336,7 +336,8 @@ int writeCell(Ssml_SaveContext *ctx, CompactTable *table, const CompactTable_Cel
   if (err == 0 && cell->xfIndex != 0) err = Ssml_Save_attrInt(ctx, "s", (int16_t)cell->xfIndex);
   int32_t type = value != nullptr ? value->type : 0;
   // A number whose text is not made yet is written from its value.
-  int32_t cellType = cell->type == CompactTable_CellType_Number ? CompactTable_CellType_Unicode : cell->type;
+  int32_t cellType =
+      cell->type == CompactTable_CellType_Number ? (int32_t)CompactTable_CellType_Unicode : (int32_t)cell->type;
   bool shared = cell->sharedString >= 0 &&
                 (cellType == CompactTable_CellType_SharedString || cellType == CompactTable_CellType_Unicode) &&
                 cell->sharedString < table->workbook->sharedStringCount;

@@ -52,7 +52,7 @@ TEST(SheetTable, CellsStaySortedAndTakeTheirDefaultXf) {
   s.cell(9, 0);
   std::vector<std::pair<int, int>> order;
   for (int32_t i = 0; i < s.t->store->count; i++)
-    order.push_back({s.t->store->cells[i].row, s.t->store->cells[i].column});
+    order.push_back({(int)s.t->store->cells[i].row, (int)s.t->store->cells[i].column});
   EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{2, 7}, {5, 1}, {5, 3}, {9, 0}}));
   // Below the last cell: the insertion index is the count, and creating appends.
   CompactTable_CellAddress below = {50, 0};
