@@ -188,3 +188,50 @@ TEST_F(ExplorerOpen, EveryDocumentOpensFromItsInformationViewOnItsFirstPage) {
 }
 
 } // namespace
+
+namespace {
+
+// A second entry chosen while the first one's choice still flashes (its
+// tap 100 ms after the first's, the flash lasting 150 ms from the first's
+// release): the first choice is given up and the second document is the
+// one whose information view shows, and which opens from it.
+TEST_F(ExplorerOpen, AnEntryChosenWhileAnotherFlashesIsTheOneOpened) {
+  std::ofstream(documents / "a-one.docx", std::ios::binary) << pages(1);
+  std::ofstream(documents / "b-two.docx", std::ios::binary) << pages(2);
+  const std::string info = (folder / "info.png").string(), document = (folder / "document.png").string();
+  ViewerScript s("wait idle 60000");
+  s.tap(10, DashboardRoad_FoldersX, DashboardRoad_FoldersY);
+  s.at(10, "wait idle 60000");
+  s.tap(10, cellX(0), cellY(0)); // my documents
+  s.at(10, "wait idle 60000");
+  const std::string first = std::to_string(cellX(0)) + " " + std::to_string(cellY(0));
+  const std::string second = std::to_string(cellX(1)) + " " + std::to_string(cellY(1));
+  s.at(10, "touch down 0 " + first);
+  s.at(40, "touch up 0 " + first);
+  s.at(60, "touch down 0 " + second);
+  s.at(40, "touch up 0 " + second);
+  s.settledShot(10, info);
+  s.tap(10, FirstOfTwoX, DashboardRoad_InfoPageY);
+  s.settledShot(10, document);
+  s.at(10, "exit");
+  ASSERT_TRUE(s.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + (folder / "files").string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The information view shows the second document's two pages side by side.
+  OpenHarness_Image shown;
+  ASSERT_TRUE(OpenHarness_readPng(info, &shown));
+  int py = DashboardRoad_InfoPageY;
+  EXPECT_GT(unlike(shown, 512, 232, FirstOfTwoX - 40, py - 40, FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
+  EXPECT_GT(unlike(shown, 512, 232, 1024 - FirstOfTwoX - 40, py - 40, 1024 - FirstOfTwoX + 40, py + 40), 80 * 80 / 2);
+  // Its first page opens it, on page 1 of 2; the first document never loads.
+  int current = 0, count = 0;
+  ASSERT_TRUE(loaded(run.out, "b-two.docx", &current, &count)) << run.out;
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loading "), 1) << run.out;
+}
+
+} // namespace

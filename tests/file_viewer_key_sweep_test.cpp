@@ -2,9 +2,10 @@
 // the application: one viewer per format opens each file in turn, as the
 // corpus sweep does, and once it shows presses End, Home, Page Down, Page
 // Up, Ctrl with plus, Ctrl with minus and Ctrl with 0, each once the view
-// has settled, the screen resized after each (to 900 x 700 and back to
-// 1024 x 768 in turn). End makes the last page current (the trace's
-// counter N/N) and shows another screen than the first page's, Home comes
+// has settled, the screen resized after each (between 1024 x 768 and
+// 900 x 700 in turn, from the size the file opened at, which is the size
+// the file before it ended at). End makes the last page current (the
+// trace's counter N/N) and shows another screen than the first page's, Home comes
 // back to the first, Page Down and Page Up move one page each way (a
 // workbook's pages are its sheets: there Page Down scrolls the sheet),
 // Ctrl with plus zooms in, Ctrl with minus out and Ctrl with 0 fits the
@@ -35,8 +36,9 @@ namespace {
 struct Step {
   const char *name, *key;
 };
-// In order; the screen is 1024 x 768 for the first, 900 x 700 for the
-// second and so on in turn, and is resized to the other size after each.
+// In order; the screen has the size the file opened at for the first, the
+// other size for the second and so on in turn, and is resized to the other
+// size after each.
 const Step Steps[] = {{"end", "0xF057"}, {"home", "0xF050"}, {"down", "0xF056"}, {"up", "0xF055"},
                       {"in", "+ ctrl"},  {"out", "- ctrl"},  {"fit", "0 ctrl"}};
 enum { End, Home, Down, Up, In, Out, Fit, StepCount };
@@ -168,6 +170,10 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
   folder = dir;
   const bool workbook = format == "xls" || format == "xlsx";
   std::vector<OpenHarness_File> each;
+  // Each file opens at the size the one before it ended at, and its steps
+  // resize between that size and the other one: no resize back, nor a wait
+  // for it, between two files.
+  bool large = true;
   for (size_t i = 0; i < files.size(); i++) {
     bool password = false;
     for (const char *f : AsksForPassword) password |= files[i] == f;
@@ -175,12 +181,12 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
     for (int s = 0; s < StepCount; s++) {
       after += std::string("0 key down ") + Steps[s].key + "\n0 key up " + Steps[s].key + "\n0 wait idle 30000\n";
       after += "0 screenshot " + shot(i, s, false) + "\n";
-      after += s % 2 == 0 ? "0 resize 900 700\n" : "0 resize 1024 768\n";
+      large = !large;
+      after += large ? "0 resize 1024 768\n" : "0 resize 900 700\n";
       after += "0 wait idle 30000\n0 screenshot " + shot(i, s, true) + "\n";
     }
-    after += "0 resize 1024 768\n";
     // The password question is given up: the file is skipped.
-    each.push_back({files[i], password ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : "", after});
+    each.push_back({files[i], password ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : "", after, true});
   }
   OpenHarness_Batch run = OpenHarness_openEach(corpus.string(), each, true);
   ASSERT_TRUE(run.ran) << run.output;
@@ -230,11 +236,11 @@ TEST_P(FileViewerKeySweep, TheViewKeysMoveAndZoomEveryDocumentAndAResizeLeavesIt
       if (!workbook) EXPECT_TRUE(moved) << "End showed the first page's screen";
       if (!workbook) EXPECT_GT(differingPixels(shots[Down], first), screen / 200) << "Page Down did not move";
     }
-    // Ctrl with plus (at 1024 x 768) takes the zoom the trace reports above
-    // the load's; it, Ctrl with minus (at 900 x 700) and Ctrl with 0 (at
-    // 1024 x 768, fitting the page zoomed out before) each change the screen
-    // they start from (the one before them, resized to their size; a blank
-    // page shows no zoom). Zoomed out, the screen's left edge is the
+    // Ctrl with plus (at the opening size) takes the zoom the trace reports
+    // above the load's; it, Ctrl with minus (at the other size) and Ctrl with
+    // 0 (at the opening size, fitting the page zoomed out before) each change
+    // the screen they start from (the one before them, resized to their
+    // size; a blank page shows no zoom). Zoomed out, the screen's left edge is the
     // background.
     const uint32_t background = shots[Out].at(0, shots[Out].height / 2);
     std::vector<long> zooms = zoomsAfterLoad(o.trace);

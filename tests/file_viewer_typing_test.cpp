@@ -568,3 +568,55 @@ INSTANTIATE_TEST_SUITE_P(Documents, FileViewerSlideTyping, ::testing::ValuesIn(c
                          });
 
 } // namespace
+
+namespace {
+
+// A sheet's cells as a spreadsheet user types into them: a character typed
+// over a selected cell (one tap) replaces its value, so 88 typed over 77
+// gives 88; the cell's editor opened by a double tap holds the value, and
+// what is typed there goes after it (7788). Both cells of one made workbook
+// in one run, saved and read back with openpyxl.
+TEST(FileViewerCellTyping, TypingOverASelectedCellReplacesItAndAnEditAppends) {
+  if (system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) GTEST_SKIP() << "python3-openpyxl is missing";
+  char dir[] = "/tmp/kelda-fvcells-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const fs::path folder = dir, document = folder / "cells.xlsx";
+  ASSERT_EQ(system(("/usr/bin/python3 -c \"import openpyxl,sys; w=openpyxl.Workbook(); s=w.active; s['A1']=77; "
+                    "s['A2']=77; s.column_dimensions['A'].width=40; w.save(sys.argv[1])\" '" +
+                    document.string() + "'")
+                       .c_str()),
+            0);
+  // A1 and A2 on the screen once the top bar has gone; Return answers the
+  // editor as its OK does; leaving asks to keep the changes ("Save").
+  const std::vector<std::string> steps = {tap(300, 210),       type("88"), "key down 10\n50 key up 10",
+                                          doubleTap(300, 228), type("88"), "key down 10\n50 key up 10"};
+  std::string script = "0 wait idle 120000\n20000 wait idle 60000\n";
+  for (const std::string &step : steps) script += "1900 " + step + "\n1500 wait idle 60000\n";
+  script += "0 screenshot " + (folder / "typed.png").string() + "\n";
+  script += "0 exit\n0 wait idle 20000\n0 " + tap(938, 730) + "\n";
+  {
+    std::ofstream out(folder / "script");
+    std::istringstream in(script);
+    long at = 0;
+    for (std::string line; std::getline(in, line);) {
+      size_t space = line.find(' ');
+      at += std::stol(line.substr(0, space));
+      out << at << line.substr(space) << "\n";
+    }
+  }
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
+                                  document.filename().string()},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  std::string saved = ViewerRun_output("/usr/bin/python3 -c \"import openpyxl,sys; s=openpyxl.load_workbook(sys.argv[1]).active; "
+                                       "print(repr(s['A1'].value), repr(s['A2'].value))\" '" +
+                                       document.string() + "'");
+  EXPECT_EQ(saved, "88 7788\n") << run.out;
+  if (!::testing::Test::HasFailure()) KeldaTest_dropFolder(folder);
+  else printf("kept for a look: %s\n", folder.c_str());
+}
+
+} // namespace

@@ -294,7 +294,7 @@ OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vecto
       if (!files[i].then.empty()) text += "0 wait idle 3000\n" + files[i].then;
       text += "0 wait idle 30000\n";
       if (screenshots) text += "0 screenshot " + b.folder + "/" + std::to_string(i) + ".png\n";
-      if (!files[i].after.empty()) text += files[i].after + "0 wait idle 30000\n";
+      if (!files[i].after.empty()) text += files[i].after + (files[i].afterSettles ? "" : "0 wait idle 30000\n");
     }
     text += "0 exit\n";
     fputs(text.c_str(), f);

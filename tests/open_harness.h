@@ -136,6 +136,7 @@ struct OpenHarness_File {
   std::string name;
   std::string then;
   std::string after;
+  bool afterSettles = false; // after ends with its own wait and screenshot: the run goes on without another wait
 };
 
 // How one of the files opened: its part of the application's trace, from

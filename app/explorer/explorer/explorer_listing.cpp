@@ -338,7 +338,20 @@ void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_
 }
 
 void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *control, int32_t index) {
-  if (x == nullptr || x->ui.selectAnimation != nullptr || x->ui.cdAnimation != nullptr) return;
+  if (x == nullptr || x->ui.cdAnimation != nullptr) return;
+  if (x->ui.selectAnimation != nullptr) {
+    // Another entry chosen while the flash of the one before plays: the
+    // earlier choice is given up and the flash starts again on the later.
+    int32_t earlier = x->pendingSelection;
+    if (index == earlier || index < 0 || index >= x->ui.slotCount) return;
+    if (index == 0 && (modeIs(x, VisualExplorer_Mode_Dropbox) || modeIs(x, VisualExplorer_Mode_GoogleDocs) ||
+                       VisualExplorer_listingHasHeader(x)))
+      return;
+    UE2Animation_release(&x->ui.selectAnimation);
+    x->pendingSelection = -1;
+    if (earlier >= 0 && earlier < x->ui.slotCount && x->ui.slots[earlier].control != nullptr)
+      UE2Error_report(UE2Control_setBackgroundProperties(x->ui.slots[earlier].control, 4, 255, 2, 0, 0));
+  }
   if (index == 0 && modeIs(x, VisualExplorer_Mode_Dropbox)) {
     UE2Error_report(VisualExplorer_Dropbox_info(x));
     return;
@@ -358,8 +371,9 @@ void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *co
     return;
   }
   if (index < 0 || index >= x->ui.slotCount) return;
+  // The listing stays open to a later choice while the flash plays (the
+  // flash and its end ignore a tap on the entry already chosen).
   x->pendingSelection = index;
-  UE2Error_report(VisualExplorer_Panel_setEnabled(x, 0));
   UE2Control *target = control != nullptr ? control : x->ui.slots[index].control;
   UE2Animation *flash = nullptr;
   UE2Error *e = target != nullptr ? UE2Control_setBackgroundProperties(target, 4, 0, 2, 255, 0) : nullptr;

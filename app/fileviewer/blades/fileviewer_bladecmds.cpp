@@ -17,6 +17,7 @@
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/document/ue2_fileviewer.h"
+#include "ui/ue2/text/ue2_textfield.h"
 
 namespace {
 
@@ -262,6 +263,37 @@ void UE2FileViewerApp_editCell(UE2FileViewerApp *app) {
   UE2Error_report(UE2FileViewer_getSelectionText(app->blades.fileViewer, &text));
   UE2FileViewerApp_openTextEntryDialogue(app, text, 11, 1, 0, 0, 1, editTextDialogCompleteCb, app);
   UE2Mem_free(text);
+}
+
+void UE2FileViewerApp_documentKeyCallback(uintptr_t, uintptr_t, uintptr_t key, uintptr_t released, uintptr_t,
+                                         void *data) {
+  UE2FileViewerApp *app = cmdApp(data);
+  // Keys the document control passed on: a character (not a control
+  // character, nor a key of the 0xFFFFxx block) pressed over a selected
+  // cell of a sheet, while no dialog is up.
+  if (app == nullptr || released != 0 || key < 32 || key == 0x7F || key > 0xFFFF || (key >= 0xD800 && key <= 0xDFFF))
+    return;
+  if (app->blades.viewerOnly || app->blades.fileType != ViewerFile_Sheet || app->questionDialog != nullptr) return;
+  if ((app->selectionState & (Selection_Shown | Selection_Caret)) != Selection_Shown ||
+      !(app->selectionCapabilities & 0x2))
+    return;
+  // What is typed replaces the cell's value, as in a spreadsheet: the
+  // editor opens on that character alone, the caret after it and the keys
+  // that follow going to it.
+  char typed[4] = {};
+  if (key < 0x80) {
+    typed[0] = (char)key;
+  } else if (key < 0x800) {
+    typed[0] = (char)(0xC0 | key >> 6), typed[1] = (char)(0x80 | (key & 0x3F));
+  } else {
+    typed[0] = (char)(0xE0 | key >> 12), typed[1] = (char)(0x80 | (key >> 6 & 0x3F));
+    typed[2] = (char)(0x80 | (key & 0x3F));
+  }
+  if (!UE2FileViewerApp_openTextEntryDialogue(app, typed, 11, 1, 0, 0, 1, editTextDialogCompleteCb, app)) return;
+  UE2FileViewerDialog *dialog = app->questionDialog;
+  if (dialog == nullptr || dialog->entryField == nullptr) return;
+  UE2Error_report(UE2Control_setFocus((UE2Control *)dialog->entryField));
+  UE2Error_report(UE2TextField_setCursorPosition(dialog->entryField, 1));
 }
 
 void editTextDialogCompleteCb(char *text, void *data) {

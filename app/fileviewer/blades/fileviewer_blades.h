@@ -122,6 +122,11 @@ struct UE2Error *UE2FileViewerApp_showCellBlade(UE2FileViewerApp *app, int optio
 struct UE2Error *UE2FileViewerApp_refreshCellDimensions(UE2FileViewerApp *app);
 struct UE2Error *editText(UE2FileViewerApp *app);
 void UE2FileViewerApp_editCell(UE2FileViewerApp *app);
+// A key on the document control (application, control, key, released,
+// extra): a character typed over a selected sheet cell opens the cell's
+// editor with that character in place of the cell's value.
+void UE2FileViewerApp_documentKeyCallback(uintptr_t application, uintptr_t control, uintptr_t key, uintptr_t released,
+                                         uintptr_t extra, void *app);
 void editTextDialogCompleteCb(char *text, void *app);
 // The text-entry dialog's answer: button 1 passes the dialog's text to the
 // waiting callback, any other button no text; the dialog then hides.

@@ -717,6 +717,13 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   // The selection furniture over the document, kept in step with its reports.
   if (e == nullptr) e = UE2FileViewerApp_createSelection(app);
   if (e == nullptr) e = UE2FileViewer_setOnSelectionRegionHandler(app->blades.fileViewer, selRegionCallback, app);
+  // Characters the document control passes on come to the application
+  // (a sheet's selected cell takes them); every other key goes on to the
+  // window's handler.
+  if (e == nullptr) e = UE2FileViewer_setOnKeyHandler(app->blades.fileViewer, UE2FileViewerApp_documentKeyCallback, app);
+  if (e == nullptr)
+    e = UE2Control_setKeyFilters((UE2Control *)app->blades.fileViewer, 2, 0x20, 0x7E, 2, 0xA0, 0xD7FF, 2, 0xF900,
+                                 0xFFFD, UE2Control_KeyFilterEnd);
   // The editing blades rise over the document from the bottom edge.
   if (e == nullptr) e = UE2FileViewerApp_initialiseBlades(app);
   // The engine's password requests come to the application.

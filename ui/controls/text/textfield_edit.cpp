@@ -340,6 +340,11 @@ int UIControl_TextField_processUIEvent(UIControl_Control *c, const UIControl_UIE
     if (!f->editing || !pressed) {
       if (pressed && key == 0xFFFF05 && e->data[1] == 0) {
         what = doEditing(c, 1, 0) == 1 ? -1 : 1;
+      } else if (pressed && f->editMode == 1 && key >= 0x20 && key != 0x7F && key <= 0xFFFF &&
+                 (key < 0xD800 || key > 0xDFFF)) {
+        // A character typed into the field that has the keys starts its
+        // edit, at the caret, as a tap on it would.
+        what = doEditing(c, 1, 0) == 1 ? -1 : f->editing ? keyAction(f, key, e->data[1]) : 0;
       } else {
         what = 0;
       }
