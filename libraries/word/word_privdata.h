@@ -24,6 +24,10 @@ typedef struct MSWord_ParagraphPrivData {
   int16_t dxaAbs, dyaAbs;
   uint16_t outlineLevel;
   uint32_t outlineGiven;
+  int32_t markStyle; // the rule of its mark's character properties (fonts and all), 0 for none
+  // Of the last paragraph of a row's last cell: the rule of the row's end
+  // mark's character properties, 0 for none.
+  int32_t rowMarkStyle;
 } MSWord_ParagraphPrivData;
 
 typedef struct Export_PrivDataStyle {

@@ -265,6 +265,7 @@ struct MSWord_Edr_Section {
   uint16_t *text;            // valid for [textStart, textEnd)
   int32_t textStart, textEnd;
   uint16_t *scratch;         // the pending characters of a run
+  MSWord_ParagraphPrivData *lastRecord; // the record of the last paragraph made, not owned; null for none
 };
 
 // A master page: its key, and its header or footer group.
@@ -983,13 +984,17 @@ int addListNumber(Paragraph *p, int32_t markCp, const uint16_t *number, const ui
 // The paragraph's record for editing and the writer: its style's identity,
 // frame anchors, outline level and, for a list paragraph, its list with
 // the paragraph's level.
-int attachParagraphRecord(Builder *b, Edr_Obj paragraph, const WordPAP *pap, int numbered) {
+int attachParagraphRecord(Builder *b, Edr_Obj paragraph, const WordPAP *pap, const WordCHP *markChp, int numbered,
+                          MSWord_ParagraphPrivData **record) {
+  *record = nullptr;
   MSWord_ParagraphPrivData *p = (MSWord_ParagraphPrivData *)Pal_Mem_calloc(1, sizeof *p);
   if (p == nullptr) return 1;
   const WordStyle *style = MSWord_paraStyle(b->info, pap->istd);
   p->sti = style != nullptr && style->sti < 4094 ? style->sti : 4094;
-  int err = 0;
-  if (style != nullptr && style->name != nullptr) {
+  // The mark's own character properties, for the writer: a paragraph or
+  // cell mark keeps its fonts through a save.
+  int err = styleOf(b, markChp, nullptr, &p->markStyle);
+  if (err == 0 && style != nullptr && style->name != nullptr) {
     size_t n = ustrlen(style->name);
     p->styleName = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
     if (p->styleName == nullptr) err = 1;
@@ -1015,7 +1020,9 @@ int attachParagraphRecord(Builder *b, Edr_Obj paragraph, const WordPAP *pap, int
     Export_releaseParagraphPrivData(p);
     return err;
   }
-  return MSWord_Edr_Paragraph_setPrivData(b->doc, paragraph, p);
+  err = MSWord_Edr_Paragraph_setPrivData(b->doc, paragraph, p);
+  if (err == 0) *record = p;
+  return err;
 }
 
 // The text of [start, end) into the section record (indexed by cp); text
@@ -1355,7 +1362,10 @@ int readParagraph(Paragraph *p, uint16_t **number, const uint8_t **numberChpx) {
   Builder *b = p->b;
   int32_t mark = p->end - 1;
   paragraphProperties(b, mark, &p->pap, &p->tap, nullptr);
-  if (MSWord_Edr_Table_isRowEnd(&p->pap)) return 0;
+  if (MSWord_Edr_Table_isRowEnd(&p->pap)) {
+    characterProperties(b, mark, &p->pap, &p->markChp);
+    return 0;
+  }
   const uint8_t *numberPapx = nullptr;
   int err = MSWord_listNumber(&p->pap, b->info, number, numberChpx, &numberPapx);
   if (err != 1) err = 0;
@@ -1622,8 +1632,11 @@ int MSWord_Edr_Paragraph_create(int32_t cp, MSWord_Edr_Section *section, MSWord_
   uint16_t *number = nullptr;
   const uint8_t *numberChpx = nullptr;
   int err = readParagraph(p, &number, &numberChpx);
-  // A row end: its properties describe the row, it shows nothing.
+  // A row end: its properties describe the row, it shows nothing; its
+  // mark's look is kept with the paragraph before it, the row's last.
   if (err != 0 || MSWord_Edr_Table_isRowEnd(&p->pap)) {
+    if (err == 0 && section->lastRecord != nullptr)
+      err = styleOf(b, &p->markChp, nullptr, &section->lastRecord->rowMarkStyle);
     Pal_Mem_free(number);
     return err;
   }
@@ -1640,7 +1653,7 @@ int MSWord_Edr_Paragraph_create(int32_t cp, MSWord_Edr_Section *section, MSWord_
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, p->group, Type_Paragraph);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, p->group, id);
   p->container = p->group;
-  if (err == 0) err = attachParagraphRecord(b, p->group, &p->pap, number != nullptr);
+  if (err == 0) err = attachParagraphRecord(b, p->group, &p->pap, &p->markChp, number != nullptr, &section->lastRecord);
   if (err == 0 && number != nullptr && number[0] != 0) {
     err = addListNumber(p, end - 1, number, numberChpx);
     p->any = 1;

@@ -76,6 +76,7 @@ typedef struct EdrParser_Walk {
   int32_t paragraphStyle;
   int32_t bookmarkBase; // the story's first cp among all stories
   MSWord_ParagraphPrivData *paragraphData;
+  int32_t rowMarkStyle; // the character rule of the next row end mark, 0 for none
   int32_t nextHeaderPair;
   // both
   int objects;   // open object groups

@@ -622,6 +622,16 @@ int countSpecial(EdrParser_Walk *w, const uint8_t *mods, uint32_t length) {
 
 int countMark(EdrParser_Walk *w) { return countSpecial(w, FieldGrpprl, 3); }
 
+// A field's mark in the character properties look gives (its run's).
+int countFieldMark(EdrParser_Walk *w, const Export_Grpprl *look) {
+  int err = EdrParser_Fkp_setNextRunText(w);
+  if (err != 0) return err;
+  count(w, 1);
+  err = Export_Grpprl_addPrl(w->runMods, FieldGrpprl, 3);
+  if (err == 0 && look != nullptr) err = Export_Grpprl_append(w->runMods, look);
+  return err == 0 ? EdrParser_Fkp_setNextRunText(w) : err;
+}
+
 // The picture mark of a picture box with its modifiers, after extra.
 int countPicture(EdrParser_Walk *w, Edr_Obj picture, const uint8_t *extra, uint32_t extraLength) {
   uint8_t *mods = nullptr;
@@ -639,37 +649,70 @@ int countPicture(EdrParser_Walk *w, Edr_Obj picture, const uint8_t *extra, uint3
 
 // A field code's characters as one run; a picture (U+0001) in the code of a
 // field of type 3 is a run of its own.
-int countCode(EdrParser_Walk *w, Edr *doc, Edr_Obj run, int level, int32_t type) {
+int countCode(EdrParser_Walk *w, Edr *doc, Edr_Obj run, int level, int32_t type, const Export_Grpprl *look = nullptr) {
   int32_t n = 0;
   uint16_t *code = fieldCode(doc, run, level, type, &n);
-  int err = 0;
+  int err = look != nullptr ? Export_Grpprl_append(w->runMods, look) : 0;
   for (int32_t i = 0; i < n && err == 0; i++) {
-    if (type == 3 && code[i] == 0x0001) err = countPicture(w, run, FieldChpic, 6);
-    else count(w, 1);
+    if (type == 3 && code[i] == 0x0001) {
+      err = countPicture(w, run, FieldChpic, 6);
+      if (err == 0 && look != nullptr) err = Export_Grpprl_append(w->runMods, look);
+    } else {
+      count(w, 1);
+    }
   }
   Pal_Mem_free(code);
   return err == 0 ? EdrParser_Fkp_setNextRunText(w) : err;
 }
 
-int countOpenFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
-  int err = 0;
-  while (err == 0 && w->fieldDepth < MaxFieldDepth) {
-    int32_t type = fieldType(doc, run, w->fieldDepth);
-    if (type == Field_None) break;
-    err = countMark(w);
-    if (err == 0) err = countCode(w, doc, run, w->fieldDepth, type);
-    if (err == 0 && !endsInCode(doc, run, w->fieldDepth)) err = countMark(w);
-    if (err == 0) w->fieldDepth++;
+int styleIndex(EdrParser_Walk *w, int32_t characterSelector, uint16_t *istd);
+
+// The character modifiers of a run (a new list in *look).
+int runLook(EdrParser_Walk *w, Edr *doc, Edr_Obj run, Export_Grpprl **look) {
+  *look = nullptr;
+  int32_t runStyle = firstStyle(doc, run);
+  if (runStyle == 0) runStyle = Group_Run;
+  uint16_t istd = 0;
+  int err = styleIndex(w, runStyle, &istd);
+  if (err == 0) err = Export_Grpprl_create(look);
+  if (err == 0) err = Export_Stylesheet_diff(w->tables->sheet, istd, 0, runStyle, *look);
+  if (err != 0) {
+    Export_Grpprl_destroy(*look);
+    *look = nullptr;
   }
   return err;
 }
 
+// The fields a run opens: their marks and codes in the run's character
+// properties (the reader keeps no look of a field's code of its own).
+int countOpenFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
+  if (fieldType(doc, run, w->fieldDepth) == Field_None) return 0;
+  Export_Grpprl *look = nullptr;
+  int err = runLook(w, doc, run, &look);
+  while (err == 0 && w->fieldDepth < MaxFieldDepth) {
+    int32_t type = fieldType(doc, run, w->fieldDepth);
+    if (type == Field_None) break;
+    err = countFieldMark(w, look);
+    if (err == 0) err = countCode(w, doc, run, w->fieldDepth, type, look);
+    if (err == 0 && !endsInCode(doc, run, w->fieldDepth)) err = countFieldMark(w, look);
+    if (err == 0) w->fieldDepth++;
+  }
+  Export_Grpprl_destroy(look);
+  return err;
+}
+
+// The fields a run closes, their end marks in the run's character
+// properties.
 int countCloseFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
   int keep = keptDepth(doc, run, w->fieldDepth), err = 0;
+  if (w->fieldDepth <= keep) return 0;
+  Export_Grpprl *look = nullptr;
+  err = runLook(w, doc, run, &look);
   while (err == 0 && w->fieldDepth > keep) {
-    err = countMark(w);
+    err = countFieldMark(w, look);
     if (err == 0) w->fieldDepth--;
   }
+  Export_Grpprl_destroy(look);
   return err;
 }
 
@@ -840,10 +883,24 @@ int sectionEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj section) {
 }
 
 int paragraphEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
-  count(w, 1);
   uint16_t istd = 0;
   int err = styleIndex(w, 0, &istd);
   if (err != 0) return err;
+  // The mark (a paragraph's or a cell's) as a run of its own in the
+  // character properties it was read with.
+  const int32_t markStyle = w->paragraphData != nullptr ? w->paragraphData->markStyle : 0;
+  if (w->paragraphData != nullptr && w->paragraphData->rowMarkStyle != 0)
+    w->rowMarkStyle = w->paragraphData->rowMarkStyle;
+  if (markStyle != 0) {
+    err = EdrParser_Fkp_setNextRunText(w);
+    Export_Grpprl_removeAll(w->runMods);
+    if (err == 0) err = Export_Stylesheet_diff(w->tables->sheet, istd, 0, markStyle, w->runMods);
+    count(w, 1);
+    if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
+    if (err != 0) return err;
+  } else {
+    count(w, 1);
+  }
   Export_Grpprl *m = w->paraMods;
   Export_Grpprl_removeAll(m);
   uint8_t b[16];
@@ -1094,7 +1151,17 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
     err = EdrParser_Fkp_setNextRunText(w);
     if (err == 0) err = EdrParser_Fkp_setNextParaText(w);
     if (err != 0) break;
+    // The row's end mark in the character properties it was read with
+    // (kept with the row's last paragraph, as the reader keeps no row-end
+    // paragraph).
+    if (w->rowMarkStyle != 0) {
+      Export_Grpprl_removeAll(w->runMods);
+      err = Export_Stylesheet_diff(w->tables->sheet, 0, 0, w->rowMarkStyle, w->runMods);
+      w->rowMarkStyle = 0;
+    }
     count(w, 1);
+    if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
+    if (err != 0) break;
     static const int32_t none[1] = {0};
     const int32_t *lists[Walk_MaxCells];
     int32_t n = w->cells < Walk_MaxCells ? w->cells : Walk_MaxCells;

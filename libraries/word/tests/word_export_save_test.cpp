@@ -545,8 +545,8 @@ struct DocAllowedLoss {
   const char *file, *reason;
 };
 const DocAllowedLoss kDocAllowedFontLosses[] = {
-    {"TestChineseProperties.doc", "a field's code is written in the paragraph's font, not in its runs' (the links' "
-                                  "codes were in MingLiU)"},
+    {"TestChineseProperties.doc", "a field's code and marks are written in its result's fonts, the reader keeping no "
+                                  "look of a code's own (one link's code is in MingLiU, its result in Arial)"},
     {nullptr, nullptr}}; // the end of the list
 
 TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
@@ -638,27 +638,22 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
       EXPECT_EQ(sourceSettings.substr(0, 4), "674\n");
       EXPECT_NE(sourceSettings.find("\nSttbfAssoc "), std::string::npos);
     }
-    // The ASCII and far-east fonts of every character of the text (marks
-    // left out) as python3-olefile reads them (its run's, its styles', the
-    // defaults), where
-    // the saved text is the source's (nothing for a Word 6/95 source or one
-    // the tool cannot read), but for the documents the list names.
+    // The ASCII and far-east fonts of every character of the main story,
+    // paragraph, cell, row and field marks among them, as python3-olefile
+    // reads them (its run's, its styles', the defaults), where the saved
+    // story keeps the source's character (nothing for a Word 6/95 source or
+    // one the tool cannot read), but for the documents the list names.
     std::string fontsScript = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_char_fonts.py' ";
-    std::string sourceFonts = commandOutput(fontsScript + "'" + source.string() + "' --text 2>/dev/null");
-    std::string savedFonts = commandOutput(fontsScript + "'" + target.string() + "' --text 2>&1");
-    auto textOf = [](const std::string &lines) {
-      std::string text;
-      std::istringstream in(lines);
-      for (std::string line; std::getline(in, line);) text += line.substr(line.find('\t') + 1); // "FONTS\ttext"
-      return text;
-    };
-    if (!sourceFonts.empty() && sourceFonts.rfind("EXIT ", 0) != 0 && textOf(savedFonts) == textOf(sourceFonts)) {
+    std::string sourceFonts = commandOutput(fontsScript + "'" + source.string() + "' 2>/dev/null");
+    if (!sourceFonts.empty() && sourceFonts.rfind("EXIT ", 0) != 0) {
+      std::string changed =
+          commandOutput(fontsScript + "'" + source.string() + "' --against '" + target.string() + "' 2>&1");
       auto allowed = std::find_if(std::begin(kDocAllowedFontLosses), std::end(kDocAllowedFontLosses),
                                   [&](const DocAllowedLoss &a) { return a.file != nullptr && name == a.file; });
       if (allowed != std::end(kDocAllowedFontLosses))
-        allowedFontUses[allowed - std::begin(kDocAllowedFontLosses)] += savedFonts != sourceFonts;
+        allowedFontUses[allowed - std::begin(kDocAllowedFontLosses)] += !changed.empty();
       else
-        EXPECT_EQ(savedFonts, sourceFonts) << "fonts of the text's characters differ";
+        EXPECT_EQ(changed, "") << "characters whose fonts the save changed";
       fontsCompared++;
     }
     // The reader finds each style's kind again.
@@ -2200,6 +2195,38 @@ TEST_F(WordSave, FontsOfRunsAndStyleSheetDefaultsAreKept) {
                                                      "RUN Mincho text -"}));
   ASSERT_EQ(saveAndReload(source, target, [](Edr *) {}, [](Edr *) {}), 0);
   EXPECT_EQ(fonts(target), fonts(source));
+}
+
+// Paragraph, cell and row marks in a font of their own (LibreOffice's .doc
+// with its marks given Liberation Serif), and a field whose code and marks
+// are in its result's font, keep their fonts through a save: each
+// character's fonts as python3-olefile reads them, the saved file's as the
+// source's.
+TEST_F(WordSave, MarksKeepTheirFonts) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice";
+  std::string tools = KELDA_SOURCE_DIR "/libraries/word/tests/tools/";
+  fs::path source = officeFixture("word_mark_fixture.py", "marks"), target = dir / "saved.doc";
+  ASSERT_TRUE(fs::exists(source));
+  std::string ranges = commandOutput("/usr/bin/python3 '" + tools + "word_mark_fixture.py' --ranges '" +
+                                     source.string() + "' 'Liberation Serif' 2>&1");
+  ASSERT_EQ(commandOutput("/usr/bin/python3 '" + tools + "word_mark_runs.py' '" + source.string() + "' " + ranges),
+            "5\n");
+  auto fonts = [&](const fs::path &file) {
+    std::string lines = commandOutput("/usr/bin/python3 '" + tools + "word_char_fonts.py' '" + file.string() + "' 2>&1");
+    std::string out; // the ASCII font of each stretch
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+      out += line.substr(0, line.find('/')) + line.substr(line.find('\t')) + "\n";
+    return out;
+  };
+  ASSERT_EQ(fonts(source), "Courier New\tCourier text\nLiberation Serif\t|\nArial\talpha\nLiberation Serif\t|\n"
+                           "Arial\tbeta\nLiberation Serif\t||\nCourier New\tPage \x13 PAGE \x14" "1\x15\n"
+                           "Liberation Serif\t|\nCalibri\tAfter|\n");
+  ASSERT_EQ(saveAndReload(source, target, [](Edr *) {}, [](Edr *) {}), 0);
+  EXPECT_EQ(fonts(target), fonts(source));
+  EXPECT_EQ(commandOutput("/usr/bin/python3 '" + tools + "word_char_fonts.py' '" + source.string() + "' --against '" +
+                          target.string() + "' 2>&1"),
+            "");
 }
 
 // A header's drawings below its top distance (a box in the middle of the

@@ -6,8 +6,10 @@
 # else its paragraph style's (each through its base styles), else the style
 # sheet's default. With
 # --text, only the text's characters count: paragraph, cell and field marks
-# and other control characters (but tabs) are left out.
+# and other control characters (but tabs) are left out. With --against
+# SAVED, the characters of FILE that SAVED keeps whose fonts SAVED changes.
 #   word_char_fonts.py FILE.doc [--text]
+#   word_char_fonts.py FILE.doc --against SAVED.doc
 import bisect, struct, sys
 sys.dont_write_bytecode = True  # no cache of the module beside the sources
 import word_doc
@@ -67,78 +69,101 @@ def style_font(table, istd, slot, seen=0):
         istd, seen = (base if base != 0xFFF else None), seen + 1
     return None
 
-o, w = word_doc.open_doc(sys.argv[1])
-t = word_doc.table(o, w)
-names = font_names(w, t)
-name = lambda i: names[i] if 0 <= i < len(names) else '#%d' % i
-table, default = styles(w, t)
-text = word_doc.text(w, t, 'replace')
-ccpText = struct.unpack_from('<i', w, 0x4C)[0]
+def char_fonts(path, only_text):
+    """Each character of the main story (but those --text leaves out) with its fonts."""
+    o, w = word_doc.open_doc(path)
+    t = word_doc.table(o, w)
+    names = font_names(w, t)
+    name = lambda i: names[i] if 0 <= i < len(names) else '#%d' % i
+    table, default = styles(w, t)
+    text = word_doc.text(w, t, 'replace')
+    ccpText = struct.unpack_from('<i', w, 0x4C)[0]
 
-pieces = sorted(word_doc.pieces(w, t))
-piece_starts = [a for a, b, f in pieces]
+    pieces = sorted(word_doc.pieces(w, t))
+    piece_starts = [a for a, b, f in pieces]
 
-def fc_of(cp):
-    k = bisect.bisect_right(piece_starts, cp) - 1
-    if k < 0 or cp >= pieces[k][1]:
+    def fc_of(cp):
+        k = bisect.bisect_right(piece_starts, cp) - 1
+        if k < 0 or cp >= pieces[k][1]:
+            return None
+        a, b, f = pieces[k]
+        return ((f & ~0x40000000) // 2 + cp - a) if f & 0x40000000 else (f + 2 * (cp - a))
+
+    def fkp_entries(pair, size):
+        """(start fc, end fc, page, index) of each entry of the bin table's pages."""
+        fc, lcb = struct.unpack_from('<II', w, pair)
+        plc = t[fc:fc + lcb]
+        n = (lcb - 4) // 8
+        for k in range(n):
+            pn = struct.unpack_from('<I', plc, 4 * (n + 1) + 4 * k)[0]
+            page = w[pn * 512:pn * 512 + 512]
+            crun = page[511]
+            for r in range(crun):
+                start, end = struct.unpack_from('<II', page, 4 * r)
+                yield start, end, page, page[4 * (crun + 1) + size * r] * 2
+
+    chpx = [(a, b, page[off + 1:off + 1 + page[off]] if off else b'') for a, b, page, off in fkp_entries(0xFA, 1)]
+    papx = []
+    for a, b, page, off in fkp_entries(0x102, 13):
+        cb = page[off] * 2 - 1 if page[off] else page[off + 1] * 2
+        start = off + 1 if page[off] else off + 2
+        papx.append((a, b, struct.unpack_from('<H', page, start)[0] if off else 0))
+
+    chpx.sort(key=lambda e: e[0])
+    papx.sort(key=lambda e: e[0])
+    starts = {id(chpx): [e[0] for e in chpx], id(papx): [e[0] for e in papx]}
+
+    def find(entries, pos):
+        k = bisect.bisect_right(starts[id(entries)], pos) - 1
+        if k >= 0 and pos < entries[k][1]:
+            return entries[k][2]
         return None
-    a, b, f = pieces[k]
-    return ((f & ~0x40000000) // 2 + cp - a) if f & 0x40000000 else (f + 2 * (cp - a))
 
-def fkp_entries(pair, size):
-    """(start fc, end fc, page, index) of each entry of the bin table's pages."""
-    fc, lcb = struct.unpack_from('<II', w, pair)
-    plc = t[fc:fc + lcb]
-    n = (lcb - 4) // 8
-    for k in range(n):
-        pn = struct.unpack_from('<I', plc, 4 * (n + 1) + 4 * k)[0]
-        page = w[pn * 512:pn * 512 + 512]
-        crun = page[511]
-        for r in range(crun):
-            start, end = struct.unpack_from('<II', page, 4 * r)
-            yield start, end, page, page[4 * (crun + 1) + size * r] * 2
 
-chpx = [(a, b, page[off + 1:off + 1 + page[off]] if off else b'') for a, b, page, off in fkp_entries(0xFA, 1)]
-papx = []
-for a, b, page, off in fkp_entries(0x102, 13):
-    cb = page[off] * 2 - 1 if page[off] else page[off + 1] * 2
-    start = off + 1 if page[off] else off + 2
-    papx.append((a, b, struct.unpack_from('<H', page, start)[0] if off else 0))
+    out = []
+    for cp in range(ccpText):
+        if only_text and ord(text[cp]) < 0x20 and text[cp] != '\t':
+            continue
+        pos = fc_of(cp)
+        g = find(chpx, pos) if pos is not None else None
+        g = g or b''
+        fonts = []
+        for slot, code in enumerate(SLOTS):
+            font = own_font(g, code)
+            if font is None:
+                font = style_font(table, char_style(g), slot)
+            if font is None:
+                font = style_font(table, find(papx, pos) if pos is not None else None, slot)
+            if font is None:
+                font = default[slot]
+            fonts.append(name(font))
+        out.append((text[cp], '/'.join(fonts)))
+    return out
 
-chpx.sort(key=lambda e: e[0])
-papx.sort(key=lambda e: e[0])
-starts = {id(chpx): [e[0] for e in chpx], id(papx): [e[0] for e in papx]}
+def shown(c):
+    return '|' if c in '\r\x07\x0b' else '{' if c == '\x13' else '#' if c == '\x14' else '}' if c == '\x15' else c
 
-def find(entries, pos):
-    k = bisect.bisect_right(starts[id(entries)], pos) - 1
-    if k >= 0 and pos < entries[k][1]:
-        return entries[k][2]
-    return None
+if len(sys.argv) > 3 and sys.argv[2] == '--against':
+    # The characters the two files share (the source's text aligned with
+    # the saved one's) whose fonts differ: one line each, "cp CHARACTER
+    # source fonts -> saved fonts", at most 20 and then their count.
+    import difflib
+    a, b = char_fonts(sys.argv[1], False), char_fonts(sys.argv[3], False)
+    matcher = difflib.SequenceMatcher(None, [c for c, f in a], [c for c, f in b], autojunk=False)
+    differ = [(i + k, a[i + k][0], a[i + k][1], b[j + k][1]) for i, j, n in matcher.get_matching_blocks()
+              for k in range(n) if a[i + k][1] != b[j + k][1]]
+    for cp, c, theirs, ours in differ[:20]:
+        print('%d %s %s -> %s' % (cp, shown(c), theirs, ours))
+    if differ:
+        print('%d characters differ' % len(differ))
+    sys.exit()
 
-only_text = '--text' in sys.argv[2:]
 line, current = '', None
-for cp in range(ccpText):
-    if only_text and ord(text[cp]) < 0x20 and text[cp] != '\t':
-        continue
-    pos = fc_of(cp)
-    g = find(chpx, pos) if pos is not None else None
-    g = g or b''
-    fonts = []
-    for slot, code in enumerate(SLOTS):
-        font = own_font(g, code)
-        if font is None:
-            font = style_font(table, char_style(g), slot)
-        if font is None:
-            font = style_font(table, find(papx, pos) if pos is not None else None, slot)
-        if font is None:
-            font = default[slot]
-        fonts.append(name(font))
-    f = '/'.join(fonts)
+for c, f in char_fonts(sys.argv[1], '--text' in sys.argv[2:]):
     if f != current:
         if current is not None:
             print(current + '\t' + line)
         current, line = f, ''
-    c = text[cp]
     line += '|' if c in '\r\x07\x0b' else c
 if current is not None:
     print(current + '\t' + line)
