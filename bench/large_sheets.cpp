@@ -35,6 +35,14 @@
 //   xlsx_rows              100k opens (775 ms, 98 pages); 150k and 300k refused, before and after
 //   xls_grid 100x / 1x     load 5.25x, cpu 2.25x       load 4.32x, cpu 1.86x (336 -> 255 ms)
 //   txt 1000x / 1x         load 56x, cpu 7.6x          unchanged
+// Then KELDA_BENCH_RUNS=5, the build before the border lines' repeats and
+// the lookups' walk of held cells against the build with them:
+//   sum_column, E4 and E5 whole-column VLOOKUP and HLOOKUP besides
+//                          formulas refused (heap)     load 1.18x, cpu 1.05x of values
+//   xls_grid 100x / 1x     load 5.0x, cpu 1.80x        load 3.17x, cpu 1.41x (170 -> 114 ms)
+//   txt 1000x / 1x         load 58x, cpu 8.4x, unchanged: the time is the page processor's first
+//                          pass, which loads and lays out each of the 1,864 pages before the load
+//                          ends; the reader's own pass over the file is about 16 ms of it
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

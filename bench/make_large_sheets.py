@@ -13,9 +13,11 @@ compared with, and the text and binary sheets at 1x and scaled up.
                              a cell (without a fill) at XFD1048576
   plain-*.xlsx               each of them without the fill
   sum-column.xlsx            A1:A100 and A1048576 numbers, E1 =SUM(A:A),
-                             E2 =COUNT(A:A), E3 =SUM(A:C), none with a
-                             stored value; plain-sum-column.xlsx the same
-                             with numbers in E1:E3
+                             E2 =COUNT(A:A), E3 =SUM(A:C),
+                             E4 =VLOOKUP(100,A:C,1,FALSE),
+                             E5 =HLOOKUP(1,A1:C1048576,100,FALSE), none
+                             with a stored value; plain-sum-column.xlsx
+                             the same with numbers in E1:E5
   rows-<n>.xlsx              n rows of 8 numbers (n = 100000, 150000,
                              300000); with --no-long only 100000
   grid-1x.xls, grid-100x.xls 100 and 10,000 rows of 8 columns: a text, a
@@ -132,8 +134,9 @@ def write_sum_column(folder):
         rows = []
         for r in range(1, 101):
             cells = '<c r="A%d"><v>%d</v></c>' % (r, r)
-            if r <= 3:
-                f = ("SUM(A:A)", "COUNT(A:A)", "SUM(A:C)")[r - 1]
+            if r <= 5:
+                f = ("SUM(A:A)", "COUNT(A:A)", "SUM(A:C)", "VLOOKUP(100,A:C,1,FALSE)",
+                     "HLOOKUP(1,A1:C1048576,100,FALSE)")[r - 1]
                 cells += '<c r="E%d"><f>%s</f></c>' % (r, f) if formulas else '<c r="E%d"><v>%d</v></c>' % (r, r)
             rows.append('<row r="%d">%s</row>' % (r, cells))
         rows.append('<row r="1048576"><c r="A1048576"><v>1</v></c></row>')

@@ -800,8 +800,10 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
     for (int r = 1; r <= 100; r++) {
       std::string row = std::to_string(r);
       sums[stored] += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + row + "</v></c>";
-      const char *const formulas[] = {"SUM(A:A)", "COUNT(A:A)", "SUM(A:C)"}, *const values[] = {"5051", "101", "5051"};
-      if (r <= 3)
+      const char *const formulas[] = {"SUM(A:A)", "COUNT(A:A)", "SUM(A:C)", "VLOOKUP(100,A:C,1,FALSE)",
+                                      "HLOOKUP(1,A1:C1048576,100,FALSE)"},
+                        *const values[] = {"5051", "101", "5051", "100", "100"};
+      if (r <= 5)
         sums[stored] += stored ? "<c r=\"E" + row + "\"><v>" + values[r - 1] + "</v></c>"
                                : "<c r=\"E" + row + "\"><f>" + formulas[r - 1] + "</f></c>";
       sums[stored] += "</row>";
@@ -854,7 +856,8 @@ TEST(LargeSheet, FarCellsUnderASheetWideFillAndWholeColumnSumsOpen) {
       EXPECT_LE(pages, 2) << f.name << f.trace;
     }
   }
-  // The sums show 5051, 101 and 5051 (the far cell's 1 counted): the screen
+  // The sums show 5051, 101 and 5051 (the far cell's 1 counted), the
+  // lookups over whole columns 100 and 100: the screen
   // is the one of their stored values (but for the page counter at the top
   // right, which fades on its own time).
   OpenHarness_Image computed, stored;

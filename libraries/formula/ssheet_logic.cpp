@@ -162,19 +162,21 @@ SSHEET_HANDLER(SSheet_Information_isBlank) {
   int n = args->slotCount;
   SSheet_Value scratch;
   if (n > 0 && SSheet_Lookup_placedSlot(args, 0, 0, &scratch) != nullptr) {
-    // A placed area: its slots as a walk of every address gives them.
-    const SSheet_AreaEntry *area = &args->areas->entries[args->places[0].area];
-    int64_t slots = (int64_t)area->walkedRows * area->walkedColumns +
-                    (area->cells > (int64_t)area->walkedRows * area->walkedColumns ? 1 : 0);
-    if (slots == 1) return SSheet_setBoolean(out, SSheet_Lookup_placedSlot(args, 0, 0, &scratch)->kind == SSheet_Kind_Empty);
+    // A placed area: its slots as a walk of every address gives them (the
+    // row read by its place in the first area listed, as below).
+    const SSheet_AreaEntry *own = &args->areas->entries[args->places[0].area], *area = &args->areas->entries[0];
+    int64_t slots = (int64_t)own->walkedRows * own->walkedColumns +
+                    (own->cells > (int64_t)own->walkedRows * own->walkedColumns ? 1 : 0);
     const SSheet_Value *a = SSheet_Lookup_placedSlot(args, 0, 0, &scratch);
+    if (slots == 1) return SSheet_setBoolean(out, a->kind == SSheet_Kind_Empty);
     int blank = 0;
     if (SSheet_Value_getValue(a) == 1) {
       const SSheet_Value *b = SSheet_Lookup_placedSlot(args, 0, 1, &scratch);
       if (b != nullptr && SSheet_Value_getValue(b) == 1 && args->formula != nullptr) {
         int32_t row = args->formula->row;
         if (row >= area->walk.firstRow && row <= area->walk.lastRow) {
-          const SSheet_Value *c = SSheet_Lookup_placedSlot(args, 0, 3 + (int64_t)(row - area->walk.firstRow), &scratch);
+          int64_t index = 3 + (int64_t)(row - area->walk.firstRow);
+          const SSheet_Value *c = SSheet_Lookup_placedSlot(args, 0, index, &scratch);
           blank = c != nullptr && c->kind == SSheet_Kind_Empty;
         }
       }

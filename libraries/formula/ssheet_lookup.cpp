@@ -165,7 +165,8 @@ int lookupPlaced(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind 
   int64_t R = e.walkedRows, W = e.walkedColumns;
   int64_t length = kind == Vertical ? R : kind == Horizontal ? W : R * W;
   Search s = {&args->slots[0], approximate, {}, {}, -1, 0, false};
-  if (SSheet_Value_initialise(&s.best, s.V->kind, 0) != 0 || SSheet_Value_initialise(&s.smallest, s.V->kind, 1) != 0) {
+  if (SSheet_Value_initialise(&s.best, s.V->kind, 0) != 0 ||
+      SSheet_Value_initialise(&s.smallest, s.V->kind, 1) != 0) {
     SSheet_Value_finalise(&s.best);
     SSheet_Value_finalise(&s.smallest);
     return 1;
@@ -231,7 +232,8 @@ int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) 
   }
   if (R < 1 || W < 1) return SSheet_Err_Value;
   Placed placed;
-  if (placedArea(args, 1, &placed) && placed.entry == &table) return lookupPlaced(args, out, kind, placed, index, approximate);
+  if (placedArea(args, 1, &placed) && placed.entry == &table)
+    return lookupPlaced(args, out, kind, placed, index, approximate);
   int64_t first = 1, last = 0, step = 1;
   if (kind == Vertical) {
     last = R;

@@ -538,4 +538,9 @@ TEST(BorderLists, RowsOfEqualCellsGiveTheLinesOfTheWalkOfEveryAddress) {
   EXPECT_LT(s.t->borders->lineWork, 1000); // each line walked: about 80,000
   for (int n : {0, 1, 2, 3, 5000, 9999, 10000})
     EXPECT_EQ(segmentsOf(*CompactTable_BorderLists_row(s.t->borders, n)), walkEveryAddress(s.t, 1, n)) << n;
+  // Its columns' lines, each beside 20,000 cells (every other row's cell
+  // in column 3 without its border).
+  for (int r = 0; r < 10000; r += 2) s.cell(r, 3)->xfIndex = 0;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  for (int n = 0; n <= 8; n++) EXPECT_EQ(segmentsOf(s.t->borders->vertical[n]), walkEveryAddress(s.t, 0, n)) << n;
 }

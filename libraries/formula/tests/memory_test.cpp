@@ -185,6 +185,7 @@ TEST(FormulaMemory, AreasOverFarCellsWalkTheCellsTheyHold) {
                {"B:B&\"y\"", "code 0x6701"},
                {"ISBLANK(D:D)", "bool TRUE"},
                {"ISBLANK(D1:D3)", "bool FALSE"},
+               {"SUM(D2:D3)+ISBLANK(D:D)", "num 1"}, // the row read by its place in the first area
                {"(A:A)+1", "code 0x6701"}};
   for (auto &c : cases) {
     formula_test::Compiled code = formula_test::compile(c.formula);
