@@ -16,7 +16,7 @@
 //                without the fill ("plain")
 //   sum_column   whole-column SUM, COUNT and SUM over three columns without
 //                stored values against the same sheet with the values
-//   xlsx_rows    100,000, 150,000 and 300,000 rows of 8 numbers
+//   xlsx_rows    100,000, 150,000, 200,000 and 300,000 rows of 8 numbers
 //   xls_grid     a bordered .xls of 100 rows against one of 10,000
 //   txt          100 lines of text against 100,000
 // KELDA_BENCH_VIEWER names another build of the viewer (an older one, to
@@ -43,6 +43,20 @@
 //   txt 1000x / 1x         load 58x, cpu 8.4x, unchanged: the time is the page processor's first
 //                          pass, which loads and lays out each of the 1,864 pages before the load
 //                          ends; the reader's own pass over the file is about 16 ms of it
+// The sheet's cell record, 40 bytes before and 32 after (the address, type
+// and shared string in narrow fields), the same builds compared:
+//   xlsx_rows              100k and 150k open, 200k and 300k refused (150k was refused before);
+//                          100k load 637 -> 608 ms, cpu 807 -> 774 ms (KELDA_BENCH_RUNS=5); 150k 901 ms
+// and the engine heap of the test build of the viewer (release, over the
+// framework, "ViewGlue: memory idle") on the same rows-<n>.xlsx files:
+//   rows     before (in use / peak)    after
+//   100k     36.5 / 37.0 MB            30.1 / 30.6 MB
+//   150k     53.6 / 54.1 MB            44.0 / 44.5 MB
+//   200k     refused                   55.8 / 56.3 MB
+//   225k     refused                   64.3 / 64.8 MB
+//   per cell (150k less 100k) 42.7 B   34.7 B
+// and the application (release), the heap in use with its last page shown:
+// 100k 48.7 MB, 150k 61.0 MB (peak 63.6 MB); a sheet of a few cells 20.0 MB.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -163,7 +177,9 @@ const MadeSet Sets[] = {
      {{"plain-fill-default-J1048576.xlsx", "plain"}, {"fill-default-J1048576.xlsx", "fill"}}},
     {"fill_rows_XFD1048576", {{"plain-fill-rows-XFD1048576.xlsx", "plain"}, {"fill-rows-XFD1048576.xlsx", "fill"}}},
     {"sum_column", {{"plain-sum-column.xlsx", "values"}, {"sum-column.xlsx", "formulas"}}},
-    {"xlsx_rows", {{"rows-100000.xlsx", "100k"}, {"rows-150000.xlsx", "150k"}, {"rows-300000.xlsx", "300k"}}},
+    {"xlsx_rows",
+     {{"rows-100000.xlsx", "100k"}, {"rows-150000.xlsx", "150k"}, {"rows-200000.xlsx", "200k"},
+      {"rows-300000.xlsx", "300k"}}},
     {"xls_grid", {{"grid-1x.xls", "1x"}, {"grid-100x.xls", "100x"}}},
     {"txt", {{"text-1x.txt", "1x"}, {"text-1000x.txt", "1000x"}}},
 };

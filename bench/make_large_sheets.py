@@ -19,7 +19,7 @@ compared with, and the text and binary sheets at 1x and scaled up.
                              with a stored value; plain-sum-column.xlsx
                              the same with numbers in E1:E5
   rows-<n>.xlsx              n rows of 8 numbers (n = 100000, 150000,
-                             300000); with --no-long only 100000
+                             200000, 300000); with --no-long only 100000
   grid-1x.xls, grid-100x.xls 100 and 10,000 rows of 8 columns: a text, a
                              number with a red negative section, a
                              percentage, a date, four general numbers,
@@ -187,7 +187,7 @@ def main(folder, long_rows=True):
     write_far_fill(folder, "fill-default-J1048576", "default", "J1048576")
     write_far_fill(folder, "fill-rows-XFD1048576", "rows", "XFD1048576")
     write_sum_column(folder)
-    for n in (100000, 150000, 300000) if long_rows else (100000,):
+    for n in (100000, 150000, 200000, 300000) if long_rows else (100000,):
         write_rows(os.path.join(folder, "rows-%d.xlsx" % n), n)
     write_grid_xls(folder, "grid-1x", 100)
     write_grid_xls(folder, "grid-100x", 10000)

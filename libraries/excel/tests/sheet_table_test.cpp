@@ -44,6 +44,34 @@ struct Sheet {
 
 } // namespace
 
+// A cell record holds the sheet's last row and column and its largest
+// shared-string index as they were set, and no cell is made at an address
+// its fields could not hold.
+TEST(SheetTable, CellsHoldTheFarthestAddressesAndNoFarther) {
+  Sheet s(1048576, 16384);
+  CompactTable_CellData *far = s.cell(1048575, 16383);
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(far->row, 1048575);
+  EXPECT_EQ(far->column, 16383);
+  EXPECT_EQ(far->sharedString, -1);
+  far->sharedString = CompactTable_MaxSharedStrings - 1;
+  far->type = CompactTable_CellType_SharedString;
+  far->valueType = CompactTable_Value_Unknown;
+  CompactTable_CellData *again = s.cell(1048575, 16383, 0);
+  ASSERT_EQ(again, far);
+  EXPECT_EQ(again->row, 1048575);
+  EXPECT_EQ(again->column, 16383);
+  EXPECT_EQ(again->sharedString, CompactTable_MaxSharedStrings - 1);
+  EXPECT_EQ(again->type, CompactTable_CellType_SharedString);
+  EXPECT_EQ(again->valueType, CompactTable_Value_Unknown);
+  again->valueType = 0;
+  struct Case {
+    int32_t row, column;
+  } beyond[] = {{CompactTable_MaxCellRow + 1, 0}, {0, CompactTable_MaxCellColumn + 1}, {0x7FFFFFFF, 1}, {-1, 0}};
+  for (const Case &c : beyond) EXPECT_EQ(s.cell(c.row, c.column), nullptr) << c.row << " " << c.column;
+  EXPECT_EQ(s.t->store->count, 1);
+}
+
 TEST(SheetTable, CellsStaySortedAndTakeTheirDefaultXf) {
   Sheet s;
   s.cell(5, 3);
