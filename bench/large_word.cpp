@@ -20,6 +20,15 @@
 // names another build of the viewer (an older one, for before and after
 // figures on the same machine state); KELDA_BENCH_EACH writes each
 // document's figures to stderr.
+//
+// Figures of layout's holding less (boxes of the sides they draw, constant
+// mark texts, a long table streamed a few runs of rows at a time and its
+// placed cells freed), before -> after, medians of 5 runs on a shared
+// machine: long table heap per cell 1.81 / 1.86 / 1.89 KB (1,000 / 2,000 /
+// 4,000 rows) -> 1.45 / 1.50 / 1.52 KB, 4,000 rows 31.9 -> 26.4 MiB, 8,000
+// rows refused -> 49.9 MiB; first screen 72 / 135 / 271 ms -> 44 / 73 /
+// 142 ms, 8000_over_4000 1.75; paragraphs 1.37 -> 1.22 KB a paragraph;
+// small tables 1.80 -> 1.61 KB a cell (2,000 tables refused -> 51.9 MiB).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
