@@ -37,6 +37,14 @@
 //   paras-30000     42.54 MiB, 1.39 KB a para     38.99 MiB, 1.24 KB a para
 //   paras-100000    refused                       refused
 // First-screen times unchanged (table-4000 230 -> 226 ms, table-50 11 -> 10 ms).
+// Figures of layout's holding less (boxes of the sides they draw, constant
+// mark texts, a long table streamed a few runs of rows at a time and its
+// placed cells freed), before -> after, medians of 5 runs on a shared
+// machine: long table heap per cell 1.81 / 1.86 / 1.89 KB (1,000 / 2,000 /
+// 4,000 rows) -> 1.45 / 1.50 / 1.52 KB, 4,000 rows 31.9 -> 26.4 MiB, 8,000
+// rows refused -> 49.9 MiB; first screen 72 / 135 / 271 ms -> 44 / 73 /
+// 142 ms, 8000_over_4000 1.75; paragraphs 1.37 -> 1.22 KB a paragraph;
+// small tables 1.80 -> 1.61 KB a cell (2,000 tables refused -> 51.9 MiB).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -1284,3 +1284,26 @@ TEST_F(Table, ALongTablesFirstPageIsHandedOverBeforeTheTableEnds) {
     EXPECT_EQ(dump.find("LASTROW"), std::string::npos) << "the table's last row was laid out first";
   });
 }
+
+// Every allocation failure while a table is streamed (its cells laid out a
+// few rows at a time, its pages finished as it moves on) ends in an error
+// with nothing kept.
+TEST_F(Table, EveryAllocationFailureWhileATableIsStreamedEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    const char *line = "border:1pt solid #000000";
+    Edr_Obj s = b.section("width:3in; height:1in; font-family:Liberation Sans; font-size:10pt");
+    Edr_Obj tb = t.table(s, line);
+    for (int r = 0; r < 8; r++) {
+      Edr_Obj row = t.row(tb);
+      if (r == 2) t.cell(row, "spans", line, 1, 2);
+      if (r != 3) t.cell(row, "a", line);
+      t.cell(row, r == 5 ? "one\ntwo\nthree\nfour\nfive\nsix\nseven" : "b", "white-space:pre;" + std::string(line));
+    }
+    int32_t saved = Layout_Table_streamedCells;
+    Layout_Table_streamedCells = 0;
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 100);
+    Layout_Table_streamedCells = saved;
+  });
+}
