@@ -12,6 +12,7 @@
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/packer.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/kelda_seams.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
@@ -37,6 +38,20 @@ enum {
   // Cells a block of a table's cells holds.
   CellBlock = 512
 };
+
+// The table layout's test seam on one engine: the cell count above which a
+// table is streamed.
+const char TableSeamsKey = 0;
+struct TableSeams {
+  Kelda_Seams header;
+  int set;
+  int32_t streamedCells;
+};
+
+int32_t streamedCells(Kelda_Context *ctx) {
+  const auto *seams = (const TableSeams *)Kelda_Seams_find(ctx, &TableSeamsKey);
+  return seams != nullptr && seams->set ? seams->streamedCells : HeldStyleCells;
+}
 
 int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
   int32_t v = 0;
@@ -1925,7 +1940,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   // the first pages while the rest of the table is laid out. What it places
   // is what the one pass places.
   int stream = err == 0 && pl.paginated && area.y0 != Unbounded && !strips && t->caption == nullptr &&
-               t->height <= 0 && rowOrder && t->cellCount > Layout_Table_streamedCells;
+               t->height <= 0 && rowOrder && t->cellCount > streamedCells((*state)->ctx);
   int32_t laid = 0; // a streamed table's rows laid out so far
   if (stream) early = 0;
   auto moveUnlessFirstRowsFit = [&](int64_t need) {
@@ -2140,7 +2155,13 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
 
 } // namespace
 
-int32_t Layout_Table_streamedCells = HeldStyleCells;
+int Layout_Table_Test_setStreamedCells(Kelda_Context *ctx, int32_t cells) {
+  auto *seams = (TableSeams *)Kelda_Seams_make(ctx, &TableSeamsKey, sizeof(TableSeams));
+  if (seams == nullptr) return Error_OutOfMemory;
+  seams->streamedCells = cells;
+  seams->set = 1;
+  return 0;
+}
 
 int Layout_ObjData_getMinMaxWidths(Layout_State *state, Edr_Obj block, Edr_Style_Context *style,
                                    int32_t *minimum, int32_t *maximum) {

@@ -223,8 +223,9 @@ int Layout_Table_addBackground(Layout_State *state, Layout_ObjData *data,
 // settle their heights from their own cells (one strip of columns, no
 // caption, no height of the table's own, cells in row order): laid out a
 // few runs of rows at a time, each page they fill finished as they move
-// to the next. 256; a test sets it to compare with the one pass.
-extern int32_t Layout_Table_streamedCells;
+// to the next. 256; a test sets another count on its engine (0: every
+// such table, INT32_MAX: none) to compare with the one pass.
+int Layout_Table_Test_setStreamedCells(struct Kelda_Context *ctx, int32_t cells);
 
 // Places a table at the state's first free area (moving to a later page
 // when none is wide enough); the state may move on to a later page. 0,

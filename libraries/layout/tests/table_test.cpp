@@ -1248,15 +1248,14 @@ TEST_F(Table, ALongTableStreamedPlacesWhatTheOnePassPlaces) {
     streamed = dumpPages(doc);
     pages = FlowPages_count(doc);
   });
-  int32_t saved = Layout_Table_streamedCells;
-  Layout_Table_streamedCells = INT32_MAX;
+  ASSERT_EQ(Layout_Table_Test_setStreamedCells(ctx, INT32_MAX), 0);
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     buildLongTable(b);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     onePass = dumpPages(doc);
   });
-  Layout_Table_streamedCells = saved;
+  ASSERT_EQ(Layout_Table_Test_setStreamedCells(ctx, 256), 0);
   EXPECT_GT(pages, 40);
   EXPECT_NE(streamed.find("LASTROW"), std::string::npos);
   EXPECT_NE(streamed.find("after the table"), std::string::npos);
@@ -1301,9 +1300,8 @@ TEST_F(Table, EveryAllocationFailureWhileATableIsStreamedEndsCleanly) {
       if (r != 3) t.cell(row, "a", line);
       t.cell(row, r == 5 ? "one\ntwo\nthree\nfour\nfive\nsix\nseven" : "b", "white-space:pre;" + std::string(line));
     }
-    int32_t saved = Layout_Table_streamedCells;
-    Layout_Table_streamedCells = 0;
+    ASSERT_EQ(Layout_Table_Test_setStreamedCells(ctx, 0), 0);
     FlowDoc_expectEveryFailureEndsCleanly(doc, 100);
-    Layout_Table_streamedCells = saved;
+    ASSERT_EQ(Layout_Table_Test_setStreamedCells(ctx, 256), 0);
   });
 }
