@@ -22,7 +22,7 @@
 // document's figures to stderr.
 //
 // Figures measured on the lanes' shared machine, KELDA_BENCH_RUNS=1, the
-// build before equal table rows and cells shared their records, groups of
+// build before equal tables, rows and cells shared their records, groups of
 // one same style name their list, and plain groups lost their manager
 // pointer (KELDA_BENCH_VIEWER) against the build with them (heap peak once
 // settled; per cell or paragraph above the kind's smallest document):
@@ -31,8 +31,8 @@
 //   table-4000      31.95 MiB, 1.80 KB a cell     24.15 MiB, 1.35 KB a cell
 //   table-8000      refused (heap)                45.57 MiB, 1.36 KB a cell
 //   table-10000     refused                       refused
-//   tables-500      16.43 MiB, 1.72 KB a cell     12.47 MiB, 1.22 KB a cell
-//   tables-2000     refused (heap)                41.88 MiB, 1.25 KB a cell
+//   tables-500      16.43 MiB, 1.72 KB a cell     12.31 MiB, 1.20 KB a cell
+//   tables-2000     refused (heap)                41.20 MiB, 1.23 KB a cell
 //   tables-5000     refused                       refused
 //   paras-30000     42.54 MiB, 1.39 KB a para     38.99 MiB, 1.24 KB a para
 //   paras-100000    refused                       refused

@@ -230,7 +230,7 @@ template <typename Fn> int eachCell(Edr *doc, Edr_Obj table, Fn fn) {
 
 int updateTableGridColumn(Edr *document, Edr_Obj table) {
   if (document == nullptr || table == nullptr) return Error_MissingArgument;
-  Wordml_Table *kept = (Wordml_Table *)Export_privateRecord(document, table, Wordml_Table_destroy);
+  Wordml_Table *kept = Opaque_Edr_writableTable(document, table);
   if (kept == nullptr) return 0;
   Boundaries b = {nullptr, 0, 0};
   int err = addBoundary(&b, 0);

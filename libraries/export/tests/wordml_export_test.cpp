@@ -743,6 +743,69 @@ TEST_F(DocxSave, HyphensAndNonBreakingSpacesSurviveASave) {
   EXPECT_EQ(readText("out.docx"), expected);
 }
 
+int occurrences(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+  return n;
+}
+
+// Rows, cells and tables of equal properties share their records in the
+// model: each is still saved with its own properties, and a cell changed
+// before the save (a grid span) keeps the change to itself.
+TEST_F(DocxSave, SharedTableRecordsAreSavedForEachRowAndCell) {
+  std::string body;
+  for (int table = 0; table < 2; table++) {
+    body += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+            "<w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>";
+    for (int r = 0; r < 30; r++) {
+      body += std::string("<w:tr w:rsidR=\"") + (r == 12 ? "00B2" : "00A1") + "\">";
+      for (int c = 0; c < 3; c++) {
+        body += std::string("<w:tc><w:tcPr><w:tcW w:w=\"") + (c == 2 ? "3000" : "2000") + "\" w:type=\"dxa\"/>";
+        if (r == 20 && c == 1) body += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"00FF00\"/>";
+        body += "</w:tcPr><w:p><w:r><w:t>" + std::to_string(r) + "." + std::to_string(c) + "</w:t></w:r></w:p></w:tc>";
+      }
+      body += "</w:tr>";
+    }
+    body += "</w:tbl><w:p/>";
+  }
+  writePackage("in.docx", {{"/word/document.xml", document(body)}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx", [](Edr *doc, Edr_Obj root) {
+              // The first table's third row's first cell spans two columns.
+              std::vector<Edr_Obj> cells;
+              std::function<void(Edr_Obj)> walk = [&](Edr_Obj o) {
+                Edr_Obj child = nullptr;
+                Edr_Obj_getFirstChild(doc, o, &child);
+                while (child != nullptr) {
+                  int32_t type = -1;
+                  if (!Edr_Obj_isText(doc, child) && Edr_Obj_getGroupType(doc, child, &type) == 0) {
+                    if (type == Wordml_Group_TableCell) cells.push_back(child);
+                    walk(child);
+                  }
+                  Edr_Obj next = nullptr;
+                  Edr_Obj_getNextSibling(doc, child, &next);
+                  if (type != Wordml_Group_TableCell) Edr_Obj_releaseHandle(doc, child);
+                  child = next;
+                }
+              };
+              walk(root);
+              ASSERT_EQ(cells.size(), 180u);
+              Wordml_TableCell *c = Opaque_Edr_writableTableCell(doc, cells[6]);
+              ASSERT_NE(c, nullptr);
+              TableCellPr_setGridSpan(&c->tcPr, 2);
+              for (Edr_Obj o : cells) Edr_Obj_releaseHandle(doc, o);
+            }),
+            0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_EQ(occurrences(xml, "<w:tc>"), 180) << xml;
+  EXPECT_EQ(occurrences(xml, "<w:tcW w:w=\"2000\" w:type=\"dxa\"/>"), 120) << xml;
+  EXPECT_EQ(occurrences(xml, "<w:tcW w:w=\"3000\" w:type=\"dxa\"/>"), 60) << xml;
+  EXPECT_EQ(occurrences(xml, "w:fill=\"00FF00\""), 2) << xml;
+  EXPECT_EQ(occurrences(xml, "<w:gridSpan w:val=\"2\"/>"), 1) << xml;
+  EXPECT_EQ(occurrences(xml, "w:rsidR=\"00A1\""), 58) << xml;
+  EXPECT_EQ(occurrences(xml, "w:rsidR=\"00B2\""), 2) << xml;
+  EXPECT_EQ(occurrences(xml, "<w:gridCol w:w=\"3000\"/>"), 2) << xml;
+}
+
 // An inserted picture goes back inside its w:ins and a deleted one inside
 // its w:del, never as a live picture.
 TEST_F(DocxSave, TrackedPicturesKeepTheirChanges) {

@@ -1251,8 +1251,8 @@ void *recordOfObject(Edr *doc, Edr_Obj obj) {
   return data;
 }
 
-// A long table's rows and cells mostly hold equal properties: equal ones
-// share one record (and groups of one same style name one list), while a
+// A long table's rows and cells mostly hold equal properties, and a
+// document's tables often do: equal ones share one record (and groups of one same style name one list), while a
 // change to one of them (an edit, the saver's grid update) copies the
 // record first, leaving the others as they were.
 TEST_F(DocxReader, EqualRowsAndCellsShareOneRecordThatAChangeCopies) {
@@ -1268,12 +1268,29 @@ TEST_F(DocxReader, EqualRowsAndCellsShareOneRecordThatAChangeCopies) {
     }
     body += "</w:tr>";
   }
-  body += "</w:tbl><w:p/>";
+  body += "</w:tbl>";
+  // Two more tables: one of the same properties and grid, one of another grid.
+  for (const char *width : {"3000", "3750"})
+    body += std::string("<w:p/><w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid>"
+                        "<w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"") +
+            width + "\"/></w:tblGrid><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>";
+  body += "<w:p/>";
   ASSERT_EQ(translateXml(body, [&](Edr *doc, Edr_Obj root) {
-              std::vector<Edr_Obj> rowObjs, cellObjs, paragraphs;
-              groupsOfType(doc, root, Wordml_Group_TableRow, rowObjs);
-              groupsOfType(doc, root, Wordml_Group_TableCell, cellObjs);
-              groupsOfType(doc, root, Wordml_Group_Paragraph, paragraphs);
+              std::vector<Edr_Obj> tables, rowObjs, cellObjs, paragraphs;
+              groupsOfType(doc, root, Wordml_Group_TableRowGroup, tables);
+              ASSERT_EQ(tables.size(), 3u);
+              EXPECT_EQ(recordOfObject(doc, tables[0]), recordOfObject(doc, tables[1]));
+              EXPECT_NE(recordOfObject(doc, tables[0]), recordOfObject(doc, tables[2]));
+              EXPECT_EQ(((Wordml_Table *)recordOfObject(doc, tables[2]))->grid.widths[2],
+                        ((Wordml_Table *)recordOfObject(doc, tables[0]))->grid.widths[2] * 5 / 4);
+              Wordml_Table *sharedTable = (Wordml_Table *)recordOfObject(doc, tables[0]);
+              Wordml_Table *ownTable = Opaque_Edr_writableTable(doc, tables[1]);
+              ASSERT_NE(ownTable, nullptr);
+              EXPECT_NE(ownTable, sharedTable);
+              EXPECT_EQ(recordOfObject(doc, tables[0]), sharedTable);
+              groupsOfType(doc, tables[0], Wordml_Group_TableRow, rowObjs);
+              groupsOfType(doc, tables[0], Wordml_Group_TableCell, cellObjs);
+              groupsOfType(doc, tables[0], Wordml_Group_Paragraph, paragraphs);
               ASSERT_EQ(rowObjs.size(), (size_t)rows);
               ASSERT_EQ(cellObjs.size(), (size_t)rows * 3);
               auto cell = [&](int r, int c) { return (Wordml_TableCell *)recordOfObject(doc, cellObjs[r * 3 + c]); };
@@ -1334,7 +1351,7 @@ TEST_F(DocxReader, EqualRowsAndCellsShareOneRecordThatAChangeCopies) {
                 }
               ASSERT_FALSE(lists.empty());
               for (const auto &l : lists) EXPECT_EQ(l.second.size(), 1u) << "name " << l.first[0];
-              for (std::vector<Edr_Obj> *objs : {&rowObjs, &cellObjs, &paragraphs})
+              for (std::vector<Edr_Obj> *objs : {&tables, &rowObjs, &cellObjs, &paragraphs})
                 for (Edr_Obj o : *objs) Edr_Obj_releaseHandle(doc, o);
             }),
             0);

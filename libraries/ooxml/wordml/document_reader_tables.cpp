@@ -223,7 +223,7 @@ int endTable(Parse *p) {
   Edr *doc = p->tc->document;
   int err = restyleLastRow(p, b);
   Table_RowSpan_finalise(b->table);
-  if (err == 0) err = Opaque_Edr_Table(doc, b->rowGroup, &b->table->tblPr, &b->table->grid);
+  if (err == 0) err = Opaque_Edr_TableShared(doc, b->rowGroup, &b->table->tblPr, &b->table->grid, &p->share);
   Block *owner = top(p);
   if (err == 0 && owner == nullptr) err = Wordml_Error_Misplaced;
   if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, b->tableGroup, nullptr);

@@ -362,6 +362,7 @@ int Wordml_Table_create(Wordml_Table **out) {
   if (t == nullptr) return Error_OutOfMemory;
   TablePr_initialise(&t->tblPr);
   TableGrid_initialise(&t->grid);
+  t->refs = 1;
   *out = t;
   return 0;
 }
@@ -378,7 +379,7 @@ int Wordml_Table_addTblGrid(Wordml_Table *record, const TableGrid *grid) {
 
 void Wordml_Table_destroy(void *data, Edr_Obj, uint32_t) {
   Wordml_Table *t = (Wordml_Table *)data;
-  if (t == nullptr) return;
+  if (t == nullptr || --t->refs > 0) return;
   TablePr_finalise(&t->tblPr);
   TableGrid_finalise(&t->grid);
   Pal_Mem_free(t);
@@ -804,17 +805,6 @@ int Opaque_Edr_Paragraph(Edr *document, Edr_Obj paragraph, const ParagraphPr *pP
   return err;
 }
 
-int Opaque_Edr_Table(Edr *document, Edr_Obj rowGroup, const TablePr *tblPr, const TableGrid *grid) {
-  if (document == nullptr) return Error_MissingArgument;
-  if (rowGroup == nullptr) return Error_BadArgument;
-  Wordml_Table *t = nullptr;
-  int err = attached<Wordml_Table>(document, rowGroup, Wordml_Table_destroy, Wordml_Table_copy, nullptr,
-                                   [](Wordml_Table **o) { return Wordml_Table_create(o); }, &t);
-  if (err == 0 && tblPr != nullptr) err = Wordml_Table_addTblPr(t, tblPr);
-  if (err == 0 && grid != nullptr) err = Wordml_Table_addTblGrid(t, grid);
-  return err;
-}
-
 namespace {
 
 // The object's record of a kind that may be shared (refs holders), made
@@ -853,6 +843,11 @@ bool sameRow(const Wordml_TableRow *a, const Wordml_TableRow *b) {
   for (int i = 0; i < 4; i++)
     if (!sameString(a->rsids[i], b->rsids[i])) return false;
   return true;
+}
+
+bool sameTable(const Wordml_Table *a, const Wordml_Table *b) {
+  return sameTablePr(&a->tblPr, &b->tblPr) && a->grid.count == b->grid.count &&
+         (a->grid.count == 0 || memcmp(a->grid.widths, b->grid.widths, (size_t)a->grid.count * sizeof(int32_t)) == 0);
 }
 
 bool sameCell(const Wordml_TableCell *a, const Wordml_TableCell *b) {
@@ -894,11 +889,24 @@ int attachShared(Edr *document, Edr_Obj object, T *made, T **slots, Edr_PrivData
 void Wordml_RecordShare_finalise(Wordml_RecordShare *share) {
   if (share == nullptr) return;
   for (int i = 0; i < Wordml_RecordShare_Slots; i++) {
+    Wordml_Table_destroy(share->tables[i], nullptr, 0);
+    share->tables[i] = nullptr;
     Wordml_TableRow_destroy(share->rows[i], nullptr, 0);
     Wordml_TableCell_destroy(share->cells[i], nullptr, 0);
     share->rows[i] = nullptr;
     share->cells[i] = nullptr;
   }
+}
+
+int Opaque_Edr_Table(Edr *document, Edr_Obj rowGroup, const TablePr *tblPr, const TableGrid *grid) {
+  if (document == nullptr) return Error_MissingArgument;
+  if (rowGroup == nullptr) return Error_BadArgument;
+  Wordml_Table *t = nullptr;
+  int err = attachedOwn<Wordml_Table>(document, rowGroup, Wordml_Table_destroy, Wordml_Table_copy,
+                                      [](Wordml_Table **o) { return Wordml_Table_create(o); }, &t);
+  if (err == 0 && tblPr != nullptr) err = Wordml_Table_addTblPr(t, tblPr);
+  if (err == 0 && grid != nullptr) err = Wordml_Table_addTblGrid(t, grid);
+  return err;
 }
 
 int Opaque_Edr_TableRow(Edr *document, Edr_Obj row, const TableRowPr *trPr, const TablePr *exceptions) {
@@ -920,6 +928,24 @@ int Opaque_Edr_TableCell(Edr *document, Edr_Obj cell, const TableCellPr *tcPr) {
                                           [](Wordml_TableCell **o) { return Wordml_TableCell_create(o); }, &c);
   if (err == 0 && tcPr != nullptr) err = Wordml_TableCell_addTcPr(c, tcPr);
   return err;
+}
+
+int Opaque_Edr_TableShared(Edr *document, Edr_Obj rowGroup, const TablePr *tblPr, const TableGrid *grid,
+                           Wordml_RecordShare *share) {
+  if (share == nullptr) return Opaque_Edr_Table(document, rowGroup, tblPr, grid);
+  if (document == nullptr) return Error_MissingArgument;
+  if (rowGroup == nullptr) return Error_BadArgument;
+  if (recordOf(document, rowGroup, Wordml_Table_destroy) != nullptr)
+    return Opaque_Edr_Table(document, rowGroup, tblPr, grid);
+  Wordml_Table *made = nullptr;
+  int err = Wordml_Table_create(&made);
+  if (err == 0 && tblPr != nullptr) err = Wordml_Table_addTblPr(made, tblPr);
+  if (err == 0 && grid != nullptr) err = Wordml_Table_addTblGrid(made, grid);
+  if (err != 0) {
+    Wordml_Table_destroy(made, rowGroup, 0);
+    return err;
+  }
+  return attachShared(document, rowGroup, made, share->tables, Wordml_Table_destroy, Wordml_Table_copy, sameTable);
 }
 
 int Opaque_Edr_TableRowShared(Edr *document, Edr_Obj row, const TableRowPr *trPr, const TablePr *exceptions,
@@ -960,6 +986,14 @@ Wordml_TableCell *Opaque_Edr_writableTableCell(Edr *document, Edr_Obj cell) {
     return nullptr;
   return Opaque_Edr_TableCell(document, cell, nullptr) == 0
              ? (Wordml_TableCell *)recordOf(document, cell, Wordml_TableCell_destroy)
+             : nullptr;
+}
+
+Wordml_Table *Opaque_Edr_writableTable(Edr *document, Edr_Obj rowGroup) {
+  if (document == nullptr || rowGroup == nullptr || recordOf(document, rowGroup, Wordml_Table_destroy) == nullptr)
+    return nullptr;
+  return Opaque_Edr_Table(document, rowGroup, nullptr, nullptr) == 0
+             ? (Wordml_Table *)recordOf(document, rowGroup, Wordml_Table_destroy)
              : nullptr;
 }
 

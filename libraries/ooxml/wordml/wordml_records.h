@@ -130,6 +130,7 @@ typedef struct Wordml_Paragraph {
 typedef struct Wordml_Table {
   TablePr tblPr;
   TableGrid grid;
+  int32_t refs; // holders: the tables sharing it and a reader's share list
 } Wordml_Table;
 
 typedef struct Wordml_TableRow {
@@ -154,6 +155,7 @@ typedef struct Wordml_TableCell {
 // references once the reading is done.
 enum { Wordml_RecordShare_Slots = 4 };
 typedef struct Wordml_RecordShare {
+  Wordml_Table *tables[Wordml_RecordShare_Slots];
   Wordml_TableRow *rows[Wordml_RecordShare_Slots];
   Wordml_TableCell *cells[Wordml_RecordShare_Slots];
 } Wordml_RecordShare;
@@ -274,6 +276,8 @@ int Opaque_Edr_TableCell(struct Edr *document, struct Edr_Object *cell, const Ta
 // The same two for a row or cell just read (its record holding no more than
 // the row's revision ids): the record of share's equal to the one these
 // would make is given in its place, else the new one joins share.
+int Opaque_Edr_TableShared(struct Edr *document, struct Edr_Object *rowGroup, const TablePr *tblPr,
+                           const TableGrid *grid, Wordml_RecordShare *share);
 int Opaque_Edr_TableRowShared(struct Edr *document, struct Edr_Object *row, const TableRowPr *trPr,
                               const TablePr *exceptions, Wordml_RecordShare *share);
 int Opaque_Edr_TableCellShared(struct Edr *document, struct Edr_Object *cell, const TableCellPr *tcPr,
@@ -282,6 +286,7 @@ int Opaque_Edr_TableCellShared(struct Edr *document, struct Edr_Object *cell, co
 // it is shared; null when it has none, or no memory for the copy.
 Wordml_TableCell *Opaque_Edr_writableTableCell(struct Edr *document, struct Edr_Object *cell);
 Wordml_TableRow *Opaque_Edr_writableTableRow(struct Edr *document, struct Edr_Object *row);
+Wordml_Table *Opaque_Edr_writableTable(struct Edr *document, struct Edr_Object *rowGroup);
 int Opaque_Edr_Section(struct Edr *document, struct Edr_Object *section, const SectionPr *sectPr);
 int Opaque_Edr_Header(struct Edr *document, struct Edr_Object *group, const uint16_t *partName);
 // The place the picture of the run's kept markup was read at.
