@@ -248,7 +248,7 @@ void UIControlContext_setFocus(UIControlContext *c, UIControl_Control *control) 
         it = it->parent;
       }
       if (pick)
-        UIControl_Control_setFocus((UIControl_Control *)pick, 0, 1);
+        Error_signalOomIfOom(UIControl_Control_setFocus((UIControl_Control *)pick, 0, 1));
       UIControl_Object_destroy(&old->object);
     }
   }
@@ -260,9 +260,9 @@ void UIControlContext_setFocus(UIControlContext *c, UIControl_Control *control) 
     UIControl_Object *p = &control->object;
     for (int i = 0; i < level; i++)
       p = p->parent;
-    UIControl_Control_setFocus((UIControl_Control *)p, 1, 0);
+    Error_signalOomIfOom(UIControl_Control_setFocus((UIControl_Control *)p, 1, 0));
   }
-  UIControl_Control_setFocus(control, 1, 1);
+  Error_signalOomIfOom(UIControl_Control_setFocus(control, 1, 1));
 }
 
 void UIControlContext_updateFocus(UIControlContext *c, UIControl_Control *control) {

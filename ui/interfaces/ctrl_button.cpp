@@ -292,7 +292,7 @@ static IErrorClass *stateInitialise(B *o, const char *name, intptr_t argument, U
   }
   UIControl_Shape *shape = nullptr;
   int code = UIControl_StateButton_getShape(GetControlImpl(o), &shape);
-  if (code == 0 && shape != nullptr) UIControl_Shape_setAutoSize(shape, 0);
+  if (code == 0 && shape != nullptr) Error_signalOomIfOom(UIControl_Shape_setAutoSize(shape, 0));
   return err(o, code);
 }
 IErrorClass *IControlCheckBoxClass_initialise(B *o, const char *n, intptr_t a, UiModel *m) {

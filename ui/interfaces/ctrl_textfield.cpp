@@ -257,7 +257,7 @@ IPFontClass *IControlTextFieldClass_getFont(B *o) {
 IErrorClass *IControlTextFieldClass_setCursorPosition(B *o, uint32_t position) {
   UIControl_Control *c = GetControlImpl(o);
   if (c == nullptr) return missing(o);
-  UIControl_TextField_setCursorPosition(c, position);
+  Error_signalOomIfOom(UIControl_TextField_setCursorPosition(c, position));
   return nullptr;
 }
 IErrorClass *IControlTextFieldClass_getCursorPosition(B *o, uint32_t *position) {

@@ -257,16 +257,16 @@ IErrorClass *IBackgroundClass_updateShape(IUnknownBaseClass *control, IBackgroun
   Kelda_Context *ctx = control != nullptr ? control->context : e != nullptr ? e->base.context : nullptr;
   if (shape == nullptr) return error(ctx, Error_BadArgument);
   if (e == nullptr) {
-    UIControl_Shape_setBgColourFill(shape, 0);
-    UIControl_Shape_setBackgroundTile(shape, 0);
+    Error_signalOomIfOom(UIControl_Shape_setBgColourFill(shape, 0));
+    Error_signalOomIfOom(UIControl_Shape_setBackgroundTile(shape, 0));
     UIControl_Shape_removeBackground(shape);
     return error(ctx, UIControl_Shape_setFill(shape, 0));
   }
-  UIControl_Shape_setBgColourFill(shape, 1);
-  UIControl_Shape_setBgColourAlpha(shape, e->colourAlpha);
-  UIControl_Shape_setBgColour(shape, e->colour);
+  Error_signalOomIfOom(UIControl_Shape_setBgColourFill(shape, 1));
+  Error_signalOomIfOom(UIControl_Shape_setBgColourAlpha(shape, e->colourAlpha));
+  Error_signalOomIfOom(UIControl_Shape_setBgColour(shape, e->colour));
   const int32_t margins[4] = {e->patchLeft, e->patchRight, e->patchBottom, e->patchTop};
-  UIControl_Shape_setPatchMargins(shape, margins);
+  Error_signalOomIfOom(UIControl_Shape_setPatchMargins(shape, margins));
   IPBitmapClass *image = e->image;
   if (image == nullptr || image->bitmap == nullptr) return noImage(ctx, shape);
   IUnknown_addRef(image);
@@ -287,9 +287,9 @@ IErrorClass *IBackgroundClass_updateShape(IUnknownBaseClass *control, IBackgroun
   } else if (e->imageStyle == 1 && (code = UIControl_Shape_setBackgroundTileSize(shape, e->tileWidth, e->tileHeight)) != 0) {
     result = error(ctx, code);
   } else {
-    UIControl_Shape_setBackgroundStyle(shape, e->imageStyle);
-    UIControl_Shape_setBackgroundOpacity(shape, e->imageAlpha);
-    UIControl_Shape_setBackgroundAutoResize(shape, e->autoResize);
+    Error_signalOomIfOom(UIControl_Shape_setBackgroundStyle(shape, e->imageStyle));
+    Error_signalOomIfOom(UIControl_Shape_setBackgroundOpacity(shape, e->imageAlpha));
+    Error_signalOomIfOom(UIControl_Shape_setBackgroundAutoResize(shape, e->autoResize));
     UIControl_Shape_setBackgroundDecodeSize(shape, scaleWidth, scaleHeight);
     UIControl_Shape_setBackgroundPaddingSize(shape, padding);
     if (e->autoResize) result = autoResize(control, image, scaleWidth, scaleHeight, padding);

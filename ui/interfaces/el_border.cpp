@@ -117,12 +117,12 @@ IErrorClass *IBorderClass_newFromShape(Kelda_Context *ctx, UIControl_Shape *shap
 IErrorClass *IBorderClass_toShape(Kelda_Context *ctx, IBorderClass *element, UIControl_Shape *shape) {
   if (shape == nullptr) return IError_createError(ctx, Error_BadArgument);
   if (element != nullptr) {
-    UIControl_Shape_setBorderThickness(shape, (uint16_t)element->thickness);
-    UIControl_Shape_setBorderColour(shape, element->colour);
-    UIControl_Shape_setBorderAlpha(shape, element->alpha);
+    Error_signalOomIfOom(UIControl_Shape_setBorderThickness(shape, (uint16_t)element->thickness));
+    Error_signalOomIfOom(UIControl_Shape_setBorderColour(shape, element->colour));
+    Error_signalOomIfOom(UIControl_Shape_setBorderAlpha(shape, element->alpha));
   } else {
-    UIControl_Shape_setBorderThickness(shape, 0);
+    Error_signalOomIfOom(UIControl_Shape_setBorderThickness(shape, 0));
   }
-  UIControl_Shape_setBorderNull(shape, element == nullptr);
+  Error_signalOomIfOom(UIControl_Shape_setBorderNull(shape, element == nullptr));
   return nullptr;
 }

@@ -270,7 +270,7 @@ void ITextParamsClass_setParams(ITextParamsClass *e, UIControl_Text *text) {
   uint32_t colour = m->getColour(e);
   int32_t alignment = m->getAlignment(e), truncation = m->getTruncation(e);
   UIControl_Text_setAlpha(text, alpha);
-  UIControl_Text_setColour(text, colour);
+  Error_signalOomIfOom(UIControl_Text_setColour(text, colour));
   if (UIControl_Text_setAlignment(text, (uint32_t)alignment) == Error_OutOfMemory) Error_setIgnoreErrOom();
   if (UIControl_Text_setTruncation(text, (uint32_t)truncation) == Error_OutOfMemory) Error_setIgnoreErrOom();
 }

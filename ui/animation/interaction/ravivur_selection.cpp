@@ -97,7 +97,7 @@ int32_t restTarget(Ravivur_Selection *c, int32_t p) {
 void startSettle(Ravivur_Selection *c) {
   if (c->state == Ravivur_Settling) c->segmentStartPos = c->animatedPos;
   setState(c, Ravivur_SettleStart);
-  Animator_reschedule(&c->animator, 0);
+  (void)Animator_reschedule(&c->animator, 0); // a conductee no longer conducted has nothing to move
 }
 
 int32_t settleStep(Ravivur_Selection *c, uint32_t t, bool changed) {
@@ -245,7 +245,7 @@ int pen(Ravivur_Selection *c, const Ravivur_Pen *p, uint32_t now) {
   c->animatedPos = k;
   c->coastClock = Animator_getTime(&c->animator);
   if (c->penState == 2) setState(c, Ravivur_Dragging);
-  Animator_reschedule(&c->animator, 0);
+  (void)Animator_reschedule(&c->animator, 0); // a conductee no longer conducted has nothing to move
   return 1;
 }
 
@@ -261,10 +261,10 @@ int penUp(Ravivur_Selection *c, int32_t t) {
     c->velocity = v > c->velocityLimit ? c->velocityLimit
                   : v < -c->velocityLimit ? -c->velocityLimit : v;
     setState(c, c->inertia ? Ravivur_Coasting : Ravivur_SettleStart);
-    Animator_reschedule(&c->animator, 0);
+    (void)Animator_reschedule(&c->animator, 0); // a conductee no longer conducted has nothing to move
   } else if (c->penState == 1) {
     setState(c, Ravivur_SettleStart);
-    Animator_reschedule(&c->animator, 0);
+    (void)Animator_reschedule(&c->animator, 0); // a conductee no longer conducted has nothing to move
   }
   c->penState = 0;
   return 1;

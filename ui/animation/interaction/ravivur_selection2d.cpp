@@ -54,7 +54,7 @@ void enterState(Ctl *c, int32_t state) {
       c->stateCallback(c->callbackData, event, c->motionX, c->motionY, c->travelX, c->travelY);
     }
   }
-  Animator_reschedule(&c->animator, 0);
+  (void)Animator_reschedule(&c->animator, 0); // a conductee no longer conducted has nothing to move
 }
 
 int getDragPos(Ctl *c, LayoutPair *drag, int32_t bounds[4], int32_t elastic) {

@@ -209,7 +209,7 @@ int UIControl_Control_Internal_init(UIControl_Control *c, UIControlContext *cont
 void UIControl_Control_Internal_destroy(UIControl_Object *object) {
   UIControl_Control *c = (UIControl_Control *)object;
   if (c->flags & UIControl_Flag_Focus)
-    UIControl_Control_setFocus(c, 0, 1);
+    Error_signalOomIfOom(UIControl_Control_setFocus(c, 0, 1));
   if (c->context && c->context->focus == object)
     UIControlContext_updateFocus(c->context, nullptr);
   if (c->context && c->context->dragControl == c)
@@ -384,7 +384,7 @@ void UIControl_Control_setFlags(UIControl_Control *c, uint32_t mask, uint32_t va
   uint32_t old = c->flags;
   c->flags = (old & ~mask) | (value & mask);
   if (((old ^ c->flags) & UIControl_Flag_Snap) && c->shape)
-    UIControl_Shape_setSnap(c->shape, (c->flags & UIControl_Flag_Snap) != 0);
+    Error_signalOomIfOom(UIControl_Shape_setSnap(c->shape, (c->flags & UIControl_Flag_Snap) != 0));
 }
 
 uint32_t UIControl_Control_getFlags(UIControl_Control *c) { return c ? c->flags : 0; }
@@ -721,7 +721,7 @@ void UIControl_Control_Internal_updateDerived(UIControl_Control *c, uint32_t mas
         ignoreOom(UnidispClient_Extent_moveWithOrigin(c->client, &origin, &want));
     }
   } else {
-    UIControl_Control_Internal_unidispUpdateExtent(c);
+    Error_signalOomIfOom(UIControl_Control_Internal_unidispUpdateExtent(c));
   }
   UIControl_Control *parent = UIControl_Control_getParentControl(c);
   if (!(mask & UIControl_Change_NoParent) && parent && UIControl_Control_isContainer(parent))
@@ -790,7 +790,7 @@ int UIControl_Control_getShape(UIControl_Control *c, int create, UIControl_Shape
   int err = UIControl_Shape_create(c->context, &s);
   if (err)
     return err;
-  UIControl_Shape_setSnap(s, (c->flags & UIControl_Flag_Snap) != 0);
+  Error_signalOomIfOom(UIControl_Shape_setSnap(s, (c->flags & UIControl_Flag_Snap) != 0));
   err = UIControl_Control_setShape(c, s);
   if (err) {
     c->shape = nullptr;

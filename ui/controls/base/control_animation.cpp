@@ -225,11 +225,11 @@ static int apply(CA *a) {
     ignoreOom(UIControl_Control_getShape(c, 1, &s));
     if (s) {
       if (a->pending & UIControl_Pending_BackgroundAlpha)
-        UIControl_Shape_setBackgroundOpacity(s, a->backgroundAlpha);
+        Error_signalOomIfOom(UIControl_Shape_setBackgroundOpacity(s, a->backgroundAlpha));
       if (a->pending & UIControl_Pending_BgColourAlpha)
-        UIControl_Shape_setBgColourAlpha(s, a->bgColourAlpha);
+        Error_signalOomIfOom(UIControl_Shape_setBgColourAlpha(s, a->bgColourAlpha));
       if (a->pending & UIControl_Pending_BorderAlpha)
-        UIControl_Shape_setBorderAlpha(s, a->borderAlpha);
+        Error_signalOomIfOom(UIControl_Shape_setBorderAlpha(s, a->borderAlpha));
     }
   }
   if (a->pending & UIControl_Pending_Rotation)

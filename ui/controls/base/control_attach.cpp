@@ -34,21 +34,21 @@ int UIControl_Control_getBorderAlpha(UIControl_Control *c) {
 }
 void UIControl_Control_setBorderAlpha(UIControl_Control *c, int alpha) {
   if (c && c->shape)
-    UIControl_Shape_setBorderAlpha(c->shape, alpha);
+    Error_signalOomIfOom(UIControl_Shape_setBorderAlpha(c->shape, alpha));
 }
 int UIControl_Control_getBackgroundColourAlpha(UIControl_Control *c) {
   return c && c->shape ? UIControl_Shape_getBgColourAlpha(c->shape) : 255;
 }
 void UIControl_Control_setBackgroundColourAlpha(UIControl_Control *c, int alpha) {
   if (c && c->shape)
-    UIControl_Shape_setBgColourAlpha(c->shape, alpha);
+    Error_signalOomIfOom(UIControl_Shape_setBgColourAlpha(c->shape, alpha));
 }
 int UIControl_Control_getBackgroundAlpha(UIControl_Control *c) {
   return c && c->shape ? UIControl_Shape_getBackgroundOpacity(c->shape) : 255;
 }
 void UIControl_Control_setBackgroundAlpha(UIControl_Control *c, int alpha) {
   if (c && c->shape)
-    UIControl_Shape_setBackgroundOpacity(c->shape, alpha);
+    Error_signalOomIfOom(UIControl_Shape_setBackgroundOpacity(c->shape, alpha));
 }
 
 int32_t UIControl_Control_getBackgroundDecodeMode(UIControl_Control *c) {
@@ -132,7 +132,7 @@ void UIControl_Control_Internal_setHighlight(UIControl_Control *c, int32_t opaci
   c->highlightOpacity = opacity;
   if (c->highlightStyle == 1) {
     if (c->shape)
-      UIControl_Shape_setBackgroundOpacity(c->shape, opacity);
+      Error_signalOomIfOom(UIControl_Shape_setBackgroundOpacity(c->shape, opacity));
     UIControl_Control_Internal_unidispUpdateClientArea(c);
   }
 }

@@ -169,7 +169,7 @@ int UIControl_Control_unidispCreate(UIControl_Control *c) {
   UnidispClient_initialise(&k->base, UIControl_Control_Internal_unidispQueryInterface,
                            clientDestroy);
   k->base.object = k;
-  UIControl_Control_Internal_unidispInitialise(c->context->engine, k);
+  Error_signalOomIfOom(UIControl_Control_Internal_unidispInitialise(c->context->engine, k));
   int err = UnidispAnimation_prepareForAnimation(c->context->engine, &k->base);
   if (err) {
     UnidispClient_destroy(&k->base);

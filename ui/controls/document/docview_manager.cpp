@@ -397,7 +397,7 @@ static void mgrDestroyItem(void *o, DocViewItem *record) {
   Animatee_destroy(item->animatee);
   item->animatee = nullptr;
   if (item->page != nullptr) {
-    UIControl_Page_setMotionCallbacks(item->page, nullptr, nullptr, nullptr);
+    Error_signalOomIfOom(UIControl_Page_setMotionCallbacks(item->page, nullptr, nullptr, nullptr));
     UIControl_Container_remove(C(m->control), C(item->page));
     UIControl_Object_destroy(&C(item->page)->object);
   }
@@ -443,7 +443,7 @@ static int mgrCreateItem(void *o, Edr *doc, int display, int, DocViewItem **slot
   }
   if (err == 0) {
     UIControl_DocView_Rulers_setPageLimitsCallback(item->rulers, updatePageLimits, item);
-    UIControl_Page_setMotionCallbacks(item->page, onPageMove, onPageScale, item);
+    Error_signalOomIfOom(UIControl_Page_setMotionCallbacks(item->page, onPageMove, onPageScale, item));
     err = UIControl_DocView_Rulers_setEdr(item->rulers, doc);
   }
   item->next = m->items;
@@ -528,7 +528,7 @@ static void mgrPageSizesChanged(void *o) {
     UIControl_Control *cell = cellAt(grid, i);
     UIControl_Page *p = cellPage(cell);
     if (p == nullptr) continue;
-    UIControl_Page_setMotionCallbacks(p, onGridPageMove, nullptr, cell);
+    Error_signalOomIfOom(UIControl_Page_setMotionCallbacks(p, onGridPageMove, nullptr, cell));
     dropOom(UIControl_Control_setDimensions(cell, C(p)->width, C(p)->height));
   }
   Edr *doc = UIControl_DocViewItemManager_getDocument(m);

@@ -365,7 +365,7 @@ int UIControl_FvSimple_unidispCreate(UIControl_Control *control) {
                            fvClientDestroy);
   k->base.object = k;
   Kelda_Context *engine = control->context->engine;
-  UIControl_Control_Internal_unidispInitialise(engine, k);
+  Error_signalOomIfOom(UIControl_Control_Internal_unidispInitialise(engine, k));
   k->displayable.render = fvClientRender;
   k->displayable.getCapabilities = fvClientCaps;
   k->displayable.hitTest = fvClientHitTest;

@@ -120,7 +120,7 @@ static void followFit(UIControl_Page *p) {
     UIControl_Control_Internal_setDimensions(C(p), (int32_t)pw, (int32_t)ph);
     callMove(p);
   } else {
-    UIControl_Control_Internal_unidispUpdateExtent(C(p));
+    Error_signalOomIfOom(UIControl_Control_Internal_unidispUpdateExtent(C(p)));
   }
 }
 

@@ -258,11 +258,11 @@ int UIControl_DocView_Rulers_create(UIControl_Control *parent, UIControl_DocView
       UIControl_Shape *shape = nullptr;
       if (err == 0) err = UIControl_Control_getShape(C(label), 1, &shape);
       if (err == 0) {
-        UIControl_Shape_setBgColour(shape, 0xB0C0C9);
-        UIControl_Shape_setBorderColour(shape, 0x406060);
-        UIControl_Shape_setBorderAlpha(shape, 255);
-        UIControl_Shape_setBorderThickness(shape, 1);
-        UIControl_Shape_setBorderJoinStyle(shape, 0);
+        Error_signalOomIfOom(UIControl_Shape_setBgColour(shape, 0xB0C0C9));
+        Error_signalOomIfOom(UIControl_Shape_setBorderColour(shape, 0x406060));
+        Error_signalOomIfOom(UIControl_Shape_setBorderAlpha(shape, 255));
+        Error_signalOomIfOom(UIControl_Shape_setBorderThickness(shape, 1));
+        Error_signalOomIfOom(UIControl_Shape_setBorderJoinStyle(shape, 0));
         dropOom(UIControl_Control_setPosition(C(label), -1, -1));
         dropOom(UIControl_Control_setDimensions(C(label), 21, 21));
         s->corner = label;

@@ -249,7 +249,7 @@ int UIControl_Canvas_refresh(UIControl_Canvas *k) {
       UIControl_Object_destroy(&shape->object);
       return err;
     }
-    UIControl_Shape_setBgColourAlpha(shape, 0);
+    Error_signalOomIfOom(UIControl_Shape_setBgColourAlpha(shape, 0));
     k->picture = shape;
   }
   int err = UIControl_Shape_setDimensions(k->picture, c->width, c->height);
@@ -288,7 +288,7 @@ int UIControl_Canvas_refresh(UIControl_Canvas *k) {
     UIControl_Object_destroy(&k->shown->object);
   k->shown = bitmap;
   UIControl_Shape_removeBackground(k->picture);
-  UIControl_Shape_setBackgroundTile(k->picture, 0);
+  Error_signalOomIfOom(UIControl_Shape_setBackgroundTile(k->picture, 0));
   err = UIControl_Shape_addBackground(k->picture, bitmap);
   DispTree_Object *node = UIControl_Shape_getNode(k->picture);
   DispTree_Object *own = c->shape ? UIControl_Shape_getNode(c->shape) : nullptr;

@@ -242,7 +242,7 @@ int UIControl_Shape_addBackground(S *s, UIControl_Bitmap *bitmap) {
     if (fresh) {
       uint32_t request = s->asyncRequest;
       s->asyncRequest = 0;
-      UIControl_Shape_setBackgroundAsyncRequest(s, request);
+      Error_signalOomIfOom(UIControl_Shape_setBackgroundAsyncRequest(s, request));
     }
     break;
   case UIControl_Bitmap_Vector: {
@@ -379,7 +379,7 @@ static void onParentDimensionChange(UIControl_Object *o, int32_t width, int32_t 
   if (!(s->flags & UIControl_Shape_AutoSize))
     return;
   if (!s->node || !ready(s)) {
-    UIControl_Shape_setDimensions(s, width, height);
+    Error_signalOomIfOom(UIControl_Shape_setDimensions(s, width, height));
     return;
   }
   if (s->width == width && s->height == height)

@@ -111,7 +111,7 @@ int UIControl_Container_Internal_insertByIndex(UIControl_Control *c, int index,
 int UIControl_Container_Internal_remove(UIControl_Control *c, UIControl_Control *child) {
   UIControl_Container_onChange(c, UIControl_Change_Children);
   if (child && (child->flags & UIControl_Flag_Focus))
-    UIControl_Control_setFocus(child, 0, 1);
+    Error_signalOomIfOom(UIControl_Control_setFocus(child, 0, 1));
   if (!Collection_remove(K(c)->children, child))
     return 0;
   leave(c, child);
@@ -314,7 +314,7 @@ void UIControl_Container_Internal_propagateChildExtentChangeUpwards(UIControl_Co
                          clamp((int64_t)newBox->x1 + tx), clamp((int64_t)newBox->y1 + ty)};
     BoundingBox_join(&c->publishedExtent, &moved);
   }
-  UIControl_Control_Internal_unidispUpdateExtent(c);
+  Error_signalOomIfOom(UIControl_Control_Internal_unidispUpdateExtent(c));
   UIControl_Control *parent = UIControl_Control_getParentControl(c);
   if (parent && isContainer(parent)) {
     BoundingBox now;

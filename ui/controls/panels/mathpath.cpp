@@ -339,7 +339,7 @@ int UIControl_Panel_MathPath_setHighlight(UIControl_Control *c, int32_t index) {
     answered(Ravivur_MathPath_setHighlight(R(c), index));
   else
     Ravivur_MathPath_moveDirect(R(c), index);
-  UIControl_Panel_MathPath_changeHighlighted(c, before);
+  (void)UIControl_Panel_MathPath_changeHighlighted(c, before); // whether it changed is not needed here
   return 0;
 }
 
@@ -348,7 +348,7 @@ int UIControl_Panel_MathPath_nudgeHighlight(UIControl_Control *c, int32_t steps)
     return 8;
   int32_t before = highlightOf(c);
   answered(Ravivur_MathPath_nudgeHighlight(R(c), steps));
-  UIControl_Panel_MathPath_changeHighlighted(c, before);
+  (void)UIControl_Panel_MathPath_changeHighlighted(c, before); // whether it changed is not needed here
   return 0;
 }
 
@@ -497,7 +497,7 @@ int UIControl_Panel_MathPath_processUIEvent(UIControl_Control *c, const UIContro
   if (phase == 1 && !(c->flags & UIControl_Flag_Enabled))
     return 1 | UIControl_Panel_Internal_processUIEvent(c, e, phase);
   int handled = processAction(c, &a);
-  UIControl_Panel_MathPath_changeHighlighted(c, before);
+  (void)UIControl_Panel_MathPath_changeHighlighted(c, before); // whether it changed is not needed here
   int panel = UIControl_Panel_Internal_processUIEvent(c, e, phase);
   return (handled || panel) ? 1 : 0;
 }
@@ -515,7 +515,7 @@ uint32_t UIControl_Panel_MathPath_Internal_onEventhandler(UIControl_Control *c,
         answered(Ravivur_TransitionList_setHighlight(R(c), index));
       else
         answered(Ravivur_MathPath_setHighlight(R(c), index));
-      UIControl_Panel_MathPath_changeHighlighted(c, before);
+      (void)UIControl_Panel_MathPath_changeHighlighted(c, before); // whether it changed is not needed here
     }
     return (uint32_t)doSelect(c);
   }
@@ -550,7 +550,7 @@ int UIControl_Panel_TransitionList_setHighlight(UIControl_Control *c, int32_t in
     answered(Ravivur_TransitionList_setHighlight(R(c), index));
   else
     Ravivur_TransitionList_moveDirect(R(c), index);
-  UIControl_Panel_MathPath_changeHighlighted(c, before);
+  (void)UIControl_Panel_MathPath_changeHighlighted(c, before); // whether it changed is not needed here
   return 0;
 }
 
@@ -559,7 +559,7 @@ int UIControl_Panel_TransitionList_nudgeHighlight(UIControl_Control *c, int32_t 
     return 8;
   int32_t before = highlightOf(c);
   answered(Ravivur_TransitionList_nudgeHighlight(R(c), steps));
-  UIControl_Panel_MathPath_changeHighlighted(c, before);
+  (void)UIControl_Panel_MathPath_changeHighlighted(c, before); // whether it changed is not needed here
   return 0;
 }
 

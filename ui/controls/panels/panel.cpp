@@ -60,7 +60,7 @@ int UIControl_Panel_unidispCreate(UIControl_Control *c) {
                            panelClientDestroy);
   k->base.object = k;
   Kelda_Context *engine = c->context->engine;
-  UIControl_Control_Internal_unidispInitialise(engine, k);
+  Error_signalOomIfOom(UIControl_Control_Internal_unidispInitialise(engine, k));
   UnidispClient *constructor = nullptr;
   int err = UnidispManagerHybridConstructor_create(&constructor);
   if (!err) {

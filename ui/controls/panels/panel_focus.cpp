@@ -6,6 +6,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/strings/containers/collection.h"
+#include "libraries/platform/error.h"
 #include "ui/model/ui_event_kelda.h"
 
 static UIControl_Control *C(UIControl_Panel *p) { return (UIControl_Control *)p; }
@@ -195,7 +196,7 @@ int UIControl_Panel_updateNextFocusableControl(UIControl_Panel *p, UIControl_Con
     index = UIControl_Container_indexOf(C(p), child);
   if (index == -1)
     return -1;
-  UIControl_Control_setFocus(child, 0, 1);
+  Error_signalOomIfOom(UIControl_Control_setFocus(child, 0, 1));
   UIControl_Control *next =
       (p->focusMode & 0xE) == UIControl_FocusRule_FocusIndex
           ? UIControl_Panel_Internal_getFocusItemByIndex(p, index, 1, 1)
@@ -216,7 +217,7 @@ static void moveFocus(UIControl_Panel *p, UIControl_Control *target) {
   if (hasFocus(p) && target == p->focusedChild)
     return;
   if (hasFocus(p) && p->focusedChild)
-    UIControl_Control_setFocus(p->focusedChild, 0, 1);
+    Error_signalOomIfOom(UIControl_Control_setFocus(p->focusedChild, 0, 1));
   UIControl_Control_setFocus(target, 1, 1);
 }
 

@@ -325,9 +325,9 @@ int UIControl_StateButton_getShape(UIControl_Control *c, UIControl_Shape **out) 
     int err = UIControl_Shape_create(c->context, &shape);
     if (err)
       return err;
-    UIControl_Shape_setBackgroundTile(shape, 0);
-    UIControl_Shape_setBackgroundOpacity(shape, 255);
-    UIControl_Shape_setBgColourAlpha(shape, 0);
+    Error_signalOomIfOom(UIControl_Shape_setBackgroundTile(shape, 0));
+    Error_signalOomIfOom(UIControl_Shape_setBackgroundOpacity(shape, 255));
+    Error_signalOomIfOom(UIControl_Shape_setBgColourAlpha(shape, 0));
     UIControl_Object_setParent(&shape->object, &c->object);
     shape->owner = c;
     shape->onChange = onShapeChange;

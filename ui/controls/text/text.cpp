@@ -163,7 +163,7 @@ int UIControl_Text_Internal_init(UIControl_Text *t, Font_Handle *font, DispTree 
     DispTree_Text_setFontSize(tree, node, Font_getSizeFromPixels(f->size, resolutionOf(t->context)));
     DispTree_Text_setDecorations(tree, node, f->decorations);
   }
-  UIControl_Text_setColour(t, t->colour);
+  Error_signalOomIfOom(UIControl_Text_setColour(t, t->colour));
   if (t->text)
     return UIControl_Text_setText(t, t->text, Pal_strlen(t->text));
   return 0;

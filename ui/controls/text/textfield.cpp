@@ -529,8 +529,8 @@ static void handleCaret(UIControl_TextField *f, int32_t g, int visible, int32_t 
     if (!err)
       err = UIControl_Shape_Internal_init(s, c->context, c->tree, c->root);
     if (!err) {
-      UIControl_Shape_setBgColour(s, f->colour);
-      UIControl_Shape_setBorderThickness(s, 0);
+      Error_signalOomIfOom(UIControl_Shape_setBgColour(s, f->colour));
+      Error_signalOomIfOom(UIControl_Shape_setBorderThickness(s, 0));
       UIControl_Object_setParent(&s->object, &c->object);
       err = UIControl_Shape_setDimensions(s, 2, g > 1 ? g - 1 : 1);
     }
@@ -844,9 +844,9 @@ int UIControl_TextField_setColour(UIControl_Control *c, uint32_t rgb) {
     return 8;
   UIControl_TextField *f = F(c);
   for (int32_t i = 0; i <= f->lastLine; i++)
-    UIControl_Text_setColour(f->lines[i].text, rgb);
+    Error_signalOomIfOom(UIControl_Text_setColour(f->lines[i].text, rgb));
   if (f->caret)
-    UIControl_Shape_setBgColour(f->caret, rgb);
+    Error_signalOomIfOom(UIControl_Shape_setBgColour(f->caret, rgb));
   UIControl_Control_Internal_unidispUpdateClientArea(c);
   f->colour = rgb & 0xFFFFFF;
   return 0;

@@ -237,7 +237,7 @@ static void verticalMove(UIControl_TextField *f, int down) {
     return;
   int32_t off = UIControl_TextField_Internal_lineLengthToCursor(f, line);
   uint32_t index = f->lines[target].start + UIControl_TextField_Internal_findIndexInLine(f, target, off);
-  UIControl_TextField_setCursorPosition(&f->interactive.control, index);
+  Error_signalOomIfOom(UIControl_TextField_setCursorPosition(&f->interactive.control, index));
 }
 
 // 0 passed on, 1 lay out, 2 rebuild; -1 the operation failed with memory.
@@ -324,7 +324,7 @@ int UIControl_TextField_processUIEvent(UIControl_Control *c, const UIControl_UIE
       uint32_t index = 0;
       UIControl_TextField_getIndexFromHitPoint(c, x, y, &index);
       if (index <= charCount(f) && index != f->cursor)
-        UIControl_TextField_setCursorPosition(c, index);
+        Error_signalOomIfOom(UIControl_TextField_setCursorPosition(c, index));
     }
     Error_signalOomIfOom(doEditing(c, 1, 0));
     UIControl_Interactive_Internal_processAction(c, &a, phase);
