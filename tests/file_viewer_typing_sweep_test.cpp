@@ -1,9 +1,12 @@
-// Typing over words of every corpus word-processing document (MANIFEST.tsv's
-// doc and docx rows) through the host's real entry, headless, on the
+// Typing over words of every corpus word-processing document and workbook
+// (MANIFEST.tsv's doc, docx, xls and xlsx rows) through the host's real
+// entry, headless, on the
 // tablet layout (1024 x 768), as a reader does it: a double tap on the last
 // word of a table cell, of a list item, of a field's result, of a plain
 // paragraph and of a header's paragraph, a word typed over it, and the save
-// as the viewer is left. tests/tools/word_typing.py reads the file without
+// as the viewer is left; in a workbook a double tap on a text cell of the
+// first sheet whose last word is found nowhere else, and a word typed at
+// the end of its text through the cell's text entry. tests/tools/word_typing.py reads the file without
 // the viewer and chooses the words: each stands nowhere else in the
 // document's text, so the viewer's own search (the file popup's: its first
 // match lit and brought into view) finds it on the screen. A first run
@@ -18,7 +21,8 @@
 // file, read back by the same tool, must be the plain save with the word
 // replaced by its marker and nothing else changed (python-docx for a
 // .docx; python3-olefile for a .doc: its stories, field tables and every
-// character's fonts, the marker in its word's). Every document or word
+// character's fonts, the marker in its word's; every cell's value, by
+// openpyxl or xlrd, for a workbook). Every document or word
 // left out names its reason.
 #include <gtest/gtest.h>
 #include <ctype.h>
@@ -51,7 +55,7 @@ std::vector<std::string> corpusWordDocuments() {
     size_t tab = line.find('\t'), next = tab == std::string::npos ? tab : line.find('\t', tab + 1);
     if (next == std::string::npos) continue;
     std::string format = line.substr(tab + 1, next - tab - 1);
-    if (format == "doc" || format == "docx") names.push_back(line.substr(0, tab));
+    if (format == "doc" || format == "docx" || format == "xls" || format == "xlsx") names.push_back(line.substr(0, tab));
   }
   if (names.empty()) names.push_back("(no corpus)");
   return names;
@@ -96,9 +100,14 @@ const char *knownFault(const std::string &document, const std::string &word) {
                                    "mark selects the word less its last letter, which typing over keeps"},
       {"docx/checkboxes.docx", "checkboxes", "known fault: typing over a paragraph's last word drops the run after "
                                              "it that holds only a space"},
+      {"xls/testEXCEL_95.xls", "", "known fault: an Excel 95 workbook opens for viewing only, yet a double tap on "
+                                   "a cell brings its text entry, whose OK fails (error 19) and changes nothing"},
+      {"xls/ar.org.apsme.www_Form%20Inscripcion%20Curso%20NO%20Socios.xls", "",
+       "known fault: what is typed into the text entry of the form's label cells is not saved (the cell keeps "
+       "its text)"},
   };
   for (const auto &f : faults)
-    if (document == f.document && word == f.word) return f.fault;
+    if (document == f.document && (word == f.word || f.word[0] == 0)) return f.fault; // "": every word
   return nullptr;
 }
 
@@ -159,11 +168,13 @@ struct Steps {
     events.tap(100, x, y);
     events.at(0, "wait idle 30000");
   }
-  void undo() {
+  // Undo, on the top bar (further right beside a sheet, whose bar has no
+  // pages button).
+  void undo(bool sheet) {
     events.at(0, "keyboard hide");
     events.at(0, "wait idle 30000");
     tap(650, 20);
-    tap(784, 20);
+    tap(sheet ? 880 : 784, 20);
   }
   // The document handed over again, opened afresh.
   void reopen(const fs::path &document) {
@@ -275,15 +286,22 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   // as the viewer is left. (A document handed over while another has
   // changes waits on its opening for a long time.)
   auto middle = [](const Box &b) { return std::make_pair((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); };
+  // In a sheet the match lights its cell: a double tap there brings the
+  // cell's text entry, a tap in it the keyboard (and the entry above it),
+  // and OK puts what was typed at the end of the cell's text.
+  const std::string extension = source.extension().string();
+  const bool sheet = extension == ".xls" || extension == ".xlsx";
   auto typeOver = [&](Steps &steps, const Case &c, const std::string &marker) {
     steps.search(c.word);
     steps.done();
     steps.doubleTap(middle(c.box).first, middle(c.box).second);
+    if (sheet) steps.tap(500, 640);
     steps.keys(marker);
+    if (sheet) steps.tap(937, 474);
   };
   Steps plainSteps;
   typeOver(plainSteps, found[0], "Q");
-  plainSteps.undo();
+  plainSteps.undo(sheet);
   plainSteps.tap(144, 20);
   plainSteps.tap(42, 84);
   plainSteps.leave();
@@ -310,7 +328,7 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
     EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
     // The double tap selected a word over the match it was aimed at.
     std::vector<Box> selected = selections(run.out);
-    EXPECT_EQ(selected.size(), 1u) << run.out;
+    if (!sheet) EXPECT_EQ(selected.size(), 1u) << run.out;
     const int x = middle(c.box).first;
     for (const Box &got : selected)
       EXPECT_TRUE(got.x0 <= x && x <= got.x1 && got.y0 <= c.box.y1 && c.box.y0 <= got.y1)

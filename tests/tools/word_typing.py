@@ -10,6 +10,8 @@ reader's tests).
     header) whose last word (two letters or more, then at most
     punctuation) stands nowhere else in the document's text, in any case,
     so that a search's first match is that word; or "SKIP <reason>" alone.
+    A workbook's cases are the first two text cells of its first sheet
+    whose last word stands nowhere else in its cells (kind cell).
   word_typing.py check PLAIN SAVED WORD=MARKER...
     Prints "OK", or one line per fault: the saved document must read as
     PLAIN (the document as a save writes it unchanged) with each word
@@ -18,7 +20,9 @@ reader's tests).
     the sections, the headers and footers: docx_dump.py); for a .doc the
     main and header stories' characters with the fields' marks, the field
     tables, and the fonts of every character the save keeps
-    (word_char_fonts.py), each marker's in its word's fonts."""
+    (word_char_fonts.py), each marker's in its word's fonts; for a workbook
+    every cell's value (openpyxl, xlrd), the marker added to the end of the
+    word's cell."""
 import os
 import re
 import struct
@@ -147,8 +151,55 @@ def doc_paragraphs(path):
     return out, text
 
 
+# ---- .xlsx and .xls ----
+
+def sheet_cells(path):
+    """{(sheet, row, column): text} of every cell holding a value, the values as text."""
+    out = {}
+    if path.endswith('.xlsx'):
+        import openpyxl
+        wb = openpyxl.load_workbook(path)
+        for si, ws in enumerate(wb.worksheets):
+            for row in ws.iter_rows():
+                for c in row:
+                    if c.value is not None:
+                        out[(si, c.row, c.column)] = str(c.value)
+    else:
+        import xlrd
+        wb = xlrd.open_workbook(path)
+        for si in range(wb.nsheets):
+            ws = wb.sheet_by_index(si)
+            for r in range(ws.nrows):
+                for c in range(ws.ncols):
+                    v = ws.cell_value(r, c)
+                    if v != '':
+                        out[(si, r, c)] = str(v)
+    return out
+
+
+def sheet_cases(path):
+    try:
+        cells = sheet_cells(path)
+    except Exception as e:  # noqa: BLE001 - a file the tools cannot read is skipped by its reason
+        raise SystemExit('SKIP the tools cannot read it (%s)' % type(e).__name__)
+    everything = '\n'.join(cells.values()).lower()
+    chosen = []
+    for key in sorted(k for k in cells if k[0] == 0):
+        m = LAST_WORD.search(cells[key])
+        if m is None or not isinstance(cells[key], str) or everything.count(m.group(1).lower()) != 1:
+            continue
+        chosen.append(('cell', m.group(1), 0, cells[key], '', len(chosen)))
+        if len(chosen) == 2:
+            break
+    if not chosen:
+        raise SystemExit('SKIP no text cell of the first sheet ends in a word found nowhere else')
+    return chosen
+
+
 def cases(path):
     """(kind, word, occurrence, paragraph text, field result) of the cases, in the document's order."""
+    if path.endswith('.xlsx') or path.endswith('.xls'):
+        return sheet_cases(path)
     try:
         paragraphs, everything = (docx_paragraphs if path.endswith('.docx') else doc_paragraphs)(path)
     except SystemExit:
@@ -195,7 +246,18 @@ def run(*args):
 
 def check(original, saved, pairs):
     faults = []
-    if original.endswith('.docx'):
+    if original.endswith('.xlsx') or original.endswith('.xls'):
+        # Typing in a cell's text entry adds to the end of its text.
+        theirs, ours = sheet_cells(original), sheet_cells(saved)
+        for word, marker in pairs:
+            for key, value in theirs.items():
+                if word.lower() in value.lower():
+                    theirs[key] = value + marker
+        for key in sorted(set(theirs) | set(ours)):
+            if theirs.get(key) != ours.get(key):
+                faults.append('cell %s: %r then %r' % (key, theirs.get(key), ours.get(key)))
+        faults = faults[:20]
+    elif original.endswith('.docx'):
         theirs, ours = run(DOCX_DUMP, original).splitlines(), run(DOCX_DUMP, saved).splitlines()
         expected = []
         for line in theirs:
