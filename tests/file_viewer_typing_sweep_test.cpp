@@ -254,6 +254,8 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
                  << OpenHarness_linesWith(first.out, {"FileViewer: error "}).front() << ")";
   ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
   EXPECT_EQ(OpenHarness_findings(first.out), "") << first.out;
+  const std::string extension = source.extension().string();
+  const bool sheet = extension == ".xls" || extension == ".xlsx";
   // The page of each search's match, as the viewer reports it.
   std::vector<int> pages;
   for (const std::string &line : OpenHarness_linesWith(first.out, {"FileViewer: search 10000 reason 10000 direction 10000 page "}))
@@ -268,10 +270,12 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
     const char *why = knownFault(GetParam(), cases[i].word);
     if (why == nullptr && cases[i].box.empty())
       why = cases[i].kind == "header" ? "the search does not reach a header's text" : "the search lights no match";
-    else if (why == nullptr && (!sameText(shot, still, cases[i].box) || i >= pages.size() || pages[i] != 0))
-      why = "known fault: a moment after the search brings a match on a later page of a word-processing "
-            "document into view, the view may move off it (often to an empty place), so the double tap would "
-            "land elsewhere";
+    else if (why == nullptr && (!sameText(shot, still, cases[i].box) || (!sheet && (i >= pages.size() || pages[i] != 0))))
+      why = sheet ? "known fault: once the search is done, the view moves off the matched cell, so the double "
+                    "tap would land elsewhere"
+                  : "known fault: a moment after the search brings a match on a later page of a word-processing "
+                    "document into view, the view may move off it (often to an empty place), so the double tap "
+                    "would land elsewhere";
     if (why == nullptr) {
       found.push_back(cases[i]);
       continue;
@@ -289,8 +293,6 @@ TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
   // In a sheet the match lights its cell: a double tap there brings the
   // cell's text entry, a tap in it the keyboard (and the entry above it),
   // and OK puts what was typed at the end of the cell's text.
-  const std::string extension = source.extension().string();
-  const bool sheet = extension == ".xls" || extension == ".xlsx";
   auto typeOver = [&](Steps &steps, const Case &c, const std::string &marker) {
     steps.search(c.word);
     steps.done();
