@@ -112,7 +112,18 @@ struct Typing {
   // LibreOffice reads from the save, its paragraphs joined by "|".
   const char *office = nullptr;
   const char *officeText = nullptr;
+  // Word-processing markup of the made .docx's body, in place of the four
+  // paragraphs of 24-point text.
+  const char *body = nullptr;
 };
+
+// The four paragraphs of 24-point text, the third ended by a page break.
+const char *const PageBreakBody =
+    "<w:p><w:r><w:rPr><w:sz w:val=\"48\"/></w:rPr><w:t>Short line</w:t></w:r></w:p>"
+    "<w:p><w:r><w:rPr><w:sz w:val=\"48\"/></w:rPr><w:t>Another short line</w:t></w:r></w:p>"
+    "<w:p><w:r><w:rPr><w:sz w:val=\"48\"/></w:rPr><w:t>This is a big title</w:t></w:r>"
+    "<w:r><w:br w:type=\"page\"/></w:r></w:p>"
+    "<w:p><w:r><w:rPr><w:sz w:val=\"48\"/></w:rPr><w:t>Third</w:t></w:r></w:p>";
 
 // Shapes for a 10 x 7.5 inch slide: a text box (3 to 6.5 inches across, 2
 // to 2.5 down) holding "Box"; a plain shape of no height at 1.5 inches with
@@ -215,6 +226,8 @@ TEST_P(FileViewerTyping, WhatIsTypedIsSavedWhereTheReaderPutIt) {
     }
   } else if (document.extension() == ".xlsx") {
     std::ofstream(document, std::ios::binary) << workbook();
+  } else if (row.body != nullptr) {
+    std::ofstream(document, std::ios::binary) << MadeDocuments_wordPackage(row.body);
   } else {
     std::ofstream(document, std::ios::binary)
         << wordDocument({"Short line", "Another short line", "This is a big title", "Third"});
@@ -287,6 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, FileViewerTyping,
     ::testing::Values(
         Typing{"word.docx", nullptr, {doubleTap(352, 114), type("NEW ")}, "This is a NEW title"},
+        // The same line ended by a page break: laying out the typed line
+        // again ends at the break (the page the new layout asked for is
+        // done there), and the viewer goes on.
+        Typing{"break.docx", nullptr, {doubleTap(352, 114), type("NEW ")}, "This is a NEW title", nullptr, nullptr,
+               nullptr, PageBreakBody},
         Typing{"line.docx", nullptr, {tap(600, 90), type("Zebra")}, "Another short lineZebra"},
         Typing{"caret.docx", nullptr, {tap(300, 67), tap(300, 67), tap(300, 67), tap(600, 90), type("Zebra")},
                "Another short lineZebra"},

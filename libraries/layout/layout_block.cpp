@@ -1832,7 +1832,9 @@ int keepLine(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *style, 
     // Without a next page the rest continues below.
     err = nextPageFirstArea(state, nullptr, 1, margin);
     Layout_Box_invalidate(&pl->contentBox);
-    pl->firstTop = firstFreeTop(*state);
+    // A break that ends the layout (the last page a restart asked for is
+    // done) has finished the page, whose packer is gone.
+    if (err == 0) pl->firstTop = firstFreeTop(*state);
   }
   return err;
 }
@@ -1961,7 +1963,7 @@ int placeFollowing(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *s
     } else if (Layout_isStateBreak(next.style)) {
       err = stateBreak(state, next.style, margin);
       Layout_Box_invalidate(&pl->contentBox);
-      pl->firstTop = firstFreeTop(*state);
+      if (err == 0) pl->firstTop = firstFreeTop(*state);
       Layout_Iter_flushLine(iter);
     } else if (Layout_isInlinePosition(next.object)) {
       err = placePositioned(state, iter, &next, style);

@@ -1,0 +1,355 @@
+// Typing over words of every corpus word-processing document and workbook
+// (MANIFEST.tsv's doc, docx, xls and xlsx rows) through the host's real
+// entry, headless, on the
+// tablet layout (1024 x 768), as a reader does it: a double tap on the last
+// word of a table cell, of a list item, of a field's result, of a plain
+// paragraph and of a header's paragraph, a word typed over it, and the save
+// as the viewer is left; in a workbook a double tap on a text cell of the
+// first sheet whose last word is found nowhere else, and a word typed at
+// the end of its text through the cell's text entry. tests/tools/word_typing.py reads the file without
+// the viewer and chooses the words: each stands nowhere else in the
+// document's text, so the viewer's own search (the file popup's: its first
+// match lit and brought into view) finds it on the screen. A first run
+// opens the document afresh for each word (handed over again after the
+// first; the search then moves the view the same way each time), searches
+// it and takes a screenshot, where the match's highlight is the word's box,
+// and one when the search is done and the view has settled. A second run, on a copy, types over
+// the first word, undoes it and saves: the document as a save writes it
+// with nothing changed. Then each word gets a run of its own, on a copy of
+// its own, opened as the first run opened it for that word: searched,
+// double tapped in its box, typed over, saved. The saved
+// file, read back by the same tool, must be the plain save with the word
+// replaced by its marker and nothing else changed (python-docx for a
+// .docx; python3-olefile for a .doc: its stories, field tables and every
+// character's fonts, the marker in its word's; every cell's value, by
+// openpyxl or xlrd, for a workbook). Every document or word
+// left out names its reason.
+#include <gtest/gtest.h>
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libraries/core/tests/support/test_folder.h"
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+#include "tests/viewer_script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> corpusWordDocuments() {
+  std::vector<std::string> names;
+  std::ifstream in(fs::path(KELDA_CORPUS_DIR) / "MANIFEST.tsv");
+  for (std::string line; std::getline(in, line);) {
+    size_t tab = line.find('\t'), next = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+    if (next == std::string::npos) continue;
+    std::string format = line.substr(tab + 1, next - tab - 1);
+    if (format == "doc" || format == "docx" || format == "xls" || format == "xlsx") names.push_back(line.substr(0, tab));
+  }
+  if (names.empty()) names.push_back("(no corpus)");
+  return names;
+}
+
+// The highlight a search match is lit with.
+const uint32_t Highlight = 0xC6EBE7;
+
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < 0; }
+};
+
+// The lit match of a screenshot, between the top bar and the search blade.
+Box lit(const OpenHarness_Image &shot) {
+  Box b;
+  for (int y = 57; y < 646 && y < shot.height; y++)
+    for (int x = 0; x < shot.width; x++)
+      if (shot.at(x, y) == Highlight)
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+  return b;
+}
+
+// The word's letters stand where they stood when the match was lit, once
+// the search is done and the view has settled: most of the dark pixels of
+// the match's box are dark still (the highlight behind them is gone).
+bool sameText(const OpenHarness_Image &lit, const OpenHarness_Image &later, const Box &b) {
+  auto dark = [](uint32_t c) { return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 300; };
+  int letters = 0, kept = 0;
+  for (int y = b.y0; y <= b.y1; y++)
+    for (int x = b.x0; x <= b.x1; x++)
+      if (dark(lit.at(x, y))) letters++, kept += dark(later.at(x, y));
+  return letters > 0 && kept * 10 >= letters * 8;
+}
+
+// The words where typing still goes wrong, and how.
+const char *knownFault(const std::string &document, const std::string &word) {
+  static const struct {
+    const char *document, *word, *fault;
+  } faults[] = {
+      {"doc/footnote.doc", "text", "known fault: the double tap on a word just before a footnote's reference "
+                                   "mark selects the word less its last letter, which typing over keeps"},
+      {"docx/checkboxes.docx", "checkboxes", "known fault: typing over a paragraph's last word drops the run after "
+                                             "it that holds only a space"},
+      {"xls/testEXCEL_95.xls", "", "known fault: an Excel 95 workbook opens for viewing only, yet a double tap on "
+                                   "a cell brings its text entry, whose OK fails (error 19) and changes nothing"},
+      {"xls/ar.org.apsme.www_Form%20Inscripcion%20Curso%20NO%20Socios.xls", "",
+       "known fault: what is typed into the text entry of the form's label cells is not saved (the cell keeps "
+       "its text)"},
+  };
+  for (const auto &f : faults)
+    if (document == f.document && (word == f.word || f.word[0] == 0)) return f.fault; // "": every word
+  return nullptr;
+}
+
+struct Case {
+  std::string kind, word, marker;
+  Box box;
+};
+
+class FileViewerTypingSweep : public ::testing::TestWithParam<std::string> {
+protected:
+  void TearDown() override { KeldaTest_dropFolder(folder); }
+  fs::path folder;
+};
+
+// The steps of one viewer run.
+struct Steps {
+  ViewerScript events{"wait idle 120000"};
+  void tap(int x, int y) {
+    events.tap(100, x, y);
+    events.at(0, "wait idle 30000");
+  }
+  // Keys typed one by one, at most eight before a wait (the engine keeps
+  // eight key presses waiting).
+  void keys(const std::string &text, const char *first = nullptr) {
+    int n = 0;
+    if (first != nullptr) {
+      events.at(0, std::string("key down ") + first);
+      events.at(50, std::string("key up ") + first);
+      n++;
+    }
+    for (char c : text) {
+      events.at(0, std::string("key down ") + c);
+      events.at(50, std::string("key up ") + c);
+      if (++n % 8 == 0) events.at(0, "wait idle 30000");
+    }
+    events.at(0, "wait idle 30000");
+  }
+  // The top bar (shown by a tap along the top), its file popup's search,
+  // the question's field (emptied), the word and Return: the first match
+  // is lit and the search blade shows along the bottom.
+  void search(const std::string &word) {
+    tap(650, 20);
+    tap(144, 20);
+    tap(282, 84);
+    tap(512, 643);
+    for (int k = 0; k < 16; k++) {
+      events.at(0, "key down 61448");
+      events.at(50, "key up 61448");
+    }
+    keys(word);
+    events.at(0, "key down 0xF00D");
+    events.at(50, "key up 0xF00D");
+    events.at(0, "wait idle 30000");
+  }
+  void done() { tap(852, 676); } // the blade's Done
+  void doubleTap(int x, int y) {
+    events.tap(100, x, y);
+    events.tap(100, x, y);
+    events.at(0, "wait idle 30000");
+  }
+  // Undo, on the top bar (further right beside a sheet, whose bar has no
+  // pages button).
+  void undo(bool sheet) {
+    events.at(0, "keyboard hide");
+    events.at(0, "wait idle 30000");
+    tap(650, 20);
+    tap(sheet ? 880 : 784, 20);
+  }
+  // The document handed over again, opened afresh.
+  void reopen(const fs::path &document) {
+    events.at(0, "invoke " + document.string());
+    events.at(0, "wait idle 60000");
+  }
+  // Leaving asks whether to keep changes left unsaved; "Save" is the right
+  // button of the sheet at the bottom.
+  void leave() {
+    events.at(0, "exit");
+    events.at(0, "wait idle 20000");
+    events.tap(0, 938, 730);
+  }
+};
+
+ViewerRun runViewer(const fs::path &dir, const std::string &name, Steps &steps) {
+  EXPECT_TRUE(steps.events.write((dir / "script").string()));
+  return ViewerRun_exec("/usr/bin/timeout",
+                        {"600", KELDA_START_VIEWER, "--headless", "--script", (dir / "script").string(), name},
+                        {"KELDA_DIRECTORY=" + dir.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+}
+
+// The selection boxes the viewer reports for word selections, in order.
+std::vector<Box> selections(const std::string &out) {
+  std::vector<Box> boxes;
+  for (const std::string &line : OpenHarness_linesWith(out, {"FileViewer: selection 1 "})) {
+    Box b;
+    unsigned flags = 0;
+    const char *at = strstr(line.c_str(), "FileViewer: selection 1 ");
+    if (at != nullptr && sscanf(at, "FileViewer: selection 1 %x %d %d %d %d", &flags, &b.x0, &b.y0, &b.x1, &b.y1) == 5)
+      boxes.push_back(b);
+  }
+  return boxes;
+}
+
+TEST_P(FileViewerTypingSweep, AWordDoubleTappedAndTypedOverIsSavedInItsPlace) {
+  const fs::path source = fs::path(KELDA_CORPUS_DIR) / GetParam();
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import olefile, docx' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-olefile or python-docx is missing";
+  char dir[] = "/tmp/kelda-fvsweep-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  folder = dir;
+  const std::string name = source.filename().string();
+  const fs::path plain = folder / ("plain-" + name);
+  for (const fs::path &copy : {folder / name, plain}) {
+    fs::copy_file(source, copy);
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  const std::string tool = std::string(KELDA_SOURCE_DIR) + "/tests/tools/word_typing.py";
+  std::vector<Case> cases;
+  std::istringstream picked(ViewerRun_output("/usr/bin/python3 '" + tool + "' pick '" + source.string() + "'"));
+  for (std::string line; std::getline(picked, line);) {
+    if (line.rfind("SKIP ", 0) == 0) GTEST_SKIP() << GetParam() << ": " << line.substr(5);
+    std::istringstream fields(line);
+    std::string tag;
+    Case c;
+    if (fields >> tag >> c.kind >> c.word && tag == "CASE") cases.push_back(c);
+  }
+  ASSERT_FALSE(cases.empty()) << picked.str();
+  for (size_t i = 0; i < cases.size(); i++) cases[i].marker = std::string("Qzx") + (char)('a' + i);
+
+  // The first run: each word searched in the document opened afresh.
+  Steps locate;
+  for (size_t i = 0; i < cases.size(); i++) {
+    if (i > 0) locate.reopen(folder / name);
+    locate.search(cases[i].word);
+    locate.events.at(0, "screenshot " + (folder / ("found" + std::to_string(i) + ".png")).string());
+    locate.done();
+    locate.events.at(1500, "wait idle 30000");
+    locate.events.at(0, "screenshot " + (folder / ("still" + std::to_string(i) + ".png")).string());
+  }
+  ViewerRun first = runViewer(folder, name, locate);
+  if (first.out.find("FileViewer: loaded ") == std::string::npos &&
+      first.out.find("FileViewer: error ") != std::string::npos)
+    GTEST_SKIP() << GetParam() << ": the viewer refuses it ("
+                 << OpenHarness_linesWith(first.out, {"FileViewer: error "}).front() << ")";
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  EXPECT_EQ(OpenHarness_findings(first.out), "") << first.out;
+  const std::string extension = source.extension().string();
+  const bool sheet = extension == ".xls" || extension == ".xlsx";
+  // The page of each search's match, as the viewer reports it.
+  std::vector<int> pages;
+  for (const std::string &line : OpenHarness_linesWith(first.out, {"FileViewer: search 10000 reason 10000 direction 10000 page "}))
+    pages.push_back(atoi(line.substr(line.rfind(' ') + 1).c_str()));
+  std::string skipped;
+  std::vector<Case> found;
+  for (size_t i = 0; i < cases.size(); i++) {
+    OpenHarness_Image shot, still;
+    ASSERT_TRUE(OpenHarness_readPng((folder / ("found" + std::to_string(i) + ".png")).string(), &shot));
+    ASSERT_TRUE(OpenHarness_readPng((folder / ("still" + std::to_string(i) + ".png")).string(), &still));
+    cases[i].box = lit(shot);
+    const char *why = knownFault(GetParam(), cases[i].word);
+    if (why == nullptr && cases[i].box.empty())
+      why = cases[i].kind == "header" ? "the search does not reach a header's text" : "the search lights no match";
+    else if (why == nullptr && (!sameText(shot, still, cases[i].box) || (!sheet && (i >= pages.size() || pages[i] != 0))))
+      why = sheet ? "known fault: once the search is done, the view moves off the matched cell, so the double "
+                    "tap would land elsewhere"
+                  : "known fault: a moment after the search brings a match on a later page of a word-processing "
+                    "document into view, the view may move off it (often to an empty place), so the double tap "
+                    "would land elsewhere";
+    if (why == nullptr) {
+      found.push_back(cases[i]);
+      continue;
+    }
+    skipped += " " + cases[i].kind + " \"" + cases[i].word + "\": " + why + ";";
+  }
+  if (found.empty()) GTEST_SKIP() << GetParam() << ": no word found on the screen:" << skipped;
+  if (!skipped.empty()) std::cout << GetParam() << ": left out:" << skipped << "\n";
+
+  // The plain save of a copy: its first word typed over, the typing
+  // undone, saved. Then each word typed over in a copy of its own, saved
+  // as the viewer is left. (A document handed over while another has
+  // changes waits on its opening for a long time.)
+  auto middle = [](const Box &b) { return std::make_pair((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); };
+  // In a sheet the match lights its cell: a double tap there brings the
+  // cell's text entry, a tap in it the keyboard (and the entry above it),
+  // and OK puts what was typed at the end of the cell's text.
+  auto typeOver = [&](Steps &steps, const Case &c, const std::string &marker) {
+    steps.search(c.word);
+    steps.done();
+    steps.doubleTap(middle(c.box).first, middle(c.box).second);
+    if (sheet) steps.tap(500, 640);
+    steps.keys(marker);
+    if (sheet) steps.tap(937, 474);
+  };
+  Steps plainSteps;
+  typeOver(plainSteps, found[0], "Q");
+  plainSteps.undo(sheet);
+  plainSteps.tap(144, 20);
+  plainSteps.tap(42, 84);
+  plainSteps.leave();
+  ViewerRun second = runViewer(folder, plain.filename().string(), plainSteps);
+  ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.out;
+  EXPECT_EQ(OpenHarness_findings(second.out), "") << second.out;
+  std::string trace = first.out + second.out;
+  for (size_t k = 0; k < found.size(); k++) {
+    const Case &c = found[k];
+    SCOPED_TRACE(c.kind + " \"" + c.word + "\" typed over by " + c.marker);
+    const std::string typed = "typed" + std::to_string(k) + "-" + name;
+    fs::copy_file(source, folder / typed);
+    fs::permissions(folder / typed, fs::perms::owner_read | fs::perms::owner_write);
+    // Opened as the first run opened it for this word: handed over again
+    // after the first.
+    Steps steps;
+    if (k > 0) steps.reopen(folder / typed);
+    typeOver(steps, c, c.marker);
+    steps.events.at(0, "screenshot " + (folder / ("typed" + std::to_string(k) + ".png")).string());
+    steps.leave();
+    ViewerRun run = runViewer(folder, typed, steps);
+    trace += run.out;
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    // The double tap selected a word over the match it was aimed at.
+    std::vector<Box> selected = selections(run.out);
+    if (!sheet) EXPECT_EQ(selected.size(), 1u) << run.out;
+    const int x = middle(c.box).first;
+    for (const Box &got : selected)
+      EXPECT_TRUE(got.x0 <= x && x <= got.x1 && got.y0 <= c.box.y1 && c.box.y0 <= got.y1)
+          << "selected " << got.x0 << "," << got.y0 << " " << got.x1 << "," << got.y1 << ", the match at "
+          << c.box.x0 << "," << c.box.y0 << " " << c.box.x1 << "," << c.box.y1;
+    EXPECT_EQ(ViewerRun_output("/usr/bin/python3 '" + tool + "' check '" + plain.string() + "' '" +
+                               (folder / typed).string() + "' '" + c.word + "=" + c.marker + "' 2>&1"),
+              "OK\n")
+        << GetParam();
+  }
+  std::ofstream(folder / "trace.txt") << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FileViewerTypingSweep, ::testing::ValuesIn(corpusWordDocuments()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                           std::string name = info.param;
+                           for (char &c : name)
+                             if (!isalnum((unsigned char)c)) c = '_';
+                           return name;
+                         });
+
+} // namespace

@@ -1,0 +1,336 @@
+"""The words a typing sweep types over in a word-processing document, read
+for the tests without the viewer: a .docx through its package's XML, a
+.doc through its streams (python3-olefile, the tools beside the Word
+reader's tests).
+
+  word_typing.py pick FILE
+    One line per case, in the document's order: "CASE <kind> <word> 0", the
+    last word of the first table cell, list item, field result, plain
+    paragraph and header paragraph (kinds cell, item, field, paragraph,
+    header) whose last word (two letters or more, then at most
+    punctuation) stands nowhere else in the document's text, in any case,
+    so that a search's first match is that word; or "SKIP <reason>" alone.
+    A workbook's cases are the first two text cells of its first sheet
+    whose last word stands nowhere else in its cells (kind cell).
+  word_typing.py check PLAIN SAVED WORD=MARKER...
+    Prints "OK", or one line per fault: the saved document must read as
+    PLAIN (the document as a save writes it unchanged) with each word
+    replaced by its marker and nothing else changed: for a .docx what python-docx reads of both (the paragraphs'
+    texts with each run's bold, italic, size and font, the tables' cells,
+    the sections, the headers and footers: docx_dump.py); for a .doc the
+    main and header stories' characters with the fields' marks, the field
+    tables, and the fonts of every character the save keeps
+    (word_char_fonts.py), each marker's in its word's fonts; for a workbook
+    every cell's value (openpyxl, xlrd), the marker added to the end of the
+    word's cell."""
+import os
+import re
+import struct
+import subprocess
+import sys
+import zipfile
+
+sys.dont_write_bytecode = True  # no cache of the module beside the sources
+HERE = os.path.dirname(os.path.abspath(__file__))
+WORD_TOOLS = os.path.join(HERE, '..', '..', 'libraries', 'word', 'tests', 'tools')
+DOCX_DUMP = os.path.join(HERE, '..', '..', 'libraries', 'export', 'tests', 'docx_dump.py')
+sys.path.insert(0, WORD_TOOLS)
+
+KINDS = ('cell', 'item', 'field', 'paragraph', 'header')
+LAST_WORD = re.compile(r'\b([A-Za-z]{2,})[\s.,;:!?)"\'\u2019\u201d]*$')
+
+# ---- .docx ----
+
+W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
+
+
+def docx_paragraphs(path):
+    """(kind, text, field result texts) of the body's paragraphs, then the headers'."""
+    from lxml import etree
+    out, everything = [], []
+    with zipfile.ZipFile(path) as z:
+        names = z.namelist()
+        parts = ['word/document.xml'] + sorted(n for n in names if re.match(r'word/header\d*\.xml$', n))
+        for name in names:
+            if name.endswith('.xml') and name.startswith('word/'):
+                x = etree.fromstring(z.read(name))
+                everything.append(''.join(t.text or '' for t in x.iter(W + 't')))
+        for part in parts:
+            if part not in names:
+                continue
+            root = etree.fromstring(z.read(part))
+            for p in root.iter(W + 'p'):
+                if any(a.tag in (W + 'txbxContent',) for a in p.iterancestors()):
+                    continue
+                text, results, depth, state = '', [], 0, []
+                for e in p.iter(W + 't', W + 'fldChar', W + 'fldSimple', W + 'tab', W + 'br'):
+                    if e.tag == W + 'fldChar':
+                        kind = e.get(W + 'fldCharType')
+                        if kind == 'begin':
+                            state.append('code')
+                        elif kind == 'separate' and state:
+                            state[-1] = 'result'
+                            results.append('')
+                        elif kind == 'end' and state:
+                            state.pop()
+                    elif e.tag == W + 'fldSimple':
+                        results.append(''.join(t.text or '' for t in e.iter(W + 't')))
+                    elif e.tag == W + 't':
+                        if state and state[-1] == 'result':
+                            results[-1] += e.text or ''
+                        text += e.text or ''
+                    else:
+                        text += '\t' if e.tag == W + 'tab' else '\n'
+                ancestors = [a.tag for a in p.iterancestors()]
+                if part != 'word/document.xml':
+                    kind = 'header'
+                elif W + 'tc' in ancestors:
+                    kind = 'cell'
+                elif p.find(W + 'pPr/' + W + 'numPr') is not None:
+                    kind = 'item'
+                else:
+                    kind = 'paragraph'
+                # Only a cell's last paragraph ends the cell.
+                if kind == 'cell' and p.getnext() is not None and p.getnext().tag == W + 'p':
+                    kind = 'paragraph-in-cell'
+                out.append((kind, text, results))
+    return out, '\n'.join(everything)
+
+
+# ---- .doc ----
+
+def doc_paragraphs(path):
+    import word_doc
+    o, w = word_doc.open_doc(path)
+    if struct.unpack_from('<H', w, 2)[0] < 0xC1:
+        raise SystemExit('SKIP a Word 6/95 file, which the tools do not read')
+    t = word_doc.table(o, w)
+    text = word_doc.text(w, t, 'replace')
+    ccp = [struct.unpack_from('<i', w, 0x4C + 4 * k)[0] for k in range(6)]  # text, notes, header, ...
+    main = text[:ccp[0]]
+    header = text[ccp[0] + ccp[1]:ccp[0] + ccp[1] + ccp[2]]
+    items = set()
+    listed = subprocess.run(['/usr/bin/python3', os.path.join(WORD_TOOLS, 'word_lists.py'), path],
+                            capture_output=True, text=True).stdout
+    for line in listed.splitlines():
+        m = re.match(r'(\d+) (\d+) (.*)$', line)
+        if m and not line.startswith('LFO'):
+            items.add(m.group(3))
+    out = []
+    for story, kind0 in ((main, None), (header, 'header')):
+        start = 0
+        for i, c in enumerate(story):
+            if c not in '\r\x07':
+                continue
+            raw = story[start:i]
+            start = i + 1
+            results, plain, depth, result = [], '', 0, []
+            for ch in raw:
+                if ch == '\x13':
+                    depth += 1
+                    result.append(False)
+                elif ch == '\x14' and result:
+                    result[-1] = True
+                    results.append('')
+                elif ch == '\x15' and result:
+                    result.pop()
+                elif ch >= ' ' or ch == '\t':
+                    if not result or result[-1]:
+                        plain += ch
+                        if result:
+                            results[-1] += ch
+            if kind0:
+                kind = kind0
+            elif c == '\x07':
+                kind = 'cell'
+            elif plain in items:
+                kind = 'item'
+            else:
+                kind = 'paragraph'
+            out.append((kind, plain, results))
+    return out, text
+
+
+# ---- .xlsx and .xls ----
+
+def sheet_cells(path):
+    """{(sheet, row, column): text} of every cell holding a value, the values as text."""
+    out = {}
+    if path.endswith('.xlsx'):
+        import openpyxl
+        wb = openpyxl.load_workbook(path)
+        for si, ws in enumerate(wb.worksheets):
+            for row in ws.iter_rows():
+                for c in row:
+                    if c.value is not None:
+                        out[(si, c.row, c.column)] = str(c.value)
+    else:
+        import xlrd
+        wb = xlrd.open_workbook(path)
+        for si in range(wb.nsheets):
+            ws = wb.sheet_by_index(si)
+            for r in range(ws.nrows):
+                for c in range(ws.ncols):
+                    v = ws.cell_value(r, c)
+                    if v != '':
+                        out[(si, r, c)] = str(v)
+    return out
+
+
+def sheet_cases(path):
+    try:
+        cells = sheet_cells(path)
+    except Exception as e:  # noqa: BLE001 - a file the tools cannot read is skipped by its reason
+        raise SystemExit('SKIP the tools cannot read it (%s)' % type(e).__name__)
+    everything = '\n'.join(cells.values()).lower()
+    chosen = []
+    for key in sorted(k for k in cells if k[0] == 0):
+        m = LAST_WORD.search(cells[key])
+        if m is None or not isinstance(cells[key], str) or everything.count(m.group(1).lower()) != 1:
+            continue
+        chosen.append(('cell', m.group(1), 0, cells[key], '', len(chosen)))
+        if len(chosen) == 2:
+            break
+    if not chosen:
+        raise SystemExit('SKIP no text cell of the first sheet ends in a word found nowhere else')
+    return chosen
+
+
+def cases(path):
+    """(kind, word, occurrence, paragraph text, field result) of the cases, in the document's order."""
+    if path.endswith('.xlsx') or path.endswith('.xls'):
+        return sheet_cases(path)
+    try:
+        paragraphs, everything = (docx_paragraphs if path.endswith('.docx') else doc_paragraphs)(path)
+    except SystemExit:
+        raise
+    except Exception as e:  # noqa: BLE001 - a file the tools cannot read is skipped by its reason
+        raise SystemExit('SKIP the tools cannot read it (%s)' % type(e).__name__)
+    main = [p for p in paragraphs if p[0] != 'header']
+    headers = [p for p in paragraphs if p[0] == 'header']
+    main_text = '\n'.join(p[1] for p in main)
+    header_text = '\n'.join(p[1] for p in headers)
+    chosen = {}
+    for group, text_all in ((main, main_text), (headers, header_text)):
+        at = 0
+        for kind, text, results in group:
+            for k, source in (('field', results[-1] if results else ''), (kind, text)):
+                m = LAST_WORD.search(source)
+                if k not in KINDS or k in chosen or m is None:
+                    continue
+                word = m.group(1)
+                where = at + (text.rfind(source) if k == 'field' else 0) + m.start(1)
+                # The word stands nowhere else in the file's text (field
+                # codes and hidden text among it), so the search's first
+                # match is the one meant.
+                if len(re.findall(re.escape(word), everything, re.I)) != 1:
+                    continue
+                before = 0
+                chosen[k] = (k, word, before, text, source if k == 'field' else '', where + (len(main_text) if group is headers else 0))
+            at += len(text) + 1
+    if not chosen:
+        raise SystemExit('SKIP no paragraph ends in a word of two letters or more')
+    return sorted(chosen.values(), key=lambda c: c[5])
+
+
+def pick(path):
+    for kind, word, before, text, result, where in cases(path):
+        print('CASE %s %s %d' % (kind, word, before))
+
+
+# ---- check ----
+
+def run(*args):
+    return subprocess.run(['/usr/bin/python3'] + list(args), capture_output=True, text=True).stdout
+
+
+def check(original, saved, pairs):
+    faults = []
+    if original.endswith('.xlsx') or original.endswith('.xls'):
+        # Typing in a cell's text entry adds to the end of its text.
+        theirs, ours = sheet_cells(original), sheet_cells(saved)
+        for word, marker in pairs:
+            for key, value in theirs.items():
+                if word.lower() in value.lower():
+                    theirs[key] = value + marker
+        for key in sorted(set(theirs) | set(ours)):
+            if theirs.get(key) != ours.get(key):
+                faults.append('cell %s: %r then %r' % (key, theirs.get(key), ours.get(key)))
+        faults = faults[:20]
+    elif original.endswith('.docx'):
+        theirs, ours = run(DOCX_DUMP, original).splitlines(), run(DOCX_DUMP, saved).splitlines()
+        expected = []
+        for line in theirs:
+            for word, marker in pairs:
+                line = line.replace(word, marker)
+            expected.append(line)
+        for word, marker in pairs:
+            if not any(marker in line for line in ours):
+                faults.append('%s (typed over %s) is not in the saved document' % (marker, word))
+        if expected != ours:
+            import difflib
+            faults += ['dump: ' + d for d in difflib.unified_diff(expected, ours, lineterm='', n=0)][2:22]
+    else:
+        import word_doc
+
+        def stories(path):
+            o, w = word_doc.open_doc(path)
+            t = word_doc.table(o, w)
+            text = word_doc.text(w, t, 'replace')
+            ccp = [struct.unpack_from('<i', w, 0x4C + 4 * k)[0] for k in range(3)]
+            fields = [list(word_doc.fields(w, t, at)) for at in (0x11A, 0x122)]
+            return (text[:ccp[0]], text[ccp[0] + ccp[1]:ccp[0] + ccp[1] + ccp[2]],
+                    [[(ch, flt if ch == 19 else 0) for cp, ch, flt in f] for f in fields])
+        main, header, fields = stories(original)
+        for word, marker in pairs:
+            main, header = main.replace(word, marker), header.replace(word, marker)
+        main2, header2, fields2 = stories(saved)
+        show = lambda s: s.translate({0x13: '{', 0x14: '|', 0x15: '}', 7: '\\a', 13: '\\n'})
+        for word, marker in pairs:
+            if marker not in main2 and marker not in header2:
+                faults.append('%s (typed over %s) is not in the saved document' % (marker, word))
+        for what, a, b in (('main story', main, main2), ('header story', header, header2)):
+            if a != b:
+                k = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+                faults.append('%s differs at %d: %r then %r' % (what, k, show(a[max(0, k - 30):k + 30]),
+                                                                 show(b[max(0, k - 30):k + 30])))
+        if fields != fields2:
+            faults.append('field tables differ: %s then %s' % (fields, fields2))
+        fonts = os.path.join(WORD_TOOLS, 'word_char_fonts.py')
+        changed = run(fonts, original, '--against', saved)
+        faults += ['fonts: ' + line for line in changed.splitlines()]
+        # Each marker in its word's fonts.
+
+        def char_fonts(path):
+            lines = run(fonts, path).splitlines()
+            out = []
+            for line in lines:
+                if '\t' in line:
+                    f, t = line.split('\t', 1)
+                    out += [(c, f) for c in t]
+            return out
+        theirs, ours = char_fonts(original), char_fonts(saved)
+        theirText, ourText = ''.join(c for c, f in theirs), ''.join(c for c, f in ours)
+        for word, marker in pairs:
+            a, b = theirText.find(word), ourText.find(marker)
+            if a < 0 or b < 0:
+                continue
+            want = theirs[a][1]
+            got = set(f for c, f in ours[b:b + len(marker)])
+            if got != {want}:
+                faults.append('fonts: %s is in %s, %s was in %s' % (marker, ', '.join(sorted(got)), word, want))
+    for f in faults:
+        print(f)
+    if not faults:
+        print('OK')
+
+
+if __name__ == '__main__':
+    if sys.argv[1] == 'pick':
+        try:
+            pick(sys.argv[2])
+        except SystemExit as e:
+            if e.code not in (None, 0):
+                print(e.code)
+    else:
+        check(sys.argv[2], sys.argv[3], [tuple(a.split('=', 1)) for a in sys.argv[4:]])
