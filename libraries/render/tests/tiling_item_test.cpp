@@ -485,7 +485,7 @@ TEST_F(TilingMemory, AnAllocationThatWouldFailTakesTheOffscreenTiles) {
   EXPECT_LT(held, 12);
   EXPECT_GE(held, visible);
   EXPECT_EQ(visibleTiles(), visible) << "the screen's tiles are kept";
-  EXPECT_EQ(context.blocks->limit, held) << "no new block pixels while memory is short";
+  EXPECT_EQ(context.blocks->prefetchLimit, held) << "no new block pixels to prefetch into";
   Pal_Mem_free(wanted);
   for (void *p : filler)
     Pal_Mem_free(p);
@@ -543,6 +543,16 @@ TEST_F(TilingMemory, EvictionKeepsWhatTheScreenAndTheJobNeed) {
   EXPECT_EQ(visibleTiles(), visible);
   EXPECT_EQ(context.blocks->materialised, visible + 1) << "the visible tiles and the busy one";
   Tiling_Tile_clearRefreshing(busy);
+  expectWindowDrawn();
+  // Still room for a whole screen: scrolled on by half a tile, the window
+  // meets three rows where it met two, and every cell is drawn.
+  EXPECT_EQ(context.blocks->limit, 9) << "3 columns (the grid's) by 3 rows can show";
+  window = {0, 1050, 300, 1250};
+  Tiling_Item_setWindow(item, &window);
+  int32_t c, r;
+  for (int n = 0; n < 50 && chooseOne(item, 1, &c, &r); n++)
+    ASSERT_EQ(job(item, c, r), 0);
+  EXPECT_LE(context.blocks->materialised, 9);
   expectWindowDrawn();
   // A new view may fill the pool again.
   Tiling_Item *other = nullptr;

@@ -2,6 +2,7 @@
 #include "libraries/render/tiling/tiling_blocks.h"
 
 #include <limits.h>
+#include <stddef.h>
 
 #include "libraries/display/context.h"
 #include "libraries/gpu/gpu.h"
@@ -35,7 +36,7 @@ int Tiling_Blocks_create(Tiling_Context *context, int32_t width, int32_t height,
     }
     pool->count = i + 1;
   }
-  pool->limit = pool->count;
+  pool->limit = pool->prefetchLimit = pool->count;
   *out = pool;
   return 0;
 }
@@ -132,7 +133,7 @@ int Tiling_Block_materialise(Tiling_Block *block) {
     Wasp_Bitmap_destroy(block->left);
     block->left = nullptr;
     block->right = nullptr;
-    pool->limit = pool->materialised;
+    pool->limit = pool->prefetchLimit = pool->materialised;
     return err;
   }
   pool->materialised++;
@@ -152,6 +153,30 @@ static int sheddable(Tiling_Tile *tile) {
   Tiling_Item *item = tile->item;
   return item->zoomState == 0 && Tiling_Tile_getScore(tile) >= 0 &&
          !Tiling_Tile_refreshing(tile) && Tiling_Item_getTile(item, tile->column, tile->row) == tile;
+}
+
+// Cells of a grid a window of size extent can meet at once: one more than
+// it spans each way, as far as the grid goes.
+static int64_t cellsMet(int32_t window, int32_t tile, int32_t cells) {
+  if (window <= 0 || tile <= 0)
+    return 0;
+  int64_t n = ((int64_t)window + tile - 1) / tile + 1;
+  return n < cells ? n : cells;
+}
+
+// The blocks every item's window needs for its visible tiles (at most the
+// pool).
+static int32_t screenNeed(const Tiling_Blocks *pool) {
+  int64_t need = 0;
+  for (DblList_Node *n = pool->context->items.first; n && need < pool->count; n = n->next) {
+    const Tiling_Item *item = (const Tiling_Item *)((const char *)n - offsetof(Tiling_Item, contextLinks));
+    const BoundingBox *w = &item->windowRel;
+    if (!Tiling_areaValid(w))
+      continue;
+    need += cellsMet(w->x1 - w->x0, item->tileWidth, item->columns) *
+            cellsMet(w->y1 - w->y0, item->tileHeight, item->rows);
+  }
+  return need < pool->count ? (int32_t)need : pool->count;
 }
 
 int Tiling_Blocks_shed(Tiling_Blocks *pool, int *bytes) {
@@ -199,8 +224,13 @@ int Tiling_Blocks_shed(Tiling_Blocks *pool, int *bytes) {
       *bytes -= Tiling_Blocks_blockBytes(pool);
     }
   }
-  if (any)
-    pool->limit = pool->materialised;
+  if (any) {
+    // The tiles left, but never fewer blocks than the windows can show at
+    // once: a view that scrolls still finds room for its whole screen.
+    int32_t need = screenNeed(pool);
+    pool->prefetchLimit = pool->materialised;
+    pool->limit = pool->materialised > need ? pool->materialised : need;
+  }
   return any;
 }
 
@@ -223,7 +253,9 @@ int Tiling_Block_find(Tiling_Block *block, Tiling_Item *, int32_t score, int32_t
   int32_t offer = INT_MIN, s = -1, c = 0;
   if (block->users == 0) {
     // A block without pixels is offered only while more may be made.
-    if (!Gpu_isEnabled() && !block->left && block->pool->materialised >= block->pool->limit) {
+    const Tiling_Blocks *pool = block->pool;
+    if (!Gpu_isEnabled() && !block->left &&
+        pool->materialised >= (score < 0 ? pool->limit : pool->prefetchLimit)) {
       *findScore = INT_MIN;
       *slot = -1;
       *count = 0;

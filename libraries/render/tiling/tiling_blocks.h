@@ -53,10 +53,13 @@ struct Tiling_Blocks {
   Tiling_Block **blocks;
   // Without the GPU a block's pixels are made when a tile first takes it
   // and kept until memory runs short. materialised counts the blocks that
-  // have them; no further block gets them once it reaches limit (count at
-  // first, lowered to what is held when memory ran short).
+  // have them. A visible tile may make them while materialised is below
+  // limit, a tile off screen below prefetchLimit: both start at count; once
+  // memory ran short prefetchLimit is what was held then, and limit that or
+  // what the windows need, whichever is more.
   int32_t materialised;
   int32_t limit;
+  int32_t prefetchLimit;
 };
 
 /* ---- pool --------------------------------------------------------------------------- */
@@ -76,7 +79,7 @@ int32_t Tiling_Blocks_blockBytes(const Tiling_Blocks *pool);
 // on screen (the farthest from the window first; never a tile being
 // re-rendered, nor one of a zooming item) and frees the pixels of blocks
 // left unused, until *bytes <= 0 or nothing more can go. Lowers limit to
-// the blocks still held. Context lock held (or not needed). Nonzero when
+// the blocks still held (limit: no lower than the windows need). Context lock held (or not needed). Nonzero when
 // anything was freed.
 int Tiling_Blocks_shed(Tiling_Blocks *pool, int *bytes);
 // Room for a width × height tile of the given score: 1 with the block, its

@@ -252,7 +252,7 @@ int Tiling_Context_gpuDoCopyBack(Tiling_Context *ctx) { return ctx ? ctx->offscr
 void Tiling_Context_addItem(Tiling_Context *ctx, Tiling_Item *item) {
   // A new view may fill the whole pool again until memory runs short.
   if (ctx->blocks)
-    ctx->blocks->limit = ctx->blocks->count;
+    ctx->blocks->limit = ctx->blocks->prefetchLimit = ctx->blocks->count;
   DblList_insertTail(&ctx->items, &item->contextLinks);
 }
 void Tiling_Context_removeItem(Tiling_Context *ctx, Tiling_Item *item) {
