@@ -1,5 +1,7 @@
 // Tiled items stepped by hand: weights, centring, best and tiled boxes,
 // scores, the choice order and eviction reports.
+#include "libraries/platform/memory/cacheman.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/render/tests/tiling_fixture.h"
 
@@ -408,6 +410,155 @@ TEST_F(TilingItem, EveryAllocationFailureIsClean) {
       << "allocation " << report.failedAt << " fault " << report.fault << " leaked "
       << report.leakedBytes;
   EXPECT_GT(report.allocations, 30u);
+}
+
+// Memory short: the tile cache gives back what the screen does not show.
+class TilingMemory : public TilingItem {
+protected:
+  BoundingBox extent = {0, 0, 300, 3000}, window = {0, 0, 300, 200};
+  // A tall page seen through a short window, rendered until every block
+  // holds a tile: the visible ones, then those around them.
+  void fillPool(int32_t blocks) {
+    make(100, blocks);
+    setGeometry(extent, window);
+    int32_t c, r;
+    for (int pass = 1; pass >= 0; pass--)
+      for (int n = 0; n < 200 && chooseOne(item, pass, &c, &r); n++)
+        ASSERT_EQ(job(item, c, r), 0);
+    ASSERT_TRUE(item->state & Tiling_ItemState_VisibleReady);
+    ASSERT_EQ(context.blocks->materialised, blocks);
+  }
+  int visibleTiles() {
+    int n = 0;
+    const BoundingBox &v = item->visibleIndexBox;
+    for (int32_t r = v.y0; r <= v.y1; r++)
+      for (int32_t c = v.x0; c <= v.x1; c++)
+        n += Tiling_Item_getTile(item, c, r) != nullptr;
+    return n;
+  }
+  // The window drawn from the tiles matches the page.
+  void expectWindowDrawn() {
+    TilingTest_Screen out(kelda, 300, 200);
+    BoundingBox area, all = {0, 0, 300, 200};
+    Tiling_Item_claim(item, &area, nullptr, nullptr);
+    Point origin = {extent.x0 - window.x0, extent.y0 - window.y0};
+    EXPECT_EQ(Tiling_Item_render(item, out.screen, &origin, &all, nullptr), 0);
+    Tiling_Item_release(item);
+    EXPECT_EQ(out.mismatches(window.x0, window.y0, extent.x0, extent.y0), 0);
+  }
+};
+
+TEST_F(TilingMemory, PixelsAreMadeOnlyForTilesTaken) {
+  make(100, 20);
+  EXPECT_EQ(context.blocks->materialised, 0) << "an empty pool holds no pixels";
+  BoundingBox small = {0, 0, 100, 100};
+  setGeometry(small, small);
+  int32_t c, r;
+  for (int pass = 1; pass >= 0; pass--)
+    for (int n = 0; n < 50 && chooseOne(item, pass, &c, &r); n++)
+      ASSERT_EQ(job(item, c, r), 0);
+  EXPECT_EQ(context.blocks->materialised, 1) << "a one-tile page takes one block";
+}
+
+TEST_F(TilingMemory, AnAllocationThatWouldFailTakesTheOffscreenTiles) {
+  fillPool(12);
+  int visible = visibleTiles();
+  ASSERT_GT(visible, 0);
+  ASSERT_EQ(CacheMan_registerClient(kelda, nullptr, Tiling_Context_cacheManEvict, nullptr, nullptr,
+                                    nullptr, &context),
+            0);
+  // The heap capped where it stands and filled to the last block (the
+  // tiles kept meanwhile, as while the context lock is held).
+  std::vector<void *> filler;
+  context.lockDepth = 1;
+  Heap_setLimit(Heap_getTotalObtained());
+  for (size_t size = 64 * 1024; size >= 64; size /= 2)
+    for (void *p; (p = Pal_Mem_malloc(size)) != nullptr;)
+      filler.push_back(p);
+  Heap_setFailState(Heap_FailNone);
+  EXPECT_EQ(context.blocks->materialised, 12);
+  context.lockDepth = 0;
+  int32_t blockBytes = Tiling_Blocks_blockBytes(context.blocks);
+  void *wanted = Pal_Mem_malloc((size_t)blockBytes);
+  EXPECT_NE(wanted, nullptr) << "the tiles off screen gave their memory";
+  int32_t held = context.blocks->materialised;
+  EXPECT_LT(held, 12);
+  EXPECT_GE(held, visible);
+  EXPECT_EQ(visibleTiles(), visible) << "the screen's tiles are kept";
+  EXPECT_EQ(context.blocks->prefetchLimit, held) << "no new block pixels to prefetch into";
+  Pal_Mem_free(wanted);
+  for (void *p : filler)
+    Pal_Mem_free(p);
+  Heap_setLimit(0);
+  CacheMan_deregisterClient(kelda, nullptr, Tiling_Context_cacheManEvict, nullptr, nullptr, nullptr,
+                            &context);
+  expectWindowDrawn();
+  // Prefetching goes on within the blocks still held.
+  int32_t c, r;
+  for (int pass = 1; pass >= 0; pass--)
+    for (int n = 0; n < 200 && chooseOne(item, pass, &c, &r); n++)
+      ASSERT_EQ(job(item, c, r), 0);
+  EXPECT_EQ(context.blocks->materialised, held);
+  expectWindowDrawn();
+}
+
+TEST_F(TilingMemory, EvictionKeepsWhatTheScreenAndTheJobNeed) {
+  fillPool(12);
+  int visible = visibleTiles();
+  int32_t blockBytes = Tiling_Blocks_blockBytes(context.blocks);
+  // Asked: the cost of a tile, below a decoded picture's.
+  int bytes = 0;
+  EXPECT_EQ(Tiling_Context_cacheManEvict(&context, &bytes, CACHEMAN_ASK), Tiling_EvictionCost);
+  // Nothing goes while the context lock is held, nor above the limit.
+  bytes = 1 << 30;
+  context.lockDepth = 1;
+  EXPECT_EQ(Tiling_Context_cacheManEvict(&context, &bytes, CACHEMAN_COST_NOTHING),
+            CACHEMAN_COST_NOTHING);
+  context.lockDepth = 0;
+  EXPECT_EQ(Tiling_Context_cacheManEvict(&context, &bytes, Tiling_EvictionCost - 1),
+            Tiling_EvictionCost);
+  EXPECT_EQ(context.blocks->materialised, 12);
+  // The farthest tile goes first: two blocks' worth frees the two last rows'.
+  Tiling_Tile *nearest = Tiling_Item_getTile(item, 0, item->visibleIndexBox.y1 + 1);
+  ASSERT_NE(nearest, nullptr);
+  // A tile being re-rendered stays.
+  Tiling_Tile *busy = nullptr;
+  for (int32_t r = item->rows - 1; r >= 0 && !busy; r--)
+    busy = Tiling_Item_getTile(item, 0, r);
+  ASSERT_NE(busy, nullptr);
+  BoundingBox some = {0, 0, 10, 10};
+  Tiling_Tile_addToNeedsRefreshArea(busy, &some);
+  Tiling_Tile_convertToRefreshing(busy);
+  bytes = 2 * blockBytes;
+  EXPECT_EQ(Tiling_Context_cacheManEvict(&context, &bytes, CACHEMAN_COST_NOTHING),
+            Tiling_EvictionCost);
+  EXPECT_LE(bytes, 0);
+  EXPECT_EQ(context.blocks->materialised, 10);
+  EXPECT_EQ(Tiling_Item_getTile(item, busy->column, busy->row), busy);
+  EXPECT_EQ(Tiling_Item_getTile(item, 0, item->visibleIndexBox.y1 + 1), nearest);
+  // Everything else that is off screen, when that is what is asked.
+  bytes = 1 << 30;
+  EXPECT_EQ(Tiling_Context_cacheManEvict(&context, &bytes, CACHEMAN_COST_NOTHING),
+            CACHEMAN_COST_NOTHING);
+  EXPECT_EQ(visibleTiles(), visible);
+  EXPECT_EQ(context.blocks->materialised, visible + 1) << "the visible tiles and the busy one";
+  Tiling_Tile_clearRefreshing(busy);
+  expectWindowDrawn();
+  // Still room for a whole screen: scrolled on by half a tile, the window
+  // meets three rows where it met two, and every cell is drawn.
+  EXPECT_EQ(context.blocks->limit, 9) << "3 columns (the grid's) by 3 rows can show";
+  window = {0, 1050, 300, 1250};
+  Tiling_Item_setWindow(item, &window);
+  int32_t c, r;
+  for (int n = 0; n < 50 && chooseOne(item, 1, &c, &r); n++)
+    ASSERT_EQ(job(item, c, r), 0);
+  EXPECT_LE(context.blocks->materialised, 9);
+  expectWindowDrawn();
+  // A new view may fill the pool again.
+  Tiling_Item *other = nullptr;
+  ASSERT_EQ(Tiling_Item_create(kelda, nullptr, pageHandler, nullptr, &other), 0);
+  EXPECT_EQ(context.blocks->limit, 12);
+  Tiling_Item_destroy(other);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 #include "libraries/render/tiling/tiling_blocks.h"
 
 #include <limits.h>
+#include <stddef.h>
 
 #include "libraries/display/context.h"
 #include "libraries/gpu/gpu.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/tiling/tiling_context.h"
+#include "libraries/render/tiling/tiling_item.h"
 #include "libraries/render/tiling/tiling_tile.h"
 
 /* ---- pool ----------------------------------------------------------------------------- */
@@ -34,6 +36,7 @@ int Tiling_Blocks_create(Tiling_Context *context, int32_t width, int32_t height,
     }
     pool->count = i + 1;
   }
+  pool->limit = pool->prefetchLimit = pool->count;
   *out = pool;
   return 0;
 }
@@ -105,24 +108,136 @@ int Tiling_Block_create(Tiling_Blocks *pool, Tiling_Block **out) {
     return 1;
   block->pool = pool;
   resetLayout(block);
-  if (!Gpu_isEnabled()) {
-    int err = Wasp_Bitmap_create(&block->left, pool->width, pool->height, Pixel_Format_b5g6r5, 1);
-    if (!err && UnidispContext_getStereoUseRoot(Tiling_Context_getKelda(pool->context)))
-      err = Wasp_Bitmap_create(&block->right, pool->width, pool->height, Pixel_Format_b5g6r5, 1);
-    if (err) {
-      Tiling_Block_destroy(block);
-      return err;
-    }
-  }
   *out = block;
   return 0;
+}
+
+// Frees the pixels of a block no tile uses.
+static void dematerialise(Tiling_Block *block) {
+  if (!block->left)
+    return;
+  Wasp_Bitmap_destroy(block->left);
+  Wasp_Bitmap_destroy(block->right);
+  block->left = block->right = nullptr;
+  block->pool->materialised--;
+}
+
+int Tiling_Block_materialise(Tiling_Block *block) {
+  if (Gpu_isEnabled() || block->left)
+    return 0;
+  Tiling_Blocks *pool = block->pool;
+  int err = Wasp_Bitmap_create(&block->left, pool->width, pool->height, Pixel_Format_b5g6r5, 1);
+  if (!err && UnidispContext_getStereoUseRoot(Tiling_Context_getKelda(pool->context)))
+    err = Wasp_Bitmap_create(&block->right, pool->width, pool->height, Pixel_Format_b5g6r5, 1);
+  if (err) {
+    Wasp_Bitmap_destroy(block->left);
+    block->left = nullptr;
+    block->right = nullptr;
+    pool->limit = pool->prefetchLimit = pool->materialised;
+    return err;
+  }
+  pool->materialised++;
+  return 0;
+}
+
+int32_t Tiling_Blocks_blockBytes(const Tiling_Blocks *pool) {
+  int64_t bytes = (int64_t)pool->width * pool->height * 2;
+  if (UnidispContext_getStereoUseRoot(Tiling_Context_getKelda(pool->context)))
+    bytes *= 2;
+  return bytes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)bytes;
+}
+
+// A tile that may go when memory runs short: off screen, in its item's grid
+// (not an old zoom level), not being re-rendered, its item not zooming.
+static int sheddable(Tiling_Tile *tile) {
+  Tiling_Item *item = tile->item;
+  return item->zoomState == 0 && Tiling_Tile_getScore(tile) >= 0 &&
+         !Tiling_Tile_refreshing(tile) && Tiling_Item_getTile(item, tile->column, tile->row) == tile;
+}
+
+// Cells of a grid a window of size extent can meet at once: one more than
+// it spans each way, as far as the grid goes.
+static int64_t cellsMet(int32_t window, int32_t tile, int32_t cells) {
+  if (window <= 0 || tile <= 0)
+    return 0;
+  int64_t n = ((int64_t)window + tile - 1) / tile + 1;
+  return n < cells ? n : cells;
+}
+
+// The blocks every item's window needs for its visible tiles (at most the
+// pool).
+static int32_t screenNeed(const Tiling_Blocks *pool) {
+  int64_t need = 0;
+  for (DblList_Node *n = pool->context->items.first; n && need < pool->count; n = n->next) {
+    const Tiling_Item *item = (const Tiling_Item *)((const char *)n - offsetof(Tiling_Item, contextLinks));
+    const BoundingBox *w = &item->windowRel;
+    if (!Tiling_areaValid(w))
+      continue;
+    need += cellsMet(w->x1 - w->x0, item->tileWidth, item->columns) *
+            cellsMet(w->y1 - w->y0, item->tileHeight, item->rows);
+  }
+  return need < pool->count ? (int32_t)need : pool->count;
+}
+
+int Tiling_Blocks_shed(Tiling_Blocks *pool, int *bytes) {
+  if (Gpu_isEnabled())
+    return 0;
+  int any = 0;
+  // Blocks whose pixels no tile uses go first.
+  for (int32_t i = 0; i < pool->count && *bytes > 0; i++) {
+    Tiling_Block *b = pool->blocks[i];
+    if (b->users == 0 && b->left) {
+      dematerialise(b);
+      *bytes -= Tiling_Blocks_blockBytes(pool);
+      any = 1;
+    }
+  }
+  // Then the tiles farthest from the window, a block's pixels freed once
+  // its last tile went.
+  while (*bytes > 0) {
+    Tiling_Block *worst = nullptr;
+    int32_t worstSlot = -1, worstScore = -1;
+    for (int32_t i = 0; i < pool->count; i++) {
+      Tiling_Block *b = pool->blocks[i];
+      for (int32_t s = 0; s < b->slotCount && b->users > 0; s++) {
+        Tiling_Tile *t = b->slots[s];
+        if (t && sheddable(t) && t->score > worstScore) {
+          worst = b;
+          worstSlot = s;
+          worstScore = t->score;
+        }
+      }
+    }
+    if (!worst)
+      break;
+    Tiling_Tile *tile = worst->slots[worstSlot];
+    Tiling_Item *item = tile->item;
+    // The view's handler may lock and post; nothing it hears of is changed
+    // by an off-screen tile going, so it is not told.
+    Tiling_StateHandler handler = item->stateHandler;
+    item->stateHandler = nullptr;
+    Tiling_Item_Internal_asyncDestroyTiles(worst, worstSlot, 1);
+    item->stateHandler = handler;
+    any = 1;
+    if (worst->users == 0) {
+      dematerialise(worst);
+      *bytes -= Tiling_Blocks_blockBytes(pool);
+    }
+  }
+  if (any) {
+    // The tiles left, but never fewer blocks than the windows can show at
+    // once: a view that scrolls still finds room for its whole screen.
+    int32_t need = screenNeed(pool);
+    pool->prefetchLimit = pool->materialised;
+    pool->limit = pool->materialised > need ? pool->materialised : need;
+  }
+  return any;
 }
 
 void Tiling_Block_destroy(Tiling_Block *block) {
   if (!block)
     return;
-  Wasp_Bitmap_destroy(block->left);
-  Wasp_Bitmap_destroy(block->right);
+  dematerialise(block);
   if (block->texture) {
     if (Gpu_isLockedTexture(block->texture))
       Gpu_unlockTexture(block->texture);
@@ -137,6 +252,15 @@ int Tiling_Block_find(Tiling_Block *block, Tiling_Item *, int32_t score, int32_t
                       int32_t height, int32_t *findScore, int32_t *slot, int32_t *count) {
   int32_t offer = INT_MIN, s = -1, c = 0;
   if (block->users == 0) {
+    // A block without pixels is offered only while more may be made.
+    const Tiling_Blocks *pool = block->pool;
+    if (!Gpu_isEnabled() && !block->left &&
+        pool->materialised >= (score < 0 ? pool->limit : pool->prefetchLimit)) {
+      *findScore = INT_MIN;
+      *slot = -1;
+      *count = 0;
+      return 0;
+    }
     offer = Tiling_Find_UnusedBlock;
     s = 0;
     c = 1;

@@ -1,4 +1,6 @@
 // Tile blocks: the fixed pool of equal pixel blocks all tiles share.
+// A block's pixels are made when a tile first takes it, and given back to
+// the memory manager, with the tiles off screen, when memory runs short.
 //
 // A block is the storage of one tile, or of up to 16 smaller tiles in equal
 // slots stacked in one direction (the narrow tiles at an extent's edges).
@@ -49,6 +51,15 @@ struct Tiling_Blocks {
   int32_t width, height;
   int32_t count;
   Tiling_Block **blocks;
+  // Without the GPU a block's pixels are made when a tile first takes it
+  // and kept until memory runs short. materialised counts the blocks that
+  // have them. A visible tile may make them while materialised is below
+  // limit, a tile off screen below prefetchLimit: both start at count; once
+  // memory ran short prefetchLimit is what was held then, and limit that or
+  // what the windows need, whichever is more.
+  int32_t materialised;
+  int32_t limit;
+  int32_t prefetchLimit;
 };
 
 /* ---- pool --------------------------------------------------------------------------- */
@@ -62,6 +73,15 @@ int32_t Tiling_Blocks_getNumBlocks(const Tiling_Blocks *pool);
 Kelda_Context *Tiling_Blocks_getKelda(const Tiling_Blocks *pool);
 int32_t Tiling_Blocks_getNumUnusedBlocks(const Tiling_Blocks *pool);
 void Tiling_Blocks_updateStereoRightDataFromLeft(Tiling_Blocks *pool);
+// Bytes of pixels one block holds (both eyes).
+int32_t Tiling_Blocks_blockBytes(const Tiling_Blocks *pool);
+// Gives back memory when the heap runs short: destroys tiles that are not
+// on screen (the farthest from the window first; never a tile being
+// re-rendered, nor one of a zooming item) and frees the pixels of blocks
+// left unused, until *bytes <= 0 or nothing more can go. Lowers limit to
+// the blocks still held (limit: no lower than the windows need). Context lock held (or not needed). Nonzero when
+// anything was freed.
+int Tiling_Blocks_shed(Tiling_Blocks *pool, int *bytes);
 // Room for a width × height tile of the given score: 1 with the block, its
 // first slot and the number of slots whose tiles must be evicted; 0 (null,
 // -1, 0) when no block offers more than score.
@@ -73,6 +93,9 @@ int Tiling_Blocks_find(Tiling_Blocks *pool, Tiling_Item *item, int32_t score, in
 int Tiling_Block_create(Tiling_Blocks *pool, Tiling_Block **out);
 void Tiling_Block_destroy(Tiling_Block *block);
 int Tiling_Block_isUnused(const Tiling_Block *block);
+// Makes the block's pixels when it has none: 0, or 1 when memory runs out
+// (the pool's limit then drops to the blocks held).
+int Tiling_Block_materialise(Tiling_Block *block);
 // This block's offer: 1 with find score, slot and count, or 0 (INT_MIN, -1, 0).
 int Tiling_Block_find(Tiling_Block *block, Tiling_Item *item, int32_t score, int32_t width,
                       int32_t height, int32_t *findScore, int32_t *slot, int32_t *count);

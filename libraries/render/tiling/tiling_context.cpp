@@ -9,6 +9,7 @@
 #include "libraries/gpu/gpu.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -29,6 +30,31 @@ static int32_t currentStereoMode(Kelda_Context *kelda) {
   if (UnidispContext_getStereoUseRoot(kelda) && mode != 0 && mode != 10)
     mode = 14;
   return mode;
+}
+
+// The context lock, counted so that the memory manager's eviction (which
+// runs inside whatever allocation failed) never changes tiles under a
+// holder of the lock.
+static void lockContext(Tiling_Context *ctx) {
+  Pal_Thread_doMutexLock(&ctx->lock);
+  ctx->lockDepth++;
+}
+static void unlockContext(Tiling_Context *ctx) {
+  ctx->lockDepth--;
+  Pal_Thread_doMutexUnlock(&ctx->lock);
+}
+
+int Tiling_Context_cacheManEvict(void *data, int *bytes, int limit) {
+  Tiling_Context *ctx = (Tiling_Context *)data;
+  if (ctx->lockDepth > 0 || !ctx->blocks || ctx->blocks->materialised == 0)
+    return CACHEMAN_COST_NOTHING;
+  if (limit == CACHEMAN_ASK || limit < Tiling_EvictionCost)
+    return Tiling_EvictionCost;
+  if (*bytes > 0)
+    Tiling_Blocks_shed(ctx->blocks, bytes);
+  if (*bytes > 0 || ctx->blocks->materialised == 0)
+    return CACHEMAN_COST_NOTHING;
+  return Tiling_EvictionCost;
 }
 
 static void freeBitmap(Wasp_Bitmap *b) { Wasp_Bitmap_destroy(b); }
@@ -83,6 +109,11 @@ int Tiling_Context_create(Kelda_Context *kelda) {
   if (!err)
     err = Pal_Thread_create(kelda, &ctx->thread, 1, Tiling_processThread, ctx, "Tiling_Thread",
                             4096);
+  if (!err) {
+    err = CacheMan_registerClient(kelda, nullptr, Tiling_Context_cacheManEvict, nullptr, nullptr,
+                                  nullptr, ctx);
+    ctx->registered = !err;
+  }
   if (err) {
     Tiling_Context_destroy(kelda);
     return err;
@@ -95,12 +126,16 @@ void Tiling_Context_destroy(Kelda_Context *kelda) {
   Tiling_Context *ctx = kelda ? kelda->tiling : nullptr;
   if (!ctx)
     return;
-  Pal_Thread_doMutexLock(&ctx->lock);
-  Pal_Thread_doMutexUnlock(&ctx->lock);
+  if (ctx->registered)
+    CacheMan_deregisterClient(kelda, nullptr, Tiling_Context_cacheManEvict, nullptr, nullptr,
+                              nullptr, ctx);
+  ctx->registered = 0;
+  lockContext(ctx);
+  unlockContext(ctx);
   Pal_Thread_doMutexLock(&ctx->jobLock);
-  Pal_Thread_doMutexLock(&ctx->lock);
+  lockContext(ctx);
   dropConfig(ctx);
-  Pal_Thread_doMutexUnlock(&ctx->lock);
+  unlockContext(ctx);
   Pal_Thread_doMutexUnlock(&ctx->jobLock);
   if (ctx->thread) {
     Pal_Thread_shutdown(ctx->thread);
@@ -144,7 +179,7 @@ int Tiling_Context_setConfig(Kelda_Context *kelda, int32_t tileWidth, int32_t ti
     }
   }
   Pal_Thread_doMutexLock(&ctx->jobLock);
-  Pal_Thread_doMutexLock(&ctx->lock);
+  lockContext(ctx);
   int err = 0;
   // The pool is kept only when size and count are all unchanged.
   if (ctx->blocks && ctx->blocks->width == width && ctx->blocks->height == height &&
@@ -171,7 +206,7 @@ int Tiling_Context_setConfig(Kelda_Context *kelda, int32_t tileWidth, int32_t ti
   }
   Pal_Thread_semaphoreSignal(&ctx->wake);
 done:
-  Pal_Thread_doMutexUnlock(&ctx->lock);
+  unlockContext(ctx);
   Pal_Thread_doMutexUnlock(&ctx->jobLock);
   return err;
 }
@@ -181,7 +216,7 @@ int Tiling_Context_updateStereoSettings(Kelda_Context *kelda, int force) {
   if (!ctx)
     return 0;
   Pal_Thread_doMutexLock(&ctx->jobLock);
-  Pal_Thread_doMutexLock(&ctx->lock);
+  lockContext(ctx);
   int32_t mode = currentStereoMode(kelda);
   int result = 0;
   bool changed = mode != ctx->stereoMode;
@@ -199,13 +234,13 @@ int Tiling_Context_updateStereoSettings(Kelda_Context *kelda, int force) {
         break;
     }
   }
-  Pal_Thread_doMutexUnlock(&ctx->lock);
+  unlockContext(ctx);
   Pal_Thread_doMutexUnlock(&ctx->jobLock);
   return result;
 }
 
-void Tiling_Context_lock(Tiling_Context *ctx) { Pal_Thread_doMutexLock(&ctx->lock); }
-void Tiling_Context_unlock(Tiling_Context *ctx) { Pal_Thread_doMutexUnlock(&ctx->lock); }
+void Tiling_Context_lock(Tiling_Context *ctx) { lockContext(ctx); }
+void Tiling_Context_unlock(Tiling_Context *ctx) { unlockContext(ctx); }
 Tiling_Context *Tiling_Context_get(Kelda_Context *kelda) { return kelda ? kelda->tiling : nullptr; }
 Kelda_Context *Tiling_Context_getKelda(Tiling_Context *ctx) { return ctx->kelda; }
 Tiling_Blocks *Tiling_Context_getBlocks(Tiling_Context *ctx) { return ctx->blocks; }
@@ -215,6 +250,9 @@ Wasp_Bitmap *Tiling_Context_getBmTmpOut(Tiling_Context *ctx) { return ctx->bmTmp
 int Tiling_Context_gpuDoCopyBack(Tiling_Context *ctx) { return ctx ? ctx->offscreenSupported : 0; }
 
 void Tiling_Context_addItem(Tiling_Context *ctx, Tiling_Item *item) {
+  // A new view may fill the whole pool again until memory runs short.
+  if (ctx->blocks)
+    ctx->blocks->limit = ctx->blocks->prefetchLimit = ctx->blocks->count;
   DblList_insertTail(&ctx->items, &item->contextLinks);
 }
 void Tiling_Context_removeItem(Tiling_Context *ctx, Tiling_Item *item) {
@@ -344,7 +382,7 @@ void Tiling_processThread(void *data) {
     for (;;) {
       Pal_Thread_doMutexLock(&ctx->jobLock);
       beginBatch();
-      Pal_Thread_doMutexLock(&ctx->lock);
+      lockContext(ctx);
       copyBackPhase(ctx);
       Tiling_Choice choice = {nullptr, -1, nullptr, -1, -1};
       int pass = 0;
@@ -357,7 +395,7 @@ void Tiling_processThread(void *data) {
         for (DblList_Node *n = ctx->items.first; n; n = n->next)
           Tiling_Item_asyncEnsureStateVisibleOrOutOfBlocks(itemOf(n));
       if (!found) {
-        Pal_Thread_doMutexUnlock(&ctx->lock);
+        unlockContext(ctx);
         endBatch();
         Pal_Thread_doMutexUnlock(&ctx->jobLock);
         break;
@@ -369,7 +407,7 @@ void Tiling_processThread(void *data) {
       else
         Tiling_Item_asyncBegin(choice.item, choice.column, choice.row, ctx->workScreen, &area);
       ctx->jobState = Tiling_Job_Running;
-      Pal_Thread_doMutexUnlock(&ctx->lock);
+      unlockContext(ctx);
       endBatch();
 
       Wasp_Bitmap *bitmap = nullptr;
@@ -386,7 +424,7 @@ void Tiling_processThread(void *data) {
       }
 
       beginBatch();
-      Pal_Thread_doMutexLock(&ctx->lock);
+      lockContext(ctx);
       if (ctx->jobState & Tiling_Job_Stopping)
         Pal_Thread_cancelShutdown(ctx->kelda);
       ctx->jobState = 0;
@@ -395,7 +433,7 @@ void Tiling_processThread(void *data) {
       else
         Tiling_Item_asyncEnd(&choice.item, choice.column, choice.row, &area, ctx->workScreen,
                              failed);
-      Pal_Thread_doMutexUnlock(&ctx->lock);
+      unlockContext(ctx);
       endBatch();
       Pal_Thread_doMutexUnlock(&ctx->jobLock);
       Pal_Thread_yield(ctx->kelda);

@@ -47,7 +47,13 @@ struct Tiling_Context {
   Wasp_Bitmap *workBitmap; // block-sized, b5g6r5, owns its pixels
   Wasp_Screen *workScreen; // over workBitmap, with the context's stereo mode
   int offscreenSupported;
+  int registered; // with the memory manager
+  int lockDepth; // the context lock is held (memory is then not shed)
 };
+
+// The cost the memory manager is quoted for off-screen tiles: below a
+// decoded picture's, as a tile is drawn again from what the document holds.
+enum { Tiling_EvictionCost = 50 };
 
 /* ---- create and destroy ------------------------------------------------------------ */
 
@@ -98,6 +104,10 @@ void Tiling_Context_removeContainer(Tiling_Context *ctx, Tiling_Container *conta
 void Tiling_Context_processSignal(Tiling_Context *ctx, uint32_t priority);
 // Asks a running job to give up early (its result is dropped by its owner).
 void Tiling_Context_shutdownCurrent(Tiling_Context *ctx);
+
+// The memory manager's evict callback (data: the context): sheds
+// off-screen tiles unless the context lock is held. See cacheman.h.
+int Tiling_Context_cacheManEvict(void *data, int *bytes, int limit);
 
 // The worker's entry.
 void Tiling_processThread(void *ctx);

@@ -9,6 +9,8 @@
 int Tiling_Tile_create(Tiling_Item *item, int32_t column, int32_t row, Tiling_Block *block,
                        int32_t slot, int32_t score, Tiling_Tile **out) {
   *out = nullptr;
+  if (block->users == 0 && Tiling_Block_materialise(block))
+    return 1;
   Tiling_Tile *tile = (Tiling_Tile *)Pal_Mem_calloc(1, sizeof(Tiling_Tile));
   if (!tile)
     return 1;
