@@ -43,6 +43,12 @@
 //   txt 1000x / 1x         load 58x, cpu 8.4x, unchanged: the time is the page processor's first
 //                          pass, which loads and lays out each of the 1,864 pages before the load
 //                          ends; the reader's own pass over the file is about 16 ms of it
+// The load of a document that loads on demand reported once the pages around the shown one
+// are in, the rest of the first pass then laid out behind it 32 pages a pass (KELDA_BENCH_RUNS=3,
+// the build before against the build with it):
+//   txt 1000x / 1x         load 2339 ms (70.9x), cpu 2170 ms (8.4x)
+//                          -> load 661 ms (20.0x), cpu 1137 ms (4.4x); what is left is the
+//                          layout's first pass over the 1,864 placeholder pages (about 580 ms)
 // The sheet's cell record, 40 bytes before and 32 after (the address, type
 // and shared string in narrow fields), the same builds compared:
 //   xlsx_rows              100k and 150k open, 200k and 300k refused (150k was refused before);

@@ -187,4 +187,35 @@ TEST_F(FileViewerPages, TextPagesAreFull) {
     }
 }
 
+// A long plain text (600 pages) is reported loaded once the pages around
+// its first are in, while the rest still load behind it: it is reported
+// loaded once only, and End then reaches its last page, which the page
+// counter counts.
+TEST_F(FileViewerPages, ALongTextLoadsBehindItsFirstPageAndEndReachesItsLastPage) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  {
+    std::ofstream text(documents / "long.txt");
+    for (int i = 1; i <= 600 * 66 - 30; i++) text << "line " << i << "\n";
+  }
+  {
+    std::ofstream out(folder / "script");
+    out << "0 wait idle 120000\n+10 key down 0xF057\n+10 key up 0xF057\n+100 wait idle 120000\n+0 exit\n";
+  }
+  ViewerRun run =
+      ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), "long.txt"},
+                     {"KELDA_DIRECTORY=" + documents.string(),
+                      std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loaded "), 1) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, " did not open"), 0) << run.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << run.out;
+  EXPECT_EQ(pages.back(), "FileViewer: page 600/600") << run.out;
+  std::vector<std::string> counter = OpenHarness_linesWith(run.out, {"FileViewer: counter "});
+  ASSERT_FALSE(counter.empty()) << run.out;
+  EXPECT_EQ(counter.back(), "FileViewer: counter 600/600") << run.out;
+}
+
 } // namespace

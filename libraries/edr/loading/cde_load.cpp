@@ -194,7 +194,12 @@ void cleanup(void *data) {
   Edr_Obj_releaseHandle(doc, t->root);
   t->root = nullptr;
   bool finished = false;
-  if (code == 0 && t->serving) {
+  // The load of a document that loads on demand may have been reported
+  // done while its first pass went on; whatever ends that pass, the load
+  // is reported once, and a run that only serves pages reports none.
+  bool reported = !t->serving && t->started && Edr_getOnDemandLoading(doc) && !Cde_onDemandClaimLoadReport(doc);
+  if (reported && (code == 51 || code == Cde_Error_Aborted)) code = 0; // closed while the rest loaded
+  if (code == 0 && (t->serving || reported)) {
     // Pages served, or nothing to serve: the document's load ended long ago.
   } else if ((code == 0 && t->started) || code == 25088) {
     finished = true;

@@ -4,6 +4,7 @@
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/loading/cde_load.h"
 #include "libraries/edr/tree/edr_document.h"
+#include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/loading/edr_manager.h"
 #include "libraries/edr/tree/edr_properties.h"
@@ -31,8 +32,9 @@ void restart(CdeOnDemand *od) {
   Error_signalOomIfOom(Cde_loadDoc(od->context, od->doc, nullptr, nullptr, 0));
 }
 
-// Loads (want 1) or clears (want 0) one page.
-int load(CdeOnDemand *od, int page, int want) {
+// Loads (want 1) or clears (want 0) one page; a page loaded without
+// layOut waits for the caller's layout pass.
+int load(CdeOnDemand *od, int page, int want, bool layOut = true) {
   Edr *doc = od->doc;
   int placeholder = Edr_getPlaceHolderState(doc, page);
   if ((want && !placeholder) || (!want && placeholder)) return 0;
@@ -44,7 +46,7 @@ int load(CdeOnDemand *od, int page, int want) {
       err = agent != nullptr && agent->translatePage != nullptr ? agent->translatePage(doc, page) : 0;
       ReserveMem_requireEnd(od->context);
       if (err == 0) err = Edr_setPlaceHolderState(doc, page, 0);
-      if (err == 0) err = Edr_DocManager_layoutOnDemand(doc);
+      if (err == 0 && layOut) err = Edr_DocManager_layoutOnDemand(doc);
       if (err == 0) return 0;
     } else {
       ReserveMem_requireEnd(od->context);
@@ -76,7 +78,14 @@ struct Processor {
   int last;
   int result;
   bool stop;
+  int batchFirst; // pages [batchFirst, od->nextPage) wait for one layout pass
+  int batched;
 };
+
+// Pages the first pass loads behind a reported load before one layout
+// pass lays them all out: a pass (and the page events it sends) per page
+// costs more than the pages themselves.
+enum { BatchPages = 32 };
 
 // Records r; true when the processor must end.
 void outcome(Processor *p, int r) {
@@ -98,6 +107,30 @@ void outcome(Processor *p, int r) {
 }
 
 bool outsideWindow(Processor *p, int page) { return page < p->first || page > p->last; }
+
+// Lays out the pages the first pass loaded without a pass of their own;
+// entered without the mutex. When the pass fails the pages go back to
+// placeholders, to be loaded again.
+void flush(Processor *p) {
+  if (p->batched == 0) return;
+  CdeOnDemand *od = p->od;
+  Edr *doc = od->doc;
+  Pal_Thread_doMutexLock(&od->mutex);
+  int end = od->nextPage;
+  Pal_Thread_doMutexUnlock(&od->mutex);
+  p->batched = 0;
+  int r = Edr_DocManager_layoutOnDemand(doc);
+  for (int page = p->batchFirst; page < end; page++) {
+    if (Edr_getOnDemandLoadingState(doc, page) != Cde_Page_Loading) continue;
+    if (r == 0) {
+      Edr_setOnDemandLoadingState(doc, page, Cde_Page_Loaded);
+      continue;
+    }
+    Edr_setOnDemandLoadingState(doc, page, Cde_Page_Wanted);
+    clearIgnoringOom(p->od, page);
+  }
+  outcome(p, r);
+}
 
 // Serves the first queued request, for page; entered without the mutex.
 void serve(Processor *p, int page, int mode) {
@@ -313,6 +346,21 @@ int Cde_getSelectedPage(Edr *doc) {
   return page;
 }
 
+int Cde_onDemandClaimLoadReport(Edr *doc) {
+  CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+  if (od == nullptr) return 1;
+  Pal_Thread_doMutexLock(&od->mutex);
+  int claimed = od->loadReported ? 0 : 1;
+  od->loadReported = 1;
+  Pal_Thread_doMutexUnlock(&od->mutex);
+  return claimed;
+}
+
+int Cde_onDemandLoadReported(Edr *doc) {
+  CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+  return od != nullptr && od->loadReported;
+}
+
 int Cde_getOnDemandMode(Edr *doc) {
   CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
   if (od == nullptr) return 0;
@@ -412,6 +460,12 @@ int Cde_onDemandProcess(Edr *doc) {
     Cde_onDemandWindow(od->selectedPage, od->before, od->after, p.pages, &p.first, &p.last);
     int mode = od->mode;
     if (mode == Cde_OnDemand_Finished) break;
+    if (p.batched > 0 && (od->requests != nullptr || od->reload || od->nextPage >= p.pages || p.batched >= BatchPages)) {
+      // A request or a window is served over laid-out pages only.
+      Pal_Thread_doMutexUnlock(&od->mutex);
+      flush(&p);
+      continue;
+    }
     if (od->requests != nullptr) {
       int page = od->requests->page;
       Pal_Thread_doMutexUnlock(&od->mutex);
@@ -425,6 +479,14 @@ int Cde_onDemandProcess(Edr *doc) {
       continue;
     }
     if (mode == Cde_OnDemand_Window) break;
+    if (!od->loadReported) {
+      // The window is in and nothing waits: the document is ready to be
+      // used, and the rest of the first pass goes on behind it.
+      od->loadReported = 1;
+      Pal_Thread_doMutexUnlock(&od->mutex);
+      Error_signalOomIfOom(Edr_Event_dispatchInfoActual(od->context, 9, doc, 0));
+      continue;
+    }
     if (od->nextPage >= p.pages) {
       od->mode = Cde_OnDemand_Finished;
       break;
@@ -435,16 +497,23 @@ int Cde_onDemandProcess(Edr *doc) {
       Edr_setOnDemandLoadingState(doc, page, Cde_Page_Wanted);
       Edr_setOnDemandLoadingState(doc, page, Cde_Page_Loading);
     }
-    int r = load(od, page, 1);
+    // Behind a reported load the pages are laid out in batches.
+    bool batch = od->loadReported != 0;
+    if (batch && p.batched == 0) p.batchFirst = page;
+    int r = load(od, page, 1, !batch);
     if (Edr_getOnDemandLoadingState(doc, page) == Cde_Page_Loading) {
       if (r == 0) {
-        Edr_setOnDemandLoadingState(doc, page, Cde_Page_Loaded);
+        if (batch)
+          p.batched++;
+        else
+          Edr_setOnDemandLoadingState(doc, page, Cde_Page_Loaded);
         continue;
       }
       Edr_setOnDemandLoadingState(doc, page, Cde_Page_Wanted);
     }
     outcome(&p, r);
   }
+  if (p.stop) flush(&p);
   if (!p.stop) {
     // Finish: entered with the mutex held.
     Edr_clearDaActive(doc);

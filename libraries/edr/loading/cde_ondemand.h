@@ -52,6 +52,7 @@ struct CdeOnDemand {
   int before;
   int after;
   int reload; // restart the window pass
+  int loadReported; // the document's load was reported done
   CdeOnDemandRequest *requests;
 };
 
@@ -89,8 +90,17 @@ int Cde_requestPageBegin(Edr *doc, Cde_PageNotifyFn notify, void *userData, int 
 void Cde_requestPageEnd(Edr *doc, CdeOnDemandRequest *request);
 
 // Serves page requests of an on-demand document until it finishes or is
-// shut down; the first error met (out of memory is reported as 0).
+// shut down; the first error met (out of memory is reported as 0). In the
+// first pass the document's load is reported done (info 9) as soon as the
+// window around the selected page is loaded and no request waits: the
+// other pages are then loaded behind it, on the same job.
 int Cde_onDemandProcess(Edr *doc);
+// Claims the report of the load's end: 1 when the caller is to send it (a
+// document without a record always), 0 when it was sent already. A load
+// that has been reported stays reported.
+int Cde_onDemandClaimLoadReport(Edr *doc);
+// 1 once the load of an on-demand document was reported done; no lock.
+int Cde_onDemandLoadReported(Edr *doc);
 
 // The window [*first, *last] around selected for a document of pages
 // pages, and the page at position k of the window order (selected, +1, -1,

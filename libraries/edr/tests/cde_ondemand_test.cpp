@@ -23,6 +23,7 @@ struct PagedAgent {
   int failPage = -1;  // translatePage fails once for this page
   int failCode = 0;
   int seamPage = -1;  // the content of this page cannot be allocated, once
+  int beforeReport = -1; // pages loaded when the load was first seen reported
 };
 PagedAgent *current = nullptr;
 
@@ -42,6 +43,8 @@ int translatePage(void *doc, int page) {
     Edr_Obj_releaseHandle((Edr *)doc, section);
     if (err != 0) return err;
   }
+  if (current->beforeReport < 0 && Cde_onDemandLoadReported((Edr *)doc))
+    current->beforeReport = (int)current->loaded.size();
   current->loaded.push_back(page);
   return 0;
 }
@@ -346,6 +349,36 @@ TEST_F(OnDemandServing, TurningAPageOrAskingForOneStartsNoNewLoad) {
       EXPECT_TRUE(e.second != 0 && e.second != 9 && e.second != 15 && e.second != 16) << "kind " << e.second;
   }
   EXPECT_EQ(doc->loadingState, 2);
+  run([&] { Edr_destroy(doc); });
+}
+
+// The load is reported done (once) as soon as the window around the shown
+// page is in; the first pass then loads every other page behind it, and the
+// run's end reports nothing more.
+TEST_F(OnDemandServing, AFirstPassReportsTheLoadOnceItsWindowIsInThenLoadsTheRest) {
+  Edr *doc = nullptr;
+  run([&] {
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+    paged_doc(doc, root, 40);
+    Edr_Obj_releaseHandle(doc, root);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    od->before = od->after = 2;
+    od->selectedPage = 0;
+    EXPECT_EQ(Cde_onDemandProcess(doc), 0);
+    EXPECT_EQ(Cde_onDemandClaimLoadReport(doc), 0); // the end of the run sends no second report
+    Event_waitQueueEmpty(ctx->events);
+  });
+  EXPECT_EQ(paged.beforeReport, 3); // pages 0, 1 and 2: the window
+  ASSERT_EQ(paged.loaded.size(), 40u);
+  EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_Finished);
+  for (int i = 0; i < 40; i++) {
+    EXPECT_EQ(Edr_getPlaceHolderState(doc, i), 0) << i;
+    EXPECT_EQ(Edr_getOnDemandLoadingState(doc, i), Cde_Page_Loaded) << i;
+  }
+  int reports = 0;
+  for (const std::pair<int, int> &e : heard) reports += e.first == Event_Type_Information && e.second == 9;
+  EXPECT_EQ(reports, 1);
   run([&] { Edr_destroy(doc); });
 }
 
