@@ -45,6 +45,20 @@
 // rows refused -> 49.9 MiB; first screen 72 / 135 / 271 ms -> 44 / 73 /
 // 142 ms, 8000_over_4000 1.75; paragraphs 1.37 -> 1.22 KB a paragraph;
 // small tables 1.80 -> 1.61 KB a cell (2,000 tables refused -> 51.9 MiB).
+// Figures of text objects without padding (88 bytes, a 96-byte heap block,
+// was 96 and 112; two a cell) and of the heap taking a smaller chunk where
+// the cap refuses a standard one of 8 MiB (under the 64 MiB cap it stopped
+// at seven, some 56 MiB), KELDA_BENCH_RUNS=1, heap once settled, before ->
+// after: table-4000 18.59 -> 18.11 MiB, table-10000 41.84 -> 40.63 MiB
+// (1.01 -> 0.98 KB a cell), tables-500 10.99 -> 10.75 MiB, tables-2000
+// 36.02 -> 35.03 MiB. In the release program (64 MiB cap, 800 x 1000,
+// End pressed): a table of 9,500 or 10,000 rows refused -> opens (11,000
+// opens, 12,000 is refused); 2,500 small tables and 40,000 paragraphs
+// refused -> open. Allocation sites at the refusal of 10,000 rows before
+// (a temporary counter on the engine's allocator): the model's groups 12.2
+// MB and texts 3.8 MB, cell boxes and paragraph boxes 6.1 MB, texts 5.3 MB,
+// the screen's bitmaps 13.1 MB, the cells not yet placed 1.8 MB, with
+// 56.9 MB of blocks in use (headers included) when a 64-byte request failed.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -103,10 +103,13 @@ typedef struct Layout_BorderSide {
 } Layout_BorderSide;
 
 // Kind parts, found right after the header.
+// The two 4-byte fields lead, so that the part holds no padding: a text
+// object is 88 bytes, one 96-byte heap block (a line of a table's cells
+// has two of them a cell).
 typedef struct Layout_TextPart {
   int32_t length; // 16-bit units
-  struct Layout_TextAttrs *attrs;
   Layout_Colour colour;
+  struct Layout_TextAttrs *attrs;
   uint16_t *text;
 } Layout_TextPart;
 

@@ -760,6 +760,10 @@ TEST_F(Flow, BoxesHoldTheSidesTheyDrawAndMarksShareTheirText) {
         ASSERT_EQ(t->length, 1);
         EXPECT_EQ(t->text[0], 0xB6);
         EXPECT_EQ(o->flags1 & Layout_Flag1_OwnsData, 0);
+        // A text's part holds no padding (its two 4-byte fields lead), so
+        // that the object takes a 96-byte heap block, not a 112-byte one.
+        EXPECT_EQ(Edr_Layout_StaticObject_getBaseSize(o),
+                  sizeof(Edr_Layout_StaticObject) + 2 * sizeof(int32_t) + 2 * sizeof(void *));
         marks++;
       }
     }

@@ -414,13 +414,35 @@ int addChunk(Heap_Statics *st, Heap_Chunk c) {
   return 1;
 }
 
+// A chunk of size bytes from the host, within the limit; null when refused
+// (size may then have changed).
+unsigned char *obtainChunk(Heap_Statics *st, size_t *size) {
+  if (!Heap_Plat_checkFree(*size)) return nullptr;
+  if (st->limit != 0 && st->totalObtained + *size > st->limit) return nullptr;
+  return (unsigned char *)Host_malloc(size);
+}
+
 // Obtains a chunk big enough for a block of need bytes; its whole block,
-// marked free but in no tree, or null.
+// marked free but in no tree, or null. A growing heap asked for less than a
+// standard chunk whose standard chunk is refused (the last few MiB under the
+// host's cap or the limit) takes a smaller one: half a standard chunk, then
+// halves of that while they hold the block, then just the block. Such a
+// chunk is never a return candidate: it stays until the heap ends.
 unsigned char *createBlock(Heap_Statics *st, size_t need) {
-  size_t size = need < HEAP_RETURN_CANDIDATE ? HEAP_STANDARD_CHUNK : need + Heap_Align;
-  if (!Heap_Plat_checkFree(size)) return nullptr;
-  if (st->limit != 0 && st->totalObtained + size > st->limit) return nullptr;
-  unsigned char *base = (unsigned char *)Host_malloc(&size);
+  size_t standard = need < HEAP_RETURN_CANDIDATE ? HEAP_STANDARD_CHUNK : need + Heap_Align;
+  size_t size = standard;
+  unsigned char *base = obtainChunk(st, &size);
+  if (base == nullptr && st->growing && standard == HEAP_STANDARD_CHUNK) {
+    const size_t least = need + Heap_Align + Heap_Header + 8;
+    for (size_t half = HEAP_STANDARD_CHUNK / 2; base == nullptr && half >= least && half >= 0x40000; half /= 2) {
+      size = half;
+      base = obtainChunk(st, &size);
+    }
+    if (base == nullptr) {
+      size = least;
+      base = obtainChunk(st, &size);
+    }
+  }
   if (base == nullptr) return nullptr;
   Heap_Chunk c = {base, size};
   if (size < Heap_Header + 8 + Heap_MinBlock || chunkBlockSize(c) < Heap_MinBlock) {

@@ -49,7 +49,9 @@ constexpr size_t Heap_SplitMin = 64;  // a smaller remainder is not split off
 constexpr size_t Heap_InitialSize = 0x800000;
 
 // Standard chunk asked of the host for requests below 8 MiB: its block is
-// exactly 8 MiB. Blocks of 8 MiB or more are candidates for return.
+// exactly 8 MiB (where the host's cap or the limit refuses one, a smaller
+// chunk that holds the request, kept until the heap ends). Blocks of 8 MiB
+// or more are candidates for return.
 #define HEAP_STANDARD_CHUNK (0x800000u + 16u)
 #define HEAP_RETURN_CANDIDATE 0x800000u
 

@@ -471,6 +471,30 @@ TEST(HeapGrowth, CapHoldsWithBlocksInBins) {
   Heap_free(p);
 }
 
+// A cap a few MiB past the last standard chunk: small blocks fill those MiB
+// too, in smaller chunks (a heap under a 64 MiB cap would otherwise stop
+// at seven standard chunks, with most of the eighth's room unused), and the
+// heap never passes the cap.
+TEST(HeapGrowth, TheRoomPastTheLastStandardChunkIsUsed) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(1));
+  initialBlock();
+  size_t obtained = Heap_getTotalObtained();
+  size_t limit = obtained + HEAP_STANDARD_CHUNK + (3u << 20);
+  Heap_setLimit(limit);
+  std::vector<void *> blocks;
+  for (void *p; (p = Heap_malloc(100)) != nullptr;) blocks.push_back(p);
+  EXPECT_LE(Heap_getTotalObtained(), limit);
+  EXPECT_GE(Heap_getTotalObtained(), limit - (1u << 20)) << "the room past the standard chunk was taken";
+  EXPECT_EQ(Heap_getFailState(), Heap_FailRecorded);
+  Heap_setFailState(Heap_FailNone);
+  for (void *p : blocks) Heap_free(p);
+  EXPECT_EQ(Heap_getAllocCount(), 0u);
+  void *p = Heap_malloc(200);
+  EXPECT_NE(p, nullptr);
+  Heap_free(p);
+}
+
 // A grown chunk nearly full of small blocks: half of them freed wait in
 // the bins, and the chunk still goes back with its last block while the
 // initial chunk stays full. Freed upwards, a block is joined with no binned
