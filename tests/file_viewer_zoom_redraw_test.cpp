@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The colour of the cells of the document's grid where no page covers
-// them.
-const uint32_t Strip = 0x293442;
+// them, and of the one-pixel outline drawn around a page's area.
+const uint32_t Strip = 0x293442, Outline = 0x808080;
 
 // A 24-bit BMP of width x height: red across, green down, blue 200 (far
 // from the screen's dark background and from the strip colour).
@@ -68,10 +68,10 @@ struct Box {
 int openedTop(const OpenHarness_Image &image) { return image.height / 8; }
 int zoomedTop(const OpenHarness_Image &image) { return image.height / 16; }
 
-// The box of the pixels from row top down that are not the background
-// colour (the colour at the left edge's middle), leaving out the columns
-// at the right edge where the scroll indicator may stand; and how many
-// pixels there are the strip colour.
+// The box of the pixels from row top down that are neither the background
+// colour (the colour at the left edge's middle) nor the outline's, leaving
+// out the columns at the right edge where the scroll indicator may stand;
+// and how many pixels there are the strip colour.
 Box drawnBox(const OpenHarness_Image &image, int top, uint32_t background, int *strip) {
   Box b{image.width, image.height, 0, 0};
   *strip = 0;
@@ -79,7 +79,7 @@ Box drawnBox(const OpenHarness_Image &image, int top, uint32_t background, int *
     for (int x = 0; x < image.width - 12; x++) {
       uint32_t c = image.at(x, y);
       *strip += OpenHarness_nearColour(c, Strip);
-      if (OpenHarness_nearColour(c, background)) continue;
+      if (OpenHarness_nearColour(c, background) || OpenHarness_nearColour(c, Outline)) continue;
       b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
       b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
     }
