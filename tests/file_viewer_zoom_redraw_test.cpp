@@ -5,8 +5,9 @@
 // the smaller picture), and Ctrl with plus grows it past the box it had
 // (not clipped to that box). The pictures are BMP files the test writes (a
 // small one the open shows at the largest zoom, a larger one fitted to the
-// screen) and, when the corpus is there, a PNG of it. With KELDA_OPEN_KEEP
-// the screenshots are kept.
+// screen) and, when the corpus is there, a PNG of it and a PDF page
+// zoomed in. A failing case keeps its screenshots (before.png, after.png);
+// with KELDA_OPEN_KEEP a passing one keeps them too.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -62,11 +63,10 @@ struct Box {
   int height() const { return y1 - y0; }
 };
 
-// The top bar and the file's title stand over the top of the screen as
-// the file opens, and the title alone (above a sixteenth of the screen's
-// height) once a key was pressed: the picture is looked for below them.
-int openedTop(const OpenHarness_Image &image) { return image.height / 8; }
-int zoomedTop(const OpenHarness_Image &image) { return image.height / 16; }
+// The top bar and the file's title stand over the top of the screen (above
+// a sixth of its height) as the file opens and may still after the key:
+// the picture is looked for below them.
+int top(const OpenHarness_Image &image) { return image.height / 6; }
 
 // The box of the pixels from row top down that are neither the background
 // colour (the colour at the left edge's middle) nor the outline's, leaving
@@ -135,18 +135,17 @@ TEST_P(FileViewerZoomRedraw, TheZoomedPictureIsDrawnWholeAndNothingOfItsOldBoxSt
   fs::copy_file(r.thenPng, folder + "/after.png");
   const uint32_t background = before.at(0, before.height / 2);
   int stripBefore = 0, stripAfter = 0;
-  Box b = drawnBox(before, openedTop(before), background, &stripBefore),
-      a = drawnBox(after, zoomedTop(after), background, &stripAfter);
+  Box b = drawnBox(before, top(before), background, &stripBefore),
+      a = drawnBox(after, top(after), background, &stripAfter);
   ASSERT_GT(b.width(), 0) << "no picture on the first screen";
   ASSERT_GT(a.width(), 0) << "no picture after the zoom";
   EXPECT_EQ(stripBefore, 0) << "the strip colour shows around the picture as it opened";
   EXPECT_EQ(stripAfter, 0) << "the strip colour shows around the zoomed picture (the old box left drawn)";
   // A zoom step changes the size by a fifth or more; the picture fills
-  // the screen where it grows past it (up to the title's row, not only to
-  // the box it had).
+  // the screen where it grows past it (not only the box it had).
   if (c.in) {
     EXPECT_GE(a.width(), std::min(after.width, b.width() * 6 / 5)) << "the picture did not grow across";
-    EXPECT_GE(a.height(), std::min(after.height - zoomedTop(after), b.height() * 6 / 5))
+    EXPECT_GE(a.height(), std::min(after.height - top(after), b.height() * 6 / 5))
         << "the picture did not grow down";
   } else {
     EXPECT_LE(a.width(), b.width() * 5 / 6) << "the drawn box did not shrink across";
@@ -160,6 +159,7 @@ const ZoomCase Cases[] = {
     {"small_out", nullptr, 32, 32, false},
     {"large_in", nullptr, 300, 200, true},
     {"corpus_png_out", "png/basi0g08.png", 0, 0, false},
+    {"corpus_pdf_in", "pdf/TAMReview.pdf", 0, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pictures, FileViewerZoomRedraw, ::testing::ValuesIn(Cases),
