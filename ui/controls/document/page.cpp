@@ -256,13 +256,23 @@ static int pageSetExtent(UIControl_Control *c, int32_t x, int32_t y, int32_t w, 
   return err;
 }
 
+// A scale given sizes the control to the page at that scale. In dummy mode
+// the client's move reaches the control through moveControl; outside it
+// nothing does, so the control takes the size itself (and places its client
+// again), or what holds it (a grid's cell) would keep the old page's size.
 static void pageSetScale(UIControl_Control *c, int32_t sx, int32_t sy) {
-  PageClient *k = pageClient((UIControl_Page *)c);
+  UIControl_Page *p = (UIControl_Page *)c;
+  PageClient *k = pageClient(p);
   if (k == nullptr) return;
-  ((UIControl_Page *)c)->fitting = 0;
+  p->fitting = 0;
   UnidispPanzoom_setFitToMode(k->inner, 0);
   int err = UnidispClient_setZoomScale(k->inner, sx, sy);
   Error_signalOomIfOom(err == Error_OutOfMemory ? err : 0);
+  if (err == 0 && k->haveChangeable && !p->following) {
+    p->following = 1;
+    followFit(p);
+    p->following = 0;
+  }
 }
 
 static int pageInit(UIControl_Control *c, UIControlContext *context) {
