@@ -100,8 +100,8 @@ const char *knownFault(const std::string &document, const std::string &word) {
                                    "mark selects the word less its last letter, which typing over keeps"},
       {"docx/checkboxes.docx", "checkboxes", "known fault: typing over a paragraph's last word drops the run after "
                                              "it that holds only a space"},
-      {"xls/testEXCEL_95.xls", "", "known fault: an Excel 95 workbook opens for viewing only, yet a double tap on "
-                                   "a cell brings its text entry, whose OK fails (error 19) and changes nothing"},
+      {"xls/testEXCEL_95.xls", "", "an Excel 95 workbook opens for viewing only: a double tap on a cell says it "
+                                   "cannot be edited and brings no text entry"},
       {"xls/ar.org.apsme.www_Form%20Inscripcion%20Curso%20NO%20Socios.xls", "",
        "known fault: what is typed into the text entry of the form's label cells is not saved (the cell keeps "
        "its text)"},

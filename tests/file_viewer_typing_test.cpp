@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -633,6 +634,62 @@ TEST(FileViewerCellTyping, TypingOverASelectedCellReplacesItAndAnEditAppends) {
                                        "print(repr(s['A1'].value), repr(s['A2'].value))\" '" +
                                        document.string() + "'");
   EXPECT_EQ(saved, "88 7788\n") << run.out;
+  if (!::testing::Test::HasFailure()) KeldaTest_dropFolder(folder);
+  else printf("kept for a look: %s\n", folder.c_str());
+}
+
+// A workbook the viewer opens for viewing only (an Excel 95 file): neither
+// a double tap on a text cell nor a key typed over it brings the cell's
+// text entry, whose OK could only fail; the warning strip at the top says
+// the document cannot be edited, and the file is left as it was.
+TEST(FileViewerCellTyping, AWorkbookOpenedForViewingOnlyOffersNoCellEditor) {
+  const fs::path source = fs::path(KELDA_CORPUS_DIR) / "xls" / "testEXCEL_95.xls";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/kelda-fvviewonly-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const fs::path folder = dir, document = folder / "viewonly.xls";
+  fs::copy_file(source, document);
+  fs::permissions(document, fs::perms::owner_read | fs::perms::owner_write);
+  // B4 ("Number") as the sheet opens; the editor's OK stands at the
+  // bottom right of its sheet, the warning strip along the top.
+  ViewerScript events("wait idle 120000");
+  events.tap(100, 320, 259);
+  events.tap(100, 320, 259);
+  events.at(0, "wait idle 30000");
+  events.at(0, "screenshot " + (folder / "tapped.png").string());
+  events.at(0, "key down Q");
+  events.at(50, "key up Q");
+  events.at(0, "wait idle 30000");
+  events.at(0, "screenshot " + (folder / "typed.png").string());
+  events.at(0, "exit");
+  ASSERT_TRUE(events.write((folder / "script").string()));
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
+                                  document.filename().string()},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  ASSERT_NE(run.out.find("FileViewer: attributes 4\n"), std::string::npos) << "not opened for viewing only\n" << run.out;
+  // Pixels are 0xRRGGBB.
+  auto green = [](uint32_t c) {
+    int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+    return g > r + 40 && g > b + 40;
+  };
+  auto yellow = [](uint32_t c) {
+    int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+    return r > 200 && g > 200 && b + 30 < r;
+  };
+  for (const char *shot : {"tapped", "typed"}) {
+    SCOPED_TRACE(shot);
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng((folder / (std::string(shot) + ".png")).string(), &image)) << run.out;
+    EXPECT_FALSE(green(image.at(937, 730))) << "the cell's text entry is up: " << std::hex << image.at(937, 730);
+    EXPECT_TRUE(yellow(image.at(500, 40))) << "no warning strip: " << std::hex << image.at(500, 40);
+  }
+  std::ifstream a(source, std::ios::binary), b(document, std::ios::binary);
+  EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}))
+      << "the file changed";
   if (!::testing::Test::HasFailure()) KeldaTest_dropFolder(folder);
   else printf("kept for a look: %s\n", folder.c_str());
 }

@@ -259,6 +259,12 @@ UE2Error *editText(UE2FileViewerApp *app) {
 
 void UE2FileViewerApp_editCell(UE2FileViewerApp *app) {
   if (app == nullptr) return;
+  // A sheet opened for viewing only has no cell editor: whatever OK would
+  // put in would fail. The warning says it cannot be edited instead.
+  if (!app->documentEditable) {
+    UE2FileViewerApp_showNotEditableWarning(app);
+    return;
+  }
   char *text = nullptr;
   UE2Error_report(UE2FileViewer_getSelectionText(app->blades.fileViewer, &text));
   UE2FileViewerApp_openTextEntryDialogue(app, text, 11, 1, 0, 0, 1, editTextDialogCompleteCb, app);
@@ -274,6 +280,10 @@ void UE2FileViewerApp_documentKeyCallback(uintptr_t, uintptr_t, uintptr_t key, u
   if (app == nullptr || released != 0 || key < 32 || key == 0x7F || key > 0xFFFF || (key >= 0xD800 && key <= 0xDFFF))
     return;
   if (app->blades.viewerOnly || app->blades.fileType != ViewerFile_Sheet || app->questionDialog != nullptr) return;
+  if (!app->documentEditable) {
+    UE2FileViewerApp_showNotEditableWarning(app);
+    return;
+  }
   if ((app->selectionState & (Selection_Shown | Selection_Caret)) != Selection_Shown ||
       !(app->selectionCapabilities & 0x2))
     return;
