@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "bench/bench_support.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/edr/edr.h"
@@ -58,7 +59,7 @@ int addReference(Edr *doc, Edr_Obj parent, const uint16_t *text) {
 void chartRun(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
   if (Edr_create(engine, &doc, &root) != 0) return;

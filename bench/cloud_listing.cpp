@@ -19,6 +19,7 @@
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/network/cloud/dropbox.h"
 #include "libraries/network/cloud/json_parser.h"
@@ -136,7 +137,7 @@ bool engineUp() {
           return err != 0 ? err : Fs_Systems_registerDropboxFss(k, flag);
         };
         job->err = Fs_initialise(c, registrar);
-        if (job->err == 0) job->err = NetMan_configure(c->netMan);
+        if (job->err == 0) job->err = NetMan_configure(Network_slot(c)->netMan);
         if (job->err == 0) job->err = Dropbox_create(c, &connection);
         DropboxConfig *config = nullptr;
         std::string port = std::to_string(standIn().port);

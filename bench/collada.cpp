@@ -10,6 +10,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file_memory.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
@@ -34,7 +35,7 @@ std::string readModel(int index) {
 
 void BM_ColladaLoad(benchmark::State &state) {
   Kelda_Context *ctx = KeldaTest_context();
-  if (ctx->fileSystem == nullptr && Fs_initialise(ctx, Fs_Systems_registerLegacy) != 0) {
+  if (Files_slot(ctx)->fileSystem == nullptr && Fs_initialise(ctx, Fs_Systems_registerLegacy) != 0) {
     state.SkipWithError("no file system");
     return;
   }

@@ -25,9 +25,11 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/files/file.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/start/file_registrars.h"
 #include "ui/component/comp_lock.h"
@@ -39,6 +41,7 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/layout/layout_manager.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -62,12 +65,12 @@ struct Bench {
     char tmpl[] = "/tmp/kelda-bench-ctrlmgr-XXXXXX";
     dir = mkdtemp(tmpl) ? tmpl : "/tmp";
     setenv("KELDA_DIRECTORY", dir.c_str(), 1);
-    if (ctx->fileSystem == nullptr) Fs_initialise(ctx, Fs_Systems_registerLegacy);
-    if (!ctx->edgeTuning) Wasp_initialise(ctx);
+    if (Files_slot(ctx)->fileSystem == nullptr) Fs_initialise(ctx, Fs_Systems_registerLegacy);
+    if (!Rasteriser_slot(ctx)->edgeTuning) Wasp_initialise(ctx);
     if (ctx->properties == nullptr) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"benchctrl");
     if (ctx->propertyCallbacks == nullptr) Pal_Properties_initialiseCbHandlers(ctx);
-    if (ctx->layoutManagers == nullptr) LayoutManager_initialise(ctx);
-    if (ctx->uiModelMan == nullptr) UiModelMan_initialise(ctx);
+    if (UiModel_slot(ctx)->layoutManagers == nullptr) LayoutManager_initialise(ctx);
+    if (UiModel_slot(ctx)->uiModelMan == nullptr) UiModelMan_initialise(ctx);
     VTableManager_initialise(ctx);
     Comp_initialise(ctx);
     UnidispDisplay_create(ctx, W, H, 96, lock, unlock, update, none, none, this, 0, &display);
@@ -84,7 +87,7 @@ struct Bench {
     }
     static const uint16_t url[] = {'f', 'i', 'l', 'e', ':', '/', '/', '/', 'b', 'e', 'n', 'c', 'h',
                                    '.', 'm', 'o', 'd', 'e', 'l', 0};
-    if (UiModel_create(ctx->uiModelMan, &model) == 0) UiModel_loadModel(ctx, model, url);
+    if (UiModel_create(UiModel_slot(ctx)->uiModelMan, &model) == 0) UiModel_loadModel(ctx, model, url);
   }
   ~Bench() {
     UiModel_destroy(model);

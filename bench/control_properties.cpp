@@ -13,6 +13,7 @@
 #include "libraries/display/tree/disptree.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
@@ -70,7 +71,7 @@ struct Scene {
   IControlBaseClass *control = nullptr;
 
   Scene() {
-    if (!ctx->edgeTuning) Wasp_initialise(ctx);
+    if (!Rasteriser_slot(ctx)->edgeTuning) Wasp_initialise(ctx);
     UnidispDisplay_create(ctx, W, H, 128, Host::lock, Host::unlock, Host::update, Host::none, Host::none, &host,
                           0, &display);
     UnidispManagerDefaultConstructor_create(0, 0, &constructor);

@@ -13,6 +13,7 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/heap.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
@@ -23,6 +24,7 @@
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/layout/layout_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ struct ControlScreen {
 
   ControlScreen(Kelda_Context *context, int width, int height) : ctx(context) {
     host.pixels.assign((size_t)width * height, 0);
-    if (!ctx->edgeTuning) Wasp_initialise(ctx);
+    if (!Rasteriser_slot(ctx)->edgeTuning) Wasp_initialise(ctx);
     UnidispDisplay_create(ctx, width, height, 96, ControlScreen_Host::lock, ControlScreen_Host::unlock,
                           ControlScreen_Host::update, ControlScreen_Host::none, ControlScreen_Host::none, &host, 0,
                           &display);
@@ -55,7 +57,7 @@ struct ControlScreen {
     UnidispManager_displayAttach(root, display);
     VTableManager_initialise(ctx);
     Comp_initialise(ctx);
-    layout = ctx->layoutManagers == nullptr && LayoutManager_initialise(ctx) == 0;
+    layout = UiModel_slot(ctx)->layoutManagers == nullptr && LayoutManager_initialise(ctx) == 0;
     ControlManager_create(ctx, root, 0, &manager);
     Comp_lock(ctx);
   }

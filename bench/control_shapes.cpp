@@ -18,9 +18,11 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/images/image.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
@@ -62,9 +64,9 @@ struct Screen {
   bool ownImages = false;
 
   explicit Screen(int style) {
-    if (!ctx->edgeTuning)
+    if (!Rasteriser_slot(ctx)->edgeTuning)
       Wasp_initialise(ctx);
-    if (ctx->images == nullptr) {
+    if (Images_slot(ctx)->images == nullptr) {
       Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5);
       ownImages = true;
     }

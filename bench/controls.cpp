@@ -23,6 +23,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/animation/animation_effects.h"
@@ -58,7 +59,7 @@ struct Screen {
   std::vector<UnidispClient *> boxes;
 
   explicit Screen(bool withControls) {
-    if (!ctx->edgeTuning)
+    if (!Rasteriser_slot(ctx)->edgeTuning)
       Wasp_initialise(ctx);
     UnidispDisplay_create(ctx, W, H, 128, Host::lock, Host::unlock, Host::update, Host::none,
                           Host::none, &host, 0, &display);

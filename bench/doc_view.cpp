@@ -14,6 +14,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/docview/common_dispman.h"
 #include "libraries/docview/doc_view.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
@@ -78,7 +79,7 @@ void panView(void *data) {
   job->ok = false;
   static bool started = false;
   if (!started) {
-    if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+    if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
     Wasp_initialise(engine);
     Renderer_initialiseCore(engine);
     if (engine->properties == nullptr)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/drawingml/drawingml_autoshape.h"
 #include "libraries/drawingml/drawingml_theme.h"
@@ -125,7 +126,7 @@ struct Work {
 
 void drawDeck(void *data) {
   Work *w = (Work *)data;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
   if (Edr_create(engine, &doc, &root) != 0) return;

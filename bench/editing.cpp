@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "bench/bench_support.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_primitive.h"
@@ -68,7 +69,7 @@ struct Doc {
 // The engine pieces the editing needs: the document engine, an event queue
 // for the edited flag's notices, CSS and the history property.
 bool setUp(bool history) {
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) {
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) {
     fprintf(stderr, "no document engine\n");
     return false;
   }

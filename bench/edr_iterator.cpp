@@ -7,6 +7,7 @@
 
 #include "bench/bench_support.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
@@ -28,7 +29,7 @@ Edr_Obj root;
 bool built;
 
 void build(void *) {
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   if (Edr_create(engine, &doc, &root) != 0) return;
   for (int i = 0; i < paragraphs; i++) {
     Edr_Obj p = nullptr;

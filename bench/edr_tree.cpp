@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "bench/bench_support.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
@@ -41,7 +42,7 @@ int countPre(Edr *, Edr_Obj, int *, int *, void *data) {
 void modelRun(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   size_t base = Pal_Mem_Test_allocatedBytes();
   auto start = Clock::now();
   Edr *doc = nullptr;

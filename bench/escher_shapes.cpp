@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/drawing/escher/escher_drawing.h"
 #include "libraries/drawing/escher/escher_metadata.h"
@@ -61,7 +62,7 @@ struct PresetWork {
 
 void drawPresets(void *data) {
   PresetWork *w = (PresetWork *)data;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) {
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) {
     w->err = 1;
     return;
   }

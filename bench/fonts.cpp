@@ -26,10 +26,12 @@
 #include "libraries/fonts/font_context.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_outline.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
@@ -51,7 +53,7 @@ Kelda_Context *engine() {
   static Kelda_Context *ctx = [] {
     Kelda_Context *c = KeldaTest_context();
     Fs_initialise(c, Fs_Systems_registerFileFss);
-    if (c->fonts == nullptr) Font_initialise_pre(c);
+    if (Fonts_slot(c)->fonts == nullptr) Font_initialise_pre(c);
     for (const char *dir : {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/droid"}) {
       Url *url = privateUrl(std::string("file://root") + dir + "/");
       Font_installFonts(c, url);
@@ -246,7 +248,7 @@ struct Target {
   Font_RenderParams params = {};
   Target(int width, int height) {
     Kelda_Context *ctx = engine();
-    if (ctx->edgeTuning == nullptr) Wasp_initialise(ctx);
+    if (Rasteriser_slot(ctx)->edgeTuning == nullptr) Wasp_initialise(ctx);
     if (Wasp_Screen_createAlphaAllocate(ctx, &screen, width, height, Pixel_Format_g8, 96, 0) != 0) screen = nullptr;
     dc.screen = screen;
     paint.colourKind = Wasp_FigureSource_Constant;
@@ -279,7 +281,7 @@ std::vector<uint16_t> cjkGlyphs() {
 void render(benchmark::State &state, const char *name, const std::vector<uint16_t> &text, int px, bool warm,
             int warmZoom = 1) {
   Kelda_Context *ctx = engine();
-  Font_Context *fc = ctx->fonts;
+  Font_Context *fc = Fonts_slot(ctx)->fonts;
   Font_Handle *h = nullptr;
   if (fc == nullptr || Font_open(ctx, &name, 1, 3, nullptr, &h) != 0) {
     state.SkipWithError("no fonts installed");

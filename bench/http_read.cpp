@@ -18,6 +18,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
@@ -164,7 +165,7 @@ bool engineUp() {
         auto *s = (Start *)data;
         Kelda_Context *c = KeldaTest_context();
         s->err = Fs_initialise(c, Fs_Systems_registerLegacy);
-        if (s->err == 0) s->err = NetMan_configure(c->netMan);
+        if (s->err == 0) s->err = NetMan_configure(Network_slot(c)->netMan);
         s->done = true;
       },
       &start, &start.done);

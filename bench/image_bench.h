@@ -10,6 +10,7 @@
 
 #include "bench/bench_support.h"
 #include "libraries/images/image.h"
+#include "libraries/images/images_slot.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ inline bool upImages(bool (*registerDecoders)()) {
   } job{registerDecoders};
   onSoftThread(
       [](void *data) {
-        if (engine->images == nullptr && Image_initialise(engine, nullptr, Image_Start_NoWorkers, 5) != 0) return;
+        if (Images_slot(engine)->images == nullptr && Image_initialise(engine, nullptr, Image_Start_NoWorkers, 5) != 0) return;
         registered = ((Job *)data)->registerDecoders();
       },
       &job);

@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "libraries/edr/edr_slot.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
@@ -35,9 +37,9 @@ inline void styled(Edr *doc, Edr_Obj g, const char *css) {
 inline bool layoutServicesUp() {
   static bool started = false;
   if (started) return true;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return false;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return false;
   Fs_initialise(engine, Fs_Systems_registerFileFss);
-  if (engine->fonts == nullptr) Font_initialise_pre(engine);
+  if (Fonts_slot(engine)->fonts == nullptr) Font_initialise_pre(engine);
   Url *url = privateUrl("file://root/usr/share/fonts/truetype/liberation2/");
   Font_installFonts(engine, url);
   Url_destroy(url);

@@ -7,6 +7,7 @@
 // bytes above the built document.
 #include "bench/layout_bench.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/layout/layout.h"
@@ -56,8 +57,8 @@ void run(void *data) {
   size_t base = Pal_Mem_Test_allocatedBytes();
   Heap_resetPeakAlloc();
   Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
-  engine->cde->flowMode = r->mode == 0 ? 2 : 1;
-  engine->cde->flowModeParameter = ViewWidth;
+  Edr_slot(engine)->cde->flowMode = r->mode == 0 ? 2 : 1;
+  Edr_slot(engine)->cde->flowModeParameter = ViewWidth;
   auto start = Clock::now();
   Edr_readLockDocument(doc);
   int err = Layout_walkEdr(doc, nullptr);
@@ -82,8 +83,8 @@ void run(void *data) {
     if (page != nullptr) Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
   }
   r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  engine->cde->flowMode = 0;
-  engine->cde->flowModeParameter = 0;
+  Edr_slot(engine)->cde->flowMode = 0;
+  Edr_slot(engine)->cde->flowModeParameter = 0;
   size_t peak = Heap_getPeakAlloc();
   r->peak = peak > base ? peak - base : 0;
   Pal_Mem_free(text);

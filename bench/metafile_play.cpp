@@ -20,6 +20,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/image_bench.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/tree/edr_document.h"
@@ -51,7 +52,7 @@ void bringUp(void *) {
   if (Fs_initialise(engine, Fs_Systems_registerLegacy) != 0) return;
   if (engine->uconv == nullptr && Uconv_initialise(engine) != 0) return;
   if (UconvCjk_installMaps(engine) != 0) return;
-  if (engine->images == nullptr && Image_initialise(engine, nullptr, Image_Start_NoWorkers, 5) != 0) return;
+  if (Images_slot(engine)->images == nullptr && Image_initialise(engine, nullptr, Image_Start_NoWorkers, 5) != 0) return;
   started = true;
 }
 

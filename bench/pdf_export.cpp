@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/tree/edr_document.h"
@@ -129,7 +130,7 @@ int clearChanged(Edr *, Edr_Obj obj, int *, int *, void *) {
 void exportRun(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   if (Fs_initialise(engine, Fs_Systems_registerFileFss) != 0) return;
   char tmpl[] = "/tmp/kelda_bench_fonts_XXXXXX";
   bool fontsUp = false;
@@ -259,7 +260,7 @@ Layout_Container *drawingPage(Edr *doc, int p) {
 void exportDrawingRun(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   if (Fs_initialise(engine, Fs_Systems_registerFileFss) != 0) return;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;

@@ -15,6 +15,7 @@
 
 #include "bench/bench_copy.h"
 #include "bench/bench_support.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/tree/edr_document.h"
@@ -78,7 +79,7 @@ void BM_Translate(benchmark::State &state, const char *name) {
 // starts and stops).
 bool fontsUp() {
   static bool up = [] {
-    if (engine->fonts == nullptr && Font_initialise_pre(engine) != 0) return false;
+    if (Fonts_slot(engine)->fonts == nullptr && Font_initialise_pre(engine) != 0) return false;
     Url *url = privateUrl("file://root/usr/share/fonts/truetype/liberation2/");
     int err = Font_installFonts(engine, url);
     Url_destroy(url);

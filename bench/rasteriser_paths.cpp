@@ -20,6 +20,7 @@
 #include "libraries/rasteriser/clipmask.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/stroke.h"
 #include "libraries/rasteriser/wasp.h"
@@ -90,7 +91,7 @@ struct Ours {
   int32_t dashes[3] = {20 * 256, 10 * 256, -1};
   explicit Ours(const Shape &s) {
     Kelda_Context *ctx = KeldaTest_context();
-    if (!ctx->edgeTuning) Wasp_initialise(ctx);
+    if (!Rasteriser_slot(ctx)->edgeTuning) Wasp_initialise(ctx);
     Wasp_Screen_createAlphaAllocate(ctx, &screen, W, H, Pixel_Format_b5g6r5, kRes, 0);
     memset(screen->colour.pixels, 0, (size_t)screen->colour.stride * H);
     Wasp_Path_create(&path, kRes * 256);

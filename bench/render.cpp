@@ -13,11 +13,13 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/box_renderer.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/render/display_list.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/renderer.h"
 #include "libraries/render/text_path_renderer.h"
 
@@ -34,8 +36,8 @@ struct Bench {
   Renderer_Target target = {};
   Renderer_Options options = {};
   Bench() {
-    if (ctx->edgeTuning == nullptr) Wasp_initialise(ctx);
-    if (ctx->renderer == nullptr) Renderer_initialiseCore(ctx);
+    if (Rasteriser_slot(ctx)->edgeTuning == nullptr) Wasp_initialise(ctx);
+    if (Render_slot(ctx)->renderer == nullptr) Renderer_initialiseCore(ctx);
     Wasp_Screen_create(ctx, &screen, W, H, Pixel_Format_b5g6r5, Dpi, pixels.data());
     target = {screen, nullptr, 0, 0};
     options.flags = Renderer_Flag_NoShutdownTest;

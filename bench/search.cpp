@@ -10,6 +10,7 @@
 #include "bench/bench_support.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_search.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
@@ -51,7 +52,7 @@ void lastKind(void *user, int, const Layout_SearchResultInfo *info) {
 void run(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
   if (Edr_create(engine, &doc, &root) != 0) return;

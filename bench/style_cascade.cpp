@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
@@ -73,7 +74,7 @@ Edr_StyleRule *rule(std::initializer_list<int32_t> nodes, int32_t specificity, i
 // root > 100 div > 33 p.cN > 2 span: 10,000 groups.
 void build(void *) {
   Fixture &f = fixture;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   if (Edr_create(engine, &f.doc, &f.root) != 0) return;
   Edr *doc = f.doc;
   if (Edr_setStringDictionary(doc, Ustrdict_create(nullptr)) != 0) return;

@@ -9,6 +9,7 @@
 #include <stdio.h>
 
 #include "bench/bench_support.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
@@ -36,7 +37,7 @@ int editable(Edr *, Edr_Obj, int *ok, void *) {
 }
 
 bool setUp(bool history) {
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) {
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) {
     fprintf(stderr, "no document engine\n");
     return false;
   }

@@ -13,6 +13,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/model/tests/layout_test_container.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 Kelda_Context *context() {
   Kelda_Context *ctx = KeldaTest_context();
-  if (ctx->layoutManagers == nullptr) LayoutManager_initialise(ctx);
+  if (UiModel_slot(ctx)->layoutManagers == nullptr) LayoutManager_initialise(ctx);
   return ctx;
 }
 

@@ -25,6 +25,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/application.h"
@@ -78,7 +79,7 @@ struct UE2Bench_Scene {
   // width × height; folder is a mkdtemp template for the engine's folder,
   // or null for a scene without fonts and layout managers.
   UE2Bench_Scene(int width, int height, const char *folder) : text(folder != nullptr) {
-    if (!ctx->edgeTuning) Wasp_initialise(ctx);
+    if (!Rasteriser_slot(ctx)->edgeTuning) Wasp_initialise(ctx);
     if (text) {
       Fs_initialise(ctx, Fs_Systems_registerFileFss);
       std::string tmpl = folder;

@@ -8,6 +8,7 @@
 
 #include "bench/ue2_bench.h"
 #include "libraries/platform/event/command_processor.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2_error.h"
 #include "ui/controls/text/label.h"
@@ -148,7 +149,7 @@ void rawCommands(void *) {
   delivery->count = 0;
   for (int i = 0; i < Events; i++) {
     Command *c = Command_create(countCommand, nullptr, nullptr, "bench");
-    if (c == nullptr || CommandProcessor_post(delivery->scene->ctx->ue2Event, &c) != 0) {
+    if (c == nullptr || CommandProcessor_post(Component_slot(delivery->scene->ctx)->ue2Event, &c) != 0) {
       Command_destroy(c);
       delivery->count++;
     }

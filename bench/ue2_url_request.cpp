@@ -20,6 +20,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/network/tcp.h"
 #include "libraries/network/tests/http_server.h"
 #include "libraries/platform/kelda_context.h"
@@ -132,7 +133,7 @@ Engine &engineUp() {
         Start *s = (Start *)data;
         Engine *e = s->e;
         s->err = Fs_initialise(ctx, Fs_Systems_registerLegacy);
-        if (s->err == 0) s->err = NetMan_configure(ctx->netMan);
+        if (s->err == 0) s->err = NetMan_configure(Network_slot(ctx)->netMan);
         if (s->err == 0) s->err = UE2Event_initialise(ctx);
         if (s->err == 0) s->err = ComponentManager_create(ctx, 0, &e->components);
         if (s->err == 0) s->err = ApplicationManager_create(ctx, &e->manager);

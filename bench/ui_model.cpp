@@ -16,6 +16,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/start/file_registrars.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -68,10 +69,10 @@ void BM_UiModel_FlattenedFromModelAndTheme(benchmark::State &state) {
   theme.push_back(0);
   for (auto _ : state) {
     UiModelMan_initialise(ctx);
-    int err = UiModelMan_loadSystem(ctx->uiModelMan, "big");
-    if (err == 0) err = UiModelMan_loadSystemTheme(ctx->uiModelMan, theme.data());
+    int err = UiModelMan_loadSystem(UiModel_slot(ctx)->uiModelMan, "big");
+    if (err == 0) err = UiModelMan_loadSystemTheme(UiModel_slot(ctx)->uiModelMan, theme.data());
     if (err != 0) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(UiModelMan_getSystemModel(ctx->uiModelMan));
+    benchmark::DoNotOptimize(UiModelMan_getSystemModel(UiModel_slot(ctx)->uiModelMan));
     UiModelMan_finalise(ctx);
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)f.modelBytes);
@@ -96,7 +97,7 @@ void BM_UiModel_SystemModelAtStartUp(benchmark::State &state) {
   Kelda_Context *ctx = KeldaTest_context();
   for (auto _ : state) {
     UiModelMan_initialise(ctx);
-    if (UiModelMan_loadSystem(ctx->uiModelMan, "system") != 0) state.SkipWithError("load failed");
+    if (UiModelMan_loadSystem(UiModel_slot(ctx)->uiModelMan, "system") != 0) state.SkipWithError("load failed");
     UiModelMan_finalise(ctx);
   }
 }

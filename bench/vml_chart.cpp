@@ -18,6 +18,7 @@
 #include "bench/bench_support.h"
 #include "libraries/drawingml/drawingml_chart.h"
 #include "libraries/drawingml/drawingml_vml.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_dict.h"
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/ooxml/ooxml_parser.h"
@@ -124,7 +125,7 @@ struct ChartWork {
 
 void readCharts(void *data) {
   ChartWork *w = (ChartWork *)data;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
   if (Edr_create(engine, &doc, &root) != 0) return;
@@ -149,7 +150,7 @@ struct Feed {
 
 void readVml(void *data) {
   int *drawn = (int *)data;
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Edr_slot(engine)->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
   if (Edr_create(engine, &doc, &root) != 0) return;

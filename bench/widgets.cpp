@@ -19,6 +19,7 @@
 #include "libraries/fonts/font.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/comp_lock.h"
@@ -62,7 +63,7 @@ struct Screen {
   UIControlContext *uc = nullptr;
 
   Screen() {
-    if (!ctx->edgeTuning)
+    if (!Rasteriser_slot(ctx)->edgeTuning)
       Wasp_initialise(ctx);
     Fs_initialise(ctx, Fs_Systems_registerFileFss);
     char tmpl[] = "/tmp/kelda_bench_widgets_XXXXXX";

@@ -58,12 +58,14 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/box_renderer.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/renderer.h"
 #include "libraries/streams/ole/ole.h"
 
@@ -165,8 +167,8 @@ struct Tile {
   Renderer_Target target = {};
   Renderer_Options options = {};
   bool open() {
-    if (engine->edgeTuning == nullptr && Wasp_initialise(engine) != 0) return false;
-    if (engine->renderer == nullptr && Renderer_initialiseCore(engine) != 0) return false;
+    if (Rasteriser_slot(engine)->edgeTuning == nullptr && Wasp_initialise(engine) != 0) return false;
+    if (Render_slot(engine)->renderer == nullptr && Renderer_initialiseCore(engine) != 0) return false;
     if (Wasp_Screen_create(engine, &screen, TileW, TileH, Pixel_Format_b5g6r5, Dpi, pixels.data()) != 0) return false;
     // The renderer's origin is the screen's bottom left.
     Point origin{0, 0};

@@ -15,11 +15,13 @@
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
@@ -67,9 +69,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (err != 0)
     return err;
   Kelda_Context *ctx = KeldaTest_context();
-  if ((!ctx->edgeTuning && Wasp_initialise(ctx) != 0) || VTableManager_initialise(ctx) != 0 ||
+  if ((!Rasteriser_slot(ctx)->edgeTuning && Wasp_initialise(ctx) != 0) || VTableManager_initialise(ctx) != 0 ||
       Comp_initialise(ctx) != 0 ||
-      (ctx->images == nullptr && (Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5) != 0 ||
+      (Images_slot(ctx)->images == nullptr && (Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5) != 0 ||
                                   Image_Formats_initialise(ctx) != 0))) {
     fprintf(stderr, "control_bitmap: no component layer or image system\n");
     abort();

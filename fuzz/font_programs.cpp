@@ -12,6 +12,7 @@
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_type1.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/fonts/pdf_glyph_names.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -41,7 +42,7 @@ static void useFont(Kelda_Context *ctx, Font_Object *font) {
     }
     Font_Outline_destroy(o);
   }
-  if (ctx->fonts) Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+  if (Fonts_slot(ctx)->fonts) Font_Embedded_destroy(ctx, (Font_Embedded *)font);
   else Font_Forge_destroy(font);
 }
 

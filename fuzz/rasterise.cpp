@@ -19,13 +19,14 @@
 #include "libraries/rasteriser/clipmask.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/stroke.h"
 #include "libraries/rasteriser/wasp.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = KeldaTest_startEngine();
-  if (err == 0 && KeldaTest_context()->edgeTuning == NULL) err = Wasp_initialise(KeldaTest_context());
+  if (err == 0 && Rasteriser_slot(KeldaTest_context())->edgeTuning == NULL) err = Wasp_initialise(KeldaTest_context());
   return err;
 }
 

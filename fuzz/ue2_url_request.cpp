@@ -31,6 +31,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/network/tcp.h"
 #include "libraries/network/tcp_cache.h"
 #include "libraries/platform/kelda_context.h"
@@ -233,7 +234,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
       [](void *data) {
         Start *s = (Start *)data;
         s->err = Fs_initialise(ctx, Fs_Systems_registerLegacy);
-        if (s->err == 0) s->err = NetMan_configure(ctx->netMan);
+        if (s->err == 0) s->err = NetMan_configure(Network_slot(ctx)->netMan);
         s->done = true;
       },
       &start, &start.done);

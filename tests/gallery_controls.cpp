@@ -52,6 +52,7 @@
 #include "ui/interfaces/elements.h"
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 void GalleryControls_draw(FileViewer_Runtime *rt);
 bool GalleryControls_busy();
@@ -194,7 +195,7 @@ bool loadModel() {
   const char *folder = getenv("KELDA_GALLERY_CONTROLS");
   std::string url = std::string(folder != nullptr ? folder : "file:///controls/") + "controls.model";
   uint16_t *wide = Component_unicodeFromUtf8(url.c_str());
-  int err = wide != nullptr ? UiModelMan_loadModel(scene->ctx->uiModelMan, ModelApplication, wide) : 1;
+  int err = wide != nullptr ? UiModelMan_loadModel(UiModel_slot(scene->ctx)->uiModelMan, ModelApplication, wide) : 1;
   Pal_Mem_free(wide);
   if (err != 0) say("Gallery: controls model failed\n");
   return err == 0;
@@ -309,7 +310,7 @@ void tearDown(IUnknownBaseClass *) {
   }
   destroyScene();
   if (scene->styles != nullptr) {
-    if (scene->ctx->uiModelMan != nullptr) UiModelMan_finaliseModel(scene->ctx->uiModelMan, ModelApplication);
+    if (UiModel_slot(scene->ctx)->uiModelMan != nullptr) UiModelMan_finaliseModel(UiModel_slot(scene->ctx)->uiModelMan, ModelApplication);
     CtrlRunTimeContext_finalise(scene->styles);
   }
   if (scene->registrations != nullptr) {

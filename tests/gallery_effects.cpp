@@ -28,6 +28,7 @@
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/gpu/gpu.h"
+#include "libraries/gpu/gpu_slot.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
@@ -52,7 +53,7 @@ Kelda_Context *gpuStartedFor = nullptr;
 
 bool GalleryEffects_useGpu(Kelda_Context *ctx) {
   if (Pal_Properties_getInt(ctx, ctx->properties, "Quarel_gpuRendering", 0) == 0) return false;
-  if (ctx->gpu == nullptr) {
+  if (Gpu_slot(ctx)->gpu == nullptr) {
     if (Gpu_initialise(ctx) != 0) return false;
     gpuStartedFor = ctx;
   }

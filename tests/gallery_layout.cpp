@@ -36,6 +36,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/conductor.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
@@ -44,6 +45,7 @@
 #include "ui/model/tests/layout_test_container.h"
 #include "tests/gallery_paint.h"
 #include "tests/gallery_screen.h"
+#include "ui/model/ui_model_slot.h"
 
 void Gallery_drawLayout(FileViewer_Runtime *rt);
 
@@ -237,7 +239,7 @@ bool animating() {
   for (int i = 0; i < 3; i++) {
     TestContainer *p = panelAt(i);
     if (p->manager == nullptr) continue;
-    const LayoutAnimateInData *d = p->manager->methods == &panels->ctx->layoutManagers->box
+    const LayoutAnimateInData *d = p->manager->methods == &UiModel_slot(panels->ctx)->layoutManagers->box
                                        ? &((LayoutManagerBox *)p->manager)->animateIn
                                        : &((LayoutManagerConstrained *)p->manager)->animateIn;
     if (d->active) return true;
@@ -308,11 +310,11 @@ bool setUp(FileViewer_Runtime *rt) {
   panels->ctx = ctx;
   const char *taps = getenv("KELDA_GALLERY_TAPS");
   panels->expectedTaps = taps != nullptr ? atoi(taps) : 0;
-  if (ctx->layoutManagers == nullptr) {
+  if (UiModel_slot(ctx)->layoutManagers == nullptr) {
     if (LayoutManager_initialise(ctx) != 0) return false;
     panels->ownLayoutContext = true;
   }
-  if (ctx->conductor == nullptr) {
+  if (Animation_slot(ctx)->conductor == nullptr) {
     if (Conductor_initialise(ctx) != 0) return false;
     panels->ownConductor = true;
   }

@@ -45,6 +45,7 @@
 #include "tests/gallery_paint.h"
 #include "tests/gallery_screen.h"
 #include "ui/animation/animation.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/conductor.h"
 #include "ui/animation/interaction/ravivur_grid.h"
 #include "ui/animation/interaction/ravivur_mathpath.h"
@@ -54,6 +55,7 @@
 #include "ui/component/ui_events.h"
 #include "ui/interfaces/gesture_manager.h"
 #include "ui/model/tests/layout_test_container.h"
+#include "ui/model/ui_model_slot.h"
 
 void Gallery_drawTouch(FileViewer_Runtime *rt);
 
@@ -498,11 +500,11 @@ bool setUp(FileViewer_Runtime *rt, int W, int H) {
       touch->expectedEdges.push_back((int)v);
       p = *end == ',' ? end + 1 : end;
     }
-  if (ctx->layoutManagers == nullptr) {
+  if (UiModel_slot(ctx)->layoutManagers == nullptr) {
     if (LayoutManager_initialise(ctx) != 0) return false;
     touch->ownLayoutContext = true;
   }
-  if (ctx->conductor == nullptr) {
+  if (Animation_slot(ctx)->conductor == nullptr) {
     if (Conductor_initialise(ctx) != 0) return false;
     touch->ownConductor = true;
   }

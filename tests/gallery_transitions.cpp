@@ -25,6 +25,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/conductor.h"
 #include "ui/animation/flux.h"
 #include "ui/animation/transitions/wipe.h"
@@ -293,7 +294,7 @@ void setUp(FileViewer_Runtime *rt) {
     state.dc->screen = state.stage;
     state.dc->clip = nullptr;
   }
-  if (ctx->flux == nullptr) {
+  if (Animation_slot(ctx)->flux == nullptr) {
     state.ownsFlux = Flux_initialise(ctx) == 0;
     Flux_registerAllModules(ctx);
   }

@@ -96,6 +96,9 @@
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "apps/tablet-alien/src/viewer_product.h"
+#include "libraries/core/core_slot.h"
+#include "libraries/gpu/gpu_slot.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
@@ -179,14 +182,14 @@ void traceRoad(Quarel_Context *core, UE2FileViewerApp *app) {
       AlienDebug_output(line);
     }
   Kelda_Context *e = core->keldaContext;
-  usnprintfchar(line, sizeof line, "Start: gpu up %d enabled %d\n", e->gpu != nullptr ? 1 : 0, Gpu_isEnabled());
+  usnprintfchar(line, sizeof line, "Start: gpu up %d enabled %d\n", Gpu_slot(e)->gpu != nullptr ? 1 : 0, Gpu_isEnabled());
   AlienDebug_output(line);
   AlienScreenConfiguration screen = {};
   AlienScreen_getConfiguration(core->alienContext, &screen);
   int side = screen.physicalScreenWidth > screen.physicalScreenHeight ? screen.physicalScreenWidth
                                                                       : screen.physicalScreenHeight;
   usnprintfchar(line, sizeof line, "Start: subsample %d side %d\n",
-                e->images != nullptr ? e->images->subsampleThreshold : -1, side);
+                Images_slot(e)->images != nullptr ? Images_slot(e)->images->subsampleThreshold : -1, side);
   AlienDebug_output(line);
   IUnknownBaseClass *urls = app->client != nullptr ? UE2Client_getComponent(app->client, IUrlEngineClass_ID) : nullptr;
   usnprintfchar(line, sizeof line, "Start: url engine %d\n", urls != nullptr ? 1 : 0);
@@ -712,11 +715,11 @@ int configSet(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t
 int entry(Quarel_Context *core, void *startRecord) {
   OsHooks_addInfoEventCbFn(core, information, nullptr, 1, nullptr);
   int started = initialiseUE2FileViewerApp(core, startRecord);
-  if (started && core->hooks != nullptr) {
-    productConfigSet = core->hooks->handlers.configSet;
-    core->hooks->handlers.configSet = configSet;
-    productRedraw = core->hooks->handlers.redraw;
-    core->hooks->handlers.redraw = redraw;
+  if (started && Core_hostSlot(core)->hooks != nullptr) {
+    productConfigSet = Core_hostSlot(core)->hooks->handlers.configSet;
+    Core_hostSlot(core)->hooks->handlers.configSet = configSet;
+    productRedraw = Core_hostSlot(core)->hooks->handlers.redraw;
+    Core_hostSlot(core)->hooks->handlers.redraw = redraw;
     ViewerProduct_watch(core, startRecord);
   }
   return started;

@@ -106,6 +106,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_slot.h"
 #include "tests/test_product.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/docview/visual_thumbnail.h"
@@ -329,7 +330,7 @@ int show(Kelda_Screen *screen) {
 bool topLevel(Edr *weak) {
   if (weak != nullptr && weak == g.replaced) return false;
   if (g.lib != nullptr) {
-    DocTracker *tracker = g.ctx->docTracker;
+    DocTracker *tracker = Edr_slot(g.ctx)->docTracker;
     int flags = weak != nullptr && tracker != nullptr ? DocTracker_getEdrFlags(tracker, 0, weak) : 0;
     return (flags & (DocTracker_Main | DocTracker_Deleting)) == DocTracker_Main;
   }
@@ -744,7 +745,7 @@ void started(Quarel_Context *core) {
   int placeholders = 0;
   for (int i = 0; i < ImagePlaceholder_Count; i++) placeholders += ImagePlaceholder_retrieve(ctx, i) != nullptr;
   char line[80];
-  usnprintfchar(line, sizeof line, "ViewGlue: engine %d %d\n", ctx->cde != nullptr, placeholders);
+  usnprintfchar(line, sizeof line, "ViewGlue: engine %d %d\n", Edr_slot(ctx)->cde != nullptr, placeholders);
   say(line);
   int err = AgentList_initialiseAgent(ctx, BlocksAgent_fill);
   // Full-quality drawing straight to the screen.
@@ -830,9 +831,9 @@ void panTo(int x, int y) {
 // Each laid-out page of the opened document drawn to a PNG in dir (see the
 // comment at the top); the number written, or -1 when one failed.
 int writePages(const char *dir) {
-  if (g.ctx->cde == nullptr) return -1;
-  g.ctx->cde->thumbResolution = 48;
-  g.ctx->cde->thumbMinSize = g.ctx->cde->thumbMaxSize = 0;
+  if (Edr_slot(g.ctx)->cde == nullptr) return -1;
+  Edr_slot(g.ctx)->cde->thumbResolution = 48;
+  Edr_slot(g.ctx)->cde->thumbMinSize = Edr_slot(g.ctx)->cde->thumbMaxSize = 0;
   int written = 0;
   for (int32_t n = 0;; n++) {
     Edr_Layout_Page *page = nullptr;

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "libraries/core/core_slot.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-AgentList *listOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->agents : nullptr; }
+AgentList *listOf(Kelda_Context *ctx) { return ctx != nullptr ? Core_slot(ctx)->agents : nullptr; }
 
 // Only a shut-down and running out of memory end a walk; other failures of
 // an agent's test pass over the agent.
@@ -70,7 +71,7 @@ int AgentList_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(list);
     return err;
   }
-  ctx->agents = list;
+  Core_slot(ctx)->agents = list;
   return 0;
 }
 
@@ -87,7 +88,7 @@ void AgentList_finalise(Kelda_Context *ctx) {
   }
   Pal_Thread_doMutexDestroy(&list->mutex);
   Pal_Mem_free(list);
-  ctx->agents = nullptr;
+  Core_slot(ctx)->agents = nullptr;
 }
 
 int AgentList_initialiseAgent(Kelda_Context *ctx, AgentList_FillFn fill) {

@@ -1,5 +1,6 @@
 #include "libraries/core/key_handler.h"
 
+#include "libraries/core/core_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/error.h"
@@ -8,7 +9,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 
 static KeyHandler *handlerOf(Kelda_Context *ctx) {
-  return ctx != nullptr && ctx->core != nullptr ? ctx->core->keyHandler : nullptr;
+  return ctx != nullptr && ctx->core != nullptr ? Core_hostSlot(ctx->core)->keyHandler : nullptr;
 }
 
 static void removeTimer(Kelda_Context *ctx, int *id) {
@@ -34,7 +35,7 @@ int KeyHandler_initialise(Kelda_Context *ctx, void *data, KeyHandler_ReleaseFn r
   k->repeatDelay = 250;
   k->repeatRate = 40;
   k->configDirty = 1;
-  ctx->core->keyHandler = k;
+  Core_hostSlot(ctx->core)->keyHandler = k;
   return 0;
 }
 
@@ -46,7 +47,7 @@ void KeyHandler_finalise(Kelda_Context *ctx) {
   if (k->lastKey != KeyHandler_NoKey && k->releaseFunction != nullptr)
     k->releaseFunction(ctx->core, k->lastKey);
   Pal_Mem_free(k);
-  ctx->core->keyHandler = nullptr;
+  Core_hostSlot(ctx->core)->keyHandler = nullptr;
 }
 
 static void repeatStep(Kelda_Context *ctx, void *infoWord) {

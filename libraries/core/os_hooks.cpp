@@ -3,6 +3,7 @@
 // os_hooks.h.
 #include "libraries/core/os_hooks.h"
 
+#include "libraries/core/core_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/key_handler.h"
 #include "libraries/platform/alien_services.h"
@@ -35,7 +36,7 @@ static uint32_t upTime(Quarel_Context *core) { return Kelda_Timer_getUpTimeNoKic
 /* ---- scheduling by the host timer ----------------------------------------------- */
 
 int OsHooks_timerRequest(Quarel_Context *core, unsigned long *reference, int ms) {
-  OsHooks_State *h = core->hooks;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   if (h->timerPending) {
     int cancelled = AlienTimer_cancel(core->alienContext, reference);
     if (cancelled != 1) return cancelled;
@@ -59,11 +60,11 @@ static void armTimer(Quarel_Context *core, unsigned long *reference, int ms) {
     Pal_Debug_report("OsHooks: the host's timer for %d ms could not be set\n", ms);
 }
 
-static void armRunPeriod(Quarel_Context *core) { armTimer(core, &core->hooks->timerReference, core->runPeriod); }
+static void armRunPeriod(Quarel_Context *core) { armTimer(core, &Core_hostSlot(core)->hooks->timerReference, core->runPeriod); }
 
 void OsHooks_requestNewSchedulerRun(Quarel_Context *core) {
-  if (core == nullptr || core->hooks == nullptr) return;
-  OsHooks_State *h = core->hooks;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   switch (core->runState) {
     case OsHooks_RunState_TimerWait:
       if (AlienTimer_cancel(core->alienContext, &h->timerReference) == 1)
@@ -96,8 +97,8 @@ static void schedulerRestarted(Quarel_Context *core, void *) {
 }
 
 int OsHooks_runScheduler(Quarel_Context *core) {
-  if (core == nullptr || core->hooks == nullptr) return 0;
-  OsHooks_State *h = core->hooks;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return 0;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   int runnable = Pal_Thread_runScheduler(core);
   if (Error_readIgnoreErrOom()) {
     AlienError_error(core->alienContext, QuarelError_OutOfMemory, nullptr);
@@ -122,7 +123,7 @@ int OsHooks_runScheduler(Quarel_Context *core) {
 }
 
 static int timerExpiry(Quarel_Context *core, unsigned long reference) {
-  OsHooks_State *h = core->hooks;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   if (reference != h->timerReference) return 1; // a stale timer
   h->timerPending = 0;
   Kelda_Timer_updateSystemTime(core);
@@ -228,7 +229,7 @@ static int createHooks(Quarel_Context *core) {
     Error_signalOomIfOom(err);
     return err;
   }
-  core->hooks = h;
+  Core_hostSlot(core)->hooks = h;
   return 0;
 }
 
@@ -264,7 +265,7 @@ int OsHooks_initialiseProduct(Quarel_Context *core, const OsHooks_HostEvent *sta
     core->productData = (void *)(intptr_t)result;
     core->runPeriod = 20;
     core->runState = OsHooks_RunState_Runnable;
-    armTimer(core, &core->hooks->timerReference, 20);
+    armTimer(core, &Core_hostSlot(core)->hooks->timerReference, 20);
   }
   return result;
 }
@@ -281,8 +282,8 @@ void QuarelAppShutdownEvent_handler(Quarel_Context *core) {
     Shutdown_runCallbacks(core->shutdownList);
     Shutdown_finalise(&core->shutdownList);
   }
-  destroyHooks(core->hooks);
-  core->hooks = nullptr;
+  destroyHooks(Core_hostSlot(core)->hooks);
+  Core_hostSlot(core)->hooks = nullptr;
   // After an abort the host has already destroyed every backing thread;
   // the scheduler's records go with the heap.
   if (!core->externalThreads && !core->aborted && core->scheduler != nullptr)
@@ -295,7 +296,7 @@ void QuarelAppShutdownEvent_handler(Quarel_Context *core) {
 }
 
 int OsHooks_registerHandlers(Quarel_Context *core, const OsHooks_Handlers *table) {
-  if (core != nullptr && core->hooks != nullptr && table != nullptr) core->hooks->handlers = *table;
+  if (core != nullptr && Core_hostSlot(core)->hooks != nullptr && table != nullptr) Core_hostSlot(core)->hooks->handlers = *table;
   return 0;
 }
 
@@ -316,13 +317,13 @@ static int startEngine(const OsHooks_HostEvent *event) {
 }
 
 static int queueHostKey(Quarel_Context *core, const AppEvent *event) {
-  if (AppEvent_enqueueAtTail(core->hooks->queue, event) != 1) return 0;
+  if (AppEvent_enqueueAtTail(Core_hostSlot(core)->hooks->queue, event) != 1) return 0;
   OsHooks_requestNewSchedulerRun(core);
   return 1;
 }
 
 static int dispatchHostEvent(Quarel_Context *core, const AppEvent *event, int *gone) {
-  OsHooks_State *h = core->hooks;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   switch (event->e.code) {
     case AppEvent_Host_RunScheduler:
       OsHooks_runScheduler(core);
@@ -356,19 +357,19 @@ static int dispatchHostEvent(Quarel_Context *core, const AppEvent *event, int *g
 // A refused shut-down leaves the engine running as it was before the host
 // asked (QevCore_shutDown raised the flag on its way in).
 static void refusedShutdown(Quarel_Context *core) {
-  if (core->keldaContext != nullptr) core->keldaContext->shutdownStarted = 0;
+  if (core->keldaContext != nullptr) Core_slot(core->keldaContext)->shutdownStarted = 0;
 }
 
 int OsHooks_appEventSend(const OsHooks_HostEvent *event) {
   if (event == nullptr) return 0;
   if (event->code == AppEvent_Host_Start) return startEngine(event);
   Quarel_Context *core = event->core;
-  if (core == nullptr || core->hooks == nullptr) return 0;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return 0;
   if (!inScheduler(core) && Pal_setjmp(core->abortJump) != 0) {
     OsHooks_abortHandler(core);
     return 0;
   }
-  OsHooks_State *h = core->hooks;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   if (h->inEventSend) {
     AlienDebug_output("SERIOUS ERROR, QuarelApp_eventSend called from 2 threads\n");
     if (event->code == AppEvent_Host_ShutDown) refusedShutdown(core);
@@ -392,7 +393,7 @@ int OsHooks_appEventSend(const OsHooks_HostEvent *event) {
 int OsHooks_eventSend(OsHooks_CoreEvent *coreEvent, AppEvent_DestroyFn destroy, int flags) {
   if (coreEvent == nullptr) return 0;
   Quarel_Context *core = coreEvent->core;
-  if (core == nullptr || core->hooks == nullptr) {
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) {
     if (destroy != nullptr) destroy(coreEvent);
     return 0;
   }
@@ -406,7 +407,7 @@ int OsHooks_eventSend(OsHooks_CoreEvent *coreEvent, AppEvent_DestroyFn destroy, 
   event.kind = 1;
   event.destroy = destroy;
   event.e = *coreEvent;
-  AppEvent_Queue *q = core->hooks->queue;
+  AppEvent_Queue *q = Core_hostSlot(core)->hooks->queue;
   int blocked = 0, result;
   if ((flags & 1) && !inside) {
     result = AppEvent_enqueueAtHead(q, &event);
@@ -435,8 +436,8 @@ int OsHooks_eventSend(OsHooks_CoreEvent *coreEvent, AppEvent_DestroyFn destroy, 
 }
 
 int OsHooks_queueInternalEvent(Quarel_Context *core, const AppEvent *event) {
-  if (core == nullptr || core->hooks == nullptr || event == nullptr) return 1;
-  int result = AppEvent_enqueueAtTail(core->hooks->queue, event);
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr || event == nullptr) return 1;
+  int result = AppEvent_enqueueAtTail(Core_hostSlot(core)->hooks->queue, event);
   if (result == 1) {
     if (inScheduler(core))
       Pal_Thread_yield(engineOf(core));
@@ -555,7 +556,7 @@ int OsHooks_queueGetZoomEvent(Quarel_Context *core) {
 
 int OsHooks_queueControlEvent(Quarel_Context *core, int code, intptr_t a, intptr_t b, intptr_t c) {
   if (code != AppEvent_Pan && code != AppEvent_Zoom) return 0;
-  if (core == nullptr || core->hooks == nullptr) return 1;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return 1;
   AppEvent e = internalEvent(core, code, nullptr);
   e.e.data[0] = a;
   e.e.data[1] = b;
@@ -565,7 +566,7 @@ int OsHooks_queueControlEvent(Quarel_Context *core, int code, intptr_t a, intptr
     e.e.data[2] = c;
     e.e.data[3] = AppEvent_DirectAlt;
   }
-  int result = AppEvent_enqueueAtTail(core->hooks->queue, &e);
+  int result = AppEvent_enqueueAtTail(Core_hostSlot(core)->hooks->queue, &e);
   if (result == 1) {
     if (inScheduler(core)) Pal_Thread_yield(engineOf(core));
     return 0;
@@ -578,7 +579,7 @@ void OsHooks_clearControlEvents(Quarel_Context *core, int code, int merge) {
 }
 
 AppEvent_Queue *OsHooks_getEventQueue(Quarel_Context *core) {
-  return core != nullptr && core->hooks != nullptr ? core->hooks->queue : nullptr;
+  return core != nullptr && Core_hostSlot(core)->hooks != nullptr ? Core_hostSlot(core)->hooks->queue : nullptr;
 }
 
 int OsHooks_doHqUpdates(Quarel_Context *core) {
@@ -594,8 +595,8 @@ int OsHooks_doHqUpdates(Quarel_Context *core) {
 /* ---- core event loops -------------------------------------------------------------------- */
 
 int OsHooks_processEvents(Kelda_Context *engine) {
-  if (engine == nullptr || engine->core == nullptr || engine->core->hooks == nullptr) return 0;
-  OsHooks_State *h = engine->core->hooks;
+  if (engine == nullptr || engine->core == nullptr || Core_hostSlot(engine->core)->hooks == nullptr) return 0;
+  OsHooks_State *h = Core_hostSlot(engine->core)->hooks;
   for (;;) {
     AppEvent event;
     if (AppEvent_dequeue(h->queue, &event, h->embedded, 0) != 0) break;
@@ -605,9 +606,9 @@ int OsHooks_processEvents(Kelda_Context *engine) {
 }
 
 int OsHooks_startEventLoop(Kelda_Context *engine) {
-  if (engine == nullptr || engine->core == nullptr || engine->core->hooks == nullptr)
+  if (engine == nullptr || engine->core == nullptr || Core_hostSlot(engine->core)->hooks == nullptr)
     return Error_MissingArgument;
-  OsHooks_State *h = engine->core->hooks;
+  OsHooks_State *h = Core_hostSlot(engine->core)->hooks;
   int depth = ++h->loopDepth;
   int result;
   for (;;) {
@@ -639,8 +640,8 @@ int OsHooks_startEventLoopCompLock(Kelda_Context *engine) {
 static void wakeOnly(Quarel_Context *, void *) {}
 
 void OsHooks_stopEventLoop(Kelda_Context *engine) {
-  if (engine == nullptr || engine->core == nullptr || engine->core->hooks == nullptr) return;
-  engine->core->hooks->loopDepth--;
+  if (engine == nullptr || engine->core == nullptr || Core_hostSlot(engine->core)->hooks == nullptr) return;
+  Core_hostSlot(engine->core)->hooks->loopDepth--;
   if (OsHooks_queueCustomEvent(engine->core, wakeOnly, nullptr, nullptr) == 1)
     Error_setIgnoreErrOom();
 }
@@ -653,8 +654,8 @@ typedef struct ContextItem {
 } ContextItem;
 
 int OsHooks_addContextItem(Quarel_Context *core, int item, void *object) {
-  if (core == nullptr || core->hooks == nullptr) return Error_MissingArgument;
-  RedBlack *tree = core->hooks->contextItems;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return Error_MissingArgument;
+  RedBlack *tree = Core_hostSlot(core)->hooks->contextItems;
   void *data = nullptr;
   if (RedBlack_get(tree, &item, &data) == 0 && data != nullptr) {
     ((ContextItem *)data)->object = object;
@@ -670,14 +671,14 @@ int OsHooks_addContextItem(Quarel_Context *core, int item, void *object) {
 }
 
 void *OsHooks_lookupContextItem(Quarel_Context *core, int item) {
-  if (core == nullptr || core->hooks == nullptr) return nullptr;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return nullptr;
   void *data = nullptr;
-  if (RedBlack_get(core->hooks->contextItems, &item, &data) != 0) return nullptr;
+  if (RedBlack_get(Core_hostSlot(core)->hooks->contextItems, &item, &data) != 0) return nullptr;
   return data != nullptr ? ((ContextItem *)data)->object : nullptr;
 }
 
 void OsHooks_removeContextItem(Quarel_Context *core, int item) {
-  if (core != nullptr && core->hooks != nullptr) RedBlack_delete(core->hooks->contextItems, &item);
+  if (core != nullptr && Core_hostSlot(core)->hooks != nullptr) RedBlack_delete(Core_hostSlot(core)->hooks->contextItems, &item);
 }
 
 /* ---- reports ------------------------------------------------------------------------------- */
@@ -688,7 +689,7 @@ void OsHooks_AlienEvent_information(Alien_Context *host, int code, void *data) {
 
 void OsHooks_sendInfoEvent(Quarel_Context *core, int code, void *data) {
   if (core == nullptr) return;
-  OsHooks_State *h = core->hooks;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   if (h == nullptr) {
     OsHooks_AlienEvent_information(core->alienContext, code, data);
     return;
@@ -710,65 +711,65 @@ void OsHooks_sendInitFailed(Quarel_Context *core, int reason) {
 void OsHooks_sendErrorEvent(Quarel_Context *core, int code, void *data) {
   if (core == nullptr) return;
   AlienError_error(core->alienContext, (QuarelError)code, (QuarelErrorData *)data);
-  if (core->hooks != nullptr) Event_CbList_handleErrorEvent(core->hooks->callbacks, core, code, data);
+  if (Core_hostSlot(core)->hooks != nullptr) Event_CbList_handleErrorEvent(Core_hostSlot(core)->hooks->callbacks, core, code, data);
 }
 
 int OsHooks_addInfoEventCbFn(Quarel_Context *core, OsHooks_CbFn fn, OsHooks_CbFn reference,
                              int position, void *userData) {
-  if (core == nullptr || core->hooks == nullptr) return Error_MissingArgument;
-  return Event_CbList_infoEntryAdd(core->hooks->callbacks, fn, reference, position, userData);
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return Error_MissingArgument;
+  return Event_CbList_infoEntryAdd(Core_hostSlot(core)->hooks->callbacks, fn, reference, position, userData);
 }
 
 void OsHooks_removeInfoEventCbFn(Quarel_Context *core, OsHooks_CbFn fn) {
-  if (core != nullptr && core->hooks != nullptr) Event_CbList_infoEntryRemove(core->hooks->callbacks, fn);
+  if (core != nullptr && Core_hostSlot(core)->hooks != nullptr) Event_CbList_infoEntryRemove(Core_hostSlot(core)->hooks->callbacks, fn);
 }
 
 int OsHooks_addErrorEventCbFn(Quarel_Context *core, OsHooks_CbFn fn, OsHooks_CbFn reference,
                               int position, void *userData) {
-  if (core == nullptr || core->hooks == nullptr) return Error_MissingArgument;
-  return Event_CbList_errorEntryAdd(core->hooks->callbacks, fn, reference, position, userData);
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return Error_MissingArgument;
+  return Event_CbList_errorEntryAdd(Core_hostSlot(core)->hooks->callbacks, fn, reference, position, userData);
 }
 
 void OsHooks_removeErrorEventCbFn(Quarel_Context *core, OsHooks_CbFn fn) {
-  if (core != nullptr && core->hooks != nullptr)
-    Event_CbList_errorEntryRemove(core->hooks->callbacks, fn);
+  if (core != nullptr && Core_hostSlot(core)->hooks != nullptr)
+    Event_CbList_errorEntryRemove(Core_hostSlot(core)->hooks->callbacks, fn);
 }
 
 int OsHooks_getInfoEventTarget(Quarel_Context *core, int code) {
-  if (core == nullptr || core->hooks == nullptr) return Event_Target_Both;
-  return Event_TargetList_getInfoTarget(core->hooks->infoTargets, code);
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return Event_Target_Both;
+  return Event_TargetList_getInfoTarget(Core_hostSlot(core)->hooks->infoTargets, code);
 }
 
 int OsHooks_setInfoEventTarget(Quarel_Context *core, int code, int bits) {
-  if (core == nullptr || core->hooks == nullptr) return Error_MissingArgument;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return Error_MissingArgument;
   // 0 clears the setting, which reads back as both.
-  return Event_TargetList_setInfoTarget(core->hooks->infoTargets, code, bits == 0 ? 3 : bits);
+  return Event_TargetList_setInfoTarget(Core_hostSlot(core)->hooks->infoTargets, code, bits == 0 ? 3 : bits);
 }
 
 void Oshooks_blockShutdownRequests(Quarel_Context *core, OsHooks_ShutdownFilter filter) {
-  if (core != nullptr && core->hooks != nullptr) core->hooks->shutdownRequestFilter = filter;
+  if (core != nullptr && Core_hostSlot(core)->hooks != nullptr) Core_hostSlot(core)->hooks->shutdownRequestFilter = filter;
 }
 
 void Oshooks_unblockShutdownRequests(Quarel_Context *core) {
-  if (core != nullptr && core->hooks != nullptr) core->hooks->shutdownRequestFilter = nullptr;
+  if (core != nullptr && Core_hostSlot(core)->hooks != nullptr) Core_hostSlot(core)->hooks->shutdownRequestFilter = nullptr;
 }
 
 /* ---- shut-down ---------------------------------------------------------------------------- */
 
 int OsHooks_registerResolveBeforeShutdownFunction(Quarel_Context *core, OsHooks_ResolveFn fn) {
-  if (core == nullptr || core->hooks == nullptr) return Error_MissingArgument;
-  if (core->hooks->shutdownStarted) return Error_BadArgument;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return Error_MissingArgument;
+  if (Core_hostSlot(core)->hooks->shutdownStarted) return Error_BadArgument;
   OsHooks_ResolveNode *node = (OsHooks_ResolveNode *)Pal_Mem_malloc(sizeof *node);
   if (node == nullptr) return Error_OutOfMemory;
   node->function = fn;
-  node->next = core->hooks->resolveBeforeShutdown;
-  core->hooks->resolveBeforeShutdown = node;
+  node->next = Core_hostSlot(core)->hooks->resolveBeforeShutdown;
+  Core_hostSlot(core)->hooks->resolveBeforeShutdown = node;
   return 0;
 }
 
 int OsHooks_testShutdownHandler(Quarel_Context *core, int commit) {
-  if (core == nullptr || core->hooks == nullptr || core->keldaContext == nullptr) return 0;
-  OsHooks_State *h = core->hooks;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr || core->keldaContext == nullptr) return 0;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   if (h->shutdownStarted) return 0;
   for (OsHooks_ResolveNode *n = h->resolveBeforeShutdown; n != nullptr; n = n->next)
     if (n->function(core, commit) == 0) return 0;
@@ -783,8 +784,8 @@ int OsHooks_testShutdownHandler(Quarel_Context *core, int commit) {
 }
 
 int OsHooks_shutdownHandler(Quarel_Context *core) {
-  if (core == nullptr || core->hooks == nullptr) return 0;
-  OsHooks_State *h = core->hooks;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return 0;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   // Every party agrees before anything is committed: a refusal changes nothing.
   if (!core->aborted) {
     if (OsHooks_testShutdownHandler(core, 0) != 1) return 0;
@@ -822,7 +823,7 @@ void OsHooks_abortHandler(Quarel_Context *core) {
 /* ---- queries ------------------------------------------------------------------------------ */
 
 int OsHooks_isAppEmbedded(Quarel_Context *core) {
-  return core != nullptr && core->hooks != nullptr && core->hooks->embedded != 0;
+  return core != nullptr && Core_hostSlot(core)->hooks != nullptr && Core_hostSlot(core)->hooks->embedded != 0;
 }
 
 int OsHooks_isForegroundApp(Quarel_Context *core, void *app) {

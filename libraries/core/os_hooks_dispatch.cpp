@@ -1,6 +1,7 @@
 // The core thread's dispatch of queued events: custom calls, document loads,
 // configuration values, and everything else through the product's handler
 // table. Contracts are in os_hooks.h.
+#include "libraries/core/core_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file.h"
@@ -33,8 +34,8 @@ static void translationFailed(Quarel_Context *core, void *view, int err) {
 }
 
 void OsHooks_loadDocument(Quarel_Context *core, void *view, const char *path, int flags) {
-  if (core == nullptr || core->hooks == nullptr) return;
-  OsHooks_Handler load = core->hooks->handlers.loadDocumentEvent;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return;
+  OsHooks_Handler load = Core_hostSlot(core)->hooks->handlers.loadDocumentEvent;
   if (load == nullptr) return;
   Url *url = nullptr;
   if (path != nullptr) {
@@ -54,8 +55,8 @@ static void loadFromMemory(Quarel_Context *core, OsHooks_CoreEvent *e) {
   int err = FileFss_registerMemoryFile(core->keldaContext, (void *)e->data[1],
                                        (size_t)e->data[2], name, &url);
   if (err == 0 && url != nullptr) {
-    if (core->hooks->handlers.loadDocumentEvent != nullptr)
-      core->hooks->handlers.loadDocumentEvent(core, e->data[0], (intptr_t)url, e->data[4], 0, 0);
+    if (Core_hostSlot(core)->hooks->handlers.loadDocumentEvent != nullptr)
+      Core_hostSlot(core)->hooks->handlers.loadDocumentEvent(core, e->data[0], (intptr_t)url, e->data[4], 0, 0);
     Url_destroy(url);
   } else {
     Error_signalOomIfOom(err);
@@ -96,9 +97,9 @@ void OsHooks_configSet(OsHooks_CoreEvent *e) {
   e->data[0] = 0;
   if (type == 1) e->data[2] = 0;
 
-  if (core->hooks != nullptr && core->hooks->handlers.configSet != nullptr) {
+  if (Core_hostSlot(core)->hooks != nullptr && Core_hostSlot(core)->hooks->handlers.configSet != nullptr) {
     OsHooks_ConfigValue cv = {key16, type, value};
-    int taken = core->hooks->handlers.configSet(core, (intptr_t)&cv, 0, 0, 0, 0);
+    int taken = Core_hostSlot(core)->hooks->handlers.configSet(core, (intptr_t)&cv, 0, 0, 0, 0);
     if (taken != 0) {
       Error_signalOomIfOom(taken);
       Pal_Mem_free(key16);
@@ -148,7 +149,7 @@ void OsHooks_configSet(OsHooks_CoreEvent *e) {
 // The slot of an internal code handed to the product with the data words
 // in order (count of them), or null when the core handles it itself.
 static int callProduct(Quarel_Context *core, AppEvent *event) {
-  const OsHooks_Handlers *t = &core->hooks->handlers;
+  const OsHooks_Handlers *t = &Core_hostSlot(core)->hooks->handlers;
   OsHooks_CoreEvent *e = &event->e;
   intptr_t *d = e->data;
   intptr_t record = (intptr_t)e;
@@ -207,9 +208,9 @@ static int callProduct(Quarel_Context *core, AppEvent *event) {
 }
 
 int OsHooks_handleEvent(AppEvent *event) {
-  if (event == nullptr || event->e.core == nullptr || event->e.core->hooks == nullptr) return 0;
+  if (event == nullptr || event->e.core == nullptr || Core_hostSlot(event->e.core)->hooks == nullptr) return 0;
   Quarel_Context *core = event->e.core;
-  const OsHooks_Handlers *t = &core->hooks->handlers;
+  const OsHooks_Handlers *t = &Core_hostSlot(core)->hooks->handlers;
   OsHooks_CoreEvent *e = &event->e;
   if (event->kind == 0) {
     switch (e->code) {

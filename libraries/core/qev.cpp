@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 
+#include "libraries/core/core_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file.h"
@@ -51,7 +52,7 @@ static int send(Quarel_Context *core, int noReschedule, int atHead, int code, in
 }
 
 static const OsHooks_Handlers *handlers(Quarel_Context *core) {
-  return core != nullptr && core->hooks != nullptr ? &core->hooks->handlers : nullptr;
+  return core != nullptr && Core_hostSlot(core)->hooks != nullptr ? &Core_hostSlot(core)->hooks->handlers : nullptr;
 }
 
 static int gateClosed(Quarel_Context *core) { return OsHooks_testShutdownHandler(core, 0) == 0; }
@@ -89,9 +90,9 @@ int QevCore_keyRelease(Quarel_Context *core, int key) {
 }
 
 int QevCore_timerExpiry(Quarel_Context *core, unsigned long reference) {
-  if (core != nullptr && core->hooks != nullptr && core->hooks->suspended) {
-    core->hooks->suspendedTimerReference = reference;
-    core->hooks->timerFiredWhileSuspended = 1;
+  if (core != nullptr && Core_hostSlot(core)->hooks != nullptr && Core_hostSlot(core)->hooks->suspended) {
+    Core_hostSlot(core)->hooks->suspendedTimerReference = reference;
+    Core_hostSlot(core)->hooks->timerFiredWhileSuspended = 1;
     return 1;
   }
   return door(AppEvent_Host_TimerExpiry, core, (intptr_t)reference);
@@ -102,27 +103,27 @@ int QevCore_expose(Quarel_Context *core) { return door(AppEvent_Host_Expose, cor
 int QevCore_hide(Quarel_Context *core) { return door(AppEvent_Host_Hide, core); }
 
 int QevCore_shutDown(Quarel_Context *core) {
-  if (core == nullptr || core->hooks == nullptr) return 0;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return 0;
   if (OsHooks_testShutdownHandler(core, 0) != 1) {
     OsHooks_requestNewSchedulerRun(core);
     return 0;
   }
   if (core->mainThread != nullptr) Error_signalOomIfOom(Pal_Thread_shutdown(core->mainThread));
-  core->keldaContext->shutdownStarted = 1;
+  Core_slot(core->keldaContext)->shutdownStarted = 1;
   // The door clears the flag again when the shut-down is refused; after an
   // accepted one, or an abort on the way, no core is left to touch.
   return door(AppEvent_Host_ShutDown, core);
 }
 
 void QevCore_suspend(Quarel_Context *core) {
-  if (core == nullptr || core->hooks == nullptr) return;
-  core->hooks->suspended = 1;
-  core->hooks->suspendStart = Kelda_Timer_getUpTimeNoKick(core);
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr) return;
+  Core_hostSlot(core)->hooks->suspended = 1;
+  Core_hostSlot(core)->hooks->suspendStart = Kelda_Timer_getUpTimeNoKick(core);
 }
 
 void QevCore_resume(Quarel_Context *core) {
-  if (core == nullptr || core->hooks == nullptr || !core->hooks->suspended) return;
-  OsHooks_State *h = core->hooks;
+  if (core == nullptr || Core_hostSlot(core)->hooks == nullptr || !Core_hostSlot(core)->hooks->suspended) return;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   core->upTimeBase += Kelda_Timer_getUpTimeNoKick(core) - h->suspendStart;
   h->suspended = 0;
   h->suspendStart = 0;
@@ -134,7 +135,7 @@ void QevCore_resume(Quarel_Context *core) {
 }
 
 static int yieldAllowed(Quarel_Context *core) {
-  return core != nullptr && core->hooks != nullptr && !core->hooks->shutdownStarted &&
+  return core != nullptr && Core_hostSlot(core)->hooks != nullptr && !Core_hostSlot(core)->hooks->shutdownStarted &&
          core->keldaContext != nullptr && core->keldaContext->deterministicClock == 0;
 }
 
@@ -154,7 +155,7 @@ void QevCore_setTimeSlice(Quarel_Context *core, int period, int slice) {
   // start arms, before the host's settings arrive) comes at the new one:
   // threads still runnable when the running pass ends wait the period
   // the host gave, not the one it replaced.
-  OsHooks_State *h = core->hooks;
+  OsHooks_State *h = Core_hostSlot(core)->hooks;
   if (h != nullptr && h->timerPending && core->nextDelay > period &&
       (core->runState == OsHooks_RunState_Busy || core->runState == OsHooks_RunState_Runnable) &&
       OsHooks_timerRequest(core, &h->timerReference, period) != 1)
@@ -625,14 +626,14 @@ int QuarelUserRequest_notify(Quarel_Context *core, QuarelUserRequest_Request *re
 
 // The TCP layer's hooks, or null while it is not started.
 static const Qev_NetworkHooks *networkHooks(Quarel_Context *core) {
-  return core->keldaContext != nullptr ? core->keldaContext->networkHooks : nullptr;
+  return core->keldaContext != nullptr ? Core_slot(core->keldaContext)->networkHooks : nullptr;
 }
 
 int QuarelNetwork_connectionReady(Quarel_Context *core, QuarelConnectionResult result) {
   if (core == nullptr) return 0;
   const Qev_NetworkHooks *net = networkHooks(core);
   if (net != nullptr) net->tcpConnectionReady(core, result);
-  if (core->hooks != nullptr && !inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
+  if (Core_hostSlot(core)->hooks != nullptr && !inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
   return 1;
 }
 
@@ -642,7 +643,7 @@ int QuarelTcp_notify(Quarel_Context *core, unsigned requestSeqNum, void *request
   if (core == nullptr) return 0;
   const Qev_NetworkHooks *net = networkHooks(core);
   int woken = net != nullptr ? net->tcpNotify(core, requestSeqNum, requestHandle) : 0;
-  if (woken && core->hooks != nullptr && !inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
+  if (woken && Core_hostSlot(core)->hooks != nullptr && !inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
   return woken;
 }
 

@@ -12,7 +12,7 @@
 #include "libraries/core/quarel_api.h"
 
 // The TCP layer as the host's notifications reach it: the network fills
-// this table in the engine context (Kelda_Context::networkHooks) when its
+// this table in the engine context (Core_Slot::networkHooks) when its
 // TCP layer starts and clears it when it stops; without it a notification
 // wakes nothing.
 struct Qev_NetworkHooks {

@@ -1,5 +1,6 @@
 #include "libraries/core/screen_db.h"
 
+#include "libraries/core/core_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -33,9 +34,9 @@ void Kelda_Screen_finalise(Kelda_Screen *screen) {
 
 int ScreenDB_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->screens != nullptr) return 0;
-  ctx->screens = (ScreenDB *)Pal_Mem_calloc(1, sizeof *ctx->screens);
-  if (ctx->screens == nullptr) return Error_OutOfMemory;
+  if (Core_slot(ctx)->screens != nullptr) return 0;
+  Core_slot(ctx)->screens = (ScreenDB *)Pal_Mem_calloc(1, sizeof *Core_slot(ctx)->screens);
+  if (Core_slot(ctx)->screens == nullptr) return Error_OutOfMemory;
   // The text edge tuning settings rebuild the rasteriser's tuning table;
   // without a table (rasteriser not started) the call changes nothing.
   if (ctx->properties != nullptr &&
@@ -50,52 +51,52 @@ int ScreenDB_initialise(Kelda_Context *ctx) {
 }
 
 void ScreenDB_finalise(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->screens == nullptr) return;
-  for (ScreenNode *n = ctx->screens->head, *next; n != nullptr; n = next) {
+  if (ctx == nullptr || Core_slot(ctx)->screens == nullptr) return;
+  for (ScreenNode *n = Core_slot(ctx)->screens->head, *next; n != nullptr; n = next) {
     next = n->next;
     Kelda_Screen_finalise(n->screen);
     Pal_Mem_free(n);
   }
-  Pal_Mem_free(ctx->screens);
-  ctx->screens = nullptr;
+  Pal_Mem_free(Core_slot(ctx)->screens);
+  Core_slot(ctx)->screens = nullptr;
 }
 
 int Screen_add(Kelda_Context *ctx, Kelda_Screen *screen) {
-  if (ctx == nullptr || ctx->screens == nullptr || screen == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || Core_slot(ctx)->screens == nullptr || screen == nullptr) return Error_BadArgument;
   ScreenNode *node = (ScreenNode *)Pal_Mem_malloc(sizeof *node);
   if (node == nullptr) return Error_OutOfMemory;
   Screen_remove(ctx, screen);
   node->screen = screen;
   node->next = nullptr;
-  ScreenNode **tail = &ctx->screens->head;
+  ScreenNode **tail = &Core_slot(ctx)->screens->head;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = node;
-  screen->number = ctx->screens->count++;
+  screen->number = Core_slot(ctx)->screens->count++;
   return 0;
 }
 
 void Screen_remove(Kelda_Context *ctx, Kelda_Screen *screen) {
-  if (ctx == nullptr || ctx->screens == nullptr || screen == nullptr) return;
-  for (ScreenNode **link = &ctx->screens->head; *link != nullptr; link = &(*link)->next) {
+  if (ctx == nullptr || Core_slot(ctx)->screens == nullptr || screen == nullptr) return;
+  for (ScreenNode **link = &Core_slot(ctx)->screens->head; *link != nullptr; link = &(*link)->next) {
     if ((*link)->screen != screen) continue;
     ScreenNode *gone = *link;
     *link = gone->next;
     for (ScreenNode *n = gone->next; n != nullptr; n = n->next) n->screen->number--;
     Pal_Mem_free(gone);
-    ctx->screens->count--;
+    Core_slot(ctx)->screens->count--;
     return;
   }
 }
 
 Kelda_Screen *Kelda_Screen_get(Kelda_Context *ctx, int number) {
-  if (ctx == nullptr || ctx->screens == nullptr) return nullptr;
-  for (ScreenNode *n = ctx->screens->head; n != nullptr; n = n->next)
+  if (ctx == nullptr || Core_slot(ctx)->screens == nullptr) return nullptr;
+  for (ScreenNode *n = Core_slot(ctx)->screens->head; n != nullptr; n = n->next)
     if (n->screen->number == number) return n->screen;
   return nullptr;
 }
 
 int Kelda_Screen_getCount(Kelda_Context *ctx) {
-  return ctx != nullptr && ctx->screens != nullptr ? ctx->screens->count : 0;
+  return ctx != nullptr && Core_slot(ctx)->screens != nullptr ? Core_slot(ctx)->screens->count : 0;
 }
 
 static int control(Kelda_Screen *screen, int operation, void *argument) {

@@ -1,6 +1,7 @@
 #include "libraries/core/user_request.h"
 
 #include "libraries/core/app_event.h"
+#include "libraries/core/core_slot.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
@@ -149,7 +150,7 @@ void alienRequest(Quarel_Context *core, QuarelUserRequest_Request *r) {
 }
 
 void handleRequest(Quarel_Context *core, QuarelUserRequest_Request *r) {
-  CommonUserRequest *b = core->userRequests;
+  CommonUserRequest *b = Core_hostSlot(core)->userRequests;
   int w = b == nullptr ? Error_BadArgument : Pal_Thread_semaphoreWaitInterruptible(&b->sem);
   if (w != 0) {
     ignoreOom(w);
@@ -214,7 +215,7 @@ struct Registration {
 
 void registerOnCore(Quarel_Context *core, void *arg) {
   Registration *reg = (Registration *)arg;
-  CommonUserRequest *b = core->userRequests;
+  CommonUserRequest *b = Core_hostSlot(core)->userRequests;
   if (b != nullptr) {
     for (UserRequest_Handler **link = &b->handlers; *link != nullptr; link = &(*link)->next) {
       if ((*link)->type != reg->entry.type) continue;
@@ -247,14 +248,14 @@ int queueRegistration(Quarel_Context *core, Registration *reg) {
 }
 
 int setPreset(Quarel_Context *core, char **(*slot)(CommonUserRequest *), const char *text, bool unescape) {
-  if (core == nullptr || core->userRequests == nullptr) return 0;
+  if (core == nullptr || Core_hostSlot(core)->userRequests == nullptr) return 0;
   char *copy = nullptr;
   if (text != nullptr) {
     copy = Ustring_strdup(text);
     if (copy == nullptr) return Error_OutOfMemory;
     if (unescape) Ustring_Backslash_unescape(copy);
   }
-  char **target = slot(core->userRequests);
+  char **target = slot(Core_hostSlot(core)->userRequests);
   freeSecret(target);
   *target = copy;
   return 0;
@@ -264,7 +265,7 @@ int setPreset(Quarel_Context *core, char **(*slot)(CommonUserRequest *), const c
 
 int CommonUserRequest_initialise(Quarel_Context *core) {
   if (core == nullptr) return 0;
-  if (core->userRequests != nullptr) return 1;
+  if (Core_hostSlot(core)->userRequests != nullptr) return 1;
   CommonUserRequest *b = (CommonUserRequest *)Pal_Mem_calloc(1, sizeof(CommonUserRequest));
   if (b == nullptr) {
     ignoreOom(Error_OutOfMemory);
@@ -276,13 +277,13 @@ int CommonUserRequest_initialise(Quarel_Context *core) {
     Pal_Mem_free(b);
     return 0;
   }
-  core->userRequests = b;
+  Core_hostSlot(core)->userRequests = b;
   return 1;
 }
 
 void CommonUserRequest_finalise(Quarel_Context *core) {
-  if (core == nullptr || core->userRequests == nullptr) return;
-  CommonUserRequest *b = core->userRequests;
+  if (core == nullptr || Core_hostSlot(core)->userRequests == nullptr) return;
+  CommonUserRequest *b = Core_hostSlot(core)->userRequests;
   while (b->handlers != nullptr) {
     UserRequest_Handler *next = b->handlers->next;
     Pal_Mem_free(b->handlers);
@@ -293,7 +294,7 @@ void CommonUserRequest_finalise(Quarel_Context *core) {
   freeSecret(&b->nextFileName);
   freeSecret(&b->nextPassword);
   Pal_Mem_free(b);
-  core->userRequests = nullptr;
+  Core_hostSlot(core)->userRequests = nullptr;
 }
 
 void CommonUserRequest_claimReference(QuarelUserRequest_Request *request) {
@@ -317,8 +318,8 @@ void CommonUserRequest_releaseReference(QuarelUserRequest_Request *request) {
 
 int CommonUserRequest_request(Quarel_Context *core, Quarel_View *view, QuarelUserRequest_Type type,
                               void *requestData, CommonUserRequest_AnswerFn answer, void *userData) {
-  if (core == nullptr || core->userRequests == nullptr) return 0;
-  CommonUserRequest *b = core->userRequests;
+  if (core == nullptr || Core_hostSlot(core)->userRequests == nullptr) return 0;
+  CommonUserRequest *b = Core_hostSlot(core)->userRequests;
   QuarelUserRequest_Request *r = create(core, view, type, requestData, answer, userData, 0, nullptr, nullptr);
   if (r == nullptr) return 0;
   int w = Pal_Thread_semaphoreWaitInterruptible(&b->sem);
@@ -378,7 +379,7 @@ QuarelUserRequest_Request *CommonUserRequest_requestNonBlock(
     CommonUserRequest_CopyFn copy, CommonUserRequest_CleanupFn cleanup, CommonUserRequest_AnswerFn answer,
     void *userData) {
   QuarelUserRequest_Request *r =
-      core == nullptr || core->userRequests == nullptr
+      core == nullptr || Core_hostSlot(core)->userRequests == nullptr
           ? nullptr
           : create(core, view, type, requestData, answer, userData, 1, copy, cleanup);
   if (r == nullptr) {
@@ -387,7 +388,7 @@ QuarelUserRequest_Request *CommonUserRequest_requestNonBlock(
   }
   // A preset answers at once, as it does a blocking request, so that the
   // requester still gets its one answer.
-  CommonUserRequest *b = core->userRequests;
+  CommonUserRequest *b = Core_hostSlot(core)->userRequests;
   char **preset = presetFor(b, type);
   if (preset != nullptr && *preset != nullptr) {
     answerFromPreset(r, preset);

@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -365,7 +366,7 @@ int DataProviderContext_initialise(Kelda_Context *engine, DataProviderContext **
     DataProviderContext_finalise(c);
     return Error_OutOfMemory;
   }
-  engine->dataProviders = c;
+  DataProviders_slot(engine)->dataProviders = c;
   *context = c;
   return 0;
 }
@@ -383,13 +384,13 @@ void DataProviderContext_finalise(DataProviderContext *context) {
     t = nullptr;
   }
   if (context->providers != nullptr) Collection_destroy(context->providers);
-  if (context->engine != nullptr && context->engine->dataProviders == context)
-    context->engine->dataProviders = nullptr;
+  if (context->engine != nullptr && DataProviders_slot(context->engine)->dataProviders == context)
+    DataProviders_slot(context->engine)->dataProviders = nullptr;
   Pal_Mem_free(context);
 }
 
 DataProviderContext *DataProviderContext_getContext(Kelda_Context *engine) {
-  return engine != nullptr ? engine->dataProviders : nullptr;
+  return engine != nullptr ? DataProviders_slot(engine)->dataProviders : nullptr;
 }
 
 void *DataProviderContext_getVtable(DataProviderContext *context, int index) {
@@ -434,5 +435,5 @@ void DataProviderRunTimeContext_finalise(DataProviderRunTimeContext *runTimeCont
 
 const DataProvider_ControlHooks *DataProvider_controlHooks(DataProviderContext *context) {
   if (context == nullptr || context->engine == nullptr) return nullptr;
-  return context->engine->dataProviderControls;
+  return DataProviders_slot(context->engine)->dataProviderControls;
 }

@@ -1,6 +1,7 @@
 // The display context and the stereo-aware bitmap operations.
 #include "libraries/display/context.h"
 
+#include "libraries/display/display_slot.h"
 #include "libraries/display/frame.h"
 #include "libraries/display/region/brush.h"
 #include "libraries/pixelcores/scalers.h"
@@ -13,12 +14,12 @@
 #include "libraries/rasteriser/wasp_rotate.h"
 
 static UnidispContext *contextOf(Kelda_Context *engine) {
-  return engine ? engine->display : nullptr;
+  return engine ? Display_slot(engine)->display : nullptr;
 }
 
 int UnidispContext_initialise(Kelda_Context *engine) {
-  if (engine->display) {
-    engine->display->refCount++;
+  if (Display_slot(engine)->display) {
+    Display_slot(engine)->display->refCount++;
     return 0;
   }
   UnidispContext *c = (UnidispContext *)Pal_Mem_calloc(1, sizeof(UnidispContext));
@@ -31,7 +32,7 @@ int UnidispContext_initialise(Kelda_Context *engine) {
     Pal_Mem_free(c);
     return err;
   }
-  engine->display = c;
+  Display_slot(engine)->display = c;
   UnidispContext_updateStereoSettings(engine);
   return 0;
 }
@@ -47,7 +48,7 @@ void UnidispContext_finalise(Kelda_Context *engine) {
   Pal_Thread_doMutexDestroy(&c->bufferMutex);
   Pal_Mem_free(c->buffer);
   Pal_Mem_free(c);
-  engine->display = nullptr;
+  Display_slot(engine)->display = nullptr;
 }
 
 void UnidispContext_updateStereoSettings(Kelda_Context *engine) {

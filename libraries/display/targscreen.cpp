@@ -1,6 +1,8 @@
 // The device screen: its state, buffer, callbacks and updates.
 #include "libraries/display/targscreen.h"
 
+#include "libraries/core/core_slot.h"
+#include "libraries/display/display_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/context.h"
@@ -224,7 +226,7 @@ void Screen_accessLock(Kelda_Screen *screen, void *) {
   info->currentAlphaBase = info->hasAlpha ? info->buffer + info->alphaOffset : nullptr;
   Kelda_Context *engine = info->engine;
   bool second;
-  if (engine->display != nullptr) {
+  if (Display_slot(engine)->display != nullptr) {
     second = UnidispContext_getStereoMode(engine) == 14;
   } else {
     second = Pal_Properties_getInt(engine, engine->properties, "Quarel_stereoMode", 0) == 7 &&
@@ -274,7 +276,7 @@ void Screen_doUpdate(Kelda_Screen *screen, TargScreen_Info *info, void *request)
                          aw, ah);
     }
     info->updateCount++;
-    if (core != nullptr) core->lastUpdatedScreen = screen;
+    if (core != nullptr) Core_hostSlot(core)->lastUpdatedScreen = screen;
   }
   info->updatePending = 0;
   Pal_Thread_allowYield(info->engine);

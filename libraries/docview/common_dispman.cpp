@@ -22,6 +22,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/docview/edr_thumbnailer.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/tiling/tiling_context.h"
 #include "libraries/docview/docview_item.h"
 
@@ -136,7 +137,7 @@ int ownManagerInit(Kelda_Context *ctx, Kelda_Screen *screen, const CommonDispman
   UnidispClient *constructor = nullptr, *root = nullptr;
   int err = UnidispManagerDefaultConstructor_create(0, 0, &constructor);
   if (err == 0) err = UnidispClientDisplay_create(ctx, constructor, &root);
-  if (err == 0 && ctx->tiling != nullptr) {
+  if (err == 0 && Render_slot(ctx)->tiling != nullptr) {
     err = Tiling_Context_setConfig(ctx, -1, -1, -1, screen->width, screen->height);
     if (err == 0) EdrThumbnailer_register(ctx);
   }
@@ -470,7 +471,7 @@ int CommonDispman_General_create(Kelda_Context *ctx, const CommonDispman_SharedC
   err = recordDimensions(f, screen);
   if (err == 0) {
     f->focus = BoundingBox{0, 0, f->W, f->H};
-    if (ctx->tiling != nullptr)
+    if (Render_slot(ctx)->tiling != nullptr)
       f->useHqCacheZoom =
           Pal_Properties_getInt(ctx, ctx->properties, "Quarel_UseHQCacheZoom", 0) != 0;
     err = managerInit(ctx, screen, shared, f);
@@ -719,7 +720,7 @@ void CommonDispman_Unidisp_stereoRefresh(CommonDispman *f) {
   if (e == UnidispContext_isStereoEnabled(ctx) && m == UnidispContext_getStereoMode(ctx) &&
       d == UnidispContext_getStereoDepth(ctx))
     return;
-  if (ctx->tiling != nullptr) swallow(Tiling_Context_updateStereoSettings(ctx, 1));
+  if (Render_slot(ctx)->tiling != nullptr) swallow(Tiling_Context_updateStereoSettings(ctx, 1));
   IUnidispManCache *c = manCache(f);
   if (c != nullptr) IUnidispManCache_refresh(c);
   else UnidispManager_updateDisplayArea(f->manager, BoundingBox_getMax());

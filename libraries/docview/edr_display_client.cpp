@@ -7,6 +7,7 @@
 #include "libraries/display/display.h"
 #include "libraries/display/outline_layer.h"
 #include "libraries/display/snapshot.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/gpu/gpu.h"
 #include "libraries/gpu/gpu_maths.h"
 #include "libraries/display/region/brush.h"
@@ -41,6 +42,7 @@
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 #include "libraries/layout/display_cont.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/renderer.h"
 #include "libraries/docview/edr_thumbnailer.h"
 #include "libraries/render/tiling/tiling_container.h"
@@ -1464,8 +1466,8 @@ int generateThumbnail(ClientEdr *c, Edr *doc, int32_t section, int32_t number) {
   if (err != 0)
     return err;
   int32_t side = ThumbnailMaxSide;
-  if (c->engine->cde != nullptr && c->engine->cde->thumbMaxSize > 0)
-    side = c->engine->cde->thumbMaxSize;
+  if (Edr_slot(c->engine)->cde != nullptr && Edr_slot(c->engine)->cde->thumbMaxSize > 0)
+    side = Edr_slot(c->engine)->cde->thumbMaxSize;
   Wasp_Bitmap *bitmap = nullptr;
   err = Edr_Layout_generateThumbnailForPage(doc, index, &bitmap, side, side, 0, nullptr,
                                             ThumbnailMaxAspect);
@@ -2130,7 +2132,7 @@ static int createClient(Kelda_Context *engine, UnidispClient *mgr, Edr *document
   c->renderMode = renderMode;
   c->stereo = stereo;
   c->dummy = dummy;
-  int tiled = !dummy && engine->tiling != nullptr;
+  int tiled = !dummy && Render_slot(engine)->tiling != nullptr;
   IUnidispDisplayable_defaultInit(&c->displayable, c,
                                   dummy ? renderNothing : tiled ? renderTiling : render, 0);
   if (tiled)

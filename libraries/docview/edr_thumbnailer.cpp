@@ -1,6 +1,7 @@
 #include "libraries/docview/edr_thumbnailer.h"
 
 #include "libraries/docview/visual_update.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/loading/cde_ondemand.h"
 #include "libraries/edr/events/edr_display.h"
@@ -14,6 +15,7 @@
 #include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/tiling/tiling_container.h"
 
 namespace {
@@ -73,7 +75,7 @@ void endRequest(EdrThumbnailer *t, EdrThumbnailer_Request *r) {
 int thumbnailPage(EdrThumbnailer *t, int32_t index, Wasp_Bitmap **bitmap) {
   int32_t side = DefaultMaxSide;
   Kelda_Context *kelda = t->kelda;
-  if (kelda->cde != nullptr && kelda->cde->thumbMaxSize > 0) side = kelda->cde->thumbMaxSize;
+  if (Edr_slot(kelda)->cde != nullptr && Edr_slot(kelda)->cde->thumbMaxSize > 0) side = Edr_slot(kelda)->cde->thumbMaxSize;
   int err = Edr_Layout_generateThumbnailForPage(t->document, index, bitmap, side, side, 0,
                                                 nullptr, MaxAspect);
   if (err != 0 && *bitmap != nullptr) {
@@ -153,7 +155,7 @@ int EdrThumbnailer_create(Kelda_Context *kelda, Edr *document, void **out) {
   t->document = document;
   t->renderOnDemand =
       Pal_Properties_getInt(kelda, kelda->properties, "render.on.demand", 0) != 0;
-  if (kelda->tiling != nullptr) {
+  if (Render_slot(kelda)->tiling != nullptr) {
     int err = Tiling_Container_create(kelda, t, thumbnailRenderHandler, &t->container);
     if (err == 0)
       err = Edr_Display_registerUpdateFns(document, t, documentUpdateHandler, nullptr, nullptr,

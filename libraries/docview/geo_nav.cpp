@@ -1,5 +1,6 @@
 #include "libraries/docview/geo_nav.h"
 
+#include "libraries/docview/docview_slot.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
@@ -25,7 +26,7 @@ int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 } // namespace
 
-uint32_t GeoNav_getNavigationSetting(Kelda_Context *ctx) { return ctx == nullptr ? 0 : ctx->navigationSetting; }
+uint32_t GeoNav_getNavigationSetting(Kelda_Context *ctx) { return ctx == nullptr ? 0 : Docview_slot(ctx)->navigationSetting; }
 
 void GeoNav_transformCoords(BoundingBox *out, const BoundingBox *box, int direction) {
   BoundingBox b = *box;

@@ -1,5 +1,6 @@
 #include "libraries/docview/hit_test.h"
 
+#include "libraries/docview/docview_slot.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/geo_nav.h"
 #include "libraries/docview/visual_extract.h"
@@ -192,7 +193,7 @@ int Edr_Layout_getObjectAtDocPoint(Edr *doc, Edr_Obj *obj, Point *point,
     Edr_Obj_releaseHandle(doc, held);
   *point = q.local;
   Kelda_Context *ctx = Edr_getContext(doc);
-  if (area != nullptr && ctx != nullptr && (ctx->navigationSetting & 1)) *area = q.hit;
+  if (area != nullptr && ctx != nullptr && (Docview_slot(ctx)->navigationSetting & 1)) *area = q.hit;
   if (box != nullptr) *box = q.box;
   if (textOffset != nullptr) *textOffset = q.textOffset;
   if (after != nullptr) *after = q.after;
@@ -701,7 +702,7 @@ int Edr_Layout_getNearestLinkObject(Edr *doc, Edr_Obj *obj, Point *point,
   n.query = *point;
   n.ref = ref != nullptr ? *ref : BoundingBox{(int32_t)0x80000000, (int32_t)0x80000000, 0x7FFFFFFF, 0x7FFFFFFF};
   n.flags = flags;
-  n.geometric = ctx != nullptr && (ctx->navigationSetting & 1);
+  n.geometric = ctx != nullptr && (Docview_slot(ctx)->navigationSetting & 1);
   n.best = 0x7FFFFFFF;
   int err = walkNearest(&n, doc, page, (flags & Edr_Nearest_ThisPage) != 0);
   if (err != 0) return err;

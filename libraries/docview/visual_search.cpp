@@ -2,9 +2,11 @@
 
 #include <string.h>
 
+#include "libraries/docview/docview_slot.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_extract.h"
 #include "libraries/docview/visual_select.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/loading/cde.h"
@@ -1115,7 +1117,7 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
 
 int flowModeOf(Edr *doc) {
   Kelda_Context *ctx = Edr_getContext(doc);
-  return ctx == nullptr || ctx->cde == nullptr ? 0 : ctx->cde->flowMode;
+  return ctx == nullptr || Edr_slot(ctx)->cde == nullptr ? 0 : Edr_slot(ctx)->cde->flowMode;
 }
 
 int startSession(Edr *doc, int32_t page, int32_t x, int32_t y) {
@@ -1776,14 +1778,14 @@ const Layout_SearchApi searchApi = {
 
 const Layout_SearchApi *apiOf(Edr *doc) {
   Kelda_Context *ctx = doc == nullptr ? nullptr : Edr_getContext(doc);
-  return ctx == nullptr ? nullptr : (const Layout_SearchApi *)ctx->searchApi;
+  return ctx == nullptr ? nullptr : (const Layout_SearchApi *)Docview_slot(ctx)->searchApi;
 }
 
 } // namespace
 
 int Edr_Layout_searchInit(Kelda_Context *ctx) {
   // The table is the same for every engine: the slot points at it.
-  if (ctx != nullptr && ctx->searchApi == nullptr) ctx->searchApi = &searchApi;
+  if (ctx != nullptr && Docview_slot(ctx)->searchApi == nullptr) Docview_slot(ctx)->searchApi = &searchApi;
   return 0;
 }
 

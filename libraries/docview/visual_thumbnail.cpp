@@ -1,5 +1,6 @@
 #include "libraries/docview/visual_thumbnail.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/tree/edr_document.h"
@@ -98,11 +99,11 @@ int Edr_Visual_thumbnailPage(Edr *doc, int32_t section, int32_t pageNumber, int 
   }
   Layout_Container *root = Edr_Layout_getPageBase(page);
   Edr_Layout_ThumbnailSettings settings = {};
-  if (ctx != nullptr && ctx->cde != nullptr) {
-    settings.minimum = ctx->cde->thumbMinSize;
-    settings.maximum = ctx->cde->thumbMaxSize;
-    settings.resolution = ctx->cde->thumbResolution;
-    settings.scale = ctx->cde->thumbHqMultiplier;
+  if (ctx != nullptr && Edr_slot(ctx)->cde != nullptr) {
+    settings.minimum = Edr_slot(ctx)->cde->thumbMinSize;
+    settings.maximum = Edr_slot(ctx)->cde->thumbMaxSize;
+    settings.resolution = Edr_slot(ctx)->cde->thumbResolution;
+    settings.scale = Edr_slot(ctx)->cde->thumbHqMultiplier;
   }
   BoundingBox rect;
   int64_t res = settings.resolution;

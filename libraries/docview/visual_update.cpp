@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "libraries/docview/docview_slot.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_thumbnail.h"
 #include "libraries/layout/visual_traverse.h"
@@ -494,7 +495,7 @@ int Edr_Layout_updateThumbnailsForPage(Edr *doc, int32_t page) {
   if (oldFirst >= 0)
     for (int32_t i = oldFirst; i <= oldLast && ok(err); i++)
       if (first < 0 || i < first || i > last) err = requestThumbnail(doc, i, Edr_Thumbnail_Drop);
-  if (ok(err) && ctx != nullptr && ctx->thumbnailLevel >= 2) {
+  if (ok(err) && ctx != nullptr && Docview_slot(ctx)->thumbnailLevel >= 2) {
     if (viewed >= 0) err = requestThumbnail(doc, viewed, Edr_Thumbnail_NotCurrent);
     if (ok(err)) err = requestThumbnail(doc, page, Edr_Thumbnail_Current);
     Edr_Focus_lockData(doc);

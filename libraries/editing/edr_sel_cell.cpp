@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/tree/edr_document.h"
@@ -410,7 +411,7 @@ int cellSetStyle(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *css) {
   Edr_Sel_CellData *d = cellOf(vt);
   if (d->table == nullptr) return 0;
   Kelda_Context *ctx = doc->context;
-  if (ctx == nullptr || ctx->cssParserFuncs == nullptr) return Error_NotFound;
+  if (ctx == nullptr || Edr_slot(ctx)->cssParserFuncs == nullptr) return Error_NotFound;
   // A new font size refits each cell's row (and a number's column).
   char *css8 = mentionsFontSize(css) ? Ustring_dupUnicodeToLatin1(css) : nullptr;
   if (css8 == nullptr && mentionsFontSize(css)) return Error_OutOfMemory;

@@ -11,6 +11,7 @@
 #include "libraries/drawing/edr_picture.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_text.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/style/edr_dom_style.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/tree/edr_clone.h"
@@ -540,7 +541,7 @@ int shapeSetStyle(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *css) {
     Pal_Mem_free(text);
     return err;
   }
-  Dom_Style_CssParserFuncs *f = ctx != nullptr ? ctx->cssParserFuncs : nullptr;
+  Dom_Style_CssParserFuncs *f = ctx != nullptr ? Edr_slot(ctx)->cssParserFuncs : nullptr;
   Edr_StyleRule *parsed = nullptr;
   if (f == nullptr || f->getRule == nullptr || f->propToEdrStyle == nullptr || f->parselineEx == nullptr)
     err = Error_NotFound;

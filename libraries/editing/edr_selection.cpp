@@ -11,6 +11,7 @@
 #include "libraries/docview/visual_extract.h"
 #include "libraries/docview/visual_search.h"
 #include "libraries/docview/visual_select.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/drawing/edr_picture.h"
@@ -652,7 +653,7 @@ int Edr_Sel_textPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticO
 
 int Edr_Sel_mergeCss(Edr *doc, Edr_StyleRule *rule, const uint16_t *css) {
   Kelda_Context *ctx = Edr_getContext(doc);
-  Dom_Style_CssParserFuncs *f = ctx != nullptr ? ctx->cssParserFuncs : nullptr;
+  Dom_Style_CssParserFuncs *f = ctx != nullptr ? Edr_slot(ctx)->cssParserFuncs : nullptr;
   if (f == nullptr || f->setRule == nullptr) return Error_NotFound;
   return f->setRule(ctx, rule, 2, css);
 }
@@ -1222,7 +1223,7 @@ int selectionDeclaration(int property, const Css_Value *value, intptr_t, void *d
 // Reads the selection's own declarations out of css and applies them: the
 // indentation level at once, a new width or height after the text is read.
 int applySelectionDeclarations(Edr *doc, Kelda_Context *ctx, const uint16_t *css) {
-  Dom_Style_CssParserFuncs *f = ctx->cssParserFuncs;
+  Dom_Style_CssParserFuncs *f = Edr_slot(ctx)->cssParserFuncs;
   if (f->parselineEx == nullptr) return 0;
   SelectionDeclarations d = {doc, -1, -1};
   Css_ParselineExtra extra = {selectionDeclaration, SelectionProperties, 3, &d};
@@ -1239,7 +1240,7 @@ int applySelectionDeclarations(Edr *doc, Kelda_Context *ctx, const uint16_t *css
 int Edr_Sel_setStyle(Edr *doc, const uint16_t *css) {
   if (doc == nullptr || css == nullptr) return Error_MissingArgument;
   Kelda_Context *ctx = Edr_getContext(doc);
-  if (ctx == nullptr || ctx->cssParserFuncs == nullptr) return Error_NotFound;
+  if (ctx == nullptr || Edr_slot(ctx)->cssParserFuncs == nullptr) return Error_NotFound;
   Edr_ChangeSet_lockEdits(doc);
   int err = Edr_ChangeSet_startTransaction(doc);
   if (err == 0) err = applySelectionDeclarations(doc, ctx, css);
@@ -1644,7 +1645,7 @@ int Edr_Sel_getParticularStyles(Edr *doc, const int32_t *ids, int count, Edr_Sty
 int Edr_Sel_getStyle(Edr *doc, uint16_t **style) {
   if (doc == nullptr || style == nullptr) return Error_MissingArgument;
   Kelda_Context *ctx = Edr_getContext(doc);
-  Dom_Style_CssParserFuncs *f = ctx != nullptr ? ctx->cssParserFuncs : nullptr;
+  Dom_Style_CssParserFuncs *f = ctx != nullptr ? Edr_slot(ctx)->cssParserFuncs : nullptr;
   if (f == nullptr || f->getRule == nullptr || f->propToEdrStyle == nullptr) return Error_NotFound;
   uint16_t *q = *style;
   if (q == nullptr) {

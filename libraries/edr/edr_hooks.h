@@ -8,7 +8,7 @@
 // primitive edits into that history, hands drawing and sheet objects back
 // to their code when they go, and exports through the PDF writer. The
 // document view and layout reach the selection too. The start list fills this table in the engine context
-// (Kelda_Context::edrHooks) when it starts the document model and clears it
+// (Edr_Slot::edrHooks) when it starts the document model and clears it
 // when it stops. A null table means none of those parts is present: a
 // document then keeps no history or selection, records nothing, frees no
 // drawing or sheet data (none can have been made) and cannot export.
@@ -16,6 +16,7 @@
 
 #include <stdint.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_change.h"
 #include "libraries/edr/loading/edr_search_result.h"
 #include "libraries/platform/kelda_context.h"
@@ -210,7 +211,7 @@ struct Edr_Hooks {
 
 // The table of ctx, or null.
 static inline const struct Edr_Hooks *Edr_hooksOf(const Kelda_Context *ctx) {
-  return ctx != nullptr ? ctx->edrHooks : nullptr;
+  return ctx != nullptr ? Edr_slot(ctx)->edrHooks : nullptr;
 }
 // The table of doc's engine, or null (also for a null document).
 const struct Edr_Hooks *Edr_hooksOfDocument(const struct Edr *doc);

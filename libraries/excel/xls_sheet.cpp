@@ -10,6 +10,7 @@
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_sections.h"
 #include "libraries/excel/cell_format.h"
+#include "libraries/excel/excel_slot.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/excel/sheet_build.h"
 #include "libraries/excel/xls_bytes.h"
@@ -413,7 +414,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
   table->store->cells = cells;
   table->store->count = (int32_t)made;
   table->store->capacity = (int32_t)nonEmpty;
-  if (reader->context != nullptr && reader->context->validateSheetTables) CompactTable_validateTableStructure(table);
+  if (reader->context != nullptr && Excel_slot(reader->context)->validateSheetTables) CompactTable_validateTableStructure(table);
   return 0;
 }
 

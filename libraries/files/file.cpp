@@ -6,6 +6,7 @@
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_rom.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/files/fs_network.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
@@ -44,7 +45,7 @@ bool modeAccepted(uint32_t mode) {
 
 } // namespace
 
-Fs *Fs_get(struct Kelda_Context *context) { return context == nullptr ? nullptr : context->fileSystem; }
+Fs *Fs_get(struct Kelda_Context *context) { return context == nullptr ? nullptr : Files_slot(context)->fileSystem; }
 
 // ---- Control blocks.
 
@@ -517,7 +518,7 @@ Fss *schemeService(struct Kelda_Context *context, const Url *url, int *err) {
 
 // The network's hooks, when the network services are registered.
 static const Fs_NetworkHooks *networkOf(struct Kelda_Context *context) {
-  return context != nullptr ? context->fsNetwork : nullptr;
+  return context != nullptr ? Files_slot(context)->fsNetwork : nullptr;
 }
 
 int File_getInfoByUrl(struct Kelda_Context *context, const Url *url, uint32_t item, void **value) {
@@ -636,14 +637,14 @@ int Fs_initialise(struct Kelda_Context *context, Fs_Registrar registrar) {
 
 int Fs_initialiseMultiple(struct Kelda_Context *context, Fs_Registrar registrar, uint32_t magic) {
   if (context == nullptr || registrar == nullptr) return Error_MissingArgument;
-  Fs *fs = context->fileSystem;
+  Fs *fs = Files_slot(context)->fileSystem;
   if (fs == nullptr) {
     fs = (Fs *)Pal_Mem_calloc(1, sizeof(Fs));
     if (fs == nullptr) return Error_OutOfMemory;
     fs->setMagics[0] = magic;
     fs->setCount = 1;
     fs->localStatus = 200;
-    context->fileSystem = fs;
+    Files_slot(context)->fileSystem = fs;
     int err = initialiseTable(context, fs, registrar);
     if (err == 0) err = RomFss_initialise(context);
     if (err == 0) err = Pal_Thread_mutexInit(context, &fs->mutex);
@@ -653,7 +654,7 @@ int Fs_initialiseMultiple(struct Kelda_Context *context, Fs_Registrar registrar,
       }
       RomFss_finalise(context);
       Pal_Mem_free(fs);
-      context->fileSystem = nullptr;
+      Files_slot(context)->fileSystem = nullptr;
       return err;
     }
     return 0;
@@ -696,6 +697,6 @@ void Fs_finaliseMultiple(struct Kelda_Context *context, Fs_Registrar registrar, 
     File_Types_finalise(fs);
     RomFss_finalise(context);
     Pal_Mem_free(fs);
-    context->fileSystem = nullptr;
+    Files_slot(context)->fileSystem = nullptr;
   }
 }

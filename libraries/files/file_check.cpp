@@ -1,23 +1,24 @@
 // The content-check hook; see file_check.h.
 #include "libraries/files/file_check.h"
 
+#include "libraries/files/files_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 AntiVirus_Checker *checkerOf(Kelda_Context *context) {
-  return context != nullptr ? context->contentChecker : nullptr;
+  return context != nullptr ? Files_slot(context)->contentChecker : nullptr;
 }
 } // namespace
 
 int AntiVirus_initialise(struct Kelda_Context *context, const AntiVirus_Checker *checker) {
   if (context == nullptr || checker == nullptr) return 0;
-  if (context->contentChecker == nullptr) {
-    context->contentChecker = (AntiVirus_Checker *)Pal_Mem_calloc(1, sizeof(AntiVirus_Checker));
-    if (context->contentChecker == nullptr) return Error_OutOfMemory;
+  if (Files_slot(context)->contentChecker == nullptr) {
+    Files_slot(context)->contentChecker = (AntiVirus_Checker *)Pal_Mem_calloc(1, sizeof(AntiVirus_Checker));
+    if (Files_slot(context)->contentChecker == nullptr) return Error_OutOfMemory;
   }
-  *context->contentChecker = *checker;
+  *Files_slot(context)->contentChecker = *checker;
   return 0;
 }
 
@@ -26,7 +27,7 @@ void AntiVirus_finalise(struct Kelda_Context *context) {
   if (c == nullptr) return;
   Pal_Mem_free(c->userData);
   Pal_Mem_free(c);
-  context->contentChecker = nullptr;
+  Files_slot(context)->contentChecker = nullptr;
 }
 
 int AntiVirus_createHandle(struct Kelda_Context *context, const struct Url *url, int option, void **handle) {

@@ -5,6 +5,7 @@
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_service.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/files/fs_network.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -32,7 +33,7 @@ Fss *schemeService(Kelda_Context *context, const Url *url, int *err) {
 // Gives a file opened from a remote source its content-check handle; the
 // checker's refusal fails the open.
 int attachCheck(File *file, const Url *url, uint32_t mode) {
-  if (file->context == nullptr || file->context->contentChecker == nullptr) return 0;
+  if (file->context == nullptr || Files_slot(file->context)->contentChecker == nullptr) return 0;
   return AntiVirus_createHandle(file->context, url, (mode & File_Mode_ContentCheck) != 0, &file->contentCheck);
 }
 
@@ -83,7 +84,7 @@ int openThroughCache(File **file, File_OpenRequest *request) {
 
 // Whether url names a document of the online-documents service.
 bool isOnlineDocument(Kelda_Context *context, const Url *url) {
-  const Fs_NetworkHooks *net = context != nullptr ? context->fsNetwork : nullptr;
+  const Fs_NetworkHooks *net = context != nullptr ? Files_slot(context)->fsNetwork : nullptr;
   return net != nullptr && net->onlineDocumentVerifyUrl != nullptr && net->onlineDocumentVerifyUrl(context, url) == 0;
 }
 

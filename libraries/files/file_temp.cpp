@@ -5,6 +5,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/files/url.h"
 #include "libraries/files/fs_network.h"
 #include "libraries/platform/error.h"
@@ -234,7 +235,7 @@ int File_postCommand(Kelda_Context *context, const char *text, const Multipart_P
   if (url == nullptr) return Error_OutOfMemory;
   int err = 0;
   if (formFiles != nullptr) {
-    const Fs_NetworkHooks *net = context != nullptr ? context->fsNetwork : nullptr;
+    const Fs_NetworkHooks *net = context != nullptr ? Files_slot(context)->fsNetwork : nullptr;
     err = net != nullptr && net->addPostFiles != nullptr ? net->addPostFiles(context, url, 1, nullptr, formFiles)
                                                          : File_Err_NotSupported;
     if (err == 0) Url_setMethod(url, 1);

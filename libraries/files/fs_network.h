@@ -4,7 +4,7 @@
 // File_getInfoByUrl and File_copy ask the cloud services first, its
 // configuration re-reads the network's settings and File_postCommand builds
 // multipart bodies. The registrars of the network services fill this table
-// in the engine context (Kelda_Context::fsNetwork) when they register a
+// in the engine context (Files_Slot::fsNetwork) when they register a
 // service; a null table or entry means no network: the cache's fetch
 // answers File_Err_Offline, the cloud services are passed over,
 // configuration has nothing to re-read and a post with files answers

@@ -7,6 +7,7 @@
 #include "libraries/fonts/font_reader.h"
 #include "libraries/fonts/font_stream.h"
 #include "libraries/fonts/font_truetype.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 
@@ -420,7 +421,7 @@ void Font_TrueType_Cmap_Table_destroy(Font_Object *font) {
 
 int Font_TrueType_mapCharsToGlyphs(Font_Object *font, const uint16_t *chars, int count, int fontIndex,
                                    uint16_t *glyphs, uint8_t *fontIndexOf, int *remaining) {
-  Font_Context *fc = font->ctx ? font->ctx->fonts : nullptr;
+  Font_Context *fc = font->ctx ? Fonts_slot(font->ctx)->fonts : nullptr;
   Font_Cmap_Registry *registry = fc ? fc->cmap : nullptr;
   Font_TrueType_Info *info = Font_TrueType_info(font);
   if (registry == nullptr || info == nullptr) return Error_Font_Unsupported;

@@ -1,5 +1,5 @@
 // The font engine's per-engine state, reached from the engine context
-// (Kelda_Context::fonts), and the font library behind matching. Inside the
+// (Fonts_Slot::fonts), and the font library behind matching. Inside the
 // fonts library only; the rest of the system uses font.h.
 #pragma once
 

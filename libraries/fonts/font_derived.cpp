@@ -15,6 +15,7 @@
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_stream.h"
 #include "libraries/fonts/font_truetype.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
@@ -176,7 +177,7 @@ int toSymbolMap(Font_Context *fc, Font_Object *o) {
 } // namespace
 
 int Font_Spaces_initialise(Kelda_Context *ctx) {
-  Font_Context *fc = ctx->fonts;
+  Font_Context *fc = Fonts_slot(ctx)->fonts;
   Font_Object *o = nullptr;
   int error = Font_Object_create(ctx, Font_Kind_Spaces, 0, nullptr, &o);
   if (error) return error;
@@ -200,7 +201,7 @@ int Font_Spaces_initialise(Kelda_Context *ctx) {
 }
 
 void Font_Spaces_finalise(Kelda_Context *ctx) {
-  Font_Context *fc = ctx->fonts;
+  Font_Context *fc = Fonts_slot(ctx)->fonts;
   if (fc == nullptr) return;
   Font_Object_destroy(fc->spaces);
   fc->spaces = nullptr;
@@ -355,7 +356,7 @@ int installEmbedded(Font_Context *fc, Font_Object *o) {
 int Font_Embedded_TrueType_getFont(Kelda_Context *ctx, const void *data, size_t length, Font_Object **out,
                                    int preferredKind, int flags) {
   *out = nullptr;
-  Font_Context *fc = ctx ? ctx->fonts : nullptr;
+  Font_Context *fc = ctx ? Fonts_slot(ctx)->fonts : nullptr;
   if (fc == nullptr) return Error_BadArgument;
   if (data == nullptr || length == 0 || length > 0x7FFFFFFF) return Error_BadArgument;
   Font_Object *o = nullptr;
@@ -385,7 +386,7 @@ int Font_Embedded_TrueType_getName(const Font_Object *font, char *buffer, size_t
 }
 
 void Font_Embedded_destroy(Kelda_Context *ctx, Font_Embedded *font) {
-  Font_Context *fc = ctx ? ctx->fonts : nullptr;
+  Font_Context *fc = ctx ? Fonts_slot(ctx)->fonts : nullptr;
   Font_Object *o = (Font_Object *)font;
   if (o == nullptr || fc == nullptr || fc->embedded == nullptr) return;
   lockFonts(fc);
@@ -471,7 +472,7 @@ namespace {
 
 // Completes a forge and puts it in the embedded-font set unless it is there.
 int installForge(Kelda_Context *ctx, Font_Object *font, bool destroyOnError) {
-  Font_Context *fc = ctx ? ctx->fonts : nullptr;
+  Font_Context *fc = ctx ? Fonts_slot(ctx)->fonts : nullptr;
   if (font == nullptr || font->kind != Font_Kind_Forged) return Error_BadArgument;
   if (fc == nullptr) {
     int error = Font_Forge_complete(font);
@@ -662,7 +663,7 @@ int Font_Alter_createFromFontObject(Font_Object *font, Font_Object **out) {
 
 int Font_Alter_create(Kelda_Context *ctx, const char *const *names, int count, uint32_t request, Font_Object **out) {
   *out = nullptr;
-  Font_Context *fc = ctx ? ctx->fonts : nullptr;
+  Font_Context *fc = ctx ? Fonts_slot(ctx)->fonts : nullptr;
   if (fc == nullptr) return Error_Font_NoFonts;
   if (names == nullptr || count < 1) return Error_BadArgument;
   lockFonts(fc);
@@ -749,7 +750,7 @@ int Font_Alter_complete(Font_Object *alter, uint32_t number) {
 }
 
 int Font_Alter_createDone(Kelda_Context *ctx, Font_Object *alter) {
-  Font_Context *fc = ctx ? ctx->fonts : nullptr;
+  Font_Context *fc = ctx ? Fonts_slot(ctx)->fonts : nullptr;
   if (fc == nullptr || alter == nullptr || alter->kind != Font_Kind_Altered) return Error_BadArgument;
   lockFonts(fc);
   Font_Embedded_Fonts *set = nullptr;
@@ -771,7 +772,7 @@ void Font_Alter_destroy(Font_Object *alter) { Font_Object_destroy(alter); }
 
 int Font_setTextTranslator(Kelda_Context *ctx, Font_Object *object, void *data,
                            int (*translate)(void *data, uint16_t *codes, int count), void (*release)(void *data)) {
-  Font_Context *fc = ctx ? ctx->fonts : nullptr;
+  Font_Context *fc = ctx ? Fonts_slot(ctx)->fonts : nullptr;
   if (object == nullptr) return Error_BadArgument;
   if (fc) lockFonts(fc);
   if (object->translator.release && object->translator.data) object->translator.release(object->translator.data);

@@ -15,6 +15,7 @@
 #include "libraries/fonts/font_lang.h"
 #include "libraries/fonts/font_metrics.h"
 #include "libraries/fonts/font_object.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-Font_Context *contextOf(Kelda_Context *ctx) { return ctx ? ctx->fonts : nullptr; }
+Font_Context *contextOf(Kelda_Context *ctx) { return ctx ? Fonts_slot(ctx)->fonts : nullptr; }
 
 void lock(Font_Context *fc) {
   if (fc->mutexReady) Pal_Thread_doMutexLock(&fc->mutex);
@@ -203,7 +204,7 @@ int Font_cacheReInit(Kelda_Context *ctx) {
 /* ---- start-up and shut-down --------------------------------------------------------------- */
 
 int Font_initialise_pre(Kelda_Context *ctx) {
-  if (ctx->fonts != nullptr) return 0; // already started
+  if (Fonts_slot(ctx)->fonts != nullptr) return 0; // already started
   Font_Context *fc = (Font_Context *)Pal_Mem_calloc(1, sizeof *fc);
   if (fc == nullptr) return Error_OutOfMemory;
   int error = Pal_Thread_mutexInit(ctx, &fc->mutex);
@@ -212,7 +213,7 @@ int Font_initialise_pre(Kelda_Context *ctx) {
     return error;
   }
   fc->mutexReady = 1;
-  ctx->fonts = fc;
+  Fonts_slot(ctx)->fonts = fc;
   error = Font_Local_create(&fc->library);
   if (error == 0) error = Font_Spaces_initialise(ctx);
   if (error == 0) {
@@ -312,7 +313,7 @@ void Font_finalise_pre(Kelda_Context *ctx) {
   Font_Cmap_deregister(&fc->cmap);
   Shaper_deregister(&fc->shapers);
   Pal_Mem_free(fc);
-  ctx->fonts = nullptr;
+  Fonts_slot(ctx)->fonts = nullptr;
 }
 
 void Font_finalise(Kelda_Context *ctx) {

@@ -10,6 +10,7 @@
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_units.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
@@ -60,11 +61,11 @@ Forge *forgeOf(const Font_Object *font) {
 }
 
 void lock(Font_Object *font) {
-  Font_Context *fc = font->ctx ? font->ctx->fonts : nullptr;
+  Font_Context *fc = font->ctx ? Fonts_slot(font->ctx)->fonts : nullptr;
   if (fc && fc->mutexReady) Pal_Thread_doMutexLock(&fc->mutex);
 }
 void unlock(Font_Object *font) {
-  Font_Context *fc = font->ctx ? font->ctx->fonts : nullptr;
+  Font_Context *fc = font->ctx ? Fonts_slot(font->ctx)->fonts : nullptr;
   if (fc && fc->mutexReady) Pal_Thread_doMutexUnlock(&fc->mutex);
 }
 
@@ -316,7 +317,7 @@ int Font_Forge_create(Kelda_Context *ctx, const char *name, int unitsPerEm, uint
   if (unitsPerEm <= 0 || unitsPerEm > 0xFFFF) unitsPerEm = 1000;
   o->unitsPerEm = (uint16_t)unitsPerEm;
   // Named by a counter: the engine's addresses never reach a document.
-  Font_Context *fc = ctx ? ctx->fonts : nullptr;
+  Font_Context *fc = ctx ? Fonts_slot(ctx)->fonts : nullptr;
   uint32_t number = 0;
   if (fc) {
     if (fc->mutexReady) Pal_Thread_doMutexLock(&fc->mutex);

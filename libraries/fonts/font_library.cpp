@@ -8,6 +8,7 @@
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_stream.h"
 #include "libraries/fonts/font_truetype.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
@@ -413,7 +414,7 @@ namespace {
 // The map's rows for the folder; folder: its names, or null to list them
 // here. Unknown names (a failed listing) let every row be tried.
 int readLibraryListed(Kelda_Context *ctx, Font_Local *lib, const Url *directory, const FolderNames *listed) {
-  Font_Context *fc = ctx->fonts;
+  Font_Context *fc = Fonts_slot(ctx)->fonts;
   FolderNames folder = {nullptr, 0};
   MapReader reader = {ctx, lib, directory, listed ? listed : &folder, {0}, 0, 0};
   Url *map = fc && fc->fontsDirectory ? Font_Local_resolveName(fc->fontsDirectory, "map") : nullptr;
@@ -454,7 +455,7 @@ int fontListOf(Kelda_Context *ctx, const Url *directory, const FolderNames *fold
   int error = 0;
   Url *dir = Url_copy(directory);
   if (dir == nullptr || Url_ensureTrailingSlash(dir) != 0) error = Error_OutOfMemory;
-  Font_Context *fc = ctx->fonts;
+  Font_Context *fc = Fonts_slot(ctx)->fonts;
   Url **list = nullptr;
   int n = 0, capacity = 0;
   for (int i = 0; error == 0 && i < folder->count; i++) {
@@ -532,7 +533,7 @@ int Font_Internal_getFontList(Kelda_Context *ctx, const Url *directory, Url ***u
 
 int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
   int error = Font_Local_addFolder(ctx, lib, directory, includeEf1);
-  if (error == 0 && ctx->fonts) Font_Match_prime(ctx, ctx->fonts);
+  if (error == 0 && Fonts_slot(ctx)->fonts) Font_Match_prime(ctx, Fonts_slot(ctx)->fonts);
   return error;
 }
 
@@ -547,6 +548,6 @@ int Font_Local_installFolder(Kelda_Context *ctx, Font_Local *lib, const Url *dir
   int error = readLibraryListed(ctx, lib, directory, &folder);
   if (error == 0) error = addFolderListed(ctx, lib, directory, includeEf1, &folder, listError);
   freeFolderNames(&folder);
-  if (error == 0 && prime && ctx->fonts) Font_Match_prime(ctx, ctx->fonts);
+  if (error == 0 && prime && Fonts_slot(ctx)->fonts) Font_Match_prime(ctx, Fonts_slot(ctx)->fonts);
   return error;
 }

@@ -10,6 +10,7 @@
 #include "libraries/fonts/font_stroke.h"
 #include "libraries/fonts/font_truetype.h"
 #include "libraries/fonts/font_units.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
@@ -245,7 +246,7 @@ int Font_Object_loadFont(Kelda_Context *ctx, const Url *url, Font_Object **objec
   int error = Font_Internal_getFormat(url, &kind);
   if (error) return error;
   if (kind == Font_Kind_Unknown) return Error_Font_Unsupported;
-  if (kind == Font_Kind_Stroke && (ctx == nullptr || ctx->fonts == nullptr || ctx->fonts->stroke == nullptr))
+  if (kind == Font_Kind_Stroke && (ctx == nullptr || Fonts_slot(ctx)->fonts == nullptr || Fonts_slot(ctx)->fonts->stroke == nullptr))
     return Error_Font_Unsupported;
   if (kind == Font_Kind_CollectionFace) {
     uint32_t offsets[Font_Object_MaxFaces];

@@ -11,6 +11,7 @@
 #include "libraries/fonts/font_stream.h"
 #include "libraries/fonts/font_stroke.h"
 #include "libraries/fonts/font_units.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
@@ -750,7 +751,7 @@ int Font_TrueType_loadFont(Font_Object *font, uint32_t offset, int preferredKind
   if (error == 0) error = readOs2(font);
   if (error == 0) error = readKernHeader(font);
   // Stroke fonts need the stroke-font driver.
-  const Font_Stroke_Driver *driver = font->ctx && font->ctx->fonts ? font->ctx->fonts->stroke : nullptr;
+  const Font_Stroke_Driver *driver = font->ctx && Fonts_slot(font->ctx)->fonts ? Fonts_slot(font->ctx)->fonts->stroke : nullptr;
   if (error == 0 && stroke && driver == nullptr) error = Error_Font_Unsupported;
   if (error == 0 && stroke) error = driver->loadTables(font);
   if (error) {

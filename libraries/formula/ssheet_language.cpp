@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 
+#include "libraries/formula/formula_slot.h"
 #include "libraries/formula/ssheet_error.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -26,31 +27,31 @@ uint16_t *utf8ToUnicode(const char *text) {
 } // namespace
 
 SSheet_Language *SSheet_getLanguage(Kelda_Context *context) {
-  return context != nullptr ? context->ssheetLanguage : nullptr;
+  return context != nullptr ? Formula_slot(context)->ssheetLanguage : nullptr;
 }
 
 int SSheet_initialise(Kelda_Context *context) {
   if (context == nullptr) return Error_MissingArgument;
-  if (context->ssheetLanguage != nullptr) return 0;
+  if (Formula_slot(context)->ssheetLanguage != nullptr) return 0;
   SSheet_Language *language = (SSheet_Language *)Pal_Mem_calloc(1, sizeof *language);
   if (language == nullptr) return Error_OutOfMemory;
-  context->ssheetLanguage = language;
+  Formula_slot(context)->ssheetLanguage = language;
   int err = SSheet_registerLocalisations(context, SSheet_functionNamesDefaults, SSheet_NameCount);
   if (err != 0) SSheet_finalise(context);
   return err;
 }
 
 void SSheet_finalise(Kelda_Context *context) {
-  if (context == nullptr || context->ssheetLanguage == nullptr) return;
-  SSheet_Language *language = context->ssheetLanguage;
+  if (context == nullptr || Formula_slot(context)->ssheetLanguage == nullptr) return;
+  SSheet_Language *language = Formula_slot(context)->ssheetLanguage;
   freeTexts(language->names, language->falseText, language->trueText);
   Pal_Mem_free(language);
-  context->ssheetLanguage = nullptr;
+  Formula_slot(context)->ssheetLanguage = nullptr;
 }
 
 int SSheet_registerLocalisations(Kelda_Context *context, const char *const *names, int count) {
   if (context == nullptr) return Error_MissingArgument;
-  SSheet_Language *language = context->ssheetLanguage;
+  SSheet_Language *language = Formula_slot(context)->ssheetLanguage;
   if (language == nullptr) return 0;
   if (names == nullptr) return SSheet_Err_BadNames;
   if (count != SSheet_NameCount) return SSheet_Err_NameCount;

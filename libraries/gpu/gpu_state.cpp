@@ -2,6 +2,7 @@
 // update blocking, the update box and models.
 #include <string.h>
 
+#include "libraries/gpu/gpu_slot.h"
 #include "libraries/gpu/gpu_state.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
@@ -20,7 +21,7 @@ Kelda_Context *Gpu_getEngineContext(void) {
 
 Gpu_State *Gpu_getState(void) {
   Kelda_Context *ctx = Gpu_getEngineContext();
-  return ctx != nullptr ? ctx->gpu : nullptr;
+  return ctx != nullptr ? Gpu_slot(ctx)->gpu : nullptr;
 }
 
 Alien_Context *Gpu_getHost(void) {
@@ -51,7 +52,7 @@ void Gpu_unlockBracket(Gpu_State *state) {
 
 int Gpu_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return 8;
-  if (ctx->gpu != nullptr) return 0;
+  if (Gpu_slot(ctx)->gpu != nullptr) return 0;
   Gpu_State *state = (Gpu_State *)Pal_Mem_calloc(1, sizeof *state);
   if (state == nullptr) return 1;
   state->screenRotation = 0;
@@ -61,7 +62,7 @@ int Gpu_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(state);
     return err;
   }
-  ctx->gpu = state;
+  Gpu_slot(ctx)->gpu = state;
   Gpu_SingleImage_initialise(ctx, &state->singleImage);
   Gpu_Texture_initialise(ctx, &state->textures);
   Gpu_Cache_initialise(ctx, &state->cache);
@@ -73,8 +74,8 @@ int Gpu_initialise(Kelda_Context *ctx) {
 }
 
 void Gpu_finalise(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->gpu == nullptr) return;
-  Gpu_State *state = ctx->gpu;
+  if (ctx == nullptr || Gpu_slot(ctx)->gpu == nullptr) return;
+  Gpu_State *state = Gpu_slot(ctx)->gpu;
   // Host objects of released items go while the host context is bound.
   if (state->enabled) Gpu_beginTextureUpdate();
   Gpu_Cache_purgeDeleted(&state->cache);
@@ -89,7 +90,7 @@ void Gpu_finalise(Kelda_Context *ctx) {
   Pal_Thread_doMutexDestroy(&state->mutex);
   Gpu_Texture_finalise(ctx, &state->textures);
   Gpu_Cache_finalise(&state->cache);
-  ctx->gpu = nullptr;
+  Gpu_slot(ctx)->gpu = nullptr;
   Pal_Mem_free(state);
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/hwp/hwp_internal.h"
 #include "libraries/layout/number.h"
 #include "libraries/platform/error.h"
@@ -518,7 +519,7 @@ int Hangul_Font_Std_createFontStyleRule(Kelda_Context *ctx, uint32_t count, Hang
     int err = Edr_StyleRule_create(&rule);
     if (err != 0) return err;
     const uint16_t *face = s->faceName;
-    if (face != nullptr && ctx != nullptr && ctx->fonts != nullptr) {
+    if (face != nullptr && ctx != nullptr && Fonts_slot(ctx)->fonts != nullptr) {
       char *utf8 = nullptr;
       err = Uconv_fromUnicode(face, &utf8, 1, ctx);
       if (err == 0) {

@@ -11,6 +11,7 @@
 #include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_sections.h"
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/hwp/hwp_internal.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -46,7 +47,7 @@ int32_t borderWidth(uint8_t thickness) { return thickness < 16 ? BorderWidths[th
 // The advance of "01234567" in the named face at 8 points; the fall-back
 // when the face is not installed (the font engine would substitute another).
 int32_t tabWidth(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->fonts == nullptr) return DefaultTabWidth;
+  if (ctx == nullptr || Fonts_slot(ctx)->fonts == nullptr) return DefaultTabWidth;
   const char *name = "Haansoft Batang";
   Font_Handle *font = nullptr;
   int err = Font_open(ctx, &name, 1, 3, nullptr, &font);

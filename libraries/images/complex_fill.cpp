@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/cacheman.h"
@@ -405,17 +406,17 @@ Request patched(ComplexFill_9PatchDesc *d) {
 /* ---- the service --------------------------------------------------------------------------- */
 
 int ComplexFill_initialise(Kelda_Context *ctx) {
-  if (ctx->complexFill) return 0;
+  if (Images_slot(ctx)->complexFill) return 0;
   int err = ImageCache_initialise(ctx);
   if (err) return err;
-  err = Scaler_initialise(&ctx->scalerState);
+  err = Scaler_initialise(&Images_slot(ctx)->scalerState);
   if (err) {
     ImageCache_finalise(ctx);
     return err;
   }
-  ctx->complexFill = Pal_Mem_malloc(16);
-  if (!ctx->complexFill) {
-    Scaler_finalise(&ctx->scalerState);
+  Images_slot(ctx)->complexFill = Pal_Mem_malloc(16);
+  if (!Images_slot(ctx)->complexFill) {
+    Scaler_finalise(&Images_slot(ctx)->scalerState);
     ImageCache_finalise(ctx);
     return Error_OutOfMemory;
   }
@@ -423,10 +424,10 @@ int ComplexFill_initialise(Kelda_Context *ctx) {
 }
 
 void ComplexFill_finalise(Kelda_Context *ctx) {
-  if (!ctx->complexFill) return;
-  Pal_Mem_free(ctx->complexFill);
-  ctx->complexFill = nullptr;
-  Scaler_finalise(&ctx->scalerState);
+  if (!Images_slot(ctx)->complexFill) return;
+  Pal_Mem_free(Images_slot(ctx)->complexFill);
+  Images_slot(ctx)->complexFill = nullptr;
+  Scaler_finalise(&Images_slot(ctx)->scalerState);
   ImageCache_finalise(ctx);
 }
 

@@ -3,6 +3,7 @@
 // client callbacks.
 #include "libraries/images/image_cache.h"
 
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/cacheman.h"
@@ -75,7 +76,7 @@ int ImageCache_Internal_evict(void *data, int *bytes, int limit) {
 namespace {
 
 int availClient(void *data) {
-  ImageCache *c = ((Kelda_Context *)data)->imageCache;
+  ImageCache *c = Images_slot(((Kelda_Context *)data))->imageCache;
   if (!c) return 0;
   uint64_t sum = 0;
   for (ImageCache_Entry *e = c->oldest; e && sum < 0x7FFFFFFF; e = e->newer)
@@ -84,7 +85,7 @@ int availClient(void *data) {
 }
 
 void dumpClient(void *data) {
-  ImageCache *c = ((Kelda_Context *)data)->imageCache;
+  ImageCache *c = Images_slot(((Kelda_Context *)data))->imageCache;
   if (!c) return;
   for (ImageCache_Entry *e = c->oldest; e; e = e->newer)
     Debug_printf("imagecache: %p evictable=%s size=%d id=%s\n", (void *)e,
@@ -92,7 +93,7 @@ void dumpClient(void *data) {
 }
 
 int sizeChanged(Kelda_Context *ctx, void *, const char *, int) {
-  if (!ctx->imageCache || !ctx->properties) return 0;
+  if (!Images_slot(ctx)->imageCache || !ctx->properties) return 0;
   ImageCache_setMaxSize(ctx, Pal_Properties_getInt(ctx, ctx->properties, SizeKey, 0));
   return 0;
 }
@@ -100,18 +101,18 @@ int sizeChanged(Kelda_Context *ctx, void *, const char *, int) {
 } // namespace
 
 int ImageCache_initialise(Kelda_Context *ctx) {
-  if (ctx->imageCache) {
-    ctx->imageCache->references++;
+  if (Images_slot(ctx)->imageCache) {
+    Images_slot(ctx)->imageCache->references++;
     return 0;
   }
   ImageCache *c = (ImageCache *)Pal_Mem_calloc(1, sizeof *c);
   if (!c) return Error_OutOfMemory;
   c->references = 1;
   c->maximum = ImageCache_DefaultMaxSize;
-  ctx->imageCache = c;
+  Images_slot(ctx)->imageCache = c;
   int err = CacheMan_registerClient(ctx, nullptr, ImageCache_Internal_evict, availClient, dumpClient, nullptr, ctx);
   if (err) {
-    ctx->imageCache = nullptr;
+    Images_slot(ctx)->imageCache = nullptr;
     Pal_Mem_free(c);
     return err;
   }
@@ -128,7 +129,7 @@ int ImageCache_initialise(Kelda_Context *ctx) {
 }
 
 void ImageCache_finalise(Kelda_Context *ctx) {
-  ImageCache *c = ctx->imageCache;
+  ImageCache *c = Images_slot(ctx)->imageCache;
   if (!c) return;
   if (--c->references > 0) return;
   Error_signalOomIfOom(Pal_Properties_unregisterCallback(ctx, SizeKey, sizeChanged, nullptr));
@@ -141,7 +142,7 @@ void ImageCache_finalise(Kelda_Context *ctx) {
   }
   CacheMan_unlock(ctx);
   CacheMan_deregisterClient(ctx, nullptr, ImageCache_Internal_evict, availClient, dumpClient, nullptr, ctx);
-  ctx->imageCache = nullptr;
+  Images_slot(ctx)->imageCache = nullptr;
   Pal_Mem_free(c);
 }
 
@@ -153,7 +154,7 @@ void ImageCache_clearEntry(ImageCache_Entry *entry, ImageCache_EvictFn evict) {
 }
 
 int ImageCache_encacheLocked(Kelda_Context *ctx, ImageCache_Entry *entry, size_t size) {
-  ImageCache *c = ctx->imageCache;
+  ImageCache *c = Images_slot(ctx)->imageCache;
   if (!c || !entry) return 0;
   if (entry->size != 0) return 1;
   if (size == 0 || size > c->maximum) return 0;
@@ -184,8 +185,8 @@ int ImageCache_encacheOrEvict(Kelda_Context *ctx, ImageCache_Entry *entry, size_
 }
 
 void ImageCache_decacheLocked(Kelda_Context *ctx, ImageCache_Entry *entry) {
-  if (!ctx->imageCache || !entry || entry->size == 0) return;
-  unlink(ctx->imageCache, entry);
+  if (!Images_slot(ctx)->imageCache || !entry || entry->size == 0) return;
+  unlink(Images_slot(ctx)->imageCache, entry);
 }
 
 void ImageCache_decache(Kelda_Context *ctx, ImageCache_Entry *entry) {
@@ -196,15 +197,15 @@ void ImageCache_decache(Kelda_Context *ctx, ImageCache_Entry *entry) {
 
 void ImageCache_decacheAndEvict(Kelda_Context *ctx, ImageCache_Entry *entry) {
   CacheMan_lock(ctx);
-  if (ctx->imageCache && entry && entry->size != 0) {
-    unlink(ctx->imageCache, entry);
+  if (Images_slot(ctx)->imageCache && entry && entry->size != 0) {
+    unlink(Images_slot(ctx)->imageCache, entry);
     if (entry->evict) entry->evict(ctx, entry);
   }
   CacheMan_unlock(ctx);
 }
 
 void ImageCache_touchLocked(Kelda_Context *ctx, ImageCache_Entry *entry) {
-  ImageCache *c = ctx->imageCache;
+  ImageCache *c = Images_slot(ctx)->imageCache;
   if (!c || !entry || entry->size == 0 || c->newest == entry) return;
   size_t size = entry->size;
   unlink(c, entry);
@@ -242,7 +243,7 @@ int ImageCache_removeReference(Kelda_Context *ctx, ImageCache_Entry *entry) {
 
 void ImageCache_setMaxSize(Kelda_Context *ctx, size_t bytes) {
   CacheMan_lock(ctx);
-  ImageCache *c = ctx->imageCache;
+  ImageCache *c = Images_slot(ctx)->imageCache;
   if (c) {
     if (bytes < c->current) {
       size_t over = c->current - bytes;
@@ -254,15 +255,15 @@ void ImageCache_setMaxSize(Kelda_Context *ctx, size_t bytes) {
 }
 
 void ImageCache_getMaxSize(Kelda_Context *ctx, size_t *bytes) {
-  *bytes = ctx->imageCache ? ctx->imageCache->maximum : 0;
+  *bytes = Images_slot(ctx)->imageCache ? Images_slot(ctx)->imageCache->maximum : 0;
 }
 
 void ImageCache_getCurrentSize(Kelda_Context *ctx, size_t *bytes) {
-  *bytes = ctx->imageCache ? ctx->imageCache->current : 0;
+  *bytes = Images_slot(ctx)->imageCache ? Images_slot(ctx)->imageCache->current : 0;
 }
 
 void ImageCache_Internal_reduceCache(Kelda_Context *ctx, size_t *bytes) {
-  ImageCache *c = ctx->imageCache;
+  ImageCache *c = Images_slot(ctx)->imageCache;
   if (!c || !c->oldest) {
     *bytes = 0;
     return;

@@ -1,4 +1,5 @@
 #include "libraries/images/image_internal.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -51,7 +52,7 @@ uint32_t preferredLevel(const Image_Imdec *i, const Image_Transform *t) {
 uint32_t fittingLevel(const Image_Imdec *i, int bitmapFormat, int alphaFormat) {
   Image_System *s = Image_getSystem(i->ctx);
   int64_t budget = s->cachedFullDecodeThreshold;
-  if (i->ctx->imageCache != nullptr) {
+  if (Images_slot(i->ctx)->imageCache != nullptr) {
     size_t cacheMax = 0;
     ImageCache_getMaxSize(i->ctx, &cacheMax);
     if ((uint64_t)cacheMax / 2 < (uint64_t)budget) budget = (int64_t)(cacheMax / 2);

@@ -7,6 +7,7 @@
 #include "libraries/files/file_rom.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -98,14 +99,14 @@ int sourceOf(Kelda_Context *ctx, int index, const uint16_t *root, Url **url, int
   return 0;
 }
 
-ImagePlaceholder_Set *setOf(Kelda_Context *ctx) { return ctx == nullptr ? nullptr : ctx->imagePlaceholders; }
+ImagePlaceholder_Set *setOf(Kelda_Context *ctx) { return ctx == nullptr ? nullptr : Images_slot(ctx)->imagePlaceholders; }
 
 } // namespace
 
 int ImagePlaceholder_initialise(Kelda_Context *ctx, const uint16_t *root) {
   if (ctx == nullptr) return Error_MissingArgument;
   ImagePlaceholder_RomFiles_register(ctx);
-  ctx->imagePlaceholders = nullptr;
+  Images_slot(ctx)->imagePlaceholders = nullptr;
   ImagePlaceholder_Set *set = (ImagePlaceholder_Set *)Pal_Mem_calloc(1, sizeof *set);
   if (set == nullptr) return Error_OutOfMemory;
   for (int i = 0; i < ImagePlaceholder_Count; i++) {
@@ -121,7 +122,7 @@ int ImagePlaceholder_initialise(Kelda_Context *ctx, const uint16_t *root) {
     // Any other failure leaves this placeholder out; a source named by a
     // property is not replaced by the default.
   }
-  ctx->imagePlaceholders = set;
+  Images_slot(ctx)->imagePlaceholders = set;
   return 0;
 }
 
@@ -129,7 +130,7 @@ void ImagePlaceholder_finalise(Kelda_Context *ctx) {
   ImagePlaceholder_Set *set = setOf(ctx);
   if (set == nullptr) return;
   freeSet(set);
-  ctx->imagePlaceholders = nullptr;
+  Images_slot(ctx)->imagePlaceholders = nullptr;
 }
 
 Wasp_Bitmap *ImagePlaceholder_retrieve(Kelda_Context *ctx, int index) {

@@ -1,12 +1,13 @@
 #include "libraries/images/image_internal.h"
 
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/text/ustring.h"
 
-Image_System *Image_getSystem(Kelda_Context *ctx) { return ctx == nullptr ? nullptr : ctx->images; }
+Image_System *Image_getSystem(Kelda_Context *ctx) { return ctx == nullptr ? nullptr : Images_slot(ctx)->images; }
 
 namespace {
 
@@ -54,8 +55,8 @@ void Image_config(Kelda_Context *ctx) {
 
 int Image_initialise(Kelda_Context *ctx, const uint16_t *string, int flags, int pixelFormat) {
   if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->images != nullptr) {
-    ctx->images->refs++;
+  if (Images_slot(ctx)->images != nullptr) {
+    Images_slot(ctx)->images->refs++;
     return 0;
   }
   Image_System *s = (Image_System *)Pal_Mem_calloc(1, sizeof *s);
@@ -89,7 +90,7 @@ int Image_initialise(Kelda_Context *ctx, const uint16_t *string, int flags, int 
     freeSystem(s);
     return err;
   }
-  ctx->images = s;
+  Images_slot(ctx)->images = s;
   Image_config(ctx);
   if (!(flags & Image_Start_NoWorkers)) {
     for (int k = 0; k < 2 && err == 0; k++) {
@@ -138,7 +139,7 @@ void Image_finaliseData(Kelda_Context *ctx) {
     Pal_Mem_free(d);
     d = nullptr;
   }
-  ctx->images = nullptr;
+  Images_slot(ctx)->images = nullptr;
   freeSystem(s);
   ImageCache_finalise(ctx);
 }

@@ -1,6 +1,7 @@
 #include "libraries/layout/layout.h"
 #include "libraries/edr/edr_hooks.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/tree/edr_document.h"
@@ -443,7 +444,7 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   }
   w.docType = Edr_Internal_docType(doc);
   w.root = Edr_Internal_isRootDocument(doc);
-  Cde *cde = w.ctx != nullptr ? w.ctx->cde : nullptr;
+  Cde *cde = w.ctx != nullptr ? Edr_slot(w.ctx)->cde : nullptr;
   if (cde != nullptr) {
     w.mode = cde->flowMode;
     w.viewWidth = cde->flowModeParameter;

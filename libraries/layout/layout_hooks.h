@@ -5,7 +5,7 @@
 // sits with the readers above the document core; the document view reads a
 // laid-out sheet's rulers and cells for its rulers, search and selection.
 // The start list fills this table in the engine context
-// (Kelda_Context::layoutHooks) when it starts the document model and clears
+// (Layout_Slot::layoutHooks) when it starts the document model and clears
 // it when it stops. A null table means those parts are absent: no object is
 // of a sheet kind, sheet, chart and drawing objects lay out as nothing, and
 // no sheet has a title or column names.
@@ -16,6 +16,7 @@
 
 #include <stdint.h>
 
+#include "libraries/layout/layout_slot.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/kelda_context.h"
 
@@ -103,7 +104,7 @@ struct Layout_Hooks {
 
 // The table of ctx, or null.
 static inline const struct Layout_Hooks *Layout_hooksOf(const Kelda_Context *ctx) {
-  return ctx != nullptr ? ctx->layoutHooks : nullptr;
+  return ctx != nullptr ? Layout_slot(ctx)->layoutHooks : nullptr;
 }
 // The table of doc's engine, or null (also for a null document).
 const struct Layout_Hooks *Layout_hooksOfDocument(struct Edr *doc);

@@ -1,5 +1,6 @@
 // Text on the line being built: text attributes from a style, placing the
 // text of one object (as much as fits), line breaks, white space and tabs.
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_object.h"
 #include "libraries/edr/tree/edr_text.h"
@@ -138,8 +139,8 @@ int Layout_getTextAttrs(Layout_State *state, const Edr_Style_Context *style,
     break;
   }
   Kelda_Context *ctx = state->ctx != nullptr ? state->ctx : Edr_getContext(state->doc);
-  if (state->mode != 0 && ctx != nullptr && ctx->cde != nullptr) {
-    int32_t ref = ctx->cde->flowFontSize;
+  if (state->mode != 0 && ctx != nullptr && Edr_slot(ctx)->cde != nullptr) {
+    int32_t ref = Edr_slot(ctx)->cde->flowFontSize;
     if (size > ref) size = ref + logTwo((int64_t)size - ref + 0x10000);
   }
   int32_t va = valueOf(style, Edr_StyleP_VerticalAlign);

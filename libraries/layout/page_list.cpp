@@ -1,5 +1,6 @@
 #include "libraries/layout/page_list.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_visual_data.h"
 #include "libraries/layout/decorations.h"
 #include "libraries/edr/loading/cde.h"
@@ -78,11 +79,11 @@ void sendInfo(Edr *doc, int kind, intptr_t value) {
 Edr_Layout_ThumbnailSettings thumbnailSettings(Edr *doc) {
   Edr_Layout_ThumbnailSettings settings = {};
   Kelda_Context *ctx = doc->context;
-  if (ctx != nullptr && ctx->cde != nullptr) {
-    settings.minimum = ctx->cde->thumbMinSize;
-    settings.maximum = ctx->cde->thumbMaxSize;
-    settings.resolution = ctx->cde->thumbResolution;
-    settings.scale = ctx->cde->thumbHqMultiplier;
+  if (ctx != nullptr && Edr_slot(ctx)->cde != nullptr) {
+    settings.minimum = Edr_slot(ctx)->cde->thumbMinSize;
+    settings.maximum = Edr_slot(ctx)->cde->thumbMaxSize;
+    settings.resolution = Edr_slot(ctx)->cde->thumbResolution;
+    settings.scale = Edr_slot(ctx)->cde->thumbHqMultiplier;
   }
   return settings;
 }
@@ -690,7 +691,7 @@ void freeBuffers(Cde *cde) {
 } // namespace
 
 int Edr_Layout_claimRenderBuffer(Kelda_Context *ctx, int allowPartial) {
-  Cde *cde = ctx->cde;
+  Cde *cde = Edr_slot(ctx)->cde;
   Pal_Thread_doMutexLock(&cde->renderBufferMutex);
   if (cde->renderBufferUse != 0 || cde->renderBuffers != nullptr) {
     cde->renderBufferUse++;
@@ -717,7 +718,7 @@ int Edr_Layout_claimRenderBuffer(Kelda_Context *ctx, int allowPartial) {
 }
 
 void Edr_Layout_freeRenderBuffer(Kelda_Context *ctx) {
-  Cde *cde = ctx->cde;
+  Cde *cde = Edr_slot(ctx)->cde;
   Pal_Thread_doMutexLock(&cde->renderBufferMutex);
   int freed = 0;
   if (cde->renderBufferUse != 0 && --cde->renderBufferUse == 0) {
@@ -733,7 +734,7 @@ void Edr_Layout_freeRenderBuffer(Kelda_Context *ctx) {
 }
 
 void Edr_Layout_destroyRenderBuffer(Kelda_Context *ctx) {
-  Cde *cde = ctx->cde;
+  Cde *cde = Edr_slot(ctx)->cde;
   Pal_Thread_doMutexLock(&cde->renderBufferMutex);
   cde->renderBufferUse = 1;
   Pal_Thread_doMutexUnlock(&cde->renderBufferMutex);

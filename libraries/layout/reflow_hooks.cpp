@@ -2,6 +2,7 @@
 // records, and the processors that fill the reflow structure.
 #include "libraries/layout/reflow_hooks.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/tree/edr_focus.h"
@@ -464,7 +465,7 @@ int Layout_processImageTessalin(Layout_State *state, Layout_Iter *iter, Layout_I
   const int lineHasContent = (int64_t)cb->lineEndX - cb->lineStartX < state->containingWidth;
   int32_t limit = 0x7FFFFFFF;
   if (!lineHasContent) {
-    Cde *cde = state->ctx != nullptr ? state->ctx->cde : nullptr;
+    Cde *cde = state->ctx != nullptr ? Edr_slot(state->ctx)->cde : nullptr;
     int32_t view = cde != nullptr && cde->flowModeParameter > 0 ? cde->flowModeParameter
                                                                 : TabularStructure_getLayoutWidth(c);
     int64_t l = (int64_t)view - 2 * (int64_t)state->area.x0 - cb->leftInset;

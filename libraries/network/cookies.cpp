@@ -7,6 +7,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/network/chunk_file.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/kelda_context.h"
@@ -172,7 +173,7 @@ bool readTime(const char **p, const char *end, int64_t *h, int64_t *m, int64_t *
 
 /* ---- store helpers --------------------------------------------------------------------- */
 
-Cookies *storeOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->cookies : nullptr; }
+Cookies *storeOf(Kelda_Context *ctx) { return ctx != nullptr ? Network_slot(ctx)->cookies : nullptr; }
 
 void lock(Cookies *c) { Pal_Thread_doMutexLock(&c->mutex); }
 void unlock(Cookies *c) { Pal_Thread_doMutexUnlock(&c->mutex); }
@@ -968,7 +969,7 @@ Cookies *loadedStoreOf(Kelda_Context *ctx) {
 
 int Cookies_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->cookies != nullptr) return 0;
+  if (Network_slot(ctx)->cookies != nullptr) return 0;
   Cookies *c = (Cookies *)Pal_Mem_calloc(1, sizeof *c);
   if (c == nullptr) return Error_OutOfMemory;
   if (Pal_Thread_mutexInit(ctx, &c->mutex) != 0) {
@@ -986,7 +987,7 @@ int Cookies_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(c);
     return Error_OutOfMemory;
   }
-  ctx->cookies = c;
+  Network_slot(ctx)->cookies = c;
   return 0;
 }
 
@@ -1012,7 +1013,7 @@ int Cookies_finalise(Kelda_Context *ctx) {
   Url_destroy(c->dataUrl);
   Url_destroy(c->indexUrl);
   Url_destroy(c->policyUrl);
-  ctx->cookies = nullptr;
+  Network_slot(ctx)->cookies = nullptr;
   unlock(c);
   Pal_Thread_doMutexDestroy(&c->mutex);
   psl_free(c->suffixes);

@@ -8,6 +8,7 @@
 #include "libraries/network/http_veneer.h"
 #include "libraries/network/netman.h"
 #include "libraries/network/network_fss.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {
@@ -69,7 +70,7 @@ uint16_t *utf16Of(const char *text, size_t length) {
 
 HttpFssFile *record(File *file) { return file != nullptr ? (HttpFssFile *)file->serviceHandle : nullptr; }
 bool offline(Kelda_Context *ctx) { return Fs_HttpFss_getOfflineMode(ctx) != 0; }
-NetMan *manager(Kelda_Context *ctx) { return ctx != nullptr ? ctx->netMan : nullptr; }
+NetMan *manager(Kelda_Context *ctx) { return ctx != nullptr ? Network_slot(ctx)->netMan : nullptr; }
 
 int checkIfHttpPermitted(Kelda_Context *ctx, const Url *url) {
   if (ctx->deterministicClock == 1) {
@@ -151,14 +152,14 @@ int openWith(File *file, HttpFssFile *r, NetMan_OpenRequest *request, uint32_t *
 
 int HttpFss_initialise(Kelda_Context *ctx) {
   int err = HttpVeneer_initialise(ctx);
-  if (err == 0 && ctx->netMan == nullptr) err = NetMan_initialise(ctx, &ctx->netMan);
+  if (err == 0 && Network_slot(ctx)->netMan == nullptr) err = NetMan_initialise(ctx, &Network_slot(ctx)->netMan);
   if (err != 0) HttpVeneer_finalise(ctx);
   return err;
 }
 
 void HttpFss_finalise(Kelda_Context *ctx) {
   if (ctx == nullptr) return;
-  NetMan_finalise(&ctx->netMan);
+  NetMan_finalise(&Network_slot(ctx)->netMan);
   HttpVeneer_finalise(ctx);
 }
 

@@ -9,6 +9,7 @@
 #include "libraries/network/cookies.h"
 #include "libraries/network/http_internal.h"
 #include "libraries/network/navigator.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/network/server_db.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/event_notify.h"
@@ -31,7 +32,7 @@ const char DefaultUserAgent[] = "Quarel/Zub Configuration/1.5";
 
 /* ---- small helpers ------------------------------------------------------------------- */
 
-HttpVeneerState *httpVeneer_state(Kelda_Context *ctx) { return ctx != nullptr ? ctx->httpVeneer : nullptr; }
+HttpVeneerState *httpVeneer_state(Kelda_Context *ctx) { return ctx != nullptr ? Network_slot(ctx)->httpVeneer : nullptr; }
 
 char *httpVeneer_strndup(const char *text, size_t length) {
   if (text == nullptr) return nullptr;
@@ -226,11 +227,11 @@ void httpVeneer_armDeadline(HttpVeneerRequest *req) {
 
 int HttpVeneer_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->httpVeneer != nullptr) return 0;
+  if (Network_slot(ctx)->httpVeneer != nullptr) return 0;
   auto *s = (HttpVeneerState *)Pal_Mem_calloc(1, sizeof(HttpVeneerState));
   if (s == nullptr) return Error_OutOfMemory;
   s->httpsEnabled = 1;
-  ctx->httpVeneer = s;
+  Network_slot(ctx)->httpVeneer = s;
   int err = Pal_Thread_mutexInit(ctx, &s->lockA);
   s->lockAReady = err == 0;
   if (err == 0) {
@@ -270,7 +271,7 @@ void HttpVeneer_finalise(Kelda_Context *ctx) {
   Pal_Mem_free(s->persistentHeaders);
   Pal_Mem_free(s->testClientNonce);
   Pal_Mem_free(s);
-  ctx->httpVeneer = nullptr;
+  Network_slot(ctx)->httpVeneer = nullptr;
   TcpCache_finalise(ctx);
 }
 
@@ -616,7 +617,7 @@ int HttpVeneer_open(HttpVeneerRequest **out, Url *url, uint32_t flags, uint32_t 
   req->certMode = (flags & 0x4000000) ? 1 : (flags & 0x2000000) ? 2 : 0;
 
   int err = 0;
-  if (ctx->navigator != nullptr) {
+  if (Network_slot(ctx)->navigator != nullptr) {
     uint16_t *ua = Navigator_getUrlSpecificUaString(ctx, url);
     if (ua != nullptr) {
       req->userAgent = httpVeneer_utf8(ua);
@@ -628,7 +629,7 @@ int HttpVeneer_open(HttpVeneerRequest **out, Url *url, uint32_t flags, uint32_t 
     if (req->userAgent == nullptr) err = Error_OutOfMemory;
   }
   // Requests are signed whether or not the engine has a navigator.
-  if (err == 0 && ctx->oauthSigner != nullptr) err = OAuthSigner_signUrl(ctx->oauthSigner, url);
+  if (err == 0 && Network_slot(ctx)->oauthSigner != nullptr) err = OAuthSigner_signUrl(Network_slot(ctx)->oauthSigner, url);
   if (err == 0 && httpVeneer_hasLineBreak(req->userAgent, -1)) err = Http_Err_Protocol;
   if (err == 0) err = httpVeneer_setupFromUrl(req);
   if (err == 0 && ctx->properties != nullptr) {
@@ -1071,7 +1072,7 @@ int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize) {
   }
   // The cookie store's cookies for the address (its policy may ask the
   // host first), unless the caller wrote its own Cookie line.
-  if (req->ctx->cookies != nullptr && !customHas(req, "Cookie:")) {
+  if (Network_slot(req->ctx)->cookies != nullptr && !customHas(req, "Cookie:")) {
     char *cookies = Cookies_lookup(req->ctx, req->url, req->tls, 1, 0);
     if (cookies != nullptr && cookies[0] != 0 && !httpVeneer_hasLineBreak(cookies, -1)) {
       httpVeneer_appendText(&b, "Cookie: ");

@@ -8,6 +8,7 @@
 #include "libraries/network/cloud/oauth_client.h"
 #include "libraries/network/cookies.h"
 #include "libraries/network/http_internal.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/network/redirect_policy.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -960,8 +961,8 @@ static int redirect(HttpVeneerRequest *req, int status) {
   Url_destroy(target);
   if (req->redirectFrom == nullptr) return Error_OutOfMemory;
   // The new address is signed as the first was.
-  if (req->ctx->oauthSigner != nullptr) {
-    int err = OAuthSigner_signUrl(req->ctx->oauthSigner, req->url);
+  if (Network_slot(req->ctx)->oauthSigner != nullptr) {
+    int err = OAuthSigner_signUrl(Network_slot(req->ctx)->oauthSigner, req->url);
     if (err != 0) return err;
   }
 
@@ -1002,7 +1003,7 @@ static void limitDrain(HttpVeneerRequest *req) {
 // decides (and may ask the host) whether to keep it for the address the
 // answer came from.
 static void keepCookies(HttpVeneerRequest *req) {
-  if (req->ctx->cookies == nullptr || req->headerBuf == nullptr) return;
+  if (Network_slot(req->ctx)->cookies == nullptr || req->headerBuf == nullptr) return;
   const char *t = req->headerBuf;
   int n = req->headerLen;
   for (int i = 0; i + 11 <= n; i++) {

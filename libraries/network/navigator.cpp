@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libraries/files/url.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -27,7 +28,7 @@ const char *const nav_uaStringsTable[4] = {
   u"video/x-msvideo\0video/quicktime\0video/mpeg\0"
 const char16_t nav_mimeStrs[] = NAV_MIME_LIST; // the literal's own NUL ends the list
 
-Navigator *navigator(Kelda_Context *ctx) { return ctx != nullptr ? ctx->navigator : nullptr; }
+Navigator *navigator(Kelda_Context *ctx) { return ctx != nullptr ? Network_slot(ctx)->navigator : nullptr; }
 
 int defaultModeOf(Kelda_Context *ctx) {
   Navigator *nav = navigator(ctx);
@@ -140,7 +141,7 @@ int Navigator_initialise(Kelda_Context *ctx) {
     return Error_OutOfMemory;
   }
   nav->plugins->mimeTypes = (const uint16_t *)nav_mimeStrs;
-  ctx->navigator = nav;
+  Network_slot(ctx)->navigator = nav;
   if (Nav_uaExceptionsInitialise(ctx) != 0) {
     Navigator_finalise(ctx);
     return Error_OutOfMemory;
@@ -154,7 +155,7 @@ void Navigator_finalise(Kelda_Context *ctx) {
   freeTable(nav);
   Pal_Mem_free(nav->plugins);
   Pal_Mem_free(nav);
-  ctx->navigator = nullptr;
+  Network_slot(ctx)->navigator = nullptr;
 }
 
 uint16_t *Navigator_getUaStringForMode(Kelda_Context *ctx, int mode) {

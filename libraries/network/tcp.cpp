@@ -3,7 +3,9 @@
 
 #include <string.h>
 
+#include "libraries/core/core_slot.h"
 #include "libraries/core/qev.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -61,7 +63,7 @@ int Tcp_translateStatus(unsigned status) {
 
 /* ---- context ------------------------------------------------------------------------- */
 
-static TcpContext *contextOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->tcp : nullptr; }
+static TcpContext *contextOf(Kelda_Context *ctx) { return ctx != nullptr ? Network_slot(ctx)->tcp : nullptr; }
 
 static void readTimeouts(Kelda_Context *ctx, TcpContext *t) {
   if (ctx->deterministicClock) {
@@ -81,7 +83,7 @@ static const Qev_NetworkHooks NetworkHooks = {
 
 int Tcp_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
-  TcpContext *t = ctx->tcp;
+  TcpContext *t = Network_slot(ctx)->tcp;
   if (t != nullptr) {
     t->references++;
     readTimeouts(ctx, t);
@@ -106,16 +108,16 @@ int Tcp_initialise(Kelda_Context *ctx) {
     return err;
   }
   readTimeouts(ctx, t);
-  ctx->tcp = t;
-  ctx->networkHooks = &NetworkHooks;
+  Network_slot(ctx)->tcp = t;
+  Core_slot(ctx)->networkHooks = &NetworkHooks;
   return 0;
 }
 
 void Tcp_finalise(Kelda_Context *ctx) {
   TcpContext *t = contextOf(ctx);
   if (t == nullptr || --t->references > 0) return;
-  ctx->tcp = nullptr;
-  ctx->networkHooks = nullptr;
+  Network_slot(ctx)->tcp = nullptr;
+  Core_slot(ctx)->networkHooks = nullptr;
   Pal_Thread_semaphoreDestroy(&t->prepareSemaphore);
   Pal_Thread_doMutexDestroy(&t->prepareMutex);
   // Records still alive keep working without the registry's protection.

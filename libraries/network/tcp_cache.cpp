@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -196,7 +197,7 @@ static TcpCacheEntry *find(TcpCache *cache, TcpBuffer *tb) {
 
 int TcpCache_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->tcpCache != nullptr) return 0;
+  if (Network_slot(ctx)->tcpCache != nullptr) return 0;
   auto *cache = (TcpCache *)Pal_Mem_calloc(1, sizeof(TcpCache));
   if (cache == nullptr) return Error_OutOfMemory;
   cache->maxSockets = 64;
@@ -209,12 +210,12 @@ int TcpCache_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(cache);
     return err;
   }
-  ctx->tcpCache = cache;
+  Network_slot(ctx)->tcpCache = cache;
   return 0;
 }
 
 int TcpCache_configure(Kelda_Context *ctx) {
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr) return 0;
   int maximum = (int)Pal_Properties_getInt(ctx, ctx->properties, "Quarel_maxSockets", 64);
   if (maximum < 1) maximum = 1;
@@ -229,9 +230,9 @@ int TcpCache_configure(Kelda_Context *ctx) {
 }
 
 void TcpCache_finalise(Kelda_Context *ctx) {
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr) return;
-  ctx->tcpCache = nullptr;
+  Network_slot(ctx)->tcpCache = nullptr;
   if (cache->idleTimer != 0 && ctx->events != nullptr) Event_deregisterTimerById(ctx->events, &cache->idleTimer);
   while (cache->entries != nullptr) {
     TcpCacheEntry *e = cache->entries;
@@ -247,7 +248,7 @@ int TcpCache_createConnection(Kelda_Context *ctx, const char *address, int port,
                               const char *hostKey, int keyPort, int *isNew, int forceNew, TcpBuffer **tb) {
   if (tb != nullptr) *tb = nullptr;
   if (isNew != nullptr) *isNew = 1;
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr || tb == nullptr || hostKey == nullptr) return Error_BadArgument;
   if (Pal_Thread_semaphoreWaitInterruptible(&cache->sockets) != 0) return Error_Shutdown;
 
@@ -330,13 +331,13 @@ int TcpCache_createConnection(Kelda_Context *ctx, const char *address, int port,
 
 static void idleExpired(Kelda_Context *ctx, void *info) {
   ((Event_TimerInfo *)info)->flags &= ~Event_Timer_Repeating;
-  TcpCache *cache = ctx->tcpCache;
+  TcpCache *cache = Network_slot(ctx)->tcpCache;
   if (cache != nullptr) cache->idleTimer = 0;
   TcpCache_expireIdle(ctx);
 }
 
 void TcpCache_connIdle(Kelda_Context *ctx, TcpBuffer *tb) {
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr) return;
   Pal_Thread_doMutexLock(&cache->mutex);
   TcpCacheEntry *e = find(cache, tb);
@@ -366,7 +367,7 @@ void TcpCache_connIdle(Kelda_Context *ctx, TcpBuffer *tb) {
 }
 
 void TcpCache_connDestroy(Kelda_Context *ctx, TcpBuffer *tb) {
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr) return;
   Pal_Thread_doMutexLock(&cache->mutex);
   TcpCacheEntry *e = find(cache, tb);
@@ -379,7 +380,7 @@ void TcpCache_connDestroy(Kelda_Context *ctx, TcpBuffer *tb) {
 }
 
 void TcpCache_connClosePending(Kelda_Context *ctx, TcpBuffer *tb) {
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr) return;
   Pal_Thread_doMutexLock(&cache->mutex);
   TcpCacheEntry *e = find(cache, tb);
@@ -388,14 +389,14 @@ void TcpCache_connClosePending(Kelda_Context *ctx, TcpBuffer *tb) {
 }
 
 void TcpCache_setReadFunction(Kelda_Context *ctx, TcpBuffer_ReadFn readFn, void *data) {
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr) return;
   cache->readFn = readFn;
   cache->readFnData = data;
 }
 
 void TcpCache_expireIdle(Kelda_Context *ctx) {
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr) return;
   Pal_Thread_doMutexLock(&cache->mutex);
   for (TcpCacheEntry *e = cache->entries, *next; e != nullptr; e = next) {
@@ -410,7 +411,7 @@ void TcpCache_expireIdle(Kelda_Context *ctx) {
 
 void TcpCache_count(Kelda_Context *ctx, int *entries, int *idle) {
   *entries = *idle = 0;
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr) return;
   for (TcpCacheEntry *e = cache->entries; e != nullptr; e = e->next) {
     (*entries)++;
@@ -419,7 +420,7 @@ void TcpCache_count(Kelda_Context *ctx, int *entries, int *idle) {
 }
 
 int TcpCache_freeSockets(Kelda_Context *ctx) {
-  TcpCache *cache = ctx != nullptr ? ctx->tcpCache : nullptr;
+  TcpCache *cache = ctx != nullptr ? Network_slot(ctx)->tcpCache : nullptr;
   if (cache == nullptr) return 0;
   unsigned value = 0;
   Pal_Thread_semaphoreValue(&cache->sockets, &value);

@@ -13,6 +13,7 @@
 #include "libraries/files/file.h"
 #include "libraries/images/fax/fax_decoder.h"
 #include "libraries/images/image.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/images/pdfi/pdfi_decoder.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_image.h"
@@ -231,7 +232,7 @@ int DA_PDF_initialise(Kelda_Context *ctx, DocumentAgent *agent) {
   agent->enabled = 1;
   // An engine started without its image framework (a subset start) has no
   // decoder table to join; the agent still reads pages.
-  if (ctx == nullptr || ctx->images == nullptr) return 0;
+  if (ctx == nullptr || Images_slot(ctx)->images == nullptr) return 0;
   int err = Image_registerDecoder(ctx, Image_Pdfi_getDecoder());
   if (err != 0) return err;
   return Image_registerDecoder(ctx, Image_Fax_getDecoder());

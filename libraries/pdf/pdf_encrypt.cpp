@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_lookup.h"
@@ -189,8 +190,8 @@ int PDFEncrypt_askThroughEvents(PDFFile *pdf, void *data, char **text, int *acce
   ConfirmEvent request;
   memset(&request, 0, sizeof request);
   request.kind = 4;
-  uint32_t docId = pdf->ctx->docTracker != nullptr && pdf->document != nullptr
-                       ? DocTracker_getIdFromEdr(pdf->ctx->docTracker, 0, pdf->document)
+  uint32_t docId = Edr_slot(pdf->ctx)->docTracker != nullptr && pdf->document != nullptr
+                       ? DocTracker_getIdFromEdr(Edr_slot(pdf->ctx)->docTracker, 0, pdf->document)
                        : 0;
   request.identifier = (void *)(uintptr_t)docId;
   request.answer = &answer;

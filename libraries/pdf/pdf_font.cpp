@@ -9,6 +9,7 @@
 #include "libraries/fonts/font_cidmap.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_forge.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/fonts/pdf_glyph_names.h"
 #include "libraries/pdf/pdf_interpret.h"
@@ -135,7 +136,7 @@ void dropFont(PDFFile *pdf, Font_Object *font, int err) {
 }
 
 // Programs are loaded only with the font engine running.
-bool haveFontEngine(PDFFile *pdf) { return pdf->ctx != nullptr && pdf->ctx->fonts != nullptr; }
+bool haveFontEngine(PDFFile *pdf) { return pdf->ctx != nullptr && Fonts_slot(pdf->ctx)->fonts != nullptr; }
 
 int registerFont(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, Font_Object *font) {
   int err = PDFPageManager_addFont(pdf, dict, (Font_Embedded *)font);
@@ -780,7 +781,7 @@ int PDFFont_makeFontRef(PDFFile *pdf, PDFObject *dict, PDFFontRef **out) {
     char buffer[254];
     const char *names[2] = {nullptr, nullptr};
     int count = splitFontNames(ref->name, buffer, 0, names);
-    err = pdf->ctx != nullptr && pdf->ctx->fonts != nullptr
+    err = pdf->ctx != nullptr && Fonts_slot(pdf->ctx)->fonts != nullptr
               ? openShared(pdf, ref->name, names, count, ref->openFlags, &ref->font)
               : 0; // no font engine (readers of the file alone): the name is the reference
   }

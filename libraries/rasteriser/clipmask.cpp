@@ -11,6 +11,7 @@
 #include "libraries/rasteriser/edgebuffer.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/plotter.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/scanconv.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp_error.h"
@@ -224,8 +225,8 @@ int Wasp_ClipMask_createFromPath(Wasp_ClipMask **mask, const Wasp_Figure *source
   m->rowTableBytes = (uint32_t)(4 * H);
   m->data = (uint8_t *)m + header + 4 * H;
   m->dataBytes = (uint32_t)(H * rowBytes);
-  const uint8_t *tuning = screen->context && screen->context->edgeTuning
-                              ? screen->context->edgeTuning
+  const uint8_t *tuning = screen->context && Rasteriser_slot(screen->context)->edgeTuning
+                              ? Rasteriser_slot(screen->context)->edgeTuning
                               : Wasp_EdgeTuning_identity();
   Wasp_CoverageFn coverage = Wasp_Coverage_get(level, edges->rule);
   uint8_t *out = m->data;

@@ -13,6 +13,7 @@
 #include "libraries/rasteriser/clipmask.h"
 #include "libraries/rasteriser/edgebuffer.h"
 #include "libraries/rasteriser/plotter.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/scanconv.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
@@ -352,8 +353,8 @@ int Wasp_Figure_display(Wasp_Figure *figure, const Wasp_Effect *fill, const Wasp
       figure->plotterScreenFormat = screen->colour.format;
       figure->plotterAlphaFormat = alphaPlaneFormat;
     }
-    const uint8_t *tuning = screen->context && screen->context->edgeTuning
-                                ? screen->context->edgeTuning
+    const uint8_t *tuning = screen->context && Rasteriser_slot(screen->context)->edgeTuning
+                                ? Rasteriser_slot(screen->context)->edgeTuning
                                 : Wasp_EdgeTuning_identity();
     int32_t remaining = prepared.height;
     prepared.rowsDone = 0;

@@ -6,6 +6,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 #include "libraries/rasteriser/colour_filter.h"
@@ -32,26 +33,26 @@ static const uint8_t edgeTuningTable[256] = {
 const uint8_t *Wasp_getDefaultEdgeTuningTable(void) { return edgeTuningTable; }
 
 int Wasp_initialise(Kelda_Context *ctx) {
-  if (ctx->edgeTuning != nullptr) return 0; // a second start-up keeps the table and its tuning
+  if (Rasteriser_slot(ctx)->edgeTuning != nullptr) return 0; // a second start-up keeps the table and its tuning
   uint8_t *table = (uint8_t *)Pal_Mem_malloc(256);
   if (table == nullptr) {
     Wasp_finalise(ctx);
     return Error_OutOfMemory;
   }
   memcpy(table, edgeTuningTable, 256);
-  ctx->edgeTuning = table;
+  Rasteriser_slot(ctx)->edgeTuning = table;
   return 0;
 }
 
 void Wasp_finalise(Kelda_Context *ctx) {
-  Pal_Mem_free(ctx->edgeTuning);
-  ctx->edgeTuning = nullptr;
+  Pal_Mem_free(Rasteriser_slot(ctx)->edgeTuning);
+  Rasteriser_slot(ctx)->edgeTuning = nullptr;
 }
 
 void Wasp_modifyEdgeTuningLut(Kelda_Context *ctx, double intensity, int brightness,
                               int contrast) {
-  if (ctx->edgeTuning != nullptr)
-    Wasp_makeGammaTable(intensity, brightness, contrast, ctx->edgeTuning);
+  if (Rasteriser_slot(ctx)->edgeTuning != nullptr)
+    Wasp_makeGammaTable(intensity, brightness, contrast, Rasteriser_slot(ctx)->edgeTuning);
 }
 
 int Rendering_initialise(Kelda_Context *ctx) {

@@ -16,6 +16,7 @@
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/rasteriser/colour_filter.h"
+#include "libraries/render/render_slot.h"
 
 namespace {
 
@@ -72,16 +73,16 @@ int Renderer_initialiseCore(Kelda_Context *ctx) {
   core->effects[1] = {Wasp_Effect_Gamma, core->gamma, nullptr};
   core->effects[2] = {Wasp_Effect_Gamma, core->gamma, &core->effects[0]};
   core->effects[3] = {Wasp_Effect_Grey, &core->greyLevel, nullptr};
-  ctx->renderer = core;
+  Render_slot(ctx)->renderer = core;
   return 0;
 }
 
 int Edr_Renderer_initialise(Kelda_Context *ctx) { return Renderer_initialiseCore(ctx); }
 
 void Edr_Renderer_finalise(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->renderer == nullptr) return;
-  Pal_Mem_free(ctx->renderer);
-  ctx->renderer = nullptr;
+  if (ctx == nullptr || Render_slot(ctx)->renderer == nullptr) return;
+  Pal_Mem_free(Render_slot(ctx)->renderer);
+  Render_slot(ctx)->renderer = nullptr;
 }
 
 /* ---- records ----------------------------------------------------------------------------- */
@@ -114,8 +115,8 @@ void Renderer_initialiseInfo(Renderer_Info *info) {
 }
 
 const Wasp_Effect *Renderer_getFillEffects(Kelda_Context *ctx, int kind) {
-  if (ctx == nullptr || ctx->renderer == nullptr || kind < 1 || kind > 4) return nullptr;
-  return &ctx->renderer->effects[kind - 1];
+  if (ctx == nullptr || Render_slot(ctx)->renderer == nullptr || kind < 1 || kind > 4) return nullptr;
+  return &Render_slot(ctx)->renderer->effects[kind - 1];
 }
 
 int Renderer_testShutdown(Kelda_Context *ctx, const Renderer_Options *options) {

@@ -12,7 +12,7 @@
 // units). Screens are y-up, like document space.
 //
 // The per-engine record (gamma table, grey level and the four fill-effect
-// chains) lives in Kelda_Context::renderer from engine start to engine end
+// chains) lives in Render_Slot::renderer from engine start to engine end
 // and is read-only in between. Loops only read the chains they walk; the
 // caller keeps them unchanged for the duration of a call. Thread shut-down
 // (51) ends every loop; an out-of-memory result of one object is recorded

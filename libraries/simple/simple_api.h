@@ -1,7 +1,7 @@
 // The simple application library as a document control reaches it: the
 // records and event types the two exchange, and the table of the library's
 // functions the control calls. The library's own table is the one used;
-// the engine context's table (Kelda_Context::simpleLib) is a test seam
+// the engine context's table (Simple_Slot::simpleLib) is a test seam
 // only: tests store a recording fake there. A table slot left empty
 // answers 16 at the control.
 //

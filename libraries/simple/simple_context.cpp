@@ -4,6 +4,9 @@
 
 #include <string.h>
 
+#include "libraries/core/core_slot.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/screen_db.h"
@@ -19,6 +22,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/display/targscreen.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/strings/codepages/uconv.h"
 
@@ -71,7 +75,7 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
   lib->reflowWeak = nullptr;
   lib->reflowPerZoom = lib->updatesBlocked = 0;
 
-  if (core->userRequests == nullptr) {
+  if (Core_hostSlot(core)->userRequests == nullptr) {
     if (!CommonUserRequest_initialise(core)) return Error_OutOfMemory;
     lib->ownsUserRequests = 1;
   }
@@ -120,7 +124,7 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
     if (err == 0) err = TargScreen_initialiseCommon(ctx, (TargScreen_UpdateHook)lib->screenInitValue);
   }
   if (err == 0) {
-    if (ctx->cde != nullptr) Cde_setPageOnDemandDefaultParams(ctx, 3, 3);
+    if (Edr_slot(ctx)->cde != nullptr) Cde_setPageOnDemandDefaultParams(ctx, 3, 3);
     // The product has armed the host's fonts when it started the engine;
     // they are read when the first font is opened.
     if (lib->foreground) HostFonts_arm(ctx);
@@ -130,7 +134,7 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
   int index = 0;
   if (err == 0) {
     int kind = screenKind(ctx);
-    if (ctx->tiling == nullptr)
+    if (Render_slot(ctx)->tiling == nullptr)
       lib->useHqCacheZoom = Pal_Properties_getInt(ctx, ctx->properties, "Quarel_UseHQCacheZoom", 0) != 0;
     if (screen == nullptr) {
       screen = TargScreen_getScreen(ctx, kind, &index);
@@ -153,13 +157,13 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
 
 int SimpleContext_postInitialise(SimpleLib *lib) {
   Kelda_Context *ctx = lib->ctx;
-  lib->tracker = ctx->docTracker;
+  lib->tracker = Edr_slot(ctx)->docTracker;
   if (lib->tracker == nullptr) return Error_MissingArgument;
   lib->background = ctx->properties != nullptr ? SimpleApp_getBackgroundColour(ctx) : 0x808080FFu;
   // With the history on ("History.enable"; the engine's start list brings it
   // up), it reloads what a view's session moves to, hears the views'
   // information, and is cut short when the core shuts down under the handle.
-  if (ctx->history != nullptr && lib->core != nullptr) {
+  if (DataProviders_slot(ctx)->history != nullptr && lib->core != nullptr) {
     History_registerReloadFn(ctx, SimpleContext_historyReloadFn, lib);
     if (OsHooks_addInfoEventCbFn(lib->core, SimpleContext_infoEvent, nullptr, 1, lib) == 0) lib->infoCallbackOn = 1;
     if (Shutdown_register(lib->core->shutdownList, forceHistoryShutdown, lib, &lib->historyShutdownId) != 0)
@@ -185,7 +189,7 @@ int SimpleContext_finalise(SimpleLib *lib, int finaliseEngine) {
   if (lib->infoCallbackOn) OsHooks_removeInfoEventCbFn(lib->core, SimpleContext_infoEvent);
   lib->infoCallbackOn = 0;
   // The history outlives the handle: its reloads no longer come here.
-  if (ctx != nullptr && ctx->history != nullptr && ctx->history->reloadData == lib)
+  if (ctx != nullptr && DataProviders_slot(ctx)->history != nullptr && DataProviders_slot(ctx)->history->reloadData == lib)
     History_registerReloadFn(ctx, nullptr, nullptr);
   if (lib->historyShutdownId != 0 && lib->core != nullptr) Shutdown_deregister(lib->core->shutdownList, &lib->historyShutdownId);
   lib->historyShutdownId = 0;
@@ -213,7 +217,7 @@ int SimpleContext_finalise(SimpleLib *lib, int finaliseEngine) {
   SimpleScreen_destroy(lib->screen);
   lib->screen = nullptr;
   // A broker the product made stays the product's.
-  if (lib->ownsUserRequests && lib->core != nullptr && lib->core->userRequests != nullptr)
+  if (lib->ownsUserRequests && lib->core != nullptr && Core_hostSlot(lib->core)->userRequests != nullptr)
     CommonUserRequest_finalise(lib->core);
   lib->ownsUserRequests = 0;
   Pal_Mem_free(lib->config.featureTuning);

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dispatcher/dispatcher.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/os_hooks.h"
@@ -14,6 +15,7 @@
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/files/file.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/files/url.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/platform/event/event.h"
@@ -176,7 +178,7 @@ int loadQueuedUrl(SimpleDocument *doc) {
     l->flags &= ~(uint32_t)SimpleDoc_Redirected;
     doc->contentValue = 0;
     doc->progress = doc->networkStage = -1;
-    if (lib->ctx->fsNetwork != nullptr) ignoreOom(Fs_HttpFss_reenableLoading(lib->ctx));
+    if (Files_slot(lib->ctx)->fsNetwork != nullptr) ignoreOom(Fs_HttpFss_reenableLoading(lib->ctx));
     Handler_call(lib, Handler_LoadStarted, nullptr);
     err = Dispatcher_translateDocument(lib->ctx, edr, root, copy, nullptr, l->queuedLoadFlags);
     copy = nullptr;
@@ -402,7 +404,7 @@ int SimpleDocument_create(SimpleLib *lib, SimpleDocument **out) {
     load->flowMode = (int32_t)lib->config.flowMode;
   }
   // With the engine's history on, the slot walks a session of its own.
-  if (err == 0 && lib->ctx->history != nullptr) {
+  if (err == 0 && DataProviders_slot(lib->ctx)->history != nullptr) {
     load->historyKey = History_Session_create(lib->ctx);
     if (load->historyKey == 0) err = Error_OutOfMemory;
   }

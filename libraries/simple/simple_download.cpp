@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/edr/events/edr_progress.h"
 #include "libraries/core/qev.h"
@@ -73,13 +74,13 @@ char *mimeText(const uint16_t *mime) {
 }
 
 ExternalRecord *recordOf(Kelda_Context *ctx, uint32_t id) {
-  return ctx != nullptr && ctx->docTracker != nullptr
-             ? (ExternalRecord *)DocTracker_getDocInfo(ctx->docTracker, Owner_External, id)
+  return ctx != nullptr && Edr_slot(ctx)->docTracker != nullptr
+             ? (ExternalRecord *)DocTracker_getDocInfo(Edr_slot(ctx)->docTracker, Owner_External, id)
              : nullptr;
 }
 
 Progress *progressOf(Kelda_Context *ctx, uint32_t id) {
-  return ctx != nullptr && ctx->docTracker != nullptr ? DocTracker_getProgress(ctx->docTracker, id) : nullptr;
+  return ctx != nullptr && Edr_slot(ctx)->docTracker != nullptr ? DocTracker_getProgress(Edr_slot(ctx)->docTracker, id) : nullptr;
 }
 
 void sendData(Kelda_Context *ctx, ExternalRecord *r) {
@@ -190,7 +191,7 @@ int canUrlBeHandledExternally(Kelda_Context *ctx, void *fileType, const void *ur
 
 int createExternalDocument(Kelda_Context *ctx, void *docOut, void *rootOut, void *idOut) {
   auto **document = (Edr **)docOut;
-  if (document == nullptr || ctx == nullptr || ctx->docTracker == nullptr) return Error_MissingArgument;
+  if (document == nullptr || ctx == nullptr || Edr_slot(ctx)->docTracker == nullptr) return Error_MissingArgument;
   *document = nullptr;
   Edr *doc = nullptr;
   Edr_Object *root = nullptr;
@@ -201,9 +202,9 @@ int createExternalDocument(Kelda_Context *ctx, void *docOut, void *rootOut, void
   if (err == 0) {
     r->engine = ctx;
     Edr_WeakRef_create(&r->document, doc);
-    err = DocTracker_add(ctx->docTracker, r, Owner_External, &id);
-    if (err == 0) err = DocTracker_setMainEdr(ctx->docTracker, id, doc);
-    if (err != 0 && id != 0) DocTracker_remove(ctx->docTracker, id);
+    err = DocTracker_add(Edr_slot(ctx)->docTracker, r, Owner_External, &id);
+    if (err == 0) err = DocTracker_setMainEdr(Edr_slot(ctx)->docTracker, id, doc);
+    if (err != 0 && id != 0) DocTracker_remove(Edr_slot(ctx)->docTracker, id);
     if (err != 0) Edr_WeakRef_destroy(r->document);
   }
   if (err != 0) {
@@ -222,11 +223,11 @@ int createExternalDocument(Kelda_Context *ctx, void *docOut, void *rootOut, void
 }
 
 void destroyExternalDocument(Kelda_Context *ctx, void *id) {
-  if (ctx == nullptr || ctx->docTracker == nullptr) return;
+  if (ctx == nullptr || Edr_slot(ctx)->docTracker == nullptr) return;
   uint32_t key = (uint32_t)(uintptr_t)id;
   ExternalRecord *r = recordOf(ctx, key);
   if (r == nullptr) return;
-  DocTracker_remove(ctx->docTracker, key);
+  DocTracker_remove(Edr_slot(ctx)->docTracker, key);
   CommonDownload_finaliseExternalDocument(r);
 }
 
@@ -238,9 +239,9 @@ int externalDocHandler(Kelda_Context *ctx, void *requestIn, void *docIn) {
   auto *doc = (Edr *)docIn;
   Edr *own = nullptr; // a document made here to receive the content
   int err = 0;
-  uint32_t id = DocTracker_getIdFromEdr(ctx->docTracker, Owner_External, doc);
+  uint32_t id = DocTracker_getIdFromEdr(Edr_slot(ctx)->docTracker, Owner_External, doc);
   if (id == 0) {
-    if (DocTracker_getIdFromEdr(ctx->docTracker, 0, doc) == 0) err = SimpleLib_Err_NoDocument;
+    if (DocTracker_getIdFromEdr(Edr_slot(ctx)->docTracker, 0, doc) == 0) err = SimpleLib_Err_NoDocument;
     if (err == 0) err = createExternalDocument(ctx, &own, nullptr, &id);
     if (err == 0) doc = own;
   }

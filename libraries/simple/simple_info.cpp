@@ -11,6 +11,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/tree/edr_properties.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/files/url.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/platform/event/event.h"
@@ -169,7 +170,7 @@ void handleDocLoadEnd(SimpleLib *lib, SimpleDocument *doc, int trackerFlags) {
   AppSimple_updateCachedInformation(lib);
   intptr_t key[1] = {(intptr_t)view};
   Handler_call(lib, Handler_LoadEnd, key);
-  if (lib->ctx->fsNetwork != nullptr && Fs_HttpFss_reenableLoading(lib->ctx) == Error_OutOfMemory)
+  if (Files_slot(lib->ctx)->fsNetwork != nullptr && Fs_HttpFss_reenableLoading(lib->ctx) == Error_OutOfMemory)
     Error_setIgnoreErrOom();
 }
 

@@ -6,6 +6,7 @@
 
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/user_request.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/history/history.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/file.h"
@@ -74,7 +75,7 @@ int SimpleLib_create(Quarel_Context *core, const SimpleLib_Config *config, Kelda
         break;
       }
   // The history's reloads come to this handle from now on.
-  if (err == 0 && lib->ctx->history != nullptr) History_registerReloadFn(lib->ctx, SimpleLib_historyReload, lib);
+  if (err == 0 && DataProviders_slot(lib->ctx)->history != nullptr) History_registerReloadFn(lib->ctx, SimpleLib_historyReload, lib);
   if (err != 0) {
     removeCreated(lib);
     // The tuning record stays the caller's.

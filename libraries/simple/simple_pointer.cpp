@@ -10,6 +10,7 @@
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/qev.h"
 #include "libraries/core/user_request.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/history/history.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/edr/edr.h"
@@ -254,7 +255,7 @@ bool repeatsCurrentEntry(Kelda_Context *ctx, int key, const char *urlUtf8, const
 
 int History_eventHandler(Quarel_Context *core, int code, void *data, intptr_t historyKey) {
   Kelda_Context *ctx = core != nullptr ? core->keldaContext : nullptr;
-  if (ctx == nullptr || data == nullptr || ctx->history == nullptr) return 0;
+  if (ctx == nullptr || data == nullptr || DataProviders_slot(ctx)->history == nullptr) return 0;
   auto *d = (const intptr_t *)data;
   int view = (int)d[0];
   int key = (int)historyKey;

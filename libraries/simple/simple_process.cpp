@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "libraries/dispatcher/dispatcher.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/user_request.h"
@@ -485,7 +486,7 @@ int SimpleLib_identifyContentType(Edr *doc, const char *urlText) {
   } else {
     // Another document of the same record (a frame) loaded from it.
     Kelda_Context *ctx = Edr_getContext(doc);
-    DocTracker *tracker = ctx != nullptr ? ctx->docTracker : nullptr;
+    DocTracker *tracker = ctx != nullptr ? Edr_slot(ctx)->docTracker : nullptr;
     uint32_t id = tracker != nullptr ? DocTracker_getIdFromEdr(tracker, 0, doc) : 0;
     TrackedDocs docs = {};
     if (id != 0) DocTracker_iterateEdrs(tracker, id, identifyContentTypeCb, &docs, 0);

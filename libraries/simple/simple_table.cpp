@@ -6,6 +6,7 @@
 #include "libraries/simple/simple_internal.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/simple/simple_slot.h"
 #include "libraries/strings/codepages/uconv.h"
 
 static_assert(sizeof(SimpleLib_DocViewHost) == sizeof(CommonDispman_SharedConfig) &&
@@ -313,10 +314,10 @@ const SimpleLib_Functions Table = {
 const SimpleLib_Functions *SimpleLib_functions(void) { return &Table; }
 
 const SimpleLib_Functions *SimpleLib_functionsFor(Kelda_Context *engine) {
-  if (engine == nullptr || engine->simpleLib == nullptr) return &Table;
-  return engine->simpleLib;
+  if (engine == nullptr || Simple_slot(engine)->simpleLib == nullptr) return &Table;
+  return Simple_slot(engine)->simpleLib;
 }
 
 void SimpleLib_setTestFunctions(Kelda_Context *engine, const SimpleLib_Functions *functions) {
-  if (engine != nullptr) engine->simpleLib = functions;
+  if (engine != nullptr) Simple_slot(engine)->simpleLib = functions;
 }

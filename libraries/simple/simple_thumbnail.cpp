@@ -1,6 +1,7 @@
 // Page thumbnails: a page rendered at half the screen size, turned to the
 // screen's rotation, scaled into a fixed size on a filled background; the
 // size a page's thumbnail will have; the engine's thumbnail size limit.
+#include "libraries/edr/edr_slot.h"
 #include "libraries/simple/simple_view_internal.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/docview/visual_update.h"
@@ -76,10 +77,10 @@ int AppSimple_getThumbnailDimension(SimpleDocument *doc, int page, int *width, i
     err = Error_SimpleLib;
   } else {
     Edr_Layout_ThumbnailSettings settings = {0, 0, 0, 0};
-    if (lib->ctx != nullptr && lib->ctx->cde != nullptr) {
-      settings.minimum = lib->ctx->cde->thumbMinSize;
-      settings.maximum = lib->ctx->cde->thumbMaxSize;
-      settings.resolution = lib->ctx->cde->thumbResolution;
+    if (lib->ctx != nullptr && Edr_slot(lib->ctx)->cde != nullptr) {
+      settings.minimum = Edr_slot(lib->ctx)->cde->thumbMinSize;
+      settings.maximum = Edr_slot(lib->ctx)->cde->thumbMaxSize;
+      settings.resolution = Edr_slot(lib->ctx)->cde->thumbResolution;
     }
     BoundingBox box = {0, 0, 0, 0};
     if (Edr_Layout_calculateThumbnailSize(&settings, base, 0, &box)) {

@@ -11,6 +11,7 @@
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/excel_slot.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/excel/workbook.h"
@@ -1452,7 +1453,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     return err;
   }
   ws->table = table;
-  if (b.ctx != nullptr && b.ctx->validateSheetTables) CompactTable_validateTableStructure(table);
+  if (b.ctx != nullptr && Excel_slot(b.ctx)->validateSheetTables) CompactTable_validateTableStructure(table);
   return 0;
 }
 

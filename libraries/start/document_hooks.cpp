@@ -5,6 +5,8 @@
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_search.h"
+#include "libraries/edr/edr_slot.h"
+#include "libraries/layout/layout_slot.h"
 #include "libraries/layout/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/drawing/chart/chart_layout.h"
@@ -186,11 +188,11 @@ const Layout_Hooks LayoutHooks = {
 } // namespace
 
 void DocumentHooks_install(Kelda_Context *ctx) {
-  ctx->edrHooks = &EdrHooks;
-  ctx->layoutHooks = &LayoutHooks;
+  Edr_slot(ctx)->edrHooks = &EdrHooks;
+  Layout_slot(ctx)->layoutHooks = &LayoutHooks;
 }
 
 void DocumentHooks_remove(Kelda_Context *ctx) {
-  ctx->edrHooks = nullptr;
-  ctx->layoutHooks = nullptr;
+  Edr_slot(ctx)->edrHooks = nullptr;
+  Layout_slot(ctx)->layoutHooks = nullptr;
 }

@@ -6,6 +6,8 @@
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
+#include "libraries/files/files_slot.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/streams/file_zip.h"
 #include "libraries/files/fs_network.h"
 #include "libraries/network/cloud/dropbox_fss.h"
@@ -38,7 +40,7 @@ Fss httpOperations(const char *name) {
   return s;
 }
 
-int configureNetMan(Kelda_Context *context) { return NetMan_configure(context->netMan); }
+int configureNetMan(Kelda_Context *context) { return NetMan_configure(Network_slot(context)->netMan); }
 
 // The network as the file layer reaches it; installed with any network
 // service and kept (its functions stand without the services).
@@ -54,7 +56,7 @@ const Fs_NetworkHooks NetworkHooks = {
 };
 
 void installNetwork(Kelda_Context *context, int flag) {
-  if (context != nullptr && flag != 0) context->fsNetwork = &NetworkHooks;
+  if (context != nullptr && flag != 0) Files_slot(context)->fsNetwork = &NetworkHooks;
 }
 
 } // namespace

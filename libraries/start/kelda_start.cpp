@@ -6,9 +6,13 @@
 
 #include "libraries/core/agent_list.h"
 #include "libraries/core/key_handler.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/display/context.h"
+#include "libraries/display/display_slot.h"
 #include "libraries/gpu/gpu.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/event/command_processor.h"
+#include "libraries/start/start_slot.h"
 #include "libraries/word/word_reader.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/powerpoint/ppt_reader.h"
@@ -152,7 +156,7 @@ int startNavigator(Kelda_Context *ctx, const StartArgs *) {
 void stopNavigator(Kelda_Context *ctx, const StartArgs *) {
   Cookies_finalise(ctx);
   OAuthSigner_finalise(ctx);
-  CloudTest_destroy(&ctx->cloudTest);
+  CloudTest_destroy(&Network_slot(ctx)->cloudTest);
   GoogleDocsFss_Translate_destroy(ctx);
   Navigator_finalise(ctx);
 }
@@ -313,12 +317,12 @@ int startApp(Kelda_Context *ctx, const StartArgs *a) {
 }
 
 int startAppFinalise(Kelda_Context *ctx, const StartArgs *a) {
-  ctx->appFinalise = a->appFinalise;
+  Start_slot(ctx)->appFinalise = a->appFinalise;
   return 0;
 }
 void stopAppFinalise(Kelda_Context *ctx, const StartArgs *) {
-  if (ctx->appFinalise != nullptr) ctx->appFinalise(ctx);
-  ctx->appFinalise = nullptr;
+  if (Start_slot(ctx)->appFinalise != nullptr) Start_slot(ctx)->appFinalise(ctx);
+  Start_slot(ctx)->appFinalise = nullptr;
 }
 
 int startWasp(Kelda_Context *ctx, const StartArgs *) { return Wasp_initialise(ctx); }
@@ -337,20 +341,20 @@ void stopRenderer(Kelda_Context *ctx, const StartArgs *) { Edr_Renderer_finalise
 // The metafile player, and the display tree's hooks into it.
 int startWmf(Kelda_Context *ctx, const StartArgs *) {
   int err = WMF_Core_initialise();
-  if (err == 0) ctx->vectorGraphicHooks = &VectorGraphic_displayHooks;
+  if (err == 0) Display_slot(ctx)->vectorGraphicHooks = &VectorGraphic_displayHooks;
   return err;
 }
 void stopWmf(Kelda_Context *ctx, const StartArgs *) {
-  ctx->vectorGraphicHooks = nullptr;
+  Display_slot(ctx)->vectorGraphicHooks = nullptr;
   WMF_Core_finalise();
 }
 
 // The foundation path's display trees reach the metafile player too.
 int startMetafiles(Kelda_Context *ctx, const StartArgs *) {
-  ctx->vectorGraphicHooks = &VectorGraphic_displayHooks;
+  Display_slot(ctx)->vectorGraphicHooks = &VectorGraphic_displayHooks;
   return 0;
 }
-void stopMetafiles(Kelda_Context *ctx, const StartArgs *) { ctx->vectorGraphicHooks = nullptr; }
+void stopMetafiles(Kelda_Context *ctx, const StartArgs *) { Display_slot(ctx)->vectorGraphicHooks = nullptr; }
 
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
 void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
@@ -365,13 +369,13 @@ int startDb(Kelda_Context *, const StartArgs *) { return Db_initialise(); }
 void stopDb(Kelda_Context *ctx, const StartArgs *) { Db_finalise(ctx); }
 void stopOle(Kelda_Context *, const StartArgs *) { Ole_finalise(); }
 // The mail texts' cache is made by its first user; its stop releases it.
-void stopMessageCache(Kelda_Context *ctx, const StartArgs *) { MessageCache_destroy(&ctx->messageCache); }
+void stopMessageCache(Kelda_Context *ctx, const StartArgs *) { MessageCache_destroy(&DataProviders_slot(ctx)->messageCache); }
 // The history, and the link-visited hook the document model asks, answered
 // from the history.
 void stopHistoryDb(Kelda_Context *ctx, const StartArgs *) { HistoryDb_finalise(ctx); }
 int startHistory(Kelda_Context *ctx, const StartArgs *) {
   int err = History_initialise(ctx);
-  if (err == 0 && ctx->history != nullptr) {
+  if (err == 0 && DataProviders_slot(ctx)->history != nullptr) {
     err = HistoryDb_initialise(ctx, History_linkVisited);
     if (err != 0) History_finalise(ctx);
   }
@@ -487,11 +491,11 @@ void trace(const char *name, int starting) {
 
 void stopPath(Kelda_Context *ctx, int path, const StartArgs *args) {
   const Path &p = Paths[path];
-  for (int i = ctx->startStepsDone[path] - 1; i >= 0; i--) {
+  for (int i = Start_slot(ctx)->startStepsDone[path] - 1; i >= 0; i--) {
     trace(p.steps[i].name, 0);
     if (p.steps[i].stop != nullptr) p.steps[i].stop(ctx, args);
   }
-  ctx->startStepsDone[path] = 0;
+  Start_slot(ctx)->startStepsDone[path] = 0;
 }
 
 // Runs the path's steps; on a failure undoes those done and returns the code.
@@ -510,14 +514,14 @@ int startStep(Kelda_Context *ctx, const Step &step, const StartArgs *args) {
 
 int startPath(Kelda_Context *ctx, int path, const StartArgs *args) {
   const Path &p = Paths[path];
-  ctx->startStepsDone[path] = 0;
+  Start_slot(ctx)->startStepsDone[path] = 0;
   for (int i = 0; i < p.count; i++) {
     int err = startStep(ctx, p.steps[i], args);
     if (err != 0) {
       stopPath(ctx, path, args);
       return err;
     }
-    ctx->startStepsDone[path] = i + 1;
+    Start_slot(ctx)->startStepsDone[path] = i + 1;
   }
   return 0;
 }
@@ -625,7 +629,7 @@ void seedRandom(void) { Pal_srand(Pal_time(nullptr)); }
 // foundation), then that path.
 int startFirstPath(Kelda_Context *engine, void *config, int path, const StartArgs *args) {
   if (engine == nullptr) return Error_BadArgument;
-  engine->config = config;
+  Start_slot(engine)->config = config;
   seedRandom();
   // Failures are said by name from the first step on.
   ErrorNames_install();
@@ -756,14 +760,14 @@ int Kelda_Start_subsetWith(Kelda_Context *engine, int subset, const Kelda_StartO
       return err;
     }
   }
-  engine->startSubsetsUp |= 1u << subset;
+  Start_slot(engine)->startSubsetsUp |= 1u << subset;
   return 0;
 }
 
 void Kelda_Stop_subset(Kelda_Context *engine, int subset) {
   if (engine == nullptr || subset < 0 || subset >= Kelda_StartSubset_Count) return;
-  if (!(engine->startSubsetsUp & (1u << subset))) return;
-  engine->startSubsetsUp &= ~(1u << subset);
+  if (!(Start_slot(engine)->startSubsetsUp & (1u << subset))) return;
+  Start_slot(engine)->startSubsetsUp &= ~(1u << subset);
   StartArgs args = {};
   stopSubsetRows(engine, Subsets[subset], allRowCount(), &args);
 }
@@ -830,13 +834,13 @@ int Mimeout_initialise(Kelda_Context *engine) {
   }
   m->ctx = engine;
   m->enabled = 1;
-  engine->mimeOut = m;
+  Start_slot(engine)->mimeOut = m;
   return 0;
 }
 
 void Mimeout_finalise(Kelda_Context *engine) {
-  if (engine == nullptr || engine->mimeOut == nullptr) return;
-  Pal_Thread_doMutexDestroy(&engine->mimeOut->mutex);
-  Pal_Mem_free(engine->mimeOut);
-  engine->mimeOut = nullptr;
+  if (engine == nullptr || Start_slot(engine)->mimeOut == nullptr) return;
+  Pal_Thread_doMutexDestroy(&Start_slot(engine)->mimeOut->mutex);
+  Pal_Mem_free(Start_slot(engine)->mimeOut);
+  Start_slot(engine)->mimeOut = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/streams_slot.h"
 #include "libraries/streams/zip.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -48,8 +49,8 @@ ZipHandle *handleOf(File *file) { return (ZipHandle *)file->serviceHandle; }
 bool loanOut(const File *file) { return (file->mode & File_Mode_LoanOut) != 0; }
 
 ScanHook hookOf(Kelda_Context *context) {
-  if (context == nullptr || context->archiveProgress == nullptr) return nullptr;
-  return *(ScanHook *)context->archiveProgress;
+  if (context == nullptr || Streams_slot(context)->archiveProgress == nullptr) return nullptr;
+  return *(ScanHook *)Streams_slot(context)->archiveProgress;
 }
 
 bool readsOrLists(uint32_t mode) {

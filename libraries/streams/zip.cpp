@@ -9,6 +9,7 @@
 #include "libraries/platform/time/pal_calendar.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/streams/streams_slot.h"
 #include "libraries/streams/zip_internal.h"
 #include "libraries/strings/text/pack.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -289,11 +290,11 @@ int Zip_Archive_getDataOffset(Zip_Archive *archive, const Zip_Entry *entry, uint
 /* ---- opening ------------------------------------------------------------------ */
 
 static void reportProgress(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->archiveProgress == nullptr) return;
+  if (ctx == nullptr || Streams_slot(ctx)->archiveProgress == nullptr) return;
   typedef int (*ProgressFn)(int kind, int phase, void *data);
   ProgressFn fn;
-  memcpy(&fn, ctx->archiveProgress, sizeof fn);
-  if (fn != nullptr) (void)fn(2, 1, ctx->archiveProgress);
+  memcpy(&fn, Streams_slot(ctx)->archiveProgress, sizeof fn);
+  if (fn != nullptr) (void)fn(2, 1, Streams_slot(ctx)->archiveProgress);
 }
 
 // A window over the central directory, refilled as the records are walked:

@@ -12,6 +12,7 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
+#include "libraries/styles/styles_slot.h"
 
 // Property rows the processing treats specially.
 enum {
@@ -391,7 +392,7 @@ void Css_finaliseParserData(Css_ParserData *data) { Pal_Mem_free(data); }
 const Css_ShortcutMap *Css_getShortcutMap(Kelda_Context *context, int propertyIndex) {
   // The maps are constant: a context whose CSS module was never started
   // (a reader parsing on its own) still expands shorthands.
-  const Css_ParserData *data = context != nullptr ? (const Css_ParserData *)context->cssData : nullptr;
+  const Css_ParserData *data = context != nullptr ? (const Css_ParserData *)Styles_slot(context)->cssData : nullptr;
   const Css_ShortcutMap *maps = data != nullptr ? data->maps : shortcutMaps;
   int count = data != nullptr ? data->count : (int)(sizeof shortcutMaps / sizeof shortcutMaps[0]);
   for (int i = 0; i < count; i++)

@@ -12,6 +12,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -72,7 +73,7 @@ int addLineHeight(Edr_StyleRule *rule) {
 // The width of "01234567" in the monospaced font at 8 points, in 16.16
 // inches.
 int32_t tabWidth(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->fonts == nullptr) return DefaultTabWidth;
+  if (ctx == nullptr || Fonts_slot(ctx)->fonts == nullptr) return DefaultTabWidth;
   const char *name = "monospace";
   Font_Handle *font = nullptr;
   if (Font_open(ctx, &name, 1, 0, nullptr, &font) != 0 || font == nullptr) return DefaultTabWidth;

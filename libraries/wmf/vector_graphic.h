@@ -41,5 +41,5 @@ int VectorGraphic_createDispTreeText(void *state, const WMF_OutputStyle *style, 
                                      int32_t y, const uint16_t *text, int32_t count);
 
 // The table the start list puts in the engine context
-// (Kelda_Context::vectorGraphicHooks) for the display tree's metafile fills.
+// (Display_Slot::vectorGraphicHooks) for the display tree's metafile fills.
 extern const struct DispTree_VectorGraphicHooks VectorGraphic_displayHooks;

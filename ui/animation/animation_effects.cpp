@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "libraries/display/animation_prepare.h"
+#include "libraries/display/display_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/animation/animation_seams.h"
@@ -533,7 +534,7 @@ int UnidispAnimation_wrap(Kelda_Context *ctx, UnidispClient *client) {
 
 int UnidispAnimation_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
-  ctx->animationHooks = &Hooks;
+  Display_slot(ctx)->animationHooks = &Hooks;
   int err = Flux_initialise(ctx);
   if (err == 0) err = Flux_registerAllModules(ctx);
   return err;
@@ -542,5 +543,5 @@ int UnidispAnimation_initialise(Kelda_Context *ctx) {
 void UnidispAnimation_finalise(Kelda_Context *ctx) {
   if (ctx == nullptr) return;
   Flux_finalise(ctx);
-  ctx->animationHooks = nullptr;
+  Display_slot(ctx)->animationHooks = nullptr;
 }

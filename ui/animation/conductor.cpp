@@ -8,6 +8,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/ui_hooks.h"
 #include "libraries/strings/containers/intrusive_lists.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/animator.h"
 #include "ui/animation/conductor_timer.h"
 #include "ui/component/comp_lock.h"
@@ -62,7 +63,7 @@ namespace {
 
 inline int32_t diff(uint32_t a, uint32_t b) { return (int32_t)(a - b); }
 
-Conductor *conductorOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->conductor : nullptr; }
+Conductor *conductorOf(Kelda_Context *ctx) { return ctx != nullptr ? Animation_slot(ctx)->conductor : nullptr; }
 
 uint32_t timeNow(Conductor *c) { return c->timeFn != nullptr ? c->timeFn(c->timeData) : Pal_ms_clock(); }
 
@@ -250,7 +251,7 @@ const Kelda_ConductorHooks ConductorHooks = {
 } // namespace
 
 int Conductor_initialise(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->conductor != nullptr) return Error_BadArgument;
+  if (ctx == nullptr || Animation_slot(ctx)->conductor != nullptr) return Error_BadArgument;
   Conductor *c = (Conductor *)Pal_Mem_calloc(1, sizeof *c);
   if (c == nullptr) return Error_OutOfMemory;
   c->ctx = ctx;
@@ -274,7 +275,7 @@ int Conductor_initialise(Kelda_Context *ctx) {
     release(c);
     return rc;
   }
-  ctx->conductor = c;
+  Animation_slot(ctx)->conductor = c;
   ctx->conductorHooks = &ConductorHooks;
   return 0;
 }
@@ -283,7 +284,7 @@ void Conductor_finalise(Kelda_Context *ctx) {
   Conductor *c = conductorOf(ctx);
   if (c == nullptr) {
     if (ctx != nullptr) {
-      ctx->conductor = nullptr;
+      Animation_slot(ctx)->conductor = nullptr;
       ctx->conductorHooks = nullptr;
     }
     return;
@@ -292,7 +293,7 @@ void Conductor_finalise(Kelda_Context *ctx) {
   Comp_unlock(ctx); // the thread's stop sequence takes the component lock
   Conductor_stopConducting(ctx);
   Comp_lock(ctx);
-  ctx->conductor = nullptr;
+  Animation_slot(ctx)->conductor = nullptr;
   ctx->conductorHooks = nullptr;
   release(c);
 }

@@ -5,10 +5,11 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "ui/animation/animation_slot.h"
 
 namespace {
 
-FluxRegistry *registry(Kelda_Context *ctx) { return ctx != nullptr ? ctx->flux : nullptr; }
+FluxRegistry *registry(Kelda_Context *ctx) { return ctx != nullptr ? Animation_slot(ctx)->flux : nullptr; }
 
 const FluxModule *entry(Kelda_Context *ctx, int index) {
   FluxRegistry *r = registry(ctx);
@@ -29,14 +30,14 @@ int finishCreate(FluxInstance **instance, FluxInstance *f, int err) {
 
 int Flux_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->flux != nullptr) {
-    ctx->flux->refCount++;
+  if (Animation_slot(ctx)->flux != nullptr) {
+    Animation_slot(ctx)->flux->refCount++;
     return 0;
   }
   FluxRegistry *r = (FluxRegistry *)Pal_Mem_calloc(1, sizeof *r);
   if (r == nullptr) return Error_OutOfMemory;
   r->refCount = 1;
-  ctx->flux = r;
+  Animation_slot(ctx)->flux = r;
   return 0;
 }
 
@@ -44,7 +45,7 @@ void Flux_finalise(Kelda_Context *ctx) {
   FluxRegistry *r = registry(ctx);
   if (r == nullptr || --r->refCount > 0) return;
   Pal_Mem_free(r);
-  ctx->flux = nullptr;
+  Animation_slot(ctx)->flux = nullptr;
 }
 
 int Flux_registerModule(Kelda_Context *ctx, int index, const FluxModule *module) {

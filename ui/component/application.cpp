@@ -13,6 +13,7 @@
 #include "ui/component/resource.h"
 #include "ui/component/screen.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ char *getResourceDefinition(IApplicationClass *a, const char *name, int32_t inde
   return text;
 }
 
-UiModelMan *modelManager(IApplicationClass *a) { return a->base.context->uiModelMan; }
+UiModelMan *modelManager(IApplicationClass *a) { return UiModel_slot(a->base.context)->uiModelMan; }
 
 // Loads file (resolved against the resource path) with load.
 IErrorClass *loadFile(IApplicationClass *a, const char *file,
@@ -383,8 +384,8 @@ void destructor(IUnknownBaseClass *o) {
   IApplicationClass *a = (IApplicationClass *)o;
   // The panel and its sink go before the model their styles come from.
   dropPanel(a);
-  if (getID(a) != 0 && o->context->uiModelMan != nullptr)
-    UiModelMan_finaliseModel(o->context->uiModelMan, getID(a));
+  if (getID(a) != 0 && UiModel_slot(o->context)->uiModelMan != nullptr)
+    UiModelMan_finaliseModel(UiModel_slot(o->context)->uiModelMan, getID(a));
   Pal_Mem_free(a->name);
   if (a->handlers != nullptr) {
     while (Collection_getCount(a->handlers) > 0) {

@@ -5,11 +5,12 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "libraries/platform/ui_hooks.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/ierror.h"
 
 namespace {
 
-Comp *compOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->compLock : nullptr; }
+Comp *compOf(Kelda_Context *ctx) { return ctx != nullptr ? Component_slot(ctx)->compLock : nullptr; }
 
 // What the engine's locking and host door reach through its context.
 const Kelda_CompLockHooks CompLockHooks = {
@@ -40,7 +41,7 @@ int Comp_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(c);
     return Error_OutOfMemory;
   }
-  ctx->compLock = c;
+  Component_slot(ctx)->compLock = c;
   ctx->compLockHooks = &CompLockHooks;
   return 0;
 }
@@ -55,7 +56,7 @@ void Comp_finalise(Kelda_Context *ctx) {
   c->noMemError = nullptr;
   IUnknown_release(e);
   Pal_Mem_free(c);
-  ctx->compLock = nullptr;
+  Component_slot(ctx)->compLock = nullptr;
   ctx->compLockHooks = nullptr;
 }
 

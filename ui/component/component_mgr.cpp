@@ -15,6 +15,7 @@
 #include "ui/component/ierror.h"
 #include "ui/model/layout/layout_manager.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ int ComponentManager_create(Kelda_Context *ctx, int reserved, IComponentMgrClass
       if (name == nullptr) {
         err = Error_OutOfMemory;
       } else {
-        int load = loadSystemModel(ctx->uiModelMan, name);
+        int load = loadSystemModel(UiModel_slot(ctx)->uiModelMan, name);
         if (load == Error_OutOfMemory) Error_setIgnoreErrOom();
         Pal_Mem_free(name);
       }
@@ -152,7 +153,7 @@ int ComponentManager_create(Kelda_Context *ctx, int reserved, IComponentMgrClass
     Comp_finalise(ctx);
     return err;
   }
-  m->uiModelManager = ctx->uiModelMan;
+  m->uiModelManager = UiModel_slot(ctx)->uiModelMan;
   *out = m;
   Comp_unlock(ctx);
   return 0;

@@ -2,12 +2,13 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/ierror.h"
 
 ICursorClass *ICursorClass_create(Kelda_Context *ctx) {
   if (ctx == nullptr) return nullptr;
-  void *table = VTableManager_get(ctx->methodTables, ICursorClass_ID);
-  if (table == nullptr && VTableManager_add(ctx->methodTables, ICursorClass_ID,
+  void *table = VTableManager_get(Component_slot(ctx)->methodTables, ICursorClass_ID);
+  if (table == nullptr && VTableManager_add(Component_slot(ctx)->methodTables, ICursorClass_ID,
                                             sizeof(ICursor_Methods), &table) != 0)
     return nullptr;
   ICursor_Methods *t = (ICursor_Methods *)table;

@@ -1,9 +1,11 @@
 #include "ui/component/document_mgr.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/docview/edr_thumbnailer.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "ui/component/component_util.h"
 
@@ -35,9 +37,9 @@ struct Module {
 
 // The engine's modules start and stop through the engine's start list.
 bool workersUp(Kelda_Context *ctx) { return ctx->workerPool != nullptr; }
-bool engineUp(Kelda_Context *ctx) { return ctx->cde != nullptr; }
-bool rendererUp(Kelda_Context *ctx) { return ctx->renderer != nullptr; }
-bool trackerUp(Kelda_Context *ctx) { return ctx->docTracker != nullptr; }
+bool engineUp(Kelda_Context *ctx) { return Edr_slot(ctx)->cde != nullptr; }
+bool rendererUp(Kelda_Context *ctx) { return Render_slot(ctx)->renderer != nullptr; }
+bool trackerUp(Kelda_Context *ctx) { return Edr_slot(ctx)->docTracker != nullptr; }
 int startWorkers(Kelda_Context *ctx) { return Kelda_Start_subset(ctx, Kelda_StartSubset_Workers, nullptr); }
 void stopWorkers(Kelda_Context *ctx) { Kelda_Stop_subset(ctx, Kelda_StartSubset_Workers); }
 // The document model (with its and layout's hooks into the code above
@@ -46,7 +48,7 @@ void stopWorkers(Kelda_Context *ctx) { Kelda_Stop_subset(ctx, Kelda_StartSubset_
 int startEngine(Kelda_Context *ctx) { return Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr); }
 void stopEngine(Kelda_Context *ctx) { Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine); }
 // Any plug-in already registered is the engine's own choice and stays.
-bool thumbnailerUp(Kelda_Context *ctx) { return ctx->cde != nullptr && ctx->cde->edrPlugin != nullptr; }
+bool thumbnailerUp(Kelda_Context *ctx) { return Edr_slot(ctx)->cde != nullptr && Edr_slot(ctx)->cde->edrPlugin != nullptr; }
 int startThumbnailer(Kelda_Context *ctx) {
   EdrThumbnailer_register(ctx);
   return 0;

@@ -6,6 +6,7 @@
 #include "libraries/strings/containers/collection.h"
 #include "libraries/strings/containers/dictionary.h"
 #include "libraries/strings/containers/hashtable.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/ierror.h"
 
 enum { ErrorNoSource = 13 };
@@ -160,7 +161,7 @@ int make(Kelda_Context *ctx, InterfaceID kind, void (*fill)(Enumerator_Methods *
          Enumerator **out) {
   Enumerator *e = (Enumerator *)Pal_Mem_calloc(1, sizeof *e);
   if (e == nullptr) return Error_OutOfMemory;
-  VTableManager *registry = ctx != nullptr ? ctx->methodTables : nullptr;
+  VTableManager *registry = ctx != nullptr ? Component_slot(ctx)->methodTables : nullptr;
   void *table = nullptr;
   if (registry != nullptr) {
     table = VTableManager_get(registry, kind);

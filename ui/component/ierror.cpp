@@ -6,6 +6,7 @@
 #include "libraries/platform/print/str_format.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/component_slot.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const int SLOT_COUNT = 7;
 
 bool isPreallocated(IErrorClass *e) {
   Kelda_Context *ctx = e->base.context;
-  return ctx != nullptr && ctx->compLock != nullptr && ctx->compLock->noMemError == e;
+  return ctx != nullptr && Component_slot(ctx)->compLock != nullptr && Component_slot(ctx)->compLock->noMemError == e;
 }
 
 int addRef(IUnknownBaseClass *object) {
@@ -71,7 +72,7 @@ void fill(void *table) {
 char *copy(const char *s) { return s != nullptr ? Ustring_strdup(s) : nullptr; }
 
 IErrorClass *preallocated(Kelda_Context *ctx) {
-  return ctx != nullptr && ctx->compLock != nullptr ? ctx->compLock->noMemError : nullptr;
+  return ctx != nullptr && Component_slot(ctx)->compLock != nullptr ? Component_slot(ctx)->compLock->noMemError : nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/hashtable.h"
+#include "ui/component/component_slot.h"
 
 typedef void (*AnySlot)(void);
 
@@ -35,16 +36,16 @@ int VTableManager_initialise(Kelda_Context *ctx) {
     return Error_OutOfMemory;
   }
   m->context = ctx;
-  ctx->methodTables = m;
+  Component_slot(ctx)->methodTables = m;
   return 0;
 }
 
 void VTableManager_finalise(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->methodTables == nullptr) return;
-  VTableManager *m = ctx->methodTables;
+  if (ctx == nullptr || Component_slot(ctx)->methodTables == nullptr) return;
+  VTableManager *m = Component_slot(ctx)->methodTables;
   Hashtable_destroy(m->table, 0, 1); // keys are plain numbers
   Pal_Mem_free(m);
-  ctx->methodTables = nullptr;
+  Component_slot(ctx)->methodTables = nullptr;
 }
 
 void *VTableManager_get(VTableManager *registry, InterfaceID id) {
@@ -79,9 +80,9 @@ IUnknownBaseClass *IUnknownBaseClass_new(Kelda_Context *ctx, size_t classSize, I
   }
   o->refCount = 1;
   o->interfaceId = id;
-  void *table = VTableManager_get(ctx->methodTables, id);
+  void *table = VTableManager_get(Component_slot(ctx)->methodTables, id);
   if (table == nullptr &&
-      VTableManager_add(ctx->methodTables, id, (size_t)slotCount * sizeof(AnySlot), &table) != 0) {
+      VTableManager_add(Component_slot(ctx)->methodTables, id, (size_t)slotCount * sizeof(AnySlot), &table) != 0) {
     Pal_Mem_free(o);
     Error_setIgnoreErrOom();
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/display/display.h"
 #include "libraries/display/simple_clients.h"
 #include "libraries/display/tree/disptree.h"
@@ -14,6 +15,7 @@
 #include "libraries/platform/ui_hooks.h"
 #include "ui/component/comp_lock.h"
 #include "ui/controls/base/control.h"
+#include "ui/controls/controls_slot.h"
 #include "ui/controls/graphics/dataprovider_hooks.h"
 
 /* ---- lock hooks ------------------------------------------------------------------------- */
@@ -106,8 +108,8 @@ int UIControlContext_initialise(Kelda_Context *engine, UnidispClient *displayMan
       goto fail;
   }
   *out = c;
-  engine->uiControl = c;
-  engine->dataProviderControls = &UIControl_DataProviderHooks;
+  Controls_slot(engine)->uiControl = c;
+  DataProviders_slot(engine)->dataProviderControls = &UIControl_DataProviderHooks;
   return 0;
 fail:
   if (registered)
@@ -164,15 +166,15 @@ void UIControlContext_finalise(UIControlContext *c) {
   if (c->animationEngine && c->releaseAnimationEngine)
     c->releaseAnimationEngine(c->animationEngine);
   hideNullClient(c);
-  if (c->engine && c->engine->uiControl == c) {
-    c->engine->uiControl = nullptr;
-    c->engine->dataProviderControls = nullptr;
+  if (c->engine && Controls_slot(c->engine)->uiControl == c) {
+    Controls_slot(c->engine)->uiControl = nullptr;
+    DataProviders_slot(c->engine)->dataProviderControls = nullptr;
   }
   Pal_Mem_free(c);
 }
 
 UIControlContext *UIControlContext_getContext(Kelda_Context *engine) {
-  return engine ? engine->uiControl : nullptr;
+  return engine ? Controls_slot(engine)->uiControl : nullptr;
 }
 
 /* ---- tables ------------------------------------------------------------------------------ */

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "libraries/dataproviders/dataprovider.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/display/display.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/platform/error.h"
@@ -36,6 +37,7 @@
 #include "ui/interfaces/property_function.h"
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -127,7 +129,7 @@ IUnknownBaseClass *makeControl(Kelda_Context *ctx, const ControlRow *row, int32_
 
 UiModelMan *modelManager(IControlMgrClass *m) {
   UiModelMan *man = m->componentManager != nullptr ? ComponentManager_getUiModel(m->componentManager) : nullptr;
-  return man != nullptr ? man : m->base.context->uiModelMan;
+  return man != nullptr ? man : UiModel_slot(m->base.context)->uiModelMan;
 }
 
 /* ---- feature-table adapters ---- */
@@ -259,7 +261,7 @@ int ControlManager_createCommon(Kelda_Context *ctx, UnidispClient *displayManage
   int err = UIControlContext_initialise(ctx, displayManager, features, mode, &m->uiControlContext);
   // The data layer is handed bitmap elements: it reaches their bitmaps
   // through these hooks.
-  if (err == 0) ctx->dataProviderControls = ControlManager_dataProviderHooks();
+  if (err == 0) DataProviders_slot(ctx)->dataProviderControls = ControlManager_dataProviderHooks();
   if (err == 0) err = GestureManager_create(&m->gestureManager);
   if (err == 0) err = Pal_Properties_registerCallback(ctx, WanderKey, thresholdCallback, m, 1);
   if (err == 0) {

@@ -19,6 +19,7 @@
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -89,7 +90,7 @@ IErrorClass *setTextParamsAdapter(void *target, IUnknownBaseClass *element) {
 UiModel *applicationModel(B *o) {
   CtrlRunTimeContext *rtc = o->data.runTimeContext;
   if (rtc == nullptr) return nullptr;
-  return UiModelMan_getModel(o->base.context->uiModelMan, (int32_t)rtc->applicationId, 1, 1);
+  return UiModelMan_getModel(UiModel_slot(o->base.context)->uiModelMan, (int32_t)rtc->applicationId, 1, 1);
 }
 
 int32_t buttonTrigger(uint32_t low, uint32_t high) { return low == 0 && high == 1 ? 36 : 0; }
@@ -582,7 +583,7 @@ int32_t IControlCheckBoxClass_getState(B *o) {
 }
 IErrorClass *IControlCheckBoxClass_setImagePath(B *o, int32_t state, const char *path) {
   if (GetControlImpl(o) == nullptr) return err(o, Error_BadArgument);
-  UiModel *system = UiModelMan_getSystemModel(o->base.context->uiModelMan);
+  UiModel *system = UiModelMan_getSystemModel(UiModel_slot(o->base.context)->uiModelMan);
   return err(o, setImagePathIn(o, system, state, path));
 }
 char *IControlCheckBoxClass_getImagePath(B *o, int32_t state) {

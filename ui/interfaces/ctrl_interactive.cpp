@@ -7,6 +7,7 @@
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/event_classes.h"
 #include "ui/controls/base/control.h"
 #include "ui/controls/base/interactive.h"
@@ -14,6 +15,7 @@
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -125,9 +127,9 @@ const IControlInteractive_Methods IControlInteractive_Template = makeInteractive
 
 IUnknownBaseClass *IControlInteractiveClass_new(Kelda_Context *ctx) {
   if (ctx == nullptr) return nullptr;
-  void *table = VTableManager_get(ctx->methodTables, IControlInteractiveClass_ID);
+  void *table = VTableManager_get(Component_slot(ctx)->methodTables, IControlInteractiveClass_ID);
   if (table == nullptr &&
-      VTableManager_add(ctx->methodTables, IControlInteractiveClass_ID, sizeof(IControlInteractive_Methods), &table) != 0) {
+      VTableManager_add(Component_slot(ctx)->methodTables, IControlInteractiveClass_ID, sizeof(IControlInteractive_Methods), &table) != 0) {
     Error_setIgnoreErrOom();
     return nullptr;
   }
@@ -375,9 +377,9 @@ uint32_t IControlInteractiveClass_uiModelEventHandler(void *selfData, UIControl_
   IControlBaseClass *self = (IControlBaseClass *)selfData;
   if (self == nullptr || event == nullptr) return 0;
   int32_t trigger = IControlInteractiveClass_getTrigger(event->type, event->sub);
-  if (trigger == 0 || self->base.context == nullptr || self->base.context->uiModelMan == nullptr) return 0;
+  if (trigger == 0 || self->base.context == nullptr || UiModel_slot(self->base.context)->uiModelMan == nullptr) return 0;
   intptr_t app = self->data.runTimeContext != nullptr ? self->data.runTimeContext->applicationId : 0;
-  UiModel *model = UiModelMan_getModel(self->base.context->uiModelMan, (int32_t)app, 1, 1);
+  UiModel *model = UiModelMan_getModel(UiModel_slot(self->base.context)->uiModelMan, (int32_t)app, 1, 1);
   IUnknown_release(IControlBase_methods(self)->loadUiModel(self, model, self->data.styleName, trigger));
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -462,7 +463,7 @@ uint32_t IControlPanelClass_onEventInternal(void *selfData, UIControl_Control *s
     int32_t trigger = getTrigger(0, event->sub);
     if (trigger != 0) {
       UiModel *model = nullptr;
-      UiModelMan *man = self->base.context->uiModelMan;
+      UiModelMan *man = UiModel_slot(self->base.context)->uiModelMan;
       if (self->data.runTimeContext != nullptr)
         model = UiModelMan_getModel(man, (int32_t)self->data.runTimeContext->applicationId, 1, 1);
       IUnknown_release(IControlBase_methods(self)->loadUiModel(self, model, self->data.styleName, trigger));

@@ -16,6 +16,7 @@
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -51,9 +52,9 @@ void abandonBatch(IControlBaseClass *o) {
 
 UiModel *styleModel(IControlBaseClass *o, int flattened) {
   Kelda_Context *ctx = o->base.context;
-  if (ctx == nullptr || ctx->uiModelMan == nullptr) return nullptr;
+  if (ctx == nullptr || UiModel_slot(ctx)->uiModelMan == nullptr) return nullptr;
   intptr_t app = o->data.runTimeContext != nullptr ? o->data.runTimeContext->applicationId : 0;
-  return UiModelMan_getModel(ctx->uiModelMan, (int32_t)app, flattened, 1);
+  return UiModelMan_getModel(UiModel_slot(ctx)->uiModelMan, (int32_t)app, flattened, 1);
 }
 
 void startAnimation(IControlBaseClass *o, InterfaceID kind, const char *name) {
@@ -246,14 +247,14 @@ int setUIModelEventFlagCb(UiModel *, int32_t, const UiModel_Value *, void *data)
 
 void IControlBase_setUIModelEventFlag(IControlBaseClass *o, IControlBase_TriggerFn trigger, uint32_t *mask,
                                       intptr_t, uint32_t candidateLow, uint32_t candidateHigh) {
-  if (o == nullptr || o->base.context == nullptr || o->base.context->uiModelMan == nullptr || trigger == nullptr ||
+  if (o == nullptr || o->base.context == nullptr || UiModel_slot(o->base.context)->uiModelMan == nullptr || trigger == nullptr ||
       mask == nullptr)
     return;
   // The model the triggers are reloaded from: the control's application's
   // over the system model (the system model alone would never show an
   // application's own trigger sets).
   intptr_t app = o->data.runTimeContext != nullptr ? o->data.runTimeContext->applicationId : 0;
-  UiModel *system = UiModelMan_getModel(o->base.context->uiModelMan, (int32_t)app, 1, 1);
+  UiModel *system = UiModelMan_getModel(UiModel_slot(o->base.context)->uiModelMan, (int32_t)app, 1, 1);
   if (system == nullptr) return;
   for (int bit = 0; bit < 64; bit++) {
     uint32_t low = bit < 32 ? (candidateLow & (1u << bit)) : 0;

@@ -10,6 +10,7 @@
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -374,7 +375,7 @@ uint32_t IControlSliderBaseClass_onEventInternal(void *selfData, UIControl_Contr
   if (event->type == 0 && event->sub == ValueChanged) {
     UiModel *model = nullptr;
     if (self->data.runTimeContext != nullptr)
-      model = UiModelMan_getModel(self->base.context->uiModelMan, (int32_t)self->data.runTimeContext->applicationId,
+      model = UiModelMan_getModel(UiModel_slot(self->base.context)->uiModelMan, (int32_t)self->data.runTimeContext->applicationId,
                                   1, 1);
     IUnknown_release(IControlBase_methods(self)->loadUiModel(self, model, self->data.styleName, 38));
     return 0;

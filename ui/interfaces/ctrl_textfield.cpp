@@ -14,6 +14,7 @@
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -47,7 +48,7 @@ int32_t getTrigger(uint32_t low, uint32_t high) {
 UiModel *applicationModel(B *o) {
   CtrlRunTimeContext *rtc = o->data.runTimeContext;
   if (rtc == nullptr) return nullptr;
-  return UiModelMan_getModel(o->base.context->uiModelMan, (int32_t)rtc->applicationId, 1, 1);
+  return UiModelMan_getModel(UiModel_slot(o->base.context)->uiModelMan, (int32_t)rtc->applicationId, 1, 1);
 }
 
 IErrorClass *loadSlot(IControlObj *o, UiModel *m, const char *n, int32_t t) {

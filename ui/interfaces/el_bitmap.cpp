@@ -9,6 +9,7 @@
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -120,8 +121,8 @@ IErrorClass *IPBitmapClass_setPath(IPBitmapClass *element, const char *path) {
   Comp_mutexHeldAssert(ctx, 1);
   if (path == nullptr) return error(element, UIControl_Bitmap_setUrl(element->bitmap, nullptr));
   char *base = nullptr;
-  if (ctx->uiModelMan != nullptr) {
-    const Url *root = UiModel_getModelRoot(UiModelMan_getSystemModel(ctx->uiModelMan));
+  if (UiModel_slot(ctx)->uiModelMan != nullptr) {
+    const Url *root = UiModel_getModelRoot(UiModelMan_getSystemModel(UiModel_slot(ctx)->uiModelMan));
     if (root != nullptr && (base = Url_toUtf8String(root, Url_All)) == nullptr)
       return error(element, Error_OutOfMemory);
   }

@@ -6,6 +6,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "ui/component/comp_lock.h"
+#include "ui/controls/controls_slot.h"
 #include "ui/controls/graphics/bitmap.h"
 #include "ui/controls/uicontrol_object.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
@@ -84,7 +85,7 @@ IErrorClass *IClipClass_getVisualRepresentation(IClipClass *clip, IPBitmapClass 
     return error(clip, code);
   }
   UIControl_Bitmap *bitmap = nullptr;
-  code = UIControl_Bitmap_create(ctx->uiControl, &bitmap);
+  code = UIControl_Bitmap_create(Controls_slot(ctx)->uiControl, &bitmap);
   if (code != 0) {
     Image_destroy(image);
     return error(clip, code);

@@ -13,6 +13,7 @@
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -173,8 +174,8 @@ IErrorClass *setTexturePath(IMeshClass *self, const char *path) {
   if (m == nullptr || path == nullptr) return nullptr;
   Kelda_Context *ctx = self->base.context;
   char *root = nullptr;
-  if (ctx != nullptr && ctx->uiModelMan != nullptr) {
-    const Url *r = UiModel_getModelRoot(UiModelMan_getSystemModel(ctx->uiModelMan));
+  if (ctx != nullptr && UiModel_slot(ctx)->uiModelMan != nullptr) {
+    const Url *r = UiModel_getModelRoot(UiModelMan_getSystemModel(UiModel_slot(ctx)->uiModelMan));
     if (r != nullptr && (root = Url_toUtf8String(r, Url_All)) == nullptr) return err(self, Error_OutOfMemory);
   }
   const char *resourcePath = self->runTimeContext != nullptr ? self->runTimeContext->path : nullptr;

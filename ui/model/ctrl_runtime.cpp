@@ -13,6 +13,7 @@
 #include "libraries/strings/text/ustring.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ int CtrlRunTimeContext_resolveResourceModel(Kelda_Context *ctx, const char *name
   // the model.
   if (name[0] == '/') return Url_fromFilename(name, url, 1);
   const Url *root = nullptr;
-  if (ctx->uiModelMan != nullptr) root = UiModel_getModelRoot(UiModelMan_getSystemModel(ctx->uiModelMan));
+  if (UiModel_slot(ctx)->uiModelMan != nullptr) root = UiModel_getModelRoot(UiModelMan_getSystemModel(UiModel_slot(ctx)->uiModelMan));
   char *text = root != nullptr ? Url_toUtf8String(root, Url_All) : nullptr;
   if (text != nullptr) {
     int err = CtrlRunTimeContext_resolveResource(text, nullptr, name, 0, url);

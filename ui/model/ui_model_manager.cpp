@@ -7,6 +7,7 @@
 #include "libraries/strings/containers/dictionary.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "ui/model/ui_model_dict.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -107,17 +108,17 @@ int UiModelMan_initialise(Kelda_Context *context) {
   }
   if (err != 0) {
     release(m);
-    context->uiModelMan = nullptr;
+    UiModel_slot(context)->uiModelMan = nullptr;
     return err;
   }
-  context->uiModelMan = m;
+  UiModel_slot(context)->uiModelMan = m;
   return 0;
 }
 
 void UiModelMan_finalise(Kelda_Context *context) {
-  if (context == nullptr || context->uiModelMan == nullptr) return;
-  release(context->uiModelMan);
-  context->uiModelMan = nullptr;
+  if (context == nullptr || UiModel_slot(context)->uiModelMan == nullptr) return;
+  release(UiModel_slot(context)->uiModelMan);
+  UiModel_slot(context)->uiModelMan = nullptr;
 }
 
 int UiModelMan_loadSystem(UiModelMan *manager, const char *directoryName) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/fileviewer/fileviewer_app.h"
+#include "libraries/core/core_slot.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -217,7 +218,7 @@ protected:
   void SetUp() override {
     UE2RealTest::SetUp();
     // A 160 × 120 screen for the application's dimensions.
-    ownScreens = ctx->screens == nullptr;
+    ownScreens = Core_slot(ctx)->screens == nullptr;
     if (ownScreens) ASSERT_EQ(ScreenDB_initialise(ctx), 0);
     Kelda_Screen *ks = nullptr;
     ASSERT_EQ(Kelda_Screen_initialise(ctx, &ks), 0);

@@ -18,6 +18,7 @@
 #include "libraries/display/simple_clients.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/streams/file_zip.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
@@ -53,6 +54,7 @@
 #include "ui/component/application.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/dataproviders/idataprovider.h"
 #include "ui/component/document_mgr.h"
 #include "ui/component/ierror.h"
@@ -143,7 +145,7 @@ void stereoRefreshExecute(void *, void *data) {
   if (enabled == (UnidispContext_isStereoEnabled(e) != 0) && mode == UnidispContext_getStereoMode(e) &&
       depth == UnidispContext_getStereoDepth(e))
     return;
-  if (e->tiling != nullptr && Tiling_Context_updateStereoSettings(e, 1) == 1) Error_setIgnoreErrOom();
+  if (Render_slot(e)->tiling != nullptr && Tiling_Context_updateStereoSettings(e, 1) == 1) Error_setIgnoreErrOom();
   if (app->displayClient != nullptr) {
     UnidispManager_updateDisplayArea(app->displayClient, BoundingBox_getMax());
     UnidispManager_commitUpdates(app->displayClient);
@@ -334,7 +336,7 @@ int stDisplayChain(Bringup *b) {
   int width = 0, height = 0, dpi = 0;
   IScreen_getDimensions(app->screen, &width, &height);
   IScreen_getResolution(app->screen, &dpi);
-  if (e->tiling != nullptr) {
+  if (Render_slot(e)->tiling != nullptr) {
     AlienScreenConfiguration c = {};
     AlienScreen_getConfiguration(e->core->alienContext, &c);
     int err = Tiling_Context_setConfig(e, -1, -1, -1, c.physicalScreenWidth, c.physicalScreenHeight);
@@ -536,17 +538,17 @@ void stopEarly(DispmanApp *app, Quarel_Context *core) {
     Comp_unlock(e);
   }
   UE2Event_queueWaitEmpty(e);
-  if (e->ue2Clients != nullptr) {
-    while (Collection_getCount(e->ue2Clients) > 0) {
-      UE2ClientContext *client = (UE2ClientContext *)Collection_get(e->ue2Clients, 0);
+  if (Component_slot(e)->ue2Clients != nullptr) {
+    while (Collection_getCount(Component_slot(e)->ue2Clients) > 0) {
+      UE2ClientContext *client = (UE2ClientContext *)Collection_get(Component_slot(e)->ue2Clients, 0);
       if (client == nullptr) {
-        Collection_remove(e->ue2Clients, nullptr);
+        Collection_remove(Component_slot(e)->ue2Clients, nullptr);
         continue;
       }
       UE2Client_finalise(client);
     }
-    Collection_destroy(e->ue2Clients);
-    e->ue2Clients = nullptr;
+    Collection_destroy(Component_slot(e)->ue2Clients);
+    Component_slot(e)->ue2Clients = nullptr;
   }
   app->client = nullptr;
   Conductor_stopConducting(e);
@@ -754,9 +756,9 @@ int DispmanApp_start(Quarel_Context *core, OsHooks_ProductEntry identity, Dispma
   Pal_Thread *thread = nullptr;
   if (app->config.userRequestStart != nullptr && app->config.userRequestStart(core) == 0) err = 19; // the broker did not start
   if (err == 0) err = OsHooks_registerHandlers(core, &app->handlers);
-  if (err == 0 && e->ue2Clients == nullptr) {
-    e->ue2Clients = Collection_create(e);
-    madeList = e->ue2Clients != nullptr;
+  if (err == 0 && Component_slot(e)->ue2Clients == nullptr) {
+    Component_slot(e)->ue2Clients = Collection_create(e);
+    madeList = Component_slot(e)->ue2Clients != nullptr;
     if (!madeList) err = Error_OutOfMemory;
   }
   if (err == 0) err = Pal_Thread_create(e, &thread, 3, DispmanApp_thread, app, "dispManAppThread", 16384);
@@ -765,8 +767,8 @@ int DispmanApp_start(Quarel_Context *core, OsHooks_ProductEntry identity, Dispma
     return 1;
   }
   if (madeList) {
-    Collection_destroy(e->ue2Clients);
-    e->ue2Clients = nullptr;
+    Collection_destroy(Component_slot(e)->ue2Clients);
+    Component_slot(e)->ue2Clients = nullptr;
   }
   if (app->config.userRequestStop != nullptr) app->config.userRequestStop(core);
   core->applicationHost = nullptr;

@@ -27,6 +27,7 @@
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tablet_events.h"
 #include "apps/tablet-alien/platform/tablet_trace.h"
+#include "libraries/core/core_slot.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
@@ -190,9 +191,9 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
 
 int entry(Quarel_Context *core, void *startRecord) {
   int started = initialiseUE2FileViewerApp(core, startRecord);
-  if (started && core->hooks != nullptr) {
-    productRedraw = core->hooks->handlers.redraw;
-    core->hooks->handlers.redraw = redraw;
+  if (started && Core_hostSlot(core)->hooks != nullptr) {
+    productRedraw = Core_hostSlot(core)->hooks->handlers.redraw;
+    Core_hostSlot(core)->hooks->handlers.redraw = redraw;
     ViewerProduct_watch(core, startRecord);
   }
   return started;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/core/core_slot.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_service.h"
@@ -140,7 +141,7 @@ protected:
   }
   void TearDown() override {
     AgentList_finalise(ctx);
-    EXPECT_EQ(ctx->agents, nullptr);
+    EXPECT_EQ(Core_slot(ctx)->agents, nullptr);
     Fs_get(ctx)->services[kSlot] = Fss{};
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
   }
@@ -261,7 +262,7 @@ TEST_F(Agents, FailedRegistrationLeavesTheListAsItWas) {
   calls.clear();
   EXPECT_EQ(AgentList_initialiseAgent(ctx, nestedThenFail), 77);
   EXPECT_EQ(calls, (std::vector<std::string>{"finalise O", "finalise N"}));
-  AgentList *list = ctx->agents;
+  AgentList *list = Core_slot(ctx)->agents;
   ASSERT_NE(list->head, nullptr);
   EXPECT_EQ(list->head, list->tail);
   EXPECT_EQ(list->tail->next, nullptr);
@@ -273,8 +274,8 @@ TEST_F(Agents, FailedRegistrationLeavesTheListAsItWas) {
   ASSERT_EQ(AgentList_initialise(ctx), 0);
   pending = {&nested, &outer};
   EXPECT_EQ(AgentList_initialiseAgent(ctx, nestedThenFail), 77);
-  EXPECT_EQ(ctx->agents->head, nullptr);
-  EXPECT_EQ(ctx->agents->tail, nullptr);
+  EXPECT_EQ(Core_slot(ctx)->agents->head, nullptr);
+  EXPECT_EQ(Core_slot(ctx)->agents->tail, nullptr);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"
 #include "apps/tablet-alien/src/alien_timer.h"
+#include "libraries/core/core_slot.h"
 #include "libraries/platform/runtime/pal_abort.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
@@ -180,7 +181,7 @@ class CoreEngine : public ::testing::Test {
       return;
     }
     ctx = core->keldaContext;
-    h = core->hooks;
+    h = Core_hostSlot(core)->hooks;
     ctx->deterministicClock = 1;
     core->clockShift = 32; // frozen: tests move clockBase themselves
     core->clockBase = 1000;

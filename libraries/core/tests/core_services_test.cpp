@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/core_slot.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/files/file_service.h"
+#include "libraries/formula/formula_slot.h"
+#include "libraries/images/images_slot.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/core/key_handler.h"
 #include "libraries/core/qev.h"
@@ -30,6 +35,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/runtime/pal_string.h"
+#include "libraries/styles/styles_slot.h"
 
 namespace core_test {
 namespace {
@@ -92,7 +98,7 @@ TEST_F(StartOrder, BothPathsRunInOrderAndFinaliseInReverse) {
   EXPECT_EQ(stops, reversed);
   EXPECT_EQ(ctx->events, nullptr);
   EXPECT_EQ(ctx->workerPool, nullptr);
-  EXPECT_EQ(ctx->screens, nullptr);
+  EXPECT_EQ(Core_slot(ctx)->screens, nullptr);
 }
 
 // A step failing at each position returns its code and undoes exactly the
@@ -159,8 +165,8 @@ TEST_F(StartOrder, RowsMeetingExhaustedMemoryRefuseTheStart) {
     EXPECT_EQ(result, Error_OutOfMemory) << row;
     EXPECT_GT(refusedInRow, 0u) << row;
     EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), bytes) << row;
-    EXPECT_EQ(ctx->cde, nullptr) << row;
-    EXPECT_EQ(ctx->imagePlaceholders, nullptr) << row;
+    EXPECT_EQ(Edr_slot(ctx)->cde, nullptr) << row;
+    EXPECT_EQ(Images_slot(ctx)->imagePlaceholders, nullptr) << row;
   }
 }
 
@@ -183,8 +189,8 @@ TEST_F(StartOrder, AStartedEngineHasTheDocumentEngineAndPlaceholders) {
     if (result == 0)
       result = Kelda_initialise_post_propertiesCommon(ctx, nullptr, FontRoot, Resources, Image_Formats_initialise,
                                                       nullptr, nullptr);
-    cde = ctx->cde != nullptr && Cde_getThumbResolution(ctx) == 8;
-    language = ctx->ssheetLanguage != nullptr; // the formula engine's names
+    cde = Edr_slot(ctx)->cde != nullptr && Cde_getThumbResolution(ctx) == 8;
+    language = Formula_slot(ctx)->ssheetLanguage != nullptr; // the formula engine's names
     for (int i = 0; i < ImagePlaceholder_Count; i++) placeholders += ImagePlaceholder_retrieve(ctx, i) != nullptr;
     Kelda_finalise(ctx, Fs_Systems_registerFileFss);
   });
@@ -194,9 +200,9 @@ TEST_F(StartOrder, AStartedEngineHasTheDocumentEngineAndPlaceholders) {
   EXPECT_TRUE(cde);
   EXPECT_TRUE(language);
   EXPECT_EQ(placeholders, ImagePlaceholder_Count);
-  EXPECT_EQ(ctx->cde, nullptr);
-  EXPECT_EQ(ctx->imagePlaceholders, nullptr);
-  EXPECT_EQ(ctx->ssheetLanguage, nullptr);
+  EXPECT_EQ(Edr_slot(ctx)->cde, nullptr);
+  EXPECT_EQ(Images_slot(ctx)->imagePlaceholders, nullptr);
+  EXPECT_EQ(Formula_slot(ctx)->ssheetLanguage, nullptr);
 }
 
 // The subsets start their rows alone and in list order, and a failing row
@@ -207,11 +213,11 @@ TEST_F(StartOrder, TheDocumentEngineSubsetStartsItsRowsAlone) {
   int result = -1;
   onCore([&] {
     result = Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr);
-    EXPECT_NE(ctx->cde, nullptr);
+    EXPECT_NE(Edr_slot(ctx)->cde, nullptr);
     Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
   });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(ctx->cde, nullptr);
+  EXPECT_EQ(Edr_slot(ctx)->cde, nullptr);
   std::vector<std::string> want = {"+Edr", "+Cde", "+Layout", "-Layout", "-Cde", "-Edr"};
   EXPECT_EQ(startTrace, want);
 
@@ -219,7 +225,7 @@ TEST_F(StartOrder, TheDocumentEngineSubsetStartsItsRowsAlone) {
   Kelda_Start_failStep("Layout", 77);
   onCore([&] { result = Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr); });
   EXPECT_EQ(result, 77);
-  EXPECT_EQ(ctx->cde, nullptr);
+  EXPECT_EQ(Edr_slot(ctx)->cde, nullptr);
   want = {"+Edr", "+Cde", "+Layout", "-Cde", "-Edr"};
   EXPECT_EQ(startTrace, want);
   EXPECT_EQ(Kelda_Start_subset(ctx, 99, nullptr), Error_BadArgument);
@@ -258,7 +264,7 @@ TEST_F(StartOrder, ASubsetStopsOnlyWhatItStarted) {
 // parser's functions registered; shut-down clears them.
 int cssFunctionsSeen = -1;
 int recordCssFunctions(Kelda_Context *ctx) {
-  const Dom_Style_CssParserFuncs *f = ctx->cssParserFuncs;
+  const Dom_Style_CssParserFuncs *f = Edr_slot(ctx)->cssParserFuncs;
   cssFunctionsSeen = f != nullptr && f->getRule != nullptr && f->setRule != nullptr && f->setProp != nullptr &&
                      f->getProp != nullptr && f->propToEdrStyle != nullptr && f->parselineEx != nullptr;
   return 0;
@@ -278,8 +284,8 @@ TEST_F(StartOrder, AStartedEngineHasTheCssParserFunctions) {
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(cssFunctionsSeen, 1);
-  EXPECT_EQ(ctx->cssParserFuncs, nullptr);
-  EXPECT_EQ(ctx->cssData, nullptr);
+  EXPECT_EQ(Edr_slot(ctx)->cssParserFuncs, nullptr);
+  EXPECT_EQ(Styles_slot(ctx)->cssData, nullptr);
 }
 
 TEST_F(StartOrder, EveryAllocationFailureLeavesNoEngineMemory) {
@@ -545,7 +551,7 @@ TEST(ScreenDatabase, NumbersFollowTheListOrder) {
   EXPECT_EQ(s[2]->number, 0);
   Kelda_Screen_finalise(s[1]); // given back by the remove
   ScreenDB_finalise(ctx);
-  EXPECT_EQ(ctx->screens, nullptr);
+  EXPECT_EQ(Core_slot(ctx)->screens, nullptr);
   EXPECT_EQ(Screen_add(nullptr, nullptr), Error_BadArgument);
 }
 
@@ -555,7 +561,7 @@ TEST(ScreenDatabase, AppliesTheTextEdgeTuningSettings) {
   if (ownStore) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"tuningtest");
   ASSERT_NE(ctx->properties, nullptr);
   ScreenDB_finalise(ctx);
-  int started = ctx->edgeTuning == nullptr;
+  int started = Rasteriser_slot(ctx)->edgeTuning == nullptr;
   if (started) {
     ASSERT_EQ(Wasp_initialise(ctx), 0);
   }
@@ -564,19 +570,19 @@ TEST(ScreenDatabase, AppliesTheTextEdgeTuningSettings) {
   // Disabled: the built-in table stays.
   Pal_Properties_setInt(ctx, ctx->properties, names[0], 0, 0);
   ASSERT_EQ(ScreenDB_initialise(ctx), 0);
-  EXPECT_EQ(memcmp(ctx->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256), 0);
+  EXPECT_EQ(memcmp(Rasteriser_slot(ctx)->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256), 0);
   ScreenDB_finalise(ctx);
   // Enabled with intensity 1.0, brightness 0 and contrast 0: the identity.
   uint32_t values[] = {1, 0x10000, 0, 0};
   for (int i = 0; i < 4; i++) Pal_Properties_setInt(ctx, ctx->properties, names[i], values[i], 0);
   ASSERT_EQ(ScreenDB_initialise(ctx), 0);
-  for (int i = 0; i < 256; i += 51) EXPECT_EQ(ctx->edgeTuning[i], i) << i;
+  for (int i = 0; i < 256; i += 51) EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning[i], i) << i;
   ScreenDB_finalise(ctx);
   Pal_Properties_setInt(ctx, ctx->properties, names[0], 0, 0);
   if (started)
     Wasp_finalise(ctx);
   else
-    memcpy(ctx->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
+    memcpy(Rasteriser_slot(ctx)->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
   if (ownStore) {
     Pal_Properties_finalise(ctx, ctx->properties);
     ctx->properties = nullptr;

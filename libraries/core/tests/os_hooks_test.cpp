@@ -2,6 +2,7 @@
 // shut-down of the core, and the core thread's dispatch to the product.
 #include <gtest/gtest.h>
 
+#include "libraries/core/core_slot.h"
 #include "libraries/core/qev.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/platform/print/pal_debug.h"
@@ -33,7 +34,7 @@ TEST_F(CoreEngine, StartMakesANewCoreWithItsRecords) {
                           (intptr_t)Quarel_ThreadModel_alienThreads(), 1}};
   EXPECT_EQ(OsHooks_appEventSend(&e), 0); // the product refused: torn down again
   AlienEvent_setQuarelContext(host, core);
-  EXPECT_NE(core->hooks, nullptr);
+  EXPECT_NE(Core_hostSlot(core)->hooks, nullptr);
 }
 
 // Host events and what the door answers; the engine keeps running.
@@ -186,7 +187,7 @@ TEST_F(CoreEngine, RefusedShutDownChangesNothing) {
             0);
   EXPECT_EQ(QuarelApp_shutDown(core), 0);
   EXPECT_EQ(committed, 0);
-  EXPECT_EQ(ctx->shutdownStarted, 0);
+  EXPECT_EQ(Core_slot(ctx)->shutdownStarted, 0);
   EXPECT_EQ(OsHooks_registerResolveBeforeShutdownFunction(core,
                                                           [](Quarel_Context *, int) { return 1; }),
             0);

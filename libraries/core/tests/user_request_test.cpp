@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/core_slot.h"
 #include "libraries/core/user_request.h"
 #include "libraries/platform/tests/engine_fixture.h"
 
@@ -41,7 +42,7 @@ protected:
   }
   void TearDown() override {
     run([this] { CommonUserRequest_finalise(core); });
-    EXPECT_EQ(core->userRequests, nullptr);
+    EXPECT_EQ(Core_hostSlot(core)->userRequests, nullptr);
     EngineThreads::TearDown();
   }
 };

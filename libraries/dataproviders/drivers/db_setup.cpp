@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/drivers/sqlite_os.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
@@ -42,15 +43,15 @@ void deleteListed(Kelda_Context *ctx, char *list) {
 
 int registerName(Kelda_Context *ctx, char *name, char *Db_DeviceTables::*slot) {
   if (ctx == nullptr) return 0;
-  if (ctx->dbDeviceTables == nullptr) {
-    ctx->dbDeviceTables = (Db_DeviceTables *)Pal_Mem_calloc(1, sizeof(Db_DeviceTables));
-    if (ctx->dbDeviceTables == nullptr) {
+  if (DataProviders_slot(ctx)->dbDeviceTables == nullptr) {
+    DataProviders_slot(ctx)->dbDeviceTables = (Db_DeviceTables *)Pal_Mem_calloc(1, sizeof(Db_DeviceTables));
+    if (DataProviders_slot(ctx)->dbDeviceTables == nullptr) {
       Pal_Mem_free(name);
       return Error_OutOfMemory;
     }
   }
-  Pal_Mem_free(ctx->dbDeviceTables->*slot);
-  ctx->dbDeviceTables->*slot = name;
+  Pal_Mem_free(DataProviders_slot(ctx)->dbDeviceTables->*slot);
+  DataProviders_slot(ctx)->dbDeviceTables->*slot = name;
   return 0;
 }
 
@@ -69,7 +70,7 @@ void deleteIfExists(Kelda_Context *ctx, const char *location) {
 int Db_initialise(void) {
   Kelda_Context *ctx = Pal_Thread_context(Pal_Thread_self(nullptr));
   if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->dbRecord != nullptr) return 0;
+  if (DataProviders_slot(ctx)->dbRecord != nullptr) return 0;
   if (!p_kelda_sqlite3_kelda_initialise()) return Error_OutOfMemory;
   // A failed start is not stopped: the layer brought up here goes down again.
   Db_Record *record = (Db_Record *)Pal_Mem_calloc(1, sizeof *record);
@@ -80,11 +81,11 @@ int Db_initialise(void) {
   int err = Pal_Thread_mutexInit(ctx, &record->mutex);
   if (err != 0) {
     Pal_Mem_free(record);
-    ctx->dbRecord = nullptr;
+    DataProviders_slot(ctx)->dbRecord = nullptr;
     p_kelda_sqlite3_kelda_finalise(0);
     return err;
   }
-  ctx->dbRecord = record;
+  DataProviders_slot(ctx)->dbRecord = record;
   if (ctx->properties != nullptr && Pal_Properties_hasKey(ctx, ctx->properties, "DbDelete")) {
     uint16_t *list = Pal_Properties_getString(ctx, ctx->properties, "DbDelete", nullptr);
     if (list != nullptr && list[0] != 0) {
@@ -110,18 +111,18 @@ int Db_initialise(void) {
 void Db_finalise(Kelda_Context *ctx) {
   p_kelda_sqlite3_kelda_finalise(1);
   if (ctx == nullptr) return;
-  if (ctx->dbRecord != nullptr) {
-    Pal_Thread_doMutexDestroy(&ctx->dbRecord->mutex);
-    Pal_Mem_free(ctx->dbRecord);
-    ctx->dbRecord = nullptr;
+  if (DataProviders_slot(ctx)->dbRecord != nullptr) {
+    Pal_Thread_doMutexDestroy(&DataProviders_slot(ctx)->dbRecord->mutex);
+    Pal_Mem_free(DataProviders_slot(ctx)->dbRecord);
+    DataProviders_slot(ctx)->dbRecord = nullptr;
   }
-  if (ctx->dbDeviceTables != nullptr) {
-    Pal_Mem_free(ctx->dbDeviceTables->calendar);
-    Pal_Mem_free(ctx->dbDeviceTables->messages);
-    Pal_Mem_free(ctx->dbDeviceTables->contacts);
-    Pal_Mem_free(ctx->dbDeviceTables->callLog);
-    Pal_Mem_free(ctx->dbDeviceTables);
-    ctx->dbDeviceTables = nullptr;
+  if (DataProviders_slot(ctx)->dbDeviceTables != nullptr) {
+    Pal_Mem_free(DataProviders_slot(ctx)->dbDeviceTables->calendar);
+    Pal_Mem_free(DataProviders_slot(ctx)->dbDeviceTables->messages);
+    Pal_Mem_free(DataProviders_slot(ctx)->dbDeviceTables->contacts);
+    Pal_Mem_free(DataProviders_slot(ctx)->dbDeviceTables->callLog);
+    Pal_Mem_free(DataProviders_slot(ctx)->dbDeviceTables);
+    DataProviders_slot(ctx)->dbDeviceTables = nullptr;
   }
 }
 

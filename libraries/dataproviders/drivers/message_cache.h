@@ -5,7 +5,7 @@
 // allocation cannot be met the manager asks it to give up messages, oldest
 // first, and to compact its blocks. Locked entries are never dropped,
 // compacted or counted as available. One cache serves the engine context
-// (Kelda_Context::messageCache); the stop list destroys it.
+// (DataProviders_Slot::messageCache); the stop list destroys it.
 //
 // The cache has no lock of its own: its users run under the component lock,
 // and a text got from it is used before the caller's next allocation, or

@@ -2,6 +2,7 @@
 // (RETR into the message cache).
 #include <string.h>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/drivers/message_cache.h"
 #include "libraries/dataproviders/drivers/pop_driver.h"
 #include "libraries/platform/error.h"
@@ -560,7 +561,7 @@ int Pop_ResultSet_Internal_getString(RSet *resultSet, int column, char *buffer, 
   Kelda_Context *engine = resultSet->base.context != nullptr ? resultSet->base.context->engine : nullptr;
   if (engine == nullptr) return Pop_Err_Protocol;
   int err = 0;
-  if (engine->messageCache == nullptr && (err = MessageCache_create(engine, nullptr, nullptr, &engine->messageCache)) != 0)
+  if (DataProviders_slot(engine)->messageCache == nullptr && (err = MessageCache_create(engine, nullptr, nullptr, &DataProviders_slot(engine)->messageCache)) != 0)
     return err;
   Single_Row_Element *uid = Single_Row_element(row, 3);
   if (uid == nullptr || uid->type != SingleRow_Type_String || uid->data == nullptr) return DataProvider_Err_NoRow;
@@ -568,7 +569,7 @@ int Pop_ResultSet_Internal_getString(RSet *resultSet, int column, char *buffer, 
   if (key == nullptr) return Error_OutOfMemory;
   void *cached = nullptr;
   size_t cachedLength = 0;
-  MessageCache_get(engine->messageCache, key, &cached, &cachedLength);
+  MessageCache_get(DataProviders_slot(engine)->messageCache, key, &cached, &cachedLength);
   if (cached != nullptr) {
     Pal_Mem_free(key);
     return giveText(resultSet, number, (const char *)cached, cachedLength - 1, buffer, length);
@@ -580,7 +581,7 @@ int Pop_ResultSet_Internal_getString(RSet *resultSet, int column, char *buffer, 
   char *text = nullptr;
   size_t textLength = 0;
   err = Pop_retrieve(&d->channel, number, size, &text, &textLength);
-  if (err == 0) err = MessageCache_put(engine->messageCache, key, text, textLength + 1);
+  if (err == 0) err = MessageCache_put(DataProviders_slot(engine)->messageCache, key, text, textLength + 1);
   if (err != 0) {
     Pal_Mem_free(key);
     Pal_Mem_free(text);

@@ -3,6 +3,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
@@ -23,7 +24,7 @@ Kelda_Context *getKeldaContext() { return Pal_Thread_context(Pal_Thread_self(nul
 
 KeldaDbContext *state() {
   Kelda_Context *ctx = getKeldaContext();
-  return ctx != nullptr ? ctx->keldaDbContext : nullptr;
+  return ctx != nullptr ? DataProviders_slot(ctx)->keldaDbContext : nullptr;
 }
 
 // A failure of an engine call: out of memory is recorded before the SQLite
@@ -196,7 +197,7 @@ void destroyState(Kelda_Context *ctx, KeldaDbContext *s, int mutexes) {
   for (int i = 0; i + 2 < mutexes && i < KeldaDb_StaticMutexCount; i++)
     Pal_Thread_doMutexDestroy(&s->staticMutexes[i].mutex);
   Pal_Mem_free(s->nullValue);
-  if (ctx->keldaDbContext == s) ctx->keldaDbContext = nullptr;
+  if (DataProviders_slot(ctx)->keldaDbContext == s) DataProviders_slot(ctx)->keldaDbContext = nullptr;
   Pal_Mem_free(s);
 }
 
@@ -261,7 +262,7 @@ KeldaDbContext *p_kelda_Sqlite3GetKeldaDbContext(void) { return state(); }
 int p_kelda_sqlite3_kelda_initialise(void) {
   Kelda_Context *ctx = getKeldaContext();
   if (ctx == nullptr) return 0;
-  if (ctx->keldaDbContext != nullptr) return 1;
+  if (DataProviders_slot(ctx)->keldaDbContext != nullptr) return 1;
   KeldaDbContext *s = (KeldaDbContext *)Pal_Mem_calloc(1, sizeof *s);
   if (s == nullptr) return 0;
   s->engine = ctx;
@@ -282,7 +283,7 @@ int p_kelda_sqlite3_kelda_initialise(void) {
     if (Pal_Thread_mutexInit(ctx, &s->staticMutexes[i].mutex) != 0) goto fail;
     made++;
   }
-  ctx->keldaDbContext = s;
+  DataProviders_slot(ctx)->keldaDbContext = s;
   if (configureSqlite(s) != SQLITE_OK) {
     p_kelda_sqlite3_kelda_finalise(0);
     return 0;
@@ -308,7 +309,7 @@ fail:
 
 int p_kelda_sqlite3_kelda_finalise(int force) {
   Kelda_Context *ctx = getKeldaContext();
-  KeldaDbContext *s = ctx != nullptr ? ctx->keldaDbContext : nullptr;
+  KeldaDbContext *s = ctx != nullptr ? DataProviders_slot(ctx)->keldaDbContext : nullptr;
   if (s == nullptr) return 1;
   if (s->connections != nullptr) {
     if (!force) return 0;

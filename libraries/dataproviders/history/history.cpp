@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libraries/core/history_db.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/history/history_list.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/files/file.h"
@@ -22,7 +23,7 @@ namespace {
 
 const char SecretKey[] = "Quarel_secretBookmarkLock";
 
-History *historyOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->history : nullptr; }
+History *historyOf(Kelda_Context *ctx) { return ctx != nullptr ? DataProviders_slot(ctx)->history : nullptr; }
 
 HistoryList *listOf(Kelda_Context *ctx, int key) {
   History_Session *s = History_getSessionFromKey(ctx, key);
@@ -94,7 +95,7 @@ void finaliseHistory(Kelda_Context *ctx, int unregister) {
   Pal_Mem_free(h->folder);
   Pal_Mem_free(h->listFile);
   Pal_Mem_free(h);
-  ctx->history = nullptr;
+  DataProviders_slot(ctx)->history = nullptr;
 }
 
 // Converts a title from the URL when none is given: none for "ram", the
@@ -250,14 +251,14 @@ void resetOne(Kelda_Context *ctx, int key) {
 
 int History_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->history != nullptr) return 0;
+  if (DataProviders_slot(ctx)->history != nullptr) return 0;
   Pal_Properties *p = ctx->properties;
   if (p != nullptr && Pal_Properties_getInt(ctx, p, "History.enable", 1) == 0) return 0;
   History *h = (History *)Pal_Mem_calloc(1, sizeof *h);
   if (h == nullptr) return Error_OutOfMemory;
   h->nextKey = 1;
   h->finalise = finaliseHistory;
-  ctx->history = h;
+  DataProviders_slot(ctx)->history = h;
   uint16_t *dir = p != nullptr ? Pal_Properties_getString(ctx, p, "History.dir", nullptr) : nullptr;
   uint16_t *listFile = p != nullptr ? Pal_Properties_getString(ctx, p, "Quarel_historyListFile", nullptr) : nullptr;
   int writeOnce = p != nullptr && Pal_Properties_getInt(ctx, p, "HistoryThumbnailOnlyWriteOnce", 0) == 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/tests/fake_driver.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -24,7 +25,7 @@ protected:
   }
   void TearDown() override {
     DataProviderContext_finalise(ctx);
-    EXPECT_EQ(engine->dataProviders, nullptr);
+    EXPECT_EQ(DataProviders_slot(engine)->dataProviders, nullptr);
     EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
   }
   Kelda_Context *engine = nullptr;

@@ -14,6 +14,7 @@
 #include "libraries/core/tests/support/test_folder.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -45,7 +46,7 @@ protected:
     ctx->propertyCallbacks = savedCallbacks;
     Pal_Properties_finalise(ctx, ctx->properties);
     ctx->properties = saved;
-    if (ctx->fileSystem != nullptr) Fs_finalise(ctx, Fs_Systems_registerLegacy);
+    if (Files_slot(ctx)->fileSystem != nullptr) Fs_finalise(ctx, Fs_Systems_registerLegacy);
     unsetenv("KELDA_DIRECTORY");
     KeldaTest_dropFolder(dir);
   }

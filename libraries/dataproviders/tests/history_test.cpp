@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libraries/core/history_db.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/history/history_list.h"
 #include "libraries/dataproviders/history/vbookmark.h"
 #include "libraries/dataproviders/tests/history_fixture.h"
@@ -394,7 +395,7 @@ TEST_F(HistoryService, LimitsChangeAtRunTimeAndLinksReadAsVisited) {
 TEST_F(HistoryService, ADisabledHistoryAnswersAsForAnUnknownKey) {
   setInt("History.enable", 0);
   start();
-  EXPECT_EQ(ctx->history, nullptr);
+  EXPECT_EQ(DataProviders_slot(ctx)->history, nullptr);
   EXPECT_EQ(History_Session_create(ctx), 0);
   EXPECT_EQ(History_Session_getSize(ctx, History_Key_Global), -1);
   EXPECT_EQ(History_Session_updateCurrentPosition(ctx, History_Key_Global, 1), -1);

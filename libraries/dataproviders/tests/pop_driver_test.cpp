@@ -11,6 +11,7 @@
 #include <map>
 
 #include "apps/tablet-alien/src/tablet_tcp.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/drivers/message_cache.h"
 #include "libraries/dataproviders/drivers/pop_driver.h"
 #include "libraries/dataproviders/tests/drivers_fixture.h"
@@ -356,7 +357,7 @@ TEST_F(PopDriver, ATextLongerThanTheLengthHandedOutIsRefused) {
     ASSERT_EQ(DataProvider_ResultSet_Call_getString(r, 8, nullptr, &n), 0);
     ASSERT_EQ(n, (int32_t)strlen("Subject: s\r\n\r\nshort\r\n.\r\n") + 1);
     int amount = 1 << 20;
-    MessageCache_evict(ctx->messageCache, &amount, 0);
+    MessageCache_evict(DataProviders_slot(ctx)->messageCache, &amount, 0);
     std::vector<char> buffer((size_t)n + 64, 'X');
     int32_t second = -1;
     EXPECT_EQ(DataProvider_ResultSet_Call_getString(r, 8, buffer.data(), &second), Pop_Err_Protocol);

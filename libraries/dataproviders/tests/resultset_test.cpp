@@ -5,6 +5,7 @@
 #include <string>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/tests/fake_driver.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -392,7 +393,7 @@ const DataProvider_ControlHooks FakeHooks = {nullptr, fbControlContext, fbBlobCr
                                              fbBlobDestroy, fbSetBlob, fbJpeg};
 
 TEST_F(WindowTest, ImageColumnsMoveBytesBetweenBitmapsAndBlobs) {
-  engine->dataProviderControls = &FakeHooks;
+  DataProviders_slot(engine)->dataProviderControls = &FakeHooks;
   open();
   ASSERT_EQ(DataProvider_ResultSet_Call_insertRow(rs), 0);
   FakeBitmap picture{"", std::string("\xFF\xD8jpeg\0bytes", 12)};
@@ -415,7 +416,7 @@ TEST_F(WindowTest, ImageColumnsMoveBytesBetweenBitmapsAndBlobs) {
   EXPECT_EQ(DataProvider_ResultSet_Call_useColumnByNameForBitmapImage(rs, &shown, "nope"), DataProvider_Err_RowName);
   EXPECT_EQ(DataProvider_ResultSet_Call_useBitmapImageForColumn(rs, &picture, 0), DataProvider_Err_NoColumn);
   EXPECT_EQ(blobsAlive, 0);
-  engine->dataProviderControls = nullptr;
+  DataProviders_slot(engine)->dataProviderControls = nullptr;
 }
 
 // A row's image column shown through the hooks, with each of its engine
@@ -439,7 +440,7 @@ int showImageColumn(void *data) {
 }
 
 TEST_F(WindowTest, ARowImageColumnReportsEachAllocationFailure) {
-  engine->dataProviderControls = &FakeHooks;
+  DataProviders_slot(engine)->dataProviderControls = &FakeHooks;
   ImageRowWork work{ctx, ""};
   // A first run makes the row class's table, which the context keeps.
   ASSERT_EQ(showImageColumn(&work), 0);
@@ -449,7 +450,7 @@ TEST_F(WindowTest, ARowImageColumnReportsEachAllocationFailure) {
       << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
   EXPECT_EQ(work.shown, std::string("\xFF\xD8jpeg bytes", 13));
   EXPECT_EQ(blobsAlive, 0);
-  engine->dataProviderControls = nullptr;
+  DataProviders_slot(engine)->dataProviderControls = nullptr;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/drivers/db_setup.h"
 #include "libraries/dataproviders/drivers/resultset_loaders.h"
 #include "libraries/dataproviders/tests/sqlite_fixture.h"
@@ -391,15 +392,15 @@ TEST_F(DbSetup, DbDeleteRemovesTheListedFilesAndJournalsAndIsCleared) {
   for (const auto &k : cases) {
     ASSERT_TRUE(drive([&] {
       Db_finalise(ctx);
-      EXPECT_EQ(ctx->dbRecord, nullptr);
+      EXPECT_EQ(DataProviders_slot(ctx)->dbRecord, nullptr);
       uint16_t *list = ustrdupchar(k.list.c_str());
       Pal_Properties_setString(ctx, ctx->properties, "DbDelete", list, 0);
       Pal_Mem_free(list);
       EXPECT_EQ(Db_initialise(), 0);
-      Db_Record *record = ctx->dbRecord;
+      Db_Record *record = DataProviders_slot(ctx)->dbRecord;
       ASSERT_NE(record, nullptr);
       EXPECT_EQ(Db_initialise(), 0); // a second call keeps the record
-      EXPECT_EQ(ctx->dbRecord, record);
+      EXPECT_EQ(DataProviders_slot(ctx)->dbRecord, record);
       EXPECT_EQ(Pal_Properties_getString(ctx, ctx->properties, "DbDelete", nullptr), nullptr);
       EXPECT_NE(p_kelda_Sqlite3GetKeldaDbContextOrNull(), nullptr);
     }));
@@ -413,10 +414,10 @@ TEST_F(DbSetup, RegisteringATableAgainKeepsTheLatestName) {
     EXPECT_EQ(Db_registerCalendarTable(ctx, Ustring_strdup("first")), 0);
     EXPECT_EQ(Db_registerCalendarTable(ctx, Ustring_strdup("second")), 0);
     EXPECT_EQ(Db_registerCallLogTable(ctx, Ustring_strdup("calls")), 0);
-    ASSERT_NE(ctx->dbDeviceTables, nullptr);
-    EXPECT_STREQ(ctx->dbDeviceTables->calendar, "second");
-    EXPECT_STREQ(ctx->dbDeviceTables->callLog, "calls");
-    EXPECT_EQ(ctx->dbDeviceTables->messages, nullptr);
+    ASSERT_NE(DataProviders_slot(ctx)->dbDeviceTables, nullptr);
+    EXPECT_STREQ(DataProviders_slot(ctx)->dbDeviceTables->calendar, "second");
+    EXPECT_STREQ(DataProviders_slot(ctx)->dbDeviceTables->callLog, "calls");
+    EXPECT_EQ(DataProviders_slot(ctx)->dbDeviceTables->messages, nullptr);
     EXPECT_EQ(Db_registerMessagesTable(nullptr, nullptr), 0);
   }));
 }

@@ -16,6 +16,7 @@
 
 #include "libraries/core/agent_list.h"
 #include "libraries/dispatcher/dispatcher.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/events/edr_progress.h"
@@ -70,12 +71,12 @@ void application(Kelda_Context *ctx, Event *e, void *, int *) {
     auto *p = (Edr_ErrorEvent *)e->payload;
     seen.push_back({e->type, p->category, p->weak, p->value, utf8(p->message)});
   }
-  DocTracker_handleEvent(ctx->docTracker, e);
+  DocTracker_handleEvent(Edr_slot(ctx)->docTracker, e);
   if (e->type == Event_Type_Information && ((Edr_InfoEvent *)e->payload)->kind == 17) {
     Edr *weak = ((Edr_InfoEvent *)e->payload)->weak;
-    uint32_t id = DocTracker_getIdFromWeakEdr(ctx->docTracker, 0, weak);
+    uint32_t id = DocTracker_getIdFromWeakEdr(Edr_slot(ctx)->docTracker, 0, weak);
     if (id != 0) {
-      EXPECT_EQ(DocTracker_replaceWithPending(ctx->docTracker, id), 0);
+      EXPECT_EQ(DocTracker_replaceWithPending(Edr_slot(ctx)->docTracker, id), 0);
     }
   }
 }
@@ -143,10 +144,10 @@ protected:
   Loaded load(const std::string &path) {
     Loaded l;
     run([&] {
-      ASSERT_EQ(DocTracker_add(ctx->docTracker, nullptr, 0, &l.id), 0);
+      ASSERT_EQ(DocTracker_add(Edr_slot(ctx)->docTracker, nullptr, 0, &l.id), 0);
       Edr_Obj root = nullptr;
       ASSERT_EQ(Kelda_documentCreate(ctx, &l.doc, &root), 0);
-      ASSERT_EQ(DocTracker_setPending(ctx->docTracker, l.id, l.doc), 0);
+      ASSERT_EQ(DocTracker_setPending(Edr_slot(ctx)->docTracker, l.id, l.doc), 0);
       ASSERT_EQ(Edr_Display_registerUpdateFns(l.doc, this, (Edr_Display_DocumentUpdateFn)display, nullptr, nullptr,
                                               nullptr),
                 0);
@@ -158,7 +159,7 @@ protected:
   }
   void unload(Loaded &l) {
     run([&] {
-      DocTracker_remove(ctx->docTracker, l.id);
+      DocTracker_remove(Edr_slot(ctx)->docTracker, l.id);
       Kelda_documentDestroy(l.doc);
     });
   }
@@ -255,7 +256,7 @@ TEST_F(Loading, EveryCorpusTextLoadsEndToEnd) {
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 16), 0);
     EXPECT_LT(at(15), at(17));                                   // then the record's loads
     EXPECT_NE(std::find(shown.begin(), shown.end(), l.doc), shown.end()); // a pass reached the display
-    EXPECT_EQ(DocTracker_getEdrFlags(ctx->docTracker, 0, l.doc), DocTracker_Main);
+    EXPECT_EQ(DocTracker_getEdrFlags(Edr_slot(ctx)->docTracker, 0, l.doc), DocTracker_Main);
     std::ifstream f(folder / name, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(text(l.doc).empty());

@@ -6,6 +6,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/context.h"
+#include "libraries/display/display_slot.h"
 #include "libraries/display/region/brush.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -16,13 +17,13 @@ namespace {
 
 TEST(DisplayContext, ReferencesAndClientBuffer) {
   Kelda_Context *ctx = KeldaTest_context();
-  ASSERT_EQ(ctx->display, nullptr);
+  ASSERT_EQ(Display_slot(ctx)->display, nullptr);
   EXPECT_EQ(UnidispContext_getStereoMode(ctx), 0);
   ASSERT_EQ(UnidispContext_initialise(ctx), 0);
-  UnidispContext *c = ctx->display;
+  UnidispContext *c = Display_slot(ctx)->display;
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(UnidispContext_initialise(ctx), 0);
-  EXPECT_EQ(ctx->display, c);
+  EXPECT_EQ(Display_slot(ctx)->display, c);
   EXPECT_EQ(c->refCount, 2);
 
   ASSERT_EQ(UnidispContext_reserveClientBuffer(ctx, 10), 0);
@@ -44,9 +45,9 @@ TEST(DisplayContext, ReferencesAndClientBuffer) {
   EXPECT_EQ(UnidispContext_getStereoUseRoot(ctx), 1);
 
   UnidispContext_finalise(ctx);
-  EXPECT_EQ(ctx->display, c);
+  EXPECT_EQ(Display_slot(ctx)->display, c);
   UnidispContext_finalise(ctx);
-  EXPECT_EQ(ctx->display, nullptr);
+  EXPECT_EQ(Display_slot(ctx)->display, nullptr);
   UnidispContext_finalise(ctx);
 }
 

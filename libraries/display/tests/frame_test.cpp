@@ -12,6 +12,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/context.h"
+#include "libraries/display/display_slot.h"
 #include "libraries/display/frame.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -140,7 +141,7 @@ TEST(Frames, TheDisplayContextReplacesItsSetsAndEmptiesThemOnFailure) {
   EXPECT_NE(UnidispContext_getFrame(ctx), nullptr);
   // Finalising frees the remaining set.
   UnidispContext_finalise(ctx);
-  EXPECT_EQ(ctx->display, nullptr);
+  EXPECT_EQ(Display_slot(ctx)->display, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "libraries/core/core_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/support/test_support.h"
@@ -150,7 +151,7 @@ TEST_F(DeviceScreen, BlockedPendingAndForcedUpdates) {
   EXPECT_EQ(sent[0].ah, 10u);
   EXPECT_EQ(sent[0].stride, 2048u);
   EXPECT_EQ(TargScreen_updateCount(s), 1u);
-  EXPECT_EQ(ctx->core->lastUpdatedScreen, s);
+  EXPECT_EQ(Core_hostSlot(ctx->core)->lastUpdatedScreen, s);
   s->control(s, s->provider, Kelda_Screen_Block, nullptr);
   s->control(s, s->provider, Kelda_Screen_Show, &area);
   EXPECT_EQ(sent.size(), 1u);

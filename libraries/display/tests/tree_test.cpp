@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/display/display_slot.h"
 #include "libraries/display/tree/cache.h"
 #include "libraries/display/tests/support/tree_png.h"
 #include "libraries/display/tree/disptree.h"
@@ -565,7 +566,7 @@ TEST(DisplayTree, OnlyTheFullConfigurationInstallsTheMetafileTextHook) {
   ASSERT_EQ(DispEng_initialise(ctx, &bare), 0);
   EXPECT_EQ(DispTree_Context_getWmfOutputText(DispEng_getDispTreeContext(bare)), nullptr);
   DispEng_finalise(bare);
-  ctx->vectorGraphicHooks = &VectorGraphic_displayHooks; // as the start list does
+  Display_slot(ctx)->vectorGraphicHooks = &VectorGraphic_displayHooks; // as the start list does
   DispEng *full = nullptr, *lite = nullptr;
   ASSERT_EQ(DispEng_initialise(ctx, &full), 0);
   ASSERT_EQ(DispEng_initialiseLite(ctx, &lite), 0);
@@ -577,7 +578,7 @@ TEST(DisplayTree, OnlyTheFullConfigurationInstallsTheMetafileTextHook) {
   DispEng_finalise(full);
   DispEng_finalise(lite);
   DispEng_finalise(nullptr);
-  ctx->vectorGraphicHooks = nullptr;
+  Display_slot(ctx)->vectorGraphicHooks = nullptr;
 }
 
 } // namespace

@@ -361,7 +361,7 @@ int DispTree_Shape_setImageFillVectorGraphic(DispTree *tree, DispTree_Object *no
 
 // Metafile fills: the metafile player (VectorGraphic_*) sits above the
 // display, which reaches it through this table in the engine context
-// (Kelda_Context::vectorGraphicHooks), filled when the player starts. A
+// (Display_Slot::vectorGraphicHooks), filled when the player starts. A
 // graphic names a metafile by URL and, once loaded, owns one group node
 // under which the played picture hangs. Without the table a metafile URL is taken as a picture, a graphic handed
 // in cannot be loaded, and full contexts get no metafile text.

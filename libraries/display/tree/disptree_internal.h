@@ -1,6 +1,7 @@
 // Record layouts shared by the display tree's modules.
 #pragma once
 
+#include "libraries/display/display_slot.h"
 #include "libraries/display/tree/cache.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/gpu/gpu.h"
@@ -132,7 +133,7 @@ int DispTree_walk(DispTree_Object *root, DispTree_VisitFn visit, void *user);
 
 // The metafile player's hooks of engine (null: none).
 static inline const DispTree_VectorGraphicHooks *DispTree_vectorHooks(struct Kelda_Context *engine) {
-  return engine != nullptr ? engine->vectorGraphicHooks : nullptr;
+  return engine != nullptr ? Display_slot(engine)->vectorGraphicHooks : nullptr;
 }
 // Destroys *graphic through its owner's hooks; null allowed.
 static inline void DispTree_destroyVectorGraphic(VectorGraphic **graphic) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "libraries/display/display_slot.h"
 #include "libraries/docview/tests/support/bitmap_png.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/edr_services.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/edr/events/edr_display.h"
@@ -284,11 +286,11 @@ TEST_F(DocView, FacadeBufferScreenChangeAndOwnConfigurationSlots) {
     CommonDispman *f = nullptr;
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
     ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x00FF00FFu, &f), 0);
-    EXPECT_EQ(ctx->display->bufferSize, 0u);
+    EXPECT_EQ(Display_slot(ctx)->display->bufferSize, 0u);
     f->ops.destroy(f);
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
     ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x00FF00FFu, &f), 0);
-    EXPECT_EQ(ctx->display->bufferSize, 71680u);
+    EXPECT_EQ(Display_slot(ctx)->display->bufferSize, 71680u);
     BoundingBox clip = {1, 2, 3, 4};
     f->ops.getClipContentBox(f, &clip);
     f->ops.getPageAtPosition(f, 1, 2, 3, 4, 5);
@@ -1241,11 +1243,11 @@ TEST_F(DocView, PanZoomClientShowsAReflowedPage) {
       o->flags |= Edr_Flag_Changed;
     doc->isRoot = 0;
     Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
-    ctx->cde->flowMode = 2;
-    ctx->cde->flowModeParameter = 3 * 0x10000;
+    Edr_slot(ctx)->cde->flowMode = 2;
+    Edr_slot(ctx)->cde->flowModeParameter = 3 * 0x10000;
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    ctx->cde->flowMode = 0;
-    ctx->cde->flowModeParameter = 0;
+    Edr_slot(ctx)->cde->flowMode = 0;
+    Edr_slot(ctx)->cde->flowModeParameter = 0;
     TestScreen ts;
     ts.open(ctx, W, H, Dpi);
     CommonDispman *f = nullptr;
@@ -1399,11 +1401,11 @@ TEST_F(DocView, PanZoomClientDrawsReflowedBlockBackgrounds) {
       o->flags |= Edr_Flag_Changed;
     doc->isRoot = 0;
     Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
-    ctx->cde->flowMode = 2;
-    ctx->cde->flowModeParameter = 3 * 0x10000;
+    Edr_slot(ctx)->cde->flowMode = 2;
+    Edr_slot(ctx)->cde->flowModeParameter = 3 * 0x10000;
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    ctx->cde->flowMode = 0;
-    ctx->cde->flowModeParameter = 0;
+    Edr_slot(ctx)->cde->flowMode = 0;
+    Edr_slot(ctx)->cde->flowModeParameter = 0;
     TestScreen ts;
     ts.open(ctx, W, H, Dpi);
     CommonDispman *f = nullptr;

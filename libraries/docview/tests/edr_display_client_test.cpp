@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/display/display_slot.h"
 #include "libraries/docview/tests/support/bitmap_png.h"
 #include "libraries/display/context.h"
 #include "libraries/display/default_layer.h"
@@ -23,6 +24,7 @@
 #include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/docview/edr_visual.h"
@@ -973,11 +975,11 @@ TEST_F(EdrClient, TiledOnDemandThumbnailAndMissingSection) {
     layoutUpdate(doc);
     Pal_Thread_semaphoreWait(&finished);
     auto viewers = [&](int32_t index) {
-      Tiling_Context_lock(ctx->tiling);
+      Tiling_Context_lock(Render_slot(ctx)->tiling);
       int n = index < container->count && container->records[index] != nullptr
                   ? DblList_count(&container->records[index]->viewers)
                   : -1;
-      Tiling_Context_unlock(ctx->tiling);
+      Tiling_Context_unlock(Render_slot(ctx)->tiling);
       return n;
     };
     EXPECT_EQ(viewers(0), 0);
@@ -1041,7 +1043,7 @@ TEST_F(EdrClient, StereoPanCarriesTheOddPixel) {
     } steps[] = {{2, 0, 3, 0, 2}, {2, 0, 1, 0, 4}, {2, 5, 0, 5, 4}, {4, 3, 0, 7, 4},
                  {4, 1, 3, 9, 7}, {0, 1, 1, 10, 8}};
     for (const Step &k : steps) {
-      ctx->display->stereoMode = k.mode;
+      Display_slot(ctx)->display->stereoMode = k.mode;
       BoundingBox a{};
       sc.locked([&] {
         IUnidispExtent_pan(
@@ -1051,7 +1053,7 @@ TEST_F(EdrClient, StereoPanCarriesTheOddPixel) {
       EXPECT_EQ(a.x0, k.x0) << k.mode << " " << k.dx << "," << k.dy;
       EXPECT_EQ(a.y0, k.y0) << k.mode << " " << k.dx << "," << k.dy;
     }
-    ctx->display->stereoMode = 0;
+    Display_slot(ctx)->display->stereoMode = 0;
     sc.locked([&] {
       UnidispManager_removeClient(sc.top, stereo);
       UnidispClient_destroy(stereo);
@@ -1089,9 +1091,9 @@ TEST_F(EdrClient, StereoDrawingAtDepthZeroEqualsThePlainPicture) {
       if (stereoOn) {
         EXPECT_EQ(Wasp_Screen_setStereo(screen, 2), 0);
       }
-      ctx->display->stereoEnabled = stereoOn;
-      ctx->display->stereoMode = stereoOn ? 2 : 0;
-      ctx->display->stereoDepth = 0;
+      Display_slot(ctx)->display->stereoEnabled = stereoOn;
+      Display_slot(ctx)->display->stereoMode = stereoOn ? 2 : 0;
+      Display_slot(ctx)->display->stereoDepth = 0;
       sc.locked([&] {
         auto *d = (IUnidispDisplayable *)UnidispClient_queryInterface(stereo, iidUnidispDisplayable);
         Point o{0, 0};
@@ -1107,8 +1109,8 @@ TEST_F(EdrClient, StereoDrawingAtDepthZeroEqualsThePlainPicture) {
       return out;
     };
     std::vector<uint16_t> plain = draw(0), both = draw(1);
-    ctx->display->stereoEnabled = 0;
-    ctx->display->stereoMode = 0;
+    Display_slot(ctx)->display->stereoEnabled = 0;
+    Display_slot(ctx)->display->stereoMode = 0;
     ASSERT_EQ(plain.size(), both.size());
     size_t differ = 0;
     for (size_t i = 0; i < plain.size(); i++) differ += plain[i] != both[i];
@@ -1180,14 +1182,14 @@ TEST_F(EdrClient, TiledSideBySideStereoDrawsTheBackgroundIntoBothHalves) {
       EXPECT_EQ(Wasp_Bitmap_create(&bitmap, w, h, Pixel_Format_b5g6r5, 0x10000), 0);
       EXPECT_EQ(Wasp_Screen_createBitmap(ctx, &screen, bitmap), 0);
       Wasp_Screen_setResolution(screen, UnidispManager_getResolution(sc.top));
-      ctx->display->stereoMode = mode;
+      Display_slot(ctx)->display->stereoMode = mode;
       sc.locked([&] {
         auto *d = sc.query<IUnidispDisplayable>(iidUnidispDisplayable);
         Point o{0, 0};
         BoundingBox all{0, 0, w, h};
         EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, screen, &o, &all, &all, nullptr, 255), 0);
       });
-      ctx->display->stereoMode = 0;
+      Display_slot(ctx)->display->stereoMode = 0;
       Wasp_Bitmap *shown = Wasp_Screen_getAsBitmap(screen);
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
@@ -1218,14 +1220,14 @@ TEST_F(EdrClient, TiledSideBySideStereoDrawsTheBackgroundIntoBothHalves) {
     Wasp_Bitmap *alpha = Wasp_Screen_getAsAlphaBitmap(snapshot);
     ASSERT_NE(alpha, nullptr);
     for (int y = 0; y < h; y++) memset(alpha->pixels + (ptrdiff_t)y * alpha->stride, 0x11, (size_t)w);
-    ctx->display->stereoMode = UnidispContext_SideBySide;
+    Display_slot(ctx)->display->stereoMode = UnidispContext_SideBySide;
     sc.locked([&] {
       auto *d = sc.query<IUnidispDisplayable>(iidUnidispDisplayable);
       Point o{0, 0};
       BoundingBox all{0, 0, w, h}, clip{0, 0, w / 2, h};
       EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, snapshot, &o, &all, &clip, nullptr, 128), 0);
     });
-    ctx->display->stereoMode = 0;
+    Display_slot(ctx)->display->stereoMode = 0;
     EXPECT_EQ(alpha->pixels[(ptrdiff_t)10 * alpha->stride + 10], 128);
     EXPECT_EQ(alpha->pixels[(ptrdiff_t)10 * alpha->stride + w - 10], 0x11);
     Wasp_Screen_destroy(snapshot);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/docview/docview_slot.h"
 #include "libraries/docview/geo_nav.h"
 #include "libraries/docview/hit_test.h"
 #include "libraries/docview/tests/support/mono_font.h"
@@ -27,7 +28,7 @@ namespace {
 class HitTest : public VisualTest {
 protected:
   void TearDown() override {
-    ctx->navigationSetting = 0;
+    Docview_slot(ctx)->navigationSetting = 0;
     VisualTest::TearDown();
   }
 };
@@ -458,7 +459,7 @@ TEST_F(HitTest, NothingFocusedLeavesTheFocusAndReportsStatus2) {
   run([&] {
     Grid g(ctx);
     for (uint32_t nav : {0u, 1u}) {
-      ctx->navigationSetting = nav;
+      Docview_slot(ctx)->navigationSetting = nav;
       int status = -1;
       auto accept = [](Edr *, Edr *, Edr_Obj, const BoundingBox *, int, void *) { return 0; };
       EXPECT_EQ(Edr_Focus_stepWithCheck(g.d.doc, GeoNav_Right, nullptr, accept, nullptr, &status), 0);
@@ -494,7 +495,7 @@ struct Boxes {
 };
 
 TEST_F(HitTest, GeometricStepsPreferStraightMovesInTheirBand) {
-  ctx->navigationSetting = 1;
+  Docview_slot(ctx)->navigationSetting = 1;
   run([&] {
     // The search picks (12,11)-(22,21) (score 13), wholly above the focus; a
     // candidate in the focus's own band replaces it, one beyond its far edge
@@ -508,7 +509,7 @@ TEST_F(HitTest, GeometricStepsPreferStraightMovesInTheirBand) {
 }
 
 TEST_F(HitTest, ObstructedCandidatesFallBack) {
-  ctx->navigationSetting = 1;
+  Docview_slot(ctx)->navigationSetting = 1;
   run([&] {
     const BoundingBox K = {10, 0, 20, 10}, B = {40, 20, 50, 30}, F = {60, 0, 70, 10};
     // Fully hidden behind an area to the left that spans the corridor: never

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/layout/visual_traverse.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/loading/cde.h"
@@ -29,11 +30,11 @@ protected:
       s->flags |= Edr_Flag_Changed;
     doc->isRoot = 0;
     Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
-    ctx->cde->flowMode = reflow ? 2 : 0;
-    ctx->cde->flowModeParameter = reflow ? 3 * 0x10000 : 0;
+    Edr_slot(ctx)->cde->flowMode = reflow ? 2 : 0;
+    Edr_slot(ctx)->cde->flowModeParameter = reflow ? 3 * 0x10000 : 0;
     EXPECT_EQ(FlowDoc_layout(doc), 0);
-    ctx->cde->flowMode = 0;
-    ctx->cde->flowModeParameter = 0;
+    Edr_slot(ctx)->cde->flowMode = 0;
+    Edr_slot(ctx)->cde->flowModeParameter = 0;
   }
 };
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "libraries/docview/docview_slot.h"
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_search.h"
 #include "libraries/docview/visual_update.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/loading/edr_translation.h"
@@ -32,7 +34,7 @@ protected:
     startWorkers();
   }
   void TearDown() override {
-    ctx->searchApi = nullptr;
+    Docview_slot(ctx)->searchApi = nullptr;
     VisualTest::TearDown();
   }
 };
@@ -146,9 +148,9 @@ TEST_F(Search, WithoutTheTableTheCallsAnswerThatThereIsNoSearch) {
     EXPECT_EQ(p.d.visual()->searchSession, nullptr);
     ASSERT_EQ(Edr_Layout_searchInit(ctx), 0);
     EXPECT_EQ(Edr_Layout_searchStart(p.d.doc, (const uint16_t *)u"", 0, 0, 0, 0, 0, 0), 4109);
-    ctx->cde->flowMode = 2;
+    Edr_slot(ctx)->cde->flowMode = 2;
     EXPECT_EQ(Edr_Layout_searchStart(p.d.doc, (const uint16_t *)u"alpha", 0, 0, 0, 0, 0, 0), 4112);
-    ctx->cde->flowMode = 0;
+    Edr_slot(ctx)->cde->flowMode = 0;
     EXPECT_EQ(Edr_Layout_searchStart(p.d.doc, (const uint16_t *)u"alpha", 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(Edr_Layout_searchInProgress(p.d.doc), 1);
     Edr_Layout_searchDestroy(p.d.doc);

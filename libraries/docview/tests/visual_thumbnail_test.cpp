@@ -4,6 +4,7 @@
 #include "libraries/docview/tests/support/bitmap_png.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_thumbnail.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/wasp.h"
@@ -28,9 +29,9 @@ TEST_F(Thumbnails, APageIsDrawnWithThePagesItsViewsShow) {
   run([&] {
     ASSERT_EQ(Wasp_initialise(ctx), 0);
     ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
-    ASSERT_NE(ctx->cde, nullptr);
-    ctx->cde->thumbResolution = 25; // 25 pixels to the inch
-    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    ASSERT_NE(Edr_slot(ctx)->cde, nullptr);
+    Edr_slot(ctx)->cde->thumbResolution = 25; // 25 pixels to the inch
+    Edr_slot(ctx)->cde->thumbMinSize = Edr_slot(ctx)->cde->thumbMaxSize = 0;
     {
       VisualDoc child(ctx), empty(ctx);
       Edr_Obj cs = child.section();
@@ -93,8 +94,8 @@ TEST_F(Thumbnails, APageIsDrawnWithThePagesItsViewsShow) {
 
 TEST_F(Thumbnails, PlaceholdersAndEmptyPagesGiveNoBitmap) {
   run([&] {
-    ASSERT_NE(ctx->cde, nullptr);
-    ctx->cde->thumbResolution = 25;
+    ASSERT_NE(Edr_slot(ctx)->cde, nullptr);
+    Edr_slot(ctx)->cde->thumbResolution = 25;
     VisualDoc d(ctx);
     d.section();
     Layout_Container *c = nullptr;

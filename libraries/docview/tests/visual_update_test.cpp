@@ -1,6 +1,7 @@
 // Decorations of containers, thumbnail windows and thumbnail sizes.
 #include <gtest/gtest.h>
 
+#include "libraries/docview/docview_slot.h"
 #include "libraries/docview/tests/support/bitmap_png.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_update.h"
@@ -161,12 +162,12 @@ TEST_F(Decorations, TheThumbnailWindowFollowsTheViewedPage) {
     EXPECT_EQ(thumbs[0].kind, Edr_Thumbnail_Create);
     EXPECT_EQ(thumbs[1].kind, Edr_Thumbnail_Refresh);
     // The viewed page is reported once the thumbnail level asks for it.
-    ctx->thumbnailLevel = 2;
+    Docview_slot(ctx)->thumbnailLevel = 2;
     thumbs.clear();
     ASSERT_EQ(Edr_Layout_updateThumbnailsForPage(d.doc, 2), 0);
     ASSERT_EQ(thumbs.size(), 1u);
     EXPECT_EQ(thumbs[0].kind, Edr_Thumbnail_Current);
-    ctx->thumbnailLevel = 0;
+    Docview_slot(ctx)->thumbnailLevel = 0;
     drain();
   });
 }

@@ -13,10 +13,12 @@
 
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/layout/display_cont.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/renderer.h"
 
 // Page 0 drawn at dpi into rgb (3 bytes a pixel, rows from the top).
@@ -27,7 +29,7 @@ inline void renderPage(Kelda_Context *ctx, Edr *doc, int dpi, std::vector<uint8_
   BoundingBox pb = page->root->box;
   w = (int)(((int64_t)pb.x1 - pb.x0) * dpi / 65536);
   h = (int)(((int64_t)pb.y1 - pb.y0) * dpi / 65536);
-  bool wasp = ctx->edgeTuning == nullptr, core = ctx->renderer == nullptr;
+  bool wasp = Rasteriser_slot(ctx)->edgeTuning == nullptr, core = Render_slot(ctx)->renderer == nullptr;
   if (wasp) {
     ASSERT_EQ(Wasp_initialise(ctx), 0);
   }

@@ -15,8 +15,10 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/renderer.h"
 
 using namespace edit_test;
@@ -169,7 +171,7 @@ TEST_F(SelShow, SelectionPictureShowsTheSelectedText) {
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     ASSERT_EQ(Edr_Sel_select(doc, p.runs[0][0], 6, 6, nullptr, 1, Edr_Sel_Mode_Word), 0);
     Decorations word = decorations(doc);
-    bool wasp = ctx->edgeTuning == nullptr, core = ctx->renderer == nullptr;
+    bool wasp = Rasteriser_slot(ctx)->edgeTuning == nullptr, core = Render_slot(ctx)->renderer == nullptr;
     if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
     if (core) { ASSERT_EQ(Renderer_initialiseCore(ctx), 0); }
     ASSERT_EQ(Edr_Sel_getVisualRepresentation(doc, &picture, &c1, &c2), 0);
@@ -212,7 +214,7 @@ TEST_F(SelShow, LargeSelectionPictureIsCappedAndCopyKeepsTheSnippet) {
     Paras p(doc, root, {});
     for (int i = 0; i < 600; i++) p.add("A line of words that is copied");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    bool wasp = ctx->edgeTuning == nullptr, core = ctx->renderer == nullptr;
+    bool wasp = Rasteriser_slot(ctx)->edgeTuning == nullptr, core = Render_slot(ctx)->renderer == nullptr;
     if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
     if (core) { ASSERT_EQ(Renderer_initialiseCore(ctx), 0); }
     Edr_Obj last = p.runs.back()[0];

@@ -1,5 +1,6 @@
 #include "libraries/edr/events/edr_display.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/loading/edr_manager.h"
@@ -67,7 +68,7 @@ int runKind(Edr *doc, Kind kind, const Args &a) {
 }
 
 Edr_Display_Registry *registry(Kelda_Context *ctx) {
-  return (ctx == nullptr || ctx->cde == nullptr) ? nullptr : ctx->cde->display;
+  return (ctx == nullptr || Edr_slot(ctx)->cde == nullptr) ? nullptr : Edr_slot(ctx)->cde->display;
 }
 
 } // namespace
@@ -198,7 +199,7 @@ void Edr_Display_finDocument(Edr *doc) {
 /* ---- registry ------------------------------------------------------------------------------ */
 
 int Edr_Display_initialise(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->cde == nullptr) return Error_MissingArgument;
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr) return Error_MissingArgument;
   Edr_Display_Registry *r = (Edr_Display_Registry *)Pal_Mem_calloc(1, sizeof(Edr_Display_Registry));
   if (r == nullptr) return Error_OutOfMemory;
   int err = Pal_Thread_mutexInit(ctx, &r->mutex);
@@ -206,14 +207,14 @@ int Edr_Display_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(r);
     return err;
   }
-  ctx->cde->display = r;
+  Edr_slot(ctx)->cde->display = r;
   return 0;
 }
 
 void Edr_Display_finalise(Kelda_Context *ctx) {
   Edr_Display_Registry *r = registry(ctx);
   if (r == nullptr) return;
-  ctx->cde->display = nullptr;
+  Edr_slot(ctx)->cde->display = nullptr;
   for (Edr_Display_CbNode *n = r->callbacks; n != nullptr;) {
     Edr_Display_CbNode *next = n->next;
     Pal_Mem_free(n);

@@ -2,6 +2,7 @@
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/edr/events/edr_doc_tracker_internal.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_progress.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/events/edr_event.h"
@@ -131,7 +132,7 @@ void raiseTotals(Progress *p) {
   ignoreOom(Progress_incrementMax(p, 3, 1));
 }
 
-DocTracker *trackerOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->docTracker : nullptr; }
+DocTracker *trackerOf(Kelda_Context *ctx) { return ctx != nullptr ? Edr_slot(ctx)->docTracker : nullptr; }
 
 } // namespace
 
@@ -195,7 +196,7 @@ int DocTracker_initialise(Kelda_Context *ctx) {
     return err;
   }
   t->context = ctx;
-  ctx->docTracker = t;
+  Edr_slot(ctx)->docTracker = t;
   return 0;
 }
 
@@ -211,7 +212,7 @@ void DocTracker_finalise(Kelda_Context *ctx) {
   DocTracker_Resources_destroy(collected);
   Pal_Thread_doMutexDestroy(&t->mutex);
   Pal_Mem_free(t);
-  ctx->docTracker = nullptr;
+  Edr_slot(ctx)->docTracker = nullptr;
 }
 
 int DocTracker_add(DocTracker *t, void *info, int owner, uint32_t *id) {

@@ -1,5 +1,6 @@
 #include "libraries/edr/events/edr_progress.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -67,7 +68,7 @@ int Progress_create(Kelda_Context *ctx, Progress **progress) {
   p->ctx = ctx;
   p->refs = 1;
   p->downloadLimit = readLimit(ctx);
-  if (ctx != nullptr) __atomic_add_fetch(&ctx->liveProgress, 1, __ATOMIC_RELAXED);
+  if (ctx != nullptr) __atomic_add_fetch(&Edr_slot(ctx)->liveProgress, 1, __ATOMIC_RELAXED);
   *progress = p;
   return 0;
 }
@@ -87,7 +88,7 @@ void Progress_destroy(Progress *p) {
   if (!last) return;
   Pal_Mem_free(p->items);
   Pal_Thread_doMutexDestroy(&p->mutex);
-  if (p->ctx != nullptr) __atomic_sub_fetch(&p->ctx->liveProgress, 1, __ATOMIC_RELAXED);
+  if (p->ctx != nullptr) __atomic_sub_fetch(&Edr_slot(p->ctx)->liveProgress, 1, __ATOMIC_RELAXED);
   Pal_Mem_free(p);
 }
 

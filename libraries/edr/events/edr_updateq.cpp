@@ -2,6 +2,7 @@
 #include "libraries/edr/events/edr_updateq_internal.h"
 
 #include "libraries/core/version.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/images/image.h"
@@ -259,7 +260,7 @@ int Edr_UpdateQ_doImage(Edr *doc, Edr_Obj obj, int lockHeld) {
     return 0;
   }
   if (!lockHeld) {
-    Cde *cde = doc->context == nullptr ? nullptr : doc->context->cde;
+    Cde *cde = doc->context == nullptr ? nullptr : Edr_slot(doc->context)->cde;
     bool reject = cde != nullptr && cde->flowMode != 0 && d->image == nullptr && d->requestedWidth != 0 &&
                   d->requestedHeight != 0 && d->requestedWidth <= cde->reflowRejectWidth &&
                   d->requestedHeight <= cde->reflowRejectHeight;

@@ -1,6 +1,7 @@
 #include "libraries/edr/loading/cde.h"
 
 #include "libraries/core/agent_list.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/tree/edr_domref.h"
 #include "libraries/edr/edr_hooks.h"
@@ -64,9 +65,9 @@ int Cde_initialise(Kelda_Context *ctx, void *unused, int flags) {
   if (err == 0) {
     step = 3;
     // The registry lives in the state, which the context must name first.
-    ctx->cde = cde;
+    Edr_slot(ctx)->cde = cde;
     err = Edr_Display_initialise(ctx);
-    if (err != 0) ctx->cde = nullptr;
+    if (err != 0) Edr_slot(ctx)->cde = nullptr;
   }
   if (err == 0) {
     step = 4;
@@ -82,7 +83,7 @@ int Cde_initialise(Kelda_Context *ctx, void *unused, int flags) {
   if (err != 0) {
     if (step >= 5) Edr_Style_finalise(cde->defaultStyles);
     if (step >= 4) Edr_Display_finalise(ctx);
-    ctx->cde = nullptr;
+    Edr_slot(ctx)->cde = nullptr;
     if (step >= 3) Error_signalOomIfOom(Pal_Properties_unregisterIntMap(ctx, cde->settings));
     if (step >= 2) Pal_Thread_semaphoreDestroy(&cde->docs.destroyDone);
     if (step >= 1) Pal_Thread_doMutexDestroy(&cde->docs.mutex);
@@ -93,8 +94,8 @@ int Cde_initialise(Kelda_Context *ctx, void *unused, int flags) {
 }
 
 void Cde_finalise(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->cde == nullptr) return;
-  Cde *cde = ctx->cde;
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr) return;
+  Cde *cde = Edr_slot(ctx)->cde;
   Error_signalOomIfOom(Pal_Properties_unregisterIntMap(ctx, cde->settings));
   for (;;) {
     Pal_Thread_doMutexLock(&cde->docs.mutex);
@@ -110,50 +111,50 @@ void Cde_finalise(Kelda_Context *ctx) {
   Edr_Display_finalise(ctx);
   Pal_Thread_doMutexDestroy(&cde->docs.mutex);
   Pal_Mem_free(cde);
-  ctx->cde = nullptr;
+  Edr_slot(ctx)->cde = nullptr;
 }
 
 void CDE_registerEdrPlugin(Kelda_Context *ctx, Edr_PluginFactory factory) {
-  if (ctx != nullptr && ctx->cde != nullptr) ctx->cde->edrPlugin = (void *)factory;
+  if (ctx != nullptr && Edr_slot(ctx)->cde != nullptr) Edr_slot(ctx)->cde->edrPlugin = (void *)factory;
 }
 
 void Cde_setExternalDocHandlers(Kelda_Context *ctx, Cde_CanHandleFn canHandle, Cde_LoadHookFn loadHook,
                                 Cde_CreateExternalFn create, Cde_DestroyExternalFn destroy) {
-  if (ctx == nullptr || ctx->cde == nullptr) return;
-  ctx->cde->canHandle = canHandle;
-  ctx->cde->loadHook = loadHook;
-  ctx->cde->create = create;
-  ctx->cde->destroy = destroy;
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr) return;
+  Edr_slot(ctx)->cde->canHandle = canHandle;
+  Edr_slot(ctx)->cde->loadHook = loadHook;
+  Edr_slot(ctx)->cde->create = create;
+  Edr_slot(ctx)->cde->destroy = destroy;
 }
 
 int Cde_canUrlBeHandledExternally(Kelda_Context *ctx, void *a, const void *url) {
-  if (ctx == nullptr || ctx->cde == nullptr || url == nullptr || ctx->cde->canHandle == nullptr) return 0;
-  return ctx->cde->canHandle(ctx, a, url);
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr || url == nullptr || Edr_slot(ctx)->cde->canHandle == nullptr) return 0;
+  return Edr_slot(ctx)->cde->canHandle(ctx, a, url);
 }
 
 int Cde_createExternalDocument(Kelda_Context *ctx, void *a, void *b, void *c) {
-  if (ctx == nullptr || ctx->cde == nullptr || ctx->cde->create == nullptr) return Cde_Error_NoExternalHandler;
-  return ctx->cde->create(ctx, a, b, c);
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr || Edr_slot(ctx)->cde->create == nullptr) return Cde_Error_NoExternalHandler;
+  return Edr_slot(ctx)->cde->create(ctx, a, b, c);
 }
 
 void Cde_destroyExternalDocument(Kelda_Context *ctx, void *doc) {
-  if (ctx != nullptr && ctx->cde != nullptr && ctx->cde->destroy != nullptr) ctx->cde->destroy(ctx, doc);
+  if (ctx != nullptr && Edr_slot(ctx)->cde != nullptr && Edr_slot(ctx)->cde->destroy != nullptr) Edr_slot(ctx)->cde->destroy(ctx, doc);
 }
 
 void Cde_setNavigationMode(Kelda_Context *ctx, int mode) {
-  if (ctx != nullptr && ctx->cde != nullptr) ctx->cde->navigationMode = mode;
+  if (ctx != nullptr && Edr_slot(ctx)->cde != nullptr) Edr_slot(ctx)->cde->navigationMode = mode;
 }
 
 int Cde_getNavigationMode(Kelda_Context *ctx) {
-  return (ctx == nullptr || ctx->cde == nullptr) ? 0 : ctx->cde->navigationMode;
+  return (ctx == nullptr || Edr_slot(ctx)->cde == nullptr) ? 0 : Edr_slot(ctx)->cde->navigationMode;
 }
 
 int Cde_extendedRenderBufferInUse(Kelda_Context *ctx) {
-  return (ctx != nullptr && ctx->cde != nullptr && ctx->cde->extendedRenderBuffer == 1) ? 1 : 0;
+  return (ctx != nullptr && Edr_slot(ctx)->cde != nullptr && Edr_slot(ctx)->cde->extendedRenderBuffer == 1) ? 1 : 0;
 }
 
 int Cde_getThumbResolution(Kelda_Context *ctx) {
-  return (ctx == nullptr || ctx->cde == nullptr) ? 8 : ctx->cde->thumbResolution;
+  return (ctx == nullptr || Edr_slot(ctx)->cde == nullptr) ? 8 : Edr_slot(ctx)->cde->thumbResolution;
 }
 
 int Cde_getAnchorBboxAndPage(Edr *doc, const uint16_t *name, int32_t box[4], int32_t *page) {

@@ -1,6 +1,7 @@
 #include "libraries/edr/loading/cde_event.h"
 
 #include "libraries/core/version.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/tree/edr_domref.h"
@@ -72,7 +73,7 @@ int CDE_event_initialise(Edr *doc) {
   // Bit 0 of the engine's flags gives each document its own thread; else a
   // pool job drains the list whenever events arrive, or, in an engine
   // without a worker pool, its owner does (CDE_processDocumentEvents).
-  int flags = ctx->cde != nullptr && (ctx->cde->flags & 1) != 0 ? Event_Flag_OwnThread
+  int flags = Edr_slot(ctx)->cde != nullptr && (Edr_slot(ctx)->cde->flags & 1) != 0 ? Event_Flag_OwnThread
               : ctx->workerPool != nullptr                     ? 0
                                                                : Event_Flag_Polled;
   int err = Event_initialiseWithOptions(ctx, &doc->domEvents, flags);

@@ -1,6 +1,7 @@
 #include "libraries/edr/loading/cde_load.h"
 
 #include "libraries/core/agent_list.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/version.h"
 #include "libraries/edr/loading/cde.h"
@@ -100,7 +101,7 @@ void translate(void *data) {
     if (result == 0 && remote) result = answerResult(t->file);
     if (result != 0) break;
 
-    Cde *cde = ctx->cde;
+    Cde *cde = Edr_slot(ctx)->cde;
     if (Edr_isTop(doc) && cde != nullptr && cde->loadHook != nullptr) {
       Cde_LoadHookRecord record = {t->url, t->file, referrer, (t->flags >> 7) & 1, 0};
       int err = cde->loadHook(ctx, &record, doc);

@@ -1,6 +1,7 @@
 #include "libraries/edr/loading/cde_ondemand.h"
 
 #include "libraries/core/agent_list.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/loading/cde_load.h"
 #include "libraries/edr/tree/edr_document.h"
@@ -267,7 +268,7 @@ int Cde_onDemandCreate(Edr *doc) {
     Pal_Mem_free(od);
     return err;
   }
-  Cde *cde = ctx != nullptr ? ctx->cde : nullptr;
+  Cde *cde = ctx != nullptr ? Edr_slot(ctx)->cde : nullptr;
   if (cde != nullptr) {
     od->before = cde->onDemandBefore;
     od->after = cde->onDemandAfter;
@@ -323,9 +324,9 @@ int Cde_getOnDemandMode(Edr *doc) {
 }
 
 void Cde_setPageOnDemandDefaultParams(Kelda_Context *ctx, int before, int after) {
-  if (ctx == nullptr || ctx->cde == nullptr) return;
-  ctx->cde->onDemandBefore = before;
-  ctx->cde->onDemandAfter = after;
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr) return;
+  Edr_slot(ctx)->cde->onDemandBefore = before;
+  Edr_slot(ctx)->cde->onDemandAfter = after;
 }
 
 void Cde_setPageOnDemandParams(Edr *doc, int before, int after) {

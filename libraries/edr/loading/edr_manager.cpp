@@ -2,6 +2,7 @@
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_internal.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/events/edr_event.h"
@@ -671,7 +672,7 @@ namespace {
 // Any failure leaves the pair at {-1, -1}.
 void rememberSelectionPage(Edr *doc) {
   Kelda_Context *ctx = doc->context;
-  if (ctx == nullptr || ctx->cde == nullptr || ctx->cde->incrementalLayout == 0 ||
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr || Edr_slot(ctx)->cde->incrementalLayout == 0 ||
       !Edr_Class_test(doc, Edr_Class_Atomic))
     return;
   const Edr_Hooks *hooks = Edr_hooksOf(ctx);

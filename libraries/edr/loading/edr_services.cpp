@@ -1,5 +1,6 @@
 #include "libraries/edr/loading/edr_services.h"
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/events/edr_event.h"
@@ -300,8 +301,8 @@ int Edr_getFontList(Edr *doc, uint16_t **list) {
 /* ---- flow mode -------------------------------------------------------------------------------- */
 
 int Cde_setFlowMode(Kelda_Context *ctx, Edr *doc, int32_t mode, int32_t parameter) {
-  if (ctx == nullptr || ctx->cde == nullptr) return 0;
-  Cde *cde = ctx->cde;
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr) return 0;
+  Cde *cde = Edr_slot(ctx)->cde;
   cde->flowMode = mode;
   int on = mode == 1 || mode == 2;
   cde->flowModeParameter = on ? parameter : 0;
@@ -309,17 +310,17 @@ int Cde_setFlowMode(Kelda_Context *ctx, Edr *doc, int32_t mode, int32_t paramete
 }
 
 void Cde_getFlowMode(Kelda_Context *ctx, int32_t *mode, int32_t *parameter) {
-  if (ctx == nullptr || ctx->cde == nullptr || mode == nullptr) return;
-  *mode = ctx->cde->flowMode;
-  if (parameter != nullptr && *mode != 0) *parameter = ctx->cde->flowModeParameter;
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr || mode == nullptr) return;
+  *mode = Edr_slot(ctx)->cde->flowMode;
+  if (parameter != nullptr && *mode != 0) *parameter = Edr_slot(ctx)->cde->flowModeParameter;
 }
 
 void Cde_setFontSize(Kelda_Context *ctx, int32_t size) {
-  if (ctx != nullptr && ctx->cde != nullptr) ctx->cde->flowFontSize = size;
+  if (ctx != nullptr && Edr_slot(ctx)->cde != nullptr) Edr_slot(ctx)->cde->flowFontSize = size;
 }
 
 int32_t Cde_getFontSize(Kelda_Context *ctx) {
-  return ctx == nullptr || ctx->cde == nullptr ? 0 : ctx->cde->flowFontSize;
+  return ctx == nullptr || Edr_slot(ctx)->cde == nullptr ? 0 : Edr_slot(ctx)->cde->flowFontSize;
 }
 
 /* ---- background image ------------------------------------------------------------------------- */

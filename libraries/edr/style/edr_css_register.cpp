@@ -10,6 +10,7 @@
 #include "libraries/styles/css_output.h"
 #include "libraries/styles/css_tables.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/styles_slot.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ uint16_t *getProp(Edr_StyleRule *rule, const uint16_t *name) {
 
 int Css_initialise(Kelda_Context *context) {
   if (context == nullptr) return 8;
-  if (context->cssData != nullptr) return 0;
+  if (Styles_slot(context)->cssData != nullptr) return 0;
   Dom_Style_CssParserFuncs *table = (Dom_Style_CssParserFuncs *)Pal_Mem_calloc(1, sizeof *table);
   Css_ParserData *data = Css_initialiseParserData();
   if (table == nullptr || data == nullptr) {
@@ -57,13 +58,13 @@ int Css_initialise(Kelda_Context *context) {
   table->propToEdrStyle = Css_propToEdrStyle;
   table->parselineEx = css_parselineEx;
   Dom_Style_registerCssParserFuncs(context, table);
-  context->cssData = data;
+  Styles_slot(context)->cssData = data;
   return 0;
 }
 
 void Css_finalise(Kelda_Context *context) {
   if (context == nullptr) return;
   Dom_Style_deregisterCssParserFuncs(context);
-  Css_finaliseParserData((Css_ParserData *)context->cssData);
-  context->cssData = nullptr;
+  Css_finaliseParserData((Css_ParserData *)Styles_slot(context)->cssData);
+  Styles_slot(context)->cssData = nullptr;
 }

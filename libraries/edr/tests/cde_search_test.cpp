@@ -2,6 +2,7 @@
 // the caller receives.
 #include <gtest/gtest.h>
 
+#include "libraries/docview/docview_slot.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_search.h"
 #include "libraries/edr/loading/cde_ondemand.h"
@@ -16,7 +17,7 @@ void onResult(void *, CdeSearch *, int, int, int32_t, int) { calls++; }
 class SearchObject : public VisualTest {
 protected:
   void TearDown() override {
-    ctx->searchApi = nullptr;
+    Docview_slot(ctx)->searchApi = nullptr;
     VisualTest::TearDown();
   }
   // A document of the given number of laid-out pages, loading on demand.

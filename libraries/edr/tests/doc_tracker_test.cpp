@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/edr/events/edr_progress.h"
 #include "libraries/core/tests/support/test_folder.h"
@@ -29,11 +30,11 @@ protected:
   void SetUp() override {
     EdrTest::SetUp();
     run([this] { ASSERT_EQ(DocTracker_initialise(ctx), 0); });
-    tracker = ctx->docTracker;
+    tracker = Edr_slot(ctx)->docTracker;
   }
   void TearDown() override {
     run([this] { DocTracker_finalise(ctx); });
-    EXPECT_EQ(ctx->docTracker, nullptr);
+    EXPECT_EQ(Edr_slot(ctx)->docTracker, nullptr);
     EdrTest::TearDown();
   }
   static int collect(void *user, Edr *weak) {

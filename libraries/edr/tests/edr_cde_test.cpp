@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
@@ -46,10 +47,10 @@ TEST_F(EdrTest, ShutDownWaitsForADocumentReleasedOnAWorker) {
     Edr_destroyOnWorker(doc); // not the last: released at once
     EXPECT_EQ(doc->refCount, 1u);
     Edr_destroyOnWorker(doc); // the last: a job releases it
-    EXPECT_EQ(ctx->cde->docs.pendingDestroy, 1);
+    EXPECT_EQ(Edr_slot(ctx)->cde->docs.pendingDestroy, 1);
     EXPECT_EQ(weak->refCount, 1u); // the job has not run yet
     Cde_finalise(ctx);
-    EXPECT_EQ(ctx->cde, nullptr);
+    EXPECT_EQ(Edr_slot(ctx)->cde, nullptr);
     EXPECT_EQ(weak->refCount, 0u); // destroyed before shut-down went on
     Edr_WeakRef_destroy(weak);
   });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_clone.h"
 #include "libraries/edr/dump/edr_dump.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
@@ -222,7 +223,7 @@ TEST_F(Content, StoppingImagesRunsOnAJobThatLetsGoOfTheDocument) {
   });
   // The job ran and gave its reference back: ours is the last.
   EXPECT_EQ(kept->refCount, 1u);
-  EXPECT_EQ(ctx->cde->docs.pendingDestroy, 0);
+  EXPECT_EQ(Edr_slot(ctx)->cde->docs.pendingDestroy, 0);
   run([&] { Edr_destroy(kept); });
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/tests/edr_fixture.h"
 
@@ -166,9 +167,9 @@ TEST_F(Display, EngineStateDefaults) {
   run([&] {
     EXPECT_EQ(Cde_getThumbResolution(ctx), 8);
     EXPECT_EQ(Cde_getThumbResolution(nullptr), 8);
-    EXPECT_EQ(ctx->cde->thumbMinSize, 32);
-    EXPECT_EQ(ctx->cde->thumbHqMultiplier, 1);
-    EXPECT_EQ(ctx->cde->flowFontSize, 0x80000);
+    EXPECT_EQ(Edr_slot(ctx)->cde->thumbMinSize, 32);
+    EXPECT_EQ(Edr_slot(ctx)->cde->thumbHqMultiplier, 1);
+    EXPECT_EQ(Edr_slot(ctx)->cde->flowFontSize, 0x80000);
     EXPECT_EQ(Cde_createExternalDocument(ctx, nullptr, nullptr, nullptr), 21252);
     EXPECT_EQ(Cde_canUrlBeHandledExternally(ctx, nullptr, "x"), 0);
     Cde_setNavigationMode(ctx, 2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tests/edr_fixture.h"
 
 namespace {
@@ -13,10 +14,10 @@ TEST_F(EdrTest, CreateAndReleaseFreesEverythingItMade) {
     ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
     EXPECT_EQ(refs(root), 1u);
     EXPECT_EQ(Edr_getRootGroup(doc), root);
-    EXPECT_EQ(ctx->cde->docs.head, doc);
+    EXPECT_EQ(Edr_slot(ctx)->cde->docs.head, doc);
     Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
-    EXPECT_EQ(ctx->cde->docs.head, nullptr);
+    EXPECT_EQ(Edr_slot(ctx)->cde->docs.head, nullptr);
     EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
   });
 }

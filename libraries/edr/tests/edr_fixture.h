@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/loading/cde.h"
@@ -23,7 +24,7 @@ protected:
 
   void TearDown() override {
     run([this] { Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine); });
-    EXPECT_EQ(ctx->cde, nullptr);
+    EXPECT_EQ(Edr_slot(ctx)->cde, nullptr);
     EngineThreads::TearDown();
   }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "libraries/core/core_slot.h"
 #include "libraries/core/history_db.h"
 #include "libraries/edr/tree/edr_dict.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
@@ -235,7 +236,7 @@ TEST_F(GroupAttrs, VisitedLinksGetBitZero) {
       if (c.result == 0) EXPECT_EQ(flags, c.stored) << c.link;
       HistoryDb_finalise(ctx);
     }
-    EXPECT_EQ(ctx->historyDb, nullptr);
+    EXPECT_EQ(Core_slot(ctx)->historyDb, nullptr);
   });
 }
 

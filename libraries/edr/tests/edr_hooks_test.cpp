@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/tree/edr_primitive.h"
@@ -12,6 +13,7 @@
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/layout/layout_hooks.h"
+#include "libraries/layout/layout_slot.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {
@@ -19,25 +21,25 @@ namespace {
 class Hooks : public EdrTest {};
 
 TEST_F(Hooks, TheDocumentEngineRowsFillAndClearThem) {
-  EXPECT_NE(ctx->edrHooks, nullptr);
-  EXPECT_NE(ctx->layoutHooks, nullptr);
+  EXPECT_NE(Edr_slot(ctx)->edrHooks, nullptr);
+  EXPECT_NE(Layout_slot(ctx)->layoutHooks, nullptr);
   EXPECT_NE(Layout_compactTableKind(ctx), nullptr);
   EXPECT_NE(Layout_sheetCellsKind(ctx), Layout_compactTableKind(ctx));
   run([this] { Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine); });
-  EXPECT_EQ(ctx->edrHooks, nullptr);
-  EXPECT_EQ(ctx->layoutHooks, nullptr);
+  EXPECT_EQ(Edr_slot(ctx)->edrHooks, nullptr);
+  EXPECT_EQ(Layout_slot(ctx)->layoutHooks, nullptr);
   EXPECT_EQ(Layout_compactTableKind(ctx), nullptr);
   run([this] { ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0); });
-  EXPECT_NE(ctx->edrHooks, nullptr);
+  EXPECT_NE(Edr_slot(ctx)->edrHooks, nullptr);
 }
 
 // Without the upper parts a document is made, edited and destroyed, records
 // nothing, and the calls that need those parts answer their own errors.
 TEST_F(Hooks, ADocumentWorksWithoutTheUpperParts) {
-  const Edr_Hooks *edrHooks = ctx->edrHooks;
-  const Layout_Hooks *layoutHooks = ctx->layoutHooks;
-  ctx->edrHooks = nullptr;
-  ctx->layoutHooks = nullptr;
+  const Edr_Hooks *edrHooks = Edr_slot(ctx)->edrHooks;
+  const Layout_Hooks *layoutHooks = Layout_slot(ctx)->layoutHooks;
+  Edr_slot(ctx)->edrHooks = nullptr;
+  Layout_slot(ctx)->layoutHooks = nullptr;
   withDoc([&](Edr *&doc, Edr_Obj root) {
     const uint16_t abc[] = {'a', 'b', 'c'};
     Edr_Obj text = nullptr;
@@ -55,8 +57,8 @@ TEST_F(Hooks, ADocumentWorksWithoutTheUpperParts) {
     EXPECT_EQ(Edr_exportAs(ctx, doc, nullptr, 0, 0, 0), (int)Edr_Hooks_Error_NoExport);
     Edr_Obj_releaseHandle(doc, text);
   });
-  ctx->edrHooks = edrHooks;
-  ctx->layoutHooks = layoutHooks;
+  Edr_slot(ctx)->edrHooks = edrHooks;
+  Layout_slot(ctx)->layoutHooks = layoutHooks;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_domref.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/images/image.h"
@@ -60,9 +61,9 @@ TEST_F(EdrTest, StrongReferencesCountAndOnlyTheLastReleaseDestroys) {
     Edr_createReference(doc);
     Edr_destroy(doc);
     EXPECT_EQ(doc->refCount, 1u);
-    EXPECT_EQ(ctx->cde->docs.head, doc);
+    EXPECT_EQ(Edr_slot(ctx)->cde->docs.head, doc);
     Edr_destroy(doc);
-    EXPECT_EQ(ctx->cde->docs.head, nullptr);
+    EXPECT_EQ(Edr_slot(ctx)->cde->docs.head, nullptr);
     Edr_destroy(nullptr);
   });
 }
@@ -145,7 +146,7 @@ TEST_F(EdrTest, AFailingPluginFailsCreationAndLeavesNothing) {
     CDE_registerEdrPlugin(ctx, nullptr);
     EXPECT_EQ(doc, nullptr);
     EXPECT_EQ(root, nullptr);
-    EXPECT_EQ(ctx->cde->docs.head, nullptr);
+    EXPECT_EQ(Edr_slot(ctx)->cde->docs.head, nullptr);
     EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
   });
 }

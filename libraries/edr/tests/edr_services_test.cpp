@@ -7,6 +7,7 @@
 #include <list>
 #include <vector>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/tree/edr_groupattrs.h"
 #include "libraries/edr/tree/edr_primitive.h"
@@ -165,7 +166,7 @@ TEST_F(Services, FlowModeKeepsItsParameterOnlyWhenOn) {
       Cde_getFlowMode(ctx, &mode, &parameter);
       EXPECT_EQ(mode, c.mode);
       EXPECT_EQ(parameter, c.mode == 0 ? -1 : c.kept) << "the parameter is read only when on";
-      EXPECT_EQ(ctx->cde->flowModeParameter, c.kept);
+      EXPECT_EQ(Edr_slot(ctx)->cde->flowModeParameter, c.kept);
       Event_waitQueueEmpty(ctx->events);
       ASSERT_FALSE(infos.empty());
       EXPECT_EQ(infos.back().first, c.event);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_progress.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/platform/error.h"
@@ -162,15 +163,15 @@ TEST_F(Progressing, NormaliseCountsTheRemainingWork) {
 
 TEST_F(Progressing, TheEngineCountsLiveRecords) {
   run([&] {
-    EXPECT_EQ(ctx->liveProgress, 1);
+    EXPECT_EQ(Edr_slot(ctx)->liveProgress, 1);
     Progress *q = nullptr;
     ASSERT_EQ(Progress_create(ctx, &q), 0);
     Progress_createReference(&q);
-    EXPECT_EQ(ctx->liveProgress, 2);
+    EXPECT_EQ(Edr_slot(ctx)->liveProgress, 2);
     Progress_destroy(q);
-    EXPECT_EQ(ctx->liveProgress, 2); // a reference is left
+    EXPECT_EQ(Edr_slot(ctx)->liveProgress, 2); // a reference is left
     Progress_destroy(q);
-    EXPECT_EQ(ctx->liveProgress, 1);
+    EXPECT_EQ(Edr_slot(ctx)->liveProgress, 1);
   });
 }
 

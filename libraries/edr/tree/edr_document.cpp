@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/edr/events/edr_progress.h"
@@ -211,8 +212,8 @@ static int build(Kelda_Context *ctx, Edr *doc, int stage) {
   const Edr_Hooks *hooks = Edr_hooksOf(ctx);
   switch (stage) {
   case Stage_VisualRecord:
-    if (ctx->docTracker != nullptr) {
-      int err = DocTracker_getNewEdrId(ctx->docTracker, &doc->id);
+    if (Edr_slot(ctx)->docTracker != nullptr) {
+      int err = DocTracker_getNewEdrId(Edr_slot(ctx)->docTracker, &doc->id);
       if (err != 0) return err;
     }
     doc->visualRecord = (Edr_VisualRecord *)Pal_Mem_calloc(1, sizeof(Edr_VisualRecord));
@@ -261,7 +262,7 @@ static int build(Kelda_Context *ctx, Edr *doc, int stage) {
     doc->fontLanguages = Font_Lang_create();
     return doc->fontLanguages == nullptr ? Error_OutOfMemory : 0;
   case Stage_StyleData:
-    return Edr_StyleData_create(doc, ctx->cde != nullptr ? ctx->cde->defaultStyles : nullptr, &doc->styleData);
+    return Edr_StyleData_create(doc, Edr_slot(ctx)->cde != nullptr ? Edr_slot(ctx)->cde->defaultStyles : nullptr, &doc->styleData);
   case Stage_ThreadManager:
     return Edr_ThreadManager_init(doc);
   case Stage_ManagerMutex:
@@ -283,7 +284,7 @@ static int build(Kelda_Context *ctx, Edr *doc, int stage) {
     doc->baseTarget = ustrdupchar("_self");
     return doc->baseTarget == nullptr ? Error_OutOfMemory : 0;
   case Stage_Plugin: {
-    Cde *cde = ctx->cde;
+    Cde *cde = Edr_slot(ctx)->cde;
     if (cde == nullptr || cde->edrPlugin == nullptr) return 0;
     return ((Edr_PluginFactory)cde->edrPlugin)(ctx, doc, &doc->plugin);
   }
@@ -357,7 +358,7 @@ void destroyDoc(void *data) {
   Edr *doc = (Edr *)data;
   Kelda_Context *ctx = doc->context;
   Edr_destroy(doc);
-  Cde *cde = ctx->cde;
+  Cde *cde = Edr_slot(ctx)->cde;
   Pal_Thread_doMutexLock(&cde->docs.mutex);
   bool last = --cde->docs.pendingDestroy == 0;
   Pal_Thread_doMutexUnlock(&cde->docs.mutex);
@@ -369,7 +370,7 @@ void destroyDoc(void *data) {
 void Edr_Internal_destroyDocJob(void *doc) { destroyDoc(doc); }
 
 void Edr_Internal_countPendingDestroy(Edr *doc) {
-  Cde *cde = doc->context == nullptr ? nullptr : doc->context->cde;
+  Cde *cde = doc->context == nullptr ? nullptr : Edr_slot(doc->context)->cde;
   if (cde == nullptr) return;
   Pal_Thread_doMutexLock(&cde->docs.mutex);
   cde->docs.pendingDestroy++;
@@ -379,7 +380,7 @@ void Edr_Internal_countPendingDestroy(Edr *doc) {
 void Edr_destroyOnWorker(Edr *doc) {
   if (doc == nullptr || Edr_removeReference(doc)) return;
   Kelda_Context *ctx = doc->context;
-  Cde *cde = ctx == nullptr ? nullptr : ctx->cde;
+  Cde *cde = ctx == nullptr ? nullptr : Edr_slot(ctx)->cde;
   if (cde == nullptr) {
     Edr_destroy(doc);
     return;
@@ -642,7 +643,7 @@ void Edr_getTop(Edr *doc, Edr **top) {
 /* ---- the engine's document list ------------------------------------------------------------ */
 
 void Edr_DocList_insert(Edr *doc) {
-  Cde *cde = doc->context == nullptr ? nullptr : doc->context->cde;
+  Cde *cde = doc->context == nullptr ? nullptr : Edr_slot(doc->context)->cde;
   if (cde == nullptr) {
     doc->serial = 0;
     return;
@@ -660,7 +661,7 @@ void Edr_DocList_insert(Edr *doc) {
 }
 
 void Edr_DocList_remove(Edr *doc) {
-  Cde *cde = doc->context == nullptr ? nullptr : doc->context->cde;
+  Cde *cde = doc->context == nullptr ? nullptr : Edr_slot(doc->context)->cde;
   if (cde == nullptr) return;
   Edr_DocList *list = &cde->docs;
   Pal_Thread_doMutexLock(&list->mutex);
@@ -680,7 +681,7 @@ void Edr_DocList_remove(Edr *doc) {
 
 int Edr_DocList_traverse(Kelda_Context *ctx, Edr_DocList_Fn fn, void *data) {
   if (ctx == nullptr) return Error_MissingArgument;
-  Cde *cde = ctx->cde;
+  Cde *cde = Edr_slot(ctx)->cde;
   if (cde == nullptr) return 0;
   Edr_DocList *list = &cde->docs;
   Pal_Thread_doMutexLock(&list->mutex);

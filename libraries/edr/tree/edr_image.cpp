@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/edr/events/edr_progress.h"
 #include "libraries/edr/loading/cde.h"
@@ -392,8 +393,8 @@ void Edr_ImageUrl_resize(void *user, int width, int height, int resolution) {
 }
 
 int Edr_progressCallback(Kelda_Context *ctx, void *data, int a, int b, int c, int d) {
-  if (ctx == nullptr || ctx->docTracker == nullptr) return 0;
-  Edr *weak = DocTracker_getEdrRefFromEdrId(ctx->docTracker, (uint32_t)(uintptr_t)data);
+  if (ctx == nullptr || Edr_slot(ctx)->docTracker == nullptr) return 0;
+  Edr *weak = DocTracker_getEdrRefFromEdrId(Edr_slot(ctx)->docTracker, (uint32_t)(uintptr_t)data);
   if (weak == nullptr) return 0;
   Edr *doc = nullptr;
   Edr_WeakRef_getEdr(weak, &doc);
@@ -433,7 +434,7 @@ void stopImages(void *data) {
 
 int Edr_stopImages(Edr *doc) {
   Kelda_Context *ctx = doc->context;
-  if (ctx == nullptr || ctx->cde == nullptr) {
+  if (ctx == nullptr || Edr_slot(ctx)->cde == nullptr) {
     stopImages(doc);
     return 0;
   }

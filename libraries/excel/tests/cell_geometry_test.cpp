@@ -6,6 +6,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/formula/tests/formula_test_support.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/styles/edr_style.h"
@@ -172,7 +173,7 @@ void putText(Sheet &s, int r, int c, const char *text) {
 TEST(CellGeometry, RowsAndColumnsFitTheirTextsMeasuredWithTheirFonts) {
   Kelda_Context *ctx = formula_test::context();
   // The font engine with the Liberation fonts only.
-  bool ownFonts = ctx->fonts == nullptr;
+  bool ownFonts = Fonts_slot(ctx)->fonts == nullptr;
   ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
   uint16_t *dir = ustrdupchar(KeldaTest_fontFolderUrl("liberation2").c_str());
   Url *fonts = Url_createPrivate(dir);

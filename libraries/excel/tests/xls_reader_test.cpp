@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/core_slot.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/start/kelda_start.h"
@@ -606,7 +607,7 @@ TEST_F(XlsReader, AgentRecognisesWorkbookStreamsOnly) {
   }
   // The engine's own agent table picks this agent for a workbook, and the
   // Word agent for a Word file.
-  ASSERT_EQ(ctx->agents, nullptr);
+  ASSERT_EQ(Core_slot(ctx)->agents, nullptr);
   ASSERT_EQ(AgentList_initialise(ctx), 0);
   ASSERT_EQ(Kelda_registerAllAgents(ctx), 0);
   for (const Case &c : cases) {

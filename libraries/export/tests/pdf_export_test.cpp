@@ -18,6 +18,7 @@
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_thumbnail.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/loading/edr_translation.h"
@@ -870,8 +871,8 @@ bool startDrawing(Kelda_Context *ctx) {
   if (Wasp_initialise(ctx) != 0 || Renderer_initialiseCore(ctx) != 0 ||
       Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5) != 0)
     return false;
-  ctx->cde->thumbResolution = 96;
-  ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+  Edr_slot(ctx)->cde->thumbResolution = 96;
+  Edr_slot(ctx)->cde->thumbMinSize = Edr_slot(ctx)->cde->thumbMaxSize = 0;
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/style/edr_dom_style.h"
 #include "libraries/edr/tree/edr_groupstyle.h"
 #include "libraries/edr/tree/edr_privdata.h"
@@ -604,7 +605,7 @@ TEST_F(DocxUndo, UndoneStyleEditsAreNotSaved) {
     for (Edr_Obj o : {p, textRun}) {
       Edr_StyleRule *rule = nullptr;
       Edr_Obj_getStyleRule(doc, o, &rule);
-      uint16_t *css = rule != nullptr ? ctx->cssParserFuncs->getRule(rule, 1) : nullptr;
+      uint16_t *css = rule != nullptr ? Edr_slot(ctx)->cssParserFuncs->getRule(rule, 1) : nullptr;
       out += (o == p ? "" : " | ") + ascii(css);
       Pal_Mem_free(css);
       Edr_StyleRule_destroy(rule);

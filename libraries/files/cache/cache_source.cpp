@@ -7,6 +7,7 @@
 #include "libraries/files/cache/cache_fss.h"
 #include "libraries/files/cache/cache_meta.h"
 #include "libraries/files/file.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/files/url.h"
 #include "libraries/files/fs_network.h"
 #include "libraries/platform/error.h"
@@ -268,7 +269,7 @@ int asyncOpenSource(CacheFss_Entry *e, int fetchValue, uint32_t mode) {
   e->sourceState = Opening;
   CacheFss_OpenAsyncFn open = cache->openAsync;
   if (open == nullptr) {
-    const Fs_NetworkHooks *net = cache->context != nullptr ? cache->context->fsNetwork : nullptr;
+    const Fs_NetworkHooks *net = cache->context != nullptr ? Files_slot(cache->context)->fsNetwork : nullptr;
     open = net != nullptr ? net->openAsync : nullptr;
   }
   int err = open == nullptr ? File_Err_Offline : open(cache->context, e->url, fetchValue, mode & 0x6000001, 31, netmanCallback, e, e->validatorTime,

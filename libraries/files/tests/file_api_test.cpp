@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "libraries/files/files_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file_service.h"
@@ -100,12 +101,12 @@ protected:
   Kelda_Context *ctx = KeldaTest_context();
   void SetUp() override {
     memset(&fake, 0, sizeof fake);
-    ASSERT_EQ(ctx->fileSystem, nullptr);
+    ASSERT_EQ(Files_slot(ctx)->fileSystem, nullptr);
     ASSERT_EQ(Fs_initialise(ctx, fakeRegistrar), 0);
   }
   void TearDown() override {
     Fs_finalise(ctx, fakeRegistrar);
-    EXPECT_EQ(ctx->fileSystem, nullptr);
+    EXPECT_EQ(Files_slot(ctx)->fileSystem, nullptr);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/files/files_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file_service.h"
@@ -81,7 +82,7 @@ protected:
 
   void TearDown() override {
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
-    EXPECT_EQ(ctx->fileSystem, nullptr);
+    EXPECT_EQ(Files_slot(ctx)->fileSystem, nullptr);
     removeTree(dir.substr(0, dir.size() - strlen("/engine")));
   }
 

@@ -14,6 +14,7 @@
 #include "app/fileviewer/startup/dispman_app.h"
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/streams/file_stream.h"
 #include "libraries/files/tests/fs_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -248,7 +249,7 @@ protected:
   }
   void TearDown() override {
     AntiVirus_finalise(ctx);
-    EXPECT_EQ(ctx->contentChecker, nullptr);
+    EXPECT_EQ(Files_slot(ctx)->contentChecker, nullptr);
     OpenRequests::TearDown();
   }
   File *openRemote(uint32_t mode) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/tests/url_test_util.h"
@@ -40,8 +41,8 @@ protected:
     ASSERT_EQ(Fs_initialise(ctx, registrar), 0);
   }
   void TearDown() override {
-    if (ctx->fileSystem != nullptr) Fs_finalise(ctx, registrar);
-    EXPECT_EQ(ctx->fileSystem, nullptr);
+    if (Files_slot(ctx)->fileSystem != nullptr) Fs_finalise(ctx, registrar);
+    EXPECT_EQ(Files_slot(ctx)->fileSystem, nullptr);
   }
 
   int openUrl(const std::string &text, uint32_t mode, File **file, uint32_t *granted = nullptr) {

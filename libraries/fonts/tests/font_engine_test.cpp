@@ -22,6 +22,7 @@
 #include "libraries/fonts/font_metrics.h"
 #include "libraries/fonts/font_stream.h"
 #include "libraries/fonts/font_units.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -71,7 +72,7 @@ protected:
 
   void SetUp() override {
     FontTest::SetUp();
-    ctx->fonts = savedFonts; // the fixture's own font context is not used here
+    Fonts_slot(ctx)->fonts = savedFonts; // the fixture's own font context is not used here
     for (const char *f : kFonts)
       if (access(f, R_OK) != 0) GTEST_SKIP() << f << " is not installed";
     char tmpl[] = "/tmp/kelda_fonts_XXXXXX";
@@ -85,8 +86,8 @@ protected:
     engineUrl = privateUrl("file://root" + dir + "/engine/");
     url = privateUrl("file://root" + dir + "/host/");
     ASSERT_NE(url, nullptr);
-    saved = ctx->fonts;
-    ctx->fonts = nullptr;
+    saved = Fonts_slot(ctx)->fonts;
+    Fonts_slot(ctx)->fonts = nullptr;
     ASSERT_EQ(Font_initialise(ctx, engineUrl), 0);
     ASSERT_EQ(Font_installFonts(ctx, url), 0);
     ready = true;
@@ -94,7 +95,7 @@ protected:
   void TearDown() override {
     if (ready) Font_finalise(ctx);
     if (url) {
-      ctx->fonts = saved;
+      Fonts_slot(ctx)->fonts = saved;
       Url_destroy(url);
       Url_destroy(engineUrl);
     }
@@ -102,7 +103,7 @@ protected:
       std::string cmd = "rm -rf " + dir;
       EXPECT_EQ(system(cmd.c_str()), 0);
     }
-    ctx->fonts = savedFonts;
+    Fonts_slot(ctx)->fonts = savedFonts;
     FontTest::TearDown();
   }
 
@@ -331,7 +332,7 @@ TEST_F(FontEngine, MeasuringTheStartOfTheTextJustMeasuredAgreesWithMeasuringItAf
         ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, k, 0, 0, &fitFresh, fresh), 0);
         ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, n, 0, 0, nullptr, scratch), 0);
         if (flags == (Font_Flag_Kern | Font_Flag_Collapse)) {
-          EXPECT_TRUE(ctx->fonts->widthMemo.valid);
+          EXPECT_TRUE(Fonts_slot(ctx)->fonts->widthMemo.valid);
         }
         ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, k, 0, 0, &fit, after), 0);
         EXPECT_EQ(fit, fitFresh);
@@ -549,7 +550,7 @@ TEST_F(FontEngine, SpacesAndEmbeddedFonts) {
   ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, bytes.data(), bytes.size(), &embedded, 62, 0), 0);
   EXPECT_STREQ(embedded->names, "quarelEmbedded:TrueType:1");
   std::vector<std::pair<int, Font_Object *>> seen;
-  EXPECT_EQ(Font_Embedded_Fonts_enumerate(ctx->fonts->embedded,
+  EXPECT_EQ(Font_Embedded_Fonts_enumerate(Fonts_slot(ctx)->fonts->embedded,
                                           [](int i, Font_Object *o, void *data, Font_Object *const *all) {
                                             EXPECT_EQ(all[i], o);
                                             ((std::vector<std::pair<int, Font_Object *>> *)data)->push_back({i, o});
@@ -589,7 +590,7 @@ TEST_F(FontEngine, EmbeddedFontsGiveBackAllTheirMemory) {
   auto cycle = [&] {
     Font_Object *font = nullptr;
     ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, bytes.data(), bytes.size(), &font, 62, 0), 0);
-    EXPECT_EQ(Font_Embedded_Fonts_isInstalled(ctx->fonts->embedded, font), 1);
+    EXPECT_EQ(Font_Embedded_Fonts_isInstalled(Fonts_slot(ctx)->fonts->embedded, font), 1);
     Font_Embedded_destroy(ctx, (Font_Embedded *)font);
   };
   cycle(); // the embedded-font set is made on first use and stays
@@ -599,7 +600,7 @@ TEST_F(FontEngine, EmbeddedFontsGiveBackAllTheirMemory) {
     if (HasFatalFailure()) return;
   }
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
-  EXPECT_EQ(Font_Embedded_Fonts_enumerate(ctx->fonts->embedded, nullptr, nullptr), 0);
+  EXPECT_EQ(Font_Embedded_Fonts_enumerate(Fonts_slot(ctx)->fonts->embedded, nullptr, nullptr), 0);
 }
 
 TEST_F(FontEngine, ShutDownReleasesHandlesNeverClosed) {
@@ -610,7 +611,7 @@ TEST_F(FontEngine, ShutDownReleasesHandlesNeverClosed) {
   Font_Handle *a = open("Arial"), *b = open("Times New Roman", 3 | Font_Request_Standard14);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  ASSERT_GT(ctx->fonts->openCount, 2);
+  ASSERT_GT(Fonts_slot(ctx)->fonts->openCount, 2);
   Font_finalise(ctx);
   // The handles are the caller's; everything the engine made for them went.
   Pal_Mem_free(a);
@@ -628,8 +629,8 @@ TEST_F(FontEngine, MemoryAfterStartUpAndMeasuring) {
   ASSERT_EQ(Font_installFonts(ctx, url), 0);
   // The two glyph caches are one fixed block each, sized by their
   // properties (defaults 64 KiB and 128 KiB); the rest is the library.
-  size_t caches = Font_PathCache_getSize(ctx->fonts->pathCache) +
-                  Font_ClipMaskCache_getSize(ctx->fonts->clipMaskCache);
+  size_t caches = Font_PathCache_getSize(Fonts_slot(ctx)->fonts->pathCache) +
+                  Font_ClipMaskCache_getSize(Fonts_slot(ctx)->fonts->clipMaskCache);
   EXPECT_EQ(caches, (size_t)192 << 10);
   EXPECT_EQ(Font_Cache_getSize(ctx, 0), (size_t)64 << 10);
   EXPECT_EQ(Font_Cache_getSize(ctx, 1), (size_t)128 << 10);
@@ -681,7 +682,7 @@ TEST_F(FontEngine, EveryAllocationFailureDuringStartUpUnwinds) {
   Pal_Mem_Test_Report r;
   EXPECT_EQ(Pal_Mem_Test_everyFailure(startAndStop, &s, 0, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result;
-  EXPECT_EQ(ctx->fonts, nullptr);
+  EXPECT_EQ(Fonts_slot(ctx)->fonts, nullptr);
 }
 
 TEST_F(FontEngine, FontListTakesFontFilesByTheirExtension) {
@@ -896,7 +897,7 @@ TEST_F(FontEngine, AlteredFontsCarryTheDocumentsWidths) {
   // The last handle closing leaves the font to its document: a page drawn
   // later opens it again by the same name.
   Font_close(h);
-  EXPECT_EQ(Font_Embedded_Fonts_isInstalled(ctx->fonts->embedded, alter), 1);
+  EXPECT_EQ(Font_Embedded_Fonts_isInstalled(Fonts_slot(ctx)->fonts->embedded, alter), 1);
   h = open(a);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(width(h, u("ABC")), documents);
@@ -960,12 +961,12 @@ TEST_F(FontEngine, EmbeddedEncodingsTranslatorsAndSymbolMaps) {
 }
 
 TEST_F(FontEngine, TheCjkRegistrationBringsTheStrokeDriver) {
-  EXPECT_EQ(ctx->fonts->stroke, nullptr);
+  EXPECT_EQ(Fonts_slot(ctx)->fonts->stroke, nullptr);
   Quarel_Context core = {};
   core.keldaContext = ctx;
   EXPECT_EQ(Quarel_Font_Register_cjk(&core), 0);
-  EXPECT_NE(ctx->fonts->stroke, nullptr);
-  EXPECT_NE(ctx->fonts->cmap->formats[6].map, nullptr); // format 9999
+  EXPECT_NE(Fonts_slot(ctx)->fonts->stroke, nullptr);
+  EXPECT_NE(Fonts_slot(ctx)->fonts->cmap->formats[6].map, nullptr); // format 9999
   EXPECT_EQ(Quarel_Font_Register_cjk(nullptr), Error_BadArgument);
 }
 
@@ -1023,9 +1024,9 @@ TEST_F(FontHostFolders, BuiltInMapNamesTheHostFaces) {
   const std::vector<std::string> folders = hostFolders({"liberation2", "dejavu"});
   for (const std::string &f : folders)
     if (access(f.c_str(), R_OK) != 0) GTEST_SKIP() << f << " is not installed";
-  Font_Context *saved = ctx->fonts;
+  Font_Context *saved = Fonts_slot(ctx)->fonts;
   Pal_Properties *savedProperties = ctx->properties;
-  ctx->fonts = nullptr;
+  Fonts_slot(ctx)->fonts = nullptr;
   ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"hostfonts");
   ASSERT_NE(ctx->properties, nullptr);
   const std::string list = folders[0] + "," + folders[1];
@@ -1048,7 +1049,7 @@ TEST_F(FontHostFolders, BuiltInMapNamesTheHostFaces) {
   Url_destroy(none);
   Pal_Properties_finalise(ctx, ctx->properties);
   ctx->properties = savedProperties;
-  ctx->fonts = saved;
+  Fonts_slot(ctx)->fonts = saved;
 }
 
 // The host's four font folders as the product names them: the faces that
@@ -1062,9 +1063,9 @@ TEST_F(FontHostFolders, RequestsChooseTheSameFacesFromTheFourHostFolders) {
     if (access(f.c_str(), R_OK) != 0) GTEST_SKIP() << f << " is not installed";
   for (bool armed : {false, true}) {
   SCOPED_TRACE(armed ? "armed" : "loaded");
-  Font_Context *saved = ctx->fonts;
+  Font_Context *saved = Fonts_slot(ctx)->fonts;
   Pal_Properties *savedProperties = ctx->properties;
-  ctx->fonts = nullptr;
+  Fonts_slot(ctx)->fonts = nullptr;
   ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"hostfonts");
   ASSERT_NE(ctx->properties, nullptr);
   std::string list;
@@ -1129,13 +1130,13 @@ TEST_F(FontHostFolders, RequestsChooseTheSameFacesFromTheFourHostFolders) {
   };
   for (auto &c : cases) EXPECT_EQ(chosen(c.name, c.request), c.faces) << c.name << " " << c.request;
   // Twelve Liberation faces, six DejaVu, one Droid, twelve Nanum.
-  EXPECT_EQ(ctx->fonts->library->count, 31);
+  EXPECT_EQ(Fonts_slot(ctx)->fonts->library->count, 31);
   EXPECT_EQ(HostFonts_foldersRead(ctx), 4);
   Font_finalise(ctx);
   Url_destroy(none);
   Pal_Properties_finalise(ctx, ctx->properties);
   ctx->properties = savedProperties;
-  ctx->fonts = saved;
+  Fonts_slot(ctx)->fonts = saved;
   }
 }
 
@@ -1147,9 +1148,9 @@ TEST_F(FontHostFolders, ArmedFoldersAreReadOnceAtTheFirstUse) {
   const std::vector<std::string> folders = hostFolders({"liberation2", "dejavu", "droid"});
   for (const std::string &f : folders)
     if (access(f.c_str(), R_OK) != 0) GTEST_SKIP() << f << " is not installed";
-  Font_Context *saved = ctx->fonts;
+  Font_Context *saved = Fonts_slot(ctx)->fonts;
   Pal_Properties *savedProperties = ctx->properties;
-  ctx->fonts = nullptr;
+  Fonts_slot(ctx)->fonts = nullptr;
   ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"hostfonts");
   ASSERT_NE(ctx->properties, nullptr);
   auto setList = [&](const std::string &list) {
@@ -1161,13 +1162,13 @@ TEST_F(FontHostFolders, ArmedFoldersAreReadOnceAtTheFirstUse) {
   ASSERT_EQ(Font_initialise(ctx, none), 0);
   ASSERT_EQ(HostFonts_arm(ctx), 0);
   EXPECT_EQ(HostFonts_foldersRead(ctx), 0);
-  EXPECT_EQ(ctx->fonts->library->count, 0);
+  EXPECT_EQ(Fonts_slot(ctx)->fonts->library->count, 0);
   // A folder installed by name reads the armed ones first.
   Url *dejavu = privateUrl(("file://root" + folders[1] + "/").c_str());
   ASSERT_EQ(Font_installFonts(ctx, dejavu), 0);
   EXPECT_EQ(HostFonts_foldersRead(ctx), 1);
-  ASSERT_GT(ctx->fonts->library->count, 12);
-  EXPECT_EQ(std::string(ctx->fonts->library->entries[0].font->names).rfind("Liberation", 0), 0u);
+  ASSERT_GT(Fonts_slot(ctx)->fonts->library->count, 12);
+  EXPECT_EQ(std::string(Fonts_slot(ctx)->fonts->library->entries[0].font->names).rfind("Liberation", 0), 0u);
   auto face = [&](const char *name) {
     Font_Handle *h = nullptr;
     if (Font_open(ctx, &name, 1, 3, nullptr, &h) != 0) return std::string("failed");
@@ -1182,17 +1183,17 @@ TEST_F(FontHostFolders, ArmedFoldersAreReadOnceAtTheFirstUse) {
   setList(folders[0] + "," + folders[2]);
   ASSERT_EQ(HostFonts_arm(ctx), 0);
   EXPECT_EQ(HostFonts_foldersRead(ctx), 1);
-  const int before = ctx->fonts->library->count;
+  const int before = Fonts_slot(ctx)->fonts->library->count;
   EXPECT_EQ(face("MS Mincho").rfind("Droid", 0), 0u) << face("MS Mincho");
   EXPECT_EQ(HostFonts_foldersRead(ctx), 3);
   // The folder read again adds none of its faces twice: only Droid's face.
-  EXPECT_EQ(ctx->fonts->library->count, before + 1);
+  EXPECT_EQ(Fonts_slot(ctx)->fonts->library->count, before + 1);
   Font_finalise(ctx);
   Url_destroy(dejavu);
   Url_destroy(none);
   Pal_Properties_finalise(ctx, ctx->properties);
   ctx->properties = savedProperties;
-  ctx->fonts = saved;
+  Fonts_slot(ctx)->fonts = saved;
 }
 
 } // namespace

@@ -19,12 +19,14 @@
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_handle.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 #include "libraries/rasteriser/transform.h"
@@ -75,7 +77,7 @@ protected:
 
   void SetUp() override {
     FontTest::SetUp();
-    ctx->fonts = savedFonts;
+    Fonts_slot(ctx)->fonts = savedFonts;
     if (access(kSans, R_OK) != 0) GTEST_SKIP() << kSans << " is not installed";
     char tmpl[] = "/tmp/kelda_render_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -86,7 +88,7 @@ protected:
     std::ofstream(dir + "/engine/map") << kMap;
     engineUrl = privateUrl("file://root" + dir + "/engine/");
     url = privateUrl("file://root" + dir + "/host/");
-    ctx->fonts = nullptr;
+    Fonts_slot(ctx)->fonts = nullptr;
     savedProperties = ctx->properties;
     if (ctx->properties == nullptr) {
       ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"fontrendertest");
@@ -95,7 +97,7 @@ protected:
     ASSERT_EQ(Font_initialise(ctx, engineUrl), 0);
     ASSERT_EQ(Font_installFonts(ctx, url), 0);
     ready = true;
-    wasp = ctx->edgeTuning == nullptr;
+    wasp = Rasteriser_slot(ctx)->edgeTuning == nullptr;
     if (wasp) {
       ASSERT_EQ(Wasp_initialise(ctx), 0);
     }
@@ -128,7 +130,7 @@ protected:
       std::string cmd = "rm -rf " + dir;
       EXPECT_EQ(system(cmd.c_str()), 0);
     }
-    ctx->fonts = savedFonts;
+    Fonts_slot(ctx)->fonts = savedFonts;
     FontTest::TearDown();
   }
   void clear() {
@@ -158,7 +160,7 @@ protected:
   }
   Font_CacheStats maskStats() const {
     Font_CacheStats st;
-    Font_ClipMaskCache_getStats(ctx->fonts->clipMaskCache, &st);
+    Font_ClipMaskCache_getStats(Fonts_slot(ctx)->fonts->clipMaskCache, &st);
     return st;
   }
 };
@@ -310,7 +312,7 @@ TEST_F(FontRender, RightToLeftPlacesTheLastGlyphFirst) {
 }
 
 TEST_F(FontRender, PathCacheSizeChangeRebuildsOnlyThatCache) {
-  Font_ClipMaskCache *masks = ctx->fonts->clipMaskCache;
+  Font_ClipMaskCache *masks = Fonts_slot(ctx)->fonts->clipMaskCache;
   ASSERT_EQ(draw("abc", 0), 0);
   Font_CacheStats st = maskStats();
   ASSERT_GT(st.entries, 0u);
@@ -321,8 +323,8 @@ TEST_F(FontRender, PathCacheSizeChangeRebuildsOnlyThatCache) {
   for (const auto &s : sizes) {
     Pal_Properties_setInt(ctx, ctx->properties, "cache.path.size", s.value, 0);
     ASSERT_EQ(Font_cacheReInit(ctx), 0);
-    EXPECT_EQ(Font_PathCache_getSize(ctx->fonts->pathCache), s.bytes);
-    EXPECT_EQ(ctx->fonts->clipMaskCache, masks);
+    EXPECT_EQ(Font_PathCache_getSize(Fonts_slot(ctx)->fonts->pathCache), s.bytes);
+    EXPECT_EQ(Fonts_slot(ctx)->fonts->clipMaskCache, masks);
     EXPECT_EQ(maskStats().entries, st.entries); // untouched
     clear();
     EXPECT_EQ(draw("xyz", Font_Flag_NoMasks), 0) << s.value;
@@ -443,7 +445,7 @@ TEST_F(FontRender, CoverageMatchesFreeType) {
   RecordProperty("meanAbsDiff", (int)(sumMad / glyphs * 100));
   EXPECT_LT(sumMad / glyphs, 10.0); // measured 7.7
   EXPECT_NEAR((double)allOurs, (double)allTheirs, allTheirs * 0.02);
-  memcpy(ctx->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
+  memcpy(Rasteriser_slot(ctx)->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
 }

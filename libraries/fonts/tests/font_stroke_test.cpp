@@ -12,6 +12,7 @@
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_stroke.h"
 #include "libraries/fonts/font_truetype.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/fonts/tests/font_sfnt_builder.h"
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -230,8 +231,8 @@ TEST(StrokeCoding, CompactCoordinatePairs) {
     ASSERT_EQ(Font_Cmap_register(&fonts.cmap), 1);
     Font_Cmap_Format6_register(fonts.cmap);
     ASSERT_EQ(Font_Stroke_register(&fonts.stroke), 1);
-    Font_Context *saved = ctx->fonts;
-    ctx->fonts = &fonts;
+    Font_Context *saved = Fonts_slot(ctx)->fonts;
+    Fonts_slot(ctx)->fonts = &fonts;
     Bytes file = f.build();
     uint32_t id = 0;
     ASSERT_EQ(FileVeneer_registerBlock(ctx, file.data(), (uint32_t)file.size(), (uint32_t)file.size(), nullptr, &id), 0);
@@ -255,7 +256,7 @@ TEST(StrokeCoding, CompactCoordinatePairs) {
     FileVeneer_withdrawBlock(ctx, id);
     Pal_Mem_free(fonts.stroke);
     Font_Cmap_deregister(&fonts.cmap);
-    ctx->fonts = saved;
+    Fonts_slot(ctx)->fonts = saved;
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
   }
 }

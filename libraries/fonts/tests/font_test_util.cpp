@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include "libraries/core/tests/support/test_fonts.h"
+#include "libraries/fonts/fonts_slot.h"
 
 std::vector<unsigned char> FontTest_readFile(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
@@ -41,12 +42,12 @@ void FontTest::SetUp() {
   Font_Cmap_Format12_register(fonts.cmap);
   Font_Cmap_Format9998_register(fonts.cmap);
   Font_Cmap_Format9999_register(fonts.cmap);
-  savedFonts = ctx->fonts;
-  ctx->fonts = &fonts;
+  savedFonts = Fonts_slot(ctx)->fonts;
+  Fonts_slot(ctx)->fonts = &fonts;
 }
 
 void FontTest::TearDown() {
-  ctx->fonts = savedFonts;
+  Fonts_slot(ctx)->fonts = savedFonts;
   Font_Cmap_deregister(&fonts.cmap);
   for (uint32_t id : ids) FileVeneer_withdrawBlock(ctx, id);
   for (auto *b : blocks) delete b;

@@ -15,6 +15,7 @@
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_context.h"
 #include "libraries/fonts/font_derived.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -47,8 +48,8 @@ protected:
     uint16_t *wide = ustrdupchar(("file://root" + dir + "/").c_str());
     url = Url_createPrivate(wide);
     Pal_Mem_free(wide);
-    saved = ctx->fonts;
-    ctx->fonts = nullptr;
+    saved = Fonts_slot(ctx)->fonts;
+    Fonts_slot(ctx)->fonts = nullptr;
     ASSERT_EQ(Font_initialise(ctx, url), 0);
     ready = true;
     engine = ctx;
@@ -61,7 +62,7 @@ protected:
     shared = nullptr;
     if (ready) Font_finalise(ctx);
     if (url) {
-      ctx->fonts = saved;
+      Fonts_slot(ctx)->fonts = saved;
       Url_destroy(url);
       Fs_finalise(ctx, Fs_Systems_registerFileFss);
     }
@@ -133,7 +134,7 @@ TEST_F(FontThreads, EmbeddingAFontWaitsWhileAnotherThreadHoldsTheFonts) {
     Pal_Thread_detach(other);
     Pal_Thread_yield(engine); // the embedder runs and waits
     events.add(3);
-    embeddedWhileHeld = Font_Embedded_Fonts_enumerate(engine->fonts->embedded, nullptr, nullptr);
+    embeddedWhileHeld = Font_Embedded_Fonts_enumerate(Fonts_slot(engine)->fonts->embedded, nullptr, nullptr);
     Font_unlock(mine);
     events.add(5);
     Font_close(mine);
@@ -143,7 +144,7 @@ TEST_F(FontThreads, EmbeddingAFontWaitsWhileAnotherThreadHoldsTheFonts) {
   EXPECT_EQ(events.all(), std::vector<int>({1, 2, 3, 4, 5}));
   EXPECT_EQ(embeddedWhileHeld, 0);
   ASSERT_NE(embedded, nullptr);
-  EXPECT_EQ(Font_Embedded_Fonts_enumerate(ctx->fonts->embedded, nullptr, nullptr), 1);
+  EXPECT_EQ(Font_Embedded_Fonts_enumerate(Fonts_slot(ctx)->fonts->embedded, nullptr, nullptr), 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "libraries/formula/formula_slot.h"
 #include "libraries/formula/ssheet_error.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/formula/tests/formula_test_support.h"
@@ -169,10 +170,10 @@ TEST(Language, RegisterLocalisations) {
 TEST(Language, StartAndStopOnAFreshContext) {
   Kelda_Context ctx{};
   EXPECT_EQ(SSheet_initialise(&ctx), 0);
-  ASSERT_NE(ctx.ssheetLanguage, nullptr);
-  EXPECT_STREQ(ctx.ssheetLanguage->names[SSheet_Name_Sum], "SUM");
+  ASSERT_NE(Formula_slot(&ctx)->ssheetLanguage, nullptr);
+  EXPECT_STREQ(Formula_slot(&ctx)->ssheetLanguage->names[SSheet_Name_Sum], "SUM");
   SSheet_finalise(&ctx);
-  EXPECT_EQ(ctx.ssheetLanguage, nullptr);
+  EXPECT_EQ(Formula_slot(&ctx)->ssheetLanguage, nullptr);
   SSheet_finalise(&ctx); // nothing to do
   EXPECT_EQ(SSheet_registerLocalisations(&ctx, SSheet_functionNamesDefaults, SSheet_NameCount), 0);
 }

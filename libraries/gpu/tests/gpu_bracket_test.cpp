@@ -1,6 +1,7 @@
 // Frames and upload batches from two soft threads: a thread that opens a
 // bracket while another thread's bracket is open waits until it closes and
 // then has the layer to itself; one thread's own brackets never nest.
+#include "libraries/gpu/gpu_slot.h"
 #include "libraries/gpu/gpu_state.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -19,7 +20,7 @@ class GpuBrackets : public SoftThreads {
     // The layer's mutex belongs to the scheduler that is up now.
     ASSERT_EQ(Gpu_initialise(ctx), 0);
     engine = ctx;
-    gpu = ctx->gpu;
+    gpu = Gpu_slot(ctx)->gpu;
     events.n = 0;
     ownedBySecond = 0;
   }

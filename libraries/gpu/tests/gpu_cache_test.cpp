@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "libraries/gpu/gpu_slot.h"
 #include "libraries/gpu/tests/gpu_test_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -157,7 +158,7 @@ TEST_F(GpuCacheTest, StateSettings) {
   // A second start keeps the first state.
   state->enabled = 0;
   EXPECT_EQ(Gpu_initialise(ctx), 0);
-  EXPECT_EQ(ctx->gpu, state);
+  EXPECT_EQ(Gpu_slot(ctx)->gpu, state);
   EXPECT_EQ(Gpu_isEnabled(), 0);
   // Blocking counts and never goes below zero.
   EXPECT_EQ(Gpu_areUpdatesBlocked(), 0);

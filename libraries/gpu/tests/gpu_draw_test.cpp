@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "libraries/gpu/gpu_slot.h"
 #include "libraries/gpu/tests/gpu_test_fixture.h"
 
 namespace {
@@ -343,7 +344,7 @@ TEST_F(GpuDrawTest, DrawCountFollowsTheDrawsOfTheLayer) {
   Gpu_finalise(ctx);
   EXPECT_EQ(Gpu_getDrawCount(), 0u);
   ASSERT_EQ(Gpu_initialise(ctx), 0);
-  state = ctx->gpu;
+  state = Gpu_slot(ctx)->gpu;
   EXPECT_EQ(Gpu_getDrawCount(), 0u);
 }
 

@@ -16,6 +16,7 @@
 #include "apps/tablet-alien/src/tests/gl_test_support.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/gpu/gpu_slot.h"
 #include "libraries/gpu/gpu_state.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -50,13 +51,13 @@ class GpuTest : public ::testing::Test {
     ASSERT_NE(ctx->properties, nullptr);
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_gpuRendering", 1, 0);
     ASSERT_EQ(Gpu_initialise(ctx), 0);
-    state = ctx->gpu;
+    state = Gpu_slot(ctx)->gpu;
     ASSERT_NE(state, nullptr);
   }
 
   void TearDown() override {
     Gpu_finalise(ctx);
-    EXPECT_EQ(ctx->gpu, nullptr);
+    EXPECT_EQ(Gpu_slot(ctx)->gpu, nullptr);
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_gpuRendering", 0, 0);
     Screen_remove(ctx, screen);
     Kelda_Screen_finalise(screen);

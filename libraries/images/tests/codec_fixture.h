@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "libraries/images/image_internal.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -46,7 +47,7 @@ protected:
     EngineThreads::SetUp();
     run([this] {
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, systemFormat), 0);
-      ctx->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
+      Images_slot(ctx)->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
       for (Image_DecoderOps *d : decoders()) ASSERT_EQ(Image_registerDecoder(ctx, d), 0);
     });
   }
@@ -70,7 +71,7 @@ protected:
     Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
     Image_Claim *claim = nullptr;
     Image_ClaimRange range = {(uint32_t)level, (uint32_t)level, 0};
-    d.claimError = Image_claim(h, ctx->images->colourFormat, 1, level >= 0 ? &range : nullptr, nullptr, 0, transform,
+    d.claimError = Image_claim(h, Images_slot(ctx)->images->colourFormat, 1, level >= 0 ? &range : nullptr, nullptr, 0, transform,
                                &bitmap, &alpha, &d.status, &claim);
     d.orientation = info.orientation;
     if (d.claimError == 0) {

@@ -16,6 +16,7 @@
 #include "libraries/files/url.h"
 #include "libraries/images/async_image.h"
 #include "libraries/images/image_internal.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/images/jpeg/jpeg_encoder.h"
 #include "libraries/images/tests/exif_segment.h"
@@ -38,7 +39,7 @@ protected:
     run([this] {
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers | Image_Start_AsyncQueue, Pixel_Format_b5g6r5),
                 0);
-      ASSERT_NE(ctx->images->queue, nullptr);
+      ASSERT_NE(Images_slot(ctx)->images->queue, nullptr);
       ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &started, 0, 100), 0);
       ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &gate, 0, 100), 0);
     });
@@ -72,7 +73,7 @@ TEST_F(AsyncImages, TheQueueRunsByPriorityAndHoldsBlockableJobsBack) {
   queueLog = QueueLog{};
   queueLog.done = &started;
   run([&] {
-    Image_AsyncQueue *q = ctx->images->queue;
+    Image_AsyncQueue *q = Images_slot(ctx)->images->queue;
     Image_Imdec *owner = (Image_Imdec *)&queueLog; // only handed back to the job functions
     auto add = [&](int id, int priority, int blockable, Image_AsyncJobFn destroy = nullptr) {
       EXPECT_EQ(Image_AsyncQueue_add(q, owner, logRun, alwaysReady, destroy, (void *)(intptr_t)id, priority, blockable),
@@ -274,7 +275,7 @@ TEST_F(AsyncImages, DestroyingDuringAQueuedDecodeInterruptsItAndWaits) {
     Image_asyncDecodeDestroy(img, h); // the queued job still holds a reference
     Image_destroy(img);
     EXPECT_EQ(c.interrupted, 1);
-    EXPECT_EQ(ctx->images->first, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->images->first, nullptr);
   });
 }
 

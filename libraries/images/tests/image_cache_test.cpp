@@ -6,6 +6,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/images/image_cache.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -32,7 +33,7 @@ struct Cache {
   Cache() { EXPECT_EQ(ImageCache_initialise(ctx), 0); }
   ~Cache() {
     ImageCache_finalise(ctx);
-    EXPECT_EQ(ctx->imageCache, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->imageCache, nullptr);
   }
   size_t current() {
     size_t n;
@@ -154,12 +155,12 @@ TEST(ImageCache, OnlyASizeSetWhileTheCacheExistsReachesIt) {
   // A second reference and its finalise keep the setting bound.
   ASSERT_EQ(ImageCache_initialise(ctx), 0);
   ImageCache_finalise(ctx);
-  ASSERT_NE(ctx->imageCache, nullptr);
+  ASSERT_NE(Images_slot(ctx)->imageCache, nullptr);
   Pal_Properties_setInt(ctx, ctx->properties, "Quarel_Image_Cache_Bytes", 0x800000, 0);
   ImageCache_getMaxSize(ctx, &max);
   EXPECT_EQ(max, 0x800000u);
   ImageCache_finalise(ctx);
-  EXPECT_EQ(ctx->imageCache, nullptr);
+  EXPECT_EQ(Images_slot(ctx)->imageCache, nullptr);
   Pal_Properties_setInt(ctx, ctx->properties, "Quarel_Image_Cache_Bytes", 0, 0); // no cache: ignored
   if (ownCallbacks) Pal_Properties_finaliseCbHandlers(ctx);
   if (ownStore) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "libraries/files/file.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/images/image_placeholder.h"
 #include "libraries/images/png/png_decoder.h"
@@ -34,7 +35,7 @@ protected:
   }
   void TearDown() override {
     run([this] { ImagePlaceholder_finalise(ctx); });
-    EXPECT_EQ(ctx->imagePlaceholders, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->imagePlaceholders, nullptr);
     if (ownStore) {
       Pal_Properties_finalise(ctx, ctx->properties);
       ctx->properties = nullptr;

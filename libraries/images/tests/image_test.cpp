@@ -15,6 +15,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image_internal.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/cacheman.h"
@@ -39,12 +40,12 @@ protected:
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
       // As with "DynamicSubsampling" on: no creation-time pre-decode unless
       // a test asks for one.
-      ctx->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
+      Images_slot(ctx)->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
     });
   }
   void TearDown() override {
     run([this] { Image_finalise(ctx); });
-    EXPECT_EQ(ctx->images, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->images, nullptr);
     EngineThreads::TearDown();
   }
   void add(SyntheticControl *c, int expect = 0) { EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(c)), expect); }
@@ -63,14 +64,14 @@ TEST_F(Images, RegistryKeepsTheFirstOfAFormatAndHoldsFifteen) {
   run([this] {
     EXPECT_EQ(Image_initialise(ctx, nullptr, 0, 5), 0); // a second start only counts
     Image_finalise(ctx);
-    ASSERT_NE(ctx->images, nullptr);
+    ASSERT_NE(Images_slot(ctx)->images, nullptr);
     static SyntheticControl controls[17];
     for (int i = 0; i < 17; i++) controls[i] = SyntheticControl{};
     controls[0].format = 7;
     controls[1].format = 7; // duplicate: refused quietly
     add(&controls[0]);
     add(&controls[1]);
-    EXPECT_EQ(ctx->images->decoders[1], nullptr);
+    EXPECT_EQ(Images_slot(ctx)->images->decoders[1], nullptr);
     Synthetic_reset();
     controls[2].format = 0; // no formatInfo: never a duplicate
     controls[3].format = 0;
@@ -80,14 +81,14 @@ TEST_F(Images, RegistryKeepsTheFirstOfAFormatAndHoldsFifteen) {
       controls[i].format = 0;
       add(&controls[i], i < 16 ? 0 : Image_Error_TableFull);
     }
-    EXPECT_NE(ctx->images->decoders[14], nullptr);
+    EXPECT_NE(Images_slot(ctx)->images->decoders[14], nullptr);
     EXPECT_EQ(Image_registerDecoder(ctx, nullptr), Error_OutOfMemory);
   });
 }
 
 TEST_F(Images, StartUpSettings) {
   run([this] {
-    Image_System *s = ctx->images;
+    Image_System *s = Images_slot(ctx)->images;
     EXPECT_EQ(s->maxImageSize, (int)Image_DefaultMaxSize); // 0 is not "no limit"
     Image_config(ctx);
     EXPECT_TRUE(s->flags & Image_SystemFlag_FixedSubsample); // "DynamicSubsampling" 0
@@ -122,7 +123,7 @@ TEST_F(Images, EquivalentUrlsShareAnInstanceStreamsNever) {
       Image_destroy(x);
       Image_destroy(y);
     }
-    EXPECT_EQ(ctx->images->first, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->images->first, nullptr);
     auto bytes = Synthetic_picture(50, 4, 4, 1);
     Image_Handle *s1 = fromBytes(bytes), *s2 = fromBytes(bytes);
     EXPECT_EQ(Image_compare(s1, s2), 0);
@@ -146,8 +147,8 @@ TEST_F(Images, TheProxyHeaderNeedsBothLimits) {
   } cases[] = {{0, 0, nullptr}, {640, 0, nullptr}, {0, 480, nullptr}, {640, 480, "X-Quarel-Params: fw:640,fh:480\r\n"}};
   run([&] {
     for (const Case &k : cases) {
-      ctx->images->proxyMaxWidth = k.width;
-      ctx->images->proxyMaxHeight = k.height;
+      Images_slot(ctx)->images->proxyMaxWidth = k.width;
+      Images_slot(ctx)->images->proxyMaxHeight = k.height;
       Url *url = Url_create((const uint16_t *)u"file:///tmp/kelda-none.syn");
       ASSERT_NE(url, nullptr);
       Image_Handle *h = nullptr;
@@ -572,7 +573,7 @@ TEST_F(Services, HalvingFollowsTheSubsamplingMode) {
   };
   for (const Case &c : cases) {
     with(c.flags, [&](Image_DecodeData &dd, Image_Imdec &) {
-      ctx->images->subsampleThreshold = c.threshold;
+      Images_slot(ctx)->images->subsampleThreshold = c.threshold;
       dd.requestedLevel = c.requested;
       int32_t halvings = c.capacity;
       ASSERT_EQ(Image_Decoder_setDimensions(&dd, 1000, 800, 72, c.stripes, 3, &halvings, 0), 0);
@@ -612,7 +613,7 @@ TEST_F(Services, SizesAreCheckedAndFixedOnceFinal) {
 // each stored row is the mean of four written rows, in its place.
 TEST_F(Services, StripesAreReducedIntoTheStoredBitmap) {
   with(Image_Flag_FixedSubsample, [&](Image_DecodeData &dd, Image_Imdec &i) {
-    ctx->images->subsampleThreshold = 20; // 64 x 47 → 32 x 24 → 16 x 12 (192 ≤ 400)
+    Images_slot(ctx)->images->subsampleThreshold = 20; // 64 x 47 → 32 x 24 → 16 x 12 (192 ≤ 400)
     int32_t halvings = 0;
     ASSERT_EQ(Image_Decoder_setDimensions(&dd, 64, 47, 72, 10, 3, &halvings, 0), 0);
     ASSERT_EQ(dd.extraShift, 2);
@@ -662,7 +663,7 @@ TEST_F(Services, StripesAreReducedIntoTheStoredBitmap) {
 
 TEST_F(Services, TheStoredBitmapIsBoundedBeforeItIsMade) {
   with(0, [&](Image_DecodeData &dd, Image_Imdec &) {
-    ctx->images->maxImageSize = 4000 * 3000; // 2 bytes a pixel need twice that
+    Images_slot(ctx)->images->maxImageSize = 4000 * 3000; // 2 bytes a pixel need twice that
     ASSERT_EQ(Image_Decoder_setDimensions(&dd, 4000, 3000, 72, 0, 0, nullptr, 0), 0);
     Wasp_Bitmap *b = nullptr;
     EXPECT_EQ(Image_Decoder_getBitmap(&dd, &b, 5, nullptr, 1, 0), Image_Error_TooLarge);
@@ -734,7 +735,7 @@ TEST_F(Images, OutOfMemoryRetriesOneLevelSmallerUnlessFixed) {
     c.capacity = 4;
     c.oomBelowLevel = 3;
     add(&c);
-    ctx->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
+    Images_slot(ctx)->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
     Image_Handle *h = fromBytes(Synthetic_picture(90, 64, 64, 7));
     Image_ClaimRange range = {0, 4, 99};
     Wasp_Bitmap *bitmap = nullptr;
@@ -980,7 +981,7 @@ TEST_F(Images, AClaimAt200x150OfA4000x3000PictureStaysWithinTheBudgetPlusTheResu
       c.capacity = k.capacity;
       c.reportAlpha = c.wantAlpha = k.alpha;
       ImageCache_setMaxSize(ctx, k.cacheMax != 0 ? k.cacheMax : cacheDefault);
-      size_t budget = (size_t)ctx->images->cachedFullDecodeThreshold;
+      size_t budget = (size_t)Images_slot(ctx)->images->cachedFullDecodeThreshold;
       if (k.cacheMax != 0 && k.cacheMax / 2 < budget) budget = k.cacheMax / 2;
       const size_t result = 200 * 150 * (k.alpha ? 3 : 2);
       Image_Handle *h = fromBytes(Synthetic_picture(90, 4000, 3000, 0));
@@ -1023,7 +1024,7 @@ TEST_F(Images, AKeptSourceCanBeReadAgain) {
     EXPECT_EQ(option, 0);
     Image_destroy(plain);
 
-    ctx->images->flags |= Image_Start_KeepSources;
+    Images_slot(ctx)->images->flags |= Image_Start_KeepSources;
     Image_Handle *h = fromBytes(bytes);
     Wasp_Bitmap *bitmap = nullptr;
     Image_Claim *claim = nullptr;
@@ -1038,7 +1039,7 @@ TEST_F(Images, AKeptSourceCanBeReadAgain) {
     EStream_destroy(reader);
     EXPECT_EQ(Image_stop(h), 0); // nothing runs behind a synchronous image
     Image_destroy(h);
-    ctx->images->flags &= ~(uint32_t)Image_Start_KeepSources;
+    Images_slot(ctx)->images->flags &= ~(uint32_t)Image_Start_KeepSources;
   });
 }
 
@@ -1130,7 +1131,7 @@ TEST_F(Images, EveryAllocationFailureBetweenCreateAndReleaseEndsCleanly) {
   c.stripeRows = 8;
   run([this] {
     add(&c);
-    ctx->images->cachedFullDecodeThreshold = 1000;
+    Images_slot(ctx)->images->cachedFullDecodeThreshold = 1000;
   });
   work = {ctx, Synthetic_picture(90, 40, 30, 3)};
   run([] {
@@ -1215,10 +1216,10 @@ TEST_F(Images, AClaimTooBigToKeepDecodesOnlyThePartItScales) {
   };
   run([&] {
     add(&c);
-    const int32_t budget = ctx->images->cachedFullDecodeThreshold;
+    const int32_t budget = Images_slot(ctx)->images->cachedFullDecodeThreshold;
     for (const Case &k : cases) {
       c.capacity = k.capacity;
-      ctx->images->cachedFullDecodeThreshold = budget;
+      Images_slot(ctx)->images->cachedFullDecodeThreshold = budget;
       Image_Handle *whole = fromBytes(Synthetic_picture(90, k.width, k.height, 0));
       Wasp_Bitmap *full = nullptr, *part = nullptr, *want = nullptr;
       Image_Claim *claim = nullptr;
@@ -1238,7 +1239,7 @@ TEST_F(Images, AClaimTooBigToKeepDecodesOnlyThePartItScales) {
       Image_release(whole, claim);
       Image_destroy(whole);
 
-      ctx->images->cachedFullDecodeThreshold = 1000; // no level fits
+      Images_slot(ctx)->images->cachedFullDecodeThreshold = 1000; // no level fits
       c.outputBoxes.clear();
       c.storedWidths.clear();
       c.rowsWritten = 0;
@@ -1262,7 +1263,7 @@ TEST_F(Images, AClaimTooBigToKeepDecodesOnlyThePartItScales) {
       Image_destroy(h);
       Wasp_Bitmap_destroy(want);
     }
-    ctx->images->cachedFullDecodeThreshold = budget;
+    Images_slot(ctx)->images->cachedFullDecodeThreshold = budget;
   });
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libraries/images/image_internal.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/streams/estream.h"
@@ -19,10 +20,10 @@ protected:
   void TearDown() override {
     run([this] {
       // Every test leaves no instance behind.
-      EXPECT_EQ(ctx->images->first, nullptr);
+      EXPECT_EQ(Images_slot(ctx)->images->first, nullptr);
       Image_finalise(ctx);
     });
-    EXPECT_EQ(ctx->images, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->images, nullptr);
     EngineThreads::TearDown();
   }
   // An image made with flags over bytes (copied into the test's store).

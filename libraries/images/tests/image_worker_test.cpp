@@ -11,6 +11,7 @@
 #include <string>
 
 #include "libraries/files/cache/cache_fss.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
@@ -48,7 +49,7 @@ protected:
     run([this] {
       ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
       ASSERT_EQ(Image_initialise(ctx, nullptr, 0, Pixel_Format_b5g6r5), 0);
-      ctx->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
+      Images_slot(ctx)->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
       ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &started, 0, 100), 0);
       ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &gate, 0, 100), 0);
     });
@@ -111,7 +112,7 @@ TEST_F(Workers, QueuedImagesAreDecodedInTheBackground) {
   Image_Handle *a = nullptr, *b = nullptr;
   run([&] {
     add(&c);
-    EXPECT_EQ(ctx->images->workerCount, 2);
+    EXPECT_EQ(Images_slot(ctx)->images->workerCount, 2);
     a = fromBytes(Synthetic_picture(90, 40, 30, 7));
     b = fromBytes(Synthetic_picture(90, 20, 10, 9));
     EXPECT_EQ(state(a), Image_State_Local);
@@ -165,9 +166,9 @@ TEST_F(Workers, SuspendedWorkersStillDecodeLocalSourcesAndDeferRemoteOnes) {
   run([&] {
     EXPECT_EQ(state(local), Image_State_Idle);
     EXPECT_EQ(state(remote), Image_State_Remote);
-    EXPECT_GE(ctx->images->deferredWakeups, 1);
+    EXPECT_GE(Images_slot(ctx)->images->deferredWakeups, 1);
     Image_resumeWorkers(ctx);
-    EXPECT_EQ(ctx->images->deferredWakeups, 0);
+    EXPECT_EQ(Images_slot(ctx)->images->deferredWakeups, 0);
   });
   run([&] {
     EXPECT_EQ(state(remote), Image_State_Idle);
@@ -234,8 +235,8 @@ TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
     EXPECT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
     EXPECT_EQ(info.width, 16);
     // The instance left is the copy only.
-    EXPECT_EQ(ctx->images->first, h->imdec);
-    EXPECT_EQ(ctx->images->last, h->imdec);
+    EXPECT_EQ(Images_slot(ctx)->images->first, h->imdec);
+    EXPECT_EQ(Images_slot(ctx)->images->last, h->imdec);
     Image_destroy(h);
   });
 }
@@ -311,11 +312,11 @@ TEST_F(Workers, DestroyingDuringADecodeWaitsForTheWorker) {
     ASSERT_EQ(Image_createFromImage(h, &second), 0);
     Image_halt(h); // another handle holds the instance: it stays
     EXPECT_EQ(h->imdec, nullptr);
-    EXPECT_NE(ctx->images->first, nullptr);
+    EXPECT_NE(Images_slot(ctx)->images->first, nullptr);
     Image_destroy(h);
     Image_destroy(second); // the last: the worker is interrupted and waited for
     EXPECT_EQ(c.interrupted, 1);
-    EXPECT_EQ(ctx->images->first, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->images->first, nullptr);
   });
 }
 
@@ -423,7 +424,7 @@ TEST_F(Workers, AnimationFramesFollowTheClockOnTheDetachedWorker) {
   uint32_t flags = 0;
   run([&] {
     EXPECT_EQ(state(h), Image_State_Detached);
-    EXPECT_EQ(ctx->images->detachedWorker >= 0, true);
+    EXPECT_EQ(Images_slot(ctx)->images->detachedWorker >= 0, true);
     EXPECT_EQ(firstByte(h, &flags), 20);
     EXPECT_TRUE(flags & Image_Info_Animated);
     // Both ring frames are shown (0 and 100): the decoder was told to wait.
@@ -508,8 +509,8 @@ TEST_F(Workers, StoppingTheClockRewindsThroughTheDecodersAnimationControl) {
     EXPECT_EQ(Image_pauseAnimation(h), 0);
     EXPECT_EQ(PluginControl_getState(h->imdec->control), PluginControl_Paused);
     Image_halt(h); // the last handle: the animation and its clock go
-    EXPECT_EQ(ctx->images->first, nullptr);
-    EXPECT_EQ(ctx->images->firstDetached, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->images->first, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->images->firstDetached, nullptr);
     Image_destroy(h);
   });
 }
@@ -578,7 +579,7 @@ class AnimatedGif : public Workers, public testing::WithParamInterface<bool> {
 protected:
   void SetUp() override {
     Workers::SetUp();
-    run([this] { ctx->images->lowMemoryAnimations = GetParam(); });
+    run([this] { Images_slot(ctx)->images->lowMemoryAnimations = GetParam(); });
   }
   bool lowMemory() const { return GetParam(); }
   // Registers the GIF decoder and opens gif as an animation on the
@@ -624,7 +625,7 @@ TEST_P(AnimatedGif, FramesComposeAndLoopOnTheClock) {
     EXPECT_EQ(pixel(h, 1, 1), std::make_pair((int)Green, 255));
     if (lowMemory()) {
       EXPECT_EQ(framesWithBitmaps(h), 0);
-      EXPECT_EQ(ctx->images->firstDetached, nullptr); // never on the detached worker
+      EXPECT_EQ(Images_slot(ctx)->images->firstDetached, nullptr); // never on the detached worker
     }
   });
   at(1300);
@@ -800,7 +801,7 @@ TEST_F(Workers, LowMemoryFramesRenderCleanlyAndStopLeavesTheCurrentOne) {
   static Image_Handle *h;
   h = nullptr;
   run([&] {
-    ctx->images->lowMemoryAnimations = 1;
+    Images_slot(ctx)->images->lowMemoryAnimations = 1;
     EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
     h = fromBytes(gif, 0x8 | 0x4);
   });
@@ -840,7 +841,7 @@ TEST_F(Workers, ALowMemoryAnimationPlayedOnceEndsAtTheStartOfItsSecondPass) {
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}}}, 0);
   Image_Handle *h = nullptr;
   run([&] {
-    ctx->images->lowMemoryAnimations = 1;
+    Images_slot(ctx)->images->lowMemoryAnimations = 1;
     EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
     h = fromBytes(gif, 0x8 | 0x4 | Image_Flag_PlayOnce);
   });
@@ -875,7 +876,7 @@ TEST_F(Workers, LowMemoryAnimationsOfDamagedFilesEndCleanly) {
                                   "alpha_gif_a.gif", "x-trans.gif", "multiple_comments.gif"})
     if (access((dir + name).c_str(), R_OK) == 0) files.push_back(readFile(dir + name));
   run([&] {
-    ctx->images->lowMemoryAnimations = 1;
+    Images_slot(ctx)->images->lowMemoryAnimations = 1;
     EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
   });
   uint32_t time = core->clockBase;

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "libraries/images/images_slot.h"
 #include "libraries/images/jpeg/jpeg_convert.h"
 #include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/images/jpeg/jpeg_metadata.h"
@@ -462,11 +463,11 @@ TEST_F(JpegDecoder, ARegionEqualsTheSamePartOfAWholeDecode) {
       {"top, of a file cut below it", &cut, 0, {400, 320, 0, 40, 0, 260, 48}},
   };
   run([&] {
-    const int32_t budgetDefault = ctx->images->cachedFullDecodeThreshold;
+    const int32_t budgetDefault = Images_slot(ctx)->images->cachedFullDecodeThreshold;
     for (const Case &c : cases) {
       // The reference: the whole picture at the level, scaled as a claim
       // scales its source.
-      ctx->images->cachedFullDecodeThreshold = budgetDefault;
+      Images_slot(ctx)->images->cachedFullDecodeThreshold = budgetDefault;
       Decoded full = decode(whole, nullptr, c.level);
       ASSERT_TRUE(full.ok()) << c.name;
       Wasp_Bitmap *source = nullptr, *want = nullptr;
@@ -483,7 +484,7 @@ TEST_F(JpegDecoder, ARegionEqualsTheSamePartOfAWholeDecode) {
                 0);
       // The budget is just too small for that level's picture without an
       // alpha plane.
-      ctx->images->cachedFullDecodeThreshold =
+      Images_slot(ctx)->images->cachedFullDecodeThreshold =
           full.height * (int32_t)Wasp_Bitmap_naturalStride(full.width, Pixel_Format_b5g6r5) - 1;
       Decoded part = decode(*c.bytes, &t);
       ASSERT_TRUE(part.ok()) << c.name << " claim " << part.claimError << " fatal " << part.fatal;
@@ -497,7 +498,7 @@ TEST_F(JpegDecoder, ARegionEqualsTheSamePartOfAWholeDecode) {
       Wasp_Bitmap_destroy(source);
       Wasp_Bitmap_destroy(want);
     }
-    ctx->images->cachedFullDecodeThreshold = budgetDefault;
+    Images_slot(ctx)->images->cachedFullDecodeThreshold = budgetDefault;
   });
 }
 

@@ -6,6 +6,7 @@
 #include <setjmp.h>
 #include <string.h>
 
+#include "libraries/images/images_slot.h"
 #include "libraries/images/png/png_decoder.h"
 #include "libraries/images/tests/codec_fixture.h"
 #include "libraries/platform/event/event_internal.h"
@@ -375,7 +376,7 @@ TEST_F(PngDecoder, FixedSubsamplingReducesAsRowsArrive) {
       ASSERT_FALSE(bytes.empty()) << c.name;
       Decoded full = decode(bytes);
       ASSERT_TRUE(full.ok()) << c.name;
-      ctx->images->subsampleThreshold = c.threshold;
+      Images_slot(ctx)->images->subsampleThreshold = c.threshold;
       const size_t before = Pal_Mem_Test_allocatedBytes();
       Heap_resetPeakAlloc();
       Decoded reduced = decode(bytes, nullptr, -1, 4 | Image_Flag_FixedSubsample);
@@ -453,7 +454,7 @@ protected:
     run([this] {
       ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
       ASSERT_EQ(Image_initialise(ctx, nullptr, 0, Pixel_Format_b5g6r5), 0);
-      ctx->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
+      Images_slot(ctx)->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
       ASSERT_EQ(Image_registerDecoder(ctx, Image_Png_getDecoder()), 0);
     });
   }
@@ -479,7 +480,7 @@ protected:
     heard.height = (int32_t)height;
     Image_Handle *h = nullptr;
     run([&] {
-      EXPECT_GE(ctx->images->workerCount, 1);
+      EXPECT_GE(Images_slot(ctx)->images->workerCount, 1);
       EStream *s = EStream_fromMemory(bytes.data(), bytes.size());
       ASSERT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, 4, &h), 0);
       Image_setCallBackFunctions(h, changed, nullptr, &heard);

@@ -20,6 +20,8 @@
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/edr/style/edr_style_context.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
@@ -2129,9 +2131,9 @@ TEST_F(Flow, TabLeadersFillTheGapBeforeTheStop) {
 
       // Drawn: ink inside the first gap only, none beyond it.
       Edr_Layout_StaticObject *o = leaders[0];
-      int wasp = ctx->edgeTuning == nullptr;
+      int wasp = Rasteriser_slot(ctx)->edgeTuning == nullptr;
       if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
-      int core = ctx->renderer == nullptr;
+      int core = Render_slot(ctx)->renderer == nullptr;
       if (core) { ASSERT_EQ(Renderer_initialiseCore(ctx), 0); }
       const int w = 600, h = 40;
       std::vector<uint16_t> pixels((size_t)w * h, 0xFFFF);
@@ -2420,7 +2422,7 @@ TEST_F(Flow, TabsMoveTextToTheStops) {
 
     // Each tab is an object spanning the gap to its stop, and drawing it
     // leaves no mark (no missing-glyph box); the letters do.
-    int wasp = ctx->edgeTuning == nullptr;
+    int wasp = Rasteriser_slot(ctx)->edgeTuning == nullptr;
     if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
     Wasp_Screen *screen = nullptr;
     const int w = 300, h = 40;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "libraries/docview/edr_visual.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/loading/edr_manager.h"
 #include "libraries/edr/tree/edr_primitive.h"
@@ -174,9 +175,9 @@ TEST_F(PageList, ReplacementRulesForStatuses) {
     ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 2, 4), Layout_Status_RestartDone, 0, 0, 0, nullptr), 0);
     EXPECT_EQ(current(), 4);
     // A plain replacement keeps the record and carries a thumbnail of the right size.
-    ctx->cde->thumbMinSize = 0;
-    ctx->cde->thumbMaxSize = 0;
-    ctx->cde->thumbResolution = 8;
+    Edr_slot(ctx)->cde->thumbMinSize = 0;
+    Edr_slot(ctx)->cde->thumbMaxSize = 0;
+    Edr_slot(ctx)->cde->thumbResolution = 8;
     Wasp_Bitmap *thumb = nullptr;
     ASSERT_EQ(Wasp_Bitmap_create(&thumb, 8, 16, Pixel_Format_r8g8b8x8, 0x10000), 0);
     record->root->thumbnail = thumb;
@@ -192,9 +193,9 @@ TEST_F(PageList, ReplacementRulesForStatuses) {
 
 TEST_F(PageList, ThumbnailsAreStoredAtThePagesSize) {
   withDoc([&](Edr *&doc, Edr_Obj) {
-    ctx->cde->thumbMinSize = 0;
-    ctx->cde->thumbMaxSize = 0;
-    ctx->cde->thumbResolution = 8;
+    Edr_slot(ctx)->cde->thumbMinSize = 0;
+    Edr_slot(ctx)->cde->thumbMaxSize = 0;
+    Edr_slot(ctx)->cde->thumbResolution = 8;
     Layout_Container *r = root(doc, 2, 3); // 16 by 24 pixels
     r->background = Layout_Colour{1, 2, 3, 255};
     ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, r, 0, 0, 0, 0, nullptr), 0);
@@ -347,8 +348,8 @@ TEST_F(PageList, ClipObjectsPushAndPopClipLevels) {
 
 TEST_F(PageList, RenderBuffersAreClaimedOnceAndFreedByTheLast) {
   run([this] {
-    ASSERT_EQ(Pal_Thread_mutexInit(ctx, &ctx->cde->renderBufferMutex), 0);
-    ctx->cde->extendedRenderBuffer = 1;
+    ASSERT_EQ(Pal_Thread_mutexInit(ctx, &Edr_slot(ctx)->cde->renderBufferMutex), 0);
+    Edr_slot(ctx)->cde->extendedRenderBuffer = 1;
     size_t before = Pal_Mem_Test_allocatedBytes();
     EXPECT_EQ(Edr_Layout_claimRenderBuffer(ctx, 0), 1);
     size_t claimed = Pal_Mem_Test_allocatedBytes();

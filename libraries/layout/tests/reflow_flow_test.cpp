@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/tree/edr_properties.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/fonts/font.h"
@@ -25,6 +26,7 @@
 #include "libraries/images/image.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 #include "libraries/rasteriser/wasp.h"
@@ -64,11 +66,11 @@ protected:
     markChanged(doc);
     doc->isRoot = 0;
     Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
-    ctx->cde->flowMode = 2;
-    ctx->cde->flowModeParameter = (int32_t)(inches * Inch);
+    Edr_slot(ctx)->cde->flowMode = 2;
+    Edr_slot(ctx)->cde->flowModeParameter = (int32_t)(inches * Inch);
     EXPECT_EQ(FlowDoc_layout(doc), 0);
-    ctx->cde->flowMode = 0;
-    ctx->cde->flowModeParameter = 0;
+    Edr_slot(ctx)->cde->flowMode = 0;
+    Edr_slot(ctx)->cde->flowModeParameter = 0;
   }
 };
 
@@ -202,7 +204,7 @@ void drawView(Kelda_Context *ctx, PartialLayout *v, const std::string &name) {
   if (dir == nullptr) return;
   Canvas cv = {nullptr, ScreenW, ScreenH, 0};
   cv.bottom = -(int32_t)((int64_t)ScreenH * 65536 / 96);
-  int wasp = ctx->edgeTuning == nullptr;
+  int wasp = Rasteriser_slot(ctx)->edgeTuning == nullptr;
   int err = wasp ? Wasp_initialise(ctx) : 0;
   if (err == 0)
     err = Wasp_Screen_createAlphaAllocate(ctx, &cv.screen, cv.w, cv.h, Pixel_Format_g8, 96, 0);
@@ -496,8 +498,8 @@ TEST_F(Reflow, DisplaySideWalksWhileTheLayoutThreadLaysOutAgain) {
         markChanged(d);
         d->isRoot = 0;
         Edr_Internal_Class_set(d, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
-        ctx->cde->flowMode = 2;
-        ctx->cde->flowModeParameter = 3 * Inch;
+        Edr_slot(ctx)->cde->flowMode = 2;
+        Edr_slot(ctx)->cde->flowModeParameter = 3 * Inch;
         inPass = 1;
         Pal_Thread_semaphoreSignal(&go);
         if (FlowDoc_layout(d) == 0) passes++;
@@ -512,8 +514,8 @@ TEST_F(Reflow, DisplaySideWalksWhileTheLayoutThreadLaysOutAgain) {
     Pal_Thread_semaphoreDestroy(&holding);
     Pal_Thread_semaphoreDestroy(&go);
     Pal_Thread_semaphoreDestroy(&passDone);
-    ctx->cde->flowMode = 0;
-    ctx->cde->flowModeParameter = 0;
+    Edr_slot(ctx)->cde->flowMode = 0;
+    Edr_slot(ctx)->cde->flowModeParameter = 0;
     EXPECT_EQ(walks, Rounds);
     EXPECT_EQ(passes, Rounds);
     EXPECT_EQ(overlapped, Rounds) << "every walk ran while a layout pass was in progress";
@@ -544,11 +546,11 @@ int reflowWorkload(void *data) {
   markChanged(f->doc);
   f->doc->isRoot = 0;
   Edr_Internal_Class_set(f->doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
-  f->ctx->cde->flowMode = 2;
-  f->ctx->cde->flowModeParameter = 3 * Inch;
+  Edr_slot(f->ctx)->cde->flowMode = 2;
+  Edr_slot(f->ctx)->cde->flowModeParameter = 3 * Inch;
   int err = FlowDoc_layout(f->doc);
-  f->ctx->cde->flowMode = 0;
-  f->ctx->cde->flowModeParameter = 0;
+  Edr_slot(f->ctx)->cde->flowMode = 0;
+  Edr_slot(f->ctx)->cde->flowModeParameter = 0;
   Edr_Layout_Page *page = nullptr;
   if (Edr_Layout_getPage(&page, f->doc, 0, 0, Edr_Layout_Lock_Read) == 0) {
     PartialLayout *v = page->root != nullptr ? page->root->reflow : nullptr;
@@ -661,10 +663,10 @@ TEST_F(ReflowImage, AWideImageTakesItsOwnAtomicPartitionReusedAfterZooming) {
     b.para(s, nullptr, "The end.");
     layOut(doc); // a view 3 inches wide
     // The view width stays with the engine while the view is shown.
-    ctx->cde->flowModeParameter = 3 * Inch;
+    Edr_slot(ctx)->cde->flowModeParameter = 3 * Inch;
     struct Reset {
       Kelda_Context *ctx;
-      ~Reset() { ctx->cde->flowModeParameter = 0; }
+      ~Reset() { Edr_slot(ctx)->cde->flowModeParameter = 0; }
     } reset{ctx};
     Held h(doc);
     ASSERT_NE(h.view, nullptr);
@@ -828,10 +830,10 @@ TEST_F(ReflowImage, BlockBackgroundsFollowTheirBlocks) {
     for (int i = 0; i < 8; i++) b.para(tiled, nullptr, ("Tiled " + std::to_string(i)).c_str());
     for (int i = 0; i < 30; i++) b.para(s, nullptr, Words);
     layOut(doc);
-    ctx->cde->flowModeParameter = 3 * Inch;
+    Edr_slot(ctx)->cde->flowModeParameter = 3 * Inch;
     struct Reset {
       Kelda_Context *ctx;
-      ~Reset() { ctx->cde->flowModeParameter = 0; }
+      ~Reset() { Edr_slot(ctx)->cde->flowModeParameter = 0; }
     } reset{ctx};
     Held h(doc);
     ASSERT_NE(h.view, nullptr);

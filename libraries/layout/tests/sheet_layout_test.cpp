@@ -19,10 +19,12 @@
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/renderer.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
@@ -243,13 +245,13 @@ struct SmallScreen {
   Renderer_Target target = {};
   Renderer_Options options = {};
   explicit SmallScreen(Kelda_Context *c) : ctx(c) {
-    startedWasp = ctx->edgeTuning == nullptr && Wasp_initialise(ctx) == 0;
-    startedCore = ctx->renderer == nullptr && Renderer_initialiseCore(ctx) == 0;
+    startedWasp = Rasteriser_slot(ctx)->edgeTuning == nullptr && Wasp_initialise(ctx) == 0;
+    startedCore = Render_slot(ctx)->renderer == nullptr && Renderer_initialiseCore(ctx) == 0;
     if (Wasp_Screen_create(ctx, &screen, 64, 64, Pixel_Format_b5g6r5, 96, pixels.data()) != 0) screen = nullptr;
     target = {screen, nullptr, 0, 0};
     Renderer_initialiseOptions(ctx, &options);
   }
-  bool ok() const { return screen != nullptr && ctx->renderer != nullptr; }
+  bool ok() const { return screen != nullptr && Render_slot(ctx)->renderer != nullptr; }
   // Draws rows first to last of the sheet (all its columns) through the
   // object's own operation.
   int drawRows(Edr_Layout_StaticObject *cells, const CompactTable *t, int32_t first, int32_t last) {
@@ -818,9 +820,9 @@ TEST_F(SheetLayout, SpilledTextHidesTheGridLinesItCrosses) {
       const int32_t in = 65536, left = table->dx + rulers->x1, top = table->dy;
       const int w = (int)(sz->totalWidth * 96 / in) + 20, h = (int)(sz->totalHeight * 96 / in) + 20;
 
-      int wasp = ctx->edgeTuning == nullptr;
+      int wasp = Rasteriser_slot(ctx)->edgeTuning == nullptr;
       if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
-      int core = ctx->renderer == nullptr;
+      int core = Render_slot(ctx)->renderer == nullptr;
       if (core) { ASSERT_EQ(Renderer_initialiseCore(ctx), 0); }
       std::vector<uint16_t> pixels((size_t)w * h, 0xFFFF);
       Wasp_Screen *screen = nullptr;

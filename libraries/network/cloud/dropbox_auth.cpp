@@ -13,6 +13,7 @@
 #include "libraries/network/cloud/rest_utility.h"
 #include "libraries/network/http_veneer.h"
 #include "libraries/network/network_fss.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/network/tcp.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -166,7 +167,7 @@ int DropboxAuthenticator_loadConfigFromFile(File *file, StringMap **map) {
 int DropboxAuthenticator_linkToKelda(DropboxAuthenticator *auth) {
   if (auth == nullptr || auth->client == nullptr) return Error_MissingArgument;
   Kelda_Context *ctx = auth->ctx;
-  OAuthSigner *signer = ctx != nullptr ? ctx->oauthSigner : nullptr;
+  OAuthSigner *signer = ctx != nullptr ? Network_slot(ctx)->oauthSigner : nullptr;
   if (signer == nullptr) {
     int err = OAuthSigner_create(ctx, &signer);
     if (err != 0) return err;
@@ -316,7 +317,7 @@ int TrustedAuthenticator_retrieveTrustedAccessToken(TrustedAuthenticator *truste
   OAuthClient_destroy(&temp);
   if (accepted != nullptr) *accepted = 1;
 
-  CloudTest *test = trusted->ctx != nullptr ? trusted->ctx->cloudTest : nullptr;
+  CloudTest *test = trusted->ctx != nullptr ? Network_slot(trusted->ctx)->cloudTest : nullptr;
   if (test != nullptr && signErr == 0) {
     StringMap *reply = nullptr;
     JSONParser *parser = nullptr;

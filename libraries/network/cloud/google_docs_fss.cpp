@@ -12,6 +12,7 @@
 #include "libraries/network/cloud/oauth_client.h"
 #include "libraries/network/multipart.h"
 #include "libraries/network/network_fss.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -173,7 +174,7 @@ int readReply(File *file, int *status, char **body) {
   return 0;
 }
 
-GoogleDocsFss_PathMap *pathMap(Kelda_Context *ctx) { return ctx != nullptr ? ctx->docsPathMap : nullptr; }
+GoogleDocsFss_PathMap *pathMap(Kelda_Context *ctx) { return ctx != nullptr ? Network_slot(ctx)->docsPathMap : nullptr; }
 
 } // namespace
 
@@ -586,7 +587,7 @@ int GoogleDocsFss_copy(Kelda_Context *ctx, const Url *from, const Url *to) {
 
 int GoogleDocsFss_Translate_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
-  if (ctx->docsPathMap != nullptr) return 0;
+  if (Network_slot(ctx)->docsPathMap != nullptr) return 0;
   GoogleDocsFss_PathMap *m = (GoogleDocsFss_PathMap *)Pal_Mem_calloc(1, sizeof *m);
   if (m == nullptr) return Error_OutOfMemory;
   m->folders = StringMap_create();
@@ -594,18 +595,18 @@ int GoogleDocsFss_Translate_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(m);
     return Error_OutOfMemory;
   }
-  ctx->docsPathMap = m;
+  Network_slot(ctx)->docsPathMap = m;
   return 0;
 }
 
 void GoogleDocsFss_Translate_destroy(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->docsPathMap == nullptr) return;
-  GoogleDocsFss_PathMap *m = ctx->docsPathMap;
+  if (ctx == nullptr || Network_slot(ctx)->docsPathMap == nullptr) return;
+  GoogleDocsFss_PathMap *m = Network_slot(ctx)->docsPathMap;
   StringMap_destroy(&m->folders);
   Pal_Mem_free(m->lastTarget);
   Pal_Mem_free(m->lastServiceUrl);
   Pal_Mem_free(m);
-  ctx->docsPathMap = nullptr;
+  Network_slot(ctx)->docsPathMap = nullptr;
 }
 
 GoogleDocsFss_PathMap *GoogleDocsFss_Translate_getPathMap(Kelda_Context *ctx) { return pathMap(ctx); }
@@ -629,7 +630,7 @@ void GoogleDocsFss_Translate_updateLastSaveAsUrl(Kelda_Context *ctx, const Url *
     Error_setIgnoreErrOom();
     return;
   }
-  GoogleDocsFss_PathMap *m = ctx->docsPathMap;
+  GoogleDocsFss_PathMap *m = Network_slot(ctx)->docsPathMap;
   Pal_Mem_free(m->lastTarget);
   Pal_Mem_free(m->lastServiceUrl);
   m->lastTarget = nullptr;
@@ -735,7 +736,7 @@ int GoogleAuthenticator_create(Kelda_Context *ctx, const char *hostList, const c
 
 int GoogleAuthenticator_linkToKelda(GoogleAuthenticator *auth) {
   if (auth == nullptr) return Error_MissingArgument;
-  OAuthSigner *signer = auth->ctx != nullptr ? auth->ctx->oauthSigner : nullptr;
+  OAuthSigner *signer = auth->ctx != nullptr ? Network_slot(auth->ctx)->oauthSigner : nullptr;
   if (signer == nullptr) {
     int err = OAuthSigner_create(auth->ctx, &signer);
     if (err != 0) return err;

@@ -5,6 +5,7 @@
 
 #include "libraries/files/url.h"
 #include "libraries/network/cloud/oauth_params.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -423,7 +424,7 @@ int OAuthSigner_create(Kelda_Context *ctx, OAuthSigner **signer) {
     return Error_OutOfMemory;
   }
   Hashtable_changeFreeFuncs(s->hosts, nullptr, releaseClient);
-  if (ctx != nullptr && ctx->oauthSigner == nullptr) ctx->oauthSigner = s;
+  if (ctx != nullptr && Network_slot(ctx)->oauthSigner == nullptr) Network_slot(ctx)->oauthSigner = s;
   *signer = s;
   return 0;
 }
@@ -432,14 +433,14 @@ void OAuthSigner_destroy(OAuthSigner **signer) {
   if (signer == nullptr || *signer == nullptr) return;
   OAuthSigner *s = *signer;
   *signer = nullptr;
-  if (s->ctx != nullptr && s->ctx->oauthSigner == s) s->ctx->oauthSigner = nullptr;
+  if (s->ctx != nullptr && Network_slot(s->ctx)->oauthSigner == s) Network_slot(s->ctx)->oauthSigner = nullptr;
   Hashtable_destroy(s->hosts, 1, 1);
   Pal_Mem_free(s);
 }
 
 void OAuthSigner_finalise(Kelda_Context *ctx) {
   if (ctx == nullptr) return;
-  OAuthSigner *s = ctx->oauthSigner;
+  OAuthSigner *s = Network_slot(ctx)->oauthSigner;
   OAuthSigner_destroy(&s);
 }
 

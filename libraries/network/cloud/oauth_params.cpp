@@ -8,6 +8,7 @@
 #include "libraries/files/url.h"
 #include "libraries/files/url_qstring.h"
 #include "libraries/network/cloud/cloud_test.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -280,14 +281,14 @@ char *copyText(const char *text) {
 } // namespace
 
 char *OAuth_getTimestamp(Kelda_Context *ctx) {
-  if (ctx != nullptr && ctx->cloudTest != nullptr) return copyText(OAUTH_TEST_TIMESTAMP);
+  if (ctx != nullptr && Network_slot(ctx)->cloudTest != nullptr) return copyText(OAUTH_TEST_TIMESTAMP);
   char text[16];
   str_format(text, sizeof text, "%u", (unsigned)Pal_time(nullptr));
   return copyText(text);
 }
 
 char *OAuth_getNonce(Kelda_Context *ctx) {
-  if (ctx != nullptr && ctx->cloudTest != nullptr) return copyText(OAUTH_TEST_NONCE);
+  if (ctx != nullptr && Network_slot(ctx)->cloudTest != nullptr) return copyText(OAUTH_TEST_NONCE);
   uint64_t value = (uint64_t)Pal_time(nullptr) * 1000000u + Pal_us_clock() % 1000000u;
   // Decimal digits written here: the engine's formatter has no "ll" size.
   char text[24];

@@ -7,6 +7,7 @@
 #include "libraries/files/url.h"
 #include "libraries/network/cloud/cloud_test.h"
 #include "libraries/network/cloud/json_parser.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -281,9 +282,9 @@ int RESTUtility_request(const char *method, const char *scheme, const char *host
     Pal_Mem_free(body);
   }
   if (err == 0 && !get) Url_setMethod(url, 1);
-  if (err == 0 && ctx != nullptr && ctx->cloudTest != nullptr) {
+  if (err == 0 && ctx != nullptr && Network_slot(ctx)->cloudTest != nullptr) {
     char *full = Url_toUtf8String(url, Url_All);
-    CloudTest_check(ctx->cloudTest, CloudTest_RequestUrl, full);
+    CloudTest_check(Network_slot(ctx)->cloudTest, CloudTest_RequestUrl, full);
     Pal_Mem_free(full);
   }
   if (err == 0) err = RESTUtility_executeRequest(ctx, url, map);

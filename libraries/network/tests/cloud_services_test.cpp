@@ -21,6 +21,8 @@
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_path.h"
+#include "libraries/files/files_slot.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/network/cloud/cloud_test.h"
@@ -325,8 +327,8 @@ class CloudServices : public SoftThreads {
     SoftThreads::SetUp();
     ASSERT_EQ(Tcp_initialise(ctx), 0);
     savedProperties = ctx->properties;
-    savedFs = ctx->fileSystem;
-    ctx->fileSystem = nullptr;
+    savedFs = Files_slot(ctx)->fileSystem;
+    Files_slot(ctx)->fileSystem = nullptr;
     ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"cloudtest");
     ASSERT_NE(ctx->properties, nullptr);
     // Every service host is the stand-in.
@@ -343,7 +345,7 @@ class CloudServices : public SoftThreads {
     base = "https://" + hostPort;
     go([this] {
       ASSERT_EQ(Fs_initialise(ctx, registerAll), 0);
-      ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+      ASSERT_EQ(NetMan_configure(Network_slot(ctx)->netMan), 0);
     });
     {
       std::lock_guard<std::mutex> hold(debugLock);
@@ -357,11 +359,11 @@ class CloudServices : public SoftThreads {
     Pal_Debug_setCapture(nullptr, nullptr);
     OAuthSigner_finalise(ctx);
     GoogleDocsFss_Translate_destroy(ctx);
-    CloudTest_destroy(&ctx->cloudTest);
+    CloudTest_destroy(&Network_slot(ctx)->cloudTest);
     go([this] { Fs_finalise(ctx, registerAll); });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Pal_Thread_threadsExist(s) && std::chrono::steady_clock::now() < deadline) enter();
-    ctx->fileSystem = savedFs;
+    Files_slot(ctx)->fileSystem = savedFs;
     Pal_Properties_finalise(ctx, ctx->properties);
     ctx->properties = savedProperties;
     Tcp_finalise(ctx);
@@ -461,21 +463,21 @@ TEST_F(CloudServices, RestRequestsReadRepliesAndSendFormBodies) {
   StringMap_put(config, "authorization_url", (base + "/authorise").c_str());
   StringMap_put(config, "access_token_key", "acctok");
   StringMap_put(config, "access_token_secret", "accsecret");
-  ctx->cloudTest = (CloudTest *)Pal_Mem_calloc(1, sizeof(CloudTest));
+  Network_slot(ctx)->cloudTest = (CloudTest *)Pal_Mem_calloc(1, sizeof(CloudTest));
   go([&] {
     ASSERT_EQ(DropboxAuthenticator_createFromMap(config, ctx, &auth), 0);
     const char *expected = "https://127.0.0.1:%d/0/account/info?status_in_response=false";
     char text[200];
     snprintf(text, sizeof text, expected, standIn->port);
-    ctx->cloudTest->entries[CloudTest_RequestUrl].text = (char *)Pal_Mem_malloc(strlen(text) + 1);
-    strcpy(ctx->cloudTest->entries[CloudTest_RequestUrl].text, text);
+    Network_slot(ctx)->cloudTest->entries[CloudTest_RequestUrl].text = (char *)Pal_Mem_malloc(strlen(text) + 1);
+    strcpy(Network_slot(ctx)->cloudTest->entries[CloudTest_RequestUrl].text, text);
     const char *parameters[] = {"status_in_response", "false", nullptr};
     StringMap *map = nullptr;
     EXPECT_EQ(RESTUtility_request("GET", "https", "127.0.0.1", standIn->port, "/account/info", 0, parameters, auth,
                                   &map),
               0);
     EXPECT_EQ(get(StringMap_getMap(map, "body"), "display_name"), "Ann Test");
-    EXPECT_EQ(ctx->cloudTest->entries[CloudTest_RequestUrl].passed, 1);
+    EXPECT_EQ(Network_slot(ctx)->cloudTest->entries[CloudTest_RequestUrl].passed, 1);
     StringMap_destroy(&map);
     // POST parameters go as a form body, each value encoded.
     const char *post[] = {"root", "dropbox", "path", "/a&b=c d", "callback", nullptr, nullptr};
@@ -489,7 +491,7 @@ TEST_F(CloudServices, RestRequestsReadRepliesAndSendFormBodies) {
     EXPECT_EQ(get(map, "ERROR_CODE"), "404");
     EXPECT_EQ(get(map, "ERROR"), "Not Found");
     EXPECT_EQ(get(map, "RESULT"), "unknown route");
-    EXPECT_EQ(ctx->cloudTest->entries[CloudTest_RequestUrl].passed, 0);
+    EXPECT_EQ(Network_slot(ctx)->cloudTest->entries[CloudTest_RequestUrl].passed, 0);
     StringMap_destroy(&map);
     DropboxAuthenticator_destroy(&auth);
   });
@@ -612,8 +614,8 @@ TEST_F(CloudServices, TrustedTokenCallSynchronously) {
   for (const char *secret : {"p&ss", "p%26ss", "password", "tokT1x", "secS1x", "csecret", "oauth_signature"})
     EXPECT_EQ(out.find(secret), std::string::npos) << secret;
   // The client was registered with the signer for the configured hosts.
-  ASSERT_NE(ctx->oauthSigner, nullptr);
-  EXPECT_NE(Hashtable_search(ctx->oauthSigner->hosts, hostPort.c_str()), nullptr);
+  ASSERT_NE(Network_slot(ctx)->oauthSigner, nullptr);
+  EXPECT_NE(Hashtable_search(Network_slot(ctx)->oauthSigner->hosts, hostPort.c_str()), nullptr);
 }
 
 struct AsyncResult {

@@ -16,6 +16,8 @@
 
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/files/file.h"
+#include "libraries/files/files_slot.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
@@ -41,21 +43,21 @@ class HttpFssTest : public SoftThreads {
     SoftThreads::SetUp();
     ASSERT_EQ(Tcp_initialise(ctx), 0);
     savedProperties = ctx->properties;
-    savedFs = ctx->fileSystem;
-    ctx->fileSystem = nullptr;
+    savedFs = Files_slot(ctx)->fileSystem;
+    Files_slot(ctx)->fileSystem = nullptr;
     ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"httpfsstest");
     ASSERT_NE(ctx->properties, nullptr);
     go([this] {
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
-      ASSERT_NE(ctx->netMan, nullptr);
-      ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+      ASSERT_NE(Network_slot(ctx)->netMan, nullptr);
+      ASSERT_EQ(NetMan_configure(Network_slot(ctx)->netMan), 0);
     });
   }
   void TearDown() override {
     go([this] { Fs_finalise(ctx, Fs_Systems_registerLegacy); });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Pal_Thread_threadsExist(s) && std::chrono::steady_clock::now() < deadline) enter();
-    ctx->fileSystem = savedFs;
+    Files_slot(ctx)->fileSystem = savedFs;
     Pal_Properties_finalise(ctx, ctx->properties);
     ctx->properties = savedProperties;
     Tcp_finalise(ctx);
@@ -136,7 +138,7 @@ TEST_F(HttpFssTest, TheFetchThreadsStartWithTheFirstFetch) {
   };
   go([&] {
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_maxSockets", 2, 0);
-    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+    ASSERT_EQ(NetMan_configure(Network_slot(ctx)->netMan), 0);
   });
   EXPECT_EQ(fetchThreads(), 0);
   ScriptServer server([](const std::string &, int, int) { return reply(ok("here")); });
@@ -768,7 +770,7 @@ TEST_F(HttpFssTest, QueuedFetchesGoByPriorityWithinTheConnectionLimit) {
     go([&] {
       Pal_Properties_setInt(ctx, ctx->properties, "Quarel_maxSocketsPerServer", (uint32_t)c.perServer, 0);
       Pal_Properties_setInt(ctx, ctx->properties, "Quarel_enablePipelining", 0, 0);
-      ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+      ASSERT_EQ(NetMan_configure(Network_slot(ctx)->netMan), 0);
     });
     GatedServer gated;
     ScriptServer &server = gated.server;
@@ -819,7 +821,7 @@ TEST_F(HttpFssTest, QueuedFetchesGoByPriorityWithinTheConnectionLimit) {
   go([&] {
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_maxSocketsPerServer", 2, 0);
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_enablePipelining", 1, 0);
-    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+    ASSERT_EQ(NetMan_configure(Network_slot(ctx)->netMan), 0);
   });
 }
 

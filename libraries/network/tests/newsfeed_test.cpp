@@ -17,7 +17,9 @@
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/network/netman.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/network/tcp.h"
 #include "libraries/network/tests/http_server.h"
 #include "libraries/platform/kelda_context.h"
@@ -190,19 +192,19 @@ class NewsfeedDownload : public SoftThreads {
     SoftThreads::SetUp();
     ASSERT_EQ(Tcp_initialise(ctx), 0);
     savedProperties = ctx->properties;
-    savedFs = ctx->fileSystem;
-    ctx->fileSystem = nullptr;
+    savedFs = Files_slot(ctx)->fileSystem;
+    Files_slot(ctx)->fileSystem = nullptr;
     ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"newsfeedtest");
     go([this] {
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
-      ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+      ASSERT_EQ(NetMan_configure(Network_slot(ctx)->netMan), 0);
     });
   }
   void TearDown() override {
     go([this] { Fs_finalise(ctx, Fs_Systems_registerLegacy); });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Pal_Thread_threadsExist(s) && std::chrono::steady_clock::now() < deadline) enter();
-    ctx->fileSystem = savedFs;
+    Files_slot(ctx)->fileSystem = savedFs;
     Pal_Properties_finalise(ctx, ctx->properties);
     ctx->properties = savedProperties;
     Tcp_finalise(ctx);

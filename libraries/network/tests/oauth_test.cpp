@@ -16,6 +16,7 @@
 #include "libraries/files/url.h"
 #include "libraries/network/cloud/cloud_test.h"
 #include "libraries/network/cloud/oauth_params.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
@@ -60,10 +61,10 @@ class OAuth : public ::testing::Test {
  protected:
   void SetUp() override {
     ctx = KeldaTest_context();
-    ctx->cloudTest = (CloudTest *)Pal_Mem_calloc(1, sizeof(CloudTest)); // fixed nonce and timestamp
+    Network_slot(ctx)->cloudTest = (CloudTest *)Pal_Mem_calloc(1, sizeof(CloudTest)); // fixed nonce and timestamp
   }
   void TearDown() override {
-    CloudTest_destroy(&ctx->cloudTest);
+    CloudTest_destroy(&Network_slot(ctx)->cloudTest);
     OAuthSigner_finalise(ctx);
   }
   Kelda_Context *ctx = nullptr;
@@ -188,7 +189,7 @@ void capture(const char *text, void *) { debugText += text; }
 TEST_F(OAuth, TheSignerChoosesRequestsByHost) {
   OAuthSigner *signer = nullptr;
   ASSERT_EQ(OAuthSigner_create(ctx, &signer), 0);
-  EXPECT_EQ(ctx->oauthSigner, signer);
+  EXPECT_EQ(Network_slot(ctx)->oauthSigner, signer);
   OAuthClient *client = nullptr;
   ASSERT_EQ(OAuthClient_create(ctx, OAuthClient_Sign, "ckey", "csecret", &client), 0);
   ASSERT_EQ(OAuthSigner_setClient(signer, "api.example.com", client), 0);
@@ -219,9 +220,9 @@ TEST_F(OAuth, TheSignerChoosesRequestsByHost) {
   OAuthClient_destroy(&client); // the table keeps its own references
   ASSERT_EQ(OAuthSigner_setClient(signer, "api.example.com", nullptr), 0);
   ASSERT_EQ(OAuthSigner_setClient(signer, "files.example.com:8443", nullptr), 0);
-  EXPECT_EQ(ctx->oauthSigner, signer);
+  EXPECT_EQ(Network_slot(ctx)->oauthSigner, signer);
   ASSERT_EQ(OAuthSigner_setClient(signer, "*.cdn.example.com", nullptr), 0); // the last one
-  EXPECT_EQ(ctx->oauthSigner, nullptr);
+  EXPECT_EQ(Network_slot(ctx)->oauthSigner, nullptr);
 }
 
 TEST_F(OAuth, FixedHeaderClientsAddTheirHeaderOnce) {

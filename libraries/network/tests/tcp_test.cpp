@@ -16,7 +16,9 @@
 
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
+#include "libraries/core/core_slot.h"
 #include "libraries/core/quarel_api.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/network/tcp.h"
 #include "libraries/network/tests/host_jobs.h"
 
@@ -52,15 +54,15 @@ class TcpTest : public HostJobs {
     HostJobs::SetUp();
     ASSERT_EQ(host->quarelContext, core);
     ASSERT_EQ(Tcp_initialise(ctx), 0);
-    ASSERT_NE(ctx->networkHooks, nullptr); // the host's notifications reach the TCP layer through it
+    ASSERT_NE(Core_slot(ctx)->networkHooks, nullptr); // the host's notifications reach the TCP layer through it
     server = listenLoopback(&port);
     ASSERT_GE(server, 0);
   }
   void TearDown() override {
     close(server);
     Tcp_finalise(ctx);
-    EXPECT_EQ(ctx->tcp, nullptr);
-    EXPECT_EQ(ctx->networkHooks, nullptr);
+    EXPECT_EQ(Network_slot(ctx)->tcp, nullptr);
+    EXPECT_EQ(Core_slot(ctx)->networkHooks, nullptr);
     EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
     Tablet_Tcp_setTimeouts(30000, 60, 1000);
     HostJobs::TearDown();

@@ -15,6 +15,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_derived.h"
@@ -242,7 +243,7 @@ protected:
   void SetUp() override {
     EdrTest::SetUp();
     run([&] {
-      ownFonts = ctx->fonts == nullptr;
+      ownFonts = Fonts_slot(ctx)->fonts == nullptr;
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
       ASSERT_EQ(Font_initialise_pre(ctx), 0);
     });
@@ -352,7 +353,7 @@ protected:
     if (access((KeldaTest_fontFolder("liberation2") + "LiberationSans-Regular.ttf").c_str(), R_OK) != 0)
       GTEST_SKIP() << "no Liberation fonts";
     run([&] {
-      ownFonts = ctx->fonts == nullptr;
+      ownFonts = Fonts_slot(ctx)->fonts == nullptr;
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
       uint16_t *wide = ustrdupchar(KeldaTest_fontFolderUrl("liberation2").c_str());
       url = Url_createPrivate(wide);

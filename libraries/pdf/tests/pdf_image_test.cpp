@@ -11,6 +11,7 @@
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_service.h"
 #include "libraries/images/fax/fax_decoder.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/images/pdfi/pdfi_decoder.h"
 #include "libraries/images/tests/codec_fixture.h"
 #include "libraries/pdf/pdf_image.h"
@@ -63,7 +64,7 @@ TEST_F(PdfImageDecoding, ARedStencilMaskDecodesRed) {
     Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
     Image_Claim *claim = nullptr;
     int status = 0;
-    ASSERT_EQ(Image_claim(h, ctx->images->colourFormat, 1, nullptr, nullptr, 0, nullptr, &bitmap, &alpha, &status,
+    ASSERT_EQ(Image_claim(h, Images_slot(ctx)->images->colourFormat, 1, nullptr, nullptr, 0, nullptr, &bitmap, &alpha, &status,
                           &claim),
               0);
     ASSERT_NE(bitmap, nullptr) << status;
@@ -222,7 +223,7 @@ TEST_F(PdfImageDecoding, InlineImagesDecodeThroughTheirFilters) {
       Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
       Image_Claim *claim = nullptr;
       int status = 0;
-      ASSERT_EQ(Image_claim(h, ctx->images->colourFormat, 1, nullptr, nullptr, 0, nullptr, &bitmap, &alpha, &status,
+      ASSERT_EQ(Image_claim(h, Images_slot(ctx)->images->colourFormat, 1, nullptr, nullptr, 0, nullptr, &bitmap, &alpha, &status,
                             &claim),
                 0);
       ASSERT_NE(bitmap, nullptr) << status;

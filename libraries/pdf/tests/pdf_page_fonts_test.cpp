@@ -12,6 +12,7 @@
 #include "libraries/files/file_service.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_derived.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/pdf/pdf_page_fonts.h"
 #include "libraries/pdf/tests/pdf_fixture.h"
 #include "libraries/edr/tree/edr_dict.h"
@@ -36,7 +37,7 @@ TEST_F(PdfPageFonts, FontsStayDeclaredWhileAPageUsesThem) {
   bool ownFonts = false;
   run([&] {
     // The embedded-font set (without a font folder) over the file services.
-    ownFonts = ctx->fonts == nullptr;
+    ownFonts = Fonts_slot(ctx)->fonts == nullptr;
     ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
     ASSERT_EQ(Font_initialise_pre(ctx), 0);
   });

@@ -23,6 +23,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
@@ -55,7 +56,7 @@ protected:
   void SetUp() override {
     EdrTest::SetUp();
     run([&] {
-      ownFonts = ctx->fonts == nullptr;
+      ownFonts = Fonts_slot(ctx)->fonts == nullptr;
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
       // The installed fonts stand in for fonts the files do not embed.

@@ -10,6 +10,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/images/image_cache.h"
 #include "libraries/images/complex_fill.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -70,7 +71,7 @@ struct Fill {
     ComplexFill_CacheHandle_invalidate(d.handle);
     Wasp_Screen_destroy(screen);
     ComplexFill_finalise(ctx);
-    EXPECT_EQ(ctx->imageCache, nullptr);
+    EXPECT_EQ(Images_slot(ctx)->imageCache, nullptr);
   }
   int create(BoundingBox area, Wasp_Bitmap **out, int alpha = 0) {
     int format = 0;
@@ -290,7 +291,7 @@ TEST(ComplexFill, EvictedHandlesInvalidateAndFinaliseWithoutStart) {
 
   Kelda_Context other = {};
   ComplexFill_finalise(&other); // never started: nothing
-  EXPECT_EQ(other.imageCache, nullptr);
+  EXPECT_EQ(Images_slot(&other)->imageCache, nullptr);
 }
 
 TEST(ComplexFill, AllocationFailuresInCreateEndCleanly) {

@@ -7,6 +7,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "ui/animation/tests/conductor_fixture.h"
+#include "ui/component/component_slot.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ std::vector<int> log; // +n: execute of item n, -n: its clean-up
 bool executedUnderLock, cleanedOutsideLock;
 
 bool holdsCompLock() {
-  return engine->compLock != nullptr &&
-         engine->compLock->mutex->ownerThread == Pal_Thread_self(engine);
+  return Component_slot(engine)->compLock != nullptr &&
+         Component_slot(engine)->compLock->mutex->ownerThread == Pal_Thread_self(engine);
 }
 
 void execute(void *key, void *data) {

@@ -22,6 +22,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/stroke.h"
 #include "libraries/rasteriser/tests/raster_png.h"
@@ -264,16 +265,16 @@ struct IdentityTuning {
   uint8_t saved[256];
   IdentityTuning() {
     Kelda_Context *ctx = KeldaTest_context();
-    started = ctx->edgeTuning == nullptr;
+    started = Rasteriser_slot(ctx)->edgeTuning == nullptr;
     if (started) {
       EXPECT_EQ(Wasp_initialise(ctx), 0);
     }
-    memcpy(saved, ctx->edgeTuning, 256);
+    memcpy(saved, Rasteriser_slot(ctx)->edgeTuning, 256);
     Wasp_modifyEdgeTuningLut(ctx, 1.0, 0, 0);
   }
   ~IdentityTuning() {
     Kelda_Context *ctx = KeldaTest_context();
-    memcpy(ctx->edgeTuning, saved, 256);
+    memcpy(Rasteriser_slot(ctx)->edgeTuning, saved, 256);
     if (started) Wasp_finalise(ctx);
   }
 };
@@ -361,13 +362,13 @@ TEST(CairoGolden, BuiltInTuningChecksums) {
   // built-in table); a change here changes what every glyph and edge looks
   // like.
   Kelda_Context *ctx = KeldaTest_context();
-  int started = ctx->edgeTuning == nullptr;
+  int started = Rasteriser_slot(ctx)->edgeTuning == nullptr;
   if (started) {
     ASSERT_EQ(Wasp_initialise(ctx), 0);
   }
   uint8_t saved[256];
-  memcpy(saved, ctx->edgeTuning, 256);
-  memcpy(ctx->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
+  memcpy(saved, Rasteriser_slot(ctx)->edgeTuning, 256);
+  memcpy(Rasteriser_slot(ctx)->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
   const uint32_t expected[] = {2258912258u, 2706680074u, 1269312591u, 2635713501u, 913532774u,
                                3313065668u, 1856854776u, 3971803214u, 3788627662u};
   std::vector<Figure> all = figures();
@@ -386,6 +387,6 @@ TEST(CairoGolden, BuiltInTuningChecksums) {
   b.stride = b.width;
   b.format = Pixel_Format_g8;
   rasterWritePng(&b, "golden_builtin_tuning.png");
-  memcpy(ctx->edgeTuning, saved, 256);
+  memcpy(Rasteriser_slot(ctx)->edgeTuning, saved, 256);
   if (started) Wasp_finalise(ctx);
 }

@@ -19,6 +19,7 @@
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/plotter.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 #include "libraries/rasteriser/wasp.h"
@@ -38,7 +39,7 @@ struct Fixture {
   Unidisp_WaspContext dc = {};
   Fixture(int32_t w = 64, int32_t h = 32, int format = Pixel_Format_g8, int alphaPlane = 0) {
     Kelda_Context *ctx = KeldaTest_context();
-    started = ctx->edgeTuning == nullptr;
+    started = Rasteriser_slot(ctx)->edgeTuning == nullptr;
     if (started) {
       EXPECT_EQ(Wasp_initialise(ctx), 0);
     }
@@ -56,7 +57,7 @@ struct Fixture {
     if (started)
       Wasp_finalise(KeldaTest_context());
     else
-      memcpy(KeldaTest_context()->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
+      memcpy(Rasteriser_slot(KeldaTest_context())->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
   }
   int started = 0;
   void rect(double x0, double y0, double x1, double y1) {
@@ -235,7 +236,7 @@ TEST(ClipMask, CoveragePassesTheTuningTableOnce) {
   std::vector<int> plain = row(m, 0);
   Wasp_ClipMask_destroy(m);
   EXPECT_EQ(plain, (std::vector<int>{255, 255, 127}));
-  uint8_t *t = KeldaTest_context()->edgeTuning;
+  uint8_t *t = Rasteriser_slot(KeldaTest_context())->edgeTuning;
   for (int i = 0; i < 256; i++) t[i] = (uint8_t)(255 - i);
   ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), 0);
   EXPECT_EQ(row(m, 0), (std::vector<int>{0, 0, 128}));

@@ -12,6 +12,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_effect.h"
@@ -177,29 +178,29 @@ TEST(Effect, SetupSurvivesEveryAllocationFailure) {
 
 TEST(Wasp, EdgeTuning) {
   Kelda_Context *ctx = KeldaTest_context();
-  uint8_t *before = ctx->edgeTuning;
-  ctx->edgeTuning = nullptr;
+  uint8_t *before = Rasteriser_slot(ctx)->edgeTuning;
+  Rasteriser_slot(ctx)->edgeTuning = nullptr;
   ASSERT_EQ(Wasp_initialise(ctx), 0);
-  ASSERT_NE(ctx->edgeTuning, nullptr);
-  EXPECT_EQ(ctx->edgeTuning[0], 0);
-  EXPECT_EQ(ctx->edgeTuning[1], 32);
-  EXPECT_EQ(ctx->edgeTuning[254], 223);
-  EXPECT_EQ(ctx->edgeTuning[255], 255);
-  for (int i = 124; i <= 132; i++) EXPECT_EQ(ctx->edgeTuning[i], i);
+  ASSERT_NE(Rasteriser_slot(ctx)->edgeTuning, nullptr);
+  EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning[0], 0);
+  EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning[1], 32);
+  EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning[254], 223);
+  EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning[255], 255);
+  for (int i = 124; i <= 132; i++) EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning[i], i);
   Wasp_modifyEdgeTuningLut(ctx, 1.0, 0, 0);
-  for (int i = 0; i < 256; i++) ASSERT_EQ(ctx->edgeTuning[i], i);
-  uint8_t *table = ctx->edgeTuning;
+  for (int i = 0; i < 256; i++) ASSERT_EQ(Rasteriser_slot(ctx)->edgeTuning[i], i);
+  uint8_t *table = Rasteriser_slot(ctx)->edgeTuning;
   ASSERT_EQ(Wasp_initialise(ctx), 0); // a second start-up keeps the table and its tuning
-  EXPECT_EQ(ctx->edgeTuning, table);
-  EXPECT_EQ(ctx->edgeTuning[1], 1);
+  EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning, table);
+  EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning[1], 1);
   Rendering_finalise(ctx);
-  EXPECT_EQ(ctx->edgeTuning, nullptr);
+  EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning, nullptr);
   EXPECT_EQ(Rendering_initialise(nullptr), 8);
   Pal_Mem_Test_failAllocation(1, 1);
   EXPECT_EQ(Rendering_initialise(ctx), 1);
   Pal_Mem_Test_disarm();
-  EXPECT_EQ(ctx->edgeTuning, nullptr);
-  ctx->edgeTuning = before;
+  EXPECT_EQ(Rasteriser_slot(ctx)->edgeTuning, nullptr);
+  Rasteriser_slot(ctx)->edgeTuning = before;
 }
 
 TEST(Wasp, DrawingContext) {

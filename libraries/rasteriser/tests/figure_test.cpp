@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp_error.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/error.h"
@@ -299,14 +300,14 @@ TEST(FigureDisplay, BoxCoversAsThePathFillerDoes) {
     dimsFull[i] = (uint8_t)(i * 3 / 4);
   }
   Kelda_Context *ctx = KeldaTest_context();
-  uint8_t *saved = ctx->edgeTuning;
+  uint8_t *saved = Rasteriser_slot(ctx)->edgeTuning;
   for (uint8_t *tuning : {(uint8_t *)nullptr, keepsFull, dimsFull})
     for (uint32_t alpha : {255u, 128u}) {
       SCOPED_TRACE(testing::Message() << "alpha " << alpha << " tuning " << (tuning == nullptr ? 0 : tuning[255]));
-      ctx->edgeTuning = tuning;
+      Rasteriser_slot(ctx)->edgeTuning = tuning;
       boxesCoverAsThePathFillerDoes(alpha);
     }
-  ctx->edgeTuning = saved;
+  Rasteriser_slot(ctx)->edgeTuning = saved;
 }
 
 // A box is drawn only under a transform that keeps the axes.

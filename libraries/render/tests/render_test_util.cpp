@@ -10,12 +10,15 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/fonts_slot.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/strings/text/ustring.h"
 
 Renderer_Options RenderTest_defaultOptions() {
@@ -36,11 +39,11 @@ Renderer_Options RenderTest_defaultOptions() {
 }
 
 RenderScreen::RenderScreen(int width, int height) : w(width), h(height) {
-  if (ctx->edgeTuning == nullptr) {
+  if (Rasteriser_slot(ctx)->edgeTuning == nullptr) {
     EXPECT_EQ(Wasp_initialise(ctx), 0);
     startedWasp = true;
   }
-  if (ctx->renderer == nullptr) {
+  if (Render_slot(ctx)->renderer == nullptr) {
     EXPECT_EQ(Renderer_initialiseCore(ctx), 0);
     startedCore = true;
   }
@@ -125,8 +128,8 @@ int RenderFonts::start(int32_t size) {
   std::ofstream(dir + "/engine/map") << kMap;
   engineUrl = privateUrl("file://root" + dir + "/engine/");
   url = privateUrl("file://root" + dir + "/host/");
-  savedFonts = ctx->fonts;
-  ctx->fonts = nullptr;
+  savedFonts = Fonts_slot(ctx)->fonts;
+  Fonts_slot(ctx)->fonts = nullptr;
   savedProperties = ctx->properties;
   if (ctx->properties == nullptr) {
     ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"rendertest");
@@ -149,7 +152,7 @@ RenderFonts::~RenderFonts() {
     Pal_Properties_finalise(ctx, ctx->properties);
     ctx->properties = savedProperties;
   }
-  ctx->fonts = savedFonts;
+  Fonts_slot(ctx)->fonts = savedFonts;
   Url_destroy(url);
   Url_destroy(engineUrl);
   if (!dir.empty()) {

@@ -13,6 +13,7 @@
 #include "libraries/rasteriser/figure.h"
 #include "libraries/render/box_renderer.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/renderer.h"
 #include "libraries/render/tests/render_test_util.h"
 #include "libraries/rasteriser/colour_filter.h"
@@ -332,8 +333,8 @@ TEST(RendererHelpers, ScaleQualityAndBoxPaths) {
 
 TEST(RendererRecords, CoreEffectsAndOptions) {
   Kelda_Context *ctx = KeldaTest_context();
-  Renderer_Core *saved = ctx->renderer;
-  ctx->renderer = nullptr;
+  Renderer_Core *saved = Render_slot(ctx)->renderer;
+  Render_slot(ctx)->renderer = nullptr;
   EXPECT_EQ(Renderer_getFillEffects(ctx, 1), nullptr);
   ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
   const Wasp_Effect *e1 = Renderer_getFillEffects(ctx, 1), *e2 = Renderer_getFillEffects(ctx, 2),
@@ -351,9 +352,9 @@ TEST(RendererRecords, CoreEffectsAndOptions) {
   Wasp_makeGammaTable(1.0, 64, 32, gamma);
   EXPECT_EQ(memcmp(e2->data, gamma, 256), 0);
   Edr_Renderer_finalise(ctx);
-  EXPECT_EQ(ctx->renderer, nullptr);
+  EXPECT_EQ(Render_slot(ctx)->renderer, nullptr);
   Edr_Renderer_finalise(ctx); // safe when already cleared
-  ctx->renderer = saved;
+  Render_slot(ctx)->renderer = saved;
 
   Pal_Properties *savedStore = ctx->properties;
   ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"renderoptions");

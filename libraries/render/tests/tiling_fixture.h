@@ -22,6 +22,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/tiling/tiling_blocks.h"
 #include "libraries/render/tiling/tiling_container.h"
 #include "libraries/render/tiling/tiling_context.h"
@@ -105,7 +106,7 @@ public:
 
   void SetUp() override {
     kelda = KeldaTest_context();
-    saved = kelda->tiling;
+    saved = Render_slot(kelda)->tiling;
     context.kelda = kelda;
     DblList_initialise(&context.items);
     DblList_initialise(&context.containers);
@@ -113,7 +114,7 @@ public:
     ASSERT_EQ(DispKit_Brush_create(kelda, &context.brush), 0);
     ASSERT_EQ(Wasp_Bitmap_createEmpty(&context.bmTmpIn), 0);
     ASSERT_EQ(Wasp_Bitmap_createEmpty(&context.bmTmpOut), 0);
-    kelda->tiling = &context;
+    Render_slot(kelda)->tiling = &context;
   }
   void TearDown() override {
     Tiling_Blocks_destroy(context.blocks);
@@ -122,7 +123,7 @@ public:
     DispKit_Brush_destroy(context.brush);
     Wasp_Bitmap_destroy(context.bmTmpIn);
     Wasp_Bitmap_destroy(context.bmTmpOut);
-    kelda->tiling = saved;
+    Render_slot(kelda)->tiling = saved;
   }
   void makeBlocks(int32_t w, int32_t h, int32_t count) {
     ASSERT_EQ(Tiling_Blocks_create(&context, w, h, count, &context.blocks), 0);

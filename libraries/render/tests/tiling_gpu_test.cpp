@@ -3,6 +3,7 @@
 // bitmap path once both are brought to b5g6r5.
 #include "libraries/gpu/tests/gpu_test_fixture.h"
 #include "libraries/display/region/brush.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/tests/tiling_fixture.h"
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
@@ -42,15 +43,15 @@ protected:
     ASSERT_EQ(DispKit_Brush_create(ctx, &context.brush), 0);
     ASSERT_EQ(Wasp_Bitmap_createEmpty(&context.bmTmpIn), 0);
     ASSERT_EQ(Wasp_Bitmap_createEmpty(&context.bmTmpOut), 0);
-    saved = ctx->tiling;
-    ctx->tiling = &context;
+    saved = Render_slot(ctx)->tiling;
+    Render_slot(ctx)->tiling = &context;
   }
   void TearDown() override {
     Tiling_Context_setConfig(ctx, 0, 0, 0, 0, 0); // drops blocks and textures
     DispKit_Brush_destroy(context.brush);
     Wasp_Bitmap_destroy(context.bmTmpIn);
     Wasp_Bitmap_destroy(context.bmTmpOut);
-    ctx->tiling = saved;
+    Render_slot(ctx)->tiling = saved;
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_gpuMemorySize", 0x1400000, 0);
     GpuTest::TearDown();
   }

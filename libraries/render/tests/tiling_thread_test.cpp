@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/tests/tiling_fixture.h"
 
 namespace {
@@ -16,15 +17,15 @@ protected:
       ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"tiling-tests");
     ASSERT_NE(ctx->properties, nullptr);
     run([this] { ASSERT_EQ(Tiling_Context_create(ctx), 0); });
-    ASSERT_NE(ctx->tiling, nullptr);
+    ASSERT_NE(Render_slot(ctx)->tiling, nullptr);
   }
   void TearDown() override {
     run([this] { Tiling_Context_destroy(ctx); });
-    EXPECT_EQ(ctx->tiling, nullptr);
+    EXPECT_EQ(Render_slot(ctx)->tiling, nullptr);
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_tilingNumTiles", 36, 0);
     EngineThreads::TearDown();
   }
-  Tiling_Context *tc() { return ctx->tiling; }
+  Tiling_Context *tc() { return Render_slot(ctx)->tiling; }
 };
 
 TEST_F(TilingThreads, ConfigurationFromTheScreenSize) {

@@ -13,6 +13,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/render/tiling/tiling_blocks.h"
 #include "libraries/render/tiling/tiling_container.h"
 #include "libraries/render/tiling/tiling_item.h"
@@ -74,7 +75,7 @@ int Tiling_Context_create(Kelda_Context *kelda) {
   ctx->stereoMode = currentStereoMode(kelda);
   DblList_initialise(&ctx->items);
   DblList_initialise(&ctx->containers);
-  kelda->tiling = ctx;
+  Render_slot(kelda)->tiling = ctx;
   err = DispKit_Brush_create(kelda, &ctx->brush);
   if (!err)
     err = Wasp_Bitmap_createEmpty(&ctx->bmTmpIn);
@@ -92,7 +93,7 @@ int Tiling_Context_create(Kelda_Context *kelda) {
 }
 
 void Tiling_Context_destroy(Kelda_Context *kelda) {
-  Tiling_Context *ctx = kelda ? kelda->tiling : nullptr;
+  Tiling_Context *ctx = kelda ? Render_slot(kelda)->tiling : nullptr;
   if (!ctx)
     return;
   Pal_Thread_doMutexLock(&ctx->lock);
@@ -116,12 +117,12 @@ void Tiling_Context_destroy(Kelda_Context *kelda) {
   Pal_Thread_doMutexDestroy(&ctx->jobLock);
   Pal_Thread_doMutexDestroy(&ctx->lock);
   Pal_Mem_free(ctx);
-  kelda->tiling = nullptr;
+  Render_slot(kelda)->tiling = nullptr;
 }
 
 int Tiling_Context_setConfig(Kelda_Context *kelda, int32_t tileWidth, int32_t tileHeight,
                              int32_t numBlocks, int32_t screenWidth, int32_t screenHeight) {
-  Tiling_Context *ctx = kelda ? kelda->tiling : nullptr;
+  Tiling_Context *ctx = kelda ? Render_slot(kelda)->tiling : nullptr;
   if (!ctx)
     return 0;
   int32_t width = tileWidth, height = tileHeight, count = numBlocks;
@@ -178,7 +179,7 @@ done:
 }
 
 int Tiling_Context_updateStereoSettings(Kelda_Context *kelda, int force) {
-  Tiling_Context *ctx = kelda ? kelda->tiling : nullptr;
+  Tiling_Context *ctx = kelda ? Render_slot(kelda)->tiling : nullptr;
   if (!ctx)
     return 0;
   Pal_Thread_doMutexLock(&ctx->jobLock);
@@ -207,7 +208,7 @@ int Tiling_Context_updateStereoSettings(Kelda_Context *kelda, int force) {
 
 void Tiling_Context_lock(Tiling_Context *ctx) { Pal_Thread_doMutexLock(&ctx->lock); }
 void Tiling_Context_unlock(Tiling_Context *ctx) { Pal_Thread_doMutexUnlock(&ctx->lock); }
-Tiling_Context *Tiling_Context_get(Kelda_Context *kelda) { return kelda ? kelda->tiling : nullptr; }
+Tiling_Context *Tiling_Context_get(Kelda_Context *kelda) { return kelda ? Render_slot(kelda)->tiling : nullptr; }
 Kelda_Context *Tiling_Context_getKelda(Tiling_Context *ctx) { return ctx->kelda; }
 Tiling_Blocks *Tiling_Context_getBlocks(Tiling_Context *ctx) { return ctx->blocks; }
 DispKit_Brush *Tiling_Context_getBrush(Tiling_Context *ctx) { return ctx->brush; }

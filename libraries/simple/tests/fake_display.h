@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+#include "libraries/fonts/fonts_slot.h"
+#include "libraries/images/images_slot.h"
 #include "libraries/simple/simple_internal.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
@@ -72,7 +74,7 @@ inline Kelda_Screen screen() {
 // *ownsFonts and *ownsImages say which the caller is to stop (the images
 // with Kelda_Stop_subset). 0 or the first failing start's code.
 inline int startLayoutServices(Kelda_Context *ctx, bool *ownsFonts, bool *ownsImages) {
-  if (ctx->fonts == nullptr) {
+  if (Fonts_slot(ctx)->fonts == nullptr) {
     uint16_t *wide = ustrdupchar(KeldaTest_fontFolderUrl("liberation2").c_str());
     Url *fonts = Url_createPrivate(wide);
     Pal_Mem_free(wide);
@@ -81,7 +83,7 @@ inline int startLayoutServices(Kelda_Context *ctx, bool *ownsFonts, bool *ownsIm
     if (err != 0) return err;
     *ownsFonts = true;
   }
-  if (ctx->images == nullptr) {
+  if (Images_slot(ctx)->images == nullptr) {
     Kelda_StartOptions options = {};
     options.imageFlags = Image_Start_NoWorkers;
     int err = Kelda_Start_subsetWith(ctx, Kelda_StartSubset_Images, &options);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/core_slot.h"
 #include "libraries/simple/tests/engine_start.h"
 #include "libraries/simple/simple_internal.h"
 #include "libraries/dispatcher/dispatcher.h"
@@ -459,7 +460,7 @@ TEST_F(Framework, PendingLoadsFollowTheirTable) {
 // listed.
 TEST_F(Framework, PhysicalRotationLosesNoScreen) {
   onCore([&] {
-    bool ownDb = ctx->screens == nullptr;
+    bool ownDb = Core_slot(ctx)->screens == nullptr;
     if (ownDb) ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_ScreenDatabase, nullptr), 0);
     int before = Kelda_Screen_getCount(ctx);
     Kelda_Screen *a = nullptr, *b = nullptr;
@@ -734,7 +735,7 @@ TEST_F(Questions, AQuestionCutShortLeavesTheControlsRequestAlive) {
                   [](Quarel_Context *q, void *) {
                     // An event still waiting lets the loop see the shut-down.
                     OsHooks_queueCustomEvent(q, [](Quarel_Context *, void *) {}, nullptr, nullptr);
-                    AppEvent_shutdown(q->hooks->queue);
+                    AppEvent_shutdown(Core_hostSlot(q)->hooks->queue);
                   },
                   nullptr, nullptr),
               0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/simple/tests/engine_start.h"
 #include "libraries/simple/simple_internal.h"
 #include "libraries/simple/tests/fake_display.h"
@@ -374,7 +375,7 @@ TEST_F(History, WithoutTheHistoryNothingMoves) {
   load(a);
   ASSERT_TRUE(waitShown(a));
   onCore([&] {
-    EXPECT_EQ(ctx->history, nullptr);
+    EXPECT_EQ(DataProviders_slot(ctx)->history, nullptr);
     EXPECT_EQ(SimpleLib_getHistorySessionKey(lib, nullptr), 0);
     EXPECT_EQ(SimpleLib_goBack(lib, nullptr), -1);
     EXPECT_EQ(SimpleLib_registerForSessionHistoryEvents(lib, recordNavigation, nullptr, nullptr), 0);
@@ -403,8 +404,8 @@ TEST_F(History, SessionsAndHooksLiveWithTheHandle) {
     EXPECT_NE(History_getSessionFromKey(ctx, k1), nullptr);
     // The handle's own reload, which loads into the slot of the session
     // that moved, not into whichever slot is current.
-    EXPECT_EQ(ctx->history->reloadFn, SimpleLib_historyReload);
-    EXPECT_EQ(ctx->history->reloadData, lib);
+    EXPECT_EQ(DataProviders_slot(ctx)->history->reloadFn, SimpleLib_historyReload);
+    EXPECT_EQ(DataProviders_slot(ctx)->history->reloadData, lib);
     EXPECT_NE(lib->historyShutdownId, 0);
   });
   auto entryCount = [&] {
@@ -416,8 +417,8 @@ TEST_F(History, SessionsAndHooksLiveWithTheHandle) {
   onCore([&] { EXPECT_EQ(entryCount(), 1); });
   onCore([&] {
     SimpleLib_destroy(&lib);
-    EXPECT_EQ(ctx->history->reloadFn, nullptr);
-    EXPECT_EQ(ctx->history->sessions->key < 0 && ctx->history->sessions->next->key < 0, true); // the globals only
+    EXPECT_EQ(DataProviders_slot(ctx)->history->reloadFn, nullptr);
+    EXPECT_EQ(DataProviders_slot(ctx)->history->sessions->key < 0 && DataProviders_slot(ctx)->history->sessions->next->key < 0, true); // the globals only
     EXPECT_EQ(entryCount(), 0);
   });
   // A second handle's entry, run as the core's shutdown runs it.
@@ -425,7 +426,7 @@ TEST_F(History, SessionsAndHooksLiveWithTheHandle) {
   onCore([&] {
     for (Shutdown_Entry *e = core->shutdownList->head; e != nullptr; e = e->next)
       if (e->callback == forceHistoryShutdown) e->callback(core, e->data);
-    EXPECT_EQ(ctx->history, nullptr);
+    EXPECT_EQ(DataProviders_slot(ctx)->history, nullptr);
   });
 }
 

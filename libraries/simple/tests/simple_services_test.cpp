@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/core_slot.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
+#include "libraries/edr/edr_slot.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/simple/tests/engine_start.h"
 #include "libraries/simple/simple_internal.h"
 #include "libraries/simple/tests/fake_display.h"
@@ -798,7 +802,7 @@ TEST_F(Services, PointerRegistrationsAreCounted) {
 TEST_F(Services, TheHistoryHookIsInertWithoutAHistory) {
   onCore([&] {
     intptr_t data[4] = {1, (intptr_t) "title", (intptr_t) "file:///a", (intptr_t) "text/plain"};
-    EXPECT_EQ(ctx->history, nullptr);
+    EXPECT_EQ(DataProviders_slot(ctx)->history, nullptr);
     EXPECT_EQ(History_eventHandler(core, 0x1000A, data, 1), 0);
     EXPECT_EQ(History_eventHandler(core, 0x1000A, nullptr, 1), 0);
   });
@@ -1153,8 +1157,8 @@ TEST_F(Services, RefreshReloadsAndFramesLoadWithoutAsking) {
   writeFile(source, "<p>x</p>");
   showFile(source);
   // Blocking questions are answered by the host through the broker.
-  OsHooks_Handler savedNotify = core->hooks->handlers.userRequestNotify;
-  core->hooks->handlers.userRequestNotify = CommonUserRequest_hostNotify;
+  OsHooks_Handler savedNotify = Core_hostSlot(core)->hooks->handlers.userRequestNotify;
+  Core_hostSlot(core)->hooks->handlers.userRequestNotify = CommonUserRequest_hostNotify;
   struct Case {
     const char *target; // null: the shown file
     int cacheRule;      // of the queued load
@@ -1218,7 +1222,7 @@ TEST_F(Services, RefreshReloadsAndFramesLoadWithoutAsking) {
     });
     drain();
   }
-  core->hooks->handlers.userRequestNotify = savedNotify;
+  Core_hostSlot(core)->hooks->handlers.userRequestNotify = savedNotify;
 }
 
 namespace {
@@ -1273,8 +1277,8 @@ TEST_F(Services, ABasicChallengeIsAnsweredThroughTheHost) {
   int clock = ctx->deterministicClock;
   ctx->deterministicClock = 0;
   onCore([&] {
-    ASSERT_NE(ctx->netMan, nullptr);
-    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+    ASSERT_NE(Network_slot(ctx)->netMan, nullptr);
+    ASSERT_EQ(NetMan_configure(Network_slot(ctx)->netMan), 0);
     ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_Authentication, answerAuth, noEnd, nullptr),
               1);
   });
@@ -1387,15 +1391,15 @@ int answerConfirmation(Alien_Context *ac, QuarelUserRequest_Request *r) {
 // the length of a test.
 struct RecordingHost {
   RecordingHost(Alien_Context *host, Quarel_Context *core) : host(host), core(core) {
-    saved = core->hooks->handlers.userRequestNotify;
-    core->hooks->handlers.userRequestNotify = CommonUserRequest_hostNotify;
+    saved = Core_hostSlot(core)->hooks->handlers.userRequestNotify;
+    Core_hostSlot(core)->hooks->handlers.userRequestNotify = CommonUserRequest_hostNotify;
     host->userRequestObserver = answerConfirmation;
     hostQuestions.clear();
     HostTakesQuestions = true;
   }
   ~RecordingHost() {
     host->userRequestObserver = nullptr;
-    core->hooks->handlers.userRequestNotify = saved;
+    Core_hostSlot(core)->hooks->handlers.userRequestNotify = saved;
   }
   Alien_Context *host;
   Quarel_Context *core;
@@ -1424,9 +1428,9 @@ TEST_F(Services, ConfirmationsReachTheHostAndRefuseUnlessAccepted) {
     ASSERT_EQ(Edr_create(ctx, &frame, &root), 0);
     Edr_Obj_releaseHandle(frame, root);
     ASSERT_EQ(Edr_setSourceUrl(frame, inner), 0);
-    uint32_t id = DocTracker_getIdFromEdr(ctx->docTracker, 0, doc->doc);
+    uint32_t id = DocTracker_getIdFromEdr(Edr_slot(ctx)->docTracker, 0, doc->doc);
     ASSERT_NE(id, 0u);
-    ASSERT_EQ(DocTracker_addSubEdr(ctx->docTracker, id, frame), 0);
+    ASSERT_EQ(DocTracker_addSubEdr(Edr_slot(ctx)->docTracker, id, frame), 0);
     Url_destroy(page);
     Url_destroy(inner);
   });
@@ -1541,8 +1545,8 @@ TEST_F(Services, ConfirmationsReachTheHostAndRefuseUnlessAccepted) {
   }
   onCore([&] {
     Edr_WeakRef_destroy(weak);
-    uint32_t id = DocTracker_getIdFromEdr(ctx->docTracker, 0, doc->doc);
-    DocTracker_removeSubEdr(ctx->docTracker, id, frame);
+    uint32_t id = DocTracker_getIdFromEdr(Edr_slot(ctx)->docTracker, 0, doc->doc);
+    DocTracker_removeSubEdr(Edr_slot(ctx)->docTracker, id, frame);
     Edr_destroy(frame);
   });
 }
@@ -1561,8 +1565,8 @@ TEST_F(Services, RedirectsAskTheHostBeforeTheyAreFollowed) {
   int clock = ctx->deterministicClock;
   ctx->deterministicClock = 0;
   onCore([&] {
-    ASSERT_NE(ctx->netMan, nullptr);
-    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+    ASSERT_NE(Network_slot(ctx)->netMan, nullptr);
+    ASSERT_EQ(NetMan_configure(Network_slot(ctx)->netMan), 0);
   });
   drain();
   RecordingHost recording(host, core);
@@ -1764,8 +1768,8 @@ TEST_F(Services, AnExternalDocumentsErrorDestroysIt) {
     Edr_Obj_releaseHandle(external, root);
     ASSERT_EQ(Edr_create(ctx, &stranger, &root), 0);
     Edr_Obj_releaseHandle(stranger, root);
-    ASSERT_EQ(DocTracker_add(ctx->docTracker, &info, 1, &id), 0);
-    ASSERT_EQ(DocTracker_setMainEdr(ctx->docTracker, id, external), 0);
+    ASSERT_EQ(DocTracker_add(Edr_slot(ctx)->docTracker, &info, 1, &id), 0);
+    ASSERT_EQ(DocTracker_setMainEdr(Edr_slot(ctx)->docTracker, id, external), 0);
     Cde_setExternalDocHandlers(ctx, nullptr, nullptr, nullptr, recordExternalDestroy);
   });
   externalDestroyed.clear();
@@ -1784,7 +1788,7 @@ TEST_F(Services, AnExternalDocumentsErrorDestroysIt) {
   EXPECT_EQ(externalDestroyed, (std::vector<uintptr_t>{id}));
   onCore([&] {
     Cde_setExternalDocHandlers(ctx, nullptr, nullptr, nullptr, nullptr);
-    DocTracker_remove(ctx->docTracker, id);
+    DocTracker_remove(Edr_slot(ctx)->docTracker, id);
     Edr_destroy(external);
     Edr_destroy(stranger);
   });
@@ -1797,15 +1801,15 @@ TEST_F(Services, DocumentErrorsReachTheHostOnlyForTopLevelDocuments) {
   Edr *pending = nullptr, *frame = nullptr;
   uint32_t id = 0;
   onCore([&] {
-    id = DocTracker_getIdFromEdr(ctx->docTracker, 0, doc->doc);
+    id = DocTracker_getIdFromEdr(Edr_slot(ctx)->docTracker, 0, doc->doc);
     ASSERT_NE(id, 0u);
     Edr_Obj root = nullptr;
     ASSERT_EQ(Edr_create(ctx, &pending, &root), 0);
     Edr_Obj_releaseHandle(pending, root);
     ASSERT_EQ(Edr_create(ctx, &frame, &root), 0);
     Edr_Obj_releaseHandle(frame, root);
-    ASSERT_EQ(DocTracker_setPending(ctx->docTracker, id, pending), 0);
-    ASSERT_EQ(DocTracker_addSubEdr(ctx->docTracker, id, frame), 0);
+    ASSERT_EQ(DocTracker_setPending(Edr_slot(ctx)->docTracker, id, pending), 0);
+    ASSERT_EQ(DocTracker_addSubEdr(Edr_slot(ctx)->docTracker, id, frame), 0);
     ASSERT_EQ(OsHooks_addErrorEventCbFn(core, recordError, nullptr, 1, nullptr), 0);
     ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordNetwork, nullptr, 1, nullptr), 0);
   });
@@ -1850,8 +1854,8 @@ TEST_F(Services, DocumentErrorsReachTheHostOnlyForTopLevelDocuments) {
     SimpleDocument_setFlags(doc, SimpleDoc_KeptError | SimpleDoc_PendingError, 0);
     OsHooks_removeErrorEventCbFn(core, recordError);
     OsHooks_removeInfoEventCbFn(core, recordNetwork);
-    DocTracker_removeSubEdr(ctx->docTracker, id, frame);
-    DocTracker_cancelPending(ctx->docTracker, id);
+    DocTracker_removeSubEdr(Edr_slot(ctx)->docTracker, id, frame);
+    DocTracker_cancelPending(Edr_slot(ctx)->docTracker, id);
     Edr_destroy(frame);
     Edr_destroy(pending);
   });

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/edr/style/edr_css_register.h"
@@ -12,6 +13,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/styles_slot.h"
 
 namespace {
 
@@ -340,10 +342,10 @@ namespace {
 TEST(CssRegistration, InitialiseOnceAndTheRegisteredFunctions) {
   Kelda_Context *ctx = KeldaTest_context();
   ASSERT_EQ(0, Css_initialise(ctx));
-  Dom_Style_CssParserFuncs *table = ctx->cssParserFuncs;
+  Dom_Style_CssParserFuncs *table = Edr_slot(ctx)->cssParserFuncs;
   ASSERT_NE(nullptr, table);
   ASSERT_EQ(0, Css_initialise(ctx));
-  EXPECT_EQ(table, ctx->cssParserFuncs); // registered once
+  EXPECT_EQ(table, Edr_slot(ctx)->cssParserFuncs); // registered once
 
   Edr_StyleRule *rule = nullptr;
   ASSERT_EQ(0, Edr_StyleRule_create(&rule));
@@ -369,8 +371,8 @@ TEST(CssRegistration, InitialiseOnceAndTheRegisteredFunctions) {
   Edr_StyleRule_destroy(rule);
 
   Css_finalise(ctx);
-  EXPECT_EQ(nullptr, ctx->cssParserFuncs);
-  EXPECT_EQ(nullptr, ctx->cssData);
+  EXPECT_EQ(nullptr, Edr_slot(ctx)->cssParserFuncs);
+  EXPECT_EQ(nullptr, Styles_slot(ctx)->cssData);
   Css_finalise(ctx);
 }
 
@@ -383,8 +385,8 @@ namespace {
 TEST(CssRegistration, TheContextKeepsTheShorthandMaps) {
   Kelda_Context *ctx = KeldaTest_context();
   ASSERT_EQ(0, Css_initialise(ctx));
-  ASSERT_NE(nullptr, ctx->cssData);
-  const Css_ParserData *data = (const Css_ParserData *)ctx->cssData;
+  ASSERT_NE(nullptr, Styles_slot(ctx)->cssData);
+  const Css_ParserData *data = (const Css_ParserData *)Styles_slot(ctx)->cssData;
   EXPECT_EQ(data->count, 17);
   int margin = Css_getPropertyIndex((const uint16_t *)u"margin", 6);
   const Css_ShortcutMap *map = Css_getShortcutMap(ctx, margin);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "libraries/display/display_slot.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/display/tree/disptree_internal.h"
 #include "libraries/edr/tests/edr_fixture.h"
@@ -47,7 +48,7 @@ protected:
     run([this] {
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
-      ctx->vectorGraphicHooks = &VectorGraphic_displayHooks; // as the start list does
+      Display_slot(ctx)->vectorGraphicHooks = &VectorGraphic_displayHooks; // as the start list does
       ASSERT_EQ(DispEng_initialiseLite(ctx, &eng), 0);
       ASSERT_EQ(DispTree_create(DispEng_getDispTreeContext(eng), nullptr, &tree, &root), 0);
     });
@@ -57,7 +58,7 @@ protected:
       DispTree_Object_destroy(tree, root);
       DispTree_destroy(tree);
       DispEng_finalise(eng);
-      ctx->vectorGraphicHooks = nullptr;
+      Display_slot(ctx)->vectorGraphicHooks = nullptr;
       Image_finalise(ctx);
       Fs_finalise(ctx, Fs_Systems_registerLegacy);
     });

@@ -9,10 +9,12 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/animation_prepare.h"
+#include "libraries/display/display_slot.h"
 #include "libraries/display/effect_layer.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/animation/animation_effects.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/effect_transform.h"
 #include "ui/animation/tests/effect_fixture.h"
 
@@ -171,15 +173,15 @@ TEST(AnimationLayer, PrepareReachesTheLayerThroughTheEngineHook) {
   Kelda_Context *ctx = KeldaTest_context();
   PatternClient p;
   PatternClient_init(&p, 0, 0, 1, 1, 0);
-  ASSERT_EQ(ctx->animationHooks, nullptr);
+  ASSERT_EQ(Display_slot(ctx)->animationHooks, nullptr);
   EXPECT_EQ(UnidispAnimation_prepareForAnimation(ctx, &p.base), 0);
   EXPECT_EQ(p.base.object, &p); // no layer without the animation engine
   ASSERT_EQ(UnidispAnimation_initialise(ctx), 0);
   EXPECT_EQ(UnidispAnimation_prepareForAnimation(ctx, &p.base), 0);
   EXPECT_NE(p.base.object, &p);
   UnidispAnimation_finalise(ctx);
-  EXPECT_EQ(ctx->animationHooks, nullptr);
-  EXPECT_EQ(ctx->flux, nullptr);
+  EXPECT_EQ(Display_slot(ctx)->animationHooks, nullptr);
+  EXPECT_EQ(Animation_slot(ctx)->flux, nullptr);
   UnidispClient_destroy(&p.base);
 }
 

@@ -9,6 +9,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "ui/animation/animation.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/conductor.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
@@ -50,9 +51,9 @@ TEST_F(AnimationEngineTest, OwnsTheConductorAndMakesTheKinds) {
     ASSERT_EQ(AnimationEngine_create(ctx, &engine), 0);
     ASSERT_NE(engine, nullptr);
     Comp_lock(ctx);
-    EXPECT_EQ(ctx->conductor, nullptr); // making it starts nothing
+    EXPECT_EQ(Animation_slot(ctx)->conductor, nullptr); // making it starts nothing
     EXPECT_EQ(code(ComponentManager_registerComponent(manager, &engine->base)), 0);
-    EXPECT_NE(ctx->conductor, nullptr);
+    EXPECT_NE(Animation_slot(ctx)->conductor, nullptr);
     EXPECT_EQ(Conductor_initialise(ctx), 8);
     EXPECT_EQ(IComponent_getID(engine), (InterfaceID)IAnimationEngineClass_ID);
     char *name = IComponent_getName(engine);
@@ -98,7 +99,7 @@ TEST_F(AnimationEngineTest, OwnsTheConductorAndMakesTheKinds) {
 
     ComponentManager_unregisterComponent(manager, &engine->base);
     IUnknown_release(engine);
-    EXPECT_EQ(ctx->conductor, nullptr); // its destructor stopped it
+    EXPECT_EQ(Animation_slot(ctx)->conductor, nullptr); // its destructor stopped it
     Comp_unlock(ctx);
   });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/animation/animation_event.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/animator.h"
 #include "ui/animation/tests/conductor_fixture.h"
 #include "ui/animation/tests/recording_animatee.h"
@@ -410,9 +411,9 @@ TEST_F(AnimationKinds, CompositeDurationsSaturate) {
 }
 
 TEST_F(AnimationKinds, ASecondConductorOnTheContextIsRefused) {
-  Conductor *first = ctx->conductor;
+  Conductor *first = Animation_slot(ctx)->conductor;
   locked([&] { EXPECT_EQ(Conductor_initialise(ctx), 8); });
-  EXPECT_EQ(ctx->conductor, first);
+  EXPECT_EQ(Animation_slot(ctx)->conductor, first);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/tests/engine_fixture.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/conductor.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
@@ -27,7 +28,7 @@ protected:
       EXPECT_EQ(Conductor_initialise(ctx), 0);
       Comp_unlock(ctx);
     });
-    ASSERT_NE(ctx->conductor, nullptr);
+    ASSERT_NE(Animation_slot(ctx)->conductor, nullptr);
   }
 
   void TearDown() override {
@@ -39,7 +40,7 @@ protected:
         Comp_finalise(ctx);
         VTableManager_finalise(ctx);
       });
-      EXPECT_EQ(ctx->conductor, nullptr);
+      EXPECT_EQ(Animation_slot(ctx)->conductor, nullptr);
     }
     EngineThreads::TearDown();
   }

@@ -7,6 +7,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "ui/animation/tests/conductor_fixture.h"
+#include "ui/component/component_slot.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct Script {
 };
 
 bool holdsCompLock() {
-  return engine->compLock->mutex->ownerThread == Pal_Thread_self(engine);
+  return Component_slot(engine)->compLock->mutex->ownerThread == Pal_Thread_self(engine);
 }
 
 int32_t step(void *data, uint32_t lastRun, uint32_t now) {

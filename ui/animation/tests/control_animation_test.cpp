@@ -9,6 +9,7 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/animation/animation_class.h"
 #include "ui/animation/tests/conductor_fixture.h"
@@ -52,7 +53,7 @@ protected:
   void SetUp() override {
     ConductorThreads::SetUp();
     locked([&] {
-      if (!ctx->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
+      if (!Rasteriser_slot(ctx)->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
       ASSERT_EQ(UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer,
                                       &pixels, 0, &display),
                 0);

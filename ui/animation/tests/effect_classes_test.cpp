@@ -12,6 +12,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/ue2/graphics/ue2_effect.h"
 #include "ui/ue2/animation/ue2_flux_animation.h"
 
@@ -37,8 +38,8 @@ protected:
     run([&] {
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
       ASSERT_EQ(UiModelMan_initialise(ctx), 0);
-      ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
-      ElementFactory_model = UiModelMan_getSystemModel(ctx->uiModelMan);
+      ASSERT_EQ(UiModelMan_loadSystem(UiModel_slot(ctx)->uiModelMan, dir.c_str()), 0);
+      ElementFactory_model = UiModelMan_getSystemModel(UiModel_slot(ctx)->uiModelMan);
     });
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/flux.h"
 
 namespace {
@@ -62,7 +63,7 @@ struct Registry {
   Wasp_Bitmap *a = nullptr, *b = nullptr, *small = nullptr, *g8 = nullptr;
   Registry() {
     calls = Calls();
-    EXPECT_EQ(ctx->flux, nullptr);
+    EXPECT_EQ(Animation_slot(ctx)->flux, nullptr);
     EXPECT_EQ(Flux_initialise(ctx), 0);
     EXPECT_EQ(Wasp_Bitmap_create(&a, 20, 10, 8, 96), 0);
     EXPECT_EQ(Wasp_Bitmap_create(&b, 20, 10, 8, 96), 0);
@@ -71,7 +72,7 @@ struct Registry {
   }
   ~Registry() {
     Flux_finalise(ctx);
-    EXPECT_EQ(ctx->flux, nullptr);
+    EXPECT_EQ(Animation_slot(ctx)->flux, nullptr);
     for (Wasp_Bitmap *x : {a, b, small, g8}) Wasp_Bitmap_destroy(x);
   }
 };
@@ -80,16 +81,16 @@ TEST(FluxRegistry, CountsReferencesAndRegistersEachIndexOnce) {
   Registry r;
   EXPECT_EQ(Flux_initialise(nullptr), 16);
   EXPECT_EQ(Flux_initialise(r.ctx), 0); // a second reference
-  FluxRegistry *kept = r.ctx->flux;
+  FluxRegistry *kept = Animation_slot(r.ctx)->flux;
   Flux_finalise(r.ctx);
-  EXPECT_EQ(r.ctx->flux, kept);
+  EXPECT_EQ(Animation_slot(r.ctx)->flux, kept);
 
   EXPECT_EQ(Flux_registerModule(r.ctx, FluxModule_Wipe, &Recording), 0);
   EXPECT_EQ(Flux_registerModule(r.ctx, FluxModule_Wipe, &Recording), 0); // same module again
   FluxModule other = Recording;
   other.create = otherCreate;
   EXPECT_EQ(Flux_registerModule(r.ctx, FluxModule_Wipe, &other), 8);
-  EXPECT_EQ(r.ctx->flux->modules[FluxModule_Wipe].create, recCreate);
+  EXPECT_EQ(Animation_slot(r.ctx)->flux->modules[FluxModule_Wipe].create, recCreate);
 
   FluxModule noSkip = Recording;
   noSkip.skip = nullptr;
@@ -110,7 +111,7 @@ TEST(FluxRegistry, CountsReferencesAndRegistersEachIndexOnce) {
 
 TEST(FluxRegistry, WithoutRegistryNothingIsRegisteredOrRun) {
   Kelda_Context *ctx = KeldaTest_context();
-  ASSERT_EQ(ctx->flux, nullptr);
+  ASSERT_EQ(Animation_slot(ctx)->flux, nullptr);
   EXPECT_EQ(Flux_registerModule(ctx, 0, &Recording), 8);
   FluxInstance *f = (FluxInstance *)1;
   Wasp_Bitmap *a = nullptr, *b = nullptr;

@@ -12,6 +12,7 @@
 #include "libraries/display/tree/disptree.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/animation/animator.h"
 #include "ui/animation/tests/conductor_fixture.h"
@@ -21,6 +22,7 @@
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/layout/layout_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -36,14 +38,14 @@ protected:
   void SetUp() override {
     ConductorThreads::SetUp();
     locked([&] {
-      if (!ctx->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
+      if (!Rasteriser_slot(ctx)->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
       ASSERT_EQ(UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer,
                                       &pixels, 0, &display),
                 0);
       ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
       ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &root), 0);
       ASSERT_EQ(UnidispManager_displayAttach(root, display), 1);
-      ownLayout = ctx->layoutManagers == nullptr;
+      ownLayout = UiModel_slot(ctx)->layoutManagers == nullptr;
       if (ownLayout) ASSERT_EQ(LayoutManager_initialise(ctx), 0);
       ASSERT_EQ(ControlManager_create(ctx, root, 0, &m), 0);
       uc = m->uiControlContext;

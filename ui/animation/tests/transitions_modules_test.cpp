@@ -8,6 +8,7 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/pixelcores/fxcore.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/flux.h"
 #include "ui/animation/tests/transition_fixture.h"
 #include "ui/animation/transitions/wipe.h"
@@ -23,7 +24,7 @@ int foreignCreate(void **, uint32_t, int, const void *, Wasp_Bitmap *, Wasp_Bitm
 
 TEST(TransitionModules, RegisterInOrderAndStopAtTheFirstRefusal) {
   Kelda_Context *ctx = KeldaTest_context();
-  ASSERT_EQ(ctx->flux, nullptr);
+  ASSERT_EQ(Animation_slot(ctx)->flux, nullptr);
   EXPECT_EQ(Flux_registerAllModules(nullptr), 16);
   EXPECT_EQ(Flux_registerAllModules(ctx), 8); // no registry yet
   ASSERT_EQ(Flux_initialise(ctx), 0);
@@ -33,7 +34,7 @@ TEST(TransitionModules, RegisterInOrderAndStopAtTheFirstRefusal) {
   foreign.create = foreignCreate;
   ASSERT_EQ(Flux_registerModule(ctx, FluxModule_Slide, &foreign), 0);
   EXPECT_EQ(Flux_registerAllModules(ctx), 8);
-  FluxRegistry *r = ctx->flux;
+  FluxRegistry *r = Animation_slot(ctx)->flux;
   for (int id : {FluxModule_Dissolve, FluxModule_Flip, FluxModule_PageTurn})
     EXPECT_EQ(r->modules[id].create, FluxTransition_ops(id)->create) << id;
   for (int id : {FluxModule_Wipe, FluxModule_PageTurnHQ, FluxModule_Fly})
@@ -44,8 +45,8 @@ TEST(TransitionModules, RegisterInOrderAndStopAtTheFirstRefusal) {
   EXPECT_EQ(Flux_registerAllModules(ctx), 0);
   EXPECT_EQ(Flux_registerAllModules(ctx), 0); // twice is harmless
   for (int id = 0; id < FluxModule_Count; id++) {
-    EXPECT_EQ(memcmp(&ctx->flux->modules[id], FluxTransition_ops(id), sizeof(FluxModule)), 0) << id;
-    EXPECT_NE(ctx->flux->modules[id].setProgress, nullptr);
+    EXPECT_EQ(memcmp(&Animation_slot(ctx)->flux->modules[id], FluxTransition_ops(id), sizeof(FluxModule)), 0) << id;
+    EXPECT_NE(Animation_slot(ctx)->flux->modules[id].setProgress, nullptr);
   }
   Flux_finalise(ctx);
 }

@@ -18,6 +18,7 @@
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
 #include "ui/animation/animation_event.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/tests/recording_animatee.h"
 #include "ui/animation/tests/test_element.h"
 #include "ui/component/comp_lock.h"
@@ -132,7 +133,7 @@ protected:
       ComponentManager_unregisterComponent(manager, factory);
       IUnknown_release(factory);
       Comp_unlock(ctx);
-      EXPECT_EQ(ctx->conductor, nullptr);
+      EXPECT_EQ(Animation_slot(ctx)->conductor, nullptr);
       ComponentManager_destroy(ctx, manager);
       UE2Event_finalise(ctx);
       VTableManager_finalise(ctx);

@@ -13,7 +13,9 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/effect_flux.h"
 #include "ui/animation/flux.h"
 #include "ui/animation/tests/effect_fixture.h"
@@ -79,7 +81,7 @@ protected:
     UE2AnimationTest::SetUp();
     run([&] {
       Comp_lock(ctx);
-      if (!ctx->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
+      if (!Rasteriser_slot(ctx)->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
       ASSERT_EQ(UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer,
                                       &pixels, 0, &display),
                 0);
@@ -299,8 +301,8 @@ protected:
     run([&] {
       Comp_lock(ctx);
       ASSERT_EQ(Flux_initialise(ctx), 0);
-      saved = ctx->flux->modules[FluxModule_Dissolve];
-      ctx->flux->modules[FluxModule_Dissolve] = {fCreate, fDestroy, fCheck, fProps, fAdvance, fSkip, fProgress};
+      saved = Animation_slot(ctx)->flux->modules[FluxModule_Dissolve];
+      Animation_slot(ctx)->flux->modules[FluxModule_Dissolve] = {fCreate, fDestroy, fCheck, fProps, fAdvance, fSkip, fProgress};
       ASSERT_EQ(UnidispEffectFlux_create(ctx, &content.base, &content.base, &man.base, &transitionDisplay), 0);
       screen = TestScreen_create(ctx, 64, 48, Pixel_Format_b5g6r5, 0, 0);
       Comp_unlock(ctx);
@@ -327,8 +329,8 @@ protected:
       UnidispClient_destroy(transitionDisplay);
       transitionDisplay = nullptr;
       Wasp_Screen_destroy(screen);
-      if (ctx->flux != nullptr) {
-        ctx->flux->modules[FluxModule_Dissolve] = saved;
+      if (Animation_slot(ctx)->flux != nullptr) {
+        Animation_slot(ctx)->flux->modules[FluxModule_Dissolve] = saved;
         Flux_finalise(ctx);
       }
       Comp_unlock(ctx);

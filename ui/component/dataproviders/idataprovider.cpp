@@ -1,10 +1,12 @@
 #include "ui/component/dataproviders/idataprovider.h"
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/component_util.h"
 #include "ui/component/ierror.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -65,8 +67,8 @@ IDataProviderBaseClass *makeInterface(Kelda_Context *ctx, InterfaceID id, int sl
   }
   o->base.refCount = 1;
   o->base.interfaceId = id;
-  void *table = shared ? VTableManager_get(ctx->methodTables, id) : (char *)o + at;
-  if (table == nullptr && VTableManager_add(ctx->methodTables, id, (size_t)slotCount * sizeof(AnySlot), &table) != 0) {
+  void *table = shared ? VTableManager_get(Component_slot(ctx)->methodTables, id) : (char *)o + at;
+  if (table == nullptr && VTableManager_add(Component_slot(ctx)->methodTables, id, (size_t)slotCount * sizeof(AnySlot), &table) != 0) {
     Pal_Mem_free(o);
     Error_setIgnoreErrOom();
     return nullptr;
@@ -343,7 +345,7 @@ static bool named(const char *name) { return name != nullptr && name[0] != 0; }
 // The bitmap control a bitmap interface holds, as the control layer's hooks
 // find it; null for a null interface or one that holds no bitmap.
 static void *controlOf(IDataProviderBaseClass *self, IUnknownBaseClass *bitmap) {
-  const DataProvider_ControlHooks *h = self->base.context->dataProviderControls;
+  const DataProvider_ControlHooks *h = DataProviders_slot(self->base.context)->dataProviderControls;
   return h != nullptr && h->bitmapControl != nullptr ? h->bitmapControl(bitmap) : (void *)bitmap;
 }
 

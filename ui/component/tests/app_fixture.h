@@ -25,6 +25,7 @@
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ui_events.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace apptest {
 
@@ -90,8 +91,8 @@ inline void fillPanel(void *table) {
 }
 inline void panelDestructor(IUnknownBaseClass *o) {
   Panel *p = (Panel *)o;
-  bool model = p->appId != 0 && p->ctx->uiModelMan != nullptr &&
-               UiModelMan_getModel(p->ctx->uiModelMan, p->appId, 0, 0) != nullptr;
+  bool model = p->appId != 0 && UiModel_slot(p->ctx)->uiModelMan != nullptr &&
+               UiModelMan_getModel(UiModel_slot(p->ctx)->uiModelMan, p->appId, 0, 0) != nullptr;
   note(tag(o, model ? "gone with the model" : "gone"));
 }
 inline Panel *makePanel(Kelda_Context *ctx, int name) {

@@ -10,6 +10,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/iunknown.h"
 #include "ui/component/tests/registry_fixture.h"
 
@@ -29,7 +30,7 @@ protected:
   }
   void TearDown() override {
     Comp_finalise(ctx);
-    EXPECT_EQ(ctx->compLock, nullptr);
+    EXPECT_EQ(Component_slot(ctx)->compLock, nullptr);
     RegistryTest::TearDown();
   }
   std::vector<int> log;
@@ -44,14 +45,14 @@ TEST_F(CompLock, CallbacksRunOnlyAtTheOutermostLevel) {
   EXPECT_EQ(log, (std::vector<int>{1001}));
   Comp_unlock(ctx);
   EXPECT_EQ(log, (std::vector<int>{1001, 2001}));
-  EXPECT_EQ(ctx->compLock->depth, 0);
+  EXPECT_EQ(Component_slot(ctx)->compLock->depth, 0);
   Comp_deregisterLockCallbacks(ctx, onLock, onUnlock, (void *)1);
 }
 
 TEST_F(CompLock, WithoutAPairNoCallbackRunsAndDepthStaysZero) {
   Comp_lock(ctx);
   Comp_lock(ctx);
-  EXPECT_EQ(ctx->compLock->depth, 0);
+  EXPECT_EQ(Component_slot(ctx)->compLock->depth, 0);
   Comp_unlock(ctx);
   Comp_unlock(ctx);
   EXPECT_TRUE(log.empty());
@@ -75,14 +76,14 @@ TEST_F(CompLock, RegisteringWhileHeldStartsCountingAfresh) {
 }
 
 TEST_F(CompLock, AContextWithoutTheRecordIsNotLocked) {
-  Comp *saved = ctx->compLock;
-  ctx->compLock = nullptr;
+  Comp *saved = Component_slot(ctx)->compLock;
+  Component_slot(ctx)->compLock = nullptr;
   Comp_lock(ctx);
   Comp_unlock(ctx);
   Comp_lock(nullptr);
   Comp_unlock(nullptr);
   Comp_finalise(ctx);
-  ctx->compLock = saved;
+  Component_slot(ctx)->compLock = saved;
   EXPECT_EQ(Comp_initialise(nullptr), 8);
 }
 
@@ -95,7 +96,7 @@ TEST_F(CompLock, InitialisationSurvivesEveryAllocationFailure) {
     Pal_Mem_Test_disarm();
     if (failed) {
       EXPECT_EQ(rc, 1) << n;
-      EXPECT_EQ(ctx->compLock, nullptr);
+      EXPECT_EQ(Component_slot(ctx)->compLock, nullptr);
     } else {
       EXPECT_EQ(rc, 0);
       Comp_finalise(ctx);
@@ -156,13 +157,13 @@ namespace {
 TEST_F(CompLock, UnlockAllLeavesEveryLevelAndRelockTakesThemAgain) {
   EXPECT_EQ(Comp_unlockAll(ctx), 0);
   for (int i = 0; i < 3; i++) Comp_lock(ctx);
-  EXPECT_EQ(RecursiveMutex_heldDepth(ctx->compLock->mutex), 3);
+  EXPECT_EQ(RecursiveMutex_heldDepth(Component_slot(ctx)->compLock->mutex), 3);
   EXPECT_EQ(ctx->compLockHooks->unlockAll(ctx), 3);
-  EXPECT_EQ(RecursiveMutex_heldDepth(ctx->compLock->mutex), 0);
+  EXPECT_EQ(RecursiveMutex_heldDepth(Component_slot(ctx)->compLock->mutex), 0);
   ctx->compLockHooks->relock(ctx, 3);
-  EXPECT_EQ(RecursiveMutex_heldDepth(ctx->compLock->mutex), 3);
+  EXPECT_EQ(RecursiveMutex_heldDepth(Component_slot(ctx)->compLock->mutex), 3);
   for (int i = 0; i < 3; i++) Comp_unlock(ctx);
-  EXPECT_EQ(RecursiveMutex_heldDepth(ctx->compLock->mutex), 0);
+  EXPECT_EQ(RecursiveMutex_heldDepth(Component_slot(ctx)->compLock->mutex), 0);
 }
 
 } // namespace

@@ -16,12 +16,14 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/start/file_registrars.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/control_calls.h"
 #include "ui/component/enumerator.h"
 #include "ui/component/ierror.h"
 #include "ui/component/tests/registry_fixture.h"
 #include "ui/component/ui_events.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -87,15 +89,15 @@ protected:
     heard = &log;
     ASSERT_EQ(ComponentManager_create(ctx, 0, &m), 0);
     ASSERT_NE(m, nullptr);
-    EXPECT_NE(ctx->layoutManagers, nullptr); // the layout managers' kind tables
+    EXPECT_NE(UiModel_slot(ctx)->layoutManagers, nullptr); // the layout managers' kind tables
     Comp_lock(ctx);
   }
   void TearDown() override {
     Comp_unlock(ctx);
     ComponentManager_destroy(ctx, m);
-    EXPECT_EQ(ctx->compLock, nullptr);
-    EXPECT_EQ(ctx->uiModelMan, nullptr);
-    EXPECT_EQ(ctx->layoutManagers, nullptr);
+    EXPECT_EQ(Component_slot(ctx)->compLock, nullptr);
+    EXPECT_EQ(UiModel_slot(ctx)->uiModelMan, nullptr);
+    EXPECT_EQ(UiModel_slot(ctx)->layoutManagers, nullptr);
     RegistryTest::TearDown();
   }
   Fake *fake(InterfaceID id, int failCode = 0) {
@@ -188,7 +190,7 @@ TEST_F(ComponentMgr, LoadUiModelGoesToTheModelManager) {
   EXPECT_NE(missing, nullptr);
   EXPECT_NE(number(missing), 0);
   EXPECT_EQ(number(ComponentManager_loadUiModel(m, nullptr, nullptr)), 8);
-  EXPECT_EQ(ComponentManager_getUiModel(m), ctx->uiModelMan);
+  EXPECT_EQ(ComponentManager_getUiModel(m), UiModel_slot(ctx)->uiModelMan);
   EXPECT_EQ(ComponentManager_getUiModel(nullptr), nullptr);
 }
 
@@ -295,15 +297,15 @@ TEST_F(RegistryTest, ComponentManagerCreateRefusesBadArgumentsAndUndoesEveryFail
   EXPECT_EQ(ComponentManager_create(ctx, 0, nullptr), 8);
   EXPECT_EQ(ComponentManager_create(ctx, 1, &m), 8);
   EXPECT_EQ(m, nullptr);
-  EXPECT_EQ(ctx->compLock, nullptr);
+  EXPECT_EQ(Component_slot(ctx)->compLock, nullptr);
   struct Run {
     static int work(void *data) {
       Kelda_Context *c = (Kelda_Context *)data;
       IComponentMgrClass *mgr = nullptr;
       int err = ComponentManager_create(c, 0, &mgr);
       if (err != 0) {
-        if (mgr != nullptr || c->compLock != nullptr || c->uiModelMan != nullptr ||
-            c->layoutManagers != nullptr)
+        if (mgr != nullptr || Component_slot(c)->compLock != nullptr || UiModel_slot(c)->uiModelMan != nullptr ||
+            UiModel_slot(c)->layoutManagers != nullptr)
           return 0;
         return err;
       }

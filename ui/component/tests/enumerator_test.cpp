@@ -9,6 +9,7 @@
 #include "libraries/strings/containers/collection.h"
 #include "libraries/strings/containers/dictionary.h"
 #include "libraries/strings/containers/hashtable.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/ierror.h"
 #include "ui/component/tests/registry_fixture.h"
 
@@ -166,11 +167,11 @@ TEST_F(Enumerators, OffsetYieldsAFieldOfEachRecord) {
 TEST_F(Enumerators, TablesAreSharedWithARegistryAndPrivateWithout) {
   Enumerator *a = nullptr, *b = nullptr;
   ASSERT_EQ(Enumerator_createColl(ctx, coll, &a), 0);
-  ASSERT_NE(VTableManager_get(ctx->methodTables, Enumerator_CollID), nullptr);
-  VTableManager *saved = ctx->methodTables;
-  ctx->methodTables = nullptr; // a context without the registry
+  ASSERT_NE(VTableManager_get(Component_slot(ctx)->methodTables, Enumerator_CollID), nullptr);
+  VTableManager *saved = Component_slot(ctx)->methodTables;
+  Component_slot(ctx)->methodTables = nullptr; // a context without the registry
   ASSERT_EQ(Enumerator_createColl(ctx, coll, &b), 0);
-  ctx->methodTables = saved;
+  Component_slot(ctx)->methodTables = saved;
   int x = 0;
   ASSERT_EQ(Collection_add(coll, &x), 0);
   EXPECT_EQ(Enumerator_moveNext(b), 1);

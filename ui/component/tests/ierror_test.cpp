@@ -10,6 +10,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/tests/registry_fixture.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST_F(Errors, NullErrorsReportBadArgument) {
 
 TEST_F(Errors, ThePreallocatedErrorSurvivesItsReleases) {
   IErrorClass *e = IError_createNoMemError(ctx);
-  ASSERT_EQ(e, ctx->compLock->noMemError);
+  ASSERT_EQ(e, Component_slot(ctx)->compLock->noMemError);
   EXPECT_EQ(IErrorClass_getNumber(e), 1);
   InterfaceID component = 0;
   EXPECT_EQ(IErrorClass_getFullNumber(e, &component), 1);
@@ -115,7 +116,7 @@ TEST_F(Errors, WithoutMemoryTheCreatorsFallBackToThePreallocatedError) {
   Pal_Mem_Test_failAllocation(1, 0);
   IErrorClass *e = IError_createError(ctx, 1);
   Pal_Mem_Test_disarm();
-  ASSERT_EQ(e, ctx->compLock->noMemError);
+  ASSERT_EQ(e, Component_slot(ctx)->compLock->noMemError);
   EXPECT_EQ(IErrorClass_getNumber(e), 1);
   // Releasing an engine error of code 1 records a dropped out-of-memory result.
   Error_readIgnoreErrOom();
@@ -126,7 +127,7 @@ TEST_F(Errors, WithoutMemoryTheCreatorsFallBackToThePreallocatedError) {
   Pal_Mem_Test_failAllocation(1, 1);
   e = IError_createErr(ctx, 0x1070004, 3, "why", nullptr);
   Pal_Mem_Test_disarm();
-  ASSERT_EQ(e, ctx->compLock->noMemError);
+  ASSERT_EQ(e, Component_slot(ctx)->compLock->noMemError);
   EXPECT_EQ(text(e), "why");
   IUnknown_release(e);
   EXPECT_EQ(e->text, nullptr);

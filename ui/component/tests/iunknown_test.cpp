@@ -6,6 +6,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/tests/registry_fixture.h"
 
 namespace {
@@ -48,10 +49,10 @@ TestObject *make(Kelda_Context *ctx, int *destroyed) {
 class InterfaceObjects : public RegistryTest {};
 
 TEST_F(InterfaceObjects, ObjectsOfAClassShareOneTable) {
-  EXPECT_EQ(VTableManager_get(ctx->methodTables, TEST_ID), nullptr);
+  EXPECT_EQ(VTableManager_get(Component_slot(ctx)->methodTables, TEST_ID), nullptr);
   TestObject *a = make(ctx, nullptr);
   ASSERT_NE(a, nullptr);
-  void *table = VTableManager_get(ctx->methodTables, TEST_ID);
+  void *table = VTableManager_get(Component_slot(ctx)->methodTables, TEST_ID);
   ASSERT_NE(table, nullptr);
   TestObject *b = make(ctx, nullptr);
   ASSERT_NE(b, nullptr);
@@ -64,7 +65,7 @@ TEST_F(InterfaceObjects, ObjectsOfAClassShareOneTable) {
   IUnknown_release(a);
   IUnknown_release(b);
   // The table outlives its objects.
-  EXPECT_EQ(VTableManager_get(ctx->methodTables, TEST_ID), table);
+  EXPECT_EQ(VTableManager_get(Component_slot(ctx)->methodTables, TEST_ID), table);
 }
 
 TEST_F(InterfaceObjects, QueryInterfaceAnswersZeroAndItsOwnId) {

@@ -21,7 +21,9 @@
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/core/tests/support/test_folder.h"
 #include "libraries/files/file.h"
+#include "libraries/files/files_slot.h"
 #include "libraries/network/netman.h"
+#include "libraries/network/network_slot.h"
 #include "libraries/network/tcp.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -67,15 +69,15 @@ protected:
     setenv("KELDA_DIRECTORY", dir.c_str(), 1);
     ASSERT_EQ(Tcp_initialise(ctx), 0);
     savedProperties = ctx->properties;
-    savedFs = ctx->fileSystem;
-    ctx->fileSystem = nullptr;
+    savedFs = Files_slot(ctx)->fileSystem;
+    Files_slot(ctx)->fileSystem = nullptr;
     ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"ue2nettest");
     std::filesystem::create_directories(dir + "/settings");
     std::u16string settings = u"/settings"; // a file URL path, in dir
     Pal_Properties_setString(ctx, ctx->properties, "Quarel_settingsPath", (const uint16_t *)settings.c_str(), 0);
     run([&] {
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
-      ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+      ASSERT_EQ(NetMan_configure(Network_slot(ctx)->netMan), 0);
     });
     if (!modelFolder.empty()) {
       // A system UI model of one file: its folder is the root of "res://model/".
@@ -123,7 +125,7 @@ protected:
     run([&] { Fs_finalise(ctx, Fs_Systems_registerLegacy); });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Pal_Thread_threadsExist(s) && std::chrono::steady_clock::now() < deadline) enter();
-    ctx->fileSystem = savedFs;
+    Files_slot(ctx)->fileSystem = savedFs;
     Pal_Properties_finalise(ctx, ctx->properties);
     ctx->properties = savedProperties;
     Tcp_finalise(ctx);

@@ -7,6 +7,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/iunknown.h"
 
 class RegistryTest : public ::testing::Test {
@@ -18,7 +19,7 @@ protected:
   }
   void TearDown() override {
     VTableManager_finalise(ctx);
-    EXPECT_EQ(ctx->methodTables, nullptr);
+    EXPECT_EQ(Component_slot(ctx)->methodTables, nullptr);
     EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
   }
   Kelda_Context *ctx = nullptr;

@@ -5,19 +5,23 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/alien_context.h"
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/events/edr_doc_tracker.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/layout/layout_slot.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/render/render_slot.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/cursor.h"
 #include "ui/component/document_mgr.h"
 #include "ui/component/ierror.h"
@@ -277,7 +281,7 @@ TEST_F(SystemComponents, PanelSinkCallsAtOnceAndOnlyWhatItWasGiven) {
 TEST_F(SystemComponents, CursorIsNeverMadeButItsTableIsKnown) {
   EXPECT_EQ(ICursorClass_create(ctx), nullptr);
   EXPECT_EQ(ICursorClass_create(ctx), nullptr);
-  EXPECT_NE(VTableManager_get(ctx->methodTables, ICursorClass_ID), nullptr);
+  EXPECT_NE(VTableManager_get(Component_slot(ctx)->methodTables, ICursorClass_ID), nullptr);
   EXPECT_EQ(ICursorClass_create(nullptr), nullptr);
   EXPECT_EQ(ICursorClass_getTransparency(nullptr), 255);
   EXPECT_EQ(engineNumber(ICursorClass_setVisible(nullptr, 1)), 8);
@@ -303,7 +307,7 @@ TEST_F(SystemComponents, ClientFetchesEachCachedComponentOnceAndRunsTheSystemCal
     Comp_unlock(ctx);
     UE2ClientContext *client = UE2Client_initialise();
     ASSERT_NE(client, nullptr);
-    EXPECT_EQ(Collection_getCount(ctx->ue2Clients), 1);
+    EXPECT_EQ(Collection_getCount(Component_slot(ctx)->ue2Clients), 1);
     ASSERT_EQ(UE2Client_initialiseLocal(ctx, manager, client, startClient, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(startCalls, 1);
     EXPECT_EQ(UE2Client_getKeldaContext(client), ctx);
@@ -352,9 +356,9 @@ TEST_F(SystemComponents, ClientFetchesEachCachedComponentOnceAndRunsTheSystemCal
     EXPECT_EQ(number(UE2System_execute(other, 0, nullptr)), UE2Error_NoComponent);
     UE2Client_finalise(other);
     UE2Client_finalise(client); // reads its engine before it is freed
-    EXPECT_EQ(Collection_getCount(ctx->ue2Clients), 0);
+    EXPECT_EQ(Collection_getCount(Component_slot(ctx)->ue2Clients), 0);
     UE2Client_finaliseAll(ctx);
-    EXPECT_EQ(ctx->ue2Clients, nullptr);
+    EXPECT_EQ(Component_slot(ctx)->ue2Clients, nullptr);
     EXPECT_EQ(sys->base.refCount, 1);
     IUnknown_release(sys);
   });
@@ -424,7 +428,7 @@ TEST_F(SystemComponents, TheLastClientGoingIsToldOnceAndNeverAtShutDown) {
     UE2Client_finaliseAll(ctx);
     ctx->core->shuttingDown = 0;
     EXPECT_EQ(KeldaTest_informationEventCount(UE2Client_LastClientEvent), 1);
-    EXPECT_EQ(ctx->ue2Clients, nullptr);
+    EXPECT_EQ(Component_slot(ctx)->ue2Clients, nullptr);
     KeldaTest_recordInformationEvents(0);
   });
 }
@@ -433,27 +437,27 @@ TEST_F(SystemComponents, TheLastClientGoingIsToldOnceAndNeverAtShutDown) {
 
 TEST_F(SystemComponents, DocumentManagerTakesDownOnlyWhatItBroughtUp) {
   run([&] {
-    ASSERT_EQ(ctx->docTracker, nullptr);
+    ASSERT_EQ(Edr_slot(ctx)->docTracker, nullptr);
     ASSERT_EQ(DocTracker_initialise(ctx), 0); // already up: left alone
     IDocumentMgrClass *d = nullptr;
-    ASSERT_EQ(ctx->layoutHooks, nullptr);
+    ASSERT_EQ(Layout_slot(ctx)->layoutHooks, nullptr);
     ASSERT_EQ(DocumentMgr_create(ctx, &d), 0);
-    EXPECT_NE(ctx->cde, nullptr);
-    EXPECT_NE(ctx->renderer, nullptr);
+    EXPECT_NE(Edr_slot(ctx)->cde, nullptr);
+    EXPECT_NE(Render_slot(ctx)->renderer, nullptr);
     EXPECT_NE(ctx->workerPool, nullptr);
     EXPECT_EQ(d->broughtUp & DocumentMgr_Tracker, 0u);
-    EXPECT_NE(ctx->cde->edrPlugin, nullptr); // the thumbnailer
+    EXPECT_NE(Edr_slot(ctx)->cde->edrPlugin, nullptr); // the thumbnailer
     // The model's and layout's hooks come and go with the model: without
     // them sheets, charts and drawings lay out as nothing.
-    EXPECT_NE(ctx->layoutHooks, nullptr);
-    EXPECT_NE(ctx->edrHooks, nullptr);
+    EXPECT_NE(Layout_slot(ctx)->layoutHooks, nullptr);
+    EXPECT_NE(Edr_slot(ctx)->edrHooks, nullptr);
     IUnknown_release(d);
-    EXPECT_EQ(ctx->layoutHooks, nullptr);
-    EXPECT_EQ(ctx->edrHooks, nullptr);
-    EXPECT_EQ(ctx->cde, nullptr);
-    EXPECT_EQ(ctx->renderer, nullptr);
+    EXPECT_EQ(Layout_slot(ctx)->layoutHooks, nullptr);
+    EXPECT_EQ(Edr_slot(ctx)->edrHooks, nullptr);
+    EXPECT_EQ(Edr_slot(ctx)->cde, nullptr);
+    EXPECT_EQ(Render_slot(ctx)->renderer, nullptr);
     EXPECT_EQ(ctx->workerPool, nullptr);
-    EXPECT_NE(ctx->docTracker, nullptr);
+    EXPECT_NE(Edr_slot(ctx)->docTracker, nullptr);
     DocTracker_finalise(ctx);
     // Any failing step leaves no module up. The worker pool is up already:
     // its own start can leave a thread record behind when a later
@@ -466,7 +470,7 @@ TEST_F(SystemComponents, DocumentManagerTakesDownOnlyWhatItBroughtUp) {
         IDocumentMgrClass *m = nullptr;
         int err = DocumentMgr_create(c, &m);
         if (err != 0)
-          return c->cde == nullptr && c->renderer == nullptr && c->docTracker == nullptr &&
+          return Edr_slot(c)->cde == nullptr && Render_slot(c)->renderer == nullptr && Edr_slot(c)->docTracker == nullptr &&
                          m == nullptr
                      ? err
                      : 0;
@@ -489,15 +493,15 @@ TEST_F(SystemComponents, DocumentManagerRegistersTheThumbnailerOnlyWhereNoneIs) 
     ASSERT_EQ(Worker_initialise(ctx), 0);
     ASSERT_EQ(Edr_initialise(ctx), 0);
     ASSERT_EQ(Cde_initialise(ctx, nullptr, 0), 0);
-    ASSERT_EQ(ctx->cde->edrPlugin, nullptr);
+    ASSERT_EQ(Edr_slot(ctx)->cde->edrPlugin, nullptr);
     IDocumentMgrClass *d = nullptr;
     ASSERT_EQ(DocumentMgr_create(ctx, &d), 0);
     EXPECT_EQ(d->broughtUp & (DocumentMgr_Engine | DocumentMgr_Thumbnailer), (uint32_t)DocumentMgr_Thumbnailer);
-    void *thumbnailer = ctx->cde->edrPlugin;
+    void *thumbnailer = Edr_slot(ctx)->cde->edrPlugin;
     EXPECT_NE(thumbnailer, nullptr);
     IUnknown_release(d);
-    ASSERT_NE(ctx->cde, nullptr);
-    EXPECT_EQ(ctx->cde->edrPlugin, nullptr);
+    ASSERT_NE(Edr_slot(ctx)->cde, nullptr);
+    EXPECT_EQ(Edr_slot(ctx)->cde->edrPlugin, nullptr);
 
     struct Own {
       static int factory(Kelda_Context *, Edr *, void **plugin) {
@@ -508,9 +512,9 @@ TEST_F(SystemComponents, DocumentManagerRegistersTheThumbnailerOnlyWhereNoneIs) 
     CDE_registerEdrPlugin(ctx, Own::factory);
     ASSERT_EQ(DocumentMgr_create(ctx, &d), 0);
     EXPECT_EQ(d->broughtUp & DocumentMgr_Thumbnailer, 0u);
-    EXPECT_EQ(ctx->cde->edrPlugin, (void *)Own::factory);
+    EXPECT_EQ(Edr_slot(ctx)->cde->edrPlugin, (void *)Own::factory);
     IUnknown_release(d);
-    EXPECT_EQ(ctx->cde->edrPlugin, (void *)Own::factory);
+    EXPECT_EQ(Edr_slot(ctx)->cde->edrPlugin, (void *)Own::factory);
     CDE_registerEdrPlugin(ctx, nullptr);
     Cde_finalise(ctx);
     Edr_finalise(ctx);

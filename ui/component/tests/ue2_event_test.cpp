@@ -10,6 +10,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/platform/thread/pal_rwlock.h"
+#include "ui/component/component_slot.h"
 
 namespace {
 
@@ -393,16 +394,16 @@ protected:
     cleanups = &cleaned;
     ASSERT_EQ(VTableManager_initialise(ctx), 0);
     run([&] { ASSERT_EQ(UE2Event_initialise(ctx), 0); });
-    ASSERT_NE(ctx->ue2Event, nullptr);
-    ASSERT_NE(ctx->ue2HandlerLock, nullptr);
+    ASSERT_NE(Component_slot(ctx)->ue2Event, nullptr);
+    ASSERT_NE(Component_slot(ctx)->ue2HandlerLock, nullptr);
     owner = IUnknownBaseClass_new(ctx, sizeof(IUnknownBaseClass), 0x10F0300, 3, fillOwner, nullptr);
     UE2Event_SyncData_initialise(ctx, &sync);
   }
   void TearDown() override {
     IUnknown_release(owner);
     run([&] { UE2Event_finalise(ctx); });
-    EXPECT_EQ(ctx->ue2Event, nullptr);
-    EXPECT_EQ(ctx->ue2HandlerLock, nullptr);
+    EXPECT_EQ(Component_slot(ctx)->ue2Event, nullptr);
+    EXPECT_EQ(Component_slot(ctx)->ue2HandlerLock, nullptr);
     VTableManager_finalise(ctx);
     EngineThreads::TearDown();
   }
@@ -558,14 +559,14 @@ TEST_F(UE2EventTest, EveryFailedPostHasDisposedOfItsDataOnce) {
 // Work run as a handler holds the handler lock, so that a control destroyed
 // on another thread waits for it as it waits for a running handler.
 int heldDepth;
-void noteDepth(void *ctx) { heldDepth = RecursiveMutex_heldDepth(((Kelda_Context *)ctx)->ue2HandlerLock); }
+void noteDepth(void *ctx) { heldDepth = RecursiveMutex_heldDepth(Component_slot(((Kelda_Context *)ctx))->ue2HandlerLock); }
 
 TEST_F(UE2EventTest, WorkRunAsAHandlerHoldsTheHandlerLock) {
   run([&] {
     heldDepth = 0;
     UE2Event_runAsHandler(ctx, noteDepth, ctx);
     EXPECT_EQ(heldDepth, 1);
-    EXPECT_EQ(RecursiveMutex_heldDepth(ctx->ue2HandlerLock), 0);
+    EXPECT_EQ(RecursiveMutex_heldDepth(Component_slot(ctx)->ue2HandlerLock), 0);
   });
 }
 

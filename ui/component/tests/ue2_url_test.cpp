@@ -20,6 +20,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/tests/net_app_fixture.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -178,7 +179,7 @@ TEST_F(UrlObject, TheEngineIsAComponentThatMakesUrls) {
   ASSERT_NE(u, nullptr);
   // The URL object's table is its own, not one the registry keeps.
   EXPECT_EQ((void *)u->base.methodTable, (void *)&u->table);
-  EXPECT_EQ(VTableManager_get(ctx->methodTables, IUrlClass_ID), nullptr);
+  EXPECT_EQ(VTableManager_get(Component_slot(ctx)->methodTables, IUrlClass_ID), nullptr);
   IUnknown_release(u);
   Comp_unlock(ctx);
 }

@@ -8,6 +8,7 @@
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/ue2_error.h"
 #include "ui/component/ue2/ue2_application.h"
 
@@ -37,8 +38,8 @@ UE2ClientContext *UE2Client_initialise(void) {
     Pal_Mem_free(client);
     return nullptr;
   }
-  if (ctx->ue2Clients == nullptr) ctx->ue2Clients = Collection_create(ctx);
-  if (ctx->ue2Clients == nullptr || Collection_add(ctx->ue2Clients, client) != 0) {
+  if (Component_slot(ctx)->ue2Clients == nullptr) Component_slot(ctx)->ue2Clients = Collection_create(ctx);
+  if (Component_slot(ctx)->ue2Clients == nullptr || Collection_add(Component_slot(ctx)->ue2Clients, client) != 0) {
     UE2Error_finalise(client);
     Pal_Mem_free(client);
     return nullptr;
@@ -82,9 +83,9 @@ void UE2Client_finalise(UE2ClientContext *client) {
   client->componentCache = nullptr;
   Kelda_Context *ctx = client->engine;
   bool last = false;
-  if (ctx != nullptr && ctx->ue2Clients != nullptr) {
-    Collection_remove(ctx->ue2Clients, client);
-    last = Collection_getCount(ctx->ue2Clients) == 0;
+  if (ctx != nullptr && Component_slot(ctx)->ue2Clients != nullptr) {
+    Collection_remove(Component_slot(ctx)->ue2Clients, client);
+    last = Collection_getCount(Component_slot(ctx)->ue2Clients) == 0;
   }
   if (last && ctx->core != nullptr && !ctx->core->shuttingDown)
     OsHooks_sendInfoEvent(ctx->core, UE2Client_LastClientEvent, nullptr);
@@ -93,11 +94,11 @@ void UE2Client_finalise(UE2ClientContext *client) {
 }
 
 void UE2Client_finaliseAll(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->ue2Clients == nullptr) return;
-  while (Collection_getCount(ctx->ue2Clients) > 0)
-    UE2Client_finalise((UE2ClientContext *)Collection_get(ctx->ue2Clients, 0));
-  Collection_destroy(ctx->ue2Clients);
-  ctx->ue2Clients = nullptr;
+  if (ctx == nullptr || Component_slot(ctx)->ue2Clients == nullptr) return;
+  while (Collection_getCount(Component_slot(ctx)->ue2Clients) > 0)
+    UE2Client_finalise((UE2ClientContext *)Collection_get(Component_slot(ctx)->ue2Clients, 0));
+  Collection_destroy(Component_slot(ctx)->ue2Clients);
+  Component_slot(ctx)->ue2Clients = nullptr;
 }
 
 void UE2Client_setAppData(UE2ClientContext *client, void *data) {

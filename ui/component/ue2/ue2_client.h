@@ -10,7 +10,7 @@
 // wrap a new interface object in a client handle, giving the client's
 // preallocated error when that fails).
 //
-// The engine keeps its clients in a list (Kelda_Context::ue2Clients); when
+// The engine keeps its clients in a list (Component_Slot::ue2Clients); when
 // the last one goes while the engine runs, the core hears of it
 // (information event 0x10009).
 #pragma once

@@ -5,6 +5,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_rwlock.h"
+#include "ui/component/component_slot.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ int queueCall(Kelda_Context *ctx, IUnknownBaseClass *owner, UE2Event_Fn *cleanup
     Error_setIgnoreErrOom();
     return 0;
   }
-  int err = ctx != nullptr && ctx->ue2Event != nullptr ? CommandProcessor_post(ctx->ue2Event, &cmd)
+  int err = ctx != nullptr && Component_slot(ctx)->ue2Event != nullptr ? CommandProcessor_post(Component_slot(ctx)->ue2Event, &cmd)
                                                        : Error_CmdProc_Frozen;
   if (err != 0) {
     Command_destroy(cmd);
@@ -183,27 +184,27 @@ int UE2Event_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(lock);
     return err;
   }
-  ctx->ue2HandlerLock = lock;
-  ctx->ue2Event = p;
+  Component_slot(ctx)->ue2HandlerLock = lock;
+  Component_slot(ctx)->ue2Event = p;
   CommandProcessor_start(p);
   return 0;
 }
 
 void UE2Event_finalise(Kelda_Context *ctx) {
   if (ctx == nullptr) return;
-  CommandProcessor_destroy(ctx->ue2Event);
-  ctx->ue2Event = nullptr;
-  if (ctx->ue2HandlerLock != nullptr) {
-    RecursiveMutex_finalise(ctx->ue2HandlerLock);
-    Pal_Mem_free(ctx->ue2HandlerLock);
-    ctx->ue2HandlerLock = nullptr;
+  CommandProcessor_destroy(Component_slot(ctx)->ue2Event);
+  Component_slot(ctx)->ue2Event = nullptr;
+  if (Component_slot(ctx)->ue2HandlerLock != nullptr) {
+    RecursiveMutex_finalise(Component_slot(ctx)->ue2HandlerLock);
+    Pal_Mem_free(Component_slot(ctx)->ue2HandlerLock);
+    Component_slot(ctx)->ue2HandlerLock = nullptr;
   }
 }
 
 void UE2Event_queueWaitEmpty(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->ue2Event == nullptr) return;
-  CommandProcessor_freeze(ctx->ue2Event, 0);
-  CommandProcessor_wait(ctx->ue2Event);
+  if (ctx == nullptr || Component_slot(ctx)->ue2Event == nullptr) return;
+  CommandProcessor_freeze(Component_slot(ctx)->ue2Event, 0);
+  CommandProcessor_wait(Component_slot(ctx)->ue2Event);
 }
 
 int UE2Event_queue(Kelda_Context *ctx, IUnknownBaseClass *owner, UE2Event_Fn *cleanupCell,
@@ -297,14 +298,14 @@ int UE2Event_post(Kelda_Context *ctx, UE2Event_WorkFn execute, UE2Event_WorkFn d
     if (destroy != nullptr) destroy(data);
     return Error_OutOfMemory;
   }
-  int err = ctx != nullptr && ctx->ue2Event != nullptr ? CommandProcessor_post(ctx->ue2Event, &cmd)
+  int err = ctx != nullptr && Component_slot(ctx)->ue2Event != nullptr ? CommandProcessor_post(Component_slot(ctx)->ue2Event, &cmd)
                                                        : Error_CmdProc_Frozen;
   if (err != 0) Command_destroy(cmd);
   return err;
 }
 
 void UE2Event_runAsHandler(Kelda_Context *ctx, UE2Event_WorkFn fn, void *data) {
-  RecursiveMutex *lock = ctx != nullptr ? ctx->ue2HandlerLock : nullptr;
+  RecursiveMutex *lock = ctx != nullptr ? Component_slot(ctx)->ue2HandlerLock : nullptr;
   if (lock != nullptr) RecursiveMutex_lock(lock);
   fn(data);
   if (lock != nullptr) RecursiveMutex_unlock(lock);
@@ -312,7 +313,7 @@ void UE2Event_runAsHandler(Kelda_Context *ctx, UE2Event_WorkFn fn, void *data) {
 
 int UE2Event_SyncData_initialise(Kelda_Context *ctx, UE2Event_SyncData *syncData) {
   if (syncData == nullptr) return Error_BadArgument;
-  syncData->lock = ctx != nullptr ? ctx->ue2HandlerLock : nullptr;
+  syncData->lock = ctx != nullptr ? Component_slot(ctx)->ue2HandlerLock : nullptr;
   syncData->destroyed = 0;
   return 0;
 }

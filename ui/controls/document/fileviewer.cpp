@@ -14,6 +14,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/reserve_mem.h"
+#include "libraries/render/render_slot.h"
 #include "libraries/start/file_registrars.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "ui/component/comp_lock.h"
@@ -370,7 +371,7 @@ int UIControl_FvSimple_unidispCreate(UIControl_Control *control) {
   k->displayable.getCapabilities = fvClientCaps;
   k->displayable.hitTest = fvClientHitTest;
   UnidispClient *constructor = nullptr;
-  int err = UnidispManagerDefaultConstructor_create(engine->tiling == nullptr, 1, &constructor);
+  int err = UnidispManagerDefaultConstructor_create(Render_slot(engine)->tiling == nullptr, 1, &constructor);
   if (err == 0) {
     err = UnidispLayerCreche_addCrecheSheltered(engine, constructor, &k->base);
     UnidispClient_destroy(constructor);

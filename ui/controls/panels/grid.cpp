@@ -6,6 +6,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animation.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/interaction/ravivur_grid.h"
 #include "ui/controls/base/control_layout.h"
 #include "ui/controls/panels/container.h"
@@ -580,7 +581,7 @@ int UIControl_Panel_Grid_Internal_init(UIControl_Control *c, UIControlContext *c
     return 1;
   // A context without a running conductor (no animation engine) keeps the
   // controller still: highlights then move at once and drags do not coast.
-  if (!context->engine || !context->engine->conductor)
+  if (!context->engine || !Animation_slot(context->engine)->conductor)
     return 0;
   return Animation_start(&g->controller->animator.animation);
 }

@@ -6,6 +6,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animation.h"
+#include "ui/animation/animation_slot.h"
 #include "ui/animation/interaction/ravivur_mathpath.h"
 #include "ui/controls/base/control_attach.h"
 #include "ui/controls/base/control_layout.h"
@@ -206,7 +207,7 @@ int processAction(UIControl_Control *c, const UIControl_Action *a) {
 int startController(UIControl_Control *c, UIControlContext *context) {
   // A context without a running conductor (no animation engine) keeps the
   // controller still: highlights then move at once and drags do not coast.
-  if (!context->engine || !context->engine->conductor)
+  if (!context->engine || !Animation_slot(context->engine)->conductor)
     return 0;
   return Animation_start(&R(c)->animator.animation);
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "libraries/dataproviders/dataprovider_classes.h"
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/resultset.h"
 #include "libraries/images/jpeg/jpeg_encoder.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -145,7 +146,7 @@ TEST_F(Bitmap, DataBlobsDecodeAndTellOpaqueFromAlpha) {
 TEST_F(Bitmap, AnImageColumnsJpegOpensAsTheBitmapsImage) {
   ImageRig_run([this] {
     openScreen();
-    ASSERT_EQ(ctx->dataProviderControls, &UIControl_DataProviderHooks);
+    ASSERT_EQ(DataProviders_slot(ctx)->dataProviderControls, &UIControl_DataProviderHooks);
     Wasp_Bitmap *picture = nullptr;
     ASSERT_EQ(Wasp_Bitmap_create(&picture, 6, 4, 5, 1), 0); // b5g6r5
     for (int y = 0; y < 4; y++) memset(Wasp_Bitmap_pixelAt(picture, 0, y), 0x80 + 16 * y, 6 * 2);

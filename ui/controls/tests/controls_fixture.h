@@ -17,6 +17,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
@@ -46,7 +47,7 @@ class ControlsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ctx = KeldaTest_context();
-    if (!ctx->edgeTuning)
+    if (!Rasteriser_slot(ctx)->edgeTuning)
       ASSERT_EQ(Wasp_initialise(ctx), 0);
     before = Pal_Mem_Test_allocatedBytes();
     ASSERT_EQ(VTableManager_initialise(ctx), 0);

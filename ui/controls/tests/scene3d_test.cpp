@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include "libraries/display/context.h"
+#include "libraries/display/display_slot.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_scene.h"
 #include "libraries/gpu/fx_object.h"
@@ -144,10 +145,10 @@ TEST_F(Scene3DPanel, DrawsChildrenWhereTheFlatPanelDoes) {
 TEST_F(Scene3DPanel, StereoScreensDrawEachEyeFromItsSide) {
   ImageRig_run([this] {
     openScreen(160, 120);
-    bool ownContext = ctx->display == nullptr;
+    bool ownContext = Display_slot(ctx)->display == nullptr;
     if (ownContext) ASSERT_EQ(UnidispContext_initialise(ctx), 0);
-    int savedDepth = ctx->display->stereoDepth;
-    ctx->display->stereoDepth = 600;
+    int savedDepth = Display_slot(ctx)->display->stereoDepth;
+    Display_slot(ctx)->display->stereoDepth = 600;
     UIControl_Panel *p = rootPanel(0x0000FF, 160, 120);
     UIControl_Control *a = leaf(0xFF0000, 60, 45, 40, 30);
     ASSERT_EQ(UIControl_Container_add(C(p), a), 0);
@@ -184,7 +185,7 @@ TEST_F(Scene3DPanel, StereoScreensDrawEachEyeFromItsSide) {
     }
     EXPECT_GE(fabs(centre[0] - centre[1]), 2) << centre[0] << " " << centre[1];
     Wasp_Screen_destroy(s);
-    ctx->display->stereoDepth = savedDepth;
+    Display_slot(ctx)->display->stereoDepth = savedDepth;
     if (ownContext) UnidispContext_finalise(ctx);
     release(a);
     release(p);
@@ -393,10 +394,10 @@ TEST_F(Scene3DPanel, PartlyOffScreenShowsTheSceneInTheVisiblePart) {
 TEST_F(Scene3DPanel, StereoEyesSqueezeThePanelsOwnLayerWithTheScene) {
   ImageRig_run([this] {
     openScreen(160, 120);
-    bool ownContext = ctx->display == nullptr;
+    bool ownContext = Display_slot(ctx)->display == nullptr;
     if (ownContext) ASSERT_EQ(UnidispContext_initialise(ctx), 0);
-    int savedDepth = ctx->display->stereoDepth;
-    ctx->display->stereoDepth = 0;
+    int savedDepth = Display_slot(ctx)->display->stereoDepth;
+    Display_slot(ctx)->display->stereoDepth = 0;
     UIControl_Panel *p = rootPanel(0x0000FF, 100, 80);
     UIControl_Control *a = leaf(0xFF0000, 30, 20, 40, 40);
     ASSERT_EQ(UIControl_Container_add(C(p), a), 0);
@@ -450,7 +451,7 @@ TEST_F(Scene3DPanel, StereoEyesSqueezeThePanelsOwnLayerWithTheScene) {
         }
       Wasp_Screen_destroy(s);
     }
-    ctx->display->stereoDepth = savedDepth;
+    Display_slot(ctx)->display->stereoDepth = savedDepth;
     if (ownContext) UnidispContext_finalise(ctx);
     release(a);
     release(p);
@@ -464,10 +465,10 @@ TEST_F(Scene3DPanel, StereoEyesSqueezeThePanelsOwnLayerWithTheScene) {
 TEST_F(Scene3DPanel, StereoRecombiningKeepsTheScreenAroundThePanel) {
   ImageRig_run([this] {
     openScreen(160, 120);
-    bool ownContext = ctx->display == nullptr;
+    bool ownContext = Display_slot(ctx)->display == nullptr;
     if (ownContext) ASSERT_EQ(UnidispContext_initialise(ctx), 0);
-    int savedDepth = ctx->display->stereoDepth;
-    ctx->display->stereoDepth = 0;
+    int savedDepth = Display_slot(ctx)->display->stereoDepth;
+    Display_slot(ctx)->display->stereoDepth = 0;
     UIControl_Panel *p = rootPanel(0x0000FF, 100, 60);
     ASSERT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
     commit();
@@ -495,7 +496,7 @@ TEST_F(Scene3DPanel, StereoRecombiningKeepsTheScreenAroundThePanel) {
       EXPECT_NE(pixels[(size_t)30 * 160 + 70], green);
       Wasp_Screen_destroy(s);
     }
-    ctx->display->stereoDepth = savedDepth;
+    Display_slot(ctx)->display->stereoDepth = savedDepth;
     if (ownContext) UnidispContext_finalise(ctx);
     release(p);
   });

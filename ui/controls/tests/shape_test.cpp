@@ -4,6 +4,7 @@
 // vector fills turning the style back, placeholders, and transparency.
 #include "ui/controls/tests/image_rig.h"
 
+#include "libraries/display/display_slot.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/path.h"
 #include "ui/controls/graphics/bitmap.h"
@@ -192,9 +193,9 @@ TEST_F(Shape, BackgroundStylesPlaceThePicture) {
     // (The metafile player is reached through the context while the fill
     // lives.)
     ::Url *metafile = ImageRig_corpus("wmf/Eg.wmf");
-    const DispTree_VectorGraphicHooks *saved = ctx->vectorGraphicHooks;
+    const DispTree_VectorGraphicHooks *saved = Display_slot(ctx)->vectorGraphicHooks;
     if (metafile) {
-      ctx->vectorGraphicHooks = &VectorGraphic_displayHooks;
+      Display_slot(ctx)->vectorGraphicHooks = &VectorGraphic_displayHooks;
       UIControl_Bitmap *vec = nullptr;
       ASSERT_EQ(UIControl_Bitmap_create(uc, &vec), 0);
       UIControl_Bitmap_init(vec, ctx);
@@ -214,7 +215,7 @@ TEST_F(Shape, BackgroundStylesPlaceThePicture) {
       UIControl_Object_destroy(&b->object);
     release(c);
     release(root);
-    ctx->vectorGraphicHooks = saved;
+    Display_slot(ctx)->vectorGraphicHooks = saved;
   });
 }
 

@@ -21,6 +21,7 @@
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/tests/manager_fixture.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -172,9 +173,9 @@ TEST_F(ButtonClasses, ModelAutoSizeIsABoolean) {
           f);
     fclose(f);
   }
-  bool ownModels = ctx->uiModelMan == nullptr;
+  bool ownModels = UiModel_slot(ctx)->uiModelMan == nullptr;
   if (ownModels) ASSERT_EQ(UiModelMan_initialise(ctx), 0);
-  ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
+  ASSERT_EQ(UiModelMan_loadSystem(UiModel_slot(ctx)->uiModelMan, dir.c_str()), 0);
   IControlBaseClass *b = make(IControlButtonClass_ID), *l = make(IControlLabelClass_ID);
   ASSERT_TRUE(b && l);
   for (IControlBaseClass *o : {b, l}) {
@@ -217,9 +218,9 @@ TEST_F(ButtonClasses, AnApplicationModelsTriggerSetsApply) {
           f);
     fclose(f);
   }
-  bool ownModels = ctx->uiModelMan == nullptr;
+  bool ownModels = UiModel_slot(ctx)->uiModelMan == nullptr;
   if (ownModels) ASSERT_EQ(UiModelMan_initialise(ctx), 0);
-  ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
+  ASSERT_EQ(UiModelMan_loadSystem(UiModel_slot(ctx)->uiModelMan, dir.c_str()), 0);
   // "file:///" names the engine's folder: here the test's.
   const char *was = getenv("KELDA_DIRECTORY");
   std::string before = was != nullptr ? was : "";
@@ -227,7 +228,7 @@ TEST_F(ButtonClasses, AnApplicationModelsTriggerSetsApply) {
   std::string address = "file:///app/app.model";
   std::vector<uint16_t> wide(address.begin(), address.end());
   wide.push_back(0);
-  int loaded = UiModelMan_loadModel(ctx->uiModelMan, 0x55, wide.data());
+  int loaded = UiModelMan_loadModel(UiModel_slot(ctx)->uiModelMan, 0x55, wide.data());
   if (was != nullptr) setenv("KELDA_DIRECTORY", before.c_str(), 1);
   else unsetenv("KELDA_DIRECTORY");
   ASSERT_EQ(loaded, 0);
@@ -242,7 +243,7 @@ TEST_F(ButtonClasses, AnApplicationModelsTriggerSetsApply) {
   EXPECT_EQ(text(BM(b)->getText(b)), "Done");
   IUnknown_release(b);
   CtrlRunTimeContext_finalise(rtc);
-  UiModelMan_finaliseModel(ctx->uiModelMan, 0x55);
+  UiModelMan_finaliseModel(UiModel_slot(ctx)->uiModelMan, 0x55);
   if (ownModels) UiModelMan_finalise(ctx);
   fonts.stop();
   std::string cleanup = "rm -rf '" + dir + "'";

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/component_mgr.h"
@@ -21,6 +22,7 @@
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/elements.h"
 #include "ui/model/layout/layout_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ protected:
     if (ownStore) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"ctrlmgrtest");
     ownCallbacks = ctx->propertyCallbacks == nullptr;
     if (ownCallbacks) ASSERT_EQ(Pal_Properties_initialiseCbHandlers(ctx), 0);
-    ownLayout = ctx->layoutManagers == nullptr;
+    ownLayout = UiModel_slot(ctx)->layoutManagers == nullptr;
     if (ownLayout) ASSERT_EQ(LayoutManager_initialise(ctx), 0);
     openScreen(200, 200);
     // The manager brings its own control context over the same display.
@@ -167,7 +169,7 @@ TEST_F(ControlManagerTest, ElementFactoryMakesEveryKnownIdAndNothingElse) {
 // snapshot's): the manager's hooks lead it to the element's bitmap.
 TEST_F(ControlManagerTest, TheDataLayerReachesABitmapElementsBitmap) {
   Comp_lock(ctx);
-  EXPECT_EQ(ctx->dataProviderControls, ControlManager_dataProviderHooks());
+  EXPECT_EQ(DataProviders_slot(ctx)->dataProviderControls, ControlManager_dataProviderHooks());
   IPBitmapClass *b = IPBitmapClass_create(ctx, nullptr, nullptr, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(IPBitmapClass_getBitmap(b), nullptr);

@@ -11,6 +11,7 @@
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/tests/ctrl_fixture.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/model/ui_model_value.h"
 
 using namespace ctrltest;
@@ -39,7 +40,7 @@ protected:
   }
   void openModel() {
     ASSERT_EQ(UiModelMan_initialise(ctx), 0);
-    ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
+    ASSERT_EQ(UiModelMan_loadSystem(UiModel_slot(ctx)->uiModelMan, dir.c_str()), 0);
   }
   void closeModel() { UiModelMan_finalise(ctx); }
   std::string dir;
@@ -109,7 +110,7 @@ TEST_F(CtrlModelTest, ANamedBackgroundTakesItsPicture) {
   ImageRig_run([this] {
     openAll();
     openModel();
-    UiModel *model = UiModelMan_getSystemModel(ctx->uiModelMan);
+    UiModel *model = UiModelMan_getSystemModel(UiModel_slot(ctx)->uiModelMan);
     IBackgroundClass *bg = IBackgroundClass_create(ctx, runtime, model, "pictured");
     ASSERT_NE(bg, nullptr);
     const IBackground_Methods *bm = (const IBackground_Methods *)bg->base.methodTable;
@@ -131,7 +132,7 @@ TEST_F(CtrlModelTest, TheCommonModelPropertiesAsOneTable) {
   ImageRig_run([this] {
     openAll();
     openModel();
-    UiModel *model = UiModelMan_getSystemModel(ctx->uiModelMan);
+    UiModel *model = UiModelMan_getSystemModel(UiModel_slot(ctx)->uiModelMan);
     IControlBaseClass *a = make(LabelClass, 5, 5, 40, 30);
     commit();
     const IControlBase_Methods *m = IControlBase_methods(a);

@@ -9,6 +9,7 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/enumerator.h"
 #include "ui/component/event_classes.h"
 #include "ui/controls/panels/grid.h"
@@ -78,7 +79,7 @@ TEST_F(ListClasses, EachListHasItsOwnTable) {
   EXPECT_EQ((void *)a->base.methodTable, (void *)&((IControlListClass *)a)->table);
   EXPECT_EQ(a->base.methodCount, 124);
   EXPECT_EQ(a->data.uiModelType, 17);
-  EXPECT_EQ(VTableManager_get(ctx->methodTables, IControlListClass_ID), nullptr);
+  EXPECT_EQ(VTableManager_get(Component_slot(ctx)->methodTables, IControlListClass_ID), nullptr);
   EXPECT_EQ(IUnknown_queryInterface(&a->base, 0x106000F), nullptr);
 }
 

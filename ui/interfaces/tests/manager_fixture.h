@@ -11,12 +11,13 @@
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/model/ctrl_runtime.h"
 #include "ui/model/layout/layout_manager.h"
+#include "ui/model/ui_model_slot.h"
 
 class ManagerTest : public ControlsTest {
 protected:
   void SetUp() override {
     ControlsTest::SetUp();
-    ownLayout = ctx->layoutManagers == nullptr;
+    ownLayout = UiModel_slot(ctx)->layoutManagers == nullptr;
     if (ownLayout) ASSERT_EQ(LayoutManager_initialise(ctx), 0);
     openScreen(200, 200);
     UIControlContext_finalise(uc);

@@ -26,6 +26,7 @@
 #include "ui/controls/tests/widgets_fixture.h"
 #include "ui/interfaces/tests/manager_fixture.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -278,9 +279,9 @@ TEST_F(TextFieldClass, ModelTriggersApplyTheirSets) {
           f);
     fclose(f);
   }
-  bool ownModels = ctx->uiModelMan == nullptr;
+  bool ownModels = UiModel_slot(ctx)->uiModelMan == nullptr;
   if (ownModels) ASSERT_EQ(UiModelMan_initialise(ctx), 0);
-  ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
+  ASSERT_EQ(UiModelMan_loadSystem(UiModel_slot(ctx)->uiModelMan, dir.c_str()), 0);
   CtrlRunTimeContext *rtc = nullptr;
   ASSERT_EQ(CtrlRunTimeContext_initialise(ctx, 0, &rtc), 0);
   IControlBaseClass *f = make(IControlTextFieldClass_ID, 5, 0, 0, rtc);

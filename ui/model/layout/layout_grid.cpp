@@ -7,6 +7,7 @@
 #include "libraries/platform/runtime/pal_maths.h"
 #include "ui/model/layout/layout_helpers.h"
 #include "ui/model/layout/layout_properties.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -1211,11 +1212,11 @@ int LayoutManager_createLayoutManagerGrid(Kelda_Context *ctx, int type, int rows
                                           void *userData, LayoutManager **out) {
   if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || UiModel_slot(ctx)->layoutManagers == nullptr) return Error_BadArgument;
   Grid *g = (Grid *)Pal_Mem_calloc(1, sizeof(Grid));
   if (g == nullptr) return Error_OutOfMemory;
   LayoutManagerImpl_instantiate(ctx, &g->base);
-  g->base.methods = &ctx->layoutManagers->grid.base;
+  g->base.methods = &UiModel_slot(ctx)->layoutManagers->grid.base;
   g->type = type;
   g->rows = rows;
   g->cols = columns;

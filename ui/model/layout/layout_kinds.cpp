@@ -5,6 +5,7 @@
 #include "libraries/platform/runtime/pal_maths.h"
 #include "ui/model/layout/layout_helpers.h"
 #include "ui/model/layout/layout_properties.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -410,14 +411,14 @@ int borderLayout(LayoutManager *lm, LayoutContainer *c) {
 void borderDestroy(LayoutManager *lm) { constrainedDestroy(lm); }
 
 LayoutAnimateInData *animateInOf(LayoutManager *lm) {
-  LayoutManagerContext *lmc = lm->context != nullptr ? lm->context->layoutManagers : nullptr;
+  LayoutManagerContext *lmc = lm->context != nullptr ? UiModel_slot(lm->context)->layoutManagers : nullptr;
   if (lmc != nullptr && lm->methods == &lmc->box) return &box(lm)->animateIn;
   return &constrained(lm)->animateIn;
 }
 
 template <typename T> int createKind(Kelda_Context *ctx, LayoutManager **out, T **instance) {
   if (out == nullptr) return Error_MissingArgument;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || UiModel_slot(ctx)->layoutManagers == nullptr) return Error_BadArgument;
   T *lm = (T *)Pal_Mem_calloc(1, sizeof(T));
   if (lm == nullptr) return Error_OutOfMemory;
   *instance = lm;
@@ -469,7 +470,7 @@ int LayoutManager_createLayoutManagerBox(Kelda_Context *ctx, LayoutManager **out
   int rc = createKind(ctx, out, &b);
   if (rc != 0) return rc;
   LayoutManagerImpl_instantiate(ctx, &b->base);
-  b->base.methods = &ctx->layoutManagers->box;
+  b->base.methods = &UiModel_slot(ctx)->layoutManagers->box;
   LayoutManager_Helper_clearAnimateInData(&b->animateIn);
   *out = &b->base;
   return 0;
@@ -479,7 +480,7 @@ int LayoutManagerConstrainedImpl_instantiate(Kelda_Context *ctx, LayoutManager *
   int rc = LayoutManagerImpl_instantiate(ctx, lm);
   if (rc != 0) return rc;
   LayoutManagerConstrained *m = constrained(lm);
-  lm->methods = &ctx->layoutManagers->constrained;
+  lm->methods = &UiModel_slot(ctx)->layoutManagers->constrained;
   LayoutManager_Helper_clearAnimateInData(&m->animateIn);
   m->drag = nullptr;
   m->relativeX = 0x10000;
@@ -509,7 +510,7 @@ int LayoutManager_createLayoutManagerBorder(Kelda_Context *ctx, LayoutManager **
   int rc = createKind(ctx, out, &b);
   if (rc != 0) return rc;
   LayoutManagerConstrainedImpl_instantiate(ctx, &b->constrained.base);
-  b->constrained.base.methods = &ctx->layoutManagers->border;
+  b->constrained.base.methods = &UiModel_slot(ctx)->layoutManagers->border;
   *out = &b->constrained.base;
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/model/layout/layout_helpers.h"
 #include "ui/model/layout/layout_properties.h"
+#include "ui/model/ui_model_slot.h"
 
 int LayoutManager_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_BadArgument;
@@ -23,16 +24,16 @@ int LayoutManager_initialise(Kelda_Context *ctx) {
   LayoutManagerMathPath3d_initialise(&lmc->mathPath3d);
   LayoutManagerMathPathFunc_initialise(&lmc->mathPathFunc);
   LayoutManagerTransitionList_initialise(&lmc->transitionList);
-  ctx->layoutManagers = lmc;
+  UiModel_slot(ctx)->layoutManagers = lmc;
   return 0;
 }
 
 int LayoutManager_finalise(Kelda_Context *ctx) {
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return 0;
+  if (ctx == nullptr || UiModel_slot(ctx)->layoutManagers == nullptr) return 0;
   // Every manager points into the context: the controls go first.
-  assert(ctx->layoutManagers->liveManagers == 0);
-  Pal_Mem_free(ctx->layoutManagers);
-  ctx->layoutManagers = nullptr;
+  assert(UiModel_slot(ctx)->layoutManagers->liveManagers == 0);
+  Pal_Mem_free(UiModel_slot(ctx)->layoutManagers);
+  UiModel_slot(ctx)->layoutManagers = nullptr;
   return 0;
 }
 
@@ -47,15 +48,15 @@ void LayoutManagerImpl_initialise(LayoutManager_Methods *table) {
 }
 
 int LayoutManagerImpl_instantiate(Kelda_Context *ctx, LayoutManager *lm) {
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || UiModel_slot(ctx)->layoutManagers == nullptr) return Error_BadArgument;
   lm->context = ctx;
-  ctx->layoutManagers->liveManagers++;
+  UiModel_slot(ctx)->layoutManagers->liveManagers++;
   return 0;
 }
 
 void LayoutManagerImpl_destroyInstance(LayoutManager *lm) {
-  if (lm == nullptr || lm->context == nullptr || lm->context->layoutManagers == nullptr) return;
-  lm->context->layoutManagers->liveManagers--;
+  if (lm == nullptr || lm->context == nullptr || UiModel_slot(lm->context)->layoutManagers == nullptr) return;
+  UiModel_slot(lm->context)->layoutManagers->liveManagers--;
   lm->context = nullptr;
 }
 

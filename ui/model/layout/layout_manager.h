@@ -276,7 +276,7 @@ struct LayoutPropertyEnumerator_Methods {
   void (*close)(Enumerator *e);
 };
 
-// One per engine context (Kelda_Context::layoutManagers). The kind tables
+// One per engine context (UiModel_Slot::layoutManagers). The kind tables
 // are filled once at creation; instances point into them.
 struct LayoutManagerContext {
   Kelda_Context *context;

@@ -7,6 +7,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "ui/model/layout/layout_helpers.h"
+#include "ui/model/ui_model_slot.h"
 
 // round(atan(i / 16) × 32768 / π), i = 0..16.
 const int32_t atnTbl[17] = {0,    651,  1297, 1933, 2555, 3159, 3742, 4302, 4836,
@@ -481,7 +482,7 @@ int LayoutManagerMathPathImpl_instantiate(Kelda_Context *ctx, LayoutManagerMathP
                                           int32_t type) {
   int rc = LayoutManagerImpl_instantiate(ctx, &mp->base);
   if (rc != 0) return rc;
-  mp->base.methods = &ctx->layoutManagers->mathPath.base;
+  mp->base.methods = &UiModel_slot(ctx)->layoutManagers->mathPath.base;
   mp->type = type;
   mp->displayPos = 0;
   mp->rangeStart = 0;
@@ -542,7 +543,7 @@ void LayoutManagerMathPathFunc_initialise(LayoutManagerMathPathFunc_Methods *t) 
 int LayoutManager_createLayoutManagerMathPath(Kelda_Context *ctx, int32_t type, LayoutManager **out) {
   if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || UiModel_slot(ctx)->layoutManagers == nullptr) return Error_BadArgument;
   LayoutManagerMathPath *mp = (LayoutManagerMathPath *)Pal_Mem_calloc(1, sizeof(*mp));
   if (mp == nullptr) return Error_OutOfMemory;
   LayoutManagerMathPathImpl_instantiate(ctx, mp, type);
@@ -555,13 +556,13 @@ int LayoutManager_createLayoutManagerMathPathFunc(Kelda_Context *ctx, int32_t ty
                                                   LayoutManager **out) {
   if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || UiModel_slot(ctx)->layoutManagers == nullptr) return Error_BadArgument;
   LayoutManagerMathPathFunc *f = (LayoutManagerMathPathFunc *)Pal_Mem_calloc(1, sizeof(*f));
   if (f == nullptr) return Error_OutOfMemory;
   LayoutManagerMathPathImpl_instantiate(ctx, &f->mathPath, type);
   f->dragMode = dragMode;
   f->dragScale = dragScale;
-  f->mathPath.base.methods = &ctx->layoutManagers->mathPathFunc.mathPath.base;
+  f->mathPath.base.methods = &UiModel_slot(ctx)->layoutManagers->mathPathFunc.mathPath.base;
   *out = &f->mathPath.base;
   return 0;
 }

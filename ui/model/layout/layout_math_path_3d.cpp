@@ -10,6 +10,7 @@
 #include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "ui/model/layout/layout_helpers.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -436,11 +437,11 @@ int LayoutManager_createLayoutManagerMathPath3d(Kelda_Context *ctx, int32_t type
                                                 LayoutManager **out) {
   if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || UiModel_slot(ctx)->layoutManagers == nullptr) return Error_BadArgument;
   MathPath3d *m3 = (MathPath3d *)Pal_Mem_calloc(1, sizeof(MathPath3d));
   if (m3 == nullptr) return Error_OutOfMemory;
   LayoutManagerMathPathImpl_instantiate(ctx, &m3->mp, type);
-  m3->mp.base.methods = &ctx->layoutManagers->mathPath3d.mathPath.base;
+  m3->mp.base.methods = &UiModel_slot(ctx)->layoutManagers->mathPath3d.mathPath.base;
   *out = &m3->mp.base;
   return 0;
 }

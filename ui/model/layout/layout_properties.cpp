@@ -3,6 +3,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/model/ui_model_slot.h"
 
 struct LayoutPropertyEnumerator {
   const LayoutPropertyEnumerator_Methods *methods;
@@ -157,7 +158,7 @@ int LayoutProperties_getProperties(LayoutProperties *set, const LayoutProperty *
   if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
   if (set == nullptr) return Error_MissingArgument;
-  LayoutManagerContext *lmc = set->owner != nullptr ? set->owner->layoutManagers : nullptr;
+  LayoutManagerContext *lmc = set->owner != nullptr ? UiModel_slot(set->owner)->layoutManagers : nullptr;
   if (lmc == nullptr) return Error_BadArgument;
   LayoutPropertyEnumerator *e =
       (LayoutPropertyEnumerator *)Pal_Mem_calloc(1, sizeof(LayoutPropertyEnumerator));

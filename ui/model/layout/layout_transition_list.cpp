@@ -6,6 +6,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "ui/model/layout/layout_helpers.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -207,11 +208,11 @@ void LayoutManagerTransitionList_initialise(LayoutManagerTransitionList_Methods 
 int LayoutManager_createLayoutManagerTransitionList(Kelda_Context *ctx, LayoutManager **out) {
   if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
-  if (ctx == nullptr || ctx->layoutManagers == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || UiModel_slot(ctx)->layoutManagers == nullptr) return Error_BadArgument;
   TransitionList *t = (TransitionList *)Pal_Mem_calloc(1, sizeof(TransitionList));
   if (t == nullptr) return Error_OutOfMemory;
   LayoutManagerImpl_instantiate(ctx, &t->base);
-  t->base.methods = &ctx->layoutManagers->transitionList.base;
+  t->base.methods = &UiModel_slot(ctx)->layoutManagers->transitionList.base;
   t->displayPos = 0;
   t->wrapping = 1;
   t->direction = 0;

@@ -6,6 +6,7 @@
 
 #include "ui/animation/tests/conductor_fixture.h"
 #include "ui/model/tests/layout_fixture.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
   }
   void TearDown() override {
     run([this] {
-      EXPECT_EQ(ctx->layoutManagers->liveManagers, 0);
+      EXPECT_EQ(UiModel_slot(ctx)->layoutManagers->liveManagers, 0);
       LayoutManager_finalise(ctx);
     });
     ConductorThreads::TearDown();

@@ -6,6 +6,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "ui/model/tests/layout_test_container.h"
+#include "ui/model/ui_model_slot.h"
 
 // Adds a constraint of kind with a value to a node.
 inline void constrain(TestNode *n, int32_t kind, LayoutValue v) {
@@ -21,8 +22,8 @@ protected:
   std::vector<std::string> log;
   void SetUp() override { ASSERT_EQ(LayoutManager_initialise(ctx), 0); }
   void TearDown() override {
-    ASSERT_NE(ctx->layoutManagers, nullptr);
-    EXPECT_EQ(ctx->layoutManagers->liveManagers, 0);
+    ASSERT_NE(UiModel_slot(ctx)->layoutManagers, nullptr);
+    EXPECT_EQ(UiModel_slot(ctx)->layoutManagers->liveManagers, 0);
     LayoutManager_finalise(ctx);
   }
 };

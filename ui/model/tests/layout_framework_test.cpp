@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/model/tests/layout_fixture.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -9,11 +10,11 @@ TEST(LayoutManagerContext, InitialiseWithoutContextAndFinaliseTwice) {
   EXPECT_EQ(LayoutManager_initialise(nullptr), 8);
   Kelda_Context *ctx = KeldaTest_context();
   ASSERT_EQ(LayoutManager_initialise(ctx), 0);
-  ASSERT_NE(ctx->layoutManagers, nullptr);
-  EXPECT_EQ(ctx->layoutManagers->border.getRelativeScale, ctx->layoutManagers->constrained.getRelativeScale);
-  EXPECT_NE(ctx->layoutManagers->border.layout, ctx->layoutManagers->constrained.layout);
+  ASSERT_NE(UiModel_slot(ctx)->layoutManagers, nullptr);
+  EXPECT_EQ(UiModel_slot(ctx)->layoutManagers->border.getRelativeScale, UiModel_slot(ctx)->layoutManagers->constrained.getRelativeScale);
+  EXPECT_NE(UiModel_slot(ctx)->layoutManagers->border.layout, UiModel_slot(ctx)->layoutManagers->constrained.layout);
   EXPECT_EQ(LayoutManager_finalise(ctx), 0);
-  EXPECT_EQ(ctx->layoutManagers, nullptr);
+  EXPECT_EQ(UiModel_slot(ctx)->layoutManagers, nullptr);
   EXPECT_EQ(LayoutManager_finalise(ctx), 0);
   EXPECT_EQ(LayoutManager_finalise(nullptr), 0);
   LayoutManager *lm = nullptr;
@@ -27,13 +28,13 @@ TEST(LayoutManagerContext, LiveManagersAreCountedAndMustGoFirst) {
   LayoutManager *box = nullptr, *border = nullptr;
   ASSERT_EQ(LayoutManager_createLayoutManagerBox(ctx, &box), 0);
   ASSERT_EQ(LayoutManager_createLayoutManagerBorder(ctx, &border), 0);
-  EXPECT_EQ(ctx->layoutManagers->liveManagers, 2);
+  EXPECT_EQ(UiModel_slot(ctx)->layoutManagers->liveManagers, 2);
 #ifndef NDEBUG
   EXPECT_DEATH(LayoutManager_finalise(ctx), "liveManagers");
 #endif
   box->methods->destroy(box);
   border->methods->destroy(border);
-  EXPECT_EQ(ctx->layoutManagers->liveManagers, 0);
+  EXPECT_EQ(UiModel_slot(ctx)->layoutManagers->liveManagers, 0);
   EXPECT_EQ(LayoutManager_finalise(ctx), 0);
 }
 

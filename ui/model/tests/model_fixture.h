@@ -24,6 +24,7 @@
 #include "libraries/strings/text/ustrdict.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/model/ui_parser.h"
 
 inline std::vector<uint16_t> U16(const std::string &text) {
@@ -45,11 +46,11 @@ protected:
     setenv("KELDA_DIRECTORY", dir.c_str(), 1);
     ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
     ASSERT_EQ(UiModelMan_initialise(ctx), 0);
-    man = ctx->uiModelMan;
+    man = UiModel_slot(ctx)->uiModelMan;
   }
   void TearDown() override {
     UiModelMan_finalise(ctx);
-    EXPECT_EQ(ctx->uiModelMan, nullptr);
+    EXPECT_EQ(UiModel_slot(ctx)->uiModelMan, nullptr);
     Fs_finalise(ctx, Fs_Systems_registerLegacy);
     KeldaTest_dropFolder(dir);
   }

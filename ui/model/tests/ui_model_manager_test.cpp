@@ -8,6 +8,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "ui/model/tests/model_fixture.h"
 #include "ui/model/ui_model_dict.h"
+#include "ui/model/ui_model_slot.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ int everyLoad(void *data) {
   Kelda_Context *ctx = ((Workload *)data)->ctx;
   int err = UiModelMan_initialise(ctx);
   if (err != 0) return err;
-  UiModelMan *man = ctx->uiModelMan;
+  UiModelMan *man = UiModel_slot(ctx)->uiModelMan;
   std::vector<uint16_t> m = U16("file:///app/app.model"), t = U16("file:///app/app.theme"),
                         s = U16("file:///sys/sys.theme");
   err = UiModelMan_loadSystem(man, "sys");
@@ -161,7 +162,7 @@ TEST_F(UiModelManTest, EveryAllocationFailureEndsCleanly) {
   EXPECT_EQ(Pal_Mem_Test_everyFailure(everyLoad, &w, Pal_Mem_Test_AllowRecovery, &report), 0)
       << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
   ASSERT_EQ(UiModelMan_initialise(ctx), 0);
-  man = ctx->uiModelMan;
+  man = UiModel_slot(ctx)->uiModelMan;
 }
 
 } // namespace

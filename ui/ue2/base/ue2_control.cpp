@@ -5,6 +5,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
+#include "ui/component/component_slot.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/ue2/panels/ue2_panel.h"
@@ -73,7 +74,7 @@ void UE2Control_destroyInternal(UE2Control *h) {
   Kelda_Context *ctx = engine(h);
   // A caller already holding the component lock may block a running
   // handler that waits for it; the handler lock cannot be waited for then.
-  bool late = Comp_heldByCaller(ctx) && ctx->ue2Event != nullptr;
+  bool late = Comp_heldByCaller(ctx) && Component_slot(ctx)->ue2Event != nullptr;
   Comp_lock(ctx);
   IControlEventClass *ev = h->eventObject;
   h->eventObject = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/base/ue2_control_internal.h"
+#include "ui/ue2/ue2_slot.h"
 
 using namespace ue2control;
 
@@ -17,7 +18,7 @@ const IControlFileViewer_Methods *fvSlots(UE2Control *h) {
   return (const IControlFileViewer_Methods *)h->controlInterface->methodTable;
 }
 const UE2FileViewer_AppHooks *hooksOf(Kelda_Context *ctx) {
-  return ctx != nullptr ? ctx->ue2FileViewerApp : nullptr;
+  return ctx != nullptr ? Ue2_slot(ctx)->ue2FileViewerApp : nullptr;
 }
 UE2Control_NewEventObjectFn eventClassOf(Kelda_Context *ctx) {
   const UE2FileViewer_AppHooks *hooks = hooksOf(ctx);
@@ -56,7 +57,7 @@ void destroyOf(UE2Control *h) { UE2FileViewer_destroy((UE2FileViewer *)h); }
   return nullptr
 
 void UE2FileViewer_setAppHooks(Kelda_Context *ctx, const UE2FileViewer_AppHooks *hooks) {
-  if (ctx != nullptr) ctx->ue2FileViewerApp = hooks;
+  if (ctx != nullptr) Ue2_slot(ctx)->ue2FileViewerApp = hooks;
 }
 
 /* ---- handles ---------------------------------------------------------------------------------- */

@@ -8,6 +8,7 @@
 #include "ui/component/ue2_error.h"
 #include "ui/interfaces/elements.h"
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/ue2/graphics/ue2_bitmap.h"
 #include "ui/ue2/base/ue2_element_calls.h"
 
@@ -33,8 +34,8 @@ using ue2element::Locked;
 // serves the system model's definitions alone).
 static UiModel *applicationModel(UE2Application *application, Kelda_Context *ctx) {
   IApplicationClass *a = application->application;
-  if (ctx == nullptr || ctx->uiModelMan == nullptr || a == nullptr || a->runTimeContext == nullptr) return nullptr;
-  return UiModelMan_getModel(ctx->uiModelMan, (int32_t)a->runTimeContext->applicationId, 1, 0);
+  if (ctx == nullptr || UiModel_slot(ctx)->uiModelMan == nullptr || a == nullptr || a->runTimeContext == nullptr) return nullptr;
+  return UiModelMan_getModel(UiModel_slot(ctx)->uiModelMan, (int32_t)a->runTimeContext->applicationId, 1, 0);
 }
 
 UE2Error *UE2Background_create(UE2Application *application, const char *styleName, UE2Background **out) {

@@ -14,6 +14,7 @@
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/comp_lock.h"
@@ -22,6 +23,7 @@
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/layout/layout_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/ue2/base/ue2_members.h"
 
 namespace containerworld {
@@ -43,8 +45,8 @@ struct World {
   static void *none(void *) { return nullptr; }
 
   World() {
-    if (!ctx->edgeTuning) Wasp_initialise(ctx);
-    ownLayout = ctx->layoutManagers == nullptr;
+    if (!Rasteriser_slot(ctx)->edgeTuning) Wasp_initialise(ctx);
+    ownLayout = UiModel_slot(ctx)->layoutManagers == nullptr;
     if (ownLayout) LayoutManager_initialise(ctx);
     UnidispDisplay_create(ctx, W, H, 96, lock, unlock, update, none, none, this, 0, &display);
     UnidispManagerDefaultConstructor_create(0, 0, &constructor);

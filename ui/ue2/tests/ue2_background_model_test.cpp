@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/model/ui_model_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/ue2/graphics/ue2_background.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
@@ -37,10 +38,10 @@ protected:
     wide.push_back(0);
     int loaded = 0;
     run([&] {
-      ownModels = ctx->uiModelMan == nullptr;
+      ownModels = UiModel_slot(ctx)->uiModelMan == nullptr;
       if (ownModels) ASSERT_EQ(UiModelMan_initialise(ctx), 0);
       Comp_lock(ctx);
-      loaded = UiModelMan_loadModel(ctx->uiModelMan, id, wide.data());
+      loaded = UiModelMan_loadModel(UiModel_slot(ctx)->uiModelMan, id, wide.data());
       Comp_unlock(ctx);
     });
     if (was != nullptr) setenv("KELDA_DIRECTORY", before.c_str(), 1);
@@ -50,7 +51,7 @@ protected:
   }
   void TearDown() override {
     run([&] {
-      if (ctx->uiModelMan != nullptr && appId != 0) UiModelMan_finaliseModel(ctx->uiModelMan, appId);
+      if (UiModel_slot(ctx)->uiModelMan != nullptr && appId != 0) UiModelMan_finaliseModel(UiModel_slot(ctx)->uiModelMan, appId);
     });
     UE2RealTest::TearDown();
     if (ownModels) UiModelMan_finalise(ctx);

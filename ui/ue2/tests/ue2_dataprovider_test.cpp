@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/dataproviders/dataproviders_slot.h"
 #include "libraries/dataproviders/tests/fake_driver.h"
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/application.h"
@@ -227,7 +228,7 @@ TEST_F(DataProviderClientTest, StringsAndBlobsAnswerTheTwoCallLengthProtocol) {
 // hooks find it: a handle over any other element is refused before the data
 // layer sees it, and so is a missing handle.
 TEST_F(DataProviderClientTest, PictureColumnsRefuseAHandleWithoutABitmap) {
-  ctx->dataProviderControls = ControlManager_dataProviderHooks();
+  DataProviders_slot(ctx)->dataProviderControls = ControlManager_dataProviderHooks();
   run([&] {
     UE2DataSource *ds = fakeSource();
     UE2Connection *c = nullptr;
@@ -264,7 +265,7 @@ TEST_F(DataProviderClientTest, PictureColumnsRefuseAHandleWithoutABitmap) {
     UE2Connection_destroy(c);
     UE2DataSource_destroy(ds);
   });
-  ctx->dataProviderControls = nullptr;
+  DataProviders_slot(ctx)->dataProviderControls = nullptr;
 }
 
 std::string *parameters = nullptr;

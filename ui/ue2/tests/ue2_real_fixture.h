@@ -4,8 +4,10 @@
 
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/model/layout/layout_manager.h"
+#include "ui/model/ui_model_slot.h"
 #include "ui/ue2/tests/ue2_fixture.h"
 
 namespace ue2test {
@@ -20,8 +22,8 @@ protected:
   void SetUp() override {
     UE2Test::SetUp();
     run([&] {
-      if (!ctx->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
-      ownLayout = ctx->layoutManagers == nullptr;
+      if (!Rasteriser_slot(ctx)->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
+      ownLayout = UiModel_slot(ctx)->layoutManagers == nullptr;
       if (ownLayout) ASSERT_EQ(LayoutManager_initialise(ctx), 0);
       ASSERT_EQ(UnidispDisplay_create(ctx, 160, 120, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer,
                                       nullptr, 0, &display),

@@ -4,6 +4,7 @@
 #include "libraries/gpu/gpu_scene.h"
 #include "libraries/gpu/fx_object.h"
 #include "libraries/platform/kelda_context.h"
+#include "ui/component/component_slot.h"
 #include "ui/interfaces/control_interfaces.h"
 
 namespace {
@@ -28,7 +29,7 @@ void fill(void *table) { IUnknownBaseClass_fillMethods((IUnknown_Methods *)table
 
 IUnknownBaseClass *newObject() {
   Kelda_Context *ctx = KeldaTest_context();
-  if (ctx->methodTables == nullptr) VTableManager_initialise(ctx);
+  if (Component_slot(ctx)->methodTables == nullptr) VTableManager_initialise(ctx);
   return IUnknownBaseClass_new(ctx, sizeof(RecordedControl), RecorderId, 3, fill, destroyControl);
 }
 

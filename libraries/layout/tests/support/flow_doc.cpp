@@ -21,6 +21,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/rasteriser_slot.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 #include "libraries/rasteriser/transform.h"
@@ -317,7 +318,7 @@ int FlowDraw_page(Kelda_Context *ctx, Edr *doc, int32_t index, const char *path)
   BoundingBox pb = page->root->box;
   int32_t bottom = pb.y0 == (int32_t)0x80000000 ? -11 * 65536 : pb.y0;
   int w = (int)(((int64_t)pb.x1 - pb.x0) * dpi / 65536), h = (int)((int64_t)(pb.y1 - bottom) * dpi / 65536);
-  int wasp = ctx->edgeTuning == nullptr;
+  int wasp = Rasteriser_slot(ctx)->edgeTuning == nullptr;
   if (wasp) err = Wasp_initialise(ctx);
   Wasp_Screen *screen = nullptr;
   if (err == 0) err = Wasp_Screen_createAlphaAllocate(ctx, &screen, w, h, Pixel_Format_g8, dpi, 0);

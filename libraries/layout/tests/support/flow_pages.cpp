@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/events/edr_display.h"
 #include "libraries/edr/tree/edr_focus.h"
@@ -150,11 +151,11 @@ int FlowDoc_relayout(Edr *doc) {
 }
 
 int FlowDoc_layoutInFlowMode(Kelda_Context *ctx, Edr *doc, int32_t mode, int32_t parameter) {
-  ctx->cde->flowMode = mode;
-  ctx->cde->flowModeParameter = parameter;
+  Edr_slot(ctx)->cde->flowMode = mode;
+  Edr_slot(ctx)->cde->flowModeParameter = parameter;
   int err = FlowDoc_layout(doc);
-  ctx->cde->flowMode = 0;
-  ctx->cde->flowModeParameter = 0;
+  Edr_slot(ctx)->cde->flowMode = 0;
+  Edr_slot(ctx)->cde->flowModeParameter = 0;
   return err;
 }
 
