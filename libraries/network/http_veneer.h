@@ -3,8 +3,8 @@
 // (tcp_cache.h), and its response read back: status and headers, the
 // keep-alive verdict, chunked and gzip bodies, ranges, redirects and the
 // answers to Basic and Digest challenges. The shared record (one per engine
-// context, ctx->httpVeneer) holds the accepted TLS hosts, the server
-// database, the credentials that worked and the engine-wide switches.
+// context, Network_slot(ctx)->httpVeneer) holds the accepted TLS hosts, the
+// server database, the credentials that worked and the engine-wide switches.
 //
 // Values written to the wire are refused (808) before anything is sent when
 // they hold CR, LF or NUL; credentials never reach the debug output. With a
