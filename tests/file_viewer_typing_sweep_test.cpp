@@ -96,15 +96,11 @@ const char *knownFault(const std::string &document, const std::string &word) {
   static const struct {
     const char *document, *word, *fault;
   } faults[] = {
-      {"doc/footnote.doc", "text", "known fault: the double tap on a word just before a footnote's reference "
-                                   "mark selects the word less its last letter, which typing over keeps"},
-      {"docx/checkboxes.docx", "checkboxes", "known fault: typing over a paragraph's last word drops the run after "
-                                             "it that holds only a space"},
       {"xls/testEXCEL_95.xls", "", "an Excel 95 workbook opens for viewing only: a double tap on a cell says it "
                                    "cannot be edited and brings no text entry"},
       {"xls/ar.org.apsme.www_Form%20Inscripcion%20Curso%20NO%20Socios.xls", "",
-       "known fault: what is typed into the text entry of the form's label cells is not saved (the cell keeps "
-       "its text)"},
+       "the form's labels run over the empty cells to their right, where their last words are drawn: the double "
+       "tap selects the empty cell under the finger, and what is typed is saved in that cell, not in the label's"},
   };
   for (const auto &f : faults)
     if (document == f.document && (word == f.word || f.word[0] == 0)) return f.fault; // "": every word

@@ -312,6 +312,13 @@ INSTANTIATE_TEST_SUITE_P(
         Typing{"line.doc", "doc/simple-table.doc", {tap(600, 168), type("Zebra")},
                "This text is below the table.Zebra"},
         Typing{"cell.doc", "doc/simple-table.doc", {tap(540, 146), type("Zebra")}, "Cell 1,2Zebra"},
+        // The document's last word, before its note marks (which the reader
+        // drops): a double tap selects the whole word, which typing replaces.
+        Typing{"footnote.doc", "doc/footnote.doc", {doubleTap(336, 108), type("Qzx")}, "Test Qzx\r"},
+        // A paragraph's last word, a run holding only a space after it: the
+        // space ends the paragraph, so the word is selected without it and
+        // the space stays.
+        Typing{"checkboxes.docx", "docx/checkboxes.docx", {doubleTap(440, 125), type("Qzx")}, "test for Qzx unchecked:"},
         // A word that ends a cell (the table's first, the row's last before
         // its end mark) typed over stays in its cell.
         Typing{"firstcell.doc", nullptr, {doubleTap(330, 115), type("Quux")},

@@ -386,6 +386,8 @@ bool endStartsAParagraph(Edr *doc, Edr_Sel_TextData *d) {
 
 // Extends the end forward until the character after it passes test, the
 // end reaches the end of its paragraph or cell, or it cannot advance.
+int endsBlock(Edr *doc, Edr_Obj obj, int *ends);
+
 int extendEndTo(Edr *doc, Edr_Sel_TextData *d, bool (*test)(uint16_t)) {
   for (;;) {
     if (endStartsAParagraph(doc, d)) return 0;
@@ -395,7 +397,16 @@ int extendEndTo(Edr *doc, Edr_Sel_TextData *d, bool (*test)(uint16_t)) {
     intptr_t beforeEnd = d->end;
     int err = moveForward(doc, d, 1, 1);
     if (err != 0) return err;
-    if (d->last == before && d->end == beforeEnd) return 0;
+    if (d->last == before && d->end == beforeEnd) {
+      // Before the last character of text that nothing selectable of its
+      // block follows (the document's last paragraph, notes' marks
+      // dropped after it): the end goes past that character.
+      int32_t length = lengthOf(doc, d->last);
+      int ends = 0;
+      if (length > 0 && d->end == length - 1) err = endsBlock(doc, d->last, &ends);
+      if (err == 0 && ends) err = setLast(doc, d, d->last, length);
+      return err;
+    }
   }
 }
 
@@ -1901,7 +1912,18 @@ int Edr_Sel_Internal_createWordSelection(Edr *doc, Edr_Obj obj, int32_t offset, 
       }
     }
     if (err == 0 && !wordBoundary(c)) err = extendEndTo(doc, d, wordBoundary);
+    // The spaces after the word go with it when more of its paragraph
+    // follows them; those that end the paragraph stay.
+    Edr_Obj wordLast = nullptr;
+    intptr_t wordEnd = d->end;
+    if (err == 0) err = claimInto(doc, &wordLast, d->last);
     if (err == 0) err = extendEndTo(doc, d, isNotSpace);
+    if (err == 0 && (d->last != wordLast || d->end != wordEnd)) {
+      uint16_t after = characterAfter(doc, d);
+      if (endStartsAParagraph(doc, d) || after == 0 || after == ParagraphMark)
+        err = setLast(doc, d, wordLast, (int32_t)wordEnd);
+    }
+    (void)claimInto(doc, &wordLast, nullptr); // clearing the slot cannot fail
   }
   return finish(doc, vt, err, out);
 }

@@ -736,8 +736,27 @@ void parseFieldCode(OpenField *f) {
 
 } // namespace
 
+int32_t MSWord_FieldData_units(const uint16_t *code, int32_t i, int32_t n, uint32_t *place) {
+  *place = 0;
+  if (i < 0 || i + MSWord_FieldData_Length > n || code[i] != 0x01) return 0;
+  for (int k = 1; k < MSWord_FieldData_Length; k++)
+    if ((code[i + k] & 0xF800) != 0xE000) return 0;
+  *place = (uint32_t)(code[i + 1] & 0x7FF) | (uint32_t)(code[i + 2] & 0x7FF) << 11 | (uint32_t)(code[i + 3] & 0x3FF) << 22;
+  return MSWord_FieldData_Length;
+}
+
+void MSWord_FieldData_put(uint16_t *to, uint32_t place) {
+  to[0] = (uint16_t)(0xE000 | (place & 0x7FF));
+  to[1] = (uint16_t)(0xE000 | ((place >> 11) & 0x7FF));
+  to[2] = (uint16_t)(0xE000 | ((place >> 22) & 0x3FF));
+}
+
 int MSWord_Edr_TextGroup_fieldTarget(const uint16_t *code, int32_t n, int *kind, uint16_t **target) {
   *kind = MSWord_Field_Other;
+  // A data mark ending the code is no part of its words.
+  uint32_t place = 0;
+  if (n >= MSWord_FieldData_Length && MSWord_FieldData_units(code, n - MSWord_FieldData_Length, n, &place) != 0)
+    n -= MSWord_FieldData_Length - 1;
   *target = nullptr;
   int32_t i = 0;
   while (i < n && isBlank(code[i])) i++;
@@ -917,7 +936,15 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
     }
     if (b->fieldDepth > 0 && !b->fields[b->fieldDepth - 1].inResult) {
       OpenField *f = &b->fields[b->fieldDepth - 1];
-      if (f->codeLength < (int32_t)(sizeof f->code / sizeof f->code[0])) f->code[f->codeLength++] = c;
+      const int32_t room = (int32_t)(sizeof f->code / sizeof f->code[0]);
+      if (c == 0x01 && chp->fSpec && chp->fData && f->codeLength + MSWord_FieldData_Length <= room) {
+        // A data mark keeps its data's place, so that a save keeps both.
+        f->code[f->codeLength] = c;
+        MSWord_FieldData_put(f->code + f->codeLength + 1, (uint32_t)chp->fcPic);
+        f->codeLength += MSWord_FieldData_Length;
+      } else if (f->codeLength < room) {
+        f->code[f->codeLength++] = c;
+      }
       continue;
     }
     if (b->fieldDepth > 0 && b->fields[b->fieldDepth - 1].kind == MSWord_Field_Page) {

@@ -59,6 +59,16 @@ int MSWord_Edr_TextGroup_createStyleRule(const WordCHP *chp, struct Edr_StyleRul
 int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp, struct Edr_StyleRule *rule);
 int MSWord_Edr_Section_createStyleRule(const WordSEP *sep, const int32_t *keys, struct Edr_StyleRule *rule);
 
+// A field code's data mark (a special U+0001 whose data, a link's or a form
+// field's, stands in the "Data" stream) as the reader keeps it in the code:
+// the mark followed by three private-use units holding the data's place,
+// 11, 11 and 10 bits from the lowest. MSWord_FieldData_units is the length
+// of the kept mark at code[i] (0 when none stands there) and *place the
+// data's place.
+enum { MSWord_FieldData_Length = 4 };
+int32_t MSWord_FieldData_units(const uint16_t *code, int32_t i, int32_t n, uint32_t *place);
+void MSWord_FieldData_put(uint16_t *to, uint32_t place);
+
 // Kinds of field the reader acts on.
 enum { MSWord_Field_Other = 0, MSWord_Field_Hyperlink = 1, MSWord_Field_PageRef = 2, MSWord_Field_Page = 3 };
 

@@ -15,6 +15,7 @@
 #include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/export/word_export_objects.h"
 #include "libraries/word/word_error.h"
+#include "libraries/word/word_reader.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ void MSWord_Export_destroyObjects(MSWord_ExportContext *c) {
     Pal_Mem_free(o->txbxs[k]);
   }
   Pal_Mem_free(o->moves);
+  Pal_Mem_free(o->dataMoves);
   Pal_Mem_free(o);
   c->objects = nullptr;
 }
@@ -281,6 +283,57 @@ int MSWord_Export_Picture(MSWord_ExportContext *c, Edr_Obj picture, int index, u
   return modifiers(fcPic, 0, 0, out, length);
 }
 
+int MSWord_Export_FieldData(MSWord_ExportContext *c, uint32_t place, uint8_t mods[12], uint32_t *length) {
+  *length = 0;
+  MSWord_ExportObjects *o = MSWord_Export_objects(c);
+  if (o == nullptr) return 1;
+  int32_t i = 0;
+  while (i < o->dataMoveCount && o->dataMoves[i].from != place) i++;
+  uint32_t to = 0;
+  int kept = 0;
+  if (i < o->dataMoveCount) {
+    to = o->dataMoves[i].to;
+    kept = 1;
+  } else if (c->sourceData != nullptr) {
+    // The data: its length, a header of 68 bytes, then what the field keeps.
+    Ole_stream *from = c->sourceData;
+    uint32_t size = Ole_stream_size(from), got = 0;
+    uint8_t head[6] = {};
+    int err = Ole_stream_readBlockFrom(from, place, 6, &got, head);
+    uint32_t lcb = head[0] | head[1] << 8 | head[2] << 16 | (uint32_t)head[3] << 24;
+    uint32_t cbHeader = head[4] | head[5] << 8;
+    if (err == 0 && got == 6 && cbHeader == 68 && lcb >= cbHeader && (uint64_t)place + lcb <= size) {
+      err = Ole_stream_seekX(c->dataStream, 0, 2);
+      if (err != 0) return err;
+      to = Ole_stream_tell(c->dataStream);
+      uint8_t buffer[4096];
+      for (uint32_t done = 0; err == 0 && done < lcb;) {
+        uint32_t n = lcb - done < sizeof buffer ? lcb - done : (uint32_t)sizeof buffer;
+        err = Ole_stream_readBlockFrom(from, place + done, n, &got, buffer);
+        if (err == 0 && got != n) err = Ole_Err_EndOfStream;
+        if (err == 0) err = Ole_stream_writeGeneric(c->dataStream, buffer, n);
+        done += n;
+      }
+      if (err != 0) return err;
+      err = growTo(&o->dataMoves, &o->dataMoveCount, o->dataMoveCount + 1);
+      if (err != 0) return err;
+      o->dataMoves[o->dataMoveCount - 1] = {0, place, to};
+      kept = 1;
+    }
+  }
+  uint32_t n = 0;
+  if (kept) {
+    memcpy(mods, PicLocation, 2);
+    Export_put32(mods + 2, to);
+    n = 6;
+    static const uint8_t FData[3] = {0x06, 0x08, 1};
+    memcpy(mods + n, FData, 3), n += 3;
+  }
+  memcpy(mods + n, FSpec, 3), n += 3;
+  *length = n;
+  return 0;
+}
+
 int MSWord_Export_Embedded_Obj(MSWord_ExportContext *c, Edr_Obj group, uint8_t **out, uint32_t *length) {
   *out = nullptr;
   *length = 0;
@@ -484,8 +537,43 @@ int MSWord_exportTxbxBkdTable(Ole_stream *stream, const MSWord_ExportTXBXS *reco
 
 // ---- after a save over the source.
 
+namespace {
+
+// A field code's data marks pointed at the data's copy.
+int moveFieldData(Edr_Style_Property *p, int isLast, void *data, int *stop) {
+  (void)isLast;
+  (void)stop;
+  const MSWord_ExportObjects *o = (const MSWord_ExportObjects *)data;
+  if (Edr_Style_getPropertyType(p) != Edr_StyleP_KeldaWordFieldCode) return 0;
+  uint16_t *code = Edr_Style_getPropertyString(p); // a copy
+  if (code == nullptr) return 0;
+  int32_t n = 0;
+  while (code[n] != 0) n++;
+  int moved = 0;
+  for (int32_t i = 0; i < n; i++) {
+    uint32_t place = 0;
+    if (MSWord_FieldData_units(code, i, n, &place) == 0) continue;
+    for (int32_t k = 0; k < o->dataMoveCount; k++)
+      if (o->dataMoves[k].from == place) {
+        MSWord_FieldData_put(code + i + 1, o->dataMoves[k].to);
+        moved = 1;
+        break;
+      }
+    i += MSWord_FieldData_Length - 1;
+  }
+  if (!moved) {
+    Pal_Mem_free(code);
+    return 0;
+  }
+  Edr_Style_destroyProperty(p);
+  Edr_Style_setPropertyString(p, Edr_StyleP_KeldaWordFieldCode, code, n);
+  return 0;
+}
+
+} // namespace
+
 int MSWord_Export_applyPictureMoves(Edr *doc, const MSWord_ExportObjects *o) {
-  if (o == nullptr || o->moveCount == 0) return 0;
+  if (o == nullptr || (o->moveCount == 0 && o->dataMoveCount == 0)) return 0;
   Edr_StyleSheet *sheet = MSWord_Export_firstSheet(doc);
   if (sheet == nullptr) return 0;
   int err = Edr_writeLockDocument(doc);
@@ -493,6 +581,7 @@ int MSWord_Export_applyPictureMoves(Edr *doc, const MSWord_ExportObjects *o) {
     Edr_StyleSheet_lock(sheet);
     for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr; r = Edr_StyleSheet_nextRule(sheet, r)) {
       int32_t selector = Edr_StyleRule_getSimpleSelector(r);
+      if (o->dataMoveCount > 0) Edr_StyleRule_foreachProperty(r, moveFieldData, (void *)o);
       for (int32_t i = 0; i < o->moveCount; i++) {
         if (o->moves[i].styleId != selector) continue;
         Edr_Style_Property *p = Edr_StyleRule_getProperty(r, Edr_StyleP_KeldaListImageId);

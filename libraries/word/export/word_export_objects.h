@@ -51,6 +51,8 @@ typedef struct MSWord_ExportObjects {
   int32_t textboxCount[2];
   MSWord_ExportTXBXS *txbxs[2];
   int32_t txbxsCount[2];
+  MSWord_ExportPictureMove *dataMoves; // field data copied: from, to (styleId unused)
+  int32_t dataMoveCount;
 } MSWord_ExportObjects;
 
 // The context's object state, created on first use; null out of memory.
@@ -62,6 +64,11 @@ void MSWord_Export_destroyObjects(MSWord_ExportContext *context);
 // is unused (one picture a box). *modifiers is new.
 int MSWord_Export_Picture(MSWord_ExportContext *context, struct Edr_Object *picture, int index, uint8_t **modifiers,
                           uint32_t *length);
+// A field code's data mark: the source's data at place (a link's or a form
+// field's, its length first) copied once into the output "Data" stream, and
+// the mark's modifiers (special, field data, the copy's place; special
+// alone when the source holds no such data) in mods[12], *length long.
+int MSWord_Export_FieldData(MSWord_ExportContext *context, uint32_t place, uint8_t mods[12], uint32_t *length);
 // The OLE-object modifiers of a group whose rule holds KeldaWordTagObj;
 // *length 0 otherwise.
 int MSWord_Export_Embedded_Obj(MSWord_ExportContext *context, struct Edr_Object *group, uint8_t **modifiers,

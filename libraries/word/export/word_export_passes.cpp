@@ -24,6 +24,8 @@
 #include "libraries/edr/style/edr_style_sheet.h"
 #include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/word_privdata.h"
+#include "libraries/word/word_reader.h"
+#include "libraries/word/export/word_export_objects.h"
 #include "libraries/word/word_sprm.h"
 #include "libraries/word/export/word_export_save.h"
 
@@ -187,14 +189,41 @@ int32_t fieldType(Edr *doc, Edr_Obj run, int level) {
   return type;
 }
 
-// The code of a level (a new string; null when none); a HYPERLINK code loses
-// a last U+0001. *n its units.
-uint16_t *fieldCode(Edr *doc, Edr_Obj run, int level, int32_t type, int32_t *n) {
+// The code of a level as written (a new string; null when none): a data
+// mark the reader kept with its data's place is one U+0001, a HYPERLINK
+// code loses a last U+0001 that has no data. *n its units. With data, *data
+// is a new array of *n places, -1 where no data mark stands (null when the
+// code holds none).
+uint16_t *fieldCode(Edr *doc, Edr_Obj run, int level, int32_t type, int32_t *n, int64_t **data = nullptr) {
   *n = 0;
+  if (data != nullptr) *data = nullptr;
   uint16_t *code = nullptr;
   if (EdrParser_TextGroup_getFieldCode(doc, run, level, &code) != 0 || code == nullptr) return nullptr;
-  while (code[*n] != 0) (*n)++;
-  if (type == Field_Hyperlink && *n > 0 && code[*n - 1] == 0x0001) (*n)--;
+  int32_t length = 0;
+  while (code[length] != 0) length++;
+  int32_t out = 0;
+  int lastHasData = 0;
+  for (int32_t i = 0; i < length;) {
+    uint32_t place = 0;
+    int32_t units = MSWord_FieldData_units(code, i, length, &place);
+    lastHasData = units != 0;
+    if (units != 0 && data != nullptr) {
+      if (*data == nullptr) {
+        *data = (int64_t *)Pal_Mem_malloc(sizeof(int64_t) * (size_t)length);
+        if (*data == nullptr) {
+          Pal_Mem_free(code);
+          return nullptr;
+        }
+        for (int32_t k = 0; k < length; k++) (*data)[k] = -1;
+      }
+      (*data)[out] = place;
+    }
+    code[out++] = code[i];
+    i += units != 0 ? units : 1;
+  }
+  code[out] = 0;
+  *n = out;
+  if (type == Field_Hyperlink && *n > 0 && code[*n - 1] == 0x0001 && !lastHasData) (*n)--;
   return code;
 }
 
@@ -651,16 +680,25 @@ int countPicture(EdrParser_Walk *w, Edr_Obj picture, const uint8_t *extra, uint3
 // field of type 3 is a run of its own.
 int countCode(EdrParser_Walk *w, Edr *doc, Edr_Obj run, int level, int32_t type, const Export_Grpprl *look = nullptr) {
   int32_t n = 0;
-  uint16_t *code = fieldCode(doc, run, level, type, &n);
+  int64_t *data = nullptr;
+  uint16_t *code = fieldCode(doc, run, level, type, &n, &data);
   int err = look != nullptr ? Export_Grpprl_append(w->runMods, look) : 0;
   for (int32_t i = 0; i < n && err == 0; i++) {
-    if (type == 3 && code[i] == 0x0001) {
+    if (data != nullptr && data[i] >= 0) {
+      // A data mark: its data copied, the mark special and pointing at it.
+      uint8_t mods[12];
+      uint32_t length = 0;
+      err = MSWord_Export_FieldData(w->x, (uint32_t)data[i], mods, &length);
+      if (err == 0) err = countSpecial(w, mods, length);
+      if (err == 0 && look != nullptr) err = Export_Grpprl_append(w->runMods, look);
+    } else if (type == 3 && code[i] == 0x0001) {
       err = countPicture(w, run, FieldChpic, 6);
       if (err == 0 && look != nullptr) err = Export_Grpprl_append(w->runMods, look);
     } else {
       count(w, 1);
     }
   }
+  Pal_Mem_free(data);
   Pal_Mem_free(code);
   return err == 0 ? EdrParser_Fkp_setNextRunText(w) : err;
 }

@@ -761,6 +761,79 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
                                        << kDocAllowedFontLosses[k].reason;
 }
 
+// Every picture mark of a corpus document (a special U+0001 naming a place
+// in the Data stream: a picture's, an embedded object's or a field's data,
+// a link's or a form field's) is in the saved file, as python3-olefile
+// reads both: as many of each kind, but where the list below names a loss
+// with its reason. The list only shrinks: an entry that allows nothing fails.
+TEST_F(WordSave, CorpusPictureMarksSurviveAPlainSave) {
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "corpus absent";
+  static const struct {
+    const char *file, *kind;
+    int lost;
+    const char *reason;
+  } allowed[] = {
+      {"Fuzzed.doc", "picture", 1, "one picture's header gives a length 84 MB past the Data stream: nothing is read of it"},
+  };
+  std::vector<int> used(std::size(allowed), 0);
+  const std::string script = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_pic_marks.py' ";
+  auto kinds = [](const std::string &listed) {
+    std::map<std::string, int> out;
+    std::istringstream in(listed);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("total ", 0) != 0) out[line]++;
+    return out;
+  };
+  int compared = 0, marks = 0;
+  for (const auto &entry : fs::directory_iterator(corpus)) {
+    std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    std::string theirs = commandOutput(script + "'" + entry.path().string() + "' 2>/dev/null");
+    if (theirs.rfind("total ", 0) == 0 || theirs.find("\ntotal ") == std::string::npos) continue; // none, or unread
+    fs::path source = dir / "source.doc", target = dir / "saved.doc";
+    fs::copy_file(entry.path(), source, fs::copy_options::overwrite_existing);
+    fs::remove(target);
+    int result = -1, over = -1;
+    run([&] {
+      load(source, [&](Edr *doc) {
+        if (MSWord_Edr_Document_getPrivData(doc) == nullptr) return;
+        Url *url = fileUrl(target);
+        result = Export_save(ctx, doc, url);
+        Url_destroy(url);
+        // Saved twice over itself, each mark's data found where the last save put it.
+        url = fileUrl(source);
+        over = Export_save(ctx, doc, url);
+        if (over == 0) over = Export_save(ctx, doc, url);
+        Url_destroy(url);
+      });
+    });
+    if (result == -1) continue;
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(over, 0);
+    EXPECT_EQ(commandOutput(script + "'" + source.string() + "'"), commandOutput(script + "'" + target.string() + "'"));
+    if (name == "Fuzzed.doc")
+      EXPECT_EQ(commandOutput("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/word/tests/tools/word_field_list.py' '" +
+                              source.string() + "' | grep -c 'HYPERLINK.*#'"),
+                "3\n");
+    std::map<std::string, int> before = kinds(theirs), after = kinds(commandOutput(script + "'" + target.string() + "'"));
+    for (const auto &[kind, count] : before) {
+      int expected = count;
+      for (size_t k = 0; k < std::size(allowed); k++)
+        if (name == allowed[k].file && kind == allowed[k].kind && after[kind] == count - allowed[k].lost) {
+          expected = after[kind];
+          used[k]++;
+        }
+      EXPECT_EQ(after[kind], expected) << kind << " marks";
+      marks += count;
+    }
+    compared++;
+  }
+  EXPECT_GT(compared, 3);
+  EXPECT_GT(marks, 30);
+  for (size_t k = 0; k < std::size(allowed); k++)
+    EXPECT_GT(used[k], 0) << allowed[k].file << " is allowed to lose a " << allowed[k].kind << " mark: " << allowed[k].reason;
+}
 
 // The structure a plain save keeps, as python3-olefile reads both files:
 // every field of the main, header and text-box stories (its type, code and
@@ -779,11 +852,10 @@ TEST_F(WordSave, CorpusDocumentsKeepTheirFieldsListsAndStyles) {
       {"word_with_embeded.doc", "field lost: 58\t EMBED ", "embedded objects are not kept, nor their fields"},
       {"equation.doc", "field lost: 58\t EMBED ", "an embedded equation is not kept, nor its field"},
       {"Fuzzed.doc", "field lost: 58\t EMBED ", "an embedded sheet is not kept, nor its field"},
-      // A link's code ends in the mark of its data in the Data stream, which
-      // the writer does not keep: the code is written without the mark; the
-      // third link's result is a picture this damaged file does not give.
-      {"Fuzzed.doc", "field lost: 88\t HYPERLINK ", "the code's final data mark (U+0001) is not written"},
-      {"Fuzzed.doc", "field added: 88\t HYPERLINK ", "the same links without their data marks"},
+      // The third link's result is a picture alone, which the save writes
+      // before the link's begin mark, the link's result left empty.
+      {"Fuzzed.doc", "field lost: 88\t HYPERLINK ", "a link whose result is a picture alone loses the picture"},
+      {"Fuzzed.doc", "field added: 88\t HYPERLINK ", "the same link with an empty result"},
       {"Fuzzed.doc", "list paragraph: ", "the list overrides run past their table: the reader keeps no lists"},
       // A picture linked to an address is not stored in the file: its
       // place (the result of its field) is kept empty (README).
@@ -2274,9 +2346,8 @@ TEST_F(WordSave, ALinkOfSeveralRunsStaysOneField) {
                     "88\t HYPERLINK \"http://example.com/c\"#\t|first second\n"
                     "88\t HYPERLINK \"http://example.com/d\"#\t|line\\nbreak\n"
                     "88\t HYPERLINK \"http://example.com/e\"#\t|see # this\n");
-  std::string expected = theirs;
-  for (size_t at; (at = expected.find("\"#\t")) != std::string::npos;) expected.erase(at + 1, 1);
-  EXPECT_EQ(ours, expected);
+  // Each code keeps its data mark (U+0001, "#") with the link's data.
+  EXPECT_EQ(ours, theirs);
 }
 
 // A field the source's table gives no type takes its code's keyword's:
