@@ -343,9 +343,9 @@ TEST_F(DesktopKeys, CtrlWithTheWheelZoomsInARealWindow) {
   XvfbServer_stop(server);
   EXPECT_TRUE(wheeled);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-  // The type grows with the notch away (the page keeps its width while its
-  // text flows), comes back with the first towards, and the second makes
-  // the page itself narrower than at first.
+  // The page grows with the notch away (about the pointer, so its first
+  // line leaves the screen's top), comes back with the first towards, and
+  // the second makes it narrower than at first.
   int type[4] = {}, width[4] = {};
   for (int i = 0; i < 4; i++) {
     OpenHarness_Image img;
@@ -364,8 +364,10 @@ TEST_F(DesktopKeys, CtrlWithTheWheelZoomsInARealWindow) {
       type[i] += ink;
     }
   }
-  EXPECT_GT(type[1], type[0] + 5) << run.out;
-  EXPECT_LT(type[2], type[1] - 5) << run.out;
+  EXPECT_GT(type[0], 5) << "no type on the page as first shown";
+  EXPECT_GT(width[1], width[0] + 50) << run.out;
+  EXPECT_LT(width[2], width[1] - 50) << run.out;
+  EXPECT_GT(type[2], 5) << "no type on the page after the first notch towards";
   EXPECT_LT(width[3], width[0] - 50) << run.out;
 }
 
