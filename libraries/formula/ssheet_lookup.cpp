@@ -244,36 +244,19 @@ int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) 
     last = R * W;
   }
   if (last >= n) return SSheet_Err_Value;
-  SSheet_Value best = {}, smallest = {};
-  if (SSheet_Value_initialise(&best, V->kind, 0) != 0 || SSheet_Value_initialise(&smallest, V->kind, 1) != 0) {
-    SSheet_Value_finalise(&best);
-    SSheet_Value_finalise(&smallest);
+  Search s = {V, approximate, {}, {}, -1, 0, false};
+  if (SSheet_Value_initialise(&s.best, V->kind, 0) != 0 || SSheet_Value_initialise(&s.smallest, V->kind, 1) != 0) {
+    SSheet_Value_finalise(&s.best);
+    SSheet_Value_finalise(&s.smallest);
     return 1;
   }
-  int64_t chosen = -1;
-  int err = 0;
-  for (int64_t at = first; at <= last && err == 0; at += step) {
-    const SSheet_Value *x = &args->slots[at];
-    if (SSheet_Value_compare(x, &smallest) == 2) {
-      SSheet_Value_finalise(&smallest);
-      err = SSheet_Value_copy(x, &smallest);
-    }
-    int c = SSheet_Value_compare(x, V);
-    if (approximate && c == 2 && SSheet_Value_compare(x, &best) == 1) {
-      SSheet_Value_finalise(&best);
-      err = SSheet_Value_copy(x, &best);
-      chosen = at;
-    }
-    if (c == 0) {
-      chosen = at;
-      break;
-    }
-  }
-  int below = SSheet_Value_compare(V, &smallest) == 2;
-  SSheet_Value_finalise(&best);
-  SSheet_Value_finalise(&smallest);
-  if (err != 0) return err;
-  if (below || chosen < 0) return SSheet_Err_NA;
+  for (int64_t at = first; at <= last && !s.done; at += step) s.visit(&args->slots[at], at);
+  int below = SSheet_Value_compare(V, &s.smallest) == 2;
+  SSheet_Value_finalise(&s.best);
+  SSheet_Value_finalise(&s.smallest);
+  if (s.err != 0) return s.err;
+  if (below || s.chosen < 0) return SSheet_Err_NA;
+  int64_t chosen = s.chosen;
   int64_t result = chosen + (kind == Horizontal ? index : index * (kind == Vector ? items : R));
   if (result >= n) return SSheet_Err_NA;
   const SSheet_Value *r = &args->slots[result];
