@@ -752,6 +752,137 @@ TEST_F(DocxReader, ALongFirstSectionIsLaidOutWithItsPageSizeWhileItIsRead) {
   run([&] { Worker_finalise(ctx); });
 }
 
+namespace {
+
+// The rows of each table standing in the first section, as each pass saw
+// them while the document was read.
+std::vector<std::vector<int>> tablePasses;
+
+int rowsOf(Edr_Obj table) {
+  int rows = 0;
+  for (Edr_Obj g = Edr_getFirstObjectInGroup(table); g != nullptr; g = Edr_getNextObjectInGroup(g)) {
+    if (Edr_getObjectType(g) != Edr_ObjectType_Group || Edr_getGroupData(g)->type != Wordml_Group_TableRowGroup) continue;
+    for (Edr_Obj r = Edr_getFirstObjectInGroup(g); r != nullptr; r = Edr_getNextObjectInGroup(r))
+      rows += Edr_getObjectType(r) == Edr_ObjectType_Group && Edr_getGroupData(r)->type == Wordml_Group_TableRow;
+  }
+  return rows;
+}
+
+int noteTheTables(Edr *doc, const Layout_RestartRequest *) {
+  std::vector<int> rows;
+  Edr_Obj section = Edr_getFirstObjectInGroup(Edr_getRootGroup(doc));
+  for (Edr_Obj k = section != nullptr ? Edr_getFirstObjectInGroup(section) : nullptr; k != nullptr;
+       k = Edr_getNextObjectInGroup(k))
+    if (Edr_getObjectType(k) == Edr_ObjectType_Group && Edr_getGroupData(k)->type == Wordml_Group_Table)
+      rows.push_back(rowsOf(k));
+  tablePasses.push_back(rows);
+  return 0;
+}
+
+// A tree as a string: group types, records, styles (numbered in the order
+// they are first met, as the section's rule is made first when the
+// section is read ahead) and texts.
+void flatten(const Node &n, std::string &out, std::map<int32_t, int> &styles) {
+  out += std::to_string(n.type) + (n.record != nullptr ? "r" : "") + "{";
+  for (int32_t s : n.styles) out += std::to_string(styles.emplace(s, (int)styles.size()).first->second) + ",";
+  out += escape(n.text);
+  for (const Node &c : n.children) flatten(c, out, styles);
+  out += "}";
+}
+
+} // namespace
+
+// A long table standing in the body is laid out while it is read: once
+// its rows would fill the first page (and no cell merged down waits for
+// rows not read), the table joins the section and a pass lays that page
+// out; its later rows join it as they end. A table short of a page, one
+// in another table's cell or in a text box waits for its end as before.
+// Either way the document read is the one the one-pass road (a
+// thumbnail's) reads.
+TEST_F(DocxReader, ALongTableIsHandedOverBeforeItsEndIsRead) {
+  const int Rows = 300;
+  auto cellOf = [](const std::string &text, const std::string &props = "") {
+    return "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/>" + props + "</w:tcPr><w:p><w:r><w:t>" + text +
+           "</w:t></w:r></w:p></w:tc>";
+  };
+  const std::string open = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid>"
+                           "<w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>";
+  // kind 0 plain, 1 a cell merged down over rows 2 to 100, 2 a nested
+  // table and a second paragraph in some cells.
+  auto table = [&](int rows, int kind) {
+    std::string t = open;
+    for (int r = 1; r <= rows; r++) {
+      std::string merge = kind == 1 && r == 2 ? "<w:vMerge w:val=\"restart\"/>" : kind == 1 && r > 2 && r <= 100 ? "<w:vMerge/>" : "";
+      std::string second = cellOf(r == rows ? "LASTROW" : "r" + std::to_string(r) + "b");
+      if (kind == 2 && r % 10 == 5)
+        second = "<w:tc>" + open + "<w:tr>" + cellOf("in") + cellOf("side") + "</w:tr></w:tbl><w:p/><w:p/></w:tc>";
+      t += "<w:tr>" + cellOf("r" + std::to_string(r) + "a", merge) + second + "</w:tr>";
+    }
+    return t + "</w:tbl>";
+  };
+  const std::string sectPr = "<w:sectPr><w:pgSz w:w=\"8000\" w:h=\"12000\"/><w:pgMar w:top=\"720\" w:right=\"720\" "
+                             "w:bottom=\"720\" w:left=\"720\"/></w:sectPr>";
+  const std::string before = "<w:p><w:r><w:t>before</w:t></w:r></w:p>";
+  struct Case {
+    const char *what;
+    std::string body;
+    int firstRows; // the table's rows at the first pass at least; 0 for no pass while read
+  } cases[] = {
+      {"a long table", before + table(Rows, 0) + sectPr, 1},
+      {"a long table with a cell merged down", before + table(Rows, 1) + sectPr, 100},
+      {"a long table with nested tables", before + table(Rows, 2) + sectPr, 1},
+      {"a short table", before + table(40, 0) + sectPr, 0},
+      {"a long table in a cell", before + open + "<w:tr><w:tc>" + table(Rows, 0) + "<w:p/></w:tc></w:tr></w:tbl>" + sectPr, 0},
+      {"a long table in a text box",
+       before + "<w:p><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\" style=\"width:200pt;height:300pt\">"
+                "<v:textbox><w:txbxContent>" + table(Rows, 0) + "<w:p/></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>" +
+           sectPr,
+       0},
+  };
+  static const Edr_DocManager_LayoutFns noting = {
+      .walk = noteTheTables,
+      .applyMutation = noMutation,
+      .releaseMutation = noRelease,
+      .isLaidOut = laidOutNothing,
+      .pruneSections = pruneNothing,
+  };
+  run([&] { ASSERT_EQ(Worker_initialise(ctx), 0); });
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &noting), 0);
+  for (const Case &c : cases) {
+    writePackage({{"/word/document.xml", std::string("<w:document ") + kW + "><w:body>" + c.body + "</w:body></w:document>"}});
+    std::string trees[2];
+    std::vector<std::vector<int>> whileRead;
+    for (int shown = 0; shown < 2; shown++) {
+      tablePasses.clear();
+      int result = translate(
+          [&](Edr *doc, Edr_Obj root) {
+            if (shown) whileRead = tablePasses;
+            std::map<int32_t, int> styles;
+            flatten(read(doc, root), trees[shown], styles);
+            Edr_Display_deregisterUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr);
+          },
+          nullptr,
+          [&](Edr *doc) {
+            if (!shown) doc->forThumbnail = 1;
+            ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
+          });
+      EXPECT_EQ(result, 0) << c.what;
+    }
+    EXPECT_NE(trees[1].find("LASTROW"), std::string::npos) << c.what;
+    EXPECT_TRUE(trees[1] == trees[0]) << c.what << ": the document the one pass reads";
+    if (c.firstRows == 0) {
+      EXPECT_TRUE(whileRead.empty()) << c.what << ": no pass while the part is read";
+      continue;
+    }
+    ASSERT_FALSE(whileRead.empty()) << c.what << ": no pass while the table was read";
+    ASSERT_EQ(whileRead[0].size(), 1u) << c.what;
+    EXPECT_GE(whileRead[0][0], c.firstRows) << c.what;
+    EXPECT_LT(whileRead[0][0], Rows / 2) << c.what << ": the first pass comes before the table's end";
+  }
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, nullptr), 0);
+  run([&] { Worker_finalise(ctx); });
+}
+
 // A paragraph whose prefix is bound to a namespace the reader does not
 // know is no paragraph of the document, and the binding ends with it.
 TEST_F(DocxReader, ElementsOfAForeignNamespaceAreNotRead) {

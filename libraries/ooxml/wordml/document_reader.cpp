@@ -661,13 +661,17 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   }
   if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
   if (err != 0 && p->deferred == 0) p->deferred = err;
-  // Between the body's blocks, once a shown section holds enough for its
-  // first page, that page is laid out; past half the part the rest is
-  // read first.
-  if (p->readAhead.showing && p->blockCount == 1) {
-    if (tag == W_p) p->readAhead.showParagraphs++;
+  // Between the body's blocks, or between the rows of an outermost table,
+  // once a shown section holds enough for its first page, that page is
+  // laid out; past half the part the rest is read first.
+  if (p->readAhead.showing && Document_shownSection(p) != nullptr) {
+    bool between = p->blockCount == 1;
+    if (between && tag == W_p) p->readAhead.showParagraphs++;
+    if (!between && tag == W_p) Document_countCellParagraph(p);
+    if (!between && tag == W_tc) Document_countCell(p);
     if (p->readAhead.partSize != 0 && XML_GetCurrentByteIndex(r->parser) > (XML_Index)(p->readAhead.partSize / 2)) p->readAhead.showing = 0;
-    else if (Document_pageFilled(p)) return Document_showFirstPage(p);
+    else if (between && Document_pageFilled(p)) return Document_showFirstPage(p);
+    else if (!between && tag == W_tr) return Document_showTableRows(p);
   }
   return 0;
 }

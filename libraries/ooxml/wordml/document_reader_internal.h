@@ -78,6 +78,15 @@ struct Block {
   int tableDepth;                    // 1 for an outermost table
   TableCellPr *savedCells;           // the current row's cell properties, for styling the last row again
   int32_t savedCount;
+  // An outermost table of the section shown while it is read is joined to
+  // the section once its rows would fill the first page (handedOver), so
+  // that page is laid out before the table ends; its later rows are then
+  // built apart (rowApart) and joined as they end. The paragraphs of the
+  // current cell and the most of any cell of the current row count the
+  // row's lines towards the page.
+  int handedOver;
+  int rowApart;
+  int64_t cellLines, rowLines;
   // hyperlink
   Url *url;
   // The property elements of the paragraph, its mark or the run that the
@@ -312,6 +321,9 @@ bool Document_isAheadSectPr(Parse *p, OoxmlTagId parent);
 int Document_showFirstPage(Parse *p);
 // Whether what the shown section has read would fill its first page.
 bool Document_pageFilled(Parse *p);
+// The section shown while it is read, when the reader stands between its
+// blocks or between the rows of an outermost table in it; else null.
+Block *Document_shownSection(Parse *p);
 int Document_txbxContentEnd(Parse *p);
 int Document_hdrEnd(Parse *p);
 
@@ -326,6 +338,14 @@ int endRow(Parse *p);
 int endCell(Parse *p);
 int endTable(Parse *p);
 int Document_tcPr(Parse *p);
+// Counts the row just ended towards the shown section's first page and,
+// once the rows read would fill it and no vertical merge is open, joins
+// the table to the section and lays that page out. 0, or memory and
+// shutdown.
+int Document_showTableRows(Parse *p);
+// A paragraph of a cell of the outermost table ended, or a cell.
+void Document_countCellParagraph(Parse *p);
+void Document_countCell(Parse *p);
 
 // document_reader_fields.cpp
 Field *openField(Parse *p);

@@ -89,9 +89,15 @@ int startBody(Parse *p) {
   return err;
 }
 
+Block *Document_shownSection(Parse *p) {
+  if (p->blockCount != 1 && !(p->blockCount == 2 && p->blocks[1]->type == Block_Table)) return nullptr;
+  Block *s = p->blocks[0];
+  return s->type == Block_Section && (s->flags & Section_Shown) ? s : nullptr;
+}
+
 bool Document_pageFilled(Parse *p) {
-  Block *s = p->blockCount == 1 ? top(p) : nullptr;
-  if (s == nullptr || s->type != Block_Section || !(s->flags & Section_Shown)) return false;
+  Block *s = Document_shownSection(p);
+  if (s == nullptr) return false;
   const SectionPr *sp = &s->sectPr;
   int64_t width = (int64_t)sp->pageWidth - sp->left - sp->right;
   if (width < 1440) width = 1440;
@@ -115,8 +121,8 @@ bool Document_isAheadSectPr(Parse *p, OoxmlTagId parent) {
 // for again (nor after Show_Passes of them); else the next waits for
 // twice the lines.
 int Document_showFirstPage(Parse *p) {
-  Block *s = top(p);
-  if (s == nullptr || s->type != Block_Section || !(s->flags & Section_Shown)) return 0;
+  Block *s = Document_shownSection(p);
+  if (s == nullptr) return 0;
   Edr *doc = p->tc->document;
   int err = givePageNumbersFormat(p, &s->sectPr);
   if (err != 0) return err;

@@ -27,6 +27,17 @@ int startTable(Parse *p) {
   return 0;
 }
 
+namespace {
+
+// The row built apart joins its table.
+int joinRow(Parse *p, Block *b) {
+  if (!b->rowApart || b->row == nullptr) return 0;
+  b->rowApart = 0;
+  return Edr_insertObject(p->tc->document, b->rowGroup, Edr_InsertPosition_LastChild, b->row, nullptr);
+}
+
+} // namespace
+
 Block *tableBlock(Parse *p) {
   Block *b = top(p);
   return b != nullptr && b->type == Block_Table ? b : nullptr;
@@ -37,10 +48,18 @@ int startRow(Parse *p, const char **a) {
   // Rows stand in the table or in a content control's content inside it.
   if (b == nullptr || !isOneOf(parentTag(p), {W_tbl, W_sdtContent})) return Wordml_Error_Misplaced;
   Edr *doc = p->tc->document;
+  int err = joinRow(p, b);
+  if (err != 0) return err;
   if (b->row != nullptr) Edr_Obj_releaseHandle(doc, b->row);
   b->row = nullptr;
-  int err = Edr_Primitive_group(doc, b->rowGroup, Edr_InsertPosition_LastChild, Wordml_Group_TableRow, &b->row);
+  // A table the document shows already has each row built apart and
+  // joined whole as it ends.
+  if (b->handedOver)
+    err = Edr_Primitive_group(doc, nullptr, Edr_InsertPosition_Unattached, Wordml_Group_TableRow, &b->row);
+  else
+    err = Edr_Primitive_group(doc, b->rowGroup, Edr_InsertPosition_LastChild, Wordml_Group_TableRow, &b->row);
   if (err != 0) return err;
+  b->rowApart = b->handedOver;
   // The row's revision ids are kept on its record for saving.
   const char *rsids[4] = {att(p, W_rsidR, a), att(p, W_rsidRPr, a), attByLocalName(p, "rsidDel", a),
                           attByLocalName(p, "rsidTr", a)};
@@ -112,7 +131,8 @@ int endRow(Parse *p) {
   if (err == 0) err = TableRow_Edr_setProperties(p->tc, b->row, &resolved);
   if (err == 0) err = Opaque_Edr_TableRowShared(p->tc->document, b->row, &t->trPr, &t->tblPrEx, &p->share);
   TableRowPr_finalise(&resolved);
-  return err;
+  int joined = joinRow(p, b);
+  return err != 0 ? err : joined;
 }
 
 namespace {
@@ -221,14 +241,46 @@ int endTable(Parse *p) {
   if (b == nullptr) return Wordml_Error_Misplaced;
   pop(p);
   Edr *doc = p->tc->document;
-  int err = restyleLastRow(p, b);
+  int err = joinRow(p, b);
+  if (err == 0) err = restyleLastRow(p, b);
   Table_RowSpan_finalise(b->table);
   if (err == 0) err = Opaque_Edr_TableShared(doc, b->rowGroup, &b->table->tblPr, &b->table->grid, &p->share);
   Block *owner = top(p);
   if (err == 0 && owner == nullptr) err = Wordml_Error_Misplaced;
-  if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, b->tableGroup, nullptr);
+  if (err == 0 && !b->handedOver)
+    err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, b->tableGroup, nullptr);
   Block_destroy(b);
   return err;
+}
+
+void Document_countCellParagraph(Parse *p) {
+  Block *b = top(p);
+  if (b != nullptr && b->type == Block_Table) b->cellLines++;
+}
+
+void Document_countCell(Parse *p) {
+  Block *b = top(p);
+  if (b == nullptr || b->type != Block_Table) return;
+  if (b->cellLines > b->rowLines) b->rowLines = b->cellLines;
+  b->cellLines = 0;
+}
+
+int Document_showTableRows(Parse *p) {
+  Block *s = Document_shownSection(p), *b = top(p);
+  if (s == nullptr || b == nullptr || b->type != Block_Table || b->tableDepth != 1) return 0;
+  p->readAhead.showParagraphs += b->rowLines > 1 ? b->rowLines : 1;
+  b->rowLines = b->cellLines = 0;
+  if (!Document_pageFilled(p)) return 0;
+  // A cell merged down over rows not yet read would take its span from
+  // them: the page waits for the merge to end.
+  for (const Table_RowSpanSlot &slot : b->table->slots)
+    if (slot.cell != nullptr) return 0;
+  if (!b->handedOver) {
+    int err = Edr_insertObject(p->tc->document, s->obj, Edr_InsertPosition_LastChild, b->tableGroup, nullptr);
+    if (err != 0) return err;
+    b->handedOver = 1;
+  }
+  return Document_showFirstPage(p);
 }
 
 // w:tcPr: the current cell's properties receive what follows.
