@@ -6,8 +6,12 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
+#include "libraries/edr/events/edr_display.h"
+#include "libraries/edr/loading/edr_manager.h"
 #include "libraries/files/file.h"
+#include "libraries/layout/layout.h"
 #include "libraries/streams/file_zip.h"
 #include "libraries/files/url.h"
 #include "libraries/layout/page_list.h"
@@ -17,6 +21,7 @@
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/platform/event/worker.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/edr/tree/edr_object.h"
@@ -58,6 +63,131 @@ TEST_F(DocxDraw, CorpusDocumentsLayOutIntoPages) {
           EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + name + std::to_string(i) + ".png").c_str()), 0);
     });
   }
+}
+
+namespace {
+
+// The pages as each layout pass the manager ran left them.
+std::vector<std::string> pagesOfPasses;
+
+int layOutAndNote(Edr *doc, const Layout_RestartRequest *request) {
+  int err = Layout_walkEdr(doc, request);
+  pagesOfPasses.push_back(FlowDump_pages(doc));
+  return err;
+}
+
+// The lines of the first section's page index in a dump of the pages.
+std::string pageOf(const std::string &dump, int index) {
+  size_t at = dump.find("page 0." + std::to_string(index) + " ");
+  if (at == std::string::npos) return "";
+  size_t end = dump.find("\npage ", at);
+  return dump.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+} // namespace
+
+// A long table shown while it is read has its first page laid out before
+// its last rows are read, and that page is the one the one pass (a
+// document not shown while it loads) places; once read, every page is.
+// The table has cells merged down (one held open over the first page's
+// end), a nested table and cells of two paragraphs; a paragraph follows it.
+TEST_F(DocxDraw, ALongTableLaidOutWhileItIsReadPlacesWhatTheOnePassPlaces) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  auto cellOf = [](const std::string &text, const std::string &props = "") {
+    return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/>" + props + "</w:tcPr><w:p><w:r><w:t>" + text +
+           "</w:t></w:r></w:p></w:tc>";
+  };
+  const std::string borders = "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:bottom w:val=\"single\" w:sz=\"4\"/>"
+                              "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/>"
+                              "</w:tblBorders>";
+  auto open = [&](int columns) {
+    std::string t = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>" + borders + "</w:tblPr><w:tblGrid>";
+    for (int c = 0; c < columns; c++) t += "<w:gridCol w:w=\"2000\"/>";
+    return t + "</w:tblGrid>";
+  };
+  std::string body = "<w:p><w:r><w:t>before the table</w:t></w:r></w:p>" + open(3);
+  const int Rows = 240;
+  for (int r = 1; r <= Rows; r++) {
+    std::string name = "r" + std::to_string(r);
+    std::string merge = r % 9 == 1 ? "<w:vMerge w:val=\"restart\"/>" : r % 9 == 2 ? "<w:vMerge/>" : "";
+    if (r >= 20 && r <= 40) merge = r == 20 ? "<w:vMerge w:val=\"restart\"/>" : "<w:vMerge/>";
+    std::string middle = cellOf(name + "b");
+    if (r % 25 == 7)
+      middle = "<w:tc>" + open(2) + "<w:tr>" + cellOf("in") + cellOf("side") + "</w:tr></w:tbl><w:p/></w:tc>";
+    else if (r % 4 == 0)
+      middle = "<w:tc><w:p><w:r><w:t>" + name + "b</w:t></w:r></w:p><w:p><w:r><w:t>more</w:t></w:r></w:p></w:tc>";
+    body += "<w:tr>" + cellOf(merge == "<w:vMerge/>" ? "" : name + "a", merge) + middle +
+            cellOf(r == Rows ? "LASTROW" : name + "c") + "</w:tr>";
+  }
+  body += "</w:tbl><w:p><w:r><w:t>after the table</w:t></w:r></w:p><w:sectPr><w:pgSz w:w=\"8000\" w:h=\"8000\"/>"
+          "<w:pgMar w:top=\"720\" w:right=\"720\" w:bottom=\"720\" w:left=\"720\"/></w:sectPr>";
+  char folder[] = "/tmp/kelda-docx-table-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  Spit(dir + "/document.xml", std::string("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
+                                          "2006/main\"><w:body>") + body + "</w:body></w:document>");
+  Spit(dir + "/make.py",
+       "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1] + '/t.docx', 'w', zipfile.ZIP_DEFLATED)\n"
+       "z.writestr('[Content_Types].xml', '<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+       "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>')\n"
+       "z.writestr('_rels/.rels', '<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+       "officeDocument\" Target=\"word/document.xml\"/></Relationships>')\n"
+       "z.write(sys.argv[1] + '/document.xml', 'word/document.xml')\nz.close()\n");
+  RunCommand("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "'");
+  static const Edr_DocManager_LayoutFns layOut = {
+      .walk = layOutAndNote,
+      .applyMutation = Layout_Mutation_apply,
+      .releaseMutation = Layout_Mutation_release,
+      .isLaidOut = Edr_Layout_isLaidOut,
+      .pruneSections = Edr_Layout_pruneSections,
+  };
+  // The manager's passes run as jobs of the worker pool.
+  run([&] { ASSERT_EQ(Worker_initialise(ctx), 0); });
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &layOut), 0);
+  std::string pages[2];
+  std::vector<std::string> whileRead;
+  for (int shown = 0; shown < 2; shown++) {
+    pagesOfPasses.clear();
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      if (!shown) doc->forThumbnail = 1;
+      ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
+      uint16_t *wide = ustrdupchar(("file://root" + dir + "/t.docx").c_str());
+      Url *u = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      ASSERT_NE(u, nullptr);
+      File *file = nullptr;
+      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
+      Url_destroy(u);
+      Ooxml_Context *ooxml = nullptr;
+      ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
+      EXPECT_EQ(Wordml_translateDoc(ooxml), 0);
+      Ooxml_Context_destroy(ooxml);
+      File_close(file);
+      if (shown) whileRead = pagesOfPasses;
+      Edr_Display_deregisterUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr);
+      doc->forThumbnail = 0;
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      pages[shown] = FlowDump_pages(doc);
+    });
+  }
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, nullptr), 0);
+  run([&] { Worker_finalise(ctx); });
+  RunCommand("rm -rf '" + dir + "'");
+  EXPECT_NE(pages[0].find("LASTROW"), std::string::npos);
+  EXPECT_NE(pages[0].find("after the table"), std::string::npos);
+  EXPECT_NE(pageOf(pages[0], 3), "") << "the table fills pages";
+  EXPECT_TRUE(pages[1] == pages[0]) << "every page is the one pass's";
+  ASSERT_FALSE(whileRead.empty()) << "no pass while the table was read";
+  EXPECT_EQ(whileRead[0].find("LASTROW"), std::string::npos) << "the first pass came once the table had ended";
+  // The pages the first pass finished (all but its last) are the one pass's.
+  int finished = 0;
+  while (pageOf(whileRead[0], finished + 1) != "") finished++;
+  EXPECT_GE(finished, 1);
+  for (int i = 0; i < finished; i++)
+    EXPECT_EQ(pageOf(whileRead[0], i), pageOf(pages[0], i)) << "page " << i << " shown early is the one pass's";
 }
 
 // Documents whose pictures are DrawingML drawings: each picture becomes a

@@ -883,6 +883,74 @@ TEST_F(DocxReader, ALongTableIsHandedOverBeforeItsEndIsRead) {
   run([&] { Worker_finalise(ctx); });
 }
 
+namespace {
+
+struct HandOverWork {
+  Kelda_Context *ctx;
+  void *owner;
+  Url *url;
+};
+
+// Reads the package into a document shown on a screen, and closes it.
+int readShown(void *data) {
+  HandOverWork *w = (HandOverWork *)data;
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  int err = Edr_create(w->ctx, &doc, &root);
+  if (err != 0) return err;
+  err = Edr_Display_registerUpdateFns(doc, w->owner, nullptr, nullptr, nullptr, nullptr);
+  File *file = nullptr;
+  if (err == 0) err = File_open(w->url, File_Mode_Read, &file, nullptr, w->ctx);
+  Ooxml_Context *ooxml = nullptr;
+  if (err == 0) err = Ooxml_Context_create(w->ctx, file, doc, root, &ooxml);
+  if (err == 0) err = Wordml_translateDoc(ooxml);
+  if (ooxml != nullptr) Ooxml_Context_destroy(ooxml);
+  if (file != nullptr) File_close(file);
+  Edr_Display_deregisterUpdateFns(doc, w->owner, nullptr, nullptr, nullptr, nullptr);
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
+  return err;
+}
+
+} // namespace
+
+// Every allocation failure while a table is handed over (joined to the
+// section, its first page laid out, its later rows built apart and joined
+// as they end) ends the read with an error and nothing kept.
+TEST_F(DocxReader, EveryAllocationFailureWhileATableIsHandedOverEndsCleanly) {
+  std::string rows;
+  for (int r = 0; r < 10; r++)
+    rows += "<w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p/><w:p/></w:tc></w:tr>";
+  writePackage({{"/word/document.xml",
+                 std::string("<w:document ") + kW + "><w:body><w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/>"
+                 "<w:gridCol w:w=\"3000\"/></w:tblGrid>" + rows + "</w:tbl><w:sectPr><w:pgSz w:w=\"8000\" "
+                 "w:h=\"2000\"/><w:pgMar w:top=\"720\" w:right=\"720\" w:bottom=\"720\" w:left=\"720\"/></w:sectPr>"
+                 "</w:body></w:document>"}});
+  static const Edr_DocManager_LayoutFns noting = {
+      .walk = noteTheTables,
+      .applyMutation = noMutation,
+      .releaseMutation = noRelease,
+      .isLaidOut = laidOutNothing,
+      .pruneSections = pruneNothing,
+  };
+  run([&] { ASSERT_EQ(Worker_initialise(ctx), 0); });
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &noting), 0);
+  HandOverWork work = {ctx, this, nullptr};
+  run([&] {
+    work.url = UrlOf("file://localhost/p.docx");
+    tablePasses.clear();
+    ASSERT_EQ(readShown(&work), 0);
+    ASSERT_FALSE(tablePasses.empty()) << "no pass while the table was read";
+    EXPECT_LT(tablePasses[0][0], 10) << "the first pass comes before the table's end";
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(readShown, &work, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault << " leaked " << report.leakedBlocks;
+    Url_destroy(work.url);
+  });
+  ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, nullptr), 0);
+  run([&] { Worker_finalise(ctx); });
+}
+
 // A paragraph whose prefix is bound to a namespace the reader does not
 // know is no paragraph of the document, and the binding ends with it.
 TEST_F(DocxReader, ElementsOfAForeignNamespaceAreNotRead) {
