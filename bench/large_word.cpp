@@ -59,6 +59,15 @@
 // MB and texts 3.8 MB, cell boxes and paragraph boxes 6.1 MB, texts 5.3 MB,
 // the screen's bitmaps 13.1 MB, the cells not yet placed 1.8 MB, with
 // 56.9 MB of blocks in use (headers included) when a 64-byte request failed.
+// Figures of the reader's handing a long table over while it is read (the
+// table joined to its section once its rows would fill the first page,
+// that page laid out, the later rows joined as they end), KELDA_BENCH_RUNS=5,
+// the build before (KELDA_BENCH_VIEWER) against the build with it, first
+// screen: table-50 13.5 -> 15.1 ms, table-1000 56.8 -> 16.5 ms, table-4000
+// 123.0 -> 19.2 ms, table-8000 213.8 -> 20.9 ms, table-10000 294.2 -> 22.9
+// ms; 8000_over_50 15.8 -> 1.39, 8000_over_4000 1.74 -> 1.09; heap and the
+// processor time of the whole read unchanged (table-8000 33.4 -> 32.9 MiB;
+// perf stat of the release viewer to its idle screen 921 -> 910 ms).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
