@@ -160,16 +160,16 @@ TEST(LongWordTable, LongerTablesAndManySmallTablesOpenWithinTheMemoryCap) {
   }
 }
 
-// 3,500 small tables through the application, as a person opens them:
+// 3,600 small tables through the application, as a person opens them:
 // the document fits in the engine's 64 MiB beside the viewer's own screens
 // (each cell's box points at the sides equal cells share, and the
 // document's per-object records lie in chunks), and End shows the last
-// table. Refused for the heap before (3,300 opened, 3,500 did not).
+// table. Refused for the heap before (3,500 opened, 3,550 did not).
 TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
   char dir[] = "/tmp/kelda-longtable-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/small.docx";
-  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(3500));
+  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(3600));
   OpenHarness_Options options;
   options.width = 800;
   options.height = 600;
@@ -197,7 +197,7 @@ TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
   ASSERT_NE(at, std::string::npos) << r.output;
   ASSERT_EQ(sscanf(r.output.c_str() + at, "FileViewer: page %d/%d", &shown, &count), 2);
   EXPECT_EQ(shown, count);
-  EXPECT_GT(count, 280); // some 308 pages
+  EXPECT_GT(count, 280); // some 316 pages
 }
 
 } // namespace
