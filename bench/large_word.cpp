@@ -45,6 +45,21 @@
 // rows refused -> 49.9 MiB; first screen 72 / 135 / 271 ms -> 44 / 73 /
 // 142 ms, 8000_over_4000 1.75; paragraphs 1.37 -> 1.22 KB a paragraph;
 // small tables 1.80 -> 1.61 KB a cell (2,000 tables refused -> 51.9 MiB).
+// The latest figures, of table cells' boxes pointing at the sides equal cells share (a
+// 96-byte heap block, was 144) and of the document's per-object records in
+// fixed chunks of 16-byte slots (was one doubling array of 24-byte slots),
+// KELDA_BENCH_RUNS=1, heap once settled, before -> after: table-10000
+// 40.64 -> 38.21 MiB (983 -> 919 bytes a cell), table-4000 18.11 -> 17.02
+// MiB, tables-500 10.58 -> 10.12 MiB, tables-2000 34.36 -> 32.43 MiB (1,039
+// -> 975 bytes a cell); first screens unchanged. Live blocks by allocation
+// site with 1,000 small tables open (a temporary counter on the engine's
+// allocator), per cell after: two text objects 204 bytes, the model's
+// groups 365 (the cell's 80, its paragraph's, run's and mark's 255, the
+// rows' and tables' 30), its two texts 137, the paragraph's box 102, the
+// cell's box 96, private-data slots 24. In the release program (64 MiB
+// cap, 800 x 600, End pressed): 3,500 small tables refused -> opens (3,700
+// is refused); the test build opened 3,500 and refused 3,550, now 3,700
+// and 3,750.
 // Figures of text objects without padding (88 bytes, a 96-byte heap block,
 // was 96 and 112; two a cell) and of the heap taking a smaller chunk where
 // the cap refuses a standard one of 8 MiB (under the 64 MiB cap it stopped

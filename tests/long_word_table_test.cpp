@@ -44,7 +44,7 @@ std::string longTable(int rows) {
 }
 
 // count small tables of 4 x 4 short texts, a paragraph before each; the
-// last table's first cell says LASTCELL in red.
+// last table's last row's first cell says LASTCELL in red.
 std::string smallTables(int count) {
   std::string body;
   for (int t = 1; t <= count; t++) {
@@ -59,7 +59,7 @@ std::string smallTables(int count) {
       body += "<w:tr>";
       for (int c = 1; c <= 4; c++) {
         body += "<w:tc><w:tcPr><w:tcW w:w=\"2254\" w:type=\"dxa\"/></w:tcPr><w:p><w:r>";
-        if (t == count && r == 1 && c == 1)
+        if (t == count && r == 4 && c == 1)
           body += "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"40\"/></w:rPr><w:t>LASTCELL</w:t>";
         else
           body += "<w:t>t" + std::to_string(t) + "r" + std::to_string(r) + "c" + std::to_string(c) + "</w:t>";
@@ -158,6 +158,46 @@ TEST(LongWordTable, LongerTablesAndManySmallTablesOpenWithinTheMemoryCap) {
     ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-" + std::to_string(r.pages) + ".png", &last));
     EXPECT_GT(redPixels(last), 20) << "no red word on the last page";
   }
+}
+
+// 3,600 small tables through the application, as a person opens them:
+// the document fits in the engine's 64 MiB beside the viewer's own screens
+// (each cell's box points at the sides equal cells share, and the
+// document's per-object records lie in chunks), and End shows the last
+// table. Refused for the heap before (3,500 opened, 3,550 did not).
+TEST(LongWordTable, ManySmallTablesOpenInTheApplicationAndEndShowsTheLastOne) {
+  char dir[] = "/tmp/kelda-longtable-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/small.docx";
+  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(smallTables(3600));
+  OpenHarness_Options options;
+  options.width = 800;
+  options.height = 600;
+  options.waitMs = 240000;
+  options.then = "+100 key down 0xF057\n+150 key up 0xF057\n";
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  fs::remove_all(dir);
+  ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_EQ(r.output.find("This document is too large to open."), std::string::npos) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
+  OpenHarness_Image first, end;
+  ASSERT_TRUE(OpenHarness_readPng(r.png, &first));
+  ASSERT_FALSE(r.thenPng.empty()) << r.output;
+  ASSERT_TRUE(OpenHarness_readPng(r.thenPng, &end));
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    std::error_code ec;
+    fs::copy_file(r.thenPng, fs::path(keep) / "small-tables-end.png", fs::copy_options::overwrite_existing, ec);
+  }
+  EXPECT_EQ(redPixels(first), 0);
+  EXPECT_GT(redPixels(end), 20) << "no red word at the end";
+  // The counter names the last page once End is pressed.
+  size_t at = r.output.rfind("FileViewer: page ");
+  int shown = 0, count = 0;
+  ASSERT_NE(at, std::string::npos) << r.output;
+  ASSERT_EQ(sscanf(r.output.c_str() + at, "FileViewer: page %d/%d", &shown, &count), 2);
+  EXPECT_EQ(shown, count);
+  EXPECT_GT(count, 280); // some 316 pages
 }
 
 } // namespace

@@ -43,6 +43,7 @@ void Layout_finaliseDoc(Layout_Context *context) {
   if (context == nullptr) return;
   Layout_Font_finalise(&context->fonts);
   Layout_TextAttrs_finalise(&context->cache);
+  Layout_Table_freeSharedSides(context);
   if (context->hasMutex) Pal_Thread_doMutexDestroy(&context->mutex);
   Pal_Mem_free(context);
 }

@@ -32,6 +32,10 @@ typedef struct Layout_Context {
   int32_t selection[2];
   Pal_Thread_Mutex mutex; // over the caches; made by the first pass
   int32_t hasMutex;
+  // The border sides table cells' boxes draw, each distinct set kept once
+  // for every box pointing at it, until the context is finalised.
+  struct Layout_SharedSides *sharedSides;
+  int32_t sharedSideSets;
 } Layout_Context;
 
 // The restart request: eight words.

@@ -111,9 +111,9 @@ void setChainMobility(Edr_Layout_StaticObject *o, int mobility, int depth) {
                           ((mobility & 3) << Layout_Flag2_MobilityShift));
     if (o->kind != LayoutObject_Box || depth > 64) continue;
     Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-    if (b->container != nullptr && b->container->kind == Layout_Container_Objects &&
-        b->container->content != o)
-      setChainMobility((Edr_Layout_StaticObject *)b->container->content, mobility, depth + 1);
+    Layout_Container *c = Layout_BoxPart_container(b);
+    if (c != nullptr && c->kind == Layout_Container_Objects && c->content != o)
+      setChainMobility((Edr_Layout_StaticObject *)c->content, mobility, depth + 1);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "libraries/layout/layout_table.h"
 
+#include <string.h>
+
 #include "libraries/edr/tree/edr_document.h"
 #include "libraries/edr/events/edr_event.h"
 #include "libraries/edr/tree/edr_focus.h"
@@ -1402,6 +1404,19 @@ int rowHeights(Table *t) {
   return 0;
 }
 
+// A cell's box draws the sides its context keeps once for all equal
+// cells, in a shorter record; left as it is when the context keeps no
+// more sets or the box holds no sides.
+int shareCellSides(Table *t, Edr_Layout_StaticObject **box) {
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(*box);
+  if (t->state->layoutContext == nullptr || b->missingSides == 6 || b->missingSides == Layout_BoxPart_SharedSides)
+    return 0;
+  Layout_BorderSide sides[6];
+  for (int i = 0; i < 6; i++) sides[i] = *Layout_BoxPart_side(b, i);
+  const Layout_BorderSide *shared = Layout_Table_sharedSides(t->state->layoutContext, sides);
+  return shared != nullptr ? Edr_Layout_StaticObject_shareBoxSides(box, shared) : 0;
+}
+
 // A box object for the table or a cell over box.
 int makeBox(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBox *box, int hidden,
             int cell, Edr_Layout_StaticObject **out) {
@@ -1422,6 +1437,11 @@ int makeBox(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBo
     (*out)->flags1 &= ~(uint32_t)Layout_Flag1_Hidden;
   }
   if (hidden) (*out)->flags1 |= Layout_Flag1_Hidden;
+  if (cell && shareCellSides(t, out) != 0) {
+    Edr_Layout_StaticObject_destroy(*out);
+    *out = nullptr;
+    return 1;
+  }
   return 0;
 }
 
@@ -2154,6 +2174,40 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
 }
 
 } // namespace
+
+struct Layout_SharedSides {
+  Layout_SharedSides *next;
+  Layout_BorderSide sides[6];
+};
+
+const Layout_BorderSide *Layout_Table_sharedSides(Layout_Context *context, const Layout_BorderSide sides[6]) {
+  Layout_SharedSides **link = &context->sharedSides;
+  for (Layout_SharedSides *s = *link; s != nullptr; link = &s->next, s = s->next) {
+    if (memcmp(s->sides, sides, sizeof s->sides) != 0) continue;
+    // The set met last goes first: a table's cells mostly repeat it.
+    *link = s->next;
+    s->next = context->sharedSides;
+    context->sharedSides = s;
+    return s->sides;
+  }
+  if (context->sharedSideSets >= Layout_Table_SharedSideSets) return nullptr;
+  Layout_SharedSides *s = (Layout_SharedSides *)Pal_Mem_malloc(sizeof(Layout_SharedSides));
+  if (s == nullptr) return nullptr; // the box keeps its own sides
+  memcpy(s->sides, sides, sizeof s->sides);
+  s->next = context->sharedSides;
+  context->sharedSides = s;
+  context->sharedSideSets++;
+  return s->sides;
+}
+
+void Layout_Table_freeSharedSides(Layout_Context *context) {
+  while (context->sharedSides != nullptr) {
+    Layout_SharedSides *next = context->sharedSides->next;
+    Pal_Mem_free(context->sharedSides);
+    context->sharedSides = next;
+  }
+  context->sharedSideSets = 0;
+}
 
 int Layout_Table_Test_setStreamedCells(Kelda_Context *ctx, int32_t cells) {
   auto *seams = (TableSeams *)Kelda_Seams_make(ctx, &TableSeamsKey, sizeof(TableSeams));

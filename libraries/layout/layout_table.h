@@ -127,6 +127,21 @@ int Layout_ObjData_ensurePresent(Edr *doc, struct Edr_Object *obj);
 // Detaches and destroys obj's record.
 void Layout_ObjData_ensureMissing(Edr *doc, struct Edr_Object *obj);
 
+/* ---- the border sides cells share ------------------------------------------------------ */
+
+struct Layout_Context;
+struct Layout_BorderSide;
+
+// The six sides of a box part kept once in context for every cell box that
+// draws them (the same pointer for equal sides, until the context is
+// finalised); null when the context keeps as many sets as it takes
+// (Layout_Table_SharedSideSets) or is out of memory.
+const struct Layout_BorderSide *Layout_Table_sharedSides(struct Layout_Context *context,
+                                                         const struct Layout_BorderSide sides[6]);
+// Frees the context's shared sides: every box pointing at them must be gone.
+void Layout_Table_freeSharedSides(struct Layout_Context *context);
+enum { Layout_Table_SharedSideSets = 64 };
+
 /* ---- one layout of a table, one cell ------------------------------------------------ */
 
 typedef struct Layout_TableData {

@@ -412,7 +412,7 @@ void Layout_Container_sort(Layout_Container *root) {
   for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)root->content; o != nullptr;
        o = o->next) {
     if (o->kind != LayoutObject_Box) continue;
-    Layout_Container *c = ((Layout_BoxPart *)Edr_Layout_StaticObject_part(o))->container;
+    Layout_Container *c = Layout_BoxPart_container((Layout_BoxPart *)Edr_Layout_StaticObject_part(o));
     if (c == nullptr) continue;
     Layout_Container **link = &detached;
     while (*link != nullptr && *link != c) link = &(*link)->next;

@@ -106,7 +106,8 @@ void moveObject(Edr_Layout_StaticObject *o, int32_t dx, int32_t dy, int depth) {
   o->dy += dy;
   if (o->kind != LayoutObject_Box) return;
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  if (b->container == nullptr) {
+  Layout_Container *c = Layout_BoxPart_container(b);
+  if (c == nullptr) {
     if ((b->fillKind == Layout_Fill_Image || b->fillKind == Layout_Fill_ImageTiled) &&
         b->fill.imageFill != nullptr) {
       BoundingBox *ib = &b->fill.imageFill->imageBox;
@@ -117,7 +118,6 @@ void moveObject(Edr_Layout_StaticObject *o, int32_t dx, int32_t dy, int depth) {
     }
     return;
   }
-  Layout_Container *c = b->container;
   c->box = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
                        o->box.y1 + o->dy};
   for (Edr_Layout_Clip *clip = c->clips; clip != nullptr; clip = clip->next)

@@ -1,5 +1,7 @@
 #include "libraries/render/static_object.h"
 
+#include <string.h>
+
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/layout_objects.h"
 
@@ -32,6 +34,7 @@ int missingSides(const Edr_Layout_StaticObject *object) {
 
 size_t Edr_Layout_StaticObject_getBaseSize(const Edr_Layout_StaticObject *object) {
   int missing = missingSides(object);
+  if (missing == Layout_BoxPart_SharedSides) return sizeof(Edr_Layout_StaticObject) + boxPartHolding(0);
   if (missing > 0) return sizeof(Edr_Layout_StaticObject) + boxPartHolding(6 - missing);
   int part = Edr_Layout_StaticObject_getStructureSize(object->kind);
   if (part < 0) part = (int)sizeof(Layout_BoxPart);
@@ -53,12 +56,36 @@ int Edr_Layout_StaticObject_giveBoxSides(Edr_Layout_StaticObject **box) {
   if (*box == nullptr) return 0;
   int missing = missingSides(*box);
   if (missing <= 0) return 0;
+  const Layout_BorderSide *shared =
+      missing == Layout_BoxPart_SharedSides ? ((const Layout_BoxPart *)(*box + 1))->sharedSides : nullptr;
   Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)Pal_Mem_realloc(
       *box, sizeof(Edr_Layout_StaticObject) + sizeof(Layout_BoxPart));
   if (o == nullptr) return 1;
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  for (int i = 6 - missing; i < 6; i++) b->sides[i] = Layout_BorderSide{};
+  if (shared != nullptr) {
+    b->container = nullptr;
+    for (int i = 0; i < 6; i++) b->sides[i] = shared[i];
+  } else {
+    for (int i = 6 - missing; i < 6; i++) b->sides[i] = Layout_BorderSide{};
+  }
   b->missingSides = 0;
+  *box = o;
+  return 0;
+}
+
+int Edr_Layout_StaticObject_shareBoxSides(Edr_Layout_StaticObject **box, const Layout_BorderSide *sides) {
+  Edr_Layout_StaticObject *old = *box;
+  if (old == nullptr || old->kind != LayoutObject_Box || sides == nullptr) return 0;
+  const Layout_BoxPart *from = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(old);
+  if (from->missingSides == Layout_BoxPart_SharedSides || from->container != nullptr) return 0;
+  size_t size = sizeof(Edr_Layout_StaticObject) + boxPartHolding(0);
+  Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)Pal_Mem_malloc(size);
+  if (o == nullptr) return 1;
+  memcpy(o, old, size);
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  b->missingSides = Layout_BoxPart_SharedSides;
+  b->sharedSides = sides;
+  Pal_Mem_free(old);
   *box = o;
   return 0;
 }

@@ -197,17 +197,28 @@ enum { Layout_Side_Left, Layout_Side_Top, Layout_Side_Bottom, Layout_Side_Right,
 // paragraph's borders are none, a cell's diagonals are. Such a box is made
 // with a shorter record (Edr_Layout_StaticObject_createBox) that ends after
 // the sides it holds (missingSides 6: none, 2: the four edges, not the
-// diagonals); a side it does not hold reads as none. Sides are read
-// through Layout_BoxPart_side and written only on a box that holds them.
+// diagonals); a side it does not hold reads as none. The cells of a table
+// mostly draw equal sides: a cell's box may instead point at six sides
+// that its document's layout keeps once for every box drawing them
+// (missingSides Layout_BoxPart_SharedSides, made by
+// Edr_Layout_StaticObject_createBoxSharing); such a box has no container
+// and its record ends after that pointer. Sides are read through
+// Layout_BoxPart_side, the container through Layout_BoxPart_container,
+// and sides are written only on a box that holds them.
+enum { Layout_BoxPart_SharedSides = 8 };
+
 typedef struct Layout_BoxPart {
   int32_t fillKind;
-  int32_t missingSides; // 0, 2 or 6: the last sides the record does not hold
+  int32_t missingSides; // 0, 2 or 6: the last sides the record does not hold; or SharedSides
   union {
     Layout_Colour colour;
     struct Gradient_Fill *gradient;
     Layout_ImageFill *imageFill;
   } fill;
-  struct Layout_Container *container;
+  union {
+    struct Layout_Container *container; // boxes that hold their sides
+    const struct Layout_BorderSide *sharedSides; // SharedSides: six sides, not owned
+  };
   Layout_BorderSide sides[6]; // the first 6 - missingSides of them
 } Layout_BoxPart;
 
@@ -216,7 +227,13 @@ extern const Layout_BorderSide Layout_BoxPart_noSide;
 
 // Side i (0 to 5) of a box part; read-only.
 static inline const Layout_BorderSide *Layout_BoxPart_side(const Layout_BoxPart *b, int i) {
+  if (b->missingSides == Layout_BoxPart_SharedSides) return &b->sharedSides[i];
   return i < 6 - b->missingSides ? &b->sides[i] : &Layout_BoxPart_noSide;
+}
+
+// The container a box stands for, or null.
+static inline struct Layout_Container *Layout_BoxPart_container(const Layout_BoxPart *b) {
+  return b->missingSides == Layout_BoxPart_SharedSides ? nullptr : b->container;
 }
 
 static inline void *Edr_Layout_StaticObject_part(Edr_Layout_StaticObject *object) {
@@ -241,7 +258,13 @@ Edr_Layout_StaticObject *Edr_Layout_StaticObject_create(const LayoutObject_Ops *
 // 0) for 6. Null when out of memory.
 Edr_Layout_StaticObject *Edr_Layout_StaticObject_createBox(int sides);
 // Gives a box that holds fewer than six sides all six (those it did not
-// hold none), moving it to a larger record: *box changes, so it must not
-// be linked anywhere yet. Other objects and boxes of six sides are left
-// alone. 0 or 1 (out of memory, *box unchanged).
+// hold none; a box of shared sides a copy of them), moving it to a larger
+// record: *box changes, so it must not be linked anywhere yet. Other
+// objects and boxes of six sides are left alone. 0 or 1 (out of memory,
+// *box unchanged).
 int Edr_Layout_StaticObject_giveBoxSides(Edr_Layout_StaticObject **box);
+// A copy of the box *box (no container) that draws the six sides at
+// sides, which must stay unchanged until the copy is freed, in place of
+// its own; *box is freed and replaced. Anything but such a box is left
+// alone. 0 or 1 (out of memory, *box unchanged).
+int Edr_Layout_StaticObject_shareBoxSides(Edr_Layout_StaticObject **box, const Layout_BorderSide *sides);

@@ -96,6 +96,56 @@ TEST_F(EdrTest, CloningPrivateDataCopiesOrWarnsAndAttachesNothing) {
   });
 }
 
+// A record on every cell of a long table: slots past the first few
+// hundred keep their data and callbacks, a freed slot among them is
+// reused, and the walk sees each object once, in slot order.
+TEST_F(EdrTest, PrivateDataOfManyObjectsKeepsEachObjectsDataAcrossTheTable) {
+  events.clear();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    static char one[] = "1", two[] = "2";
+    std::vector<Edr_Obj> objects;
+    for (int i = 0; i < 1300; i++) {
+      Edr_Obj g = group(doc, root, 1);
+      ASSERT_EQ(Edr_Obj_setPrivData(doc, g, i % 2 ? one : two, copyA, i % 2 ? dumpA : nullptr,
+                                    i % 2 ? destroyA : destroyB),
+                0);
+      objects.push_back(g);
+    }
+    for (int i = 0; i < 1300; i++) {
+      void *data = nullptr;
+      Edr_Obj_getPrivData(doc, objects[i], &data);
+      ASSERT_EQ(data, i % 2 ? one : two) << i;
+      Edr_PrivData_DestroyFn destroy = nullptr;
+      Edr_PrivData_DumpFn dump = nullptr;
+      Edr_Obj_getPrivDataCallbacks(doc, objects[i], nullptr, &dump, &destroy);
+      ASSERT_EQ(destroy, i % 2 ? destroyA : destroyB) << i;
+      ASSERT_EQ(dump, i % 2 ? dumpA : nullptr) << i;
+    }
+    Edr_Obj_clearPrivData(doc, objects[700]);
+    EXPECT_EQ(events, (std::vector<std::string>{"B:2"}));
+    Edr_Obj extra = group(doc, root, 2);
+    ASSERT_EQ(Edr_Obj_setPrivData(doc, extra, one, copyA, nullptr, destroyA), 0);
+    EXPECT_EQ(extra->privIndex, 700) << "the freed slot is taken again";
+    struct Walk {
+      std::vector<Edr_Obj> seen;
+    } walk;
+    EXPECT_EQ(Edr_iteratePrivData(doc, [](Edr *, Edr_Obj o, void *, void *w) {
+      ((Walk *)w)->seen.push_back(o);
+      return 0;
+    }, &walk), 0);
+    ASSERT_EQ(walk.seen.size(), 1300u);
+    EXPECT_EQ(walk.seen[700], extra);
+    EXPECT_EQ(walk.seen[1299], objects[1299]);
+    char *text = Edr_Obj_getPrivDataDump(doc, objects[1299]);
+    EXPECT_STREQ(text, "1");
+    Pal_Mem_free(text);
+    events.clear();
+    for (Edr_Obj o : objects) Edr_Obj_releaseHandle(doc, o);
+    Edr_Obj_releaseHandle(doc, extra);
+  });
+  EXPECT_EQ(events.size(), 1300u) << "each record is destroyed once, with its own callback";
+}
+
 TEST_F(EdrTest, HandleArraysOwnOneReferencePerItem) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Edr_Obj g[4];

@@ -14,16 +14,28 @@ struct Edr_PrivData_CallbackSet {
   Edr_PrivData_DumpFn dump;
 };
 
+// The table's slots lie in chunks of a fixed count, so that a document
+// with a record on every table cell neither doubles one large block (a
+// doubling holds the old block beside the new one while it copies) nor
+// keeps up to half of it unused. A slot is the object and its data; the
+// index of its callback set lies in a parallel array of 16-bit entries.
+enum { ChunkShift = 8, ChunkSlots = 1 << ChunkShift, MaxSets = 0xFFFF };
+
 struct Edr_PrivData_Slot {
   Edr_Obj obj; // null: free
   void *data;
-  uint32_t set; // index into the callback sets, stable as they grow
+};
+
+struct Edr_PrivData_Chunk {
+  Edr_PrivData_Slot slots[ChunkSlots];
+  uint16_t sets[ChunkSlots]; // index into the callback sets, stable as they grow
 };
 
 struct Edr_PrivDataTable {
-  Edr_PrivData_Slot *slots;
-  uint32_t used;
-  uint32_t capacity;
+  Edr_PrivData_Chunk **chunks;
+  uint32_t chunkCount;
+  uint32_t chunkCapacity;
+  uint32_t used; // slots up to the last one taken
   uint32_t freeHint;
   Edr_PrivData_CallbackSet *sets;
   uint32_t setCount;
@@ -41,6 +53,14 @@ static int grow(void **array, uint32_t *capacity, size_t size) {
   return 0;
 }
 
+static inline Edr_PrivData_Slot *slotAt(const Edr_PrivDataTable *t, uint32_t i) {
+  return &t->chunks[i >> ChunkShift]->slots[i & (ChunkSlots - 1)];
+}
+
+static inline uint16_t *setAt(const Edr_PrivDataTable *t, uint32_t i) {
+  return &t->chunks[i >> ChunkShift]->sets[i & (ChunkSlots - 1)];
+}
+
 void PrivDataTable_removeItem(Edr *doc, Edr_Obj obj) {
   Edr_PrivDataTable *t = doc->privData;
   if (obj == nullptr || !(obj->flags & Edr_Flag_HasPrivData) || t == nullptr) return;
@@ -48,11 +68,13 @@ void PrivDataTable_removeItem(Edr *doc, Edr_Obj obj) {
   obj->privIndex = -1;
   obj->flags &= ~(uint32_t)Edr_Flag_HasPrivData;
   if (i >= t->used) return;
-  Edr_PrivData_Slot s = t->slots[i];
-  t->slots[i].obj = nullptr;
-  t->slots[i].data = nullptr;
+  Edr_PrivData_Slot *slot = slotAt(t, i);
+  void *data = slot->data;
+  uint16_t set = *setAt(t, i);
+  slot->obj = nullptr;
+  slot->data = nullptr;
   if (i < t->freeHint) t->freeHint = i;
-  if (t->sets[s.set].destroy != nullptr) t->sets[s.set].destroy(s.data, obj, i);
+  if (t->sets[set].destroy != nullptr) t->sets[set].destroy(data, obj, i);
 }
 
 static int attach(Edr *doc, Edr_Obj obj, void *data, const Edr_PrivData_CallbackSet *set) {
@@ -66,20 +88,29 @@ static int attach(Edr *doc, Edr_Obj obj, void *data, const Edr_PrivData_Callback
   uint32_t setIndex = 0;
   while (setIndex < t->setCount && memcmp(&t->sets[setIndex], set, sizeof *set) != 0) setIndex++;
   if (setIndex == t->setCount) {
+    if (t->setCount == MaxSets) return Error_OutOfMemory;
     if (t->setCount == t->setCapacity && grow((void **)&t->sets, &t->setCapacity, sizeof(Edr_PrivData_CallbackSet)) != 0)
       return Error_OutOfMemory;
     t->sets[t->setCount++] = *set;
   }
   uint32_t i = t->freeHint;
-  while (i < t->used && t->slots[i].obj != nullptr) i++;
+  while (i < t->used && slotAt(t, i)->obj != nullptr) i++;
   if (i == t->used) {
-    if (t->used == t->capacity && grow((void **)&t->slots, &t->capacity, sizeof(Edr_PrivData_Slot)) != 0)
-      return Error_OutOfMemory;
+    if (t->used == INT32_MAX) return Error_OutOfMemory;
+    if (t->used == t->chunkCount * (uint32_t)ChunkSlots) {
+      if (t->chunkCount == t->chunkCapacity &&
+          grow((void **)&t->chunks, &t->chunkCapacity, sizeof(Edr_PrivData_Chunk *)) != 0)
+        return Error_OutOfMemory;
+      Edr_PrivData_Chunk *chunk = (Edr_PrivData_Chunk *)Pal_Mem_calloc(1, sizeof(Edr_PrivData_Chunk));
+      if (chunk == nullptr) return Error_OutOfMemory;
+      t->chunks[t->chunkCount++] = chunk;
+    }
     t->used++;
   }
-  t->slots[i].obj = obj;
-  t->slots[i].data = data;
-  t->slots[i].set = setIndex;
+  Edr_PrivData_Slot *slot = slotAt(t, i);
+  slot->obj = obj;
+  slot->data = data;
+  *setAt(t, i) = (uint16_t)setIndex;
   t->freeHint = i + 1;
   obj->privIndex = (int32_t)i;
   obj->flags |= Edr_Flag_HasPrivData;
@@ -100,7 +131,13 @@ static const Edr_PrivData_Slot *slotOf(Edr *doc, Edr_Obj obj) {
   Edr_PrivDataTable *t = doc->privData;
   if (obj == nullptr || t == nullptr || !(obj->flags & Edr_Flag_HasPrivData)) return nullptr;
   if ((uint32_t)obj->privIndex >= t->used) return nullptr;
-  return &t->slots[obj->privIndex];
+  return slotAt(t, (uint32_t)obj->privIndex);
+}
+
+// The callback set of obj's slot, or null.
+static const Edr_PrivData_CallbackSet *setOf(Edr *doc, Edr_Obj obj) {
+  if (slotOf(doc, obj) == nullptr) return nullptr;
+  return &doc->privData->sets[*setAt(doc->privData, (uint32_t)obj->privIndex)];
 }
 
 int Edr_Internal_Obj_getPrivData(Edr *doc, Edr_Obj obj, void **data) {
@@ -118,8 +155,7 @@ int Edr_Obj_getPrivData(Edr *doc, Edr_Obj obj, void **data) {
 
 int Edr_Internal_Obj_getPrivDataCallbacks(Edr *doc, Edr_Obj obj, Edr_PrivData_CopyFn *copy,
                                           Edr_PrivData_DumpFn *dump, Edr_PrivData_DestroyFn *destroy) {
-  const Edr_PrivData_Slot *s = slotOf(doc, obj);
-  const Edr_PrivData_CallbackSet *set = s == nullptr ? nullptr : &doc->privData->sets[s->set];
+  const Edr_PrivData_CallbackSet *set = setOf(doc, obj);
   if (copy != nullptr) *copy = set == nullptr ? nullptr : set->copy;
   if (dump != nullptr) *dump = set == nullptr ? nullptr : set->dump;
   if (destroy != nullptr) *destroy = set == nullptr ? nullptr : set->destroy;
@@ -144,7 +180,7 @@ void Edr_Obj_clearPrivData(Edr *doc, Edr_Obj obj) {
 int Edr_Obj_clonePrivData(Edr *sourceDoc, Edr_Obj source, Edr *destinationDoc, Edr_Obj destination) {
   const Edr_PrivData_Slot *s = slotOf(sourceDoc, source);
   if (s == nullptr || s->data == nullptr) return 0;
-  Edr_PrivData_CallbackSet set = sourceDoc->privData->sets[s->set];
+  Edr_PrivData_CallbackSet set = *setOf(sourceDoc, source);
   if (set.copy == nullptr) {
     Pal_printf("WARNING!  No copy routine for privData [destructor = %p]\n", (void *)set.destroy);
     return 0;
@@ -161,8 +197,10 @@ int Edr_iteratePrivData(Edr *doc, Edr_PrivData_IterateFn fn, void *userData) {
   int err = 0;
   Edr_readLockDocument(doc);
   Edr_PrivDataTable *t = doc->privData;
-  for (uint32_t i = 0; t != nullptr && err == 0 && i < t->used; i++)
-    if (t->slots[i].obj != nullptr) err = fn(doc, t->slots[i].obj, t->slots[i].data, userData);
+  for (uint32_t i = 0; t != nullptr && err == 0 && i < t->used; i++) {
+    const Edr_PrivData_Slot *slot = slotAt(t, i);
+    if (slot->obj != nullptr) err = fn(doc, slot->obj, slot->data, userData);
+  }
   Edr_readUnlockDocument(doc);
   return err;
 }
@@ -170,13 +208,14 @@ int Edr_iteratePrivData(Edr *doc, Edr_PrivData_IterateFn fn, void *userData) {
 char *Edr_Obj_getPrivDataDump(Edr *doc, Edr_Obj obj) {
   const Edr_PrivData_Slot *s = slotOf(doc, obj);
   if (s == nullptr || s->data == nullptr) return nullptr;
-  Edr_PrivData_DumpFn dump = doc->privData->sets[s->set].dump;
+  Edr_PrivData_DumpFn dump = setOf(doc, obj)->dump;
   return dump == nullptr ? nullptr : dump(s->data);
 }
 
 void destroyPrivDataTable(Edr *doc) {
   if (doc->privData == nullptr) return;
-  Pal_Mem_free(doc->privData->slots);
+  for (uint32_t i = 0; i < doc->privData->chunkCount; i++) Pal_Mem_free(doc->privData->chunks[i]);
+  Pal_Mem_free(doc->privData->chunks);
   Pal_Mem_free(doc->privData->sets);
   Pal_Mem_free(doc->privData);
   doc->privData = nullptr;

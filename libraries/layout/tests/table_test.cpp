@@ -7,6 +7,7 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -1109,6 +1110,79 @@ TEST_F(Table, WordCellsWithMatchingBordersReachUpByTheirTopBorder) {
       if (textGap == INT32_MIN) textGap = cell->box.y1 - text->box.y1;
       EXPECT_EQ(cell->box.y1 - text->box.y1, textGap) << k << " the content moves with the top";
     }
+  });
+}
+
+// Cells of equal borders point their boxes at one set of sides, kept once
+// in the document's layout: each box a shorter record, its sides read as
+// they were drawn. A cell of other borders gets a set of its own, and a box
+// given its sides back (a copy) can change them without the others seeing.
+TEST_F(Table, CellsOfEqualBordersShareTheirBoxesSides) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj tb = t.table(s, "border-collapse:collapse");
+    std::vector<Edr_Obj> equal;
+    Edr_Obj other = nullptr, plain = nullptr;
+    for (int r = 0; r < 3; r++) {
+      Edr_Obj row = t.row(tb);
+      for (int c = 0; c < 3; c++) {
+        if (r == 2 && c == 1)
+          other = t.cell(row, "other", "border:2pt solid #FF0000");
+        else if (r == 2 && c == 2)
+          plain = t.cell(row, "plain", "");
+        else
+          equal.push_back(t.cell(row, "cell", "border:1pt solid #000000"));
+      }
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::map<Edr_Obj, Edr_Layout_StaticObject *> boxes;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Box && o->source != nullptr) boxes[o->source] = o;
+    });
+    auto part = [&](Edr_Obj cell) {
+      EXPECT_EQ(boxes.count(cell), 1u);
+      return boxes.count(cell) ? (Layout_BoxPart *)Edr_Layout_StaticObject_part(boxes[cell]) : nullptr;
+    };
+    const size_t shorter = sizeof(Edr_Layout_StaticObject) + offsetof(Layout_BoxPart, sides);
+    const Layout_BorderSide *first = nullptr;
+    for (Edr_Obj cell : equal) {
+      Layout_BoxPart *p = part(cell);
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(p->missingSides, Layout_BoxPart_SharedSides);
+      EXPECT_EQ(Edr_Layout_StaticObject_getBaseSize(boxes[cell]), shorter);
+      EXPECT_EQ(Layout_BoxPart_container(p), nullptr);
+      if (first == nullptr) first = p->sharedSides;
+      EXPECT_EQ(p->sharedSides, first) << "one set for equal cells";
+      for (int side = 0; side < 4; side++) {
+        EXPECT_NE(Layout_BoxPart_side(p, side)->stroke, 0) << side;
+        EXPECT_EQ(Layout_BoxPart_side(p, side)->colour.r, 0) << side;
+      }
+      EXPECT_EQ(Layout_BoxPart_side(p, Layout_Side_Diag1)->stroke, 0);
+    }
+    Layout_BoxPart *o = part(other);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->missingSides, Layout_BoxPart_SharedSides);
+    EXPECT_NE(o->sharedSides, first);
+    EXPECT_EQ(Layout_BoxPart_side(o, Layout_Side_Top)->colour.r, 255);
+    EXPECT_GT(Layout_BoxPart_side(o, Layout_Side_Top)->width, Layout_BoxPart_side(part(equal[0]), Layout_Side_Top)->width);
+    if (boxes.count(plain)) EXPECT_NE(((Layout_BoxPart *)Edr_Layout_StaticObject_part(boxes[plain]))->missingSides,
+                                      Layout_BoxPart_SharedSides) << "a box of no sides keeps its short record";
+
+    // A copy of an equal cell's box, given sides of its own and changed.
+    Edr_Layout_StaticObject *copy = Edr_Layout_StaticObject_createBox(0);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(Edr_Layout_StaticObject_shareBoxSides(&copy, first), 0);
+    ASSERT_EQ(Edr_Layout_StaticObject_giveBoxSides(&copy), 0);
+    auto *cp = (Layout_BoxPart *)Edr_Layout_StaticObject_part(copy);
+    EXPECT_EQ(cp->missingSides, 0);
+    EXPECT_EQ(Layout_BoxPart_container(cp), nullptr);
+    EXPECT_EQ(cp->sides[Layout_Side_Left].width, first[Layout_Side_Left].width);
+    cp->sides[Layout_Side_Left].stroke = 0;
+    cp->sides[Layout_Side_Left].width = 0;
+    for (Edr_Obj cell : equal) EXPECT_NE(Layout_BoxPart_side(part(cell), Layout_Side_Left)->width, 0);
+    Edr_Layout_StaticObject_destroy(copy);
   });
 }
 
