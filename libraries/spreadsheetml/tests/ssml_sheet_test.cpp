@@ -905,7 +905,7 @@ TEST_F(SsmlSheet, HostileSheets) {
   writeSheet(reversed);
   EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
               ASSERT_EQ(t->store->count, 3000);
-              for (int32_t i = 1; i < t->store->count; i++) EXPECT_LT(t->store->cells[i - 1].row, t->store->cells[i].row);
+              for (int32_t i = 1; i < t->store->count; i++) EXPECT_LT(CompactTable_CellStore_row(t->store, i - 1), CompactTable_CellStore_row(t->store, i));
             }),
             0);
   // One cell at the last address under a bordered column of every column.
@@ -1281,9 +1281,11 @@ TEST_F(SsmlSheet, CellArrayTakenOnce) {
                 held = Heap_getAllocCount() - before;
                 peak = Heap_getPeakAlloc() - before;
                 ASSERT_EQ(t->store->count, Cells);
-                EXPECT_EQ(t->store->capacity, Cells);
+                // No room beyond the cells (in chunks, or one array once out of order).
+                EXPECT_LE(CompactTable_CellStore_bytes(t->store),
+                          (int64_t)Cells * (int64_t)sizeof(CompactTable_CellData) * 9 / 8);
                 for (int32_t i = 0; i < Cells; i++) {
-                  const CompactTable_CellData &cell = t->store->cells[i];
+                  const CompactTable_CellData cell = CompactTable_CellStore_copy(t->store, i);
                   ASSERT_EQ(cell.row, i / Columns);
                   ASSERT_EQ(cell.column, i % Columns);
                 }
