@@ -286,6 +286,9 @@ CompactTable_CellData *CompactTable_CellStore_append(CompactTable_CellStore *st,
     k->first = st->count;
     k->cells = cells;
     k->capacity = ChunkCells;
+  } else if (k->count >= k->capacity &&
+             growTo((void **)&k->cells, &k->capacity, (int64_t)k->count + 1, sizeof(CompactTable_CellData)) != 0) {
+    return nullptr;
   }
   k->cells[k->count] = *cell;
   st->count++;

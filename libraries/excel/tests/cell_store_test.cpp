@@ -156,6 +156,19 @@ TEST(CellStore, NumberRunsReadBackAsTheirRecords) {
   expectCells(s.t, cells);
 }
 
+// Cells appended after a chunk packed into runs and a few records go on
+// where it left off.
+TEST(CellStore, AppendsGoOnAfterAPackedChunk) {
+  Sheet s;
+  std::vector<CompactTable_CellData> cells;
+  for (int32_t i = 0; i < CompactTable_CellStore_ChunkCells - 2; i++) cells.push_back(number(i / 8, i % 8, i));
+  cells.push_back(empty(1000, 0));
+  cells.push_back(empty(1000, 1));
+  for (int32_t c = 2; c < 300; c++) cells.push_back(empty(1000, c));
+  fill(s.t->store, cells);
+  expectCells(s.t, cells);
+}
+
 TEST(CellStore, EditsGiveAChunkItsRecords) {
   static const uint16_t Text[] = {'h', 'i', 0};
   const struct Case {
