@@ -26,25 +26,46 @@ int growTo(void **array, int32_t *capacity, int64_t need, size_t size) {
 
 double *runValues(const CompactTable_CellChunk *k) { return (double *)(void *)(k->runs + k->runCount); }
 
-// The chunk holding index (the store in chunks, index in range).
-int32_t chunkOf(const CompactTable_CellStore *st, int32_t index) {
+// The chunk holding index (the store in chunks, index in range): the
+// hinted one or the next, else found by halves.
+int32_t chunkOf(const CompactTable_CellStore *store, int32_t index) {
+  auto *st = const_cast<CompactTable_CellStore *>(store); // the hint alone changes
+  int32_t h = st->hintChunk;
+  if (h >= 0 && h < st->chunkCount && index >= st->chunks[h].first) {
+    if (index < st->chunks[h].first + st->chunks[h].count) return h;
+    if (h + 1 < st->chunkCount && index < st->chunks[h + 1].first + st->chunks[h + 1].count) {
+      st->hintChunk = h + 1;
+      return h + 1;
+    }
+  }
   int32_t lo = 0, hi = st->chunkCount - 1;
   while (lo < hi) {
     int32_t mid = lo + (hi - lo + 1) / 2;
     if (st->chunks[mid].first <= index) lo = mid;
     else hi = mid - 1;
   }
+  st->hintChunk = lo;
   return lo;
 }
 
-// The run of a chunk of runs holding the chunk's cell at offset.
-const CompactTable_NumberRun *runOf(const CompactTable_CellChunk *k, int32_t offset) {
+// The run of a chunk of runs holding the chunk's cell at offset: the hinted
+// one or the next, else found by halves.
+const CompactTable_NumberRun *runOf(const CompactTable_CellStore *store, const CompactTable_CellChunk *k,
+                                    int32_t offset) {
+  auto *st = const_cast<CompactTable_CellStore *>(store);
+  int32_t h = st->hintRun;
+  for (int32_t r = h; r >= 0 && r <= h + 1 && r < k->runCount; r++)
+    if (offset >= k->runs[r].start && offset < k->runs[r].start + k->runs[r].count) {
+      st->hintRun = r;
+      return &k->runs[r];
+    }
   int32_t lo = 0, hi = k->runCount - 1;
   while (lo < hi) {
     int32_t mid = lo + (hi - lo + 1) / 2;
     if (k->runs[mid].start <= offset) lo = mid;
     else hi = mid - 1;
   }
+  st->hintRun = lo;
   return &k->runs[lo];
 }
 
@@ -142,7 +163,7 @@ const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_Cell
   const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
   int32_t offset = index - k->first;
   if (k->cells != nullptr) return &k->cells[offset];
-  const CompactTable_NumberRun *run = runOf(k, offset);
+  const CompactTable_NumberRun *run = runOf(st, k, offset);
   fillNumber(run, offset, runValues(k)[offset], scratch);
   return scratch;
 }
@@ -151,7 +172,7 @@ int32_t CompactTable_CellStore_row(const CompactTable_CellStore *st, int32_t ind
   if (st->chunks == nullptr) return st->flat[index].row;
   const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
   int32_t offset = index - k->first;
-  return k->cells != nullptr ? k->cells[offset].row : runOf(k, offset)->row;
+  return k->cells != nullptr ? k->cells[offset].row : runOf(st, k, offset)->row;
 }
 
 int32_t CompactTable_CellStore_column(const CompactTable_CellStore *st, int32_t index) {
@@ -159,7 +180,7 @@ int32_t CompactTable_CellStore_column(const CompactTable_CellStore *st, int32_t 
   const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
   int32_t offset = index - k->first;
   if (k->cells != nullptr) return k->cells[offset].column;
-  const CompactTable_NumberRun *run = runOf(k, offset);
+  const CompactTable_NumberRun *run = runOf(st, k, offset);
   return run->column + (offset - run->start);
 }
 

@@ -230,6 +230,10 @@ typedef struct CompactTable_CellStore {
   CompactTable_CellChunk *chunks;
   int32_t chunkCount;
   int32_t chunkCapacity;
+  // The chunk and run the last look-up ended in, where the next one looks
+  // first (cells are mostly read in order); a look-up that reads the store
+  // sets them (engine code runs one soft thread at a time).
+  int32_t hintChunk, hintRun;
 } CompactTable_CellStore;
 
 // The cell at index (0 <= index < count): a record of the store, or, for a
