@@ -248,3 +248,66 @@ TEST(CellStore, EditsGiveAChunkItsRecords) {
     if (k.local) EXPECT_GE(numberChunks(s.t->store), before - 2);
   }
 }
+
+// Edits in a fixed pseudo-random order against a plain list of the records
+// expected: the store reads back the same cells after each stretch of them.
+TEST(CellStore, RandomEditsAgreeWithAPlainList) {
+  Sheet s;
+  std::vector<CompactTable_CellData> want;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int32_t r = 0; r < 300; r++)
+    for (int32_t c = 0; c < 12; c++)
+      if (next(5) != 0) want.push_back(next(7) == 0 ? empty(r * 2, c * 2, 1) : number(r * 2, c * 2, r * 100 + c, (uint16_t)(c / 6)));
+  fill(s.t->store, want);
+  expectCells(s.t, want);
+  for (int step = 0; step < 400; step++) {
+    int32_t n = (int32_t)want.size();
+    switch (next(4)) {
+    case 0: { // a cell at a free address (odd rows and columns are free)
+      CompactTable_CellAddress at = {(int32_t)next(300) * 2 + 1, (int32_t)next(12) * 2 + 1};
+      CompactTable_CellData *c = CompactTable_getCellAtAddress(s.t, &at, 1);
+      ASSERT_NE(c, nullptr);
+      CompactTable_CellData made = *c;
+      auto pos = want.begin();
+      while (pos != want.end() && (pos->row < at.row || (pos->row == at.row && pos->column < at.column))) ++pos;
+      if (pos == want.end() || pos->row != at.row || pos->column != at.column) want.insert(pos, made);
+      break;
+    }
+    case 1: // a cell removed
+      if (n > 0) {
+        int32_t i = (int32_t)next((uint32_t)n);
+        ASSERT_EQ(CompactTable_CellStore_remove(s.t->store, i), 0);
+        want.erase(want.begin() + i);
+      }
+      break;
+    case 2: // a number's value changed through its record
+      if (n > 0) {
+        int32_t i = (int32_t)next((uint32_t)n);
+        CompactTable_CellData *c = CompactTable_CellStore_edit(s.t->store, i);
+        ASSERT_NE(c, nullptr);
+        if (c->valueType == CompactTable_Value_Double) {
+          c->held.number += 0.5;
+          want[i].held.number += 0.5;
+        }
+      }
+      break;
+    default: { // a row inserted above a row
+      int32_t at = (int32_t)next(600);
+      ASSERT_EQ(CompactTable_CellStore_unpackLines(s.t->store, 1, -1, 0), 0);
+      ASSERT_EQ(CompactTable_CellStore_moveLines(s.t->store, 1, at, 1), 0);
+      for (CompactTable_CellData &w : want)
+        if (w.row >= at) w.row++;
+      break;
+    }
+    }
+    if (step % 40 == 39) {
+      SCOPED_TRACE(step);
+      expectCells(s.t, want);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
