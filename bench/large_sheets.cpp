@@ -63,6 +63,24 @@
 //   per cell (150k less 100k) 42.7 B   34.7 B
 // and the application (release), the heap in use with its last page shown:
 // 100k 48.7 MB, 150k 61.0 MB (peak 63.6 MB); a sheet of a few cells 20.0 MB.
+// The sheet's cells kept in chunks of a few hundred (no block of all of
+// them, no copy as it grows), a row's run of plain numbers of one style
+// held as a run of their values, packed as the reader goes: the engine
+// heap of the test viewer (release, over the framework, "ViewGlue: memory
+// idle", in use / peak), the build before against the build with it:
+//   rows     before                    after
+//   100k     29.1 / 29.6 MB            9.6 / 10.7 MB
+//   150k     43.0 / 43.5 MB            13.8 / 15.3 MB
+//   200k     55.8 / 56.3 MB            17.9 / 19.7 MB
+//   300k     refused (peak 37 MB       26.3 / 28.8 MB
+//            when it gave up)
+//   500k     refused                   42.6 / 46.5 MB (800k refused)
+//   per cell (200k less 100k) 33.4 B   10.4 B
+// and in the application (KELDA_BENCH_RUNS=3, the two builds' runs taken in
+// turn; the machine about twice as slow as for the figures above):
+//   xlsx_rows   100k load 1442 -> 1396 ms, 150k 2132 -> 2204 ms (the same
+//               within the noise); 200k, 300k refused -> open (200k 2904 ms,
+//               300k 4224 ms, End on page 293 of 293)
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

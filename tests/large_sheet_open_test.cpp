@@ -130,7 +130,7 @@ bool writeNumberRows(const std::string &path, int rows) {
 }
 
 // The page count the viewer last reported ("ViewGlue: page changed <page>
-// <count>"), or -1.
+// <count>"), or -1; with page, the page it was on.
 int lastPageCount(const std::string &output) {
   size_t at = output.rfind("ViewGlue: page changed ");
   long page = -1, count = -1;
@@ -139,42 +139,70 @@ int lastPageCount(const std::string &output) {
   return (int)count;
 }
 
-// A sheet of 200,000 rows of 8 numbers (1.6 million cells: more than the
-// engine's memory holds at 40 bytes a cell) opens within the memory cap,
-// is laid out to its last row (pages of about a thousand rows each) and
-// shows its first numbers.
-TEST(LargeSheet, ManyRowsOfNumbersOpenWithinTheMemoryCap) {
-  char dir[] = "/tmp/large-rows-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string d = dir, path = d + "/rows.xlsx";
-  if (!writeNumberRows(path, 200000)) {
-    fs::remove_all(d);
-    GTEST_SKIP() << "no Python peer";
-  }
-  std::string shot = d + "/first.png", script = d + "/script";
-  FILE *f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fprintf(f, "0 wait idle 60000\n+100 screenshot %s\n+100 exit\n", shot.c_str());
-  fclose(f);
-  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
-                                  {"KELDA_DIRECTORY=" + d, "KELDA_VIEW_OPEN=rows.xlsx"});
-  OpenHarness_Image screen;
-  bool shown = OpenHarness_readPng(shot, &screen);
-  fs::remove_all(d);
-  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-  ASSERT_NE(run.out.find("ViewGlue: load 0 0"), std::string::npos) << run.out;
-  long peak = idlePeak(run.out);
-  ASSERT_GT(peak, 0) << run.out;
-  EXPECT_LT(peak, 64L << 20) << run.out;
-  EXPECT_GE(lastPageCount(run.out), 190) << run.out;
-  ASSERT_TRUE(shown) << run.out;
+// Pixels of dark text in the picture.
+int darkPixels(const OpenHarness_Image &screen) {
   int dark = 0;
   for (int y = 0; y < screen.height; y++)
     for (int x = 0; x < screen.width; x++) {
       uint32_t p = screen.at(x, y);
       if (((p >> 16) & 255) < 96 && ((p >> 8) & 255) < 96 && (p & 255) < 96) dark++;
     }
-  EXPECT_GT(dark, 500);
+  return dark;
+}
+
+// A sheet of 300,000 rows of 8 numbers (2.4 million cells: more than the
+// engine's memory holds at 32 bytes a cell, its numbers kept as runs of
+// their values) opens within the memory cap, is laid out to its last row
+// (pages of about a thousand rows each), shows its first numbers, and End
+// shows its last page.
+TEST(LargeSheet, ManyRowsOfNumbersOpenWithinTheMemoryCap) {
+  char dir[] = "/tmp/large-rows-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, path = d + "/rows.xlsx";
+  if (!writeNumberRows(path, 300000)) {
+    fs::remove_all(d);
+    GTEST_SKIP() << "no Python peer";
+  }
+  std::string shot = d + "/first.png", last = d + "/last.png", script = d + "/script";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "0 wait idle 60000\n+100 screenshot %s\n+100 exit\n", shot.c_str());
+  fclose(f);
+  // The engine heap's peak, from the test viewer.
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
+                                  {"KELDA_DIRECTORY=" + d, "KELDA_VIEW_OPEN=rows.xlsx"});
+  // End in the application: its last page.
+  std::string endScript = d + "/end-script";
+  f = fopen(endScript.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "0 wait idle 60000\n+100 key down 0xF057\n+150 key up 0xF057\n+200 wait idle 60000\n"
+             "+100 screenshot %s\n+100 exit\n", last.c_str());
+  fclose(f);
+  fs::create_directories(d + "/home");
+  ViewerRun app = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", endScript, "--size", "640x480", "rows.xlsx"},
+                                 {"HOME=/home", "KELDA_DIRECTORY=" + d,
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  OpenHarness_Image screen, end;
+  bool shown = OpenHarness_readPng(shot, &screen), ended = OpenHarness_readPng(last, &end);
+  fs::remove_all(d);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  ASSERT_NE(run.out.find("ViewGlue: load 0 0"), std::string::npos) << run.out;
+  long peak = idlePeak(run.out);
+  ASSERT_GT(peak, 0) << run.out;
+  EXPECT_LT(peak, 64L << 20) << run.out;
+  EXPECT_GE(lastPageCount(run.out), 290) << run.out;
+  ASSERT_TRUE(shown) << run.out;
+  EXPECT_GT(darkPixels(screen), 500);
+  // The application opened it, and End went to the last of its pages.
+  EXPECT_TRUE(WIFEXITED(app.status) && WEXITSTATUS(app.status) == 0) << app.out;
+  size_t at = app.out.rfind("FileViewer: page ");
+  int page = -1, pages = -1;
+  ASSERT_NE(at, std::string::npos) << app.out;
+  ASSERT_EQ(sscanf(app.out.c_str() + at, "FileViewer: page %d/%d", &page, &pages), 2) << app.out;
+  EXPECT_GE(pages, 290) << app.out;
+  EXPECT_EQ(page, pages) << app.out;
+  ASSERT_TRUE(ended) << app.out;
+  EXPECT_GT(darkPixels(end), 500);
 }
 
 // Writes a grid of rows x columns texts "R<row>C<column>" to path (.xlsx,

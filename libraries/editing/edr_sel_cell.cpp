@@ -151,8 +151,8 @@ int existingInBlock(CompactTable *t, const Edr_Sel_CellData *d, CompactTable_Cel
   int32_t n = 0;
   for (int pass = 0; pass < 2; pass++) {
     n = 0;
-    for (int32_t i = first; i < st->count && (uint32_t)st->cells[i].row <= d->endRow; i++) {
-      const CompactTable_CellData &c = st->cells[i];
+    for (int32_t i = first; i < st->count && (uint32_t)CompactTable_CellStore_row(st, i) <= d->endRow; i++) {
+      const CompactTable_CellData c = CompactTable_CellStore_copy(st, i);
       if ((uint32_t)c.column < d->startColumn || (uint32_t)c.column > d->endColumn) continue;
       if (pass == 1) (*out)[n] = {c.row, c.column};
       n++;

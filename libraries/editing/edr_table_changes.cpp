@@ -160,10 +160,11 @@ void dropCellRecord(CompactTable *t, const CompactTable_CellAddress *a) {
   CompactTable_CellStore *st = t->store;
   if (st == nullptr) return;
   int32_t i = CompactTable_findIndexForCell(t, a);
-  if (i >= st->count || st->cells[i].row != a->row || st->cells[i].column != a->column) return;
-  clearAllCellDataStrings(t->workbook, &st->cells[i]);
-  memmove(&st->cells[i], &st->cells[i + 1], (size_t)(st->count - i - 1) * sizeof(CompactTable_CellData));
-  st->count--;
+  if (i >= st->count || CompactTable_CellStore_row(st, i) != a->row || CompactTable_CellStore_column(st, i) != a->column) return;
+  CompactTable_CellData *cell = CompactTable_CellStore_edit(st, i);
+  if (cell == nullptr) return Error_setIgnoreErrOom();
+  clearAllCellDataStrings(t->workbook, cell);
+  CompactTable_CellStore_remove(st, i); // its chunk holds records now: nothing to allocate
   CompactTable_cellXfChanged(t);
 }
 
@@ -535,16 +536,16 @@ int existingCells(CompactTable *t, int32_t firstRow, int32_t firstColumn, int32_
   CompactTable_CellAddress from = {firstRow, 0};
   int32_t start = CompactTable_findIndexForCell(t, &from);
   int32_t n = 0;
-  for (int32_t i = start; i < st->count && st->cells[i].row <= lastRow; i++) {
-    const CompactTable_CellData &c = st->cells[i];
+  for (int32_t i = start; i < st->count && CompactTable_CellStore_row(st, i) <= lastRow; i++) {
+    const CompactTable_CellData c = CompactTable_CellStore_copy(st, i);
     if (c.row >= firstRow && c.column >= firstColumn && c.column <= lastColumn) n++;
   }
   if (n == 0) return 0;
   auto *a = (CompactTable_CellAddress *)Pal_Mem_malloc((size_t)n * sizeof(CompactTable_CellAddress));
   if (a == nullptr) return Error_OutOfMemory;
   int32_t k = 0;
-  for (int32_t i = start; i < st->count && st->cells[i].row <= lastRow; i++) {
-    const CompactTable_CellData &c = st->cells[i];
+  for (int32_t i = start; i < st->count && CompactTable_CellStore_row(st, i) <= lastRow; i++) {
+    const CompactTable_CellData c = CompactTable_CellStore_copy(st, i);
     if (c.row >= firstRow && c.column >= firstColumn && c.column <= lastColumn) a[k++] = {c.row, c.column};
   }
   *out = a;

@@ -20,9 +20,11 @@ struct RunSet {
   int32_t *hint;
 };
 
-int compareCell(const CompactTable_CellData *c, int32_t row, int32_t column) {
-  if (c->row != row) return c->row < row ? -1 : 1;
-  return c->column < column ? -1 : c->column > column ? 1 : 0;
+int compareCell(const CompactTable_CellStore *st, int32_t index, int32_t row, int32_t column) {
+  int32_t r = CompactTable_CellStore_row(st, index);
+  if (r != row) return r < row ? -1 : 1;
+  int32_t c = CompactTable_CellStore_column(st, index);
+  return c < column ? -1 : c > column ? 1 : 0;
 }
 
 // As CompactTable_findIndexForCell, searching from *hint outwards in
@@ -30,11 +32,11 @@ int compareCell(const CompactTable_CellData *c, int32_t row, int32_t column) {
 int32_t findNear(const CompactTable_CellStore *st, int32_t *hint, int32_t row, int32_t column) {
   int32_t n = st->count, h = *hint < 0 ? 0 : *hint > n ? n : *hint;
   int32_t low = 0, high = n; // the answer lies in [low, high]
-  if (h < n && compareCell(&st->cells[h], row, column) < 0) {
+  if (h < n && compareCell(st, h, row, column) < 0) {
     low = h + 1;
     for (int32_t step = 1; low < n; step *= 2) {
       int32_t probe = h + step < n ? h + step : n - 1;
-      if (compareCell(&st->cells[probe], row, column) >= 0) {
+      if (compareCell(st, probe, row, column) >= 0) {
         high = probe;
         break;
       }
@@ -45,7 +47,7 @@ int32_t findNear(const CompactTable_CellStore *st, int32_t *hint, int32_t row, i
     high = h;
     for (int32_t step = 1; high > 0; step *= 2) {
       int32_t probe = h - step >= 0 ? h - step : 0;
-      if (compareCell(&st->cells[probe], row, column) < 0) {
+      if (compareCell(st, probe, row, column) < 0) {
         low = probe + 1;
         break;
       }
@@ -55,7 +57,7 @@ int32_t findNear(const CompactTable_CellStore *st, int32_t *hint, int32_t row, i
   }
   while (low < high) {
     int32_t mid = low + (high - low) / 2;
-    if (compareCell(&st->cells[mid], row, column) < 0)
+    if (compareCell(st, mid, row, column) < 0)
       low = mid + 1;
     else
       high = mid;
@@ -73,25 +75,32 @@ const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, 
   } else {
     // As CompactTable_getXfForCellAddress, the default runs limited to the set.
     CompactTable_CellData *c = nullptr;
+    bool found = false;
+    uint16_t foundXf = 0;
     if (runs->hint != nullptr && t->store != nullptr) {
       // The search getCellAtAddress makes, from near the last one.
       int32_t i = findNear(t->store, runs->hint, row, column);
-      if (i < t->store->count && t->store->cells[i].row == row && t->store->cells[i].column == column)
-        c = &t->store->cells[i];
-      if (cell != nullptr) {
+      found = i < t->store->count && CompactTable_CellStore_row(t->store, i) == row &&
+              CompactTable_CellStore_column(t->store, i) == column;
+      if (found && cell != nullptr) {
+        c = CompactTable_CellStore_edit(t->store, i);
         if (c != nullptr) CompactTable_noteCellHandedOut((CompactTable *)t, c, 0);
         *cell = c;
+      } else if (cell != nullptr) {
+        *cell = nullptr;
       }
+      if (found) foundXf = CompactTable_CellStore_copy(t->store, i).xfIndex;
     } else if (cell != nullptr) {
       c = CompactTable_getCellAtAddress((CompactTable *)t, &a, 0);
       *cell = c;
+      if (c != nullptr) found = true, foundXf = c->xfIndex;
     } else if (t->store != nullptr) {
       int32_t i = CompactTable_findIndexForCell(t, &a);
-      if (i < t->store->count && t->store->cells[i].row == row && t->store->cells[i].column == column)
-        c = &t->store->cells[i];
+      if (i < t->store->count && CompactTable_CellStore_row(t->store, i) == row && CompactTable_CellStore_column(t->store, i) == column)
+        found = true, foundXf = CompactTable_CellStore_copy(t->store, i).xfIndex;
     }
-    if (c != nullptr) {
-      x = c->xfIndex;
+    if (found) {
+      x = foundXf;
     } else {
       x = t->workbook != nullptr ? t->workbook->defaultXf : 0;
       for (int32_t k = 0; k < runs->count; k++) {
@@ -157,7 +166,7 @@ bool nothingBeside(const CompactTable *t, const MergeSweep *sweep, int32_t line)
   if (!sweep->cellsSwept || sweep->runActiveCount != 0 || sweep->activeCount != 0) return false;
   if (sweep->runOrder == nullptr && t->defaults != nullptr && t->defaults->count != 0) return false;
   const CompactTable_CellStore *st = t->store;
-  return st == nullptr || sweep->cellNext >= st->count || st->cells[sweep->cellNext].row > line;
+  return st == nullptr || sweep->cellNext >= st->count || CompactTable_CellStore_row(st, sweep->cellNext) > line;
 }
 
 // Positions paired with an index, for sorting.
@@ -304,7 +313,7 @@ int32_t firstInColumn(const CompactTable_CellStore *st, const int32_t *byColumn,
   int32_t low = 0, high = st->count;
   while (low < high) {
     int32_t mid = low + (high - low) / 2;
-    if (st->cells[byColumn[mid]].column < column)
+    if (CompactTable_CellStore_column(st, byColumn[mid]) < column)
       low = mid + 1;
     else
       high = mid;
@@ -329,22 +338,22 @@ int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeS
     // The row below also slants by its neighbours' rotation.
     for (int32_t row = line - 1; st != nullptr && row <= line && err == 0; row++) {
       CompactTable_CellAddress start = {row, INT32_MIN};
-      for (int32_t k = CompactTable_findIndexForCell(t, &start); k < st->count && st->cells[k].row == row && err == 0;
+      for (int32_t k = CompactTable_findIndexForCell(t, &start); k < st->count && CompactTable_CellStore_row(st, k) == row && err == 0;
            k++) {
-        int64_t c = st->cells[k].column;
+        int64_t c = CompactTable_CellStore_column(st, k);
         for (int64_t p = c - (row == line); p <= c + 1 + (row == line) && err == 0; p++) err = push(breaks, p, count);
       }
     }
   } else if (st != nullptr && sweep != nullptr && sweep->byColumn != nullptr) {
     for (int32_t k = firstInColumn(st, sweep->byColumn, line - 1); k < st->count && err == 0; k++) {
-      const CompactTable_CellData *c = &st->cells[sweep->byColumn[k]];
+      const CompactTable_CellData copy = CompactTable_CellStore_copy(st, sweep->byColumn[k]), *c = &copy;
       if (c->column > line) break;
       err = push(breaks, c->row, count);
       if (err == 0) err = push(breaks, (int64_t)c->row + 1, count);
     }
   } else {
     for (int32_t k = 0; st != nullptr && k < st->count && err == 0; k++) {
-      const CompactTable_CellData *c = &st->cells[k];
+      const CompactTable_CellData copy = CompactTable_CellStore_copy(st, k), *c = &copy;
       if (c->column != line && c->column != line - 1) continue;
       err = push(breaks, c->row, count);
       if (err == 0) err = push(breaks, (int64_t)c->row + 1, count);
@@ -460,13 +469,13 @@ int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sw
     if (sweep != nullptr && sweep->byColumn != nullptr) k = firstInColumn(st, sweep->byColumn, line);
     for (; k < end; k++) {
       int32_t index = sweep != nullptr && sweep->byColumn != nullptr ? sweep->byColumn[k] : k;
-      const CompactTable_CellData *c = &st->cells[index];
+      const CompactTable_CellData copy = CompactTable_CellStore_copy(st, index), *c = &copy;
       if (sweep != nullptr && sweep->byColumn != nullptr && c->column != line) break;
       if (c->column != line || c->type != CompactTable_CellType_Empty || c->row < 0 || c->row >= count) continue;
-      for (int32_t j = index - 1; j >= 0 && st->cells[j].row == c->row; j--) {
-        if (st->cells[j].type == CompactTable_CellType_Empty) continue;
-        const CompactTable_CellData *last = CompactTable_lookupLastCenterAtSelection(t, j);
-        if (last != nullptr && last->column >= line) clearLine(&runs[runAt(breaks->v, n, c->row)]);
+      for (int32_t j = index - 1; j >= 0 && CompactTable_CellStore_row(st, j) == c->row; j--) {
+        if (CompactTable_CellStore_copy(st, j).type == CompactTable_CellType_Empty) continue;
+        int32_t last = CompactTable_lastCenterAtSelectionIndex(t, j);
+        if (last >= 0 && CompactTable_CellStore_column(st, last) >= line) clearLine(&runs[runAt(breaks->v, n, c->row)]);
         break;
       }
     }
@@ -724,13 +733,13 @@ namespace {
 bool equalRows(const CompactTable_CellStore *st, int32_t a, int32_t aEnd, int32_t b, int32_t bEnd) {
   if (aEnd - a != bEnd - b) return false;
   for (; a < aEnd; a++, b++)
-    if (st->cells[a].column != st->cells[b].column || st->cells[a].xfIndex != st->cells[b].xfIndex) return false;
+    if (CompactTable_CellStore_column(st, a) != CompactTable_CellStore_column(st, b) || CompactTable_CellStore_copy(st, a).xfIndex != CompactTable_CellStore_copy(st, b).xfIndex) return false;
   return true;
 }
 
 // The first of the store's cells from index at on in a row from row on.
 int32_t rowStart(const CompactTable_CellStore *st, int32_t at, int32_t row) {
-  while (st != nullptr && at < st->count && st->cells[at].row < row) at++;
+  while (st != nullptr && at < st->count && CompactTable_CellStore_row(st, at) < row) at++;
   return at;
 }
 
@@ -781,7 +790,8 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     // The cells by column (rows in order within one), for the cells beside
     // each vertical line.
     sweep.byColumn = orderBy(
-        st->count, [](const void *c, int32_t k) { return ((const CompactTable_CellData *)c)[k].column; }, st->cells);
+        st->count, [](const void *c, int32_t k) { return CompactTable_CellStore_column((const CompactTable_CellStore *)c, k); },
+        st);
     if (sweep.byColumn == nullptr) {
       freeSweep(&sweep);
       return 1;
@@ -842,7 +852,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     // Lines like the plain one take little each: a yield every 16 of them.
     if (ctx != nullptr && (!sweep.lastAlike || (line & 15) == 0)) Pal_Thread_allowYield(ctx);
     if (sweep.cellsSwept)
-      while (st != nullptr && sweep.cellNext < st->count && st->cells[sweep.cellNext].row < line - 1) sweep.cellNext++;
+      while (st != nullptr && sweep.cellNext < st->count && CompactTable_CellStore_row(st, sweep.cellNext) < line - 1) sweep.cellNext++;
     if (sweep.runOrder != nullptr) {
       // Runs reaching this line or the one before stay; runs from here on enter.
       int32_t kept = 0;

@@ -158,9 +158,11 @@ int CompactTable_setCellXF(CompactTable_CellData *cell, const Edr_StyleRule *fon
   if (!merged) return 0;
   // The other cells of the area take the XF, each with its own borders.
   CompactTable_CellStore *st = sheet->store;
-  int32_t from = (int32_t)(cell - st->cells) + 1;
+  const CompactTable_CellAddress own = {cell->row, cell->column};
+  int32_t from = CompactTable_findIndexForCell(sheet, &own) + 1;
   for (int32_t i = from; i < st->count && err == 0; i++) {
-    CompactTable_CellData *c = &st->cells[i];
+    CompactTable_CellData *c = CompactTable_CellStore_edit(st, i);
+    if (c == nullptr) return 1;
     if (c->row > merge.lastRow || (c->row == merge.lastRow && c->column > merge.lastColumn)) break;
     if (c->column < cell->column || c->column > merge.lastColumn) continue;
     CompactTable_XF own = wb->xfs[cell->xfIndex];

@@ -361,8 +361,24 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
   }
   int32_t mergeCount = st != nullptr ? st->mergeCount : 0;
   int32_t runCount = t->defaults != nullptr ? t->defaults->count : 0;
-  // The first cell record at or after the first row.
+  // The first cell record at or after the first row; the address of the
+  // one looked at last, kept.
   int32_t cursor = CompactTable_firstCellIndexOfRow(t, first);
+  int32_t seen = -1, seenRow = 0, seenColumn = 0;
+  auto look = [&](int32_t i) {
+    if (i == seen) return;
+    seen = i;
+    seenRow = CompactTable_CellStore_row(st, i);
+    seenColumn = CompactTable_CellStore_column(st, i);
+  };
+  auto rowAt = [&](int32_t i) {
+    look(i);
+    return seenRow;
+  };
+  auto columnAt = [&](int32_t i) {
+    look(i);
+    return seenColumn;
+  };
   int32_t rows = last + 1 < t->sizes->rowsInUse ? last + 1 : t->sizes->rowsInUse, columns = t->sizes->columnCount;
   int result = 0;
   bool stopped = false;
@@ -383,15 +399,15 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
   bool plain = false;
   for (int32_t r = first; r < rows && result == 0 && !stopped; r++) {
     rowIndexEnter(&x, r);
-    while (cursor < cellCount && st->cells[cursor].row < r) cursor++;
-    bool cells = cursor < cellCount && st->cells[cursor].row == r;
+    while (cursor < cellCount && rowAt(cursor) < r) cursor++;
+    bool cells = cursor < cellCount && rowAt(cursor) == r;
     bool tabled = false;
     for (int32_t i = 0; i < reachCount && !tabled; i++) tabled = reach[i].r0 <= r && r <= reach[i].r1;
     bool plainRow = !tabled && !cells && x.activeMergeCount == 0;
     if (plain && plainRow && x.unchanged) {
       // Painted as this row up to the next where anything begins or ends.
       int32_t next = rows;
-      if (cursor < cellCount && st->cells[cursor].row < next) next = st->cells[cursor].row;
+      if (cursor < cellCount && rowAt(cursor) < next) next = rowAt(cursor);
       if (x.stableTo < next - 1) next = x.stableTo + 1;
       if (x.nextMerge < mergeCount && st->merges[x.merges[x.nextMerge]].firstRow < next)
         next = st->merges[x.merges[x.nextMerge]].firstRow;
@@ -413,8 +429,8 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
       // format is filled).
       while (sp < x.spanCount && x.spans[sp].last < c) sp++;
       int32_t next = everyColumn ? c : INT32_MAX;
-      if (cursor < cellCount && st->cells[cursor].row == r && st->cells[cursor].column < next)
-        next = st->cells[cursor].column < c ? c : st->cells[cursor].column;
+      if (cursor < cellCount && rowAt(cursor) == r && columnAt(cursor) < next)
+        next = columnAt(cursor) < c ? c : columnAt(cursor);
       if (sp < x.spanCount && x.spans[sp].first < next) next = x.spans[sp].first < c ? c : x.spans[sp].first;
       for (int32_t i = 0; i < reachCount; i++)
         if (reach[i].r0 <= r && r <= reach[i].r1 && c <= reach[i].c1) {
@@ -426,9 +442,9 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
       int32_t col = next;
       if ((result = shutdown()) != 0) break;
       while (cursor < cellCount &&
-             (st->cells[cursor].row < r || (st->cells[cursor].row == r && st->cells[cursor].column < col)))
+             (rowAt(cursor) < r || (rowAt(cursor) == r && columnAt(cursor) < col)))
         cursor++;
-      int onCell = cursor < cellCount && st->cells[cursor].row == r && st->cells[cursor].column == col;
+      int onCell = cursor < cellCount && rowAt(cursor) == r && columnAt(cursor) == col;
       const Span *span = sp < x.spanCount && x.spans[sp].first <= col ? &x.spans[sp] : nullptr;
       // Columns without cells, merge areas or tables up to the next of them
       // paint alike: one stretch.
@@ -436,8 +452,8 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
       if (!onCell && (span == nullptr || span->owner == 0)) {
         bool tabledHere = false;
         stretch = span != nullptr ? span->last : sp < x.spanCount ? x.spans[sp].first - 1 : columns - 1;
-        if (cursor < cellCount && st->cells[cursor].row == r && st->cells[cursor].column - 1 < stretch)
-          stretch = st->cells[cursor].column - 1;
+        if (cursor < cellCount && rowAt(cursor) == r && columnAt(cursor) - 1 < stretch)
+          stretch = columnAt(cursor) - 1;
         for (int32_t i = 0; i < reachCount; i++) {
           if (reach[i].r0 > r || r > reach[i].r1 || reach[i].c1 < col) continue;
           if (reach[i].c0 <= col) tabledHere = true;
@@ -446,7 +462,7 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
         if (tabledHere || stretch < col) stretch = col;
         c = stretch + 1;
       }
-      uint16_t xf = onCell ? st->cells[cursor++].xfIndex : 0;
+      uint16_t xf = onCell ? CompactTable_CellStore_copy(st, cursor++).xfIndex : 0;
       const CompactTable_MergeArea *area = span != nullptr && span->owner != 0 ? &st->merges[span->owner - 1] : nullptr;
       if (area != nullptr && (area->firstRow != r || area->firstColumn != col)) {
         c = span->last + 1; // the rest of the area's columns in this row give nothing

@@ -133,8 +133,9 @@ CompactTable_XfUse *buildXfUse(CompactTable *t) {
   auto *u = (CompactTable_XfUse *)Pal_Mem_calloc(1, sizeof(CompactTable_XfUse));
   if (u == nullptr) return nullptr;
   int32_t n = t->store != nullptr ? t->store->count : 0;
+  CompactTable_CellData scratch;
   for (int32_t i = 0; i < n; i++) {
-    uint16_t x = t->store->cells[i].xfIndex;
+    uint16_t x = CompactTable_CellStore_read(t->store, i, &scratch)->xfIndex;
     if (reserveCounts(u, (int32_t)x + 1) != 0) {
       Pal_Mem_free(u->counts);
       Pal_Mem_free(u);
@@ -156,13 +157,15 @@ int reconcile(CompactTable *t) {
     if (i > 0 && u->pending[i - 1].row == p.row && u->pending[i - 1].column == p.column) continue;
     CompactTable_CellAddress a = {p.row, p.column};
     int32_t at = CompactTable_findIndexForCell(t, &a);
-    if (at >= t->store->count || t->store->cells[at].row != p.row || t->store->cells[at].column != p.column ||
-        reserveCounts(u, (int32_t)t->store->cells[at].xfIndex + 1) != 0) {
+    CompactTable_CellData scratch;
+    const CompactTable_CellData *cell = at < t->store->count ? CompactTable_CellStore_read(t->store, at, &scratch) : nullptr;
+    if (cell == nullptr || cell->row != p.row || cell->column != p.column ||
+        reserveCounts(u, (int32_t)cell->xfIndex + 1) != 0) {
       CompactTable_dropXfUse(t);
       return 1;
     }
     u->counts[p.xf]--;
-    u->counts[t->store->cells[at].xfIndex]++;
+    u->counts[cell->xfIndex]++;
   }
   u->pendingCount = 0;
   return 0;
@@ -357,7 +360,8 @@ CompactTable_CellFormat *CompactTable_getCellValue(const CompactTable *t, const 
   if (f != nullptr || t->store == nullptr || t->store->count == 0) return f;
   int32_t i = CompactTable_findIndexForCell(t, a);
   if (i >= t->store->count) return nullptr;
-  const CompactTable_CellData *cell = &t->store->cells[i];
+  CompactTable_CellData record;
+  const CompactTable_CellData *cell = CompactTable_CellStore_read(t->store, i, &record);
   if (cell->row != a->row || cell->column != a->column) return nullptr;
   return CompactTable_heldCellValue(t, cell, scratch);
 }
@@ -393,9 +397,10 @@ namespace {
 CompactTable_CellData *cellAt(CompactTable *t, const CompactTable_CellAddress *a) {
   if (t == nullptr || a == nullptr || t->store == nullptr) return nullptr;
   int32_t i = CompactTable_findIndexForCell(t, a);
-  if (i >= t->store->count) return nullptr;
-  CompactTable_CellData *cell = &t->store->cells[i];
-  return cell->row == a->row && cell->column == a->column ? cell : nullptr;
+  if (i >= t->store->count || CompactTable_CellStore_row(t->store, i) != a->row ||
+      CompactTable_CellStore_column(t->store, i) != a->column)
+    return nullptr;
+  return CompactTable_CellStore_edit(t->store, i);
 }
 
 } // namespace
@@ -433,7 +438,9 @@ CompactTable_CellFormat *CompactTable_ValueWalk_next(CompactTable_ValueWalk *w, 
   const CompactTable *t = w->table;
   int32_t records = t->cellFormats != nullptr ? ArrayListPtr_size(t->cellFormats) : 0;
   int32_t cells = t->store != nullptr ? t->store->count : 0;
-  while (w->cell < cells && t->store->cells[w->cell].valueType == 0) w->cell++;
+  CompactTable_CellData copy;
+  const CompactTable_CellData *cell = nullptr;
+  while (w->cell < cells && (cell = CompactTable_CellStore_read(t->store, w->cell, &copy))->valueType == 0) w->cell++;
   CompactTable_CellFormat *record = nullptr;
   if (w->record < records) {
     void *e = nullptr;
@@ -441,7 +448,6 @@ CompactTable_CellFormat *CompactTable_ValueWalk_next(CompactTable_ValueWalk *w, 
     record = (CompactTable_CellFormat *)e;
   }
   if (w->cell < cells) {
-    const CompactTable_CellData *cell = &t->store->cells[w->cell];
     if (record == nullptr || compareAt(cell->row, cell->column, record->row, record->column) < 0) {
       w->cell++;
       if (held != nullptr) *held = 1;

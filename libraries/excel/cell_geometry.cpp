@@ -314,8 +314,8 @@ int CompactTable_resizeColumnToFitContent(Kelda_Context *ctx, CompactTable *shee
   bool stop = false;
   const CompactTable_CellStore *st = sheet->store;
   for (int32_t i = 0; st != nullptr && i < st->count && !stop; i++) {
-    const CompactTable_CellData *c = &st->cells[i];
-    if (c->column != column) continue;
+    if (CompactTable_CellStore_column(st, i) != column) continue;
+    const CompactTable_CellData copy = CompactTable_CellStore_copy(st, i), *c = &copy;
     if (merged(sheet, c->row, column)) {
       stop = true;
       break;
@@ -346,8 +346,8 @@ int CompactTable_resizeRowToFitContent(Kelda_Context *ctx, CompactTable *sheet, 
     if (st->merges[i].firstRow <= row && row <= st->merges[i].lastRow) return 0;
   int64_t top = 0, bottom = 0;
   for (int32_t i = 0; st != nullptr && i < st->count; i++) {
-    const CompactTable_CellData *c = &st->cells[i];
-    if (c->row != row) continue;
+    if (CompactTable_CellStore_row(st, i) != row) continue;
+    const CompactTable_CellData copy = CompactTable_CellStore_copy(st, i), *c = &copy;
     CompactTable_CellAddress a = {row, c->column};
     CompactTable_Box b = {};
     if (!getBoundingBoxForCellContents(ctx, sheet, &a, &b)) continue;

@@ -818,9 +818,9 @@ int32_t Layout_CompactTable_firstCellOfRow(const Layout_CompactTable_Extract *c,
 
 namespace {
 
-const CompactTable_CellData *runAt(const CompactTable *t, int32_t cell, int32_t run) {
+const CompactTable_CellData *runAt(const CompactTable *t, int32_t cell, int32_t run, CompactTable_CellData *scratch) {
   if (t == nullptr || t->store == nullptr || cell < 0 || cell >= t->store->count || run < 0) return nullptr;
-  const CompactTable_CellData *r = &t->store->cells[cell];
+  const CompactTable_CellData *r = CompactTable_CellStore_read(t->store, cell, scratch);
   for (int32_t i = 0; i < run && r != nullptr; i++) r = CompactTable_CellData_nextRun(r);
   return r;
 }
@@ -830,7 +830,8 @@ const CompactTable_CellData *runAt(const CompactTable *t, int32_t cell, int32_t 
 int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16_t **text, int32_t *length,
                                       int32_t *cellOut, int32_t *runOut, const uint16_t *position) {
   if (c == nullptr) return 1;
-  const CompactTable_CellData *r = runAt(c->table, c->cell, c->run);
+  CompactTable_CellData scratch;
+  const CompactTable_CellData *r = runAt(c->table, c->cell, c->run, &scratch);
   if (r == nullptr) return 1;
   Pal_Mem_free(c->made);
   c->made = nullptr;
@@ -850,7 +851,7 @@ int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16
       } else {
         cell++;
         run = 0;
-        r = runAt(c->table, cell, 0);
+        r = runAt(c->table, cell, 0, &scratch);
         if (r == nullptr) return 2;
       }
     }
@@ -879,9 +880,9 @@ void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *c) {
 int Layout_CompactTable_cellAddress(const Layout_CompactTable_Extract *c, int32_t cell, int32_t *row,
                                     int32_t *column) {
   const CompactTable_CellStore *store = c != nullptr && c->table != nullptr ? c->table->store : nullptr;
-  if (store == nullptr || store->cells == nullptr || cell < 0 || cell >= store->count) return 0;
-  *row = store->cells[cell].row;
-  *column = store->cells[cell].column;
+  if (store == nullptr || cell < 0 || cell >= store->count) return 0;
+  *row = CompactTable_CellStore_row(store, cell);
+  *column = CompactTable_CellStore_column(store, cell);
   return 1;
 }
 
@@ -894,20 +895,22 @@ int CompactTable_appendText(const CompactTable *table, int (*text)(void *, const
   if (name != nullptr && name[0] != 0) err = text(writer, name, ustrlen(name));
   if (err == 0) err = lineBreak(writer);
   const CompactTable_CellStore *store = table->store;
+  CompactTable_CellData scratch;
   for (int32_t i = 0; err == 0 && store != nullptr && i < store->count; i++) {
-    if (store->cells[i].type == CompactTable_CellType_Number) {
+    const CompactTable_CellData *cell = CompactTable_CellStore_read(store, i, &scratch);
+    if (cell->type == CompactTable_CellType_Number) {
       uint16_t *made = nullptr;
-      err = CompactTable_numberCellText(table, &store->cells[i], &made);
+      err = CompactTable_numberCellText(table, cell, &made);
       int32_t length = made != nullptr ? ustrlen(made) : 0;
       if (err == 0 && length > 0) err = text(writer, made, length);
       Pal_Mem_free(made);
     }
-    for (const CompactTable_CellData *run = &store->cells[i]; err == 0 && run != nullptr;
+    for (const CompactTable_CellData *run = cell; err == 0 && run != nullptr;
          run = CompactTable_CellData_nextRun(run)) {
       int32_t length = ustrlen(run->text);
       if (length > 0) err = text(writer, run->text, length);
     }
-    if (err == 0 && (i + 1 == store->count || store->cells[i + 1].row != store->cells[i].row))
+    if (err == 0 && (i + 1 == store->count || CompactTable_CellStore_row(store, i + 1) != cell->row))
       err = lineBreak(writer);
   }
   return err;

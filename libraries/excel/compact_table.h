@@ -187,14 +187,121 @@ typedef struct CompactTable_DefaultRun {
   uint16_t xf;
 } CompactTable_DefaultRun;
 
+// A run of number cells of one row held as their values alone: columns
+// column to column + count - 1, each with the same XF, rule and value type
+// (Int or Double; an Int kept exactly as a double), no text, no runs, the
+// XF's font, no shared string.
+typedef struct CompactTable_NumberRun {
+  int32_t row;
+  uint16_t column;
+  uint16_t count;
+  uint16_t xf;
+  uint16_t rule;
+  uint8_t valueType;
+  uint8_t spare;
+  uint16_t start; // index of its first value in the chunk
+} CompactTable_NumberRun;
+
+// A chunk of the store's cells, in order: full records (cells), or runs of
+// number cells (runs, runCount of them, then the count values).
+typedef struct CompactTable_CellChunk {
+  int32_t first; // the store's index of its first cell
+  int32_t count;
+  int32_t capacity;      // records cells has room for
+  int32_t runCount;
+  CompactTable_CellData *cells; // null for a chunk of number runs
+  CompactTable_NumberRun *runs;  // one block with the values after the runs
+} CompactTable_CellChunk;
+
+// The cells, sorted by row, then column, in one of two forms: flat, one
+// array of full records (chunks null), or in chunks, none larger than a
+// few hundred cells, where runs of plain number cells take their values
+// alone. Read a cell through CompactTable_CellStore_read (any form, nothing
+// changes), change one through CompactTable_CellStore_edit (its chunk is
+// given full records), or make the store flat first
+// (CompactTable_CellStore_flatten) for code that walks the array.
 typedef struct CompactTable_CellStore {
   int32_t count;
-  CompactTable_CellData *cells; // sorted by row, then column
+  CompactTable_CellData *flat; // the flat form's records; null in chunks
   CompactTable_MergeArea *merges;
   uint16_t mergeCount;
   int32_t capacity;
   int32_t mergeCapacity;
+  CompactTable_CellChunk *chunks;
+  int32_t chunkCount;
+  int32_t chunkCapacity;
+  // The chunk and run the last look-up ended in, where the next one looks
+  // first (cells are mostly read in order); a look-up that reads the store
+  // sets them (engine code runs one soft thread at a time).
+  int32_t hintChunk, hintRun;
 } CompactTable_CellStore;
+
+// The cell at index (0 <= index < count): a record of the store, or, for a
+// number cell of a run, the record filled into scratch. Never changes the
+// store; the pointer is valid until the store or scratch changes.
+const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_CellStore *store, int32_t index,
+                                                         CompactTable_CellData *scratch);
+// A copy of the cell at index.
+static inline CompactTable_CellData CompactTable_CellStore_copy(const CompactTable_CellStore *store, int32_t index) {
+  CompactTable_CellData scratch;
+  return *CompactTable_CellStore_read(store, index, &scratch);
+}
+int32_t CompactTable_CellStore_row(const CompactTable_CellStore *store, int32_t index);
+int32_t CompactTable_CellStore_column(const CompactTable_CellStore *store, int32_t index);
+// The record at index, to be changed: a number run's chunk is first given
+// full records. Null out of memory or for an index out of range. Valid
+// until a cell is added or removed.
+CompactTable_CellData *CompactTable_CellStore_edit(CompactTable_CellStore *store, int32_t index);
+// A new zeroed record at index (0 <= index <= count), the cells from index
+// on moving up one. Null out of memory.
+CompactTable_CellData *CompactTable_CellStore_insert(CompactTable_CellStore *store, int32_t index);
+// Removes the record at index (its text and runs are the caller's): 0, or
+// 1 out of memory (nothing removed).
+int CompactTable_CellStore_remove(CompactTable_CellStore *store, int32_t index);
+// Removes every cell for which drop says yes (given a record it may
+// change: its text and runs are the callback's); the others keep their
+// order. 0, or 1 out of memory (the cells of chunks not yet walked stay).
+int CompactTable_CellStore_removeIf(CompactTable_CellStore *store,
+                                    int (*drop)(void *data, CompactTable_CellData *cell), void *data);
+// Gives full records to every chunk of runs with a cell on the line (row
+// or column, -1 none) or with a run across the left edge of column cut (0
+// none), so that removing the line's cells and moving those past cut need
+// no memory. 0, or 1 out of memory.
+int CompactTable_CellStore_unpackLines(CompactTable_CellStore *store, int rows, int32_t line, int32_t cut);
+// Moves every cell whose row (rows set) or column lies at or past at (past
+// it for a negative delta) by delta: 0, or 1 out of memory (nothing moved).
+int CompactTable_CellStore_moveLines(CompactTable_CellStore *store, int rows, int32_t at, int32_t delta);
+// Makes the store flat (store->flat holds count records, or is null for
+// none): 0 or 1 out of memory (the store as it was).
+int CompactTable_CellStore_flatten(CompactTable_CellStore *store);
+// Makes the store flat with room for count records at least: 0 or 1 out of
+// memory (the store as it was).
+int CompactTable_CellStore_reserveFlat(CompactTable_CellStore *store, int32_t count);
+// Appends a copy of the record after the last cell: into the flat array of
+// a flat store that holds cells, else into the last chunk (a new one when
+// it is full or of number runs). The copy is returned, valid until the
+// next change. Null out of memory.
+CompactTable_CellData *CompactTable_CellStore_append(CompactTable_CellStore *store, const CompactTable_CellData *cell);
+// The records a chunk of full records takes before the next append starts
+// another.
+enum { CompactTable_CellStore_ChunkCells = 256 };
+// Whether the record can be kept in a number run: a number cell whose held
+// value is an Int or Double, without text, runs, font or shared string.
+int CompactTable_CellStore_isPlainNumber(const CompactTable_CellData *cell);
+// Turns the records of the store's last chunk (of full records, in a store
+// in chunks) that are plain numbers (CompactTable_CellStore_isPlainNumber)
+// and that keep accepts (null: all) into number runs, where at least
+// minimum of them come in a row; the chunk may become several. 0 or 1 out
+// of memory (nothing changed).
+int CompactTable_CellStore_packLast(CompactTable_CellStore *store, int32_t minimum,
+                                    int (*keep)(void *data, int32_t index, const CompactTable_CellData *cell),
+                                    void *data);
+// Frees the cells (their texts and runs through freeCell, null allowed) and
+// the chunks; the merges stay.
+void CompactTable_CellStore_clear(CompactTable_CellStore *store, void (*freeCell)(void *data, CompactTable_CellData *cell),
+                                  void *data);
+// Heap bytes the cell records and chunks take (for measuring).
+int64_t CompactTable_CellStore_bytes(const CompactTable_CellStore *store);
 
 typedef struct CompactTable_DefaultRuns {
   CompactTable_DefaultRun *runs;
@@ -362,6 +469,9 @@ uint16_t CompactTable_getDefaultXfForCellAddress(const CompactTable *table,
                                                  const CompactTable_CellAddress *address);
 int CompactTable_addDefaultCellInfo(CompactTable *table, const CompactTable_DefaultRun *run);
 CompactTable_CellData *CompactTable_lookupLastCenterAtSelection(const CompactTable *table, int32_t index);
+// The index of the cell CompactTable_lookupLastCenterAtSelection hands out,
+// -1 for none; nothing changes.
+int32_t CompactTable_lastCenterAtSelectionIndex(const CompactTable *table, int32_t index);
 // The XF of an address, or null.
 CompactTable_XF *CompactTable_getXfAtAddress(const CompactTable *table, const CompactTable_CellAddress *address);
 int CompactTable_getRawRotation(const CompactTable *table, const CompactTable_CellAddress *address);

@@ -25,10 +25,7 @@ bool holds(const CompactTable_MergeArea &range, int32_t row, int32_t column) {
 
 // Takes the cell record at index i out of the array; its strings stay with
 // whoever took them.
-void dropCell(CompactTable_CellStore *st, int32_t i) {
-  memmove(&st->cells[i], &st->cells[i + 1], (size_t)(st->count - i - 1) * sizeof(CompactTable_CellData));
-  st->count--;
-}
+void dropCell(CompactTable_CellStore *st, int32_t i) { CompactTable_CellStore_remove(st, i); }
 
 } // namespace
 
@@ -89,12 +86,14 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
     if (err != 0) return err;
   }
   if (recordOnly) return 0;
+  // The walks below go over the records themselves.
+  if (CompactTable_CellStore_flatten(st) != 0) return 1;
 
   CompactTable_BorderCollector borders;
   memset(&borders, 0, sizeof borders);
   for (int s = 0; s < 6; s++) borders.style[s] = Unseen;
   for (int32_t i = 0; i < st->count; i++) {
-    const CompactTable_CellData *c = &st->cells[i];
+    const CompactTable_CellData *c = &st->flat[i];
     if (!holds(r, c->row, c->column)) continue;
     updateBorderFromCellData(sheet, &borders, c, CompactTable_Border_DiagonalUp);
     updateBorderFromCellData(sheet, &borders, c, CompactTable_Border_DiagonalDown);
@@ -115,9 +114,9 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
   } else {
     CompactTable_CellData *first = CompactTable_getCellAtAddress(sheet, &firstAt, 1);
     if (first == nullptr) return 1;
-    int32_t firstIndex = (int32_t)(first - st->cells);
+    int32_t firstIndex = (int32_t)(first - st->flat);
     for (int32_t i = 0; i < st->count; i++) {
-      CompactTable_CellData *c = &st->cells[i];
+      CompactTable_CellData *c = &st->flat[i];
       if (i == firstIndex || !holds(r, c->row, c->column)) continue;
       CompactTable_CellAddress from = {c->row, c->column};
       CompactTable_getCellFillColour(sheet, &from, &fill);
@@ -142,7 +141,7 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
   }
 
   for (int32_t i = st->count - 1; i >= 0; i--) {
-    CompactTable_CellData *c = &st->cells[i];
+    CompactTable_CellData *c = &st->flat[i];
     if (!holds(r, c->row, c->column) || (c->row == firstAt.row && c->column == firstAt.column)) continue;
     CompactTable_CellAddress at = {c->row, c->column};
     clearAllCellDataStrings(wb, c);

@@ -89,16 +89,18 @@ void removeAllCellsFromRowOrColumn(CompactTable *sheet, int32_t row, int32_t col
   int32_t at = rows ? row : column;
   CompactTable_CellStore *st = sheet->store;
   if (st != nullptr) {
-    int32_t kept = 0;
-    for (int32_t i = 0; i < st->count; i++) {
-      CompactTable_CellData *c = &st->cells[i];
-      if ((rows ? c->row : c->column) == at) {
-        clearAllCellDataStrings(sheet->workbook, c);
-        continue;
-      }
-      st->cells[kept++] = *c;
-    }
-    st->count = kept;
+    struct Line {
+      CompactTable_Workbook *workbook;
+      bool rows;
+      int32_t at;
+    } line = {sheet->workbook, rows, at};
+    int err = CompactTable_CellStore_removeIf(st, [](void *data, CompactTable_CellData *c) {
+      const Line *l = (const Line *)data;
+      if ((l->rows ? c->row : c->column) != l->at) return 0;
+      clearAllCellDataStrings(l->workbook, c);
+      return 1;
+    }, &line);
+    if (err != 0) Error_setIgnoreErrOom();
   }
   // Formulas of the line go one by one, so that a master hands its role on.
   for (int i = 0; sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas); i++) {
@@ -184,13 +186,7 @@ void moveCellsAndMerges(CompactTable *t, bool rows, int32_t at, int32_t delta, i
   if (st == nullptr) return;
   // Every moved cell moves by the same amount: the order by row, then
   // column, holds.
-  for (int32_t i = 0; i < st->count; i++) {
-    CompactTable_CellData *cell = &st->cells[i];
-    int32_t line = rows ? cell->row : cell->column;
-    if (delta > 0 ? line >= at : line > at) line += delta;
-    if (rows) cell->row = line;
-    else cell->column = line;
-  }
+  if (CompactTable_CellStore_moveLines(st, rows, at, delta) != 0) Error_setIgnoreErrOom();
   int32_t kept = 0;
   for (int32_t i = 0; i < st->mergeCount; i++) {
     CompactTable_MergeArea m = st->merges[i];
@@ -253,7 +249,12 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
   if (err != 0) return err;
   CompactTable_BorderLine **lines = rows ? &t->borders->horizontal : &t->borders->vertical;
 
-  // 1: room, before anything changes. Rows below the stored ones are of
+  // 1: room, before anything changes. The cells of the lost line and those
+  // beside the moved columns are held as records.
+  int32_t lost = insert ? (grows ? -1 : count - 1) : at;
+  if (t->store != nullptr && CompactTable_CellStore_unpackLines(t->store, rows, lost, !rows && insert ? at : 0) != 0)
+    return 1;
+  // Rows below the stored ones are of
   // the default height: an inserted row is stored (with those above it)
   // unless it lies below them and is of the default height as well.
   int32_t newHeight = 0;

@@ -371,16 +371,22 @@ using Cells = Layout_CompactTable;
 
 /* ---- cells ---- */
 
-int32_t sheetCellCount(const CompactTable *t) { return t->store != nullptr && t->store->cells != nullptr ? t->store->count : 0; }
+int32_t sheetCellCount(const CompactTable *t) { return t->store != nullptr ? t->store->count : 0; }
 
-const CompactTable_CellData *cellAt(const CompactTable *t, int32_t index) { return &t->store->cells[index]; }
+// A copy of cell record index (a number of a run is held as its value alone).
+CompactTable_CellData cellAt(const CompactTable *t, int32_t index) {
+  CompactTable_CellData scratch;
+  return *CompactTable_CellStore_read(t->store, index, &scratch);
+}
+int32_t rowAt(const CompactTable *t, int32_t index) { return CompactTable_CellStore_row(t->store, index); }
+int32_t columnAt(const CompactTable *t, int32_t index) { return CompactTable_CellStore_column(t->store, index); }
 
 // The index of the first cell record in a row at or after row.
 int32_t firstCellOfRow(const CompactTable *t, int32_t row) {
   int32_t low = 0, high = sheetCellCount(t);
   while (low < high) {
     int32_t mid = low + (high - low) / 2;
-    if (cellAt(t, mid)->row < row)
+    if (rowAt(t, mid) < row)
       low = mid + 1;
     else
       high = mid;
@@ -393,7 +399,7 @@ int32_t findCell(const CompactTable *t, int32_t row, int32_t column) {
   int32_t low = firstCellOfRow(t, row), high = firstCellOfRow(t, row + 1);
   while (low < high) {
     int32_t mid = low + (high - low) / 2;
-    int32_t c = cellAt(t, mid)->column;
+    int32_t c = columnAt(t, mid);
     if (c == column) return mid;
     if (c < column)
       low = mid + 1;
@@ -596,7 +602,7 @@ int resolveRules(Cells *c, Layout_State *state, Edr_Style_Context *style) {
   int32_t count = sheetCellCount(t);
   for (int32_t i = 0; i < count; i++) {
     if ((i + 1) % 1024 == 0) Pal_Thread_allowYield(state->ctx);
-    const CompactTable_CellData *cell = cellAt(t, i);
+    const CompactTable_CellData record = cellAt(t, i), *cell = &record;
     if (!cellHasText(cell)) continue;
     int32_t index = cellRuleIndex(c, cell);
     if (index < 0) continue;
@@ -831,14 +837,34 @@ int noteSpill(Cells *c, Edr_Layout_List *list, int64_t left, int64_t right, int6
 
 // Lays the text of cell record index out onto out: placed by its alignment,
 // cropped to its cell, its merge area or the free room beside it. With
-// spills set, notes where unwrapped text spills out of the cell.
-int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
+// spills set, notes where unwrapped text spills out of the cell. With made,
+// a number cell not yet shown keeps no text: the text laid out is made for
+// the caller, who frees *made once done with out.
+int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0, uint16_t **made = nullptr) {
   CompactTable *t = c->table;
   const CompactTable_TableSizes *s = t->sizes;
-  const CompactTable_CellData *cell = cellAt(t, index);
+  const CompactTable_CellData record = cellAt(t, index);
+  const CompactTable_CellData *cell = &record;
   if (!cellHasText(cell) || cell->row >= s->rowCount || cell->column >= c->columns) return 0;
-  int err = CompactTable_showCellText(t, &t->store->cells[index]);
-  if (err != 0) return err;
+  // A number's text is made and kept as it is first shown.
+  CompactTable_CellData shownRecord;
+  if (cell->type == CompactTable_CellType_Number && made != nullptr) {
+    *made = nullptr;
+    int err = CompactTable_numberCellText(t, cell, made);
+    if (err != 0) return err;
+    if (*made == nullptr || (*made)[0] == 0) return 0;
+    shownRecord = *cell;
+    shownRecord.text = *made;
+    shownRecord.type = CompactTable_CellType_Unicode;
+    cell = &shownRecord;
+  } else if (cell->type == CompactTable_CellType_Number) {
+    CompactTable_CellData *shown = CompactTable_CellStore_edit(t->store, index);
+    if (shown == nullptr) return 1;
+    int err = CompactTable_showCellText(t, shown);
+    if (err != 0) return err;
+    cell = shown;
+  }
+  int err = 0;
   if (!cellHasText(cell)) return 0;
   CompactTable_RuleText *rt = cellRule(c, cell);
   if (rt == nullptr) return 0;
@@ -848,8 +874,8 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
   if (merge != nullptr) {
     lastColumn = merge->lastColumn, lastRow = merge->lastRow;
   } else {
-    const CompactTable_CellData *end = CompactTable_lookupLastCenterAtSelection(t, index);
-    if (end != nullptr && end->row == cell->row) lastColumn = end->column;
+    int32_t end = CompactTable_lastCenterAtSelectionIndex(t, index);
+    if (end >= 0 && rowAt(t, end) == cell->row) lastColumn = columnAt(t, end);
   }
   int64_t left = c->lefts[clampTo(cell->column, 0, c->columns)];
   int64_t right = c->lefts[clampTo(lastColumn + 1, 0, c->columns)];
@@ -863,7 +889,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
   if (!wrap && merge == nullptr) {
     int64_t limitLeft = 0, limitRight = -1;
     for (int32_t i = index - 1; i >= 0; i--) {
-      const CompactTable_CellData *n = cellAt(t, i);
+      const CompactTable_CellData near = cellAt(t, i), *n = &near;
       if (n->row != cell->row) break;
       if (cellHasText(n) || mergeAt(c, n->row, n->column) != nullptr) {
         limitLeft = c->lefts[clampTo(n->column + 1, 0, c->columns)];
@@ -872,7 +898,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
     }
     int32_t count = sheetCellCount(t);
     for (int32_t i = index + 1; i < count; i++) {
-      const CompactTable_CellData *n = cellAt(t, i);
+      const CompactTable_CellData near = cellAt(t, i), *n = &near;
       if (n->row != cell->row) break;
       if (n->column > lastColumn && (cellHasText(n) || mergeAt(c, n->row, n->column) != nullptr)) {
         limitRight = c->lefts[clampTo(n->column, 0, c->columns)];
@@ -991,19 +1017,19 @@ int collectCells(const Cells *c, const int32_t range[4], AutoArray *out) {
   int32_t i = firstCellOfRow(t, r0), end = firstCellOfRow(t, r1 + 1);
   int err = 0;
   while (i < end && err == 0) {
-    int32_t row = cellAt(t, i)->row, j = i;
-    while (j < end && cellAt(t, j)->row == row) j++;
+    int32_t row = rowAt(t, i), j = i;
+    while (j < end && rowAt(t, j) == row) j++;
     int32_t k = i;
-    while (k < j && cellAt(t, k)->column < c0) k++;
+    while (k < j && columnAt(t, k) < c0) k++;
     for (int32_t m = k - 1; m >= i; m--)
-      if (cellHasText(cellAt(t, m))) {
+      if (const CompactTable_CellData cell = cellAt(t, m); cellHasText(&cell)) {
         err = addIndex(out, m);
         break;
       }
     int32_t m = k;
-    for (; m < j && cellAt(t, m)->column <= c1 && err == 0; m++) err = addIndex(out, m);
+    for (; m < j && columnAt(t, m) <= c1 && err == 0; m++) err = addIndex(out, m);
     for (; m < j && err == 0; m++)
-      if (cellHasText(cellAt(t, m))) {
+      if (const CompactTable_CellData cell = cellAt(t, m); cellHasText(&cell)) {
         err = addIndex(out, m);
         break;
       }
@@ -1262,19 +1288,22 @@ int measureOverflow(Cells *c, Kelda_Context *ctx, BoundingBox *extent) {
   if (list == nullptr) return 1;
   int err = 0;
   auto measure = [&](int32_t index) {
-    err = layCell(c, list, index);
+    // Nothing is kept: a number's text is made for the measure alone.
+    uint16_t *made = nullptr;
+    err = layCell(c, list, index, 0, &made);
     if (err == 0) {
       BoundingBox b;
       Edr_Layout_List_getBoundingBox(list, &b);
       Layout_Box_join(extent, &b);
     }
     Edr_Layout_List_destroyContent(list);
+    Pal_Mem_free(made);
   };
   int32_t pending = -1;
   for (int32_t i = start; i < count && err == 0; i++) {
     if ((i + 1) % 256 == 0) Pal_Thread_allowYield(ctx);
-    const CompactTable_CellData *cell = cellAt(t, i);
-    if (pending >= 0 && cellAt(t, pending)->row != cell->row) {
+    const CompactTable_CellData record = cellAt(t, i), *cell = &record;
+    if (pending >= 0 && rowAt(t, pending) != cell->row) {
       measure(pending);
       pending = -1;
     }
@@ -1636,9 +1665,9 @@ int Layout_SheetCells_usedBox(Edr_Layout_StaticObject *o, BoundingBox *box) {
   // The cell records of the page's rows, in row order: each row's first
   // and last bound the columns.
   for (int32_t i = firstCellOfRow(t, b0), end = firstCellOfRow(t, b1 + 1); i < end;) {
-    int32_t row = cellAt(t, i)->row, next = firstCellOfRow(t, row + 1);
+    int32_t row = rowAt(t, i), next = firstCellOfRow(t, row + 1);
     if (next > end) next = end;
-    take(row, row, cellAt(t, i)->column, cellAt(t, next - 1)->column);
+    take(row, row, columnAt(t, i), columnAt(t, next - 1));
     i = next;
   }
   MergeWalk w = mergesIn(c, b0, b1);

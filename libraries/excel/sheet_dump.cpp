@@ -191,7 +191,8 @@ void CompactTable_dump(int stream, CompactTable *t) {
   ufprintfchar(stream, "[Num] Rule,Font  Address_Range   Type xfIndex  Unicode   Next\n");
   if (t->store == nullptr || t->store->count == 0) ufprintfchar(stream, "<none>\n");
   for (int32_t i = 0; t->store != nullptr && i < t->store->count; i++) {
-    const CompactTable_CellData *cell = &t->store->cells[i];
+    CompactTable_CellData copy;
+    const CompactTable_CellData *cell = CompactTable_CellStore_read(t->store, i, &copy);
     CompactTable_CellAddress at = {cell->row, cell->column}, first, last;
     CompactTable_getAddressOfCellContainingAddress(t, &at, &first, &last);
     int merged = CompactTable_isMergedCell(t, &at);
@@ -283,7 +284,8 @@ void dumpStructure(int stream, CompactTable *t, int marks) {
   }
   ufprintfchar(stream, "Datas:\n");
   for (int32_t i = 0; t->store != nullptr && i < t->store->count; i++) {
-    const CompactTable_CellData *c = &t->store->cells[i];
+    CompactTable_CellData copy;
+    const CompactTable_CellData *c = CompactTable_CellStore_read(t->store, i, &copy);
     ufprintfchar(stream, "  (%5d,%3d) type %4d xf %4d sst %5d ", c->row, c->column, shownType(c), c->xfIndex,
                  c->sharedString);
     dumpCellText(stream, t, c);

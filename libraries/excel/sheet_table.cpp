@@ -257,8 +257,8 @@ void CompactTable_destroy(CompactTable *t) {
   CompactTable_Tbl_destroy(t->tableStyles);
   if (t->store != nullptr) {
     Pal_Mem_free(t->store->merges);
-    for (int32_t i = 0; i < t->store->count; i++) freeCellRuns(t, &t->store->cells[i]);
-    Pal_Mem_free(t->store->cells);
+    CompactTable_CellStore_clear(
+        t->store, [](void *table, CompactTable_CellData *cell) { freeCellRuns((const CompactTable *)table, cell); }, t);
     Pal_Mem_free(t->store);
   }
   if (t->borders != nullptr)
@@ -408,11 +408,12 @@ int CompactTable_Workbook_isPackedText(const CompactTable_Workbook *wb, const ui
 void CompactTable_packCellTexts(CompactTable *t) {
   if (t == nullptr || t->store == nullptr) return;
   int32_t i = 0;
+  CompactTable_CellData scratch;
   while (i < t->store->count) {
     // A block for the texts from cell i on, up to its full size.
     size_t need = 0, units = 0;
     for (int32_t k = i; k < t->store->count && need < TextBlockUnits; k++)
-      if (packable(t, &t->store->cells[k], &units)) need += units;
+      if (packable(t, CompactTable_CellStore_read(t->store, k, &scratch), &units)) need += units;
     if (need == 0) return;
     if (need > TextBlockUnits) need = TextBlockUnits;
     CompactTable_TextBlock *b = newBlock(&t->packedTexts, need);
@@ -421,8 +422,12 @@ void CompactTable_packCellTexts(CompactTable *t) {
       return;
     }
     for (; i < t->store->count; i++) {
-      CompactTable_CellData *c = &t->store->cells[i];
-      if (!packable(t, c, &units)) continue;
+      if (!packable(t, CompactTable_CellStore_read(t->store, i, &scratch), &units)) continue;
+      CompactTable_CellData *c = CompactTable_CellStore_edit(t->store, i);
+      if (c == nullptr) {
+        Error_setIgnoreErrOom();
+        return;
+      }
       if (b->used + units > need) break;
       uint16_t *to = blockText(b) + b->used;
       memcpy(to, c->text, units * sizeof(uint16_t));
@@ -447,11 +452,26 @@ void CompactTable_setColumnWidths(CompactTable *t) {
 
 int32_t CompactTable_findIndexForCell(const CompactTable *t, const CompactTable_CellAddress *a) {
   if (t == nullptr || a == nullptr || t->store == nullptr) return 0;
-  int32_t low = 0, high = t->store->count;
+  const CompactTable_CellStore *st = t->store;
+  int32_t low = 0, high = st->count;
+  if (st->chunks != nullptr && st->chunkCount > 0) {
+    // The chunk first: the last one whose first cell is not after the address.
+    int32_t lo = 0, hi = st->chunkCount - 1;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo + 1) / 2;
+      int32_t f = st->chunks[mid].first;
+      if (compareRowColumn(CompactTable_CellStore_row(st, f), CompactTable_CellStore_column(st, f), a->row, a->column) <= 0)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    low = st->chunks[lo].first;
+    high = low + st->chunks[lo].count;
+  }
   while (low < high) {
     int32_t mid = low + (high - low) / 2;
-    const CompactTable_CellData *c = &t->store->cells[mid];
-    int cmp = compareRowColumn(c->row, c->column, a->row, a->column);
+    int cmp = compareRowColumn(CompactTable_CellStore_row(st, mid), CompactTable_CellStore_column(st, mid), a->row,
+                               a->column);
     if (cmp == 0) return mid;
     if (cmp < 0)
       low = mid + 1;
@@ -470,20 +490,17 @@ CompactTable_CellData *CompactTable_getCellAtAddress(CompactTable *t, const Comp
   if (t == nullptr || a == nullptr || t->store == nullptr) return nullptr;
   CompactTable_CellStore *st = t->store;
   int32_t i = CompactTable_findIndexForCell(t, a);
-  if (i < st->count && st->cells[i].row == a->row && st->cells[i].column == a->column) {
-    CompactTable_noteCellHandedOut(t, &st->cells[i], 0);
-    return &st->cells[i];
+  if (i < st->count && CompactTable_CellStore_row(st, i) == a->row && CompactTable_CellStore_column(st, i) == a->column) {
+    CompactTable_CellData *c = CompactTable_CellStore_edit(st, i);
+    if (c != nullptr) CompactTable_noteCellHandedOut(t, c, 0);
+    return c;
   }
   // A cell's fields hold the addresses a sheet may have, and no other.
   if (!create || a->row < 0 || a->row > CompactTable_MaxCellRow || a->column < 0 || a->column > CompactTable_MaxCellColumn)
     return nullptr;
   uint16_t xf = CompactTable_getXfForCellAddress(t, a, nullptr);
-  if (growTo((void **)&st->cells, &st->capacity, (int64_t)st->count + 1, sizeof(CompactTable_CellData)) != 0)
-    return nullptr;
-  memmove(&st->cells[i + 1], &st->cells[i], (size_t)(st->count - i) * sizeof(CompactTable_CellData));
-  st->count++;
-  CompactTable_CellData *c = &st->cells[i];
-  memset(c, 0, sizeof *c);
+  CompactTable_CellData *c = CompactTable_CellStore_insert(st, i);
+  if (c == nullptr) return nullptr;
   c->row = a->row;
   c->column = a->column;
   c->type = CompactTable_CellType_Empty;
@@ -506,7 +523,7 @@ int CompactTable_rowExists(const CompactTable *t, int32_t row) {
   if (t->store != nullptr && t->store->count > 0) {
     CompactTable_CellAddress a = {row, INT32_MIN};
     int32_t i = CompactTable_findIndexForCell(t, &a);
-    if (i < t->store->count && t->store->cells[i].row == row) return 1;
+    if (i < t->store->count && CompactTable_CellStore_row(t->store, i) == row) return 1;
   }
   int n = ArrayListPtr_size(t->cellFormats);
   int low = 0, high = n;
@@ -548,8 +565,10 @@ uint16_t CompactTable_getXfForCellAddress(const CompactTable *t, const CompactTa
     *cell = c;
   } else if (t->store != nullptr) {
     int32_t i = CompactTable_findIndexForCell(t, a);
-    if (i < t->store->count && t->store->cells[i].row == a->row && t->store->cells[i].column == a->column)
-      c = &t->store->cells[i];
+    CompactTable_CellData scratch;
+    if (i < t->store->count && CompactTable_CellStore_row(t->store, i) == a->row &&
+        CompactTable_CellStore_column(t->store, i) == a->column)
+      return CompactTable_CellStore_read(t->store, i, &scratch)->xfIndex;
   }
   return c != nullptr ? c->xfIndex : CompactTable_getDefaultXfForCellAddress(t, a);
 }
@@ -590,19 +609,29 @@ int horizontalAlignment(const CompactTable *t, uint16_t xf) {
 } // namespace
 
 CompactTable_CellData *CompactTable_lookupLastCenterAtSelection(const CompactTable *t, int32_t index) {
-  if (t == nullptr || t->store == nullptr || index < 0 || index >= t->store->count) return nullptr;
+  int32_t i = CompactTable_lastCenterAtSelectionIndex(t, index);
+  if (i < 0) return nullptr;
   CompactTable_cellXfChanged(const_cast<CompactTable *>(t)); // hands out a cell
+  return CompactTable_CellStore_edit(t->store, i);
+}
+
+int32_t CompactTable_lastCenterAtSelectionIndex(const CompactTable *t, int32_t index) {
+  if (t == nullptr || t->store == nullptr || index < 0 || index >= t->store->count) return -1;
   const CompactTable_CellStore *st = t->store;
   int32_t i = index;
-  if (horizontalAlignment(t, st->cells[i].xfIndex) != 6) return &st->cells[i];
+  CompactTable_CellData scratch, next;
+  const CompactTable_CellData *c = CompactTable_CellStore_read(st, i, &scratch);
+  if (horizontalAlignment(t, c->xfIndex) != 6) return i;
   while (i + 1 < st->count) {
-    const CompactTable_CellData *n = &st->cells[i + 1];
-    if (n->row != st->cells[i].row || n->column != st->cells[i].column + 1 || n->type != CompactTable_CellType_Empty ||
+    const CompactTable_CellData *n = CompactTable_CellStore_read(st, i + 1, &next);
+    if (n->row != c->row || n->column != c->column + 1 || n->type != CompactTable_CellType_Empty ||
         horizontalAlignment(t, n->xfIndex) != 6)
       break;
     i++;
+    scratch = *n;
+    c = &scratch;
   }
-  return &st->cells[i];
+  return i;
 }
 
 int CompactTable_getRawRotation(const CompactTable *t, const CompactTable_CellAddress *a) {
@@ -777,6 +806,8 @@ int CompactTable_FillContentArray(CompactTable *t) {
   CompactTable_cellXfChanged(t); // the entries hand out every cell
   // The cell entries in one block, the list sized for them: a sheet of many
   // cells pays one entry and one slot per cell.
+  // The entries point at the records: the store is made flat.
+  if (t->store != nullptr && CompactTable_CellStore_flatten(t->store) != 0) return Error_OutOfMemory;
   int32_t cells = t->store != nullptr ? t->store->count : 0;
   int err = ArrayListPtr_create(cells > 1000 ? cells : 1000, 500, keepEntry, &t->content);
   if (err != 0) return err;
@@ -786,7 +817,7 @@ int CompactTable_FillContentArray(CompactTable *t) {
   }
   for (int32_t i = 0; err == 0 && i < cells; i++) {
     CompactTable_ContentEntry *e = &t->contentBlock[i];
-    CompactTable_CellData *c = &t->store->cells[i];
+    CompactTable_CellData *c = &t->store->flat[i];
     e->row = c->row;
     e->column = c->column;
     e->cell = c;

@@ -411,7 +411,7 @@ int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, 
     Pal_Mem_free(cells);
     return err;
   }
-  table->store->cells = cells;
+  table->store->flat = cells;
   table->store->count = (int32_t)made;
   table->store->capacity = (int32_t)nonEmpty;
   if (reader->context != nullptr && Excel_slot(reader->context)->validateSheetTables) CompactTable_validateTableStructure(table);

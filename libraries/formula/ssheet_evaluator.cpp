@@ -191,10 +191,11 @@ const CompactTable_CellFormat *cursorFind(CellCursor *c, int32_t row, int32_t co
   const CompactTable_CellStore *st = c->sheet != nullptr ? c->sheet->store : nullptr;
   if (st == nullptr) return nullptr;
   c->cellAt = seek(c->cellAt, st->count,
-                   [&](int32_t i) { return compareRowColumn(st->cells[i].row, st->cells[i].column, row, column); });
-  if (c->cellAt >= st->count || st->cells[c->cellAt].row != row || st->cells[c->cellAt].column != column)
+                   [&](int32_t i) { return compareRowColumn(CompactTable_CellStore_row(st, i), CompactTable_CellStore_column(st, i), row, column); });
+  if (c->cellAt >= st->count || CompactTable_CellStore_row(st, c->cellAt) != row || CompactTable_CellStore_column(st, c->cellAt) != column)
     return nullptr;
-  return CompactTable_heldCellValue(c->sheet, &st->cells[c->cellAt], &c->scratch);
+  CompactTable_CellData copy;
+  return CompactTable_heldCellValue(c->sheet, CompactTable_CellStore_read(st, c->cellAt, &copy), &c->scratch);
 }
 
 // Moves the cursor to the first entries not before the address: a later
@@ -205,7 +206,7 @@ void cursorSeek(CellCursor *c, int32_t row, int32_t column) {
   const CompactTable_CellStore *st = c->sheet != nullptr ? c->sheet->store : nullptr;
   if (st != nullptr)
     c->cellAt = seek(c->cellAt, st->count,
-                     [&](int32_t i) { return compareRowColumn(st->cells[i].row, st->cells[i].column, row, column); });
+                     [&](int32_t i) { return compareRowColumn(CompactTable_CellStore_row(st, i), CompactTable_CellStore_column(st, i), row, column); });
 }
 
 // The value of the record (null: a missing cell, an empty value for one).
@@ -264,7 +265,8 @@ int cursorNextHeld(CellCursor *c, int32_t *row, int32_t *column, const CompactTa
   }
   const CompactTable_CellStore *st = c->sheet != nullptr ? c->sheet->store : nullptr;
   const CompactTable_CellData *held = nullptr;
-  if (st != nullptr && c->cellAt < st->count) held = &st->cells[c->cellAt];
+  CompactTable_CellData copy;
+  if (st != nullptr && c->cellAt < st->count) held = CompactTable_CellStore_read(st, c->cellAt, &copy);
   if (record == nullptr && held == nullptr) return 0;
   if (record != nullptr && (held == nullptr || compareRowColumn(record->row, record->column, held->row, held->column) <= 0)) {
     *row = record->row, *column = record->column, *cell = record;
@@ -1527,7 +1529,8 @@ void SSheet_usedExtent(const CompactTable *sheet, int32_t *lastRow, int32_t *las
     }
     // Values the cells hold.
     for (int32_t i = 0; sheet->store != nullptr && i < sheet->store->count; i++) {
-      const CompactTable_CellData *cell = &sheet->store->cells[i];
+      CompactTable_CellData copy;
+      const CompactTable_CellData *cell = CompactTable_CellStore_read(sheet->store, i, &copy);
       if (cell->valueType == 0) continue;
       if (cell->row > row) row = cell->row;
       if (cell->column > column) column = cell->column;

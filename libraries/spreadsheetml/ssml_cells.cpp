@@ -18,8 +18,9 @@ void probed(Kelda_Context *ctx, int *probes) {
   if (ctx != nullptr && ((*probes)++ & 0xFF) == 0) Pal_Thread_allowYield(ctx);
 }
 
-bool before(const CompactTable_CellData &cell, int32_t row, int32_t column) {
-  return cell.row < row || (cell.row == row && cell.column < column);
+bool before(const CompactTable_CellStore *cells, int32_t index, int32_t row, int32_t column) {
+  int32_t r = CompactTable_CellStore_row(cells, index);
+  return r < row || (r == row && CompactTable_CellStore_column(cells, index) < column);
 }
 
 // The first index in [0, count) whose cell is not before (row, column).
@@ -29,7 +30,7 @@ int32_t lowerBound(Kelda_Context *ctx, const CompactTable_CellStore *cells, int3
   while (lo < hi) {
     probed(ctx, &probes);
     int32_t mid = lo + (hi - lo) / 2;
-    if (before(cells->cells[mid], row, column)) lo = mid + 1;
+    if (before(cells, mid, row, column)) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -141,24 +142,26 @@ int Ssml_Utils_columnHasCustomFormat(Kelda_Context *ctx, const Ssml_Sheet *sheet
 CompactTable_CellData *Ssml_Utils_findFirstCellInRow(Kelda_Context *ctx, const CompactTable_CellStore *cells,
                                                      int32_t row, CompactTable_CellData **last) {
   if (last != nullptr) *last = nullptr;
-  if (cells == nullptr || cells->cells == nullptr || cells->count <= 0) return nullptr;
+  if (cells == nullptr || cells->count <= 0) return nullptr;
+  // The records handed out lie side by side: the store is made flat.
+  if (CompactTable_CellStore_flatten(const_cast<CompactTable_CellStore *>(cells)) != 0) return nullptr;
   int32_t first = lowerBound(ctx, cells, row, INT32_MIN);
   if (last == nullptr) {
     if (first >= cells->count) return nullptr;
-    if (cells->count == 1 && cells->cells[0].row != row) return nullptr;
-    return &cells->cells[first];
+    if (cells->count == 1 && CompactTable_CellStore_row(cells, 0) != row) return nullptr;
+    return &cells->flat[first];
   }
   int32_t end = row == INT32_MAX ? cells->count : lowerBound(ctx, cells, row + 1, INT32_MIN);
   if (first >= end) return nullptr;
-  *last = &cells->cells[end - 1];
-  return &cells->cells[first];
+  *last = &cells->flat[end - 1];
+  return &cells->flat[first];
 }
 
 int Ssml_Utils_cellExists(Kelda_Context *ctx, const CompactTable_CellStore *cells, int32_t column, int32_t row,
                           int32_t *index) {
-  if (cells == nullptr || cells->cells == nullptr || cells->count <= 0) return 0;
+  if (cells == nullptr || cells->count <= 0) return 0;
   int32_t i = lowerBound(ctx, cells, row, column);
-  if (i >= cells->count || cells->cells[i].row != row || cells->cells[i].column != column) return 0;
+  if (i >= cells->count || CompactTable_CellStore_row(cells, i) != row || CompactTable_CellStore_column(cells, i) != column) return 0;
   if (index != nullptr) *index = i;
   return 1;
 }

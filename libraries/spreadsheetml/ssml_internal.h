@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "libraries/edr/edr.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/ooxml_parser.h"
@@ -329,11 +330,16 @@ typedef struct Ssml_Worksheet {
   int32_t rowCount, columnCount, usedRows;
   int32_t defaultRowHeight, defaultColumnWidth, charWidth;
   uint16_t defaultColumnChars;
-  // Cells in the order read; sorted (stably) when the table is built.
-  struct CompactTable_CellData *cells;
+  // Cells in the order read, in chunks; as a chunk fills, its plain numbers
+  // are given their final form and packed into number runs
+  // (Ssml_Worksheet_packCells). Sorted (stably) when the table is built,
+  // the table taking the store over.
+  CompactTable_CellStore cells;
+  // The value type read for each cell (CompactTable_Value_*), or
+  // Ssml_Value_Packed for a cell given its final form when packed.
   uint8_t *valueTypes;
-  int32_t cellCount, cellCapacity;
-  int unsorted;
+  int32_t typeCapacity;
+  int unsorted; // cells out of order, or an address twice: no packing
   // The cells the dimension element's range holds (0 without one), and
   // how room for the cells was taken (0 not yet, 1 once for all, 2 by the
   // dimension, counted when the cells outgrow it).
@@ -371,6 +377,14 @@ typedef struct Ssml_Worksheet {
   struct CompactTable *table;
   struct CompactTable_Worksheet *entry;
 } Ssml_Worksheet;
+
+// The value type of a cell packed as it was read (its value held, its
+// rule derived): only a merge area met later changes it.
+enum { Ssml_Value_Packed = 0xFE };
+// Gives the plain numbers of the reader's last chunk of cells their final
+// form and packs them into number runs (nothing once the cells came out of
+// order). 0 or 1 out of memory.
+int Ssml_Worksheet_packCells(struct Ssml_Context *c);
 
 // A derived display rule: a cell format's rule with another alignment or
 // a number-format colour, shared by every cell that needs the same.

@@ -360,7 +360,7 @@ bool cellHasText(Ssml_Context *c, int32_t row, int32_t column) {
   const CompactTable_CellStore *store = c->ws.table->store;
   int32_t index = 0;
   if (!Ssml_Utils_cellExists(nullptr, store, column, row, &index)) return false;
-  return store->cells[index].text != nullptr || store->cells[index].sharedString >= 0;
+  return CompactTable_CellStore_copy(store, index).text != nullptr || CompactTable_CellStore_copy(store, index).sharedString >= 0;
 }
 
 int columnItem(Ssml_Context *c, Ssml_CurrentTable *t, int32_t type, int32_t repeat, int32_t dataField, int32_t p) {

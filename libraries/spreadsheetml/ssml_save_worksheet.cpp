@@ -447,9 +447,10 @@ int writeSheetData(Ssml_SaveContext *ctx) {
       err = openRow(ctx, r, info, height, withHeight);
       open = true;
     }
-    while (err == 0 && ci < cellCount && store->cells[ci].row < r) ci++;
-    while (err == 0 && ci < cellCount && store->cells[ci].row == r) {
-      const CompactTable_CellData *cell = &store->cells[ci++];
+    while (err == 0 && ci < cellCount && CompactTable_CellStore_row(store, ci) < r) ci++;
+    while (err == 0 && ci < cellCount && CompactTable_CellStore_row(store, ci) == r) {
+      CompactTable_CellData copy;
+      const CompactTable_CellData *cell = CompactTable_CellStore_read(store, ci++, &copy);
       if (!open) {
         err = openRow(ctx, r, nullptr, 0, false);
         open = true;

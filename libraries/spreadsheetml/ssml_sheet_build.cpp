@@ -263,10 +263,10 @@ int forcedBlanks(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
 
 // The first index of the row's cells.
 int32_t rowStart(const Ssml_Worksheet *ws, int32_t row) {
-  int32_t low = 0, high = ws->cellCount;
+  int32_t low = 0, high = ws->cells.count;
   while (low < high) {
     int32_t mid = low + (high - low) / 2;
-    if (ws->cells[mid].row < row) low = mid + 1;
+    if (CompactTable_CellStore_row(&ws->cells, mid) < row) low = mid + 1;
     else high = mid;
   }
   return low;
@@ -276,14 +276,15 @@ int32_t rowStart(const Ssml_Worksheet *ws, int32_t row) {
 int indexColumns(Build *b) {
   const Ssml_Worksheet *ws = &b->c->ws;
   b->columnStart = (int32_t *)Pal_Mem_calloc((size_t)b->columns + 1, sizeof(int32_t));
-  b->byColumn = (int32_t *)Pal_Mem_malloc((size_t)(ws->cellCount > 0 ? ws->cellCount : 1) * sizeof(int32_t));
+  int32_t n = ws->cells.count;
+  b->byColumn = (int32_t *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(int32_t));
   if (b->columnStart == nullptr || b->byColumn == nullptr) return Error_OutOfMemory;
-  for (int32_t i = 0; i < ws->cellCount; i++) b->columnStart[ws->cells[i].column + 1]++;
+  for (int32_t i = 0; i < n; i++) b->columnStart[CompactTable_CellStore_column(&ws->cells, i) + 1]++;
   for (int32_t col = 0; col < b->columns; col++) b->columnStart[col + 1] += b->columnStart[col];
   int32_t *fill = (int32_t *)Pal_Mem_malloc((size_t)b->columns * sizeof(int32_t));
   if (fill == nullptr) return Error_OutOfMemory;
   memcpy(fill, b->columnStart, (size_t)b->columns * sizeof(int32_t));
-  for (int32_t i = 0; i < ws->cellCount; i++) b->byColumn[fill[ws->cells[i].column]++] = i;
+  for (int32_t i = 0; i < n; i++) b->byColumn[fill[CompactTable_CellStore_column(&ws->cells, i)]++] = i;
   Pal_Mem_free(fill);
   return 0;
 }
@@ -316,8 +317,8 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
       if ((err = testShutdown(b, 255)) != 0) break;
       if (skipCustomRows && customRow(sheet, r, nullptr)) continue;
       int32_t i = rowStart(ws, r), from = c0;
-      for (; i < ws->cellCount && ws->cells[i].row == r && err == 0; i++) {
-        int32_t col = ws->cells[i].column;
+      for (; i < ws->cells.count && CompactTable_CellStore_row(&ws->cells, i) == r && err == 0; i++) {
+        int32_t col = CompactTable_CellStore_column(&ws->cells, i);
         if (col < from) continue;
         if (col > c1) break;
         if (col > from) err = blockBorders(b, r, r, from, col - 1, &sides, 0, 0);
@@ -344,8 +345,8 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
       int32_t from = r0;
       while (from <= r1 && err == 0) {
         // The next break at or after from: a cell of the column or a custom row.
-        while (k < end && ws->cells[b->byColumn[k]].row < from) k++;
-        int32_t next = k < end ? ws->cells[b->byColumn[k]].row : INT32_MAX;
+        while (k < end && CompactTable_CellStore_row(&ws->cells, b->byColumn[k]) < from) k++;
+        int32_t next = k < end ? CompactTable_CellStore_row(&ws->cells, b->byColumn[k]) : INT32_MAX;
         if (skipCustomRows && sheet != nullptr) {
           while (ri < sheet->rowCount && sheet->rows[ri].row < from) ri++;
           for (int32_t j = ri; j < sheet->rowCount && sheet->rows[j].row < next; j++)
@@ -796,31 +797,32 @@ bool cellBefore(const CompactTable_CellData &a, const CompactTable_CellData &b) 
   return a.row < b.row || (a.row == b.row && a.column < b.column);
 }
 
-// Gives back the room of the cell array beyond its cells (in place: the
+// Gives back the room of the value types beyond the cells (in place: the
 // array only shrinks).
 void trimCells(Ssml_Worksheet *ws) {
-  if (ws->cellCount >= ws->cellCapacity || ws->cellCount == 0) return;
-  size_t bytes = (size_t)ws->cellCount * sizeof(CompactTable_CellData);
-  auto *cells = (CompactTable_CellData *)Pal_Mem_realloc(ws->cells, bytes);
-  auto *types = (uint8_t *)Pal_Mem_realloc(ws->valueTypes, (size_t)ws->cellCount);
-  if (cells != nullptr) ws->cells = cells;
-  if (types != nullptr) ws->valueTypes = types;
-  if (cells != nullptr && types != nullptr) ws->cellCapacity = ws->cellCount;
+  int32_t n = ws->cells.count;
+  if (n >= ws->typeCapacity || n == 0) return;
+  auto *types = (uint8_t *)Pal_Mem_realloc(ws->valueTypes, (size_t)n);
+  if (types == nullptr) return;
+  ws->valueTypes = types;
+  ws->typeCapacity = n;
 }
 
 // A stable sort of the cells with their value types: their indexes are
 // sorted (eight bytes a cell at most, where a copy of the cells would take
 // forty-one), then the cells are moved along the permutation's cycles.
 int sortCells(Ssml_Worksheet *ws) {
-  int32_t n = ws->cellCount;
+  int32_t n = ws->cells.count;
   if (n < 2) {
     ws->unsorted = 0;
     return 0;
   }
+  // Out of order, the cells are moved as records of one array.
+  if (CompactTable_CellStore_flatten(&ws->cells) != 0) return Error_OutOfMemory;
   auto *order = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
   if (order == nullptr) return Error_OutOfMemory;
   for (int32_t i = 0; i < n; i++) order[i] = i;
-  const CompactTable_CellData *cells = ws->cells;
+  const CompactTable_CellData *cells = ws->cells.flat;
   int err = stableSort(order, n, [cells](int32_t x, int32_t y) { return cellBefore(cells[x], cells[y]); });
   if (err != 0) {
     Pal_Mem_free(order);
@@ -829,18 +831,18 @@ int sortCells(Ssml_Worksheet *ws) {
   // The cell at i comes from order[i]; a place filled is marked as its own.
   for (int32_t start = 0; start < n; start++) {
     if (order[start] == start) continue;
-    CompactTable_CellData held = ws->cells[start];
+    CompactTable_CellData held = ws->cells.flat[start];
     uint8_t heldType = ws->valueTypes[start];
     int32_t at = start;
     for (;;) {
       int32_t from = order[at];
       order[at] = at;
       if (from == start) {
-        ws->cells[at] = held;
+        ws->cells.flat[at] = held;
         ws->valueTypes[at] = heldType;
         break;
       }
-      ws->cells[at] = ws->cells[from];
+      ws->cells.flat[at] = ws->cells.flat[from];
       ws->valueTypes[at] = ws->valueTypes[from];
       at = from;
     }
@@ -868,24 +870,37 @@ void freeCell(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
 // last one read stands).
 int compactCells(Build *b) {
   Ssml_Worksheet *ws = &b->c->ws;
+  // Most sheets have nothing to drop: their cells stay as they are.
+  bool drop = false;
+  for (int32_t i = 0; i < ws->cells.count && !drop; i++) {
+    int32_t row = CompactTable_CellStore_row(&ws->cells, i), column = CompactTable_CellStore_column(&ws->cells, i);
+    drop = row >= b->rows || column >= b->columns ||
+           (i + 1 < ws->cells.count && CompactTable_CellStore_row(&ws->cells, i + 1) == row &&
+            CompactTable_CellStore_column(&ws->cells, i + 1) == column);
+  }
+  if (!drop) {
+    trimCells(ws);
+    return 0;
+  }
+  if (CompactTable_CellStore_flatten(&ws->cells) != 0) return Error_OutOfMemory;
   int32_t kept = 0;
-  for (int32_t i = 0; i < ws->cellCount; i++) {
+  for (int32_t i = 0; i < ws->cells.count; i++) {
     int err = testShutdown(b, 256);
     if (err != 0) return err;
-    CompactTable_CellData &cell = ws->cells[i];
+    CompactTable_CellData &cell = ws->cells.flat[i];
     bool beyond = cell.row >= b->rows || cell.column >= b->columns;
-    bool repeated = i + 1 < ws->cellCount && ws->cells[i + 1].row == cell.row && ws->cells[i + 1].column == cell.column;
+    bool repeated = i + 1 < ws->cells.count && ws->cells.flat[i + 1].row == cell.row && ws->cells.flat[i + 1].column == cell.column;
     if (beyond || repeated) {
       freeCell(ws, &cell);
       continue;
     }
     if (kept != i) {
-      ws->cells[kept] = cell;
+      ws->cells.flat[kept] = cell;
       ws->valueTypes[kept] = ws->valueTypes[i];
     }
     kept++;
   }
-  ws->cellCount = kept;
+  ws->cells.count = kept;
   trimCells(ws);
   return 0;
 }
@@ -1317,25 +1332,43 @@ int rotationOf(const CompactTable_Workbook *wb, const CompactTable_CellData *cel
   return a == 90 || a == -90 ? 0 : a;
 }
 
+// A packed number cell in a merge area is shown as a text made up front:
+// it goes back to the form it was read in and is converted as others are.
+int convertMerged(Build *b, int32_t index) {
+  CompactTable_CellData *cell = CompactTable_CellStore_edit(&b->c->ws.cells, index);
+  if (cell == nullptr) return Error_OutOfMemory;
+  int32_t valueType = cell->valueType;
+  double value = valueType == CompactTable_Value_Int ? (double)cell->held.integer : cell->held.number;
+  CompactTable_CellData_setNextRun(cell, nullptr);
+  cell->ruleIndex = cell->xfIndex;
+  Ssml_setCellNumber(cell, value);
+  b->c->ws.valueTypes[index] = (uint8_t)valueType;
+  return convertCell(b, cell, valueType);
+}
+
 int cellPass(Build *b) {
   Ssml_Worksheet *ws = &b->c->ws;
+  CompactTable_CellStore *st = &ws->cells;
   CompactTable_Workbook *wb = b->wb;
   int err = 0;
   int32_t spanStart = -1; // index of the cell that opens a centre-across span
-  for (int32_t i = 0; i < ws->cellCount && err == 0; i++) {
+  CompactTable_CellData copy, before, after;
+  for (int32_t i = 0; i < st->count && err == 0; i++) {
     if ((err = testShutdown(b, 255)) != 0) break;
-    CompactTable_CellData *cell = &ws->cells[i];
+    const CompactTable_CellData *cell = CompactTable_CellStore_read(st, i, &copy);
+    const CompactTable_CellData *prev = i > 0 ? CompactTable_CellStore_read(st, i - 1, &before) : nullptr;
+    const CompactTable_CellData *next = i + 1 < st->count ? CompactTable_CellStore_read(st, i + 1, &after) : nullptr;
     const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
     int16_t left = 0, right = 0;
     if (b->anyRotation && !isMerged(b, cell->row, cell->column, nullptr)) {
       int own = rotationOf(wb, cell);
       left = right = (int16_t)own;
-      if (own == 0 && i > 0 && ws->cells[i - 1].row == cell->row && ws->cells[i - 1].column == cell->column - 1 &&
+      if (own == 0 && prev != nullptr && prev->row == cell->row && prev->column == cell->column - 1 &&
           !isMerged(b, cell->row, cell->column - 1, nullptr))
-        left = (int16_t)rotationOf(wb, &ws->cells[i - 1]);
-      if (i + 1 < ws->cellCount && ws->cells[i + 1].row == cell->row && ws->cells[i + 1].column == cell->column + 1 &&
+        left = (int16_t)rotationOf(wb, prev);
+      if (next != nullptr && next->row == cell->row && next->column == cell->column + 1 &&
           !isMerged(b, cell->row, cell->column + 1, nullptr)) {
-        int r = rotationOf(wb, &ws->cells[i + 1]);
+        int r = rotationOf(wb, next);
         if (r != 0) right = (int16_t)r;
       }
     }
@@ -1345,22 +1378,89 @@ int cellPass(Build *b) {
     if (err == 0) {
       bool centred = (xf->grbit2 & 7) == 6;
       bool continues = spanStart >= 0 && centred && cell->type == CompactTable_CellType_Empty &&
-                       cell->row == ws->cells[i - 1].row && cell->column == ws->cells[i - 1].column + 1;
+                       cell->row == prev->row && cell->column == prev->column + 1;
       if (!continues) spanStart = centred ? i : -1;
       bool ends = spanStart >= 0 &&
-                  !(i + 1 < ws->cellCount && ws->cells[i + 1].row == cell->row &&
-                    ws->cells[i + 1].column == cell->column + 1 && ws->cells[i + 1].type == CompactTable_CellType_Empty &&
-                    (xfOf(wb, ws->cells[i + 1].xfIndex)->grbit2 & 7) == 6);
-      if (ends && i > spanStart) err = forcedBlanks(b, cell->row, cell->row, ws->cells[spanStart].column, cell->column);
+                  !(next != nullptr && next->row == cell->row && next->column == cell->column + 1 &&
+                    next->type == CompactTable_CellType_Empty && (xfOf(wb, next->xfIndex)->grbit2 & 7) == 6);
+      if (ends && i > spanStart)
+        err = forcedBlanks(b, cell->row, cell->row, CompactTable_CellStore_column(st, spanStart), cell->column);
       if (ends) spanStart = -1;
+    }
+    // A cell packed as it was read has its final form, unless it lies in a
+    // merge area.
+    if (ws->valueTypes[i] == Ssml_Value_Packed) {
+      if (err == 0 && isMerged(b, cell->row, cell->column, nullptr)) err = convertMerged(b, i);
+      continue;
     }
     // A formula without a value is aligned by its result's type once known.
     bool unvalued = ws->unvaluedCount > 0 && unvaluedCell(b, cell);
-    if (err == 0) err = convertCell(b, cell, unvalued ? (int32_t)CompactTable_Value_String : (int32_t)ws->valueTypes[i]);
-    if (err == 0 && unvalued) err = holdPlace(b, cell);
+    CompactTable_CellData *record = err == 0 ? CompactTable_CellStore_edit(st, i) : nullptr;
+    if (err == 0 && record == nullptr) err = Error_OutOfMemory;
+    if (err == 0) err = convertCell(b, record, unvalued ? (int32_t)CompactTable_Value_String : (int32_t)ws->valueTypes[i]);
+    if (err == 0 && unvalued) err = holdPlace(b, record);
   }
   return err;
 }
+
+// The number cell as convertCell leaves a number of a plain format outside
+// merge areas: its rule aligned as a general format aligns numbers, its
+// value held.
+int packNumber(Ssml_Context *c, CompactTable_CellData *cell, int32_t valueType) {
+  const CompactTable_XF *xf = xfOf(c->workbook, cell->xfIndex);
+  if ((xf->grbit2 & 7) == 0) {
+    int err = Ssml_Worksheet_deriveRule(c, cell, 1, xf->ifmt == 49 ? 1 : 3);
+    if (err != 0) return err;
+  }
+  double v = Ssml_cellNumber(cell);
+  cell->text = nullptr;
+  CompactTable_CellFormat held = {};
+  held.type = valueType;
+  held.sharedString = -1;
+  if (valueType == CompactTable_Value_Int) held.value.integer = (int32_t)v;
+  else held.value.number = v;
+  CompactTable_holdCellValue(cell, &held);
+  return 0;
+}
+
+} // namespace
+
+int Ssml_Worksheet_packCells(Ssml_Context *c) {
+  if (c == nullptr || c->workbook == nullptr) return 0;
+  Ssml_Worksheet *ws = &c->ws;
+  CompactTable_CellStore *st = &ws->cells;
+  if (ws->unsorted || st->chunks == nullptr || st->chunkCount == 0) return 0;
+  CompactTable_CellChunk *k = &st->chunks[st->chunkCount - 1];
+  if (k->cells == nullptr) return 0;
+  const CompactTable_Workbook *wb = c->workbook;
+  for (int32_t j = 0; j < k->count; j++) {
+    int32_t i = k->first + j;
+    CompactTable_CellData *cell = &k->cells[j];
+    int32_t valueType = ws->valueTypes[i];
+    if (valueType != CompactTable_Value_Int && valueType != CompactTable_Value_Double) continue;
+    if (cell->type != CompactTable_CellType_Number || cell->fontIndex != 0 || cell->sharedString != -1 ||
+        CompactTable_CellData_nextRun(cell) != nullptr)
+      continue;
+    // Borders, turned text and centring across cells are worked out cell by
+    // cell when the table is built; a format of more than one section makes
+    // its text up front.
+    const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
+    if (hasBorder(xf) || (xf->grbit2 & 7) == 6 || (xf->grbit2 >> 8) != 0 ||
+        !plainFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt)))
+      continue;
+    int err = packNumber(c, cell, valueType);
+    if (err != 0) return err;
+    ws->valueTypes[i] = Ssml_Value_Packed;
+  }
+  // Runs of fewer numbers save less than their chunk costs.
+  return CompactTable_CellStore_packLast(
+      st, 4, [](void *w, int32_t i, const CompactTable_CellData *) {
+        return ((const Ssml_Worksheet *)w)->valueTypes[i] == Ssml_Value_Packed ? 1 : 0;
+      }, ws);
+}
+
+namespace {
+
 
 } // namespace
 
@@ -1375,6 +1475,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   for (int32_t i = 0; i < b.wb->xfCount && !b.anyRotation; i++) b.anyRotation = (b.wb->xfs[i].grbit2 >> 8) != 0;
   Ssml_Worksheet *ws = &c->ws;
   int err = sortRowsAndColumns(c->sheet);
+  if (err == 0) err = Ssml_Worksheet_packCells(c);
   trimCells(ws);
   if (err == 0 && ws->unsorted) err = sortCells(ws);
   CompactTable_TableSizes *sizes = nullptr;
@@ -1392,7 +1493,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     err = CompactTable_Workbook_addTable(b.wb, table, c->sheet->name, &ws->entry);
   }
   if (err == 0 && ws->entry != nullptr) CompactTable_Worksheet_setVisibility(ws->entry, c->sheet->state);
-  if (err == 0 && (c->sheet->columnCount > 0 || c->sheet->rowCount > 0 || ws->cellCount > 0)) {
+  if (err == 0 && (c->sheet->columnCount > 0 || c->sheet->rowCount > 0 || ws->cells.count > 0)) {
     bool rowsDone = false;
     err = attachColumns(&b, &rowsDone);
     if (err == 0 && !rowsDone) err = styledRows(&b);
@@ -1407,9 +1508,12 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   // strings of their own, and formulas read without a value.
   if (err == 0 && table->cellFormats == nullptr) {
     int32_t values = 0;
-    for (int32_t i = 0; i < ws->cellCount; i++)
-      values += ws->cells[i].text != nullptr && ws->valueTypes[i] == CompactTable_Value_String &&
-                ws->cells[i].type != CompactTable_CellType_SharedString;
+    CompactTable_CellData copy;
+    for (int32_t i = 0; i < ws->cells.count; i++) {
+      const CompactTable_CellData *cell = CompactTable_CellStore_read(&ws->cells, i, &copy);
+      values += cell->text != nullptr && ws->valueTypes[i] == CompactTable_Value_String &&
+                cell->type != CompactTable_CellType_SharedString;
+    }
     values += ws->unvaluedCount;
     if (values > 8) err = ArrayListPtr_create(values, 8, CompactTable_CellFormat_destroy, &table->cellFormats);
     b.values.expected = values;
@@ -1427,12 +1531,15 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   if (err == 0) {
     // Hand-over: the table takes the cells and merges (it has the values
     // and formulas already).
-    table->store->cells = ws->cells;
-    table->store->count = ws->cellCount;
-    table->store->capacity = ws->cellCapacity;
+    CompactTable_CellStore *store = table->store;
+    store->flat = ws->cells.flat;
+    store->count = ws->cells.count;
+    store->capacity = ws->cells.capacity;
+    store->chunks = ws->cells.chunks;
+    store->chunkCount = ws->cells.chunkCount;
+    store->chunkCapacity = ws->cells.chunkCapacity;
     CompactTable_adoptPackedTexts(table, &ws->texts);
-    ws->cells = nullptr;
-    ws->cellCount = ws->cellCapacity = 0;
+    memset(&ws->cells, 0, sizeof ws->cells);
     if (ws->mergeCount > 0) {
       table->store->merges = ws->merges;
       table->store->mergeCount = (uint16_t)ws->mergeCount;

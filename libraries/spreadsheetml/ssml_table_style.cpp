@@ -275,10 +275,13 @@ int styleFonts(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_BuiltInPair *pa
   CompactTable_CellStore *store = table->store;
   int err = 0;
   for (int32_t i = 0; i < store->count && err == 0; i++) {
-    CompactTable_CellData *cell = &store->cells[i];
-    if (cell->row < t->firstRow || cell->row > t->lastRow || cell->column < t->firstColumn ||
-        cell->column > t->lastColumn || (cell->text == nullptr && cell->type != CompactTable_CellType_Number))
+    CompactTable_CellData copy;
+    const CompactTable_CellData *seen = CompactTable_CellStore_read(store, i, &copy);
+    if (seen->row < t->firstRow || seen->row > t->lastRow || seen->column < t->firstColumn ||
+        seen->column > t->lastColumn || (seen->text == nullptr && seen->type != CompactTable_CellType_Number))
       continue;
+    CompactTable_CellData *cell = CompactTable_CellStore_edit(store, i);
+    if (cell == nullptr) return Error_OutOfMemory;
     StyledFont s;
     for (int32_t type : Order) {
       if (!inArea(t, sized, type, cell->row, cell->column)) continue;
@@ -379,7 +382,7 @@ int getXf(Ssml_Context *c, int32_t row, int32_t column, int32_t sides[4]) {
   if (c == nullptr || c->workbook == nullptr || c->ws.table == nullptr) return Error_MissingArgument;
   const CompactTable_CellStore *store = c->ws.table->store;
   int32_t xf = -1, index = 0;
-  if (Ssml_Utils_cellExists(nullptr, store, column, row, &index)) xf = store->cells[index].xfIndex;
+  if (Ssml_Utils_cellExists(nullptr, store, column, row, &index)) xf = CompactTable_CellStore_copy(store, index).xfIndex;
   int32_t style = 0;
   if (xf < 0 && Ssml_Utils_rowHasCustomFormat(nullptr, c->sheet, row, &style, nullptr)) xf = style;
   if (xf < 0 && Ssml_Utils_columnHasCustomFormat(nullptr, c->sheet, column, &style)) xf = style;
@@ -509,7 +512,7 @@ bool hasText(Ssml_Context *c, int32_t row, int32_t column) {
   const CompactTable_CellStore *store = c->ws.table->store;
   int32_t index = 0;
   if (!Ssml_Utils_cellExists(nullptr, store, column, row, &index)) return false;
-  const CompactTable_CellData &cell = store->cells[index];
+  const CompactTable_CellData cell = CompactTable_CellStore_copy(store, index);
   return cell.text != nullptr || cell.sharedString >= 0 || cell.type == CompactTable_CellType_Number;
 }
 

@@ -74,7 +74,9 @@ Ssml_SheetPropertiesData *properties(Ssml_Context *c) {
 }
 
 CompactTable_CellData *currentCell(Ssml_Context *c) {
-  return c->ws.current >= 0 && c->ws.current < c->ws.cellCount ? &c->ws.cells[c->ws.current] : nullptr;
+  // The open cell is the last one read, a record of the last chunk.
+  return c->ws.current >= 0 && c->ws.current < c->ws.cells.count ? CompactTable_CellStore_edit(&c->ws.cells, c->ws.current)
+                                                                   : nullptr;
 }
 
 template <typename T>
@@ -341,15 +343,13 @@ void presizeCells(Ssml_Context *c) {
   }
   Error_signalOomIfOom(Opc_Part_close(part));
   if (expected > size / LeastCellBytes) expected = size / LeastCellBytes;
-  if (expected <= 64 || expected <= ws->cellCapacity || expected > 0x3FFFFFFF) return;
-  // Shrinking or failing, the old blocks stay as they were.
-  auto *cells = (CompactTable_CellData *)Pal_Mem_realloc(ws->cells, (size_t)expected * sizeof(CompactTable_CellData));
-  if (cells == nullptr) return;
-  ws->cells = cells;
+  if (expected <= 64 || expected <= ws->typeCapacity || expected > 0x3FFFFFFF) return;
+  // Failing, the old block stays as it was. The cells themselves come in
+  // chunks.
   auto *types = (uint8_t *)Pal_Mem_realloc(ws->valueTypes, (size_t)expected);
   if (types == nullptr) return;
   ws->valueTypes = types;
-  ws->cellCapacity = (int32_t)expected;
+  ws->typeCapacity = (int32_t)expected;
 }
 
 // The dimension element's range, the bounds of the used cells as the
@@ -397,24 +397,29 @@ void startCell(Ssml_Context *c, const char **attributes) {
   }
   ws->nextColumn = cell.column + 1 > LastColumn ? LastColumn : cell.column + 1;
   growSheet(c, cell.row, cell.column);
-  if (ws->presized == Presize_Not || (ws->presized == Presize_ByDimension && ws->cellCount == ws->cellCapacity))
+  int32_t count = ws->cells.count;
+  if (ws->presized == Presize_Not || (ws->presized == Presize_ByDimension && count == ws->typeCapacity))
     presizeCells(c);
-  int32_t capacity = ws->cellCapacity;
-  int err = growArray(&ws->cells, &capacity, (int64_t)ws->cellCount + 1, 64);
-  if (err == 0 && capacity != ws->cellCapacity) {
-    uint8_t *types = (uint8_t *)Pal_Mem_realloc(ws->valueTypes, (size_t)capacity);
-    if (types == nullptr) err = Error_OutOfMemory;
-    else ws->valueTypes = types;
-  }
+  int err = growArray(&ws->valueTypes, &ws->typeCapacity, (int64_t)count + 1, 64);
   if (err != 0) return Ssml_fail(c, err);
-  ws->cellCapacity = capacity;
-  if (ws->cellCount > 0) {
-    const CompactTable_CellData &last = ws->cells[ws->cellCount - 1];
-    if (last.row > cell.row || (last.row == cell.row && last.column > cell.column)) ws->unsorted = 1;
+  if (count > 0) {
+    int32_t row = CompactTable_CellStore_row(&ws->cells, count - 1);
+    int32_t column = CompactTable_CellStore_column(&ws->cells, count - 1);
+    // Out of order, the cells are read into one array (sorted as the table
+    // is built), with the room the part's count of cells gave.
+    if (!ws->unsorted && (row > cell.row || (row == cell.row && column >= cell.column))) {
+      ws->unsorted = 1;
+      if (CompactTable_CellStore_reserveFlat(&ws->cells, ws->typeCapacity) != 0) return Ssml_fail(c, Error_OutOfMemory);
+    }
   }
-  ws->cells[ws->cellCount] = cell;
-  ws->valueTypes[ws->cellCount] = (uint8_t)valueType;
-  ws->current = ws->cellCount++;
+  // A full chunk is done with: its plain numbers are packed.
+  const CompactTable_CellChunk *last = ws->cells.chunkCount > 0 ? &ws->cells.chunks[ws->cells.chunkCount - 1] : nullptr;
+  if (last != nullptr && last->cells != nullptr && last->count >= CompactTable_CellStore_ChunkCells &&
+      (err = Ssml_Worksheet_packCells(c)) != 0)
+    return Ssml_fail(c, err);
+  if (CompactTable_CellStore_append(&ws->cells, &cell) == nullptr) return Ssml_fail(c, Error_OutOfMemory);
+  ws->valueTypes[count] = (uint8_t)valueType;
+  ws->current = count;
   ws->cellFormula = ws->cellValue = 0;
   Ssml_Utils_pushElement(&c->stack, Ssml_El_C);
 }
@@ -1220,9 +1225,10 @@ void Ssml_Worksheet_characterDataHandler(void *ctx, const char *text, int length
 void Ssml_Worksheet_reset(Ssml_Context *c, int destroyTable) {
   if (c == nullptr) return;
   Ssml_Worksheet *ws = &c->ws;
-  for (int32_t i = 0; i < ws->cellCount; i++) dropText(ws, &ws->cells[i]);
+  CompactTable_CellStore_clear(&ws->cells, [](void *w, CompactTable_CellData *cell) {
+    dropText((const Ssml_Worksheet *)w, cell);
+  }, ws);
   CompactTable_TextBlock_destroyList(&ws->texts);
-  Pal_Mem_free(ws->cells);
   Pal_Mem_free(ws->valueTypes);
   Pal_Mem_free(ws->merges);
   Pal_Mem_free(ws->masters);

@@ -97,7 +97,7 @@ std::string sheetDump(Edr *doc, Edr_Obj table) {
   std::sort(merges.begin(), merges.end());
   for (auto &m : merges) s += m;
   std::vector<CompactTable_CellAddress> cells;
-  for (int32_t i = 0; i < t->store->count; i++) cells.push_back({t->store->cells[i].row, t->store->cells[i].column});
+  for (int32_t i = 0; i < t->store->count; i++) cells.push_back({CompactTable_CellStore_row(t->store, i), CompactTable_CellStore_column(t->store, i)});
   for (auto a : cells) {
     CompactTable_CellAddress at = a;
     uint16_t *text = nullptr;
@@ -713,7 +713,7 @@ TEST_F(TableEdit, StyleRecordsStayExactAcrossRowDeletions) {
       Edr_readLockDocument(doc);
       CompactTable *t = sheetOf(b.table);
       for (int32_t i = 0; i < t->store->count; i++) {
-        const CompactTable_CellData &c = t->store->cells[i];
+        const CompactTable_CellData c = CompactTable_CellStore_copy(t->store, i);
         const CompactTable_XF &xf = t->workbook->xfs[c.xfIndex];
         s += "\ncell " + std::to_string(c.row) + "," + std::to_string(c.column) + " fill " + std::to_string(xf.fls) +
              "/" + std::to_string(xf.icvFore) + " font " + std::to_string(c.fontIndex) + " rule " +
@@ -748,7 +748,7 @@ TEST_F(TableEdit, AWholeColumnStyleVisitsOnlyItsCells) {
     Book b(ctx, doc, root, 1, 100000, true);
     ASSERT_EQ(selectCells(doc, b.table, 0, 0, 99999, 0), 0);
     int32_t existing = 0;
-    for (int32_t i = 0; i < sheetOf(b.table)->store->count; i++) existing += sheetOf(b.table)->store->cells[i].column == 0;
+    for (int32_t i = 0; i < sheetOf(b.table)->store->count; i++) existing += CompactTable_CellStore_column(sheetOf(b.table)->store, i) == 0;
     uint64_t visited = Edr_Sel_Cell_visitCount(ctx);
     ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"background-color:#ff0000"), 0);
     EXPECT_EQ(Edr_Sel_Cell_visitCount(ctx) - visited, (uint64_t)existing);

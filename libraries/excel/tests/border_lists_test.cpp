@@ -339,10 +339,10 @@ std::string walkEveryAddress(CompactTable *t, int horizontal, int line) {
       v[i].style = CompactTable_Line_None, v[i].kind = 0;
   }
   for (int k = 0; !horizontal && k < st->count; k++) {
-    const CompactTable_CellData &c = st->cells[k];
+    const CompactTable_CellData c = CompactTable_CellStore_copy(st, k);
     if (c.column != line || c.type != CompactTable_CellType_Empty || c.row < 0 || c.row >= count) continue;
-    for (int j = k - 1; j >= 0 && st->cells[j].row == c.row; j--) {
-      if (st->cells[j].type == CompactTable_CellType_Empty) continue;
+    for (int j = k - 1; j >= 0 && CompactTable_CellStore_row(st, j) == c.row; j--) {
+      if (CompactTable_CellStore_copy(st, j).type == CompactTable_CellType_Empty) continue;
       const CompactTable_CellData *end = CompactTable_lookupLastCenterAtSelection(t, j);
       if (end != nullptr && end->column >= line) v[c.row].style = CompactTable_Line_None, v[c.row].kind = 0;
       break;

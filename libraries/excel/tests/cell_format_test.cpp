@@ -259,7 +259,7 @@ TEST(CellFormat, OnlyUsersAreFoundAsAScanFindsThem) {
     CompactTable_CellData *d = s.cell(r, c);
     uint16_t before = d != nullptr ? d->xfIndex : 15;
     int users = 0;
-    for (int32_t i = 0; i < s.t->store->count; i++) users += s.t->store->cells[i].xfIndex == before;
+    for (int32_t i = 0; i < s.t->store->count; i++) users += CompactTable_CellStore_copy(s.t->store, i).xfIndex == before;
     bool only = d != nullptr && before != s.wb->defaultXf && users == 1;
     uint16_t ifmt = (uint16_t)(1 + next(4));
     uint16_t oldFormat = s.wb->xfs[before].ifmt;
@@ -515,8 +515,8 @@ int packedSheet(void *data) {
     CompactTable_packCellTexts(t);
     CompactTable_packCellTexts(t); // once only
     for (int32_t i = 0; check != nullptr && i < t->store->count; i++)
-      check->packed += CompactTable_isPackedText(t, t->store->cells[i].text) &&
-                       CompactTable_Workbook_isPackedText(wb, t->store->cells[i].text);
+      check->packed += CompactTable_isPackedText(t, CompactTable_CellStore_copy(t->store, i).text) &&
+                       CompactTable_Workbook_isPackedText(wb, CompactTable_CellStore_copy(t->store, i).text);
   }
   Kelda_Context *c = (Kelda_Context *)&narrow;
   CompactTable_CellFormat *f = nullptr;

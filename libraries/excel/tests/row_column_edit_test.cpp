@@ -375,7 +375,7 @@ TEST(RowColumnEdit, InsertingIntoAFullSheetDropsItsLastLine) {
     EXPECT_EQ(rows ? e.s.t->store->merges[0].lastRow : e.s.t->store->merges[0].lastColumn, last);
     EXPECT_EQ(rows ? e.s.t->store->merges[0].firstRow : e.s.t->store->merges[0].firstColumn, last - 1);
     for (int32_t i = 0; i < e.s.t->store->count; i++)
-      EXPECT_LE(rows ? e.s.t->store->cells[i].row : e.s.t->store->cells[i].column, last);
+      EXPECT_LE(rows ? CompactTable_CellStore_row(e.s.t->store, i) : CompactTable_CellStore_column(e.s.t->store, i), last);
     EXPECT_EQ(CompactTable_validateTableStructure(e.s.t), 0);
   }
 }

@@ -80,18 +80,18 @@ TEST(SheetTable, CellsStaySortedAndTakeTheirDefaultXf) {
   s.cell(9, 0);
   std::vector<std::pair<int, int>> order;
   for (int32_t i = 0; i < s.t->store->count; i++)
-    order.push_back({(int)s.t->store->cells[i].row, (int)s.t->store->cells[i].column});
+    order.push_back({(int)CompactTable_CellStore_row(s.t->store, i), (int)CompactTable_CellStore_column(s.t->store, i)});
   EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{2, 7}, {5, 1}, {5, 3}, {9, 0}}));
   // Below the last cell: the insertion index is the count, and creating appends.
   CompactTable_CellAddress below = {50, 0};
   EXPECT_EQ(CompactTable_findIndexForCell(s.t, &below), 4);
-  EXPECT_EQ(s.cell(50, 0), &s.t->store->cells[4]);
+  EXPECT_EQ(s.cell(50, 0), &s.t->store->flat[4]);
   CompactTable_CellAddress at = {5, 3};
   EXPECT_EQ(CompactTable_findIndexForCell(s.t, &at), 2);
   EXPECT_EQ(s.cell(4, 4, 0), nullptr);
-  EXPECT_EQ(s.t->store->cells[0].type, CompactTable_CellType_Empty);
-  EXPECT_EQ(s.t->store->cells[0].sharedString, -1);
-  EXPECT_EQ(s.t->store->cells[0].xfIndex, 15);
+  EXPECT_EQ(CompactTable_CellStore_copy(s.t->store, 0).type, CompactTable_CellType_Empty);
+  EXPECT_EQ(CompactTable_CellStore_copy(s.t->store, 0).sharedString, -1);
+  EXPECT_EQ(CompactTable_CellStore_copy(s.t->store, 0).xfIndex, 15);
 
   // A row's default run with XF 20 beats the workbook's 15; of two runs
   // covering a cell the larger XF wins.

@@ -815,7 +815,7 @@ std::string narrow(const uint16_t *s) {
 // Gives the sheet's numbers the texts they show with: a number in a plain
 // format is read without one, its text made when it is first shown.
 void showNumbers(CompactTable *t) {
-  for (int32_t i = 0; i < t->store->count; i++) ASSERT_EQ(CompactTable_showCellText(t, &t->store->cells[i]), 0);
+  for (int32_t i = 0; i < t->store->count; i++) ASSERT_EQ(CompactTable_showCellText(t, &t->store->flat[i]), 0);
 }
 
 std::string cellText(const CompactTable_CellData *cell) {
@@ -858,14 +858,14 @@ TEST_F(XlsReader, CorpusSheetBecomesATableWithTextsAndBorders) {
   // without a text: it is made when they are first shown.
   int untold = 0;
   for (int32_t i = 0; i < t->store->count; i++)
-    untold += t->store->cells[i].type == CompactTable_CellType_Number && t->store->cells[i].text == nullptr;
+    untold += CompactTable_CellStore_copy(t->store, i).type == CompactTable_CellType_Number && CompactTable_CellStore_copy(t->store, i).text == nullptr;
   EXPECT_GE(untold, 2);
   ASSERT_NO_FATAL_FAILURE(showNumbers(t));
   EXPECT_GE(t->sizes->rowCount, 30);
   EXPECT_GE(t->sizes->columnCount, 10);
   EXPECT_EQ(CompactTable_rowBottom(t->sizes, t->sizes->rowCount - 1), t->sizes->totalHeight);
   std::map<std::string, const CompactTable_CellData *> byText;
-  for (int32_t i = 0; i < t->store->count; i++) byText[cellText(&t->store->cells[i])] = &t->store->cells[i];
+  for (int32_t i = 0; i < t->store->count; i++) byText[cellText(&t->store->flat[i])] = &t->store->flat[i];
   ASSERT_TRUE(byText.count("Huber"));
   const CompactTable_CellData *huber = byText["Huber"];
   // Numbers keep their format: a percentage and a time.
@@ -880,7 +880,7 @@ TEST_F(XlsReader, CorpusSheetBecomesATableWithTextsAndBorders) {
   EXPECT_EQ(far->style, CompactTable_Line_Grid);
   // Every cell of the table has a rule of the workbook.
   for (int32_t i = 0; i < t->store->count; i++)
-    EXPECT_LT(t->store->cells[i].ruleIndex, wb->cellRules->count);
+    EXPECT_LT(CompactTable_CellStore_copy(t->store, i).ruleIndex, wb->cellRules->count);
   std::vector<CompactTable *> tables;
   for (CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next)
     if (s->kind == CompactTable_SheetKind_Worksheet && s->content != nullptr) tables.push_back((CompactTable *)s->content);
@@ -1005,7 +1005,7 @@ TEST_F(XlsReader, CorpusShownTextsEqualAnIndependentExport) {
       std::map<std::pair<int, int>, std::string> theirs = readCsv(out + "/" + std::to_string(index) + ".csv");
       std::map<std::pair<int, int>, std::string> ours;
       for (int32_t i = 0; i < t->store->count; i++) {
-        const CompactTable_CellData *c = &t->store->cells[i];
+        const CompactTable_CellData *c = &t->store->flat[i];
         std::string text = utf8(c);
         if (!text.empty()) ours[{c->row, c->column}] = text;
       }

@@ -611,8 +611,8 @@ TEST_F(XlsWriter, EditedModelIsWritten) {
     };
     auto stringAt = [&](int row) {
       for (int32_t i = 0; i < table->store->count; i++)
-        if (table->store->cells[i].row == row && table->store->cells[i].column == 0)
-          return table->store->cells[i].sharedString;
+        if (CompactTable_CellStore_row(table->store, i) == row && CompactTable_CellStore_column(table->store, i) == 0)
+          return CompactTable_CellStore_copy(table->store, i).sharedString;
       return -1;
     };
     ASSERT_GE(stringAt(0), 0);
@@ -910,7 +910,7 @@ TEST_F(XlsWriter, CorpusSheetsSurviveAnInsertionAndADeletion) {
     std::ostringstream o;
     char hex[4];
     for (int32_t i = 0; i < t->store->count; i++) {
-      const CompactTable_CellData &c = t->store->cells[i];
+      const CompactTable_CellData c = CompactTable_CellStore_copy(t->store, i);
       o << "cell " << c.row << "," << c.column << " xf " << c.xfIndex << " rule " << c.ruleIndex << " ";
       for (const uint16_t *p = c.text; p != nullptr && *p != 0; p++) o << (char)*p;
       o << "\n";

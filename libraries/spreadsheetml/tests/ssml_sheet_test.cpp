@@ -905,7 +905,7 @@ TEST_F(SsmlSheet, HostileSheets) {
   writeSheet(reversed);
   EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
               ASSERT_EQ(t->store->count, 3000);
-              for (int32_t i = 1; i < t->store->count; i++) EXPECT_LT(t->store->cells[i - 1].row, t->store->cells[i].row);
+              for (int32_t i = 1; i < t->store->count; i++) EXPECT_LT(CompactTable_CellStore_row(t->store, i - 1), CompactTable_CellStore_row(t->store, i));
             }),
             0);
   // One cell at the last address under a bordered column of every column.
@@ -1281,9 +1281,11 @@ TEST_F(SsmlSheet, CellArrayTakenOnce) {
                 held = Heap_getAllocCount() - before;
                 peak = Heap_getPeakAlloc() - before;
                 ASSERT_EQ(t->store->count, Cells);
-                EXPECT_EQ(t->store->capacity, Cells);
+                // No room beyond the cells (in chunks, or one array once out of order).
+                EXPECT_LE(CompactTable_CellStore_bytes(t->store),
+                          (int64_t)Cells * (int64_t)sizeof(CompactTable_CellData) * 9 / 8);
                 for (int32_t i = 0; i < Cells; i++) {
-                  const CompactTable_CellData &cell = t->store->cells[i];
+                  const CompactTable_CellData cell = CompactTable_CellStore_copy(t->store, i);
                   ASSERT_EQ(cell.row, i / Columns);
                   ASSERT_EQ(cell.column, i % Columns);
                 }
@@ -1780,4 +1782,119 @@ TEST_F(SsmlSheet, FormatsMadeWhileReadingShareFontRecords) {
             0);
   // A second free of a shared record would have broken the heap by now.
   for (int i = 0; i < 64; i++) Pal_Mem_free(Pal_Mem_malloc(32 + 16 * i));
+}
+
+namespace {
+
+// Every cell of the table with what it shows and how (its rule named by the
+// first cell of an equal rule, as rule indexes follow the order the rules
+// were made in), and every border line's segments.
+std::string DumpCellsAndLines(CompactTable *t) {
+  std::ostringstream out;
+  const CompactTable_CellStore *st = t->store;
+  const CompactTable_CellRules *rules = t->workbook->cellRules;
+  std::vector<std::pair<const Edr_StyleRule *, int32_t>> seen;
+  auto ruleName = [&](int32_t index, uint16_t rule) {
+    const Edr_StyleRule *r = rules != nullptr && rule < rules->count ? rules->rules[rule] : nullptr;
+    for (const auto &s : seen)
+      if (s.first == r || (s.first != nullptr && r != nullptr && Edr_StyleRule_areRulesEqual(s.first, r)))
+        return s.second;
+    seen.push_back({r, index});
+    return index;
+  };
+  for (int32_t i = 0; i < st->count; i++) {
+    CompactTable_CellData copy;
+    const CompactTable_CellData *c = CompactTable_CellStore_read(st, i, &copy);
+    out << Ref(c->row, c->column) << " type " << (int)c->type << " xf " << c->xfIndex << " font " << c->fontIndex
+        << " rule " << ruleName(i, c->ruleIndex) << " value " << (int)c->valueType;
+    if (c->valueType == CompactTable_Value_Double) out << " " << Number(c->held.number);
+    if (c->valueType == CompactTable_Value_Int || c->valueType == CompactTable_Value_Bool) out << " " << c->held.integer;
+    for (const CompactTable_CellData *run = c; run != nullptr; run = CompactTable_CellData_nextRun(run))
+      out << " [" << (run->text != nullptr ? Utf8Of(run->text) : "") << "]";
+    uint16_t *made = nullptr;
+    if (c->type == CompactTable_CellType_Number && CompactTable_numberCellText(t, c, &made) == 0 && made != nullptr)
+      out << " shows " << Utf8Of(made);
+    Pal_Mem_free(made);
+    out << "\n";
+  }
+  auto line = [&](const char *kind, int32_t at, const CompactTable_BorderLine *l) {
+    out << kind << at << ":";
+    for (int32_t s = 0; s < l->count; s++)
+      out << " " << l->segments[s].first << "-" << l->segments[s].last << "/" << l->segments[s].style;
+    out << "\n";
+  };
+  for (int32_t r = 0; r <= t->sizes->rowCount; r++) line("row", r, CompactTable_BorderLists_row(t->borders, r));
+  for (int32_t c = 0; c <= t->sizes->columnCount; c++) line("column", c, &t->borders->vertical[c]);
+  return out.str();
+}
+
+} // namespace
+
+// Numbers of plain formats are packed into runs of their values as they are
+// read; the table is the one built from the same cells read out of order
+// (which packs nothing), cell for cell and line for line: in merge areas,
+// beside borders, centred text and texts, after formulas, with rows of a
+// style of their own.
+TEST_F(SsmlSheet, PackedNumbersBuildTheTableTheirRecordsBuild) {
+  // XF 1: two decimals; 2: two sections with a colour; 3: a thin border;
+  // 4: centre across; 5: a fill.
+  std::string styles =
+      "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.0;[Red]-0.0\"/></numFmts>"
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+      "<borders count=\"2\"><border/><border><left style=\"thin\"/><bottom style=\"thin\"/></border></borders>"
+      "<cellXfs count=\"6\"><xf/><xf numFmtId=\"2\" applyNumberFormat=\"1\"/>"
+      "<xf numFmtId=\"164\" applyNumberFormat=\"1\"/><xf borderId=\"1\" applyBorder=\"1\"/>"
+      "<xf applyAlignment=\"1\"><alignment horizontal=\"centerContinuous\"/></xf><xf fillId=\"1\" applyFill=\"1\"/>"
+      "</cellXfs>";
+  auto row = [](int r) {
+    std::string cells;
+    auto c = [&](int column, const std::string &attrs, const std::string &inner) {
+      cells += "<c r=\"" + Ref(r - 1, column) + "\"" + attrs + ">" + inner + "</c>";
+    };
+    if (r == 200) {
+      c(0, " s=\"4\" t=\"inlineStr\"", "<is><t>centred</t></is>");
+      c(1, " s=\"4\"", "");
+      c(2, " s=\"4\"", "");
+    }
+    for (int column = r == 200 ? 3 : 0; column < 9; column++) {
+      std::string v = "<v>" + std::to_string(r * 10 + column) + (column % 3 == 1 ? ".25" : "") + "</v>";
+      if (column == 4) c(column, " s=\"2\"", "<v>-" + std::to_string(r) + "</v>");
+      else if (column == 6 && r % 7 == 0) c(column, " s=\"3\"", v);
+      else if (column == 7 && r % 5 == 0) c(column, " t=\"inlineStr\"", "<is><t>t" + std::to_string(r) + "</t></is>");
+      else if (column == 8 && r == 400) c(column, "", "<f>A400*2</f><v>8000</v>");
+      else if (column == 8 && r % 11 == 0) c(column, " t=\"b\"", "<v>1</v>");
+      else c(column, column == 2 ? " s=\"1\"" : "", v);
+    }
+    return "<row r=\"" + std::to_string(r) + "\"" + (r == 500 ? " s=\"5\" customFormat=\"1\"" : "") + ">" + cells +
+           "</row>";
+  };
+  const int Rows = 600;
+  std::string tail = "</sheetData><mergeCells count=\"2\"><mergeCell ref=\"B100:C101\"/><mergeCell ref=\"D300:F300\"/>"
+                     "</mergeCells>";
+  std::string inOrder = "<sheetData>", outOfOrder = "<sheetData>";
+  for (int r = 1; r <= Rows; r++) inOrder += row(r);
+  for (int r = 2; r <= Rows; r++) outOfOrder += row(r);
+  outOfOrder += row(1);
+  std::string dumps[2];
+  for (int k = 0; k < 2; k++) {
+    SCOPED_TRACE(k == 0 ? "in order" : "out of order");
+    writeSheet((k == 0 ? inOrder : outOfOrder) + tail, styles);
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                const CompactTable_CellStore *st = t->store;
+                int32_t numberChunks = 0;
+                for (int32_t c = 0; st->chunks != nullptr && c < st->chunkCount; c++) numberChunks += st->chunks[c].cells == nullptr;
+                if (k == 0) EXPECT_GT(numberChunks, 10);
+                else EXPECT_EQ(st->chunks, nullptr);
+                dumps[k] = DumpCellsAndLines(t);
+              }),
+              0);
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  // What the dump says holds: the numbers packed in a merge area show their
+  // texts, made up front; outside one a number's text is made when shown.
+  EXPECT_NE(dumps[0].find("B100 type 1 xf 0 font 0 rule 0 value 3 1001.25 [1001.25]\n"), std::string::npos);
+  EXPECT_NE(dumps[0].find("C100 type 1 xf 1 font 0 rule 0 value 2 1002 [1002.00]\n"), std::string::npos);
+  EXPECT_NE(dumps[0].find("C102 type 5 xf 1 font 0 rule 0 value 2 1022 [] shows 1022.00\n"), std::string::npos);
 }

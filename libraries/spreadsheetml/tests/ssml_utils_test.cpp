@@ -169,7 +169,7 @@ TEST(SsmlCells, CellSearches) {
   const int32_t at[6][2] = {{1, 0}, {1, 4}, {3, 2}, {3, 3}, {3, 7}, {8, 1}};
   for (int i = 0; i < 6; i++) cells[i].row = at[i][0], cells[i].column = at[i][1];
   CompactTable_CellStore store = {};
-  store.cells = cells;
+  store.flat = cells;
   store.count = 6;
   const struct {
     int32_t row;

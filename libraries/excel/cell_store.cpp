@@ -1,0 +1,560 @@
+// The sheet's cell store: its cells flat or in chunks, and the runs of
+// number cells a chunk may hold as their values alone.
+#include <string.h>
+
+#include "libraries/excel/compact_table.h"
+#include "libraries/platform/memory/pal_mem.h"
+
+namespace {
+
+const int32_t ChunkCells = CompactTable_CellStore_ChunkCells;
+// A chunk of records grown past this by inserts is split in two.
+const int32_t SplitCells = 2 * ChunkCells;
+
+int growTo(void **array, int32_t *capacity, int64_t need, size_t size) {
+  if (need <= *capacity) return 0;
+  if (need > 0x7FFFFFFF) return 1;
+  int64_t cap = *capacity < 8 ? 8 : *capacity;
+  while (cap < need) cap *= 2;
+  if (cap > 0x7FFFFFFF) cap = 0x7FFFFFFF;
+  void *p = Pal_Mem_realloc(*array, (size_t)cap * size);
+  if (p == nullptr) return 1;
+  *array = p;
+  *capacity = (int32_t)cap;
+  return 0;
+}
+
+double *runValues(const CompactTable_CellChunk *k) { return (double *)(void *)(k->runs + k->runCount); }
+
+// The chunk holding index (the store in chunks, index in range): the
+// hinted one or the next, else found by halves.
+int32_t chunkOf(const CompactTable_CellStore *store, int32_t index) {
+  auto *st = const_cast<CompactTable_CellStore *>(store); // the hint alone changes
+  int32_t h = st->hintChunk;
+  if (h >= 0 && h < st->chunkCount && index >= st->chunks[h].first) {
+    if (index < st->chunks[h].first + st->chunks[h].count) return h;
+    if (h + 1 < st->chunkCount && index < st->chunks[h + 1].first + st->chunks[h + 1].count) {
+      st->hintChunk = h + 1;
+      return h + 1;
+    }
+  }
+  int32_t lo = 0, hi = st->chunkCount - 1;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo + 1) / 2;
+    if (st->chunks[mid].first <= index) lo = mid;
+    else hi = mid - 1;
+  }
+  st->hintChunk = lo;
+  return lo;
+}
+
+// The run of a chunk of runs holding the chunk's cell at offset: the hinted
+// one or the next, else found by halves.
+const CompactTable_NumberRun *runOf(const CompactTable_CellStore *store, const CompactTable_CellChunk *k,
+                                    int32_t offset) {
+  auto *st = const_cast<CompactTable_CellStore *>(store);
+  int32_t h = st->hintRun;
+  for (int32_t r = h; r >= 0 && r <= h + 1 && r < k->runCount; r++)
+    if (offset >= k->runs[r].start && offset < k->runs[r].start + k->runs[r].count) {
+      st->hintRun = r;
+      return &k->runs[r];
+    }
+  int32_t lo = 0, hi = k->runCount - 1;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo + 1) / 2;
+    if (k->runs[mid].start <= offset) lo = mid;
+    else hi = mid - 1;
+  }
+  st->hintRun = lo;
+  return &k->runs[lo];
+}
+
+void fillNumber(const CompactTable_NumberRun *run, int32_t offset, double value, CompactTable_CellData *cell) {
+  memset(cell, 0, sizeof *cell);
+  cell->row = run->row;
+  cell->column = run->column + (offset - run->start);
+  cell->xfIndex = run->xf;
+  cell->ruleIndex = run->rule;
+  cell->type = CompactTable_CellType_Number;
+  cell->sharedString = -1;
+  cell->valueType = run->valueType;
+  if (run->valueType == CompactTable_Value_Int) cell->held.integer = (int32_t)value;
+  else cell->held.number = value;
+}
+
+double numberOf(const CompactTable_CellData *cell) {
+  return cell->valueType == CompactTable_Value_Int ? (double)cell->held.integer : cell->held.number;
+}
+
+// Gives a chunk of runs full records in their place: 0 or 1 out of memory.
+int unpack(CompactTable_CellChunk *k) {
+  if (k->cells != nullptr) return 0;
+  int32_t capacity = k->count > 0 ? k->count : 1;
+  auto *cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)capacity * sizeof(CompactTable_CellData));
+  if (cells == nullptr) return 1;
+  const double *values = runValues(k);
+  for (int32_t r = 0; r < k->runCount; r++) {
+    const CompactTable_NumberRun *run = &k->runs[r];
+    for (int32_t j = 0; j < run->count; j++) fillNumber(run, run->start + j, values[run->start + j], &cells[run->start + j]);
+  }
+  Pal_Mem_free(k->runs);
+  k->runs = nullptr;
+  k->runCount = 0;
+  k->cells = cells;
+  k->capacity = capacity;
+  return 0;
+}
+
+void freeChunk(CompactTable_CellChunk *k) {
+  Pal_Mem_free(k->cells);
+  Pal_Mem_free(k->runs);
+  memset(k, 0, sizeof *k);
+}
+
+// Room for n more chunk headers at position at, the later ones moved up.
+int openChunks(CompactTable_CellStore *st, int32_t at, int32_t n) {
+  if (growTo((void **)&st->chunks, &st->chunkCapacity, (int64_t)st->chunkCount + n, sizeof(CompactTable_CellChunk)) !=
+      0)
+    return 1;
+  memmove(&st->chunks[at + n], &st->chunks[at], (size_t)(st->chunkCount - at) * sizeof(CompactTable_CellChunk));
+  memset(&st->chunks[at], 0, (size_t)n * sizeof(CompactTable_CellChunk));
+  st->chunkCount += n;
+  return 0;
+}
+
+void shiftFirsts(CompactTable_CellStore *st, int32_t from, int32_t by) {
+  for (int32_t c = from; c < st->chunkCount; c++) st->chunks[c].first += by;
+}
+
+// Splits a chunk of records grown too large into two halves; nothing when
+// memory runs out (the chunk stays whole).
+void splitChunk(CompactTable_CellStore *st, int32_t c) {
+  CompactTable_CellChunk *k = &st->chunks[c];
+  int32_t half = k->count / 2, rest = k->count - half;
+  auto *cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)(rest > ChunkCells ? rest : ChunkCells) *
+                                                        sizeof(CompactTable_CellData));
+  if (cells == nullptr) return;
+  if (openChunks(st, c + 1, 1) != 0) {
+    Pal_Mem_free(cells);
+    return;
+  }
+  k = &st->chunks[c];
+  memcpy(cells, &k->cells[half], (size_t)rest * sizeof(CompactTable_CellData));
+  CompactTable_CellChunk *n = &st->chunks[c + 1];
+  n->first = k->first + half;
+  n->count = rest;
+  n->capacity = rest > ChunkCells ? rest : ChunkCells;
+  n->cells = cells;
+  k->count = half;
+}
+
+} // namespace
+
+int CompactTable_CellStore_isPlainNumber(const CompactTable_CellData *cell) {
+  return cell != nullptr && cell->type == CompactTable_CellType_Number &&
+         (cell->valueType == CompactTable_Value_Int || cell->valueType == CompactTable_Value_Double) &&
+         cell->text == nullptr && cell->fontIndex == 0 && cell->sharedString == -1 && cell->row >= 0 &&
+         cell->column >= 0;
+}
+
+const CompactTable_CellData *CompactTable_CellStore_read(const CompactTable_CellStore *st, int32_t index,
+                                                         CompactTable_CellData *scratch) {
+  if (st->chunks == nullptr) return &st->flat[index];
+  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
+  int32_t offset = index - k->first;
+  if (k->cells != nullptr) return &k->cells[offset];
+  const CompactTable_NumberRun *run = runOf(st, k, offset);
+  fillNumber(run, offset, runValues(k)[offset], scratch);
+  return scratch;
+}
+
+int32_t CompactTable_CellStore_row(const CompactTable_CellStore *st, int32_t index) {
+  if (st->chunks == nullptr) return st->flat[index].row;
+  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
+  int32_t offset = index - k->first;
+  return k->cells != nullptr ? k->cells[offset].row : runOf(st, k, offset)->row;
+}
+
+int32_t CompactTable_CellStore_column(const CompactTable_CellStore *st, int32_t index) {
+  if (st->chunks == nullptr) return st->flat[index].column;
+  const CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
+  int32_t offset = index - k->first;
+  if (k->cells != nullptr) return k->cells[offset].column;
+  const CompactTable_NumberRun *run = runOf(st, k, offset);
+  return run->column + (offset - run->start);
+}
+
+CompactTable_CellData *CompactTable_CellStore_edit(CompactTable_CellStore *st, int32_t index) {
+  if (st == nullptr || index < 0 || index >= st->count) return nullptr;
+  if (st->chunks == nullptr) return &st->flat[index];
+  CompactTable_CellChunk *k = &st->chunks[chunkOf(st, index)];
+  if (unpack(k) != 0) return nullptr;
+  return &k->cells[index - k->first];
+}
+
+CompactTable_CellData *CompactTable_CellStore_insert(CompactTable_CellStore *st, int32_t index) {
+  if (st == nullptr || index < 0 || index > st->count) return nullptr;
+  if (st->chunks == nullptr) {
+    if (growTo((void **)&st->flat, &st->capacity, (int64_t)st->count + 1, sizeof(CompactTable_CellData)) != 0)
+      return nullptr;
+    memmove(&st->flat[index + 1], &st->flat[index], (size_t)(st->count - index) * sizeof(CompactTable_CellData));
+    st->count++;
+    memset(&st->flat[index], 0, sizeof(CompactTable_CellData));
+    return &st->flat[index];
+  }
+  if (st->chunkCount == 0) {
+    if (openChunks(st, 0, 1) != 0) return nullptr;
+  }
+  // The chunk holding index, or the last one for an index past the end.
+  int32_t c = index == st->count ? st->chunkCount - 1 : chunkOf(st, index);
+  CompactTable_CellChunk *k = &st->chunks[c];
+  if (unpack(k) != 0 || growTo((void **)&k->cells, &k->capacity, (int64_t)k->count + 1, sizeof(CompactTable_CellData)))
+    return nullptr;
+  int32_t offset = index - k->first;
+  memmove(&k->cells[offset + 1], &k->cells[offset], (size_t)(k->count - offset) * sizeof(CompactTable_CellData));
+  memset(&k->cells[offset], 0, sizeof(CompactTable_CellData));
+  k->count++;
+  st->count++;
+  shiftFirsts(st, c + 1, 1);
+  if (k->count > SplitCells) {
+    splitChunk(st, c);
+    k = &st->chunks[chunkOf(st, index)];
+    return &k->cells[index - k->first];
+  }
+  return &k->cells[offset];
+}
+
+int CompactTable_CellStore_remove(CompactTable_CellStore *st, int32_t index) {
+  if (st == nullptr || index < 0 || index >= st->count) return 0;
+  if (st->chunks == nullptr) {
+    memmove(&st->flat[index], &st->flat[index + 1], (size_t)(st->count - index - 1) * sizeof(CompactTable_CellData));
+    st->count--;
+    return 0;
+  }
+  int32_t c = chunkOf(st, index);
+  CompactTable_CellChunk *k = &st->chunks[c];
+  if (unpack(k) != 0) return 1;
+  int32_t offset = index - k->first;
+  memmove(&k->cells[offset], &k->cells[offset + 1], (size_t)(k->count - offset - 1) * sizeof(CompactTable_CellData));
+  k->count--;
+  st->count--;
+  shiftFirsts(st, c + 1, -1);
+  if (k->count == 0) {
+    freeChunk(k);
+    memmove(&st->chunks[c], &st->chunks[c + 1], (size_t)(st->chunkCount - c - 1) * sizeof(CompactTable_CellChunk));
+    st->chunkCount--;
+  }
+  return 0;
+}
+
+int CompactTable_CellStore_flatten(CompactTable_CellStore *st) {
+  if (st == nullptr || st->chunks == nullptr) return 0;
+  CompactTable_CellData *flat = nullptr;
+  if (st->count > 0) {
+    flat = (CompactTable_CellData *)Pal_Mem_malloc((size_t)st->count * sizeof(CompactTable_CellData));
+    if (flat == nullptr) return 1;
+  }
+  for (int32_t c = 0; c < st->chunkCount; c++) {
+    CompactTable_CellChunk *k = &st->chunks[c];
+    if (k->cells != nullptr) {
+      memcpy(&flat[k->first], k->cells, (size_t)k->count * sizeof(CompactTable_CellData));
+    } else {
+      const double *values = runValues(k);
+      for (int32_t r = 0; r < k->runCount; r++) {
+        const CompactTable_NumberRun *run = &k->runs[r];
+        for (int32_t j = 0; j < run->count; j++)
+          fillNumber(run, run->start + j, values[run->start + j], &flat[k->first + run->start + j]);
+      }
+    }
+    freeChunk(k);
+  }
+  Pal_Mem_free(st->chunks);
+  st->chunks = nullptr;
+  st->chunkCount = st->chunkCapacity = 0;
+  Pal_Mem_free(st->flat);
+  st->flat = flat;
+  st->capacity = st->count;
+  return 0;
+}
+
+int CompactTable_CellStore_reserveFlat(CompactTable_CellStore *st, int32_t count) {
+  if (st == nullptr || CompactTable_CellStore_flatten(st) != 0) return 1;
+  if (count <= st->capacity) return 0;
+  auto *flat = (CompactTable_CellData *)Pal_Mem_realloc(st->flat, (size_t)count * sizeof(CompactTable_CellData));
+  if (flat == nullptr) return 1;
+  st->flat = flat;
+  st->capacity = count;
+  return 0;
+}
+
+CompactTable_CellData *CompactTable_CellStore_append(CompactTable_CellStore *st, const CompactTable_CellData *cell) {
+  if (st == nullptr || cell == nullptr || st->count == 0x7FFFFFFF) return nullptr;
+  if (st->flat != nullptr) {
+    if (growTo((void **)&st->flat, &st->capacity, (int64_t)st->count + 1, sizeof(CompactTable_CellData)) != 0)
+      return nullptr;
+    st->flat[st->count] = *cell;
+    return &st->flat[st->count++];
+  }
+  CompactTable_CellChunk *k = st->chunkCount > 0 ? &st->chunks[st->chunkCount - 1] : nullptr;
+  if (k == nullptr || k->cells == nullptr || k->count >= ChunkCells) {
+    auto *cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)ChunkCells * sizeof(CompactTable_CellData));
+    if (cells == nullptr) return nullptr;
+    if (openChunks(st, st->chunkCount, 1) != 0) {
+      Pal_Mem_free(cells);
+      return nullptr;
+    }
+    k = &st->chunks[st->chunkCount - 1];
+    k->first = st->count;
+    k->cells = cells;
+    k->capacity = ChunkCells;
+  } else if (k->count >= k->capacity &&
+             growTo((void **)&k->cells, &k->capacity, (int64_t)k->count + 1, sizeof(CompactTable_CellData)) != 0) {
+    return nullptr;
+  }
+  k->cells[k->count] = *cell;
+  st->count++;
+  return &k->cells[k->count++];
+}
+
+int CompactTable_CellStore_packLast(CompactTable_CellStore *st, int32_t minimum,
+                                    int (*keep)(void *data, int32_t index, const CompactTable_CellData *cell),
+                                    void *data) {
+  if (st == nullptr || st->chunks == nullptr || st->chunkCount == 0) return 0;
+  CompactTable_CellChunk *last = &st->chunks[st->chunkCount - 1];
+  if (last->cells == nullptr || last->count == 0 || last->count > SplitCells) return 0;
+  if (minimum < 1) minimum = 1;
+  const CompactTable_CellData *cells = last->cells;
+  int32_t n = last->count, first = last->first;
+  // Pieces: stretches of at least minimum packable cells, and what lies
+  // between them; the working arrays in one block.
+  size_t scratch = (size_t)n * (sizeof(CompactTable_CellChunk) + sizeof(int32_t) + 2) + sizeof(int32_t);
+  auto *work = (CompactTable_CellChunk *)Pal_Mem_malloc(scratch);
+  if (work == nullptr) return 1;
+  CompactTable_CellChunk *made = work;
+  int32_t *starts = (int32_t *)(void *)(made + n);
+  bool *packable = (bool *)(starts + n + 1);
+  bool *numbers = packable + n;
+  for (int32_t j = 0; j < n; j++)
+    packable[j] = CompactTable_CellStore_isPlainNumber(&cells[j]) && (keep == nullptr || keep(data, first + j, &cells[j]));
+  int32_t pieces = 0, numberPieces = 0;
+  for (int32_t j = 0; j < n;) {
+    int32_t e = j;
+    while (e < n && packable[e]) e++;
+    bool run = e - j >= minimum;
+    if (!run) {
+      // Records up to the next long enough stretch of numbers.
+      e = j + 1;
+      for (;;) {
+        while (e < n && !packable[e]) e++;
+        int32_t f = e;
+        while (f < n && packable[f]) f++;
+        if (e >= n || f - e >= minimum) break;
+        e = f;
+      }
+    }
+    starts[pieces] = j;
+    numbers[pieces] = run;
+    numberPieces += run;
+    pieces++;
+    j = e;
+  }
+  starts[pieces] = n;
+  if (numberPieces == 0) {
+    Pal_Mem_free(work);
+    return 0;
+  }
+  // The new chunks, built apart first so that nothing changes on failure.
+  memset(made, 0, (size_t)pieces * sizeof(CompactTable_CellChunk));
+  int err = 0;
+  for (int32_t p = 0; p < pieces && err == 0; p++) {
+    CompactTable_CellChunk *k = &made[p];
+    int32_t from = starts[p], to = starts[p + 1];
+    k->first = first + from;
+    k->count = to - from;
+    if (!numbers[p]) {
+      k->cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)k->count * sizeof(CompactTable_CellData));
+      if (k->cells == nullptr) {
+        err = 1;
+        break;
+      }
+      memcpy(k->cells, &cells[from], (size_t)k->count * sizeof(CompactTable_CellData));
+      k->capacity = k->count;
+      continue;
+    }
+    int32_t runs = 0;
+    for (int32_t j = from; j < to; j++) {
+      const CompactTable_CellData *a = &cells[j], *b = j > from ? &cells[j - 1] : nullptr;
+      if (b == nullptr || a->row != b->row || a->column != b->column + 1 || a->xfIndex != b->xfIndex ||
+          a->ruleIndex != b->ruleIndex || a->valueType != b->valueType)
+        runs++;
+    }
+    k->runs = (CompactTable_NumberRun *)Pal_Mem_malloc((size_t)runs * sizeof(CompactTable_NumberRun) +
+                                                       (size_t)k->count * sizeof(double));
+    if (k->runs == nullptr) {
+      err = 1;
+      break;
+    }
+    k->runCount = runs;
+    double *values = runValues(k);
+    int32_t r = -1;
+    for (int32_t j = from; j < to; j++) {
+      const CompactTable_CellData *a = &cells[j], *b = j > from ? &cells[j - 1] : nullptr;
+      if (b == nullptr || a->row != b->row || a->column != b->column + 1 || a->xfIndex != b->xfIndex ||
+          a->ruleIndex != b->ruleIndex || a->valueType != b->valueType) {
+        CompactTable_NumberRun *run = &k->runs[++r];
+        memset(run, 0, sizeof *run);
+        run->row = a->row;
+        run->column = (uint16_t)a->column;
+        run->xf = a->xfIndex;
+        run->rule = a->ruleIndex;
+        run->valueType = (uint8_t)a->valueType;
+        run->start = (uint16_t)(j - from);
+      }
+      k->runs[r].count++;
+      values[j - from] = numberOf(a);
+    }
+  }
+  if (err == 0 && pieces > 1) err = openChunks(st, st->chunkCount, pieces - 1);
+  if (err != 0) {
+    for (int32_t p = 0; p < pieces; p++) freeChunk(&made[p]);
+    Pal_Mem_free(work);
+    return 1;
+  }
+  int32_t at = st->chunkCount - pieces;
+  Pal_Mem_free(st->chunks[at].cells);
+  memcpy(&st->chunks[at], made, (size_t)pieces * sizeof(CompactTable_CellChunk));
+  Pal_Mem_free(work);
+  return 0;
+}
+
+int CompactTable_CellStore_removeIf(CompactTable_CellStore *st,
+                                    int (*drop)(void *data, CompactTable_CellData *cell), void *data) {
+  if (st == nullptr) return 0;
+  if (st->chunks == nullptr) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < st->count; i++) {
+      if (drop(data, &st->flat[i])) continue;
+      if (kept != i) st->flat[kept] = st->flat[i];
+      kept++;
+    }
+    st->count = kept;
+    return 0;
+  }
+  int err = 0;
+  int32_t kept = 0, total = 0;
+  for (int32_t c = 0; c < st->chunkCount; c++) {
+    CompactTable_CellChunk *k = &st->chunks[c];
+    if (err == 0 && k->cells == nullptr) {
+      // A chunk of runs is given records only when a cell of it goes.
+      CompactTable_CellData cell;
+      bool any = false;
+      for (int32_t j = 0; j < k->count && !any; j++) {
+        cell = *CompactTable_CellStore_read(st, k->first + j, &cell);
+        any = drop(data, &cell) != 0;
+      }
+      if (any && unpack(k) != 0) err = 1;
+    }
+    if (err == 0 && k->cells != nullptr) {
+      int32_t n = 0;
+      for (int32_t j = 0; j < k->count; j++) {
+        if (drop(data, &k->cells[j])) continue;
+        if (n != j) k->cells[n] = k->cells[j];
+        n++;
+      }
+      k->count = n;
+    }
+    k->first = total;
+    total += k->count;
+    if (k->count == 0) {
+      freeChunk(k);
+      continue;
+    }
+    if (kept != c) st->chunks[kept] = *k;
+    kept++;
+  }
+  st->chunkCount = kept;
+  st->count = total;
+  return err;
+}
+
+int CompactTable_CellStore_unpackLines(CompactTable_CellStore *st, int rows, int32_t line, int32_t cut) {
+  if (st == nullptr || st->chunks == nullptr) return 0;
+  for (int32_t c = 0; c < st->chunkCount; c++) {
+    CompactTable_CellChunk *k = &st->chunks[c];
+    for (int32_t r = 0; k->cells == nullptr && r < k->runCount; r++) {
+      const CompactTable_NumberRun *run = &k->runs[r];
+      int32_t last = run->column + run->count - 1;
+      bool on = line >= 0 && (rows ? run->row == line : run->column <= line && last >= line);
+      bool cutHere = cut > 0 && run->column < cut && last >= cut;
+      if ((on || cutHere) && unpack(k) != 0) return 1;
+    }
+  }
+  return 0;
+}
+
+int CompactTable_CellStore_moveLines(CompactTable_CellStore *st, int rows, int32_t at, int32_t delta) {
+  if (st == nullptr) return 0;
+  auto moved = [&](int32_t line) { return delta > 0 ? line >= at : line > at; };
+  if (st->chunks == nullptr) {
+    for (int32_t i = 0; i < st->count; i++) {
+      CompactTable_CellData *cell = &st->flat[i];
+      if (rows && moved(cell->row)) cell->row = cell->row + delta;
+      if (!rows && moved(cell->column)) cell->column = cell->column + delta;
+    }
+    return 0;
+  }
+  // A run that the moved columns cut is given records first.
+  for (int32_t c = 0; !rows && c < st->chunkCount; c++) {
+    CompactTable_CellChunk *k = &st->chunks[c];
+    for (int32_t r = 0; k->cells == nullptr && r < k->runCount; r++) {
+      const CompactTable_NumberRun *run = &k->runs[r];
+      if (moved(run->column) != moved(run->column + run->count - 1) && unpack(k) != 0) return 1;
+    }
+  }
+  for (int32_t c = 0; c < st->chunkCount; c++) {
+    CompactTable_CellChunk *k = &st->chunks[c];
+    for (int32_t j = 0; k->cells != nullptr && j < k->count; j++) {
+      CompactTable_CellData *cell = &k->cells[j];
+      if (rows && moved(cell->row)) cell->row = cell->row + delta;
+      if (!rows && moved(cell->column)) cell->column = cell->column + delta;
+    }
+    for (int32_t r = 0; k->cells == nullptr && r < k->runCount; r++) {
+      CompactTable_NumberRun *run = &k->runs[r];
+      if (rows && moved(run->row)) run->row += delta;
+      if (!rows && moved(run->column)) run->column = (uint16_t)(run->column + delta);
+    }
+  }
+  return 0;
+}
+
+void CompactTable_CellStore_clear(CompactTable_CellStore *st, void (*freeCell)(void *data, CompactTable_CellData *cell),
+                                  void *data) {
+  if (st == nullptr) return;
+  if (st->chunks == nullptr) {
+    for (int32_t i = 0; freeCell != nullptr && i < st->count; i++) freeCell(data, &st->flat[i]);
+  } else {
+    for (int32_t c = 0; c < st->chunkCount; c++) {
+      CompactTable_CellChunk *k = &st->chunks[c];
+      for (int32_t j = 0; freeCell != nullptr && k->cells != nullptr && j < k->count; j++) freeCell(data, &k->cells[j]);
+      freeChunk(k);
+    }
+    Pal_Mem_free(st->chunks);
+  }
+  Pal_Mem_free(st->flat);
+  st->flat = nullptr;
+  st->chunks = nullptr;
+  st->count = st->capacity = st->chunkCount = st->chunkCapacity = 0;
+}
+
+int64_t CompactTable_CellStore_bytes(const CompactTable_CellStore *st) {
+  if (st == nullptr) return 0;
+  int64_t bytes = (int64_t)st->capacity * (int64_t)sizeof(CompactTable_CellData) +
+                  (int64_t)st->chunkCapacity * (int64_t)sizeof(CompactTable_CellChunk);
+  for (int32_t c = 0; c < st->chunkCount; c++) {
+    const CompactTable_CellChunk *k = &st->chunks[c];
+    bytes += k->cells != nullptr ? (int64_t)k->capacity * (int64_t)sizeof(CompactTable_CellData)
+                                 : (int64_t)k->runCount * (int64_t)sizeof(CompactTable_NumberRun) +
+                                       (int64_t)k->count * (int64_t)sizeof(double);
+  }
+  return bytes;
+}

@@ -1,0 +1,313 @@
+// The sheet's cell store in chunks: runs of number cells held as their
+// values, read back as the records they were, and the edits that give a
+// chunk its records again (a cell inserted into a run, a number replaced
+// by a text, a run cut by a column insertion), at the farthest address too.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "libraries/excel/compact_table.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+struct Sheet {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  Sheet() {
+    EXPECT_EQ(CompactTable_Workbook_create(1, &wb), 0);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizesStoring(1048576, 16, 16384, 7000);
+    EXPECT_EQ(CompactTable_create(&sizes, &t), 0);
+    EXPECT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
+    CompactTable_XF xf = {};
+    for (int i = 0; i < 8; i++) {
+      xf.font = (uint16_t)i;
+      CompactTable_Workbook_XF_getIndex(wb, &xf, 0);
+    }
+  }
+  ~Sheet() {
+    CompactTable_destroy(t);
+    CompactTable_Workbook_destroy(wb);
+  }
+};
+
+CompactTable_CellData number(int32_t row, int32_t column, double value, uint16_t xf = 0, bool integer = false) {
+  CompactTable_CellData c;
+  memset(&c, 0, sizeof c);
+  c.row = row;
+  c.column = column;
+  c.xfIndex = c.ruleIndex = xf;
+  c.type = CompactTable_CellType_Number;
+  c.sharedString = -1;
+  c.valueType = integer ? CompactTable_Value_Int : CompactTable_Value_Double;
+  if (integer) c.held.integer = (int32_t)value;
+  else c.held.number = value;
+  return c;
+}
+
+CompactTable_CellData empty(int32_t row, int32_t column, uint16_t xf = 0) {
+  CompactTable_CellData c;
+  memset(&c, 0, sizeof c);
+  c.row = row;
+  c.column = column;
+  c.xfIndex = c.ruleIndex = xf;
+  c.type = CompactTable_CellType_Empty;
+  c.sharedString = -1;
+  return c;
+}
+
+// Appends the cells and packs each chunk as it fills, as the reader does.
+void fill(CompactTable_CellStore *st, const std::vector<CompactTable_CellData> &cells) {
+  for (const CompactTable_CellData &c : cells) {
+    const CompactTable_CellChunk *last = st->chunkCount > 0 ? &st->chunks[st->chunkCount - 1] : nullptr;
+    if (last != nullptr && last->cells != nullptr && last->count >= CompactTable_CellStore_ChunkCells)
+      ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
+    ASSERT_NE(CompactTable_CellStore_append(st, &c), nullptr);
+  }
+  ASSERT_EQ(CompactTable_CellStore_packLast(st, 4, nullptr, nullptr), 0);
+}
+
+// Each cell of the store against the records expected, by every reading.
+void expectCells(const CompactTable *t, const std::vector<CompactTable_CellData> &want) {
+  const CompactTable_CellStore *st = t->store;
+  ASSERT_EQ(st->count, (int32_t)want.size());
+  for (int32_t i = 0; i < st->count; i++) {
+    SCOPED_TRACE(i);
+    CompactTable_CellData scratch;
+    const CompactTable_CellData *c = CompactTable_CellStore_read(st, i, &scratch);
+    const CompactTable_CellData &w = want[i];
+    EXPECT_EQ(c->row, w.row);
+    EXPECT_EQ(c->column, w.column);
+    EXPECT_EQ(CompactTable_CellStore_row(st, i), w.row);
+    EXPECT_EQ(CompactTable_CellStore_column(st, i), w.column);
+    EXPECT_EQ(c->xfIndex, w.xfIndex);
+    EXPECT_EQ(c->ruleIndex, w.ruleIndex);
+    EXPECT_EQ(c->type, w.type);
+    EXPECT_EQ(c->valueType, w.valueType);
+    EXPECT_EQ(c->sharedString, w.sharedString);
+    if (w.valueType == CompactTable_Value_Double) EXPECT_EQ(c->held.number, w.held.number);
+    if (w.valueType == CompactTable_Value_Int) EXPECT_EQ(c->held.integer, w.held.integer);
+    if (w.text != nullptr) {
+      ASSERT_NE(c->text, nullptr);
+      EXPECT_EQ(ustrcmp(c->text, w.text), 0);
+    } else {
+      EXPECT_EQ(c->text, nullptr);
+    }
+    CompactTable_CellAddress a = {w.row, w.column};
+    EXPECT_EQ(CompactTable_findIndexForCell(t, &a), i);
+    EXPECT_EQ(CompactTable_getXfForCellAddress(t, &a, nullptr), w.xfIndex);
+  }
+}
+
+int32_t numberChunks(const CompactTable_CellStore *st) {
+  int32_t n = 0;
+  for (int32_t c = 0; c < st->chunkCount; c++) n += st->chunks[c].cells == nullptr;
+  return n;
+}
+
+// Rows of eight numbers, one row's run cut by a change of style, numbers
+// between empty cells, and a row ending at the farthest address.
+std::vector<CompactTable_CellData> someRows(int32_t rows) {
+  std::vector<CompactTable_CellData> cells;
+  // Row 20 leaves column 4 out: two runs side by side.
+  for (int32_t r = 0; r < rows; r++)
+    for (int32_t c = 0; c < 9; c++)
+      if (c != (r == 20 ? 4 : 8))
+        cells.push_back(number(r, c, r * 10 + c + 0.5, r == 3 && c >= 5 ? 2 : 0, r % 2 == 1));
+  cells.push_back(empty(rows, 0, 1));
+  for (int32_t c = 1; c < 4; c++) cells.push_back(number(rows, c, -c)); // three: too few for a run
+  cells.push_back(empty(rows, 4, 1));
+  for (int32_t c = 16376; c < 16384; c++) cells.push_back(number(1048575, c, c, 3));
+  return cells;
+}
+
+} // namespace
+
+TEST(CellStore, NumberRunsReadBackAsTheirRecords) {
+  Sheet s;
+  std::vector<CompactTable_CellData> cells = someRows(40);
+  fill(s.t->store, cells);
+  expectCells(s.t, cells);
+  const CompactTable_CellStore *st = s.t->store;
+  EXPECT_EQ(st->flat, nullptr);
+  EXPECT_GE(numberChunks(st), 2);
+  // The number cells take their values and a little more: well under a
+  // third of their records.
+  EXPECT_LT(CompactTable_CellStore_bytes(st), (int64_t)cells.size() * (int64_t)sizeof(CompactTable_CellData) / 2);
+  // The style change cuts row 3's run: two runs for the row.
+  int runsOfRow3 = 0;
+  for (int32_t c = 0; c < st->chunkCount; c++)
+    for (int32_t r = 0; st->chunks[c].cells == nullptr && r < st->chunks[c].runCount; r++)
+      runsOfRow3 += st->chunks[c].runs[r].row == 3;
+  EXPECT_EQ(runsOfRow3, 2);
+  // The farthest cell is found and its value read.
+  CompactTable_CellAddress far = {1048575, 16383};
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *v = CompactTable_getCellValue(s.t, &far, &scratch);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->type, CompactTable_Value_Double);
+  EXPECT_EQ(v->value.number, 16383);
+  // Made flat, the records are the same.
+  ASSERT_EQ(CompactTable_CellStore_flatten(s.t->store), 0);
+  EXPECT_EQ(s.t->store->chunks, nullptr);
+  expectCells(s.t, cells);
+}
+
+// Cells appended after a chunk packed into runs and a few records go on
+// where it left off.
+TEST(CellStore, AppendsGoOnAfterAPackedChunk) {
+  Sheet s;
+  std::vector<CompactTable_CellData> cells;
+  for (int32_t i = 0; i < CompactTable_CellStore_ChunkCells - 2; i++) cells.push_back(number(i / 8, i % 8, i));
+  cells.push_back(empty(1000, 0));
+  cells.push_back(empty(1000, 1));
+  for (int32_t c = 2; c < 300; c++) cells.push_back(empty(1000, c));
+  fill(s.t->store, cells);
+  expectCells(s.t, cells);
+}
+
+TEST(CellStore, EditsGiveAChunkItsRecords) {
+  static const uint16_t Text[] = {'h', 'i', 0};
+  const struct Case {
+    const char *name;
+    bool local; // the chunks of the cells changed alone get records
+    // Changes the store and the cells expected alike.
+    void (*edit)(CompactTable *t, std::vector<CompactTable_CellData> *want);
+  } cases[] = {
+      {"a cell inserted into the middle of a run", true,
+       [](CompactTable *t, std::vector<CompactTable_CellData> *want) {
+         // Row 2's cells at columns 0-7 are one run: an empty record comes
+         // before its cell 3, then the number goes.
+         CompactTable_CellData *c = CompactTable_CellStore_insert(t->store, 2 * 8 + 3);
+         ASSERT_NE(c, nullptr);
+         *c = empty(2, 3, 1);
+         ASSERT_EQ(CompactTable_CellStore_remove(t->store, 2 * 8 + 4), 0);
+         (*want)[2 * 8 + 3] = empty(2, 3, 1);
+         // A cell made in the gap of row 20, between two runs.
+         CompactTable_CellAddress at = {20, 4};
+         const CompactTable_CellData *made = CompactTable_getCellAtAddress(t, &at, 1);
+         ASSERT_NE(made, nullptr);
+         want->insert(want->begin() + 20 * 8 + 4, empty(20, 4, made->xfIndex));
+       }},
+      {"a number replaced by a text", true,
+       [](CompactTable *t, std::vector<CompactTable_CellData> *want) {
+         CompactTable_CellAddress at = {7, 4};
+         CompactTable_CellData *c = CompactTable_getCellAtAddress(t, &at, 0);
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(c->held.integer, 74);
+         CompactTable_CellData_setNextRun(c, nullptr);
+         c->type = CompactTable_CellType_Unicode;
+         c->text = ustrdup(Text);
+         ASSERT_NE(c->text, nullptr);
+         CompactTable_CellData &w = (*want)[7 * 8 + 4];
+         w.type = CompactTable_CellType_Unicode;
+         w.valueType = 0;
+         w.text = (uint16_t *)Text;
+       }},
+      {"the farthest cell removed", true,
+       [](CompactTable *t, std::vector<CompactTable_CellData> *want) {
+         ASSERT_EQ(CompactTable_CellStore_remove(t->store, t->store->count - 1), 0);
+         want->pop_back();
+       }},
+      {"a column inserted through the runs", false,
+       [](CompactTable *t, std::vector<CompactTable_CellData> *want) {
+         ASSERT_EQ(CompactTable_CellStore_unpackLines(t->store, 0, -1, 3), 0);
+         ASSERT_EQ(CompactTable_CellStore_moveLines(t->store, 0, 3, 1), 0);
+         for (CompactTable_CellData &w : *want)
+           if (w.column >= 3) w.column++;
+       }},
+      {"a row deleted", true,
+       [](CompactTable *t, std::vector<CompactTable_CellData> *want) {
+         ASSERT_EQ(CompactTable_CellStore_unpackLines(t->store, 1, 9, 0), 0);
+         ASSERT_EQ(CompactTable_CellStore_removeIf(t->store, [](void *, CompactTable_CellData *c) {
+           return c->row == 9 ? 1 : 0;
+         }, nullptr), 0);
+         ASSERT_EQ(CompactTable_CellStore_moveLines(t->store, 1, 9, -1), 0);
+         std::vector<CompactTable_CellData> kept;
+         for (CompactTable_CellData w : *want) {
+           if (w.row == 9) continue;
+           if (w.row > 9) w.row--;
+           kept.push_back(w);
+         }
+         *want = kept;
+       }},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Sheet s;
+    std::vector<CompactTable_CellData> want = someRows(40);
+    fill(s.t->store, want);
+    int32_t before = numberChunks(s.t->store);
+    k.edit(s.t, &want);
+    if (HasFatalFailure()) return;
+    expectCells(s.t, want);
+    // Only the chunks touched were given records.
+    if (k.local) EXPECT_GE(numberChunks(s.t->store), before - 2);
+  }
+}
+
+// Edits in a fixed pseudo-random order against a plain list of the records
+// expected: the store reads back the same cells after each stretch of them.
+TEST(CellStore, RandomEditsAgreeWithAPlainList) {
+  Sheet s;
+  std::vector<CompactTable_CellData> want;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int32_t r = 0; r < 300; r++)
+    for (int32_t c = 0; c < 12; c++)
+      if (next(5) != 0) want.push_back(next(7) == 0 ? empty(r * 2, c * 2, 1) : number(r * 2, c * 2, r * 100 + c, (uint16_t)(c / 6)));
+  fill(s.t->store, want);
+  expectCells(s.t, want);
+  for (int step = 0; step < 400; step++) {
+    int32_t n = (int32_t)want.size();
+    switch (next(4)) {
+    case 0: { // a cell at a free address (odd rows and columns are free)
+      CompactTable_CellAddress at = {(int32_t)next(300) * 2 + 1, (int32_t)next(12) * 2 + 1};
+      CompactTable_CellData *c = CompactTable_getCellAtAddress(s.t, &at, 1);
+      ASSERT_NE(c, nullptr);
+      CompactTable_CellData made = *c;
+      auto pos = want.begin();
+      while (pos != want.end() && (pos->row < at.row || (pos->row == at.row && pos->column < at.column))) ++pos;
+      if (pos == want.end() || pos->row != at.row || pos->column != at.column) want.insert(pos, made);
+      break;
+    }
+    case 1: // a cell removed
+      if (n > 0) {
+        int32_t i = (int32_t)next((uint32_t)n);
+        ASSERT_EQ(CompactTable_CellStore_remove(s.t->store, i), 0);
+        want.erase(want.begin() + i);
+      }
+      break;
+    case 2: // a number's value changed through its record
+      if (n > 0) {
+        int32_t i = (int32_t)next((uint32_t)n);
+        CompactTable_CellData *c = CompactTable_CellStore_edit(s.t->store, i);
+        ASSERT_NE(c, nullptr);
+        if (c->valueType == CompactTable_Value_Double) {
+          c->held.number += 0.5;
+          want[i].held.number += 0.5;
+        }
+      }
+      break;
+    default: { // a row inserted above a row
+      int32_t at = (int32_t)next(600);
+      ASSERT_EQ(CompactTable_CellStore_unpackLines(s.t->store, 1, -1, 0), 0);
+      ASSERT_EQ(CompactTable_CellStore_moveLines(s.t->store, 1, at, 1), 0);
+      for (CompactTable_CellData &w : want)
+        if (w.row >= at) w.row++;
+      break;
+    }
+    }
+    if (step % 40 == 39) {
+      SCOPED_TRACE(step);
+      expectCells(s.t, want);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
