@@ -641,6 +641,35 @@ int Edr_DocManager_layoutOnDemand(Edr *doc) {
   return result;
 }
 
+int Edr_DocManager_requestPageLayout(Edr *doc, int32_t section, int32_t page) {
+  if (doc == nullptr) return 0;
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  int queued = 0;
+  // Only an idle manager takes the request: a pass that is pending or
+  // running lays out the changed sections, and a page request applied
+  // in its place would stand in for that pass.
+  if (!doc->managerStopped && doc->managerInitialised && !doc->dying && doc->pageMutations != nullptr &&
+      !doc->layoutPending && !doc->passInProgress && doc->atomicDepth == 0 &&
+      doc->pageMutationCount < PageMutations) {
+    bool known = false;
+    for (int32_t i = 0; i < doc->pageMutationCount; i++)
+      known = known || (doc->pageMutations[i][0] == section && doc->pageMutations[i][1] == page);
+    if (!known) {
+      doc->pageMutations[doc->pageMutationCount][0] = section;
+      doc->pageMutations[doc->pageMutationCount][1] = page;
+      doc->pageMutationCount++;
+    }
+    // At once, not after the delay an edit waits for.
+    uint32_t delay = doc->layoutDelay;
+    doc->layoutDelay = 1;
+    queued = Edr_rescheduleLayout(doc, 2) == 0;
+    doc->layoutDelay = delay;
+    if (!queued && !known) doc->pageMutationCount--;
+  }
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return queued;
+}
+
 int Edr_pauseLayoutTimer(Edr *doc) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
   // A timer that has fired already has nothing left to pause.
