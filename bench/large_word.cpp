@@ -59,6 +59,24 @@
 // MB and texts 3.8 MB, cell boxes and paragraph boxes 6.1 MB, texts 5.3 MB,
 // the screen's bitmaps 13.1 MB, the cells not yet placed 1.8 MB, with
 // 56.9 MB of blocks in use (headers included) when a 64-byte request failed.
+// Figures of laid-out pages giving their content back while memory runs
+// short (the host has refused the heap a standard chunk and fewer than
+// 12 MiB are left in hand: the least recently shown or laid-out pages
+// beyond 24 lose their objects and are laid out again when shown). At the
+// heap's peak of paras-50000 before (a temporary allocation-site counter,
+// 64.9 MB of blocks, headers included): the model 31.4 MB (paragraph texts
+// 16.2 MB, 324 B each; paragraph, run and mark groups 4.0 MB each, 80 B;
+// mark texts 3.2 MB), laid-out pages 20.3 MB (line texts 13.6 MB, 141,825
+// of 96 B; block boxes 4.7 MB; page states and containers 1.5 MB), the
+// screen's bitmaps 6.7 MB; some 1,020 B a paragraph in all, 13.8 MB fixed.
+// In the release program (64 MiB cap, 800 x 600, End pressed), before ->
+// after: paras-50000 opens either way, 393 -> 1 allocations refused on the
+// way; paras-60000 refused (exit 3) -> opens, End shows LASTPARA, Home and
+// Down show pages 1 and 2 again; paras-100000 refused either way: the
+// reader ran out at 91,178 paragraphs with 57 MB in the model alone (628 B
+// a paragraph), before the layout started. The test build's viewer
+// (800 x 1000), heap peak -> once settled: paras-30000 35.1 -> 33.9 MiB,
+// paras-50000 56.7 -> 55.1 MiB, paras-60000 58.6 -> 44.0 MiB.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
