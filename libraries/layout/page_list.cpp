@@ -106,7 +106,7 @@ uint64_t pageClock;
 // A page taken: it is recent now, and content given back is asked for
 // again (a refused request is made again at the next taking).
 void takePage(Edr *doc, Edr_Layout_Page *p) {
-  p->used = ++pageClock;
+  p->used = p->shown = ++pageClock;
   if (p->evicted == 1 && Edr_DocManager_requestPageLayout(doc, p->section, p->page)) p->evicted = 2;
 }
 
@@ -129,7 +129,9 @@ void evictContent(Edr_Layout_Page *p) {
   p->evicted = 1;
 }
 
-enum { KeepPages = 24, MostKept = 64, LowWater = 12 << 20 };
+// Pages kept while memory runs short: the 12 most recently taken or laid
+// out, and the 12 most recently taken.
+enum { KeepPages = 12, MostKept = 64, LowWater = 12 << 20 };
 
 } // namespace
 
@@ -636,26 +638,34 @@ int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
   if (doc == nullptr || keep < 1 || keep > MostKept) return 0;
   if (Edr_writeLockVisualData(doc) != 0) return 0;
   // Pages are given back in batches: only once twice keep pages hold
-  // content, down to keep, so that the walk below runs once a batch.
+  // content, down to keep, so that the walks below run once a batch.
   int32_t holding = 0;
   for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) holding += evictable(p);
   int32_t given = 0;
   if (holding > 2 * keep) {
-    // The keep most recent times, newest first.
-    uint64_t recent[MostKept];
-    int32_t known = 0;
-    for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
-      if (!evictable(p) || (known == keep && p->used <= recent[keep - 1])) continue;
-      int32_t at = known < keep ? known++ : keep - 1;
-      while (at > 0 && recent[at - 1] < p->used) {
-        recent[at] = recent[at - 1];
-        at--;
+    // The keep-th most recent time a page was taken or laid out, and the
+    // keep-th most recent time one was taken (the screen's pages, drawn
+    // again and again, are among those): pages as recent stay.
+    uint64_t usedSince = 0, shownSince = 0;
+    for (int kind = 0; kind < 2; kind++) {
+      uint64_t recent[MostKept];
+      int32_t known = 0;
+      for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
+        uint64_t t = kind == 0 ? p->used : p->shown;
+        if (!evictable(p) || t == 0 || (known == keep && t <= recent[keep - 1])) continue;
+        int32_t slot = known < keep ? known++ : keep - 1;
+        while (slot > 0 && recent[slot - 1] < t) {
+          recent[slot] = recent[slot - 1];
+          slot--;
+        }
+        recent[slot] = t;
       }
-      recent[at] = p->used;
+      uint64_t since = known == keep ? recent[keep - 1] : (known > 0 ? recent[known - 1] : 1);
+      if (kind == 0) usedSince = since;
+      else shownSince = since;
     }
-    uint64_t oldestKept = recent[keep - 1];
     for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
-      if (!evictable(p) || p->used >= oldestKept) continue;
+      if (!evictable(p) || p->used >= usedSince || (p->shown != 0 && p->shown >= shownSince)) continue;
       evictContent(p);
       given++;
     }
@@ -734,7 +744,8 @@ int Edr_Visual_setPageThumbnail(Edr *doc, int32_t section, int32_t pageNumber, i
     err = Wasp_Bitmap_resize(doc->context, &b, &keep, packed(root->background));
   }
   int stored = 0;
-  if (err == 0 && b != nullptr) {
+  // A page whose content was given back draws as empty: no thumbnail of it.
+  if (err == 0 && b != nullptr && !page->evicted) {
     Wasp_Bitmap **slot = scaled ? &root->thumbnailScaled : &root->thumbnail;
     Wasp_Bitmap_destroy(*slot);
     *slot = b;

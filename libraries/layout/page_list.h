@@ -69,7 +69,8 @@ typedef struct Edr_Layout_Page {
   // keeps the page's box); 2: its layout again has been asked for. Taking
   // the page asks for it to be laid out again from its start.
   int32_t evicted;
-  uint64_t used; // when the page was last taken or laid out, for choosing what to give back
+  uint64_t used;  // when the page was last taken or laid out, for choosing what to give back
+  uint64_t shown; // when the page was last taken (drawn, hit, searched ...), 0 never
 } Edr_Layout_Page;
 
 typedef struct Edr_Layout_ContainerRef Edr_Layout_ContainerRef;
@@ -138,8 +139,9 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
 int Edr_Layout_outdatePages(Edr *doc, int32_t section);
 // Gives back the content of the pages least recently taken or laid out
 // once more than twice keep (1 to 64) pages hold content, keeping the keep
-// most recent ones; a page given back keeps its box and is laid out again
-// from its start when it is next taken. Pages that one page's layout
+// most recently taken or laid out and the keep most recently taken (the
+// screen's pages are drawn again and again); a page given back keeps its
+// box and is laid out again from its start when it is next taken. Pages that one page's layout
 // cannot make again (no start, flowing, animated, placeholders) are kept.
 // Adding a page calls this while the engine's memory runs short. The
 // number of pages given back.

@@ -310,9 +310,9 @@ TEST_F(PageList, ContainersFindTheirObjects) {
 
 // Pages given back: the least recently taken or laid out lose their
 // objects and nested containers but keep their boxes; only a batch's worth
-// is given back (more than twice the kept ones holding content); pages
-// that cannot be laid out again alone are kept; a page laid out again
-// holds content again.
+// is given back (more than twice the kept ones holding content); the pages
+// taken most recently (the screen's) and pages that cannot be laid out
+// again alone are kept; a page laid out again holds content again.
 TEST_F(PageList, PagesLeastRecentlyUsedGiveBackTheirContent) {
   // The manager's layout is a stand-in: the pages here are made by hand.
   static const Edr_DocManager_LayoutFns fns = {
@@ -341,21 +341,31 @@ TEST_F(PageList, PagesLeastRecentlyUsedGiveBackTheirContent) {
       while (p != nullptr && p->page != i) p = p->next;
       return p;
     };
-    // Page 2 is taken (shown) after all were laid out.
+    // Pages 3, 2 and 1 are taken (shown), in that order, after all were
+    // laid out, then pages 28 and 29 laid out again.
     Edr_Layout_Page *taken = nullptr;
-    ASSERT_EQ(Edr_Layout_getPage(&taken, doc, 0, 2, Edr_Layout_Lock_Read), 0);
-    Edr_Layout_releasePage(taken, Edr_Layout_Lock_Read);
+    for (int i : {3, 2, 1}) {
+      ASSERT_EQ(Edr_Layout_getPage(&taken, doc, 0, i, Edr_Layout_Lock_Read), 0);
+      Edr_Layout_releasePage(taken, Edr_Layout_Lock_Read);
+    }
+    for (int i : {28, 29}) {
+      Layout_Container *r = root(doc, 1, 2, i);
+      r->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+      ASSERT_EQ(Layout_Container_create(&r->next, nullptr, nullptr), 0);
+      ASSERT_EQ(Edr_Layout_addPage(doc, 0, i, 0, r, 0, 0, 0, 0, &pageAt(i)->start), 0);
+    }
     // 29 restartable pages hold content: not more than twice 15.
     EXPECT_EQ(Edr_Layout_evictPages(doc, 15), 0);
     EXPECT_EQ(Edr_Layout_evictPages(doc, 0), 0);
     EXPECT_EQ(Edr_Layout_evictPages(doc, 65), 0);
     EXPECT_EQ(Edr_Layout_evictPages(nullptr, 4), 0);
-    // Keeping 4: pages 2 and 27-29 stay, 7 stays (no start), the other 25 go.
-    EXPECT_EQ(Edr_Layout_evictPages(doc, 4), 25);
+    // Keeping 4: the four most recent (29, 28, 1, 2) and the four most
+    // recently shown (1, 2, 3) stay, and 7 (no start); the other 24 go.
+    EXPECT_EQ(Edr_Layout_evictPages(doc, 4), 24);
     for (int i = 0; i < count; i++) {
       Edr_Layout_Page *p = pageAt(i);
       ASSERT_NE(p, nullptr);
-      bool kept = i == 2 || i == 7 || i >= 27;
+      bool kept = (i >= 1 && i <= 3) || i == 7 || i >= 28;
       EXPECT_EQ(p->evicted, kept ? 0 : 1) << "page " << i;
       EXPECT_EQ(p->root->content != nullptr, kept) << "page " << i;
       EXPECT_EQ(p->root->next != nullptr, kept) << "page " << i;
@@ -367,28 +377,32 @@ TEST_F(PageList, PagesLeastRecentlyUsedGiveBackTheirContent) {
     EXPECT_EQ(n, count);
     // Taking a page given back asks the manager, once, to lay it out again;
     // not while a pass is pending (the group made above asked for one),
-    // which lays out what changed: the request is made at the next taking.
-    ASSERT_EQ(Edr_Layout_getPage(&taken, doc, 0, 3, Edr_Layout_Lock_Read), 0);
+    // which lays out what changed: the page is wanted once that run ends,
+    // and asked for again at the next taking.
+    ASSERT_EQ(Edr_Layout_getPage(&taken, doc, 0, 10, Edr_Layout_Lock_Read), 0);
     EXPECT_EQ(taken->evicted, 1);
     Edr_Layout_releasePage(taken, Edr_Layout_Lock_Read);
     EXPECT_EQ(doc->pageMutationCount, 0);
+    ASSERT_EQ(doc->pagesWantedCount, 1);
+    EXPECT_EQ(doc->pagesWanted[0][0], 0);
+    EXPECT_EQ(doc->pagesWanted[0][1], 10);
     doc->layoutPending = 0; // as once that pass has run
     for (int i = 0; i < 2; i++) {
-      ASSERT_EQ(Edr_Layout_getPage(&taken, doc, 0, 3, Edr_Layout_Lock_Read), 0);
+      ASSERT_EQ(Edr_Layout_getPage(&taken, doc, 0, 10, Edr_Layout_Lock_Read), 0);
       EXPECT_EQ(taken->evicted, 2);
       EXPECT_EQ(taken->root->content, nullptr);
       Edr_Layout_releasePage(taken, Edr_Layout_Lock_Read);
       EXPECT_EQ(doc->pageMutationCount, 1);
       EXPECT_EQ(doc->pageMutations[0][0], 0);
-      EXPECT_EQ(doc->pageMutations[0][1], 3);
+      EXPECT_EQ(doc->pageMutations[0][1], 10);
     }
     // Laid out again: the page holds content again, and counts as recent.
     Layout_Container *again = root(doc, 1, 2, 100);
     again->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
-    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 5, 0, again, 0, 0, 0, 0, &pageAt(5)->start), 0);
-    EXPECT_EQ(pageAt(5)->evicted, 0);
-    EXPECT_EQ(pageAt(5)->root->extra, 100);
-    EXPECT_NE(pageAt(5)->root->content, nullptr);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 10, 0, again, 0, 0, 0, 0, &pageAt(10)->start), 0);
+    EXPECT_EQ(pageAt(10)->evicted, 0);
+    EXPECT_EQ(pageAt(10)->root->extra, 100);
+    EXPECT_NE(pageAt(10)->root->content, nullptr);
     // A page given back that is laid out again with a failed status is
     // still taken: its old root holds nothing.
     Layout_Container *partial = root(doc, 1, 1, 101);
