@@ -77,6 +77,23 @@
 // a paragraph), before the layout started. The test build's viewer
 // (800 x 1000), heap peak -> once settled: paras-30000 35.1 -> 33.9 MiB,
 // paras-50000 56.7 -> 55.1 MiB, paras-60000 58.6 -> 44.0 MiB.
+// Figures of a run's text held one byte a character where every character
+// is below 0x100 (the .docx reader's run texts; laid-out lines then keep a
+// 16-bit copy of their characters, with their offset in the text), with
+// 12 pages kept (the most recently laid out or drawn) and the 12 most
+// recently drawn kept besides: the model at paras-100000 (the counter)
+// 628 -> 494 B a paragraph (the paragraph's text 324 -> 190 B; its three
+// groups 240 B and its mark 64 B unchanged), 62.8 -> 49.4 MB. In the
+// release program (64 MiB cap, 800 x 600, End pressed): paras-90000 and
+// paras-100000 refused -> open, End shows LASTPARA, Home the first screen
+// again (byte for byte), Down page 2, and pages given back while End was
+// pressed during the load come back once it ends; paras-110000 is still
+// refused. The test build's viewer (800 x 1000), heap peak / once settled,
+// pages only given back -> with narrow texts: paras-30000 35.1 / 33.9 ->
+// 42.0 / 40.8 MiB (no memory pressure: every page stays laid out, its
+// lines holding copies of their characters, which go back when memory
+// runs short), paras-50000 56.7 / 55.1 -> 58.3 / 38.0 MiB, paras-60000
+// 58.6 / 44.0 -> 58.4 / 40.7 MiB, paras-100000 refused -> 58.7 / 55.6 MiB.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

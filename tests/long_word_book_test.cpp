@@ -1,7 +1,8 @@
 // A Word document of many paragraphs, opened by the viewer process: it
-// loads within the engine's memory cap, the pages far from the screen
-// giving their content back while memory runs short and being laid out
-// again when they are shown, and End shows the last paragraph.
+// loads within the engine's memory cap, its runs' texts held one byte a
+// character and the pages far from the screen giving their content back
+// while memory runs short (laid out again when they are shown), and End
+// shows the last paragraph.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,13 +44,14 @@ int redPixels(const std::string &png) {
   return n;
 }
 
-// 60,000 paragraphs (some 2,400 pages): every laid-out page kept its
-// objects, and the engine refused the document for the heap.
+// 90,000 paragraphs (some 2,950 pages): every laid-out page kept its
+// objects and every character took two bytes, and the engine refused the
+// document for the heap (from some 55,000 paragraphs on).
 TEST(LongWordBook, OpensWithinTheMemoryCapAndEndShowsItsLastParagraph) {
   char dir[] = "/tmp/kelda-longbook-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string path = std::string(dir) + "/book.docx";
-  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(paragraphs(60000));
+  std::ofstream(path, std::ios::binary) << MadeDocuments_wordPackage(paragraphs(90000));
   OpenHarness_Options options;
   options.width = 800;
   options.height = 600;
