@@ -94,6 +94,10 @@
 // lines holding copies of their characters, which go back when memory
 // runs short), paras-50000 56.7 / 55.1 -> 58.3 / 38.0 MiB, paras-60000
 // 58.6 / 44.0 -> 58.4 / 40.7 MiB, paras-100000 refused -> 58.7 / 55.6 MiB.
+// BM_LargeWord/paras then (KELDA_BENCH_RUNS=1, heap once settled, a
+// paragraph's share above paras-100): paras-10000 14.95 MiB (1.28 KB),
+// paras-30000 40.02 MiB (1.30 KB), paras-100000 loaded, 55.93 MiB (557 B),
+// settled 37 ms after the start's first screen of 16 ms.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
