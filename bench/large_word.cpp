@@ -97,7 +97,7 @@
 // BM_LargeWord/paras then (KELDA_BENCH_RUNS=1, heap once settled, a
 // paragraph's share above paras-100): paras-10000 14.95 MiB (1.28 KB),
 // paras-30000 40.02 MiB (1.30 KB), paras-100000 loaded, 55.93 MiB (557 B),
-// settled 37 ms after the start's first screen of 16 ms.
+// its first screen settled at 37 ms (paras-100: 16 ms).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
