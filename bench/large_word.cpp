@@ -83,6 +83,45 @@
 // ms; 8000_over_50 15.8 -> 1.39, 8000_over_4000 1.74 -> 1.09; heap and the
 // processor time of the whole read unchanged (table-8000 33.4 -> 32.9 MiB;
 // perf stat of the release viewer to its idle screen 921 -> 910 ms).
+// Figures of laid-out pages giving their content back while memory runs
+// short (the host has refused the heap a standard chunk and fewer than
+// 12 MiB are left in hand: the least recently shown or laid-out pages
+// beyond 24 lose their objects and are laid out again when shown). At the
+// heap's peak of paras-50000 before (a temporary allocation-site counter,
+// 64.9 MB of blocks, headers included): the model 31.4 MB (paragraph texts
+// 16.2 MB, 324 B each; paragraph, run and mark groups 4.0 MB each, 80 B;
+// mark texts 3.2 MB), laid-out pages 20.3 MB (line texts 13.6 MB, 141,825
+// of 96 B; block boxes 4.7 MB; page states and containers 1.5 MB), the
+// screen's bitmaps 6.7 MB; some 1,020 B a paragraph in all, 13.8 MB fixed.
+// In the release program (64 MiB cap, 800 x 600, End pressed), before ->
+// after: paras-50000 opens either way, 393 -> 1 allocations refused on the
+// way; paras-60000 refused (exit 3) -> opens, End shows LASTPARA, Home and
+// Down show pages 1 and 2 again; paras-100000 refused either way: the
+// reader ran out at 91,178 paragraphs with 57 MB in the model alone (628 B
+// a paragraph), before the layout started. The test build's viewer
+// (800 x 1000), heap peak -> once settled: paras-30000 35.1 -> 33.9 MiB,
+// paras-50000 56.7 -> 55.1 MiB, paras-60000 58.6 -> 44.0 MiB.
+// Figures of a run's text held one byte a character where every character
+// is below 0x100 (the .docx reader's run texts; laid-out lines then keep a
+// 16-bit copy of their characters, with their offset in the text), with
+// 12 pages kept (the most recently laid out or drawn) and the 12 most
+// recently drawn kept besides: the model at paras-100000 (the counter)
+// 628 -> 494 B a paragraph (the paragraph's text 324 -> 190 B; its three
+// groups 240 B and its mark 64 B unchanged), 62.8 -> 49.4 MB. In the
+// release program (64 MiB cap, 800 x 600, End pressed): paras-90000 and
+// paras-100000 refused -> open, End shows LASTPARA, Home the first screen
+// again (byte for byte), Down page 2, and pages given back while End was
+// pressed during the load come back once it ends; paras-110000 is still
+// refused. The test build's viewer (800 x 1000), heap peak / once settled,
+// pages only given back -> with narrow texts: paras-30000 35.1 / 33.9 ->
+// 42.0 / 40.8 MiB (no memory pressure: every page stays laid out, its
+// lines holding copies of their characters, which go back when memory
+// runs short), paras-50000 56.7 / 55.1 -> 58.3 / 38.0 MiB, paras-60000
+// 58.6 / 44.0 -> 58.4 / 40.7 MiB, paras-100000 refused -> 58.7 / 55.6 MiB.
+// BM_LargeWord/paras then (KELDA_BENCH_RUNS=1, heap once settled, a
+// paragraph's share above paras-100): paras-10000 14.95 MiB (1.28 KB),
+// paras-30000 40.02 MiB (1.30 KB), paras-100000 loaded, 55.93 MiB (557 B),
+// its first screen settled at 37 ms (paras-100: 16 ms).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

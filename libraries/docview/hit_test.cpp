@@ -288,7 +288,7 @@ int isContentless(Edr_Obj obj) {
   Edr_Text *t = Edr_getTextData(obj);
   if (t->length == 0) return 1;
   if (t->length > 1) return 0;
-  uint16_t c = t->chars[0];
+  uint16_t c = Edr_Text_at(t, 0);
   return c == 0 || c == 9 || c == 10 || c == 11 || c == 13 || c == 0x20 || c == 0x2029;
 }
 
@@ -657,7 +657,7 @@ int Edr_Layout_getEmptyParagraphMark(Edr *doc, Edr_Obj group, Edr_Obj *mark) {
     if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
       const Edr_Text *t = Edr_getTextData(o);
       for (int32_t i = 0; t != nullptr && i < t->length && !other; i++) {
-        uint16_t c = t->chars[i];
+        uint16_t c = Edr_Text_at(t, i);
         other = c != 0x2029 && c != 13 && c != 10 && c != 11;
       }
       if (first == nullptr) first = o;

@@ -118,7 +118,28 @@ int Layout_extractText(Layout_Extract *r, const uint16_t **text, int32_t *length
   }
   const uint16_t *chars = t->text;
   int32_t n = t->length < 0 || chars == nullptr ? 0 : t->length;
-  if (docText != nullptr && chars != nullptr && chars >= docText && chars <= docText + docLength) {
+  const Edr_Text *source = r->object->source != nullptr && Edr_getObjectType(r->object->source) == Edr_ObjectType_Text
+                               ? Edr_getTextData(r->object->source)
+                               : nullptr;
+  int32_t at = 0;
+  if (docText != nullptr && chars != nullptr && (r->object->flags3 & Layout_Flag3_SourceCopy) &&
+      Layout_TextPart_sourceOffset(r->object, source, &at)) {
+    // A copy of a narrow text's characters: the white space after it in
+    // the document joins a copy of its own.
+    int32_t extra = 0;
+    while ((int64_t)at + n + extra < source->length && isWhite(Edr_Text_at(source, at + n + extra))) extra++;
+    if (extra > 0) {
+      uint16_t *copy = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * ((size_t)n + (size_t)extra));
+      if (copy == nullptr) return Error_OutOfMemory;
+      memcpy(copy, chars, (size_t)n * sizeof(uint16_t));
+      Edr_Text_copyChars(source, at + n, extra, copy + n);
+      r->text = copy;
+      r->ownsText = 1;
+      chars = copy;
+      n += extra;
+      r->trailing = extra;
+    }
+  } else if (docText != nullptr && chars != nullptr && chars >= docText && chars <= docText + docLength) {
     int64_t end = (chars - docText) + (int64_t)n;
     while (end < docLength && isWhite(docText[end])) {
       end++;
@@ -142,6 +163,7 @@ int Layout_extractText(Layout_Extract *r, const uint16_t **text, int32_t *length
           copy[m++] = chars[i];
         }
       }
+      if (r->ownsText) Pal_Mem_free(r->text);
       r->text = copy;
       r->ownsText = 1;
       chars = copy;
@@ -160,8 +182,11 @@ int Layout_extractObjectFullText(Edr_Layout_StaticObject *o, const uint16_t **te
   if (textOf(o) != nullptr && o->source != nullptr &&
       Edr_getObjectType(o->source) == Edr_ObjectType_Text) {
     Edr_Text *t = Edr_getTextData(o->source);
-    *text = t->chars;
-    *length = t->length;
+    // A narrow text has no 16-bit characters to point at: the run's own
+    // copy stands for it (Layout_extractText reads the document's text
+    // after such a run itself).
+    *text = t->chars != nullptr ? t->chars : textOf(o)->text;
+    *length = t->chars != nullptr ? t->length : textOf(o)->length;
     return 1;
   }
   if (table != nullptr && *table != nullptr) {
@@ -265,11 +290,15 @@ int Edr_Visual_getEdrTextOffset(Edr *doc, Edr_Obj textObj, Edr_Layout_StaticObje
   if (textObj == nullptr || Edr_getObjectType(textObj) != Edr_ObjectType_Text) return 0;
   Edr_Text *text = Edr_getTextData(textObj);
   Layout_TextPart *t = textOf(run);
-  if (t != nullptr && t->text >= text->chars && t->text <= text->chars + text->length) {
-    *offset = (int32_t)(t->text - text->chars);
+  int32_t at = 0;
+  if (t != nullptr && Layout_TextPart_sourceOffset(run, text, &at)) {
+    *offset = at;
     if (found != nullptr) *found = 1;
     return 0;
   }
+  // A narrow text's runs all carry their offsets: a run not found above is
+  // none of its.
+  if (text->chars == nullptr) return 0;
   OffsetWalk w = {text->chars, text->length, 0, run, 0, 0};
   // The container walk goes on along the page's top-level containers.
   for (Edr_Layout_Page *p = firstPage; p != nullptr && !w.done; p = p->next) {
@@ -290,8 +319,8 @@ int Edr_Visual_getEdrTextOffset(Edr *doc, Edr_Obj textObj, Edr_Layout_StaticObje
 static int endsLine(Edr_Obj obj, int32_t offset) {
   if (obj == nullptr || Edr_getObjectType(obj) != Edr_ObjectType_Text) return 0;
   const Edr_Text *text = Edr_getTextData(obj);
-  if (text == nullptr || text->chars == nullptr || offset < 0 || offset >= text->length) return 0;
-  uint16_t c = text->chars[offset];
+  if (text == nullptr || offset < 0 || offset >= text->length) return 0;
+  uint16_t c = Edr_Text_at(text, offset);
   return c == 0x2029 || c == 0x2028 || c == 10 || c == 11 || c == 13;
 }
 

@@ -1391,7 +1391,10 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
                           ? Edr_getTextData(startObj)
                           : nullptr;
   int32_t n = t == nullptr ? 0 : t->length, g = r->start.offset;
-  const uint16_t *all = t == nullptr ? nullptr : t->chars;
+  // A narrow text is read in its 16-bit form.
+  uint16_t *widened = t != nullptr && t->chars == nullptr && n > 0 ? Edr_Text_dupChars(t, 0, n) : nullptr;
+  if (t != nullptr && t->chars == nullptr && n > 0 && widened == nullptr) return Error_OutOfMemory;
+  const uint16_t *all = t == nullptr ? nullptr : t->chars != nullptr ? t->chars : widened;
   uint16_t *piece = nullptr;
   if (all != nullptr && g >= 0 && g < n) {
     // The piece starts on a word boundary at most `before` units back.
@@ -1417,13 +1420,19 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
         keep = isSpace(f[i]) && isSpace(f[i - 1]);
       if (keep) {
         piece = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(to - from + 1));
-        if (piece == nullptr) return Error_OutOfMemory;
+        if (piece == nullptr) {
+          Pal_Mem_free(widened);
+          return Error_OutOfMemory;
+        }
         for (int32_t i = from; i < to; i++) piece[i - from] = all[i];
         piece[to - from] = 0;
         *offset = g - from;
       } else {
         piece = Ustring_strndupStripWhitespace(all + from, to - from);
-        if (piece == nullptr) return Error_OutOfMemory;
+        if (piece == nullptr) {
+          Pal_Mem_free(widened);
+          return Error_OutOfMemory;
+        }
         *offset = Ustring_getOffsetCompressed(all + from, to - from, g - from);
       }
       if (*offset < 0 || *offset > (int32_t)ustrlen(piece)) {
@@ -1432,6 +1441,7 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
       }
     }
   }
+  Pal_Mem_free(widened);
   if (piece == nullptr) {
     // No text to show around the hit: the search text itself.
     *offset = 0;

@@ -256,7 +256,7 @@ int storePlaceholderText(Layout_DrawingContext *dc, Edr_Object *object, int *ski
     o = Edr_getFirstObjectInGroup(o);
   if (o != nullptr && Edr_getObjectType(o) == Edr_ObjectType_Text) {
     const Edr_Text *text = Edr_getTextData(o);
-    if (text != nullptr && text->length > 0 && text->chars[0] == 0x2029) {
+    if (text != nullptr && text->length > 0 && Edr_Text_at(text, 0) == 0x2029) {
       static const uint16_t prompt[] = {'S', 'e', 'l', 'e', 'c', 't', ' ', 't', 'h', 'i', 's', ' ', 'p', 'a', 'r',
                                         'a', 'g', 'r', 'a', 'p', 'h', ' ', 't', 'o', ' ', 'e', 'd', 'i', 't', 0};
       uint16_t *configured = dc->ctx != nullptr && dc->ctx->properties != nullptr

@@ -384,9 +384,9 @@ int setChars(Edr *doc, Edr_Obj obj, const TreeData *d, const uint16_t *middle, i
   if (length > INT32_MAX - 1) return Error_OutOfMemory;
   uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)length + 1) * sizeof(uint16_t));
   if (copy == nullptr) return Error_OutOfMemory;
-  memcpy(copy, t->chars, (size_t)d->prefix * sizeof(uint16_t));
+  Edr_Text_copyChars(t, 0, d->prefix, copy);
   if (n > 0) memcpy(copy + d->prefix, middle, (size_t)n * sizeof(uint16_t));
-  memcpy(copy + d->prefix + n, t->chars + t->length - d->suffix, (size_t)d->suffix * sizeof(uint16_t));
+  Edr_Text_copyChars(t, t->length - d->suffix, d->suffix, copy + d->prefix + n);
   copy[length] = 0;
   int err = Edr_Obj_setTextInternal(doc, obj, copy, (int32_t)length);
   if (err != 0) Pal_Mem_free(copy);
@@ -539,14 +539,14 @@ int Edr_ChangeSet_Tree_replaceText(Edr *doc, Edr_Obj obj, const uint16_t *buffer
   d->type = Tree_ReplaceText;
   const Edr_Text *t = Edr_getTextData(obj);
   int32_t prefix = 0, suffix = 0;
-  while (prefix < t->length && prefix < length && t->chars[prefix] == buffer[prefix]) prefix++;
+  while (prefix < t->length && prefix < length && Edr_Text_at(t, prefix) == buffer[prefix]) prefix++;
   while (suffix < t->length - prefix && suffix < length - prefix &&
-         t->chars[t->length - 1 - suffix] == buffer[length - 1 - suffix])
+         Edr_Text_at(t, t->length - 1 - suffix) == buffer[length - 1 - suffix])
     suffix++;
   d->prefix = prefix;
   d->suffix = suffix;
   d->oldLength = t->length - prefix - suffix;
-  d->oldText = copyChars(t->chars + prefix, d->oldLength);
+  d->oldText = Edr_Text_dupChars(t, prefix, d->oldLength);
   d->newLength = length - prefix - suffix;
   d->newText = copyChars(buffer + prefix, d->newLength);
   // A change that could not be copied cannot be undone: report it rather

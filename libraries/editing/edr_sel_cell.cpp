@@ -690,7 +690,7 @@ int pasteBlock(Edr *doc, Edr_Sel_CellData *d, Edr *snippet, Edr_Obj group, Compa
           if (text == nullptr) {
             err = Error_OutOfMemory;
           } else {
-            memcpy(text, data->chars, (size_t)data->length * sizeof(uint16_t));
+            Edr_Text_copyChars(data, 0, data->length, text);
             text[data->length] = 0;
           }
         }

@@ -67,7 +67,7 @@ uint16_t charAt(Edr *doc, Edr_Obj obj, int32_t index) {
   Edr_readLockDocument(doc);
   if (isText(obj)) {
     const Edr_Text *t = Edr_getTextData(obj);
-    if (index >= 0 && index < t->length) c = t->chars[index];
+    if (index >= 0 && index < t->length) c = Edr_Text_at(t, index);
   }
   Edr_readUnlockDocument(doc);
   return c;
@@ -78,7 +78,7 @@ bool isParagraphMark(Edr *doc, Edr_Obj obj) {
   Edr_readLockDocument(doc);
   if (isText(obj)) {
     const Edr_Text *t = Edr_getTextData(obj);
-    mark = t->length == 1 && t->chars[0] == ParagraphMark;
+    mark = t->length == 1 && Edr_Text_at(t, 0) == ParagraphMark;
   }
   Edr_readUnlockDocument(doc);
   return mark;
@@ -1039,7 +1039,7 @@ int textPiece(Edr *doc, Edr_Obj obj, int *, void *data) {
     uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)n + 1) * sizeof(uint16_t));
     if (copy == nullptr) err = Error_OutOfMemory;
     else {
-      memcpy(copy, t->chars + from, (size_t)n * sizeof(uint16_t));
+      Edr_Text_copyChars(t, from, n, copy);
       copy[n] = 0;
     }
     Edr_readUnlockDocument(doc);
@@ -1127,7 +1127,7 @@ bool isFormPlaceholder(Edr *doc, Edr_Obj obj) {
   const Edr_Text *t = Edr_getTextData(obj);
   if (t != nullptr && t->length > 0) {
     spaces = true;
-    for (int32_t i = 0; i < t->length && spaces; i++) spaces = t->chars[i] == 0x2002;
+    for (int32_t i = 0; i < t->length && spaces; i++) spaces = Edr_Text_at(t, i) == 0x2002;
   }
   if (spaces && obj->parent != nullptr && Edr_Object_claimReference(doc, obj->parent) == 0) run = obj->parent;
   Edr_readUnlockDocument(doc);

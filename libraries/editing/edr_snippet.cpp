@@ -104,7 +104,13 @@ int Edr_Sel_getSnippetText(Edr *snippet, uint16_t **text) {
     for (Edr_Obj t = first; err == 0 && t != nullptr; t = t->next) {
       if (Edr_getObjectType(t) != Edr_ObjectType_Text) continue;
       const Edr_Text *d = Edr_getTextData(t);
-      err = Edr_Sel_accumulateTextInto(snippet, d->chars, d->length, &buffer);
+      if (d->chars != nullptr) {
+        err = Edr_Sel_accumulateTextInto(snippet, d->chars, d->length, &buffer);
+      } else if (d->length > 0) {
+        uint16_t *wide = Edr_Text_dupChars(d, 0, d->length);
+        err = wide != nullptr ? Edr_Sel_accumulateTextInto(snippet, wide, d->length, &buffer) : (int)Error_OutOfMemory;
+        Pal_Mem_free(wide);
+      }
     }
   }
   Edr_readUnlockDocument(snippet);

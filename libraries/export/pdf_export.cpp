@@ -1195,6 +1195,9 @@ void *pageFn(Edr_Layout_Page *page, void *data, int *) {
       if (w->pageList[i] == w->pagesSeen) listed = true;
     if (!listed) return nullptr;
   }
+  // A page whose content was given back while memory ran short holds
+  // nothing to write: the export fails rather than write it empty.
+  if (page->evicted) return (void *)(intptr_t)PdfExport_Err_NoMemory;
   Layout_Container *base = Edr_Layout_getPageBase(page);
   if (base == nullptr) return nullptr;
   w->y0 = base->box.y0;

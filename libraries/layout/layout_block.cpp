@@ -1603,8 +1603,8 @@ int lineItemText(Layout_State *s, Layout_Iter *iter, Layout_Item *item, Edr_Styl
     attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
   int textLeft = 0;
   const Edr_Text *td = Edr_getTextData(item->object);
-  int lineBreak = td != nullptr && td->chars != nullptr && item->offset >= 0 &&
-                  item->offset < td->length && td->chars[item->offset] == 11;
+  int lineBreak = td != nullptr && item->offset >= 0 && item->offset < td->length &&
+                  Edr_Text_at(td, item->offset) == 11;
   int r = Layout_processText(s, &attrs, tabs, item, L, &line->pendingSpace, &line->tabPending,
                              itemWs, &textLeft);
   if (r != 0 && r != Layout_Status_NoRoom && r != Layout_Status_NothingToShow) return r;

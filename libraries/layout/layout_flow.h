@@ -68,12 +68,14 @@ int Layout_getFontHeight(Layout_State *state, const Edr_Style_Context *style, in
 // Makes a text static object of length units of text (copied when copy is
 // set) for item, width wide with the measured box's vertical extent, and
 // stores it on the line; mark: the formatting character it shows, else 0.
-// 0 or an error.
+// sourceOffset: for a copy of the item's own characters (those of a narrow
+// text), their offset in it, kept with the copy (Layout_Flag3_SourceCopy);
+// -1 for any other text. 0 or an error.
 int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs,
                             const struct Layout_Item *item, int copy, int32_t length,
                             const uint16_t *text, int32_t width, int32_t advance,
                             const int32_t box[4], int mark = 0,
-                            Edr_Layout_StaticObject **made = nullptr);
+                            Edr_Layout_StaticObject **made = nullptr, int32_t sourceOffset = -1);
 // With an Uppercase, Lowercase or Capitalize transform: copies text into a
 // new *copy when it is still null and applies the transform to it
 // (startsWord: the first unit starts a word). 0 or 1.

@@ -681,7 +681,7 @@ int cropObject(Edr_Layout_StaticObject *o, const BoundingBox *box, int strict, i
     // The characters that lie before the edge go.
     if (count >= t->length) return 1;
     if (o->flags1 & (Layout_Flag1_OwnsData | Layout_Flag1_OwnsResource)) {
-      for (int32_t i = count; i < t->length; i++) t->text[i - count] = t->text[i];
+      Layout_TextPart_dropOwnedStart(o, count);
     } else {
       t->text += count;
     }

@@ -87,7 +87,7 @@ int ruleStyle(Layout_State *s, Edr_Style_Context *style, Edr_StyleRule *rule,
     if (err != 0 || first.object == nullptr) return err;
     if (Edr_getObjectType(first.object) == Edr_ObjectType_Text) {
       Edr_Text *t = Edr_getTextData(first.object);
-      if (t != nullptr && t->length == 1 && t->chars[0] == 0x2029) *hidden = 1;
+      if (t != nullptr && t->length == 1 && Edr_Text_at(t, 0) == 0x2029) *hidden = 1;
     }
     err = Edr_Style_Context_create(s->doc, &ms, first.style != nullptr ? first.style : style,
                                    nullptr);

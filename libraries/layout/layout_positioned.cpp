@@ -58,8 +58,14 @@ const uint16_t *itemText(const Layout_State *s, const Layout_Item *item, int32_t
     return number + item->offset;
   }
   Edr_Text *t = Edr_getTextData(item->object);
-  if (t == nullptr || t->chars == nullptr || item->offset >= t->length) return nullptr;
+  if (t == nullptr || item->offset >= t->length || (t->chars == nullptr && t->length <= 0)) return nullptr;
   *length = t->length - item->offset;
+  if (t->chars == nullptr) {
+    // A narrow text: its 16-bit form, the caller's to free.
+    *owned = Edr_Text_dupChars(t, item->offset, *length);
+    if (*owned == nullptr) *err = 1;
+    return *owned;
+  }
   return t->chars + item->offset;
 }
 

@@ -683,12 +683,25 @@ int measureRun(const Layout_TextAttrs *attrs, const uint16_t *text, int32_t coun
   return 0;
 }
 
+int widthsForChars(WidthsState *w, const uint16_t *chars, int32_t n, Edr_Style_Context *style,
+                   int fixedWidth, int first, int last, int *atLineStart);
+
 int widthsForText(WidthsState *w, Edr_Obj object, Edr_Style_Context *style, int fixedWidth,
                   int first, int last, int *atLineStart) {
   Edr_Text *text = Edr_getTextData(object);
-  if (text == nullptr || text->chars == nullptr || text->length <= 0) return 0;
-  const uint16_t *chars = text->chars;
-  int32_t n = text->length;
+  if (text == nullptr || text->length <= 0) return 0;
+  if (text->chars != nullptr)
+    return widthsForChars(w, text->chars, text->length, style, fixedWidth, first, last, atLineStart);
+  // A narrow text is measured in its 16-bit form.
+  uint16_t *wide = Edr_Text_dupChars(text, 0, text->length);
+  if (wide == nullptr) return 1;
+  int err = widthsForChars(w, wide, text->length, style, fixedWidth, first, last, atLineStart);
+  Pal_Mem_free(wide);
+  return err;
+}
+
+int widthsForChars(WidthsState *w, const uint16_t *chars, int32_t n, Edr_Style_Context *style,
+                   int fixedWidth, int first, int last, int *atLineStart) {
   int32_t ws = w->whiteSpace;
   int collapse = ws == Edr_StyleV_Normal || ws == Edr_StyleV_Nowrap;
   int32_t start = 0;

@@ -65,6 +65,14 @@ const uint16_t *getText(const Layout_Item *item, int32_t *length) {
   return t->chars + item->offset;
 }
 
+// The item's text when it is narrow and holds characters from its offset
+// (getText gives none for it), else null.
+const Edr_Text *narrowTextOf(const Layout_Item *item) {
+  if (Edr_getObjectType(item->object) != Edr_ObjectType_Text) return nullptr;
+  const Edr_Text *t = Edr_getTextData(item->object);
+  return t != nullptr && Edr_Text_isNarrow(t) && item->offset >= 0 && item->offset < t->length ? t : nullptr;
+}
+
 } // namespace
 
 int Layout_isSpace(uint16_t c) { return c == 32 || (c >= 9 && c <= 13); }
@@ -487,7 +495,7 @@ int Layout_settleAlignedTab(Layout_State *state) {
 int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const Layout_Item *item,
                             int copy, int32_t length, const uint16_t *text, int32_t width,
                             int32_t advance, const int32_t box[4], int mark,
-                            Edr_Layout_StaticObject **made) {
+                            Edr_Layout_StaticObject **made, int32_t sourceOffset) {
   if (made != nullptr) *made = nullptr;
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
   if (o == nullptr) return 1;
@@ -512,7 +520,15 @@ int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, 
       !Layout_Style_propHasValue(item->style, Edr_StyleP_Display, Edr_StyleV_DrawingPlaceholder))
     o->flags3 |= Layout_Flag3_Prompt;
   t->length = length;
-  if (copy) {
+  if (copy && sourceOffset >= 0) {
+    t->text = Layout_TextPart_newSourceCopy(text, length, sourceOffset);
+    if (t->text == nullptr) {
+      Edr_Layout_StaticObject_destroy(o);
+      return 1;
+    }
+    o->flags1 |= Layout_Flag1_OwnsData;
+    o->flags3 |= Layout_Flag3_SourceCopy;
+  } else if (copy) {
     t->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
     if (t->text == nullptr) {
       Edr_Layout_StaticObject_destroy(o);
@@ -629,7 +645,24 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   } else {
     text = getText(item, &total);
   }
-  if (text == nullptr || total == 0) return 0;
+  // A narrow text is laid out from a 16-bit copy of the run (with the
+  // character before it, which the transform looks at); the objects made
+  // copy their characters and keep where they came from.
+  int32_t narrowFrom = -1;
+  const Edr_Text *narrow = text == nullptr && number == nullptr && !placeholder ? narrowTextOf(item) : nullptr;
+  if (narrow != nullptr) {
+    total = narrow->length - item->offset;
+    int32_t before = item->offset > 0 ? 1 : 0;
+    int32_t wanted = total > MaxRun ? MaxRun : total;
+    number = Edr_Text_dupChars(narrow, item->offset - before, wanted + before);
+    if (number == nullptr) return 1;
+    text = number + before;
+    narrowFrom = item->offset;
+  }
+  if (text == nullptr || total == 0) {
+    Pal_Mem_free(number);
+    return 0;
+  }
   int32_t n = total > MaxRun ? MaxRun : total;
   uint16_t *copy = nullptr;
   int32_t transform = valueOf(item->style, Edr_StyleP_TextTransform);
@@ -640,6 +673,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   }
   if (copy != nullptr) text = copy;
   int mustCopy = copy != nullptr || number != nullptr || placeholder;
+  auto from = [&](int32_t at) { return narrowFrom >= 0 ? narrowFrom + at : -1; };
   Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
   int collapse = whiteSpace == Edr_StyleV_Normal || whiteSpace == Edr_StyleV_Nowrap;
   int32_t pos = 0;
@@ -679,7 +713,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
                                  Font_NoLimit, text + pos, 1, 0, 0, &fit, box);
           if (err == 0)
             err = Layout_createTextObject(state, attrs, item, mustCopy, 1, text + pos, 0, 0, box, 0,
-                                          &tab);
+                                          &tab, from(pos));
           if (err != 0) break;
           cb->alignedTab = tab;
           cb->alignedStop = stop < cb->lineEndX ? (int32_t)stop : cb->lineEndX;
@@ -703,7 +737,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
                                Font_NoLimit, text + pos, 1, 0, 0, &fit, box);
         if (err == 0)
           err = Layout_createTextObject(state, attrs, item, mustCopy, 1, text + pos, adv, adv, box,
-                                        0, &tab);
+                                        0, &tab, from(pos));
         // Leaders are drawn on lines laid left to right.
         if (err == 0 && alignedTabs) err = addLeader(state, tab, leaderOf(tabs, reached));
         if (err != 0) break;
@@ -857,7 +891,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
         int32_t advance = width;
         width = vb[2] - vb[0];
         err = Layout_createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
-                               advance, box);
+                               advance, box, 0, nullptr, from(pos));
         if (err == 0) {
           // The spaces hang past the run's end: right of it left to right,
           // left of it right to left.
@@ -868,7 +902,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
         }
       } else {
         err = Layout_createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
-                               width, box);
+                               width, box, 0, nullptr, from(pos));
       }
       if (err != 0) break;
     }

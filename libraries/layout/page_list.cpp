@@ -100,6 +100,39 @@ void destroyObjects(Edr_Layout_StaticObject *o) {
   }
 }
 
+// The order pages were taken or laid out in.
+uint64_t pageClock;
+
+// A page taken: it is recent now, and content given back is asked for
+// again (a refused request is made again at the next taking).
+void takePage(Edr *doc, Edr_Layout_Page *p) {
+  p->used = p->shown = ++pageClock;
+  if (p->evicted == 1 && Edr_DocManager_requestPageLayout(doc, p->section, p->page)) p->evicted = 2;
+}
+
+// Whether the page's content can be given back: a plain page of objects
+// that one page's layout from its start makes again.
+bool evictable(const Edr_Layout_Page *p) {
+  const Layout_Container *r = p->root;
+  return p->evicted == 0 && r != nullptr && r->kind == Layout_Container_Objects && p->mode == 0 && !p->marquee &&
+         !p->blink && !p->placeholder && r->reflow == nullptr && (p->start.words[0] != 0 || p->page == 0);
+}
+
+// Frees what the page shows; its root keeps the box, background and
+// thumbnails.
+void evictContent(Edr_Layout_Page *p) {
+  Layout_Container *r = p->root;
+  destroyObjects((Edr_Layout_StaticObject *)r->content);
+  r->content = nullptr;
+  Edr_Layout_destroyContainerList(r->next);
+  r->next = nullptr;
+  p->evicted = 1;
+}
+
+// Pages kept while memory runs short: the 12 most recently taken or laid
+// out, and the 12 most recently taken.
+enum { KeepPages = 12, MostKept = 64, LowWater = 12 << 20 };
+
 } // namespace
 
 /* ---- page access ------------------------------------------------------------------- */
@@ -112,6 +145,7 @@ int Edr_Layout_getPage(Edr_Layout_Page **page, Edr *doc, int32_t section, int32_
   for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
     if (p->section == section && p->page == pageNumber) {
       Error_signalOomIfOom(Edr_pauseLayoutTimer(doc));
+      takePage(doc, p);
       *page = p;
       return 0;
     }
@@ -131,6 +165,7 @@ int Edr_Layout_getPageContainer(Edr_Layout_Page **page, Edr *doc, int32_t index,
     return Layout_Status_NoSuchPage;
   }
   Error_signalOomIfOom(Edr_pauseLayoutTimer(doc));
+  takePage(doc, p);
   *page = p;
   return 0;
 }
@@ -537,6 +572,7 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
     n->blink = blink;
     n->start = start != nullptr ? *start : none;
     n->doc = doc;
+    n->used = ++pageClock;
     n->next = p;
     *link = n;
     inserted = 1;
@@ -547,7 +583,8 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
     p->blink = blink;
     p->start = start != nullptr ? *start : none;
     int keepOld = status == Error_Shutdown;
-    if (status != 0 && !keepOld)
+    // A page whose content was given back is always taken again.
+    if (status != 0 && !keepOld && !p->evicted)
       keepOld = root->box.y0 == Layout_Unset || p->root->box.y0 < root->box.y0;
     if (keepOld) {
       doomed = root;
@@ -574,6 +611,8 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
       if (oldMode == mode && marquee) Layout_Marquee_preserve(root, old);
       p->root = root;
       p->mode = mode;
+      p->evicted = 0;
+      p->used = ++pageClock;
       doomed = old;
       replaced = mode == 2 && oldMode == 2;
     }
@@ -590,7 +629,49 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
   }
   if (doomed != nullptr) Edr_Layout_destroyContainerList(doomed);
   if (inserted) sendInfo(doc, Layout_Info_PageAdded, position);
+  if ((inserted || (doomed != nullptr && doomed != root)) && Pal_Mem_isShort(LowWater))
+    Edr_Layout_evictPages(doc, KeepPages);
   return 0;
+}
+
+int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep) {
+  if (doc == nullptr || keep < 1 || keep > MostKept) return 0;
+  if (Edr_writeLockVisualData(doc) != 0) return 0;
+  // Pages are given back in batches: only once twice keep pages hold
+  // content, down to keep, so that the walks below run once a batch.
+  int32_t holding = 0;
+  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) holding += evictable(p);
+  int32_t given = 0;
+  if (holding > 2 * keep) {
+    // The keep-th most recent time a page was taken or laid out, and the
+    // keep-th most recent time one was taken (the screen's pages, drawn
+    // again and again, are among those): pages as recent stay.
+    uint64_t usedSince = 0, shownSince = 0;
+    for (int kind = 0; kind < 2; kind++) {
+      uint64_t recent[MostKept];
+      int32_t known = 0;
+      for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
+        uint64_t t = kind == 0 ? p->used : p->shown;
+        if (!evictable(p) || t == 0 || (known == keep && t <= recent[keep - 1])) continue;
+        int32_t slot = known < keep ? known++ : keep - 1;
+        while (slot > 0 && recent[slot - 1] < t) {
+          recent[slot] = recent[slot - 1];
+          slot--;
+        }
+        recent[slot] = t;
+      }
+      uint64_t since = known == keep ? recent[keep - 1] : (known > 0 ? recent[known - 1] : 1);
+      if (kind == 0) usedSince = since;
+      else shownSince = since;
+    }
+    for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
+      if (!evictable(p) || p->used >= usedSince || (p->shown != 0 && p->shown >= shownSince)) continue;
+      evictContent(p);
+      given++;
+    }
+  }
+  Edr_writeUnlockVisualData(doc);
+  return given;
 }
 
 int Edr_Layout_outdatePages(Edr *doc, int32_t section) {
@@ -663,7 +744,8 @@ int Edr_Visual_setPageThumbnail(Edr *doc, int32_t section, int32_t pageNumber, i
     err = Wasp_Bitmap_resize(doc->context, &b, &keep, packed(root->background));
   }
   int stored = 0;
-  if (err == 0 && b != nullptr) {
+  // A page whose content was given back draws as empty: no thumbnail of it.
+  if (err == 0 && b != nullptr && !page->evicted) {
     Wasp_Bitmap **slot = scaled ? &root->thumbnailScaled : &root->thumbnail;
     Wasp_Bitmap_destroy(*slot);
     *slot = b;

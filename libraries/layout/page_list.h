@@ -65,6 +65,12 @@ typedef struct Edr_Layout_Page {
   Edr_Layout_StartPosition start;
   struct Edr_Layout_Page *next;
   Edr *doc; // the document whose list holds the page
+  // 1: the page's content was given back while memory ran short (its root
+  // keeps the page's box); 2: its layout again has been asked for. Taking
+  // the page asks for it to be laid out again from its start.
+  int32_t evicted;
+  uint64_t used;  // when the page was last taken or laid out, for choosing what to give back
+  uint64_t shown; // when the page was last taken (drawn, hit, searched ...), 0 never
 } Edr_Layout_Page;
 
 typedef struct Edr_Layout_ContainerRef Edr_Layout_ContainerRef;
@@ -131,6 +137,15 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
                        Layout_Container *root, int status, int marquee, int blink,
                        int placeholder, const Edr_Layout_StartPosition *start);
 int Edr_Layout_outdatePages(Edr *doc, int32_t section);
+// Gives back the content of the pages least recently taken or laid out
+// once more than twice keep (1 to 64) pages hold content, keeping the keep
+// most recently taken or laid out and the keep most recently taken (the
+// screen's pages are drawn again and again); a page given back keeps its
+// box and is laid out again from its start when it is next taken. Pages that one page's layout
+// cannot make again (no start, flowing, animated, placeholders) are kept.
+// Adding a page calls this while the engine's memory runs short. The
+// number of pages given back.
+int32_t Edr_Layout_evictPages(Edr *doc, int32_t keep);
 int Edr_Layout_prunePages(Edr *doc);
 int Edr_Layout_pruneSections(Edr *doc, int32_t section);
 void Edr_Layout_destroyPages(Edr_Layout_Page *page);

@@ -1,5 +1,9 @@
 #include "libraries/layout/static_object.h"
 
+#include <string.h>
+
+#include "libraries/edr/tree/edr_object.h"
+
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/path_object.h"
@@ -59,6 +63,63 @@ void destroyImageFill(Layout_ImageFill *fill) {
 
 } // namespace
 
+namespace {
+
+// A source copy's block: the offset, padding to keep the characters on a
+// 4-byte boundary, then the characters.
+enum { SourceCopyUnits = 2 };
+
+} // namespace
+
+uint16_t *Layout_TextPart_newSourceCopy(const uint16_t *text, int32_t length, int32_t offset) {
+  if (length < 0 || offset < 0) return nullptr;
+  uint16_t *block = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * ((size_t)length + 1 + SourceCopyUnits));
+  if (block == nullptr) return nullptr;
+  memcpy(block, &offset, sizeof offset);
+  uint16_t *chars = block + SourceCopyUnits;
+  if (length > 0) memcpy(chars, text, (size_t)length * sizeof(uint16_t));
+  chars[length] = 0;
+  return chars;
+}
+
+void Layout_TextPart_freeText(Edr_Layout_StaticObject *o) {
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  if (t->text == nullptr) return;
+  Pal_Mem_free((o->flags3 & Layout_Flag3_SourceCopy) ? t->text - SourceCopyUnits : t->text);
+  t->text = nullptr;
+}
+
+int Layout_TextPart_sourceOffset(const Edr_Layout_StaticObject *o, const Edr_Text *source, int32_t *offset) {
+  *offset = 0;
+  const Layout_TextPart *t = (const Layout_TextPart *)(o + 1);
+  if (t->text == nullptr || source == nullptr) return 0;
+  if (o->flags3 & Layout_Flag3_SourceCopy) {
+    if (o->source == nullptr || Edr_getObjectType(o->source) != Edr_ObjectType_Text ||
+        Edr_getTextData(o->source) != source)
+      return 0;
+    int32_t at = 0;
+    memcpy(&at, t->text - SourceCopyUnits, sizeof at);
+    if (at < 0 || at > source->length) return 0;
+    *offset = at;
+    return 1;
+  }
+  if (source->chars == nullptr || t->text < source->chars || t->text > source->chars + source->length) return 0;
+  *offset = (int32_t)(t->text - source->chars);
+  return 1;
+}
+
+void Layout_TextPart_dropOwnedStart(Edr_Layout_StaticObject *o, int32_t count) {
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  if (count <= 0 || count > t->length) return;
+  for (int32_t i = count; i < t->length; i++) t->text[i - count] = t->text[i];
+  if (o->flags3 & Layout_Flag3_SourceCopy) {
+    int32_t at = 0;
+    memcpy(&at, t->text - SourceCopyUnits, sizeof at);
+    at += count;
+    memcpy(t->text - SourceCopyUnits, &at, sizeof at);
+  }
+}
+
 void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *o) {
   if (o == nullptr) return;
   void *part = Edr_Layout_StaticObject_part(o);
@@ -71,7 +132,7 @@ void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *o) {
     if ((o->flags1 & Layout_Flag1_OwnsResource) && t->attrs != nullptr)
       Layout_TextAttrs_closeFont(t->attrs);
     releaseAttrs(o, t->attrs);
-    if (o->flags1 & (Layout_Flag1_OwnsData | Layout_Flag1_OwnsResource)) Pal_Mem_free(t->text);
+    if (o->flags1 & (Layout_Flag1_OwnsData | Layout_Flag1_OwnsResource)) Layout_TextPart_freeText(o);
   } else if (o->kind == LayoutObject_ImageUrl) {
     Layout_ImageUrlPart *u = (Layout_ImageUrlPart *)part;
     if (o->flags1 & Layout_Flag1_OwnsResource) Image_destroy(u->image);

@@ -28,6 +28,24 @@ void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *object);
 // (its box, clips and, for a container of objects, all of its objects).
 void Edr_Layout_StaticObject_moveByOffset(Edr_Layout_StaticObject *object, int32_t dx, int32_t dy);
 
+/* ---- text runs --------------------------------------------------------------------- */
+
+// A text run copied from its source text object (Layout_Flag3_SourceCopy)
+// keeps its characters in a block that starts with their offset in the
+// source. A new such block of length characters of text and a NUL, or null
+// when memory fails; the run's text points at its characters.
+uint16_t *Layout_TextPart_newSourceCopy(const uint16_t *text, int32_t length, int32_t offset);
+// Frees a run's own characters, whichever kind of block holds them.
+void Layout_TextPart_freeText(Edr_Layout_StaticObject *object);
+// The offset in source (the run's source text object's characters) of the
+// text run's first character: 1 and *offset when the run points into
+// source's characters or is a copy of them, 0 when it shows other text.
+struct Edr_Text;
+int Layout_TextPart_sourceOffset(const Edr_Layout_StaticObject *object, const struct Edr_Text *source,
+                                 int32_t *offset);
+// Drops the first count characters of a run that owns its text.
+void Layout_TextPart_dropOwnedStart(Edr_Layout_StaticObject *object, int32_t count);
+
 /* ---- clip lists ------------------------------------------------------------------- */
 
 typedef struct Edr_Layout_Clip {

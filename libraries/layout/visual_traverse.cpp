@@ -582,8 +582,8 @@ int anchorCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layo
     Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
     if (Edr_getObjectType(a->obj) != Edr_ObjectType_Text || t->text == nullptr) return 0;
     Edr_Text *text = Edr_getTextData(a->obj);
-    if (t->text < text->chars || t->text > text->chars + text->length) return 0;
-    int32_t start = (int32_t)(t->text - text->chars);
+    int32_t start = 0;
+    if (!Layout_TextPart_sourceOffset(o, text, &start)) return 0;
     if (a->offset < start || a->offset > start + t->length) return 0;
     if (t->attrs != nullptr && a->offset > start) {
       int err = Layout_TextAttrs_measure(t->attrs, t->text, a->offset - start, &advance);

@@ -217,7 +217,7 @@ int isMark(Edr_Obj group) {
                                                                                        : nullptr;
   if (first == nullptr || Edr_getObjectType(first) != Edr_ObjectType_Text) return 0;
   const Edr_Text *t = Edr_getTextData(first);
-  return t != nullptr && t->length == 1 && t->chars[0] == 0x2029;
+  return t != nullptr && t->length == 1 && Edr_Text_at(t, 0) == 0x2029;
 }
 
 void pEnd(Drml_Parser_Node *node) {

@@ -890,7 +890,7 @@ int runText(Edr_Obj run, RunText *t) {
   if (t->chars == nullptr) return Error_OutOfMemory;
   for (Edr_Obj c = Edr_getFirstObjectInGroup(run); c != nullptr; c = Edr_getNextObjectInGroup(c)) {
     const Edr_Text *d = Edr_getObjectType(c) == Edr_ObjectType_Text ? Edr_getTextData(c) : nullptr;
-    for (int32_t i = 0; d != nullptr && i < d->length; i++) t->chars[t->length++] = (uint16_t)d->chars[i];
+    for (int32_t i = 0; d != nullptr && i < d->length; i++) t->chars[t->length++] = Edr_Text_at(d, i);
   }
   t->chars[t->length] = 0;
   return 0;
@@ -900,7 +900,7 @@ bool isMark(Edr_Obj group) {
   if (group == nullptr || Edr_getObjectType(group) != Edr_ObjectType_Group) return false;
   Edr_Obj first = Edr_getFirstObjectInGroup(group);
   const Edr_Text *t = first != nullptr && Edr_getObjectType(first) == Edr_ObjectType_Text ? Edr_getTextData(first) : nullptr;
-  return t != nullptr && t->length == 1 && t->chars[0] == 0x2029 && Edr_getNextObjectInGroup(first) == nullptr;
+  return t != nullptr && t->length == 1 && Edr_Text_at(t, 0) == 0x2029 && Edr_getNextObjectInGroup(first) == nullptr;
 }
 
 // One run element (a:r or a:fld) holding chars [from, to) of text.

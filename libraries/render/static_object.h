@@ -75,7 +75,9 @@ enum {
 enum {
   Layout_Flag3_FormattingMark = 0x01, // replacement text of a formatting character
   Layout_Flag3_PageMark = 0x02,       // that character is code 12 or 14
-  Layout_Flag3_Prompt = 0x04          // an empty placeholder's prompt: shown in its place, never exported
+  Layout_Flag3_Prompt = 0x04,         // an empty placeholder's prompt: shown in its place, never exported
+  Layout_Flag3_SourceCopy = 0x08      // a text run's own copy of its source's characters (a narrow
+                                      // text's): the offset there stands in the block before them
 };
 
 struct Edr_Layout_StaticObject {

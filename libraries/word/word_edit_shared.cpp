@@ -400,8 +400,8 @@ struct TextScan {
 int scanText(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
   if (Edr_getObjectType(obj) != Edr_ObjectType_Text) return 0;
   const Edr_Text *t = Edr_getTextData(obj);
-  for (int32_t i = 0; t != nullptr && t->chars != nullptr && i < t->length; i++) {
-    uint16_t c = t->chars[i];
+  for (int32_t i = 0; t != nullptr && i < t->length; i++) {
+    uint16_t c = Edr_Text_at(t, i);
     if (c != 0x2029 && c != 0x20 && c != 0x0C) {
       ((TextScan *)data)->other = 1;
       *stop = 1;

@@ -180,7 +180,7 @@ protected:
     for (Edr_Obj o = Edr_getGroupData(group)->first; o != nullptr; o = o->next) {
       if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
         Edr_Text *text = Edr_getTextData(o);
-        out.append((const char16_t *)text->chars, (size_t)text->length);
+        for (int32_t i = 0; i < text->length; i++) out += (char16_t)Edr_Text_at(text, i);
       } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
         collect(o, out);
       }

@@ -57,6 +57,50 @@ TEST_F(Extract, TrailingWhiteSpaceIsCountedAndCollapsingStylesKeepOneSpace) {
   });
 }
 
+// Runs of a narrow text hold copies of its characters that keep their
+// offset: the offset is found without a walk, the white space after a run
+// is read from the document, and a run cut at its start moves its offset.
+TEST_F(Extract, RunsOfANarrowTextCarryTheirOffsets) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj t = d.narrowText(d.group(d.section()), "hello   world \xe9t\xe9");
+    Edr_Obj other = d.text(d.group(d.section()), "hello");
+    ASSERT_TRUE(Edr_Text_isNarrow(Edr_getTextData(t)));
+    Layout_Container *r = d.page(0, 0);
+    Edr_Layout_StaticObject *hello = d.copiedRun(r, t, 0, 5, boxAt(0, 0, 1, 1));
+    Edr_Layout_StaticObject *world = d.copiedRun(r, t, 8, 9, boxAt(0, 1, 1, 1));
+    d.commit();
+    Edr_Layout_Page *first = d.visual()->pages;
+    int32_t offset = -1;
+    int found = 0;
+    ASSERT_EQ(Edr_Visual_getEdrTextOffset(d.doc, t, world, first, &offset, &found), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(offset, 8);
+    ASSERT_EQ(Edr_Visual_getEdrTextOffset(d.doc, other, world, first, &offset, &found), 0);
+    EXPECT_EQ(found, 0) << "a copy of another text's characters";
+    const uint16_t *whole = nullptr;
+    int32_t wholeLength = 0;
+    EXPECT_EQ(Layout_extractObjectFullText(hello, &whole, &wholeLength, nullptr), 1);
+    ASSERT_NE(whole, nullptr);
+    Layout_Extract *x = nullptr;
+    ASSERT_EQ(Layout_extractStart(&x, hello), 0);
+    const uint16_t *text = nullptr;
+    int32_t n = 0;
+    ASSERT_EQ(Layout_extractText(x, &text, &n, whole, wholeLength, 0), 0);
+    EXPECT_EQ(n, 8);
+    EXPECT_EQ(x->trailing, 3);
+    EXPECT_EQ(narrow(text, n), "hello   ");
+    ASSERT_EQ(Layout_extractRestart(x, world), 0);
+    ASSERT_EQ(Layout_extractText(x, &text, &n, whole, wholeLength, 0), 0);
+    EXPECT_EQ(narrow(text, n), "world \xe9t\xe9");
+    Layout_extractFinish(x);
+    Layout_TextPart_dropOwnedStart(world, 2);
+    ASSERT_EQ(Edr_Visual_getEdrTextOffset(d.doc, t, world, first, &offset, &found), 0);
+    EXPECT_EQ(offset, 10);
+    EXPECT_EQ(((Layout_TextPart *)Edr_Layout_StaticObject_part(world))->text[0], 'r');
+  });
+}
+
 TEST_F(Extract, OffsetsOfReflowedCapitalsAndOfPoints) {
   run([&] {
     VisualDoc d(ctx);

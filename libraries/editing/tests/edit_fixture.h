@@ -70,7 +70,9 @@ inline std::string textOf(Edr_Obj obj) {
   std::string s;
   if (Edr_getObjectType(obj) == Edr_ObjectType_Text) {
     const Edr_Text *t = Edr_getTextData(obj);
-    return utf8(std::u16string((const char16_t *)t->chars, (size_t)t->length));
+    std::u16string chars;
+    for (int32_t i = 0; i < t->length; i++) chars += (char16_t)Edr_Text_at(t, i);
+    return utf8(chars);
   }
   if (Edr_getObjectType(obj) != Edr_ObjectType_Group) return s;
   for (Edr_Obj c = Edr_getFirstObjectInGroup(obj); c != nullptr; c = c->next) s += textOf(c);

@@ -386,7 +386,7 @@ TEST_F(CorpusEdit, DocFirstItemShiftsTheListAndBulletsAreUnicode) {
     Edr_Obj number = Edr_getFirstObjectInGroup(item.paragraph);
     Edr_Obj text = number != nullptr && Edr_getObjectType(number) == Edr_ObjectType_Group ? Edr_getFirstObjectInGroup(number)
                                                                                           : nullptr;
-    uint16_t c = text != nullptr && Edr_getObjectType(text) == Edr_ObjectType_Text ? Edr_getTextData(text)->chars[0] : 0;
+    uint16_t c = text != nullptr && Edr_getObjectType(text) == Edr_ObjectType_Text ? Edr_Text_at(Edr_getTextData(text), 0) : 0;
     Edr_readUnlockDocument(doc);
     EXPECT_EQ(c, 0x2022);
     Edr_Obj_releaseHandle(doc, item.paragraph);

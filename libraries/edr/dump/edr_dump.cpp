@@ -211,7 +211,9 @@ void dumpObject(DumpState *s, Edr_Obj obj, int indent) {
   case Edr_ObjectType_Text: {
     const Edr_Text *t = Edr_getTextData(obj);
     ufprintfchar(stream, " '");
-    Ustring_dump(stream, t->chars, '\'');
+    uint16_t *wide = t->chars == nullptr ? Edr_Text_dupChars(t, 0, t->length) : nullptr;
+    Ustring_dump(stream, t->chars != nullptr ? t->chars : wide, '\'');
+    Pal_Mem_free(wide);
     ufprintfchar(stream, "'");
     break;
   }

@@ -22,6 +22,7 @@ namespace {
 
 enum {
   PageMutations = 20,
+  WantedPages = 8, // Edr::pagesWanted
   RetryDelay = 200,
   NeverDelay = 0x1FFFFFFF,
   ChangeDelay = 1000,
@@ -234,6 +235,8 @@ int fullPass(Edr *doc) {
   return err;
 }
 
+int queuePageLayouts(Edr *doc, const int32_t (*pages)[2], int32_t count);
+
 void endRun(Edr *doc, bool retry) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
   if (Pal_Thread_testShutdown(doc->context) != 0) {
@@ -249,6 +252,12 @@ void endRun(Edr *doc, bool retry) {
       Error_signalOomIfOom(Edr_rescheduleLayout(doc, doc->requestKind));
     else if (retry)
       Error_signalOomIfOom(Edr_rescheduleLayout(doc, 1));
+  }
+  // A page wanted during the run is laid out again now, unless another pass
+  // is due (its run ends here again).
+  if (doc->pagesWantedCount > 0 && !doc->managerStopped && !doc->layoutPending) {
+    queuePageLayouts(doc, doc->pagesWanted, doc->pagesWantedCount);
+    doc->pagesWantedCount = 0;
   }
   if (doc->managerWorker != nullptr) {
     Worker_detach(doc->managerWorker);
@@ -517,6 +526,7 @@ int Edr_initialiseDocManager(Edr *doc) {
   doc->layoutTimerPauses = 0;
   doc->passInProgress = 0;
   doc->pageMutationCount = 0;
+  doc->pagesWantedCount = 0;
   doc->atomicDepth = 0;
   doc->changedDuringAtomic = 0;
   doc->selectionPage[0] = doc->selectionPage[1] = -1;
@@ -639,6 +649,63 @@ int Edr_DocManager_layoutOnDemand(Edr *doc) {
   doc->deferredError = 0;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   return result;
+}
+
+namespace {
+
+// With managerMutex held: queues count pages ({section, page} each) and
+// arms the timer at once (1), or nothing when the manager is not idle or
+// the queue is full (0). Only an idle manager takes them: a pass that is
+// pending or running lays out the changed sections, and page requests
+// applied in its place would stand in for that pass.
+int queuePageLayouts(Edr *doc, const int32_t (*pages)[2], int32_t count) {
+  if (doc->managerStopped || !doc->managerInitialised || doc->dying || doc->pageMutations == nullptr ||
+      doc->layoutPending || doc->passInProgress || doc->atomicDepth != 0 || count <= 0)
+    return 0;
+  int32_t before = doc->pageMutationCount;
+  for (int32_t k = 0; k < count && doc->pageMutationCount < PageMutations; k++) {
+    bool known = false;
+    for (int32_t i = 0; i < doc->pageMutationCount; i++)
+      known = known || (doc->pageMutations[i][0] == pages[k][0] && doc->pageMutations[i][1] == pages[k][1]);
+    if (known) continue;
+    doc->pageMutations[doc->pageMutationCount][0] = pages[k][0];
+    doc->pageMutations[doc->pageMutationCount][1] = pages[k][1];
+    doc->pageMutationCount++;
+  }
+  if (doc->pageMutationCount == before && before >= PageMutations) return 0;
+  // At once, not after the delay an edit waits for.
+  uint32_t delay = doc->layoutDelay;
+  doc->layoutDelay = 1;
+  int queued = Edr_rescheduleLayout(doc, 2) == 0;
+  doc->layoutDelay = delay;
+  if (!queued) doc->pageMutationCount = before;
+  return queued;
+}
+
+} // namespace
+
+int Edr_DocManager_requestPageLayout(Edr *doc, int32_t section, int32_t page) {
+  if (doc == nullptr) return 0;
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  const int32_t one[1][2] = {{section, page}};
+  int queued = queuePageLayouts(doc, one, 1);
+  // Asked for while a pass is due or running: once the run ends (the
+  // latest few, without repeats).
+  if (!queued && !doc->managerStopped && (doc->layoutPending || doc->passInProgress)) {
+    int32_t (*w)[2] = doc->pagesWanted;
+    int32_t n = doc->pagesWantedCount, i = 0;
+    while (i < n && !(w[i][0] == section && w[i][1] == page)) i++;
+    if (i == n && n == WantedPages) i = 0; // the oldest goes
+    if (i < n) {
+      for (; i + 1 < n; i++) w[i][0] = w[i + 1][0], w[i][1] = w[i + 1][1];
+      n--;
+    }
+    w[n][0] = section;
+    w[n][1] = page;
+    doc->pagesWantedCount = n + 1;
+  }
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return queued;
 }
 
 int Edr_pauseLayoutTimer(Edr *doc) {

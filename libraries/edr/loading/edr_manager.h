@@ -35,6 +35,12 @@ void Edr_doPendingLayout(Edr *doc);
 // Runs the pending pass and waits for it: the wait's error (51), else the
 // pass's error, else 0.
 int Edr_DocManager_layoutOnDemand(Edr *doc);
+// Asks for one laid-out page (section, page) to be laid out again from its
+// recorded start, soon, when the manager is idle: 1 when the request was
+// queued, 0 when it was not (a pass is pending or running, the queue is
+// full, the manager stopped); the caller asks again later then. Callers
+// may hold the document and visual-data locks.
+int Edr_DocManager_requestPageLayout(Edr *doc, int32_t section, int32_t page);
 
 // Nest around the use of a laid-out page so the layout timer does not fire
 // meanwhile; 0.

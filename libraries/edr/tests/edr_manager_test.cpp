@@ -177,6 +177,40 @@ TEST_F(Manager, PageMutationsRunOneByOneUntilTheArrayOverflows) {
   EXPECT_EQ(layoutSpy.walks, 3);
 }
 
+// A page asked to be laid out again (its content given back) while a pass
+// is due is laid out once that run ends; asked when the manager is idle, at
+// once, without a full pass.
+TEST_F(Manager, PagesAskedForDuringAPassAreLaidOutWhenItEnds) {
+  Edr *doc = make(4); // a pass is due at 2000
+  run([&] {
+    EXPECT_EQ(Edr_DocManager_requestPageLayout(doc, 0, 2), 0);
+    EXPECT_EQ(Edr_DocManager_requestPageLayout(doc, 0, 1), 0);
+    EXPECT_EQ(Edr_DocManager_requestPageLayout(doc, 0, 2), 0); // again: once, the latest last
+  });
+  ASSERT_EQ(doc->pagesWantedCount, 2);
+  EXPECT_EQ(doc->pagesWanted[1][1], 2);
+  EXPECT_EQ(doc->pageMutationCount, 0);
+  at(2000);
+  EXPECT_EQ(layoutSpy.walks, 1);
+  EXPECT_EQ(doc->pagesWantedCount, 0);
+  EXPECT_EQ(doc->pageMutationCount, 2) << "queued as the pass's run ended";
+  at(2010);
+  EXPECT_EQ(layoutSpy.mutationsApplied, 2);
+  EXPECT_EQ(layoutSpy.walks, 1) << "no full pass for pages laid out again";
+  ASSERT_GE(layoutSpy.applied.size(), 2u);
+  EXPECT_EQ(layoutSpy.applied[0].page, 1);
+  EXPECT_EQ(layoutSpy.applied[1].page, 2);
+  // Idle (once what those runs asked for has run): queued at once.
+  at(70000);
+  int walks = layoutSpy.walks;
+  ASSERT_EQ(doc->layoutPending, 0);
+  run([&] { EXPECT_EQ(Edr_DocManager_requestPageLayout(doc, 1, 1), 1); });
+  EXPECT_EQ(doc->pagesWantedCount, 0);
+  at(70010);
+  EXPECT_EQ(layoutSpy.mutationsApplied, 3);
+  EXPECT_EQ(layoutSpy.walks, walks);
+}
+
 TEST_F(Manager, AFailedPassPutsThePurgedObjectsBack) {
   Edr *doc = make();
   Edr_Obj text = nullptr;

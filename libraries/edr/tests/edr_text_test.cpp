@@ -2,8 +2,12 @@
 // objects that carry replaced buffers to the purge.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
+#include "libraries/edr/tree/edr_object.h"
+#include "libraries/edr/tree/edr_primitive.h"
 #include "libraries/edr/tree/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -120,6 +124,77 @@ TEST_F(Text, ReplacementsSplitsAndSpareObjects) {
       EXPECT_EQ(textOf(doc, tail), "abcd") << n;
     }
     for (Edr_Obj o : {t, tail}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+// Narrow texts: one byte a character while every character is below
+// 0x100 (normalised first), read and edited as any other; a character above
+// 0xFF typed into one, a split or a replacement gives 16-bit characters.
+TEST_F(Text, NarrowTextsReadAndEditAsWideOnes) {
+  struct Made {
+    std::u16string chars;
+    bool narrow;
+    const char *read; // as textOf gives it
+  } made[] = {
+      {u"caf\u00e9 cr\u00e8me", true, "caf\xe9 cr\xe8me"},
+      {u"line\r\nnext\rlast", true, "line|next|last"},
+      {u"ends \u00ff", true, "ends \xff"},
+      {u"a \u2029 mark", false, "a ) mark"},
+  };
+  for (const Made &m : made) {
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Edr_Obj t = nullptr;
+      ASSERT_EQ(Edr_Primitive_narrowText(doc, root, Edr_InsertPosition_LastChild, &t,
+                                         (const uint16_t *)m.chars.data(), (int)m.chars.size()),
+                0);
+      const Edr_Text *d = Edr_getTextData(t);
+      EXPECT_EQ(Edr_Text_isNarrow(d), m.narrow) << m.read;
+      EXPECT_EQ(textOf(doc, t), m.read);
+      EXPECT_EQ(Edr_Text_at(d, 0), (uint16_t)m.chars[0]);
+      int32_t len = 0;
+      ASSERT_EQ(Edr_Obj_getTextLength(doc, t, &len), 0);
+      EXPECT_EQ(len, (int32_t)strlen(m.read));
+      uint16_t *middle = Edr_Text_dupChars(d, 1, 3);
+      ASSERT_NE(middle, nullptr);
+      EXPECT_EQ(middle[0], (uint16_t)m.chars[1]);
+      EXPECT_EQ(middle[3], 0);
+      Pal_Mem_free(middle);
+      Edr_Obj_releaseHandle(doc, t);
+    });
+  }
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    std::u16string start = u"na\u00efve words";
+    Edr_Obj t = nullptr;
+    ASSERT_EQ(Edr_Primitive_narrowText(doc, root, Edr_InsertPosition_LastChild, &t, (const uint16_t *)start.data(),
+                                       (int)start.size()),
+              0);
+    ASSERT_TRUE(Edr_Text_isNarrow(Edr_getTextData(t)));
+    int before = unattachedCount(doc);
+    // A character above 0xFF typed in: the text turns to 16-bit characters
+    // (the narrow bytes stay in the object, no spare is needed).
+    const uint16_t euro[1] = {0x20AC};
+    ASSERT_EQ(Edr_Obj_editText(doc, t, 5, 0, euro, 1), 0);
+    const Edr_Text *d = Edr_getTextData(t);
+    EXPECT_FALSE(Edr_Text_isNarrow(d));
+    ASSERT_EQ(d->length, 12);
+    EXPECT_EQ(d->chars[2], 0xEF);
+    EXPECT_EQ(d->chars[5], 0x20AC);
+    EXPECT_EQ(d->chars[6], ' ');
+    EXPECT_EQ(unattachedCount(doc), before);
+    Edr_Obj_releaseHandle(doc, t);
+
+    // Splitting and removing from a narrow text.
+    ASSERT_EQ(Edr_Primitive_narrowText(doc, root, Edr_InsertPosition_LastChild, &t, (const uint16_t *)start.data(),
+                                       (int)start.size()),
+              0);
+    Edr_Obj tail = nullptr;
+    ASSERT_EQ(Edr_Obj_splitText(doc, t, 6, &tail), 0);
+    EXPECT_EQ(textOf(doc, t), "na\xefve ");
+    EXPECT_EQ(textOf(doc, tail), "words");
+    ASSERT_EQ(Edr_Obj_editText(doc, tail, 0, 1, nullptr, 0), 0);
+    EXPECT_EQ(textOf(doc, tail), "ords");
+    for (Edr_Obj o : {t, tail}) Edr_Obj_releaseHandle(doc, o);
+
   });
 }
 

@@ -57,7 +57,7 @@ int isWhite(uint16_t c) { return c == 32 || (c >= 9 && c <= 13); }
 void textEnds(Edr_Obj text, uint16_t *first, uint16_t *last, int *empty) {
   const Edr_Text *t = Edr_getTextData(text);
   *empty = 0;
-  if (t == nullptr || t->chars == nullptr) {
+  if (t == nullptr || (t->chars == nullptr && t->length <= 0)) {
     *first = *last = 'x';
     return;
   }
@@ -65,8 +65,8 @@ void textEnds(Edr_Obj text, uint16_t *first, uint16_t *last, int *empty) {
     *empty = 1;
     return;
   }
-  *first = t->chars[0];
-  *last = t->chars[t->length - 1];
+  *first = Edr_Text_at(t, 0);
+  *last = Edr_Text_at(t, t->length - 1);
 }
 
 } // namespace

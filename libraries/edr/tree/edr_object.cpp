@@ -217,6 +217,25 @@ Edr_Group *Edr_getGroupData(Edr_Obj obj) {
   return obj == nullptr ? nullptr : (Edr_Group *)Edr_Object_payload(obj);
 }
 Edr_Text *Edr_getTextData(Edr_Obj obj) { return (Edr_Text *)Edr_Object_payload(obj); }
+
+void Edr_Text_copyChars(const Edr_Text *t, int32_t from, int32_t count, uint16_t *out) {
+  if (count <= 0) return;
+  if (t->chars != nullptr) {
+    memcpy(out, t->chars + from, (size_t)count * sizeof(uint16_t));
+    return;
+  }
+  const uint8_t *narrow = (const uint8_t *)t->storage + from;
+  for (int32_t i = 0; i < count; i++) out[i] = narrow[i];
+}
+
+uint16_t *Edr_Text_dupChars(const Edr_Text *t, int32_t from, int32_t count) {
+  if (count < 0) return nullptr;
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
+  if (copy == nullptr) return nullptr;
+  Edr_Text_copyChars(t, from, count, copy);
+  copy[count] = 0;
+  return copy;
+}
 void *Edr_getPathData(Edr_Obj obj) { return Edr_Object_payload(obj); }
 Edr_View *Edr_getViewData(Edr_Obj obj) { return (Edr_View *)Edr_Object_payload(obj); }
 Edr_Style_Property *Edr_getStyleData(Edr_Obj obj) { return (Edr_Style_Property *)Edr_Object_payload(obj); }
@@ -553,8 +572,9 @@ static int finaliseOne(Edr *doc, Edr_Obj obj, int *stop, void *data) {
     break;
   case Edr_ObjectType_Text: {
     Edr_Text *t = Edr_getTextData(obj);
-    if (t->chars != t->storage) Pal_Mem_free(t->chars);
-    t->chars = t->storage;
+    // A narrow text keeps its bytes where they are.
+    if (t->chars != nullptr && t->chars != t->storage) Pal_Mem_free(t->chars);
+    if (t->chars != nullptr) t->chars = t->storage;
     break;
   }
   case Edr_ObjectType_View: {

@@ -109,11 +109,29 @@ typedef struct Edr_LinkData {
   struct Edr_StyleSheet *sheet; // counted reference
 } Edr_LinkData;
 
+// A text's characters are 16-bit units: in the inline storage, in an own
+// block a replacement installed, or, for a text made narrow (every
+// character below 0x100, as most of a long book's are), one byte each in
+// the inline storage with chars null. Readers that may meet a narrow text
+// read through Edr_Text_at and the copies below, never chars alone.
 typedef struct Edr_Text {
-  uint16_t *chars; // the inline storage below, or an own block
-  int32_t length;  // code units
+  uint16_t *chars; // the inline storage below, an own block, or null: narrow
+  int32_t length;  // characters
   uint16_t storage[1];
 } Edr_Text;
+
+static inline int Edr_Text_isNarrow(const Edr_Text *t) { return t->chars == nullptr; }
+// The character at i (0 <= i < length).
+static inline uint16_t Edr_Text_at(const Edr_Text *t, int32_t i) {
+  return t->chars != nullptr ? t->chars[i] : ((const uint8_t *)t->storage)[i];
+}
+// Copies count characters from index from (the range within the text) to
+// out as 16-bit units, without a NUL.
+void Edr_Text_copyChars(const Edr_Text *t, int32_t from, int32_t count, uint16_t *out);
+// A new NUL-terminated 16-bit copy of count characters from index from
+// (the range within the text), or null when memory fails; the caller frees
+// it.
+uint16_t *Edr_Text_dupChars(const Edr_Text *t, int32_t from, int32_t count);
 
 typedef struct Edr_View {
   Edr *document; // the nested document: a strong reference, or null

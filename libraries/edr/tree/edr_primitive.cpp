@@ -40,9 +40,9 @@ int Edr_Primitive_group(Edr *doc, Edr_Obj ref, int position, int32_t groupType, 
 
 static void feedLanguages(Edr *doc, Edr_Obj obj, Edr_Obj *out, void *data) {
   (void)out;
-  (void)data;
   Edr_Text *t = Edr_getTextData(obj);
-  Font_Lang_feed(doc->fontLanguages, t->chars, t->length);
+  // A narrow text's characters come as data, its normalised 16-bit form.
+  Font_Lang_feed(doc->fontLanguages, t->chars != nullptr ? t->chars : (const uint16_t *)data, t->length);
 }
 
 int Edr_Primitive_text(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const uint16_t *chars, int count) {
@@ -58,6 +58,37 @@ int Edr_Primitive_text(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const 
   t->length = count == 0 ? 0 : Ustring_normalise(t->storage, chars, count);
   t->storage[t->length] = 0;
   return insertNew(doc, ref, position, obj, out, feedLanguages);
+}
+
+int Edr_Primitive_narrowText(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const uint16_t *chars,
+                             int count) {
+  if (count < 0 || (chars == nullptr && count > 0)) return Error_BadArgument;
+  if (count == 0) return Edr_Primitive_text(doc, ref, position, out, chars, count);
+  if ((size_t)count > ((size_t)INT32_MAX - offsetof(Edr_Text, storage)) / sizeof(uint16_t) - 2)
+    return Error_OutOfMemory;
+  uint16_t *wide = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
+  if (wide == nullptr) return Error_OutOfMemory;
+  int32_t length = Ustring_normalise(wide, chars, count);
+  bool narrow = true;
+  for (int32_t i = 0; i < length && narrow; i++) narrow = wide[i] < 0x100;
+  if (!narrow) {
+    int err = Edr_Primitive_text(doc, ref, position, out, wide, length);
+    Pal_Mem_free(wide);
+    return err;
+  }
+  Edr_Obj obj = nullptr;
+  int err = Edr_Object_createObject(doc, &obj, Edr_ObjectType_Text, offsetof(Edr_Text, storage) + (size_t)length + 1);
+  if (err == 0) {
+    Edr_Text *t = Edr_getTextData(obj);
+    t->chars = nullptr;
+    t->length = length;
+    uint8_t *bytes = (uint8_t *)t->storage;
+    for (int32_t i = 0; i < length; i++) bytes[i] = (uint8_t)wide[i];
+    bytes[length] = 0;
+    err = insertNew(doc, ref, position, obj, out, feedLanguages, wide);
+  }
+  Pal_Mem_free(wide);
+  return err;
 }
 
 int Edr_Primitive_style(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const Edr_Style_Property *property) {

@@ -21,6 +21,11 @@ int Edr_Primitive_group(Edr *doc, Edr_Obj ref, int position, int32_t groupType, 
 // A text object holding count units of chars, normalised: NUL becomes
 // U+FFFD, CR and CR LF become LF.
 int Edr_Primitive_text(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const uint16_t *chars, int count);
+// As Edr_Primitive_text, but a text whose normalised characters are all
+// below 0x100 is held narrow, one byte a character (edr_object.h): for the
+// body text of long documents.
+int Edr_Primitive_narrowText(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const uint16_t *chars,
+                             int count);
 // A style object holding a copy of property.
 int Edr_Primitive_style(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out,
                         const struct Edr_Style_Property *property);

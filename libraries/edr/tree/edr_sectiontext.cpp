@@ -100,7 +100,13 @@ int appendGroup(Writer *w, Edr_Obj group, Edr_Style_Context *style, int depth) {
     }
     case Edr_ObjectType_Text: {
       const Edr_Text *t = Edr_getTextData(item.object);
-      if (t->chars != nullptr && t->length > 0) err = addText(w, t->chars, t->length);
+      if (t->chars != nullptr && t->length > 0) {
+        err = addText(w, t->chars, t->length);
+      } else if (t->length > 0) {
+        uint16_t *wide = Edr_Text_dupChars(t, 0, t->length);
+        err = wide != nullptr ? addText(w, wide, t->length) : (int)Error_OutOfMemory;
+        Pal_Mem_free(wide);
+      }
       break;
     }
     case Edr_ObjectType_CompactTable:

@@ -47,13 +47,8 @@ int Edr_Obj_getText(Edr *doc, Edr_Obj obj, uint16_t **text) {
     err = Error_Edr_NotText;
   } else {
     const Edr_Text *t = Edr_getTextData(obj);
-    *text = (uint16_t *)Pal_Mem_malloc(((size_t)t->length + 1) * sizeof(uint16_t));
-    if (*text == nullptr) {
-      err = Error_OutOfMemory;
-    } else {
-      if (t->length > 0) memcpy(*text, t->chars, (size_t)t->length * sizeof(uint16_t));
-      (*text)[t->length] = 0;
-    }
+    *text = Edr_Text_dupChars(t, 0, t->length);
+    if (*text == nullptr) err = Error_OutOfMemory;
   }
   Edr_readUnlockDocument(doc);
   return err;
@@ -75,7 +70,8 @@ int Edr_Obj_setTextInternal(Edr *doc, Edr_Obj obj, uint16_t *buffer, int32_t len
   // made first, then the change is recorded while the old characters are
   // still in place: nothing changes when either fails.
   Edr_Obj spare = nullptr;
-  if (t->chars != t->storage) {
+  // Inline characters, wide or narrow, stay with the object.
+  if (t->chars != t->storage && t->chars != nullptr) {
     int err = makeSpare(doc, &spare);
     if (err != 0) return err;
   }
@@ -133,9 +129,9 @@ int Edr_Obj_editText(Edr *doc, Edr_Obj obj, int32_t pos, int32_t removeCount, co
       if (buffer == nullptr) {
         err = Error_OutOfMemory;
       } else {
-        memcpy(buffer, t->chars, (size_t)at * sizeof(uint16_t));
+        Edr_Text_copyChars(t, 0, (int32_t)at, buffer);
         int32_t added = count == 0 ? 0 : Ustring_normalise(buffer + at, chars, count);
-        memcpy(buffer + at + added, t->chars + at + removed, (size_t)(length - at - removed) * sizeof(uint16_t));
+        Edr_Text_copyChars(t, (int32_t)(at + removed), (int32_t)(length - at - removed), buffer + at + added);
         int32_t total = (int32_t)(length - removed + added);
         buffer[total] = 0;
         err = Edr_Obj_setTextInternal(doc, obj, buffer, total);
@@ -171,7 +167,7 @@ int Edr_Obj_splitText(Edr *doc, Edr_Obj obj, int32_t index, Edr_Obj *newObj) {
   if (head == nullptr) {
     err = Error_OutOfMemory;
   } else {
-    memcpy(head, t->chars, (size_t)index * sizeof(uint16_t));
+    Edr_Text_copyChars(t, 0, index, head);
     head[index] = 0;
     err = Edr_Object_createObject(doc, &made, Edr_ObjectType_Text,
                                   offsetof(Edr_Text, storage) + ((size_t)tail + 2) * sizeof(uint16_t));
@@ -179,7 +175,7 @@ int Edr_Obj_splitText(Edr *doc, Edr_Obj obj, int32_t index, Edr_Obj *newObj) {
   if (err == 0) {
     Edr_Text *n = Edr_getTextData(made);
     n->chars = n->storage;
-    memcpy(n->storage, t->chars + index, (size_t)tail * sizeof(uint16_t));
+    Edr_Text_copyChars(t, index, tail, n->storage);
     n->length = tail;
     n->storage[tail] = 0;
     err = Edr_insertObjectInternal(doc, obj, Edr_InsertPosition_After, made, made, 1, newObj);

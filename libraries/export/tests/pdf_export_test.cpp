@@ -21,6 +21,7 @@
 #include "libraries/edr/edr_slot.h"
 #include "libraries/edr/loading/cde.h"
 #include "libraries/edr/tree/edr_properties.h"
+#include "libraries/edr/tree/edr_visual_data.h"
 #include "libraries/edr/loading/edr_translation.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/export/pdf_export.h"
@@ -202,6 +203,27 @@ TEST_F(PdfExportTest, PageListPicksPagesAndAnUnlistedListGivesNoKids) {
   });
   f = slurp(path);
   EXPECT_NE(f.find("<<\n/Type /Pages\n/Count 0\n>>"), std::string::npos);
+  expectClean();
+}
+
+// A page whose content was given back while memory ran short fails the
+// export (out of memory) rather than being written empty; a list without
+// it is written.
+TEST_F(PdfExportTest, APageGivenBackFailsTheExportUnlessLeftOut) {
+  run([&] {
+    VisualDoc d(ctx);
+    d.page(0, 0, 5, 4);
+    d.page(0, 1, 5, 4);
+    d.commit();
+    Edr_Layout_Page *second = Edr_Internal_getVisualData(d.doc)->pages->next;
+    ASSERT_NE(second, nullptr);
+    second->evicted = 1;
+    EXPECT_EQ(exportDoc(d.doc), PdfExport_Err_NoMemory);
+    const int32_t first[] = {1};
+    EXPECT_EQ(exportDoc(d.doc, first, 1), 0);
+    second->evicted = 0;
+  });
+  EXPECT_NE(slurp(path).find("/Count 1\n"), std::string::npos);
   expectClean();
 }
 

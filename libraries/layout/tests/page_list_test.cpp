@@ -308,6 +308,113 @@ TEST_F(PageList, ContainersFindTheirObjects) {
   });
 }
 
+// Pages given back: the least recently taken or laid out lose their
+// objects and nested containers but keep their boxes; only a batch's worth
+// is given back (more than twice the kept ones holding content); the pages
+// taken most recently (the screen's) and pages that cannot be laid out
+// again alone are kept; a page laid out again holds content again.
+TEST_F(PageList, PagesLeastRecentlyUsedGiveBackTheirContent) {
+  // The manager's layout is a stand-in: the pages here are made by hand.
+  static const Edr_DocManager_LayoutFns fns = {
+      .walk = [](Edr *, const Layout_RestartRequest *) { return 0; },
+      .applyMutation = [](Edr *, const Layout_Mutation *) { return 4; },
+      .releaseMutation = [](Edr *) {},
+      .isLaidOut = [](Edr *) { return 1; },
+      .pruneSections = [](Edr *, int32_t) { return 0; },
+  };
+  run([&] { ASSERT_EQ(Edr_DocManager_setLayoutFns(ctx, &fns), 0); });
+  withDoc([&](Edr *&doc, Edr_Obj rootObj) {
+    Edr_Obj para = group(doc, rootObj, 2);
+    const int count = 30;
+    for (int i = 0; i < count; i++) {
+      Layout_Container *r = root(doc, 1, 2, i);
+      r->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+      Layout_Container *nested = nullptr;
+      ASSERT_EQ(Layout_Container_create(&nested, nullptr, nullptr), 0);
+      r->next = nested;
+      Edr_Layout_StartPosition start = {};
+      start.words[0] = i == 7 ? 0 : (intptr_t)para; // page 7 has no start to lay out again from
+      ASSERT_EQ(Edr_Layout_addPage(doc, 0, i, 0, r, 0, 0, 0, 0, &start), 0);
+    }
+    auto pageAt = [&](int i) {
+      Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages;
+      while (p != nullptr && p->page != i) p = p->next;
+      return p;
+    };
+    // Pages 3, 2 and 1 are taken (shown), in that order, after all were
+    // laid out, then pages 28 and 29 laid out again.
+    Edr_Layout_Page *taken = nullptr;
+    for (int i : {3, 2, 1}) {
+      ASSERT_EQ(Edr_Layout_getPage(&taken, doc, 0, i, Edr_Layout_Lock_Read), 0);
+      Edr_Layout_releasePage(taken, Edr_Layout_Lock_Read);
+    }
+    for (int i : {28, 29}) {
+      Layout_Container *r = root(doc, 1, 2, i);
+      r->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+      ASSERT_EQ(Layout_Container_create(&r->next, nullptr, nullptr), 0);
+      ASSERT_EQ(Edr_Layout_addPage(doc, 0, i, 0, r, 0, 0, 0, 0, &pageAt(i)->start), 0);
+    }
+    // 29 restartable pages hold content: not more than twice 15.
+    EXPECT_EQ(Edr_Layout_evictPages(doc, 15), 0);
+    EXPECT_EQ(Edr_Layout_evictPages(doc, 0), 0);
+    EXPECT_EQ(Edr_Layout_evictPages(doc, 65), 0);
+    EXPECT_EQ(Edr_Layout_evictPages(nullptr, 4), 0);
+    // Keeping 4: the four most recent (29, 28, 1, 2) and the four most
+    // recently shown (1, 2, 3) stay, and 7 (no start); the other 24 go.
+    EXPECT_EQ(Edr_Layout_evictPages(doc, 4), 24);
+    for (int i = 0; i < count; i++) {
+      Edr_Layout_Page *p = pageAt(i);
+      ASSERT_NE(p, nullptr);
+      bool kept = (i >= 1 && i <= 3) || i == 7 || i >= 28;
+      EXPECT_EQ(p->evicted, kept ? 0 : 1) << "page " << i;
+      EXPECT_EQ(p->root->content != nullptr, kept) << "page " << i;
+      EXPECT_EQ(p->root->next != nullptr, kept) << "page " << i;
+      EXPECT_EQ(p->root->box.y0, -2 * 65536) << "page " << i;
+      EXPECT_EQ(p->root->extra, i);
+    }
+    int32_t n = 0;
+    EXPECT_EQ(Edr_Layout_countPages(doc, &n), 0);
+    EXPECT_EQ(n, count);
+    // Taking a page given back asks the manager, once, to lay it out again;
+    // not while a pass is pending (the group made above asked for one),
+    // which lays out what changed: the page is wanted once that run ends,
+    // and asked for again at the next taking.
+    ASSERT_EQ(Edr_Layout_getPage(&taken, doc, 0, 10, Edr_Layout_Lock_Read), 0);
+    EXPECT_EQ(taken->evicted, 1);
+    Edr_Layout_releasePage(taken, Edr_Layout_Lock_Read);
+    EXPECT_EQ(doc->pageMutationCount, 0);
+    ASSERT_EQ(doc->pagesWantedCount, 1);
+    EXPECT_EQ(doc->pagesWanted[0][0], 0);
+    EXPECT_EQ(doc->pagesWanted[0][1], 10);
+    doc->layoutPending = 0; // as once that pass has run
+    for (int i = 0; i < 2; i++) {
+      ASSERT_EQ(Edr_Layout_getPage(&taken, doc, 0, 10, Edr_Layout_Lock_Read), 0);
+      EXPECT_EQ(taken->evicted, 2);
+      EXPECT_EQ(taken->root->content, nullptr);
+      Edr_Layout_releasePage(taken, Edr_Layout_Lock_Read);
+      EXPECT_EQ(doc->pageMutationCount, 1);
+      EXPECT_EQ(doc->pageMutations[0][0], 0);
+      EXPECT_EQ(doc->pageMutations[0][1], 10);
+    }
+    // Laid out again: the page holds content again, and counts as recent.
+    Layout_Container *again = root(doc, 1, 2, 100);
+    again->content = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 10, 0, again, 0, 0, 0, 0, &pageAt(10)->start), 0);
+    EXPECT_EQ(pageAt(10)->evicted, 0);
+    EXPECT_EQ(pageAt(10)->root->extra, 100);
+    EXPECT_NE(pageAt(10)->root->content, nullptr);
+    // A page given back that is laid out again with a failed status is
+    // still taken: its old root holds nothing.
+    Layout_Container *partial = root(doc, 1, 1, 101);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 6, 0, partial, Layout_Status_RestartDone, 0, 0, 0, &pageAt(6)->start), 0);
+    EXPECT_EQ(pageAt(6)->root->extra, 101);
+    EXPECT_EQ(pageAt(6)->evicted, 0);
+    Edr_Obj_releaseHandle(doc, para);
+    drain();
+  });
+  run([&] { Edr_DocManager_setLayoutFns(ctx, nullptr); });
+}
+
 TEST_F(PageList, ClipObjectsPushAndPopClipLevels) {
   withDoc([&](Edr *&doc, Edr_Obj rootObj) {
     Wasp_Path *path = nullptr;

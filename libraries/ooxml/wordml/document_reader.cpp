@@ -186,7 +186,8 @@ int Document_addPrimitiveText(Wordml_Context *context, const char *text, int len
     Pal_Mem_free(old);
   }
   if (last != nullptr) Edr_Obj_releaseHandle(doc, last);
-  if (err == 0) err = Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, nullptr, wide, count);
+  // A run's text is held narrow where it can be: most of a long book's.
+  if (err == 0) err = Edr_Primitive_narrowText(doc, parent, Edr_InsertPosition_LastChild, nullptr, wide, count);
   Pal_Mem_free(wide);
   return err;
 }

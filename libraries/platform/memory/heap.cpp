@@ -104,6 +104,7 @@ struct Heap_Statics {
   int grownBinned;    // the bins may hold a block of a grown chunk
   uint64_t binMap; // bit i: bin i holds a block
   Heap_FreeBlock *bins[kBinCount];
+  int hostRefused; // the host refused a standard chunk and none has gone back since
 };
 
 namespace {
@@ -433,6 +434,7 @@ unsigned char *createBlock(Heap_Statics *st, size_t need) {
   size_t size = standard;
   unsigned char *base = obtainChunk(st, &size);
   if (base == nullptr && st->growing && standard == HEAP_STANDARD_CHUNK) {
+    st->hostRefused = 1;
     const size_t least = need + Heap_Align + Heap_Header + 8;
     for (size_t half = HEAP_STANDARD_CHUNK / 2; base == nullptr && half >= least && half >= 0x40000; half /= 2) {
       size = half;
@@ -504,6 +506,7 @@ void destroyChunk(Heap_Statics *st, size_t i) {
   st->totalUsable -= chunkBlockSize(c);
   unpoison(c.base, c.size);
   Host_free(c.base);
+  st->hostRefused = 0;
 }
 
 int initialise(Heap_Statics *st) {
@@ -973,6 +976,14 @@ int Heap_getFreeSpace(int kind) {
   if (m == 0xFFFFFFFFu) return -1;
   long bytes = inHand + (long)m;
   return bytes > INT_MAX ? INT_MAX : (int)bytes;
+}
+
+int Heap_isShort(size_t bytes) {
+  Heap_Statics *st = Heap_Plat_getHeapStatics();
+  if (st == nullptr) return 0;
+  long inHand = (long)st->totalUsable - (long)st->allocated;
+  if (st->growing && !st->hostRefused) return 0;
+  return inHand < (long)bytes;
 }
 
 /* ---- set-up and tear-down ----------------------------------------------------------------- */

@@ -88,6 +88,10 @@ void Heap_free(void *pointer);
 size_t Heap_getBlockSize(const void *pointer);
 // Bytes the heap could still hand out, or -1 when unbounded or unknown.
 int Heap_getFreeSpace(int kind);
+// Whether fewer than bytes are left to allocate, as far as the heap knows:
+// a growing heap only once the host has refused it a standard chunk (none
+// given back since), counting what its chunks hold free.
+int Heap_isShort(size_t bytes);
 
 /* ---- set-up and tear-down ------------------------------------------------------ */
 

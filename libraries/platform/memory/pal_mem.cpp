@@ -11,6 +11,7 @@ void *Pal_Mem_calloc(size_t count, size_t size) { return CacheMan_calloc(count, 
 void *Pal_Mem_realloc(void *pointer, size_t size) { return CacheMan_realloc(pointer, size); }
 void Pal_Mem_free(void *pointer) { CacheMan_free(pointer); }
 int Pal_Mem_getFreeSpace(int kind) { return CacheMan_getFreeSpace(kind); }
+int Pal_Mem_isShort(size_t bytes) { return Heap_isShort(bytes); }
 
 size_t Pal_Mem_Test_allocatedBytes(void) { return Heap_getAllocCount(); }
 size_t Pal_Mem_Test_allocatedBlocks(void) { return Heap_getAllocBlockCount(); }

@@ -22,3 +22,7 @@ void Pal_Mem_free(void *pointer);
 // when unknown or unbounded. kind 0x10000 is passed to the host as it is,
 // any other value as 0x10001.
 int Pal_Mem_getFreeSpace(int kind);
+// Nonzero when memory runs short: fewer than bytes are left in the heap and
+// the host gives it no more (a growing heap whose host has refused it a
+// standard chunk). What caches could give back is not counted.
+int Pal_Mem_isShort(size_t bytes);

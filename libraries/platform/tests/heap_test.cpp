@@ -495,6 +495,31 @@ TEST(HeapGrowth, TheRoomPastTheLastStandardChunkIsUsed) {
   Heap_free(p);
 }
 
+// Memory runs short only once the host has refused a standard chunk and
+// what the chunks hold free is below the figure asked about; a grown chunk
+// going back ends it (the host may give again).
+TEST(HeapGrowth, ShortOnlyOnceTheHostRefusesAChunk) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(1));
+  size_t initial = initialBlock();
+  size_t obtained = Heap_getTotalObtained();
+  EXPECT_EQ(Heap_isShort(initial + (64u << 20)), 0) << "a growing heap the host has not refused";
+  Heap_setLimit(obtained + HEAP_STANDARD_CHUNK + (1u << 20));
+  std::vector<void *> blocks;
+  while (Heap_getTotalObtained() < obtained + HEAP_STANDARD_CHUNK) blocks.push_back(Heap_malloc(1000));
+  for (void *b : blocks) ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Heap_isShort(64u << 20), 0) << "one standard chunk came";
+  // Filling it: the next standard chunk is refused, a smaller one taken.
+  size_t before = Heap_getTotalObtained();
+  while (Heap_getTotalObtained() == before) blocks.push_back(Heap_malloc(1000));
+  ASSERT_NE(blocks.back(), nullptr);
+  EXPECT_EQ(Heap_isShort(64u << 20), 1);
+  EXPECT_EQ(Heap_isShort(16), 0) << "the smaller chunk still holds free bytes";
+  for (void *b : blocks) Heap_free(b);
+  EXPECT_EQ(Heap_isShort(64u << 20), 0) << "the standard chunk went back";
+  Heap_setFailState(Heap_FailNone);
+}
+
 // A grown chunk nearly full of small blocks: half of them freed wait in
 // the bins, and the chunk still goes back with its last block while the
 // initial chunk stays full. Freed upwards, a block is joined with no binned

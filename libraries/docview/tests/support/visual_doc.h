@@ -83,6 +83,15 @@ public:
     held.push_back(t);
     return t;
   }
+  // A text held narrow (one byte a character), as the .docx reader makes.
+  Edr_Obj narrowText(Edr_Obj parent, const std::string &s) {
+    std::vector<uint16_t> u;
+    for (unsigned char c : s) u.push_back(c); // Latin-1
+    Edr_Obj t = nullptr;
+    EXPECT_EQ(Edr_Primitive_narrowText(doc, parent, 2, &t, u.data(), (int)u.size()), 0);
+    held.push_back(t);
+    return t;
+  }
   // A link: a group with a hyperlink, which takes the focus.
   Edr_Obj link(Edr_Obj parent, const char *url = "http://example.com/") {
     Edr_Obj g = group(parent);
@@ -169,6 +178,23 @@ public:
     Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
     t->length = count;
     t->text = Edr_getTextData(textObj)->chars + start;
+    o->box = box;
+    o->source = textObj;
+    append(c, o);
+    return o;
+  }
+  // A run holding its own copy of count characters of textObj from start,
+  // as layout makes for a narrow text.
+  Edr_Layout_StaticObject *copiedRun(Layout_Container *c, Edr_Obj textObj, int start, int count,
+                                     BoundingBox box) {
+    Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+    uint16_t *chars = Edr_Text_dupChars(Edr_getTextData(textObj), start, count);
+    t->length = count;
+    t->text = Layout_TextPart_newSourceCopy(chars, count, start);
+    Pal_Mem_free(chars);
+    o->flags1 |= Layout_Flag1_OwnsData;
+    o->flags3 |= Layout_Flag3_SourceCopy;
     o->box = box;
     o->source = textObj;
     append(c, o);
