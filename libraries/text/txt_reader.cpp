@@ -597,7 +597,11 @@ int Txt_Parse(Kelda_Context *ctx, File *file, Edr *doc, Edr_Obj root, const int3
 int Txt_Parse_findPages(Txt_Context *c, int wanted, int *more) {
   *more = 0;
   if (c == nullptr || !c->paged) return Error_BadArgument;
+  // A loan that failed may have given some of its page starts: the pass
+  // is not taken up again over it.
+  if (c->scanError != 0) return c->scanError;
   int err = c->scanning ? scan(c, wanted, nullptr) : 0;
+  if (err != 0) c->scanError = err;
   *more = err == 0 && c->scanning;
   return err;
 }

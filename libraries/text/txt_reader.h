@@ -47,6 +47,7 @@ typedef struct Txt_Context {
   // and the last one too once the text has ended
   uint64_t scanOffset;
   int scanning;
+  int scanError; // the error that ended the first pass early; 0: none
   // the first pass's counters
   int32_t column, line;
   int boundaryFound;
@@ -84,7 +85,9 @@ int Txt_Parse_translatePage(Txt_Context *context, int page);
 // Goes on with the first pass of a document read on demand, which reads
 // only as far as its first page before the load goes on: finds pages
 // until the document holds wanted pages or the text ends, each found
-// page a placeholder. *more is 1 while pages are left to find.
+// page a placeholder. *more is 1 while pages are left to find. 0, 8 for a
+// null context or one read whole, or the error that ended the pass (given
+// again to every later call: the pages found stay as they are).
 int Txt_Parse_findPages(Txt_Context *context, int wanted, int *more);
 // Closes the file and frees the context. Null allowed.
 void Txt_Parse_finaliseContext(Txt_Context *context);

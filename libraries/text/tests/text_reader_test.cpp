@@ -15,6 +15,7 @@
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/codepages/encoding_detect.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -310,6 +311,28 @@ TEST_F(TextReader, AFirstPassReadsAsFarAsItsFirstPageAndFindsTheRestWhenAsked) {
         }
         EXPECT_TRUE(all == onePass) << "the pages' text differs from the text read whole";
         EXPECT_EQ(DA_Txt_translatePage(doc, 300), Error_BadArgument);
+      },
+      nullptr, true);
+  // A failure while pages are found ends the pass: later calls give the
+  // same error and leave the pages found (each whole, and built) as they are.
+  translate(
+      text, true,
+      [&](Edr *doc) {
+        int more = 0;
+        ASSERT_EQ(DA_Txt_findPages(doc, 6, &more), 0);
+        const int before = sectionCount(doc);
+        Pal_Mem_Test_failAllocation(40, 0);
+        int err = DA_Txt_findPages(doc, INT32_MAX, &more);
+        Pal_Mem_Test_disarm();
+        EXPECT_EQ(err, Error_OutOfMemory);
+        EXPECT_EQ(more, 0);
+        const int held = sectionCount(doc);
+        EXPECT_GE(held, before);
+        EXPECT_LT(held, 300);
+        EXPECT_EQ(DA_Txt_findPages(doc, INT32_MAX, &more), Error_OutOfMemory);
+        EXPECT_EQ(more, 0);
+        EXPECT_EQ(sectionCount(doc), held);
+        for (int p = 1; p < held; p++) EXPECT_EQ(DA_Txt_translatePage(doc, p), 0) << p;
       },
       nullptr, true);
   // A text of one page is whole after the first pass.
