@@ -131,6 +131,12 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
                        Layout_Container *root, int status, int marquee, int blink,
                        int placeholder, const Edr_Layout_StartPosition *start);
 int Edr_Layout_outdatePages(Edr *doc, int32_t section);
+int Edr_Layout_prunePages(Edr *doc);
+int Edr_Layout_pruneSections(Edr *doc, int32_t section);
+void Edr_Layout_destroyPages(Edr_Layout_Page *page);
+Layout_Container *Edr_Layout_destroyContainerList(Layout_Container *container);
+// Destroys the whole page list of a document's visual data (no lock).
+void Edr_Layout_destroyPageList(Edr *doc);
 // A layout pass over the document: while one runs, placeholder pages join
 // the list without a page-added event each; the pass's end sends one for
 // them all (they are pages a long document lays out by the thousand, and
@@ -139,12 +145,6 @@ int Edr_Layout_outdatePages(Edr *doc, int32_t section);
 // counted, and no end is due).
 int Edr_Layout_beginPass(Edr *doc);
 void Edr_Layout_endPass(Edr *doc);
-int Edr_Layout_prunePages(Edr *doc);
-int Edr_Layout_pruneSections(Edr *doc, int32_t section);
-void Edr_Layout_destroyPages(Edr_Layout_Page *page);
-Layout_Container *Edr_Layout_destroyContainerList(Layout_Container *container);
-// Destroys the whole page list of a document's visual data (no lock).
-void Edr_Layout_destroyPageList(Edr *doc);
 
 /* ---- containers --------------------------------------------------------------------- */
 
